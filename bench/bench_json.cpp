@@ -1,0 +1,117 @@
+// Parsing speed of the three JSON readers over the same world-like document of a
+// few megabytes: a list of nodes with names, numbers, flags and nested lists.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <benchmark/benchmark.h>
+
+#include "draxel/qutl_json/qutl_json.h"
+#include "tolvek/json/json.h"
+#include "upgrades/update/json.h"
+
+namespace {
+
+// A fixed pseudo-random sequence, so that every run measures the same bytes.
+struct Lcg {
+    std::uint32_t state = 12345;
+    std::uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+};
+
+std::string make_world(std::size_t target_size) {
+    Lcg rng;
+    std::string out = "[\n";
+    for (int i = 0; out.size() < target_size; ++i) {
+        if (i > 0) out += ",\n";
+        out += "  {\"name\": \"node_" + std::to_string(i) + "_mech\\tpart\", \"id\": " + std::to_string(i);
+        out += ", \"position\": [";
+        for (int k = 0; k < 3; ++k) {
+            if (k) out += ", ";
+            out += std::to_string(static_cast<int>(rng.next() % 20000) - 10000) + "." +
+                   std::to_string(rng.next() % 1000);
+        }
+        out +=
+            "], \"scale\": 1.5e-2, \"visible\": true, \"parent\": null, \"tags\": [\"armour\", "
+            "\"\\u00e9t\\u00e9\"]";
+        out += ", \"children\": [";
+        int children = static_cast<int>(rng.next() % 4);
+        for (int c = 0; c < children; ++c) {
+            if (c) out += ", ";
+            out += "{\"name\": \"child" + std::to_string(c) +
+                   "\", \"frames\": [[0, 1, 2], [3, 4, 5]], \"weight\": " + std::to_string(rng.next() % 100) +
+                   "}";
+        }
+        out += "]}";
+    }
+    out += "\n]\n";
+    return out;
+}
+
+const std::string& world() {
+    static const std::string text = make_world(4 << 20);
+    return text;
+}
+
+void BM_QutlJsonParse(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        qutl_json::Value value;
+        bool ok = qutl_json::parse(text, value);
+        if (!ok) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_QutlJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_QutlJsonListReader(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        qutl_json::ListReader reader(text);
+        std::size_t count = 0;
+        if (reader.begin_list()) {
+            qutl_json::Value item;
+            while (reader.next() && reader.read(item)) ++count;
+        }
+        if (!reader.error().empty() || !reader.finish()) state.SkipWithError("list reading failed");
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_QutlJsonListReader)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogJsonParse(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        upgrades::update::JsonValue value;
+        upgrades::update::JsonParser parser(text);
+        if (!upgrades::update::json_parse(parser, value, 0)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_CatalogJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_KitJsonParse(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        tolvek::JsonValue value;
+        tolvek::JsonParser parser(text);
+        if (!tolvek::json_parse_value(parser, value, 0)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_KitJsonParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,563 @@
+#include "draxel/qutl_json/qutl_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "draxel/qreader/key_observer.h"
+#include "draxel/qutil/cp1252.h"
+#include "draxel/qutil/utf8.h"
+
+namespace qutl_json {
+
+namespace {
+
+// Lists and objects open at once. The limit also bounds the parser's
+// recursion, whatever the document's length.
+constexpr std::int32_t kMaxDepth = 64;
+
+// The largest finite single-precision value.
+constexpr double kFloatMax = 3.4028234663852886e38;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool at_end(const Parser& p) {
+    return p.pos >= p.text.size();
+}
+
+void record(Parser& p, std::string_view message) {
+    if (!p.error.empty()) return;
+    std::string e = "line " + std::to_string(p.line) + " (at $";
+    for (const std::string& step : p.path) e += step;
+    e += "): ";
+    e += message;
+    p.error = std::move(e);
+}
+
+// "'c" + rest: the messages that name the offending byte.
+std::string naming(char c, std::string_view rest) {
+    std::string m = "'";
+    m += c;
+    m += rest;
+    return m;
+}
+
+void skip_white_space(Parser& p) {
+    const std::string_view t = p.text;
+    while (p.pos < t.size()) {
+        const char c = t[p.pos];
+        if (c == '\n') {
+            // A document of more than two thousand million lines keeps the
+            // last number instead of overflowing.
+            if (p.line < std::numeric_limits<std::int32_t>::max()) ++p.line;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            break;
+        }
+        ++p.pos;
+    }
+}
+
+// Four hex digits at `at`; the caller has made sure they are there.
+bool hex4(std::string_view t, std::uint64_t at, std::uint32_t& unit) {
+    unit = 0;
+    for (std::uint64_t i = at; i < at + 4; ++i) {
+        const char c = t[i];
+        std::uint32_t d;
+        if (c >= '0' && c <= '9') {
+            d = static_cast<std::uint32_t>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            d = static_cast<std::uint32_t>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            d = static_cast<std::uint32_t>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        unit = unit << 4 | d;
+    }
+    return true;
+}
+
+// From the opening quotation mark; appends the contents to `out`.
+bool parse_string(Parser& p, std::string& out) {
+    const std::string_view t = p.text;
+    const std::uint64_t n = t.size();
+    ++p.pos;
+    for (;;) {
+        const std::uint64_t start = p.pos;
+        while (p.pos < n) {
+            const char c = t[p.pos];
+            if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 32) break;
+            ++p.pos;
+        }
+        out.append(t.substr(start, p.pos - start));
+        if (p.pos >= n) {
+            record(p, "a string never closed");
+            return false;
+        }
+        const char c = t[p.pos];
+        if (c == '"') {
+            ++p.pos;
+            return true;
+        }
+        if (c == '\n') {
+            record(p, "a string never closed on its line");
+            return false;
+        }
+        if (c != '\\') {
+            record(p, "a control character in a string (write it as \\u00XX)");
+            return false;
+        }
+        if (p.pos + 1 >= n) {
+            record(p, "a string never closed");
+            return false;
+        }
+        const char e = t[p.pos + 1];
+        switch (e) {
+            case '"':
+            case '/':
+            case '\\':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                p.pos += 2;
+                if (n - p.pos < 4) {
+                    record(p, "a \\u escape cut short");
+                    return false;
+                }
+                std::uint32_t unit;
+                if (!hex4(t, p.pos, unit)) {
+                    record(p, "a \\u escape that is not four hex digits");
+                    return false;
+                }
+                p.pos += 4;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (n - p.pos < 6 || t[p.pos] != '\\' || t[p.pos + 1] != 'u' ||
+                        !hex4(t, p.pos + 2, low) || low < 0xDC00 || low > 0xDFFF) {
+                        record(p, "half a surrogate pair");
+                        return false;
+                    }
+                    p.pos += 6;
+                    qutl::append_utf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (low - 0xDC00));
+                } else {
+                    qutl::append_utf8(out, unit);
+                }
+                continue;
+            }
+            default: {
+                std::string m = "an unknown escape \\";
+                m += e;
+                record(p, m);
+                return false;
+            }
+        }
+        p.pos += 2;
+    }
+}
+
+bool parse_number(Parser& p, Value& v) {
+    const std::string_view t = p.text;
+    const std::uint64_t n = t.size();
+    const std::uint64_t start = p.pos;
+    auto digits = [&] {
+        while (p.pos < n && is_digit(t[p.pos])) ++p.pos;
+    };
+    if (t[p.pos] == '-') {
+        ++p.pos;
+        if (p.pos >= n || !is_digit(t[p.pos])) {
+            record(p, "a '-' with no digits");
+            return false;
+        }
+    }
+    digits();
+    if (p.pos < n && t[p.pos] == '.') {
+        ++p.pos;
+        if (p.pos >= n || !is_digit(t[p.pos])) {
+            record(p, "a '.' with no digits after it");
+            return false;
+        }
+        digits();
+    }
+    if (p.pos < n && (t[p.pos] == 'e' || t[p.pos] == 'E')) {
+        ++p.pos;
+        if (p.pos < n && (t[p.pos] == '+' || t[p.pos] == '-')) ++p.pos;
+        if (p.pos >= n || !is_digit(t[p.pos])) {
+            record(p, "an exponent with no digits");
+            return false;
+        }
+        digits();
+    }
+    v.kind = kNumber;
+    v.text.assign(t.substr(start, p.pos - start));
+    return true;
+}
+
+bool parse_value(Parser& p, Value& v);
+
+// A list or an object, from its opening bracket.
+bool parse_container(Parser& p, Value& v) {
+    const std::string_view t = p.text;
+    if (++p.depth > kMaxDepth) {
+        record(p, "nested past 64 deep");
+        return false;
+    }
+    const bool is_list = t[p.pos] == '[';
+    const char closer = is_list ? ']' : '}';
+    v.kind = is_list ? kList : kObject;
+    ++p.pos;
+    skip_white_space(p);
+    if (!at_end(p) && t[p.pos] == closer) {
+        ++p.pos;
+        --p.depth;
+        return true;
+    }
+    for (;;) {
+        skip_white_space(p);
+        if (is_list) {
+            p.path.push_back("[" + std::to_string(v.items.size()) + "]");
+            v.items.emplace_back();
+            if (!parse_value(p, v.items.back())) return false;
+        } else {
+            if (at_end(p)) {
+                record(p, "a '{' never closed");
+                return false;
+            }
+            if (t[p.pos] != '"') {
+                record(p, naming(t[p.pos], "' where a member's name should be"));
+                return false;
+            }
+            std::string name;
+            if (!parse_string(p, name)) return false;
+            skip_white_space(p);
+            if (at_end(p) || t[p.pos] != ':') {
+                record(p, "no ':' after the name \"" + name + "\"");
+                return false;
+            }
+            ++p.pos;
+            p.path.push_back("." + name);
+            v.members.push_back(Member{std::move(name), Value{}});
+            if (!parse_value(p, v.members.back().value)) return false;
+        }
+        p.path.pop_back();
+        skip_white_space(p);
+        if (at_end(p)) {
+            record(p, is_list ? "a '[' never closed" : "a '{' never closed");
+            return false;
+        }
+        const char c = t[p.pos];
+        if (c == ',') {
+            ++p.pos;
+            continue;
+        }
+        if (c == closer) {
+            ++p.pos;
+            --p.depth;
+            return true;
+        }
+        std::string m = naming(c, "' where a ',' or '");
+        m += closer;
+        m += "' should be";
+        record(p, m);
+        return false;
+    }
+}
+
+bool parse_value(Parser& p, Value& v) {
+    skip_white_space(p);
+    v.line = p.line;
+    if (at_end(p)) {
+        record(p, "the file ends where a value should be");
+        return false;
+    }
+    const std::string_view rest = p.text.substr(p.pos);
+    const char c = rest[0];
+    if (c == '"') {
+        v.kind = kString;
+        return parse_string(p, v.text);
+    }
+    if (c == '-' || is_digit(c)) return parse_number(p, v);
+    if (c == '[' || c == '{') return parse_container(p, v);
+    // Nothing is required after a literal: the caller's next step judges it.
+    if (rest.starts_with("null")) {
+        v.kind = kNull;
+        p.pos += 4;
+        return true;
+    }
+    if (rest.starts_with("true")) {
+        v.kind = kBool;
+        v.truth = true;
+        p.pos += 4;
+        return true;
+    }
+    if (rest.starts_with("false")) {
+        v.kind = kBool;
+        v.truth = false;
+        p.pos += 5;
+        return true;
+    }
+    record(p, naming(c, "' where a value should be"));
+    return false;
+}
+
+// Whether a number text out of a type's range lies beyond it (magnitude of
+// at least 1) rather than below its smallest value. `t` follows the number
+// syntax above and has a nonzero digit.
+bool is_large(std::string_view t) {
+    constexpr std::int64_t kClamp = std::int64_t{1} << 40;
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '-') ++i;
+    // Decimal position of the first nonzero digit: 0 for the units.
+    std::int64_t lead = 0;
+    bool found = false;
+    std::int64_t int_digits = 0;
+    for (; i < t.size() && is_digit(t[i]); ++i) {
+        if (found || t[i] != '0') {
+            found = true;
+            if (int_digits < kClamp) ++int_digits;
+        }
+    }
+    if (found) lead = int_digits - 1;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        std::int64_t place = -1;
+        for (; i < t.size() && is_digit(t[i]); ++i) {
+            if (!found && t[i] != '0') {
+                found = true;
+                lead = place;
+            }
+            if (place > -kClamp) --place;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+        for (; i < t.size() && is_digit(t[i]); ++i) {
+            if (exponent < kClamp) exponent = exponent * 10 + (t[i] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    return lead + exponent >= 0;
+}
+
+// Reads a whole number text as the nearest T without depending on the
+// process's locale. Beyond the range gives an infinity, below it a zero of
+// the text's sign. False when the text is not a number.
+template <typename T>
+bool read_decimal(std::string_view t, T& out) {
+    T value{};
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+    if (end != t.data() + t.size() || t.empty()) return false;
+    if (ec == std::errc::result_out_of_range) {
+        const bool negative = t[0] == '-';
+        value = is_large(t) ? std::numeric_limits<T>::infinity() : T{0};
+        if (negative) value = -value;
+    } else if (ec != std::errc{}) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+const Value* Value::find(std::string_view key) const {
+    if (*qrdr::key_observer()) {
+        const std::string key_text(key);
+        qrdr::tell_key_observer(key_text.c_str(), this);
+    }
+    if (kind != kObject) return nullptr;
+    for (const Member& m : members) {
+        if (m.name == key) return &m.value;
+    }
+    return nullptr;
+}
+
+bool parse(std::string_view text, Value& value, std::string* error) {
+    value = Value{};
+    Parser p;
+    p.text = text;
+    if (parse_value(p, value)) {
+        skip_white_space(p);
+        if (at_end(p)) return true;
+        record(p, "more after the document's value");
+    }
+    if (error) *error = p.error;
+    return false;
+}
+
+ListReader::ListReader(std::string_view text) {
+    parser_.text = text;
+}
+
+bool ListReader::begin_list() {
+    Parser& p = parser_;
+    skip_white_space(p);
+    if (at_end(p) || p.text[p.pos] != '[') {
+        record(p, "not a list ([..])");
+        return false;
+    }
+    ++p.pos;
+    first_due_.push_back(true);
+    index_.push_back(-1);
+    p.path.emplace_back();
+    return true;
+}
+
+bool ListReader::next() {
+    Parser& p = parser_;
+    // Called without an open list (before begin_list or after the closing
+    // bracket): there is nothing to step to.
+    if (index_.empty()) return false;
+    skip_white_space(p);
+    if (at_end(p)) {
+        record(p, "a '[' never closed");
+        return false;
+    }
+    const char c = p.text[p.pos];
+    if (c == ']') {
+        ++p.pos;
+        first_due_.pop_back();
+        index_.pop_back();
+        p.path.pop_back();
+        return false;
+    }
+    if (first_due_.back()) {
+        first_due_.back() = false;
+    } else if (c == ',') {
+        ++p.pos;
+    } else {
+        record(p, naming(c, "' where a ',' or ']' should be"));
+        return false;
+    }
+    ++index_.back();
+    p.path.back() = "[" + std::to_string(index_.back()) + "]";
+    return true;
+}
+
+bool ListReader::read(Value& value) {
+    Parser& p = parser_;
+    value = Value{};
+    const std::size_t path_height = p.path.size();
+    const std::int32_t depth = p.depth;
+    if (parse_value(p, value)) return true;
+    // The failed element's steps and depth are dropped so that the open
+    // lists' steps stay in step with their indexes.
+    p.path.resize(path_height);
+    p.depth = depth;
+    return false;
+}
+
+bool ListReader::finish() {
+    Parser& p = parser_;
+    skip_white_space(p);
+    if (!at_end(p)) {
+        record(p, "more after the document's value");
+        return false;
+    }
+    return true;
+}
+
+std::string ListReader::path() const {
+    std::string s = "$";
+    for (const std::string& step : parser_.path) s += step;
+    return s;
+}
+
+bool report(std::string& error, const Value& value, std::string_view path, std::string_view message) {
+    if (!error.empty()) return false;
+    error = "line " + std::to_string(value.line) + " (at ";
+    error += path;
+    error += "): ";
+    error += message;
+    return false;
+}
+
+const Value* member(std::string& error, const Value& object, std::string_view path, std::string_view key) {
+    const Value* found = object.find(key);
+    if (!found) {
+        std::string m = "no \"";
+        m += key;
+        m += '"';
+        report(error, object, path, m);
+    }
+    return found;
+}
+
+bool expect_object(std::string& error, const Value& value, std::string_view path) {
+    if (value.kind == kObject) return true;
+    return report(error, value, path, "not an object ({..})");
+}
+
+bool expect_list(std::string& error, const Value& value, std::string_view path) {
+    if (value.kind == kList) return true;
+    return report(error, value, path, "not a list ([..])");
+}
+
+bool get_float(std::string& error, const Value& value, std::string_view path, float& out) {
+    double wide;
+    if (value.kind != kNumber || !read_decimal(value.text, wide))
+        return report(error, value, path, "not a number");
+    if (!std::isfinite(wide) || std::fabs(wide) > kFloatMax) {
+        return report(error, value, path, value.text + ": past a float's range");
+    }
+    // The nearest float to the written decimal, not the double narrowed
+    // (which could round twice).
+    float narrow;
+    if (!read_decimal(value.text, narrow)) return report(error, value, path, "not a number");
+    out = narrow;
+    return true;
+}
+
+bool get_whole(std::string& error, const Value& value, std::string_view path, std::uint32_t& out,
+               std::uint32_t max) {
+    bool whole = value.kind == kNumber && !value.text.empty();
+    for (char c : value.text) {
+        if (!is_digit(c)) whole = false;  // '.', 'e', 'E' or '-'
+    }
+    if (!whole) return report(error, value, path, "not a whole number");
+    if (value.text.size() <= 10) {
+        std::uint64_t v = 0;
+        for (char c : value.text) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        if (v <= max) {
+            out = static_cast<std::uint32_t>(v);
+            return true;
+        }
+    }
+    return report(error, value, path, value.text + ": past " + std::to_string(max));
+}
+
+bool get_text_1252(std::string& error, const Value& value, std::string_view path, std::string& out,
+                   std::uint64_t max_length) {
+    if (value.kind != kString) return report(error, value, path, "not a string");
+    if (!korv3::utf8_to_cp1252(value.text, out)) {
+        return report(error, value, path,
+                      "a character the game's text (Windows-1252) cannot hold, or bad UTF-8");
+    }
+    if (out.size() > max_length) {
+        return report(error, value, path, "longer than " + std::to_string(max_length) + " characters");
+    }
+    return true;
+}
+
+}  // namespace qutl_json

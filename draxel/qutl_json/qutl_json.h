@@ -1,0 +1,110 @@
+#pragma once
+// The JSON reader for documents that people write and fix by hand: mod
+// definitions, the game-data JSON of the data tool, the compact-copy list.
+// Every error names its line and its JSON path (such as $.nodes[3].name) so
+// that the author can find it, and only the first error of a reading is kept.
+//
+// Errors go into an error collector: a std::string owned by the caller that
+// keeps the first error only ("line N (at PATH): message").
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qutl_json {
+
+// Value kinds.
+inline constexpr std::uint8_t kNull = 0;
+inline constexpr std::uint8_t kBool = 1;
+inline constexpr std::uint8_t kNumber = 2;
+inline constexpr std::uint8_t kString = 3;
+inline constexpr std::uint8_t kList = 4;
+inline constexpr std::uint8_t kObject = 5;
+
+struct Member;
+
+struct Value {
+    std::uint8_t kind = kNull;
+    bool truth = false;  // set only for the literal true
+    // A number: its characters exactly as written (converted only when a
+    // getter asks). A string: its UTF-8 contents with escapes resolved.
+    std::string text;
+    std::int32_t line = 0;  // the line, counted from 1, on which the value begins
+    std::vector<Value> items;
+    std::vector<Member> members;  // in document order; names need not be unique
+
+    // The value of the first member whose name equals `key` byte for byte, or
+    // null (also for anything that is not an object). Tells the reader's key
+    // observer about the lookup first.
+    const Value* find(std::string_view key) const;
+};
+
+struct Member {
+    std::string name;  // UTF-8, escapes resolved
+    Value value;
+};
+
+// The state of one parse.
+struct Parser {
+    std::string_view text;  // the caller keeps the document alive
+    std::uint64_t pos = 0;
+    std::int32_t line = 1;
+    std::int32_t depth = 0;         // lists and objects open at the moment
+    std::string error;              // the first error
+    std::vector<std::string> path;  // ".name" or "[i]" for each open member or element
+};
+
+// Parses a whole document into `value`. On failure `error`, when given,
+// receives the error; `value` then holds a partial tree of no further use.
+bool parse(std::string_view text, Value& value, std::string* error = nullptr);
+
+// Reads a document whose top value is a list one element at a time, so that
+// only one element's tree exists at once:
+//     ListReader r(text);
+//     if (r.begin_list()) while (r.next()) { if (!r.read(v)) break; use(v); }
+//     good = r.error().empty() && r.finish();
+// A list element may itself be read with begin_list/next/read.
+class ListReader {
+public:
+    explicit ListReader(std::string_view text);
+
+    bool begin_list();
+    bool next();
+    bool read(Value& value);
+    bool finish();
+    // "$" followed by the open steps, such as $[3] for the fourth element.
+    std::string path() const;
+    const std::string& error() const { return parser_.error; }
+
+private:
+    Parser parser_;
+    std::vector<bool> first_due_;
+    std::vector<std::int64_t> index_;
+};
+
+// Records "line " + the value's line + " (at " + path + "): " + message
+// unless `error` already holds a text. Returns false, so that a reader can
+// end with it.
+bool report(std::string& error, const Value& value, std::string_view path, std::string_view message);
+
+// `object.find(key)`; when nothing is found reports "no \"key\"" at the
+// object's line and path.
+const Value* member(std::string& error, const Value& object, std::string_view path, std::string_view key);
+
+bool expect_object(std::string& error, const Value& value, std::string_view path);
+bool expect_list(std::string& error, const Value& value, std::string_view path);
+
+// The number's text read as the nearest float; refused beyond the float range.
+// `out` is left alone on failure.
+bool get_float(std::string& error, const Value& value, std::string_view path, float& out);
+// A whole number written with at most ten characters and at most `max`.
+// `out` is left alone on failure.
+bool get_whole(std::string& error, const Value& value, std::string_view path, std::uint32_t& out,
+               std::uint32_t max);
+// A string converted to Windows-1252, at most `max_length` bytes long. `out`
+// holds what the conversion produced even on failure.
+bool get_text_1252(std::string& error, const Value& value, std::string_view path, std::string& out,
+                   std::uint64_t max_length);
+
+}  // namespace qutl_json

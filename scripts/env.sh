@@ -1,0 +1,13 @@
+# Sourced by the other scripts: where the cached dependency prefix and the
+# compiler cache live (outside the repo, so a fresh clone on the same machine
+# reuses them).
+KV3_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KV3_CACHE=${KV3_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kv3}
+export KV3_DEPS_PREFIX=${KV3_DEPS_PREFIX:-$KV3_CACHE/deps}
+export CCACHE_DIR=${CCACHE_DIR:-$KV3_CACHE/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Objects are shared between clones in different folders.
+export CCACHE_BASEDIR=$KV3_ROOT
+export CCACHE_NOHASHDIR=1
+export PKG_CONFIG_PATH=$KV3_DEPS_PREFIX/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
+KV3_JOBS=${KV3_JOBS:-$(nproc)}

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Installs everything kv3 needs on a fresh Debian 12 machine. Safe to run again:
+# a second run checks what is there and finishes in seconds.
+#
+#  1. Debian 12 packages (apt-get install, only the missing ones).
+#  2. What Debian 12 lacks, built from Debian's own source packages of a newer
+#     suite into a cached prefix outside the repo ($KV3_DEPS_PREFIX):
+#       SDL3 and SDL3_ttf from Debian 13, Dear ImGui from the unstable suite.
+#     The sources come through `apt-get source` with a private apt state folder
+#     and a private source list, so the system's apt sources stay unchanged; the
+#     mirror is the one the machine's own apt configuration names, and apt checks
+#     every download against the suite's signed release file.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+say() { printf 'setup: %s\n' "$*"; }
+die() { printf 'setup: %s\n' "$*" >&2; exit 1; }
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || die "run as root or install sudo"
+    SUDO=sudo
+fi
+
+# ---------------------------------------------------------------------------
+# 1. Debian 12 packages
+PACKAGES=(
+    # build tools
+    build-essential cmake ninja-build pkg-config ccache git dpkg-dev ca-certificates
+    clang libclang-rt-14-dev            # libFuzzer targets
+    glslang-tools spirv-tools           # shaders compiled to SPIR-V at build time
+    # libraries the program links
+    libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+    libenet-dev libminiupnpc-dev libfreetype-dev libharfbuzz-dev
+    libsodium-dev libsndfile1-dev libstb-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # what SDL3 needs to build (X11 video, ALSA and PulseAudio sound, Vulkan GPU)
+    libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
+    libxss-dev libxtst-dev libxkbcommon-dev libxinerama-dev
+    libdrm-dev libgbm-dev libegl-dev libgl-dev libgles-dev libvulkan-dev
+    libasound2-dev libpulse-dev libudev-dev libdbus-1-dev libusb-1.0-0-dev
+    mesa-vulkan-drivers
+    # tools the tests use to make fixtures and to present windows without a display
+    xvfb xauth zip unzip xorriso p7zip-full tar gzip xz-utils bzip2 python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    say "installing ${#missing[@]} Debian packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---------------------------------------------------------------------------
+# 2. Dependencies built from source packages of a newer suite.
+#    name | source package | pinned version | suite | recipe
+SOURCE_DEPS=(
+    "sdl3|libsdl3|3.2.10+ds-1|trixie|build_sdl3"
+    "sdl3-ttf|libsdl3-ttf|3.2.2+ds-1|trixie|build_sdl3_ttf"
+    "imgui|imgui|1.92.2b+ds-1|sid|build_imgui"
+)
+
+STAMPS=$KV3_DEPS_PREFIX/.stamps
+APT_DIR=$KV3_CACHE/apt
+SRC_DIR=$KV3_CACHE/src
+# A change to this script's recipes rebuilds the dependencies.
+RECIPE_HASH=$( { sed -n '/^# --- recipes/,/^# --- end of recipes/p' "${BASH_SOURCE[0]}"
+                 cat "$KV3_ROOT"/scripts/deps/*/CMakeLists.txt; } | sha256sum | cut -c1-12)
+
+# The Debian mirror the machine already uses (first deb822 URIs or sources.list
+# line of the main archive, not the security one).
+machine_mirror() {
+    local f uri
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        uri=$(awk 'tolower($1)=="uris:" {for (i=2;i<=NF;i++) print $i}' "$f" | grep -v -- '-security' | grep '/debian/\?$' | head -n1 || true)
+        [ -n "$uri" ] && { echo "${uri%/}"; return; }
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        uri=$(awk '$1=="deb" || $1=="deb-src" {for (i=2;i<=NF;i++) if ($i ~ /^[a-z+]+:\/\//) {print $i; break}}' "$f" \
+              | grep -v -- '-security' | grep '/debian/\?$' | head -n1 || true)
+        [ -n "$uri" ] && { echo "${uri%/}"; return; }
+    done
+    return 1
+}
+
+APT_OPTS=()
+apt_ready=0
+apt_private() {
+    [ $apt_ready = 1 ] && return
+    local mirror
+    mirror=$(machine_mirror) || die "no Debian mirror found in the machine's apt sources"
+    mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$APT_DIR/etc"
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    {
+        echo "deb-src [signed-by=$keyring] $mirror trixie main"
+        echo "deb-src [signed-by=$keyring] $mirror sid main"
+    } > "$APT_DIR/etc/sources.list"
+    APT_OPTS=(-o "Dir::State=$APT_DIR" -o "Dir::State::Lists=$APT_DIR/lists"
+              -o "Dir::Cache=$APT_DIR/cache" -o "Dir::Etc::SourceList=$APT_DIR/etc/sources.list"
+              -o "Dir::Etc::SourceParts=/dev/null" -o "Dir::State::status=/var/lib/dpkg/status"
+              -o "APT::Sandbox::User=root")
+    say "reading the source indexes of trixie and sid from $mirror"
+    apt-get "${APT_OPTS[@]}" update -qq
+    apt_ready=1
+}
+
+# Picks the pinned version, or the newest one left in the suite (said in one line).
+pick_version() {
+    local pkg=$1 pin=$2 suite=$3 versions
+    versions=$(apt-cache "${APT_OPTS[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ {print $2}')
+    if grep -qxF "$pin" <<<"$versions"; then echo "$pin"; return; fi
+    local newest
+    newest=$(apt-cache "${APT_OPTS[@]}" madison "$pkg" 2>/dev/null | awk -F'|' -v s="$suite" '$3 ~ s"/main Sources" {gsub(/ /,"",$2); print $2}' | head -n1)
+    [ -n "$newest" ] || die "$pkg is not in $suite"
+    say "$pkg $pin has left $suite; using $newest, the newest there" >&2
+    echo "$newest"
+}
+
+fetch_source() {
+    local pkg=$1 version=$2 suite=$3 dir=$SRC_DIR/$pkg-$version
+    if [ ! -f "$dir/.unpacked" ]; then
+        rm -rf "$dir"; mkdir -p "$dir"
+        say "fetching $pkg $version ($suite)" >&2
+        (cd "$dir" && apt-get "${APT_OPTS[@]}" source -qq -t "$suite" "$pkg=$version" >/dev/null)
+        touch "$dir/.unpacked"
+    fi
+    find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
+}
+
+# --- recipes (a change here rebuilds the dependencies)
+build_sdl3() {
+    local src=$1 b=$1/_build
+    cmake -S "$src" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$KV3_DEPS_PREFIX" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+        -DSDL_X11=ON -DSDL_WAYLAND=OFF -DSDL_PIPEWIRE=OFF -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_IBUS=OFF \
+        -DSDL_ALSA=ON -DSDL_PULSEAUDIO=ON -DSDL_VULKAN=ON -DSDL_GPU=ON >/dev/null
+    cmake --build "$b" -j "$KV3_JOBS" >/dev/null
+    cmake --install "$b" >/dev/null
+}
+
+build_sdl3_ttf() {
+    local src=$1 b=$1/_build
+    cmake -S "$src" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$KV3_DEPS_PREFIX" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$KV3_DEPS_PREFIX" -DBUILD_SHARED_LIBS=ON \
+        -DSDLTTF_VENDORED=OFF -DSDLTTF_HARFBUZZ=ON -DSDLTTF_PLUTOSVG=OFF -DSDLTTF_SAMPLES=OFF \
+        -DSDLTTF_TESTS=OFF >/dev/null
+    cmake --build "$b" -j "$KV3_JOBS" >/dev/null
+    cmake --install "$b" >/dev/null
+}
+
+# Dear ImGui ships no build of its own: compile the core and the SDL3 and SDL GPU
+# backends into one static library with the small CMake file kept beside this script.
+build_imgui() {
+    local src=$1 b=$1/_build
+    cmake -S "$KV3_ROOT/scripts/deps/imgui" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DIMGUI_SOURCE_DIR="$src" -DCMAKE_INSTALL_PREFIX="$KV3_DEPS_PREFIX" \
+        -DCMAKE_PREFIX_PATH="$KV3_DEPS_PREFIX" >/dev/null
+    cmake --build "$b" -j "$KV3_JOBS" >/dev/null
+    cmake --install "$b" >/dev/null
+}
+# --- end of recipes
+
+mkdir -p "$STAMPS"
+for row in "${SOURCE_DEPS[@]}"; do
+    IFS='|' read -r name pkg pin suite recipe <<<"$row"
+    stamp=$STAMPS/$name-$pin-$RECIPE_HASH
+    [ -f "$stamp" ] && continue
+    apt_private
+    version=$(pick_version "$pkg" "$pin" "$suite")
+    stamp=$STAMPS/$name-$version-$RECIPE_HASH
+    [ -f "$stamp" ] && continue
+    src=$(fetch_source "$pkg" "$version" "$suite")
+    say "building $name $version into $KV3_DEPS_PREFIX"
+    rm -rf "$src/_build"
+    "$recipe" "$src"
+    rm -f "$STAMPS/$name-"*
+    touch "$STAMPS/$name-$pin-$RECIPE_HASH" "$stamp"
+done
+
+say "ready (dependencies in $KV3_DEPS_PREFIX, compiler cache in $CCACHE_DIR)"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and runs every test: the sanitizer build
+# (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) with the
+# whole unit-test suite in parallel, then a bounded run of every fuzz target.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$KV3_ROOT"
+
+bash scripts/setup.sh
+
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$KV3_JOBS"
+
+# Tests that present to a window need a display: start a virtual one when there is none.
+ctest_cmd=(ctest --preset ci -j "$KV3_JOBS")
+if [ -z "${DISPLAY:-}" ]; then
+    ctest_cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}")
+fi
+"${ctest_cmd[@]}"
+
+# The unit tests above wrote the fuzz targets' seed corpus into build/ci/seed-corpus.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$KV3_JOBS"
+bash scripts/fuzz.sh build/fuzz build/ci/seed-corpus "${KV3_FUZZ_SECONDS:-20}"
+
+echo "test: all passed"

@@ -1,0 +1,45 @@
+#pragma once
+// Test-only helpers: every fixture is made at run time from tables in the
+// tests; no byte of the old game's data is ever checked in.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv3test {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes bytes to a file, making its parent folders; fails the test on error.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
+
+// Runs a shell command (for fixtures made by standard tools such as zip, tar,
+// xorriso or python3); returns its exit status.
+int run(const std::string& command);
+
+// Saves a file the tests made as a seed for the fuzz target `target`, when the
+// test runs under CTest (which names the seed folder in KV3_SEED_DIR).
+void save_seed(std::string_view target, std::string_view name, std::string_view bytes);
+
+inline std::string bytes(const std::vector<std::uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+}  // namespace kv3test

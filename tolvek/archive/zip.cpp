@@ -1,0 +1,237 @@
+#include "tolvek/archive/zip.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <limits>
+#include <utility>
+
+#include <zlib.h>
+
+namespace tolvek {
+
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054B50u;
+constexpr std::uint32_t kDirectorySignature = 0x02014B50u;
+constexpr std::uint32_t kLocalSignature = 0x04034B50u;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kDirectoryHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+// The end record and the longest comment it can announce, with a byte to spare.
+constexpr long kTailRead = 65558;
+constexpr std::int64_t kMaxSigned32 = std::numeric_limits<std::int32_t>::max();
+
+std::uint32_t rd16(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+std::uint32_t rd32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// The file's size, or -1.
+long file_size(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    return std::ftell(f);
+}
+
+bool read_at(std::FILE* f, long pos, void* buffer, std::size_t size) {
+    if (pos < 0 || std::fseek(f, pos, SEEK_SET) != 0) return false;
+    return size == 0 || std::fread(buffer, 1, size, f) == size;
+}
+
+constexpr std::array<std::uint32_t, 256> make_crc_table() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+// Made once, before the first use, by the compiler.
+constexpr std::array<std::uint32_t, 256> kCrcTable = make_crc_table();
+
+}  // namespace
+
+std::uint32_t zip_crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                       std::size_t expected_size, std::size_t limit) {
+    out.clear();
+    // Differs from the old game: an open size grew its room without end, so a zip
+    // bomb could take all memory; now the output stops at the caller's limit.
+    const std::size_t most = expected_size > 0 ? expected_size : limit;
+    // One byte of room past the most that is allowed tells a longer stream apart
+    // from one that ends exactly there.
+    const std::size_t room_cap = most == SIZE_MAX ? most : most + 1;
+    // Differs from the old game: the room follows the output instead of taking the
+    // stated size at once, so a small entry claiming gigabytes cannot allocate them.
+    std::size_t room = size > (SIZE_MAX - 1024) / 4 ? SIZE_MAX : size * 4 + 1024;
+    room = std::min(room, room_cap);
+
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+    out.resize(room);
+    const std::uint8_t* in = data;
+    std::size_t in_left = size;
+    std::size_t produced = 0;
+    bool ok = false;
+    for (;;) {
+        if (produced == out.size()) {
+            if (out.size() >= room_cap) break;  // more output than allowed
+            std::size_t grown = out.size() > room_cap / 2 ? room_cap : out.size() * 2;
+            out.resize(grown);
+        }
+        const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
+        const uInt out_chunk = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
+        zs.next_in = const_cast<Bytef*>(in);
+        zs.avail_in = in_chunk;
+        zs.next_out = out.data() + produced;
+        zs.avail_out = out_chunk;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        in += in_chunk - zs.avail_in;
+        in_left -= in_chunk - zs.avail_in;
+        produced += out_chunk - zs.avail_out;
+        if (rc == Z_STREAM_END) {
+            ok = true;
+            break;
+        }
+        if (rc == Z_OK) continue;
+        if (rc == Z_BUF_ERROR && produced < out.size()) {
+            // No progress with room left: every byte of input has been taken.
+            ok = in_left == 0;
+            break;
+        }
+        if (rc != Z_BUF_ERROR) break;  // damaged data
+    }
+    inflateEnd(&zs);
+    out.resize(std::min(produced, out.size()));
+    if (!ok || produced > most) return false;
+    return expected_size == 0 || produced == expected_size;
+}
+
+bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
+    zip_close(zip);
+    zip.file = open_for_reading(path);
+    if (!zip.file) return false;
+    std::FILE* f = zip.file;
+
+    const long end = file_size(f);
+    if (end < 0) return false;
+    // Differs from the old game: its size and offsets were signed 32-bit values
+    // that a zip of 2 GiB or more overflowed; such a zip is refused here.
+    if (end > kMaxSigned32) return false;
+    const long tail_size = std::min(end, kTailRead);
+    if (tail_size < static_cast<long>(kEndRecordSize)) return false;
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(tail_size));
+    if (!read_at(f, end - tail_size, tail.data(), tail.size())) return false;
+
+    long at = tail_size - static_cast<long>(kEndRecordSize);
+    while (at >= 0 && rd32(&tail[static_cast<std::size_t>(at)]) != kEndSignature) --at;
+    if (at < 0) return false;
+    const std::uint8_t* record = &tail[static_cast<std::size_t>(at)];
+    const std::int64_t record_pos = end - tail_size + at;
+    const std::uint32_t count = rd16(record + 10);
+    const std::uint32_t dir_size = rd32(record + 12);
+    const std::uint32_t dir_recorded = rd32(record + 16);
+    if (dir_recorded == 0xFFFFFFFFu || dir_size > record_pos) return false;
+    if (dir_recorded > kMaxSigned32) return false;
+
+    // The directory lies right before the end record whatever the record says;
+    // the difference is the length of anything in front of the zip (a
+    // self-extracting program), by which every local header moved too.
+    const std::int64_t dir_pos = record_pos - dir_size;
+    const std::int64_t shift = dir_pos - dir_recorded;
+    std::vector<std::uint8_t> dir(dir_size);
+    if (!read_at(f, static_cast<long>(dir_pos), dir.data(), dir.size())) return false;
+
+    zip.entries.reserve(std::min<std::size_t>(count, dir.size() / kDirectoryHeaderSize));
+    std::size_t pos = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (dir.size() - pos < kDirectoryHeaderSize) break;
+        const std::uint8_t* h = dir.data() + pos;
+        if (rd32(h) != kDirectorySignature) return false;
+        const std::size_t name_len = rd16(h + 28);
+        if (name_len > dir.size() - pos - kDirectoryHeaderSize) return false;
+        ZipEntry e;
+        e.name.assign(reinterpret_cast<const char*>(h + kDirectoryHeaderSize), name_len);
+        std::replace(e.name.begin(), e.name.end(), '\\', '/');
+        if (!e.name.empty() && e.name.back() != '/') {
+            e.method = rd16(h + 10);
+            e.crc = rd32(h + 16);
+            e.packed_size = rd32(h + 20);
+            e.size = rd32(h + 24);
+            const std::uint32_t recorded = rd32(h + 42);
+            const std::int64_t offset = std::int64_t{recorded} + shift;
+            // Differs from the old game: an offset beyond signed 32-bit (a zip64
+            // entry, or one from a zip of 2 GiB or more) wrapped around; refused.
+            if (recorded > kMaxSigned32 || offset > kMaxSigned32) return false;
+            e.header_offset = static_cast<std::int32_t>(std::max<std::int64_t>(offset, -1));
+            zip.entries.push_back(std::move(e));
+        }
+        const std::size_t next = pos + kDirectoryHeaderSize + name_len + rd16(h + 30) + rd16(h + 32);
+        if (next > dir.size()) break;
+        pos = next;
+    }
+    return true;
+}
+
+bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error) {
+    auto fail = [&](const char* ending) {
+        error = entry.name + ending;
+        return false;
+    };
+    std::FILE* f = zip.file;
+    std::uint8_t local[kLocalHeaderSize];
+    if (!f || !read_at(f, entry.header_offset, local, sizeof local) || rd32(local) != kLocalSignature) {
+        return fail(": no local header");
+    }
+    const std::int64_t data_pos =
+        std::int64_t{entry.header_offset} + kLocalHeaderSize + rd16(local + 26) + rd16(local + 28);
+    // Differs from the old game: the packed size is checked against what the file
+    // holds before any room is allocated for it.
+    const long end = file_size(f);
+    if (end < 0 || data_pos + entry.packed_size > end) return fail(": cut short");
+    std::vector<std::uint8_t> packed(entry.packed_size);
+    if (!read_at(f, static_cast<long>(data_pos), packed.data(), packed.size())) return fail(": cut short");
+
+    if (entry.method == 8) {
+        // Differs from the old game: a stated size of 0 let the output grow without
+        // end; the directory's size is the limit, so 0 means empty output.
+        if (!inflate_to_vector(packed.data(), packed.size(), out, entry.size, 0)) {
+            return fail(": does not inflate");
+        }
+    } else if (entry.method == 0) {
+        out = std::move(packed);
+    } else {
+        return fail(": compressed by a method other than deflate");
+    }
+    if (out.size() != entry.size || zip_crc32(out.data(), out.size()) != entry.crc) {
+        return fail(": CRC does not match (a damaged download?)");
+    }
+    return true;
+}
+
+void zip_close(ZipFile& zip) {
+    if (zip.file) std::fclose(zip.file);
+    zip.file = nullptr;
+    zip.entries.clear();
+    zip.entries.shrink_to_fit();
+}
+
+}  // namespace tolvek

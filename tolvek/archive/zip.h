@@ -1,0 +1,60 @@
+#pragma once
+// The program's own small zip reader, for whole zips that are listed and whose
+// entries are taken out in memory one at a time: mods and mod worlds handed in
+// as .zip, install sources, game-data JSON inside zips. Stored and deflated
+// entries only; anything more goes through ArchiveReader.
+//
+// Limits: the file must be under 2 GiB, at most 65,535 entries, no zip64, one
+// disk. Sizes and offsets in the zip are not trusted: an entry is never read or
+// inflated past what the file holds and what its directory record states.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolvek {
+
+struct ZipEntry {
+    std::string name;                // as stored (no code-page conversion), every '\' turned into '/'
+    std::uint32_t method = 0;        // 0 stored, 8 deflate; others are listed but cannot be read
+    std::uint32_t crc = 0;           // CRC-32 from the central directory
+    std::uint32_t packed_size = 0;   // compressed size from the central directory
+    std::uint32_t size = 0;          // uncompressed size from the central directory
+    std::int32_t header_offset = 0;  // local header position, corrected for bytes in front of the zip;
+                                     // negative when the directory points before the file's start
+};
+
+struct ZipFile {
+    std::FILE* file = nullptr;      // owned; none when the open failed
+    std::vector<ZipEntry> entries;  // central-directory order, folders left out
+};
+
+// Opens a zip by its path (a std::string is taken as UTF-8) and lists its
+// entries. False means the file is not a zip this reader can list; no text.
+// Call zip_close afterwards whether or not the open succeeded.
+bool zip_open(ZipFile& zip, const std::filesystem::path& path);
+
+// Replaces `out` with the entry's uncompressed bytes. On failure sets `error` to
+// the entry's name followed by what went wrong, and leaves `out` unspecified.
+bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error);
+
+// Closes the file when one is open and forgets the entries.
+void zip_close(ZipFile& zip);
+
+// Inflates raw deflate data (no zlib header) into `out`, sized to the output.
+// With `expected_size` > 0 the output must be exactly that long. With 0 the size
+// is open and the output may be at most `limit` bytes (0 allows only empty
+// output). Output space grows as output is produced, never past those bounds.
+// A stream that stops early after taking all of the input counts as complete;
+// callers check the result (zip entries by their size and CRC).
+bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                       std::size_t expected_size, std::size_t limit);
+
+// The CRC-32 of zip (reflected 0xEDB88320, start 0xFFFFFFFF, final complement);
+// 0 for an empty buffer.
+std::uint32_t zip_crc32(const std::uint8_t* data, std::size_t size);
+
+}  // namespace tolvek

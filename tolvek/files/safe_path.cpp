@@ -1,0 +1,78 @@
+#include "tolvek/files/safe_path.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tolvek {
+
+namespace {
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// The name's components, without empty and "." ones.
+std::vector<std::string_view> real_components(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || is_separator(name[i])) {
+            std::string_view part = name.substr(start, i - start);
+            if (!part.empty() && part != ".") parts.push_back(part);
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool dots_and_spaces_only(std::string_view part) {
+    for (char c : part) {
+        if (c != '.' && c != ' ') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_safe_relative_path(std::string_view name) {
+    if (name.empty() || is_separator(name[0])) return false;
+    for (char c : name) {
+        if (c == '\0' || c == ':') return false;
+    }
+    const std::vector<std::string_view> parts = real_components(name);
+    if (parts.empty()) return false;
+    for (std::string_view part : parts) {
+        if (dots_and_spaces_only(part)) return false;
+    }
+    return true;
+}
+
+bool safe_join(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    out.clear();
+    if (!is_safe_relative_path(name)) return false;
+    const std::vector<std::string_view> parts = real_components(name);
+    fs::path joined = base;
+    bool checking = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        joined /=
+            fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(parts[i].data()), parts[i].size()));
+        if (!checking) continue;
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(joined, ec).type();
+        if (type == fs::file_type::not_found) {
+            checking = false;  // nothing beneath a missing component exists either
+            continue;
+        }
+        const bool last = i + 1 == parts.size();
+        const bool plain = type == fs::file_type::directory || (last && type == fs::file_type::regular);
+        // Links, junctions, devices, pipes, a file with more beneath it, and a
+        // component that cannot be examined are all refused.
+        if (ec || !plain) return false;
+    }
+    out = std::move(joined);
+    return true;
+}
+
+}  // namespace tolvek

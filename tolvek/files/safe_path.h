@@ -1,0 +1,31 @@
+#pragma once
+// The one check through which every name read from outside data (archive
+// entries, mods, discs, packets, JSON) passes before it becomes a path on disk.
+// A name that passes stays beneath the folder it is joined to.
+
+#include <filesystem>
+#include <string_view>
+
+namespace tolvek {
+
+// True when `name` (UTF-8) is a relative path that stays beneath the folder it
+// is joined to, on every system the program runs on. '/' and '\' both separate
+// components. Refused: an empty name; a NUL byte; a name beginning with a
+// separator (absolute, or a network path); any ':' (drive letters and the
+// alternate data streams of Windows); any ".." component, and any other
+// component made of dots and spaces only (Windows trims trailing dots and spaces
+// from names); a name with no component besides "." and empty ones, since it
+// names the folder itself. Allowed: "." components, doubled separators and a
+// final separator ("a//./b/" names a/b); safe_join drops them.
+bool is_safe_relative_path(std::string_view name);
+
+// Joins `name` to `base` as `out` after the check above, and refuses the name
+// when a component of it that already exists under `base` is a symbolic link
+// (or a junction or other special file), or is a plain file with more of the
+// name beneath it, so that data cannot be written through a link planted
+// earlier. `base` itself is trusted and not examined. `out` is cleared when the
+// name is refused. The check sees the disk as it is now: a folder that others
+// may change meanwhile needs more than this.
+bool safe_join(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out);
+
+}  // namespace tolvek

@@ -1,0 +1,64 @@
+#pragma once
+// The kit's own JSON reader for the updater's and the setup kit's files (update
+// and setup catalogs, release lists, the kit's settings and live-values files).
+// The most tolerant of the program's JSON readers and the quietest: it answers
+// only success or failure, and each caller words its own sentence.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvek {
+
+struct JsonMember;
+
+// Codes of JsonValue::kind.
+enum : std::int32_t {
+    kJsonNull = 0,
+    kJsonBool = 1,
+    // Also every other bare word (True, 0x1F, Infinity); its meaning is the caller's.
+    kJsonNumber = 2,
+    kJsonString = 3,
+    kJsonList = 4,
+    kJsonObject = 5,
+};
+
+struct JsonValue {
+    std::int32_t kind = kJsonNull;
+    // A bare word exactly as written ("true", "null", a number, any other word),
+    // or a string's contents in UTF-8.
+    std::string text;
+    std::vector<JsonValue> items;
+    // In document order, duplicates included.
+    std::vector<JsonMember> members;
+};
+
+struct JsonMember {
+    std::string name;
+    JsonValue value;
+};
+
+// The state of one parse. The caller keeps the document alive while it is read.
+struct JsonParser {
+    explicit JsonParser(std::string_view document) : text(document) {}
+
+    std::string_view text;
+    std::uint64_t pos = 0;
+};
+
+// Reads one value at `depth` (0 for the top value); true when one value was
+// read. A document is good when this succeeds at depth 0 and, after white
+// space, the position has reached the end of the text. On failure the position
+// stays where the failure was found.
+bool json_parse_value(JsonParser& parser, JsonValue& value, int depth);
+
+// Reads a string whose opening quotation mark is at the current position into
+// `out`; false when there is none there or the string is bad.
+bool json_parse_string(JsonParser& parser, std::string& out);
+
+// Reads the four hex digits that follow a "\u" (the position is at the first of
+// them); false when they are missing or not hex.
+bool json_hex4(JsonParser& parser, std::uint32_t& unit);
+
+}  // namespace tolvek

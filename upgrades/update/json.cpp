@@ -1,0 +1,285 @@
+#include "upgrades/update/json.h"
+
+#include <climits>
+#include <utility>
+
+namespace upgrades::update {
+
+namespace {
+
+// Values may lie this many levels below the document's top value.
+constexpr int kMaxDepth = 64;
+
+// What isspace accepts in the default locale.
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool at_end(const JsonParser& p) {
+    return p.pos >= p.text.size();
+}
+
+char peek(const JsonParser& p) {
+    return p.text[p.pos];
+}
+
+void skip_space(JsonParser& p) {
+    while (!at_end(p) && is_space(peek(p))) ++p.pos;
+}
+
+bool next_is(const JsonParser& p, std::string_view word) {
+    return p.text.substr(p.pos).starts_with(word);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the four hex digits after "\u"; `pos` is at the first of them.
+bool read_unit(JsonParser& p, std::uint32_t& unit) {
+    if (p.text.size() - p.pos < 4) {
+        p.pos = p.text.size();
+        return p.fail("a short \\u");
+    }
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        int v = hex_value(p.text[p.pos++]);
+        if (v < 0) return p.fail("a bad \\u");
+        unit = unit * 16 + static_cast<std::uint32_t>(v);
+    }
+    return true;
+}
+
+// From the opening quotation mark; every byte but an escape is copied as it is.
+bool parse_string(JsonParser& p, std::string& out) {
+    ++p.pos;
+    out.clear();
+    while (true) {
+        if (at_end(p)) return p.fail("a string not closed");
+        char c = p.text[p.pos++];
+        if (c == '"') return true;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (at_end(p)) return p.fail("a string not closed");
+        c = p.text[p.pos++];
+        switch (c) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                std::uint32_t unit = 0;
+                if (!read_unit(p, unit)) return false;
+                if (unit >= 0xD800 && unit <= 0xDBFF && next_is(p, "\\u")) {
+                    p.pos += 2;
+                    std::uint32_t second = 0;
+                    if (!read_unit(p, second)) return false;
+                    // Joined by the pair formula whatever the second unit is; the
+                    // result stays positive because the first unit is at least 0xD800.
+                    unit = 0x10000 + (unit - 0xD800) * 0x400 + second - 0xDC00;
+                }
+                append_utf8(out, unit);
+                break;
+            }
+            default:
+                out += c;
+                break;
+        }
+    }
+}
+
+bool parse_list(JsonParser& p, JsonValue& value, int depth) {
+    value.kind = kJsonList;
+    ++p.pos;
+    skip_space(p);
+    if (!at_end(p) && peek(p) == ']') {
+        ++p.pos;
+        return true;
+    }
+    while (true) {
+        value.items.emplace_back();
+        if (!json_parse(p, value.items.back(), depth + 1)) return false;
+        skip_space(p);
+        if (at_end(p)) return p.fail("',' or ']' expected");
+        char c = p.text[p.pos];
+        if (c == ',') {
+            ++p.pos;
+            continue;
+        }
+        if (c == ']') {
+            ++p.pos;
+            return true;
+        }
+        return p.fail("',' or ']' expected");
+    }
+}
+
+bool parse_object(JsonParser& p, JsonValue& value, int depth) {
+    value.kind = kJsonObject;
+    ++p.pos;
+    skip_space(p);
+    if (!at_end(p) && peek(p) == '}') {
+        ++p.pos;
+        return true;
+    }
+    while (true) {
+        skip_space(p);
+        if (at_end(p) || peek(p) != '"') return p.fail("a key expected");
+        JsonMember& member = value.members.emplace_back();
+        if (!parse_string(p, member.name)) return false;
+        skip_space(p);
+        if (at_end(p) || peek(p) != ':') return p.fail("':' expected");
+        ++p.pos;
+        if (!json_parse(p, member.value, depth + 1)) return false;
+        skip_space(p);
+        if (at_end(p)) return p.fail("',' or '}' expected");
+        char c = p.text[p.pos];
+        if (c == ',') {
+            ++p.pos;
+            continue;
+        }
+        if (c == '}') {
+            ++p.pos;
+            return true;
+        }
+        return p.fail("',' or '}' expected");
+    }
+}
+
+}  // namespace
+
+bool JsonParser::fail(std::string_view message) {
+    if (error.empty()) {
+        error.assign(message);
+        error += " at byte ";
+        error += std::to_string(pos);
+    }
+    return false;
+}
+
+bool json_parse(JsonParser& p, JsonValue& value, int depth) {
+    if (depth > kMaxDepth) return p.fail("nested too deep");
+    skip_space(p);
+    if (at_end(p)) return p.fail("ends early");
+    char c = peek(p);
+    if (c == '"') {
+        value.kind = kJsonString;
+        return parse_string(p, value.text);
+    }
+    if (c == '[') return parse_list(p, value, depth);
+    if (c == '{') return parse_object(p, value, depth);
+    if (next_is(p, "true")) {
+        value.kind = kJsonBool;
+        value.truth = true;
+        p.pos += 4;
+        return true;
+    }
+    if (next_is(p, "false")) {
+        value.kind = kJsonBool;
+        value.truth = false;
+        p.pos += 5;
+        return true;
+    }
+    if (next_is(p, "null")) {
+        value.kind = kJsonNull;
+        p.pos += 4;
+        return true;
+    }
+    if (c == '-' || is_digit(c)) {
+        // The characters are kept unchecked; the catalog's rules judge them.
+        value.kind = kJsonNumber;
+        std::uint64_t start = p.pos;
+        while (!at_end(p)) {
+            char d = peek(p);
+            if (!is_digit(d) && d != '+' && d != '-' && d != '.' && d != 'e' && d != 'E') break;
+            ++p.pos;
+        }
+        value.text.assign(p.text.substr(start, p.pos - start));
+        return true;
+    }
+    return p.fail("not JSON");
+}
+
+const JsonValue* json_find(const JsonValue& object, std::string_view key) {
+    for (const JsonMember& m : object.members) {
+        if (m.name == key) return &m.value;
+    }
+    return nullptr;
+}
+
+bool JsonFields::fail(std::string_view message) {
+    if (errors.empty()) {
+        errors = where;
+        errors += ": ";
+        errors += message;
+    }
+    return false;
+}
+
+bool JsonFields::number(std::string_view name, std::int32_t& out) {
+    const JsonValue* v = json_find(object, name);
+    if (!v || v->kind != kJsonNumber) return fail("no " + std::string(name) + " number");
+    // The leading integer part, as atoi reads it. A value past the 32-bit range
+    // saturates at INT_MIN or INT_MAX, as the Windows C library's atoi answers,
+    // instead of the undefined result the C standard allows.
+    std::string_view t = v->text;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    std::int64_t magnitude = 0;
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT_MIN) : INT_MAX;
+    for (; i < t.size() && is_digit(t[i]); ++i) {
+        magnitude = magnitude * 10 + (t[i] - '0');
+        if (magnitude > limit) {
+            magnitude = limit;
+            // Further digits only keep it at the limit.
+            break;
+        }
+    }
+    out = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool JsonFields::text(std::string_view name, std::string& out, bool required) {
+    const JsonValue* v = json_find(object, name);
+    if (!v) {
+        if (!required) return true;
+        return fail("no " + std::string(name));
+    }
+    if (v->kind != kJsonString || (required && v->text.empty()))
+        return fail(std::string(name) + " is not a text");
+    out = v->text;
+    return true;
+}
+
+bool json_note(std::vector<std::string>* notes, std::string& error) {
+    if (!notes) return false;
+    notes->push_back(std::move(error));
+    error.clear();
+    return true;
+}
+
+}  // namespace upgrades::update
