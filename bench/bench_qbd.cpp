@@ -1,0 +1,154 @@
+// Loading reader entries by name from a .qbd archive, as the game loads its
+// data, against reading the same file straight through with fread.
+//
+// The archive (about 50 MB: 4000 entries of nested lists, numbers and texts)
+// is made from a fixed seed on the first run. With KV3_BENCH_DIR set it is made
+// in that folder and kept (see README.md).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEntries = 4000;
+constexpr int kRecordsPerEntry = 50;
+
+fs::path bench_dir() {
+    static std::unique_ptr<kv3test::TempDir> temp;
+    const char* dir = std::getenv("KV3_BENCH_DIR");
+    if (dir && *dir) {
+        fs::create_directories(dir);
+        return dir;
+    }
+    if (!temp) temp = std::make_unique<kv3test::TempDir>();
+    return temp->path();
+}
+
+std::string entry_name(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "unit%04d.qrd", i);
+    return name;
+}
+
+// A fixed pseudo-random sequence, so that every run reads the same bytes.
+struct Sequence {
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+    std::string word(std::size_t min, std::size_t max) {
+        std::string w(min + below(static_cast<std::uint32_t>(max - min + 1)), 'a');
+        for (char& c : w) c = static_cast<char>('a' + below(26));
+        return w;
+    }
+};
+
+// One entry: a list of records, each a list of keys and values with a
+// position vector, numbers, a list of flags and a text of some length.
+std::string make_entry(Sequence& seq) {
+    using namespace kv3test::qrd;
+    std::vector<Item> records;
+    for (int r = 0; r < kRecordsPerEntry; ++r) {
+        std::vector<Item> flags;
+        for (std::uint32_t f = 0, n = 2 + seq.below(6); f < n; ++f)
+            flags.push_back(whole(static_cast<std::int32_t>(seq.below(1000))));
+        records.push_back(list({
+            text("name"),
+            text(seq.word(4, 12)),
+            text("pos"),
+            list({decimal(static_cast<float>(seq.below(100000)) / 8.0f),
+                  decimal(static_cast<float>(seq.below(100000)) / 8.0f),
+                  decimal(static_cast<float>(seq.below(100000)) / 8.0f)}),
+            text("armor"),
+            whole(static_cast<std::int32_t>(seq.below(500))),
+            text("speed"),
+            decimal(static_cast<float>(seq.below(1000)) / 16.0f),
+            text("flags"),
+            list(std::move(flags)),
+            text("desc"),
+            text(seq.word(20, 80)),
+        }));
+    }
+    return encode(list(std::move(records)));
+}
+
+// The archive's path, made on the first use.
+const fs::path& bench_qbd() {
+    static const fs::path path = [] {
+        const fs::path file = bench_dir() / "qbd-4000-entries.qbd";
+        if (fs::exists(file)) return file;
+        Sequence seq;
+        std::vector<kv3test::QbdRow> rows;
+        rows.reserve(kEntries);
+        for (int i = 0; i < kEntries; ++i) rows.push_back({entry_name(i), make_entry(seq)});
+        kv3test::write_file(file, kv3test::build_qbd(rows));
+        return file;
+    }();
+    return path;
+}
+
+void BM_QbdLoadEntries(benchmark::State& state) {
+    const fs::path& path = bench_qbd();
+    std::vector<std::string> names;
+    for (int i = 0; i < kEntries; ++i) names.push_back(entry_name(i));
+
+    qrdr::archives_reset();
+    if (!qrdr::archive_open(path.string().c_str(), false)) {
+        state.SkipWithError("the archive does not open");
+        qrdr::archives_end();
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            qrdr::Node* node = qrdr::load_entry(name.c_str());
+            if (node == nullptr) state.SkipWithError("an entry is missing");
+            benchmark::DoNotOptimize(node);
+            qrdr::free_node(node);
+        }
+    }
+    qrdr::archives_end();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+void BM_QbdFread(benchmark::State& state) {
+    const fs::path& path = bench_qbd();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.string().c_str(), "rb");
+        if (file == nullptr) {
+            state.SkipWithError("the archive does not open");
+            break;
+        }
+        while (std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size()) {
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+BENCHMARK(BM_QbdLoadEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QbdFread)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

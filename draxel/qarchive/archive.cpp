@@ -1,0 +1,433 @@
+#include "draxel/qarchive/archive.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qutl {
+
+// The index array is read from and written to the file as it lies in memory.
+static_assert(std::endian::native == std::endian::little, "index records are little-endian in memory");
+
+namespace {
+
+constexpr std::int64_t kRecordSize = sizeof(ArchiveEntry);
+constexpr std::int64_t kFooterSize = 8;
+
+std::atomic<GameFileOpener> g_opener{nullptr};
+
+std::uint32_t load_u32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void store_u32(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v & 0xffu);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xffu);
+    p[2] = static_cast<unsigned char>((v >> 16) & 0xffu);
+    p[3] = static_cast<unsigned char>((v >> 24) & 0xffu);
+}
+
+// The file's size, with the position kept. False when the stream cannot be
+// measured (or, where `long` has 32 bits, lies past 2 GiB).
+bool measure(std::FILE* file, std::int64_t* size) {
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+    long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0 || end < 0) return false;
+    *size = end;
+    return true;
+}
+
+bool seek_to(std::FILE* file, std::int64_t position) {
+    if (position < 0 || position > LONG_MAX) return false;
+    return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+char* copy_text(const char* text) {
+    if (!text) text = "";
+    std::size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+unsigned char fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Whether a stored name (up to its first NUL or its 64 bytes) equals `key`,
+// folding A-Z only.
+bool name_matches(const char (&stored)[64], const char* key) {
+    for (std::size_t k = 0; k < sizeof stored; ++k) {
+        auto a = static_cast<unsigned char>(stored[k]);
+        auto b = static_cast<unsigned char>(key[k]);
+        if (fold(a) != fold(b)) return false;
+        if (a == 0) return true;
+    }
+    // Differs from the old game: a 64-byte name without a NUL is compared within its field only.
+    return key[sizeof stored] == '\0';
+}
+
+// Grows the index array so that it holds more than `needed` records:
+// new capacity = the larger of twice the old one and needed + 1.
+bool grow_index(Archive& a, std::int64_t needed) {
+    if (a.index && a.capacity > needed) return true;
+    std::int64_t capacity = std::max<std::int64_t>(2 * std::int64_t{a.capacity}, needed + 1);
+    if (capacity > INT32_MAX) return false;
+    void* grown = std::realloc(a.index, static_cast<std::size_t>(capacity * kRecordSize));
+    if (!grown) return false;
+    a.index = static_cast<ArchiveEntry*>(grown);
+    a.capacity = static_cast<std::int32_t>(capacity);
+    return true;
+}
+
+// ---- CRC-32, MSB first. Table k holds the CRC of byte i followed by k zero
+// bytes, so that eight bytes are folded in at once.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables make_crc_tables() {
+    CrcTables t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i << 24;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
+        t[0][i] = c;
+    }
+    for (std::size_t k = 1; k < t.size(); ++k)
+        for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
+    return t;
+}
+
+// Built once, at compile time, so two threads' first calls never race.
+constexpr CrcTables kCrc = make_crc_tables();
+static_assert(kCrc[0][1] == 0x04C11DB7u && kCrc[0][255] == 0xB1F740B4u);
+
+std::uint32_t load_be32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+}  // namespace
+
+// ---- The game-file opener.
+
+void set_game_file_opener(GameFileOpener opener) {
+    g_opener.store(opener, std::memory_order_release);
+}
+
+std::FILE* open_game_file(const char* path, const char* mode) {
+    if (GameFileOpener opener = g_opener.load(std::memory_order_acquire)) return opener(path, mode);
+    if (!path) return nullptr;
+    return std::fopen(path, mode ? mode : "rb");
+}
+
+// ---- Archive.
+
+void Archive::init() {
+    path = nullptr;
+    file = nullptr;
+    index_dirty = 0;
+    count = 0;
+    capacity = 0;
+    index = nullptr;
+    write_failed = 0;
+    data_limit = 0;
+}
+
+bool Archive::open(const char* open_path) {
+    write_failed = 0;
+    file = open_game_file(open_path, "rb");
+    if (!file) return false;
+    bool ok = read_index();
+    std::free(path);
+    path = copy_text(open_path);
+    return ok;
+}
+
+bool Archive::read_index() {
+    if (!file) return false;
+    std::int64_t size = 0;
+    if (!measure(file, &size) || size < kFooterSize) return false;
+    // Differs from the old game: past 2 GiB the 32-bit offsets cannot address the file; refuse it.
+    if (size > kArchiveMaxFileSize) return false;
+
+    unsigned char footer[kFooterSize];
+    if (!seek_to(file, size - kFooterSize) || std::fread(footer, 1, sizeof footer, file) != sizeof footer)
+        return false;
+    auto version = static_cast<std::int32_t>(load_u32(footer));
+    auto records = static_cast<std::int32_t>(load_u32(footer + 4));
+    if (version != 1) return false;
+    if (records < 0 || std::int64_t{records} * kRecordSize > size - kFooterSize) return false;
+
+    if (!grow_index(*this, records)) return false;
+    std::int64_t index_bytes = std::int64_t{records} * kRecordSize;
+    if (!seek_to(file, size - kFooterSize - index_bytes)) return false;
+    if (std::fread(index, kRecordSize, static_cast<std::size_t>(records), file) !=
+        static_cast<std::size_t>(records)) {
+        // Differs from the old game: an index that cannot be read whole is refused, not used half-read.
+        count = 0;
+        return false;
+    }
+    std::fseek(file, 0, SEEK_SET);
+    count = records;
+    data_limit = size - kFooterSize - index_bytes;
+    return true;
+}
+
+std::int32_t Archive::data_end() {
+    if (!file) return 0;
+    std::int64_t size = 0;
+    if (!measure(file, &size)) return 0;
+    std::int64_t end = size - std::int64_t{count} * kRecordSize - kFooterSize;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(end, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t Archive::find_entry(const char* name) const {
+    if (!name || !index) return -1;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (name_matches(index[i].name, name)) return i;
+    return -1;
+}
+
+namespace {
+
+// Whether entry i exists and its bytes lie within the archive's data: before
+// the index of an opened archive, before the file's end while entries are
+// being added.
+bool entry_readable(const Archive& a, std::int32_t i) {
+    if (!a.index || !a.file || i < 0 || i >= a.count) return false;
+    const ArchiveEntry& e = a.index[i];
+    return e.offset >= 0 && std::int64_t{e.offset} + e.size <= a.data_limit;
+}
+
+}  // namespace
+
+std::FILE* Archive::seek_entry(std::int32_t i, std::uint32_t* size) {
+    // Differs from the old game: a record pointing outside the data is refused instead of read from
+    // wherever the file happened to be positioned.
+    if (!entry_readable(*this, i)) return nullptr;
+    const ArchiveEntry& e = index[i];
+    if (size) *size = e.size;
+    std::fseek(file, e.offset, SEEK_SET);
+    return file;
+}
+
+std::uint32_t Archive::read_entry(std::int32_t i, void* buffer, std::uint32_t* size) {
+    // Differs from the old game: a record pointing outside the data is a bad entry (see seek_entry).
+    if (!entry_readable(*this, i)) return kArchiveBadEntry;
+    const ArchiveEntry& e = index[i];
+    std::uint32_t room = size ? *size : 0;
+    if (size) *size = e.size;
+    if (room < e.size) return kArchiveBufferTooSmall;
+    if (!buffer) return 0;
+    std::fseek(file, e.offset, SEEK_SET);
+    std::size_t got = std::fread(buffer, 1, e.size, file);
+    // A short read is not reported, but the caller never sees stale bytes.
+    if (got < e.size) std::memset(static_cast<unsigned char*>(buffer) + got, 0, e.size - got);
+    return 0;
+}
+
+bool Archive::create(const char* create_path) {
+    write_failed = 0;
+    data_limit = 0;
+    file = open_game_file(create_path, "w+b");
+    if (!file) return false;
+    std::free(path);
+    path = copy_text(create_path);
+    return true;
+}
+
+namespace {
+
+// The room an archive of `records` records needs for its index and footer.
+std::int64_t tail_bytes(std::int64_t records) {
+    return records * kRecordSize + kFooterSize;
+}
+
+void append_record(Archive& a, const char* name, std::int64_t offset, std::uint32_t size) {
+    ArchiveEntry& e = a.index[a.count];
+    std::memset(&e, 0, sizeof e);
+    e.offset = static_cast<std::int32_t>(offset);
+    e.size = size;
+    if (name) {
+        // At most 64 bytes: a longer name is cut with no NUL.
+        std::size_t n = 0;
+        while (n < sizeof e.name && name[n]) ++n;
+        std::memcpy(e.name, name, n);
+    }
+    ++a.count;
+    a.index_dirty = 1;
+}
+
+// Cuts the file back to `length` bytes and positions it there.
+bool cut_file(std::FILE* file, std::int64_t length) {
+    if (std::fflush(file) != 0) return false;
+#if defined(_WIN32)
+    bool cut = _chsize_s(_fileno(file), length) == 0;
+#else
+    bool cut = ftruncate(fileno(file), static_cast<off_t>(length)) == 0;
+#endif
+    return seek_to(file, length) && cut;
+}
+
+}  // namespace
+
+bool Archive::add_entry(const char* name, const void* data, std::uint32_t length) {
+    if (!file || (length && !data) || !grow_index(*this, std::int64_t{count} + 1) ||
+        std::fseek(file, 0, SEEK_END) != 0) {
+        write_failed = 1;
+        return false;
+    }
+    long at = std::ftell(file);
+    // Differs from the old game: growth past 2 GiB is refused instead of writing offsets that wrap.
+    if (at < 0 || at + std::int64_t{length} + tail_bytes(std::int64_t{count} + 1) > kArchiveMaxFileSize) {
+        write_failed = 1;
+        return false;
+    }
+    std::size_t written = length ? std::fwrite(data, 1, length, file) : 0;
+    if (written != length) write_failed = 1;
+    data_limit = at + static_cast<std::int64_t>(written);
+    append_record(*this, name, at, length);
+    return true;
+}
+
+bool Archive::add_entry_with(const char* name, std::uint32_t (*writer)(std::FILE*, void*), void* user) {
+    if (!file || !writer || !grow_index(*this, std::int64_t{count} + 1) ||
+        std::fseek(file, 0, SEEK_END) != 0) {
+        write_failed = 1;
+        return false;
+    }
+    long at = std::ftell(file);
+    if (at < 0 || at + tail_bytes(std::int64_t{count} + 1) > kArchiveMaxFileSize) {
+        write_failed = 1;
+        return false;
+    }
+    std::uint32_t written = writer(file, user);
+    long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::int64_t last = std::max<std::int64_t>(end, at + std::int64_t{written});
+    if (end < 0 || last + tail_bytes(std::int64_t{count} + 1) > kArchiveMaxFileSize) {
+        // Differs from the old game: bytes that take the archive past 2 GiB are cut off again and the
+        // entry is refused, so the archive stays readable.
+        cut_file(file, at);
+        write_failed = 1;
+        return false;
+    }
+    data_limit = end;
+    append_record(*this, name, at, written);
+    return true;
+}
+
+bool Archive::close() {
+    if (index_dirty == 1 && file) {
+        if (std::fseek(file, 0, SEEK_END) != 0) write_failed = 1;
+        auto records = static_cast<std::size_t>(std::max(count, 0));
+        if (records && std::fwrite(index, kRecordSize, records, file) != records) write_failed = 1;
+        unsigned char footer[kFooterSize];
+        store_u32(footer, 1);
+        store_u32(footer + 4, static_cast<std::uint32_t>(count));
+        if (std::fwrite(footer, 1, sizeof footer, file) != sizeof footer) write_failed = 1;
+        index_dirty = 0;
+    }
+    if (file) {
+        if (std::fclose(file) != 0) write_failed = 1;
+        file = nullptr;
+    }
+    if (index) {
+        std::free(index);
+        std::free(path);
+        std::uint8_t failed = write_failed;
+        init();
+        write_failed = failed;
+    }
+    return true;
+}
+
+void Archive::destroy() {
+    close();
+    std::free(path);
+    path = nullptr;
+}
+
+// ---- Counted texts.
+
+std::uint32_t read_counted_text(std::FILE* file, char** out) {
+    if (out) *out = nullptr;
+    unsigned char word[4];
+    std::size_t consumed = file ? std::fread(word, 1, sizeof word, file) : 0;
+    std::int32_t length = consumed == sizeof word ? static_cast<std::int32_t>(load_u32(word)) : 0;
+
+    // Differs from the old game: the old reader allocated whatever the length said. Texts up to one
+    // step are read straight into their buffer; longer ones in growing steps, so that memory follows
+    // the bytes that actually arrive and a lying length never allocates more than the file holds.
+    // (Measuring the file instead would cost two seeks per text, which drops stdio's buffer.)
+    constexpr std::size_t kStep = 65536;
+    char* text = nullptr;
+    std::size_t taken = 0;
+    const std::size_t want = length > 0 ? static_cast<std::size_t>(length) : 0;
+    if (want <= kStep) {
+        text = static_cast<char*>(std::calloc(want + 1, 1));
+        if (text && want) taken = std::fread(text, 1, want, file);
+    } else {
+        std::string bytes;
+        while (bytes.size() < want) {
+            std::size_t step = std::min(want - bytes.size(), std::max(kStep, bytes.size()));
+            std::size_t old = bytes.size();
+            bytes.resize(old + step);
+            std::size_t got = std::fread(bytes.data() + old, 1, step, file);
+            bytes.resize(old + got);
+            if (got < step) break;
+        }
+        text = static_cast<char*>(std::calloc(bytes.size() + 1, 1));
+        if (text) {
+            std::memcpy(text, bytes.data(), bytes.size());
+            taken = bytes.size();
+        }
+    }
+    consumed += taken;
+    if (out)
+        *out = text;
+    else
+        std::free(text);
+    return static_cast<std::uint32_t>(consumed);
+}
+
+std::uint32_t write_counted_text(std::FILE* file, const char* text) {
+    std::size_t length = text ? std::strlen(text) : 0;
+    // Differs from the old game: a text too long for the signed length word is not written at all.
+    if (!file || length > INT32_MAX) return 0;
+    unsigned char word[4];
+    store_u32(word, static_cast<std::uint32_t>(length));
+    std::size_t written = std::fwrite(word, 1, sizeof word, file);
+    if (length) written += std::fwrite(text, 1, length, file);
+    return static_cast<std::uint32_t>(written);
+}
+
+// ---- CRC-32.
+
+std::uint32_t crc32(std::uint32_t start, const void* data, std::size_t length) {
+    std::uint32_t crc = start;
+    const auto* p = static_cast<const unsigned char*>(data);
+    if (!p) return crc;
+    for (; length >= 8; length -= 8, p += 8) {
+        std::uint32_t one = crc ^ load_be32(p);
+        std::uint32_t two = load_be32(p + 4);
+        crc = kCrc[7][one >> 24] ^ kCrc[6][(one >> 16) & 0xffu] ^ kCrc[5][(one >> 8) & 0xffu] ^
+              kCrc[4][one & 0xffu] ^ kCrc[3][two >> 24] ^ kCrc[2][(two >> 16) & 0xffu] ^
+              kCrc[1][(two >> 8) & 0xffu] ^ kCrc[0][two & 0xffu];
+    }
+    for (; length; --length, ++p) crc = (crc << 8) ^ kCrc[0][(crc >> 24) ^ *p];
+    return crc;
+}
+
+}  // namespace qutl

@@ -1,0 +1,469 @@
+#include "draxel/qreader/entries.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
+#include "draxel/qutil/compat.h"
+#include "upgrades/switches/switches.h"
+
+namespace qrdr {
+
+namespace {
+
+ReaderState g_state;
+// A primary archive opened while archive mode was off: not listed, but the
+// reader still owns it until it is replaced or archive mode starts afresh.
+ArchivePtr g_unlisted_primary;
+
+std::vector<ReaderDefect> g_defects;
+// Mod log lines already printed, each as its file path, a line feed and the line.
+std::set<std::string> g_logged_once;
+
+EntryLoadedHook g_loaded_hook = nullptr;
+EntryMissingHook g_missing_hook = nullptr;
+EntryOpenHook g_open_hook = nullptr;
+
+ModSources g_mod_sources;
+
+// Defect texts are formatted into a 400-byte buffer: longer results are cut
+// to 399 characters.
+std::string format400(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format400(const char* format, ...) {
+    char buffer[400];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    return buffer;
+}
+
+// The last component of the requested name, its name and extension each cut
+// to 255 characters, the whole cut to 255.
+std::string entry_name_of(const char* requested) {
+    char name[256];
+    char ext[256];
+    compat::split_name_ext(requested, name, ext);
+    std::string joined = std::string(name) + ext;
+    if (joined.size() > 255) joined.resize(255);
+    return joined;
+}
+
+const char* archive_path(const qutl::Archive& archive) {
+    return archive.path != nullptr ? archive.path : "";
+}
+
+void tell_open_hook(const std::string& entry, Node* node) {
+    if (g_open_hook != nullptr && node != nullptr) g_open_hook(entry.c_str(), node);
+}
+
+// Prints a mod's log line unless the same file has had the same line before.
+void log_mod_once(const std::string& file_path, const std::string& line) {
+    if (!g_logged_once.insert(file_path + '\n' + line).second) return;
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void log_mod_success(const std::string& file_path, const char* archive, bool add) {
+    const std::string line = add ? "kv3: mod: " + file_path + " added to " + archive + "\n"
+                                 : "kv3: mod: " + file_path + " instead of " + archive + "'s entry\n";
+    log_mod_once(file_path, line);
+}
+
+void log_mod_failure(const std::string& file_path, const std::string& message, const char* archive,
+                     bool add) {
+    const std::string line =
+        add ? "kv3: mod: " + file_path + ": " + message + "; not added to " + archive + "\n"
+            : "kv3: mod: " + file_path + ": " + message + "; " + archive + "'s entry read instead\n";
+    log_mod_once(file_path, line);
+}
+
+// ---- Defects of an archive entry, from the guarded record.
+
+const char* main_old_game(std::int32_t kind) {
+    switch (kind) {
+        case 2:
+            return "keeps the value as a node of no kind and reads on from the next four bytes, out of step "
+                   "(seen in the emulator): what it reads after that is chance, and it can crash when this "
+                   "entry is loaded";
+        case 3:
+            return "asks for memory for that many items, gets none, and writes there all the same: a likely "
+                   "crash when this entry is loaded (seen in the emulator)";
+        case 4:
+            return "asks for that much memory and reads to the end of the file; when the memory is refused "
+                   "(seen in the emulator for 2 GB) it writes there all the same: a likely crash when this "
+                   "entry is loaded";
+        case 5:
+            return "has no limit and reads them all";
+        default:
+            return "reads on through the archive's index and past the end of the file, taking whatever is "
+                   "there as items: it usually gets by, and can crash";
+    }
+}
+
+std::string main_what(const ReadingState& st) {
+    const long position = st.defect_position;
+    const std::int32_t value = st.defect_value;
+    switch (st.defect_kind) {
+        case 2:
+            return format400(
+                "a value that is not a node type (%d; the types are 1 a whole number, 2 a decimal, 3 a text, "
+                "4 a list) %ld bytes into the entry",
+                value, position);
+        case 3:
+            return format400("a list count of %d, %ld bytes into the entry, that no file could hold", value,
+                             position);
+        case 4:
+            return format400(
+                "a text said to be %d bytes long, %ld bytes into the entry, which runs past the archive's "
+                "data",
+                value, position);
+        case 5:
+            return format400("lists nested more than 64 deep, %ld bytes into the entry", position);
+        default:
+            return format400(
+                "the archive's data ends %ld bytes into the entry, before the entry's lists are full",
+                position);
+    }
+}
+
+std::vector<ReaderDefect> build_defects(const ReadingState& st, bool root_failed) {
+    std::vector<ReaderDefect> defects;
+    const bool tail = st.tail_seen && st.tail_items_read;
+    const bool same_list = tail && st.defect_kind == 1 && st.short_position == st.tail_position;
+
+    if (tail) {
+        ReaderDefect d;
+        d.what = format400("its list %ld bytes into the entry says %s and the entry holds %d%s",
+                           st.tail_position, count_words(st.tail_declared).c_str(), st.tail_index,
+                           same_list ? "; reading on, the archive's data ends before the list is full" : "");
+        d.handling = same_list
+                         ? "reads the items the entry holds and what follows it in the archive as the rest, "
+                           "as far as the data goes; the items still missing are left out"
+                         : "reads the items the entry holds, and what follows it in the archive (the next "
+                           "entry) as the rest";
+        d.old_game = same_list
+                         ? "reads on the same way, then through the archive's index and past the end of the "
+                           "file, taking whatever is there as items: it usually gets by, and can crash"
+                         : "does the same (it reads on into the next entry), so the file works there, by "
+                           "luck: the extra items are the next entry's data";
+        d.fix = count_fix_advice(st.tail_position, st.tail_declared, st.tail_index);
+        defects.push_back(std::move(d));
+    }
+
+    if (st.stopped && !same_list) {
+        ReaderDefect d;
+        std::string what = main_what(st);
+        if (tail && st.short_position == st.tail_position) {
+            what += " (the same list, still short of its items)";
+        } else if (st.short_position != -1) {
+            what += format400(" (its list %ld bytes into the entry says %s and holds %d)", st.short_position,
+                              count_words(st.short_declared).c_str(), st.short_held);
+        }
+        d.what = format400("%s", what.c_str());
+        d.handling = root_failed ? "nothing of the entry can be read, so it is treated as not there"
+                                 : "reads what comes before it; the rest of the entry is left out";
+        d.old_game = main_old_game(st.defect_kind);
+        if (st.defect_kind == 1 && st.short_position != -1) {
+            d.fix = count_fix_advice(st.short_position, st.short_declared, st.short_held);
+        }
+        defects.push_back(std::move(d));
+    }
+    return defects;
+}
+
+// Reads the entry at the archive file's position. Null when nothing of it can
+// be used.
+Node* read_archive_entry(qutl::Archive& archive, std::FILE* file, std::uint32_t size,
+                         const std::string& entry) {
+    const char* path = archive_path(archive);
+    const long start = std::ftell(file);
+    const long bound = archive.data_end();
+
+    struct RootGuard {
+        Node* node;
+        ~RootGuard() { free_node(node); }
+    } root{new_nodes(kList, 1)};
+
+    reset_reading_state(bound, start, start + static_cast<long>(size));
+    g_defects.clear();
+    qRdrReadNode(file, root.node);
+    const long after = std::ftell(file);
+    ReadingState& st = reading_state();
+    st.bound = -1;
+
+    if (korv3::fixes_switch()) {
+        const bool root_failed = st.failed;
+        const std::string place = std::string(path) + ": " + entry;
+        for (ReaderDefect& d : build_defects(st, root_failed)) {
+            std::printf("kv3: %s\n", explain_defect(place, d).c_str());
+            g_defects.push_back(std::move(d));
+        }
+        std::fflush(stdout);
+        if (root_failed) return nullptr;
+    } else {
+        if (st.broken) {
+            std::printf(
+                "kv3: %s: its entry %s is broken (a count, a string or nesting no file could hold), not "
+                "read\n",
+                path, entry.c_str());
+            std::fflush(stdout);
+            return nullptr;
+        }
+        const long excess = (after - start) - static_cast<long>(size);
+        if (st.ran_past) {
+            std::printf(
+                "kv3: %s: its entry %s says more items than the archive holds after it; those it has are "
+                "read, "
+                "the rest left empty\n",
+                path, entry.c_str());
+        } else if (st.bad_type) {
+            std::printf(
+                "kv3: %s: its entry %s has a word that is no node type; read on, as the original does\n",
+                path, entry.c_str());
+        } else if (excess > 0) {
+            std::printf(
+                "kv3: %s: its entry %s says more items than it holds; the %ld bytes after it read as its "
+                "tail, "
+                "as the original does\n",
+                path, entry.c_str(), excess);
+        }
+        std::fflush(stdout);
+    }
+    return std::exchange(root.node, nullptr);
+}
+
+Node* ask_missing_hook(const std::string& entry) {
+    return g_missing_hook != nullptr ? g_missing_hook(entry.c_str()) : nullptr;
+}
+
+}  // namespace
+
+void ArchiveFree::operator()(qutl::Archive* archive) const noexcept {
+    if (archive == nullptr) return;
+    std::unique_ptr<qutl::Archive> owner(archive);
+    owner->destroy();
+}
+
+ReaderState& reader_state() {
+    return g_state;
+}
+
+void archives_reset() {
+    if (g_state.archive_mode != 0) return;
+    g_state.archive_mode = 1;
+    g_state.archives.clear();
+    g_state.primary = nullptr;
+    // Differs from the old game: it forgot a primary opened outside archive mode without closing it,
+    // leaving its file open for the rest of the process.
+    g_unlisted_primary.reset();
+}
+
+bool archive_open(const char* path, bool primary) {
+    if (path == nullptr) return false;
+    ArchivePtr archive(std::make_unique<qutl::Archive>().release());
+    archive->init();
+    if (!archive->open(path)) return false;
+    if (g_state.archive_mode != 0) {
+        if (primary) g_state.primary = archive.get();
+        g_state.archives.push_back(std::move(archive));
+    } else if (primary) {
+        g_state.primary = archive.get();
+        g_unlisted_primary = std::move(archive);
+    }
+    // An archive opened outside archive mode that is not the primary cannot be
+    // reached by anything, so it is closed here (archive goes out of scope).
+    return true;
+}
+
+void archives_close(bool all) {
+    if (g_state.archive_mode == 0) return;
+    ArchivePtr kept;
+    for (ArchivePtr& archive : g_state.archives) {
+        if (!all && archive.get() == g_state.primary) kept = std::move(archive);
+    }
+    g_state.archives.clear();
+    if (kept) {
+        g_state.archives.push_back(std::move(kept));
+    } else {
+        g_state.primary = nullptr;
+    }
+}
+
+void archives_end() {
+    archives_close(true);
+    g_state.archive_mode = 0;
+    g_state.archives.clear();
+}
+
+Node* load_entry(const char* name) {
+    if (name == nullptr) name = "";
+    const std::string entry = entry_name_of(name);
+
+    if (g_state.archive_mode != 0) {
+        // Hooks may load other entries, so the list is walked by position.
+        for (std::size_t a = 0; a < g_state.archives.size(); ++a) {
+            qutl::Archive& archive = *g_state.archives[a];
+            const std::int32_t i = archive.find_entry(entry.c_str());
+            if (i < 0) continue;
+            std::uint32_t size = 0;
+            if (archive.seek_entry(i, &size) == nullptr) continue;
+
+            if (Node* mod = merge_mod_entry(archive, entry.c_str(), false)) {
+                tell_open_hook(entry, mod);
+                return mod;
+            }
+            // The mod's reading may have moved nothing, but the entry-loaded
+            // hook it calls on success could; position afresh either way.
+            std::FILE* file = archive.seek_entry(i, &size);
+            if (file == nullptr) return ask_missing_hook(entry);
+            Node* root = read_archive_entry(archive, file, size, entry);
+            if (root == nullptr) return ask_missing_hook(entry);
+            if (g_loaded_hook != nullptr) g_loaded_hook(archive_path(archive), entry.c_str(), root);
+            tell_open_hook(entry, root);
+            return root;
+        }
+        for (std::size_t a = 0; a < g_state.archives.size(); ++a) {
+            if (Node* mod = merge_mod_entry(*g_state.archives[a], entry.c_str(), true)) {
+                tell_open_hook(entry, mod);
+                return mod;
+            }
+        }
+    }
+
+    if (std::FILE* file = qutl::open_game_file(name, "rb")) {
+        Node* node = read_text_file(file);
+        std::fclose(file);
+        tell_open_hook(entry, node);
+        return node;
+    }
+    return ask_missing_hook(entry);
+}
+
+Node* merge_mod_entry(const qutl::Archive& archive, const char* entry_name, bool add) {
+    const ModSources& mods = g_mod_sources;
+    if (mods.mod_count == nullptr || archive.path == nullptr || entry_name == nullptr) return nullptr;
+    const int mod_count = mods.mod_count();
+    if (mod_count <= 0) return nullptr;
+
+    std::string archive_file = archive.path;
+    std::replace(archive_file.begin(), archive_file.end(), '\\', '/');
+    std::string folder;
+    const std::size_t slash = archive_file.rfind('/');
+    if (slash != std::string::npos) {
+        folder = archive_file.substr(0, slash + 1);
+        archive_file.erase(0, slash + 1);
+    }
+    const std::string base_name = archive_file.substr(0, archive_file.rfind('.'));
+    std::string entry = entry_name;
+    std::replace(entry.begin(), entry.end(), '\\', '/');
+    const char* shown_archive = archive.path;
+
+    for (int n = 0; n < mod_count; ++n) {
+        const std::string loose =
+            mods.mod_path_in != nullptr ? mods.mod_path_in(n, folder + entry) : std::string();
+        if (!loose.empty()) {
+            std::FILE* file = std::fopen(loose.c_str(), "rb");
+            if (file == nullptr) return nullptr;
+            const std::string message = check_text_syntax(file);
+            if (!message.empty()) {
+                std::fclose(file);
+                log_mod_failure(loose, message, shown_archive, add);
+                return nullptr;
+            }
+            Node* node = read_text_file(file);
+            std::fclose(file);
+            if (node == nullptr) {
+                log_mod_failure(loose, "it does not read", shown_archive, add);
+                return nullptr;
+            }
+            log_mod_success(loose, shown_archive, add);
+            if (g_loaded_hook != nullptr) g_loaded_hook(shown_archive, entry_name, node);
+            return node;
+        }
+
+        if (mods.read_mod_file_or_zip == nullptr || mods.reader_from_json == nullptr) continue;
+        std::string text;
+        std::string path;
+        std::string message;
+        const int found =
+            mods.read_mod_file_or_zip(n, folder, base_name, entry + ".json", text, path, message);
+        if (found == 0) continue;
+        if (found < 0) {
+            log_mod_failure(path, message, shown_archive, add);
+            return nullptr;
+        }
+        Node* node = mods.reader_from_json(text, message);
+        if (node == nullptr) {
+            log_mod_failure(path, message, shown_archive, add);
+            return nullptr;
+        }
+        log_mod_success(path, shown_archive, add);
+        if (g_loaded_hook != nullptr) g_loaded_hook(shown_archive, entry_name, node);
+        return node;
+    }
+    return nullptr;
+}
+
+std::vector<ReaderDefect>& entry_defects() {
+    return g_defects;
+}
+
+std::string explain_defect(std::string_view place, const ReaderDefect& defect) {
+    std::string out(place);
+    if (!defect.note.empty()) out += " (" + defect.note + ")";
+    out += ": " + defect.what;
+    out += ". The rebuild: " + defect.handling;
+    out += ". The original game: ";
+    out += defect.old_game.empty() ? std::string("not known") : defect.old_game;
+    out += ".";
+    if (!defect.fix.empty()) out += " To fix it: " + defect.fix + ".";
+    return out;
+}
+
+std::string count_words(std::int64_t n) {
+    return format400("%lld item%s", static_cast<long long>(n), n == 1 ? "" : "s");
+}
+
+std::string count_fix_advice(std::int64_t position, std::int64_t declared, std::int64_t held) {
+    const std::int64_t missing = declared - held;
+    return format400(
+        "set the list's count (the four bytes %lld bytes into the entry) to %lld (%s and the count itself), "
+        "or "
+        "add the %s that %s missing",
+        static_cast<long long>(position + 4), static_cast<long long>(held + 1), count_words(held).c_str(),
+        count_words(missing).c_str(), missing == 1 ? "is" : "are");
+}
+
+ReaderDefect copy_defect(const ReaderDefect& defect) {
+    return defect;
+}
+
+void set_entry_loaded_hook(EntryLoadedHook hook) {
+    g_loaded_hook = hook;
+}
+
+void set_entry_missing_hook(EntryMissingHook hook) {
+    g_missing_hook = hook;
+}
+
+void set_entry_open_hook(EntryOpenHook hook) {
+    g_open_hook = hook;
+}
+
+void set_mod_sources(const ModSources& sources) {
+    g_mod_sources = sources;
+}
+
+const ModSources& mod_sources() {
+    return g_mod_sources;
+}
+
+}  // namespace qrdr

@@ -1,0 +1,470 @@
+#include "draxel/qreader/node.h"
+
+#include <bit>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qutil/stdio_nolock.h"
+#include "upgrades/switches/switches.h"
+
+namespace qrdr {
+
+namespace {
+
+ReadingState g_state;
+NodeFreeHook g_free_hook = nullptr;
+
+// The end of the file last read without a bound (-1 when it cannot be
+// measured), and which file that was.
+std::FILE* g_measured_file = nullptr;
+long g_measured_end = -1;
+
+// Lists nested deeper than this are refused by both readers.
+constexpr std::int32_t kMaxDepth = 64;
+// Counts up to this are taken even when the data left is too short to hold
+// them (the old game's data has such lists, and the arrays stay small).
+constexpr std::int32_t kSmallCount = 4096;
+// The smallest node in the binary form: a type word and a number.
+constexpr long kSmallestNode = 8;
+// Items that the plain reader may add, per root node, to lists whose counts
+// say more than the data holds (each such item reads as whole number 0).
+// Differs from the old game: it padded every short list to its full count, so a
+// file of many short lists claiming 4096 items each made the reader allocate
+// thousands of times the file's size; the padding is now limited per root, and
+// a list past that limit keeps only the items its data can hold.
+constexpr std::int32_t kPaddingPerRoot = kSmallCount;
+std::int32_t g_padding_left = kPaddingPerRoot;
+
+void make_whole_zero(Node* node) {
+    node->type = kWhole;
+    node->value.raw = 0;
+}
+
+// Positions are computed in 64 bits so that no sum near the 2 GiB limit of
+// 32-bit file positions can overflow.
+using Pos = long long;
+
+// The file position while one root node is read: the reader only reads
+// forward, so it counts what it consumes instead of asking stdio for the
+// position at every node (each query costs a lock, and after a seek a system
+// call, which dominated the loading of large archives).
+struct Cursor {
+    std::FILE* file = nullptr;
+    Pos pos = 0;
+    bool active = false;
+};
+Cursor g_cursor;
+
+Pos tell(std::FILE* file) {
+    if (g_cursor.active && g_cursor.file == file) return g_cursor.pos;
+    return std::ftell(file);
+}
+
+void consumed(std::FILE* file, std::size_t n) {
+    if (g_cursor.active && g_cursor.file == file) g_cursor.pos += static_cast<Pos>(n);
+}
+
+// Reads a little-endian word; returns how many of its bytes the file held
+// (missing bytes read as zero).
+std::size_t read_word(std::FILE* file, std::uint32_t* out) {
+    unsigned char b[4] = {0, 0, 0, 0};
+    std::size_t got = compat::fread_nolock(b, 1, 4, file);
+    consumed(file, got);
+    *out = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return got;
+}
+
+// Room for a four-byte word at `pos` before `limit`.
+bool room(Pos pos, Pos limit) {
+    return pos + 4 <= limit;
+}
+
+long measure_end(std::FILE* file) {
+    long here = std::ftell(file);
+    if (here < 0) return -1;
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
+    return end;
+}
+
+// Where the readable data ends: the bound, or without one the file's end,
+// measured once per root node (at depth 0) or when the file changes.
+long data_limit(std::FILE* file) {
+    if (g_state.bound >= 0) return g_state.bound;
+    if (g_state.depth == 0 || file != g_measured_file) {
+        g_measured_file = file;
+        g_measured_end = measure_end(file);
+    }
+    return g_measured_end;
+}
+
+// Whole items of the smallest size that fit between `pos` and `limit`.
+Pos items_left(Pos pos, Pos limit) {
+    if (limit < 0 || limit <= pos) return 0;
+    return (limit - pos) / kSmallestNode;
+}
+
+void set_number(Node* node, std::uint32_t type, std::uint32_t word) {
+    node->type = type;
+    node->value.raw = 0;
+    if (type == kWhole) {
+        node->value.i = static_cast<std::int32_t>(word);
+    } else {
+        node->value.f = std::bit_cast<float>(word);
+    }
+}
+
+// The bytes of a counted text whose length word was just read and checked
+// against the bound: read straight on, without seeking back to the length
+// (a seek drops stdio's buffer and makes every later position query a system call).
+std::uint32_t read_checked_text(std::FILE* file, std::int32_t length, Node* node) {
+    auto* text = static_cast<char*>(std::calloc(static_cast<std::size_t>(length) + 1, 1));
+    if (text == nullptr) throw std::bad_alloc();
+    const std::size_t got = length > 0 ? compat::fread_nolock(text, 1, static_cast<std::size_t>(length), file) : 0;
+    consumed(file, got);
+    node->type = kText;
+    node->value.text = text;
+    return static_cast<std::uint32_t>(4 + got);
+}
+
+void report_bad_type() {
+    qerr::report(1024, "qReader\\qreader", 1204, "Invalid reader node type in qRdrReadNode");
+}
+
+Node* start_list(Node* node, std::int32_t count) {
+    Node* array = new_list_array(count);
+    array[0].type = kWhole;
+    array[0].value.i = count;
+    node->type = kList;
+    node->value.list = array;
+    return array;
+}
+
+// The plain reader: with a bound it never reads past it and turns what is
+// missing into whole number 0; without one it reads on to the file's end.
+std::uint32_t read_plain(std::FILE* file, Node* node) {
+    ReadingState& st = g_state;
+    const bool bounded = st.bound >= 0;
+    const Pos pos = tell(file);
+    node->value.raw = 0;
+    if (bounded) {
+        if (st.broken) {
+            make_whole_zero(node);
+            return 0;
+        }
+        if (!room(pos, st.bound)) {
+            st.ran_past = true;
+            make_whole_zero(node);
+            return 0;
+        }
+    }
+    const Pos limit = data_limit(file);
+    if (st.depth == 0) g_padding_left = kPaddingPerRoot;
+
+    std::uint32_t type = 0;
+    std::size_t got = read_word(file, &type);
+    if (got < 4) {
+        // Differs from the old game: a node cut off by the file's end reads as whole number 0 rather
+        // than as whatever the node's memory held.
+        if (bounded) st.ran_past = true;
+        make_whole_zero(node);
+        return static_cast<std::uint32_t>(got);
+    }
+    node->type = type;
+
+    switch (type) {
+        case kWhole:
+        case kDecimal: {
+            if (bounded && !room(pos + 4, st.bound)) {
+                st.ran_past = true;
+                make_whole_zero(node);
+                return 4;
+            }
+            std::uint32_t word = 0;
+            got = read_word(file, &word);
+            set_number(node, type, word);
+            return static_cast<std::uint32_t>(4 + got);
+        }
+        case kText: {
+            if (bounded) {
+                if (!room(pos + 4, st.bound)) {
+                    st.broken = true;
+                    make_whole_zero(node);
+                    return 4;
+                }
+                std::uint32_t word = 0;
+                read_word(file, &word);
+                const auto length = static_cast<std::int32_t>(word);
+                if (length < 0 || pos + 8 + length > st.bound) {
+                    st.broken = true;
+                    make_whole_zero(node);
+                    return 4;
+                }
+                return 4 + read_checked_text(file, length, node);
+            }
+            // Without a bound the counted-text reader clamps the length to the file's end.
+            char* text = nullptr;
+            std::uint32_t used = qutl::read_counted_text(file, &text);
+            consumed(file, used);
+            node->value.text = text;
+            return 4 + used;
+        }
+        case kList: {
+            if (bounded && !room(pos + 4, st.bound)) {
+                st.ran_past = true;
+                make_whole_zero(node);
+                return 4;
+            }
+            std::uint32_t word = 0;
+            got = read_word(file, &word);
+            std::int32_t count = static_cast<std::int32_t>(word);
+            const Pos left = items_left(pos + 4 + static_cast<Pos>(got), limit);
+            const bool short_of_data = static_cast<Pos>(count) - 1 > left;
+            // Differs from the old game: without a bound it allocated whatever a count said and
+            // nested without limit; the file's end now limits counts as a bound does, and nesting
+            // stops at 64 levels, so no file can ask for more memory or stack than its size allows.
+            if (count < 0 || (short_of_data && count > kSmallCount) || st.depth >= kMaxDepth) {
+                if (bounded) st.broken = true;
+                count = 0;
+            } else if (short_of_data) {
+                if (bounded) st.ran_past = true;
+                const Pos padding = static_cast<Pos>(count) - 1 - left;
+                if (padding <= g_padding_left) {
+                    g_padding_left -= static_cast<std::int32_t>(padding);
+                } else {
+                    count = static_cast<std::int32_t>(left + 1);
+                }
+            }
+            Node* array = start_list(node, count);
+            std::uint32_t used = 8;
+            ++st.depth;
+            for (std::int32_t i = 1; i < count; ++i) used += qRdrReadNode(file, &array[i]);
+            --st.depth;
+            return used;
+        }
+        default:
+            // The node keeps the word as its type; reading goes on from the next four bytes.
+            report_bad_type();
+            if (bounded) st.bad_type = true;
+            return 0;
+    }
+}
+
+// Frees what the nodes of one list array own, without recursion: the frames
+// are the list nodes whose arrays are being walked.
+struct FreeFrame {
+    Node* owner;
+    std::int32_t next;
+    std::int32_t count;
+};
+
+// Tells the hook, frees a text, or returns true for a list whose array must
+// be walked.
+bool visit_for_free(Node* node) {
+    if (g_free_hook != nullptr) g_free_hook(node);
+    if (node->type == kText) {
+        std::free(node->value.text);
+        node->value.text = nullptr;
+        return false;
+    }
+    return node->type == kList && node->value.list != nullptr;
+}
+
+}  // namespace
+
+ReadingState& reading_state() {
+    return g_state;
+}
+
+void reset_reading_state(long bound, long entry_start, long entry_end) {
+    g_state = ReadingState{};
+    g_state.bound = bound;
+    g_state.entry_start = entry_start;
+    g_state.entry_end = entry_end;
+}
+
+Node* new_nodes(std::uint32_t type, std::size_t n) {
+    auto* nodes = static_cast<Node*>(std::calloc(n == 0 ? 1 : n, sizeof(Node)));
+    if (nodes == nullptr) throw std::bad_alloc();
+    nodes[0].type = type;
+    return nodes;
+}
+
+Node* new_list_array(std::int32_t count) {
+    const std::size_t elements = static_cast<std::size_t>(count < 1 ? 1 : count) + 1;
+    auto* array = static_cast<Node*>(std::calloc(elements, sizeof(Node)));
+    if (array == nullptr) throw std::bad_alloc();
+    return array;
+}
+
+std::uint32_t free_children(Node* node) {
+    if (node == nullptr) return kNone;
+    const std::uint32_t type = node->type;
+    if (!visit_for_free(node)) return type;
+
+    // Trees may be deep (other builders than the binary readers make them), so
+    // walk them with a stack of our own, in the same order as a recursive walk.
+    std::vector<FreeFrame> stack;
+    stack.push_back({node, 0, node->value.list[0].value.i});
+    while (!stack.empty()) {
+        FreeFrame& top = stack.back();
+        if (top.next >= top.count) {
+            std::free(top.owner->value.list);
+            top.owner->value.list = nullptr;
+            stack.pop_back();
+            continue;
+        }
+        Node* child = &top.owner->value.list[top.next++];
+        if (visit_for_free(child)) stack.push_back({child, 0, child->value.list[0].value.i});
+    }
+    return type;
+}
+
+void free_node(Node* node) {
+    if (node == nullptr) return;
+    free_children(node);
+    std::free(node);
+}
+
+NodeFreeHook* node_free_hook() {
+    return &g_free_hook;
+}
+
+void set_node_free_hook(NodeFreeHook hook) {
+    g_free_hook = hook;
+}
+
+std::uint32_t read_node_guarded(std::FILE* file, Node* node) {
+    ReadingState& st = g_state;
+    make_whole_zero(node);
+    if (st.stopped) {
+        st.failed = true;
+        return 0;
+    }
+    const Pos p = tell(file);
+    const Pos limit = data_limit(file);
+
+    // Every later read fails at once, so the tree keeps what came before the
+    // first defect and nothing after it.
+    auto defect = [&](std::int32_t kind, std::int32_t value, std::uint32_t consumed) -> std::uint32_t {
+        if (st.defect_kind == 0) {
+            st.defect_kind = kind;
+            st.defect_position = static_cast<long>(p - st.entry_start);
+            st.defect_value = value;
+        }
+        // The innermost list around the failing node records itself as the reading unwinds.
+        st.short_position = -1;
+        st.short_declared = 0;
+        st.short_held = 0;
+        st.stopped = true;
+        st.failed = true;
+        return consumed;
+    };
+
+    if (!room(p, limit)) return defect(kDefectDataEnds, 0, 0);
+    std::uint32_t type = 0;
+    std::size_t got = read_word(file, &type);
+    if (got < 4) return defect(kDefectDataEnds, 0, static_cast<std::uint32_t>(got));
+
+    switch (type) {
+        case kWhole:
+        case kDecimal: {
+            if (!room(p + 4, limit)) return defect(kDefectDataEnds, 0, 4);
+            std::uint32_t word = 0;
+            got = read_word(file, &word);
+            if (got < 4) return defect(kDefectDataEnds, 0, static_cast<std::uint32_t>(4 + got));
+            set_number(node, type, word);
+            return 8;
+        }
+        case kText: {
+            if (!room(p + 4, limit)) return defect(kDefectDataEnds, 0, 4);
+            std::uint32_t word = 0;
+            read_word(file, &word);
+            const auto length = static_cast<std::int32_t>(word);
+            if (length < 0 || p + 8 + length > limit) {
+                return defect(kDefectBadText, length, 8);
+            }
+            return 4 + read_checked_text(file, length, node);
+        }
+        case kList: {
+            if (!room(p + 4, limit)) return defect(kDefectDataEnds, 0, 4);
+            std::uint32_t word = 0;
+            read_word(file, &word);
+            const auto count = static_cast<std::int32_t>(word);
+            if (st.depth >= kMaxDepth) return defect(kDefectTooDeep, count, 8);
+            if (count < 0 ||
+                (count > kSmallCount && static_cast<Pos>(count) - 1 > items_left(p + 8, limit))) {
+                return defect(kDefectBadCount, count, 8);
+            }
+            // Every item takes at least eight bytes, so at most `left` items can be read
+            // and the one after them fails: the array needs no room beyond that, however
+            // large the count (the count only caps how many items are tried).
+            const Pos left = items_left(p + 8, limit);
+            const std::int32_t slots =
+                static_cast<Pos>(count) > left + 2 ? static_cast<std::int32_t>(left + 2) : count;
+            Node* array = start_list(node, slots);
+            std::int32_t kept = slots;
+            std::uint32_t used = 8;
+            ++st.depth;
+            for (std::int32_t i = 0; i + 1 < slots; ++i) {
+                const Pos q = tell(file);
+                const bool past_entry = q >= st.entry_end;
+                if (past_entry && !st.tail_seen) {
+                    st.tail_seen = true;
+                    st.tail_position = static_cast<long>(p - st.entry_start);
+                    st.tail_declared = count - 1;
+                    st.tail_index = i;
+                }
+                st.failed = false;
+                used += read_node_guarded(file, &array[i + 1]);
+                if (!st.failed) {
+                    if (past_entry) st.tail_items_read = true;
+                    continue;
+                }
+                // The list keeps the items before the failed one; that slot closes the array.
+                kept = i + 1;
+                array[i + 1].type = kNone;
+                array[i + 1].value.raw = 0;
+                if (st.short_position == -1) {
+                    st.short_position = static_cast<long>(p - st.entry_start);
+                    st.short_declared = count - 1;
+                    st.short_held = i;
+                }
+                break;
+            }
+            --st.depth;
+            st.failed = false;
+            array[0].value.i = kept < 1 ? 1 : kept;
+            return used;
+        }
+        default:
+            report_bad_type();
+            return defect(kDefectBadType, static_cast<std::int32_t>(type), 4);
+    }
+}
+
+}  // namespace qrdr
+
+std::uint32_t qRdrReadNode(std::FILE* file, qrdr::Node* node) {
+    if (file == nullptr || node == nullptr) return 0;
+    // The outermost call starts the position count; the nested calls of its
+    // lists share it, and it ends with the root (callers may seek between roots).
+    const bool root = !qrdr::g_cursor.active;
+    if (root) {
+        const long here = std::ftell(file);
+        if (here >= 0) qrdr::g_cursor = {file, here, true};
+    }
+    std::uint32_t used = 0;
+    if (qrdr::reading_state().bound >= 0 && korv3::switches().fixes != 0) {
+        used = qrdr::read_node_guarded(file, node);
+    } else {
+        used = qrdr::read_plain(file, node);
+    }
+    if (root) qrdr::g_cursor.active = false;
+    return used;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Reader nodes: one value of the old game's reader data (a whole number, a
+// decimal, a text or a list), the binary form read from `.qrd` entries, and how
+// node trees are allocated and freed.
+//
+// A list's value is a contiguous array of nodes: element 0 is a whole number
+// holding the count C (items + 1, so an empty list has C = 1), elements 1 to
+// C - 1 are the items, and one more element of type 0 closes the array.
+// Nodes, texts and list arrays come from malloc; free them only with
+// `free_node` / `free_children`, never piecemeal.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace qrdr {
+
+// Type words of a node.
+inline constexpr std::uint32_t kNone = 0;     // only the closing element of a list array
+inline constexpr std::uint32_t kWhole = 1;    // signed 32-bit integer
+inline constexpr std::uint32_t kDecimal = 2;  // 32-bit float
+inline constexpr std::uint32_t kText = 3;     // NUL-terminated 8-bit text (game code page), owned
+inline constexpr std::uint32_t kList = 4;     // list array, owned
+
+// Kinds of the guarded reader's first defect (the value kept is in brackets):
+// the data ends where a word belongs [0]; a type word not 1 to 4 [the word]; a
+// list count no file could hold [the count]; a text length negative or past the
+// bound [the length]; lists nested more than 64 deep [the count].
+inline constexpr std::int32_t kDefectDataEnds = 1;
+inline constexpr std::int32_t kDefectBadType = 2;
+inline constexpr std::int32_t kDefectBadCount = 3;
+inline constexpr std::int32_t kDefectBadText = 4;
+inline constexpr std::int32_t kDefectTooDeep = 5;
+
+struct Node {
+    std::uint32_t type;
+    // Numbers occupy the first four bytes of the slot.
+    union Value {
+        std::int32_t i;
+        float f;
+        char* text;
+        Node* list;
+        std::uint64_t raw;
+    } value;
+};
+static_assert(sizeof(Node::Value) == 8, "the value slot is 64 bits");
+
+// Allocates `n` zeroed nodes and sets the first node's type; its value is left
+// for the reader to fill. Throws std::bad_alloc when memory runs out.
+Node* new_nodes(std::uint32_t type, std::size_t n);
+
+// Allocates the array of a list of count `count`: max(count, 1) + 1 zeroed
+// elements, so the closing element is in place. The caller fills element 0
+// and the items. Throws std::bad_alloc when memory runs out.
+Node* new_list_array(std::int32_t count);
+
+// Tells the node-free hook about `node`, then frees what it owns: the text, or
+// the contents of list elements 0 to C - 1 (recursively) and the array; sets
+// the value to null for texts and lists. Returns the node's type. The node
+// itself is not freed. Null-safe (returns kNone).
+std::uint32_t free_children(Node* node);
+
+// Null-safe: free_children, then frees the node.
+void free_node(Node* node);
+
+// Called for every node that free_children visits. Empty unless installed;
+// installing replaces the previous hook, installing null clears it.
+using NodeFreeHook = void (*)(Node* node);
+NodeFreeHook* node_free_hook();
+void set_node_free_hook(NodeFreeHook hook);
+
+// The process-wide reading state. The entry loader sets it before reading an
+// archive entry and sets the bound back to -1 afterwards; readers of files and
+// borrowed entries read with no bound. Positions of the guarded record are
+// bytes from the entry start to the node's (or list's) type word.
+struct ReadingState {
+    long bound = -1;         // file offset where readable data ends, -1 for none
+    long entry_start = 0;    // offset of the entry's first byte
+    long entry_end = 0;      // offset of the byte after the entry's last
+    std::int32_t depth = 0;  // nesting depth of the lists being read
+
+    // Plain reader.
+    bool broken = false;    // a count, text or nesting no file could hold
+    bool ran_past = false;  // a node found no room before the bound
+    bool bad_type = false;  // a word that is no node type was met
+
+    // Guarded reader.
+    bool stopped = false;          // a defect was met; every later read fails at once
+    bool failed = false;           // the node just read failed
+    std::int32_t defect_kind = 0;  // first defect: 0 none, else a kDefect kind
+    long defect_position = 0;
+    std::int32_t defect_value = 0;
+    long short_position = -1;  // the short list, -1 when none
+    std::int32_t short_declared = 0;
+    std::int32_t short_held = 0;
+    bool tail_seen = false;        // a list read on past the entry's end
+    bool tail_items_read = false;  // an item was read, without failing, past the entry's end
+    long tail_position = 0;
+    std::int32_t tail_declared = 0;
+    std::int32_t tail_index = 0;  // index of the first item past the entry's end
+};
+
+ReadingState& reading_state();
+
+// Sets the bound and the entry's offsets, and clears depth, flags and the
+// guarded record (short-list position -1).
+void reset_reading_state(long bound, long entry_start, long entry_end);
+
+// The guarded reader; used through qRdrReadNode when a bound is set and the
+// fixes switch is on.
+std::uint32_t read_node_guarded(std::FILE* file, Node* node);
+
+}  // namespace qrdr
+
+// Reads one node (recursively) at the file's position into `node` and returns
+// the number of bytes consumed. With a bound set and the fixes switch on, it
+// is the guarded reader; otherwise the plain reader.
+std::uint32_t qRdrReadNode(std::FILE* file, qrdr::Node* node);

@@ -1,0 +1,680 @@
+#include "draxel/qreader/entries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
+#include "testing/testing.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+using namespace kv3test::qrd;
+using kv3test::QbdRow;
+
+std::string captured_stdout(const std::function<void()>& body) {
+    testing::internal::CaptureStdout();
+    body();
+    return testing::internal::GetCapturedStdout();
+}
+
+// What the hooks saw, for the tests to check.
+struct HookLog {
+    std::vector<std::string> loaded;   // "archive|entry"
+    std::vector<std::string> missing;  // entry names
+    std::vector<std::string> opened;   // entry names
+    qrdr::Node* missing_answer = nullptr;
+};
+HookLog g_hooks;
+
+void loaded_hook(const char* archive, const char* entry, qrdr::Node*) {
+    g_hooks.loaded.push_back(std::string(archive) + "|" + entry);
+}
+qrdr::Node* missing_hook(const char* entry) {
+    g_hooks.missing.push_back(entry);
+    return std::exchange(g_hooks.missing_answer, nullptr);
+}
+void open_hook(const char* entry, qrdr::Node*) {
+    g_hooks.opened.push_back(entry);
+}
+
+// Game files of the tests live in one folder; the opener stands in for the
+// game paths (backslashes become slashes, the path is taken inside the folder).
+std::string g_game_root;
+std::FILE* test_opener(const char* path, const char* mode) {
+    std::string p = path;
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+    if (!p.empty() && p[0] != '/') p = g_game_root + "/" + p;
+    return std::fopen(p.c_str(), mode);
+}
+
+// Mods of the tests: loose files and JSON texts in folders under the temp
+// folder; the JSON reader is a stand-in that reads the texts "good" and "bad".
+std::vector<std::string> g_mod_folders;
+int test_mod_count() {
+    return static_cast<int>(g_mod_folders.size());
+}
+std::string test_mod_path_in(int n, const std::string& path) {
+    std::string p = g_mod_folders.at(static_cast<std::size_t>(n)) + "/" + path;
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (f == nullptr) return {};
+    std::fclose(f);
+    return p;
+}
+std::vector<std::string> g_json_requests;
+int test_read_json(int n, const std::string& folder, const std::string& base, const std::string& file,
+                   std::string& text, std::string& path, std::string& message) {
+    g_json_requests.push_back(std::to_string(n) + ":" + folder + "|" + base + "|" + file);
+    const std::string p = test_mod_path_in(n, folder + base + "/" + file);
+    if (p.empty()) return 0;
+    path = p;
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    char buffer[256] = {};
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    text.assign(buffer, got);
+    if (text == "unreadable") {
+        message = "cannot be opened";
+        return -1;
+    }
+    return 1;
+}
+qrdr::Node* test_from_json(std::string_view text, std::string& message) {
+    if (text != "good") {
+        message = "line 1 (at $): not a list ([..])";
+        return nullptr;
+    }
+    qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
+    qrdr::Node* array = qrdr::new_list_array(2);
+    array[0] = {qrdr::kWhole, {.i = 2}};
+    array[1] = {qrdr::kWhole, {.i = 42}};
+    root->value.list = array;
+    return root;
+}
+
+class EntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_game_root = dir.path().string();
+        g_hooks = HookLog{};
+        g_mod_folders.clear();
+        g_json_requests.clear();
+        qutl::set_game_file_opener(&test_opener);
+        korv3::switches().fixes = 1;
+    }
+    void TearDown() override {
+        qrdr::archives_end();
+        qrdr::archives_close(true);
+        qrdr::set_entry_loaded_hook(nullptr);
+        qrdr::set_entry_missing_hook(nullptr);
+        qrdr::set_entry_open_hook(nullptr);
+        qrdr::set_mod_sources({});
+        qutl::set_game_file_opener(nullptr);
+        korv3::switches().fixes = 1;
+        qrdr::free_node(g_hooks.missing_answer);
+        g_hooks.missing_answer = nullptr;
+    }
+
+    void install_hooks() {
+        qrdr::set_entry_loaded_hook(&loaded_hook);
+        qrdr::set_entry_missing_hook(&missing_hook);
+        qrdr::set_entry_open_hook(&open_hook);
+    }
+
+    void install_mods() {
+        qrdr::ModSources m;
+        m.mod_count = &test_mod_count;
+        m.mod_path_in = &test_mod_path_in;
+        m.read_mod_file_or_zip = &test_read_json;
+        m.reader_from_json = &test_from_json;
+        qrdr::set_mod_sources(m);
+    }
+
+    // Writes an archive under the game folder and returns its game path.
+    std::string write_archive(const std::string& name, const std::vector<QbdRow>& rows) {
+        const std::string bytes = kv3test::build_qbd(rows);
+        kv3test::write_file(dir / name, bytes);
+        std::string seed = "entries-" + name;
+        std::replace(seed.begin(), seed.end(), '/', '-');
+        kv3test::save_seed("fuzz_qbd", seed, bytes);
+        return name;
+    }
+
+    std::string open_one(const std::vector<QbdRow>& rows, const std::string& name = "qbd/test.qbd") {
+        qrdr::archives_reset();
+        std::string file = name;
+        std::replace(file.begin(), file.end(), '\\', '/');
+        write_archive(file, rows);
+        EXPECT_TRUE(qrdr::archive_open(name.c_str(), false));
+        return name;
+    }
+
+    kv3test::TempDir dir;
+};
+
+// A list node's item count (C - 1), or -1 for a node that is no list.
+int items(const qrdr::Node* node) {
+    if (node == nullptr || node->type != qrdr::kList) return -1;
+    return node->value.list[0].value.i - 1;
+}
+
+TEST_F(EntriesTest, FirstOpenedArchiveWinsAndTheNameIsItsLastComponent) {
+    qrdr::archives_reset();
+    write_archive("one.qbd", {{"other.qrd", encode(list({}))}, {"HUD.QRD", encode(list({whole(1)}))}});
+    write_archive("two.qbd",
+                  {{"hud.qrd", encode(list({whole(2)}))}, {"mission.qrd", encode(list({whole(3)}))}});
+    ASSERT_TRUE(qrdr::archive_open("one.qbd", false));
+    ASSERT_TRUE(qrdr::archive_open("two.qbd", false));
+    install_hooks();
+
+    const struct {
+        const char* requested;
+        int value;
+        const char* archive;
+    } cases[] = {
+        {"hud.qrd", 1, "one.qbd"},
+        {"c1\\mission.qrd", 3, "two.qbd"},
+        {"x/y:z\\Mission.qrd", 3, "two.qbd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        g_hooks = HookLog{};
+        qrdr::Node* node = qrdr::load_entry(c.requested);
+        ASSERT_EQ(items(node), 1);
+        EXPECT_EQ(node->value.list[1].value.i, c.value);
+        ASSERT_EQ(g_hooks.loaded.size(), 1u);
+        EXPECT_EQ(g_hooks.loaded[0].substr(0, g_hooks.loaded[0].find('|')), c.archive);
+        EXPECT_EQ(g_hooks.opened.size(), 1u);
+        qrdr::free_node(node);
+    }
+    EXPECT_EQ(qrdr::reader_state().archives.size(), 2u);
+}
+
+TEST_F(EntriesTest, EntryNamesAreCutTo255Characters) {
+    install_hooks();
+    const std::string long_ext = "x." + std::string(300, 'e');
+    const std::string long_name = std::string(300, 'n') + ".qrd";
+    const struct {
+        std::string requested;
+        std::string entry;
+    } cases[] = {
+        {"c1\\mission.qrd", "mission.qrd"},
+        {"a/b:c\\d.qrd", "d.qrd"},
+        {"noext", "noext"},
+        {"dir\\" + long_ext, "x." + std::string(253, 'e')},
+        {long_name, std::string(255, 'n')},
+    };
+    for (const auto& c : cases) {
+        g_hooks.missing.clear();
+        EXPECT_EQ(qrdr::load_entry(c.requested.c_str()), nullptr);
+        ASSERT_EQ(g_hooks.missing.size(), 1u);
+        EXPECT_EQ(g_hooks.missing[0], c.entry);
+    }
+}
+
+// The root list of a.qrd counts one item more than it holds; b.qrd follows it.
+std::vector<QbdRow> tail_rows() {
+    return {{"a.qrd", encode(list_with_count(3, {whole(7)}))}, {"b.qrd", encode(list({whole(9)}))}};
+}
+
+TEST_F(EntriesTest, ListReadingIntoTheNextEntryIsOneTailDefectWithFixesOn) {
+    const std::string path = open_one(tail_rows());
+    qrdr::Node* node = nullptr;
+    const std::string out = captured_stdout([&] { node = qrdr::load_entry("a.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: " + path +
+                  ": a.qrd: its list 0 bytes into the entry says 2 items and the entry holds 1. The rebuild: "
+                  "reads the items the entry holds, and what follows it in the archive (the next entry) as "
+                  "the rest. The original game: does the same (it reads on into the next entry), so the "
+                  "file works there, by luck: the extra items are the next entry's data. To fix it: set the "
+                  "list's count (the four bytes 4 bytes into the entry) to 2 (1 item and the count itself), "
+                  "or add the 1 item that is missing.\n");
+    ASSERT_EQ(items(node), 2);
+    EXPECT_EQ(node->value.list[1].value.i, 7);
+    EXPECT_EQ(items(&node->value.list[2]), 1);  // b.qrd's list, read as the missing item
+    ASSERT_EQ(qrdr::entry_defects().size(), 1u);
+    EXPECT_EQ(
+        qrdr::entry_defects()[0].fix,
+        "set the list's count (the four bytes 4 bytes into the entry) to 2 (1 item and the count itself), "
+        "or add the 1 item that is missing");
+    qrdr::free_node(node);
+
+    // A good entry empties the list.
+    node = qrdr::load_entry("b.qrd");
+    EXPECT_TRUE(qrdr::entry_defects().empty());
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, ListReadingIntoTheNextEntryReportsTheExtraBytesWithFixesOff) {
+    const std::string path = open_one(tail_rows());
+    korv3::switches().fixes = 0;
+    qrdr::Node* node = nullptr;
+    const std::string out = captured_stdout([&] { node = qrdr::load_entry("a.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: " + path +
+                  ": its entry a.qrd says more items than it holds; the 16 bytes after it read as its tail, "
+                  "as the original does\n");
+    EXPECT_EQ(items(node), 2);
+    EXPECT_TRUE(qrdr::entry_defects().empty());
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, ARootThatIsNoNodeTypeIsMissingWithFixesOnAndKeptWithFixesOff) {
+    const std::string path = open_one({{"e.qrd", encode(std::vector<Item>{word(9), whole(1)})}});
+    install_hooks();
+    qrdr::Node* node = nullptr;
+    std::string out = captured_stdout([&] { node = qrdr::load_entry("e.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: " + path +
+                  ": e.qrd: a value that is not a node type (9; the types are 1 a whole number, 2 a "
+                  "decimal, 3 a text, 4 a list) 0 bytes into the entry. The rebuild: nothing of the entry "
+                  "can be read, so it is treated as not there. The original game: keeps the value as a node "
+                  "of no kind and reads on from the next four bytes, out of step (seen in the emulator): "
+                  "what it reads after that is chance, and it can crash when this entry is loaded.\n");
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(g_hooks.missing, std::vector<std::string>{"e.qrd"});
+    EXPECT_TRUE(g_hooks.loaded.empty());
+    EXPECT_TRUE(g_hooks.opened.empty());
+
+    korv3::switches().fixes = 0;
+    g_hooks = HookLog{};
+    out = captured_stdout([&] { node = qrdr::load_entry("e.qrd"); });
+    EXPECT_EQ(out, "kv3: " + path +
+                       ": its entry e.qrd has a word that is no node type; read on, as the original does\n");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->type, 9u);
+    EXPECT_TRUE(g_hooks.missing.empty());
+    EXPECT_EQ(g_hooks.loaded.size(), 1u);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, AListCutShortByTheArchivesDataIsExplainedWithItsRepair) {
+    // Five items declared, three held, the index right after them.
+    const std::string path =
+        open_one({{"s.qrd", encode(list_with_count(6, {whole(1), whole(2), whole(3)}))}});
+    qrdr::Node* node = nullptr;
+    std::string out = captured_stdout([&] { node = qrdr::load_entry("s.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: " + path +
+                  ": s.qrd: the archive's data ends 32 bytes into the entry, before the entry's lists are "
+                  "full (its list 0 bytes into the entry says 5 items and holds 3). The rebuild: reads what "
+                  "comes before it; the rest of the entry is left out. The original game: reads on through "
+                  "the archive's index and past the end of the file, taking whatever is there as items: it "
+                  "usually gets by, and can crash. To fix it: set the list's count (the four bytes 4 bytes "
+                  "into the entry) to 4 (3 items and the count itself), or add the 2 items that are "
+                  "missing.\n");
+    EXPECT_EQ(items(node), 3);
+    qrdr::free_node(node);
+
+    korv3::switches().fixes = 0;
+    out = captured_stdout([&] { node = qrdr::load_entry("s.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: " + path +
+                  ": its entry s.qrd says more items than the archive holds after it; those it has are read, "
+                  "the rest left empty\n");
+    ASSERT_EQ(items(node), 5);
+    EXPECT_EQ(node->value.list[5].type, qrdr::kWhole);
+    EXPECT_EQ(node->value.list[5].value.i, 0);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, AListThatRunsIntoTheNextEntryAndThenOutOfDataIsOneDefect) {
+    // a.qrd says 3 items and holds 1; b.qrd (one whole number) follows, then the index.
+    const std::string path =
+        open_one({{"a.qrd", encode(list_with_count(4, {whole(7)}))}, {"b.qrd", encode(whole(9))}});
+    qrdr::Node* node = nullptr;
+    const std::string out = captured_stdout([&] { node = qrdr::load_entry("a.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: " + path +
+                  ": a.qrd: its list 0 bytes into the entry says 3 items and the entry holds 1; reading on, "
+                  "the archive's data ends before the list is full. The rebuild: reads the items the entry "
+                  "holds and what follows it in the archive as the rest, as far as the data goes; the items "
+                  "still missing are left out. The original game: reads on the same way, then through the "
+                  "archive's index and past the end of the file, taking whatever is there as items: it "
+                  "usually gets by, and can crash. To fix it: set the list's count (the four bytes 4 bytes "
+                  "into the entry) to 2 (1 item and the count itself), or add the 2 items that are "
+                  "missing.\n");
+    ASSERT_EQ(items(node), 2);
+    EXPECT_EQ(node->value.list[2].value.i, 9);
+    EXPECT_EQ(qrdr::entry_defects().size(), 1u);
+    qrdr::free_node(node);
+}
+
+// A bad type word among the items read from the next entry: the tail and the
+// main defect both, the main one naming the same list.
+TEST_F(EntriesTest, ADefectInTheNextEntrysBytesNamesTheSameList) {
+    const std::string path = open_one({{"a.qrd", encode(list_with_count(4, {whole(7)}))},
+                                       {"b.qrd", encode(std::vector<Item>{whole(9), word(6)})}});
+    qrdr::Node* node = nullptr;
+    captured_stdout([&] { node = qrdr::load_entry("a.qrd"); });
+    ASSERT_EQ(qrdr::entry_defects().size(), 2u);
+    EXPECT_EQ(qrdr::entry_defects()[0].what,
+              "its list 0 bytes into the entry says 3 items and the entry holds 1");
+    EXPECT_EQ(
+        qrdr::entry_defects()[1].what,
+        "a value that is not a node type (6; the types are 1 a whole number, 2 a decimal, 3 a text, 4 a "
+        "list) 24 bytes into the entry (the same list, still short of its items)");
+    EXPECT_EQ(qrdr::entry_defects()[1].fix, "");
+    ASSERT_EQ(items(node), 2);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, BrokenCountsTextsAndNestingAreExplainedOrDropped) {
+    const struct {
+        const char* name;
+        Item root;
+        const char* what;
+    } cases[] = {
+        {"count.qrd", list({whole(5), list_with_count(-1)}),
+         "a list count of -1, 16 bytes into the entry, that no file could hold (its list 0 bytes into the "
+         "entry "
+         "says 2 items and holds 1)"},
+        {"huge.qrd", list({list_with_count(100000)}),
+         "a list count of 100000, 8 bytes into the entry, that no file could hold (its list 0 bytes into the "
+         "entry says 1 item and holds 0)"},
+        {"text.qrd", list({text_with_length(-1)}),
+         "a text said to be -1 bytes long, 8 bytes into the entry, which runs past the archive's data (its "
+         "list 0 "
+         "bytes into the entry says 1 item and holds 0)"},
+        {"long.qrd", list({text_with_length(1000, "abc")}),
+         "a text said to be 1000 bytes long, 8 bytes into the entry, which runs past the archive's data (its "
+         "list 0 bytes into the entry says 1 item and holds 0)"},
+        {"deep.qrd", nested(65),
+         "lists nested more than 64 deep, 512 bytes into the entry (its list 504 bytes into the entry says 1 "
+         "item and holds 0)"},
+    };
+    std::vector<QbdRow> rows;
+    for (const auto& c : cases) rows.push_back({c.name, encode(c.root)});
+    const std::string path = open_one(rows);
+    install_hooks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qrdr::Node* node = nullptr;
+        captured_stdout([&] { node = qrdr::load_entry(c.name); });
+        ASSERT_EQ(qrdr::entry_defects().size(), 1u);
+        EXPECT_EQ(qrdr::entry_defects()[0].what, c.what);
+        EXPECT_EQ(qrdr::entry_defects()[0].handling,
+                  "reads what comes before it; the rest of the entry is left out");
+        EXPECT_EQ(qrdr::entry_defects()[0].fix, "");
+        EXPECT_NE(node, nullptr);
+        qrdr::free_node(node);
+    }
+
+    korv3::switches().fixes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_hooks.missing.clear();
+        qrdr::Node* node = nullptr;
+        const std::string out = captured_stdout([&] { node = qrdr::load_entry(c.name); });
+        EXPECT_EQ(out, "kv3: " + path + ": its entry " + c.name +
+                           " is broken (a count, a string or nesting no file could hold), not read\n");
+        EXPECT_EQ(node, nullptr);
+        EXPECT_EQ(g_hooks.missing, std::vector<std::string>{c.name});
+    }
+}
+
+TEST_F(EntriesTest, SixtyFourNestedListsReadWithoutADefect) {
+    open_one({{"deep.qrd", encode(nested(64, {whole(5)}))}});
+    qrdr::Node* node = nullptr;
+    EXPECT_EQ(captured_stdout([&] { node = qrdr::load_entry("deep.qrd"); }), "");
+    EXPECT_TRUE(qrdr::entry_defects().empty());
+    const qrdr::Node* at = node;
+    for (int level = 1; level < 64; ++level) at = &at->value.list[1];
+    ASSERT_EQ(items(at), 1);
+    EXPECT_EQ(at->value.list[1].value.i, 5);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, AGoodEntryReadsIntoTheLookupsTree) {
+    open_one(
+        {{"mech.qrd", encode(list({text("name"), text("Atlas"), text("armor"),
+                                   list({whole(1), whole(2), whole(3)}), text("speed"), decimal(4.5f)}))}});
+    qrdr::Node* node = qrdr::load_entry("MECH.QRD");
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(qrdr::get_text(node, "name"), "Atlas");
+    std::int32_t armor[3] = {};
+    EXPECT_TRUE(qrdr::get_int3(node, "armor", armor));
+    EXPECT_EQ(armor[2], 3);
+    float speed = 0;
+    EXPECT_TRUE(qrdr::get_float(node, "speed", &speed));
+    EXPECT_EQ(speed, 4.5f);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, WithoutArchiveModeTheNameIsReadAsALooseTextFile) {
+    kv3test::write_file(dir / "c1/mission.qrd", "(name \"Big one\") (count 3)\n");
+    kv3test::write_file(dir / "broken.qrd", "(a (b)\n");
+    install_hooks();
+    qrdr::Node* node = qrdr::load_entry("c1\\mission.qrd");
+    ASSERT_EQ(items(node), 2);
+    EXPECT_STREQ(qrdr::get_text(node, "name"), "Big one");
+    EXPECT_EQ(g_hooks.opened, std::vector<std::string>{"mission.qrd"});
+    EXPECT_TRUE(g_hooks.loaded.empty());
+    qrdr::free_node(node);
+
+    // A text that does not read is null, and the missing hook is not asked.
+    EXPECT_EQ(qrdr::load_entry("broken.qrd"), nullptr);
+    EXPECT_TRUE(g_hooks.missing.empty());
+
+    // Nothing at all: the missing hook answers.
+    g_hooks.missing_answer = qrdr::new_nodes(qrdr::kWhole, 1);
+    qrdr::Node* supplied = g_hooks.missing_answer;
+    EXPECT_EQ(qrdr::load_entry("c1\\none.qrd"), supplied);
+    EXPECT_EQ(g_hooks.missing, std::vector<std::string>{"none.qrd"});
+    qrdr::free_node(supplied);
+    qrdr::set_entry_missing_hook(nullptr);
+    EXPECT_EQ(qrdr::load_entry("none.qrd"), nullptr);
+}
+
+TEST_F(EntriesTest, AnEntryMissingFromTheArchivesFallsBackToALooseFile) {
+    open_one({{"a.qrd", encode(list({}))}});
+    kv3test::write_file(dir / "loose.qrd", "(7)\n");
+    qrdr::Node* node = qrdr::load_entry("loose.qrd");
+    ASSERT_EQ(items(node), 1);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, ArchivesCloseKeepsExactlyThePrimary) {
+    write_archive("a.qbd", {{"a.qrd", encode(list({}))}});
+    write_archive("b.qbd", {{"b.qrd", encode(list({}))}});
+    write_archive("c.qbd", {{"c.qrd", encode(list({}))}});
+    kv3test::write_file(dir / "bad.qbd", "1234567");
+
+    qrdr::archives_reset();
+    EXPECT_FALSE(qrdr::archive_open("bad.qbd", true));
+    EXPECT_FALSE(qrdr::archive_open("absent.qbd", false));
+    ASSERT_TRUE(qrdr::archive_open("a.qbd", false));
+    ASSERT_TRUE(qrdr::archive_open("b.qbd", true));
+    ASSERT_TRUE(qrdr::archive_open("c.qbd", false));
+    qrdr::ReaderState& state = qrdr::reader_state();
+    ASSERT_EQ(state.archives.size(), 3u);
+    EXPECT_STREQ(state.primary->path, "b.qbd");
+
+    qrdr::archives_close(false);
+    ASSERT_EQ(state.archives.size(), 1u);
+    EXPECT_EQ(state.archives[0].get(), state.primary);
+    EXPECT_STREQ(state.archives[0]->path, "b.qbd");
+    EXPECT_EQ(state.archive_mode, 1);
+
+    // archives_reset while on changes nothing.
+    qrdr::archives_reset();
+    EXPECT_EQ(state.archives.size(), 1u);
+
+    qrdr::archives_close(true);
+    EXPECT_TRUE(state.archives.empty());
+    EXPECT_EQ(state.primary, nullptr);
+
+    // With no primary, closing spares nothing.
+    ASSERT_TRUE(qrdr::archive_open("a.qbd", false));
+    qrdr::archives_close(false);
+    EXPECT_TRUE(state.archives.empty());
+
+    qrdr::archives_end();
+    EXPECT_EQ(state.archive_mode, 0);
+    // Outside archive mode a primary is kept unlisted, other archives are closed.
+    ASSERT_TRUE(qrdr::archive_open("a.qbd", false));
+    EXPECT_TRUE(state.archives.empty());
+    ASSERT_TRUE(qrdr::archive_open("c.qbd", true));
+    EXPECT_TRUE(state.archives.empty());
+    EXPECT_STREQ(state.primary->path, "c.qbd");
+    qrdr::archives_reset();
+    EXPECT_EQ(state.primary, nullptr);
+}
+
+TEST_F(EntriesTest, ALooseModFileWithAnUnclosedQuoteFailsOnceAndTheArchivesEntryIsRead) {
+    const std::string path = open_one({{"aiv.qrd", encode(list({whole(1)}))}}, "qbd\\reader.qbd");
+    kv3test::write_file(dir / "mods/one/qbd/aiv.qrd", "(a \"b)\n");
+    g_mod_folders = {(dir / "mods/one").string()};
+    install_mods();
+    install_hooks();
+
+    const std::string mod_file = (dir / "mods/one/qbd/aiv.qrd").string();
+    std::string out;
+    for (int i = 0; i < 3; ++i) {
+        qrdr::Node* node = nullptr;
+        out += captured_stdout([&] { node = qrdr::load_entry("aiv.qrd"); });
+        ASSERT_EQ(items(node), 1);
+        EXPECT_EQ(node->value.list[1].value.i, 1);
+        qrdr::free_node(node);
+    }
+    EXPECT_EQ(out, "kv3: mod: " + mod_file +
+                       ": line 1: a quote never closed; qbd\\reader.qbd's entry read instead\n");
+    // A loose file of the mod ends the search there: no JSON form is asked for.
+    EXPECT_TRUE(g_json_requests.empty());
+}
+
+TEST_F(EntriesTest, ALooseModFileReplacesAnEntryAndTheHooksSeeIt) {
+    open_one({{"aiv.qrd", encode(list({whole(1)}))}}, "qbd/reader.qbd");
+    kv3test::write_file(dir / "mods/two/qbd/aiv.qrd", "(from mod) ; a comment\n");
+    g_mod_folders = {(dir / "mods/one").string(), (dir / "mods/two").string()};
+    install_mods();
+    install_hooks();
+
+    qrdr::Node* node = nullptr;
+    std::string out = captured_stdout([&] { node = qrdr::load_entry("qbd\\aiv.qrd"); });
+    const std::string mod_file = (dir / "mods/two/qbd/aiv.qrd").string();
+    EXPECT_EQ(out, "kv3: mod: " + mod_file + " instead of qbd/reader.qbd's entry\n");
+    ASSERT_EQ(items(node), 1);
+    EXPECT_EQ(items(&node->value.list[1]), 2);
+    EXPECT_EQ(g_hooks.loaded, std::vector<std::string>{"qbd/reader.qbd|aiv.qrd"});
+    EXPECT_EQ(g_hooks.opened, std::vector<std::string>{"aiv.qrd"});
+    qrdr::free_node(node);
+    // The first mod had no loose file, so its JSON form was asked for.
+    ASSERT_FALSE(g_json_requests.empty());
+    EXPECT_EQ(g_json_requests[0], "0:qbd/|reader|aiv.qrd.json");
+
+    // The success line is printed once per process.
+    out = captured_stdout([&] { qrdr::free_node(qrdr::load_entry("aiv.qrd")); });
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(EntriesTest, AModsJsonFormAddsAnEntryOrFailsOnce) {
+    open_one({{"aiv.qrd", encode(list({whole(1)}))}}, "qbd/reader.qbd");
+    kv3test::write_file(dir / "mods/one/qbd/reader/new.qrd.json", "good");
+    kv3test::write_file(dir / "mods/one/qbd/reader/bad.qrd.json", "[1,");
+    kv3test::write_file(dir / "mods/one/qbd/reader/aiv.qrd.json", "unreadable");
+    g_mod_folders = {(dir / "mods/one").string()};
+    install_mods();
+    install_hooks();
+    const std::string json = (dir / "mods/one/qbd/reader").string();
+
+    qrdr::Node* node = nullptr;
+    std::string out = captured_stdout([&] { node = qrdr::load_entry("new.qrd"); });
+    EXPECT_EQ(out, "kv3: mod: " + json + "/new.qrd.json added to qbd/reader.qbd\n");
+    ASSERT_EQ(items(node), 1);
+    EXPECT_EQ(node->value.list[1].value.i, 42);
+    EXPECT_EQ(g_hooks.loaded, std::vector<std::string>{"qbd/reader.qbd|new.qrd"});
+    EXPECT_EQ(g_hooks.opened, std::vector<std::string>{"new.qrd"});
+    qrdr::free_node(node);
+
+    // A JSON form that does not read: not added, and nothing else has it.
+    for (int i = 0; i < 2; ++i) {
+        out = captured_stdout([&] { node = qrdr::load_entry("bad.qrd"); });
+        EXPECT_EQ(node, nullptr);
+        EXPECT_EQ(out, i == 0 ? "kv3: mod: " + json +
+                                    "/bad.qrd.json: line 1 (at $): not a list ([..]); not added "
+                                    "to qbd/reader.qbd\n"
+                              : "");
+    }
+    EXPECT_EQ(g_hooks.missing, (std::vector<std::string>{"bad.qrd", "bad.qrd"}));
+
+    // A replacement that cannot be read: the archive's own entry.
+    out = captured_stdout([&] { node = qrdr::load_entry("aiv.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: mod: " + json + "/aiv.qrd.json: cannot be opened; qbd/reader.qbd's entry read instead\n");
+    ASSERT_EQ(items(node), 1);
+    EXPECT_EQ(node->value.list[1].value.i, 1);
+    qrdr::free_node(node);
+}
+
+TEST_F(EntriesTest, EmptyModSourcesConsultNoMod) {
+    open_one({{"aiv.qrd", encode(list({whole(1)}))}}, "qbd/reader.qbd");
+    kv3test::write_file(dir / "mods/one/qbd/aiv.qrd", "(2)\n");
+    g_mod_folders = {(dir / "mods/one").string()};
+    qrdr::ModSources only_count;
+    only_count.mod_count = &test_mod_count;
+    qrdr::set_mod_sources(only_count);
+    qrdr::Node* node = qrdr::load_entry("aiv.qrd");
+    ASSERT_EQ(items(node), 1);
+    EXPECT_EQ(node->value.list[1].value.i, 1);
+    qrdr::free_node(node);
+    EXPECT_EQ(qrdr::merge_mod_entry(*qrdr::reader_state().archives[0], "aiv.qrd", false), nullptr);
+}
+
+TEST_F(EntriesTest, HooksAreSingleSlots) {
+    open_one({{"a.qrd", encode(list({whole(1)}))}});
+    install_hooks();
+    qrdr::free_node(qrdr::load_entry("a.qrd"));
+    EXPECT_EQ(g_hooks.loaded.size(), 1u);
+    qrdr::set_entry_loaded_hook(nullptr);
+    qrdr::set_entry_open_hook(nullptr);
+    qrdr::free_node(qrdr::load_entry("a.qrd"));
+    EXPECT_EQ(g_hooks.loaded.size(), 1u);
+    EXPECT_EQ(g_hooks.opened.size(), 1u);
+}
+
+TEST(DefectTexts, ExplainDefectJoinsItsParts) {
+    qrdr::ReaderDefect d{"what", "handling", "", "", ""};
+    EXPECT_EQ(qrdr::explain_defect("p.qbd: e.qrd", d),
+              "p.qbd: e.qrd: what. The rebuild: handling. The original game: not known.");
+    d.note = "note";
+    d.old_game = "old";
+    d.fix = "fix";
+    EXPECT_EQ(qrdr::explain_defect("place", d),
+              "place (note): what. The rebuild: handling. The original game: old. To fix it: fix.");
+    const qrdr::ReaderDefect copy = qrdr::copy_defect(d);
+    EXPECT_EQ(copy.what, "what");
+    EXPECT_EQ(copy.handling, "handling");
+    EXPECT_EQ(copy.old_game, "old");
+    EXPECT_EQ(copy.fix, "fix");
+    EXPECT_EQ(copy.note, "note");
+}
+
+TEST(DefectTexts, CountWordsAndFixAdvice) {
+    EXPECT_EQ(qrdr::count_words(1), "1 item");
+    EXPECT_EQ(qrdr::count_words(0), "0 items");
+    EXPECT_EQ(qrdr::count_words(3), "3 items");
+    EXPECT_EQ(qrdr::count_words(-1), "-1 items");
+    EXPECT_EQ(
+        qrdr::count_fix_advice(12, 4, 1),
+        "set the list's count (the four bytes 16 bytes into the entry) to 2 (1 item and the count itself), "
+        "or add the 3 items that are missing");
+    EXPECT_EQ(
+        qrdr::count_fix_advice(0, 1, 0),
+        "set the list's count (the four bytes 4 bytes into the entry) to 1 (0 items and the count itself), "
+        "or add the 1 item that is missing");
+}
+
+}  // namespace

@@ -1,0 +1,731 @@
+#include "draxel/qreader/node.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qerror/qerr.h"
+#include "testing/qrd_writer.h"
+#include "testing/testing.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+using namespace kv3test::qrd;
+using qrdr::Node;
+
+struct FreeNode {
+    void operator()(Node* node) const { qrdr::free_node(node); }
+};
+using Tree = std::unique_ptr<Node, FreeNode>;
+
+// The tree as text: whole numbers as digits, decimals with an f, texts in
+// quotes, lists in parentheses; a list whose count is below 1 shows it.
+// Checks on the way that every list array is closed by a zeroed element.
+std::string dump(const Node& node) {
+    switch (node.type) {
+        case qrdr::kWhole:
+            return std::to_string(node.value.i);
+        case qrdr::kDecimal: {
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, node.value.f);
+            return std::string(buf, r.ptr) + "f";
+        }
+        case qrdr::kText:
+            return "'" + std::string(node.value.text) + "'";
+        case qrdr::kList: {
+            const Node* a = node.value.list;
+            const std::int32_t count = a[0].value.i;
+            EXPECT_EQ(a[0].type, qrdr::kWhole);
+            const Node& closing = a[count < 1 ? 1 : count];
+            EXPECT_EQ(closing.type, qrdr::kNone);
+            EXPECT_EQ(closing.value.raw, 0u);
+            std::string out = "(";
+            if (count < 1) out += "count=" + std::to_string(count);
+            for (std::int32_t i = 1; i < count; ++i) {
+                if (i > 1) out += " ";
+                out += dump(a[i]);
+            }
+            return out + ")";
+        }
+        default:
+            return "?" + std::to_string(node.type);
+    }
+}
+
+std::int32_t count_of(const Node& list) {
+    return list.value.list[0].value.i;
+}
+
+// A file holding the bytes, open for reading.
+class ByteFile {
+public:
+    explicit ByteFile(const std::string& bytes) {
+        kv3test::write_file(dir_ / "data.qrd", bytes);
+        file_ = std::fopen((dir_ / "data.qrd").string().c_str(), "rb");
+        EXPECT_NE(file_, nullptr);
+    }
+    ~ByteFile() {
+        if (file_) std::fclose(file_);
+    }
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+    std::FILE* get() const { return file_; }
+
+private:
+    kv3test::TempDir dir_;
+    std::FILE* file_ = nullptr;
+};
+
+enum class Mode { kUnbounded, kPlain, kGuarded };
+
+const char* mode_name(Mode mode) {
+    switch (mode) {
+        case Mode::kUnbounded:
+            return "unbounded";
+        case Mode::kPlain:
+            return "plain";
+        case Mode::kGuarded:
+            return "guarded";
+    }
+    return "?";
+}
+
+struct ReadResult {
+    Tree root;
+    std::uint32_t used = 0;
+    long end = 0;  // the file position after the root
+};
+
+// Reads the root node at `start` as the entry loader does: a root allocated on
+// its own, the reading state set for the entry (or no bound), and the fixes
+// switch on for the guarded reader and off for the plain one.
+ReadResult read_root(std::FILE* file, Mode mode, long start, long entry_end, long bound) {
+    korv3::switches().fixes = mode == Mode::kPlain ? 0 : 1;
+    if (mode == Mode::kUnbounded) {
+        qrdr::reset_reading_state(-1, 0, 0);
+    } else {
+        qrdr::reset_reading_state(bound, start, entry_end);
+    }
+    std::fseek(file, start, SEEK_SET);
+    ReadResult r;
+    r.root.reset(qrdr::new_nodes(qrdr::kList, 1));
+    r.used = qRdrReadNode(file, r.root.get());
+    r.end = std::ftell(file);
+    return r;
+}
+
+struct Report {
+    std::uint32_t kind;
+    std::string source;
+    std::int32_t line;
+    std::string message;
+};
+std::vector<Report> g_reports;
+
+void capture_report(std::uint32_t kind, const char* source, std::int32_t line, const char* message) {
+    g_reports.push_back({kind, source ? source : "", line, message ? message : ""});
+}
+
+int g_freed = 0;
+void count_free(Node*) {
+    ++g_freed;
+}
+
+class NodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_reports.clear();
+        g_freed = 0;
+        qerr::set_handler(&capture_report);
+        qrdr::reset_reading_state(-1, 0, 0);
+    }
+    void TearDown() override {
+        qerr::set_handler(nullptr);
+        qrdr::set_node_free_hook(nullptr);
+        qrdr::reset_reading_state(-1, 0, 0);
+        korv3::switches().fixes = 1;
+    }
+
+    // The bytes as a whole file, read from offset 0 with the bound (and the
+    // entry's end) at `bound`, -1 meaning the file's end.
+    ReadResult read_bytes(const std::string& bytes, Mode mode, long bound = -1) {
+        file_ = std::make_unique<ByteFile>(bytes);
+        const long b = bound < 0 ? static_cast<long>(bytes.size()) : bound;
+        return read_root(file_->get(), mode, 0, b, b);
+    }
+
+    std::unique_ptr<ByteFile> file_;
+};
+
+constexpr Mode kAllModes[] = {Mode::kUnbounded, Mode::kPlain, Mode::kGuarded};
+
+// ---- Sound data reads the same in every mode.
+
+TEST_F(NodeTest, SoundTreesReadAlikeInEveryMode) {
+    struct Row {
+        const char* name;
+        Item tree;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"flat",
+         list({text("pos"), list({decimal(1.5f), decimal(-2.0f), decimal(0.25f)}), text("id"), whole(-7)}),
+         "('pos' (1.5f -2f 0.25f) 'id' -7)"},
+        {"empty_list", list({}), "()"},
+        {"empty_text", list({text(""), whole(0)}), "('' 0)"},
+        {"high_bytes", list({text("\xe9t\xe9"), whole(2147483647), whole(-2147483647 - 1)}),
+         "('\xe9t\xe9' 2147483647 -2147483648)"},
+        {"nested", list({list({list({whole(1)}), list({})}), text("x")}), "(((1) ()) 'x')"},
+        {"whole_root", whole(42), "42"},
+        {"text_root", text("abc"), "'abc'"},
+    };
+    for (const Row& row : rows) {
+        const std::string bytes = encode(row.tree);
+        kv3test::save_seed("fuzz_qrd_binary", std::string("sound_") + row.name, bytes);
+        for (Mode mode : kAllModes) {
+            SCOPED_TRACE(std::string(row.name) + " " + mode_name(mode));
+            ReadResult r = read_bytes(bytes, mode);
+            EXPECT_EQ(dump(*r.root), row.expected);
+            EXPECT_EQ(r.used, bytes.size());
+            EXPECT_EQ(r.end, static_cast<long>(bytes.size()));
+            const qrdr::ReadingState& st = qrdr::reading_state();
+            EXPECT_FALSE(st.broken || st.ran_past || st.bad_type || st.stopped || st.failed);
+            EXPECT_EQ(st.defect_kind, 0);
+            EXPECT_EQ(st.short_position, -1);
+            EXPECT_FALSE(st.tail_seen);
+            EXPECT_EQ(st.depth, 0);
+        }
+    }
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(NodeTest, CountsOfOneAndZeroReadAsEmptyLists) {
+    for (Mode mode : kAllModes) {
+        for (std::int32_t count : {0, 1}) {
+            SCOPED_TRACE(std::string(mode_name(mode)) + " count " + std::to_string(count));
+            const std::string bytes = encode(list({list_with_count(count), whole(9)}));
+            ReadResult r = read_bytes(bytes, mode);
+            ASSERT_EQ(r.root->type, qrdr::kList);
+            ASSERT_EQ(count_of(*r.root), 3);
+            const Node& inner = r.root->value.list[1];
+            ASSERT_EQ(inner.type, qrdr::kList);
+            // The plain reader keeps a count of 0; the guarded reader makes it 1.
+            const std::int32_t expected = count == 0 && mode != Mode::kGuarded ? 0 : 1;
+            EXPECT_EQ(count_of(inner), expected);
+            EXPECT_EQ(inner.value.list[1].type, qrdr::kNone);
+            EXPECT_EQ(dump(r.root->value.list[2]), "9");
+            EXPECT_EQ(r.used, bytes.size());
+        }
+    }
+}
+
+// ---- Broken entries: plain and guarded, with the guarded record exactly.
+
+TEST_F(NodeTest, BrokenEntriesTable) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        long bound;  // -1: the entry's end
+        const char* plain_tree;
+        const char* plain_flags;  // the flags set, of "broken ran_past bad_type" in that order
+        std::uint32_t plain_used;
+        const char* guarded_tree;
+        std::uint32_t guarded_used;
+        std::int32_t kind;
+        long position;
+        std::int32_t value;
+        long short_position;
+        std::int32_t short_declared;
+        std::int32_t short_held;
+    };
+    const Row rows[] = {
+        {"value_cut", encode(list({whole(5)})), 12, "(0)", "ran_past", 12, "()", 12, 1, 8, 0, 0, 1, 0},
+        {"type_word_missing", encode(list_with_count(3, {whole(5)})), -1, "(5 0)", "ran_past", 16, "(5)", 16,
+         1, 16, 0, 0, 2, 1},
+        {"text_length_cut", encode(list({text("ab")})), 12, "(0)", "broken ran_past", 12, "()", 12, 1, 8, 0,
+         0, 1, 0},
+        {"text_negative", encode(list({text_with_length(-1), whole(3)})), -1, "(0 0)", "broken", 12, "()", 16,
+         4, 8, -1, 0, 2, 0},
+        {"text_past_bound", encode(list({text_with_length(5, "abc")})), -1, "(0)", "broken", 12, "()", 16, 4,
+         8, 5, 0, 1, 0},
+        {"text_ends_at_bound", encode(list({text("abc")})), -1, "('abc')", "", 19, "('abc')", 19, 0, 0, 0, -1,
+         0, 0},
+        {"count_cut", encode(list({list({})})), 12, "(0)", "ran_past", 12, "()", 12, 1, 8, 0, 0, 1, 0},
+        {"negative_count", encode(list({list_with_count(-1), whole(2)})), -1, "((count=0) 0)", "broken", 16,
+         "()", 16, 3, 8, -1, 0, 2, 0},
+        {"bad_type", encode(list({whole(1), word(7), whole(2), text("abcdefgh")})), -1, "(1 ?7 2 'abcdefgh')",
+         "bad_type", 40, "(1)", 20, 2, 16, 7, 0, 4, 1},
+        {"count_4097_short", encode(list_with_count(4097, {whole(1)})), -1, "(count=0)", "broken", 8, "0", 8,
+         3, 0, 4097, -1, 0, 0},
+        {"inner_short", encode(list_with_count(4, {text("k"), list_with_count(4, {whole(1)})})), -1,
+         "('k' (1 0 0) 0)", "ran_past", 33, "('k' (1))", 33, 1, 33, 0, 17, 3, 1},
+    };
+    for (const Row& row : rows) {
+        // Bytes a reader must never take: a valid whole number 99 past the bound.
+        const std::string file_bytes = row.bytes + encode(whole(99));
+        const long bound = row.bound < 0 ? static_cast<long>(row.bytes.size()) : row.bound;
+        kv3test::save_seed("fuzz_qrd_binary", std::string("broken_") + row.name, file_bytes);
+        {
+            SCOPED_TRACE(std::string(row.name) + " plain");
+            ReadResult r = read_bytes(file_bytes, Mode::kPlain, bound);
+            EXPECT_EQ(dump(*r.root), row.plain_tree);
+            EXPECT_EQ(r.used, row.plain_used);
+            EXPECT_LE(r.end, bound);
+            const qrdr::ReadingState& st = qrdr::reading_state();
+            std::string flags;
+            if (st.broken) flags += " broken";
+            if (st.ran_past) flags += " ran_past";
+            if (st.bad_type) flags += " bad_type";
+            EXPECT_EQ(flags.empty() ? flags : flags.substr(1), row.plain_flags);
+            EXPECT_FALSE(st.stopped);
+            EXPECT_EQ(st.defect_kind, 0);
+            EXPECT_EQ(st.depth, 0);
+        }
+        {
+            SCOPED_TRACE(std::string(row.name) + " guarded");
+            ReadResult r = read_bytes(file_bytes, Mode::kGuarded, bound);
+            EXPECT_EQ(dump(*r.root), row.guarded_tree);
+            EXPECT_EQ(r.used, row.guarded_used);
+            EXPECT_LE(r.end, bound);
+            const qrdr::ReadingState& st = qrdr::reading_state();
+            EXPECT_EQ(st.defect_kind, row.kind);
+            EXPECT_EQ(st.stopped, row.kind != 0);
+            // Only a root that itself failed leaves the failed flag set.
+            EXPECT_EQ(st.failed, std::string(row.guarded_tree) == "0");
+            if (row.kind != 0) {
+                EXPECT_EQ(st.defect_position, row.position);
+                EXPECT_EQ(st.defect_value, row.value);
+            }
+            EXPECT_EQ(st.short_position, row.short_position);
+            EXPECT_EQ(st.short_declared, row.short_declared);
+            EXPECT_EQ(st.short_held, row.short_held);
+            EXPECT_FALSE(st.broken || st.ran_past || st.bad_type);
+            EXPECT_EQ(st.depth, 0);
+        }
+    }
+}
+
+TEST_F(NodeTest, ListShortOfItemsBeforeTheIndex) {
+    // A previous entry, then an entry whose list says 5 items and holds 3; the
+    // archive's index follows at the bound.
+    const std::string previous = encode(list({text("x")}));
+    const std::string entry = encode(list_with_count(6, {whole(1), whole(2), whole(3)}));
+    const std::string index = encode({whole(4), whole(5)});
+    ByteFile file(previous + entry + index);
+    const long start = static_cast<long>(previous.size());
+    const long end = start + static_cast<long>(entry.size());
+
+    ReadResult plain = read_root(file.get(), Mode::kPlain, start, end, end);
+    EXPECT_EQ(dump(*plain.root), "(1 2 3 0 0)");
+    EXPECT_TRUE(qrdr::reading_state().ran_past);
+    EXPECT_FALSE(qrdr::reading_state().broken);
+    EXPECT_EQ(plain.end, end);
+
+    ReadResult guarded = read_root(file.get(), Mode::kGuarded, start, end, end);
+    EXPECT_EQ(dump(*guarded.root), "(1 2 3)");
+    EXPECT_EQ(guarded.used, entry.size());
+    const qrdr::ReadingState& st = qrdr::reading_state();
+    EXPECT_TRUE(st.stopped);
+    EXPECT_FALSE(st.failed);
+    EXPECT_EQ(st.defect_kind, 1);
+    EXPECT_EQ(st.defect_position, 32);  // the fourth item's type word
+    EXPECT_EQ(st.defect_value, 0);
+    EXPECT_EQ(st.short_position, 0);
+    EXPECT_EQ(st.short_declared, 5);
+    EXPECT_EQ(st.short_held, 3);
+    // The fourth item would start at the entry's end: the same list is the tail.
+    EXPECT_TRUE(st.tail_seen);
+    EXPECT_FALSE(st.tail_items_read);
+    EXPECT_EQ(st.tail_position, 0);
+    EXPECT_EQ(st.tail_declared, 5);
+    EXPECT_EQ(st.tail_index, 3);
+}
+
+TEST_F(NodeTest, ItemsFromTheNextEntryStayInTheTree) {
+    // Entry A says 2 items and holds 1; entry B follows; the bound is the end
+    // of the archive's data, after both.
+    const std::string previous = encode(list({text("x")}));
+    const std::string a = encode(list_with_count(3, {text("k")}));
+    const std::string b = encode(list({whole(7), decimal(0.5f)}));
+    const std::string index = encode(whole(99));
+    ByteFile file(previous + a + b + index);
+    const long start = static_cast<long>(previous.size());
+    const long end = start + static_cast<long>(a.size());
+    const long bound = end + static_cast<long>(b.size());
+
+    for (Mode mode : {Mode::kPlain, Mode::kGuarded}) {
+        SCOPED_TRACE(mode_name(mode));
+        ReadResult r = read_root(file.get(), mode, start, end, bound);
+        EXPECT_EQ(dump(*r.root), "('k' (7 0.5f))");
+        EXPECT_EQ(r.end, bound);
+        EXPECT_EQ(r.used, a.size() + b.size());
+        const qrdr::ReadingState& st = qrdr::reading_state();
+        EXPECT_FALSE(st.broken || st.ran_past || st.bad_type);
+        EXPECT_FALSE(st.stopped);
+        EXPECT_EQ(st.short_position, -1);
+        if (mode == Mode::kGuarded) {
+            EXPECT_TRUE(st.tail_seen);
+            EXPECT_TRUE(st.tail_items_read);
+            EXPECT_EQ(st.tail_position, 0);
+            EXPECT_EQ(st.tail_declared, 2);
+            EXPECT_EQ(st.tail_index, 1);
+        }
+    }
+}
+
+TEST_F(NodeTest, CountOf4096IsTakenWith4097TheLimit) {
+    // 4096 with one item and nothing after it: taken; the plain reader fills
+    // the rest with whole number 0.
+    {
+        const std::string bytes = encode(list_with_count(4096, {whole(1)}));
+        ReadResult plain = read_bytes(bytes, Mode::kPlain);
+        ASSERT_EQ(count_of(*plain.root), 4096);
+        EXPECT_TRUE(qrdr::reading_state().ran_past);
+        EXPECT_FALSE(qrdr::reading_state().broken);
+        EXPECT_EQ(dump(plain.root->value.list[1]), "1");
+        for (int i = 2; i < 4096; ++i) ASSERT_EQ(dump(plain.root->value.list[i]), "0") << i;
+
+        ReadResult guarded = read_bytes(bytes, Mode::kGuarded);
+        EXPECT_EQ(dump(*guarded.root), "(1)");
+        EXPECT_EQ(qrdr::reading_state().defect_kind, 1);
+        EXPECT_EQ(qrdr::reading_state().defect_position, 16);
+        EXPECT_EQ(qrdr::reading_state().short_declared, 4095);
+        EXPECT_EQ(qrdr::reading_state().short_held, 1);
+    }
+    // 4097 whose 4096 items fill the data exactly is taken by both readers;
+    // one byte less and it is a count no file could hold.
+    {
+        std::vector<Item> items;
+        for (int i = 0; i < 4096; ++i) items.push_back(whole(i));
+        const std::string bytes = encode(list(items));
+        ASSERT_EQ(count_of(*read_bytes(bytes, Mode::kPlain).root), 4097);
+        for (Mode mode : kAllModes) {
+            SCOPED_TRACE(mode_name(mode));
+            ReadResult r = read_bytes(bytes, mode);
+            ASSERT_EQ(r.root->type, qrdr::kList);
+            EXPECT_EQ(count_of(*r.root), 4097);
+            EXPECT_EQ(dump(r.root->value.list[4096]), "4095");
+            EXPECT_EQ(r.used, bytes.size());
+        }
+        const long one_less = static_cast<long>(bytes.size()) - 1;
+        ReadResult plain = read_bytes(bytes, Mode::kPlain, one_less);
+        EXPECT_EQ(dump(*plain.root), "(count=0)");
+        EXPECT_TRUE(qrdr::reading_state().broken);
+        ReadResult guarded = read_bytes(bytes, Mode::kGuarded, one_less);
+        EXPECT_EQ(dump(*guarded.root), "0");
+        EXPECT_EQ(qrdr::reading_state().defect_kind, 3);
+        EXPECT_EQ(qrdr::reading_state().defect_value, 4097);
+        EXPECT_TRUE(qrdr::reading_state().failed);
+    }
+}
+
+TEST_F(NodeTest, NestingOf64ReadsAnd65IsRefused) {
+    const std::string deep64 = encode(nested(64, {whole(5)}));
+    for (Mode mode : kAllModes) {
+        SCOPED_TRACE(mode_name(mode));
+        ReadResult r = read_bytes(deep64, mode);
+        const std::string text = dump(*r.root);
+        EXPECT_EQ(text, std::string(64, '(') + "5" + std::string(64, ')'));
+        EXPECT_FALSE(qrdr::reading_state().broken || qrdr::reading_state().stopped);
+    }
+
+    // 65 levels, then a whole number after the deepest list in the outermost.
+    Item tree = nested(65, {whole(5)});
+    tree.items.push_back(whole(8));
+    const std::string deep65 = encode(tree);
+    kv3test::save_seed("fuzz_qrd_binary", "nested_65", deep65);
+    {
+        ReadResult r = read_bytes(deep65, Mode::kPlain);
+        // The 65th list reads as count 0; every node after it as whole number 0.
+        EXPECT_EQ(dump(*r.root), std::string(64, '(') + "(count=0)" + std::string(63, ')') + " 0)");
+        EXPECT_TRUE(qrdr::reading_state().broken);
+    }
+    {
+        ReadResult r = read_bytes(deep65, Mode::kUnbounded);
+        // Without a bound nothing is flagged and reading goes on after the refused list's count.
+        EXPECT_EQ(dump(*r.root), std::string(64, '(') + "(count=0)" + std::string(63, ')') + " 5)");
+    }
+    {
+        ReadResult r = read_bytes(deep65, Mode::kGuarded);
+        EXPECT_EQ(dump(*r.root), std::string(64, '(') + std::string(64, ')'));
+        const qrdr::ReadingState& st = qrdr::reading_state();
+        EXPECT_EQ(st.defect_kind, 5);
+        EXPECT_EQ(st.defect_position, 64 * 8);
+        EXPECT_EQ(st.defect_value, 2);
+        EXPECT_EQ(st.short_position, 63 * 8);
+        EXPECT_EQ(st.short_declared, 1);
+        EXPECT_EQ(st.short_held, 0);
+        EXPECT_EQ(st.depth, 0);
+    }
+}
+
+TEST_F(NodeTest, DeepNestingWithoutABoundStopsAt64Levels) {
+    const std::string bytes = encode(nested(5000, {whole(1)}));
+    ReadResult r = read_bytes(bytes, Mode::kUnbounded);
+    int levels = 0;
+    const Node* n = r.root.get();
+    while (n->type == qrdr::kList && count_of(*n) >= 2) {
+        ++levels;
+        n = &n->value.list[1];
+    }
+    EXPECT_EQ(levels, 64);
+    EXPECT_EQ(dump(*n), "(count=0)");
+    EXPECT_EQ(qrdr::reading_state().depth, 0);
+}
+
+TEST_F(NodeTest, HugeCountsAllocateNothingBig) {
+    // A 20-byte file whose list claims 0x7fffffff items.
+    const std::string bytes = encode({list_with_count(0x7fffffff), whole(1), word(0)});
+    ASSERT_EQ(bytes.size(), 20u);
+    kv3test::save_seed("fuzz_qrd_binary", "huge_count", bytes);
+    for (Mode mode : {Mode::kUnbounded, Mode::kPlain}) {
+        SCOPED_TRACE(mode_name(mode));
+        ReadResult r = read_bytes(bytes, mode);
+        EXPECT_EQ(dump(*r.root), "(count=0)");
+        EXPECT_EQ(r.used, 8u);
+    }
+    ReadResult guarded = read_bytes(bytes, Mode::kGuarded);
+    EXPECT_EQ(dump(*guarded.root), "0");
+    EXPECT_EQ(qrdr::reading_state().defect_kind, 3);
+    EXPECT_EQ(qrdr::reading_state().defect_value, 0x7fffffff);
+
+    // Without a bound a negative count is an empty list too, and a count the
+    // file could hold up to 4096 reads what is there and whole number 0 past
+    // the file's end, with no report.
+    ReadResult negative = read_bytes(encode(list_with_count(-5, {whole(1)})), Mode::kUnbounded);
+    EXPECT_EQ(dump(*negative.root), "(count=0)");
+    ReadResult past_end = read_bytes(encode(list_with_count(5, {whole(1)})), Mode::kUnbounded);
+    EXPECT_EQ(dump(*past_end.root), "(1 0 0 0)");
+    EXPECT_TRUE(g_reports.empty());
+    // A count just above 4096 that the file cannot hold, without a bound.
+    ReadResult above = read_bytes(encode(list_with_count(4097, {whole(1)})), Mode::kUnbounded);
+    EXPECT_EQ(dump(*above.root), "(count=0)");
+}
+
+// Lists that claim more items than the data holds are padded with whole
+// number 0 only up to a limit per root, so a small file of many such lists
+// cannot make the reader build thousands of times its own size.
+TEST_F(NodeTest, ShortListsCannotAmplifyTheTree) {
+    // Sixty nested lists each claiming 4096 items, then sixty siblings doing the same.
+    Item chain = list_with_count(4096);
+    for (int i = 0; i < 59; ++i) chain = list_with_count(4096, {chain});
+    std::vector<Item> siblings;
+    for (int i = 0; i < 60; ++i) siblings.push_back(list_with_count(4096));
+    const std::string shapes[] = {encode(chain), encode(list_with_count(4096, siblings))};
+    for (const std::string& bytes : shapes) {
+        kv3test::save_seed("fuzz_qrd_binary", "short_lists_" + std::to_string(bytes.size()), bytes);
+        for (Mode mode : kAllModes) {
+            SCOPED_TRACE(mode_name(mode));
+            ReadResult r = read_bytes(bytes, mode);
+            qrdr::set_node_free_hook(&count_free);
+            g_freed = 0;
+            r.root.reset();
+            qrdr::set_node_free_hook(nullptr);
+            // One list may keep its full 4096 items; the rest keep what the data holds.
+            EXPECT_GT(g_freed, 60);
+            EXPECT_LT(g_freed, 3 * 4096);
+        }
+    }
+    // A single short list still keeps its full count, as the old data needs.
+    ReadResult one = read_bytes(encode(list_with_count(6, {whole(1), whole(2)})), Mode::kPlain);
+    EXPECT_EQ(dump(*one.root), "(1 2 0 0 0)");
+}
+
+TEST_F(NodeTest, NegativeTextLength) {
+    const std::string bytes = encode(list({text_with_length(-1), whole(3)}));
+    ReadResult unbounded = read_bytes(bytes, Mode::kUnbounded);
+    EXPECT_EQ(dump(*unbounded.root), "('' 3)");
+    EXPECT_EQ(unbounded.used, bytes.size());
+    // With a bound it is broken (plain) or defect 4 (guarded): see the table.
+    EXPECT_EQ(dump(*read_bytes(bytes, Mode::kPlain).root), "(0 0)");
+    EXPECT_EQ(dump(*read_bytes(bytes, Mode::kGuarded).root), "()");
+    EXPECT_EQ(qrdr::reading_state().defect_kind, 4);
+}
+
+TEST_F(NodeTest, TextLongerThanTheFileIsClampedWithoutABound) {
+    const std::string bytes = encode(list({text_with_length(100, "abc")}));
+    ReadResult r = read_bytes(bytes, Mode::kUnbounded);
+    EXPECT_EQ(dump(*r.root), "('abc')");
+    EXPECT_EQ(r.used, bytes.size());
+}
+
+TEST_F(NodeTest, InvalidTypeWordsAreReportedOncePerOccurrence) {
+    const std::string bytes = encode(list({word(7), whole(1), word(0), whole(2)}));
+    for (Mode mode : {Mode::kUnbounded, Mode::kPlain}) {
+        SCOPED_TRACE(mode_name(mode));
+        g_reports.clear();
+        ReadResult r = read_bytes(bytes, mode);
+        // Each invalid node keeps its word; reading goes on from the next four bytes.
+        EXPECT_EQ(dump(*r.root), "(?7 1 ?0 2)");
+        EXPECT_EQ(r.used, 8u + 0 + 8 + 0 + 8);
+        EXPECT_EQ(r.end, static_cast<long>(bytes.size()));
+        EXPECT_EQ(qrdr::reading_state().bad_type, mode == Mode::kPlain);
+        ASSERT_EQ(g_reports.size(), 2u);
+        for (const Report& report : g_reports) {
+            EXPECT_EQ(report.kind, 1024u);
+            EXPECT_EQ(report.source, "qReader\\qreader");
+            EXPECT_EQ(report.line, 1204);
+            EXPECT_EQ(report.message, "Invalid reader node type in qRdrReadNode");
+        }
+    }
+    // The guarded reader stops at the first.
+    g_reports.clear();
+    ReadResult guarded = read_bytes(bytes, Mode::kGuarded);
+    EXPECT_EQ(dump(*guarded.root), "()");
+    EXPECT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(qrdr::reading_state().defect_kind, 2);
+    EXPECT_EQ(qrdr::reading_state().defect_value, 7);
+    EXPECT_EQ(qrdr::reading_state().defect_position, 8);
+}
+
+TEST_F(NodeTest, InvalidRootTypeWord) {
+    const std::string bytes = encode({word(9), whole(1)});
+    kv3test::save_seed("fuzz_qrd_binary", "bad_root", bytes);
+    // Guarded: the root itself failed; nothing of the entry is usable.
+    ReadResult guarded = read_bytes(bytes, Mode::kGuarded);
+    EXPECT_EQ(dump(*guarded.root), "0");
+    EXPECT_TRUE(qrdr::reading_state().failed);
+    EXPECT_TRUE(qrdr::reading_state().stopped);
+    EXPECT_EQ(qrdr::reading_state().defect_kind, 2);
+    EXPECT_EQ(qrdr::reading_state().defect_position, 0);
+    EXPECT_EQ(guarded.used, 4u);
+    // Plain: the node of no kind is returned.
+    ReadResult plain = read_bytes(bytes, Mode::kPlain);
+    EXPECT_EQ(dump(*plain.root), "?9");
+    EXPECT_EQ(plain.used, 0u);
+    EXPECT_EQ(plain.end, 4);
+    EXPECT_TRUE(qrdr::reading_state().bad_type);
+    EXPECT_EQ(g_reports.size(), 2u);
+}
+
+TEST_F(NodeTest, EverythingAfterTheFirstDefectFailsAtOnce) {
+    // The defect is deep inside; each enclosing list ends right after the item
+    // that holds it, and nothing after it is read.
+    const Item tree =
+        list({whole(1), list({text("a"), list({whole(2), word(6), whole(3)}), text("b")}), whole(4)});
+    const std::string bytes = encode(tree);
+    ReadResult r = read_bytes(bytes, Mode::kGuarded);
+    EXPECT_EQ(dump(*r.root), "(1 ('a' (2)))");
+    const qrdr::ReadingState& st = qrdr::reading_state();
+    EXPECT_EQ(st.defect_kind, 2);
+    EXPECT_EQ(st.defect_position, 8 + 8 + 8 + 9 + 8 + 8);
+    // The innermost list around the failing node.
+    EXPECT_EQ(st.short_position, 8 + 8 + 8 + 9);
+    EXPECT_EQ(st.short_declared, 3);
+    EXPECT_EQ(st.short_held, 1);
+    EXPECT_FALSE(st.failed);
+    // A later guarded read with the state left stopped fails at once.
+    Tree other(qrdr::new_nodes(qrdr::kList, 1));
+    std::fseek(file_->get(), 0, SEEK_SET);
+    EXPECT_EQ(qrdr::read_node_guarded(file_->get(), other.get()), 0u);
+    EXPECT_TRUE(st.failed);
+    EXPECT_EQ(dump(*other), "0");
+}
+
+TEST_F(NodeTest, ReaderFollowsTheFixesSwitchOnlyWithABound) {
+    const std::string bytes = encode(list({whole(1), word(7)}));
+    file_ = std::make_unique<ByteFile>(bytes);
+    const long size = static_cast<long>(bytes.size());
+    auto read_with = [&](long bound, std::uint8_t fixes) {
+        qrdr::reset_reading_state(bound, 0, size);
+        korv3::switches().fixes = fixes;
+        std::fseek(file_->get(), 0, SEEK_SET);
+        Tree root(qrdr::new_nodes(qrdr::kList, 1));
+        qRdrReadNode(file_->get(), root.get());
+        return dump(*root);
+    };
+    EXPECT_EQ(read_with(size, 1), "(1)");     // guarded
+    EXPECT_EQ(read_with(size, 0), "(1 ?7)");  // plain
+    EXPECT_EQ(read_with(-1, 1), "(1 ?7)");    // plain, no bound
+    EXPECT_EQ(qRdrReadNode(nullptr, nullptr), 0u);
+}
+
+// ---- Allocation and freeing.
+
+TEST_F(NodeTest, NewListArrayIsClosedAndZeroed) {
+    for (std::int32_t count : {-3, 0, 1, 2, 5}) {
+        Node* array = qrdr::new_list_array(count);
+        const std::int32_t elements = (count < 1 ? 1 : count) + 1;
+        for (std::int32_t i = 0; i < elements; ++i) {
+            EXPECT_EQ(array[i].type, qrdr::kNone);
+            EXPECT_EQ(array[i].value.raw, 0u);
+        }
+        std::free(array);
+    }
+    Node* nodes = qrdr::new_nodes(qrdr::kText, 3);
+    EXPECT_EQ(nodes[0].type, qrdr::kText);
+    EXPECT_EQ(nodes[1].type, qrdr::kNone);
+    std::free(nodes);
+}
+
+TEST_F(NodeTest, FreeingVisitsEveryNodeOnce) {
+    qrdr::free_node(nullptr);  // does nothing
+    EXPECT_EQ(qrdr::free_children(nullptr), qrdr::kNone);
+
+    qrdr::set_node_free_hook(&count_free);
+    EXPECT_EQ(*qrdr::node_free_hook(), &count_free);
+    const std::string bytes = encode(list({text("a"), list({whole(1), decimal(2.5f), text("b")}), list({})}));
+    ReadResult r = read_bytes(bytes, Mode::kUnbounded);
+    Node* root = r.root.release();
+    // root; its count, 'a', the two lists; the inner count and three items; the
+    // empty list's count.
+    EXPECT_EQ(qrdr::free_children(root), qrdr::kList);
+    EXPECT_EQ(g_freed, 1 + 4 + 4 + 1);
+    EXPECT_EQ(root->value.list, nullptr);
+    EXPECT_EQ(root->type, qrdr::kList);
+    std::free(root);
+
+    g_freed = 0;
+    Node text{};
+    text.type = qrdr::kText;
+    text.value.text = static_cast<char*>(std::calloc(4, 1));
+    EXPECT_EQ(qrdr::free_children(&text), qrdr::kText);
+    EXPECT_EQ(text.value.text, nullptr);
+    EXPECT_EQ(g_freed, 1);
+
+    // Installing none clears the slot.
+    qrdr::set_node_free_hook(nullptr);
+    EXPECT_EQ(*qrdr::node_free_hook(), nullptr);
+    g_freed = 0;
+    ReadResult again = read_bytes(bytes, Mode::kUnbounded);
+    again.root.reset();
+    EXPECT_EQ(g_freed, 0);
+}
+
+TEST_F(NodeTest, PartialTreesFreeCleanly) {
+    // Trees cut short by each reader free every text and array they hold
+    // (AddressSanitizer checks the rest).
+    const std::string bytes = encode(list_with_count(6, {text("a"), list({text("b"), word(5)}), text("c")}));
+    for (Mode mode : kAllModes) {
+        for (long bound : {14L, 25L, -1L}) {
+            ReadResult r = read_bytes(bytes, mode, bound);
+            r.root.reset();
+        }
+    }
+}
+
+TEST_F(NodeTest, ResetReadingStateClearsEverything) {
+    qrdr::ReadingState& st = qrdr::reading_state();
+    st.depth = 3;
+    st.broken = st.ran_past = st.bad_type = st.stopped = st.failed = true;
+    st.defect_kind = 2;
+    st.short_position = 5;
+    st.tail_seen = st.tail_items_read = true;
+    qrdr::reset_reading_state(100, 10, 50);
+    EXPECT_EQ(st.bound, 100);
+    EXPECT_EQ(st.entry_start, 10);
+    EXPECT_EQ(st.entry_end, 50);
+    EXPECT_EQ(st.depth, 0);
+    EXPECT_FALSE(st.broken || st.ran_past || st.bad_type || st.stopped || st.failed);
+    EXPECT_EQ(st.defect_kind, 0);
+    EXPECT_EQ(st.short_position, -1);
+    EXPECT_FALSE(st.tail_seen || st.tail_items_read);
+}
+
+}  // namespace

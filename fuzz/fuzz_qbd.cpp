@@ -1,0 +1,112 @@
+// Feeds arbitrary bytes to the .qbd archive reader: opens them as an archive,
+// looks names up, positions and reads every entry, reads counted texts from
+// several offsets, and sums the bytes with the archive CRC-32.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "draxel/qarchive/archive.h"
+
+namespace {
+
+// Keeps one run short whatever the index claims.
+constexpr std::int32_t kMaxEntries = 256;
+constexpr std::uint32_t kMaxEntryBytes = 1 << 20;
+constexpr int kMaxCountedTexts = 64;
+constexpr std::int32_t kMaxLookups = 64;
+
+// One private file per process, rewritten for every input.
+const std::string& scratch_path() {
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_qbd-XXXXXX";
+        std::vector<char> name(templ.begin(), templ.end());
+        name.push_back('\0');
+        int fd = mkstemp(name.data());
+        if (fd < 0) std::abort();
+        ::close(fd);
+        std::string made(name.data());
+        static std::string removed_at_exit;
+        removed_at_exit = made;
+        std::atexit([] { std::remove(removed_at_exit.c_str()); });
+        return made;
+    }();
+    return path;
+}
+
+void read_counted_from(std::FILE* file, long offset) {
+    if (std::fseek(file, offset, SEEK_SET) != 0) return;
+    char* text = nullptr;
+    qutl::read_counted_text(file, &text);
+    if (!text) std::abort();  // always a text, even an empty one
+    std::free(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = scratch_path();
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) std::abort();
+        if (size && std::fwrite(data, 1, size, out) != size) std::abort();
+        std::fclose(out);
+    }
+
+    volatile std::uint32_t sink = qutl::crc32(0, data, size);
+
+    qutl::Archive a;
+    a.init();
+    if (a.open(path.c_str())) {
+        for (const char* name : {"aiv.qrd", "AIV.QRD", "", "mission.qrd", "x"})
+            sink = sink + a.find_entry(name);
+        (void)a.data_end();
+
+        std::vector<unsigned char> buffer;
+        std::int32_t entries = std::min(a.count, kMaxEntries);
+        for (std::int32_t i = 0; i < entries; ++i) {
+            if (i < kMaxLookups) {
+                // The stored name, as a key, finds a record at or before it.
+                char key[65] = {};
+                std::copy(a.index[i].name, a.index[i].name + 64, key);
+                std::int32_t found = a.find_entry(key);
+                if (found < 0 || found > i) std::abort();
+            }
+
+            std::uint32_t size_seen = 0;
+            if (std::FILE* f = a.seek_entry(i, &size_seen)) {
+                unsigned char head[16];
+                std::size_t want = std::min<std::uint32_t>(size_seen, sizeof head);
+                if (std::fread(head, 1, want, f) != want) std::abort();  // the bytes lie within the data
+            }
+            std::uint32_t room = 0;
+            std::uint32_t result = a.read_entry(i, nullptr, &room);
+            if (result == qutl::kArchiveBufferTooSmall && room <= kMaxEntryBytes) {
+                buffer.resize(room);
+                std::uint32_t capacity = room;
+                if (a.read_entry(i, buffer.data(), &capacity) != 0 || capacity != room) std::abort();
+            }
+        }
+
+        // Counted texts from the start, from every entry's offset, and near the end.
+        int texts = 0;
+        read_counted_from(a.file, 0);
+        for (std::int32_t i = 0; i < entries && texts < kMaxCountedTexts; ++i, ++texts)
+            if (a.index[i].offset >= 0) read_counted_from(a.file, a.index[i].offset);
+        for (long back = 1; back <= 8 && static_cast<std::size_t>(back) <= size; ++back)
+            read_counted_from(a.file, static_cast<long>(size) - back);
+    } else if (a.file) {
+        read_counted_from(a.file, 0);
+        if (size >= 4) read_counted_from(a.file, static_cast<long>(size) - 4);
+    }
+    a.destroy();
+    (void)sink;
+    return 0;
+}

@@ -1,0 +1,69 @@
+// The reader's binary form from any bytes: read as a loose file (no bound), as
+// an archive entry with the fixes switch on (guarded) and off (plain), then
+// searched with the lookups and freed.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+void read_and_free(std::FILE* file, bool search) {
+    std::fseek(file, 0, SEEK_SET);
+    qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
+    qRdrReadNode(file, root);
+    if (search) {
+        std::int32_t i[3] = {0, 0, 0};
+        float f[3] = {0, 0, 0};
+        std::uint8_t b = 0;
+        qrdr::get_int(root, "a", i);
+        qrdr::get_float(root, "b", f);
+        qrdr::get_vec3(root, "c", f);
+        qrdr::get_int3(root, "d", i);
+        qrdr::get_bool(root, "e", &b);
+        qrdr::get_text(root, "f");
+        qrdr::get_text_from(root, "g", 1);
+        qrdr::node_keyword(root, i);
+        char* text = nullptr;
+        qrdr::node_text(root, &text);
+    }
+    qrdr::free_node(root);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A private, unnamed temporary file, removed when closed.
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return 0;
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
+        std::fclose(file);
+        return 0;
+    }
+    std::fflush(file);
+    const long end = static_cast<long>(size);
+
+    // (a) A loose file: no bound.
+    qrdr::reset_reading_state(-1, 0, 0);
+    read_and_free(file, true);
+
+    // (b) An archive entry filling the first half of the data, the bound at
+    // the file's end, fixes on: the guarded reader.
+    korv3::switches().fixes = 1;
+    qrdr::reset_reading_state(end, 0, end / 2);
+    read_and_free(file, true);
+
+    // (c) The same with fixes off: the plain reader.
+    korv3::switches().fixes = 0;
+    qrdr::reset_reading_state(end, 0, end / 2);
+    read_and_free(file, false);
+
+    korv3::switches().fixes = 1;
+    qrdr::reset_reading_state(-1, 0, 0);
+    std::fclose(file);
+    return 0;
+}

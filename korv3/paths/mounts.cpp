@@ -1,0 +1,540 @@
+#include "korv3/paths/mounts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+#include "draxel/qarchive/archive.h"
+#include "tolvek/files/join_path.h"
+
+namespace korv3 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The record is replaced whole on every change and read as a shared snapshot,
+// so a lookup on a worker thread sees one consistent set of folders however
+// long it takes, and holds the lock only to copy a pointer.
+struct MountState {
+    std::shared_mutex lock;
+    std::shared_ptr<const Mounts> mounts = std::make_shared<const Mounts>();
+};
+
+MountState& state() {
+    static MountState s;
+    return s;
+}
+
+std::shared_ptr<const Mounts> snapshot() {
+    MountState& s = state();
+    std::shared_lock guard(s.lock);
+    return s.mounts;
+}
+
+template <class Change>
+void change_mounts(Change&& change) {
+    MountState& s = state();
+    std::unique_lock guard(s.lock);
+    auto next = std::make_shared<Mounts>(*s.mounts);
+    change(*next);
+    s.mounts = std::move(next);
+}
+
+// Set while an UnconfinedScope lives on this thread.
+thread_local bool t_unconfined = false;
+
+bool confined_in(const Mounts& m) {
+    return m.confined && !t_unconfined;
+}
+
+// Writes the refusal line the first time a text is refused in the process.
+void log_refusal_once(const std::string& text) {
+    static std::mutex lock;
+    static std::unordered_set<std::string> refused;
+    std::lock_guard guard(lock);
+    if (!refused.insert(text).second) return;
+    std::fprintf(stderr, "kv3: %s is outside the game's folders, not opened\n", text.c_str());
+}
+
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char ascii_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool ascii_alpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+}
+
+bool is_absolute(std::string_view p) {
+    if (!p.empty() && p[0] == '/') return true;
+    return p.size() >= 3 && ascii_alpha(p[0]) && p[1] == ':' && p[2] == '/';
+}
+
+bool is_regular(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    return !ec && fs::is_regular_file(st);
+}
+
+bool exists_any(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    return !ec && fs::exists(st);
+}
+
+// True when `folder` is `root` or lies inside it (root followed in folder by "/").
+bool lies_in(std::string_view folder, std::string_view root) {
+    if (root.empty()) return false;
+    if (folder == root) return true;
+    return folder.size() > root.size() && folder.substr(0, root.size()) == root &&
+           (root.back() == '/' || folder[root.size()] == '/');
+}
+
+bool in_mod_folder(const Mounts& m, std::string_view folder) {
+    return std::any_of(m.mod_folders.begin(), m.mod_folders.end(),
+                       [&](const std::string& mod) { return lies_in(folder, mod); });
+}
+
+// Calls `each` with every component of a path split at "/" (and "\", so that a
+// caller that forgot to normalise cannot slip a ".." past the checks).
+template <class Each>
+bool any_component(std::string_view p, Each&& each) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = p.find_first_of("/\\", start);
+        const std::string_view c = p.substr(start, end == std::string_view::npos ? p.npos : end - start);
+        if (each(c)) return true;
+        if (end == std::string_view::npos) return false;
+        start = end + 1;
+    }
+}
+
+bool has_dot_dot(std::string_view p) {
+    return any_component(p, [](std::string_view c) { return c == ".."; });
+}
+
+bool refused_in(const Mounts& m, std::string_view p) {
+    if (!confined_in(m)) return false;
+    // Differs from the old game: a leading "\" and "\" separators count too, for the same reason.
+    bool refused = !p.empty() && (p[0] == '/' || p[0] == '\\');
+    if (!refused) {
+        refused = any_component(
+            p, [](std::string_view c) { return c == ".." || c.find(':') != std::string_view::npos; });
+    }
+    if (refused) log_refusal_once(std::string(p));
+    return refused;
+}
+
+// Reads the names of a folder's entries, sorted by their bytes so that a folder
+// whose names differ only in case gives the same answers on every run.
+std::vector<std::string> folder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+    if (ec) return names;
+    // A folder that fails half-way is taken as far as it was read.
+    for (const fs::directory_iterator end; it != end;) {
+        names.push_back(it->path().filename().string());
+        it.increment(ec);
+        if (ec) break;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
+}
+
+// One step of the case-insensitive find: base joined with the component as
+// the disk spells it, or false.
+bool step_ignoring_case(std::string& base, std::string_view component) {
+    std::string exact = tolvek::join_path(base, component);
+    if (exists_any(exact)) {
+        base = std::move(exact);
+        return true;
+    }
+    for (const std::string& name : folder_names(base)) {
+        if (same_ignoring_case(name, component)) {
+            base = tolvek::join_path(base, name);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string find_ignoring_case_in(std::string_view folder, std::string_view rel) {
+    // A missing base is resolved from its nearest existing ancestor downwards,
+    // one trailing component at a time (a loop, so a long path cannot exhaust
+    // the stack).
+    std::vector<std::string_view> missing;
+    std::string_view existing = folder;
+    while (!existing.empty() && !exists_any(std::string(existing))) {
+        const std::size_t slash = existing.rfind('/');
+        if (slash == std::string_view::npos || slash == 0) return {};
+        missing.push_back(existing.substr(slash + 1));
+        existing = existing.substr(0, slash);
+    }
+    std::string base(existing);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!it->empty() && !step_ignoring_case(base, *it)) return {};
+        if (!exists_any(base)) return {};
+    }
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+        std::size_t end = rel.find('/', start);
+        if (end == std::string_view::npos) end = rel.size();
+        const std::string_view c = rel.substr(start, end - start);
+        if (!c.empty() && !step_ignoring_case(base, c)) return {};
+        start = end + 1;
+    }
+    return exists_any(base) ? base : std::string();
+}
+
+// Whether the file found in a folder of the user's or of a mod really lies in
+// that folder once links are followed.
+bool is_guarded_folder(const Mounts& m, std::string_view folder) {
+    return lies_in(folder, m.write_folder) || in_mod_folder(m, folder);
+}
+
+// Whether `file`, links followed, lies inside `folder` (or is it, with `may_be_folder`).
+bool canonical_inside(const std::string& folder, const std::string& file, bool file_exists,
+                      bool may_be_folder = false) {
+    std::error_code ec;
+    fs::path root = fs::canonical(folder, ec);
+    if (ec) {
+        // The folder may be spelled in another case than the disk's, or not be
+        // made yet (then no link can lie in it).
+        const std::string resolved = find_ignoring_case_in(folder, "");
+        root = resolved.empty() ? fs::weakly_canonical(folder, ec) : fs::canonical(resolved, ec);
+        if (ec) return false;
+    }
+    // A link that leads nowhere yet would be followed by fopen when it creates
+    // the file, wherever it points.
+    if (!file_exists && fs::is_symlink(fs::symlink_status(file, ec))) return false;
+    const fs::path target = file_exists ? fs::canonical(file, ec) : fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    const std::string r = root.string();
+    const std::string t = target.string();
+    if (r.empty()) return false;
+    if (may_be_folder && t == r) return true;
+    if (r.back() == '/') return t.size() > r.size() && t.compare(0, r.size(), r) == 0;
+    return t.size() > r.size() && t.compare(0, r.size(), r) == 0 && t[r.size()] == '/';
+}
+
+// Differs from the old game: a link inside a mod folder or the user's write folder that leads out of
+// that folder is refused, so a downloaded mod or a planted link cannot make the game read or write
+// files elsewhere. A path that leaves by ".." on purpose (possible only where the confinement is
+// lifted) is left to that choice.
+bool leaves_through_link(const Mounts& m, std::string_view folder, std::string_view rel,
+                         const std::string& file, bool file_exists) {
+    if (!is_guarded_folder(m, folder) || has_dot_dot(rel)) return false;
+    if (canonical_inside(std::string(folder), file, file_exists)) return false;
+    log_refusal_once(file);
+    return true;
+}
+
+std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p) {
+    std::string joined = tolvek::join_path(folder, p);
+    if (is_regular(joined) && !leaves_through_link(m, folder, p, joined, true)) return joined;
+    std::string found = find_ignoring_case_in(folder, p);
+    if (found.empty() || found == joined) return {};
+    if (is_regular(found) && !leaves_through_link(m, folder, p, found, true)) return found;
+    return {};
+}
+
+bool is_game_side(std::string_view path) {
+    std::string s(path);
+    for (char& c : s) {
+        c = ascii_lower(c);
+        // Differs from the old game: a backslash counts as a slash, so an un-normalised user-side
+        // name (pilots\x) is still never taken from a mod's folder.
+        if (c == '\\') c = '/';
+    }
+    std::string_view v = s;
+    while (v.size() >= 2 && v[0] == '.' && v[1] == '/') v.remove_prefix(2);
+    static constexpr std::string_view kUserFolders[] = {"pilots/",  "configs/", "keys/",     "saves/",
+                                                        "patch12/", "mods/",    "campaigns/"};
+    for (std::string_view prefix : kUserFolders) {
+        if (v.substr(0, prefix.size()) == prefix) return false;
+    }
+    static constexpr std::string_view kUserFiles[] = {"kv3.cfg", "settings.reg", "movie-shapes.txt",
+                                                      "kv3-mod-added.txt"};
+    for (std::string_view name : kUserFiles) {
+        if (v == name) return false;
+    }
+    return !(v.size() >= 4 && v.substr(v.size() - 4) == ".log");
+}
+
+std::string find_game_file_in(const Mounts& m, std::string_view path) {
+    const std::string p = normalize_game_path(path);
+    if (p.empty() || refused_in(m, p)) return {};
+    if (is_absolute(p)) return is_regular(p) ? p : std::string();
+    if (!m.folders.empty() || !m.write_folder.empty()) {
+        if (!m.write_folder.empty()) {
+            std::string joined = tolvek::join_path(m.write_folder, p);
+            if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true)) return joined;
+        }
+        const bool user_side = !is_game_side(p);
+        for (const std::string& folder : m.folders) {
+            if (user_side && in_mod_folder(m, folder)) continue;
+            std::string found = find_in_folder_in(m, folder, p);
+            if (!found.empty()) return found;
+        }
+    }
+    return is_regular(p) ? p : std::string();
+}
+
+std::string write_path_in(const Mounts& m, std::string_view path) {
+    const std::string p = normalize_game_path(path);
+    if (refused_in(m, p)) return {};
+    if (is_absolute(p)) return p;
+    const std::string& base = !m.write_folder.empty() ? m.write_folder
+                              : !m.folders.empty()    ? m.folders.front()
+                                                      : m.write_folder;
+    std::string joined = tolvek::join_path(base, p);
+    if (!base.empty() && !p.empty() && leaves_through_link(m, base, p, joined, exists_any(joined))) return {};
+    return joined;
+}
+
+bool match_from(std::string_view mask, std::string_view name) {
+    // Greedy match with one back-tracking point (the last "*"): linear in
+    // practice and never worse than mask length times name length.
+    std::size_t mi = 0, ni = 0;
+    std::size_t star = std::string_view::npos, star_ni = 0;
+    while (ni < name.size()) {
+        if (mi < mask.size() && mask[mi] == '*') {
+            star = mi++;
+            star_ni = ni;
+        } else if (mi < mask.size() && (mask[mi] == '?' || ascii_upper(mask[mi]) == ascii_upper(name[ni]))) {
+            ++mi;
+            ++ni;
+        } else if (star != std::string_view::npos) {
+            mi = star + 1;
+            ni = ++star_ni;
+        } else {
+            return false;
+        }
+    }
+    while (mi < mask.size() && mask[mi] == '*') ++mi;
+    return mi == mask.size();
+}
+
+}  // namespace
+
+const Mounts mount_list() {
+    return *snapshot();
+}
+
+void set_mount_list(const Mounts& mounts) {
+    MountState& s = state();
+    auto next = std::make_shared<const Mounts>(mounts);
+    std::unique_lock guard(s.lock);
+    s.mounts = std::move(next);
+}
+
+void add_mount(PathArg folder) {
+    change_mounts([&](Mounts& m) { m.folders.emplace_back(folder.view()); });
+}
+
+void add_mount_front(PathArg folder) {
+    change_mounts([&](Mounts& m) { m.folders.emplace(m.folders.begin(), folder.view()); });
+}
+
+void add_mod_mount(PathArg folder) {
+    change_mounts([&](Mounts& m) {
+        m.folders.emplace_back(folder.view());
+        m.mod_folders.emplace_back(folder.view());
+    });
+}
+
+void set_write_folder(PathArg folder) {
+    change_mounts([&](Mounts& m) { m.write_folder.assign(folder.view()); });
+}
+
+void set_confined(bool confined) {
+    change_mounts([&](Mounts& m) { m.confined = confined; });
+}
+
+UnconfinedScope::UnconfinedScope() : saved_(t_unconfined) {
+    t_unconfined = true;
+}
+UnconfinedScope::~UnconfinedScope() {
+    t_unconfined = saved_;
+}
+
+bool confined_here() {
+    return confined_in(*snapshot());
+}
+
+std::string normalize_game_path(PathArg path) {
+    std::string p(path.view());
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty() || is_absolute(p)) return p;
+    return cp1252_to_utf8(p);
+}
+
+bool is_game_side_path(PathArg path) {
+    return is_game_side(path);
+}
+
+bool refuses_escape(PathArg path) {
+    return refused_in(*snapshot(), path);
+}
+
+std::string find_in_folder(PathArg folder, PathArg path) {
+    return find_in_folder_in(*snapshot(), folder, path);
+}
+
+std::string find_ignoring_case(PathArg folder, PathArg path) {
+    return find_ignoring_case_in(folder, path);
+}
+
+std::string find_game_file(PathArg path) {
+    return find_game_file_in(*snapshot(), path);
+}
+
+bool mount_exists(PathArg path) {
+    return !find_game_file(path).empty();
+}
+
+std::vector<std::string> find_all_game_files(PathArg path) {
+    const auto m = snapshot();
+    std::vector<std::string> found;
+    const std::string p = normalize_game_path(path);
+    if (p.empty() || refused_in(*m, p)) return found;
+    auto add = [&](std::string f) {
+        if (!f.empty() && std::find(found.begin(), found.end(), f) == found.end())
+            found.push_back(std::move(f));
+    };
+    if (is_absolute(p)) {
+        if (is_regular(p)) add(p);
+        return found;
+    }
+    if (m->folders.empty() && m->write_folder.empty()) {
+        // Without mounts the current folder is the only place there is.
+        if (is_regular(p)) add(p);
+        return found;
+    }
+    if (!m->write_folder.empty()) {
+        std::string joined = tolvek::join_path(m->write_folder, p);
+        if (is_regular(joined) && !leaves_through_link(*m, m->write_folder, p, joined, true)) add(joined);
+    }
+    const bool user_side = !is_game_side(p);
+    for (const std::string& folder : m->folders) {
+        if (user_side && in_mod_folder(*m, folder)) continue;
+        add(find_in_folder_in(*m, folder, p));
+    }
+    return found;
+}
+
+std::string write_path(PathArg path) {
+    return write_path_in(*snapshot(), path);
+}
+
+std::FILE* open_game_file(PathArg path, const char* mode) {
+    if (mode == nullptr) mode = "rb";
+    std::string q;
+    if (std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr) {
+        q = write_path(path);
+        if (q.empty()) return nullptr;
+        const fs::path parent = fs::path(q).parent_path();
+        if (!parent.empty()) {
+            std::error_code ec;
+            fs::create_directories(parent, ec);  // a failure shows as fopen's
+        }
+    } else {
+        q = find_game_file(path);
+        if (q.empty()) return nullptr;
+    }
+    return std::fopen(q.c_str(), mode);
+}
+
+std::vector<std::string> mount_list_dir(PathArg pattern) {
+    const auto m = snapshot();
+    std::vector<std::string> result;
+    const std::string p = normalize_game_path(pattern);
+    if (refused_in(*m, p)) return result;
+    const std::size_t slash = p.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash);
+    const std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
+
+    std::vector<std::string> roots;
+    if (!m->write_folder.empty()) roots.push_back(m->write_folder);
+    roots.insert(roots.end(), m->folders.begin(), m->folders.end());
+    if (roots.empty()) roots.emplace_back(".");
+
+    const bool user_side = !is_game_side(dir + "/");
+    std::unordered_set<std::string> taken;                   // upper-cased names already listed
+    std::vector<std::pair<std::string, std::string>> names;  // (upper-cased, as listed)
+    for (const std::string& root : roots) {
+        if (user_side && in_mod_folder(*m, root)) continue;
+        std::string folder = find_ignoring_case_in(root, dir);
+        if (folder.empty()) folder = tolvek::join_path(root, dir);
+        if (is_guarded_folder(*m, root) && !has_dot_dot(dir) && exists_any(folder) &&
+            !canonical_inside(root, folder, true, true)) {
+            log_refusal_once(folder);
+            continue;
+        }
+        for (const std::string& entry : folder_names(folder)) {
+            if (entry == "." || entry == "..") continue;
+            // Plain files only: folders and links are left out.
+            std::error_code ec;
+            const fs::file_status st = fs::symlink_status(tolvek::join_path(folder, entry), ec);
+            if (ec || !fs::is_regular_file(st)) continue;
+            std::string name;
+            if (!utf8_to_cp1252(entry, name)) continue;
+            if (!wildcard_match(mask, name)) continue;
+            std::string up = upper(name);
+            if (!taken.insert(up).second) continue;
+            names.emplace_back(std::move(up), std::move(name));
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    result.reserve(names.size());
+    for (auto& n : names) result.push_back(std::move(n.second));
+    return result;
+}
+
+bool wildcard_match(std::string_view mask, std::string_view name) {
+    return match_from(mask, name);
+}
+
+std::string mod_path_in(int n, PathArg path) {
+    const auto m = snapshot();
+    if (n < 0 || static_cast<std::size_t>(n) >= m->mod_folders.size()) return {};
+    const std::string_view p = path;
+    if (p.empty() || is_absolute(p) || refused_in(*m, p) || !is_game_side(p)) return {};
+    return find_in_folder_in(*m, m->mod_folders[static_cast<std::size_t>(n)], p);
+}
+
+void install_game_paths() {
+    qutl::set_game_file_opener(
+        [](const char* path, const char* mode) -> std::FILE* { return open_game_file(path, mode); });
+}
+
+bool MountFiles::exists(const char* path) {
+    return mount_exists(path);
+}
+
+}  // namespace korv3

@@ -1,0 +1,131 @@
+#pragma once
+// Game paths and mounts: the one place where a path of the old game (relative,
+// backslashes, Windows-1252) becomes a UTF-8 file-system path of the install, a
+// mod, the user's write folder or the game folder.
+//
+// The mount state is process-wide. Lookups run on worker threads too (the
+// launcher's and the mod tools' jobs) while the main thread may change the
+// folders, so the state sits behind a lock and is read as a snapshot.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draxel/qutil/cp1252.h"
+#include "platform/files.h"
+
+namespace korv3 {
+
+// A path argument: any text, or a C string where null counts as empty. The text
+// ends at its first NUL byte, as the C library would see it.
+class PathArg {
+public:
+    PathArg(const char* text) : text_(text ? std::string_view(text) : std::string_view()) {}
+    PathArg(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+    PathArg(const std::string& text) : PathArg(std::string_view(text)) {}
+
+    std::string_view view() const { return text_; }
+    operator std::string_view() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
+// The mount record.
+struct Mounts {
+    // The folders searched, first to last, for a game file (UTF-8 paths).
+    std::vector<std::string> folders;
+    // The user's writable folder; empty means there is none.
+    std::string write_folder;
+    // The mounted mods' folders, each also in `folders`; a mod's position here
+    // is its index for mod_path_in.
+    std::vector<std::string> mod_folders;
+    // When true, paths that leave the game's folders are refused and logged.
+    // This is the process-wide setting of the start-up; a tool lifts it for its
+    // own thread only with UnconfinedScope.
+    bool confined = false;
+};
+
+// A copy of the record as it is now (const so that a change to the copy cannot
+// be mistaken for a change to the mounts).
+const Mounts mount_list();
+// Puts a whole record back, e.g. one saved earlier with mount_list().
+void set_mount_list(const Mounts& mounts);
+
+void add_mount(PathArg folder);        // appends to folders
+void add_mount_front(PathArg folder);  // inserts at the front of folders
+void add_mod_mount(PathArg folder);    // appends to folders and to mod_folders
+void set_write_folder(PathArg folder);
+void set_confined(bool confined);
+
+// Lifts the confinement for the calling thread while the object lives (the mod
+// check, the merging of mod archives, the mod campaigns must reach paths
+// outside the game's folders). Other threads stay confined. Nests.
+class UnconfinedScope {
+public:
+    UnconfinedScope();
+    ~UnconfinedScope();
+    UnconfinedScope(const UnconfinedScope&) = delete;
+    UnconfinedScope& operator=(const UnconfinedScope&) = delete;
+
+private:
+    bool saved_;
+};
+
+// Whether paths are refused on this thread now: the record's `confined` and no
+// UnconfinedScope alive on this thread.
+bool confined_here();
+
+// Backslashes become slashes; then, unless the path is empty or absolute ("/..."
+// or a letter, ":" and "/"), it is re-encoded from Windows-1252 to UTF-8.
+std::string normalize_game_path(PathArg path);
+
+// False for the user's own files (pilots/, configs/, keys/, saves/, patch12/,
+// mods/, campaigns/, kv3.cfg, settings.reg, movie-shapes.txt,
+// kv3-mod-added.txt, *.log), which are never taken from a mod's folder.
+bool is_game_side_path(PathArg path);
+
+// True, when confined on this thread, for a normalised path that leaves the
+// game's folders ("/" at the start, a ".." component, a ":" anywhere). The
+// first refusal of each text is written to standard error.
+bool refuses_escape(PathArg path);
+
+// The joined path when it is a regular file, else the case-insensitive answer
+// when that is a regular file, else empty.
+std::string find_in_folder(PathArg folder, PathArg path);
+// The path under the folder with each component as the disk spells it, or empty.
+std::string find_ignoring_case(PathArg folder, PathArg path);
+
+// Where to read a game file; empty when it is nowhere or refused.
+std::string find_game_file(PathArg path);
+bool mount_exists(PathArg path);
+// Every copy, in read order, each path once.
+std::vector<std::string> find_all_game_files(PathArg path);
+// Where a game file is to be written; empty when refused.
+std::string write_path(PathArg path);
+// Opens a game file with a C fopen mode (null: "rb"); "w" and "a" modes open the
+// write path (its folders made first), the others the copy reading finds.
+std::FILE* open_game_file(PathArg path, const char* mode);
+
+// The sorted names (Windows-1252, no folders) of the plain files of one game
+// folder across the mounts that match the wildcard of the pattern's last
+// component; names that differ only in case appear once.
+std::vector<std::string> mount_list_dir(PathArg pattern);
+// "*" any run, "?" one character, others equal after toupper; whole name used.
+bool wildcard_match(std::string_view mask, std::string_view name);
+
+// A game-side file inside the n-th mod folder (from 0), or empty. The caller
+// normalises the path first.
+std::string mod_path_in(int n, PathArg path);
+
+// Installs open_game_file as the archive module's game-file opener.
+void install_game_paths();
+
+// The platform's file question answered through the mounts.
+class MountFiles : public platform::Files {
+public:
+    bool exists(const char* path) override;
+};
+
+}  // namespace korv3

@@ -1,0 +1,703 @@
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "draxel/qarchive/archive.h"
+#include "korv3/paths/mounts.h"
+#include "platform/files.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv3test::read_file;
+using kv3test::write_file;
+using Names = std::vector<std::string>;
+
+// Every test starts with the mounts of a fresh process and leaves them so.
+class MountsTest : public ::testing::Test {
+protected:
+    void SetUp() override { korv3::set_mount_list({}); }
+    void TearDown() override { korv3::set_mount_list({}); }
+
+    // A folder under the test's temporary folder (made), as a text.
+    std::string dir(std::string_view rel) {
+        fs::create_directories(tmp / rel);
+        return (tmp / rel).string();
+    }
+    // A file under the test's temporary folder whose content names where it is.
+    std::string put(std::string_view rel) {
+        write_file(tmp / rel, rel);
+        return (tmp / rel).string();
+    }
+    std::string at(std::string_view rel) const { return (tmp / rel).string(); }
+
+    kv3test::TempDir tmp;
+};
+
+// Changes the current folder for the time of a test.
+struct CurrentFolder {
+    explicit CurrentFolder(const fs::path& p) : old(fs::current_path()) { fs::current_path(p); }
+    ~CurrentFolder() { fs::current_path(old); }
+    fs::path old;
+};
+
+// Captures standard error and gives back what was written.
+struct StderrCapture {
+    StderrCapture() { testing::internal::CaptureStderr(); }
+    std::string take() { return testing::internal::GetCapturedStderr(); }
+};
+
+std::string refusal(std::string_view path) {
+    return "kv3: " + std::string(path) + " is outside the game's folders, not opened\n";
+}
+
+// ---- Texts and rules without the disk
+
+TEST_F(MountsTest, NormalizeGamePath) {
+    struct Case {
+        std::string_view in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"qbd\\reader.qbd", "qbd/reader.qbd"},
+        {"a\\b/c\\\\d", "a/b/c//d"},
+        {"caf\xe9\\\x80.qrd", "caf\xc3\xa9/\xe2\x82\xac.qrd"},  // Windows-1252 re-encoded
+        {"/abs/\x80", "/abs/\x80"},                             // absolute: bytes kept
+        {"\\abs\\\x80", "/abs/\x80"},
+        {"C:\\x\\\x80", "C:/x/\x80"},
+        {"c:/x", "c:/x"},
+        {"C:x\x80", "C:x\xe2\x82\xac"},    // no slash after the colon: not absolute
+        {"1:/x\x80", "1:/x\xe2\x82\xac"},  // not a letter
+        {"C:", "C:"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(korv3::normalize_game_path(c.in), c.out) << c.in;
+    EXPECT_EQ(korv3::normalize_game_path(static_cast<const char*>(nullptr)), "");
+}
+
+TEST_F(MountsTest, GameSideAndUserSideNames) {
+    struct Case {
+        std::string_view path;
+        bool game_side;
+    };
+    const Case cases[] = {
+        {"qbd/reader.qbd", true},
+        {"pilots/bob.plt", false},
+        {"PILOTS/Bob.plt", false},
+        {"configs/a", false},
+        {"keys/default.qrd", false},
+        {"saves/a.sav", false},
+        {"patch12/x", false},
+        {"mods/m/x", false},
+        {"campaigns/c/x", false},
+        {"././saves/a.sav", false},
+        {"./kv3.cfg", false},
+        {"kv3.cfg", false},
+        {"KV3.CFG", false},
+        {"settings.reg", false},
+        {"movie-shapes.txt", false},
+        {"kv3-mod-added.txt", false},
+        {"kv3.log", false},
+        {"dir/any.LOG", false},
+        {".log", false},
+        {"log", true},
+        {"a.lo", true},
+        {"", true},
+        {"./", true},
+        {"pilots", true},  // the folder name alone is no file of the user's
+        {"xpilots/a", true},
+        {"a/kv3.cfg", true},  // only at the top
+        {"kv3.cfg.bak", true},
+        {"../saves/a", true},
+        {"pilots\\bob.plt", false},  // an un-normalised name is still the user's
+    };
+    for (const Case& c : cases) EXPECT_EQ(korv3::is_game_side_path(c.path), c.game_side) << c.path;
+}
+
+TEST_F(MountsTest, Wildcards) {
+    struct Case {
+        std::string_view mask, name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"a*", "A", true},
+        {"a*", "abc", true},
+        {"a*", "aXc", true},
+        {"a*", "ba", false},
+        {"?b", "b", false},
+        {"?b", "ab", true},
+        {"?b", "abb", false},
+        {"*", "", true},
+        {"*", "anything.k3c", true},
+        {"", "", true},
+        {"", "a", false},
+        {"*.k3c", "mech.K3C", true},
+        {"*.k3c", "mech.k3c.bak", false},
+        {"*a*b", "xxaxxb", true},
+        {"*a*b", "xxaxxbc", false},
+        {"a**b", "ab", true},
+        {"?", "", false},
+        {"\xe9*", "\xe9t\xe9", true},  // other bytes equal
+        {"\xe9", "\xc9", false},       // only ASCII letters fold
+        {"*?*?*?*?*?*?*?*?*?*?z", std::string_view("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(korv3::wildcard_match(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
+    }
+}
+
+TEST_F(MountsTest, Cp1252Conversions) {
+    struct Case {
+        std::string_view utf8;
+        bool ok;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"\xc3\xa9", true, "\xe9"}, {"\xe2\x82\xac", true, "\x80"}, {"\xc2\x81", true, "\x81"},
+        {"\xc2\x80", false, ""},    {"\xc1\x81", true, "A"},        {"\xf0\x9f\x98\x80", false, ""},
+        {"ab\xc3", false, "ab"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(korv3::utf8_to_cp1252(c.utf8, out), c.ok) << c.utf8;
+        EXPECT_EQ(out, c.out);
+    }
+    EXPECT_EQ(korv3::cp1252_to_utf8("\x80\x81"), "\xe2\x82\xac\xc2\x81");
+}
+
+// ---- Refusals
+
+TEST_F(MountsTest, ConfinedRefusesPathsLeavingTheGame) {
+    korv3::set_confined(true);
+    const char* refused[] = {"..\\refuse-1.qrd",   "a/../refuse-2.qrd", "C:\\refuse-3.qrd",
+                             "/refuse-4.qrd",      "a/b:c/refuse-5",    "..",
+                             "a\\..\\..\\refuse-6"};
+    for (const char* p : refused) {
+        const std::string n = korv3::normalize_game_path(p);
+        StderrCapture cap;
+        EXPECT_TRUE(korv3::refuses_escape(n)) << p;
+        EXPECT_EQ(korv3::find_game_file(p), "") << p;
+        EXPECT_EQ(korv3::write_path(p), "") << p;
+        EXPECT_EQ(korv3::open_game_file(p, "rb"), nullptr) << p;
+        EXPECT_EQ(korv3::open_game_file(p, "wb"), nullptr) << p;
+        EXPECT_TRUE(korv3::find_all_game_files(p).empty()) << p;
+        EXPECT_FALSE(korv3::mount_exists(p)) << p;
+        EXPECT_EQ(cap.take(), refusal(n)) << "logged once however often refused: " << p;
+    }
+    const char* allowed[] = {"a..b/c..", "./a", "...", "qbd/reader.qbd", "a/./b", ""};
+    StderrCapture cap;
+    for (const char* p : allowed) EXPECT_FALSE(korv3::refuses_escape(p)) << p;
+    EXPECT_EQ(cap.take(), "");
+}
+
+TEST_F(MountsTest, RefusalTextIsLoggedOnlyOnce) {
+    korv3::set_confined(true);
+    StderrCapture cap;
+    EXPECT_TRUE(korv3::refuses_escape("../once-only.qrd"));
+    EXPECT_TRUE(korv3::refuses_escape("../once-only.qrd"));
+    EXPECT_TRUE(korv3::refuses_escape("../once-only-2.qrd"));
+    EXPECT_EQ(cap.take(), refusal("../once-only.qrd") + refusal("../once-only-2.qrd"));
+}
+
+TEST_F(MountsTest, UnconfinedUsesAbsolutePathsUnchanged) {
+    // On this system "C:" is an ordinary folder name, so the drive path can be
+    // made in the current folder.
+    CurrentFolder cwd(tmp.path());
+    put("C:/x/y.txt");
+    korv3::add_mount(dir("install"));
+    StderrCapture cap;
+    EXPECT_FALSE(korv3::refuses_escape("C:/x/y.txt"));
+    EXPECT_EQ(korv3::find_game_file("C:\\x\\y.txt"), "C:/x/y.txt");
+    EXPECT_EQ(korv3::write_path("C:\\x\\y.txt"), "C:/x/y.txt");
+    const std::string abs = at("C:/x/y.txt");
+    EXPECT_EQ(korv3::find_game_file(abs), abs);
+    EXPECT_EQ(korv3::find_all_game_files(abs), Names{abs});
+    EXPECT_EQ(korv3::find_game_file(abs + ".missing"), "");
+    EXPECT_EQ(cap.take(), "");
+}
+
+TEST_F(MountsTest, UnconfinedScopeLiftsTheGuardForItsThreadOnly) {
+    korv3::set_confined(true);
+    const std::string abs = put("outside/tool-input.txt");
+    std::mutex m;
+    std::condition_variable cv;
+    int stage = 0;
+    std::string tool_found, other_found;
+    bool tool_confined = true, other_confined = false;
+
+    StderrCapture cap;
+    std::thread tool([&] {
+        korv3::UnconfinedScope scope;
+        {
+            std::unique_lock lock(m);
+            stage = 1;
+            cv.notify_all();
+            cv.wait(lock, [&] { return stage == 2; });
+        }
+        // The other thread looked while this one was unconfined.
+        tool_found = korv3::find_game_file(abs);
+        tool_confined = korv3::confined_here();
+    });
+    std::thread other([&] {
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return stage == 1; });
+        }
+        other_found = korv3::find_game_file(abs);
+        other_confined = korv3::confined_here();
+        std::lock_guard lock(m);
+        stage = 2;
+        cv.notify_all();
+    });
+    tool.join();
+    other.join();
+    EXPECT_EQ(tool_found, abs);
+    EXPECT_FALSE(tool_confined);
+    EXPECT_EQ(other_found, "");
+    EXPECT_TRUE(other_confined);
+    EXPECT_EQ(cap.take(), refusal(abs));
+    EXPECT_TRUE(korv3::mount_list().confined);  // the process-wide setting never moved
+}
+
+TEST_F(MountsTest, UnconfinedScopesNest) {
+    korv3::set_confined(true);
+    EXPECT_TRUE(korv3::confined_here());
+    {
+        korv3::UnconfinedScope outer;
+        EXPECT_FALSE(korv3::confined_here());
+        {
+            korv3::UnconfinedScope inner;
+            EXPECT_FALSE(korv3::confined_here());
+        }
+        EXPECT_FALSE(korv3::confined_here());
+        EXPECT_FALSE(korv3::refuses_escape("../nest.qrd"));
+    }
+    EXPECT_TRUE(korv3::confined_here());
+    korv3::set_confined(false);
+    EXPECT_FALSE(korv3::confined_here());
+}
+
+// ---- The start-up's mounts over a tree of real files
+
+// The tree of a started game: two asset folders, two mods, the merged
+// archives, the write folder with patch12, the install and the game folder.
+class StartUpTree : public MountsTest {
+protected:
+    void SetUp() override {
+        MountsTest::SetUp();
+        for (const char* d : {"assets1", "assets2", "mods/m1", "mods/m2", "write/patch12", "write/merged",
+                              "games/install", "games"}) {
+            dir(d);
+        }
+        put("games/virirod-game-folder.txt");
+        // The start-up's order.
+        korv3::add_mount(at("assets1"));
+        korv3::add_mount(at("assets2"));
+        korv3::add_mod_mount(at("mods/m1"));
+        korv3::add_mod_mount(at("mods/m2"));
+        korv3::add_mount_front(at("write/merged"));
+        if (fs::is_directory(at("write/patch12"))) korv3::add_mount(at("write/patch12"));
+        korv3::add_mount(at("games/install"));
+        korv3::add_mount(at("games"));
+        korv3::set_write_folder(at("write"));
+        korv3::set_confined(true);
+    }
+};
+
+TEST_F(StartUpTree, MountRecord) {
+    const korv3::Mounts m = korv3::mount_list();
+    const Names folders = {at("write/merged"), at("assets1"),       at("assets2"),       at("mods/m1"),
+                           at("mods/m2"),      at("write/patch12"), at("games/install"), at("games")};
+    EXPECT_EQ(m.folders, folders);
+    EXPECT_EQ(m.mod_folders, (Names{at("mods/m1"), at("mods/m2")}));
+    EXPECT_EQ(m.write_folder, at("write"));
+    EXPECT_TRUE(m.confined);
+}
+
+TEST_F(StartUpTree, ReadOrder) {
+    // Read order: write, merged, assets, mods, patch12, install, game folder.
+    const char* roots[] = {"write",   "write/merged",  "assets1",       "assets2", "mods/m1",
+                           "mods/m2", "write/patch12", "games/install", "games"};
+    Names every;
+    for (const char* r : roots) every.push_back(put(std::string(r) + "/qbd/world.qbd"));
+    EXPECT_EQ(korv3::find_all_game_files("qbd\\world.qbd"), every);
+    for (const std::string& f : every) {
+        EXPECT_EQ(korv3::find_game_file("qbd\\world.qbd"), f);
+        fs::remove(f);
+    }
+    EXPECT_EQ(korv3::find_game_file("qbd\\world.qbd"), "");
+    EXPECT_TRUE(korv3::find_all_game_files("qbd\\world.qbd").empty());
+}
+
+TEST_F(StartUpTree, CaseInsensitiveAnswerSpelledAsOnDisk) {
+    const std::string f = put("games/install/qbd/reader.qbd");
+    EXPECT_EQ(korv3::find_game_file("QBD\\Reader.QBD"), f);
+    EXPECT_EQ(korv3::find_in_folder(at("games/install"), "Qbd/READER.qbd"), f);
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/install"), "QBD/READER.QBD"), f);
+    // The answer may be a folder; find_in_folder wants a regular file.
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/install"), "QBD"), at("games/install/qbd"));
+    EXPECT_EQ(korv3::find_in_folder(at("games/install"), "QBD"), "");
+    // A missing base is resolved from its nearest existing ancestor.
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/INSTALL/QBD"), "reader.QBD"), f);
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/nothing/QBD"), "reader.QBD"), "");
+    EXPECT_EQ(korv3::find_ignoring_case("no-such-folder", "x"), "");
+    // Empty components are skipped.
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/install"), "qbd//READER.qbd"), f);
+    // Only ASCII letters fold.
+    put("games/install/\xc3\xa9t\xc3\xa9.txt");
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/install"), "\xc3\x89T\xc3\x89.TXT"), "");
+    EXPECT_EQ(korv3::find_ignoring_case(at("games/install"), "\xc3\xa9T\xc3\xa9.TXT"),
+              at("games/install/\xc3\xa9t\xc3\xa9.txt"));
+}
+
+TEST_F(StartUpTree, MissingFileIsQuietlyNothing) {
+    StderrCapture cap;
+    EXPECT_EQ(korv3::find_game_file("qbd\\missing.qbd"), "");
+    EXPECT_EQ(korv3::open_game_file("qbd\\missing.qbd", nullptr), nullptr);
+    EXPECT_EQ(cap.take(), "");
+}
+
+TEST_F(StartUpTree, WriteFolderFirstForReadingAndWriting) {
+    put("games/install/options.qrd");
+    const std::string mine = put("write/options.qrd");
+    // The write folder is joined exactly; another spelling finds the install's copy.
+    EXPECT_EQ(korv3::find_game_file("OPTIONS.qrd"), at("games/install/options.qrd"));
+    EXPECT_EQ(korv3::find_game_file("options.qrd"), mine);
+    EXPECT_EQ(korv3::write_path("options.qrd"), mine);
+    std::FILE* f = korv3::open_game_file("options.qrd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(read_file(mine), "new");
+    EXPECT_EQ(read_file(at("games/install/options.qrd")), "games/install/options.qrd");
+}
+
+TEST_F(StartUpTree, WriteFolderGetsNoCaseInsensitiveSearch) {
+    put("write/Only.Here");
+    EXPECT_EQ(korv3::find_game_file("only.here"), "");
+    EXPECT_EQ(korv3::find_game_file("Only.Here"), at("write/Only.Here"));
+}
+
+TEST_F(StartUpTree, OpeningForWritingMakesTheFolders) {
+    std::FILE* f = korv3::open_game_file("saves\\a.sav", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("save", f);
+    std::fclose(f);
+    EXPECT_EQ(read_file(at("write/saves/a.sav")), "save");
+    f = korv3::open_game_file("saves\\a.sav", "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("+", f);
+    std::fclose(f);
+    EXPECT_EQ(read_file(at("write/saves/a.sav")), "save+");
+    f = korv3::open_game_file("saves\\a.sav", nullptr);  // null mode reads
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 5u);
+    std::fclose(f);
+}
+
+TEST_F(StartUpTree, UpdateModeOpensTheCopyReadingFinds) {
+    const std::string f = put("games/install/qbd/reader.qbd");
+    std::FILE* file = korv3::open_game_file("qbd/READER.qbd", "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fputs("XX", file);
+    std::fclose(file);
+    EXPECT_EQ(read_file(f).substr(0, 2), "XX");
+    EXPECT_FALSE(fs::exists(at("write/qbd/reader.qbd")));
+}
+
+TEST_F(StartUpTree, UserSideNamesNeverFromModFolders) {
+    put("mods/m1/pilots/bob.plt");
+    put("mods/m2/qbd/reader.qbd");
+    EXPECT_EQ(korv3::find_game_file("pilots\\bob.plt"), "");
+    const std::string own = put("games/install/pilots/bob.plt");
+    EXPECT_EQ(korv3::find_game_file("pilots\\bob.plt"), own);
+    EXPECT_EQ(korv3::find_all_game_files("pilots\\bob.plt"), Names{own});
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), at("mods/m2/qbd/reader.qbd"));
+    put("mods/m1/kv3.cfg");
+    put("mods/m1/x.log");
+    EXPECT_EQ(korv3::find_game_file("kv3.cfg"), "");
+    EXPECT_EQ(korv3::find_game_file("x.log"), "");
+}
+
+TEST_F(StartUpTree, FoldersInsideModsCountAsModFolders) {
+    // The mission hooks mount subfolders of every folder, mods included.
+    korv3::add_mount(at("mods/m1/qbd"));
+    put("mods/m1/qbd/saves/a.sav");
+    EXPECT_EQ(korv3::find_game_file("saves/a.sav"), "");
+    // A folder that only begins with a mod's text is not inside it.
+    korv3::add_mount(dir("mods/m1x"));
+    const std::string f = put("mods/m1x/saves/b.sav");
+    EXPECT_EQ(korv3::find_game_file("saves/b.sav"), f);
+}
+
+TEST_F(StartUpTree, ModPathIn) {
+    const std::string f = put("mods/m2/qbd/reader.qbd");
+    put("mods/m2/pilots/p.plt");
+    EXPECT_EQ(korv3::mod_path_in(1, "qbd/READER.qbd"), f);
+    EXPECT_EQ(korv3::mod_path_in(0, "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::mod_path_in(2, "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::mod_path_in(-1, "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::mod_path_in(1, ""), "");
+    EXPECT_EQ(korv3::mod_path_in(1, static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(korv3::mod_path_in(1, "pilots/p.plt"), "");
+    EXPECT_EQ(korv3::mod_path_in(1, f), "");  // absolute
+    StderrCapture cap;
+    EXPECT_EQ(korv3::mod_path_in(1, "../m2/qbd/reader.qbd"), "");
+    EXPECT_EQ(cap.take(), refusal("../m2/qbd/reader.qbd"));
+}
+
+TEST_F(StartUpTree, RelativePathWithHighByte) {
+    const std::string f = put("games/install/\xe2\x82\xac.txt");
+    EXPECT_EQ(korv3::find_game_file("\x80.txt"), f);
+    EXPECT_TRUE(korv3::mount_exists("\x80.txt"));
+}
+
+TEST_F(StartUpTree, MountFilesAnswersThroughTheMounts) {
+    put("games/install/sounds/boom.wav");
+    std::unique_ptr<platform::Files> files = std::make_unique<korv3::MountFiles>();
+    EXPECT_TRUE(files->exists("SOUNDS\\Boom.wav"));
+    EXPECT_FALSE(files->exists("sounds\\quiet.wav"));
+    EXPECT_FALSE(files->exists(nullptr));
+    EXPECT_FALSE(files->exists(""));
+}
+
+TEST_F(StartUpTree, ArchiveOpenerGoesThroughTheMounts) {
+    put("games/install/qbd/reader.qbd");
+    korv3::install_game_paths();
+    std::FILE* f = qutl::open_game_file("QBD\\READER.QBD", "rb");
+    qutl::set_game_file_opener(nullptr);
+    ASSERT_NE(f, nullptr);
+    char buf[32] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), "games/install/qbd/reader.qbd");
+}
+
+TEST_F(StartUpTree, SavedRecordPutBack) {
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::add_mount(dir("extra"));
+    korv3::add_mod_mount(dir("mods/m3"));
+    korv3::set_confined(false);
+    EXPECT_EQ(korv3::mount_list().folders.size(), saved.folders.size() + 2);
+    korv3::set_mount_list(saved);
+    const korv3::Mounts back = korv3::mount_list();
+    EXPECT_EQ(back.folders, saved.folders);
+    EXPECT_EQ(back.mod_folders, saved.mod_folders);
+    EXPECT_EQ(back.write_folder, saved.write_folder);
+    EXPECT_TRUE(back.confined);
+}
+
+// ---- Listing
+
+TEST_F(StartUpTree, ListingAcrossMounts) {
+    put("assets1/import/Bob.kv3");
+    put("games/install/import/bob.KV3");
+    put("games/install/import/alice.kv3");
+    put("games/install/import/caf\xc3\xa9.kv3");
+    put("games/install/import/\xe4\xb8\xad.kv3");  // no Windows-1252 form
+    put("games/install/import/notes.txt");
+    dir("games/install/import/folder.kv3");
+    put("write/import/zed.kv3");
+    put("mods/m1/IMPORT/Mod.kv3");
+    fs::create_symlink(at("games/install/import/alice.kv3"), at("games/install/import/link.kv3"));
+    const Names expected = {"alice.kv3", "Bob.kv3", "caf\xe9.kv3", "Mod.kv3", "zed.kv3"};
+    EXPECT_EQ(korv3::mount_list_dir("import\\*.kv3"), expected);
+    EXPECT_EQ(korv3::mount_list_dir("Import/*.KV3"), expected);
+    EXPECT_EQ(korv3::mount_list_dir("import\\?ob.*"), Names{"Bob.kv3"});
+    EXPECT_EQ(korv3::mount_list_dir("import\\*.none"), Names{});
+    EXPECT_EQ(korv3::mount_list_dir("missing\\*"), Names{});
+}
+
+TEST_F(StartUpTree, ListingSortsByUpperCaseBytes) {
+    for (const char* n : {"b.x", "B_.x", "a.x", "AB.x", "ab.xy", "\xc3\xa9.x", "_.x", "Z.x"}) {
+        put(std::string("games/install/l/") + n);
+    }
+    // Upper-cased: A.X AB.X AB.XY B_.X B.X Z.X _.X \xe9.X ('.' < '_' and 0xE9 last as unsigned).
+    const Names expected = {"a.x", "AB.x", "ab.xy", "b.x", "B_.x", "Z.x", "_.x", "\xe9.x"};
+    EXPECT_EQ(korv3::mount_list_dir("l/*"), expected);
+}
+
+TEST_F(StartUpTree, ListingSkipsModsForUserFolders) {
+    put("mods/m1/pilots/modpilot.plt");
+    put("write/pilots/mine.plt");
+    put("games/install/pilots/old.plt");
+    EXPECT_EQ(korv3::mount_list_dir("pilots\\*.plt"), (Names{"mine.plt", "old.plt"}));
+    EXPECT_EQ(korv3::mount_list_dir("PILOTS\\*.plt"), (Names{"mine.plt", "old.plt"}));
+}
+
+TEST_F(StartUpTree, ListingTopFolderAndRefusal) {
+    put("games/install/top.k3c");
+    EXPECT_EQ(korv3::mount_list_dir("*.k3c"), Names{"top.k3c"});
+    StderrCapture cap;
+    EXPECT_EQ(korv3::mount_list_dir("..\\list-refused\\*"), Names{});
+    EXPECT_EQ(cap.take(), refusal("../list-refused/*"));
+}
+
+TEST_F(MountsTest, ListingWithoutMountsUsesTheCurrentFolder) {
+    CurrentFolder cwd(tmp.path());
+    put("d/one.k3c");
+    put("d/two.k3c");
+    EXPECT_EQ(korv3::mount_list_dir("d\\*.k3c"), (Names{"one.k3c", "two.k3c"}));
+}
+
+// ---- Links
+
+TEST_F(StartUpTree, LinkOutOfAModFolderIsRefused) {
+    const std::string secret = put("outside/secret.txt");
+    dir("mods/m1/qbd");
+    fs::create_symlink(secret, at("mods/m1/qbd/reader.qbd"));
+    const std::string own = put("games/install/qbd/reader.qbd");
+    StderrCapture cap;
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), own);  // the mod's link is passed over
+    EXPECT_EQ(korv3::find_game_file("QBD\\reader.qbd"), own);
+    EXPECT_EQ(korv3::mod_path_in(0, "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::find_in_folder(at("mods/m1"), "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::find_all_game_files("qbd/reader.qbd"), Names{own});
+    EXPECT_EQ(cap.take(), refusal(at("mods/m1/qbd/reader.qbd")));
+}
+
+TEST_F(StartUpTree, LinkedFolderOutOfAModIsRefused) {
+    put("outside/qbd/reader.qbd");
+    fs::create_directory_symlink(at("outside/qbd"), at("mods/m2/qbd"));
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+    EXPECT_EQ(korv3::mod_path_in(1, "QBD/reader.qbd"), "");
+    put("outside/qbd/x.k3c");
+    EXPECT_EQ(korv3::mount_list_dir("qbd\\*.k3c"), Names{});
+}
+
+TEST_F(StartUpTree, LinksInsideAModFolderAreFine) {
+    const std::string real = put("mods/m1/data/real.qbd");
+    dir("mods/m1/qbd");
+    fs::create_symlink("../data/real.qbd", at("mods/m1/qbd/reader.qbd"));
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), at("mods/m1/qbd/reader.qbd"));
+    EXPECT_EQ(korv3::mod_path_in(0, "qbd/reader.qbd"), at("mods/m1/qbd/reader.qbd"));
+    EXPECT_EQ(read_file(korv3::find_game_file("qbd\\reader.qbd")), "mods/m1/data/real.qbd");
+}
+
+TEST_F(StartUpTree, ModFolderThatIsItselfALinkIsFine) {
+    const std::string real = put("elsewhere/m9/qbd/reader.qbd");
+    fs::create_directory_symlink(at("elsewhere/m9"), at("mods/m9"));
+    korv3::add_mod_mount(at("mods/m9"));
+    EXPECT_EQ(korv3::mod_path_in(2, "qbd/reader.qbd"), at("mods/m9/qbd/reader.qbd"));
+}
+
+TEST_F(StartUpTree, LinkOutOfTheWriteFolderIsRefused) {
+    const std::string victim = put("outside/victim.txt");
+    dir("write/saves");
+    fs::create_symlink(victim, at("write/saves/a.sav"));
+    fs::create_directory_symlink(at("outside"), at("write/pilots"));
+    StderrCapture cap;
+    EXPECT_EQ(korv3::find_game_file("saves\\a.sav"), "");
+    EXPECT_EQ(korv3::write_path("saves\\a.sav"), "");
+    EXPECT_EQ(korv3::open_game_file("saves\\a.sav", "wb"), nullptr);
+    EXPECT_EQ(korv3::open_game_file("pilots\\new.plt", "wb"), nullptr);
+    EXPECT_EQ(read_file(victim), "outside/victim.txt");
+    EXPECT_FALSE(fs::exists(at("outside/new.plt")));
+    const std::string log = cap.take();
+    EXPECT_NE(log.find(refusal(at("write/saves/a.sav"))), std::string::npos) << log;
+    EXPECT_NE(log.find(refusal(at("write/pilots/new.plt"))), std::string::npos) << log;
+    // A link to a file that does not exist yet would create it outside.
+    fs::create_symlink(at("outside/planted.txt"), at("write/saves/c.sav"));
+    EXPECT_EQ(korv3::open_game_file("saves\\c.sav", "wb"), nullptr);
+    EXPECT_FALSE(fs::exists(at("outside/planted.txt")));
+    // A link that stays in the write folder is followed.
+    put("write/saves/real.sav");
+    fs::create_symlink("real.sav", at("write/saves/b.sav"));
+    EXPECT_EQ(korv3::find_game_file("saves/b.sav"), at("write/saves/b.sav"));
+    EXPECT_EQ(korv3::write_path("saves/b.sav"), at("write/saves/b.sav"));
+}
+
+TEST_F(StartUpTree, LinksInTheInstallAreFollowed) {
+    // The install may share its files with other copies through links.
+    const std::string shared = put("shared/reader.qbd");
+    dir("games/install/qbd");
+    fs::create_symlink(shared, at("games/install/qbd/reader.qbd"));
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), at("games/install/qbd/reader.qbd"));
+}
+
+// ---- Without mounts
+
+TEST_F(MountsTest, NoMountsUsesTheCurrentFolder) {
+    CurrentFolder cwd(tmp.path());
+    put("qbd/reader.qbd");
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "qbd/reader.qbd");
+    EXPECT_EQ(korv3::find_game_file("QBD\\reader.qbd"), "");  // no case-insensitive search here
+    EXPECT_EQ(korv3::find_all_game_files("qbd\\reader.qbd"), Names{"qbd/reader.qbd"});
+    EXPECT_EQ(korv3::write_path("saves\\a.sav"), "saves/a.sav");
+    std::FILE* f = korv3::open_game_file("saves\\a.sav", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(fs::is_regular_file(tmp / "saves/a.sav"));
+}
+
+TEST_F(MountsTest, CurrentFolderIsTheLastFallback) {
+    CurrentFolder cwd(tmp.path());
+    korv3::add_mount(dir("install"));
+    put("loose.txt");
+    EXPECT_EQ(korv3::find_game_file("loose.txt"), "loose.txt");
+    EXPECT_TRUE(korv3::find_all_game_files("loose.txt").empty());  // no current-folder fallback
+    const std::string f = put("install/loose.txt");
+    EXPECT_EQ(korv3::find_game_file("loose.txt"), f);
+}
+
+TEST_F(MountsTest, WritePathWithoutWriteFolderUsesTheFirstFolder) {
+    korv3::add_mount(dir("first"));
+    korv3::add_mount(dir("second"));
+    EXPECT_EQ(korv3::write_path("a\\b.txt"), at("first") + "/a/b.txt");
+    korv3::set_write_folder(at("w") + "/");
+    EXPECT_EQ(korv3::write_path("a\\b.txt"), at("w") + "/a/b.txt");
+}
+
+TEST_F(MountsTest, FoldersOnlyRegularFilesCount) {
+    korv3::add_mount(dir("install"));
+    dir("install/qbd/reader.qbd");  // a folder where a file is expected
+    EXPECT_EQ(korv3::find_game_file("qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::find_game_file(""), "");
+}
+
+// ---- Threads
+
+TEST_F(MountsTest, LookupsWhileTheMainThreadChangesTheFolders) {
+    const std::string a = put("a/qbd/x.qbd");
+    const std::string b = put("b/qbd/x.qbd");
+    korv3::Mounts first, second;
+    first.folders = {at("a"), at("b")};
+    second.folders = {at("b")};
+    first.confined = second.confined = true;
+    korv3::set_mount_list(first);
+    StderrCapture cap;
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 200 && !stop; ++i) {
+                const std::string f = korv3::find_game_file("QBD\\x.qbd");
+                if (f != a && f != b) ++bad;
+                if (korv3::mount_list().folders.empty()) ++bad;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        korv3::set_mount_list(i % 2 ? first : second);
+        korv3::add_mount(at("c"));
+        korv3::refuses_escape("../threads-" + std::to_string(i % 4));
+    }
+    stop = true;
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(cap.take(), refusal("../threads-0") + refusal("../threads-1") + refusal("../threads-2") +
+                              refusal("../threads-3"));
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The one way a folder and a path under it are joined into one text, shared by
+// the game's mounts and the launcher.
+
+#include <string>
+#include <string_view>
+
+namespace tolvek {
+
+// The path alone when the folder is empty; folder and path with nothing between
+// when the folder ends in "/"; otherwise folder, "/", path. Neither text is
+// changed otherwise (no separator folding, no normalising).
+std::string join_path(std::string_view folder, std::string_view path);
+
+}  // namespace tolvek

@@ -1,0 +1,144 @@
+#include "upgrades/json/mod_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+#include "korv3/paths/mounts.h"
+#include "testing/testing.h"
+
+namespace {
+
+class ModFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = korv3::mount_list();
+        korv3::add_mod_mount((dir / "one").string());
+        korv3::add_mod_mount((dir / "two").string());
+    }
+    void TearDown() override {
+        korv3::set_mount_list(saved_);
+        qrdr::set_mod_sources({});
+    }
+
+    // A zip made by python3's zipfile from (name, text) pairs.
+    void make_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files,
+                  bool deflate = true) {
+        std::string script = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.";
+        script += deflate ? "ZIP_DEFLATED" : "ZIP_STORED";
+        script += ")\n";
+        for (const auto& [name, text] : files) script += "z.writestr('" + name + "', '" + text + "')\n";
+        script += "z.close()\n";
+        kv3test::write_file(dir / "make_zip.py", script);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_EQ(kv3test::run("python3 '" + (dir / "make_zip.py").string() + "' '" + path + "'"), 0);
+    }
+
+    struct Answer {
+        int result;
+        std::string text;
+        std::string path;
+        std::string message;
+    };
+    Answer ask(int n, const std::string& file, const std::string& folder = "qbd\\",
+               const std::string& base = "reader") {
+        Answer a{0, "", "", ""};
+        a.result = korv3::read_mod_file_or_zip(n, folder, base, file, a.text, a.path, a.message);
+        return a;
+    }
+
+    kv3test::TempDir dir;
+    korv3::Mounts saved_;
+};
+
+TEST_F(ModFilesTest, ALooseFileComesFirstThenTheZipStandingForTheFolder) {
+    kv3test::write_file(dir / "one/qbd/reader/aiv.qrd.json", "[1]");
+    make_zip((dir / "one/qbd/reader.zip").string(), {{"aiv.qrd.json", "[2]"}, {"HUD.QRD.JSON", "[3]"}});
+    make_zip((dir / "two/qbd/reader.zip").string(), {{"sub/aiv.qrd.json", "[4]"}}, false);
+
+    Answer a = ask(0, "aiv.qrd.json");
+    EXPECT_EQ(a.result, 1);
+    EXPECT_EQ(a.text, "[1]");
+    EXPECT_EQ(a.path, (dir / "one/qbd/reader/aiv.qrd.json").string());
+
+    a = ask(0, "hud.qrd.json");
+    EXPECT_EQ(a.result, 1);
+    EXPECT_EQ(a.text, "[3]");
+    EXPECT_EQ(a.path, (dir / "one/qbd/reader.zip").string() + ":HUD.QRD.JSON");
+
+    // The zip's entries must sit at its top; a file in a zip folder is no match.
+    a = ask(1, "aiv.qrd.json");
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(ask(0, "none.qrd.json").result, 0);
+    // Mods past the mounted ones, and names a mod may not serve, give nothing.
+    EXPECT_EQ(ask(2, "aiv.qrd.json").result, 0);
+    EXPECT_EQ(ask(-1, "aiv.qrd.json").result, 0);
+    kv3test::write_file(dir / "one/saves/reader/x.json", "[5]");
+    EXPECT_EQ(ask(0, "x.json", "saves/").result, 0);
+}
+
+TEST_F(ModFilesTest, AZipThatDoesNotReadIsRefusedWithItsReason) {
+    kv3test::write_file(dir / "one/qbd/reader.zip", "PK this is not a zip at all");
+    Answer a = ask(0, "aiv.qrd.json");
+    EXPECT_EQ(a.result, -1);
+    EXPECT_EQ(a.message, "not a zip the game can read");
+    EXPECT_EQ(a.path, (dir / "one/qbd/reader.zip").string());
+
+    // A stored entry whose bytes were damaged after the zip was made.
+    const std::string zip = (dir / "two/qbd/reader.zip").string();
+    make_zip(zip, {{"aiv.qrd.json", "[12345]"}}, false);
+    std::string bytes = kv3test::read_file(zip);
+    const std::size_t at = bytes.find("[12345]");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '9';
+    kv3test::write_file(zip, bytes);
+    a = ask(1, "aiv.qrd.json");
+    EXPECT_EQ(a.result, -1);
+    EXPECT_EQ(a.message, "aiv.qrd.json: CRC does not match (a damaged download?)");
+    EXPECT_EQ(a.path, zip + ":aiv.qrd.json");
+}
+
+TEST_F(ModFilesTest, AZipEntryClaimingAHugeSizeIsNotRead) {
+    const std::string zip = (dir / "one/qbd/reader.zip").string();
+    make_zip(zip, {{"aiv.qrd.json", "[1]"}}, false);
+    std::string bytes = kv3test::read_file(zip);
+    // The uncompressed size of the central directory record (offset 24).
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const unsigned huge = 0x40000000u;
+    for (int i = 0; i < 4; ++i) bytes[central + 24 + i] = static_cast<char>((huge >> (8 * i)) & 0xff);
+    kv3test::write_file(zip, bytes);
+    kv3test::save_seed("fuzz_zip", "mod-huge-size.zip", bytes);
+    const Answer a = ask(0, "AIV.qrd.json");
+    EXPECT_EQ(a.result, -1);
+    EXPECT_EQ(a.message, "aiv.qrd.json: too large for a reader entry");
+}
+
+TEST_F(ModFilesTest, InstallFillsTheReadersModSources) {
+    korv3::install_mod_entry_sources();
+    const qrdr::ModSources& m = qrdr::mod_sources();
+    ASSERT_NE(m.mod_count, nullptr);
+    ASSERT_NE(m.mod_path_in, nullptr);
+    ASSERT_NE(m.read_mod_file_or_zip, nullptr);
+    ASSERT_NE(m.reader_from_json, nullptr);
+    EXPECT_EQ(m.mod_count(), 2);
+
+    // The mod-path rule takes game paths with backslashes and any letter case.
+    kv3test::write_file(dir / "two/QBD/Aiv.qrd", "(1)");
+    EXPECT_EQ(m.mod_path_in(1, "qbd\\aiv.qrd"), (dir / "two/QBD/Aiv.qrd").string());
+    EXPECT_EQ(m.mod_path_in(0, "qbd\\aiv.qrd"), "");
+
+    std::string message;
+    qrdr::Node* node = m.reader_from_json("[1]", message);
+    EXPECT_NE(node, nullptr);
+    qrdr::free_node(node);
+
+    qrdr::set_mod_sources({});
+    EXPECT_EQ(qrdr::mod_sources().mod_count, nullptr);
+}
+
+}  // namespace
