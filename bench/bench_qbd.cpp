@@ -28,17 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kEntries = 4000;
 constexpr int kRecordsPerEntry = 50;
 
-fs::path bench_dir() {
-    static std::unique_ptr<kv3test::TempDir> temp;
-    const char* dir = std::getenv("KV3_BENCH_DIR");
-    if (dir && *dir) {
-        fs::create_directories(dir);
-        return dir;
-    }
-    if (!temp) temp = std::make_unique<kv3test::TempDir>();
-    return temp->path();
-}
-
 std::string entry_name(int i) {
     char name[32];
     std::snprintf(name, sizeof name, "unit%04d.qrd", i);
@@ -92,7 +81,7 @@ std::string make_entry(Sequence& seq) {
 // The archive's path, made on the first use.
 const fs::path& bench_qbd() {
     static const fs::path path = [] {
-        const fs::path file = bench_dir() / "qbd-4000-entries.qbd";
+        const fs::path file = kv3test::bench_dir() / "qbd-4000-entries.qbd";
         if (fs::exists(file)) return file;
         Sequence seq;
         std::vector<kv3test::QbdRow> rows;

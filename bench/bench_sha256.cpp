@@ -34,22 +34,9 @@ std::string make_bytes(std::size_t size) {
     return s;
 }
 
-// The folder the benchmark files go to: KV3_BENCH_DIR, or a temporary folder
-// removed when the program ends.
-fs::path bench_dir() {
-    static std::unique_ptr<kv3test::TempDir> temp;
-    const char* dir = std::getenv("KV3_BENCH_DIR");
-    if (dir && *dir) {
-        fs::create_directories(dir);
-        return dir;
-    }
-    if (!temp) temp = std::make_unique<kv3test::TempDir>();
-    return temp->path();
-}
-
 const fs::path& big_file() {
     static const fs::path path = [] {
-        fs::path p = bench_dir() / "sha256-256MiB.bin";
+        fs::path p = kv3test::bench_dir() / "sha256-256MiB.bin";
         if (!fs::exists(p) || fs::file_size(p) != kFileSize) {
             const std::string piece = make_bytes(16u << 20);
             std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -37,21 +37,10 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr('mod/data/part%04d/entry%04d.json' % (i // 100, i), b''.join(parts))
 )";
 
-fs::path bench_dir() {
-    static std::unique_ptr<kv3test::TempDir> temp;
-    const char* dir = std::getenv("KV3_BENCH_DIR");
-    if (dir && *dir) {
-        fs::create_directories(dir);
-        return dir;
-    }
-    if (!temp) temp = std::make_unique<kv3test::TempDir>();
-    return temp->path();
-}
-
 // The zip's path, or empty when python3 could not make it.
 const fs::path& bench_zip() {
     static const fs::path path = [] {
-        const fs::path dir = bench_dir();
+        const fs::path dir = kv3test::bench_dir();
         fs::path zip = dir / "zip-2000-entries.zip";
         if (fs::exists(zip)) return zip;
         kv3test::write_file(dir / "make_zip.py", kMakeZip);

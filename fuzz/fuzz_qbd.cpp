@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "draxel/qarchive/archive.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -21,25 +20,6 @@ constexpr std::int32_t kMaxEntries = 256;
 constexpr std::uint32_t kMaxEntryBytes = 1 << 20;
 constexpr int kMaxCountedTexts = 64;
 constexpr std::int32_t kMaxLookups = 64;
-
-// One private file per process, rewritten for every input.
-const std::string& scratch_path() {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_qbd-XXXXXX";
-        std::vector<char> name(templ.begin(), templ.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        std::string made(name.data());
-        static std::string removed_at_exit;
-        removed_at_exit = made;
-        std::atexit([] { std::remove(removed_at_exit.c_str()); });
-        return made;
-    }();
-    return path;
-}
 
 void read_counted_from(std::FILE* file, long offset) {
     if (std::fseek(file, offset, SEEK_SET) != 0) return;
@@ -52,13 +32,8 @@ void read_counted_from(std::FILE* file, long offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = scratch_path();
-    {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out) std::abort();
-        if (size && std::fwrite(data, 1, size, out) != size) std::abort();
-        std::fclose(out);
-    }
+    const std::string& path = kv3fuzz::input_path("fuzz_qbd");
+    if (!kv3fuzz::write_input(path, data, size)) std::abort();
 
     volatile std::uint32_t sink = qutl::crc32(0, data, size);
 

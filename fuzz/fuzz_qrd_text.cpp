@@ -5,35 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "fuzz/fuzz_input.h"
 
-namespace {
-
-// One private file for this process, written for every input and removed after it.
-const std::filesystem::path& input_path() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz_qrd_text-" + std::to_string(getpid()) + ".qrd");
-    return path;
-}
-
-bool write_input(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(input_path().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (!write_input(data, size)) return 0;
-    std::FILE* f = std::fopen(input_path().c_str(), "rb");
+    const std::string& path = kv3fuzz::input_path("fuzz_qrd_text");
+    if (!kv3fuzz::write_input(path, data, size)) return 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     // Every input starts from the same directive state.
     qrdr::text_directive_nesting() = 0;
@@ -43,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::rewind(f);
     qrdr::free_node(qrdr::parse_text(f));
     std::fclose(f);
-    std::remove(input_path().c_str());
+    std::remove(path.c_str());
     return 0;
 }

@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/fuzz_input.h"
 #include "tolvek/archive/zip.h"
 
 namespace {
@@ -18,26 +16,13 @@ namespace {
 constexpr std::uint32_t kMaxEntrySize = 8u << 20;
 constexpr std::size_t kInflateLimit = 1u << 20;
 
-// One private file for this process, written for every input and removed after it.
-const std::filesystem::path& input_path() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz_zip-" + std::to_string(getpid()) + ".zip");
-    return path;
-}
-
-bool write_input(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(input_path().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (write_input(data, size)) {
+    const std::string& path = kv3fuzz::input_path("fuzz_zip");
+    if (kv3fuzz::write_input(path, data, size)) {
         tolvek::ZipFile zip;
-        if (tolvek::zip_open(zip, input_path())) {
+        if (tolvek::zip_open(zip, path)) {
             std::vector<std::uint8_t> out;
             std::string error;
             for (const tolvek::ZipEntry& entry : zip.entries) {
@@ -48,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tolvek::zip_close(zip);
     }
     // libFuzzer ends the process without running destructors: leave nothing behind.
-    std::remove(input_path().c_str());
+    std::remove(path.c_str());
 
     std::vector<std::uint8_t> out;
     if (tolvek::inflate_to_vector(data, size, out, 0, kInflateLimit) && out.size() > kInflateLimit) {

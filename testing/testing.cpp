@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -59,6 +60,17 @@ void save_seed(std::string_view target, std::string_view name, std::string_view 
     fs::create_directories(p.parent_path(), ec);
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+fs::path bench_dir() {
+    static std::unique_ptr<TempDir> temp;
+    const char* dir = std::getenv("KV3_BENCH_DIR");
+    if (dir && *dir) {
+        fs::create_directories(dir);
+        return dir;
+    }
+    if (!temp) temp = std::make_unique<TempDir>();
+    return temp->path();
 }
 
 }  // namespace kv3test

@@ -38,6 +38,11 @@ int run(const std::string& command);
 // test runs under CTest (which names the seed folder in KV3_SEED_DIR).
 void save_seed(std::string_view target, std::string_view name, std::string_view bytes);
 
+// The folder benchmarks keep their generated files in: KV3_BENCH_DIR when set
+// (the files are then kept for timing the system's own tools on them), else a
+// temporary folder removed when the program ends.
+std::filesystem::path bench_dir();
+
 inline std::string bytes(const std::vector<std::uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }
