@@ -1,0 +1,116 @@
+#pragma once
+// The common form of the hook interfaces, shared by every interface's table of
+// operations. An interface lists its operations once, in a .def file of rows
+//
+//   KV3_HOOK(result, name, "label", (parameters), (packed arguments))
+//
+// which its header expands into virtual operations and its .cpp into default
+// bodies: each default body packs its arguments (qgame::arg), reports the
+// label through slot 1 of the same object, and converts the answer to the
+// operation's result (qgame::hook_result). Operations whose default does more
+// (clears out-parameters, answers a fixed value) are rows of the form
+//
+//   KV3_HOOK_OWN(result, name, "label", (parameters))
+//
+// whose default body is written by hand in the interface's .cpp.
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "draxel/qgame/unported.h"
+
+namespace qgame {
+
+// ---- Packing one argument into its record.
+
+// A text goes as itself (value 0).
+constexpr UnportedArg arg(const char* text) { return {0, text}; }
+constexpr UnportedArg arg(char* text) { return {0, text}; }
+// A float goes as its single-precision bit pattern (1.0 is 0x3f800000).
+inline UnportedArg arg(float v) { return {std::bit_cast<std::uint32_t>(v), nullptr}; }
+// Truth values and narrower integers are widened: unsigned ones with zeros,
+// signed ones with their sign; 32-bit values go as they are.
+constexpr UnportedArg arg(bool v) { return {v ? 1u : 0u, nullptr}; }
+template <class T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
+constexpr UnportedArg arg(T v) {
+    if constexpr (std::is_enum_v<T>) {
+        return arg(static_cast<std::underlying_type_t<T>>(v));
+    } else if constexpr (std::is_signed_v<T>) {
+        return {static_cast<std::uint32_t>(static_cast<std::int32_t>(v)), nullptr};
+    } else {
+        return {static_cast<std::uint32_t>(v), nullptr};
+    }
+}
+
+// ---- Converting the report's answer into the operation's result.
+
+template <class R>
+R hook_result(std::int64_t answer) {
+    const auto low = static_cast<std::uint64_t>(answer);
+    if constexpr (std::is_void_v<R>) {
+        return;
+    } else if constexpr (std::is_same_v<R, bool>) {
+        // A truth value held in one byte: its callers test only that byte.
+        return (low & 0xffu) != 0;
+    } else if constexpr (std::is_same_v<R, float>) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(low));
+    } else if constexpr (std::is_same_v<R, double>) {
+        return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(low)));
+    } else if constexpr (std::is_pointer_v<R>) {
+        return reinterpret_cast<R>(static_cast<std::uintptr_t>(low));
+    } else if constexpr (std::is_enum_v<R>) {
+        return static_cast<R>(hook_result<std::underlying_type_t<R>>(answer));
+    } else {
+        static_assert(std::is_integral_v<R>, "a hook result is void, a number, a truth value or a pointer");
+        // Cut to the result's width (64-bit results built from 32 bits take the
+        // low 32 bits zero-extended: declare them std::uint32_t and widen).
+        return static_cast<R>(low);
+    }
+}
+
+// Reports `label` with the packed arguments through slot 1 of `self` (a
+// virtual call, so an implementation that keeps a default passes the report on
+// through its own slot 1) and converts the answer.
+template <class R>
+struct Report {
+    Unported* self;
+    const char* label;
+
+    template <class... A>
+    R operator()(A... packed) const {
+        if constexpr (sizeof...(A) == 0) {
+            return hook_result<R>(self->unported(label, UnportedArgs{}));
+        } else {
+            const UnportedArg list[] = {arg(packed)...};
+            return hook_result<R>(self->unported(label, UnportedArgs{list, list + sizeof...(A)}));
+        }
+    }
+};
+
+// The current hook object of a module: never null; installing null puts the
+// module's default instance back. Constant-initialised, so it is usable before
+// any code of the program runs.
+template <class T>
+class HookSlot {
+public:
+    constexpr explicit HookSlot(T* fallback) : fallback_(fallback), current_(fallback) {}
+
+    T* get() const { return current_; }
+    T* fallback() const { return fallback_; }
+    void install(T* hooks) { current_ = hooks ? hooks : fallback_; }
+
+private:
+    T* fallback_;
+    T* current_;
+};
+
+}  // namespace qgame
+
+// Declarations of an interface's operations (inside its class).
+#define KV3_HOOK_DECLARE(R, NAME, LABEL, PARAMS, ARGS) virtual R NAME PARAMS;
+#define KV3_HOOK_OWN_DECLARE(R, NAME, LABEL, PARAMS) virtual R NAME PARAMS;
+// The default body of an operation of interface CLASS (in its .cpp).
+#define KV3_HOOK_DEFINE(CLASS, R, NAME, LABEL, PARAMS, ARGS) \
+    R CLASS::NAME PARAMS { return ::qgame::Report<R>{this, LABEL} ARGS; }

@@ -1,0 +1,267 @@
+#pragma once
+// The engine call tables: plain records of optional function pointers through
+// which the rebuilt engine modules and the ported modules without a hook
+// interface reach the rest of the game. The module that owns a table calls
+// through its entries; the game side fills them when an engine is wired and
+// clears them when it is unwired. An empty entry makes the caller fall back on
+// its own behaviour (answer 0 or null, skip the step, or use its own function).
+//
+// Each table is one static record reached through its accessor. Its entries
+// are listed once, in storage order, in a .def file of calls/ (one a table):
+//
+//   KV3_CALL_ENTRY(slot, name, result, (parameters))
+//   KV3_CALL_SLOT(slot)               (becomes slot_<n>, not yet given a signature)
+//   KV3_CALL_VALUE(slot, name, type)  (a pointer-sized value, not a function)
+//
+// Every entry is pointer-sized; the slot numbers are checked against the
+// storage order when this module is built. A callback never owns what it is
+// given; one that answers a pointer to a small record keeps that record in a
+// static of its own, which its next call overwrites. Everything here runs on
+// the main thread; nothing is locked.
+
+#include <cstdint>
+
+#include "draxel/qgame/unported.h"
+
+namespace korv3 {
+
+// An entry whose signature the module that calls it gives when that module is
+// ported; until then nothing fills or calls it.
+using UntypedCall = void (*)();
+
+// The record that the engine wiring builds for one engine and hands to the
+// game's wiring: the engine, then functions that take it as their first
+// argument. Twelve pointer-sized entries.
+struct EngineLink {
+    qgame::Unported* engine = nullptr;  // 0
+    // 1: the engine's report of an old routine (its slot 1); takes the
+    // argument list as the pair of its begin and end.
+    std::int64_t (*unported)(qgame::Unported* engine, const char* name, qgame::UnportedArgs args) = nullptr;
+    std::uint32_t (*old_read)(qgame::Unported* engine, std::uint32_t address) = nullptr;                // 2
+    void (*old_write)(qgame::Unported* engine, std::uint32_t address, std::uint32_t value) = nullptr;   // 3
+    void (*old_write8)(qgame::Unported* engine, std::uint32_t address, std::uint32_t value) = nullptr;  // 4
+    // 5: the object of a handle; null for 0 or an unknown handle.
+    void* (*object_for_handle)(qgame::Unported* engine, std::uint32_t handle) = nullptr;
+    // 6: the handle of an object, given on first use.
+    std::uint32_t (*handle_for)(qgame::Unported* engine, void* object) = nullptr;
+    // 7: a virtual call on an old object (its handle or old address, the
+    // method's offset in the old table, the arguments).
+    std::uint32_t (*old_call)(qgame::Unported* engine, std::uint32_t object, std::uint32_t offset,
+                              qgame::UnportedArgs args) = nullptr;
+    std::uint32_t (*current_game)(qgame::Unported* engine) = nullptr;       // 8: old global 0x60861C
+    std::uint32_t (*old_global_5f4c8c)(qgame::Unported* engine) = nullptr;  // 9
+    void (*drop_handle)(qgame::Unported* engine, void* object) = nullptr;   // 10: forgets an object's handle
+    // 11: a message box of kind 0: the title's and the body's text numbers and
+    // a value put into the body.
+    std::uint32_t (*message_box)(qgame::Unported* engine, std::uint32_t title, std::uint32_t body,
+                                 std::uint32_t value) = nullptr;
+};
+static_assert(sizeof(EngineLink) == 12 * sizeof(void*));
+
+// The copy of the link that the game's call-table entries read: the game's
+// wiring copies the link here whole, and its unwiring clears it. An entry that
+// needs a link entry that is null answers 0 or null and does nothing else.
+EngineLink& game_link();
+
+// Puts its reporting default into each entry of a fixed list that is still
+// empty; filled entries keep what they hold. Run at mission start and at the
+// start of every mission step, always after the game's wiring, so the wiring's
+// callbacks stay and an entry that something cleared gets its default back. A
+// default ignores its arguments, reports its label through the link's report
+// with an empty argument list (nothing while no engine is linked) and, where
+// the entry has a result, answers 0.
+void fill_default_calls();
+
+// The multiplayer table's reset: clears every entry but the ten that the
+// session's own wiring sets and that outlive both the reset and the unwiring
+// (slots 28, 30, 37, 47 to 52 and 57).
+void clear_net_callbacks();
+
+// The tables' part of the game's unwiring: clears the link copy and the
+// tables that the wiring owns whole (mech motion, vehicle, mech simulation,
+// part node, mech callback and node matrix tables) and resets the multiplayer
+// table. Single entries that the wiring set in other tables are cleared by the
+// wiring steps that set them; defaults filled there stay.
+void unwire_call_tables();
+
+}  // namespace korv3
+
+#define KV3_CALL_ENTRY(SLOT, NAME, R, PARAMS) R(*NAME) PARAMS = nullptr;
+#define KV3_CALL_SLOT(SLOT) ::korv3::UntypedCall slot_##SLOT = nullptr;
+#define KV3_CALL_VALUE(SLOT, NAME, T) T NAME = 0;
+
+namespace korv3 {
+
+struct NetCallbacks {
+#include "korv3/engine/calls/net_callbacks.def"
+};
+static_assert(sizeof(NetCallbacks) == 94 * sizeof(void*));
+NetCallbacks& net_callbacks();
+
+struct WeaponCalls {
+#include "korv3/engine/calls/weapon_calls.def"
+};
+static_assert(sizeof(WeaponCalls) == 76 * sizeof(void*));
+WeaponCalls& weapon_callbacks();
+
+struct PartNodeCalls {
+#include "korv3/engine/calls/part_node_calls.def"
+};
+static_assert(sizeof(PartNodeCalls) == 24 * sizeof(void*));
+PartNodeCalls& part_node_calls();
+
+struct MechPartCallbacks {
+#include "korv3/engine/calls/mech_part_callbacks.def"
+};
+static_assert(sizeof(MechPartCallbacks) == 52 * sizeof(void*));
+MechPartCallbacks& mech_part_callbacks();
+
+struct PartTreeCallbacks {
+#include "korv3/engine/calls/part_tree_callbacks.def"
+};
+static_assert(sizeof(PartTreeCallbacks) == 20 * sizeof(void*));
+PartTreeCallbacks& part_tree_callbacks();
+
+struct MechLifeCallbacks {
+#include "korv3/engine/calls/mech_life_callbacks.def"
+};
+static_assert(sizeof(MechLifeCallbacks) == 24 * sizeof(void*));
+MechLifeCallbacks& mech_life_callbacks();
+
+struct MechModelCallbacks {
+#include "korv3/engine/calls/mech_model_callbacks.def"
+};
+static_assert(sizeof(MechModelCallbacks) == 12 * sizeof(void*));
+MechModelCallbacks& mech_model_callbacks();
+
+struct MechHudCallbacks {
+#include "korv3/engine/calls/mech_hud_callbacks.def"
+};
+static_assert(sizeof(MechHudCallbacks) == 16 * sizeof(void*));
+MechHudCallbacks& mech_hud_callbacks();
+
+struct MechHudCalls {
+#include "korv3/engine/calls/mech_hud_calls.def"
+};
+static_assert(sizeof(MechHudCalls) == 15 * sizeof(void*));
+MechHudCalls& mech_hud_calls();
+
+struct AiNavCallbacks {
+#include "korv3/engine/calls/ai_nav_callbacks.def"
+};
+static_assert(sizeof(AiNavCallbacks) == 13 * sizeof(void*));
+AiNavCallbacks& ai_nav_callbacks();
+
+struct MechCallbackTable {
+#include "korv3/engine/calls/mech_callback_table.def"
+};
+static_assert(sizeof(MechCallbackTable) == 20 * sizeof(void*));
+MechCallbackTable& mech_callback_table();
+
+struct VehicleCallbacks {
+#include "korv3/engine/calls/vehicle_callbacks.def"
+};
+static_assert(sizeof(VehicleCallbacks) == 31 * sizeof(void*));
+VehicleCallbacks& vehicle_callbacks();
+
+struct MechSimCallbacks {
+#include "korv3/engine/calls/mech_sim_callbacks.def"
+};
+static_assert(sizeof(MechSimCallbacks) == 17 * sizeof(void*));
+MechSimCallbacks& mech_sim_callbacks();
+
+struct VehicleFrameCallbacks {
+#include "korv3/engine/calls/vehicle_frame_callbacks.def"
+};
+static_assert(sizeof(VehicleFrameCallbacks) == 28 * sizeof(void*));
+VehicleFrameCallbacks& vehicle_frame_callbacks();
+
+struct PocketCallbacks {
+#include "korv3/engine/calls/pocket_callbacks.def"
+};
+static_assert(sizeof(PocketCallbacks) == 16 * sizeof(void*));
+PocketCallbacks& pocket_callbacks();
+
+struct MechMotionCallbacks {
+#include "korv3/engine/calls/mech_motion_callbacks.def"
+};
+static_assert(sizeof(MechMotionCallbacks) == 7 * sizeof(void*));
+MechMotionCallbacks& mech_motion_callbacks();
+
+struct MechAnimCallbacks {
+#include "korv3/engine/calls/mech_anim_callbacks.def"
+};
+static_assert(sizeof(MechAnimCallbacks) == 15 * sizeof(void*));
+MechAnimCallbacks& mech_anim_callbacks();
+
+struct NodeMatrixCallbacks {
+#include "korv3/engine/calls/node_matrix_callbacks.def"
+};
+static_assert(sizeof(NodeMatrixCallbacks) == 2 * sizeof(void*));
+NodeMatrixCallbacks& node_matrix_callbacks();
+
+struct ProjectileCallbacks {
+#include "korv3/engine/calls/projectile_callbacks.def"
+};
+static_assert(sizeof(ProjectileCallbacks) == 63 * sizeof(void*));
+ProjectileCallbacks& projectile_callbacks();
+
+struct ShotCallbacks {
+#include "korv3/engine/calls/shot_callbacks.def"
+};
+static_assert(sizeof(ShotCallbacks) == 15 * sizeof(void*));
+ShotCallbacks& shot_callbacks();
+
+struct MechStatusCallbacks {
+#include "korv3/engine/calls/mech_status_callbacks.def"
+};
+static_assert(sizeof(MechStatusCallbacks) == 4 * sizeof(void*));
+MechStatusCallbacks& mech_status_callbacks();
+
+struct PocketOrderCallbacks {
+#include "korv3/engine/calls/pocket_order_callbacks.def"
+};
+static_assert(sizeof(PocketOrderCallbacks) == 10 * sizeof(void*));
+PocketOrderCallbacks& pocket_order_callbacks();
+
+struct FrameCalls {
+#include "korv3/engine/calls/frame_calls.def"
+};
+static_assert(sizeof(FrameCalls) == 19 * sizeof(void*));
+FrameCalls& frame_calls();
+
+struct PocketHudCallbacks {
+#include "korv3/engine/calls/pocket_hud_callbacks.def"
+};
+static_assert(sizeof(PocketHudCallbacks) == 7 * sizeof(void*));
+PocketHudCallbacks& pocket_hud_callbacks();
+
+}  // namespace korv3
+
+// The camera draw pass's callbacks: entry 0 is a value that the pass hands to
+// every routine first.
+namespace qcls {
+
+struct CameraCallbacks {
+#include "korv3/engine/calls/camera_callbacks.def"
+};
+static_assert(sizeof(CameraCallbacks) == 15 * sizeof(void*));
+CameraCallbacks& camera_callbacks();
+
+}  // namespace qcls
+
+// The decal and crater module's calls (its reader file, materials, textures,
+// save restore).
+namespace qdec {
+
+struct Hooks {
+#include "korv3/engine/calls/decal_hooks.def"
+};
+static_assert(sizeof(Hooks) == 6 * sizeof(void*));
+Hooks& hooks();
+
+}  // namespace qdec
+
+#undef KV3_CALL_ENTRY
+#undef KV3_CALL_SLOT
+#undef KV3_CALL_VALUE

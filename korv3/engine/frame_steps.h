@@ -1,0 +1,65 @@
+#pragma once
+// Fixed steps of a mission frame: the game advances in steps of 1/30 s, as many
+// in a frame as the elapsed time holds, the remainder carried to the next frame,
+// and draws once. This is the step bookkeeping; the draw interpolation of the
+// moving scene nodes joins it with the scene graph.
+
+#include <cstdint>
+
+namespace korv3 {
+
+struct FrameSteps {
+    // Remainder of the elapsed nanoseconds x 30, always below 1e9.
+    std::uint64_t carry = 0;
+    // Steps run since the last full reset.
+    std::uint64_t steps_run = 0;
+    float game_time = 0.0f;
+    // The game clock's two step values while the fixed steps run.
+    float saved_step = 0.0f;
+    float saved_second_step = 0.0f;
+    // 1 from the frame's start until its steps are done; 1 after them, while drawn.
+    std::uint8_t stepping = 0;
+    std::uint8_t stepped = 0;
+    std::uint8_t interpolation_on = 1;
+    // A value of 0 or more is used instead of the measured fraction.
+    float fraction_override = -1.0f;
+    std::uint8_t aim_preview_on = 1;
+    std::uint64_t aim_previews = 0;
+};
+
+// The one process-wide record.
+FrameSteps& frame_state();
+
+// Hook slots set by the start-up and the test drivers (null when unset): the
+// number of the step about to run; the number of steps run; the reset flag.
+using StepHook = void (*)(std::uint64_t);
+using ResetHook = void (*)(bool);
+extern StepHook step_begin_hook;
+extern StepHook step_end_hook;
+extern ResetHook steps_reset_hook;
+
+// One step: 1/30 s as a float.
+inline constexpr float kStepSeconds = 1.0f / 30.0f;
+
+// Drops the carry; a full reset also starts the step count afresh and tells the
+// reset hook. The game time restarts from the game clock's.
+void reset_steps(bool full);
+// Whether the frame uses fixed steps: the fixed-clock setting and the fixes switch.
+std::uint8_t fixed_clock_in_force();
+// Starts a frame and answers how many steps it runs: the clock's elapsed
+// nanoseconds (capped at its largest step when its cap is on) x 30 plus the
+// carry, in whole 1e9s; the rest is carried.
+std::uint64_t begin_frame();
+// Around each step: the clock shows a 1/30 s step at the game time.
+void begin_step();
+void end_step();
+// After the steps: the clock's step values come back and the game's random
+// numbers switch to their second seed while the frame is drawn.
+void end_steps();
+// The fraction of a step elapsed: -1 with interpolation off, else the override
+// (at most 1) or carry / 1e9.
+float step_fraction();
+// Ends the frame: the random numbers go back to their first seed.
+void end_frame();
+
+}  // namespace korv3

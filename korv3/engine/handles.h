@@ -1,0 +1,103 @@
+#pragma once
+// Object handles: the 32-bit numbers by which the game logic names engine objects (models, sounds,
+// interpreter instances, pilots, vehicles ...) across the engine's operations. The old program named
+// objects by their 32-bit addresses; a pointer of this program does not fit in 32 bits and is never cut
+// down to them: each object is given a place in a list instead, and its handle is 0x100001 plus that
+// place. Places are never reused, so a handle once given never names another object.
+//
+// Every handle is typed: it records the type through which the object was given its handle, and it
+// resolves only through that same type. A handle of a dropped object, a handle that was never given and
+// a handle asked for as another type all resolve to null.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace korv3 {
+
+using ObjectHandle = std::uint32_t;
+
+// 0 names no object, nor does any value up to kLastNonHandle; the first handle ever given is kFirstHandle.
+inline constexpr ObjectHandle kNoHandle = 0;
+inline constexpr ObjectHandle kLastNonHandle = 0x100000;
+inline constexpr ObjectHandle kFirstHandle = 0x100001;
+
+namespace detail {
+// One writable byte per type; its address is the type's tag. Writable so that no linker can fold the
+// tags of two types into one; it works with types that are only declared.
+template <class T>
+inline char handle_type_anchor = 0;
+}  // namespace detail
+
+// The tag of a type as the handle table records it (const and volatile do not count).
+using HandleType = const void*;
+
+template <class T>
+HandleType handle_type_of() {
+    return &detail::handle_type_anchor<std::remove_cv_t<T>>;
+}
+
+// The object list and the map from object to handle, held by the engine for its whole life. Handles are
+// not valid across two tables. Not copied: a copy would give the same handles twice.
+class HandleTable {
+public:
+    HandleTable() = default;
+    HandleTable(const HandleTable&) = delete;
+    HandleTable& operator=(const HandleTable&) = delete;
+
+    // The handle of the object as a T; null gives kNoHandle. The same object asked for as the same type
+    // gets the same handle again; anything else gets the next handle. The object is named through a
+    // non-const pointer because whoever resolves the handle may change it. When all 32-bit handles have
+    // been given (some four thousand million objects), a new object gets kNoHandle.
+    template <class T>
+    ObjectHandle handle_for(T* object) {
+        static_assert(std::is_object_v<T>, "a handle names an object of a known type");
+        static_assert(std::is_same_v<T, std::remove_cv_t<T>>, "a handle names an object that may be changed");
+        return give(static_cast<void*>(object), handle_type_of<T>());
+    }
+
+    // The object that the handle names, when it was given for a T and not dropped since; else null.
+    template <class T>
+    T* object_for_handle(ObjectHandle handle) const {
+        static_assert(std::is_object_v<T>, "a handle names an object of a known type");
+        return static_cast<T*>(find(handle, handle_type_of<T>()));
+    }
+
+    // Forgets the object's handle as a T, if it has one: the old handle resolves to null from now on,
+    // and a later handle_for of the same object gives a new handle. The code that deletes an object
+    // calls this before the memory can hold another object.
+    template <class T>
+    void drop_handle(const T* object) {
+        static_assert(std::is_object_v<T>, "a handle names an object of a known type");
+        drop(static_cast<const void*>(object), handle_type_of<T>());
+    }
+
+    // How many handles have been given, dropped ones included; the last one given is
+    // kFirstHandle + given() - 1.
+    std::size_t given() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        void* object;  // null once dropped
+        HandleType type;
+    };
+    struct Key {
+        const void* object;
+        HandleType type;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+
+    ObjectHandle give(void* object, HandleType type);
+    void* find(ObjectHandle handle, HandleType type) const;
+    void drop(const void* object, HandleType type);
+
+    std::vector<Entry> entries_;
+    std::unordered_map<Key, ObjectHandle, KeyHash> handles_;
+};
+
+}  // namespace korv3

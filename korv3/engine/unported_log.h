@@ -1,0 +1,55 @@
+#pragma once
+// The reporter of unported operations: every old routine that the rebuild does
+// not carry out reaches it by its label. It counts each label, logs the first
+// call of a label once, keeps quiet about the routines the known table
+// explains, and prints the counts as a summary at the end of a run. It answers
+// 0 to everything, so an unported operation acts as an old routine that
+// returned 0.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "draxel/qgame/unported.h"
+
+namespace korv3 {
+
+class UnportedLog {
+public:
+    // Label (compared byte by byte) -> number of calls that reached it.
+    using Counts = std::map<std::string, std::uint32_t, std::less<>>;
+
+    // The report: counts `name` and, the first time, writes its "not ported"
+    // line to `out` unless the known table has it. Always 0.
+    std::int64_t record(const char* name, qgame::UnportedArgs args, std::FILE* out = stderr);
+
+    // The full end-of-run summary, the interpreter's skipped engine calls included.
+    void report(std::FILE* out = stderr) const;
+
+    // The one line printed at the end of a run without --verbose.
+    void report_count(std::FILE* out = stderr) const;
+
+    const Counts& counts() const { return counts_; }
+    // Reached labels that the known table lacks.
+    std::size_t unknown_count() const;
+
+private:
+    Counts counts_;
+};
+
+// The note of a known unported routine, or null when the table has no such label.
+const char* known_unported(std::string_view label);
+
+// "0x%08x": the label of an old routine by its address.
+void old_routine_label(char (&buf)[16], std::uint32_t address);
+
+// Reports a virtual call on an old object that has no port, as "vt+0x%x" with
+// the slot offset, the object's handle and the call's first three arguments,
+// through `reporter`'s slot 1. Answers what the reporter answers.
+std::int64_t report_old_call(qgame::Unported& reporter, std::uint32_t handle, std::uint32_t offset,
+                             qgame::UnportedArgs args);
+
+}  // namespace korv3

@@ -1,0 +1,100 @@
+#include "korv3/mission/mission_hooks.h"
+
+namespace korv3 {
+
+namespace {
+
+// The number of operations: every row of the table is one virtual slot after
+// the destructor and the report, so a missing or extra row shifts every slot
+// after it.
+constexpr int kOperationCount = 0
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) +1
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) +1
+#include "korv3/mission/mission_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+    ;
+static_assert(kOperationCount == 193, "the mission hooks have 193 operations, slots 2 to 194");
+
+// The labels of the operations whose default bodies are written below, taken
+// from the table so that each label is written once.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS)
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) [[maybe_unused]] constexpr const char* kLabel_##NAME = LABEL;
+#include "korv3/mission/mission_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+
+// The callers show or copy these texts, so a default answers an empty text,
+// never null.
+constexpr char kEmptyText[] = "";
+
+constinit MissionHooks g_default_hooks;
+constinit qgame::HookSlot<MissionHooks> g_hooks{&g_default_hooks};
+
+}  // namespace
+
+// The default bodies that only report.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) KV3_HOOK_DEFINE(MissionHooks, R, NAME, LABEL, PARAMS, ARGS)
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
+#include "korv3/mission/mission_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+
+// The default bodies that do more than report.
+
+ScreenRecord MissionHooks::screen_rect() {
+    qgame::Report<void>{this, kLabel_screen_rect}();
+    return ScreenRecord{};
+}
+
+std::int32_t MissionHooks::texture_memory(std::int32_t value, std::int32_t* total, std::int32_t* available) {
+    // The callers read both answers whatever the result, so they are cleared
+    // before the report; only the first argument was an argument of the old
+    // routine.
+    if (total) *total = 0;
+    if (available) *available = 0;
+    return qgame::Report<std::int32_t>{this, kLabel_texture_memory}(value);
+}
+
+const char* MissionHooks::driver_name() {
+    qgame::Report<void>{this, kLabel_driver_name}();
+    return kEmptyText;
+}
+
+const char* MissionHooks::screen_mode_text() {
+    qgame::Report<void>{this, kLabel_screen_mode_text}();
+    return kEmptyText;
+}
+
+const char* MissionHooks::version_text() {
+    qgame::Report<void>{this, kLabel_version_text}();
+    return kEmptyText;
+}
+
+const char* MissionHooks::message_text(std::int32_t number) {
+    qgame::Report<void>{this, kLabel_message_text}(number);
+    return kEmptyText;
+}
+
+// The world unload belongs to the mission module, which calls back into the
+// current hooks for each of its steps; it reports nothing of its own. Until
+// the mission module is ported there is no world to unload.
+std::int32_t MissionHooks::unload_world() {
+    return 0;
+}
+
+// The mission clock and the call tables' defaults are only carried out by an
+// implementation; the default neither reports nor does anything.
+void MissionHooks::set_clock(float) {}
+
+void MissionHooks::fill_default_calls() {}
+
+void set_mission_hooks(MissionHooks* hooks) {
+    g_hooks.install(hooks);
+}
+
+MissionHooks* mission_hooks() {
+    return g_hooks.get();
+}
+
+}  // namespace korv3
