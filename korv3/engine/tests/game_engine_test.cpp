@@ -1,0 +1,344 @@
+// The engine facade: what its construction and destruction set and undo (the
+// current facade, the game clock's source, the wiring of the call tables, the
+// menus' switches), its starting state, and the operations it carries out so
+// far (reports, old globals, handles, the time step).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "draxel/qgame/unported.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "platform/clock.h"
+
+namespace {
+
+using korv3::GameEngine;
+using korv3::ObjectHandle;
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return ms; }
+    std::uint64_t ticks_ns() override { return ms * 1000000u; }
+    std::uint64_t ms = 0;
+};
+
+// Every test starts with nothing wired and no current facade.
+class GameEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(korv3::current_engine, nullptr);
+        korv3::unwire_call_tables();
+    }
+    void TearDown() override { korv3::unwire_call_tables(); }
+
+    korv3::Platform record_with(FakeClock& clock) {
+        korv3::Platform record;
+        record.clock = &clock;
+        record.memory_mib = 512;
+        record.window_width = 800;
+        record.window_height = 600;
+        record.net_port_mapping = [this](bool on) { port_mapping_calls += on ? 1 : 100; };
+        return record;
+    }
+
+    int port_mapping_calls = 0;
+};
+
+void test_spin(float) {}
+
+std::uint32_t count_of(const GameEngine& engine, const char* label) {
+    const auto& counts = engine.unported_log().counts();
+    const auto it = counts.find(label);
+    return it == counts.end() ? 0 : it->second;
+}
+
+TEST_F(GameEngineTest, ConstructionSetsProcessValuesAndDestructionClearsThemButTheSwitches) {
+    FakeClock clock;
+    clock.ms = 1234;
+    {
+        GameEngine engine(record_with(clock), "KORV3.EXE -nofmv");
+        EXPECT_EQ(korv3::current_engine, &engine);
+        EXPECT_EQ(korv3::wired_engine(), &engine);
+        EXPECT_EQ(korv3::game_link().engine, &engine);
+        EXPECT_EQ(korv3::clock_ms(), 1234u);
+        EXPECT_TRUE(korv3::options_extras_enabled);
+        EXPECT_TRUE(korv3::upgrades_menu_enabled);
+        EXPECT_TRUE(korv3::mods_menu_enabled);
+        EXPECT_TRUE(korv3::ia_mods_enabled);
+        EXPECT_TRUE(korv3::mp_mods_enabled);
+    }
+    EXPECT_EQ(korv3::current_engine, nullptr);
+    EXPECT_EQ(korv3::wired_engine(), nullptr);
+    EXPECT_EQ(korv3::game_link().engine, nullptr);
+    EXPECT_EQ(korv3::game_link().unported, nullptr);
+    EXPECT_EQ(korv3::clock_ms(), 0u);
+    // The switches stay on once a facade was built, even one destroyed at once.
+    EXPECT_TRUE(korv3::options_extras_enabled);
+    EXPECT_TRUE(korv3::upgrades_menu_enabled);
+    EXPECT_TRUE(korv3::mods_menu_enabled);
+    EXPECT_TRUE(korv3::ia_mods_enabled);
+    EXPECT_TRUE(korv3::mp_mods_enabled);
+}
+
+TEST_F(GameEngineTest, DestroyingAFacadeThatIsNotCurrentLeavesTheCurrentOnesWiringAndClock) {
+    FakeClock first_clock;
+    first_clock.ms = 10;
+    FakeClock second_clock;
+    second_clock.ms = 20;
+    auto first = std::make_unique<GameEngine>(record_with(first_clock), "first");
+    auto second = std::make_unique<GameEngine>(record_with(second_clock), "second");
+    EXPECT_EQ(korv3::current_engine, second.get());
+
+    first.reset();
+    EXPECT_EQ(korv3::current_engine, second.get());
+    EXPECT_EQ(korv3::wired_engine(), second.get());
+    EXPECT_EQ(korv3::game_link().engine, second.get());
+    EXPECT_NE(korv3::part_node_calls().footfall, nullptr);
+    EXPECT_EQ(korv3::clock_ms(), 20u);
+
+    second.reset();
+    EXPECT_EQ(korv3::current_engine, nullptr);
+    EXPECT_EQ(korv3::game_link().engine, nullptr);
+    EXPECT_EQ(korv3::part_node_calls().footfall, nullptr);
+    EXPECT_EQ(korv3::clock_ms(), 0u);
+}
+
+TEST_F(GameEngineTest, DeletingThroughEitherBaseRunsTheFacadesDestruction) {
+    FakeClock clock;
+    qgame::Unported* as_unported = new GameEngine(record_with(clock), "a");
+    delete as_unported;
+    EXPECT_EQ(korv3::current_engine, nullptr);
+    EXPECT_EQ(korv3::game_link().engine, nullptr);
+
+    korv3::Engine* as_engine = new GameEngine(record_with(clock), "b");
+    EXPECT_EQ(korv3::current_engine, as_engine);
+    delete as_engine;
+    EXPECT_EQ(korv3::current_engine, nullptr);
+}
+
+TEST_F(GameEngineTest, WiringFillsOnlyEmptyEntriesAndUnwiringClearsThem) {
+    korv3::vehicle_callbacks().spin = &test_spin;
+    FakeClock clock;
+    {
+        GameEngine engine(record_with(clock), "");
+        EXPECT_EQ(korv3::vehicle_callbacks().spin, &test_spin);
+        EXPECT_NE(korv3::part_node_calls().footfall, nullptr);
+        EXPECT_NE(korv3::mech_callback_table().landing_shake, nullptr);
+        const korv3::EngineLink& link = korv3::game_link();
+        EXPECT_NE(link.unported, nullptr);
+        EXPECT_NE(link.old_read, nullptr);
+        EXPECT_NE(link.old_write, nullptr);
+        EXPECT_NE(link.old_write8, nullptr);
+        EXPECT_NE(link.current_game, nullptr);
+        EXPECT_NE(link.old_global_5f4c8c, nullptr);
+
+        // Unwiring and wiring again gives the same link and entries.
+        const auto footfall = korv3::part_node_calls().footfall;
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::game_link().engine, nullptr);
+        EXPECT_EQ(korv3::part_node_calls().footfall, nullptr);
+        EXPECT_EQ(korv3::vehicle_callbacks().spin, nullptr);
+        korv3::wire_engine(&engine);
+        EXPECT_EQ(korv3::game_link().engine, &engine);
+        EXPECT_EQ(korv3::part_node_calls().footfall, footfall);
+        EXPECT_NE(korv3::vehicle_callbacks().spin, nullptr);
+    }
+    EXPECT_EQ(korv3::vehicle_callbacks().spin, nullptr);
+    EXPECT_EQ(korv3::part_node_calls().footfall, nullptr);
+    EXPECT_EQ(korv3::mech_callback_table().landing_shake, nullptr);
+    EXPECT_EQ(korv3::game_link().old_read, nullptr);
+}
+
+TEST_F(GameEngineTest, StartingStateAndThePlatformRecord) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "KORV3.EXE -cd2");
+    EXPECT_EQ(engine.command_line(), "KORV3.EXE -cd2");
+    EXPECT_EQ(engine.platform().clock, &clock);
+    EXPECT_EQ(engine.platform().step_clock, nullptr);
+    EXPECT_EQ(engine.platform().memory_mib, 512u);
+    EXPECT_EQ(engine.platform().window_width, 800u);
+    EXPECT_EQ(engine.platform().window_height, 600u);
+    // The record's function objects are copied with it.
+    ASSERT_TRUE(engine.platform().net_port_mapping);
+    engine.platform().net_port_mapping(true);
+    engine.platform().net_port_mapping(false);
+    EXPECT_EQ(port_mapping_calls, 101);
+    EXPECT_FALSE(engine.platform().net_transport);
+
+    EXPECT_TRUE(engine.boxes_allowed);
+    EXPECT_FALSE(engine.message_box_override);
+    EXPECT_FALSE(engine.frame_observer);
+    EXPECT_EQ(engine.frames_presented(), 0);
+    EXPECT_FALSE(engine.window_mode_set());
+    EXPECT_EQ(engine.window_number(), 0u);
+    EXPECT_EQ(engine.slot170_value(), -1);
+    EXPECT_EQ(engine.capability_mask(), 0x00070707u);
+    EXPECT_EQ(engine.screen_number_source(), 1);
+    EXPECT_TRUE(engine.last_text().empty());
+    EXPECT_EQ(engine.menu_display_mode, -1);
+    EXPECT_FALSE(engine.menu_mode_changed);
+    EXPECT_TRUE(engine.unported_log().counts().empty());
+}
+
+TEST_F(GameEngineTest, CanvasIs640By480ZerosAlignedTo32Bytes) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    EXPECT_EQ(engine.canvas_width(), 640u);
+    EXPECT_EQ(engine.canvas_height(), 480u);
+    const auto canvas = engine.canvas();
+    ASSERT_EQ(canvas.size(), 640u * 480u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(canvas.data()) % 32, 0u);
+    std::size_t non_zero = 0;
+    for (std::uint16_t px : canvas) non_zero += px != 0;
+    EXPECT_EQ(non_zero, 0u);
+}
+
+TEST_F(GameEngineTest, ReportsReachTheFacadesLog) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+
+    // A default body of the engine's own table.
+    engine.on_deactivate();
+    EXPECT_EQ(count_of(engine, "0x0051b050"), 1u);
+    engine.on_activate();
+    EXPECT_EQ(count_of(engine, "0x0051b080"), 1u);
+    // The facade carries slot 7 out (nothing to do): no report.
+    engine.on_activate_late();
+    EXPECT_EQ(count_of(engine, "0x00579f20"), 0u);
+
+    // A reporting default that the wiring put into a call table reaches the
+    // facade through the link.
+    ASSERT_NE(korv3::part_node_calls().footfall, nullptr);
+    korv3::part_node_calls().footfall(1.0f);
+    EXPECT_EQ(count_of(engine, "0x004337c0"), 1u);
+
+    // Through the application hooks' view of the facade.
+    qgame::AppHooks& hooks = engine;
+    hooks.on_deactivate();
+    EXPECT_EQ(count_of(engine, "0x0051b050"), 2u);
+
+    // A virtual call on an old object without a port.
+    const qgame::UnportedArg args[] = {qgame::arg(7), qgame::arg(8)};
+    EXPECT_EQ(engine.report_old_call(0x100001, 0x54, qgame::UnportedArgs{args, args + 2}), 0);
+    EXPECT_EQ(count_of(engine, "vt+0x54"), 1u);
+
+    EXPECT_EQ(engine.known_unported("no such routine"), nullptr);
+    EXPECT_NE(engine.known_unported("0x00526510"), nullptr);
+    EXPECT_EQ(engine.known_unported("0x00526510"), korv3::known_unported("0x00526510"));
+}
+
+TEST_F(GameEngineTest, OldGlobalsThroughTheFacadeAndTheLink) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    constexpr std::uint32_t a = 0x00700000;
+    constexpr std::uint32_t v = 0xA1B2C3D4;
+
+    EXPECT_EQ(engine.old_read32(0x00123456), 0u);
+    EXPECT_EQ(engine.old_read8(0x00123456), 0u);
+
+    engine.old_write32(a, v);
+    struct Case {
+        std::uint32_t address;
+        std::uint32_t read8;
+        std::uint32_t read32;
+    };
+    const Case cases[] = {
+        {a, 0xD4, v}, {a + 1, 0xC3, v >> 8}, {a + 2, 0xB2, v >> 16}, {a + 3, 0xA1, v >> 24}, {a + 4, 0x00, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine.old_read8(c.address), c.read8) << std::hex << c.address;
+        EXPECT_EQ(engine.old_read32(c.address), c.read32) << std::hex << c.address;
+    }
+
+    // Only the low 8 bits of a byte write are stored.
+    engine.old_write8(a + 4, 0x1FF);
+    EXPECT_EQ(engine.old_read8(a + 4), 0xFFu);
+    EXPECT_EQ(engine.old_read32(a + 1), (v >> 8) | 0xFF000000u);
+
+    // The link's entries reach the same store.
+    const korv3::EngineLink& link = korv3::game_link();
+    EXPECT_EQ(link.old_read(link.engine, a), v);
+    link.old_write(link.engine, 0x0060861C, 0x100005);
+    EXPECT_EQ(engine.old_read32(0x0060861C), 0x100005u);
+    EXPECT_EQ(link.current_game(link.engine), 0x100005u);
+    link.old_write8(link.engine, 0x005F4C8C, 0x2A);
+    EXPECT_EQ(link.old_global_5f4c8c(link.engine), 0x2Au);
+    EXPECT_EQ(link.unported(link.engine, "0x00400000", qgame::UnportedArgs{}), 0);
+    EXPECT_EQ(count_of(engine, "0x00400000"), 1u);
+}
+
+// A facade whose byte reads answer a live value: the word reads of the table
+// and of the link go through it.
+class LiveByteEngine : public GameEngine {
+public:
+    using GameEngine::GameEngine;
+    std::uint32_t old_read8(std::uint32_t address) override {
+        return address == 0x00500001 ? 0x77 : GameEngine::old_read8(address);
+    }
+};
+
+TEST_F(GameEngineTest, WordReadsGoThroughTheOverriddenByteRead) {
+    FakeClock clock;
+    LiveByteEngine engine(record_with(clock), "");
+    EXPECT_EQ(engine.old_read32(0x00500000), 0x7700u);
+    EXPECT_EQ(korv3::game_link().old_read(korv3::game_link().engine, 0x00500000), 0x7700u);
+}
+
+TEST_F(GameEngineTest, HandlesThroughTheFacade) {
+    struct Model {
+        int id;
+    };
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    Model a{1}, b{2}, c{3};
+
+    EXPECT_EQ(engine.handle_for(static_cast<Model*>(nullptr)), korv3::kNoHandle);
+    const ObjectHandle ha = engine.handle_for(&a);
+    const ObjectHandle hb = engine.handle_for(&b);
+    EXPECT_EQ(ha, 0x100001u);
+    EXPECT_EQ(hb, 0x100002u);
+    EXPECT_EQ(engine.handle_for(&a), ha);
+    EXPECT_EQ(engine.object_for_handle<Model>(ha), &a);
+    EXPECT_EQ(engine.object_for_handle<Model>(hb), &b);
+    EXPECT_EQ(engine.object_for_handle<Model>(0), nullptr);
+    EXPECT_EQ(engine.object_for_handle<Model>(0x100000), nullptr);
+    EXPECT_EQ(engine.object_for_handle<Model>(hb + 1), nullptr);
+
+    engine.drop_handle(&a);
+    EXPECT_EQ(engine.object_for_handle<Model>(ha), nullptr);
+    EXPECT_EQ(engine.handle_for(&c), 0x100003u);
+    EXPECT_EQ(engine.handle_for(&a), 0x100004u);
+
+    // Handles are not valid across two facades.
+    GameEngine other(record_with(clock), "");
+    EXPECT_EQ(other.object_for_handle<Model>(hb), nullptr);
+}
+
+TEST_F(GameEngineTest, TimeStepTicksTheGameClockFromThePlatformClock) {
+    FakeClock clock;
+    clock.ms = 1000;
+    GameEngine engine(record_with(clock), "");
+    korv3::game_clock_reset();
+    clock.ms = 1050;
+    engine.time_step();
+    EXPECT_NEAR(korv3::game_clock.step, 0.05f, 1e-4f);
+    EXPECT_EQ(korv3::game_clock.elapsed, 50000000u);
+    clock.ms = 1075;
+    static_cast<qgame::AppHooks&>(engine).time_step();
+    EXPECT_NEAR(korv3::game_clock.step, 0.025f, 1e-4f);
+    EXPECT_NEAR(korv3::game_clock.game_time, 0.075f, 1e-4f);
+
+    // The defaults of the other application hooks: nothing reported, frames stop when inactive.
+    engine.receive_network(-1, 0);
+    engine.music_event(1, 0, 0);
+    EXPECT_FALSE(engine.keep_running());
+    EXPECT_TRUE(engine.unported_log().counts().empty());
+}
+
+}  // namespace
