@@ -25,15 +25,23 @@ namespace qgame {
 // ---- Packing one argument into its record.
 
 // A text goes as itself (value 0).
-constexpr UnportedArg arg(const char* text) { return {0, text}; }
-constexpr UnportedArg arg(char* text) { return {0, text}; }
+constexpr UnportedArg arg(const char* text) {
+    return {0, text};
+}
+constexpr UnportedArg arg(char* text) {
+    return {0, text};
+}
 // A float goes as its single-precision bit pattern (1.0 is 0x3f800000).
-inline UnportedArg arg(float v) { return {std::bit_cast<std::uint32_t>(v), nullptr}; }
+inline UnportedArg arg(float v) {
+    return {std::bit_cast<std::uint32_t>(v), nullptr};
+}
 // Truth values and narrower integers are widened: unsigned ones with zeros,
 // signed ones with their sign; 32-bit values go as they are.
-constexpr UnportedArg arg(bool v) { return {v ? 1u : 0u, nullptr}; }
+constexpr UnportedArg arg(bool v) {
+    return {v ? 1u : 0u, nullptr};
+}
 template <class T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
+requires std::is_integral_v<T> || std::is_enum_v<T>
 constexpr UnportedArg arg(T v) {
     if constexpr (std::is_enum_v<T>) {
         return arg(static_cast<std::underlying_type_t<T>>(v));
@@ -111,6 +119,20 @@ private:
 // Declarations of an interface's operations (inside its class).
 #define KV3_HOOK_DECLARE(R, NAME, LABEL, PARAMS, ARGS) virtual R NAME PARAMS;
 #define KV3_HOOK_OWN_DECLARE(R, NAME, LABEL, PARAMS) virtual R NAME PARAMS;
+// An operation whose default answers a fixed value without reporting.
+#define KV3_HOOK_CONST_DECLARE(R, NAME, VALUE, PARAMS) virtual R NAME PARAMS;
+#define KV3_HOOK_CONST_DEFINE(CLASS, R, NAME, VALUE, PARAMS) \
+    R CLASS::NAME PARAMS {                                   \
+        return VALUE;                                        \
+    }
+// Around the default bodies in an interface's .cpp: a default reports only the
+// arguments the old routine took, so the others (out-parameters, records) go
+// unused there.
+#define KV3_HOOK_DEFAULTS_BEGIN \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wunused-parameter\"")
+#define KV3_HOOK_DEFAULTS_END _Pragma("GCC diagnostic pop")
 // The default body of an operation of interface CLASS (in its .cpp).
 #define KV3_HOOK_DEFINE(CLASS, R, NAME, LABEL, PARAMS, ARGS) \
-    R CLASS::NAME PARAMS { return ::qgame::Report<R>{this, LABEL} ARGS; }
+    R CLASS::NAME PARAMS {                                   \
+        return ::qgame::Report<R>{this, LABEL} ARGS;         \
+    }

@@ -41,6 +41,10 @@ namespace qin {
 class Host;
 }
 
+namespace qrdr {
+struct Node;
+}
+
 namespace qnet {
 class Transport;
 }
@@ -58,9 +62,11 @@ public:
 
 #define KV3_HOOK KV3_HOOK_DECLARE
 #define KV3_HOOK_OWN KV3_HOOK_OWN_DECLARE
+#define KV3_HOOK_CONST KV3_HOOK_CONST_DECLARE
 #include "korv3/engine/engine_ops.def"
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
+#undef KV3_HOOK_CONST
 
     // The menus' display mode, -1 until the menus compute it, and whether it
     // changed since the menus last looked.
@@ -171,8 +177,8 @@ public:
 
     // ---- What the run reads or sets.
     const Platform& platform() const { return platform_; }
-    // The old program's file name followed by the old switches.
-    const std::string& command_line() const { return command_line_; }
+    // Slot 110: the old program's file name followed by the old switches.
+    const char* command_line() override { return command_line_.c_str(); }
     UnportedLog& unported_log() { return log_; }
     const UnportedLog& unported_log() const { return log_; }
 
@@ -189,7 +195,8 @@ public:
     // ---- The facade's own state, read by the areas that use it.
     std::int32_t frames_presented() const { return frames_presented_; }
     bool window_mode_set() const { return window_mode_set_; }
-    std::uint32_t window_number() const { return window_number_; }
+    // Slot 102 (and 123, 446): the window number.
+    std::uint32_t window_number() override { return window_number_; }
     // The value that slot 170 sets; -1 until then.
     std::int32_t slot170_value() const { return slot170_value_; }
     std::uint32_t capability_mask() const { return capability_mask_; }

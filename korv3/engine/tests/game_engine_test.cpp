@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draxel/qgame/unported.h"
 #include "korv3/engine/call_tables.h"
@@ -158,7 +159,7 @@ TEST_F(GameEngineTest, WiringFillsOnlyEmptyEntriesAndUnwiringClearsThem) {
 TEST_F(GameEngineTest, StartingStateAndThePlatformRecord) {
     FakeClock clock;
     GameEngine engine(record_with(clock), "KORV3.EXE -cd2");
-    EXPECT_EQ(engine.command_line(), "KORV3.EXE -cd2");
+    EXPECT_STREQ(engine.command_line(), "KORV3.EXE -cd2");
     EXPECT_EQ(engine.platform().clock, &clock);
     EXPECT_EQ(engine.platform().step_clock, nullptr);
     EXPECT_EQ(engine.platform().memory_mib, 512u);
@@ -342,3 +343,66 @@ TEST_F(GameEngineTest, TimeStepTicksTheGameClockFromThePlatformClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A facade that records what reaches its slot 1 instead of logging it.
+class RecordingEngine : public korv3::Engine {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        labels.emplace_back(name);
+        values.emplace_back();
+        texts.emplace_back();
+        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a) {
+            values.back().push_back(a->value);
+            texts.back().push_back(a->text ? a->text : "");
+        }
+        return 0;
+    }
+    std::vector<std::string> labels;
+    std::vector<std::vector<std::uint32_t>> values;
+    std::vector<std::vector<std::string>> texts;
+};
+
+}  // namespace
+
+// The table's defaults: an operation not yet ported reports the old engine's
+// virtual slot with its packed arguments; a fixed-answer slot reports nothing.
+TEST(EngineTable, DefaultsReportTheirSlotOrAnswerTheirFixedValue) {
+    RecordingEngine e;
+    EXPECT_EQ(e.ingame_vmode(), 0);  // slot 16
+    EXPECT_EQ(e.slot_27(), 1);
+    EXPECT_EQ(e.slot_28(), 2);
+    EXPECT_EQ(e.slot_29(), 3);
+    EXPECT_STREQ(e.command_line(), nullptr);  // slot 110 before the facade carries it out
+    ASSERT_EQ(e.labels.size(), 2u);
+    EXPECT_EQ(e.labels[0], "engine.vt+0x40");
+    EXPECT_EQ(e.labels[1], "engine.vt+0x1b8");
+    EXPECT_TRUE(e.values[0].empty());
+}
+
+TEST(EngineTable, DefaultsThatDoMore) {
+    RecordingEngine e;
+    std::int32_t x = 5, y = 6;
+    e.cursor_pos(&x, &y, 9);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    std::int32_t a = 0x11;
+    e.slot_92(&a, nullptr);
+    char buffer[16];
+    e.format_version(buffer, sizeof buffer, 1, 2);
+    EXPECT_STREQ(buffer, "1.2");
+    const qgame::UnportedArg list[] = {qgame::arg("mech"), qgame::arg(7)};
+    char out[32];
+    e.format_text("%s has %d%% %s", qgame::UnportedArgs{list, list + 2}, out, sizeof out);
+    EXPECT_STREQ(out, "mech has 7%% %s");
+    EXPECT_EQ(e.slot_474(-3), -3);
+
+    const std::vector<std::string> expected = {"GetCursorPos", "0x00575e30", "sprintf", "CString::Format"};
+    EXPECT_EQ(e.labels, expected);
+    EXPECT_EQ(e.values[1], (std::vector<std::uint32_t>{0x11, 0}));
+    EXPECT_EQ(e.texts[2][0], "1.2");
+    EXPECT_EQ(e.texts[3][0], "mech has 7%% %s");
+    EXPECT_EQ(e.window_number_again(), 0u);
+    EXPECT_EQ(e.labels.back(), "engine.vt+0x198");  // forwarded to slot 102's default
+}
