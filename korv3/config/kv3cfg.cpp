@@ -1,13 +1,18 @@
 #include "korv3/config/kv3cfg.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "draxel/qutil/cp1252.h"
 #include "korv3/paths/mounts.h"
 #include "tolvek/files/join_path.h"
 #include "upgrades/switches/switches.h"
@@ -35,25 +40,44 @@ bool usable_key(std::string_view key) {
     return !key.empty() && key.find('=') == std::string_view::npos && !has_line_break(key);
 }
 
-std::string cfg_path() {
-    const std::string folder = mount_list().write_folder;
+std::string cfg_path_in(std::string_view folder) {
     if (folder.empty()) return {};
     return tolvek::join_path(folder, "kv3.cfg");
+}
+
+std::string cfg_path() {
+    return cfg_path_in(mount_list().write_folder);
+}
+
+// kv3.cfg holds a few short lines; anything larger is not one the launcher or
+// the options wrote, and reading it whole must not take all memory.
+constexpr std::size_t kMaxCfgBytes = std::size_t{4} << 20;
+
+enum class ReadResult { ok, missing, failed };
+
+// The whole file, up to kMaxCfgBytes; a larger file counts as unreadable.
+// Differs from the old game: a kv3.cfg over the limit is neither read nor rewritten, so that a damaged
+// or foreign file cannot exhaust memory.
+ReadResult read_whole(const std::string& path, std::string& data) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    char buffer[4096];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+        if (n > kMaxCfgBytes - data.size()) return ReadResult::failed;
+        data.append(buffer, n);
+        if (n < sizeof buffer) break;
+    }
+    return std::ferror(f.get()) ? ReadResult::failed : ReadResult::ok;
 }
 
 // A missing file reads as no lines. False when the file is there but cannot be
 // read: rewriting it from nothing would lose the player's other lines.
 bool read_lines(const std::string& path, CfgLines& out) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return errno == ENOENT;
     std::string data;
-    char buffer[4096];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        data.append(buffer, n);
-        if (n < sizeof buffer) break;
-    }
-    if (std::ferror(f.get())) return false;
+    const ReadResult result = read_whole(path, data);
+    if (result == ReadResult::missing) return true;
+    if (result == ReadResult::failed) return false;
 
     bool end_known = false;
     std::size_t start = 0;
@@ -105,13 +129,10 @@ std::size_t remove_key_lines(CfgLines& cfg, std::string_view key) {
     return before - cfg.lines.size();
 }
 
-}  // namespace
-
-bool cfg_set_key(std::string_view key, std::string_view value) {
+bool set_key_at(const std::string& path, std::string_view key, std::string_view value) {
     // Differs from the old game: a key or value holding a line break (or a key holding "=") is refused,
     // since it would write lines of other keys into the file.
     if (!usable_key(key) || has_line_break(value)) return false;
-    const std::string path = cfg_path();
     if (path.empty()) return false;
     CfgLines cfg;
     if (!read_lines(path, cfg)) return false;
@@ -125,9 +146,8 @@ bool cfg_set_key(std::string_view key, std::string_view value) {
     return write_lines(path, cfg);
 }
 
-bool cfg_remove_key(std::string_view key) {
+bool remove_key_at(const std::string& path, std::string_view key) {
     if (!usable_key(key)) return false;
-    const std::string path = cfg_path();
     if (path.empty()) return false;
     CfgLines cfg;
     if (!read_lines(path, cfg)) return false;
@@ -135,10 +155,257 @@ bool cfg_remove_key(std::string_view key) {
     return write_lines(path, cfg);
 }
 
+// Strict UTF-8: no over-long forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        std::uint32_t least = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1, cp = lead & 0x1Fu, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2, cp = lead & 0x0Fu, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3, cp = lead & 0x07u, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - i - 1 < extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Earlier versions wrote folders in the system's code page. This program runs
+// with UTF-8 as its code page, so a value that is not UTF-8 is converted; the
+// code page of the old game's texts, Windows-1252, stands for the system's.
+std::string utf8_from_system_code_page(std::string_view value) {
+    if (valid_utf8(value)) return std::string(value);
+    return cp1252_to_utf8(value);
+}
+
+// The value after key "=" when the line is such a line.
+std::optional<std::string_view> text_value(std::string_view line, std::string_view key) {
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') {
+        return std::nullopt;
+    }
+    return line.substr(key.size() + 1);
+}
+
+// The digit when the whole line is key=0 or key=1.
+std::optional<bool> switch_value(std::string_view line, std::string_view key) {
+    const std::optional<std::string_view> value = text_value(line, key);
+    if (!value || value->size() != 1 || ((*value)[0] != '0' && (*value)[0] != '1')) return std::nullopt;
+    return (*value)[0] == '1';
+}
+
+// Calls `each` with every line of the text: lines end at a line feed, and one
+// carriage return before the line feed is dropped.
+template <typename Each>
+void for_each_line(std::string_view text, Each&& each) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            each(text.substr(start));
+            return;
+        }
+        std::size_t end = lf;
+        if (end > start && text[end - 1] == '\r') --end;
+        each(text.substr(start, end - start));
+        start = lf + 1;
+    }
+}
+
+void parse_line(std::string_view line, CfgValues& v) {
+    if (parse_upgrade_line(line, v.upgrades)) return;
+    if (auto x = text_value(line, "install")) {
+        v.install = utf8_from_system_code_page(*x);
+    } else if (auto k1 = text_value(line, "kv1_game")) {
+        v.kv1_game = utf8_from_system_code_page(*k1);
+    } else if (auto a = text_value(line, "assets")) {
+        v.assets.emplace_back(*a);
+    } else if (auto m = text_value(line, "mod")) {
+        v.mods.emplace_back(*m);
+    } else if (auto j = text_value(line, "joystick")) {
+        v.joystick = std::string(*j);
+    } else if (auto ja = text_value(line, "joystick_axes")) {
+        v.joystick_axes = std::string(*ja);
+    } else if (auto w = switch_value(line, "windowed"); w && *w) {
+        v.windowed = true;
+    } else {
+        struct SwitchKey {
+            const char* key;
+            std::optional<bool> CfgValues::*field;
+        };
+        static constexpr SwitchKey kSwitches[] = {
+            {"precisemouse", &CfgValues::precise_mouse},
+            {"fixedclock", &CfgValues::fixed_clock},
+            {"widemenus", &CfgValues::wide_menus},
+            {"rawmouse", &CfgValues::raw_mouse},
+            {"rumble", &CfgValues::rumble},
+            {"throttle_reverse", &CfgValues::throttle_reverse},
+            {"send_counts", &CfgValues::send_counts},
+        };
+        for (const SwitchKey& s : kSwitches) {
+            if (auto on = switch_value(line, s.key)) {
+                v.*(s.field) = *on;
+                return;
+            }
+        }
+    }
+}
+
+bool option_key_saved(bool original, std::string_view key) {
+    // The as-shipped run does not change the player's saved upgrade choices.
+    return !(original && key.substr(0, 8) == "upgrade_");
+}
+
+bool one_digit(std::string_view value) {
+    return value.size() == 1 && value[0] >= '0' && value[0] <= '9';
+}
+
+}  // namespace
+
+bool cfg_set_key(std::string_view key, std::string_view value) {
+    return set_key_at(cfg_path(), key, value);
+}
+
+bool cfg_remove_key(std::string_view key) {
+    return remove_key_at(cfg_path(), key);
+}
+
 void install_cfg_writer() {
     set_config_writer(ConfigWriter{
         [](std::string_view key, std::string_view value) { return cfg_set_key(key, value); },
         [](std::string_view key) { cfg_remove_key(key); },
+    });
+}
+
+void parse_settings_text(std::string_view text, CfgValues& values) {
+    for_each_line(text, [&](std::string_view line) { parse_line(line, values); });
+}
+
+void read_settings_file(const std::string& folder, CfgValues& values) {
+    const std::string path = cfg_path_in(folder);
+    if (path.empty()) return;
+    std::string data;
+    if (read_whole(path, data) != ReadResult::ok) return;
+    parse_settings_text(data, values);
+}
+
+std::string read_games_kv3_line(const std::string& folder) {
+    const std::string path = cfg_path_in(folder);
+    if (path.empty()) return {};
+    std::string data;
+    if (read_whole(path, data) != ReadResult::ok) return {};
+    std::string games;
+    for_each_line(data, [&](std::string_view line) {
+        if (auto value = text_value(line, "games_kv3")) games = utf8_from_system_code_page(*value);
+    });
+    return games;
+}
+
+StartSwitches decide_start_switches(const SwitchOptions& options, const CfgValues& cfg,
+                                    const char* clock_default) {
+    StartSwitches d;
+    d.wide_menus = options.wide_menus.value_or(cfg.wide_menus.value_or(true));
+    d.raw_mouse = options.raw_mouse.value_or(cfg.raw_mouse.value_or(true));
+    d.precise_mouse = options.precise_mouse.value_or(cfg.precise_mouse.value_or(false));
+    d.throttle_reverse = cfg.throttle_reverse.value_or(true);
+    d.rumble = cfg.rumble.value_or(true);
+    if (options.fixed_clock) {
+        d.fixed_clock = *options.fixed_clock;
+        d.clock_source = ClockSource::command_line;
+    } else if (cfg.fixed_clock) {
+        d.fixed_clock = *cfg.fixed_clock;
+        d.clock_source = ClockSource::cfg_file;
+    } else if (clock_default) {
+        d.fixed_clock = std::string_view(clock_default) != "0";
+        d.clock_source = ClockSource::environment;
+    } else {
+        d.fixed_clock = true;
+        d.clock_source = ClockSource::built_in;
+    }
+    return d;
+}
+
+StartSwitches decide_start_switches(const SwitchOptions& options, const CfgValues& cfg) {
+    return decide_start_switches(options, cfg, std::getenv("KV3_CLOCK_DEFAULT"));
+}
+
+void apply_start_switches(const StartSwitches& decided) {
+    Switches& s = switches();
+    s.wide_menus = decided.wide_menus ? 1 : 0;
+    s.raw_mouse = decided.raw_mouse ? 1 : 0;
+    s.precise_mouse = decided.precise_mouse ? 1 : 0;
+    s.throttle_reverse = decided.throttle_reverse ? 1 : 0;
+    s.fixed_clock = decided.fixed_clock ? 1 : 0;
+}
+
+std::string clock_log_line(const StartSwitches& decided) {
+    const char* source = "default";
+    switch (decided.clock_source) {
+        case ClockSource::command_line:
+            source = "command line";
+            break;
+        case ClockSource::cfg_file:
+            source = "kv3.cfg";
+            break;
+        case ClockSource::environment:
+            source = "KV3_CLOCK_DEFAULT";
+            break;
+        case ClockSource::built_in:
+            break;
+    }
+    std::string line = "kv3: game clock: ";
+    line += decided.fixed_clock ? "fixed, 1/30 s steps" : "a step a frame";
+    line += " (";
+    line += source;
+    line += ")\n";
+    return line;
+}
+
+std::vector<std::string> apply_upgrades_at_start(const CfgValues& cfg, bool original, const char* exe_paths) {
+    std::vector<std::string> lines;
+    apply_upgrade_lines(cfg.upgrades, original);
+    if (original) {
+        lines.emplace_back(
+            "kv3: --original: the five upgrades off, the game as it shipped (the always-on fixes stay)\n");
+    }
+    if (exe_paths && std::string_view(exe_paths) == "1") {
+        switches().fixes = 0;
+        set_upgrade_bits(0);
+        lines.emplace_back("kv3: KV3_EXE_PATHS=1: every fix off, the exe's own paths (tests)\n");
+    }
+    return lines;
+}
+
+std::vector<std::string> apply_upgrades_at_start(const CfgValues& cfg, bool original) {
+    return apply_upgrades_at_start(cfg, original, std::getenv("KV3_EXE_PATHS"));
+}
+
+void install_option_saver(const std::string& folder, bool original) {
+    const std::string path = cfg_path_in(folder);
+    set_config_writer(ConfigWriter{
+        [path, original](std::string_view key, std::string_view value) {
+            if (path.empty() || !one_digit(value) || !option_key_saved(original, key)) return false;
+            return set_key_at(path, key, value);
+        },
+        [path](std::string_view key) {
+            if (!path.empty()) remove_key_at(path, key);
+        },
     });
 }
 

@@ -1,10 +1,17 @@
 #pragma once
-// The least of writing kv3.cfg (key=value lines in the user's write folder)
-// that the switches need: setting one key and removing one. Each change reads
-// the whole file, writes it under a temporary name and renames it into place,
-// so a failed write leaves the old file whole.
+// kv3.cfg, the program's own key=value lines in the settings folder: what the
+// start-up reads from it, the order in which the command line, the file, the
+// environment and the built-in defaults decide the start-up's switches, and
+// the writing of one key. Each change reads the whole file, writes it under a
+// temporary name and renames it into place, so a failed write leaves the old
+// file whole.
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 
@@ -21,5 +28,92 @@ bool cfg_remove_key(std::string_view key);
 
 // Installs the two above as the switches' configuration writer.
 void install_cfg_writer();
+
+// What kv3.cfg gives at start. An optional stays empty when the file has no
+// line for it; for the text keys and switches the last line wins.
+struct CfgValues {
+    std::optional<std::string> install;   // the old game's files the player chose
+    std::optional<std::string> kv1_game;  // the series' first game, for the launcher
+    std::vector<std::string> assets;      // laid over the install, after every --assets folder
+    std::vector<std::string> mods;        // ticked by earlier versions, to be moved to campaigns
+    std::optional<std::string> joystick;
+    std::optional<std::string> joystick_axes;
+    bool windowed = false;  // set only by a line windowed=1
+    UpgradeValues upgrades;
+    std::optional<bool> precise_mouse;
+    std::optional<bool> fixed_clock;
+    std::optional<bool> wide_menus;
+    std::optional<bool> raw_mouse;
+    std::optional<bool> rumble;
+    std::optional<bool> throttle_reverse;
+    std::optional<bool> send_counts;
+};
+
+// Reads the lines of a kv3.cfg text into `values`. Lines end at a line feed
+// and lose one carriage return before it; nothing else is trimmed and keys
+// are case-sensitive. Each line goes first to parse_upgrade_line; a switch
+// counts only as exactly key=0 or key=1; other lines are passed over.
+void parse_settings_text(std::string_view text, CfgValues& values);
+
+// Reads kv3.cfg of the settings folder into `values`. A missing, unreadable
+// or oversized file leaves `values` as they were.
+void read_settings_file(const std::string& folder, CfgValues& values);
+
+// The value of the last games_kv3 line of kv3.cfg in the settings folder, the
+// folder where the launcher keeps this game; empty without a settings folder,
+// a readable file or such a line.
+std::string read_games_kv3_line(const std::string& folder);
+
+// The start-up's switches as the command line gives them: empty when neither
+// the option nor its --no- form was given.
+struct SwitchOptions {
+    std::optional<bool> wide_menus;
+    std::optional<bool> raw_mouse;
+    std::optional<bool> precise_mouse;
+    std::optional<bool> fixed_clock;
+};
+
+enum class ClockSource { command_line, cfg_file, environment, built_in };
+
+// The switches as decided at start.
+struct StartSwitches {
+    bool wide_menus = true;
+    bool raw_mouse = true;
+    bool precise_mouse = false;
+    bool throttle_reverse = true;
+    bool fixed_clock = true;
+    ClockSource clock_source = ClockSource::built_in;
+    bool rumble = true;  // for the engine facade's force feedback
+};
+
+// Decides each switch from the command line, then kv3.cfg, then (the clock
+// only) KV3_CLOCK_DEFAULT, then the built-in default. `clock_default` is the
+// variable's value, or null when it is not set; only exactly "0" stops the
+// fixed clock.
+StartSwitches decide_start_switches(const SwitchOptions& options, const CfgValues& cfg,
+                                    const char* clock_default);
+// The same, reading KV3_CLOCK_DEFAULT from the environment.
+StartSwitches decide_start_switches(const SwitchOptions& options, const CfgValues& cfg);
+
+// Writes the decided switches into the process-wide switch record.
+void apply_start_switches(const StartSwitches& decided);
+
+// "kv3: game clock: <choice> (<where it came from>)\n".
+std::string clock_log_line(const StartSwitches& decided);
+
+// The upgrades at start: applies the file's upgrade lines (through the
+// configuration writer installed then), turns the five upgrades off with
+// --original and every fix off when `exe_paths` is exactly "1". Returns the
+// log lines to print, each ending in a line feed.
+std::vector<std::string> apply_upgrades_at_start(const CfgValues& cfg, bool original, const char* exe_paths);
+// The same, reading KV3_EXE_PATHS from the environment.
+std::vector<std::string> apply_upgrades_at_start(const CfgValues& cfg, bool original);
+
+// Installs, as the switches' configuration writer, the function through which
+// the options screens save a changed switch: key=digit into kv3.cfg of the
+// settings folder. Nothing is saved when the folder is empty, the value is not
+// one digit, or the key begins with "upgrade_" while `original` (--original)
+// is on; removing a key works whenever there is a folder.
+void install_option_saver(const std::string& folder, bool original);
 
 }  // namespace korv3

@@ -1,0 +1,345 @@
+#include "sdlfe/startup/game_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/os/registry.h"
+
+namespace sdlfe {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the old game's installer recorded the folder it installed to.
+struct RegistryPlace {
+    const char* key;
+    const char* value;
+};
+constexpr RegistryPlace kInstallerValues[] = {
+    {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vornhold\\Korvash 3\\1.0", "InstallPath"},
+    {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vornhold\\Korvash 3", "InstallPath"},
+};
+
+std::string format_line(const char* format, const std::string& a, const std::string& b = {}) {
+    const int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    if (n < 0) return {};
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(s.data(), s.size(), format, a.c_str(), b.c_str());
+    s.resize(static_cast<std::size_t>(n));
+    return s;
+}
+
+void put_out(const GameFilesServices& s, const std::string& line) {
+    if (s.out) {
+        s.out(line);
+    } else {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void put_err(const GameFilesServices& s, const std::string& line) {
+    if (s.err) {
+        s.err(line);
+    } else {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+bool is_folder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+// The value of kv3.cfg's last "key=" line; empty when none.
+std::string last_cfg_value(const std::string& settings_folder, std::string_view key) {
+    std::ifstream in(fs::path(settings_folder) / "kv3.cfg", std::ios::binary);
+    std::string line;
+    std::string value;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+            value = line.substr(key.size() + 1);
+        else if (line.size() == key.size() + 1 && line.compare(0, key.size(), key) == 0 && line.back() == '=')
+            value.clear();
+    }
+    return value;
+}
+
+FilesInUseQuery default_read_games_line(const GameFilesArgs& args) {
+    FilesInUseQuery q;
+    q.settings_folder = args.write_dir;
+    q.cfg_install = args.cfg_install;
+    if (!args.write_dir.empty()) {
+        q.candidates.push_back((fs::path(args.write_dir) / "install").string());
+        q.games_kv3 = last_cfg_value(args.write_dir, "games_kv3");
+    }
+    return q;
+}
+
+FilesInUse default_files_in_use(const FilesInUseQuery& q) {
+    std::vector<std::string> places;
+    places.push_back(q.cfg_install);
+    places.insert(places.end(), q.candidates.begin(), q.candidates.end());
+    if (!q.games_kv3.empty()) places.push_back((fs::path(q.games_kv3) / "install").string());
+    for (const RegistryPlace& r : kInstallerValues) {
+        const std::optional<std::string> value = platform::registry_read_text(r.key, r.value);
+        if (value && !value->empty()) places.push_back(platform::registry_path_to_local(*value));
+    }
+    FilesInUse answer;
+    for (const std::string& place : places) {
+        if (is_folder(place)) {
+            answer.found = true;
+            answer.folder = place;
+            break;
+        }
+    }
+    return answer;
+}
+
+std::string default_gone_note(const FilesInUse&, const std::string& cfg_install, const std::string&) {
+    if (cfg_install.empty() || is_folder(cfg_install)) return {};
+    return "Korvash 3: the game files are no longer in " + cfg_install + ".";
+}
+
+// kv3.cfg's lines without the "install=" ones, then the new one; written under
+// a temporary name and renamed into place so a failed write keeps the old file.
+bool default_save_install(const std::string& settings_folder, const std::string& install) {
+    if (settings_folder.empty() || install.empty()) return false;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(install, ec);
+    if (ec) return false;
+    const std::string folder = absolute.string();
+    if (folder.find_first_of("\r\n") != std::string::npos) return false;
+    const fs::path cfg = fs::path(settings_folder) / "kv3.cfg";
+    std::string kept;
+    {
+        std::ifstream in(cfg, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string_view bare = line;
+            if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
+            if (bare.rfind("install=", 0) == 0) continue;
+            kept += line;
+            kept += '\n';
+        }
+    }
+    kept += "install=" + folder + "\n";
+    const fs::path temp = fs::path(settings_folder) / "kv3.cfg.tmp";
+    {
+        std::ofstream outf(temp, std::ios::binary | std::ios::trunc);
+        if (!outf) return false;
+        outf.write(kept.data(), static_cast<std::streamsize>(kept.size()));
+        outf.flush();
+        if (!outf) {
+            outf.close();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, cfg, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
+
+void default_mark_first_setup(const std::string& settings_folder) {
+    if (settings_folder.empty()) return;
+    std::ofstream mark(fs::path(settings_folder) / "tolvek-first-setup.txt",
+                       std::ios::binary | std::ios::trunc);
+}
+
+FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
+    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
+    return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
+}
+
+bool interactive_run(const GameFilesArgs& a) {
+    return !a.hidden && a.frames == 0 && a.shot_file.empty() && a.campaign_chain.empty() &&
+           a.action_chain.empty();
+}
+
+void mark_setup(const GameFilesServices& s, const std::string& settings_folder) {
+    if (s.mark_first_setup)
+        s.mark_first_setup(settings_folder);
+    else
+        default_mark_first_setup(settings_folder);
+}
+
+bool save(const GameFilesServices& s, const std::string& settings_folder, const std::string& install) {
+    if (settings_folder.empty()) return false;
+    return s.save_install ? s.save_install(settings_folder, install)
+                          : default_save_install(settings_folder, install);
+}
+
+}  // namespace
+
+bool same_folder(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a == b) return true;
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+bool shift_held_at_start(const std::function<bool()>& shift_key_down) {
+    if (const char* held = std::getenv("KV3_SHIFT_HELD")) return std::string_view(held) == "1";
+    return shift_key_down ? shift_key_down() : false;
+}
+
+bool is_fixed_run(const GameFilesArgs& a) {
+    if (!interactive_run(a)) return true;
+    if (!a.mission.empty() || a.fly || !a.dialog_file.empty() || !a.movie.empty() || !a.install.empty() ||
+        !a.install_from.empty() || !a.patch.empty())
+        return true;
+    // The old game's switches, each after one blank.
+    std::istringstream words(a.old_switches);
+    std::string word;
+    while (words >> word)
+        if (word == "-nofmv") return true;
+    return false;
+}
+
+bool choose_install(GameFilesArgs& args, const GameFilesServices& s) {
+    const bool interactive = interactive_run(args);
+    const FilesInUse answer = find_files(args, s);
+    bool is_new = false;
+    if (!answer.folder.empty()) {
+        args.install = answer.folder;
+        is_new = !same_folder(args.install, args.cfg_install);
+        if (answer.own_files) {
+            if (is_new)
+                put_out(s, format_line("kv3: the game folder's own files %s, not kv3.cfg's %s\n",
+                                       args.install, args.cfg_install));
+            return true;
+        }
+    } else {
+        std::string folder;
+        if (interactive && s.ask_for_old_game) s.ask_for_old_game(folder, is_new);
+        args.install = folder;
+    }
+    args.install_is_new = is_new;
+    if (!args.install.empty()) {
+        if (is_new && save(s, args.write_dir, args.install))
+            put_out(s, format_line("kv3: install %s saved to kv3.cfg\n", args.install));
+        return true;
+    }
+    if (!interactive)
+        put_err(s,
+                "kv3: No Korvash 3 install found (kv3.cfg's install=, the installer's registry values and "
+                "folders). Start kv3 with the folder: kv3 \"DIR\" (README.txt).\n");
+    else
+        put_out(s, "kv3: no install chosen\n");
+    return false;
+}
+
+FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesServices& s) {
+    LauncherRequest req;
+    req.settings_folder = args.write_dir;
+    req.cfg_install = args.cfg_install;
+    req.kv1_game = args.kv1_game;
+    req.sound = !args.nosound;
+    if (args.window_given && args.window_size[0] > 0 && args.window_size[1] > 0) {
+        req.window_w = args.window_size[0];
+        req.window_h = args.window_size[1];
+    }
+    req.shot = args.launcher_shot;
+    req.screen = args.launcher_screen.empty() ? "main" : args.launcher_screen;
+    req.program_game_folder = s.game_folder_of_program ? s.game_folder_of_program() : std::string();
+    req.write_dir_given = args.write_dir_given;
+    req.no_import = args.no_import;
+
+    bool open = args.setup || !args.launcher_shot.empty();
+    const bool fixed = is_fixed_run(args);
+    const bool cfg_named_none = args.cfg_install.empty();
+
+    if (!args.no_launcher && !args.setup &&
+        (args.choose_files || (!fixed && shift_held_at_start(s.shift_key_down)))) {
+        put_out(s, format_line("kv3: %s: the find screen, to choose the game files\n",
+                               args.choose_files ? "the setup menu's CHANGE (--choose-files)"
+                                                 : "Shift held at the start"));
+        req.change_asked = true;
+        open = true;
+    } else if (!fixed && !args.no_launcher && !args.setup) {
+        const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
+        const FilesInUse answer = s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
+        const std::string note = s.gone_note ? s.gone_note(answer, args.cfg_install, args.write_dir)
+                                             : default_gone_note(answer, args.cfg_install, args.write_dir);
+        if (!note.empty() && (!answer.found || same_folder(answer.folder, args.cfg_install))) {
+            put_out(s, format_line("kv3: %s The find screen.\n", note));
+            req.gone_note = note;
+            req.find_screen_needed = true;
+            open = true;
+        } else if (answer.found && answer.offer) {
+            put_out(s, format_line("kv3: found %s: the find screen offers to copy it in\n", answer.folder));
+            req.offer_folder = answer.folder;
+            open = true;
+        } else if (!answer.folder.empty()) {
+            choose_install(args, s);
+            if (cfg_named_none && !args.install.empty()) mark_setup(s, args.write_dir);
+        } else {
+            put_out(s, "kv3: no install found: the find screen\n");
+            req.find_screen_needed = true;
+            open = true;
+        }
+    }
+
+    if (!open) return FilesDecision::prepare_game;
+
+    if (!s.launcher) {
+        // No launcher in this build: the choice is made without the find
+        // screen, which leaves the player the start with the folder named.
+        if (args.setup) {
+            put_out(s, "kv3: --setup: cancelled\n");
+            return FilesDecision::setup_cancelled;
+        }
+        if (args.install.empty()) choose_install(args, s);
+        return FilesDecision::prepare_game;
+    }
+
+    const LauncherOutcome outcome = s.launcher(req);
+    if (args.setup) {
+        if (outcome.code == 1 && !outcome.install.empty()) {
+            args.install = outcome.install;
+            save(s, args.write_dir, args.install);
+            put_out(s, format_line("kv3: --setup: %s\n", args.install));
+            return FilesDecision::setup_done;
+        }
+        put_out(s, "kv3: --setup: cancelled\n");
+        return FilesDecision::setup_cancelled;
+    }
+    if (outcome.code != 1) return FilesDecision::launcher_closed;
+    args.install = outcome.install;
+    args.launcher_window = outcome.window;
+    args.install_is_new = true;
+    if (!outcome.install.empty() && cfg_named_none && !req.change_asked) mark_setup(s, args.write_dir);
+    return FilesDecision::prepare_game;
+}
+
+void report_old_installs_at_start(GameFilesArgs& args, const GameFilesServices& s) {
+    if (args.write_dir.empty() || args.hidden || !s.old_installs) return;
+    const OldInstallsReport report = s.old_installs(args.write_dir);
+    if (report.refused) {
+        put_out(s, format_line("kv3: old installs: the known-files table refused (%s): none looked for\n",
+                               report.reason));
+        return;
+    }
+    for (const std::string& line : report.lines) put_out(s, format_line("kv3: %s\n", line));
+    if (!report.note.empty()) {
+        if (!args.start_notes.empty()) args.start_notes += ' ';
+        args.start_notes += report.note;
+    }
+}
+
+}  // namespace sdlfe

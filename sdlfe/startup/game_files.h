@@ -1,0 +1,167 @@
+#pragma once
+// Choosing the old game's files at start: the install named on the command
+// line, the one kv3.cfg remembers, one a search finds (the launcher's games
+// folder, the old installer's registry values), or the player's choice on the
+// launcher's find screen, which is opened only when it must be.
+//
+// The services this decision leans on (the search for the files in use, the
+// launcher, the box that asks for the old game's program, the Shift key) are
+// slots the front end fills; an empty slot has a plain default described at it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sdlfe {
+
+// What the choice reads of the run's arguments and writes back into them.
+struct GameFilesArgs {
+    std::string install;  // from the command line; afterwards the chosen install
+    std::string cfg_install;
+    std::string write_dir;  // the settings folder; empty when there is none
+    bool write_dir_given = false;
+    std::string kv1_game;
+    bool hidden = false;
+    int frames = 0;
+    std::string shot_file;
+    std::string campaign_chain;
+    std::string action_chain;
+    std::string mission;
+    bool fly = false;
+    std::string dialog_file;
+    std::string movie;
+    std::string install_from;
+    std::string patch;
+    std::string old_switches;
+    bool choose_files = false;
+    bool no_launcher = false;
+    bool setup = false;
+    std::string launcher_shot;
+    std::string launcher_screen = "main";
+    bool nosound = false;
+    bool window_given = false;
+    int window_size[2] = {1280, 960};
+    bool no_import = false;
+    // Written by the choice.
+    bool install_is_new = false;
+    std::string start_notes;
+    void* launcher_window = nullptr;  // the launcher's window, kept for the game
+};
+
+// Where the game's files are looked for.
+struct FilesInUseQuery {
+    std::string settings_folder;
+    std::string cfg_install;
+    std::vector<std::string> candidates;
+    std::string games_kv3;
+};
+
+// Where the game's files in use are.
+struct FilesInUse {
+    bool found = false;
+    bool offer = false;      // found in a place the find screen offers to copy in
+    bool own_files = false;  // the game folder's own copy of the files
+    std::string folder;
+    std::string data_version;
+    std::string note;
+};
+
+// What the launcher is started with, as far as the files go.
+struct LauncherRequest {
+    std::string settings_folder;
+    std::string cfg_install;
+    std::string kv1_game;
+    bool sound = true;
+    int window_w = 1280;
+    int window_h = 720;
+    std::string shot;
+    std::string screen = "main";
+    bool find_screen_needed = false;
+    std::string gone_note;
+    std::string program_game_folder;
+    std::string offer_folder;
+    bool change_asked = false;
+    bool write_dir_given = false;
+    bool no_import = false;
+};
+
+struct LauncherOutcome {
+    int code = 0;  // 1: the player chose to play (in setup mode: chose an install)
+    std::string install;
+    void* window = nullptr;
+};
+
+// The answer of an earlier installs' search, for the report at start.
+struct OldInstallsReport {
+    bool refused = false;  // the known-files table of earlier versions was refused
+    std::string reason;
+    std::vector<std::string> lines;
+    std::string note;
+};
+
+struct GameFilesServices {
+    // Fills the search record. Default: the settings folder, cfg_install and,
+    // with a settings folder, its "install" folder and kv3.cfg's last
+    // "games_kv3=" line.
+    std::function<FilesInUseQuery(const GameFilesArgs&)> read_games_line;
+    // Where the files in use are. Default: the first existing folder of
+    // cfg_install, the candidates, the games folder's "install", and the folders
+    // the old installer's registry values name.
+    std::function<FilesInUse(const FilesInUseQuery&)> files_in_use;
+    // The note on files that are gone (answer, cfg_install, settings folder).
+    // Default: a note when cfg_install names a folder that is not there.
+    std::function<std::string(const FilesInUse&, const std::string&, const std::string&)> gone_note;
+    // The box that asks for the old game's program: fills the folder (empty
+    // when the player cancels) and whether it is a new choice. Default: none
+    // (as if cancelled).
+    std::function<void(std::string& folder, bool& is_new)> ask_for_old_game;
+    // Saves the install into kv3.cfg of the settings folder. Default: the line
+    // "install=" with the folder made absolute, in place of earlier ones.
+    std::function<bool(const std::string& settings_folder, const std::string& install)> save_install;
+    // Marks a first setup in the settings folder. Default: the kit's mark file.
+    std::function<void(const std::string& settings_folder)> mark_first_setup;
+    // The Shift key's state now. Default: up.
+    std::function<bool()> shift_key_down;
+    // The program's own game folder. Default: empty.
+    std::function<std::string()> game_folder_of_program;
+    // Runs the launcher. Empty: there is no launcher, and the choice goes on
+    // without it (choose_install decides, or the setup ends cancelled).
+    std::function<LauncherOutcome(const LauncherRequest&)> launcher;
+    // The search for earlier installs of the program. Default: none found.
+    std::function<OldInstallsReport(const std::string& settings_folder)> old_installs;
+    // Progress lines and failure lines, each a whole line with its "\n".
+    // Default: standard output and standard error.
+    std::function<void(const std::string&)> out;
+    std::function<void(const std::string&)> err;
+};
+
+// Both paths non-empty and equal byte for byte, or naming the same existing
+// file-system object.
+bool same_folder(const std::string& a, const std::string& b);
+
+// KV3_SHIFT_HELD when set (true only for exactly "1"), else the key's state.
+bool shift_held_at_start(const std::function<bool()>& shift_key_down);
+
+// A run that never asks the player.
+bool is_fixed_run(const GameFilesArgs& args);
+
+// Fills `install` from the files in use or the player's answer; true when it
+// names a folder afterwards. Saves a new choice into kv3.cfg.
+bool choose_install(GameFilesArgs& args, const GameFilesServices& services);
+
+// What the start-up does after the decision.
+enum class FilesDecision {
+    prepare_game,     // go on: prepare the game with `install` (possibly still empty)
+    launcher_closed,  // the player closed the launcher without playing: the program ends (0)
+    setup_done,       // setup mode chose an install: end with code 0
+    setup_cancelled,  // setup mode ended without one: end with code 1
+};
+
+// The decision at start: whether the launcher must be opened for the files,
+// and what came of it.
+FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesServices& services);
+
+// Logs the earlier installs of the program and adds its note to start_notes.
+void report_old_installs_at_start(GameFilesArgs& args, const GameFilesServices& services);
+
+}  // namespace sdlfe

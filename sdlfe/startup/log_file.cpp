@@ -1,0 +1,381 @@
+#include "sdlfe/startup/log_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korv3 {
+
+MoveOutcome retry_move(bool existed, int tries_allowed, const std::function<std::uint32_t()>& move,
+                       const std::function<void()>& sleep) {
+    MoveOutcome out;
+    out.existed = existed;
+    if (!existed) return out;
+    const int limit = tries_allowed < 2 ? 1 : tries_allowed;
+    for (int attempt = 1;; ++attempt) {
+        const std::uint32_t code = move ? move() : std::uint32_t{EINVAL};
+        if (code == 0) {
+            out.moved = true;
+            out.tries = attempt;
+            out.error = 0;
+            return out;
+        }
+        if (attempt < tries_allowed && sleep) sleep();
+        if (attempt + 1 > limit) {
+            out.failed = true;
+            out.tries = attempt;
+            out.error = code;
+            return out;
+        }
+    }
+}
+
+std::string keep_last_log(const MoveOutcome& outcome, std::string_view old_log_name) {
+    if (!outcome.failed) return {};
+    std::string line = "kv3: the last start's log could not be moved to ";
+    line += old_log_name;
+    line += " (error ";
+    line += std::to_string(outcome.error);
+    line += " after ";
+    line += std::to_string(outcome.tries);
+    line += outcome.tries == 1 ? " try" : " tries";
+    line += "): it is kept above, and this start's lines follow it";
+    return line;
+}
+
+}  // namespace korv3
+
+namespace sdlfe {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const Clock::time_point module_loaded = Clock::now();
+
+std::uint64_t ms_between(Clock::time_point from, Clock::time_point to) {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+void sleep_ms(int ms) {
+    struct timespec ts {};
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// A strict decimal process id; anything else (signs, spaces, zero, too large)
+// is no process at all, so that a stray value can never name a process group.
+pid_t parse_pid(const std::string& text) {
+    if (text.empty() || text.size() > 10) return 0;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    if (value <= 0 || value > 0x7fffffff) return 0;
+    return static_cast<pid_t>(value);
+}
+
+// A process that has exited but not been reaped yet still answers kill(); its
+// state letter in /proc tells it has ended.
+bool is_zombie(pid_t pid) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    const char* close_paren = std::strrchr(buf, ')');
+    if (!close_paren || close_paren + 2 >= buf + n) return false;
+    return close_paren[2] == 'Z' || close_paren[2] == 'X';
+}
+
+bool process_running(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    return !is_zombie(pid);
+}
+
+struct RestartWait {
+    std::uint64_t waited_ms = 0;
+    const char* status = "already gone";
+};
+
+// The process that started this one again may still be writing its last lines
+// to the log; give it up to two seconds to end before the log is moved. It is
+// not our child, so its end is watched rather than waited for.
+RestartWait wait_for_old_process(const std::string& text) {
+    RestartWait result;
+    const pid_t pid = parse_pid(text);
+    if (pid <= 0 || !process_running(pid)) return result;
+    const Clock::time_point start = Clock::now();
+    while (process_running(pid) && Clock::now() - start < std::chrono::milliseconds(2000)) sleep_ms(10);
+    result.waited_ms = ms_between(start, Clock::now());
+    result.status = "waited for its end";
+    return result;
+}
+
+bool set_cloexec(int fd) {
+    return ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+// Moves a descriptor to 3 or above, so that a pipe made while a standard
+// descriptor is closed never takes that descriptor's number.
+int above_standard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+bool make_pipe(int ends[2]) {
+    if (::pipe(ends) != 0) return false;
+    ends[0] = above_standard(ends[0]);
+    ends[1] = above_standard(ends[1]);
+    if (ends[0] < 0 || ends[1] < 0 || !set_cloexec(ends[0]) || !set_cloexec(ends[1])) {
+        if (ends[0] >= 0) ::close(ends[0]);
+        if (ends[1] >= 0) ::close(ends[1]);
+        return false;
+    }
+#ifdef F_SETPIPE_SZ
+    (void)::fcntl(ends[1], F_SETPIPE_SZ, 65536);  // a smaller pipe still works
+#endif
+    return true;
+}
+
+void release(TeeStream& s) {
+    if (s.target >= 0) {
+        if (s.saved >= 0) {
+            ::dup2(s.saved, s.target);
+        } else {
+            ::close(s.target);
+        }
+    }
+    if (s.thread.joinable()) s.thread.join();
+    if (s.read_end >= 0) ::close(s.read_end);
+    if (s.saved >= 0) ::close(s.saved);
+    s.target = s.saved = s.read_end = -1;
+}
+
+// Redirects `target` into a fresh pipe and starts its copying thread; leaves
+// the descriptor as it was when any step fails.
+void capture_stream(LogCapture::State& state, TeeStream& slot, int target) {
+    int ends[2];
+    if (!make_pipe(ends)) return;
+    slot.target = target;
+    slot.saved = ::fcntl(target, F_DUPFD_CLOEXEC, 3);  // -1 when the descriptor was closed
+    slot.read_end = ends[0];
+    if (::dup2(ends[1], target) < 0) {
+        ::close(ends[1]);
+        ::close(slot.read_end);
+        if (slot.saved >= 0) ::close(slot.saved);
+        slot.target = slot.saved = slot.read_end = -1;
+        return;
+    }
+    ::close(ends[1]);
+    try {
+        slot.thread = std::thread([&state, &slot] { log_tee_pump(state, slot); });
+    } catch (const std::system_error&) {
+        // No thread to drain the pipe: a writer would block once it filled, so
+        // the stream goes back to the console uncaptured.
+        release(slot);
+    }
+}
+
+std::string ready_path;
+bool first_frame_noted = false;
+
+}  // namespace
+
+std::function<std::uint64_t()> start_ticks_ms = [] { return ms_between(module_loaded, Clock::now()); };
+
+bool has_console() {
+    return ::isatty(1) == 1 || ::isatty(2) == 1;
+}
+
+bool log_to_file(const std::string& folder, const std::string& base) {
+    if (has_console() || folder.empty()) return false;
+    const std::string log_path = folder + "/" + base + ".log";
+    const std::string old_path = folder + "/" + base + ".old.log";
+
+    std::string restarted_from;
+    bool restarted = false;
+    RestartWait wait;
+    int tries_allowed = 5;
+    if (const char* env = std::getenv("KV3_RESTARTED_FROM"); env && *env) {
+        restarted = true;
+        restarted_from = env;
+        // Programs this one starts later must not think they were restarted.
+        ::unsetenv("KV3_RESTARTED_FROM");
+        wait = wait_for_old_process(restarted_from);
+        tries_allowed = 20;
+    }
+
+    struct stat st {};
+    const bool existed = ::lstat(log_path.c_str(), &st) == 0;
+    const korv3::MoveOutcome outcome = korv3::retry_move(
+        existed, tries_allowed,
+        [&] {
+            return ::rename(log_path.c_str(), old_path.c_str()) == 0 ? std::uint32_t{0}
+                                                                     : static_cast<std::uint32_t>(errno);
+        },
+        [] { sleep_ms(50); });
+
+    if (!std::freopen(log_path.c_str(), outcome.failed ? "a" : "w", stdout)) return false;
+    // Child processes write to descriptor 1 whatever stdio chose for the stream.
+    if (::fileno(stdout) != 1) ::dup2(::fileno(stdout), 1);
+    ::dup2(::fileno(stdout), 2);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+    if (outcome.failed) std::printf("\n%s\n", korv3::keep_last_log(outcome, base + ".old.log").c_str());
+    if (restarted) {
+        std::printf("kv3: started again from process %s (%s, %lu ms); the last log moved at try %d\n",
+                    restarted_from.c_str(), wait.status, static_cast<unsigned long>(wait.waited_ms),
+                    outcome.moved ? static_cast<int>(outcome.tries) : 0);
+    }
+    return true;
+}
+
+bool capture_log(LogCapture& capture, const std::string& folder, const std::string& base) {
+    namespace fs = std::filesystem;
+    const fs::path log_path = fs::path(folder) / (base + ".log");
+    const fs::path old_path = fs::path(folder) / (base + ".old.log");
+
+    std::error_code ec;
+    const fs::file_status status = fs::status(log_path, ec);
+    if (!ec && fs::exists(status)) {
+        fs::remove(old_path, ec);
+        fs::rename(log_path, old_path, ec);
+    }
+
+    auto state = std::make_unique<LogCapture::State>();
+    // Kept off the standard descriptors: after a failed reopen descriptor 1 is
+    // free, and the log must not take it only to be replaced by the pipe.
+    const int log_fd =
+        above_standard(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (log_fd < 0) return false;
+    state->log = ::fdopen(log_fd, "wb");
+    if (!state->log) {
+        ::close(log_fd);
+        return false;
+    }
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    capture_stream(*state, state->streams[0], 1);
+    capture_stream(*state, state->streams[1], 2);
+
+    capture.state = std::move(state);
+    capture.path = log_path.string();
+    return true;
+}
+
+void log_tee_pump(LogCapture::State& state, TeeStream& stream) {
+    // A console that went away (a closed pipe) must not end the whole program
+    // through SIGPIPE; the write then fails and the log still gets the bytes.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(stream.read_end, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 1) return;
+        if (stream.saved >= 0) {
+            [[maybe_unused]] const ssize_t echoed = ::write(stream.saved, buf, static_cast<size_t>(n));
+        }
+        std::lock_guard<std::mutex> lock(state.mutex);
+        std::fwrite(buf, 1, static_cast<size_t>(n), state.log);
+        std::fflush(state.log);
+    }
+}
+
+LogCapture::~LogCapture() {
+    if (!state) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (TeeStream& s : state->streams) release(s);
+    if (state->log) std::fclose(state->log);
+    state.reset();
+}
+
+void set_ready_file(const std::string& path) {
+    ready_path = path;
+    first_frame_noted = false;
+}
+
+void write_status_file(std::string_view text) {
+    if (ready_path.empty()) return;
+    const std::string status_path = ready_path + ".status";
+    if (text.empty()) {
+        std::remove(status_path.c_str());
+        return;
+    }
+    const std::string new_path = status_path + ".new";
+    std::FILE* f = std::fopen(new_path.c_str(), "wb");
+    if (!f) return;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) {
+        // A status cut short (a full disk) is not put in place; the previous one stays.
+        std::remove(new_path.c_str());
+        return;
+    }
+    std::remove(status_path.c_str());
+    std::rename(new_path.c_str(), status_path.c_str());
+}
+
+void note_first_frame() {
+    if (first_frame_noted || ready_path.empty()) return;
+    first_frame_noted = true;
+    write_status_file({});
+    if (std::FILE* f = std::fopen(ready_path.c_str(), "wb")) std::fclose(f);
+    const std::uint64_t ms = start_ticks_ms ? start_ticks_ms() : 0;
+    std::printf("kv3: first frame shown %llu ms after the start (the launcher told)\n",
+                static_cast<unsigned long long>(ms));
+}
+
+std::uint64_t working_set_kib() {
+    // /proc/self/statm: total pages, then resident pages.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    const char* p = buf;
+    std::uint64_t fields[2] = {0, 0};
+    for (std::uint64_t& field : fields) {
+        while (*p == ' ') ++p;
+        if (*p < '0' || *p > '9') return 0;
+        while (*p >= '0' && *p <= '9') {
+            if (field > (UINT64_MAX - 9) / 10) return 0;
+            field = field * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++p;
+        }
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return 0;
+    const std::uint64_t page_size = static_cast<std::uint64_t>(page);
+    if (fields[1] > UINT64_MAX / page_size) return 0;
+    return fields[1] * page_size / 1024;
+}
+
+}  // namespace sdlfe

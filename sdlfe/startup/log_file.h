@@ -1,0 +1,108 @@
+#pragma once
+// The log: both standard streams go into kv3.log in the settings folder, and
+// the previous start's log is kept as kv3.old.log. Also the ready and status
+// files through which a game started by a waiting launcher reports progress.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace korv3 {
+
+// What moving the previous log aside came to.
+struct MoveOutcome {
+    bool existed = false;     // the log was there before the move
+    bool moved = false;       // a try succeeded
+    std::int32_t tries = 0;   // the try that succeeded, or the tries made when all failed
+    std::uint32_t error = 0;  // system error code of the last failed try; 0 on success
+    bool failed = false;      // every try failed
+};
+
+// Tries `move` (0 on success, else a system error code) up to `tries_allowed`
+// times (at least once), calling `sleep` between tries. Nothing is tried when
+// the log did not exist.
+MoveOutcome retry_move(bool existed, int tries_allowed, const std::function<std::uint32_t()>& move,
+                       const std::function<void()>& sleep);
+
+// The line written above a start's lines when the last log could not be moved
+// aside; empty when the outcome is not a failure.
+std::string keep_last_log(const MoveOutcome& outcome, std::string_view old_log_name);
+
+}  // namespace korv3
+
+namespace sdlfe {
+
+// True when the process writes to a console (a terminal on either standard
+// stream); decides between the file route and the console route.
+bool has_console();
+
+// File route: with no console, reopens standard output onto <folder>/<base>.log
+// (the previous log moved to <base>.old.log) and makes standard error a second
+// descriptor of it, both unbuffered. False with a console, an empty folder, or
+// when the reopen failed (standard output is then closed).
+bool log_to_file(const std::string& folder, const std::string& base);
+
+// One captured standard descriptor of the console route.
+struct TeeStream {
+    int target = -1;    // the redirected descriptor (1 or 2); -1 while not captured
+    int saved = -1;     // the console, reached through a duplicate made before redirecting
+    int read_end = -1;  // the pipe the descriptor now writes into
+    std::thread thread;
+};
+
+// Console route: stdout and stderr go through pipes; one thread per stream
+// copies to the console and, under one lock, to the log.
+class LogCapture {
+public:
+    struct State {
+        std::FILE* log = nullptr;
+        std::mutex mutex;
+        std::array<TeeStream, 2> streams;  // standard output, then standard error
+    };
+
+    LogCapture() = default;
+    // Gives the console its descriptors back, ends the copying threads and
+    // closes the log.
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::unique_ptr<State> state;
+    std::string path;  // the log's path as opened
+};
+
+// Moves the previous log aside, opens <folder>/<base>.log and captures both
+// standard streams into it. False (streams untouched) when the log cannot be
+// opened.
+bool capture_log(LogCapture& capture, const std::string& folder, const std::string& base);
+
+// Body of one copying thread: copies chunks of up to 4096 bytes from the pipe
+// to the console and to the log until the pipe ends.
+void log_tee_pump(LogCapture::State& state, TeeStream& stream);
+
+// Milliseconds since the program's start, as the first-frame note prints them.
+// The front end points it at its own clock; by default it counts from the
+// moment this module was loaded.
+extern std::function<std::uint64_t()> start_ticks_ms;
+
+// Keeps the ready path given with --ready-file and clears the first-frame mark.
+void set_ready_file(const std::string& path);
+
+// Replaces <ready>.status with `text` (removes it when `text` is empty); does
+// nothing without a ready path.
+void write_status_file(std::string_view text);
+
+// Called after each frame is submitted; the first one removes the status file,
+// empties (or creates) the ready file and prints when it happened.
+void note_first_frame();
+
+// The process's resident memory in KiB, or 0 when it cannot be read.
+std::uint64_t working_set_kib();
+
+}  // namespace sdlfe

@@ -1,0 +1,655 @@
+#include "sdlfe/startup/settings_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include <unistd.h>
+
+#include "testing/testing.h"
+
+namespace fs = std::filesystem;
+using kv3test::read_file;
+using kv3test::TempDir;
+using kv3test::write_file;
+
+namespace {
+
+// Everything a case sees of the system: a table of environment values, the
+// program's folder, boxes that record what they were asked, captured output.
+struct World {
+    TempDir tmp;
+    std::map<std::string, std::string> env;
+    std::string program;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::vector<std::string> boxes;
+    int try_again_answers = 0;  // how many times "Try again" is pressed
+    std::function<void()> on_try_again;
+
+    ~World() {
+        std::fclose(out);
+        std::fclose(err);
+    }
+
+    std::string p(std::string_view rel) const { return (tmp / rel).string(); }
+
+    sdlfe::FolderServices services() {
+        sdlfe::FolderServices s;
+        s.env = [this](const char* name) -> std::optional<std::string> {
+            auto it = env.find(name);
+            if (it == env.end()) return std::nullopt;
+            return it->second;
+        };
+        s.program_folder = [this] { return program; };
+        s.portable = [this] { return sdlfe::find_portable(program); };
+        s.error_box = [this](std::string_view title, std::string_view msg) {
+            boxes.push_back(std::string(title) + "|" + std::string(msg));
+        };
+        s.try_again_box = [this](std::string_view title, std::string_view msg) {
+            boxes.push_back(std::string(title) + "|" + std::string(msg));
+            if (try_again_answers == 0) return false;
+            --try_again_answers;
+            if (on_try_again) on_try_again();
+            return true;
+        };
+        s.out = out;
+        s.err = err;
+        return s;
+    }
+
+    static std::string drain(std::FILE* f) {
+        std::fflush(f);
+        std::string text;
+        std::rewind(f);
+        char buf[512];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::rewind(f);
+        // Truncate so that the next read sees only what follows.
+        if (ftruncate(fileno(f), 0) != 0) ADD_FAILURE() << "ftruncate";
+        return text;
+    }
+    std::string out_text() { return drain(out); }
+    std::string err_text() { return drain(err); }
+};
+
+bool is_dir(const std::string& p) {
+    return fs::is_directory(fs::symlink_status(p));
+}
+
+}  // namespace
+
+// ---- The per-system preference folders, as pure functions ----
+
+TEST(PrefFolder, XdgRules) {
+    using O = std::optional<std::string>;
+    struct Case {
+        O xdg, home;
+        std::string want;
+    };
+    const Case cases[] = {
+        {O("/data"), O("/home/u"), "/data/Vornhold/Korvash 3/"},
+        {O("/data/"), O("/home/u"), "/data/Vornhold/Korvash 3/"},
+        {O(""), O("/home/u"), "/home/u/.local/share/Vornhold/Korvash 3/"},
+        {O("relative/data"), O("/home/u"), "/home/u/.local/share/Vornhold/Korvash 3/"},  // must be absolute
+        {std::nullopt, O("/home/u/"), "/home/u/.local/share/Vornhold/Korvash 3/"},
+        {std::nullopt, O(""), ""},
+        {std::nullopt, std::nullopt, ""},
+        {O("/x"), std::nullopt, "/x/Vornhold/Korvash 3/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdlfe::pref_folder_xdg(c.xdg, c.home, "Vornhold", "Korvash 3"), c.want)
+            << c.xdg.value_or("<unset>") << " " << c.home.value_or("<unset>");
+}
+
+TEST(PrefFolder, WindowsRules) {
+    using O = std::optional<std::string>;
+    EXPECT_EQ(
+        sdlfe::pref_folder_windows(O("C:\\Users\\a\\AppData\\Roaming"), "D:\\known", "Vornhold", "Korvash 3"),
+        "C:\\Users\\a\\AppData\\Roaming\\Vornhold\\Korvash 3\\");
+    // An empty variable counts as unset: the known folder is used.
+    EXPECT_EQ(sdlfe::pref_folder_windows(O(""), "D:\\known\\", "Vornhold", "Korvash 3"),
+              "D:\\known\\Vornhold\\Korvash 3\\");
+    EXPECT_EQ(sdlfe::pref_folder_windows(std::nullopt, "D:\\known", "Vornhold", "Korvash 3"),
+              "D:\\known\\Vornhold\\Korvash 3\\");
+    EXPECT_EQ(sdlfe::pref_folder_windows(std::nullopt, "", "Vornhold", "Korvash 3"), "");
+}
+
+TEST(PrefFolder, MacRules) {
+    using O = std::optional<std::string>;
+    EXPECT_EQ(sdlfe::pref_folder_macos(O("/Users/a"), "Vornhold", "Korvash 3"),
+              "/Users/a/Library/Application Support/Vornhold/Korvash 3/");
+    EXPECT_EQ(sdlfe::pref_folder_macos(O("/Users/a/"), "Vornhold", "Korvash 3"),
+              "/Users/a/Library/Application Support/Vornhold/Korvash 3/");
+    EXPECT_EQ(sdlfe::pref_folder_macos(O(""), "Vornhold", "Korvash 3"), "");
+    EXPECT_EQ(sdlfe::pref_folder_macos(std::nullopt, "Vornhold", "Korvash 3"), "");
+}
+
+// ---- usual_folder ----
+
+TEST(UsualFolder, TableOfCases) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;  // "$T" is replaced by the temp folder
+        bool portable_txt;
+        bool program_known;
+        std::string want;  // "$T" as above; "" for none
+        std::string message;
+    };
+    const std::string none_named =
+        "the system names no folder for the game's settings and saves, and no other could "
+        "be named";
+    const Case cases[] = {
+        {"override kept as given, portable ignored",
+         {{"KV3_USUAL_FOLDER", "$T/over//"}, {"HOME", "$T/home"}},
+         true,
+         true,
+         "$T/over//",
+         ""},
+        {"xdg data home",
+         {{"XDG_DATA_HOME", "$T/xdg"}, {"HOME", "$T/home"}},
+         false,
+         true,
+         "$T/xdg/Vornhold/Korvash 3",
+         ""},
+        {"home", {{"HOME", "$T/home"}}, false, true, "$T/home/.local/share/Vornhold/Korvash 3", ""},
+        {"portable in use", {{"HOME", "$T/home"}}, true, true, "$T/prog/user-data", ""},
+        {"empty override skips the preference folder",
+         {{"KV3_USUAL_FOLDER", ""}, {"HOME", "$T/home"}},
+         false,
+         true,
+         "$T/prog/user-data",
+         "the system named no folder for the game's settings and saves; using $T/prog/user-data"},
+        {"no home: appdata",
+         {{"APPDATA", "$T/appdata"}},
+         false,
+         true,
+         "$T/appdata/Vornhold/Korvash 3",
+         "the system named no folder for the game's settings and saves; using $T/appdata/Vornhold/Korvash 3"},
+        {"nothing at all", {}, false, false, "", none_named},
+        {"nothing that can be made",
+         {{"APPDATA", "$T/file/under"}},
+         false,
+         false,
+         "",
+         none_named + " (cannot make or write $T/file/under/Vornhold/Korvash 3)"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        auto fill = [&](std::string s) {
+            for (std::size_t at; (at = s.find("$T")) != std::string::npos;)
+                s.replace(at, 2, w.tmp.path().string());
+            return s;
+        };
+        for (const auto& [k, v] : c.env) w.env[k] = fill(v);
+        write_file(w.tmp / "file", "x");
+        fs::create_directories(w.tmp / "prog");
+        if (c.program_known) w.program = w.p("prog");
+        if (c.portable_txt) write_file(w.tmp / "prog/portable.txt", "");
+        int settled = 0;
+        auto s = w.services();
+        s.settle_family = [&](const std::string& f) {
+            ++settled;
+            return f;
+        };
+        std::string message;
+        std::string got = sdlfe::usual_folder("Korvash 3", message, s);
+        EXPECT_EQ(got, fill(c.want)) << c.name;
+        EXPECT_EQ(message, fill(c.message)) << c.name;
+        if (!got.empty() && c.env.count("KV3_USUAL_FOLDER") == 0 && !c.portable_txt) {
+            EXPECT_TRUE(is_dir(got)) << c.name;
+        }
+        // The family folder is settled for the folders the system or the user
+        // folder named, never for an override or the portable folder.
+        bool expect_settled = !got.empty() && !c.portable_txt &&
+                              !(c.env.count("KV3_USUAL_FOLDER") && !c.env.at("KV3_USUAL_FOLDER").empty());
+        EXPECT_EQ(settled, expect_settled ? 1 : 0) << c.name;
+    }
+}
+
+TEST(UsualFolder, EmptyOverrideNeverAsksThePreferenceFolder) {
+    World w;
+    w.env["KV3_USUAL_FOLDER"] = "";
+    w.program = w.p("prog");
+    auto s = w.services();
+    bool asked = false;
+    s.pref_path = [&](std::string_view, std::string_view) {
+        asked = true;
+        return w.p("pref/");
+    };
+    std::string message;
+    EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("prog/user-data"));
+    EXPECT_FALSE(asked);
+}
+
+TEST(UsualFolder, TrailingSeparatorsOfThePreferencePath) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/", "/"}, {"/a/b/", "/a/b"}, {"/a/b//\\", "/a/b"}, {"C:\\x\\", "C:\\x"}, {"\\", "\\"}, {"//", "/"},
+    };
+    for (const auto& [pref, want] : cases) {
+        World w;
+        auto s = w.services();
+        std::string asked_org, asked_app;
+        s.pref_path = [&, pref = pref](std::string_view org, std::string_view app) {
+            asked_org = org;
+            asked_app = app;
+            return pref;
+        };
+        std::string message;
+        EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), want) << pref;
+        EXPECT_EQ(asked_org, "Vornhold");
+        EXPECT_EQ(asked_app, "Korvash 3");
+        EXPECT_EQ(message, "");
+    }
+}
+
+TEST(UsualFolder, FamilyFolderSettledAndExpansionJoined) {
+    for (std::string title : {"Korvash 3", "Varrow's Reach"}) {
+        World w;
+        auto s = w.services();
+        s.pref_path = [&](std::string_view, std::string_view) { return w.p("pref/"); };
+        std::vector<std::string> joined;
+        s.join_family_folder = [&](const std::string& f) { joined.push_back(f); };
+        std::string message;
+        EXPECT_EQ(sdlfe::usual_folder(title, message, s), w.p("pref"));
+        EXPECT_EQ(joined.size(), title == "Varrow's Reach" ? 1u : 0u) << title;
+        // When the family folder moved elsewhere, nothing is joined.
+        joined.clear();
+        s.settle_family = [&](const std::string&) { return w.p("family"); };
+        EXPECT_EQ(sdlfe::usual_folder(title, message, s), w.p("family"));
+        EXPECT_TRUE(joined.empty());
+    }
+}
+
+// ---- settings_folder ----
+
+TEST(SettingsFolder, NoFolderAtAll) {
+    for (bool boxes : {false, true}) {
+        World w;
+        auto s = w.services();
+        s.pref_path = [](std::string_view, std::string_view) { return std::string(); };
+        std::string dir = "unchanged";
+        EXPECT_FALSE(sdlfe::settings_folder(dir, boxes, nullptr, "Korvash 3", s));
+        EXPECT_EQ(dir, "unchanged");
+        const std::string sentence =
+            "The system names no folder for the game's settings and saves, and no other "
+            "could be named. Make that folder one you can write to, or set HOME, and "
+            "start again.";
+        EXPECT_EQ(w.err_text(), "kv3: " + sentence + "\n");
+        if (boxes) {
+            ASSERT_EQ(w.boxes.size(), 1u);
+            EXPECT_EQ(w.boxes[0], "Korvash 3|" + sentence);
+        } else {
+            EXPECT_TRUE(w.boxes.empty());
+        }
+    }
+}
+
+TEST(SettingsFolder, UserFolderMessageIsPrinted) {
+    World w;
+    w.program = w.p("prog");
+    auto s = w.services();
+    std::string dir;
+    ASSERT_TRUE(sdlfe::settings_folder(dir, false, nullptr, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("prog/user-data"));
+    EXPECT_EQ(w.err_text(), "kv3: the system named no folder for the game's settings and saves; using " +
+                                w.p("prog/user-data") + "\n");
+}
+
+TEST(SettingsFolder, PortableFolderInUseCopiesOnceAndIgnoresPointer) {
+    World w;
+    w.env["HOME"] = w.p("home");
+    w.program = w.p("prog");
+    write_file(w.tmp / "prog/portable.txt", "");
+    const fs::path src = w.tmp / "home/.local/share/Vornhold/Korvash 3";
+    write_file(src / "pilots/ace.plt", "pilot");
+    write_file(src / "settings.reg", "reg");
+    write_file(src / "keys", "not a folder");  // wrong kind: not copied
+    // A pointer in the portable folder that would fail if it were read.
+    write_file(w.tmp / "prog/user-data/data-folder.txt", w.p("gone") + "\n");
+    write_file(w.tmp / "prog/user-data/configs/mine.cfg", "kept");
+    write_file(src / "configs/theirs.cfg", "theirs");
+
+    auto s = w.services();
+    sdlfe::portable_note().clear();
+    std::string dir;
+    bool followed = true;
+    ASSERT_TRUE(sdlfe::settings_folder(dir, true, &followed, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("prog/user-data"));
+    EXPECT_TRUE(w.boxes.empty());
+    EXPECT_EQ(read_file(w.tmp / "prog/user-data/pilots/ace.plt"), "pilot");
+    EXPECT_EQ(read_file(w.tmp / "prog/user-data/settings.reg"), "reg");
+    EXPECT_FALSE(fs::exists(w.tmp / "prog/user-data/configs/theirs.cfg"));  // never over what is there
+    EXPECT_FALSE(fs::exists(w.tmp / "prog/user-data/keys"));
+    EXPECT_EQ(w.out_text(), "kv3: portable: pilots copied in from " + src.string() +
+                                "\nkv3: portable: settings.reg copied in from " + src.string() +
+                                "\nkv3: portable: configs not copied\nkv3: portable: keys not copied\n");
+    EXPECT_EQ(sdlfe::portable_note(), "Korvash 3's saves and settings were copied in from " + src.string() +
+                                          " (the originals stay where they were); this copy's mods go to " +
+                                          w.p("prog/user-data/mods"));
+
+    // The next start copies nothing, even what has appeared since.
+    write_file(src / "pilots2", "x");
+    fs::remove_all(w.tmp / "prog/user-data/pilots");
+    ASSERT_TRUE(sdlfe::settings_folder(dir, true, nullptr, "Korvash 3", s));
+    EXPECT_FALSE(fs::exists(w.tmp / "prog/user-data/pilots"));
+    EXPECT_EQ(w.out_text(), "");
+    EXPECT_EQ(sdlfe::portable_note(), "Korvash 3 runs portable: its saves and settings are kept in " +
+                                          w.p("prog/user-data") + "; this copy's mods go to " +
+                                          w.p("prog/user-data/mods"));
+}
+
+TEST(SettingsFolder, PortableCopyFollowsTheSourcesDataFolderPointer) {
+    World w;
+    w.env["APPDATA"] = w.p("appdata");
+    w.program = w.p("prog");
+    write_file(w.tmp / "prog/portable.txt", "");
+    write_file(w.tmp / "appdata/Vornhold/Korvash 3/data-folder.txt", w.p("moved") + " \r\nsecond line\n");
+    write_file(w.tmp / "moved/kv3-data-folder.txt", "");
+    write_file(w.tmp / "moved/pilots/a", "a");
+    auto s = w.services();
+    sdlfe::portable_note().clear();
+    std::string dir;
+    ASSERT_TRUE(sdlfe::settings_folder(dir, false, nullptr, "Korvash 3", s));
+    EXPECT_EQ(read_file(w.tmp / "prog/user-data/pilots/a"), "a");
+    EXPECT_EQ(w.out_text(), "kv3: portable: pilots copied in from " + w.p("moved") + "\n");
+}
+
+TEST(SettingsFolder, UnusablePortableFolderNoteShownOncePerProgramFolder) {
+    for (bool as_link : {false, true}) {
+        World w;
+        w.env["KV3_USUAL_FOLDER"] = w.p("usual");
+        fs::create_directories(w.tmp / "usual");
+        for (const char* prog : {"progA", "progB"}) {
+            write_file(w.tmp / prog / "portable.txt", "");
+            if (as_link) {
+                fs::create_directories(w.tmp / "elsewhere");
+                fs::create_directory_symlink(w.tmp / "elsewhere", w.tmp / prog / "user-data");
+            } else {
+                write_file(w.tmp / prog / "user-data", "a file, not a folder");
+            }
+        }
+        auto s = w.services();
+        auto start = [&](const char* prog) {
+            w.program = w.p(prog);
+            sdlfe::portable_note().clear();
+            std::string dir;
+            EXPECT_TRUE(sdlfe::settings_folder(dir, true, nullptr, "Korvash 3", s));
+            EXPECT_EQ(dir, w.p("usual"));
+            std::string sentence =
+                "portable.txt is beside the program, but its folder " + w.p(prog) +
+                "/user-data cannot be used (it is a link, or it cannot be made or written), "
+                "so Korvash 3 uses the usual user folder instead; this copy's mods go to " +
+                w.p("usual/mods");
+            EXPECT_EQ(w.out_text(), "kv3: portable: " + sentence + "\n");  // printed at every start
+            return sdlfe::portable_note();
+        };
+        EXPECT_NE(start("progA"), "");
+        EXPECT_EQ(read_file(w.tmp / "usual/portable-unwritable-said.txt"), w.p("progA") + "\n");
+        EXPECT_EQ(start("progA"), "");
+        EXPECT_NE(start("progB"), "");  // the program was moved
+        EXPECT_EQ(start("progB"), "");
+        EXPECT_FALSE(fs::exists(w.tmp / "elsewhere/pilots"));
+    }
+}
+
+TEST(SettingsFolder, DataFolderPointerFollowed) {
+    World w;
+    w.env["KV3_USUAL_FOLDER"] = w.p("usual");
+    write_file(w.tmp / "usual/data-folder.txt", w.p("moved") + "\r\n");
+    write_file(w.tmp / "moved/kv3-data-folder.txt", "");
+    auto s = w.services();
+    std::string dir;
+    bool followed = false;
+    ASSERT_TRUE(sdlfe::settings_folder(dir, true, &followed, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("moved"));
+    EXPECT_TRUE(followed);
+
+    // An empty pointer file leaves the data where it is.
+    write_file(w.tmp / "usual/data-folder.txt", "\n");
+    ASSERT_TRUE(sdlfe::settings_folder(dir, true, &followed, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("usual"));
+    EXPECT_FALSE(followed);
+}
+
+TEST(SettingsFolder, PointerToMissingDriveAsksUntilThereOrQuit) {
+    struct Case {
+        bool boxes;
+        int presses;        // "Try again" presses before "Quit"
+        int appears_after;  // the drive is attached at this press (0: never)
+        bool want;
+        std::size_t boxes_shown;
+    };
+    const Case cases[] = {
+        {false, 5, 1, false, 0},  // without boxes: no asking
+        {true, 0, 0, false, 1},   // Quit at once
+        {true, 2, 0, false, 3},   // two tries, then Quit
+        {true, 5, 3, true, 3},    // there after the third try
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.env["KV3_USUAL_FOLDER"] = w.p("usual");
+        std::string target = w.p("drive/kv3data");
+        write_file(w.tmp / "usual/data-folder.txt", target + "\n");
+        w.try_again_answers = c.presses;
+        int pressed = 0;
+        w.on_try_again = [&] {
+            if (++pressed == c.appears_after) write_file(fs::path(target) / "kv3-data-folder.txt", "");
+        };
+        auto s = w.services();
+        std::string dir;
+        EXPECT_EQ(sdlfe::settings_folder(dir, c.boxes, nullptr, "Korvash 3", s), c.want);
+        EXPECT_EQ(w.boxes.size(), c.boxes_shown);
+        for (const std::string& b : w.boxes)
+            EXPECT_EQ(b.rfind("Korvash 3|the game's data was moved to " + target, 0), 0u) << b;
+        if (c.want) {
+            EXPECT_EQ(dir, target);
+        }
+        std::string err = w.err_text();
+        EXPECT_EQ(err.rfind("kv3: the game's data was moved to " + target, 0), 0u) << err;
+    }
+}
+
+TEST(SettingsFolder, LongPointerLineIsBounded) {
+    World w;
+    w.env["KV3_USUAL_FOLDER"] = w.p("usual");
+    write_file(w.tmp / "usual/data-folder.txt", std::string(100000, 'a'));
+    auto s = w.services();
+    std::string dir;
+    EXPECT_FALSE(sdlfe::settings_folder(dir, false, nullptr, "Korvash 3", s));
+    EXPECT_LT(w.err_text().size(), 10000u);
+}
+
+// ---- plain_letters_check ----
+
+TEST(PlainLetters, RefusedOnlyWithoutTheUtf8CodePage) {
+    const std::string head =
+        "This version of Windows cannot use a folder whose name has letters outside plain "
+        "English (it needs Windows 10 version 1903 or later):\n\n";
+    struct Case {
+        bool utf8;
+        std::string program, folder;
+        bool want;
+        std::string named;
+    };
+    const Case cases[] = {
+        {true, "/pr\xC3\xA9", "/d\xC3\xA9j\xC3\xA0", true, ""},
+        {false, "/prog", "/plain", true, ""},
+        {false, "/prog", "/caf\xC3\xA9", false, "/caf\xC3\xA9"},  // accented folder, plain program
+        {false, "/pr\xC3\xA9", "/plain", false, "/pr\xC3\xA9"},
+        {false, "/pr\xC3\xA9", "/caf\xC3\xA9", false, "/pr\xC3\xA9"},  // the program's folder is named first
+    };
+    for (const Case& c : cases) {
+        for (bool boxes : {false, true}) {
+            World w;
+            w.program = c.program;
+            auto s = w.services();
+            s.utf8_code_page_in_use = [&] { return c.utf8; };
+            EXPECT_EQ(sdlfe::plain_letters_check(c.folder, boxes, s), c.want) << c.folder;
+            if (c.want) {
+                EXPECT_EQ(w.err_text(), "");
+                EXPECT_TRUE(w.boxes.empty());
+            } else {
+                EXPECT_EQ(w.err_text(), "kv3: " + head + c.named + "\n");
+                EXPECT_EQ(w.boxes.size(), boxes ? 1u : 0u);
+                if (boxes) {
+                    EXPECT_EQ(w.boxes[0], "Korvash 3|" + head + c.named);
+                }
+            }
+        }
+    }
+}
+
+TEST(PlainLetters, OldWindowsVariableAndSettingsFolder) {
+    World w;
+    w.env["KV3_OLD_WINDOWS"] = "1";
+    w.env["KV3_USUAL_FOLDER"] = w.p("caf\xC3\xA9");
+    w.program = w.p("prog");
+    auto s = w.services();
+    std::string dir;
+    EXPECT_FALSE(sdlfe::settings_folder(dir, false, nullptr, "Korvash 3", s));
+    w.env.erase("KV3_OLD_WINDOWS");
+    EXPECT_TRUE(sdlfe::settings_folder(dir, false, nullptr, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("caf\xC3\xA9"));
+}
+
+// ---- copy_in_portable ----
+
+TEST(CopyInPortable, FailedCopyIsTriedAgain) {
+    TempDir tmp;
+    write_file(tmp / "src/pilots/a", "a");
+    std::string portable = (tmp / "portable-missing").string();
+    auto r = sdlfe::copy_in_portable((tmp / "src").string(), portable, {"pilots"}, {});
+    EXPECT_TRUE(r.copied.empty());
+    EXPECT_EQ(r.not_copied, std::vector<std::string>{"pilots"});
+    EXPECT_NE(r.error, "");
+    sdlfe::PortableState st{true, true, portable};
+    EXPECT_EQ(sdlfe::describe_portable(st, r, "Korvash 3", "M", "S")
+                  .rfind("Korvash 3's saves and settings could not be copied in from S yet (", 0),
+              0u);
+    fs::create_directories(portable);
+    r = sdlfe::copy_in_portable((tmp / "src").string(), portable, {"pilots"}, {});
+    EXPECT_EQ(r.copied, std::vector<std::string>{"pilots"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(read_file(fs::path(portable) / "pilots/a"), "a");
+    EXPECT_FALSE(fs::exists(fs::path(portable) / "pilots.copying"));
+    EXPECT_TRUE(fs::exists(fs::path(portable) / "portable-copied.txt"));
+}
+
+TEST(CopyInPortable, LinksAreNotFollowed) {
+    TempDir tmp;
+    write_file(tmp / "secret/x", "x");
+    fs::create_directories(tmp / "src");
+    fs::create_directory_symlink(tmp / "secret", tmp / "src/pilots");
+    write_file(tmp / "src/configs/c", "c");
+    fs::create_symlink(tmp / "secret/x", tmp / "src/configs/link");
+    fs::create_directories(tmp / "p");
+    auto r = sdlfe::copy_in_portable((tmp / "src").string(), (tmp / "p").string(), {"pilots", "configs"}, {});
+    EXPECT_EQ(r.not_copied, std::vector<std::string>{"pilots"});
+    EXPECT_EQ(r.copied, std::vector<std::string>{"configs"});
+    EXPECT_FALSE(fs::exists(tmp / "p/pilots"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "p/configs/link")));
+    EXPECT_EQ(read_file(tmp / "p/configs/c"), "c");
+}
+
+TEST(FindPortable, States) {
+    TempDir tmp;
+    EXPECT_FALSE(sdlfe::find_portable("").asked);
+    fs::create_directories(tmp / "a");
+    auto st = sdlfe::find_portable((tmp / "a").string());
+    EXPECT_FALSE(st.asked);
+    EXPECT_FALSE(fs::exists(tmp / "a/user-data"));  // not made unless asked
+    write_file(tmp / "a/portable.txt", "");
+    st = sdlfe::find_portable((tmp / "a").string());
+    EXPECT_TRUE(st.asked);
+    EXPECT_TRUE(st.in_use);
+    EXPECT_EQ(st.user_data, (tmp / "a/user-data").string());
+    EXPECT_TRUE(is_dir(st.user_data));
+}
+
+// ---- settle_write_dir (--write-dir) ----
+
+TEST(SettleWriteDir, GivenFolderKeptTrimmedAndMade) {
+    World w;
+    auto s = w.services();
+    bool asked = false;
+    s.pref_path = [&](std::string_view, std::string_view) {
+        asked = true;
+        return std::string();
+    };
+    std::string dir = w.p("given/deep///");
+    EXPECT_TRUE(sdlfe::settle_write_dir(dir, false, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("given/deep"));
+    EXPECT_TRUE(is_dir(dir));
+    EXPECT_FALSE(asked);
+
+    write_file(w.tmp / "file", "x");
+    dir = w.p("file/sub");
+    EXPECT_TRUE(sdlfe::settle_write_dir(dir, false, "Korvash 3", s));  // the start goes on
+    EXPECT_EQ(w.err_text().rfind("kv3: cannot make the write dir " + w.p("file/sub") + ": ", 0), 0u);
+
+    dir = "/";
+    EXPECT_TRUE(sdlfe::settle_write_dir(dir, false, "Korvash 3", s));
+    EXPECT_EQ(dir, "/");
+
+    dir.clear();
+    EXPECT_FALSE(sdlfe::settle_write_dir(dir, false, "Korvash 3", s));  // no folder found
+    EXPECT_TRUE(asked);
+}
+
+TEST(SettleWriteDir, FoundFolderIsUsed) {
+    World w;
+    w.env["XDG_DATA_HOME"] = w.p("xdg");
+    auto s = w.services();
+    std::string dir;
+    EXPECT_TRUE(sdlfe::settle_write_dir(dir, false, "Korvash 3", s));
+    EXPECT_EQ(dir, w.p("xdg/Vornhold/Korvash 3"));
+    EXPECT_TRUE(is_dir(dir));
+}
+
+// ---- Pointer hands off ----
+
+TEST(PointerHandsOff, EnvironmentValues) {
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"no", true}, {"00", true}, {"0x", true},
+    };
+    for (const auto& [value, want] : cases) {
+        if (value)
+            setenv("KV3_POINTER_HANDS_OFF", value, 1);
+        else
+            unsetenv("KV3_POINTER_HANDS_OFF");
+        EXPECT_EQ(sdlfe::pointer_hands_off(), want) << (value ? value : "<unset>");
+    }
+    unsetenv("KV3_POINTER_HANDS_OFF");
+}
+
+TEST(PointerHandsOff, KeptSwitchReadOnceThenForced) {
+    setenv("KV3_POINTER_HANDS_OFF", "yes", 1);
+    bool first = sdlfe::pointer_hands_off_once();
+    setenv("KV3_POINTER_HANDS_OFF", first ? "0" : "1", 1);
+    EXPECT_EQ(sdlfe::pointer_hands_off_once(), first);  // not read again
+    sdlfe::set_pointer_hands_off(true);
+    EXPECT_TRUE(sdlfe::pointer_hands_off_once());
+    sdlfe::set_pointer_hands_off(false);
+    EXPECT_FALSE(sdlfe::pointer_hands_off_once());
+    unsetenv("KV3_POINTER_HANDS_OFF");
+}
+
+TEST(PortableState, ProcessWideRecordMadeOnceFromTheProgramsFolder) {
+    World w;
+    write_file(w.tmp / "prog/portable.txt", "");
+    w.program = w.p("prog");
+    auto s = w.services();
+    s.portable = nullptr;  // the process-wide record
+    std::string message;
+    EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("prog/user-data"));
+    w.program = w.p("other");  // made on first use only
+    EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("prog/user-data"));
+    sdlfe::set_portable_state({});
+    w.env["XDG_DATA_HOME"] = w.p("xdg");
+    EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("xdg/Vornhold/Korvash 3"));
+    EXPECT_FALSE(sdlfe::portable_state().asked);
+}
