@@ -461,9 +461,11 @@ bool first_arg_is_action(std::string_view word) {
     return true;
 }
 
-// The setup request after --setup: how many arguments from `next` on it takes.
-int take_setup_request(Args& a, const std::vector<std::string_view>& argv, std::size_t next) {
-    const std::string_view word = next < argv.size() ? argv[next] : std::string_view{};
+// The length of the setup request after --setup: how many arguments from
+// `next` on it takes.
+template <class Word>
+std::size_t setup_request_length(const std::vector<Word>& argv, std::size_t next) {
+    const std::string_view word = next < argv.size() ? std::string_view(argv[next]) : std::string_view{};
     std::size_t taken = 0;
     bool may_have_folder = false;
     if (word == "--describe" || word == "--search" || word == "--copies") {
@@ -478,7 +480,15 @@ int take_setup_request(Args& a, const std::vector<std::string_view>& argv, std::
     } else {
         return 0;
     }
-    if (may_have_folder && next + taken + 1 < argv.size() && argv[next + taken] == "--folder") taken += 2;
+    if (may_have_folder && next + taken + 1 < argv.size() &&
+        std::string_view(argv[next + taken]) == "--folder")
+        taken += 2;
+    return taken;
+}
+
+// Takes the setup request after --setup into `a`; answers how many arguments it took.
+int take_setup_request(Args& a, const std::vector<std::string_view>& argv, std::size_t next) {
+    const std::size_t taken = setup_request_length(argv, next);
     for (std::size_t i = 0; i < taken; ++i) a.setup_args.emplace_back(argv[next + i]);
     return static_cast<int>(taken);
 }
@@ -559,6 +569,16 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
         args.clicks.push_back(c);
     }
     return {};
+}
+
+std::size_t option_value_count(const std::vector<std::string>& args, std::size_t index) {
+    if (index >= args.size()) return 0;
+    const std::string_view word = args[index];
+    if (word == "--setup") return setup_request_length(args, index + 1);
+    const Option* o = find_option(word);
+    const std::size_t left = args.size() - index - 1;
+    if (o == nullptr || static_cast<std::size_t>(o->values) > left) return 0;
+    return static_cast<std::size_t>(o->values);
 }
 
 }  // namespace sdlfe

@@ -4,6 +4,7 @@
 // from kv3.cfg, the settings folder and the choice of the old game's files.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -233,5 +234,12 @@ const char* usage_text();
 // `out` and the unknown-argument line to `err`.
 ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, korv3::FrameSteps& frame_steps,
                                 std::FILE* out = stdout, std::FILE* err = stderr);
+
+// How many of the arguments after args[index] the parser takes as that
+// option's values: the option's own count (the request after --setup counted
+// as the parser reads it); 0 for an option without values, one missing some of
+// its values, an old game's switch, a bare folder, a word the parser does not
+// know, or an index past the end. The self-restart reads the line with it.
+std::size_t option_value_count(const std::vector<std::string>& args, std::size_t index);
 
 }  // namespace sdlfe

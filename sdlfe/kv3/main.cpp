@@ -1,0 +1,11 @@
+// The entry of kv3: runs the start-up sequence and the session, then, when the
+// session asked for a fresh process, starts the program again.
+
+#include "sdlfe/startup/args.h"
+#include "sdlfe/startup/program.h"
+#include "sdlfe/startup/restart.h"
+
+int main(int argc, char** argv) {
+    const int result = sdlfe::program(argc, argv);
+    return sdlfe::finish_after_program(argc, argv, result, sdlfe::option_value_count);
+}

@@ -1,0 +1,335 @@
+// Drives the real kv3 binary in temporary folders: the command line's early
+// ends, the log and its previous copy, the settings read from kv3.cfg, the
+// install check and the end of a start. Everything the program prints after
+// the log is open goes into <write dir>/kv3.log (standard output is not a
+// terminal here, so the log takes both streams).
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sdlfe/startup/args.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kBanner[] = "kv3 (Korvash 3 rebuild) v1.11.0: started with arguments\n";
+
+std::string shell_quote(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// One run of kv3 with a home, preference and registry stand-in folder of its
+// own, so that nothing outside the temporary folder is read or written.
+class Kv3Run : public ::testing::Test {
+protected:
+    kv3test::TempDir dir;
+
+    fs::path home() const { return dir / "home"; }
+
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        fs::create_directories(home());
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on long chains of +.
+        std::string cmd = "cd ";
+        cmd += shell_quote(dir.path().string());
+        cmd +=
+            " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
+            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME KV3_POINTER_HANDS_OFF=1 HOME=";
+        cmd += shell_quote(home().string());
+        cmd += " WINEPREFIX=";
+        cmd += shell_quote((dir / "wine").string());
+        for (const std::string& word : env) {
+            cmd += ' ';
+            cmd += shell_quote(word);
+        }
+        cmd += ' ';
+        cmd += shell_quote(KV3_BINARY);
+        for (const std::string& word : args) {
+            cmd += ' ';
+            cmd += shell_quote(word);
+        }
+        cmd += " </dev/null >";
+        cmd += shell_quote((dir / "out.txt").string());
+        cmd += " 2>";
+        cmd += shell_quote((dir / "err.txt").string());
+        Outcome o;
+        o.code = kv3test::run(cmd);
+        o.out = kv3test::read_file(dir / "out.txt");
+        o.err = kv3test::read_file(dir / "err.txt");
+        return o;
+    }
+
+    // A copy of the old game's files as far as the install check looks.
+    std::string make_install(const std::string& name, const std::string& reader = "qbd/reader.qbd") {
+        kv3test::write_file(dir / name / reader, "reader");
+        return (dir / name).string();
+    }
+
+    std::string log(const std::string& write_dir, const char* name = "kv3.log") {
+        return kv3test::read_file(fs::path(write_dir) / name);
+    }
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_F(Kv3Run, VersionPrintsTheVersionAndEndsWithZero) {
+    const Outcome o = run({"--version"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "kv3 (Korvash 3 rebuild) v1.11.0\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Kv3Run, CommandLinesThatCannotBeReadShowTheUsageAndEndWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "kv3: unknown argument --bogus\n"},
+        {{"--write-dir", (dir / "w").string(), "--frames"}, "kv3: unknown argument --frames\n"},
+        {{"-h"}, ""},
+        {{"--help"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.out, std::string(sdlfe::usage_text()) + "\n");
+        EXPECT_EQ(o.err, c.err);
+    }
+    // Nothing was made for a command line that was not read.
+    EXPECT_FALSE(fs::exists(dir / "w"));
+}
+
+TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+    };
+    const Case cases[] = {
+        {{"--reference", "ref.md"}, "--reference"}, {{"--editor-guide", "guide.md"}, "--editor-guide"},
+        {{"--mod-report", "m"}, "--mod-report"},    {{"--status"}, "--status"},
+        {{"--setup", "--describe"}, "--setup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "kv3: " + c.option + " is not part of this build yet\n");
+    }
+    // They end before the settings folder: no log anywhere in the home folder.
+    EXPECT_TRUE(fs::is_empty(home()));
+    EXPECT_FALSE(fs::exists(dir / "ref.md"));
+}
+
+TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {
+    const std::string w = (dir / "w").string();
+    const Outcome first = run({"--write-dir", w, "--install", (dir / "A").string()}, {"KV3_START_ONLY=1"});
+    EXPECT_EQ(first.code, 0);
+    // Everything after the log's start went into the log.
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.err, "");
+    const std::string first_log = log(w);
+    EXPECT_EQ(first_log.rfind(kBanner, 0), 0u) << first_log;
+    EXPECT_TRUE(has_line(first_log, "kv3: start only: install " + (dir / "A").string())) << first_log;
+    EXPECT_FALSE(fs::exists(fs::path(w) / "kv3.old.log"));
+
+    const Outcome second = run({"--write-dir", w, "--install", (dir / "B").string()}, {"KV3_START_ONLY=1"});
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(log(w, "kv3.old.log"), first_log);
+    const std::string second_log = log(w);
+    EXPECT_EQ(second_log.rfind(kBanner, 0), 0u) << second_log;
+    EXPECT_TRUE(has_line(second_log, "kv3: start only: install " + (dir / "B").string())) << second_log;
+}
+
+TEST_F(Kv3Run, StartOnlyWithoutAnInstallSaysNoneYet) {
+    // A hidden run never searches or asks; trailing slashes leave the folder's name.
+    const std::string w = (dir / "deep" / "w").string();
+    const Outcome o = run({"--hidden", "--write-dir", w + "//"}, {"KV3_START_ONLY=1"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_TRUE(has_line(log(w), "kv3: start only: install (none yet)")) << log(w);
+}
+
+TEST_F(Kv3Run, AnInstallWithoutTheGameDataEndsWithOne) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game", "qbd/other.qbd");
+    const Outcome o = run({"--write-dir", w, install});
+    EXPECT_EQ(o.code, 1);
+    const std::string text = log(w);
+    EXPECT_TRUE(
+        has_line(text, "kv3: No Korvash 3 install at \"" + install +
+                           "\". Start kv3 with the folder that holds Korv3.exe and qbd (README.txt)."))
+        << text;
+    EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: closed"), std::string::npos) << text;
+}
+
+TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--hidden", "--write-dir", w});
+    EXPECT_EQ(o.code, 1);
+    const std::string text = log(w);
+    EXPECT_NE(text.find("kv3: No Korvash 3 install found"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+}
+
+TEST_F(Kv3Run, NoInstallFoundInAPlainStartSaysSoOnceAndEndsWithOne) {
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w});
+    EXPECT_EQ(o.code, 1);
+    const std::string text = log(w);
+    const std::size_t first = text.find("kv3: no install chosen\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: no install chosen\n", first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+}
+
+TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {
+    struct Case {
+        const char* name;
+        const char* reader;
+        bool as_option;
+    };
+    // The game's own file names are matched without regard to letter case.
+    const Case cases[] = {
+        {"plain", "qbd/reader.qbd", false},
+        {"capitals", "QBD/Reader.QBD", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        const std::string install = make_install(std::string(c.name) + "/game", c.reader);
+        std::vector<std::string> args = {"--write-dir", w};
+        if (c.as_option) args.push_back("--install");
+        args.push_back(install);
+        const Outcome o = run(args);
+        EXPECT_EQ(o.code, 0);
+        const std::string text = log(w);
+        const std::string install_line = "kv3: install " + install + ", write dir " + w;
+        EXPECT_TRUE(has_line(text, install_line)) << text;
+        EXPECT_TRUE(has_line(text, "kv3: game clock: fixed, 1/30 s steps (default)")) << text;
+        const std::size_t session = text.find("kv3: the game session is not part of this build yet\n");
+        const std::size_t closed = text.find("kv3: closed, result 0\n");
+        ASSERT_NE(session, std::string::npos) << text;
+        ASSERT_NE(closed, std::string::npos) << text;
+        EXPECT_LT(text.find(install_line), session);
+        EXPECT_LT(session, closed);
+    }
+}
+
+TEST_F(Kv3Run, TheInstallAndTheClockComeFromKv3Cfg) {
+    const std::string install = make_install("game");
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::string cfg;
+        std::vector<std::string> env;
+        std::string clock_line;
+    };
+    const Case cases[] = {
+        {"file", {}, "fixedclock=0\r\n", {}, "kv3: game clock: a step a frame (kv3.cfg)"},
+        {"command line",
+         {"--fixed-clock"},
+         "fixedclock=0\n",
+         {},
+         "kv3: game clock: fixed, 1/30 s steps (command line)"},
+        {"env",
+         {},
+         "fixedclock= 0\n",
+         {"KV3_CLOCK_DEFAULT=0"},
+         "kv3: game clock: a step a frame (KV3_CLOCK_DEFAULT)"},
+        {"env not 0",
+         {},
+         "",
+         {"KV3_CLOCK_DEFAULT=00"},
+         "kv3: game clock: fixed, 1/30 s steps (KV3_CLOCK_DEFAULT)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        std::string cfg_text = "install=";
+        cfg_text += install;
+        cfg_text += '\n';
+        cfg_text += c.cfg;
+        kv3test::write_file(fs::path(w) / "kv3.cfg", cfg_text);
+        // --no-launcher: no search for other copies; the file's install is taken.
+        std::vector<std::string> args = {"--write-dir", w, "--no-launcher"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome o = run(args, c.env);
+        EXPECT_EQ(o.code, 0);
+        const std::string text = log(w);
+        EXPECT_TRUE(has_line(text, c.clock_line)) << text;
+        EXPECT_TRUE(has_line(text, "kv3: install " + install + ", write dir " + w)) << text;
+    }
+}
+
+TEST_F(Kv3Run, SeedAndOriginalAreLogged) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    const Outcome o = run({"--write-dir", w, "--seed", "5", "--original", install});
+    EXPECT_EQ(o.code, 0);
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: rand seeded with 5")) << text;
+    EXPECT_TRUE(has_line(
+        text, "kv3: --original: the five upgrades off, the game as it shipped (the always-on fixes stay)"))
+        << text;
+}
+
+TEST(OptionValueCount, CountsAsTheParserReads) {
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t index;
+        std::size_t values;
+    };
+    const Case cases[] = {
+        {{"--write-dir", "D"}, 0, 1},
+        {{"--write-dir"}, 0, 0},  // its value is missing
+        {{"--entry-mission", "c1", "3"}, 0, 2},
+        {{"--entry-mission", "c1"}, 0, 0},
+        {{"--pos", "1", "2", "3", "--hidden"}, 0, 3},
+        {{"--pos", "1", "2", "3", "--hidden"}, 4, 0},
+        {{"--net-name", "--restarted"}, 0, 1},
+        {{"--tap", "30@5"}, 0, 1},
+        {{"--then"}, 0, 0},
+        {{"-nofmv"}, 0, 0},
+        {{"/games/k3"}, 0, 0},
+        {{"--no-such-option", "x"}, 0, 0},
+        {{"--version"}, 0, 0},
+        {{"--write-dir", "D"}, 2, 0},  // past the end
+        {{"--setup"}, 0, 0},
+        {{"--setup", "--hidden"}, 0, 0},
+        {{"--setup", "--describe"}, 0, 1},
+        {{"--setup", "--describe", "--folder", "F"}, 0, 3},
+        {{"--setup", "--look", "X", "--folder", "F"}, 0, 4},
+        {{"--setup", "--look"}, 0, 0},
+        {{"--setup", "--answer-this"}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " at " + std::to_string(c.index));
+        EXPECT_EQ(sdlfe::option_value_count(c.args, c.index), c.values);
+    }
+}
+
+}  // namespace

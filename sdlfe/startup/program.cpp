@@ -1,0 +1,336 @@
+#include "sdlfe/startup/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "draxel/qutil/game_rand.h"
+#include "korv3/config/kv3cfg.h"
+#include "korv3/engine/frame_steps.h"
+#include "korv3/paths/mounts.h"
+#include "sdlfe/startup/args.h"
+#include "sdlfe/startup/game_files.h"
+#include "sdlfe/startup/log_file.h"
+#include "sdlfe/startup/restart.h"
+#include "sdlfe/startup/settings_folder.h"
+
+namespace sdlfe {
+
+namespace {
+
+// A mode whose part of the program is not in this build: said plainly instead
+// of starting the game in its place.
+int not_in_this_build(const char* option) {
+    std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
+    return 1;
+}
+
+Choice choice_of(const std::optional<bool>& value) {
+    if (!value) return -1;
+    return *value ? 1 : 0;
+}
+
+std::optional<bool> option_of(Choice choice) {
+    if (choice < 0) return std::nullopt;
+    return choice != 0;
+}
+
+// What kv3.cfg gives, laid into the run's record beside the command line's
+// values; the command line's own values stay where both exist.
+void take_settings(Args& args, const korv3::CfgValues& cfg) {
+    if (cfg.install) args.cfg_install = *cfg.install;
+    if (cfg.kv1_game) args.kv1_game = *cfg.kv1_game;
+    args.assets.insert(args.assets.end(), cfg.assets.begin(), cfg.assets.end());
+    args.cfg_mods.insert(args.cfg_mods.end(), cfg.mods.begin(), cfg.mods.end());
+    if (cfg.joystick) args.joystick = *cfg.joystick;
+    if (cfg.joystick_axes) args.joystick_axes = *cfg.joystick_axes;
+    if (cfg.windowed) args.windowed = true;
+    for (std::size_t i = 0; i < args.upgrade_cfg.size() && i < cfg.upgrades.values.size(); ++i)
+        args.upgrade_cfg[i] = cfg.upgrades.values[i];
+    args.precise_mouse_cfg = choice_of(cfg.precise_mouse);
+    args.fixed_clock_cfg = choice_of(cfg.fixed_clock);
+    args.wide_menus_cfg = choice_of(cfg.wide_menus);
+    args.raw_mouse_cfg = choice_of(cfg.raw_mouse);
+    args.rumble_cfg = choice_of(cfg.rumble);
+    if (cfg.throttle_reverse) args.throttle_reverse = *cfg.throttle_reverse ? 1 : 0;
+    if (cfg.send_counts) args.send_counts = *cfg.send_counts;
+}
+
+GameFilesArgs files_args(const Args& args, bool write_dir_given) {
+    GameFilesArgs f;
+    f.install = args.install;
+    f.cfg_install = args.cfg_install;
+    f.write_dir = args.write_dir;
+    f.write_dir_given = write_dir_given;
+    f.kv1_game = args.kv1_game;
+    f.hidden = args.hidden;
+    f.frames = args.frames;
+    f.shot_file = args.shot_file;
+    f.campaign_chain = args.campaign_chain;
+    f.action_chain = args.action_chain;
+    f.mission = args.mission;
+    f.fly = args.fly;
+    f.dialog_file = args.dialog_file;
+    f.movie = args.movie;
+    f.install_from = args.install_from;
+    f.patch = args.patch;
+    f.old_switches = args.old_switches;
+    f.choose_files = args.choose_files;
+    f.no_launcher = args.no_launcher;
+    f.setup = args.setup;
+    f.launcher_shot = args.launcher_shot;
+    f.launcher_screen = args.launcher_screen;
+    f.nosound = args.nosound;
+    f.window_given = args.window_given;
+    f.window_size[0] = args.window_size[0];
+    f.window_size[1] = args.window_size[1];
+    f.no_import = args.no_import;
+    f.install_is_new = args.install_is_new;
+    f.start_notes = args.start_notes;
+    f.launcher_window = args.launcher_window;
+    return f;
+}
+
+// What the choice of the game's files wrote back.
+void take_files_choice(Args& args, const GameFilesArgs& f) {
+    args.install = f.install;
+    args.install_is_new = f.install_is_new;
+    args.start_notes = f.start_notes;
+    args.launcher_window = f.launcher_window;
+}
+
+// Whether the decision at start made the choice of the install itself: every
+// decision that opens the launcher or searches does, when no launcher is there.
+bool decision_chose_install(const GameFilesArgs& f) {
+    if (!f.launcher_shot.empty()) return true;
+    return !f.no_launcher && !f.setup && (f.choose_files || !is_fixed_run(f));
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
+}
+
+bool is_folder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+std::function<void()>& frame_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool hand_over_plain_start(const std::function<void(const std::string&)>& /*log*/, std::string_view /*title*/,
+                           std::string_view /*short_name*/) {
+    return false;
+}
+
+int program(int argc, const char* const* argv) {
+    // Before the command line.
+    save_arguments(argc, argv);
+    // The crash handling brings --crash-box (the crash box shown for a crashed run) here.
+    // Portable mode is decided once, before anything asks for the settings folder.
+    (void)portable_state();
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    Args args;
+    // Stopped last of all, when this function returns: every line until then
+    // reaches the log.
+    LogCapture capture;
+    const ParseOutcome parsed = parse_command_line(argc, argv, args, korv3::frame_state());
+    if (parsed.end != ParseEnd::go_on) return parsed.exit_code;
+
+    // Modes that end before SDL. Their parts (the documents, the mod report,
+    // the answers to another program) are not in this build; they say so
+    // rather than start the game in their place.
+    if (!args.reference.empty()) return not_in_this_build("--reference");
+    if (!args.editor_guide.empty()) return not_in_this_build("--editor-guide");
+    if (!args.mod_report.empty()) return not_in_this_build("--mod-report");
+    if (args.status) return not_in_this_build("--status");
+    if (!args.setup_args.empty()) return not_in_this_build("--setup");
+
+    // Unattended runs leave the user's desktop alone.
+    if (!args.launcher_shot.empty() || !args.shot_file.empty()) args.hidden = true;
+    if (args.hidden || args.frames > 0 || !args.campaign_chain.empty() || !args.action_chain.empty())
+        set_pointer_hands_off(true);
+    // The mod tools bring the program's version text for the mods here.
+    // The SDL front end brings its background-app hint here, for a run with the pointer hands off.
+    // The SDL front end brings SDL's start (audio, video, joystick) and its start error here.
+
+    // Settings folder, log and settings.
+    const bool write_dir_given = !args.write_dir.empty();
+    if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
+
+    if (log_to_file(args.write_dir, "kv3")) {
+        std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
+                    argc >= 2 ? "started with arguments" : "started");
+    } else if (!args.write_dir.empty() && capture_log(capture, args.write_dir, "kv3")) {
+        std::printf("kv3 (Korvash 3 rebuild) %s, log %s\n", program_version(), capture.path.c_str());
+    }
+    // The game-data module brings the renaming of the old file names in the settings folder here.
+    // The crash handling brings its handlers (not in hidden runs) here.
+    // The launcher of the game family brings the note of where this program is here.
+
+    korv3::CfgValues cfg;
+    if (!args.write_dir.empty()) {
+        korv3::read_settings_file(args.write_dir, cfg);
+        take_settings(args, cfg);
+    }
+
+    if (argc == 1 && !args.hidden && !pointer_hands_off_once()) {
+        const auto sink = [](const std::string& text) { std::printf("kv3: %s\n", text.c_str()); };
+        if (hand_over_plain_start(sink, kGameTitle, "kv3")) return 0;
+    }
+
+    GameFilesServices files_services;
+    {
+        // The game folder's settling (moving it into place, the copies left behind) comes with the
+        // game-folder module, here, before the earlier installs are reported.
+        GameFilesArgs files = files_args(args, write_dir_given);
+        report_old_installs_at_start(files, files_services);
+        take_files_choice(args, files);
+    }
+
+    const std::string& note = portable_note();
+    if (!write_dir_given && !note.empty()) {
+        std::printf("kv3: portable: %s\n", note.c_str());
+        if (!args.start_notes.empty()) args.start_notes += ' ';
+        args.start_notes += note;
+    }
+    if (args.no_mods) args.mods.clear();
+
+    // Mod tools: not in this build, except the texts for what they lack to work on.
+    if (!args.build_anim.empty()) {
+        if (args.install.empty() && args.cfg_install.empty()) {
+            std::puts("error: no install to build from (--install DIR)");
+            return 1;
+        }
+        return not_in_this_build("--build-anim");
+    }
+    if (!args.make_starter.empty()) {
+        if ((args.install.empty() && args.cfg_install.empty()) || args.write_dir.empty()) {
+            std::puts("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
+            return 1;
+        }
+        return not_in_this_build("--make-starter");
+    }
+    if (!args.check_mod.empty()) return not_in_this_build("--check-mod");
+    if (args.list_mods) return not_in_this_build("--mods");
+
+    // Campaign entry. The campaigns module brings the move of old mods to their campaigns, the
+    // check of --entry and the start entry here; until then the entry options open the menus.
+    if (args.entry.empty()) {
+        if (args.entry_play || args.entry_ia || !args.entry_world.empty()) args.open_mods = true;
+        if (args.entry_mp) args.open_mp = true;
+    }
+    // The MODS screen brings its chosen campaign and its opening at start here.
+
+    // Settings and switches. kv3.cfg's own upgrade lines are rewritten into
+    // the settings folder's file: a lone legacy line becomes the five lines.
+    korv3::install_option_saver(args.write_dir, false);
+    std::vector<std::string> original_lines;
+    for (const std::string& line : korv3::apply_upgrades_at_start(cfg, args.original)) {
+        // The --original line belongs with the other start notes below.
+        if (line.rfind("kv3: --original:", 0) == 0)
+            original_lines.push_back(line);
+        else
+            std::fputs(line.c_str(), stdout);
+    }
+
+    korv3::SwitchOptions options;
+    options.wide_menus = option_of(args.wide_menus_arg);
+    options.raw_mouse = option_of(args.raw_mouse_arg);
+    options.precise_mouse = option_of(args.precise_mouse_arg);
+    options.fixed_clock = option_of(args.fixed_clock_arg);
+    const korv3::StartSwitches decided = korv3::decide_start_switches(options, cfg);
+    korv3::apply_start_switches(decided);
+    std::fputs(korv3::clock_log_line(decided).c_str(), stdout);
+
+    // The session's test drivers bring the hooks of --fight-report, --pin-start and --step-state here.
+    korv3::game_rand_fix_seed(args.seed);
+    // The input module brings the rumble switch (force feedback) here.
+    korv3::install_option_saver(args.write_dir, args.original);
+    // The game editor brings the debug camera's flag and its line here.
+    print_lines(original_lines);
+
+    // Launcher or direct start.
+    if (!args.ready_file.empty()) set_ready_file(args.ready_file);
+    // The mods handed between the game and its expansion bring the other game's folders here.
+
+    GameFilesArgs files = files_args(args, write_dir_given);
+    // The launcher is not in this build: an empty slot leaves the choice to the
+    // folder named, kv3.cfg's and the search's.
+    const FilesDecision decision = decide_game_files_at_start(files, files_services);
+    take_files_choice(args, files);
+    switch (decision) {
+        case FilesDecision::launcher_closed:
+        case FilesDecision::setup_done:
+            return 0;
+        case FilesDecision::setup_cancelled:
+            return 1;
+        case FilesDecision::prepare_game:
+            break;
+    }
+
+    // Preparing the game.
+    if (std::getenv("KV3_START_ONLY") != nullptr) {
+        std::printf("kv3: start only: install %s\n",
+                    args.install.empty() ? "(none yet)" : args.install.c_str());
+        return 0;
+    }
+    if (!args.install_from.empty()) return not_in_this_build("--install-from");
+    if (args.install.empty()) {
+        // Without a launcher, a decision that opened it, or searched and found
+        // a folder, has made this choice already and said why nothing came of
+        // it; asking again would only say it twice.
+        if (!files_services.launcher && decision_chose_install(files)) return 1;
+        files = files_args(args, write_dir_given);
+        const bool chosen = choose_install(files, files_services);
+        take_files_choice(args, files);
+        if (!chosen) return 1;
+    }
+
+    for (const std::string& folder : args.assets) korv3::add_mount(folder);
+    const std::string patch_folder = args.write_dir.empty() ? std::string() : args.write_dir + "/patch12";
+    // The mods module brings the record of the mounted mods, the mods' mounts, the saved games' mods
+    // record and its write folder here.
+    if (!args.patch.empty()) return not_in_this_build("--patch");
+
+    if (is_folder(patch_folder)) korv3::add_mount(patch_folder);
+    korv3::add_mount(args.install);
+    // The launcher brings the program's own game folder, mounted after the install, here.
+    korv3::set_write_folder(args.write_dir);
+    korv3::set_confined(true);
+    korv3::install_game_paths();
+
+    if (args.install.empty() || korv3::find_ignoring_case(args.install, "qbd/reader.qbd").empty()) {
+        // The error box comes with the SDL front end.
+        std::fprintf(
+            stderr,
+            "kv3: No Korvash 3 install at \"%s\". Start kv3 with the folder that holds Korv3.exe and "
+            "qbd (README.txt).\n",
+            args.install.c_str());
+        return 1;
+    }
+    std::printf("kv3: install %s, write dir %s\n", args.install.c_str(), args.write_dir.c_str());
+    // The mods handed between the games bring the incoming mods here.
+    // The game-data module brings the check and description of the game data's version here.
+    // The movies, the Indeo helper and the missing-files notes bring their steps here.
+
+    // The network game brings --host and --join (transport, session, the wait and chat) here.
+
+    // The session and the end.
+    std::puts("kv3: the game session is not part of this build yet");
+    const int result = 0;
+    std::printf("kv3: closed, result %d\n", result);
+    frame_hook() = nullptr;
+    return result;
+}
+
+}  // namespace sdlfe

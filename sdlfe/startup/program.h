@@ -1,0 +1,28 @@
+#pragma once
+// The start-up sequence of kv3: everything the program does between its entry
+// and its exit, except starting itself again (which `main` does once this has
+// returned). Reads the command line, answers the one-shot modes, settles the
+// settings folder and the log, reads kv3.cfg and decides the switches, chooses
+// the old game's files, prepares the mounts and checks the install, then runs
+// the game session and tears down.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sdlfe {
+
+// Called once per pass of the session loop while filled; empty at process
+// start, emptied again when the session has ended.
+std::function<void()>& frame_hook();
+
+// A platform step for a start without arguments that may hand the start over
+// to something else; true when it took the start. This platform does nothing
+// here and answers false.
+bool hand_over_plain_start(const std::function<void(const std::string&)>& log, std::string_view title,
+                           std::string_view short_name);
+
+// The whole run; the result is the process's exit code.
+int program(int argc, const char* const* argv);
+
+}  // namespace sdlfe
