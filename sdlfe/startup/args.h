@@ -72,6 +72,8 @@ struct Args {
     std::string movie;
     std::string cfg_install;
     std::string start_notes;
+    // Whether write_dir came from the command line (the start-up remembers it).
+    bool write_dir_given = false;
     std::string kv1_game;
     std::string joystick;
     std::string joystick_axes;

@@ -10,43 +10,15 @@
 
 #include <functional>
 #include <string>
+
 #include <vector>
+#include "sdlfe/startup/args.h"
 
 namespace sdlfe {
 
-// What the choice reads of the run's arguments and writes back into them.
-struct GameFilesArgs {
-    std::string install;  // from the command line; afterwards the chosen install
-    std::string cfg_install;
-    std::string write_dir;  // the settings folder; empty when there is none
-    bool write_dir_given = false;
-    std::string kv1_game;
-    bool hidden = false;
-    int frames = 0;
-    std::string shot_file;
-    std::string campaign_chain;
-    std::string action_chain;
-    std::string mission;
-    bool fly = false;
-    std::string dialog_file;
-    std::string movie;
-    std::string install_from;
-    std::string patch;
-    std::string old_switches;
-    bool choose_files = false;
-    bool no_launcher = false;
-    bool setup = false;
-    std::string launcher_shot;
-    std::string launcher_screen = "main";
-    bool nosound = false;
-    bool window_given = false;
-    int window_size[2] = {1280, 960};
-    bool no_import = false;
-    // Written by the choice.
-    bool install_is_new = false;
-    std::string start_notes;
-    void* launcher_window = nullptr;  // the launcher's window, kept for the game
-};
+// The choice reads the command-line record and writes back the chosen install,
+// whether it is new, the start notes and the launcher's window.
+using GameFilesArgs = Args;
 
 // Where the game's files are looked for.
 struct FilesInUseQuery {

@@ -60,49 +60,6 @@ void take_settings(Args& args, const korv3::CfgValues& cfg) {
     if (cfg.send_counts) args.send_counts = *cfg.send_counts;
 }
 
-GameFilesArgs files_args(const Args& args, bool write_dir_given) {
-    GameFilesArgs f;
-    f.install = args.install;
-    f.cfg_install = args.cfg_install;
-    f.write_dir = args.write_dir;
-    f.write_dir_given = write_dir_given;
-    f.kv1_game = args.kv1_game;
-    f.hidden = args.hidden;
-    f.frames = args.frames;
-    f.shot_file = args.shot_file;
-    f.campaign_chain = args.campaign_chain;
-    f.action_chain = args.action_chain;
-    f.mission = args.mission;
-    f.fly = args.fly;
-    f.dialog_file = args.dialog_file;
-    f.movie = args.movie;
-    f.install_from = args.install_from;
-    f.patch = args.patch;
-    f.old_switches = args.old_switches;
-    f.choose_files = args.choose_files;
-    f.no_launcher = args.no_launcher;
-    f.setup = args.setup;
-    f.launcher_shot = args.launcher_shot;
-    f.launcher_screen = args.launcher_screen;
-    f.nosound = args.nosound;
-    f.window_given = args.window_given;
-    f.window_size[0] = args.window_size[0];
-    f.window_size[1] = args.window_size[1];
-    f.no_import = args.no_import;
-    f.install_is_new = args.install_is_new;
-    f.start_notes = args.start_notes;
-    f.launcher_window = args.launcher_window;
-    return f;
-}
-
-// What the choice of the game's files wrote back.
-void take_files_choice(Args& args, const GameFilesArgs& f) {
-    args.install = f.install;
-    args.install_is_new = f.install_is_new;
-    args.start_notes = f.start_notes;
-    args.launcher_window = f.launcher_window;
-}
-
 // Whether the decision at start made the choice of the install itself: every
 // decision that opens the launcher or searches does, when no launcher is there.
 bool decision_chose_install(const GameFilesArgs& f) {
@@ -164,7 +121,8 @@ int program(int argc, const char* const* argv) {
     // The SDL front end brings SDL's start (audio, video, joystick) and its start error here.
 
     // Settings folder, log and settings.
-    const bool write_dir_given = !args.write_dir.empty();
+    args.write_dir_given = !args.write_dir.empty();
+    const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
     if (log_to_file(args.write_dir, "kv3")) {
@@ -192,9 +150,7 @@ int program(int argc, const char* const* argv) {
     {
         // The game folder's settling (moving it into place, the copies left behind) comes with the
         // game-folder module, here, before the earlier installs are reported.
-        GameFilesArgs files = files_args(args, write_dir_given);
-        report_old_installs_at_start(files, files_services);
-        take_files_choice(args, files);
+        report_old_installs_at_start(args, files_services);
     }
 
     const std::string& note = portable_note();
@@ -263,11 +219,9 @@ int program(int argc, const char* const* argv) {
     if (!args.ready_file.empty()) set_ready_file(args.ready_file);
     // The mods handed between the game and its expansion bring the other game's folders here.
 
-    GameFilesArgs files = files_args(args, write_dir_given);
     // The launcher is not in this build: an empty slot leaves the choice to the
     // folder named, kv3.cfg's and the search's.
-    const FilesDecision decision = decide_game_files_at_start(files, files_services);
-    take_files_choice(args, files);
+    const FilesDecision decision = decide_game_files_at_start(args, files_services);
     switch (decision) {
         case FilesDecision::launcher_closed:
         case FilesDecision::setup_done:
@@ -289,11 +243,8 @@ int program(int argc, const char* const* argv) {
         // Without a launcher, a decision that opened it, or searched and found
         // a folder, has made this choice already and said why nothing came of
         // it; asking again would only say it twice.
-        if (!files_services.launcher && decision_chose_install(files)) return 1;
-        files = files_args(args, write_dir_given);
-        const bool chosen = choose_install(files, files_services);
-        take_files_choice(args, files);
-        if (!chosen) return 1;
+        if (!files_services.launcher && decision_chose_install(args)) return 1;
+        if (!choose_install(args, files_services)) return 1;
     }
 
     for (const std::string& folder : args.assets) korv3::add_mount(folder);
