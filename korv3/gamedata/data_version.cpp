@@ -1,0 +1,256 @@
+// The game-data version check: fingerprints of the known files against the
+// table of both releases.
+
+#include "korv3/gamedata/data_version.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "draxel/qarchive/archive.h"
+#include "korv3/paths/mounts.h"
+
+namespace korv3 {
+namespace {
+
+// The names and the order of the rows are the check's own; the fingerprints of
+// the shipped files are not part of this source tree (see the header).
+constexpr KnownFile kBuiltIn[] = {
+    {"qbd/reader.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/interp.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c1/reader.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c2/reader.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c2/readerm3.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readerm2.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readerm3.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readerm4.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readerm5.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readerm6.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readermp3.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/readermp4.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/draxel.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c3/anim.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c4b/readerm4.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/c4b/readerm5.qbd", 0, 0, 0, 0, "", nullptr},
+    {"qbd/mech_engine_np.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/mech_footfall_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_concrete_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_dirt_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_grass_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_in_water_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_metal_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_mud_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_snow_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"qbd/soil_water_2s.wav", 0, 0, 0, 0, "", nullptr},
+    {"Korv3Msg.dll", 0, 0, 0, 0, "", nullptr},
+    {"force_eff.ifr", 0, 0, 0, 0, "", nullptr},
+};
+constexpr int kBuiltInCount = static_cast<int>(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
+static_assert(kBuiltInCount == 28);
+
+constexpr std::size_t kPiece = 65536;
+
+// The table in use. The install and import code reads it from worker threads,
+// so the pair is swapped under a lock.
+std::mutex g_table_lock;
+const KnownFile* g_rows = kBuiltIn;
+int g_count = kBuiltInCount;
+
+std::atomic<MergedGamePathFn> g_merged{nullptr};
+
+struct Table {
+    const KnownFile* rows;
+    int count;
+};
+
+Table table() {
+    std::lock_guard<std::mutex> hold(g_table_lock);
+    return {g_rows, g_count};
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads the whole file through `buffer` (kPiece bytes). A file too large for
+// the 32-bit size keeps the largest size, which no known file has, so it is
+// read as a file of neither release rather than wrapping onto another size.
+bool fingerprint_with(std::string_view name, unsigned char* buffer, std::uint32_t* size, std::uint32_t* crc) {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    const std::string behind = merged_game_path(name);
+    if (!behind.empty()) {
+        file.reset(std::fopen(behind.c_str(), "rb"));
+    } else {
+        file.reset(open_game_file(PathArg(name), "rb"));
+    }
+    if (!file) return false;
+    std::uint64_t total = 0;
+    std::uint32_t sum = 0;
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, kPiece, file.get());
+        if (got > 0) {
+            sum = qutl::crc32(sum, buffer, got);
+            total += got;
+        }
+        if (got < kPiece) break;
+    }
+    if (std::ferror(file.get())) return false;
+    if (size) *size = total > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(total);
+    if (crc) *crc = sum;
+    return true;
+}
+
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Game paths come with either slash and in any letter case.
+bool same_game_path(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = lower_ascii(a[i]);
+        char y = lower_ascii(b[i]);
+        if (x == '\\') x = '/';
+        if (y == '\\') y = '/';
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool matches_12(const KnownFile& row, std::uint32_t size, std::uint32_t crc) {
+    return has_fingerprints(row) && size == row.size_12 && crc == row.crc_12;
+}
+
+bool matches_10(const KnownFile& row, std::uint32_t size, std::uint32_t crc) {
+    return has_fingerprints(row) && row.size_10 != 0 && size == row.size_10 && crc == row.crc_10;
+}
+
+}  // namespace
+
+const KnownFile* known_game_files(int* count) {
+    const Table t = table();
+    if (count) *count = t.count;
+    return t.rows;
+}
+
+void set_known_game_files(const KnownFile* rows, int count) {
+    std::lock_guard<std::mutex> hold(g_table_lock);
+    if (!rows || count <= 0) {
+        g_rows = kBuiltIn;
+        g_count = kBuiltInCount;
+    } else {
+        g_rows = rows;
+        g_count = count;
+    }
+}
+
+void set_merged_game_path(MergedGamePathFn fn) {
+    g_merged.store(fn);
+}
+
+std::string merged_game_path(std::string_view game_path) {
+    const MergedGamePathFn fn = g_merged.load();
+    return fn ? fn(game_path) : std::string();
+}
+
+bool file_fingerprint(std::string_view name, std::uint32_t* size, std::uint32_t* crc) {
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
+    return fingerprint_with(name, buffer.get(), size, crc);
+}
+
+int file_version(std::string_view name) {
+    const Table t = table();
+    for (int i = 0; i < t.count; ++i) {
+        const KnownFile& row = t.rows[i];
+        if (!row.name || !same_game_path(row.name, name)) continue;
+        std::uint32_t size = 0;
+        std::uint32_t crc = 0;
+        if (!file_fingerprint(row.name, &size, &crc)) return -1;
+        if (matches_12(row, size, crc)) return 12;
+        if (matches_10(row, size, crc)) return 10;
+        return 0;
+    }
+    return 0;
+}
+
+GameDataVersion game_data_version() {
+    const Table t = table();
+    GameDataVersion report;
+    std::vector<std::string> missing_names;
+    int without = 0;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
+    for (int i = 0; i < t.count; ++i) {
+        const KnownFile& row = t.rows[i];
+        const std::string name = row.name ? row.name : "";
+        if (!has_fingerprints(row)) ++without;
+        std::uint32_t size = 0;
+        std::uint32_t crc = 0;
+        const bool read = !name.empty() && fingerprint_with(name, buffer.get(), &size, &crc);
+        if (read && matches_12(row, size, crc)) {
+            ++report.count_12;
+            report.patched.push_back(name);
+        } else if (read && matches_10(row, size, crc)) {
+            ++report.count_10;
+        } else if (!read && has_fingerprints(row) && row.size_10 == 0) {
+            // 1.0 shipped without this file, so its absence is 1.0's.
+            ++report.count_10;
+        } else if (read) {
+            report.explained.push_back(name);
+        } else {
+            ++report.missing;
+            missing_names.push_back(name);
+        }
+    }
+    if (without > 0) {
+        std::printf(
+            "kv3: the fingerprints of %d of the %d known game files are missing from this build; "
+            "their version cannot be told\n",
+            without, t.count);
+        std::fflush(stdout);
+    }
+    if (!report.explained.empty()) {
+        report.verdict = "unknown";
+    } else if (report.missing > 0) {
+        report.verdict = "incomplete";
+        report.explained = std::move(missing_names);
+    } else if (report.count_12 == t.count) {
+        report.verdict = "1.2";
+    } else if (report.count_10 == t.count) {
+        report.verdict = "1.0";
+    } else {
+        report.verdict = "1.0 with 1.2 files";
+    }
+    if (report.verdict != "1.0 with 1.2 files") report.patched.clear();
+    return report;
+}
+
+std::string describe_game_data(const GameDataVersion& report) {
+    std::string text = "data version " + report.verdict;
+    if (report.verdict == "1.0 with 1.2 files") {
+        // Summed wide: the counts come from a caller's record and may be anything.
+        const long long all = static_cast<long long>(report.count_10) + report.count_12;
+        text += " (" + std::to_string(report.count_12) + " of " + std::to_string(all) + " patched, " +
+                std::to_string(report.count_10) + " not)";
+    } else if (report.verdict == "unknown" || report.verdict == "incomplete") {
+        text += report.verdict == "unknown" ? " (neither 1.0's nor 1.2's:" : " (missing:";
+        for (const std::string& name : report.explained) text += " " + name;
+        text += ")";
+    }
+    return text;
+}
+
+std::string game_data_note(std::string_view names) {
+    std::string text = "Some files look modded or from another version";
+    if (!names.empty()) {
+        text += " (";
+        text += names;
+        text += ")";
+    }
+    text +=
+        ". The rebuild reads data mods, but they may not play right; a mod that patches the old Korv3.exe "
+        "won't apply.";
+    return text;
+}
+
+}  // namespace korv3
