@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -26,6 +28,7 @@ constexpr std::int64_t kRecordSize = sizeof(ArchiveEntry);
 constexpr std::int64_t kFooterSize = 8;
 
 std::atomic<GameFileOpener> g_opener{nullptr};
+std::atomic<GameFileFinder> g_finder{nullptr};
 
 std::uint32_t load_u32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -130,6 +133,17 @@ std::FILE* open_game_file(const char* path, const char* mode) {
     if (GameFileOpener opener = g_opener.load(std::memory_order_acquire)) return opener(path, mode);
     if (!path) return nullptr;
     return std::fopen(path, mode ? mode : "rb");
+}
+
+void set_game_file_finder(GameFileFinder finder) {
+    g_finder.store(finder, std::memory_order_release);
+}
+
+std::string find_game_file(const char* path) {
+    if (GameFileFinder finder = g_finder.load(std::memory_order_acquire)) return finder(path);
+    std::error_code ec;
+    if (path != nullptr && *path != '\0' && std::filesystem::is_regular_file(path, ec)) return path;
+    return {};
 }
 
 // ---- Archive.

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace qutl {
 
@@ -35,6 +36,13 @@ void set_game_file_opener(GameFileOpener opener);
 // Opens `path` with the C `fopen` mode `mode` through the installed opener, or
 // with `std::fopen` when none is installed. Null when the file cannot be opened.
 std::FILE* open_game_file(const char* path, const char* mode);
+
+// Beside the opener, the game paths' finder: where a game file is to be read
+// (empty when it is nowhere). Without one installed, the path itself when it
+// names a regular file, else empty.
+using GameFileFinder = std::string (*)(const char* path);
+void set_game_file_finder(GameFileFinder finder);
+std::string find_game_file(const char* path);
 
 // ---- One record of the index, exactly as it lies in the file.
 struct ArchiveEntry {

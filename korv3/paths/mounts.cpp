@@ -531,6 +531,7 @@ std::string mod_path_in(int n, PathArg path) {
 void install_game_paths() {
     qutl::set_game_file_opener(
         [](const char* path, const char* mode) -> std::FILE* { return open_game_file(path, mode); });
+    qutl::set_game_file_finder([](const char* path) -> std::string { return find_game_file(path); });
 }
 
 bool MountFiles::exists(const char* path) {
