@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "korv3/settings/named_settings.h"
@@ -15,11 +16,6 @@ namespace {
 
 Options g_options{};
 ControlRecord* g_control_record = nullptr;
-
-OptionsHooks& default_hooks() {
-    static OptionsHooks hooks;
-    return hooks;
-}
 
 // Number of elements (items + 1) of a list node; 0 for anything else.
 std::int32_t list_count(const qrdr::Node* node) {
@@ -114,9 +110,9 @@ int half() {
 }
 
 void switch_sunlight(std::uint32_t flags) {
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle sun = hooks.find_object(6, "sunlight");
-    if (sun != 0) hooks.set_object_active(sun, (flags & kGfxGlobalLight) != 0);
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle sun = hooks.find_node(6, "sunlight");
+    if (sun != 0) hooks.set_node_active(sun, (flags & kGfxGlobalLight) != 0);
 }
 
 void pass_object_lod(std::int32_t level) {
@@ -129,54 +125,54 @@ void pass_object_lod(std::int32_t level) {
         camera_scale = 0.75f;
         objects_scale = 0.75f;
     }
-    OptionsHooks& hooks = options_hooks();
+    OptionsHooks& hooks = *options_hooks();
     const ObjectHandle camera = camera_handle();
-    if (camera != 0) hooks.set_camera_distance_scale(camera, camera_scale);
-    hooks.set_objects_distance_scale(objects_scale);
+    if (camera != 0) hooks.set_camera_lod(camera, camera_scale);
+    hooks.set_mech_lod(objects_scale);
 }
 
 void pass_effects_level(std::int32_t level) {
-    if (level >= 0 && level <= 2) options_hooks().set_effects_detail(2 - level);
+    if (level >= 0 && level <= 2) options_hooks()->set_effects_detail(2 - level);
 }
 
 void pass_shadow(std::int32_t level) {
-    OptionsHooks& hooks = options_hooks();
-    if (!hooks.shadows_available()) return;
-    if (hooks.hardware_mode() && !hooks.capability_test(3)) {
-        hooks.set_shadow_level(0);
+    OptionsHooks& hooks = *options_hooks();
+    if (!hooks.hardware_3d()) return;
+    if (hooks.window_mode_set() && !hooks.has_capability(3)) {
+        hooks.set_view_draw(0);
     } else {
-        hooks.set_shadow_level(level);
+        hooks.set_view_draw(level);
     }
 }
 
 void pass_camera_mode(std::int32_t mode) {
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle target = hooks.camera_target();
-    if (target != 0) hooks.set_camera_mode(target, mode);
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle target = hooks.player_record();
+    if (target != 0) hooks.set_camera_controller_mode(target, mode);
 }
 
 void pass_invincible(bool on) {
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle vehicle = hooks.player_vehicle();
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle vehicle = hooks.player_mech();
     if (vehicle != 0) hooks.set_invincible(vehicle, on && g_options.cheat_block == 0);
 }
 
 void pass_infinite_ammo(std::int32_t on) {
     if (g_options.cheat_block != 0) return;
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle vehicle = hooks.player_vehicle();
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle vehicle = hooks.player_mech();
     if (vehicle == 0) return;
-    const ObjectHandle weapons = hooks.vehicle_weapons(vehicle);
+    const ObjectHandle weapons = hooks.mech_weapons(vehicle);
     if (weapons != 0) hooks.set_infinite_ammo(weapons, on == 1);
 }
 
 void pass_sound_volume() {
-    options_hooks().set_sound_volume(g_options.sound_volume);
+    options_hooks()->set_sound_volume(g_options.sound_volume);
 }
 
 void pass_cd_volume() {
     const auto level = static_cast<std::int32_t>(g_options.cd_volume * 65535.0f);
-    options_hooks().set_music_volume(level, level);
+    options_hooks()->set_music_volume(level, level);
 }
 
 void set_slot(ControlSlot& slot, std::int32_t kind, float a, float b, float c) {
@@ -302,7 +298,7 @@ void in_game_mode_from_rules(const qrdr::Node* rules) {
     if (!display_modes_switch()) return;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (options_hooks().desktop_size(&width, &height)) {
+    if (options_hooks()->desktop_size(&width, &height)) {
         g_options.in_game_video_mode = 16;
         g_options.screen_width = width;
         g_options.screen_height = height;
@@ -311,7 +307,7 @@ void in_game_mode_from_rules(const qrdr::Node* rules) {
 
 // The text 4032, the default controls file name, cut to fit its buffer.
 std::string default_controls_name() {
-    const char* text = options_hooks().game_text(4032);
+    const char* text = options_hooks()->message_text(4032);
     if (text == nullptr) return {};
     return std::string(text, strnlen(text, sizeof(g_options.active_controls) - 1));
 }
@@ -361,130 +357,69 @@ void intensity_from_file(const qrdr::Node* tree, const char* key, IntensityRow* 
 
 }  // namespace
 
-// ---- The default hooks: each operation reports itself and answers 0.
+// ---- The default hooks.
 
-OptionsHooks::~OptionsHooks() = default;
+namespace {
 
-void OptionsHooks::report_old_routine(const char* name) {
-    std::printf("kv3: options hook not carried out: %s\n", name);
+// The number of operations: every row of the table is one virtual slot after
+// the destructor and the report, so a missing or extra row shifts every slot
+// after it.
+constexpr int kOperationCount = 0
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) +1
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) +1
+#include "korv3/options/options_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+    ;
+static_assert(kOperationCount == 35, "the options hooks have 35 operations, slots 2 to 36");
+
+// The labels of the operations whose default bodies are written below, taken
+// from the table so that each label is written once.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS)
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) [[maybe_unused]] constexpr const char* kLabel_##NAME = LABEL;
+#include "korv3/options/options_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+
+constinit OptionsHooks g_default_hooks;
+constinit qgame::HookSlot<OptionsHooks> g_hooks{&g_default_hooks};
+
+}  // namespace
+
+// The default bodies that only report.
+KV3_HOOK_DEFAULTS_BEGIN
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) KV3_HOOK_DEFINE(OptionsHooks, R, NAME, LABEL, PARAMS, ARGS)
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
+#include "korv3/options/options_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+KV3_HOOK_DEFAULTS_END
+
+// The default bodies that do more than report.
+
+// The camera's field of view: the callers divide by both answers, so they are
+// 1 until the camera is carried out; only the camera was an argument of the
+// old routine.
+void OptionsHooks::camera_fov(ObjectHandle camera, float* horizontal, float* vertical) {
+    qgame::Report<void>{this, kLabel_camera_fov}(camera);
+    if (horizontal != nullptr) *horizontal = 1.0f;
+    if (vertical != nullptr) *vertical = 1.0f;
 }
 
-ObjectHandle OptionsHooks::camera_target() {
-    report_old_routine("camera_target");
-    return 0;
-}
-ObjectHandle OptionsHooks::player_vehicle() {
-    report_old_routine("player_vehicle");
-    return 0;
-}
-void OptionsHooks::set_camera_mode(ObjectHandle, std::int32_t) {
-    report_old_routine("set_camera_mode");
-}
-void OptionsHooks::set_invincible(ObjectHandle, bool) {
-    report_old_routine("set_invincible");
-}
-ObjectHandle OptionsHooks::vehicle_weapons(ObjectHandle) {
-    report_old_routine("vehicle_weapons");
-    return 0;
-}
-void OptionsHooks::set_infinite_ammo(ObjectHandle, bool) {
-    report_old_routine("set_infinite_ammo");
-}
-void OptionsHooks::set_torso_auto_return(ObjectHandle, bool) {
-    report_old_routine("set_torso_auto_return");
-}
-void OptionsHooks::set_throttle_mode(ObjectHandle, std::int32_t) {
-    report_old_routine("set_throttle_mode");
-}
-void OptionsHooks::set_control_kind(ObjectHandle, std::int32_t) {
-    report_old_routine("set_control_kind");
-}
-void OptionsHooks::set_shadow_parts(bool) {
-    report_old_routine("set_shadow_parts");
-}
-void OptionsHooks::set_effects_detail(std::int32_t) {
-    report_old_routine("set_effects_detail");
-}
-bool OptionsHooks::shadows_available() {
-    report_old_routine("shadows_available");
-    return false;
-}
-bool OptionsHooks::hardware_mode() {
-    report_old_routine("hardware_mode");
-    return false;
-}
-bool OptionsHooks::capability_test(std::int32_t) {
-    report_old_routine("capability_test");
-    return false;
-}
-void OptionsHooks::set_shadow_level(std::int32_t) {
-    report_old_routine("set_shadow_level");
-}
-void OptionsHooks::set_camera_distance_scale(ObjectHandle, float) {
-    report_old_routine("set_camera_distance_scale");
-}
-void OptionsHooks::set_objects_distance_scale(float) {
-    report_old_routine("set_objects_distance_scale");
-}
-ObjectHandle OptionsHooks::find_object(std::int32_t, const char*) {
-    report_old_routine("find_object");
-    return 0;
-}
-void OptionsHooks::set_object_active(ObjectHandle, bool) {
-    report_old_routine("set_object_active");
-}
-void OptionsHooks::set_sound_volume(float) {
-    report_old_routine("set_sound_volume");
-}
-void OptionsHooks::set_music_volume(std::int32_t, std::int32_t) {
-    report_old_routine("set_music_volume");
-}
-void OptionsHooks::camera_view_values(ObjectHandle, float* first, float* second) {
-    report_old_routine("camera_view_values");
-    if (first != nullptr) *first = 0.0f;
-    if (second != nullptr) *second = 0.0f;
-}
-void OptionsHooks::set_camera_view(ObjectHandle, float, float) {
-    report_old_routine("set_camera_view");
-}
-void OptionsHooks::set_render_size(ObjectHandle, std::int32_t, std::int32_t) {
-    report_old_routine("set_render_size");
-}
-void OptionsHooks::set_render_origin(ObjectHandle, std::int32_t, std::int32_t) {
-    report_old_routine("set_render_origin");
-}
-void OptionsHooks::set_display_size(ObjectHandle, std::int32_t, std::int32_t) {
-    report_old_routine("set_display_size");
-}
-void OptionsHooks::set_display_origin(ObjectHandle, std::int32_t, std::int32_t) {
-    report_old_routine("set_display_origin");
-}
-void OptionsHooks::screen_size_notice(std::int32_t, std::int32_t) {
-    report_old_routine("screen_size_notice");
-}
+// Without a window there is no desktop to measure; the caller keeps its own
+// screen size. Nothing is reported: the old routine answered this itself.
 bool OptionsHooks::desktop_size(std::int32_t*, std::int32_t*) {
-    report_old_routine("desktop_size");
     return false;
 }
-qrdr::Node* OptionsHooks::load_reader_file(const char*) {
-    report_old_routine("load_reader_file");
-    return nullptr;
+
+// Reader files need nothing of the game: the default reads them itself.
+qrdr::Node* OptionsHooks::read_reader_file(const char* name) {
+    if (name == nullptr) return nullptr;
+    return qrdr::load_entry(name);
 }
-void OptionsHooks::free_reader_file(qrdr::Node*) {
-    report_old_routine("free_reader_file");
-}
-const char* OptionsHooks::game_text(std::int32_t) {
-    report_old_routine("game_text");
-    return nullptr;
-}
-void OptionsHooks::register_control_settings() {
-    report_old_routine("register_control_settings");
-}
-void OptionsHooks::load_controls_file(const char*) {
-    report_old_routine("load_controls_file");
-}
-void OptionsHooks::options_saved() {
-    report_old_routine("options_saved");
+
+void OptionsHooks::free_reader_node(qrdr::Node* node) {
+    qrdr::free_node(node);
 }
 
 // ---- The block and the hooks.
@@ -507,12 +442,12 @@ Options& options_block() {
     return g_options;
 }
 
-OptionsHooks& options_hooks() {
-    return g_options.hooks != nullptr ? *g_options.hooks : default_hooks();
+OptionsHooks* options_hooks() {
+    return g_hooks.get();
 }
 
-void set_options_hooks(OptionsHooks* hooks) {
-    g_options.hooks = hooks;
+void options_hooks_install(OptionsHooks* hooks) {
+    g_hooks.install(hooks);
 }
 
 void set_player_control_record(ControlRecord* record) {
@@ -556,10 +491,10 @@ void set_intensity(std::int32_t level) {
     g_options.intensity = level;
     const int row_index = level < 0 ? 0 : (level > 2 ? 2 : level);
     IntensityRow row = kIntensityTable[row_index];
-    OptionsHooks& hooks = options_hooks();
-    if (qrdr::Node* tree = hooks.load_reader_file("intensity.qrd")) {
+    OptionsHooks& hooks = *options_hooks();
+    if (qrdr::Node* tree = hooks.read_reader_file("intensity.qrd")) {
         intensity_from_file(tree, kIntensityKeys[row_index], &row);
-        hooks.free_reader_file(tree);
+        hooks.free_reader_node(tree);
     }
     g_options.intensity_scales[0] = row.numbers[0];
     g_options.intensity_scales[1] = row.numbers[1];
@@ -646,9 +581,9 @@ std::int32_t heat_management() {
 
 void set_torso_auto_return(std::int32_t on) {
     g_options.game_options = with_bit(g_options.game_options, kOptTorsoAutoReturn, on != 0);
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle vehicle = hooks.player_vehicle();
-    if (vehicle != 0) hooks.set_torso_auto_return(vehicle, on == 1);
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle vehicle = hooks.player_mech();
+    if (vehicle != 0) hooks.set_torso_return(vehicle, on == 1);
 }
 
 std::int32_t torso_auto_return() {
@@ -657,9 +592,9 @@ std::int32_t torso_auto_return() {
 
 void set_throttle_constant(std::int32_t on) {
     g_options.game_options = with_bit(g_options.game_options, kOptThrottleConstant, on != 0);
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle vehicle = hooks.player_vehicle();
-    if (vehicle != 0) hooks.set_throttle_mode(vehicle, on != 0 ? 0 : 1);
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle vehicle = hooks.player_mech();
+    if (vehicle != 0) hooks.set_throttle_hold(vehicle, on != 0 ? 0 : 1);
 }
 
 std::int32_t throttle_constant() {
@@ -669,9 +604,9 @@ std::int32_t throttle_constant() {
 void set_use_joystick(std::int32_t on) {
     g_options.game_options = with_bit(g_options.game_options, kOptUseJoystick, on != 0);
     set_control_axes(on != 0);
-    OptionsHooks& hooks = options_hooks();
-    const ObjectHandle vehicle = hooks.player_vehicle();
-    if (vehicle != 0) hooks.set_control_kind(vehicle, on != 0 ? 6 : 3);
+    OptionsHooks& hooks = *options_hooks();
+    const ObjectHandle vehicle = hooks.player_mech();
+    if (vehicle != 0) hooks.set_mech_flags(vehicle, on != 0 ? 6 : 3);
 }
 
 std::int32_t use_joystick() {
@@ -688,7 +623,7 @@ std::int32_t kv2_jump_jets() {
 
 void set_shadow_parts(std::int32_t on) {
     g_options.shadow_parts[half()] = on;
-    options_hooks().set_shadow_parts(on != 0);
+    options_hooks()->set_shadow_parts(on != 0);
 }
 
 std::int32_t shadow_parts() {
@@ -775,10 +710,10 @@ int read_detail_settings(const char* detail_file) {
     o.machine = MachineInfo{};
     o.cmd_map = nullptr;
     o.hw = 0;
-    OptionsHooks& hooks = options_hooks();
+    OptionsHooks& hooks = *options_hooks();
     qrdr::Node* rules = nullptr;
     if (detail_file != nullptr) {
-        rules = hooks.load_reader_file(detail_file);
+        rules = hooks.read_reader_file(detail_file);
         if (rules == nullptr) return 0;
     }
     std::memcpy(&o.machine, settings_defaults(), sizeof(o.machine));
@@ -824,19 +759,19 @@ int read_detail_settings(const char* detail_file) {
     std::memset(o.active_controls, 0, sizeof(o.active_controls));
     std::memcpy(o.active_controls, controls.data(), controls.size());
 
-    hooks.register_control_settings();
+    hooks.controls_defaults();
     o.cmd_map = find_setting("DefaultCmdMap");
 
     settings_load();
     // A saved name may fill the whole buffer; the controls loader needs its end.
     o.active_controls[sizeof(o.active_controls) - 1] = '\0';
-    hooks.load_controls_file(o.active_controls);
+    hooks.read_controls(o.active_controls);
 
     o.camera[2] = 0;
     o.render.handle = 0;
     o.display.handle = 0;
     o.window.handle = 0;
-    if (rules != nullptr) hooks.free_reader_file(rules);
+    if (rules != nullptr) hooks.free_reader_node(rules);
     return 1;
 }
 
@@ -856,7 +791,7 @@ void apply_options() {
     set_torso_auto_return(torso_auto_return());
     set_throttle_constant(throttle_constant());
     const int h = half();
-    options_hooks().set_shadow_parts(o.shadow_parts[h] != 0);
+    options_hooks()->set_shadow_parts(o.shadow_parts[h] != 0);
     pass_effects_level(o.effects_level[h]);
     pass_object_lod(o.object_lod[h]);
     switch_sunlight(o.gfx_flags[h]);
@@ -870,13 +805,13 @@ void apply_options() {
 
 void save_options() {
     if (!settings_save()) std::printf("kv3: the options could not be written to settings.reg\n");
-    options_hooks().options_saved();
+    options_hooks()->controls_clear();
 }
 
 bool reset_detail_defaults(DetailResetFacade* facade, std::string* error) {
     Options& o = g_options;
-    OptionsHooks& hooks = options_hooks();
-    qrdr::Node* rules = hooks.load_reader_file("detail.qrd");
+    OptionsHooks& hooks = *options_hooks();
+    qrdr::Node* rules = hooks.read_reader_file("detail.qrd");
     detail_halves(rules, false);
     options_word_from_rules(rules);
     o.mouse_accel_x = o.mouse_accel_y = o.joy_accel_x = o.joy_accel_y = 1.3f;
@@ -889,7 +824,7 @@ bool reset_detail_defaults(DetailResetFacade* facade, std::string* error) {
         o.screen_height = 1080;
     }
     in_game_mode_from_rules(rules);
-    if (rules != nullptr) hooks.free_reader_file(rules);
+    if (rules != nullptr) hooks.free_reader_node(rules);
     if (facade == nullptr) return true;
     facade->reset_controls("keys\\" + default_controls_name() + ".qrd");
     if (!facade->save_settings()) {

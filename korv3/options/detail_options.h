@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "draxel/qgame/hook_form.h"
 #include "korv3/options/video_modes.h"
 
 namespace qrdr {
@@ -43,52 +44,21 @@ MachineInfo make_machine_info(std::int64_t ram_mb);
 // Handles of game objects; 0 means none.
 using ObjectHandle = std::int32_t;
 
-// How the options module reaches the game. Every operation of this base class
-// reports itself (as not carried out) through `report_old_routine` and answers 0.
-class OptionsHooks {
+// How the options module reaches the game. Each operation stands for one
+// routine of the old program; its default body reports that routine's label
+// through slot 1 and answers 0, so the options run before the game side is
+// carried out and every call still lacking a port is counted by the engine's
+// reporter. The operations and their labels are listed once, in
+// options_hooks.def.
+class OptionsHooks : public qgame::Unported {
 public:
-    virtual ~OptionsHooks();
-    // Told the name of every operation that has no implementation.
-    virtual void report_old_routine(const char* name);
-    virtual ObjectHandle camera_target();
-    virtual ObjectHandle player_vehicle();
-    virtual void set_camera_mode(ObjectHandle target, std::int32_t mode);
-    virtual void set_invincible(ObjectHandle vehicle, bool on);
-    virtual ObjectHandle vehicle_weapons(ObjectHandle vehicle);
-    virtual void set_infinite_ammo(ObjectHandle weapons, bool on);
-    virtual void set_torso_auto_return(ObjectHandle vehicle, bool on);
-    virtual void set_throttle_mode(ObjectHandle vehicle, std::int32_t value);
-    virtual void set_control_kind(ObjectHandle vehicle, std::int32_t kind);  // 6 joystick, 3 without
-    virtual void set_shadow_parts(bool on);
-    virtual void set_effects_detail(std::int32_t detail);  // 0 to 2
-    virtual bool shadows_available();
-    virtual bool hardware_mode();
-    virtual bool capability_test(std::int32_t which);
-    virtual void set_shadow_level(std::int32_t level);
-    virtual void set_camera_distance_scale(ObjectHandle camera, float scale);
-    virtual void set_objects_distance_scale(float scale);
-    virtual ObjectHandle find_object(std::int32_t kind, const char* name);
-    virtual void set_object_active(ObjectHandle object, bool on);
-    virtual void set_sound_volume(float volume);                           // 0 to 1
-    virtual void set_music_volume(std::int32_t left, std::int32_t right);  // 0 to 65535
-    // Both 1 when there is no such camera.
-    virtual void camera_view_values(ObjectHandle camera, float* first, float* second);
-    virtual void set_camera_view(ObjectHandle camera, float horizontal, float vertical);
-    virtual void set_render_size(ObjectHandle render, std::int32_t width, std::int32_t height);
-    virtual void set_render_origin(ObjectHandle render, std::int32_t x, std::int32_t y);
-    virtual void set_display_size(ObjectHandle display, std::int32_t width, std::int32_t height);
-    virtual void set_display_origin(ObjectHandle display, std::int32_t x, std::int32_t y);
-    virtual void screen_size_notice(std::int32_t width, std::int32_t height);
-    virtual bool desktop_size(std::int32_t* width, std::int32_t* height);
-    // A reader file by game path as a node tree (freed with free_reader_file), or null.
-    virtual qrdr::Node* load_reader_file(const char* game_path);
-    virtual void free_reader_file(qrdr::Node* tree);
-    // A game text by number, or null.
-    virtual const char* game_text(std::int32_t number);
-    virtual void register_control_settings();
-    virtual void load_controls_file(const char* path);
-    // The closing call after the options are saved.
-    virtual void options_saved();
+    constexpr OptionsHooks() = default;
+
+#define KV3_HOOK KV3_HOOK_DECLARE
+#define KV3_HOOK_OWN KV3_HOOK_OWN_DECLARE
+#include "korv3/options/options_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
 };
 
 // Bits of `Options::game_options`.
@@ -145,16 +115,16 @@ struct Options {
     std::uint8_t intensity_flag_a, intensity_flag_b;
     std::uint8_t cheat_mark;   // set whenever a cheat is switched on (or heat management off)
     std::uint8_t cheat_block;  // while set, the cheats are not passed to the player's vehicle
-    OptionsHooks* hooks;       // null: the built-in default
 };
 
 // The process's block.
 Options& options_block();
 
-// The installed hooks, or the built-in default.
-OptionsHooks& options_hooks();
-// Installs the hooks (not owned); null installs the built-in default.
-void set_options_hooks(OptionsHooks* hooks);
+// The options module's current hooks; never null.
+OptionsHooks* options_hooks();
+// Makes `hooks` (not owned) the current hooks; null puts back the module's
+// default instance (an instance of OptionsHooks itself).
+void options_hooks_install(OptionsHooks* hooks);
 
 // One slot of the player's control record (its kinds belong to the vehicle
 // controls).

@@ -90,16 +90,16 @@ void place_rect(ScreenRect& r, std::int32_t x0, std::int32_t y0, std::int32_t wi
 }
 
 void give_render_size(const ScreenRect& r) {
-    if (r.handle != 0) options_hooks().set_render_size(r.handle, r.width, r.height);
+    if (r.handle != 0) options_hooks()->set_window_size(r.handle, r.width, r.height);
 }
 void give_render_origin(const ScreenRect& r) {
-    if (r.handle != 0) options_hooks().set_render_origin(r.handle, r.x0, r.y0);
+    if (r.handle != 0) options_hooks()->set_window_origin(r.handle, r.x0, r.y0);
 }
 void give_display_size(const ScreenRect& r) {
-    if (r.handle != 0) options_hooks().set_display_size(r.handle, r.width, r.height);
+    if (r.handle != 0) options_hooks()->set_display_size(r.handle, r.width, r.height);
 }
 void give_display_origin(const ScreenRect& r) {
-    if (r.handle != 0) options_hooks().set_display_origin(r.handle, r.x0, r.y0);
+    if (r.handle != 0) options_hooks()->set_display_origin(r.handle, r.x0, r.y0);
 }
 
 // A 32-bit product as the old program formed it: wrapped, not overflowing.
@@ -151,7 +151,7 @@ void set_video_mode(std::int32_t mode) {
         o.half_size = 0;
     }
 
-    options_hooks().screen_size_notice(o.display.width, o.display.height);
+    options_hooks()->set_input_screen(o.display.width, o.display.height);
 }
 
 std::int32_t video_mode() {
@@ -220,10 +220,10 @@ void set_camera_handle(std::int32_t handle) {
     Options& o = options_block();
     o.camera[2] = static_cast<std::uint32_t>(handle);
     if (handle == 0) return;
-    OptionsHooks& hooks = options_hooks();
+    OptionsHooks& hooks = *options_hooks();
     float first = 1.0f;
     float second = 1.0f;
-    hooks.camera_view_values(handle, &first, &second);
+    hooks.camera_fov(handle, &first, &second);
     const double v = second;
     const double width = o.render.width;
     const double height = o.render.height;
@@ -240,7 +240,7 @@ void set_camera_handle(std::int32_t handle) {
     } else {
         h = width * v / height;
     }
-    hooks.set_camera_view(handle, static_cast<float>(h), second);
+    hooks.set_camera_fov(handle, static_cast<float>(h), second);
 }
 
 bool screen_scaling_active() {

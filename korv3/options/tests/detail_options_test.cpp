@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,28 +40,33 @@ public:
     bool desktop = false;
     int loaded = 0, freed = 0;
 
-    void report_old_routine(const char* name) override { calls.push_back(std::string("old:") + name); }
-    korv3::ObjectHandle camera_target() override { return target; }
-    korv3::ObjectHandle player_vehicle() override { return vehicle; }
-    void set_camera_mode(korv3::ObjectHandle, std::int32_t mode) override { log("camera_mode", mode); }
+    std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+        calls.push_back(std::string("old:") + name);
+        return 0;
+    }
+    korv3::ObjectHandle player_record() override { return target; }
+    korv3::ObjectHandle player_mech() override { return vehicle; }
+    void set_camera_controller_mode(korv3::ObjectHandle, std::int32_t mode) override {
+        log("camera_mode", mode);
+    }
     void set_invincible(korv3::ObjectHandle, bool on) override { log("invincible", on); }
-    korv3::ObjectHandle vehicle_weapons(korv3::ObjectHandle) override { return weapons; }
+    korv3::ObjectHandle mech_weapons(korv3::ObjectHandle) override { return weapons; }
     void set_infinite_ammo(korv3::ObjectHandle, bool on) override { log("ammo", on); }
-    void set_torso_auto_return(korv3::ObjectHandle, bool on) override { log("torso", on); }
-    void set_throttle_mode(korv3::ObjectHandle, std::int32_t v) override { log("throttle", v); }
-    void set_control_kind(korv3::ObjectHandle, std::int32_t kind) override { log("control_kind", kind); }
+    void set_torso_return(korv3::ObjectHandle, bool on) override { log("torso", on); }
+    void set_throttle_hold(korv3::ObjectHandle, std::int32_t v) override { log("throttle", v); }
+    void set_mech_flags(korv3::ObjectHandle, std::int32_t kind) override { log("control_kind", kind); }
     void set_shadow_parts(bool on) override { log("shadow_parts", on); }
     void set_effects_detail(std::int32_t d) override { log("effects", d); }
-    bool shadows_available() override { return shadows; }
-    bool hardware_mode() override { return hardware; }
-    bool capability_test(std::int32_t) override { return capability; }
-    void set_shadow_level(std::int32_t level) override { log("shadow", level); }
-    void set_camera_distance_scale(korv3::ObjectHandle, float s) override { logf("camera_scale", s); }
-    void set_objects_distance_scale(float s) override { logf("objects_scale", s); }
-    korv3::ObjectHandle find_object(std::int32_t kind, const char* name) override {
+    std::int32_t hardware_3d() override { return shadows ? 1 : 0; }
+    std::int32_t window_mode_set() override { return hardware ? 1 : 0; }
+    std::int32_t has_capability(std::int32_t) override { return capability ? 1 : 0; }
+    void set_view_draw(std::int32_t level) override { log("shadow", level); }
+    void set_camera_lod(korv3::ObjectHandle, float s) override { logf("camera_scale", s); }
+    void set_mech_lod(float s) override { logf("objects_scale", s); }
+    korv3::ObjectHandle find_node(std::int32_t kind, const char* name) override {
         return kind == 6 && std::strcmp(name, "sunlight") == 0 ? sun : 0;
     }
-    void set_object_active(korv3::ObjectHandle, bool on) override { log("sun", on); }
+    void set_node_active(korv3::ObjectHandle, bool on) override { log("sun", on); }
     void set_sound_volume(float v) override { logf("sound", v); }
     void set_music_volume(std::int32_t l, std::int32_t r) override {
         calls.push_back("music " + std::to_string(l) + " " + std::to_string(r));
@@ -70,20 +77,20 @@ public:
         *h = 1440;
         return true;
     }
-    qrdr::Node* load_reader_file(const char* path) override {
+    qrdr::Node* read_reader_file(const char* path) override {
         auto it = files.find(path);
         if (it == files.end()) return nullptr;
         ++loaded;
         return parse(it->second);
     }
-    void free_reader_file(qrdr::Node* tree) override {
+    void free_reader_node(qrdr::Node* tree) override {
         ++freed;
         qrdr::free_node(tree);
     }
-    const char* game_text(std::int32_t number) override { return number == 4032 ? "default" : nullptr; }
-    void register_control_settings() override { korv3::register_setting("DefaultCmdMap", 7, 16, 2, nullptr); }
-    void load_controls_file(const char* path) override { calls.push_back(std::string("controls ") + path); }
-    void options_saved() override { calls.push_back("saved"); }
+    const char* message_text(std::int32_t number) override { return number == 4032 ? "default" : nullptr; }
+    void controls_defaults() override { korv3::register_setting("DefaultCmdMap", 7, 16, 2, nullptr); }
+    void read_controls(const char* path) override { calls.push_back(std::string("controls ") + path); }
+    void controls_clear() override { calls.push_back("saved"); }
 
     bool called(const std::string& call) const {
         for (const std::string& c : calls) {
@@ -112,11 +119,11 @@ protected:
         machine_ = korv3::make_machine_info(8192);
         korv3::settings_init("Maker", "Game", "1.0", &machine_, 0xFFFFFFFFu);
         korv3::set_settings_store(nullptr);
-        korv3::set_options_hooks(&hooks_);
+        korv3::options_hooks_install(&hooks_);
         korv3::set_player_control_record(nullptr);
     }
     void TearDown() override {
-        korv3::set_options_hooks(nullptr);
+        korv3::options_hooks_install(nullptr);
         korv3::set_settings_store(nullptr);
         korv3::settings_shutdown();
     }
@@ -539,13 +546,142 @@ TEST_F(DetailOptions, ResetToTheDetailDefaults) {
     EXPECT_EQ(error, "the settings could not be written to settings.reg");
 }
 
+// Keeps every default and records what reaches its slot 1.
+class RecordingHooks : public korv3::OptionsHooks {
+public:
+    struct Seen {
+        std::string label;
+        std::vector<qgame::UnportedArg> args;
+    };
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        seen.push_back({name, std::vector<qgame::UnportedArg>(args.begin, args.end)});
+        return 0;
+    }
+    std::vector<Seen> seen;
+};
+
 TEST_F(DetailOptions, DefaultHooksReportThemselves) {
-    korv3::set_options_hooks(nullptr);
-    testing::internal::CaptureStdout();
+    RecordingHooks recording;
+    korv3::options_hooks_install(&recording);
     korv3::set_sound_volume(0.5f);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("set_sound_volume"), std::string::npos);
     EXPECT_FLOAT_EQ(korv3::sound_volume(), 0.5f);
+    ASSERT_EQ(recording.seen.size(), 1u);
+    EXPECT_EQ(recording.seen[0].label, "0x0056f260");
+    ASSERT_EQ(recording.seen[0].args.size(), 1u);
+    EXPECT_EQ(recording.seen[0].args[0].value, 0x3f000000u);
+}
+
+TEST_F(DetailOptions, DefaultHooksReportTheirLabelsAndArguments) {
+    RecordingHooks r;
+    korv3::OptionsHooks& h = r;
+    float fov_h = 7.0f, fov_v = 7.0f;
+    struct Row {
+        const char* label;
+        std::vector<std::uint32_t> values;
+    };
+    // Every default answers 0 (null for the text).
+    EXPECT_EQ(h.player_record(), 0);
+    EXPECT_EQ(h.player_mech(), 0);
+    h.set_camera_controller_mode(5, 2);
+    h.set_invincible(3, true);
+    EXPECT_EQ(h.mech_weapons(3), 0);
+    h.set_infinite_ammo(4, false);
+    h.set_torso_return(3, true);
+    h.set_throttle_hold(3, 1);
+    h.set_mech_flags(3, 6);
+    h.set_shadow_parts(true);
+    h.set_effects_detail(2);
+    EXPECT_EQ(h.hardware_3d(), 0);
+    EXPECT_EQ(h.window_mode_set(), 0);
+    EXPECT_EQ(h.has_capability(3), 0);
+    h.set_view_draw(-1);
+    h.set_camera_lod(9, 1.0f);
+    h.set_mech_lod(2.0f);
+    EXPECT_EQ(h.find_node(6, "sunlight"), 0);
+    h.set_node_active(8, false);
+    h.set_sound_volume(1.0f);
+    h.set_music_volume(32767, 65535);
+    h.camera_fov(9, &fov_h, &fov_v);
+    h.set_camera_fov(9, 1.0f, 0.5f);
+    h.set_window_size(21, 640, 480);
+    h.set_window_origin(21, 0, 0);
+    h.set_display_size(22, 640, 480);
+    h.set_display_origin(22, 1, 2);
+    h.set_input_screen(800, 600);
+    EXPECT_EQ(h.message_text(4032), nullptr);
+    h.controls_defaults();
+    h.read_controls("keys\\default.qrd");
+    h.controls_clear();
+    const Row expected[] = {
+        {"[0x005f4c8c]", {}},
+        {"[[0x0060861c]+0x14]", {}},
+        {"0x0040ae70", {5, 2}},
+        {"mech+0x630=", {3, 1}},
+        {"[mech+0xd4]", {3}},
+        {"0x004b0220", {4, 0}},
+        {"[mech+0x39c]+0xa0=", {3, 1}},
+        {"[mech+0x37c]+0x3f=", {3, 1}},
+        {"0x0041cf30", {3, 6}},
+        {"0x004e6920", {1}},
+        {"0x00508fb0", {2}},
+        {"[0x0072f348]", {}},
+        {"0x00579ea0", {}},
+        {"0x00579b70", {3}},
+        {"0x00526a70", {0xffffffffu}},
+        {"0x004f3ff0", {9, 0x3f800000u}},
+        {"0x00430440", {0x40000000u}},
+        {"0x004f7fe0", {6, 0}},
+        {"0x004eb170", {8, 0}},
+        {"0x0056f260", {0x3f800000u}},
+        {"0x004ac230", {32767, 65535}},
+        {"0x004f3ee0", {9}},
+        {"0x004f3d90", {9, 0x3f800000u, 0x3f000000u}},
+        {"0x004f9fa0", {21, 640, 480}},
+        {"0x004fa0b0", {21, 0, 0}},
+        {"0x004fa580", {22, 640, 480}},
+        {"0x004fa600", {22, 1, 2}},
+        {"0x0051b590", {800, 600}},
+        {"0x00576040", {4032}},
+        {"0x00411150", {}},
+        {"0x004120a0", {0}},
+        {"0x00410a80", {}},
+    };
+    ASSERT_EQ(r.seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < r.seen.size(); ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(r.seen[i].label, expected[i].label);
+        ASSERT_EQ(r.seen[i].args.size(), expected[i].values.size());
+        for (std::size_t k = 0; k < expected[i].values.size(); ++k)
+            EXPECT_EQ(r.seen[i].args[k].value, expected[i].values[k]);
+    }
+    EXPECT_STREQ(r.seen[17].args[1].text, "sunlight");
+    EXPECT_STREQ(r.seen[30].args[0].text, "keys\\default.qrd");
+    // The field of view answers 1 for both angles.
+    EXPECT_EQ(fov_h, 1.0f);
+    EXPECT_EQ(fov_v, 1.0f);
+}
+
+TEST_F(DetailOptions, DefaultDesktopSizeAndReaderFilesNeedNoReport) {
+    RecordingHooks r;
+    std::int32_t w = 5, h = 6;
+    EXPECT_FALSE(r.desktop_size(&w, &h));
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 6);
+    EXPECT_EQ(r.read_reader_file(nullptr), nullptr);
+    r.free_reader_node(nullptr);
+    EXPECT_TRUE(r.seen.empty());
+}
+
+TEST_F(DetailOptions, InstallingNullPutsTheDefaultBack) {
+    korv3::options_hooks_install(nullptr);
+    korv3::OptionsHooks* fallback = korv3::options_hooks();
+    ASSERT_NE(fallback, nullptr);
+    korv3::options_hooks_install(&hooks_);
+    EXPECT_EQ(korv3::options_hooks(), &hooks_);
+    korv3::options_hooks_install(nullptr);
+    EXPECT_EQ(korv3::options_hooks(), fallback);
+    // The default answers 0 and reports to nobody.
+    EXPECT_EQ(fallback->player_mech(), 0);
 }
 
 }  // namespace

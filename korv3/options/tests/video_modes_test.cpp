@@ -23,7 +23,7 @@ public:
     float given_h = 0.0f;
     float given_v = 0.0f;
 
-    void camera_view_values(ObjectHandle camera, float* first, float* second) override {
+    void camera_fov(ObjectHandle camera, float* first, float* second) override {
         calls.push_back("view_values " + std::to_string(camera));
         if (has_camera) {
             *first = view_first;
@@ -33,16 +33,16 @@ public:
             *second = 1.0f;
         }
     }
-    void set_camera_view(ObjectHandle camera, float horizontal, float vertical) override {
+    void set_camera_fov(ObjectHandle camera, float horizontal, float vertical) override {
         calls.push_back("set_view " + std::to_string(camera));
         given_h = horizontal;
         given_v = vertical;
     }
-    void set_render_size(ObjectHandle r, std::int32_t w, std::int32_t h) override {
+    void set_window_size(ObjectHandle r, std::int32_t w, std::int32_t h) override {
         calls.push_back("render_size " + std::to_string(r) + " " + std::to_string(w) + "x" +
                         std::to_string(h));
     }
-    void set_render_origin(ObjectHandle r, std::int32_t x, std::int32_t y) override {
+    void set_window_origin(ObjectHandle r, std::int32_t x, std::int32_t y) override {
         calls.push_back("render_origin " + std::to_string(r) + " " + std::to_string(x) + "," +
                         std::to_string(y));
     }
@@ -54,7 +54,7 @@ public:
         calls.push_back("display_origin " + std::to_string(d) + " " + std::to_string(x) + "," +
                         std::to_string(y));
     }
-    void screen_size_notice(std::int32_t w, std::int32_t h) override {
+    void set_input_screen(std::int32_t w, std::int32_t h) override {
         calls.push_back("notice " + std::to_string(w) + "x" + std::to_string(h));
     }
 };
@@ -73,10 +73,10 @@ protected:
         options_block().screen_height = 1080;
         options_block().camera[2] = 0;
         switches().display_modes = 1;
-        set_options_hooks(&hooks_);
+        options_hooks_install(&hooks_);
     }
     void TearDown() override {
-        set_options_hooks(nullptr);
+        options_hooks_install(nullptr);
         options_block() = saved_block_;
         switches() = saved_switches_;
     }
