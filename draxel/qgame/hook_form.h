@@ -125,6 +125,16 @@ private:
     R CLASS::NAME PARAMS {                                   \
         return VALUE;                                        \
     }
+// Expansions an interface's .cpp uses over its own table: counting the rows
+// (every row is one virtual slot, so a missing or extra row shifts every slot
+// after it) and naming the labels of the rows whose default bodies are written
+// by hand (kLabel_<name>), so that each label is written once, in the table.
+#define KV3_HOOK_COUNT(R, NAME, LABEL, PARAMS, ARGS) +1
+#define KV3_HOOK_OWN_COUNT(R, NAME, LABEL, PARAMS) +1
+#define KV3_HOOK_SKIP(R, NAME, LABEL, PARAMS, ARGS)
+#define KV3_HOOK_OWN_LABEL(R, NAME, LABEL, PARAMS) \
+    [[maybe_unused]] constexpr const char* kLabel_##NAME = LABEL;
+
 // Around the default bodies in an interface's .cpp: a default reports only the
 // arguments the old routine took, so the others (out-parameters, records) go
 // unused there.

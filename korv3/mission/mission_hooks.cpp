@@ -8,8 +8,8 @@ namespace {
 // the destructor and the report, so a missing or extra row shifts every slot
 // after it.
 constexpr int kOperationCount = 0
-#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) +1
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) +1
+#define KV3_HOOK KV3_HOOK_COUNT
+#define KV3_HOOK_OWN KV3_HOOK_OWN_COUNT
 #include "korv3/mission/mission_hooks.def"
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
@@ -18,8 +18,8 @@ static_assert(kOperationCount == 193, "the mission hooks have 193 operations, sl
 
 // The labels of the operations whose default bodies are written below, taken
 // from the table so that each label is written once.
-#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS)
-#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) [[maybe_unused]] constexpr const char* kLabel_##NAME = LABEL;
+#define KV3_HOOK KV3_HOOK_SKIP
+#define KV3_HOOK_OWN KV3_HOOK_OWN_LABEL
 #include "korv3/mission/mission_hooks.def"
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
