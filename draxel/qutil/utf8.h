@@ -1,13 +1,11 @@
 #pragma once
-// The one UTF-8 encoder of the program's text readers.
+// The engine's text readers write code points with the program's one UTF-8
+// encoder.
 
-#include <cstdint>
-#include <string>
+#include "platform/utf8.h"
 
 namespace qutl {
 
-// Appends a code point in UTF-8: one byte below 0x80, two below 0x800, three up
-// to 0xFFFF (lone surrogates included, as the JSON readers want them), four above.
-void append_utf8(std::string& out, std::uint32_t code_point);
+using platform::append_utf8;
 
 }  // namespace qutl

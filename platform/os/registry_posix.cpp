@@ -4,6 +4,8 @@
 
 #include "platform/os/registry.h"
 
+#include "platform/utf8.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,24 +33,6 @@ bool equal_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The editor's default export form is UTF-16 little-endian with a byte-order
 // mark; it becomes UTF-8 here, unpaired surrogates becoming U+FFFD.
 std::string utf16le_to_utf8(std::string_view bytes) {
@@ -64,13 +48,13 @@ std::string utf16le_to_utf8(std::string_view bytes) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
             const std::uint32_t lo = unit(i + 1);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                platform::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        append_utf8(out, u);
+        platform::append_utf8(out, u);
     }
     return out;
 }
@@ -123,7 +107,7 @@ bool read_quoted(std::string_view s, std::size_t& pos, std::string& out) {
                     out += 'x';
                 } else {
                     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-                    append_utf8(out, cp);
+                    platform::append_utf8(out, cp);
                 }
                 break;
             }

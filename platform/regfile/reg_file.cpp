@@ -3,6 +3,8 @@
 
 #include "platform/regfile/reg_file.h"
 
+#include "platform/utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,22 +56,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The editor's default export form is UTF-16 little-endian with a byte-order
 // mark. Each unit below 0x100 becomes its one byte, which is what the game's
 // 8-bit names are compared with; a trailing odd byte is dropped.
@@ -97,13 +83,13 @@ std::string decode(std::string_view bytes) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
             const std::uint32_t lo = unit(i + 1);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                platform::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        append_utf8(out, u);
+        platform::append_utf8(out, u);
     }
     return out;
 }

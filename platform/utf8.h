@@ -1,8 +1,16 @@
-#include "draxel/qutil/utf8.h"
+#pragma once
+// The one UTF-8 encoder of the program: the lowest layer holds it so that the
+// platform's readers (registry files, settings.reg) and the engine's text
+// readers all write code points the same way.
 
-namespace qutl {
+#include <cstdint>
+#include <string>
 
-void append_utf8(std::string& out, std::uint32_t cp) {
+namespace platform {
+
+// Appends a code point in UTF-8: one byte below 0x80, two below 0x800, three up
+// to 0xFFFF (lone surrogates included, as the JSON readers want them), four above.
+inline void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -20,4 +28,4 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-}  // namespace qutl
+}  // namespace platform
