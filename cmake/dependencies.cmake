@@ -11,3 +11,16 @@ endif()
 if(KV3_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# SDL3 (built by scripts/setup.sh) for the front end; glslang compiles the
+# renderer's shaders to SPIR-V at build time.
+find_package(SDL3 CONFIG REQUIRED)
+find_program(KV3_GLSLANG NAMES glslangValidator glslang REQUIRED)
+
+# The X libraries SDL loads at run time: test programs that open SDL link them
+# so that they stay loaded and the leak checker can name what they keep.
+if(KV3_TESTS)
+  find_package(X11 REQUIRED)
+  set(KV3_SDL_TEST_LIBS X11::X11 X11::Xext X11::Xrandr X11::Xcursor X11::Xfixes X11::Xi X11::Xss
+      X11::xkbcommon X11::Xrender X11::Xinerama)
+endif()

@@ -37,15 +37,22 @@ function(kv3_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE kv3_options ${A_PRIVATE})
 endfunction()
 
-# kv3_test(<name> SOURCES ... DEPS ...)
+# kv3_test(<name> [SDL] SOURCES ... DEPS ...)
 # A GoogleTest program beside its module; each test case becomes one CTest test
-# so that ctest -j runs them in parallel.
+# so that ctest -j runs them in parallel. SDL marks programs that open SDL's
+# video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
+# view of the system libraries, the dummy sound driver).
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(A_SDL)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/sdl_test_env.cpp)
+    target_link_libraries(${name} PRIVATE ${KV3_SDL_TEST_LIBS})
+    target_link_options(${name} PRIVATE LINKER:--no-as-needed)
+  endif()
   target_link_libraries(${name} PRIVATE kv3_options kv3_testing ${A_DEPS} GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus")
@@ -66,4 +73,32 @@ function(kv3_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kv3_options ${A_DEPS} benchmark::benchmark)
+endfunction()
+
+# kv3_spirv(<target> SHADERS <file:entry> ...)
+# Compiles GLSL shaders to SPIR-V at build time with glslang and embeds the
+# words in generated headers: <build>/generated/<folder of the target>/shaders/
+# <entry>_spirv.h holding `const uint32_t kv3_<entry>_spirv[]`. Each program's
+# entry point is named after it, as the drivers that take other formats expect.
+function(kv3_spirv target)
+  cmake_parse_arguments(A "" "" "SHADERS;DEPENDS" ${ARGN})
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(out_dir "${PROJECT_BINARY_DIR}/generated/${rel}/shaders")
+  set(outputs)
+  foreach(item IN LISTS A_SHADERS)
+    string(REPLACE ":" ";" parts "${item}")
+    list(GET parts 0 file)
+    list(GET parts 1 entry)
+    set(out "${out_dir}/${entry}_spirv.h")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
+      COMMAND ${KV3_GLSLANG} -V --target-env vulkan1.0 -e ${entry} --source-entrypoint main
+              --vn kv3_${entry}_spirv -o "${out}" "${CMAKE_CURRENT_SOURCE_DIR}/${file}"
+      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${file}" ${A_DEPENDS}
+      COMMENT "SPIR-V ${entry}"
+      VERBATIM)
+    list(APPEND outputs "${out}")
+  endforeach()
+  target_sources(${target} PRIVATE ${outputs})
+  target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/generated")
 endfunction()

@@ -11,9 +11,13 @@ class Clock {
 public:
     virtual ~Clock() = default;
 
-    // Milliseconds since a fixed start of the platform's choosing.
+    // Operation 1: milliseconds since a fixed start of the platform's choosing.
     virtual std::uint64_t ticks_ms() = 0;
-    // Nanoseconds since that start; 0 when the platform has no such count.
+    // Operation 2: lets `ms` milliseconds pass (a fixed-step clock only adds
+    // them to its count).
+    virtual void delay(std::uint32_t ms) = 0;
+    // Operation 3: nanoseconds since that start; 0 when the platform has no
+    // such count.
     virtual std::uint64_t ticks_ns() = 0;
 
 protected:

@@ -12,6 +12,8 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$KV3_JOBS"
 
 # Tests that present to a window need a display: start a virtual one when there is none.
+# Window tests fail rather than skip here, so a missing display cannot pass unseen.
+export KV3_REQUIRE_DISPLAY=1
 ctest_cmd=(ctest --preset ci -j "$KV3_JOBS")
 if [ -z "${DISPLAY:-}" ]; then
     ctest_cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}")

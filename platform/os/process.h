@@ -39,6 +39,11 @@ std::string own_program_path();
 // This process's id.
 std::int64_t own_process_id();
 
+// Lets the process `pid` bring its window to the front, where the window
+// system keeps other programs from doing so; the system's answer. POSIX
+// window systems hold no such lock: true for any positive id.
+bool allow_set_foreground(std::int64_t pid);
+
 // True when this process's standard output, else its standard error, is a
 // plain disk file (the log), not a terminal, a pipe or nothing.
 bool output_goes_to_file();

@@ -134,6 +134,11 @@ std::int64_t own_process_id() {
     return static_cast<std::int64_t>(getpid());
 }
 
+bool allow_set_foreground(std::int64_t pid) {
+    // No foreground lock here: there is nothing to allow.
+    return pid > 0;
+}
+
 bool output_goes_to_file() {
     return is_disk_file(STDOUT_FILENO) || is_disk_file(STDERR_FILENO);
 }

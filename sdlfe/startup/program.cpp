@@ -12,6 +12,7 @@
 #include "korv3/config/kv3cfg.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/paths/mounts.h"
+#include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/game_files.h"
 #include "sdlfe/startup/log_file.h"

@@ -1,6 +1,5 @@
 #include "sdlfe/startup/settings_folder.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -495,28 +494,6 @@ bool settle_write_dir(std::string& write_dir, bool show_boxes, std::string_view 
 std::string& portable_note() {
     static std::string note;
     return note;
-}
-
-// ---- Pointer hands off ----
-
-bool pointer_hands_off() {
-    const char* v = std::getenv("KV3_POINTER_HANDS_OFF");
-    return v && *v && std::string_view(v) != "0";
-}
-
-namespace {
-std::atomic<bool>& kept_hands_off() {
-    static std::atomic<bool> kept{pointer_hands_off()};
-    return kept;
-}
-}  // namespace
-
-bool pointer_hands_off_once() {
-    return kept_hands_off().load();
-}
-
-void set_pointer_hands_off(bool on) {
-    kept_hands_off().store(on);
 }
 
 }  // namespace sdlfe

@@ -143,13 +143,4 @@ bool settle_write_dir(std::string& write_dir, bool show_boxes, std::string_view 
 // The process-wide portable note, shown once by the start-up.
 std::string& portable_note();
 
-// ---- Pointer hands off ----
-
-// KV3_POINTER_HANDS_OFF, read each call: off when unset, empty or exactly "0".
-bool pointer_hands_off();
-// The kept switch: read once from the environment on first use.
-bool pointer_hands_off_once();
-// Forces the kept switch.
-void set_pointer_hands_off(bool on);
-
 }  // namespace sdlfe

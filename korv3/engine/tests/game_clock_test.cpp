@@ -19,6 +19,7 @@ public:
     std::uint64_t ns = 0;
 
     std::uint64_t ticks_ms() override { return ms; }
+    void delay(std::uint32_t d) override { ms += d; }
     std::uint64_t ticks_ns() override { return ns; }
 
     // Moves both counts to `count` nanoseconds (milliseconds truncated).

@@ -25,6 +25,7 @@ using korv3::ObjectHandle;
 class FakeClock : public platform::Clock {
 public:
     std::uint64_t ticks_ms() override { return ms; }
+    void delay(std::uint32_t d) override { ms += d; }
     std::uint64_t ticks_ns() override { return ms * 1000000u; }
     std::uint64_t ms = 0;
 };

@@ -1,0 +1,833 @@
+// The end of each frame: the scene target scaled into the window's next image
+// with the editor's windows and the setup menu's picture on top, or saved as a
+// screenshot instead; frame readback, the held frame under the menus, the
+// diagnostics, and the release of everything the renderer holds.
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "sdlfe/render/frame_report.h"
+#include "sdlfe/render/render3d.h"
+
+#include "sdlfe/render/pipeline_base.h"
+
+namespace sdlfe {
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string text_of(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) {
+        return {};
+    }
+    if (static_cast<std::size_t>(n) < sizeof buffer) {
+        return std::string(buffer, static_cast<std::size_t>(n));
+    }
+    std::string long_text(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(long_text.data(), long_text.size(), format, args);
+    va_end(args);
+    long_text.resize(static_cast<std::size_t>(n));
+    return long_text;
+}
+
+double mib(std::uint64_t bytes) {
+    return static_cast<double>(bytes) / 1048576.0;
+}
+
+// A float offset cut to a whole number, or false when it is not a sensible one.
+bool whole_offset(float value, std::int64_t& out) {
+    if (!std::isfinite(value) || std::fabs(value) > 1.0e9f) {
+        return false;
+    }
+    out = static_cast<std::int64_t>(value);
+    return true;
+}
+
+// KV3_GPU_COUNT, read once per process.
+std::int64_t gpu_count_every() {
+    static const std::int64_t every = parse_gpu_count(std::getenv("KV3_GPU_COUNT"));
+    return every;
+}
+
+// The failures of frame readback share one count per process.
+ReadbackFailures& readback_failures() {
+    static ReadbackFailures failures;
+    return failures;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The arithmetic (frame_report.h).
+
+std::string SlowFrames::feed(std::uint64_t before_wait, std::uint64_t now, std::uint64_t frequency) {
+    if (last != 0) {
+        frame_sum += now >= last ? now - last : 0;
+        wait_sum += now >= before_wait ? now - before_wait : 0;
+        ++frames;
+        last = now;
+        if (frames < kBlock) {
+            return {};
+        }
+    } else {
+        last = now;
+        if (frames < kBlock) {
+            return {};
+        }
+    }
+    std::string line;
+    if (frequency > 0 && frames > 0) {
+        const double f = static_cast<double>(frequency);
+        const double average_frame = static_cast<double>(frame_sum) * 1000.0 / f / frames;
+        const double average_wait = static_cast<double>(wait_sum) * 1000.0 / f / frames;
+        if (average_frame > 25.0 && reports < kMaxReports) {
+            line = text_of(
+                "kv3: slow frames: %d shown at %.1f a second (%.1f ms each: %.1f ms the game's own "
+                "work, %.1f ms waiting for the window's next image)\n",
+                frames, 1000.0 / average_frame, average_frame, average_frame - average_wait, average_wait);
+            ++reports;
+        }
+    }
+    frame_sum = 0;
+    wait_sum = 0;
+    frames = 0;
+    return line;
+}
+
+std::int64_t parse_gpu_count(const char* value) {
+    if (value == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long long n = std::strtoll(value, &end, 10);
+    if (end == value) {
+        return 0;
+    }
+    return n;
+}
+
+bool gpu_count_due(std::int64_t every, std::uint64_t& frame_counter, std::uint64_t& frame) {
+    if (every < 1) {
+        return false;
+    }
+    frame = frame_counter++;
+    return frame % static_cast<std::uint64_t>(every) == 0;
+}
+
+std::string gpu_count_line(const GpuCounts& c) {
+    return text_of(
+        "kv3: GPU count: frame %llu, %zu textures alive of %zu made, %.1f MB; pipelines %zu, samplers "
+        "%zu; since the last: %llu scenes, %llu uploads (%.1f MB), %llu readbacks, %llu holds; vertex "
+        "buffer %.1f MB, staging %.1f + %.1f MB; process %.0f MB; %llu upload batches; open files %s\n",
+        static_cast<unsigned long long>(c.frame), c.textures_alive, c.textures_made, mib(c.texture_bytes),
+        c.pipelines, c.samplers, static_cast<unsigned long long>(c.scenes),
+        static_cast<unsigned long long>(c.uploads), mib(c.upload_bytes),
+        static_cast<unsigned long long>(c.readbacks), static_cast<unsigned long long>(c.holds),
+        mib(c.vertex_buffer_bytes), mib(c.staging_bytes), mib(c.vertex_transfer_bytes),
+        // No figure for the process's memory is computed.
+        0.0, static_cast<unsigned long long>(c.upload_batches),
+        c.open_files.empty() ? "unknown" : c.open_files.c_str());
+}
+
+BlitDestination blit_destination(const WindowFrame* frame, std::uint32_t width, std::uint32_t height) {
+    BlitDestination d;
+    d.width = width;
+    d.height = height;
+    const SceneArea a = scene_area(frame, static_cast<float>(width), static_cast<float>(height));
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    if (a.x > 0.0f || a.y > 0.0f || a.width < w || a.height < h) {
+        // The area lies inside the image by construction; the clamps only keep
+        // a blit from ever reaching outside it.
+        const float x = std::clamp(a.x, 0.0f, w);
+        const float y = std::clamp(a.y, 0.0f, h);
+        d.x = static_cast<std::uint32_t>(x);
+        d.y = static_cast<std::uint32_t>(y);
+        d.width = static_cast<std::uint32_t>(std::clamp(a.width, 0.0f, w - static_cast<float>(d.x)));
+        d.height = static_cast<std::uint32_t>(std::clamp(a.height, 0.0f, h - static_cast<float>(d.y)));
+        d.clear = true;
+    }
+    return d;
+}
+
+void overlay_vertices(float width, float height, platform::Render3DVertex out[6]) {
+    static const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 6; ++i) {
+        platform::Render3DVertex& v = out[i];
+        v.x = corners[i][0] * width;
+        v.y = corners[i][1] * height;
+        v.z = 0.0f;
+        v.rhw = 1.0f;
+        v.diffuse = 0xFFFFFFFFu;
+        v.specular = 0xFF000000u;
+        v.u = corners[i][0];
+        v.v = corners[i][1];
+    }
+}
+
+void swap_red_blue(std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+}
+
+FrameImage compose_screenshot(FrameImage frame, std::int32_t window_width, std::int32_t window_height,
+                              const SceneArea& area, const OverlayPicture& overlay) {
+    const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
+    if (frame.pixels.size() < count) {
+        frame.pixels.resize(count, 0);
+    }
+    for (std::uint32_t& p : frame.pixels) {
+        p |= 0xFF000000u;
+    }
+
+    std::int64_t ox = 0;
+    std::int64_t oy = 0;
+    if (window_width >= 1 && window_height >= 1 &&
+        (static_cast<std::uint32_t>(window_width) != frame.width ||
+         static_cast<std::uint32_t>(window_height) != frame.height) &&
+        static_cast<float>(frame.width) == area.width && static_cast<float>(frame.height) == area.height &&
+        whole_offset(area.x, ox) && whole_offset(area.y, oy)) {
+        FrameImage boxed;
+        boxed.width = static_cast<std::uint32_t>(window_width);
+        boxed.height = static_cast<std::uint32_t>(window_height);
+        boxed.pixels.assign(static_cast<std::size_t>(boxed.width) * boxed.height, 0xFF000000u);
+        // Columns of the frame that land inside the window.
+        const std::int64_t first = std::max<std::int64_t>(0, -ox);
+        const std::int64_t last = std::min<std::int64_t>(frame.width, window_width - ox);
+        for (std::int64_t y = 0; y < frame.height && first < last; ++y) {
+            const std::int64_t ty = oy + y;
+            if (ty < 0) {
+                continue;
+            }
+            if (ty >= window_height) {
+                break;
+            }
+            const std::uint32_t* from =
+                frame.pixels.data() + static_cast<std::size_t>(y) * frame.width + first;
+            std::uint32_t* to =
+                boxed.pixels.data() + static_cast<std::size_t>(ty) * boxed.width + (ox + first);
+            std::copy(from, from + (last - first), to);
+        }
+        frame = std::move(boxed);
+    }
+
+    // Differs from the old game: a pitch shorter than a row would read rows
+    // overlapping (or before) the picture; such an overlay is left out.
+    if (overlay.pixels != nullptr && overlay.width >= 1 && overlay.height >= 1 &&
+        static_cast<std::uint32_t>(overlay.width) == frame.width &&
+        static_cast<std::uint32_t>(overlay.height) == frame.height &&
+        static_cast<std::int64_t>(overlay.pitch) >= static_cast<std::int64_t>(overlay.width) * 4) {
+        for (std::uint32_t y = 0; y < frame.height; ++y) {
+            const std::uint8_t* row = overlay.pixels + static_cast<std::size_t>(y) * overlay.pitch;
+            std::uint32_t* out = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
+            for (std::uint32_t x = 0; x < frame.width; ++x) {
+                const std::uint8_t* o = row + static_cast<std::size_t>(x) * 4;
+                const std::uint32_t a = o[3];
+                if (a == 0) {
+                    continue;
+                }
+                const std::uint32_t f = out[x];
+                const std::uint32_t r = (o[0] * a + ((f >> 16) & 0xFFu) * (255 - a) + 127) / 255;
+                const std::uint32_t g = (o[1] * a + ((f >> 8) & 0xFFu) * (255 - a) + 127) / 255;
+                const std::uint32_t b = (o[2] * a + (f & 0xFFu) * (255 - a) + 127) / 255;
+                out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+    return frame;
+}
+
+std::string ReadbackFailures::note(const char* stage, const char* error, const std::string& open_files) {
+    ++count_;
+    if (count_ > kPrinted) {
+        return {};
+    }
+    return text_of("kv3: render: the frame's readback failed at %s: %s (open files %s)\n", stage, error,
+                   open_files.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The renderer.
+
+SdlRender3D::~SdlRender3D() {
+    if (device_ != nullptr) {
+        submit_uploads();
+        if (last_fence_ != nullptr) {
+            SDL_WaitForGPUFences(device_, true, &last_fence_, 1);
+            SDL_ReleaseGPUFence(device_, last_fence_);
+            last_fence_ = nullptr;
+        }
+        for (auto& [key, pipeline] : pipelines_) {
+            if (pipeline != nullptr) {
+                SDL_ReleaseGPUGraphicsPipeline(device_, pipeline);
+            }
+        }
+        for (auto& [key, sampler] : samplers_) {
+            if (sampler != nullptr) {
+                SDL_ReleaseGPUSampler(device_, sampler);
+            }
+        }
+        for (SDL_GPUTexture* texture : textures_) {
+            if (texture != nullptr) {
+                SDL_ReleaseGPUTexture(device_, texture);
+            }
+        }
+        auto texture = [this](SDL_GPUTexture*& t) {
+            if (t != nullptr) {
+                SDL_ReleaseGPUTexture(device_, t);
+                t = nullptr;
+            }
+        };
+        auto buffer = [this](SDL_GPUBuffer*& b) {
+            if (b != nullptr) {
+                SDL_ReleaseGPUBuffer(device_, b);
+                b = nullptr;
+            }
+        };
+        auto transfer = [this](SDL_GPUTransferBuffer*& b) {
+            if (b != nullptr) {
+                SDL_ReleaseGPUTransferBuffer(device_, b);
+                b = nullptr;
+            }
+        };
+        auto shader = [this](SDL_GPUShader*& s) {
+            if (s != nullptr) {
+                SDL_ReleaseGPUShader(device_, s);
+                s = nullptr;
+            }
+        };
+        texture(depth_);
+        buffer(vertex_buffer_);
+        transfer(staging_);
+        transfer(vertex_transfer_);
+        texture(scene_target_);
+        texture(held_);
+        texture(overlay_texture_);
+        transfer(overlay_transfer_);
+        buffer(overlay_vertices_);
+        if (overlay_pipeline_ != nullptr) {
+            SDL_ReleaseGPUGraphicsPipeline(device_, overlay_pipeline_);
+        }
+        if (overlay_sampler_ != nullptr) {
+            SDL_ReleaseGPUSampler(device_, overlay_sampler_);
+        }
+        shader(vs_);
+        shader(fs_tex_);
+        shader(fs_flat_);
+    }
+    pipelines_.clear();
+    samplers_.clear();
+    textures_.clear();
+    overlay_drawer = nullptr;
+    frame_hook = nullptr;
+    frame_shown = nullptr;
+    open_files_text = nullptr;
+}
+
+void SdlRender3D::set_overlay(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                              std::int32_t pitch, std::uint64_t serial) {
+    overlay_pixels_ = pixels;
+    overlay_width_ = width;
+    overlay_height_ = height;
+    overlay_pitch_ = pitch;
+    overlay_serial_ = serial;
+}
+
+void SdlRender3D::end_frame() {
+    if (frame_hook) {
+        frame_hook();
+    }
+    if (scene_target_ == nullptr || device_ == nullptr) {
+        return;
+    }
+    report_gpu_counts();
+    submit_uploads();
+    SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
+    if (screenshot_path != nullptr) {
+        take_screenshot(command_buffer);
+        return;
+    }
+    if (command_buffer == nullptr) {
+        return;
+    }
+    show_frame(command_buffer);
+}
+
+void SdlRender3D::show_frame(SDL_GPUCommandBuffer* command_buffer) {
+    const bool hidden = window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) != 0;
+    const std::uint64_t before_wait = SDL_GetPerformanceCounter();
+    SDL_GPUTexture* image = nullptr;
+    Uint32 width = 0;
+    Uint32 height = 0;
+    if (hidden || !SDL_WaitAndAcquireGPUSwapchainTexture(command_buffer, window_, &image, &width, &height) ||
+        image == nullptr) {
+        hold_fence(command_buffer);
+        return;
+    }
+    feed_slow_frames(before_wait);
+
+    const BlitDestination to = blit_destination(window_frame_, width, height);
+    if (to.clear) {
+        SDL_GPUColorTargetInfo target{};
+        target.texture = image;
+        target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+        target.load_op = SDL_GPU_LOADOP_CLEAR;
+        target.store_op = SDL_GPU_STOREOP_STORE;
+        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &target, 1, nullptr);
+        if (pass != nullptr) {
+            SDL_EndGPURenderPass(pass);
+        }
+    }
+    if (to.width > 0 && to.height > 0) {
+        SDL_GPUBlitInfo blit{};
+        blit.source.texture = scene_target_;
+        blit.source.w = target_width_;
+        blit.source.h = target_height_;
+        blit.destination.texture = image;
+        blit.destination.x = to.x;
+        blit.destination.y = to.y;
+        blit.destination.w = to.width;
+        blit.destination.h = to.height;
+        blit.load_op = to.clear ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_DONT_CARE;
+        blit.flip_mode = SDL_FLIP_NONE;
+        blit.filter = SDL_GPU_FILTER_LINEAR;
+        blit.cycle = false;
+        SDL_BlitGPUTexture(command_buffer, &blit);
+    }
+    if (overlay_drawer) {
+        overlay_drawer(command_buffer, image, width, height);
+    }
+    draw_overlay_image(command_buffer, image, width, height);
+    // Differs from the old game: a frame whose submission failed was not
+    // shown, so the start-up is not told that it was.
+    if (SDL_SubmitGPUCommandBuffer(command_buffer) && frame_shown) {
+        frame_shown();
+    }
+}
+
+void SdlRender3D::hold_fence(SDL_GPUCommandBuffer* command_buffer) {
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(command_buffer);
+    if (last_fence_ != nullptr) {
+        SDL_WaitForGPUFences(device_, true, &last_fence_, 1);
+        SDL_ReleaseGPUFence(device_, last_fence_);
+    }
+    last_fence_ = fence;
+}
+
+bool SdlRender3D::make_overlay_objects() {
+    if (overlay_vertices_ == nullptr) {
+        SDL_GPUBufferCreateInfo info{};
+        info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
+        info.size = 6 * sizeof(platform::Render3DVertex);
+        overlay_vertices_ = SDL_CreateGPUBuffer(device_, &info);
+    }
+    if (overlay_sampler_ == nullptr) {
+        SDL_GPUSamplerCreateInfo info{};
+        info.min_filter = SDL_GPU_FILTER_NEAREST;
+        info.mag_filter = SDL_GPU_FILTER_NEAREST;
+        info.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_NEAREST;
+        info.address_mode_u = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+        info.address_mode_v = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+        info.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+        overlay_sampler_ = SDL_CreateGPUSampler(device_, &info);
+    }
+    if (overlay_pipeline_ == nullptr) {
+        SDL_GPUColorTargetDescription colour{};
+        colour.format = static_cast<SDL_GPUTextureFormat>(target_format_);
+        colour.blend_state.enable_blend = true;
+        colour.blend_state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
+        colour.blend_state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+        colour.blend_state.color_blend_op = SDL_GPU_BLENDOP_ADD;
+        colour.blend_state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+        colour.blend_state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+        colour.blend_state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+        PipelineBase base(vs_, fs_tex_, colour);
+        SDL_GPUGraphicsPipelineCreateInfo& info = base.info;
+        info.target_info.has_depth_stencil_target = false;
+        overlay_pipeline_ =
+            vs_ != nullptr && fs_tex_ != nullptr ? SDL_CreateGPUGraphicsPipeline(device_, &info) : nullptr;
+        if (overlay_pipeline_ == nullptr) {
+            std::fprintf(stderr, "SdlRender3D layer pipeline: %s\n", SDL_GetError());
+            return false;
+        }
+    }
+    return overlay_vertices_ != nullptr && overlay_sampler_ != nullptr;
+}
+
+void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapchain,
+                                     std::uint32_t width, std::uint32_t height) {
+    if (overlay_pixels_ == nullptr || overlay_width_ <= 0 || overlay_height_ <= 0 || device_ == nullptr) {
+        return;
+    }
+    const std::uint64_t row_bytes = static_cast<std::uint64_t>(overlay_width_) * 4;
+    const std::uint64_t picture_bytes = row_bytes * static_cast<std::uint64_t>(overlay_height_);
+    const std::uint32_t vertex_bytes = 6 * sizeof(platform::Render3DVertex);
+    // Differs from the old game: a pitch shorter than a row, or a picture
+    // too large for one transfer, is left out instead of read wrongly.
+    if (static_cast<std::uint64_t>(overlay_pitch_ < 0 ? 0 : overlay_pitch_) < row_bytes ||
+        picture_bytes + vertex_bytes > std::numeric_limits<std::uint32_t>::max()) {
+        return;
+    }
+    if (overlay_texture_ == nullptr || overlay_texture_width_ != overlay_width_ ||
+        overlay_texture_height_ != overlay_height_) {
+        if (overlay_texture_ != nullptr) {
+            SDL_ReleaseGPUTexture(device_, overlay_texture_);
+        }
+        SDL_GPUTextureCreateInfo info{};
+        info.type = SDL_GPU_TEXTURETYPE_2D;
+        info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+        info.width = static_cast<Uint32>(overlay_width_);
+        info.height = static_cast<Uint32>(overlay_height_);
+        info.layer_count_or_depth = 1;
+        info.num_levels = 1;
+        overlay_texture_ = SDL_CreateGPUTexture(device_, &info);
+        overlay_texture_width_ = overlay_texture_ != nullptr ? overlay_width_ : 0;
+        overlay_texture_height_ = overlay_texture_ != nullptr ? overlay_height_ : 0;
+        uploaded_serial_ = -1;
+        if (overlay_texture_ == nullptr) {
+            return;
+        }
+    }
+    if (!make_overlay_objects()) {
+        return;
+    }
+
+    const bool uploading =
+        uploaded_serial_ == -1 || static_cast<std::int64_t>(overlay_serial_) != uploaded_serial_;
+    const std::uint32_t upload_bytes = uploading ? static_cast<std::uint32_t>(picture_bytes) : 0;
+    if (overlay_transfer_ == nullptr || overlay_transfer_capacity_ < upload_bytes + vertex_bytes) {
+        if (overlay_transfer_ != nullptr) {
+            SDL_ReleaseGPUTransferBuffer(device_, overlay_transfer_);
+        }
+        SDL_GPUTransferBufferCreateInfo info{};
+        info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+        info.size = static_cast<Uint32>(picture_bytes) + vertex_bytes;
+        overlay_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
+        overlay_transfer_capacity_ = overlay_transfer_ != nullptr ? info.size : 0;
+        if (overlay_transfer_ == nullptr) {
+            return;
+        }
+    }
+    auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, overlay_transfer_, true));
+    if (memory == nullptr) {
+        return;
+    }
+    if (uploading) {
+        for (std::int32_t y = 0; y < overlay_height_; ++y) {
+            std::memcpy(
+                memory + static_cast<std::size_t>(y) * row_bytes,
+                overlay_pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay_pitch_),
+                row_bytes);
+        }
+    }
+    platform::Render3DVertex quad[6];
+    overlay_vertices(static_cast<float>(width), static_cast<float>(height), quad);
+    std::memcpy(memory + upload_bytes, quad, sizeof quad);
+    SDL_UnmapGPUTransferBuffer(device_, overlay_transfer_);
+
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+    if (copy == nullptr) {
+        return;
+    }
+    if (uploading) {
+        SDL_GPUTextureTransferInfo from{};
+        from.transfer_buffer = overlay_transfer_;
+        SDL_GPUTextureRegion to{};
+        to.texture = overlay_texture_;
+        to.w = static_cast<Uint32>(overlay_width_);
+        to.h = static_cast<Uint32>(overlay_height_);
+        to.d = 1;
+        SDL_UploadToGPUTexture(copy, &from, &to, true);
+        uploaded_serial_ = static_cast<std::int64_t>(overlay_serial_);
+        ++overlay_uploads_;
+    }
+    SDL_GPUTransferBufferLocation vertices_from{overlay_transfer_, upload_bytes};
+    SDL_GPUBufferRegion vertices_to{overlay_vertices_, 0, vertex_bytes};
+    SDL_UploadToGPUBuffer(copy, &vertices_from, &vertices_to, true);
+    SDL_EndGPUCopyPass(copy);
+
+    SDL_GPUColorTargetInfo target{};
+    target.texture = swapchain;
+    target.load_op = SDL_GPU_LOADOP_LOAD;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &target, 1, nullptr);
+    if (pass == nullptr) {
+        return;
+    }
+    const SDL_GPUViewport viewport{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
+                                   0.0f, 1.0f};
+    SDL_SetGPUViewport(pass, &viewport);
+    SDL_BindGPUGraphicsPipeline(pass, overlay_pipeline_);
+    const float vertex_uniform[4] = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    SDL_PushGPUVertexUniformData(command_buffer, 0, vertex_uniform, sizeof vertex_uniform);
+    // No fog, alpha modulate on, ordinary sampling.
+    const float fragment_uniform[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    SDL_PushGPUFragmentUniformData(command_buffer, 0, fragment_uniform, sizeof fragment_uniform);
+    const SDL_GPUBufferBinding binding{overlay_vertices_, 0};
+    SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+    const SDL_GPUTextureSamplerBinding sampler{overlay_texture_, overlay_sampler_};
+    SDL_BindGPUFragmentSamplers(pass, 0, &sampler, 1);
+    SDL_DrawGPUPrimitives(pass, 6, 1, 0, 0);
+    SDL_EndGPURenderPass(pass);
+}
+
+void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
+    const char* path = screenshot_path;
+    screenshot_path = nullptr;
+    if (command_buffer != nullptr) {
+        SDL_SubmitGPUCommandBuffer(command_buffer);
+    }
+    FrameImage frame;
+    if (!read_frame(frame.pixels, frame.width, frame.height)) {
+        return;
+    }
+    int window_width = 0;
+    int window_height = 0;
+    if (window_ != nullptr && !SDL_GetWindowSizeInPixels(window_, &window_width, &window_height)) {
+        window_width = 0;
+        window_height = 0;
+    }
+    const OverlayPicture overlay{overlay_pixels_, overlay_width_, overlay_height_, overlay_pitch_};
+    FrameImage image = compose_screenshot(std::move(frame), window_width, window_height, area_, overlay);
+    if (image.width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
+        image.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateSurfaceFrom(static_cast<int>(image.width),
+                                                 static_cast<int>(image.height), SDL_PIXELFORMAT_ARGB8888,
+                                                 image.pixels.data(), static_cast<int>(image.width) * 4);
+    if (surface != nullptr) {
+        // The test drivers tell what they wrote; the save's result is theirs to check.
+        SDL_SaveBMP(surface, path);
+        SDL_DestroySurface(surface);
+    }
+}
+
+bool SdlRender3D::read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& width,
+                             std::uint32_t& height) {
+    if (scene_target_ == nullptr || target_width_ == 0 || target_height_ == 0 || device_ == nullptr) {
+        return false;
+    }
+    ++count_readbacks_;
+    submit_uploads();
+    const auto format = static_cast<SDL_GPUTextureFormat>(target_format_);
+    const Uint32 texel = SDL_GPUTextureFormatTexelBlockSize(format);
+    if (texel != 4) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::printf("kv3: render: no frame readback: the window's format (%d) is %u bytes a pixel\n",
+                        static_cast<int>(format), static_cast<unsigned>(texel));
+        }
+        return false;
+    }
+    const std::uint64_t count = static_cast<std::uint64_t>(target_width_) * target_height_;
+    auto fail = [this](const char* stage) {
+        const std::string line =
+            readback_failures().note(stage, SDL_GetError(), open_files_text ? open_files_text() : "unknown");
+        if (!line.empty()) {
+            std::fputs(line.c_str(), stdout);
+        }
+        return false;
+    };
+    if (count * 4 > std::numeric_limits<Uint32>::max()) {
+        SDL_SetError("the frame is too large for one transfer");
+        return fail("its buffer");
+    }
+    SDL_GPUTransferBufferCreateInfo buffer_info{};
+    buffer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
+    buffer_info.size = static_cast<Uint32>(count * 4);
+    SDL_GPUTransferBuffer* buffer = SDL_CreateGPUTransferBuffer(device_, &buffer_info);
+    if (buffer == nullptr) {
+        return fail("its buffer");
+    }
+    SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
+    if (command_buffer == nullptr) {
+        fail("its command buffer");
+        SDL_ReleaseGPUTransferBuffer(device_, buffer);
+        return false;
+    }
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+    if (copy == nullptr) {
+        fail("its copy pass");
+        SDL_CancelGPUCommandBuffer(command_buffer);
+        SDL_ReleaseGPUTransferBuffer(device_, buffer);
+        return false;
+    }
+    SDL_GPUTextureRegion from{};
+    from.texture = scene_target_;
+    from.w = target_width_;
+    from.h = target_height_;
+    from.d = 1;
+    SDL_GPUTextureTransferInfo to{};
+    to.transfer_buffer = buffer;
+    SDL_DownloadFromGPUTexture(copy, &from, &to);
+    SDL_EndGPUCopyPass(copy);
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(command_buffer);
+    if (fence == nullptr) {
+        fail("its submit");
+        SDL_ReleaseGPUTransferBuffer(device_, buffer);
+        return false;
+    }
+    SDL_WaitForGPUFences(device_, true, &fence, 1);
+    SDL_ReleaseGPUFence(device_, fence);
+    const void* memory = SDL_MapGPUTransferBuffer(device_, buffer, false);
+    if (memory == nullptr) {
+        fail("its map");
+        SDL_ReleaseGPUTransferBuffer(device_, buffer);
+        return false;
+    }
+    pixels.resize(static_cast<std::size_t>(count));
+    std::memcpy(pixels.data(), memory, static_cast<std::size_t>(count) * 4);
+    SDL_UnmapGPUTransferBuffer(device_, buffer);
+    SDL_ReleaseGPUTransferBuffer(device_, buffer);
+    if (format == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM ||
+        format == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM_SRGB) {
+        swap_red_blue(pixels.data(), pixels.size());
+    }
+    width = target_width_;
+    height = target_height_;
+    return true;
+}
+
+bool SdlRender3D::hold_frame() {
+    if (scene_target_ == nullptr || device_ == nullptr) {
+        return false;
+    }
+    if (held_ == nullptr || held_width_ != target_width_ || held_height_ != target_height_) {
+        release_held_frame();
+        SDL_GPUTextureCreateInfo info{};
+        info.type = SDL_GPU_TEXTURETYPE_2D;
+        info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
+        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+        info.width = target_width_;
+        info.height = target_height_;
+        info.layer_count_or_depth = 1;
+        info.num_levels = 1;
+        held_ = SDL_CreateGPUTexture(device_, &info);
+        if (held_ == nullptr) {
+            return false;
+        }
+        held_width_ = target_width_;
+        held_height_ = target_height_;
+    }
+    ++count_holds_;
+    submit_uploads();
+    SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
+    if (command_buffer == nullptr) {
+        return true;
+    }
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+    if (copy == nullptr) {
+        SDL_CancelGPUCommandBuffer(command_buffer);
+        return true;
+    }
+    const SDL_GPUTextureLocation from{scene_target_, 0, 0, 0, 0, 0};
+    const SDL_GPUTextureLocation to{held_, 0, 0, 0, 0, 0};
+    SDL_CopyGPUTextureToTexture(copy, &from, &to, target_width_, target_height_, 1, false);
+    SDL_EndGPUCopyPass(copy);
+    SDL_SubmitGPUCommandBuffer(command_buffer);
+    return true;
+}
+
+bool SdlRender3D::restore_frame() {
+    if (held_ == nullptr || device_ == nullptr || !fit_scene_target() || held_width_ != target_width_ ||
+        held_height_ != target_height_) {
+        return false;
+    }
+    submit_uploads();
+    SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
+    if (command_buffer != nullptr) {
+        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+        if (copy != nullptr) {
+            const SDL_GPUTextureLocation from{held_, 0, 0, 0, 0, 0};
+            const SDL_GPUTextureLocation to{scene_target_, 0, 0, 0, 0, 0};
+            SDL_CopyGPUTextureToTexture(copy, &from, &to, held_width_, held_height_, 1, false);
+            SDL_EndGPUCopyPass(copy);
+            SDL_SubmitGPUCommandBuffer(command_buffer);
+        } else {
+            SDL_CancelGPUCommandBuffer(command_buffer);
+        }
+    }
+    clear_pending_ = false;
+    target_fresh_ = false;
+    return true;
+}
+
+void SdlRender3D::release_held_frame() {
+    if (held_ != nullptr && device_ != nullptr) {
+        SDL_ReleaseGPUTexture(device_, held_);
+    }
+    held_ = nullptr;
+    held_width_ = 0;
+    held_height_ = 0;
+}
+
+void SdlRender3D::feed_slow_frames(std::uint64_t before_wait) {
+    SlowFrames slow{slow_last_, slow_frame_sum_, slow_wait_sum_, slow_frames_, slow_reports_};
+    const std::string line =
+        slow.feed(before_wait, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+    slow_last_ = slow.last;
+    slow_frame_sum_ = slow.frame_sum;
+    slow_wait_sum_ = slow.wait_sum;
+    slow_frames_ = slow.frames;
+    slow_reports_ = slow.reports;
+    if (!line.empty()) {
+        std::fputs(line.c_str(), stdout);
+    }
+}
+
+void SdlRender3D::report_gpu_counts() {
+    std::uint64_t frame = 0;
+    if (!gpu_count_due(gpu_count_every(), frame_counter_, frame)) {
+        return;
+    }
+    GpuCounts c;
+    c.frame = frame;
+    for (std::size_t id = 0; id < textures_.size(); ++id) {
+        if (textures_[id] != nullptr) {
+            ++c.textures_alive;
+        }
+        if (id < byte_estimates_.size()) {
+            c.texture_bytes += byte_estimates_[id];
+        }
+    }
+    c.textures_made = textures_.size();
+    c.pipelines = pipelines_.size();
+    c.samplers = samplers_.size();
+    c.scenes = count_scenes_;
+    c.uploads = count_uploads_;
+    c.upload_bytes = count_upload_bytes_;
+    c.readbacks = count_readbacks_;
+    c.holds = count_holds_;
+    c.vertex_buffer_bytes = vertex_buffer_capacity_;
+    c.staging_bytes = staging_capacity_;
+    c.vertex_transfer_bytes = vertex_transfer_capacity_;
+    c.upload_batches = count_upload_batches_;
+    c.open_files = open_files_text ? open_files_text() : "unknown";
+    std::fputs(gpu_count_line(c).c_str(), stdout);
+    count_scenes_ = 0;
+    count_uploads_ = 0;
+    count_upload_bytes_ = 0;
+    count_readbacks_ = 0;
+    count_holds_ = 0;
+    count_upload_batches_ = 0;
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,634 @@
+// Scenes: construction and shaders, vertices and runs, clears, the scene
+// target's fit, and the pipelines and samplers that draw the runs.
+
+#include "sdlfe/render/render3d.h"
+
+#include "sdlfe/render/pipeline_base.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "sdlfe/render/scene_uniforms.h"
+#include "sdlfe/render/shader_formats.h"
+#include "sdlfe/render/shaders/fs_flat_spirv.h"
+#include "sdlfe/render/shaders/fs_tex_spirv.h"
+#include "sdlfe/render/shaders/vs_spirv.h"
+
+namespace sdlfe {
+
+namespace {
+
+// The three programs in one shader format. A format whose code this build
+// cannot produce keeps empty entries and is never chosen. The Metal source
+// would be one text holding all three entry points, so its entries would share
+// one pointer.
+struct ShaderCode {
+    SDL_GPUShaderFormat format;
+    const void* vs;
+    std::size_t vs_size;
+    const void* fs_tex;
+    std::size_t fs_tex_size;
+    const void* fs_flat;
+    std::size_t fs_flat_size;
+
+    bool present() const { return vs_size > 0 && fs_tex_size > 0 && fs_flat_size > 0; }
+};
+
+// In the order of preference: DXIL, MSL, SPIR-V. Only SPIR-V is built here.
+const ShaderCode kShaderCode[] = {
+    {SDL_GPU_SHADERFORMAT_DXIL, nullptr, 0, nullptr, 0, nullptr, 0},
+    {SDL_GPU_SHADERFORMAT_MSL, nullptr, 0, nullptr, 0, nullptr, 0},
+    {SDL_GPU_SHADERFORMAT_SPIRV, kv3_vs_spirv, sizeof(kv3_vs_spirv), kv3_fs_tex_spirv,
+     sizeof(kv3_fs_tex_spirv), kv3_fs_flat_spirv, sizeof(kv3_fs_flat_spirv)},
+};
+
+const ShaderCode* choose_shader_code(SDL_GPUShaderFormat accepted) {
+    for (const ShaderCode& code : kShaderCode) {
+        if ((accepted & code.format) != 0 && code.present()) {
+            return &code;
+        }
+    }
+    return nullptr;
+}
+
+SDL_GPUShader* make_shader(SDL_GPUDevice* device, const ShaderCode& code, const void* bytes, std::size_t size,
+                           const char* entry, SDL_GPUShaderStage stage, std::uint32_t samplers) {
+    SDL_GPUShaderCreateInfo info{};
+    info.code_size = size;
+    info.code = static_cast<const Uint8*>(bytes);
+    info.entrypoint = entry;
+    info.format = code.format;
+    info.stage = stage;
+    info.num_samplers = samplers;
+    info.num_uniform_buffers = 1;
+    return SDL_CreateGPUShader(device, &info);
+}
+
+constexpr std::uint32_t kMiB = 1048576;
+constexpr std::uint32_t kVertexBytes = sizeof(platform::Render3DVertex);
+// The scene's vertex bytes must fit a 32-bit buffer size even when the GPU
+// buffer grows to twice the need, and vertex indices fit a signed 32 bits.
+constexpr std::size_t kMaxSceneVertices = 0x7FFFFFFFu / kVertexBytes;
+
+constexpr std::uint32_t kKeyTextured = 1u << 0;
+constexpr std::uint32_t kKeyBlend = 1u << 1;
+constexpr std::uint32_t kKeyMultiply = 1u << 2;
+constexpr std::uint32_t kKeyDepthWrite = 1u << 3;
+constexpr std::uint32_t kKeyDepthAlways = 1u << 4;
+constexpr std::uint32_t kKeyWireframe = 1u << 5;
+
+constexpr std::uint8_t kAddressClamp = 3;
+
+// The fields of a state that decide how a run is drawn; mode, white_diffuse
+// and uv_set do not (they are used before the vertices reach the scene).
+bool same_drawing_state(const platform::Render3DState& a, const platform::Render3DState& b) {
+    return a.texture == b.texture && a.address_u == b.address_u && a.address_v == b.address_v &&
+           a.blend == b.blend && a.multiply == b.multiply && a.depth_write == b.depth_write &&
+           a.depth_always == b.depth_always && a.alpha_modulate == b.alpha_modulate && a.fog == b.fog &&
+           a.wireframe == b.wireframe && a.screen_space == b.screen_space;
+}
+
+}  // namespace
+
+std::uint32_t shader_formats_wanted() {
+    std::uint32_t formats = SDL_GPU_SHADERFORMAT_DXIL | SDL_GPU_SHADERFORMAT_MSL;
+    for (const ShaderCode& code : kShaderCode) {
+        if (code.format == SDL_GPU_SHADERFORMAT_SPIRV && code.present()) {
+            formats |= SDL_GPU_SHADERFORMAT_SPIRV;
+        }
+    }
+    return formats;
+}
+
+float sharp_scale(bool screen_space, std::int32_t viewport_size, std::uint32_t target_size) {
+    if (!screen_space || viewport_size <= 0) {
+        return 0.0f;
+    }
+    const float f = static_cast<float>(target_size) / static_cast<float>(viewport_size);
+    if (!(f > 0.0f)) {
+        return 0.0f;
+    }
+    return f < 1.0f ? 1.0f : f;
+}
+
+SdlRender3D::SdlRender3D(SDL_GPUDevice* device, SDL_Window* window)
+    : device_(device), window_(window), target_format_(SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM) {
+    if (device_ == nullptr) {
+        SDL_SetError("no GPU device");
+        std::fprintf(stderr, "SdlRender3D shaders: %s\n", SDL_GetError());
+        return;
+    }
+    if (window_ != nullptr) {
+        const SDL_GPUTextureFormat format = SDL_GetGPUSwapchainTextureFormat(device_, window_);
+        // A window not claimed for the device has no swapchain format; the
+        // default keeps the scene drawable offscreen.
+        if (format != SDL_GPU_TEXTUREFORMAT_INVALID) {
+            target_format_ = format;
+        }
+    }
+    const ShaderCode* code = choose_shader_code(SDL_GetGPUShaderFormats(device_));
+    if (code == nullptr) {
+        SDL_SetError("no shader code in a format the device takes (0x%x)",
+                     static_cast<unsigned>(SDL_GetGPUShaderFormats(device_)));
+        std::fprintf(stderr, "SdlRender3D shaders: %s\n", SDL_GetError());
+        return;
+    }
+    vs_ = make_shader(device_, *code, code->vs, code->vs_size, "vs", SDL_GPU_SHADERSTAGE_VERTEX, 0);
+    fs_tex_ = make_shader(device_, *code, code->fs_tex, code->fs_tex_size, "fs_tex",
+                          SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
+    fs_flat_ = make_shader(device_, *code, code->fs_flat, code->fs_flat_size, "fs_flat",
+                           SDL_GPU_SHADERSTAGE_FRAGMENT, 0);
+    ready_ = vs_ != nullptr && fs_tex_ != nullptr && fs_flat_ != nullptr;
+    if (!ready_) {
+        std::fprintf(stderr, "SdlRender3D shaders: %s\n", SDL_GetError());
+    }
+}
+
+const char* SdlRender3D::driver_name() {
+    const char* name = device_ != nullptr ? SDL_GetGPUDeviceDriver(device_) : nullptr;
+    driver_text_ = "SDL GPU (";
+    driver_text_ += (name != nullptr && *name != '\0') ? name : "none";
+    driver_text_ += ")";
+    return driver_text_.c_str();
+}
+
+void SdlRender3D::set_lod_bias(float bias) {
+    lod_bias_ = bias;
+}
+
+void SdlRender3D::set_viewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    viewport_x_ = x;
+    viewport_y_ = y;
+    viewport_width_ = width;
+    viewport_height_ = height;
+}
+
+bool SdlRender3D::get_viewport(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) {
+    x = viewport_x_;
+    y = viewport_y_;
+    width = viewport_width_;
+    height = viewport_height_;
+    return true;
+}
+
+void SdlRender3D::clear(std::uint32_t flags, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    clear_flags_ = static_cast<std::uint8_t>(flags & 0xFF);
+    clear_pending_ = true;
+    clear_colour_[0] = static_cast<float>(red & 0xFF) / 255.0f;
+    clear_colour_[1] = static_cast<float>(green & 0xFF) / 255.0f;
+    clear_colour_[2] = static_cast<float>(blue & 0xFF) / 255.0f;
+}
+
+void SdlRender3D::clear_depth_rect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                   std::int32_t bottom) {
+    // A fully transparent blended quad that always passes the depth test and
+    // writes depth 0, the depth clear value: the colour stays as it was.
+    const float l = static_cast<float>(left);
+    const float t = static_cast<float>(top);
+    const float r = static_cast<float>(right);
+    const float b = static_cast<float>(bottom);
+    const platform::Render3DVertex quad[4] = {
+        {l, t, 0.0f, 1.0f, 0u, 0xFF000000u, 0.0f, 0.0f},
+        {r, t, 0.0f, 1.0f, 0u, 0xFF000000u, 0.0f, 0.0f},
+        {r, b, 0.0f, 1.0f, 0u, 0xFF000000u, 0.0f, 0.0f},
+        {l, b, 0.0f, 1.0f, 0u, 0xFF000000u, 0.0f, 0.0f},
+    };
+    platform::Render3DState state;
+    state.texture = -1;
+    state.address_u = 1;
+    state.address_v = 1;
+    state.blend = 1;
+    state.depth_write = 1;
+    state.depth_always = 1;
+    draw(platform::kPrimitiveTriangleFan, quad, 4, state);
+}
+
+void SdlRender3D::begin_scene() {
+    vertices_.clear();
+    runs_.clear();
+}
+
+void SdlRender3D::draw(std::uint8_t primitive, const platform::Render3DVertex* vertices, std::int32_t count,
+                       const platform::Render3DState& state) {
+    if (count <= 0 || vertices == nullptr) {
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(count);
+    std::size_t added = 0;
+    if (primitive == platform::kPrimitiveTriangleStrip || primitive == platform::kPrimitiveTriangleFan) {
+        added = n >= 3 ? (n - 2) * 3 : 0;
+    } else {
+        added = n * 6;
+    }
+    if (added == 0) {
+        return;
+    }
+    const std::size_t before = vertices_.size();
+    // Differs from the old game: a scene past 2 GiB of vertices would overflow
+    // the run's 32-bit vertex numbers and the buffer sizes; such a draw is dropped.
+    if (added > kMaxSceneVertices - before) {
+        return;
+    }
+    vertices_.reserve(before + added);
+    if (primitive == platform::kPrimitiveTriangleStrip) {
+        for (std::size_t i = 0; i + 2 < n; ++i) {
+            // Every other triangle swaps its first two corners so that all
+            // keep the strip's winding.
+            if (i % 2 == 0) {
+                vertices_.push_back(vertices[i]);
+                vertices_.push_back(vertices[i + 1]);
+            } else {
+                vertices_.push_back(vertices[i + 1]);
+                vertices_.push_back(vertices[i]);
+            }
+            vertices_.push_back(vertices[i + 2]);
+        }
+    } else if (primitive == platform::kPrimitiveTriangleFan) {
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            vertices_.push_back(vertices[0]);
+            vertices_.push_back(vertices[i]);
+            vertices_.push_back(vertices[i + 1]);
+        }
+    } else {
+        // Points: a square one viewport unit wide from the vertex down and right.
+        for (std::size_t i = 0; i < n; ++i) {
+            platform::Render3DVertex c[4] = {vertices[i], vertices[i], vertices[i], vertices[i]};
+            c[1].x += 1.0f;
+            c[2].y += 1.0f;
+            c[3].x += 1.0f;
+            c[3].y += 1.0f;
+            const platform::Render3DVertex square[6] = {c[0], c[1], c[2], c[1], c[3], c[2]};
+            vertices_.insert(vertices_.end(), square, square + 6);
+        }
+    }
+
+    const auto first = static_cast<std::int32_t>(before);
+    const auto grown = static_cast<std::int32_t>(added);
+    if (!runs_.empty()) {
+        TriangleRun& last = runs_.back();
+        if (last.first + last.count == first && last.fog[0] == fog_colour_[0] &&
+            last.fog[1] == fog_colour_[1] && last.fog[2] == fog_colour_[2] &&
+            same_drawing_state(last.state, state)) {
+            last.count += grown;
+            return;
+        }
+    }
+    TriangleRun run;
+    run.state = state;
+    run.first = first;
+    run.count = grown;
+    std::memcpy(run.fog, fog_colour_, sizeof(run.fog));
+    runs_.push_back(run);
+}
+
+void SdlRender3D::draw_uv_sets(std::uint8_t primitive, const std::uint32_t* words, std::int32_t pairs,
+                               std::int32_t count, const platform::Render3DState& state) {
+    platform::convert_uv_set_vertices(words, pairs, count, state, converted_);
+    if (converted_.empty()) {
+        return;
+    }
+    // Through the virtual draw, so that a wrapper sees an ordinary draw.
+    draw(primitive, converted_.data(), static_cast<std::int32_t>(converted_.size()), state);
+}
+
+void SdlRender3D::set_fog_color(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    fog_colour_[0] = static_cast<float>(red & 0xFF) / 255.0f;
+    fog_colour_[1] = static_cast<float>(green & 0xFF) / 255.0f;
+    fog_colour_[2] = static_cast<float>(blue & 0xFF) / 255.0f;
+}
+
+void SdlRender3D::flush_scene() {
+    if (!runs_.empty()) {
+        end_scene();
+    }
+}
+
+bool SdlRender3D::fit_scene_target() {
+    if (device_ == nullptr) {
+        return false;
+    }
+    int window_width = 0;
+    int window_height = 0;
+    if (window_ != nullptr && !SDL_GetWindowSizeInPixels(window_, &window_width, &window_height)) {
+        window_width = 0;
+        window_height = 0;
+    }
+    if (window_width < 1 || window_height < 1) {
+        window_width = 1280;
+        window_height = 960;
+    }
+    area_ = scene_area(window_frame_, static_cast<float>(window_width), static_cast<float>(window_height));
+    const auto width = static_cast<std::uint32_t>(area_.width < 1.0f ? 1.0f : area_.width);
+    const auto height = static_cast<std::uint32_t>(area_.height < 1.0f ? 1.0f : area_.height);
+    if (scene_target_ != nullptr && width == target_width_ && height == target_height_) {
+        return true;
+    }
+    if (scene_target_ != nullptr) {
+        SDL_ReleaseGPUTexture(device_, scene_target_);
+        scene_target_ = nullptr;
+        target_width_ = 0;
+        target_height_ = 0;
+    }
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = static_cast<SDL_GPUTextureFormat>(target_format_);
+    info.usage = SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    info.props = SDL_CreateProperties();
+    if (info.props != 0) {
+        SDL_SetFloatProperty(info.props, SDL_PROP_GPU_TEXTURE_CREATE_D3D12_CLEAR_A_FLOAT, 1.0f);
+    }
+    scene_target_ = SDL_CreateGPUTexture(device_, &info);
+    if (info.props != 0) {
+        SDL_DestroyProperties(info.props);
+    }
+    if (scene_target_ == nullptr) {
+        return false;
+    }
+    target_width_ = width;
+    target_height_ = height;
+    clear_pending_ = true;
+    target_fresh_ = true;
+    return true;
+}
+
+bool SdlRender3D::texture_exists(std::int32_t id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < textures_.size() &&
+           textures_[static_cast<std::size_t>(id)] != nullptr;
+}
+
+SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState& state, bool textured) {
+    std::uint32_t key = 0;
+    key |= textured ? kKeyTextured : 0u;
+    key |= state.blend != 0 ? kKeyBlend : 0u;
+    key |= state.multiply != 0 ? kKeyMultiply : 0u;
+    key |= state.depth_write != 0 ? kKeyDepthWrite : 0u;
+    key |= state.depth_always != 0 ? kKeyDepthAlways : 0u;
+    key |= state.wireframe != 0 ? kKeyWireframe : 0u;
+    const auto found = pipelines_.find(key);
+    if (found != pipelines_.end()) {
+        return found->second;
+    }
+
+    SDL_GPUColorTargetDescription colour{};
+    colour.format = static_cast<SDL_GPUTextureFormat>(target_format_);
+    SDL_GPUColorTargetBlendState& blend = colour.blend_state;
+    if (state.multiply != 0) {
+        blend.enable_blend = true;
+        blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+        blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_COLOR;
+    } else if (state.blend != 0) {
+        blend.enable_blend = true;
+        blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
+        blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    }
+    if (blend.enable_blend) {
+        blend.color_blend_op = SDL_GPU_BLENDOP_ADD;
+        blend.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+        blend.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+        blend.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+    }
+    blend.enable_color_write_mask = true;
+    blend.color_write_mask = SDL_GPU_COLORCOMPONENT_R | SDL_GPU_COLORCOMPONENT_G | SDL_GPU_COLORCOMPONENT_B |
+                             SDL_GPU_COLORCOMPONENT_A;
+
+    PipelineBase base(vs_, textured ? fs_tex_ : fs_flat_, colour);
+    SDL_GPUGraphicsPipelineCreateInfo& info = base.info;
+    info.rasterizer_state.fill_mode = state.wireframe != 0 ? SDL_GPU_FILLMODE_LINE : SDL_GPU_FILLMODE_FILL;
+    info.depth_stencil_state.enable_depth_test = true;
+    info.depth_stencil_state.enable_depth_write = state.depth_write != 0;
+    info.depth_stencil_state.compare_op =
+        state.depth_always != 0 ? SDL_GPU_COMPAREOP_ALWAYS : SDL_GPU_COMPAREOP_GREATER_OR_EQUAL;
+    info.target_info.depth_stencil_format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
+    info.target_info.has_depth_stencil_target = true;
+
+    SDL_GPUGraphicsPipeline* pipeline = nullptr;
+    if (info.vertex_shader != nullptr && info.fragment_shader != nullptr) {
+        pipeline = SDL_CreateGPUGraphicsPipeline(device_, &info);
+    } else {
+        SDL_SetError("the shaders are missing");
+    }
+    if (pipeline == nullptr) {
+        std::fprintf(stderr, "SdlRender3D pipeline: %s\n", SDL_GetError());
+    }
+    // A failure is kept too, so it is reported once and its runs are skipped.
+    pipelines_[key] = pipeline;
+    return pipeline;
+}
+
+SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp) {
+    // Differs from the old game: 2D screen images (sharp sampling) take a sampler
+    // without anisotropic filtering: some drivers (the software Vulkan among
+    // them) apply it even to a magnified sample at an explicit level, which
+    // blurs every texel of the menus into its neighbours.
+    const std::uint32_t key =
+        static_cast<std::uint32_t>(address_u) * 256u + address_v + (sharp ? 0x10000u : 0u);
+    const auto found = samplers_.find(key);
+    if (found != samplers_.end()) {
+        return found->second;
+    }
+    SDL_GPUSamplerCreateInfo info{};
+    info.min_filter = SDL_GPU_FILTER_LINEAR;
+    info.mag_filter = SDL_GPU_FILTER_LINEAR;
+    info.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_LINEAR;
+    info.address_mode_u = address_u == kAddressClamp ? SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE
+                                                     : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+    info.address_mode_v = address_v == kAddressClamp ? SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE
+                                                     : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+    info.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+    info.mip_lod_bias = 0.0f;  // the bias reaches the shader instead
+    info.enable_anisotropy = !sharp;
+    info.max_anisotropy = sharp ? 0.0f : 8.0f;
+    info.min_lod = 0.0f;
+    info.max_lod = 1000.0f;
+    info.enable_compare = false;
+    SDL_GPUSampler* sampler = SDL_CreateGPUSampler(device_, &info);
+    // A sampler that could not be made is asked for again next time.
+    if (sampler != nullptr) {
+        samplers_[key] = sampler;
+    }
+    return sampler;
+}
+
+void SdlRender3D::end_scene() {
+    if (std::getenv("KV3_R3D_STATS") != nullptr) {
+        std::fprintf(stderr,
+                     "Render3D scene: %zu triangles in %zu runs, %zu textures, viewport %d %d %d %d\n",
+                     vertices_.size() / 3, runs_.size(), textures_.size(), static_cast<int>(viewport_x_),
+                     static_cast<int>(viewport_y_), static_cast<int>(viewport_width_),
+                     static_cast<int>(viewport_height_));
+    }
+    if (!fit_scene_target()) {
+        return;
+    }
+    ++count_scenes_;
+    submit_uploads();
+
+    // The scene's GPU objects come first: when one cannot be made the scene is
+    // skipped and kept until the next begin_scene, nothing half recorded.
+    const std::size_t vertex_bytes_wide = vertices_.size() * kVertexBytes;
+    const auto vertex_bytes = static_cast<std::uint32_t>(vertex_bytes_wide);
+    if (vertex_bytes >= kVertexBytes) {
+        if (vertex_transfer_ == nullptr || vertex_transfer_capacity_ < vertex_bytes) {
+            if (vertex_transfer_ != nullptr) {
+                SDL_ReleaseGPUTransferBuffer(device_, vertex_transfer_);
+                vertex_transfer_ = nullptr;
+                vertex_transfer_capacity_ = 0;
+            }
+            SDL_GPUTransferBufferCreateInfo info{};
+            info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+            info.size = vertex_bytes > kMiB ? vertex_bytes : kMiB;
+            vertex_transfer_ = SDL_CreateGPUTransferBuffer(device_, &info);
+            if (vertex_transfer_ == nullptr) {
+                return;
+            }
+            vertex_transfer_capacity_ = info.size;
+        }
+        if (vertex_buffer_ == nullptr || vertex_buffer_capacity_ < vertex_bytes) {
+            if (vertex_buffer_ != nullptr) {
+                SDL_ReleaseGPUBuffer(device_, vertex_buffer_);
+                vertex_buffer_ = nullptr;
+                vertex_buffer_capacity_ = 0;
+            }
+            SDL_GPUBufferCreateInfo info{};
+            info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
+            info.size = vertex_bytes < kMiB ? kMiB : vertex_bytes * 2;
+            vertex_buffer_ = SDL_CreateGPUBuffer(device_, &info);
+            if (vertex_buffer_ == nullptr) {
+                return;
+            }
+            vertex_buffer_capacity_ = info.size;
+        }
+        void* mapped = SDL_MapGPUTransferBuffer(device_, vertex_transfer_, true);
+        if (mapped == nullptr) {
+            return;
+        }
+        std::memcpy(mapped, vertices_.data(), vertex_bytes);
+        SDL_UnmapGPUTransferBuffer(device_, vertex_transfer_);
+    }
+    if (depth_ == nullptr || depth_width_ != target_width_ || depth_height_ != target_height_) {
+        if (depth_ != nullptr) {
+            SDL_ReleaseGPUTexture(device_, depth_);
+            depth_ = nullptr;
+            depth_width_ = 0;
+            depth_height_ = 0;
+        }
+        SDL_GPUTextureCreateInfo info{};
+        info.type = SDL_GPU_TEXTURETYPE_2D;
+        info.format = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
+        info.usage = SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
+        info.width = target_width_;
+        info.height = target_height_;
+        info.layer_count_or_depth = 1;
+        info.num_levels = 1;
+        depth_ = SDL_CreateGPUTexture(device_, &info);
+        if (depth_ == nullptr) {
+            return;
+        }
+        depth_width_ = target_width_;
+        depth_height_ = target_height_;
+    }
+
+    SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
+    if (command_buffer == nullptr) {
+        return;
+    }
+    if (vertex_bytes >= kVertexBytes) {
+        SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+        if (copy == nullptr) {
+            SDL_CancelGPUCommandBuffer(command_buffer);
+            return;
+        }
+        SDL_GPUTransferBufferLocation source{vertex_transfer_, 0};
+        SDL_GPUBufferRegion destination{vertex_buffer_, 0, vertex_bytes};
+        SDL_UploadToGPUBuffer(copy, &source, &destination, true);
+        SDL_EndGPUCopyPass(copy);
+    }
+
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = scene_target_;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    if (clear_pending_ && clear_flags_ == 1) {
+        colour.load_op = SDL_GPU_LOADOP_CLEAR;
+        colour.clear_color = SDL_FColor{clear_colour_[0], clear_colour_[1], clear_colour_[2], 1.0f};
+    } else if (target_fresh_) {
+        colour.load_op = SDL_GPU_LOADOP_CLEAR;
+        colour.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+    } else {
+        colour.load_op = SDL_GPU_LOADOP_LOAD;
+    }
+    SDL_GPUDepthStencilTargetInfo depth{};
+    depth.texture = depth_;
+    depth.clear_depth = 0.0f;
+    depth.load_op = clear_pending_ ? SDL_GPU_LOADOP_CLEAR : SDL_GPU_LOADOP_LOAD;
+    depth.store_op = SDL_GPU_STOREOP_STORE;
+    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &colour, 1, &depth);
+    if (pass == nullptr) {
+        SDL_CancelGPUCommandBuffer(command_buffer);
+        return;
+    }
+    clear_pending_ = false;
+    target_fresh_ = false;
+
+    const SDL_GPUViewport gpu_viewport{
+        0.0f, 0.0f, static_cast<float>(target_width_), static_cast<float>(target_height_), 0.0f, 1.0f};
+    SDL_SetGPUViewport(pass, &gpu_viewport);
+    // One viewport for the whole scene: the one current as the scene ends.
+    const float vertex_uniform[4] = {static_cast<float>(viewport_x_), static_cast<float>(viewport_y_),
+                                     static_cast<float>(viewport_width_),
+                                     static_cast<float>(viewport_height_)};
+    for (const TriangleRun& run : runs_) {
+        const bool textured = texture_exists(run.state.texture);
+        SDL_GPUGraphicsPipeline* pipeline = pipeline_for(run.state, textured);
+        if (pipeline == nullptr) {
+            continue;
+        }
+        const bool screen = run.state.screen_space != 0;
+        const float sharp_x = sharp_scale(screen, viewport_width_, target_width_);
+        SDL_GPUSampler* sampler = nullptr;
+        if (textured) {
+            sampler = sampler_for(run.state.address_u, run.state.address_v, sharp_x > 0.0f);
+            if (sampler == nullptr) {
+                continue;
+            }
+        }
+        const float fragment_uniform[8] = {
+            run.fog[0],
+            run.fog[1],
+            run.fog[2],
+            lod_bias_,
+            run.state.fog != 0 ? 1.0f : 0.0f,
+            run.state.alpha_modulate != 0 ? 1.0f : 0.0f,
+            sharp_x,
+            sharp_scale(screen, viewport_height_, target_height_),
+        };
+        SDL_BindGPUGraphicsPipeline(pass, pipeline);
+        SDL_PushGPUVertexUniformData(command_buffer, 0, vertex_uniform, sizeof(vertex_uniform));
+        SDL_PushGPUFragmentUniformData(command_buffer, 0, fragment_uniform, sizeof(fragment_uniform));
+        const SDL_GPUBufferBinding binding{vertex_buffer_, 0};
+        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+        if (textured) {
+            const SDL_GPUTextureSamplerBinding texture{textures_[static_cast<std::size_t>(run.state.texture)],
+                                                       sampler};
+            SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
+        }
+        SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(run.count), 1, static_cast<Uint32>(run.first), 0);
+    }
+    SDL_EndGPURenderPass(pass);
+    SDL_SubmitGPUCommandBuffer(command_buffer);
+    vertices_.clear();
+    runs_.clear();
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,230 @@
+#pragma once
+// The 3D renderer on SDL's GPU API. Each scene's triangles are collected into
+// one vertex array and a list of runs that share a render state; at the end of
+// the scene the vertices go up once and the runs are drawn, in the order they
+// were given, into an offscreen scene target the size of the window's display
+// area. The end of the frame scales that target into the window.
+//
+// The operations are spread over three files: render3d.cpp (scenes, runs,
+// pipelines, clears), textures.cpp (textures, mip chains, uploads) and
+// frame_end.cpp (showing the frame, overlay, screenshots, readback, held
+// frames, diagnostics, destruction).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/render3d.h"
+#include "sdlfe/render/window_frame.h"
+
+struct SDL_GPUDevice;
+struct SDL_Window;
+struct SDL_GPUShader;
+struct SDL_GPUGraphicsPipeline;
+struct SDL_GPUSampler;
+struct SDL_GPUTexture;
+struct SDL_GPUBuffer;
+struct SDL_GPUTransferBuffer;
+struct SDL_GPUCommandBuffer;
+struct SDL_GPUFence;
+
+namespace sdlfe {
+
+class SdlRender3D : public platform::Render3D {
+public:
+    // The unit of drawing inside a scene.
+    struct TriangleRun {
+        platform::Render3DState state;
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        float fog[3] = {0.0f, 0.0f, 0.0f};
+    };
+
+    // `window` may be null: the renderer then draws into a 1280 x 960 target
+    // that is never shown (render-to-texture), which is how tests run without
+    // a display.
+    SdlRender3D(SDL_GPUDevice* device, SDL_Window* window);
+    SdlRender3D(const SdlRender3D&) = delete;
+    SdlRender3D& operator=(const SdlRender3D&) = delete;
+    ~SdlRender3D() override;
+
+    const char* driver_name() override;
+    std::int32_t create_texture(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                                std::uint8_t kind) override;
+    void release_texture(std::int32_t id) override;
+    std::int32_t create_texture_no_mips(std::int32_t width, std::int32_t height,
+                                        const std::uint8_t* pixels) override;
+    void set_lod_bias(float bias) override;
+    void update_texture(std::int32_t id, std::int32_t width, std::int32_t height,
+                        const std::uint8_t* pixels) override;
+    void set_viewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    bool get_viewport(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) override;
+    void clear(std::uint32_t flags, std::uint32_t red, std::uint32_t green, std::uint32_t blue) override;
+    void clear_depth_rect(std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom) override;
+    void begin_scene() override;
+    void end_scene() override;
+    void draw(std::uint8_t primitive, const platform::Render3DVertex* vertices, std::int32_t count,
+              const platform::Render3DState& state) override;
+    void draw_uv_sets(std::uint8_t primitive, const std::uint32_t* words, std::int32_t pairs,
+                      std::int32_t count, const platform::Render3DState& state) override;
+    void set_fog_color(std::uint32_t red, std::uint32_t green, std::uint32_t blue) override;
+    void flush_scene() override;
+    void end_frame() override;
+    bool read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& width, std::uint32_t& height) override;
+    bool hold_frame() override;
+    bool restore_frame() override;
+    void release_held_frame() override;
+
+    // The in-game setup menu's picture, drawn over everything at the end of
+    // the frame: RGBA with straight alpha; null clears it. The pixels must
+    // stay valid until replaced or cleared; a new serial uploads them again.
+    void set_overlay(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                     std::uint64_t serial);
+
+    // Set by the window after construction.
+    void set_window_frame(const WindowFrame* frame) { window_frame_ = frame; }
+    // All three shaders were made.
+    bool ready() const { return ready_; }
+
+    // Members the start-up assigns directly.
+    std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
+    std::function<void()> frame_hook;
+    const char* screenshot_path = nullptr;
+    // Called after every shown frame; the start-up notes the first one there
+    // (the renderer cannot reach the start-up itself).
+    std::function<void()> frame_shown;
+    // How many files the process has open, for the GPU count line; when empty
+    // the line says "unknown".
+    std::function<std::string()> open_files_text;
+
+    // Read-only views for diagnostics and tests.
+    const std::vector<platform::Render3DVertex>& scene_vertices() const { return vertices_; }
+    const std::vector<TriangleRun>& scene_runs() const { return runs_; }
+    std::uint32_t target_width() const { return target_width_; }
+    std::uint32_t target_height() const { return target_height_; }
+    SceneArea area() const { return area_; }
+    std::size_t pipeline_count() const { return pipelines_.size(); }
+    std::size_t sampler_count() const { return samplers_.size(); }
+    std::size_t textures_made() const { return textures_.size(); }
+    std::int32_t pending_uploads() const { return uploads_in_pending_; }
+    std::uint32_t target_format() const { return target_format_; }
+
+private:
+    // render3d.cpp
+    bool fit_scene_target();
+    SDL_GPUGraphicsPipeline* pipeline_for(const platform::Render3DState& state, bool textured);
+    SDL_GPUSampler* sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp);
+    bool texture_exists(std::int32_t id) const;
+    // textures.cpp
+    std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                                       bool mipmaps);
+    void upload_pixels(SDL_GPUTexture* texture, std::uint32_t width, std::uint32_t height,
+                       const std::uint8_t* pixels, bool mipmapped);
+    std::uint8_t* staging_memory(std::uint32_t bytes, std::uint32_t& offset);
+    // Submits the pending upload command buffer when there is one (an upload
+    // batch); every drawing, readback and copy does this first.
+    void submit_uploads();
+    // frame_end.cpp
+    void draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapchain,
+                            std::uint32_t width, std::uint32_t height);
+    void take_screenshot(SDL_GPUCommandBuffer* command_buffer);
+    void feed_slow_frames(std::uint64_t before_wait);
+    void report_gpu_counts();
+    void show_frame(SDL_GPUCommandBuffer* command_buffer);
+    void hold_fence(SDL_GPUCommandBuffer* command_buffer);
+    bool make_overlay_objects();
+    std::uint64_t overlay_uploads_ = 0;  // overlay pixel uploads, for tests
+
+    SDL_GPUDevice* device_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    bool ready_ = false;
+    std::uint32_t target_format_ = 0;  // an SDL_GPUTextureFormat
+    SDL_GPUShader* vs_ = nullptr;
+    SDL_GPUShader* fs_tex_ = nullptr;
+    SDL_GPUShader* fs_flat_ = nullptr;
+    std::map<std::uint32_t, SDL_GPUGraphicsPipeline*> pipelines_;  // none = creation failed, remembered
+    std::map<std::uint32_t, SDL_GPUSampler*> samplers_;
+    std::string driver_text_;
+
+    // Texture table: index = id; ids are never reused.
+    std::vector<SDL_GPUTexture*> textures_;
+    std::vector<bool> mipmapped_;
+    std::vector<std::uint64_t> byte_estimates_;
+    // Each id's own size: an update of another size is refused.
+    std::vector<std::int32_t> texture_widths_;
+    std::vector<std::int32_t> texture_heights_;
+
+    // Uploads.
+    SDL_GPUCommandBuffer* pending_upload_ = nullptr;
+    std::int32_t uploads_in_pending_ = 0;
+    SDL_GPUTransferBuffer* staging_ = nullptr;
+    std::uint32_t staging_capacity_ = 0;
+    std::uint32_t staging_used_ = 0;
+
+    float lod_bias_ = 0.0f;
+    SDL_GPUTexture* depth_ = nullptr;
+    std::uint32_t depth_width_ = 0;
+    std::uint32_t depth_height_ = 0;
+    SDL_GPUBuffer* vertex_buffer_ = nullptr;
+    std::uint32_t vertex_buffer_capacity_ = 0;
+    SDL_GPUTransferBuffer* vertex_transfer_ = nullptr;
+    std::uint32_t vertex_transfer_capacity_ = 0;
+    std::vector<platform::Render3DVertex> vertices_;
+    std::vector<TriangleRun> runs_;
+    std::int32_t viewport_x_ = 0;
+    std::int32_t viewport_y_ = 0;
+    std::int32_t viewport_width_ = 640;
+    std::int32_t viewport_height_ = 480;
+    std::uint8_t clear_flags_ = 1;
+    bool clear_pending_ = true;
+    bool target_fresh_ = true;
+    SDL_GPUTexture* scene_target_ = nullptr;
+    SDL_GPUTexture* held_ = nullptr;
+    std::uint32_t held_width_ = 0;
+    std::uint32_t held_height_ = 0;
+    SDL_GPUFence* last_fence_ = nullptr;
+    std::uint32_t target_width_ = 0;
+    std::uint32_t target_height_ = 0;
+    float clear_colour_[3] = {0.0f, 0.0f, 0.0f};
+    float fog_colour_[3] = {0.0f, 0.0f, 0.0f};
+    const WindowFrame* window_frame_ = nullptr;
+    SceneArea area_;
+    std::vector<platform::Render3DVertex> converted_;  // draw_uv_sets' scratch
+
+    // Overlay image.
+    const std::uint8_t* overlay_pixels_ = nullptr;
+    std::int32_t overlay_width_ = 0;
+    std::int32_t overlay_height_ = 0;
+    std::int32_t overlay_pitch_ = 0;
+    std::uint64_t overlay_serial_ = 0;
+    SDL_GPUTexture* overlay_texture_ = nullptr;
+    std::int32_t overlay_texture_width_ = 0;
+    std::int32_t overlay_texture_height_ = 0;
+    std::int64_t uploaded_serial_ = -1;
+    SDL_GPUTransferBuffer* overlay_transfer_ = nullptr;
+    std::uint32_t overlay_transfer_capacity_ = 0;
+    SDL_GPUBuffer* overlay_vertices_ = nullptr;
+    SDL_GPUGraphicsPipeline* overlay_pipeline_ = nullptr;
+    SDL_GPUSampler* overlay_sampler_ = nullptr;
+
+    // Diagnostics.
+    std::uint64_t frame_counter_ = 0;
+    std::uint64_t slow_last_ = 0;
+    std::uint64_t slow_frame_sum_ = 0;
+    std::uint64_t slow_wait_sum_ = 0;
+    std::int32_t slow_frames_ = 0;
+    std::int32_t slow_reports_ = 0;
+    std::uint64_t count_upload_batches_ = 0;
+    std::uint64_t count_scenes_ = 0;
+    std::uint64_t count_uploads_ = 0;
+    std::uint64_t count_upload_bytes_ = 0;
+    std::uint64_t count_readbacks_ = 0;
+    std::uint64_t count_holds_ = 0;
+
+    friend struct SdlRender3DTestAccess;
+};
+
+}  // namespace sdlfe

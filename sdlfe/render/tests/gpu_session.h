@@ -1,0 +1,99 @@
+#pragma once
+// A GPU device (and, when asked, a window claimed for it) for tests on this
+// machine's software Vulkan. Without a window SDL's offscreen video driver is
+// used and nothing needs a display; a window needs one (the test command runs
+// under a virtual display). Where there is no display the window tests skip,
+// unless KV3_REQUIRE_DISPLAY is set (the test command sets it), then they fail.
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace sdlfe::test {
+
+inline bool display_required() {
+    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
+    return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
+inline bool display_present() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d != nullptr && *d != '\0') || (w != nullptr && *w != '\0');
+}
+
+class GpuSession {
+public:
+    // Starts SDL's video (offscreen without a window) and makes a device that
+    // takes SPIR-V; with `window_width` > 0 also a hidden window of that size
+    // claimed for the device.
+    explicit GpuSession(int window_width = 0, int window_height = 0) {
+        if (window_width <= 0) {
+            SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        }
+        if (!SDL_Init(SDL_INIT_VIDEO)) {
+            why = std::string("SDL_Init: ") + SDL_GetError();
+            return;
+        }
+        inited_ = true;
+        device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
+        if (device == nullptr) {
+            why = std::string("SDL_CreateGPUDevice: ") + SDL_GetError();
+            return;
+        }
+        if (window_width > 0) {
+            window = SDL_CreateWindow("kv3 test", window_width, window_height, SDL_WINDOW_HIDDEN);
+            if (window == nullptr || !SDL_ClaimWindowForGPUDevice(device, window)) {
+                why = std::string("window: ") + SDL_GetError();
+                return;
+            }
+            claimed_ = true;
+        }
+        ok = true;
+    }
+    GpuSession(const GpuSession&) = delete;
+    GpuSession& operator=(const GpuSession&) = delete;
+    ~GpuSession() {
+        if (claimed_) {
+            SDL_ReleaseWindowFromGPUDevice(device, window);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        if (device != nullptr) {
+            SDL_DestroyGPUDevice(device);
+        }
+        if (inited_) {
+            SDL_Quit();
+        }
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    }
+
+    SDL_GPUDevice* device = nullptr;
+    SDL_Window* window = nullptr;
+    bool ok = false;
+    std::string why;
+
+private:
+    bool inited_ = false;
+    bool claimed_ = false;
+};
+
+}  // namespace sdlfe::test
+
+// Opens a session with a window or skips (fails when a display is required).
+#define KV3_GPU_WINDOW_SESSION(name, w, h)                          \
+    if (!::sdlfe::test::display_present()) {                        \
+        if (::sdlfe::test::display_required()) {                    \
+            FAIL() << "no display, and KV3_REQUIRE_DISPLAY is set"; \
+        }                                                           \
+        GTEST_SKIP() << "no display; run under xvfb-run";           \
+    }                                                               \
+    ::sdlfe::test::GpuSession name(w, h);                           \
+    ASSERT_TRUE(name.ok) << name.why
+
+#define KV3_GPU_OFFSCREEN_SESSION(name) \
+    ::sdlfe::test::GpuSession name;     \
+    ASSERT_TRUE(name.ok) << name.why

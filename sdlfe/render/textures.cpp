@@ -1,0 +1,194 @@
+// Textures of the GPU renderer: the table of ids, mip chains, and the uploads
+// that carry pixels to the GPU through one growing staging buffer and one
+// pending command buffer shared by up to 64 uploads.
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "sdlfe/render/mip_chain.h"
+#include "sdlfe/render/render3d.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::uint32_t kStagingMinimum = 4u << 20;
+constexpr std::uint32_t kStagingStep = 512;
+constexpr std::int32_t kUploadsPerBatch = 64;
+
+// Direct3D 12 wants padded rows and aligned levels in the staging memory.
+// Asked once: the process has one device.
+bool direct3d12_rules(SDL_GPUDevice* device) {
+    static const bool d3d12 = [device] {
+        const char* name = SDL_GetGPUDeviceDriver(device);
+        return name != nullptr && std::strcmp(name, "direct3d12") == 0;
+    }();
+    return d3d12;
+}
+
+}  // namespace
+
+std::int32_t SdlRender3D::create_texture(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                                         std::uint8_t /*kind*/) {
+    return create_texture_levels(width, height, pixels, true);
+}
+
+std::int32_t SdlRender3D::create_texture_no_mips(std::int32_t width, std::int32_t height,
+                                                 const std::uint8_t* pixels) {
+    return create_texture_levels(width, height, pixels, false);
+}
+
+std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t height,
+                                                const std::uint8_t* pixels, bool mipmaps) {
+    // Differs from the old game: null pixels or a size of 0 or less reached the copy; now nothing is made.
+    if (pixels == nullptr || width <= 0 || height <= 0 || device_ == nullptr) return -1;
+    if (textures_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto h = static_cast<std::uint32_t>(height);
+    const std::uint32_t levels = mipmaps ? mip_level_count(w, h) : 1;
+
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = w;
+    info.height = h;
+    info.layer_count_or_depth = 1;
+    info.num_levels = levels;
+    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+    SDL_GPUTexture* texture = SDL_CreateGPUTexture(device_, &info);
+    if (texture == nullptr) return -1;
+
+    const bool mipmapped = levels >= 2;
+    upload_pixels(texture, w, h, pixels, mipmapped);
+    textures_.push_back(texture);
+    mipmapped_.push_back(mipmapped);
+    // 4 bytes a pixel, plus a third for the chain.
+    byte_estimates_.push_back(std::uint64_t{w} * h * (mipmapped ? 16u : 12u) / 3u);
+    texture_widths_.push_back(width);
+    texture_heights_.push_back(height);
+    return static_cast<std::int32_t>(textures_.size() - 1);
+}
+
+void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32_t height,
+                                 const std::uint8_t* pixels) {
+    if (id < 0 || static_cast<std::size_t>(id) >= textures_.size() || textures_[id] == nullptr) return;
+    // Differs from the old game: null pixels reached the copy; now the texture is left as it is.
+    if (pixels == nullptr) return;
+    if (width != texture_widths_[id] || height != texture_heights_[id]) {
+        // Differs from the old game: a size other than the texture's own reached the GPU; now it is refused.
+        std::fprintf(stderr, "SdlRender3D update_texture: texture %d is %dx%d, not %dx%d\n", id,
+                     texture_widths_[id], texture_heights_[id], width, height);
+        return;
+    }
+    upload_pixels(textures_[id], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                  pixels, mipmapped_[id]);
+}
+
+void SdlRender3D::release_texture(std::int32_t id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= textures_.size() || textures_[id] == nullptr) return;
+    SDL_ReleaseGPUTexture(device_, textures_[id]);
+    textures_[id] = nullptr;
+    byte_estimates_[id] = 0;
+}
+
+void SdlRender3D::upload_pixels(SDL_GPUTexture* texture, std::uint32_t width, std::uint32_t height,
+                                const std::uint8_t* pixels, bool mipmapped) {
+    std::vector<MipLevel> chain;
+    if (mipmapped) chain = build_mip_chain(width, height, pixels);
+    const auto levels = static_cast<std::uint32_t>(chain.size() + 1);
+    const LevelLayout layout = level_layout(width, height, levels, direct3d12_rules(device_));
+    ++count_uploads_;
+    count_upload_bytes_ += layout.total;
+    if (layout.total > std::numeric_limits<std::uint32_t>::max()) return;
+
+    std::uint32_t base = 0;
+    std::uint8_t* memory = staging_memory(static_cast<std::uint32_t>(layout.total), base);
+    if (memory == nullptr) return;
+    for (std::uint32_t j = 0; j < levels; ++j) {
+        const LevelPlace& place = layout.levels[j];
+        const std::uint8_t* src = j == 0 ? pixels : chain[j - 1].pixels.data();
+        const std::size_t row_bytes = std::size_t{place.width} * 4;
+        for (std::uint32_t y = 0; y < place.height; ++y) {
+            std::memcpy(memory + place.offset + y * place.pitch, src + y * row_bytes, row_bytes);
+        }
+    }
+    SDL_UnmapGPUTransferBuffer(device_, staging_);
+
+    if (pending_upload_ == nullptr) pending_upload_ = SDL_AcquireGPUCommandBuffer(device_);
+    if (pending_upload_ == nullptr) return;
+    SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(pending_upload_);
+    if (pass == nullptr) return;
+    for (std::uint32_t j = 0; j < levels; ++j) {
+        const LevelPlace& place = layout.levels[j];
+        SDL_GPUTextureTransferInfo source{};
+        source.transfer_buffer = staging_;
+        source.offset = base + static_cast<std::uint32_t>(place.offset);
+        source.pixels_per_row = layout.padded ? static_cast<std::uint32_t>(place.pitch / 4) : 0;
+        source.rows_per_layer = layout.padded ? place.height : 0;
+        SDL_GPUTextureRegion destination{};
+        destination.texture = texture;
+        destination.mip_level = j;
+        destination.w = place.width;
+        destination.h = place.height;
+        destination.d = 1;
+        SDL_UploadToGPUTexture(pass, &source, &destination, false);
+    }
+    SDL_EndGPUCopyPass(pass);
+    if (++uploads_in_pending_ >= kUploadsPerBatch) submit_uploads();
+}
+
+std::uint8_t* SdlRender3D::staging_memory(std::uint32_t bytes, std::uint32_t& offset) {
+    if (staging_ != nullptr && staging_capacity_ >= bytes) {
+        const std::uint64_t next =
+            (std::uint64_t{staging_used_} + kStagingStep - 1) / kStagingStep * kStagingStep;
+        if (staging_capacity_ - bytes >= next) {
+            auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, staging_, false));
+            if (memory == nullptr) return nullptr;
+            offset = static_cast<std::uint32_t>(next);
+            staging_used_ = offset + bytes;
+            return memory + offset;
+        }
+        // Wrapping: the copies already recorded must read the old memory, so
+        // they go to the GPU first and cycling gives fresh memory.
+        submit_uploads();
+        auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, staging_, true));
+        if (memory == nullptr) return nullptr;
+        offset = 0;
+        staging_used_ = bytes;
+        return memory;
+    }
+    if (staging_ != nullptr) {
+        SDL_ReleaseGPUTransferBuffer(device_, staging_);
+        staging_ = nullptr;
+        staging_capacity_ = 0;
+        staging_used_ = 0;
+    }
+    SDL_GPUTransferBufferCreateInfo info{};
+    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+    info.size = std::max(bytes, kStagingMinimum);
+    staging_ = SDL_CreateGPUTransferBuffer(device_, &info);
+    if (staging_ == nullptr) return nullptr;
+    staging_capacity_ = info.size;
+    auto* memory = static_cast<std::uint8_t*>(SDL_MapGPUTransferBuffer(device_, staging_, false));
+    if (memory == nullptr) return nullptr;
+    offset = 0;
+    staging_used_ = bytes;
+    return memory;
+}
+
+void SdlRender3D::submit_uploads() {
+    if (pending_upload_ == nullptr) return;
+    SDL_SubmitGPUCommandBuffer(pending_upload_);
+    pending_upload_ = nullptr;
+    uploads_in_pending_ = 0;
+    ++count_upload_batches_;
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,213 @@
+#include "sdlfe/screen2d/screen2d.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::size_t kTableSize = 65536;
+
+// Widens a channel of `bits` bits to 8 by repeating its top bits below it, so
+// that full intensity stays full and black stays black.
+std::uint8_t widen(std::uint32_t c, int bits) {
+    return static_cast<std::uint8_t>((c << (8 - bits)) | (c >> (2 * bits - 8)));
+}
+
+std::uint32_t pack_rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    const std::uint8_t bytes[4] = {r, g, b, a};
+    std::uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+std::unique_ptr<std::uint32_t[]> build_table(bool is565) {
+    auto table = std::make_unique<std::uint32_t[]>(kTableSize);
+    for (std::uint32_t i = 0; i < kTableSize; ++i) {
+        std::uint8_t r, g, b;
+        if (is565) {
+            r = widen((i >> 11) & 0x1F, 5);
+            g = widen((i >> 5) & 0x3F, 6);
+            b = widen(i & 0x1F, 5);
+        } else {
+            r = widen((i >> 10) & 0x1F, 5);
+            g = widen((i >> 5) & 0x1F, 5);
+            b = widen(i & 0x1F, 5);
+        }
+        table[i] = pack_rgba(r, g, b, 255);
+    }
+    return table;
+}
+
+// The 16-bit pixel at row y, column x of a surface whose rows lie `pitch`
+// bytes apart. Read bytewise: a surface's rows need not be 2-byte aligned.
+std::uint16_t pixel_at(const std::uint16_t* pixels, std::int32_t pitch, std::int32_t x, std::int32_t y) {
+    const auto* base = reinterpret_cast<const unsigned char*>(pixels);
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * pitch + 2 * static_cast<std::ptrdiff_t>(x);
+    std::uint16_t p;
+    std::memcpy(&p, base + offset, 2);
+    return p;
+}
+
+struct Viewport {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 640;
+    std::int32_t height = 480;
+};
+
+// The renderer's viewport, to be put back after the frame's own; the old
+// screen's size when the renderer gives none.
+Viewport read_viewport(platform::Render3D& renderer) {
+    Viewport v;
+    if (!renderer.get_viewport(v.x, v.y, v.width, v.height)) {
+        v = Viewport{};
+    }
+    return v;
+}
+
+}  // namespace
+
+const std::uint32_t* colour_table(bool is565) {
+    static const std::unique_ptr<std::uint32_t[]> table565 = build_table(true);
+    static const std::unique_ptr<std::uint32_t[]> table555 = build_table(false);
+    return is565 ? table565.get() : table555.get();
+}
+
+std::uint32_t premultiply_colour(std::uint32_t colour, std::uint8_t alpha) {
+    std::uint8_t rgba[4];
+    std::memcpy(rgba, &colour, 4);
+    for (int i = 0; i < 3; ++i) {
+        rgba[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(rgba[i]) * alpha + 127) / 255);
+    }
+    rgba[3] = alpha;
+    std::uint32_t out;
+    std::memcpy(&out, rgba, 4);
+    return out;
+}
+
+SdlScreen2D::SdlScreen2D(platform::Render3D* renderer) : renderer_(renderer) {}
+
+void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                         std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
+                         const std::uint8_t* alpha_map, const std::uint16_t* reference) {
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    staging_.resize(row_bytes * static_cast<std::size_t>(height));
+    const std::uint32_t* table = colour_table(is565);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint16_t p = pixel_at(pixels, pitch, x, y);
+            const std::uint32_t value = key_on && p == key ? 0u : table[p];
+            std::memcpy(out + static_cast<std::size_t>(x) * 4, &value, 4);
+        }
+    }
+    // The map alone names no pixel: which ones it applies to is told by the
+    // reference, so without one there is nothing to blend.
+    if (alpha_map != nullptr && reference != nullptr) {
+        const std::ptrdiff_t map_stride = pitch / 2;
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint8_t a = alpha_map[static_cast<std::ptrdiff_t>(y) * map_stride + x];
+                if (a == 0) {
+                    continue;
+                }
+                const std::uint16_t p = pixel_at(pixels, pitch, x, y);
+                if (pixel_at(reference, pitch, x, y) != p) {
+                    continue;
+                }
+                const std::uint32_t blended = premultiply_colour(table[p], a);
+                std::memcpy(out + static_cast<std::size_t>(x) * 4, &blended, 4);
+            }
+        }
+    }
+
+    if (renderer_ == nullptr) {
+        return;
+    }
+    if (frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height) {
+        renderer_->update_texture(frame_texture_, width, height, staging_.data());
+        return;
+    }
+    if (frame_texture_ >= 0) {
+        renderer_->release_texture(frame_texture_);
+    }
+    // A negative id means the renderer made none; the next frame tries again.
+    frame_texture_ = renderer_->create_texture_no_mips(width, height, staging_.data());
+    texture_width_ = width;
+    texture_height_ = height;
+}
+
+void SdlScreen2D::draw_quad(std::int32_t width, std::int32_t height, bool blend) {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const platform::Render3DVertex quad[4] = {
+        {0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 0.0f},
+        {w, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1.0f, 0.0f},
+        {w, h, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1.0f, 1.0f},
+        {0.0f, h, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 1.0f},
+    };
+    platform::Render3DState state;
+    state.texture = frame_texture_;
+    state.address_u = 3;
+    state.address_v = 3;
+    state.depth_always = 1;
+    state.screen_space = 1;
+    state.blend = blend ? 1 : 0;
+    renderer_->begin_scene();
+    renderer_->draw(platform::kPrimitiveTriangleFan, quad, 4, state);
+    renderer_->end_scene();
+}
+
+void SdlScreen2D::present(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                          std::int32_t pitch, bool is565) {
+    if (width <= 0 || height <= 0 || renderer_ == nullptr || pixels == nullptr) {
+        return;
+    }
+    ++frames_presented_;
+    upload(pixels, width, height, pitch, is565, false, 0, nullptr, nullptr);
+
+    const Viewport saved = read_viewport(*renderer_);
+    renderer_->set_viewport(0, 0, width, height);
+    renderer_->clear(1, 0, 0, 0);
+    draw_quad(width, height, false);
+    renderer_->end_frame();
+    renderer_->set_viewport(saved.x, saved.y, saved.width, saved.height);
+}
+
+void SdlScreen2D::overlay(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                          std::int32_t pitch, bool is565, std::uint16_t key, const std::uint8_t* alpha_map,
+                          const std::uint16_t* reference) {
+    if (width < 1 || height < 1 || renderer_ == nullptr || pixels == nullptr) {
+        return;
+    }
+    // The 3D scene recorded so far is drawn first so that the layer lands on top.
+    renderer_->flush_scene();
+
+    bool any_shown = false;
+    for (std::int32_t y = 0; y < height && !any_shown; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            if (pixel_at(pixels, pitch, x, y) != key) {
+                any_shown = true;
+                break;
+            }
+        }
+    }
+    if (!any_shown) {
+        return;
+    }
+    upload(pixels, width, height, pitch, is565, true, key, alpha_map, reference);
+
+    const Viewport saved = read_viewport(*renderer_);
+    renderer_->set_viewport(0, 0, width, height);
+    draw_quad(width, height, true);
+    renderer_->set_viewport(saved.x, saved.y, saved.width, saved.height);
+}
+
+}  // namespace sdlfe
