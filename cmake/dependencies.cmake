@@ -4,6 +4,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# libsndfile decodes the music tracks (ogg, flac, wav, mp3).
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
 if(KV3_TESTS)
   find_package(GTest REQUIRED)
@@ -15,6 +17,7 @@ endif()
 # SDL3 (built by scripts/setup.sh) for the front end; glslang compiles the
 # renderer's shaders to SPIR-V at build time.
 find_package(SDL3 CONFIG REQUIRED)
+find_package(SDL3_ttf CONFIG REQUIRED)
 find_program(KV3_GLSLANG NAMES glslangValidator glslang REQUIRED)
 
 # The X libraries SDL loads at run time: test programs that open SDL link them

@@ -43,6 +43,8 @@ PACKAGES=(
     mesa-vulkan-drivers
     # tools the tests use to make fixtures and to present windows without a display
     xvfb xauth zip unzip xorriso p7zip-full tar gzip xz-utils bzip2 python3
+    # fonts the text tests draw with (never the old game's); sox makes the music tests' tracks
+    fonts-liberation fonts-dejavu-core sox libsox-fmt-all
 )
 
 missing=()

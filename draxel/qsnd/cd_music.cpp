@@ -1,9 +1,13 @@
 #include "draxel/qsnd/cd_music.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qutil/game_rand.h"
 
 namespace qsnd {
 
@@ -18,6 +22,7 @@ struct Player {
     platform::Files* files = nullptr;
     platform::MusicOutput* output = nullptr;
     std::string folder = "music";
+    std::vector<TrackEntry> table;
 };
 
 Player& player() {
@@ -61,6 +66,83 @@ bool music_start_track(std::int32_t track) {
     if (!path.empty() && p.output != nullptr && p.output->play(path)) return true;
     qerr::report(kNoteKind, kCdSource, 279, "cannot play track");
     return false;
+}
+
+bool music_open(std::vector<TrackEntry> table) {
+    CdState& s = g_state;
+    if (s.flags & kCdOpen) return true;
+    s.flags |= kCdOpen;
+    std::int32_t count = 0;
+    for (std::int32_t n = 1; n <= 99; ++n) {
+        if (!music_track_path(n).empty()) count = n;
+    }
+    if (count == 0) {
+        music_close();
+        return false;
+    }
+    s.track_count = count;
+    s.requested_track = 0;
+    s.current_track = 0;
+    s.end_track = 0;
+    player().table = std::move(table);
+    return true;
+}
+
+namespace {
+
+// Stops the output and forgets the tracks; the player stays open.
+void halt(CdState& s) {
+    if (Player& p = player(); p.output != nullptr) p.output->stop();
+    s.play_mode = 0;
+    s.requested_track = 0;
+    s.current_track = 0;
+    s.end_track = 0;
+}
+
+}  // namespace
+
+void music_close() {
+    CdState& s = g_state;
+    if (s.flags & kCdOpen) halt(s);
+    s.flags &= ~kCdOpen;
+    player().table.clear();
+}
+
+bool music_stop() {
+    CdState& s = g_state;
+    if ((s.flags & kCdOpen) == 0) return false;
+    halt(s);
+    return true;
+}
+
+bool music_play(std::int32_t track, std::int32_t mode) {
+    CdState& s = g_state;
+    if ((s.flags & kCdOpen) == 0) return false;
+    if (mode != 6 && track == s.requested_track) return true;
+    if (Player& p = player(); p.output != nullptr) p.output->stop();
+    s.requested_track = track;
+    s.current_track = track;
+    const bool one_track = mode == 2 || looping(mode);
+    // Differs from the old game: the end is computed without overflow for the largest track numbers.
+    const std::int64_t end = one_track ? std::int64_t{track} + 1 : std::int64_t{s.track_count} + 1;
+    s.end_track = static_cast<std::int32_t>(std::min<std::int64_t>(end, INT32_MAX));
+    if (!music_start_track(track)) return false;
+    s.play_mode = mode;
+    return true;
+}
+
+std::int32_t music_track_for(const char* name) {
+    if (name == nullptr) return 0;
+    const std::string_view wanted(name);
+    for (const TrackEntry& entry : player().table) {
+        if (entry.name != wanted) continue;
+        const std::size_t n = entry.tracks.size();
+        if (n == 0) return 0;
+        if (n == 1) return entry.tracks[0];
+        const auto r = static_cast<std::size_t>(korv3::game_rand());
+        return entry.tracks[n * r / 32768];
+    }
+    return 0;
 }
 
 void music_next() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/music_output.h"
@@ -33,6 +34,12 @@ inline constexpr std::uint32_t kCdOpen = 0x2;
 
 CdState& cd_state();
 
+// One named group of tracks of the sound configuration's CD_TRACKS table.
+struct TrackEntry {
+    std::string name;
+    std::vector<std::int32_t> tracks;
+};
+
 // Points the player at the file checker, the music output and the music
 // folder; nulls point it at nothing. None is owned.
 void music_setup(platform::Files* files, platform::MusicOutput* output, std::string folder);
@@ -45,6 +52,26 @@ std::string music_track_path(std::int32_t track);
 // Has the output play the track's file; reports "cannot play track" when
 // there is no file or the output refuses it.
 bool music_start_track(std::int32_t track);
+
+// Opens the player with the table of named track groups: true when it is
+// open (already, in which case the new table is dropped, or now, when a track
+// file exists); otherwise it stays closed.
+bool music_open(std::vector<TrackEntry> table);
+
+// Stops the music, closes the player and drops the table.
+void music_close();
+
+// Plays the track in the mode (2 one track, 5 and 6 loop it, others play on
+// through the last track); true when it plays, or when it was the track last
+// asked for and the mode is not 6.
+bool music_play(std::int32_t track, std::int32_t mode);
+
+// Stops the music; whether the player was open.
+bool music_stop();
+
+// A track of the named group: its only one, or one of several at random; 0
+// for a name no group has or a group without tracks.
+std::int32_t music_track_for(const char* name);
 
 // The output signalled that a track has played out: goes on to the next track
 // of the range, or starts a looped track again.

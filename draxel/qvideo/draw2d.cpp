@@ -1,0 +1,294 @@
+#include "draxel/qvideo/draw2d.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qvideo/surface16.h"
+
+namespace qvid {
+
+namespace {
+
+constexpr std::int64_t kLargestPart = 2048;
+
+// Division rounding towards minus infinity.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// The drawing surface's row length in pixels, or 0 when it cannot be drawn into.
+std::int64_t drawing_stride(const Surface16& s) {
+    if (s.pixels == nullptr || s.width <= 0 || s.height <= 0) return 0;
+    const std::int64_t stride = s.pitch / 2;
+    // Differs from the old game: a surface whose rows are shorter than its width is not drawn into.
+    return stride >= s.width ? stride : 0;
+}
+
+std::uint16_t load16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// A surface pixel and the source pixel that the picture puts there.
+struct Source {
+    const qimg::Image& image;
+    std::int64_t stride;
+    std::int32_t entries;  // palette entries; 0 for a picture of 16-bit pixels
+
+    // The pixel's raw value (index or 16-bit colour) and its colour; false when
+    // the index names no palette entry.
+    bool at(std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) const {
+        if (entries > 0) {
+            raw = image.pixels[offset];
+            // Differs from the old game: an index past the palette is skipped, not read past it.
+            if (raw >= static_cast<std::uint32_t>(entries)) return false;
+            colour = load16(image.palette + 2 * raw);
+            return true;
+        }
+        raw = load16(image.pixels + 2 * offset);
+        colour = static_cast<std::uint16_t>(raw);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32_t alpha, bool rgb565) {
+    const std::int32_t d = *pixel;
+    const std::int32_t s = source;
+    const auto field = [&](std::int32_t mask, bool paired) {
+        const std::int64_t product = static_cast<std::int64_t>((s & mask) - (d & mask)) * alpha;
+        std::int64_t delta = floor_div(product, 256);
+        // The 5-6-5 green field moves in steps of two of its units.
+        if (paired) delta = floor_div(delta, 64) * 64 + (product < 0 ? 32 : 0);
+        return static_cast<std::int32_t>(((d & mask) + delta) & mask);
+    };
+    const std::int32_t red = field(rgb565 ? 0xF800 : 0x7C00, false);
+    const std::int32_t green = field(rgb565 ? 0x07E0 : 0x03E0, rgb565);
+    const std::int32_t blue = field(0x001F, false);
+    *pixel = static_cast<std::uint16_t>(red | green | blue);
+    return *pixel;
+}
+
+std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y, std::int32_t key,
+                        const Rect* part) {
+    Surface16& s = surface16();
+    const std::int64_t stride = drawing_stride(s);
+    if (image == nullptr || image->pixels == nullptr || stride == 0) return 0;
+
+    std::int64_t left = 0, top = 0;
+    std::int64_t w = image->width, h = image->height;
+    std::int64_t dx = x, dy = y;
+    if (part != nullptr) {
+        left = part->left;
+        top = part->top;
+        if (left < 0) {
+            dx -= left;
+            left = 0;
+        }
+        if (top < 0) {
+            dy -= top;
+            top = 0;
+        }
+        w = std::min<std::int64_t>(part->right, image->width) - left;
+        h = std::min<std::int64_t>(part->bottom, image->height) - top;
+    }
+    if (w <= 0 || h <= 0 || w > kLargestPart || h > kLargestPart) return 0;
+
+    const std::int64_t x0 = std::max<std::int64_t>(dx, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(dy, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(dx + w, s.width);
+    const std::int64_t y1 = std::min<std::int64_t>(dy + h, s.height);
+    if (x0 >= x1 || y0 >= y1) return 0;
+
+    // Differs from the old game: short rows, or 8-bit pixels without colours, draw nothing.
+    const std::int64_t row_length = image->row_length > 0 ? image->row_length : image->width;
+    if (row_length < image->width) return 0;
+    std::int32_t entries = 0;
+    if (image->palette != nullptr) {
+        if (image->flags & qimg::kImageArchivePalette) {
+            entries = 256;
+        } else if (image->flags & qimg::kImage16Bit) {
+            entries = image->palette_entries;
+        }
+        if (entries == 0) return 0;
+    } else if (!(image->flags & qimg::kImage16Bit)) {
+        return 0;
+    }
+    const Source source{*image, row_length, entries};
+    const bool keyed = (image->flags & qimg::kImageColourKey) != 0;
+    const bool rgb565 = s.green_bits == 6;
+    const std::int32_t threshold = rgb565 ? 3 : 7;
+    const std::uint32_t key_value = static_cast<std::uint32_t>(key) & (entries > 0 ? 0xffu : 0xffffu);
+
+    for (std::int64_t py = y0; py < y1; ++py) {
+        const std::int64_t row = top + (py - dy);
+        std::uint16_t* out = s.pixels + py * stride;
+        for (std::int64_t px = x0; px < x1; ++px) {
+            const std::int64_t offset = row * row_length + left + (px - dx);
+            std::uint32_t raw = 0;
+            std::uint16_t colour = 0;
+            if (!source.at(offset, raw, colour)) continue;
+            if (image->alpha != nullptr) {
+                const std::int32_t a = image->alpha[offset];
+                if (a <= threshold) continue;
+                if (a >= 252) {
+                    out[px] = colour;
+                } else {
+                    blend_pixel(&out[px], colour, a, rgb565);
+                }
+            } else if (!(keyed && raw == key_value)) {
+                out[px] = colour;
+            }
+        }
+    }
+    return 1;
+}
+
+std::uint16_t draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                        std::uint16_t colour) {
+    Surface16& s = surface16();
+    const std::int64_t stride = drawing_stride(s);
+    if (stride == 0) return colour;
+    const std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
+    const std::int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const std::int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+    const auto plot = [&](std::int64_t x, std::int64_t y) {
+        if (x >= 0 && x < s.width && y >= 0 && y < s.height) s.pixels[y * stride + x] = colour;
+    };
+    std::int64_t x = x0, y = y0;
+    if (ady < adx) {
+        std::int64_t error = adx / 2;
+        for (std::int64_t i = 0; i <= adx; ++i) {
+            plot(x, y);
+            error += ady;
+            if (error > adx) {
+                y += sy;
+                error -= adx;
+            }
+            x += sx;
+        }
+    } else {
+        std::int64_t error = ady / 2;
+        for (std::int64_t i = 0; i <= ady; ++i) {
+            plot(x, y);
+            error += adx;
+            if (error > ady) {
+                x += sx;
+                error -= ady;
+            }
+            y += sy;
+        }
+    }
+    return colour;
+}
+
+std::vector<std::uint16_t>& ripple_scratch() {
+    static std::vector<std::uint16_t> scratch;
+    return scratch;
+}
+
+namespace {
+
+// The old program's approximate square root: the float's bits halved plus 0x1FC00000.
+float fast_sqrt(float v) {
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(v) >> 1) + 0x1FC00000u);
+}
+
+template <class Real>
+void ripple_pixels(const EffectSurface& e, std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t R,
+                   double amplitude, double wavelength, double phase, const Rect& clip) {
+    // Only the part of the square inside the clip is visited, and the tables
+    // reach no further than its farthest pixel can ask for.
+    const std::int64_t u0 = std::max<std::int64_t>(-R, clip.left - cx);
+    const std::int64_t u1 = std::min<std::int64_t>(R, clip.right - 1 - cx);
+    const std::int64_t v0 = std::max<std::int64_t>(-R, clip.top - cy);
+    const std::int64_t v1 = std::min<std::int64_t>(R, clip.bottom - 1 - cy);
+    if (u0 > u1 || v0 > v1) return;
+    const std::int64_t far = std::max({std::llabs(u0), std::llabs(u1), std::llabs(v0), std::llabs(v1)});
+    const std::int64_t K = std::min<std::int64_t>(R, 2 * far + 2);
+
+    std::vector<Real> offset(static_cast<std::size_t>(K) + 1, Real(0));
+    std::vector<Real> inverse(static_cast<std::size_t>(K) + 1, Real(0));
+    // Differs from the old game: a wavelength of 0 takes the phase alone instead of dividing by zero.
+    const auto angle = [&](double j) { return wavelength != 0.0 ? j / wavelength + phase : phase; };
+    for (std::int64_t j = std::max<std::int64_t>(r - 1, 1); j <= K; ++j) {
+        offset[static_cast<std::size_t>(j)] =
+            static_cast<Real>(amplitude * std::sin(angle(static_cast<double>(j))));
+        inverse[static_cast<std::size_t>(j)] = static_cast<Real>(1.0 / static_cast<double>(j));
+    }
+    offset[0] = static_cast<Real>(amplitude * std::sin(phase));
+    inverse[0] = Real(1);
+
+    std::vector<std::uint16_t>& scratch = ripple_scratch();
+    const std::int64_t stride = e.pitch_pixels;
+    const auto inside = [&](std::int64_t x, std::int64_t y) {
+        return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+    };
+    for (std::int64_t v = v0; v <= v1; ++v) {
+        for (std::int64_t u = u0; u <= u1; ++u) {
+            const std::int64_t q = u * u + v * v;
+            std::int64_t du = 0, dv = 0;
+            if (r * r < q && q < R * R) {
+                const std::int64_t k =
+                    std::min<std::int64_t>(static_cast<std::int64_t>(fast_sqrt(static_cast<float>(q))), K);
+                const Real step = offset[static_cast<std::size_t>(k)] * inverse[static_cast<std::size_t>(k)];
+                du = static_cast<std::int64_t>(static_cast<Real>(u) * step);
+                dv = static_cast<std::int64_t>(static_cast<Real>(v) * step);
+            }
+            const std::int64_t x = cx + u, y = cy + v;
+            const std::int64_t from_x = x + du, from_y = y + dv;
+            // The approximate root can carry a source a pixel past the amplitude, so every source is checked.
+            // Differs from the old game: a source outside the clip leaves the pixel as it was.
+            const std::size_t at = static_cast<std::size_t>(y * stride + x);
+            scratch[at] = inside(from_x, from_y) ? e.pixels[from_y * stride + from_x] : e.pixels[at];
+        }
+    }
+    for (std::int64_t v = v0; v <= v1; ++v) {
+        for (std::int64_t u = u0; u <= u1; ++u) {
+            if (std::llabs(u) <= r && std::llabs(v) <= r) continue;
+            const std::size_t at = static_cast<std::size_t>((cy + v) * stride + cx + u);
+            e.pixels[at] = scratch[at];
+        }
+    }
+}
+
+}  // namespace
+
+void ripple(std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer, std::int32_t amplitude,
+            std::int32_t wavelength, std::int32_t phase, const Rect* clip, bool exact) {
+    const EffectSurface& e = effect_surface();
+    if (e.pixels == nullptr || e.width <= 0 || e.height <= 0 || e.pitch_pixels < e.width) return;
+    const std::int64_t R = std::max<std::int64_t>(outer, 0);
+    const std::int64_t r = std::max<std::int64_t>(std::min<std::int64_t>(inner, R), 0);
+    if (r == R) return;
+
+    Rect area = clip != nullptr ? *clip : Rect{0, 0, e.width - 1, e.height - 1};
+    const std::int64_t reach = R + amplitude;
+    if (area.right < cx - reach || cx + reach < area.left || area.bottom < cy - reach ||
+        cy + reach < area.top)
+        return;
+    // Differs from the old game: the clip is kept inside the surface, whatever rectangle is given.
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    area.right = std::min(area.right, e.width);
+    area.bottom = std::min(area.bottom, e.height);
+    if (area.left >= area.right || area.top >= area.bottom) return;
+
+    std::vector<std::uint16_t>& scratch = ripple_scratch();
+    const std::size_t size = static_cast<std::size_t>(e.pitch_pixels) * static_cast<std::size_t>(e.height);
+    if (scratch.size() < size) scratch.resize(size);
+
+    if (exact) {
+        ripple_pixels<double>(e, cx, cy, r, R, amplitude, wavelength, phase, area);
+    } else {
+        ripple_pixels<float>(e, cx, cy, r, R, amplitude, wavelength, phase, area);
+    }
+}
+
+}  // namespace qvid

@@ -1,0 +1,70 @@
+#pragma once
+// The video module's 16-bit pixel format and its two current surfaces: the
+// drawing surface, into which pictures, lines and texts are drawn, and the
+// effects surface, which the ripple distorts. Every 2D routine reaches its
+// target through them; both are empty (null pixels) until a caller sets them,
+// and every routine that draws checks for that first.
+//
+// Main thread only.
+
+#include <cstdint>
+
+namespace qvid {
+
+// The widths of the three channels and what packing derives from them.
+struct PixelFormat {
+    std::int32_t red_bits = 5;
+    std::int32_t green_bits = 6;
+    std::int32_t blue_bits = 5;
+    std::int32_t red_shift = 8;     // red + green + blue - 8
+    std::int32_t green_shift = 3;   // green + blue - 8
+    std::int32_t blue_shift = 3;    // right shift: 8 - blue
+    std::uint32_t red_mask = 0xF8;  // the top bits of a byte that survive
+    std::uint32_t green_mask = 0xFC;
+    std::uint32_t blue_mask = 0xF8;
+};
+
+// The bits of each channel within a 16-bit pixel.
+struct ChannelMasks {
+    std::int32_t red = 0xF800;
+    std::int32_t green = 0x07E0;
+    std::int32_t blue = 0x001F;
+};
+
+// The drawing surface.
+struct Surface16 {
+    std::uint16_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t pitch = 0;       // bytes from one row to the next
+    std::int32_t green_bits = 6;  // 6: 5-6-5, anything else 5-5-5 for blending
+};
+
+// The effects surface.
+struct EffectSurface {
+    std::uint16_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t pitch = 0;         // bytes
+    std::int32_t pitch_pixels = 0;  // pitch / 2
+};
+
+// Stores the widths and derives the shifts and masks; the channel masks are
+// left as they are.
+void set_pixel_format(std::int32_t red_bits, std::int32_t green_bits, std::int32_t blue_bits);
+PixelFormat& pixel_format_record();
+ChannelMasks& pixel_format();
+
+// Packs 8-bit red, green and blue (only their low bytes count) into a pixel of
+// the current format.
+std::uint16_t pack_rgb16(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
+
+Surface16& surface16();
+EffectSurface& effect_surface();
+
+// Makes the pixels the current surface, for drawing and for effects alike;
+// returns the pitch in pixels (bytes / 2, rounded towards zero).
+std::int32_t set_surface16(std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                           std::int32_t pitch);
+
+}  // namespace qvid

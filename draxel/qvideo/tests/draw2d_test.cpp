@@ -1,0 +1,305 @@
+// Drawing into the current surfaces: lines, the picture copy with keys,
+// palettes and alpha, the blend, and the ripple.
+
+#include "draxel/qvideo/draw2d.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qvideo/surface16.h"
+
+namespace {
+
+// A surface of width x height pixels whose rows are `stride` pixels apart,
+// filled with `fill`; made current for drawing and effects.
+class Canvas {
+public:
+    Canvas(int width, int height, int stride, std::uint16_t fill = 0)
+        : width_(width),
+          height_(height),
+          stride_(stride),
+          pixels_(static_cast<std::size_t>(stride * height), fill) {
+        qvid::set_surface16(pixels_.data(), width, height, stride * 2);
+    }
+    ~Canvas() { qvid::set_surface16(nullptr, 0, 0, 0); }
+    std::uint16_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y * stride_ + x)]; }
+    std::uint16_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y * stride_ + x)]; }
+    int count(std::uint16_t value) const {
+        int n = 0;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) n += at(x, y) == value;
+        return n;
+    }
+    std::vector<std::uint16_t>& raw() { return pixels_; }
+
+private:
+    int width_, height_, stride_;
+    std::vector<std::uint16_t> pixels_;
+};
+
+// A picture of 16-bit pixels (or 8-bit indices with a palette), owned by the test.
+struct Picture {
+    qimg::Image image;
+    std::vector<std::uint8_t> pixels, alpha, palette;
+
+    Picture(int width, int height, const std::vector<std::uint16_t>& values) {
+        image.width = static_cast<std::int16_t>(width);
+        image.height = static_cast<std::int16_t>(height);
+        image.pixel_count = width * height;
+        image.row_length = width;
+        image.flags = qimg::kImage16Bit;
+        for (std::uint16_t v : values) {
+            pixels.push_back(static_cast<std::uint8_t>(v & 0xff));
+            pixels.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        image.pixels = pixels.data();
+    }
+    void with_alpha(std::vector<std::uint8_t> a) {
+        alpha = std::move(a);
+        image.alpha = alpha.data();
+        image.flags |= qimg::kImageAlpha;
+    }
+};
+
+TEST(DrawLine, OnePointLineWritesOnePixel) {
+    Canvas c(10, 10, 10);
+    qvid::draw_line(5, 5, 5, 5, 0x1234);
+    EXPECT_EQ(c.count(0x1234), 1);
+    EXPECT_EQ(c.at(5, 5), 0x1234);
+}
+
+TEST(DrawLine, PointsOutsideTheSurfaceAreSkippedNotWrapped) {
+    Canvas c(10, 10, 12, 0);
+    qvid::draw_line(-3, 0, 3, 0, 7);
+    EXPECT_EQ(c.count(7), 4);
+    for (int x = 0; x <= 3; ++x) EXPECT_EQ(c.at(x, 0), 7);
+    // Past the right edge nothing lands in the row's padding or the next row.
+    qvid::draw_line(8, 2, 14, 2, 9);
+    EXPECT_EQ(c.count(9), 2);
+    EXPECT_EQ(c.raw()[2 * 12 + 10], 0);
+    EXPECT_EQ(c.raw()[3 * 12], 0);
+}
+
+TEST(DrawLine, StepsAlongTheLongerAxisWithBothEnds) {
+    Canvas c(20, 20, 20);
+    qvid::draw_line(0, 0, 9, 3, 1);    // shallow: 10 points
+    qvid::draw_line(15, 0, 17, 9, 2);  // steep: 10 points
+    EXPECT_EQ(c.count(1), 10);
+    EXPECT_EQ(c.count(2), 10);
+    EXPECT_EQ(c.at(0, 0), 1);
+    EXPECT_EQ(c.at(9, 3), 1);
+    EXPECT_EQ(c.at(15, 0), 2);
+    EXPECT_EQ(c.at(17, 9), 2);
+    // Error starting at half the longer distance (4): the first y step comes after the second point.
+    EXPECT_EQ(c.at(1, 0), 1);
+    EXPECT_EQ(c.at(2, 1), 1);
+    EXPECT_EQ(c.at(2, 0), 0);
+}
+
+TEST(DrawLine, NothingWithoutASurfaceOrWithRowsShorterThanTheWidth) {
+    qvid::set_surface16(nullptr, 10, 10, 20);
+    EXPECT_EQ(qvid::draw_line(0, 0, 5, 5, 3), 3);
+    std::vector<std::uint16_t> pixels(100, 0);
+    qvid::set_surface16(pixels.data(), 10, 10, 10);  // 5 pixels a row
+    qvid::draw_line(0, 0, 9, 0, 3);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 3), 0);
+    qvid::set_surface16(nullptr, 0, 0, 0);
+}
+
+TEST(BlendPixel, MovesEachFieldByTheAlpha) {
+    struct Case {
+        std::uint16_t d, s;
+        int k;
+        bool rgb565;
+        std::uint16_t result;
+    };
+    const Case cases[] = {
+        {0x0000, 0xF800, 128, true, 0x7800},  // red halfway, cut to its field
+        {0xF800, 0x0000, 128, true, 0x7800},
+        {0x0000, 0x07E0, 128, true, 0x03C0},  // green in steps of two units
+        {0x07E0, 0x0000, 128, true, 0x0400},  // a negative step adds one unit
+        {0x0000, 0x001F, 128, true, 0x000F},
+        {0x0000, 0x03E0, 128, false, 0x01E0},  // 5-5-5 green moves by single units
+        {0x1234, 0xFFFF, 0, true, 0x1234},
+        {0x0000, 0xFFFF, 255, true, 0xF7DE},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t p = c.d;
+        EXPECT_EQ(qvid::blend_pixel(&p, c.s, c.k, c.rgb565), c.result) << std::hex << c.d << " " << c.s;
+        EXPECT_EQ(p, c.result);
+    }
+}
+
+TEST(BlitImage, CopiesClipsAndSkipsTheKey) {
+    Canvas c(8, 8, 8, 0x5555);
+    Picture pic(3, 2, {1, 2, 3, 4, 0xF81F, 6});
+    EXPECT_EQ(qvid::blit_image(&pic.image, -1, 6, 0xF81F, nullptr), 1);
+    // Column -1 and row 8 fall outside.
+    EXPECT_EQ(c.at(0, 6), 2);
+    EXPECT_EQ(c.at(1, 6), 3);
+    EXPECT_EQ(c.at(0, 7), 0xF81F);  // not keyed: the key value is copied
+    EXPECT_EQ(c.at(1, 7), 6);
+    EXPECT_EQ(c.count(0x5555), 60);
+
+    pic.image.flags |= qimg::kImageColourKey;
+    qvid::blit_image(&pic.image, 4, 0, 0xF81F, nullptr);
+    EXPECT_EQ(c.at(5, 1), 0x5555);  // keyed: skipped
+    EXPECT_EQ(c.at(6, 1), 6);
+}
+
+TEST(BlitImage, ASourceRectangleWithANegativeCornerMovesTheDestination) {
+    Canvas c(8, 8, 8, 0);
+    Picture pic(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const qvid::Rect part{-2, 1, 2, 10};
+    qvid::blit_image(&pic.image, 0, 0, 0, &part);
+    // Columns 0 and 1 of rows 1 and 2 of the picture, two columns to the right.
+    EXPECT_EQ(c.at(2, 0), 4);
+    EXPECT_EQ(c.at(3, 0), 5);
+    EXPECT_EQ(c.at(2, 1), 7);
+    EXPECT_EQ(c.at(3, 1), 8);
+    EXPECT_EQ(c.count(0), 60);
+}
+
+TEST(BlitImage, RefusesPartsOver2048AndPicturesWhollyOutside) {
+    Canvas c(4, 4, 4, 0);
+    std::vector<std::uint16_t> wide(2049, 9);
+    Picture big(2049, 1, wide);
+    EXPECT_EQ(qvid::blit_image(&big.image, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(c.count(9), 0);
+    const qvid::Rect part{0, 0, 2048, 1};
+    EXPECT_EQ(qvid::blit_image(&big.image, 0, 0, 0, &part), 1);
+    EXPECT_EQ(c.count(9), 4);
+
+    Picture small(2, 2, {1, 1, 1, 1});
+    EXPECT_EQ(qvid::blit_image(&small.image, 4, 0, 0, nullptr), 0);
+    EXPECT_EQ(qvid::blit_image(&small.image, -2, 0, 0, nullptr), 0);
+    EXPECT_EQ(c.count(1), 0);
+}
+
+TEST(BlitImage, AlphaSkipsFaintPixelsCopiesNearlyOpaqueOnesAndBlendsTheRest) {
+    Canvas c(4, 1, 4, 0);
+    Picture pic(4, 1, {0xF800, 0xF800, 0xF800, 0xF800});
+    pic.with_alpha({0x01, 0x03, 252, 128});
+    qvid::blit_image(&pic.image, 0, 0, 0, nullptr);
+    EXPECT_EQ(c.at(0, 0), 0);
+    EXPECT_EQ(c.at(1, 0), 0);  // at the 5-6-5 threshold
+    EXPECT_EQ(c.at(2, 0), 0xF800);
+    EXPECT_EQ(c.at(3, 0), 0x7800);
+}
+
+TEST(BlitImage, PaletteIndicesDrawTheirColoursAndTheKeyIsAnIndex) {
+    Canvas c(4, 1, 4, 0);
+    Picture pic(4, 1, {});
+    pic.pixels = {0, 1, 2, 200};
+    pic.image.pixels = pic.pixels.data();
+    pic.palette = {0x11, 0x11, 0x22, 0x22, 0x33, 0x33};  // three 16-bit colours
+    pic.image.palette = pic.palette.data();
+    pic.image.palette_entries = 3;
+    pic.image.flags = qimg::kImage16Bit | qimg::kImageColourKey;
+    qvid::blit_image(&pic.image, 0, 0, 1, nullptr);
+    EXPECT_EQ(c.at(0, 0), 0x1111);
+    EXPECT_EQ(c.at(1, 0), 0);  // index 1 is the key
+    EXPECT_EQ(c.at(2, 0), 0x3333);
+    EXPECT_EQ(c.at(3, 0), 0);  // past the palette: skipped
+}
+
+TEST(BlitImage, EightBitPixelsWithoutColoursDrawNothing) {
+    Canvas c(2, 1, 2, 0);
+    Picture pic(2, 1, {});
+    pic.pixels = {5, 6};
+    pic.image.pixels = pic.pixels.data();
+    pic.image.flags = 0;
+    EXPECT_EQ(qvid::blit_image(&pic.image, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(qvid::blit_image(nullptr, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(c.count(0), 2);
+}
+
+// A surface whose every pixel holds its own index, so that a moved pixel shows where it came from.
+class RippleTest : public ::testing::Test {
+protected:
+    static constexpr int kSide = 64;
+    void SetUp() override {
+        pixels.resize(kSide * kSide);
+        for (int i = 0; i < kSide * kSide; ++i)
+            pixels[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+        original = pixels;
+        qvid::set_surface16(pixels.data(), kSide, kSide, kSide * 2);
+    }
+    void TearDown() override { qvid::set_surface16(nullptr, 0, 0, 0); }
+    int changed() const {
+        int n = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) n += pixels[i] != original[i];
+        return n;
+    }
+    std::vector<std::uint16_t> pixels, original;
+};
+
+TEST_F(RippleTest, InnerRadiusEqualToTheOuterDoesNothing) {
+    qvid::ripple(32, 32, 10, 10, 5, 3, 1, nullptr, true);
+    qvid::ripple(32, 32, 15, 10, 5, 3, 1, nullptr, true);  // the inner is cut to the outer
+    EXPECT_EQ(changed(), 0);
+}
+
+TEST_F(RippleTest, DistortsOnlyTheRingOutsideTheInnerSquare) {
+    qvid::ripple(32, 32, 4, 12, 3, 2, 1, nullptr, true);
+    EXPECT_GT(changed(), 0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int u = x - 32, v = y - 32;
+            const bool inner_square = std::abs(u) <= 4 && std::abs(v) <= 4;
+            const bool beyond = u * u + v * v >= 12 * 12;
+            if (inner_square || beyond) {
+                ASSERT_EQ(pixels[static_cast<std::size_t>(y * kSide + x)],
+                          original[static_cast<std::size_t>(y * kSide + x)])
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(RippleTest, ExactAndSinglePrecisionAgreeOnThisRing) {
+    qvid::ripple(32, 32, 4, 12, 3, 2, 1, nullptr, true);
+    const std::vector<std::uint16_t> exact = pixels;
+    pixels = original;
+    qvid::ripple(32, 32, 4, 12, 3, 2, 1, nullptr, false);
+    int differing = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != exact[i];
+    EXPECT_LE(differing, 8);  // they differ only in rounding
+}
+
+TEST_F(RippleTest, ACentreOutsideTheSurfaceDistortsOnlyTheClippedPart) {
+    qvid::ripple(-5, 30, 0, 14, 4, 2, 0, nullptr, false);
+    EXPECT_GT(changed(), 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 9; x < kSide; ++x)
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y * kSide + x)],
+                      original[static_cast<std::size_t>(y * kSide + x)]);
+}
+
+TEST_F(RippleTest, AClipRectangleBeyondTheSurfaceIsKeptInsideIt) {
+    const qvid::Rect clip{-100, -100, 1000, 1000};
+    qvid::ripple(60, 60, 0, 20, 30, 1, 0, &clip, true);
+    EXPECT_GT(changed(), 0);
+    // Every pixel still holds a value of the surface: nothing came from outside it.
+    for (std::uint16_t p : pixels) ASSERT_LT(p, kSide * kSide);
+}
+
+TEST_F(RippleTest, HugeRadiiAndAmplitudesStayBounded) {
+    qvid::ripple(32, 32, 0, INT_MAX, INT_MAX, 0, 0, nullptr, true);
+    qvid::ripple(32, 32, INT_MIN, INT_MAX, INT_MIN, 1, INT_MAX, nullptr, false);
+    for (std::uint16_t p : pixels) ASSERT_LT(p, kSide * kSide);
+    EXPECT_LE(qvid::ripple_scratch().size(), static_cast<std::size_t>(kSide * kSide));
+}
+
+TEST_F(RippleTest, AClipMissedByTheWidenedSquareDoesNothing) {
+    const qvid::Rect clip{0, 0, 10, 10};
+    qvid::ripple(40, 40, 0, 5, 2, 2, 0, &clip, true);
+    EXPECT_EQ(changed(), 0);
+}
+
+}  // namespace

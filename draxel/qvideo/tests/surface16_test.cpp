@@ -1,0 +1,92 @@
+// The 16-bit pixel format and the current surfaces.
+
+#include "draxel/qvideo/surface16.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class PixelFormatTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        qvid::set_pixel_format(5, 6, 5);
+        qvid::set_surface16(nullptr, 0, 0, 0);
+    }
+};
+
+TEST_F(PixelFormatTest, StartsAsFiveSixFive) {
+    const qvid::PixelFormat f = qvid::pixel_format_record();
+    EXPECT_EQ(f.red_shift, 8);
+    EXPECT_EQ(f.green_shift, 3);
+    EXPECT_EQ(f.blue_shift, 3);
+    EXPECT_EQ(f.red_mask, 0xF8u);
+    EXPECT_EQ(f.green_mask, 0xFCu);
+    EXPECT_EQ(f.blue_mask, 0xF8u);
+    const qvid::ChannelMasks m = qvid::pixel_format();
+    EXPECT_EQ(m.red, 0xF800);
+    EXPECT_EQ(m.green, 0x07E0);
+    EXPECT_EQ(m.blue, 0x001F);
+}
+
+TEST_F(PixelFormatTest, FiveFiveFiveDerivesItsShiftsAndMasksAndLeavesTheChannelMasks) {
+    qvid::set_pixel_format(5, 5, 5);
+    const qvid::PixelFormat f = qvid::pixel_format_record();
+    EXPECT_EQ(f.red_shift, 7);
+    EXPECT_EQ(f.green_shift, 2);
+    EXPECT_EQ(f.blue_shift, 3);
+    EXPECT_EQ(f.red_mask, 0xF8u);
+    EXPECT_EQ(f.green_mask, 0xF8u);
+    EXPECT_EQ(f.blue_mask, 0xF8u);
+    EXPECT_EQ(qvid::pixel_format().green, 0x07E0);
+}
+
+TEST_F(PixelFormatTest, PacksByTheCurrentFormat) {
+    struct Case {
+        int green_bits;
+        std::uint32_t r, g, b;
+        std::uint16_t packed;
+    };
+    const Case cases[] = {
+        {6, 255, 255, 255, 0xFFFF},
+        {5, 255, 255, 255, 0x7FFF},
+        {6, 0, 0, 0, 0},
+        {6, 7, 3, 7, 0},  // every component below its top bits
+        {6, 128, 0, 0, 0x8000},
+        {6, 0, 255, 0, 0x07E0},
+        {6, 0, 0, 255, 0x001F},
+        {5, 0, 255, 0, 0x03E0},
+        {5, 255, 0, 0, 0x7C00},
+        {6, 0x1FF, 0x100, 0x2FF, 0xF81F},  // only the low byte of each counts
+    };
+    for (const Case& c : cases) {
+        qvid::set_pixel_format(5, c.green_bits, 5);
+        EXPECT_EQ(qvid::pack_rgb16(c.r, c.g, c.b), c.packed) << c.r << " " << c.g << " " << c.b;
+    }
+}
+
+TEST_F(PixelFormatTest, WidthsBeyondAByteAreClamped) {
+    qvid::set_pixel_format(0, 12, -3);
+    const qvid::PixelFormat f = qvid::pixel_format_record();
+    EXPECT_EQ(f.red_bits, 1);
+    EXPECT_EQ(f.green_bits, 8);
+    EXPECT_EQ(f.blue_bits, 1);
+    EXPECT_EQ(f.blue_shift, 7);
+    // Packing stays defined.
+    EXPECT_EQ(qvid::pack_rgb16(255, 255, 255), 0x3FF);
+}
+
+TEST_F(PixelFormatTest, SetSurfaceMakesBothSurfacesCurrentWithThePitchInPixels) {
+    std::vector<std::uint16_t> pixels(641 * 2);
+    EXPECT_EQ(qvid::set_surface16(pixels.data(), 640, 2, 1281), 640);
+    EXPECT_EQ(qvid::surface16().pixels, pixels.data());
+    EXPECT_EQ(qvid::surface16().width, 640);
+    EXPECT_EQ(qvid::surface16().height, 2);
+    EXPECT_EQ(qvid::surface16().pitch, 1281);
+    EXPECT_EQ(qvid::effect_surface().pixels, pixels.data());
+    EXPECT_EQ(qvid::effect_surface().pitch_pixels, 640);
+}
+
+}  // namespace

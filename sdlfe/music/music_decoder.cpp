@@ -1,0 +1,115 @@
+#include "sdlfe/music/music_decoder.h"
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sdlfe {
+
+std::size_t DecodedFormat::bytes_per_frame() const {
+    const std::size_t sample_bytes = sample == Sample::s16 ? sizeof(std::int16_t) : sizeof(float);
+    return channels > 0 ? static_cast<std::size_t>(channels) * sample_bytes : 0;
+}
+
+struct MusicDecoder::File {
+    SNDFILE* handle = nullptr;
+    std::size_t buffer_bytes = 0;
+    sf_count_t frames_a_chunk = 0;
+    // Only the one of the delivered format is used; each holds the whole buffer.
+    std::vector<std::int16_t> s16;
+    std::vector<float> f32;
+
+    ~File() {
+        if (handle != nullptr) sf_close(handle);
+    }
+};
+
+namespace {
+
+// Files of at most 16-bit integer samples lose nothing as 16-bit samples;
+// everything else (24 and 32 bits, float, the compressed formats) is
+// delivered as float so that nothing is cut down on the way.
+DecodedFormat::Sample sample_for(int sf_format) {
+    switch (sf_format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+            return DecodedFormat::Sample::s16;
+        default:
+            return DecodedFormat::Sample::f32;
+    }
+}
+
+}  // namespace
+
+MusicDecoder::MusicDecoder(std::unique_ptr<File> file) : file_(std::move(file)) {}
+
+MusicDecoder::~MusicDecoder() = default;
+
+std::unique_ptr<MusicDecoder> MusicDecoder::open(const std::string& path, std::size_t buffer_size,
+                                                 std::string& error) {
+    error.clear();
+    SF_INFO info{};
+    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+    if (handle == nullptr) {
+        error = sf_strerror(nullptr);
+        return nullptr;
+    }
+    auto file = std::make_unique<File>();
+    file->handle = handle;
+    DecodedFormat format;
+    format.sample = sample_for(info.format);
+    format.channels = info.channels;
+    format.rate = info.samplerate;
+    const std::size_t frame_bytes = format.bytes_per_frame();
+    if (info.channels < 1 || info.samplerate < 1 || frame_bytes > buffer_size) {
+        error = "no sound that can be played";
+        return nullptr;
+    }
+    file->buffer_bytes = buffer_size;
+    file->frames_a_chunk = static_cast<sf_count_t>(buffer_size / frame_bytes);
+    const std::size_t samples = static_cast<std::size_t>(file->frames_a_chunk) * format.channels;
+    if (format.sample == DecodedFormat::Sample::s16) {
+        file->s16.resize(samples);
+    } else {
+        file->f32.resize(samples);
+    }
+    std::unique_ptr<MusicDecoder> decoder(new MusicDecoder(std::move(file)));
+    decoder->format_ = format;
+    return decoder;
+}
+
+std::size_t MusicDecoder::decode() {
+    if (at_end_ || failed_) return 0;
+    File& f = *file_;
+    const sf_count_t got = format_.sample == DecodedFormat::Sample::s16
+                               ? sf_readf_short(f.handle, f.s16.data(), f.frames_a_chunk)
+                               : sf_readf_float(f.handle, f.f32.data(), f.frames_a_chunk);
+    const sf_count_t frames = got < 0 ? 0 : got;
+    if (frames < f.frames_a_chunk) {
+        if (sf_error(f.handle) != SF_ERR_NO_ERROR) {
+            failed_ = true;
+            error_ = sf_strerror(f.handle);
+        } else {
+            at_end_ = true;
+        }
+    }
+    return static_cast<std::size_t>(frames) * format_.bytes_per_frame();
+}
+
+const std::uint8_t* MusicDecoder::buffer() const {
+    // Read as bytes: the stream takes the samples as they lie in memory.
+    return format_.sample == DecodedFormat::Sample::s16
+               ? reinterpret_cast<const std::uint8_t*>(file_->s16.data())
+               : reinterpret_cast<const std::uint8_t*>(file_->f32.data());
+}
+
+std::size_t MusicDecoder::buffer_size() const {
+    return file_->buffer_bytes;
+}
+
+}  // namespace sdlfe

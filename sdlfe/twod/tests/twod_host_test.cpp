@@ -1,0 +1,683 @@
+// The 2D host on SDL: shared pictures and their releases, picture folders in
+// the mounts, surfaces made, grabbed and copied from the current surface, the
+// screen's size and format, texts, the engine-backed operations with and
+// without an engine, the pointer and its trace, music, and the text calls it
+// hands to its TwodText.
+
+#include "sdlfe/twod/twod_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qin/input_state.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/menu_sounds.h"
+#include "draxel/qvideo/surface16.h"
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/paths/mounts.h"
+#include "testing/testing.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+using sdlfe::SdlTwodHost;
+
+// ---- A texture archive of 16-bit images, as the image library reads it.
+
+void put32(std::string& s, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff);
+}
+
+struct Picture {
+    std::string name;
+    std::int16_t width, height;
+    std::uint16_t fill;
+};
+
+std::string archive_bytes(const std::vector<Picture>& pictures) {
+    std::string s(24 + 40 * pictures.size(), '\0');
+    put32(s, 4, 1);
+    put32(s, 12, static_cast<std::int32_t>(pictures.size()));
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& p = pictures[i];
+        const std::size_t e = 24 + 40 * i;
+        std::memcpy(&s[e], p.name.data(), p.name.size());
+        put32(s, e + 32, static_cast<std::int32_t>(s.size()));
+        put32(s, e + 36, -1);
+        std::string h(16, '\0');
+        h[0] = 0x01;  // sixteen-bit pixels
+        h[4] = static_cast<char>(p.width & 0xff);
+        h[5] = static_cast<char>(p.width >> 8);
+        h[6] = static_cast<char>(p.height & 0xff);
+        h[7] = static_cast<char>(p.height >> 8);
+        std::string pixels;
+        for (int k = 0; k < p.width * p.height; ++k) {
+            pixels += static_cast<char>(p.fill & 0xff);
+            pixels += static_cast<char>(p.fill >> 8);
+        }
+        s += h + pixels;
+    }
+    return s;
+}
+
+std::string captured_stderr() {
+    std::fflush(stderr);
+    return testing::internal::GetCapturedStderr();
+}
+
+// ---- An engine facade that records what the host asks of it.
+
+class RecordingEngine : public korv3::GameEngine {
+public:
+    RecordingEngine() : korv3::GameEngine(korv3::Platform{}, "kv3") {}
+
+    std::uint32_t find_sound(const char* name) override {
+        calls.push_back(std::string("find ") + name);
+        const auto it = sounds.find(name);
+        return it == sounds.end() ? 0 : it->second;
+    }
+    void play_sound(std::uint32_t handle, float volume) override {
+        calls.push_back("play " + std::to_string(handle) + " " + std::to_string(volume));
+    }
+    void stop_sound(std::uint32_t handle) override { calls.push_back("stop " + std::to_string(handle)); }
+    std::int32_t swap_display_value(std::int32_t value) override {
+        const std::int32_t old = display_value;
+        display_value = value;
+        return old;
+    }
+    void input_update(std::int32_t a, std::int32_t b, std::int32_t c) override {
+        calls.push_back("input " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    }
+    void present_frame(std::int32_t a, std::int32_t b, std::int32_t c) override {
+        calls.push_back("present " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    }
+    void take_3d_frame() override { calls.emplace_back("take"); }
+
+    std::map<std::string, std::uint32_t> sounds;
+    std::vector<std::string> calls;
+    std::int32_t display_value = 1;
+};
+
+class TwodHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::install_game_paths();
+        korv3::Mounts m;
+        m.folders.push_back(dir.path().string());
+        korv3::set_mount_list(m);
+        qimg::texture_load_state().reset();
+        qimg::archive_list(0).clear();
+        qimg::archive_list(1).clear();
+        qimg::current_image_list() = 1;
+        qvid::set_surface16(nullptr, 0, 0, 0);
+    }
+    void TearDown() override {
+        qimg::drop_archives(1);
+        qimg::current_image_list() = 0;
+        korv3::set_mount_list(korv3::Mounts{});
+        qvid::set_surface16(nullptr, 0, 0, 0);
+        qloc::install_table(nullptr);
+    }
+    void pictures(const std::vector<Picture>& list) {
+        kv3test::write_file(dir / "rimage.qbd", archive_bytes(list));
+        qimg::add_image_archive(true);
+    }
+    kv3test::TempDir dir;
+};
+
+// ---- Shared pictures.
+
+TEST_F(TwodHost, LoadingANameTwiceSharesThePictureAndReleasingTwiceFreesItOnce) {
+    pictures({{"panel", 4, 2, 0x1234}});
+    SdlTwodHost host(nullptr);
+    qimg::Image* first = host.load_image("panel");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 4);
+    EXPECT_EQ(reinterpret_cast<std::uint16_t*>(first->pixels)[7], 0x1234);
+    EXPECT_EQ(host.load_image("panel"), first);
+    EXPECT_EQ(host.image_count("panel"), 2);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host.release_image(first), nullptr);
+    EXPECT_EQ(host.image_count("panel"), 1);
+    EXPECT_EQ(host.release_image(first), nullptr);  // freed here (the sanitizer watches the rest)
+    EXPECT_EQ(host.image_count("panel"), 0);
+    EXPECT_EQ(captured_stderr(), "");
+
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "kv3: image %p released after it was freed\n",
+                  static_cast<void*>(first));
+    testing::internal::CaptureStderr();
+    host.release_image(first);  // only its address is looked at
+    EXPECT_EQ(captured_stderr(), expected);
+}
+
+TEST_F(TwodHost, AMissingNameIsReportedOncePerHost) {
+    pictures({{"panel", 1, 1, 1}});
+    {
+        SdlTwodHost host(nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host.load_image("nope"), nullptr);
+        EXPECT_EQ(host.load_image("nope"), nullptr);
+        EXPECT_EQ(host.load_image(""), nullptr);
+        EXPECT_EQ(host.load_image(nullptr), nullptr);
+        EXPECT_EQ(captured_stderr(), "kv3: image nope not found\n");
+    }
+    SdlTwodHost next(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(next.load_image("nope"), nullptr);
+    EXPECT_EQ(captured_stderr(), "kv3: image nope not found\n");
+}
+
+TEST_F(TwodHost, APictureLoadedAgainAfterItWasFreedIsReleasedNormally) {
+    pictures({{"panel", 2, 2, 5}});
+    SdlTwodHost host(nullptr);
+    for (int round = 0; round < 3; ++round) {
+        qimg::Image* image = host.load_image("panel");
+        ASSERT_NE(image, nullptr);
+        testing::internal::CaptureStderr();
+        host.release_image(image);
+        EXPECT_EQ(captured_stderr(), "") << "round " << round;
+    }
+}
+
+TEST_F(TwodHost, ReleasingAnUnsharedSurfaceFreesItAndCatchesTheSecondRelease) {
+    SdlTwodHost host(nullptr);
+    qimg::Image* surface = host.create_surface(3, 3);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(host.release_image(surface), nullptr);
+    testing::internal::CaptureStderr();
+    host.release_image(surface);
+    EXPECT_NE(captured_stderr().find("released after it was freed"), std::string::npos);
+    EXPECT_EQ(host.release_image(nullptr), nullptr);
+}
+
+// ---- Picture folders.
+
+TEST_F(TwodHost, ImagePathAddsEachItemUnderEveryMountButTheArchiveFolders) {
+    korv3::Mounts m;
+    m.folders = {"/i4-game", "/i4-game/qbd/x"};
+    korv3::set_mount_list(m);
+    SdlTwodHost host(nullptr);
+    host.set_image_path("menus;art\\mechs");
+    const std::vector<std::string> expected = {"/i4-game", "/i4-game/qbd/x", "/i4-game/menus",
+                                               "/i4-game/art/mechs"};
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+    host.set_image_path("menus;art\\mechs");
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+
+    // Folders the image path added are never bases; empty items are skipped.
+    host.set_image_path(";maps;;");
+    std::vector<std::string> more = expected;
+    more.push_back("/i4-game/maps");
+    EXPECT_EQ(korv3::mount_list().folders, more);
+    host.set_image_path(nullptr);
+    host.set_image_path("");
+    EXPECT_EQ(korv3::mount_list().folders, more);
+}
+
+// A folder the mounts hold already is not added again; one that the image path
+// did not add is a base like any other.
+TEST_F(TwodHost, ImagePathSkipsAFolderTheMountsAlreadyHold) {
+    korv3::Mounts m;
+    m.folders = {"/i4-one", "/i4-two", "/i4-one/pics"};
+    korv3::set_mount_list(m);
+    SdlTwodHost host(nullptr);
+    host.set_image_path("pics");
+    const std::vector<std::string> expected = {"/i4-one", "/i4-two", "/i4-one/pics", "/i4-two/pics",
+                                               "/i4-one/pics/pics"};
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+}
+
+// ---- Surfaces.
+
+// A current surface of width x height whose rows are `stride` pixels apart;
+// pixel (x, y) holds y * 1000 + x (the padding holds 0xDEAD).
+class Screen {
+public:
+    Screen(int width, int height, int stride)
+        : stride_(stride), pixels_(static_cast<std::size_t>(stride * height), 0xDEAD) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels_[static_cast<std::size_t>(y * stride + x)] = static_cast<std::uint16_t>(y * 1000 + x);
+        qvid::set_surface16(pixels_.data(), width, height, stride * 2);
+    }
+    ~Screen() { qvid::set_surface16(nullptr, 0, 0, 0); }
+
+private:
+    int stride_;
+    std::vector<std::uint16_t> pixels_;
+};
+
+std::uint16_t pixel(const qimg::Image* image, int x, int y) {
+    return reinterpret_cast<const std::uint16_t*>(image->pixels)[y * image->row_length + x];
+}
+
+TEST_F(TwodHost, NewSurfacesAreZeroedSixteenBitRecordsThatOwnTheirPixels) {
+    SdlTwodHost host(nullptr);
+    qimg::Image* s = host.create_surface(5, 3);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->pixel_count, 15);
+    EXPECT_EQ(s->width, 5);
+    EXPECT_EQ(s->height, 3);
+    EXPECT_EQ(s->flags, 0x21);
+    EXPECT_EQ(s->row_length, 5);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(reinterpret_cast<std::uint16_t*>(s->pixels)[i], 0);
+    host.free_surface(s);
+
+    qimg::Image* empty = host.create_surface(0, 0);  // still one pixel to point at
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->pixel_count, 0);
+    EXPECT_NE(empty->pixels, nullptr);
+    host.free_surface(empty);
+
+    EXPECT_EQ(host.create_surface(-1, 4), nullptr);
+    EXPECT_EQ(host.create_surface(4, 32768), nullptr);
+}
+
+TEST_F(TwodHost, CopyScreenRectClipsToTheScreenAndWritesTheRectangleBack) {
+    Screen screen(640, 480, 640);
+    SdlTwodHost host(nullptr);
+    qtwod::Rect r{-10, -10, 20, 20};
+    qimg::Image* copy = host.copy_screen_rect(0, &r, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 20);
+    EXPECT_EQ(copy->height, 20);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.bottom, 20);
+    EXPECT_EQ(pixel(copy, 0, 0), 0);
+    EXPECT_EQ(pixel(copy, 19, 19), 19019);
+
+    // The far corner: a 10 x 10 block, into a surface that is large enough.
+    qimg::Image* big = host.create_surface(12, 12);
+    qtwod::Rect part{630, 470, 700, 500};
+    EXPECT_EQ(host.copy_screen_rect(0, &part, big), big);
+    EXPECT_EQ(part.left, 630);
+    EXPECT_EQ(part.right, 640);
+    EXPECT_EQ(part.bottom, 480);
+    EXPECT_EQ(pixel(big, 0, 0), static_cast<std::uint16_t>(470 * 1000 + 630));
+    EXPECT_EQ(pixel(big, 9, 9), static_cast<std::uint16_t>(479 * 1000 + 639));
+    EXPECT_EQ(pixel(big, 10, 0), 0);
+    host.free_surface(big);
+    host.free_surface(copy);
+}
+
+TEST_F(TwodHost, CopyScreenRectUsesTheGivenSurfaceOnlyWhenItIsLargeEnough) {
+    Screen screen(30, 20, 32);
+    SdlTwodHost host(nullptr);
+    qimg::Image* small = host.create_surface(4, 4);
+    qtwod::Rect r{2, 3, 8, 6};  // 6 x 3
+    qimg::Image* copy = host.copy_screen_rect(0, &r, small);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, small);
+    EXPECT_EQ(copy->width, 6);
+    EXPECT_EQ(copy->height, 3);
+    EXPECT_EQ(pixel(copy, 0, 0), 3002);
+    EXPECT_EQ(pixel(copy, 5, 2), 5007);
+    EXPECT_EQ(pixel(small, 0, 0), 0);  // left alone
+
+    qimg::Image* wide = host.create_surface(10, 5);
+    qtwod::Rect again{2, 3, 8, 6};
+    EXPECT_EQ(host.copy_screen_rect(0, &again, wide), wide);
+    EXPECT_EQ(pixel(wide, 0, 0), 3002);
+    EXPECT_EQ(pixel(wide, 5, 2), 5007);
+    EXPECT_EQ(pixel(wide, 6, 0), 0);  // rows placed at the surface's own width
+    EXPECT_EQ(pixel(wide, 0, 1), 4002);
+    for (qimg::Image* s : {small, copy, wide}) host.free_surface(s);
+}
+
+TEST_F(TwodHost, CopyScreenRectGivesNothingForAnEmptyRectangleOrNoScreen) {
+    SdlTwodHost host(nullptr);
+    qtwod::Rect r{0, 0, 10, 10};
+    EXPECT_EQ(host.copy_screen_rect(0, &r, nullptr), nullptr);
+    Screen screen(30, 20, 30);
+    const qtwod::Rect cases[] = {{5, 5, 5, 9}, {5, 9, 9, 5}, {30, 0, 40, 10}, {-9, 0, 0, 10}, {0, 20, 5, 25}};
+    for (const qtwod::Rect& c : cases) {
+        qtwod::Rect in = c;
+        EXPECT_EQ(host.copy_screen_rect(0, &in, nullptr), nullptr);
+        EXPECT_EQ(in.left, c.left);  // left as it was
+        EXPECT_EQ(in.bottom, c.bottom);
+    }
+    EXPECT_EQ(host.copy_screen_rect(0, nullptr, nullptr), nullptr);
+}
+
+TEST_F(TwodHost, GrabSurfaceCopiesTheCurrentSurfaceRowByRow) {
+    SdlTwodHost host(nullptr);
+    EXPECT_EQ(host.grab_surface(0), nullptr);
+    Screen screen(7, 5, 9);
+    for (std::int32_t kind : {0, 2}) {
+        qimg::Image* copy = host.grab_surface(kind);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->width, 7);
+        EXPECT_EQ(copy->height, 5);
+        EXPECT_EQ(pixel(copy, 6, 0), 6);
+        EXPECT_EQ(pixel(copy, 0, 1), 1000);
+        EXPECT_EQ(pixel(copy, 6, 4), 4006);
+        host.free_surface(copy);
+    }
+}
+
+TEST_F(TwodHost, AGrabbedSurfaceAtAFreedAddressIsNoLongerTakenAsFreed) {
+    Screen screen(4, 4, 4);
+    SdlTwodHost host(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        qimg::Image* a = host.create_surface(4, 4);
+        host.release_image(a);
+        qimg::Image* b = host.grab_surface(0);
+        testing::internal::CaptureStderr();
+        host.release_image(b);  // b may sit at a's address: it must be freed, not refused
+        EXPECT_EQ(captured_stderr(), "");
+    }
+}
+
+// ---- The screen.
+
+TEST_F(TwodHost, WithoutAnEngineTheScreenIs640By480) {
+    SdlTwodHost host(nullptr);
+    std::int32_t w = 0, h = 0, bits = 0, pitch = 0;
+    EXPECT_EQ(host.screen_format(&w, &h, &bits, &pitch), 0x10010u);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(pitch, 1280);
+    EXPECT_EQ(host.screen_format(nullptr, nullptr, nullptr, nullptr), 0x10010u);
+    qtwod::Rect r{9, 9, 9, 9};
+    host.screen_rect(&r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 480);
+    host.screen_rect(nullptr);
+}
+
+TEST_F(TwodHost, RoutineAddressAnswersItsArgument) {
+    SdlTwodHost host(nullptr);
+    for (std::uint32_t a : {0u, 1u, 0x0058a2c0u, 0xffffffffu}) EXPECT_EQ(host.routine_address(a), a);
+}
+
+// ---- Texts.
+
+TEST_F(TwodHost, FormatTextFillsThePlaceholdersAndCutsToTheBuffer) {
+    qloc::TextTable table;
+    table.texts[40] = "%1 of %2";
+    table.ids["MSG_HELLO"] = 41;
+    table.texts[41] = "Hello";
+    qloc::install_table(&table);
+    SdlTwodHost host(nullptr);
+    const char* args[] = {"three", "seven"};
+    char buffer[32];
+    EXPECT_EQ(host.format_text(buffer, sizeof buffer, 40, args), 14);
+    EXPECT_STREQ(buffer, "three of seven");
+    char small[6];
+    EXPECT_EQ(host.format_text(small, sizeof small, 40, args), 5);
+    EXPECT_STREQ(small, "three");
+    char untouched[4] = "abc";
+    EXPECT_EQ(host.format_text(untouched, 0, 40, args), 0);
+    EXPECT_STREQ(untouched, "abc");
+    EXPECT_EQ(host.format_text(untouched, -3, 40, args), 0);
+    EXPECT_EQ(host.format_text(nullptr, 10, 40, args), 0);
+
+    EXPECT_STREQ(host.translate_text("MSG_HELLO"), "Hello");
+    EXPECT_STREQ(host.translate_text("MSG_NONE"), "MSG_NONE");
+}
+
+// ---- Without and with an engine.
+
+TEST_F(TwodHost, WithoutAnEngineTheEngineBackedOperationsAnswerNothing) {
+    SdlTwodHost host(nullptr);
+    EXPECT_EQ(host.old_global(), 0u);
+    EXPECT_EQ(host.swap_engine_value(5), 0);
+    EXPECT_EQ(host.sound_by_name("menu_select"), 0u);
+    EXPECT_EQ(host.play_menu_sound(0x100001, 1.0f), 0u);
+    host.stop_sound(0x100001);
+    host.begin_frame();
+    host.present_frame(0, 0, 1);
+    host.poll_input(1);
+    host.end_frame();
+    host.leave_overlay_mode();
+    host.set_window_handlers(1, 2, 3, 4);
+}
+
+TEST_F(TwodHost, TheEngineServesItsValuesSoundsAndFrames) {
+    RecordingEngine engine;
+    engine.old_write32(0x0072F348, 0x01020304);
+    SdlTwodHost host(&engine);
+    EXPECT_EQ(host.old_global(), 0x01020304u);
+    EXPECT_EQ(host.swap_engine_value(7), 1);
+    EXPECT_EQ(host.swap_engine_value(9), 7);
+
+    std::int32_t w = 0, h = 0, bits = 0, pitch = 0;
+    EXPECT_EQ(host.screen_format(&w, &h, &bits, &pitch), 0x10010u);
+    EXPECT_EQ(w, static_cast<std::int32_t>(engine.canvas_width()));
+    EXPECT_EQ(pitch, w * 2);
+
+    host.begin_frame();
+    host.poll_input(1);
+    host.present_frame(0, 0, 1);
+    host.stop_sound(0x100002);
+    EXPECT_EQ(host.play_menu_sound(0x100002, 0.5f), 0u);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"take", "input 1 0 0", "present 0 0 1", "stop 1048578",
+                                                      "play 1048578 0.500000"}));
+}
+
+TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsMenuSoundAlias) {
+    RecordingEngine engine;
+    engine.sounds = {{"menu_select", 0x100005}, {"box_rollover", 0x100006}};
+    qsnd::set_menu_sound_aliases({{"lab_select", "box_rollover"}, {"brief_select", "no_such_sound"}});
+    SdlTwodHost host(&engine);
+    EXPECT_EQ(host.sound_by_name("menu_select"), 0x100005u);
+    EXPECT_EQ(host.sound_by_name("lab_select"), 0x100006u);
+    EXPECT_EQ(host.sound_by_name("brief_select"), 0u);
+    EXPECT_EQ(host.sound_by_name("other"), 0u);
+    EXPECT_EQ(host.sound_by_name(nullptr), 0u);
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"find menu_select", "find lab_select", "find box_rollover",
+                                        "find brief_select", "find no_such_sound", "find other"}));
+    qsnd::set_menu_sound_aliases({});
+}
+
+// ---- The clock, the pointer and the input.
+
+TEST_F(TwodHost, TheClockStepsAreTheGameClocks) {
+    SdlTwodHost host(nullptr);
+    korv3::game_clock.step = 0.125f;
+    EXPECT_EQ(host.last_step(), 0.125f);
+    host.tick_clock();  // without a clock source nothing elapses
+    EXPECT_EQ(host.tick_clock(), 0u);
+}
+
+TEST_F(TwodHost, PointerStateCopiesTheInputModulesRecordAndFlushClearsIt) {
+    SdlTwodHost host(nullptr);
+    qin::PointerRecord& record = qin::pointer_record();
+    record.x = 120;
+    record.y = 340;
+    record.dx = -3;
+    record.dy = 4;
+    record.button_masks[0] = 1;
+    qin::PointerRecord out;
+    host.pointer_state(&out);
+    EXPECT_EQ(std::memcmp(&out, &record, sizeof out), 0);
+    host.pointer_state(nullptr);
+    host.flush_input();
+    host.pointer_state(&out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.button_masks[0], 0u);
+}
+
+TEST_F(TwodHost, TheMouseTraceWritesEveryThirtiethReadAndEveryReadWithButtons) {
+    ::setenv("KV3_TRACE_MOUSE", "1", 1);
+    SdlTwodHost host(nullptr);
+    ::unsetenv("KV3_TRACE_MOUSE");
+    qin::PointerRecord& record = qin::pointer_record();
+    record = qin::PointerRecord{};
+    record.x = 5;
+    record.y = 6;
+    record.dx = -1;
+    record.dy = 2;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 29; ++i) host.pointer_state(nullptr);
+    EXPECT_EQ(captured_stderr(), "");
+    testing::internal::CaptureStderr();
+    host.pointer_state(nullptr);
+    EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 0 0\n");
+    record.button_masks[1] = 4;
+    testing::internal::CaptureStderr();
+    host.pointer_state(nullptr);
+    host.pointer_state(nullptr);
+    EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 0 4\nkv3: mouse 5,6 d -1,2 buttons 0 4\n");
+    record = qin::PointerRecord{};
+
+    SdlTwodHost quiet(nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 60; ++i) quiet.pointer_state(nullptr);
+    EXPECT_EQ(captured_stderr(), "");
+}
+
+// ---- Music.
+
+class Files : public platform::Files {
+public:
+    bool exists(const char* path) override {
+        return path != nullptr && std::string(path) == "music/track04.ogg";
+    }
+};
+
+class Output : public platform::MusicOutput {
+public:
+    bool play(const std::string& path) override {
+        played.push_back(path);
+        return true;
+    }
+    void stop() override { ++stops; }
+    void pause() override {}
+    void resume() override {}
+    void set_volume(std::uint32_t, std::uint32_t) override {}
+    std::vector<std::string> played;
+    int stops = 0;
+};
+
+TEST_F(TwodHost, MusicGoesThroughTheSoundModulesPlayer) {
+    Files files;
+    Output output;
+    qsnd::cd_state() = {};
+    qsnd::music_setup(&files, &output, "music");
+    ASSERT_TRUE(qsnd::music_open({{"briefing", {4}}}));
+    SdlTwodHost host(nullptr);
+    EXPECT_EQ(host.random_track("briefing"), 4);
+    EXPECT_EQ(host.random_track("none"), 0);
+    EXPECT_TRUE(host.play_music(4, 2, 0));
+    EXPECT_EQ(output.played, (std::vector<std::string>{"music/track04.ogg"}));
+    EXPECT_FALSE(host.play_music(3, 2, 0));
+    host.stop_music();
+    EXPECT_EQ(qsnd::cd_state().play_mode, 0);
+    qsnd::music_close();
+    qsnd::music_setup(nullptr, nullptr, "music");
+    qsnd::cd_state() = {};
+}
+
+// ---- The ripple.
+
+TEST_F(TwodHost, RippleDistortsTheCurrentSurfaceInsideACopyOfTheClip) {
+    std::vector<std::uint16_t> pixels(48 * 48);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i);
+    const std::vector<std::uint16_t> original = pixels;
+    qvid::set_surface16(pixels.data(), 48, 48, 96);
+    SdlTwodHost host(nullptr);
+    const qtwod::Rect clip{0, 0, 24, 48};
+    host.ripple(24, 24, 2, 16, 3, 2, 0, &clip);
+    int changed_left = 0, changed_right = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * 48 + x);
+            (x < 24 ? changed_left : changed_right) += pixels[i] != original[i];
+        }
+    EXPECT_GT(changed_left, 0);
+    EXPECT_EQ(changed_right, 0);
+    host.ripple(24, 24, 2, 16, 3, 2, 0, nullptr);
+    qvid::set_surface16(nullptr, 0, 0, 0);
+}
+
+// ---- The text calls.
+
+TEST_F(TwodHost, SurfaceContextsAreTheTextCallsContextsDrawingIntoTheSurface) {
+    SdlTwodHost host(nullptr);
+    qimg::Image* surface = host.create_surface(16, 16);
+    const std::uint32_t dc = host.surface_dc(surface);
+    EXPECT_GE(dc, 0x300000u);
+    const sdlfe::DeviceContext* context = host.text().device_context(dc);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->surface, surface);
+    EXPECT_EQ(host.select_object(dc, 0x123), 0u);
+    EXPECT_EQ(host.select_object(dc, 0), 0x123u);
+    EXPECT_EQ(host.get_object(dc), 0);
+    host.release_surface_dc(surface, dc);
+    EXPECT_EQ(host.text().device_context(dc), nullptr);
+
+    const std::uint32_t plain = host.create_compatible_dc(0);
+    EXPECT_GT(plain, dc);
+    ASSERT_NE(host.text().device_context(plain), nullptr);
+    EXPECT_EQ(host.text().device_context(plain)->surface, nullptr);
+    host.set_text_color(plain, 0x0000ff);
+    host.set_bk_color(plain, 0x00ff00);
+    host.set_bk_mode(plain, 1);
+    EXPECT_EQ(host.text().device_context(plain)->text_colour, 0x0000ffu);
+    EXPECT_EQ(host.text().device_context(plain)->background_colour, 0x00ff00u);
+    EXPECT_EQ(host.text().device_context(plain)->background_mode, 1);
+    std::int32_t w = 5, h = 5;
+    EXPECT_EQ(host.get_text_extent_point(plain, "abc", 3, &w, &h), 0);  // no font selected
+    EXPECT_EQ(w + h, 0);
+    qtwod::TextMetrics m;
+    EXPECT_EQ(host.get_text_metrics(plain, &m), 0);
+    qtwod::Rect r{0, 0, 10, 10};
+    EXPECT_EQ(host.draw_text(plain, "abc", 3, &r, 0), 0);
+    host.delete_dc(plain);
+    EXPECT_EQ(host.text().device_context(plain), nullptr);
+    EXPECT_EQ(host.get_last_error(), 0u);
+    EXPECT_EQ(host.get_stock_object(0), 0u);
+    EXPECT_EQ(host.font_entry_info(0x300000).font, 0);
+    host.font_entry_addref(0x300000);
+    host.font_entry_release(0x300000);
+    host.delete_object(0x999);
+    EXPECT_EQ(host.create_font_indirect(0x999), 0u);
+    host.free_surface(surface);
+}
+
+TEST_F(TwodHost, AFontInTheGameFolderOpensAndMeasures) {
+    const char* sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (std::FILE* f = std::fopen(sans, "rb")) {
+        std::fclose(f);
+    } else {
+        GTEST_SKIP() << "no Liberation Sans on this machine";
+    }
+    kv3test::write_file(dir / "arial.ttf", kv3test::read_file(sans));
+    SdlTwodHost host(nullptr);
+    ASSERT_TRUE(host.text().ttf_started());
+    const std::uint32_t font = host.create_font(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, "Arial");
+    ASSERT_NE(font, 0u);
+    EXPECT_EQ(host.get_object(font), 60);
+    const std::uint32_t dc = host.create_compatible_dc(0);
+    host.select_object(dc, font);
+    std::int32_t w = 0, h = 0;
+    EXPECT_EQ(host.get_text_extent_point(dc, "Korvash", -1, &w, &h), 1);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    host.delete_dc(dc);
+    host.delete_object(font);
+    EXPECT_EQ(host.get_object(font), 0);
+}
+
+}  // namespace

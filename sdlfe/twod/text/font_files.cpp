@@ -1,0 +1,207 @@
+#include "sdlfe/twod/text/font_files.h"
+
+#include <SDL3/SDL_filesystem.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "korv3/paths/mounts.h"
+#include "sdlfe/twod/text/system_fonts.h"
+
+namespace sdlfe {
+namespace {
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), lower_ascii);
+    return out;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && lowered(a) == lowered(b);
+}
+
+// How deep below a fonts folder the walk goes: the distributions' layouts
+// (fonts/truetype/<family>/file) are two levels down.
+constexpr int kFolderDepth = 4;
+
+std::string find_in_tree(const std::filesystem::path& folder, std::string_view file_name, int depth) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return {};
+    std::vector<std::filesystem::path> files, folders;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
+        std::error_code kind_ec;
+        if (entry.is_regular_file(kind_ec)) {
+            if (same_ignoring_case(entry.path().filename().string(), file_name))
+                files.push_back(entry.path());
+        } else if (!entry.is_symlink(kind_ec) && entry.is_directory(kind_ec)) {
+            // Linked folders are not followed, so a link loop cannot hold the walk.
+            folders.push_back(entry.path());
+        }
+    }
+    if (!files.empty()) return std::min_element(files.begin(), files.end())->string();
+    if (depth <= 0) return {};
+    std::sort(folders.begin(), folders.end());
+    for (const auto& sub : folders) {
+        std::string found = find_in_tree(sub, file_name, depth - 1);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+bool is_file(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+struct State {
+    std::optional<FontSearch> search;                        // none: the defaults, made on first use
+    std::map<std::string, std::string, std::less<>> system;  // face file -> system path (or empty)
+    std::set<std::string, std::less<>> noted;
+    std::map<std::string, FontMetrics, std::less<>> metrics;  // face file + path
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+const FontSearch& search() {
+    State& s = state();
+    if (!s.search) {
+        FontSearch d;
+        d.system_folders = system_font_folders();
+        const char* base = SDL_GetBasePath();
+        if (base != nullptr) d.program_folder = base;
+        s.search = std::move(d);
+    }
+    return *s.search;
+}
+
+std::string system_font(std::string_view face_file) {
+    State& s = state();
+    auto it = s.system.find(face_file);
+    if (it == s.system.end())
+        it =
+            s.system.emplace(std::string(face_file), find_font_in_folders(search().system_folders, face_file))
+                .first;
+    return it->second;
+}
+
+std::vector<std::uint8_t> read_whole_file(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    constexpr std::size_t kBlock = 64 * 1024;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        const std::size_t got = std::fread(bytes.data() + at, 1, kBlock, file);
+        bytes.resize(at + got);
+        if (got < kBlock) break;
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+std::string map_font_face(std::string_view face) {
+    const std::string f = lowered(face);
+    if (f.find("impact") != std::string::npos) return "impact.ttf";
+    if (f.find("lucida console") != std::string::npos) return "lucon.ttf";
+    if (f.find("courier") != std::string::npos) return "lucon.ttf";
+    if (f.find("fixed") != std::string::npos) return "lucon.ttf";
+    return "arial.ttf";
+}
+
+std::string substitute_font_file(std::string_view face_file) {
+    if (face_file == "lucon.ttf") return "LiberationMono-Regular.ttf";
+    if (face_file == "impact.ttf") return "Anton-Regular.ttf";
+    return "LiberationSans-Regular.ttf";
+}
+
+std::string find_font_in_folders(const std::vector<std::string>& folders, std::string_view file_name) {
+    if (file_name.empty()) return {};
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::string found = find_in_tree(folder, file_name, kFolderDepth);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+std::string resolve_font_file(std::string_view face_file) {
+    std::string game = korv3::find_game_file(face_file);
+    if (!game.empty()) return game;
+
+    std::string path = system_font(face_file);
+    if (!is_file(path)) {
+        path.clear();
+        const std::string& program = search().program_folder;
+        if (!program.empty()) {
+            std::string shipped = program + "assets/fonts/" + substitute_font_file(face_file);
+            if (is_file(shipped)) path = std::move(shipped);
+        }
+    }
+    if (path.empty()) return {};
+    if (state().noted.emplace(face_file).second) {
+        std::fflush(stderr);
+        std::printf(
+            "kv3: note: %.*s isn't in the game folder; using %s (text may sit a little differently)\n",
+            static_cast<int>(face_file.size()), face_file.data(), path.c_str());
+        std::fflush(stdout);
+    }
+    return path;
+}
+
+FontMetrics font_file_metrics(std::string_view face_file, const std::string& path) {
+    State& s = state();
+    std::string key = std::string(face_file) + path;
+    if (auto it = s.metrics.find(key); it != s.metrics.end()) return it->second;
+
+    const std::vector<std::uint8_t> bytes = read_whole_file(path);
+    FontMetrics m = read_font_metrics(bytes);
+    if (lowered(file_name_of(path)) != face_file) {
+        const FontMetrics old = builtin_font_metrics(face_file);
+        m.units_per_em = old.units_per_em;
+        m.win_ascent = old.win_ascent;
+        m.win_descent = old.win_descent;
+        m.vdmx = old.vdmx;
+    }
+    s.metrics.emplace(std::move(key), m);
+    return m;
+}
+
+void set_font_search(FontSearch search) {
+    State& s = state();
+    s.search = std::move(search);
+    s.system.clear();
+}
+
+void reset_font_search() {
+    State& s = state();
+    s = State{};
+}
+
+}  // namespace sdlfe
