@@ -37,16 +37,18 @@ function(kv3_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE kv3_options ${A_PRIVATE})
 endfunction()
 
-# kv3_test(<name> [SDL] SOURCES ... DEPS ...)
+# kv3_test(<name> [SDL] [POINTER] SOURCES ... DEPS ...)
 # A GoogleTest program beside its module; each test case becomes one CTest test
 # so that ctest -j runs them in parallel. SDL marks programs that open SDL's
 # video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
-# view of the system libraries, the dummy sound driver).
+# view of the system libraries, the dummy sound driver). POINTER marks programs
+# that move or grab the display's one pointer: they never run at the same time
+# as each other, since all tests share one virtual display.
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if(A_SDL)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/sdl_test_env.cpp)
@@ -54,8 +56,12 @@ function(kv3_test name)
     target_link_options(${name} PRIVATE LINKER:--no-as-needed)
   endif()
   target_link_libraries(${name} PRIVATE kv3_options kv3_testing ${A_DEPS} GTest::gtest_main)
+  set(lock)
+  if(A_POINTER)
+    set(lock RESOURCE_LOCK display_pointer)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus")
+    PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})
 endfunction()
 
 # kv3_fuzz(<name> SOURCES ... DEPS ...)
