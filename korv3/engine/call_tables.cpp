@@ -17,6 +17,14 @@
 #include "korv3/engine/calls/net_callbacks.def"
 #undef KV3_CALL_TABLE
 
+#define KV3_CALL_TABLE korv3::GameCommandCallbacks
+#include "korv3/engine/calls/game_command_callbacks.def"
+#undef KV3_CALL_TABLE
+
+#define KV3_CALL_TABLE korv3::ai::InoutCallbacks
+#include "korv3/engine/calls/inout_callbacks.def"
+#undef KV3_CALL_TABLE
+
 #define KV3_CALL_TABLE korv3::WeaponCalls
 #include "korv3/engine/calls/weapon_calls.def"
 #undef KV3_CALL_TABLE
@@ -151,6 +159,8 @@ constinit korv3::FrameCalls frame_calls_table{};
 constinit korv3::PocketHudCallbacks pocket_hud_callbacks_table{};
 constinit qcls::CameraCallbacks camera_callbacks_table{};
 constinit qdec::Hooks decal_hooks_table{};
+constinit korv3::GameCommandCallbacks game_command_callbacks_table{};
+constinit korv3::ai::InoutCallbacks inout_callbacks_table{};
 }  // namespace
 
 namespace korv3 {
@@ -227,7 +237,17 @@ FrameCalls& frame_calls() {
 PocketHudCallbacks& pocket_hud_callbacks() {
     return pocket_hud_callbacks_table;
 }
+GameCommandCallbacks& game_command_callbacks() {
+    return game_command_callbacks_table;
+}
 }  // namespace korv3
+
+namespace korv3::ai {
+
+InoutCallbacks& inout_callbacks() {
+    return inout_callbacks_table;
+}
+}  // namespace korv3::ai
 
 namespace qcls {
 

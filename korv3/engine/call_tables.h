@@ -236,7 +236,25 @@ struct PocketHudCallbacks {
 static_assert(sizeof(PocketHudCallbacks) == 7 * sizeof(void*));
 PocketHudCallbacks& pocket_hud_callbacks();
 
+// The in-game commands' callbacks.
+struct GameCommandCallbacks {
+#include "korv3/engine/calls/game_command_callbacks.def"
+};
+static_assert(sizeof(GameCommandCallbacks) == 21 * sizeof(void*));
+GameCommandCallbacks& game_command_callbacks();
+
 }  // namespace korv3
+
+// Where the AI's inside/outside nets learn about the engine and the world.
+namespace korv3::ai {
+
+struct InoutCallbacks {
+#include "korv3/engine/calls/inout_callbacks.def"
+};
+static_assert(sizeof(InoutCallbacks) == 5 * sizeof(void*));
+InoutCallbacks& inout_callbacks();
+
+}  // namespace korv3::ai
 
 // The camera draw pass's callbacks: entry 0 is a value that the pass hands to
 // every routine first.

@@ -1,10 +1,12 @@
 #include "korv3/engine/wiring.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/mission/mission_hooks.h"
 
 namespace korv3 {
 namespace {
@@ -13,6 +15,33 @@ GameEngine* g_wired = nullptr;
 
 // The old global that the link reads for the game modules.
 constexpr std::uint32_t kOldGlobal5f4c8c = 0x005F4C8C;
+
+// The mission module's hooks while an engine is wired. Its reports go to the
+// wired engine's report of old routines; the operations the mission code needs
+// carried out are overridden as their areas are ported.
+class WiredMissionHooks final : public MissionHooks {
+public:
+    WiredMissionHooks()
+        : start_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count()) {}
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+
+    // The mission set-up's defaults for the call-table entries still empty;
+    // they only make sense while an engine is linked.
+    void fill_default_calls() override {
+        if (engine != nullptr) korv3::fill_default_calls();
+    }
+
+    GameEngine* engine = nullptr;
+    // Taken when the program starts: the mission callbacks measure from it.
+    const std::int64_t start_ns;
+};
+
+WiredMissionHooks g_mission_hooks;
 
 // The link's engine is always a facade: only wire_engine puts one there.
 Engine* as_engine(qgame::Unported* engine) {
@@ -34,30 +63,140 @@ EngineLink make_link(GameEngine* engine) {
     link.old_write8 = [](qgame::Unported* e, std::uint32_t address, std::uint32_t value) {
         as_engine(e)->old_write8(address, value);
     };
-    // The handle entries (object of a handle, handle of an object, forgetting a handle) name objects
-    // untyped while the facade's handles are typed: they join with their first caller.
-    // The old virtual call (slot 13): joins with the mission services issue.
+    link.object_for_handle = [](qgame::Unported* e, std::uint32_t handle) {
+        return as_engine(e)->slot_540(handle);
+    };
+    // The handle of an object and forgetting it (entries 6 and 10): the facade's handles are typed
+    // and these entries name objects untyped, so they join with their first caller.
+    link.old_call = [](qgame::Unported* e, std::uint32_t object, std::uint32_t offset,
+                       qgame::UnportedArgs args) {
+        return as_engine(e)->old_virtual_call(object, offset, args);
+    };
     link.current_game = [](qgame::Unported* e) { return as_engine(e)->old_read32(kOldMissionStartWord); };
     link.old_global_5f4c8c = [](qgame::Unported* e) { return as_engine(e)->old_read32(kOldGlobal5f4c8c); };
-    // The message box (slot 364): joins with the message box issue.
+    // The message box (engine slot 364, entry 11): joins with the message box issue.
     return link;
+}
+
+// ---- The in-game commands' callbacks. The dispatcher reaches them only while
+// an engine is wired; each still checks, so a stale call does nothing.
+
+// A command whose old routine is not ported: its label is reported with the
+// command's first value when `with_value` is set.
+template <const char* Label, bool with_value = false>
+std::int64_t report_command(std::int32_t, std::int64_t value, std::int64_t, std::int64_t) {
+    if (g_wired == nullptr) return 0;
+    if constexpr (with_value) {
+        return qgame::Report<std::int64_t>{g_wired, Label}(static_cast<std::int32_t>(value));
+    } else {
+        return qgame::Report<std::int64_t>{g_wired, Label}();
+    }
+}
+
+constexpr char kLabel132[] = "0x00432c60";
+constexpr char kLabel132Value[] = "0x004783c0";
+constexpr char kLabel138[] = "0x004a3550";
+constexpr char kLabel143[] = "0x0040bb00";
+constexpr char kLabelShowCursor[] = "ShowCursor";
+constexpr char kLabel149[] = "0x004a37a0";
+constexpr char kLabelMipMapping[] = "0x00557f70";
+constexpr char kLabelDetail[] = "0x00535ef0";
+constexpr char kLabelSetDetail[] = "0x00535ed0";
+constexpr char kLabel164[] = "0x00448830";
+
+std::int64_t view_mode(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    if (g_wired != nullptr) g_wired->next_display_mode();
+    return 0;
+}
+
+// The value is a float: the report's answer is its bit pattern.
+std::int64_t detail_value(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    if (g_wired == nullptr) return 0;
+    return static_cast<std::uint32_t>(qgame::Report<std::uint32_t>{g_wired, kLabelDetail}());
+}
+
+void clear_command_callbacks() {
+    GameCommandCallbacks& table = game_command_callbacks();
+    const auto editor_allowed = table.editor_allowed;
+    table = GameCommandCallbacks{};
+    table.editor_allowed = editor_allowed;
+}
+
+void fill_command_callbacks() {
+    clear_command_callbacks();
+    GameCommandCallbacks& table = game_command_callbacks();
+    // Entries 0 (camera controller), 2 (message panel), 3 (screenshot), 5 (the current game's flag),
+    // 8 (follow the next mech), 10 (camera modes), 13 (target marker), 16 (vehicle AI editor) and
+    // 19 (interpreter console): join with the modules they reach.
+    table.view_mode = &view_mode;
+    table.command_132 = &report_command<kLabel132>;
+    table.command_132_value = &report_command<kLabel132Value, true>;
+    table.command_138 = &report_command<kLabel138>;
+    table.command_143 = &report_command<kLabel143>;
+    table.show_cursor = &report_command<kLabelShowCursor, true>;
+    table.command_149 = &report_command<kLabel149>;
+    table.mip_mapping_off = &report_command<kLabelMipMapping>;
+    table.detail_value = &detail_value;
+    // The value goes to the report as the float's bit pattern, as the old routine took it.
+    table.set_detail_value = &report_command<kLabelSetDetail, true>;
+    table.command_164 = &report_command<kLabel164>;
+}
+
+// ---- The AI's inside/outside nets.
+
+void fill_inout_callbacks() {
+    ai::InoutCallbacks& table = ai::inout_callbacks();
+    table = ai::InoutCallbacks{};
+    table.engine_wired = [] { return g_wired != nullptr; };
+    // The world number, the engine mode, the mission number and the ground below a point: join
+    // with the facade's world and mission state.
 }
 
 }  // namespace
 
 void wire_engine(GameEngine* engine) {
-    // The mission, player, brain, valve and target hook objects and the player maps: join with their issues.
-    // The in-game command callbacks and the AI's inside/outside callbacks: join with their issues.
+    // Step 1: the engine in the hook objects and as the wired engine. The player hook object's
+    // handle maps and the vehicle registries: join with the player and vehicle hooks.
+    g_mission_hooks.engine = engine;
     g_wired = engine;
     if (engine != nullptr) {
-        // The game modules' share of the wiring: the link copy that the call-table entries read, and
-        // the reporting defaults of the entries still empty. The rest joins with the game modules.
-        game_link() = make_link(engine);
+        set_mission_hooks(&g_mission_hooks);
+        // The waynet hooks' accessors and multiplayer-game flag: join with the waynet hooks.
+        fill_command_callbacks();
+        // The player, brain, valve and target hook objects: join with their modules.
+        fill_inout_callbacks();
+        const EngineLink link = make_link(engine);
+        wire_game(&link);
+        // Until the mission set-up is ported, the entries still empty get their reporting defaults
+        // here, after the game's wiring (filled entries keep what they hold).
         fill_default_calls();
-        // The sensors' program hooks and the multiplayer game's calls: join with their issues.
+        // The sensors' program hooks, the multiplayer table's entry 28, the multiplayer game's calls
+        // and the launch values hook: join with the sensor and multiplayer modules.
     } else {
+        set_mission_hooks(nullptr);
+        clear_command_callbacks();
+        ai::inout_callbacks() = ai::InoutCallbacks{};
+        wire_game(nullptr);
+    }
+}
+
+void wire_game(const EngineLink* link) {
+    if (link != nullptr) {
+        game_link() = *link;
+        wire_game_net(true);
+        // The order table, the command target installer, the vehicle and turret hooks, the shade,
+        // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
+        // parts' objective callbacks, the asset trace and the weapon entries: join with the game
+        // modules that own them.
+    } else {
+        // Clears the link copy and the tables the wiring owns whole, and resets the multiplayer table.
         unwire_call_tables();
     }
+}
+
+void wire_game_net([[maybe_unused]] bool fill) {
+    clear_net_callbacks();
+    // With `fill`, the multiplayer game's entries: join with the multiplayer module.
 }
 
 GameEngine* wired_engine() {

@@ -2,16 +2,27 @@
 // The engine wiring: the rebuilt engine modules and the ported game modules do
 // not know the engine facade; they reach it through hook objects, call tables
 // and single function pointers. Wiring connects one facade to them, unwiring
-// (with null) takes it away again. Only one facade is wired at a time; the
-// facade's constructor wires it and the current facade's destructor unwires.
-// Main thread only.
+// (with null) takes it away again and puts every module's defaults back. Only
+// one facade is wired at a time; the facade's constructor wires it and the
+// current facade's destructor unwires. Main thread only.
 
 namespace korv3 {
 
 class GameEngine;
+struct EngineLink;
 
-// Wires the game to `engine`, or unwires it with null.
+// Wires the game to `engine`, or unwires it with null: publishes the engine,
+// installs the engine side's hook objects, fills the engine side's tables,
+// builds the engine link and runs wire_game with it (with null on unwiring).
 void wire_engine(GameEngine* engine);
+
+// Installs the game modules' share of the wiring for `link`, or removes it
+// with null. The link is copied; the caller's record need not outlive the call.
+void wire_game(const EngineLink* link);
+
+// The multiplayer table's reset (it keeps the entries that outlive the
+// unwiring) and, with `fill`, the installation of its game entries.
+void wire_game_net(bool fill);
 
 // The wired facade; null when none is wired.
 GameEngine* wired_engine();

@@ -1,11 +1,13 @@
 // The entry of kv3: runs the start-up sequence and the session, then, when the
 // session asked for a fresh process, starts the program again.
 
+#include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/startup/restart.h"
 
 int main(int argc, char** argv) {
+    sdlfe::session_runner() = sdlfe::run;
     const int result = sdlfe::program(argc, argv);
     return sdlfe::finish_after_program(argc, argv, result, sdlfe::option_value_count);
 }

@@ -79,6 +79,11 @@ bool is_folder(const std::string& path) {
 
 }  // namespace
 
+SessionRunner& session_runner() {
+    static SessionRunner runner;
+    return runner;
+}
+
 std::function<void()>& frame_hook() {
     static std::function<void()> hook;
     return hook;
@@ -278,8 +283,12 @@ int program(int argc, const char* const* argv) {
     // The network game brings --host and --join (transport, session, the wait and chat) here.
 
     // The session and the end.
-    std::puts("kv3: the game session is not part of this build yet");
-    const int result = 0;
+    // The Indeo helper's client comes with the movies' steps above; until then the session has none.
+    if (!session_runner()) {
+        std::printf("kv3: the game session is not part of this build yet\n");
+        return 0;
+    }
+    const int result = session_runner()(args, nullptr);
     std::printf("kv3: closed, result %d\n", result);
     frame_hook() = nullptr;
     return result;

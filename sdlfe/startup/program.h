@@ -10,7 +10,20 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class VideoForWindows;
+}
+
 namespace sdlfe {
+
+struct Args;
+
+// The game session the start-up hands over to once the old game's files are
+// ready: the program's entry installs it (the session sits above the start-up,
+// so the start-up reaches it only through this slot). Empty: the start-up says
+// the session is not part of the build and ends with 0.
+using SessionRunner = std::function<int(const Args&, platform::VideoForWindows*)>;
+SessionRunner& session_runner();
 
 // Called once per pass of the session loop while filled; empty at process
 // start, emptied again when the session has ended.

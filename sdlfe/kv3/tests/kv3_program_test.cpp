@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"
 #include "testing/testing.h"
 
@@ -52,7 +54,9 @@ protected:
         cmd += shell_quote(dir.path().string());
         cmd +=
             " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
-            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME KV3_POINTER_HANDS_OFF=1 HOME=";
+            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE "
+            "KV3_POINTER_HANDS_OFF=1"
+            " SDL_AUDIO_DRIVER=dummy HOME=";
         cmd += shell_quote(home().string());
         cmd += " WINEPREFIX=";
         cmd += shell_quote((dir / "wine").string());
@@ -90,6 +94,21 @@ protected:
 
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// The options that keep a run that reaches the game session unattended: no
+// full-screen window, no boxes, no sound device, and an end after two frames.
+const std::vector<std::string> kUnattended = {"--hidden", "--nosound", "--frames", "2"};
+
+// The environment of a run that opens the window and the GPU device: the
+// software GPU driver is unloaded before the leak check runs, so what it keeps
+// to the end cannot be told from a leak of ours (the session's own code is
+// leak-checked by its unit tests).
+const std::vector<std::string> kSessionEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+
+// The run ended through the session and said so with the process's result.
+bool closed_with(const std::string& text, int code) {
+    return has_line(text, "kv3: closed, result " + std::to_string(code));
 }
 
 TEST_F(Kv3Run, VersionPrintsTheVersionAndEndsWithZero) {
@@ -223,18 +242,15 @@ TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {
         std::vector<std::string> args = {"--write-dir", w};
         if (c.as_option) args.push_back("--install");
         args.push_back(install);
-        const Outcome o = run(args);
-        EXPECT_EQ(o.code, 0);
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
         const std::string text = log(w);
         const std::string install_line = "kv3: install " + install + ", write dir " + w;
         EXPECT_TRUE(has_line(text, install_line)) << text;
         EXPECT_TRUE(has_line(text, "kv3: game clock: fixed, 1/30 s steps (default)")) << text;
-        const std::size_t session = text.find("kv3: the game session is not part of this build yet\n");
-        const std::size_t closed = text.find("kv3: closed, result 0\n");
-        ASSERT_NE(session, std::string::npos) << text;
+        const std::size_t closed = text.find("kv3: closed, result " + std::to_string(o.code) + "\n");
         ASSERT_NE(closed, std::string::npos) << text;
-        EXPECT_LT(text.find(install_line), session);
-        EXPECT_LT(session, closed);
+        EXPECT_LT(text.find(install_line), closed);
     }
 }
 
@@ -277,9 +293,12 @@ TEST_F(Kv3Run, TheInstallAndTheClockComeFromKv3Cfg) {
         // --no-launcher: no search for other copies; the file's install is taken.
         std::vector<std::string> args = {"--write-dir", w, "--no-launcher"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const Outcome o = run(args, c.env);
-        EXPECT_EQ(o.code, 0);
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        std::vector<std::string> env = c.env;
+        env.insert(env.end(), kSessionEnv.begin(), kSessionEnv.end());
+        const Outcome o = run(args, env);
         const std::string text = log(w);
+        EXPECT_TRUE(closed_with(text, o.code)) << text;
         EXPECT_TRUE(has_line(text, c.clock_line)) << text;
         EXPECT_TRUE(has_line(text, "kv3: install " + install + ", write dir " + w)) << text;
     }
@@ -288,13 +307,177 @@ TEST_F(Kv3Run, TheInstallAndTheClockComeFromKv3Cfg) {
 TEST_F(Kv3Run, SeedAndOriginalAreLogged) {
     const std::string w = (dir / "w").string();
     const std::string install = make_install("game");
-    const Outcome o = run({"--write-dir", w, "--seed", "5", "--original", install});
-    EXPECT_EQ(o.code, 0);
+    std::vector<std::string> args = {"--write-dir", w, "--seed", "5", "--original", install};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
     const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
     EXPECT_TRUE(has_line(text, "kv3: rand seeded with 5")) << text;
     EXPECT_TRUE(has_line(
         text, "kv3: --original: the five upgrades off, the game as it shipped (the always-on fixes stay)"))
         << text;
+}
+
+// The game session, driven headless. A window needs a display (the test
+// command runs under a virtual one); without one these skip, unless
+// KV3_REQUIRE_DISPLAY is set, then they fail.
+bool display_present() {
+    const char* d = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
+}
+
+bool display_required() {
+    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
+    return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
+#define KV3_NEED_DISPLAY()                                                                  \
+    do {                                                                                    \
+        if (!display_present()) {                                                           \
+            if (display_required()) FAIL() << "no display, and KV3_REQUIRE_DISPLAY is set"; \
+            GTEST_SKIP() << "no display; run under xvfb-run";                               \
+        }                                                                                   \
+    } while (false)
+
+// The lines of `text` in order.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(at));
+            break;
+        }
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// Reads `text` at `at` and moves past it; false when it is not there.
+bool take(const std::string& line, std::size_t& at, const std::string& text) {
+    if (line.compare(at, text.size(), text) != 0) return false;
+    at += text.size();
+    return true;
+}
+
+// One or more digits at `at`, moved past.
+bool take_number(const std::string& line, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+    return at > start;
+}
+
+bool is_unported_count(const std::string& line) {
+    std::size_t at = 0;
+    return take(line, at, "kv3: ") && take_number(line, at) &&
+           take(line, at, " original functions reached are not ported (--verbose lists them and ") &&
+           take_number(line, at) && take(line, at, " known)") && at == line.size();
+}
+
+// The session's last lines: the count of unported routines, then the close.
+void expect_session_end(const std::string& text, int code) {
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_GE(lines.size(), 2u) << text;
+    EXPECT_EQ(lines.back(), "kv3: closed, result " + std::to_string(code)) << text;
+    EXPECT_TRUE(is_unported_count(lines[lines.size() - 2])) << text;
+}
+
+TEST_F(Kv3Run, TheSessionRunsHeadlessAndEndsWithItsReports) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    std::vector<std::string> args = {"--write-dir", w, install};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    // The window and the GPU device were opened.
+    EXPECT_NE(text.find("\nkv3: GPU: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not open its window"), std::string::npos) << text;
+    expect_session_end(text, o.code);
+    if (text.find("\nqEffInit:") != std::string::npos) {
+        // The application started its modules: every one passed and the
+        // frames ran to their end.
+        for (const char* module : {"qEffInit:  ", "gClsInit:  ", "gModInit:  ", "qRndrInit: ", "qSndInit:  ",
+                                   "qUtlInit:  ", "qWepInit:  "}) {
+            EXPECT_TRUE(has_line(text, std::string(module) + "PASSED")) << module << "\n" << text;
+        }
+        EXPECT_EQ(o.code, 0) << text;
+    } else {
+        // While the engine's answers to the old game's first start checks
+        // are not ported, the application refuses to start.
+        EXPECT_EQ(o.code, 1) << text;
+    }
+}
+
+TEST_F(Kv3Run, AForcedFailureOfTheStartEndsTheSessionWithOne) {
+    KV3_NEED_DISPLAY();
+    for (const char* module : {"video", "detail"}) {
+        SCOPED_TRACE(module);
+        const std::string w = (dir / module / "w").string();
+        const std::string install = make_install(std::string(module) + "/game");
+        std::vector<std::string> args = {"--write-dir", w, install};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, {std::string("KV3_FAIL_MODULE=") + module, kSessionEnv.front()});
+        EXPECT_EQ(o.code, 1);
+        expect_session_end(log(w), 1);
+    }
+}
+
+TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    std::vector<std::string> args = {"--write-dir", w, install, "--movie", "intro"};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
+    EXPECT_EQ(o.code, 2);
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: --movie is not part of this build yet")) << text;
+    // Refused before the start: no loop and no report of unported routines.
+    for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
+    EXPECT_TRUE(closed_with(text, 2)) << text;
+}
+
+TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
+    // No video driver of that name: the window cannot open, with or without a display.
+    struct Case {
+        const char* check;
+        std::string advice;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"noloader", "\n\n" + sdlfe::vulkan_advice(1)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const std::string install = make_install("game");
+        std::vector<std::string> args = {"--write-dir", w, install};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        std::vector<std::string> env = {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()};
+        if (*c.check != '\0') env.push_back(std::string("KV3_VULKAN_CHECK=") + c.check);
+        const Outcome o = run(args, env);
+        EXPECT_EQ(o.code, 1);
+        const std::string text = log(w);
+        const std::string start =
+            "\nkv3: Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
+        const std::size_t at = text.find(start);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t closed = text.find("\nkv3: closed, result 1\n");
+        ASSERT_NE(closed, std::string::npos) << text;
+        const std::string message = text.substr(at + start.size(), closed - at - start.size());
+        if (c.advice.empty()) {
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        } else {
+            ASSERT_GE(message.size(), c.advice.size()) << message;
+            EXPECT_EQ(message.substr(message.size() - c.advice.size()), c.advice);
+        }
+        for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
+    }
 }
 
 TEST(OptionValueCount, CountsAsTheParserReads) {

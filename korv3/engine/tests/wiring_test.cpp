@@ -1,0 +1,320 @@
+// The engine wiring: wiring, unwiring and wiring again gives the same tables
+// and hook objects, destroying the facade puts the modules' defaults back, and
+// the callbacks the wiring installs reach the wired engine.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/qgame/unported.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mission/mission_hooks.h"
+#include "platform/clock.h"
+
+namespace {
+
+using korv3::GameCommandCallbacks;
+using korv3::GameEngine;
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+struct Call {
+    std::string name;
+    std::vector<std::uint32_t> args;
+};
+
+// A facade that records its reports and answers a set value, and carries out
+// the two engine slots the link reaches.
+class RecordingEngine : public GameEngine {
+public:
+    using GameEngine::GameEngine;
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        Call call{name, {}};
+        for (std::size_t i = 0; i < args.size(); ++i) call.args.push_back(args[i].value);
+        calls.push_back(call);
+        GameEngine::unported(name, args);
+        return answer;
+    }
+    std::uint32_t old_virtual_call(std::uint32_t handle, std::uint32_t offset,
+                                   qgame::UnportedArgs args) override {
+        calls.push_back(
+            {"old_call",
+             {handle, offset, static_cast<std::uint32_t>(args.size()), args.empty() ? 0u : args[0].value}});
+        return 0x1234;
+    }
+    void* slot_540(std::uint32_t handle) override { return handle == 7 ? &object : nullptr; }
+
+    std::vector<Call> calls;
+    std::int64_t answer = 0;
+    int object = 0;
+};
+
+// Every call table and hook slot the wiring touches, slot by slot.
+struct Slot {
+    std::string table;
+    std::size_t index;
+    std::uintptr_t value;
+    bool operator==(const Slot&) const = default;
+};
+
+template <class T>
+void add_table(std::vector<Slot>& out, const char* name, const T& table) {
+    static_assert(sizeof(T) % sizeof(std::uintptr_t) == 0);
+    for (std::size_t i = 0; i < sizeof(T) / sizeof(std::uintptr_t); ++i) {
+        std::uintptr_t v = 0;
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(&table) + i * sizeof v, sizeof v);
+        out.push_back({name, i, v});
+    }
+}
+
+std::vector<Slot> snapshot() {
+    std::vector<Slot> s;
+    add_table(s, "net", korv3::net_callbacks());
+    add_table(s, "weapon", korv3::weapon_callbacks());
+    add_table(s, "part_node", korv3::part_node_calls());
+    add_table(s, "mech_part", korv3::mech_part_callbacks());
+    add_table(s, "part_tree", korv3::part_tree_callbacks());
+    add_table(s, "mech_life", korv3::mech_life_callbacks());
+    add_table(s, "mech_model", korv3::mech_model_callbacks());
+    add_table(s, "mech_hud", korv3::mech_hud_callbacks());
+    add_table(s, "mech_hud_calls", korv3::mech_hud_calls());
+    add_table(s, "ai_nav", korv3::ai_nav_callbacks());
+    add_table(s, "mech_callback", korv3::mech_callback_table());
+    add_table(s, "vehicle", korv3::vehicle_callbacks());
+    add_table(s, "mech_sim", korv3::mech_sim_callbacks());
+    add_table(s, "vehicle_frame", korv3::vehicle_frame_callbacks());
+    add_table(s, "pocket", korv3::pocket_callbacks());
+    add_table(s, "mech_motion", korv3::mech_motion_callbacks());
+    add_table(s, "mech_anim", korv3::mech_anim_callbacks());
+    add_table(s, "node_matrix", korv3::node_matrix_callbacks());
+    add_table(s, "projectile", korv3::projectile_callbacks());
+    add_table(s, "shot", korv3::shot_callbacks());
+    add_table(s, "mech_status", korv3::mech_status_callbacks());
+    add_table(s, "pocket_order", korv3::pocket_order_callbacks());
+    add_table(s, "frame", korv3::frame_calls());
+    add_table(s, "pocket_hud", korv3::pocket_hud_callbacks());
+    add_table(s, "game_command", korv3::game_command_callbacks());
+    add_table(s, "inout", korv3::ai::inout_callbacks());
+    add_table(s, "camera", qcls::camera_callbacks());
+    add_table(s, "decal", qdec::hooks());
+    add_table(s, "link", korv3::game_link());
+    s.push_back({"mission_hooks", 0, reinterpret_cast<std::uintptr_t>(korv3::mission_hooks())});
+    s.push_back({"wired_engine", 0, reinterpret_cast<std::uintptr_t>(korv3::wired_engine())});
+    return s;
+}
+
+// Names the first differing slot, so a failure says which entry the wiring left behind.
+void expect_same(const std::vector<Slot>& want, const std::vector<Slot>& got, const char* step) {
+    ASSERT_EQ(want.size(), got.size()) << step;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(want[i].value, got[i].value) << step << ": " << want[i].table << " slot " << want[i].index;
+    }
+}
+
+template <class T>
+bool all_empty(const T& table) {
+    std::vector<Slot> s;
+    add_table(s, "", table);
+    for (const Slot& slot : s) {
+        if (slot.value != 0) return false;
+    }
+    return true;
+}
+
+// The multiplayer table's entries that outlive the unwiring.
+constexpr std::size_t kKeptNetSlots[] = {28, 30, 37, 47, 48, 49, 50, 51, 52, 57};
+
+void set_net_slot(std::size_t slot, std::uintptr_t value) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&korv3::net_callbacks()) + slot * sizeof value, &value,
+                sizeof value);
+}
+
+class WiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(korv3::current_engine, nullptr);
+        korv3::wire_engine(nullptr);
+        korv3::net_callbacks() = korv3::NetCallbacks{};
+        korv3::game_command_callbacks() = GameCommandCallbacks{};
+        default_hooks = korv3::mission_hooks();
+        record.clock = &clock;
+    }
+    void TearDown() override {
+        korv3::wire_engine(nullptr);
+        korv3::net_callbacks() = korv3::NetCallbacks{};
+        korv3::game_command_callbacks() = GameCommandCallbacks{};
+    }
+
+    // What the modules hold with nothing wired: the tables the wiring owns are
+    // empty, and the reporting defaults a mission set-up fills elsewhere stay.
+    std::vector<Slot> unwired_state() {
+        korv3::fill_default_calls();
+        korv3::wire_engine(nullptr);
+        return snapshot();
+    }
+
+    korv3::MissionHooks* default_hooks = nullptr;
+    FakeClock clock;
+    korv3::Platform record;
+};
+
+TEST_F(WiringTest, WiringUnwiringAndWiringAgainGivesTheSameTablesAndDestroyingPutsTheDefaultsBack) {
+    // Values that the wiring neither sets nor clears.
+    korv3::game_command_callbacks().editor_allowed = 1;
+    for (std::size_t slot : kKeptNetSlots) set_net_slot(slot, 0x1000 + slot);
+    const std::vector<Slot> unwired = unwired_state();
+    EXPECT_EQ(korv3::mission_hooks(), default_hooks);
+    {
+        GameEngine engine(record, "");
+        const std::vector<Slot> wired = snapshot();
+        EXPECT_NE(korv3::mission_hooks(), default_hooks);
+        EXPECT_EQ(korv3::wired_engine(), &engine);
+        EXPECT_NE(wired, unwired);
+
+        korv3::wire_engine(nullptr);
+        expect_same(unwired, snapshot(), "first unwiring");
+        EXPECT_EQ(korv3::mission_hooks(), default_hooks);
+        EXPECT_TRUE(all_empty(korv3::ai::inout_callbacks()));
+        EXPECT_TRUE(all_empty(korv3::game_link()));
+
+        korv3::wire_engine(&engine);
+        expect_same(wired, snapshot(), "second wiring");
+        korv3::wire_engine(nullptr);
+        expect_same(unwired, snapshot(), "second unwiring");
+        korv3::wire_engine(&engine);
+        expect_same(wired, snapshot(), "third wiring");
+    }
+    expect_same(unwired, snapshot(), "destroying the facade");
+    EXPECT_EQ(korv3::game_command_callbacks().editor_allowed, 1);
+    for (std::size_t slot : kKeptNetSlots) {
+        std::uintptr_t v = 0;
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(&korv3::net_callbacks()) + slot * sizeof v,
+                    sizeof v);
+        EXPECT_EQ(v, 0x1000 + slot) << "multiplayer entry " << slot;
+    }
+}
+
+TEST_F(WiringTest, UnwiringClearsEveryCommandCallbackButTheEditorFlag) {
+    korv3::game_command_callbacks().editor_allowed = 1;
+    {
+        RecordingEngine engine(record, "");
+        // A stray value in an entry the wiring does not fill yet is cleared by the wiring.
+        korv3::game_command_callbacks().camera_cycle = korv3::game_command_callbacks().command_138;
+        korv3::wire_engine(&engine);
+        EXPECT_EQ(korv3::game_command_callbacks().camera_cycle, nullptr);
+    }
+    GameCommandCallbacks expected{};
+    expected.editor_allowed = 1;
+    EXPECT_EQ(std::memcmp(&korv3::game_command_callbacks(), &expected, sizeof expected), 0);
+}
+
+struct CommandCase {
+    const char* entry;
+    std::int64_t (*GameCommandCallbacks::*callback)(std::int32_t, std::int64_t, std::int64_t, std::int64_t);
+    std::int32_t command;
+    std::int64_t value;
+    const char* label;
+    std::vector<std::uint32_t> args;
+};
+
+TEST_F(WiringTest, CommandCallbacksReportTheirOldRoutinesToTheWiredEngine) {
+    const CommandCase cases[] = {
+        {"view_mode", &GameCommandCallbacks::view_mode, 108, 5, "engine.vt+0x440", {}},
+        {"command_132", &GameCommandCallbacks::command_132, 132, 5, "0x00432c60", {}},
+        {"command_132_value", &GameCommandCallbacks::command_132_value, 132, 9, "0x004783c0", {9}},
+        {"command_138", &GameCommandCallbacks::command_138, 138, 5, "0x004a3550", {}},
+        {"command_143", &GameCommandCallbacks::command_143, 143, 5, "0x0040bb00", {}},
+        {"show_cursor", &GameCommandCallbacks::show_cursor, 147, 1, "ShowCursor", {1}},
+        {"command_149", &GameCommandCallbacks::command_149, 149, 5, "0x004a37a0", {}},
+        {"mip_mapping_off", &GameCommandCallbacks::mip_mapping_off, 151, 5, "0x00557f70", {}},
+        {"detail_value", &GameCommandCallbacks::detail_value, 158, 5, "0x00535ef0", {}},
+        // 1.2 as a float's bit pattern.
+        {"set_detail_value",
+         &GameCommandCallbacks::set_detail_value,
+         159,
+         0x3f99999a,
+         "0x00535ed0",
+         {0x3f99999a}},
+        {"command_164", &GameCommandCallbacks::command_164, 164, 5, "0x00448830", {}},
+    };
+    RecordingEngine engine(record, "");
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const auto callback = korv3::game_command_callbacks().*c.callback;
+        ASSERT_NE(callback, nullptr);
+        engine.calls.clear();
+        callback(c.command, c.value, 0, 0);
+        ASSERT_EQ(engine.calls.size(), 1u);
+        EXPECT_EQ(engine.calls[0].name, c.label);
+        EXPECT_EQ(engine.calls[0].args, c.args);
+    }
+
+    // The routine of command 132 passes its answer on (the dispatcher tests it against -1), and the
+    // detail value is the answer's float: 0 reads as 0.0.
+    engine.answer = -1;
+    EXPECT_EQ(korv3::game_command_callbacks().command_132(132, 0, 0, 0), -1);
+    engine.answer = 0;
+    EXPECT_EQ(korv3::game_command_callbacks().detail_value(158, 0, 0, 0), 0);
+
+    // A callback kept past the unwiring does nothing.
+    const auto kept = korv3::game_command_callbacks().command_138;
+    korv3::wire_engine(nullptr);
+    engine.calls.clear();
+    EXPECT_EQ(kept(138, 0, 0, 0), 0);
+    EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
+    RecordingEngine engine(record, "");
+    korv3::mission_hooks()->load_step("loading");
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].name, "0x00405120");
+
+    korv3::part_node_calls().footfall = nullptr;
+    korv3::mission_hooks()->fill_default_calls();
+    EXPECT_NE(korv3::part_node_calls().footfall, nullptr);
+
+    korv3::wire_engine(nullptr);
+    engine.calls.clear();
+    EXPECT_EQ(korv3::mission_hooks(), default_hooks);
+    korv3::mission_hooks()->load_step("loading");
+    EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(WiringTest, TheInsideOutsideNetsSeeWhetherAnEngineIsWired) {
+    {
+        GameEngine engine(record, "");
+        ASSERT_NE(korv3::ai::inout_callbacks().engine_wired, nullptr);
+        EXPECT_TRUE(korv3::ai::inout_callbacks().engine_wired());
+    }
+    EXPECT_TRUE(all_empty(korv3::ai::inout_callbacks()));
+}
+
+TEST_F(WiringTest, TheLinkReachesTheEnginesOldCallAndHandleSlots) {
+    RecordingEngine engine(record, "");
+    const korv3::EngineLink& link = korv3::game_link();
+    ASSERT_EQ(link.engine, &engine);
+
+    ASSERT_NE(link.object_for_handle, nullptr);
+    EXPECT_EQ(link.object_for_handle(link.engine, 7), &engine.object);
+    EXPECT_EQ(link.object_for_handle(link.engine, 8), nullptr);
+
+    ASSERT_NE(link.old_call, nullptr);
+    const qgame::UnportedArg args[] = {{42, nullptr}, {43, nullptr}};
+    EXPECT_EQ(link.old_call(link.engine, 0x00700000, 0x14, qgame::UnportedArgs{args, args + 2}), 0x1234u);
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].args, (std::vector<std::uint32_t>{0x00700000, 0x14, 2, 42}));
+}
+
+}  // namespace

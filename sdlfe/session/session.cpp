@@ -1,0 +1,395 @@
+#include "sdlfe/session/session.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draxel/qgame/app.h"
+#include "draxel/qin/host.h"
+#include "draxel/qin/input_state.h"
+#include "draxel/qtwod/host.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/paths/mounts.h"
+#include "platform/record/recording_render3d.h"
+#include "platform/regfile/reg_file.h"
+#include "platform/silent/silent_sound_output.h"
+#include "sdlfe/desktop/alert.h"
+#include "sdlfe/desktop/clock.h"
+#include "sdlfe/desktop/desktop.h"
+#include "sdlfe/desktop/pointer_hands_off.h"
+#include "sdlfe/force/force_device.h"
+#include "sdlfe/input/input.h"
+#include "sdlfe/input/qin_host.h"
+#include "sdlfe/music/music_output.h"
+#include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/sound/sound_output.h"
+#include "sdlfe/startup/args.h"
+#include "sdlfe/startup/program.h"
+#include "sdlfe/twod/twod_host.h"
+#include "sdlfe/window/focus.h"
+#include "sdlfe/window/pump.h"
+#include "sdlfe/window/window.h"
+#include "upgrades/switches/switches.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::int32_t kGameWidth = 640;
+constexpr std::int32_t kGameHeight = 480;
+constexpr std::int32_t kMixingRate = 44100;
+constexpr std::uint32_t kRamBeforeRead = 4096;
+
+SdlInput* g_session_input = nullptr;
+
+bool env_set(const char* name) {
+    return std::getenv(name) != nullptr;
+}
+
+int env_int(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atoi(value) : 0;
+}
+
+// The start-up's error: a "kv3: " line on standard error and, unless hidden,
+// a box for the player.
+void show_start_error(const std::string& message, bool hidden) {
+    std::fprintf(stderr, "kv3: %s\n", message.c_str());
+    if (!hidden) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Korvash 3", message.c_str(), nullptr);
+}
+
+// SDL's video for the whole session, the joysticks when the system has any.
+class SdlVideo {
+public:
+    SdlVideo() {
+        ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        if (ok_ && SDL_InitSubSystem(SDL_INIT_JOYSTICK)) joystick_ = true;
+    }
+    ~SdlVideo() {
+        if (joystick_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    bool joystick_ = false;
+};
+
+// Objects that other parts reach through process-wide pointers must be let go
+// before the objects themselves; declared after the last of them, this is
+// destroyed first, on every path out of the session.
+struct ProcessWideReset {
+    ~ProcessWideReset() {
+        qtwod::set_current_host(nullptr);
+        qgame::App::set_instance(nullptr);
+        qin::set_current_host(nullptr);
+        g_session_input = nullptr;
+    }
+};
+
+// A start target that needs a part of the game not in this build.
+const char* missing_start_target(const Args& args) {
+    if (!args.mission.empty()) return "--mission";
+    if (!args.dialog_file.empty()) return "--dialog";
+    if (!args.movie.empty()) return "--movie";
+    if (!args.campaign_chain.empty()) return "--campaign-chain";
+    if (!args.action_chain.empty()) return "--action-chain";
+    if (!args.briefing.empty()) return "--briefing";
+    return nullptr;
+}
+
+}  // namespace
+
+SdlInput* session_input() {
+    return g_session_input;
+}
+
+namespace session {
+
+std::uint64_t StepClock::ticks_ms() {
+    total += 1000.0 / 60.0;
+    return static_cast<std::uint64_t>(total);
+}
+
+std::uint64_t ReadClock::ticks_ms() {
+    return static_cast<std::uint64_t>(clock_->total);
+}
+
+WindowMode window_mode(const Args& args, bool first_start) {
+    const bool unattended =
+        args.hidden || args.frames > 0 || !args.campaign_chain.empty() || !args.action_chain.empty();
+    WindowMode mode;
+    mode.fit = !args.window_given;
+    mode.fullscreen = !args.window_given && !args.windowed && !unattended;
+    mode.desktop = !unattended || first_start;
+    return mode;
+}
+
+bool test_run(const Args& args) {
+    return args.frames > 0 || !args.shot_file.empty() || !args.campaign_chain.empty() ||
+           !args.action_chain.empty();
+}
+
+bool boxes_allowed(const Args& args) {
+    return !args.hidden && !test_run(args);
+}
+
+bool clock_paced(const Args& args) {
+    return args.frame_ms > 0 &&
+           (args.host || !args.join.empty() || args.net_port >= 0 || !args.net_lan.empty() || args.net_soak);
+}
+
+std::string old_command_line(const Args& args) {
+    return "korv3.exe" + args.old_switches;
+}
+
+std::string frame_time_report(std::vector<double> times_ms) {
+    if (times_ms.empty()) return {};
+    std::sort(times_ms.begin(), times_ms.end());
+    const std::size_t n = times_ms.size();
+    double sum = 0.0;
+    for (const double t : times_ms) sum += t;
+    const auto at = [&](double fraction) {
+        const auto index = static_cast<std::size_t>(std::floor(fraction * static_cast<double>(n)));
+        return times_ms[std::min(n - 1, index)];
+    };
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "kv3: frame times over %zu frames: mean %.2f ms, median %.2f, p95 %.2f, p99 %.2f, max %.2f\n", n,
+        sum / static_cast<double>(n), at(0.5), at(0.95), at(0.99), times_ms.back());
+    return line;
+}
+
+void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters) {
+    if (args.frame_ms != 0 || frame_hook()) {
+        pump.idle = [&clock] {
+            if (clock.step() != 0) clock.idle_step();
+            if (frame_hook()) frame_hook()();
+        };
+    }
+    if (args.frames > 0 || !args.shot_file.empty()) {
+        pump.quit_check = [&args, &counters] {
+            return (args.frames > 0 && counters.frames >= args.frames) ||
+                   (!args.shot_file.empty() && counters.frames > args.shot_frame);
+        };
+    }
+    // The per-pass wraps: each calls the hook that was there before first.
+    if (counters.focus_at > 0) {
+        pump.idle = [&counters, inner = std::move(pump.idle)] {
+            if (inner) inner();
+            ++counters.focus_pass;
+        };
+    }
+    // Until the menus' test hook comes with the menus and counts the
+    // presented frames, the session counts a frame at each pass of the loop
+    // that finds no event waiting.
+    pump.idle = [&counters, inner = std::move(pump.idle)] {
+        if (inner) inner();
+        ++counters.frames;
+    };
+}
+
+}  // namespace session
+
+int run(const Args& args, platform::VideoForWindows* video) {
+    // Window and GPU.
+    SdlVideo sdl_video;
+    SdlWindow window;
+    if (!sdl_video.ok() ||
+        !create_gpu_device(window, args.hidden, static_cast<SDL_Window*>(args.launcher_window))) {
+        std::string message = "Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
+        message += SDL_GetError();
+        const std::string advice = vulkan_advice(vulkan_check_mode());
+        if (!advice.empty()) message += "\n\n" + advice;
+        show_start_error(message, args.hidden);
+        return 1;
+    }
+
+    // Input.
+    SdlInput input;
+    g_session_input = &input;
+    input.joystick = args.joystick;
+    input.joystick_axes = args.joystick_axes;
+
+    // Force device: its joystick is the one the input has open.
+    SdlForceDevice force([&input] { return input.sdl_joystick(); }, [] { return SDL_GetTicks(); });
+    // The rumble option's hook joins here with the in-game setup menu that changes it.
+
+    input.window = window.window;
+    input.window_frame = &window.frame;
+    input.raw_mouse_on = [] { return korv3::raw_mouse_switch(); };
+    session::PassCounters counters;
+    // The MODS screens' copy of the install, the file pickers and their scripted answers join here.
+
+    // Window mode.
+    const session::WindowMode mode = session::window_mode(args, env_set("KV3_FIRST_START"));
+    window.auto_size = mode.fit;
+    window.fullscreen = mode.fullscreen;
+    window.desktop_sizing = mode.desktop;
+
+    // Input host.
+    SdlQinHost qin_host(&input, kGameWidth, kGameHeight);
+    qin::set_current_host(&qin_host);
+
+    // Platform clock. The game's random seed was fixed by the start-up already.
+    SdlClock clock(args.frame_ms > 0 ? static_cast<std::uint32_t>(args.frame_ms) : 0u,
+                   session::clock_paced(args));
+
+    // Test clocks.
+    session::StepClock step_clock;
+    session::ReadClock read_clock(&step_clock);
+
+    SdlAlert alert(window.window, args.hidden);
+
+    // The renderer's recorder, when asked for.
+    std::unique_ptr<platform::RecordingRender3D> recorder;
+    if (const char* spec = std::getenv("KV3_R3D_RECORD"); spec != nullptr && window.renderer) {
+        std::string path;
+        std::int32_t first = 0;
+        std::int32_t end = 0;
+        if (platform::parse_record_spec(spec, path, first, end)) {
+            std::printf("kv3: recording the renderer's calls to %s\n", path.c_str());
+            recorder = std::make_unique<platform::RecordingRender3D>(*window.renderer, path, first, end);
+        }
+    }
+    platform::Render3D* const render =
+        recorder ? static_cast<platform::Render3D*>(recorder.get()) : window.renderer.get();
+
+    SdlScreen2D screen(render);
+
+    // Sound: silent with --nosound, a movie viewed without sound reading the movie's clock.
+    std::unique_ptr<platform::SoundOutput> sound;
+    SdlSoundOutput* sdl_sound = nullptr;
+    if (args.nosound) {
+        sound = std::make_unique<platform::SilentSoundOutput>(
+            !args.movie.empty() ? static_cast<platform::Clock*>(&read_clock) : &clock);
+    } else {
+        auto mixed = std::make_unique<SdlSoundOutput>(kMixingRate);
+        sdl_sound = mixed.get();
+        sound = std::move(mixed);
+    }
+    const std::unique_ptr<platform::MusicOutput> music = make_music_output(args.nosound, pointer_hands_off());
+
+    // The platform record.
+    korv3::MountFiles files;
+    platform::RegFile settings(args.write_dir.empty() ? std::string() : args.write_dir + "/settings.reg");
+    korv3::Platform services;
+    services.window = &window;
+    services.alert = &alert;
+    services.clock = &clock;
+    services.step_clock = !args.movie.empty() && args.nosound ? &step_clock : nullptr;
+    services.input = &qin_host;
+    services.force = &force;
+    services.video = video;
+    services.sound = sound.get();
+    services.music = music.get();
+    services.files = &files;
+    services.render3d = render;
+    services.screen2d = &screen;
+    services.settings = args.write_dir.empty() ? nullptr : &settings;
+    const int ram = SDL_GetSystemRAM();
+    services.memory_mib = ram > 0 ? static_cast<std::uint32_t>(ram) : kRamBeforeRead;
+    services.window_width = static_cast<std::uint32_t>(std::max(0, args.window_size[0]));
+    services.window_height = static_cast<std::uint32_t>(std::max(0, args.window_size[1]));
+    // The network game's five functions (transport, stop, reach, port mapping,
+    // clipboard) join here with the network and their holders.
+
+    // Engine facade.
+    korv3::GameEngine engine(services, session::old_command_line(args));
+    // The message-box answer hook of KV3_BOX_ANSWER joins here with the test drivers.
+    engine.boxes_allowed = session::boxes_allowed(args);
+
+    // 2D host and application.
+    SdlTwodHost twod_host(&engine);
+    qtwod::set_current_host(&twod_host);
+    korv3::Korv3App app(engine);
+    qgame::App::set_instance(&app);
+    const ProcessWideReset reset_process_wide;
+
+    // Input hooks. The in-mission, editor and menu queries join with the
+    // mission state, the in-game editor and the setup menu.
+    input.is_windowed = [&] { return !args.hidden && !window.fullscreen; };
+    if (env_set("KV3_FOCUS_AT")) {
+        counters.focus_at = env_int("KV3_FOCUS_AT");
+        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
+        input.focus_report = [&counters] {
+            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
+        };
+    } else if (!args.hidden) {
+        input.has_focus = FocusWatch{window.window};
+        input.nudge_focus = [&window] { return nudge_focus(window.window); };
+        input.focus_report = [&window] { return describe_focus(window.window); };
+    }
+    input.set_pointer = [](float x, float y) {
+        qin::set_pointer_pixels(static_cast<std::int32_t>(std::lround(x)),
+                                static_cast<std::int32_t>(std::lround(y)));
+    };
+
+    // Start target: the viewers, the mission start, the briefing and the
+    // chains join here; until they do, asking for one ends the session as a
+    // refused start.
+    std::vector<double> frame_times;
+    if (const char* option = missing_start_target(args)) {
+        std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
+        return 2;
+    }
+
+    // Application start-up. The game's first state (the intro, or a viewer or
+    // the mission's load state) joins with the shell's states; until then the
+    // loop runs with no state on top.
+    app.set_first_state(nullptr);
+    if (!app.set_defaults()) {
+        app.finish();
+        if (args.verbose) {
+            engine.unported_log().report();
+        } else {
+            engine.unported_log().report_count();
+        }
+        return 1;
+    }
+    if (args.restarted) app.skip_intro = true;
+    // The restart hooks, --open-mp, --open-ia and the pilot name join here with
+    // the mods screens and the main menu; the editor interface with the
+    // in-game editor.
+
+    SdlPump pump(&input, &app);
+    // The menu pause record, the theme and the in-game setup menu join here;
+    // until then every event goes to the input object itself.
+
+    // The pump's hooks.
+    pump.alt_enter_handler = [&window](const SDL_Event&) { window.set_fullscreen(!window.fullscreen); };
+    if (sdl_sound != nullptr) pump.focus_listener = [sdl_sound](bool focus) { sdl_sound->set_focus(focus); };
+    pump.keep_running_unfocused = session::test_run(args);
+    session::install_pass_hooks(pump, args, clock, counters);
+
+    // The loop.
+    const int result = app.main_loop(pump);
+
+    // After the loop.
+    const std::string report = session::frame_time_report(frame_times);
+    if (!report.empty()) std::fputs(report.c_str(), stdout);
+    app.finish();
+    if (args.verbose) {
+        engine.unported_log().report();
+    } else {
+        engine.unported_log().report_count();
+    }
+    return result;
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,96 @@
+#pragma once
+// The game session: once the start-up has chosen and prepared the old game's
+// files, `run` opens the window and the GPU device, makes every platform
+// object on its own stack, builds the engine facade and the application,
+// hands the main thread to the application's loop and, when the loop ends,
+// reports and tears everything down again. Its result is the process's.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace platform {
+class VideoForWindows;
+}
+
+namespace sdlfe {
+
+struct Args;
+class SdlClock;
+class SdlInput;
+class SdlPump;
+
+// The session: `video` is the Indeo helper's client or none; the session does
+// not own it. Results: 1 when the window or the GPU device could not be
+// opened or the application's start failed, 2 when a start target asked for
+// on the command line was refused, else the application loop's result.
+int run(const Args& args, platform::VideoForWindows* video);
+
+// The session's input object while a session runs, else none.
+SdlInput* session_input();
+
+namespace session {
+
+// The movie clock: every reading advances it by one sixtieth of a second, so
+// that a movie viewed without sound advances at a fixed rate whatever the
+// real time.
+class StepClock final : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override;
+    void delay(std::uint32_t /*ms*/) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+    double total = 0.0;  // milliseconds
+};
+
+// The step clock's time read without advancing it: the silent sound output
+// sees the movie's time without moving it on.
+class ReadClock final : public platform::Clock {
+public:
+    explicit ReadClock(const StepClock* clock) : clock_(clock) {}
+    std::uint64_t ticks_ms() override;
+    void delay(std::uint32_t /*ms*/) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+
+private:
+    const StepClock* clock_;
+};
+
+// The three window flags the command line decides.
+struct WindowMode {
+    bool fit = true;          // fitted to the display
+    bool fullscreen = false;  // full screen
+    bool desktop = false;     // the desktop's display mode offered to the game
+};
+// `first_start`: KV3_FIRST_START is set.
+WindowMode window_mode(const Args& args, bool first_start);
+
+// An unattended run: --frames, --shot or a chain (the application keeps
+// running without the focus).
+bool test_run(const Args& args);
+// Whether the engine facade may show message boxes to the player.
+bool boxes_allowed(const Args& args);
+// Whether a fixed frame length is also kept in real time (network runs).
+bool clock_paced(const Args& args);
+// The old game's command line: "korv3.exe" and its own switches.
+std::string old_command_line(const Args& args);
+
+// The frame-time line, or empty for an empty list.
+std::string frame_time_report(std::vector<double> times_ms);
+
+// What the pump's per-pass hooks count.
+struct PassCounters {
+    std::int32_t frames = 0;      // frames of the session, which end a --frames or --shot run
+    std::int32_t focus_at = 0;    // KV3_FOCUS_AT: the pass from which the focus counts as given
+    std::int32_t focus_pass = 0;  // passes counted while focus_at is above 0
+};
+// The pump's per-pass hook and end test: the fixed clock's frame and the
+// start-up's frame hook, the focus test's count, the session's frame count and
+// the end of a --frames or --shot run. `args`, `clock` and `counters` must
+// outlive the pump's hooks.
+void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters);
+
+}  // namespace session
+
+}  // namespace sdlfe

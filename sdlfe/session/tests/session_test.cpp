@@ -1,0 +1,173 @@
+// The session's own decisions and clocks: the window flags of the command
+// line, the unattended-run and message-box rules, the old game's command line,
+// the movie clocks and the frame-time line.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdlfe/session/session.h"
+#include "sdlfe/startup/args.h"
+
+namespace {
+
+using sdlfe::Args;
+using sdlfe::session::WindowMode;
+
+TEST(SessionStepClock, EveryReadingAdvancesASixtiethAndTheReadClockDoesNot) {
+    sdlfe::session::StepClock step;
+    sdlfe::session::ReadClock read(&step);
+    EXPECT_EQ(read.ticks_ms(), 0u);
+    const std::uint64_t want[] = {16, 33, 50, 66, 83, 100};
+    for (const std::uint64_t w : want) {
+        EXPECT_EQ(step.ticks_ms(), w);
+        // The read clock sees the same time twice without moving it on.
+        EXPECT_EQ(read.ticks_ms(), w);
+        EXPECT_EQ(read.ticks_ms(), w);
+    }
+    step.delay(1000);
+    read.delay(1000);
+    EXPECT_EQ(read.ticks_ms(), 100u);
+    EXPECT_EQ(step.ticks_ns(), 0u);
+    EXPECT_EQ(read.ticks_ns(), 0u);
+    // A long movie: 600 readings are ten seconds, cut towards zero.
+    for (int i = 6; i < 600; ++i) step.ticks_ms();
+    EXPECT_EQ(read.ticks_ms(), 9999u);
+}
+
+TEST(SessionWindowMode, TheCommandLineDecidesTheThreeFlags) {
+    struct Case {
+        const char* name;
+        void (*set)(Args&);
+        bool first_start;
+        WindowMode want;
+    };
+    const Case cases[] = {
+        {"plain", [](Args&) {}, false, {true, true, true}},
+        {"hidden", [](Args& a) { a.hidden = true; }, false, {true, false, false}},
+        {"hidden, first start", [](Args& a) { a.hidden = true; }, true, {true, false, true}},
+        {"window 800x600",
+         [](Args& a) {
+             a.window_given = true;
+             a.window_size = {800, 600};
+         },
+         false,
+         {false, false, true}},
+        {"windowed", [](Args& a) { a.windowed = true; }, false, {true, false, true}},
+        {"frames 100", [](Args& a) { a.frames = 100; }, false, {true, false, false}},
+        {"frames 100, first start", [](Args& a) { a.frames = 100; }, true, {true, false, true}},
+        {"frames 0", [](Args& a) { a.frames = 0; }, false, {true, true, true}},
+        {"campaign chain", [](Args& a) { a.campaign_chain = "c"; }, false, {true, false, false}},
+        {"action chain", [](Args& a) { a.action_chain = "a"; }, false, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args;
+        c.set(args);
+        const WindowMode m = sdlfe::session::window_mode(args, c.first_start);
+        EXPECT_EQ(m.fit, c.want.fit);
+        EXPECT_EQ(m.fullscreen, c.want.fullscreen);
+        EXPECT_EQ(m.desktop, c.want.desktop);
+    }
+}
+
+TEST(SessionRules, UnattendedRunsShowNoBoxesAndKeepRunning) {
+    struct Case {
+        const char* name;
+        void (*set)(Args&);
+        bool test_run;
+        bool boxes;
+    };
+    const Case cases[] = {
+        {"plain", [](Args&) {}, false, true},
+        {"hidden", [](Args& a) { a.hidden = true; }, false, false},
+        {"frames", [](Args& a) { a.frames = 1; }, true, false},
+        {"negative frames", [](Args& a) { a.frames = -5; }, false, true},
+        {"shot", [](Args& a) { a.shot_file = "s.bmp"; }, true, false},
+        {"campaign chain", [](Args& a) { a.campaign_chain = "c"; }, true, false},
+        {"action chain", [](Args& a) { a.action_chain = "a"; }, true, false},
+        {"windowed", [](Args& a) { a.windowed = true; }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args;
+        c.set(args);
+        EXPECT_EQ(sdlfe::session::test_run(args), c.test_run);
+        EXPECT_EQ(sdlfe::session::boxes_allowed(args), c.boxes);
+    }
+}
+
+TEST(SessionRules, AFixedFrameIsPacedOnlyInNetworkRuns) {
+    struct Case {
+        const char* name;
+        void (*set)(Args&);
+        bool paced;
+    };
+    const Case cases[] = {
+        {"frame ms alone", [](Args& a) { a.frame_ms = 33; }, false},
+        {"host without frame ms", [](Args& a) { a.host = true; }, false},
+        {"host",
+         [](Args& a) {
+             a.frame_ms = 33;
+             a.host = true;
+         },
+         true},
+        {"join",
+         [](Args& a) {
+             a.frame_ms = 33;
+             a.join = "1.2.3.4";
+         },
+         true},
+        {"net port 0",
+         [](Args& a) {
+             a.frame_ms = 33;
+             a.net_port = 0;
+         },
+         true},
+        {"net lan",
+         [](Args& a) {
+             a.frame_ms = 33;
+             a.net_lan = "x";
+         },
+         true},
+        {"net soak",
+         [](Args& a) {
+             a.frame_ms = 33;
+             a.net_soak = true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args;
+        c.set(args);
+        EXPECT_EQ(sdlfe::session::clock_paced(args), c.paced);
+    }
+}
+
+TEST(SessionRules, TheOldCommandLineIsTheExeAndItsOwnSwitches) {
+    Args args;
+    EXPECT_EQ(sdlfe::session::old_command_line(args), "korv3.exe");
+    args.old_switches = " -nofmv -seasick";
+    EXPECT_EQ(sdlfe::session::old_command_line(args), "korv3.exe -nofmv -seasick");
+}
+
+TEST(SessionFrameTimes, TheReportSortsAndPicksItsIndexes) {
+    EXPECT_EQ(sdlfe::session::frame_time_report({}), "");
+    EXPECT_EQ(sdlfe::session::frame_time_report({7.25}),
+              "kv3: frame times over 1 frames: mean 7.25 ms, median 7.25, p95 7.25, p99 7.25, max 7.25\n");
+    // Given out of order: 1..10 ms. Median index 5 (6 ms), p95 and p99 index 9.
+    EXPECT_EQ(
+        sdlfe::session::frame_time_report({10, 3, 1, 2, 9, 8, 4, 5, 7, 6}),
+        "kv3: frame times over 10 frames: mean 5.50 ms, median 6.00, p95 10.00, p99 10.00, max 10.00\n");
+    // 100 frames of 0..99 ms: median index 50, p95 index 95, p99 index 99.
+    std::vector<double> hundred;
+    for (int i = 99; i >= 0; --i) hundred.push_back(i);
+    EXPECT_EQ(
+        sdlfe::session::frame_time_report(hundred),
+        "kv3: frame times over 100 frames: mean 49.50 ms, median 50.00, p95 95.00, p99 99.00, max 99.00\n");
+}
+
+}  // namespace
