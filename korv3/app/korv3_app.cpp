@@ -97,7 +97,8 @@ bool Korv3App::set_defaults() {
         engine_.slot_100();
         engine_.show_alert(static_cast<std::int32_t>(app_shared.box_owner), engine_.text_of_id(kTextNoDetail),
                            engine_.text_of_id(kTextTitle), kBoxStop);
-        engine_.exit_process(0);
+        // Differs from the old game: a start that cannot go on ends with a failure, not 0.
+        engine_.exit_process(1);
         return false;
     }
 

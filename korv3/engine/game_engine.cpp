@@ -1,12 +1,22 @@
 #include "korv3/engine/game_engine.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "draxel/qloc/text_table.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qsnd/cd_music.h"
+#include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/wiring.h"
+#include "platform/alert.h"
+#include "platform/render3d.h"
+#include "platform/screen2d.h"
+#include "platform/window.h"
 
 namespace korv3 {
 
@@ -166,7 +176,8 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
       canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight, 0) {
     current_engine = this;
     set_clock_source(platform_.clock);
-    // Music module pointed at the files and the music output ("music"): joins with the sound issue.
+    // The music that stands in for the disc's tracks is looked for in the "music" folder.
+    qsnd::music_setup(platform_.files, platform_.music, "music");
     // Wired options hooks installed: joins with the options issue.
     wire_engine(this);
     // Program pilot hooks installed for this facade: joins with the pilot issue.
@@ -190,7 +201,7 @@ GameEngine::~GameEngine() {
     if (current_engine == this) {
         current_engine = nullptr;
         set_clock_source(nullptr);
-        // Music module pointed at nothing: joins with the sound issue.
+        qsnd::music_setup(nullptr, nullptr, std::string());
         // Default options hooks put back: joins with the options issue.
         wire_engine(nullptr);
         // Program pilot hooks and movie host uninstalled: join with the pilot and movie issues.
@@ -222,6 +233,201 @@ std::uint32_t GameEngine::old_read8(std::uint32_t address) {
 
 void GameEngine::old_write8(std::uint32_t address, std::uint32_t value) {
     old_globals_.old_write8(address, value);
+}
+
+// ---- GameEngine: screen, canvas, input and sound operations of the start-up and finish.
+
+// Slot 174: the renderer manages its own texture memory, so the old check always sees plenty.
+bool GameEngine::texture_memory_size(std::int32_t, std::int32_t* size) {
+    // Differs from the old game: a null output is not written through.
+    if (size != nullptr) *size = kTextureMemory;
+    return true;
+}
+
+// Slot 194: the window leaves the mode that set_render_mode chose.
+void GameEngine::clear_window_mode() {
+    window_mode_set_ = false;
+}
+
+// Slot 212.
+void GameEngine::clear_canvas() {
+    std::fill(canvas_.begin(), canvas_.end(), std::uint16_t{0});
+}
+
+// Slot 318: stops the track when music plays.
+void GameEngine::music_stop() {
+    qsnd::music_stop();
+}
+
+// Slot 219, once a frame: the 3D frame when anything was drawn this frame and a
+// renderer shows it, otherwise the whole canvas.
+void GameEngine::present_frame(std::int32_t, std::int32_t, std::int32_t) {
+    // The scene module's frame counters join with the scene module; the held
+    // 3D frame for menus joins with the 2D host's hold, which alone sets it.
+    platform::Render3D* const renderer = platform_.render3d;
+    if ((drawn_3d_ || drawn_2d_) && renderer != nullptr) {
+        renderer->end_frame();
+    } else if (platform_.screen2d != nullptr) {
+        platform_.screen2d->present(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+                                    static_cast<std::int32_t>(canvas_height_),
+                                    static_cast<std::int32_t>(canvas_width_ * 2), true);
+    }
+    last_drawn_3d_ = drawn_3d_;
+    frame_was_3d_ = (drawn_3d_ || drawn_2d_) && renderer != nullptr;
+    canvas_kept_ = !frame_was_3d_;
+    drawn_2d_ = false;
+    drawn_3d_ = false;
+    canvas_untouched_ = true;
+    ++frames_presented_;
+    if (frame_observer) frame_observer(frames_presented_);
+}
+
+// ---- GameEngine: options, window, texts and library services of the start-up and finish.
+
+// Slots 19 to 25 and 32: the options module's settings as they stand.
+std::int32_t GameEngine::hw_card_flag() {
+    return engine_options::hw_card_flag();
+}
+std::int32_t GameEngine::hw_card_dev() {
+    return engine_options::hw_card_dev();
+}
+void GameEngine::set_hw_card_flag(std::int32_t v) {
+    engine_options::set_hw_card_flag(v);
+}
+void GameEngine::set_hw_card_dev(std::int32_t v) {
+    engine_options::set_hw_card_dev(v);
+}
+std::int32_t GameEngine::vmode() {
+    return engine_options::vmode();
+}
+void GameEngine::set_vmode(std::int32_t mode) {
+    engine_options::set_vmode(mode);
+}
+std::int32_t GameEngine::gfx_flags() {
+    return engine_options::gfx_flags();
+}
+std::int32_t GameEngine::window_record_height() {
+    return engine_options::window_record_height();
+}
+
+// Slot 33.
+void GameEngine::set_use_joystick(bool on) {
+    engine_options::set_use_joystick(on);
+}
+
+// Slot 34: answers the game options word with the new "FastMenu".
+std::int32_t GameEngine::set_fast_menu(bool on) {
+    return engine_options::set_fast_menu(on);
+}
+
+// Slot 39.
+void GameEngine::apply_game_options() {
+    engine_options::apply_game_options();
+}
+
+// Slot 87: the same as the options hooks' effects detail.
+void GameEngine::set_effects_detail(std::int32_t level) {
+    engine_options::set_effects_detail(level);
+}
+
+// Slot 88: the reader options are the old reader's and are not needed by the rebuilt one.
+bool GameEngine::read_detail_settings(const char* file_name, const void*) {
+    return engine_options::read_detail_settings(file_name);
+}
+
+// Slot 133: the registry restarts with the three key parts, the fixed description of a
+// machine with the run's memory and the facade's capability mask; the run's settings file
+// becomes its store.
+void GameEngine::settings_start(const char* a, const char* b, const char* c) {
+    engine_options::settings_start(a, b, c, platform_.memory_mib, kCapabilityMask, platform_.settings);
+}
+
+// Slot 201.
+void GameEngine::settings_stop() {
+    engine_options::settings_stop();
+}
+
+// Slots 136 and 137: the reader's archive list.
+void GameEngine::archives_reset() {
+    qrdr::archives_reset();
+}
+void GameEngine::archive_open(const char* path, bool primary) {
+    // The old open gave no answer; a failed open leaves the list as it was.
+    (void)qrdr::archive_open(path, primary);
+}
+
+// Slot 193: every archive but the primary one closes. The rebuilt reader keeps no loose-file
+// flag or list of loose paths, so there is nothing else to clear.
+void GameEngine::archives_close_all() {
+    qrdr::archives_close(false);
+}
+
+// ---- Window, texts and library services.
+
+// Slot 99: the platform window shows itself as the old one did; its show takes none of the three values.
+void GameEngine::show_window(std::int32_t, std::int32_t, std::int32_t) {
+    if (platform_.window != nullptr) platform_.window->show();
+}
+
+// Slot 101.
+std::int32_t GameEngine::show_alert(std::int32_t, const char* text, const char* title, std::int32_t flags) {
+    if (platform_.alert == nullptr) return 1;
+    return platform_.alert->ask(text ? text : "", title ? title : "", flags);
+}
+
+// Slot 111.
+void GameEngine::print(const char* format, const char* value) {
+    if (format == nullptr) return;
+    if (value == nullptr) {
+        std::fputs(format, stdout);
+        return;
+    }
+    // Differs from the old game: the format is not handed to printf, so a conversion other than
+    // the one "%s" the value fills cannot read arguments that were never passed.
+    std::string out;
+    bool used = false;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's' && !used) {
+            out += value;
+            used = true;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    std::fputs(out.c_str(), stdout);
+}
+
+// Slot 117.
+std::int32_t GameEngine::capabilities(std::int32_t mask) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(mask) & capability_mask_);
+}
+
+// Slot 122.
+std::uint32_t GameEngine::open_window() {
+    constexpr std::uint32_t kNoWindowNumber = 0x20000;
+    window_number_ = kNoWindowNumber;
+    if (platform_.window != nullptr) {
+        window_number_ =
+            platform_.window->create(std::string(), static_cast<std::int32_t>(platform_.window_width),
+                                     static_cast<std::int32_t>(platform_.window_height));
+    }
+    return window_number_;
+}
+
+// Slot 124.
+void GameEngine::set_window_title(const char* text) {
+    if (platform_.window != nullptr) platform_.window->set_title(text ? text : "");
+}
+
+// Slot 126: through the installed text lookup.
+const char* GameEngine::text_of_id(std::int32_t text_id) {
+    const qloc::IdToTextFn lookup = qloc::callbacks().id_to_text;
+    const char* text = lookup != nullptr ? lookup(text_id) : nullptr;
+    return text != nullptr ? text : "";
 }
 
 }  // namespace korv3

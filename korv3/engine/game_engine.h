@@ -144,6 +144,14 @@ public:
     static constexpr std::uint32_t kCanvasWidth = 640;
     static constexpr std::uint32_t kCanvasHeight = 480;
     static constexpr std::uint32_t kCapabilityMask = 0x00070707;
+    // The fixed ids by which the old 2D code names the screen's surfaces.
+    static constexpr std::int32_t kSurfacePrimary = 0x10010;
+    static constexpr std::int32_t kSurfaceBack = 0x10020;
+    static constexpr std::int32_t kSurfaceWork = 0x10030;
+    static constexpr std::int32_t kSurfaceCanvas = 0x10040;
+    // The texture memory the renderer claims to have: enough that the
+    // start-up never warns about too little.
+    static constexpr std::int32_t kTextureMemory = 0x10000000;
 
     // Builds the facade, makes it the current one and wires the game to it.
     GameEngine(const Platform& record, std::string command_line);
@@ -159,6 +167,56 @@ public:
     void on_activate_late() override;
     std::uint32_t old_read8(std::uint32_t address) override;
     void old_write8(std::uint32_t address, std::uint32_t value) override;
+
+    // ---- Screen, canvas, input and sound operations that the application's
+    // start-up and finish use (the rest of these areas joins with their modules).
+    bool texture_memory_size(std::int32_t ignored, std::int32_t* size) override;
+    void clear_window_mode() override;
+    std::int32_t surface_primary() override { return kSurfacePrimary; }
+    std::int32_t surface_back() override { return kSurfaceBack; }
+    std::int32_t surface_canvas() override { return kSurfaceCanvas; }
+    std::int32_t surface_work() override { return kSurfaceWork; }
+    void clear_canvas() override;
+    void present_frame(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
+    void music_stop() override;
+    // The frame flags that the presentation keeps.
+    bool frame_was_3d() const { return frame_was_3d_; }
+    bool canvas_kept() const { return canvas_kept_; }
+    bool canvas_untouched() const { return canvas_untouched_; }
+    // ---- End of the screen, input and sound block.
+
+    // ---- Options, window, texts and library services that the application's
+    // start-up and finish use.
+    std::int32_t hw_card_flag() override;
+    std::int32_t hw_card_dev() override;
+    void set_hw_card_flag(std::int32_t v) override;
+    void set_hw_card_dev(std::int32_t v) override;
+    std::int32_t vmode() override;
+    void set_vmode(std::int32_t mode) override;
+    std::int32_t gfx_flags() override;
+    std::int32_t window_record_height() override;
+    void set_use_joystick(bool on) override;
+    std::int32_t set_fast_menu(bool on) override;
+    void apply_game_options() override;
+    void set_effects_detail(std::int32_t level) override;
+    bool read_detail_settings(const char* file_name, const void* reader_options) override;
+    void settings_start(const char* a, const char* b, const char* c) override;
+    void settings_stop() override;
+    void archives_reset() override;
+    void archive_open(const char* path, bool primary) override;
+    void archives_close_all() override;
+    void show_window(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
+    std::int32_t show_alert(std::int32_t ignored, const char* text, const char* title,
+                            std::int32_t flags) override;
+    void print(const char* format, const char* value) override;
+    std::int32_t capabilities(std::int32_t mask) override;
+    std::uint32_t open_window() override;
+    void set_window_title(const char* text) override;
+    const char* text_of_id(std::int32_t text_id) override;
+    const char* version_text() override { return "1.0"; }
+    const char* patch_version_text() override { return "1.2"; }
+    void set_window_value(std::int32_t value) override { slot170_value_ = value; }
+    // ---- End of the options, window and library services block.
 
     // ---- Object handles: the numbers by which the game logic names engine
     // objects. A handle resolves only as the type through which it was given.
@@ -228,6 +286,18 @@ private:
     // The last text result.
     std::string last_text_;
     HandleTable handles_;
+    // ---- Screen block: the frame flags. The last presented frame came from
+    // the renderer; the canvas holds a kept picture rather than fresh 2D
+    // drawing; 2D drawing was unlocked since the last present; every unlock
+    // since then found the canvas all key colour; the world was drawn this
+    // frame, and whether it was in the last one.
+    bool frame_was_3d_ = false;
+    bool canvas_kept_ = true;
+    bool drawn_2d_ = false;
+    bool canvas_untouched_ = true;
+    bool drawn_3d_ = false;
+    bool last_drawn_3d_ = false;
+    // ---- End of the screen block's state.
     // Mission and world state, lab world, force-feedback bank, screen blur,
     // 3D-frame flags, canvas backup and the menus' records: join with their areas.
 };

@@ -336,7 +336,7 @@ TEST_F(Korv3AppTest, MissingDetailSettingsOpenTheReaderArchiveAndRetryOnce) {
         EXPECT_EQ(engine.detail_reads, 2);
         ASSERT_EQ(engine.alerts.size(), 1u);
         EXPECT_EQ(engine.alerts[0], "text333|text7|16");
-        EXPECT_TRUE(engine.called("exit:0"));
+        EXPECT_TRUE(engine.called("exit:1"));
         EXPECT_TRUE(engine.lines.empty());
         EXPECT_EQ(app.pending_commands(), 0u);
     }

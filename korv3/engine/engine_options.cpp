@@ -1,0 +1,59 @@
+#include "korv3/engine/engine_options.h"
+
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
+#include "korv3/settings/named_settings.h"
+
+namespace korv3::engine_options {
+
+std::int32_t hw_card_flag() {
+    return options_block().hw_card_flag;
+}
+std::int32_t hw_card_dev() {
+    return korv3::hw_card_dev();
+}
+void set_hw_card_flag(std::int32_t value) {
+    korv3::set_hw_card_flag(value);
+}
+void set_hw_card_dev(std::int32_t value) {
+    korv3::set_hw_card_dev(value);
+}
+std::int32_t vmode() {
+    return video_mode();
+}
+void set_vmode(std::int32_t mode) {
+    set_video_mode(mode);
+}
+std::int32_t gfx_flags() {
+    return static_cast<std::int32_t>(korv3::gfx_flags());
+}
+std::int32_t window_record_height() {
+    return window_height();
+}
+void set_use_joystick(bool on) {
+    korv3::set_use_joystick(on ? 1 : 0);
+}
+std::int32_t set_fast_menu(bool on) {
+    korv3::set_fast_menu(on ? 1 : 0);
+    return static_cast<std::int32_t>(options_block().game_options);
+}
+void apply_game_options() {
+    apply_options();
+}
+void set_effects_detail(std::int32_t level) {
+    options_hooks()->set_effects_detail(level);
+}
+bool read_detail_settings(const char* file_name) {
+    return korv3::read_detail_settings(file_name) != 0;
+}
+void settings_start(const char* a, const char* b, const char* c, std::uint32_t memory_mib, std::uint32_t mask,
+                    platform::Settings* store) {
+    const MachineInfo machine = make_machine_info(memory_mib);
+    settings_init(a, b, c, &machine, mask);
+    set_settings_store(store);
+}
+void settings_stop() {
+    settings_shutdown();
+}
+
+}  // namespace korv3::engine_options

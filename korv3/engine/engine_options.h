@@ -1,0 +1,35 @@
+#pragma once
+// The facade's way into the options module and the named settings. The
+// options module names game objects with its own handle type, which clashes
+// with the facade's, so the two never meet in one source file: the facade
+// calls these instead.
+
+#include <cstdint>
+
+namespace platform {
+class Settings;
+}
+
+namespace korv3::engine_options {
+
+std::int32_t hw_card_flag();
+std::int32_t hw_card_dev();
+void set_hw_card_flag(std::int32_t value);
+void set_hw_card_dev(std::int32_t value);
+std::int32_t vmode();
+void set_vmode(std::int32_t mode);
+std::int32_t gfx_flags();
+std::int32_t window_record_height();
+void set_use_joystick(bool on);
+// Answers the game options word with the new "FastMenu".
+std::int32_t set_fast_menu(bool on);
+void apply_game_options();
+void set_effects_detail(std::int32_t level);
+bool read_detail_settings(const char* file_name);
+// Restarts the named settings with the key parts, the description of a machine
+// with `memory_mib` MiB and `mask`, and makes `store` (may be null) their store.
+void settings_start(const char* a, const char* b, const char* c, std::uint32_t memory_mib, std::uint32_t mask,
+                    platform::Settings* store);
+void settings_stop();
+
+}  // namespace korv3::engine_options
