@@ -165,6 +165,8 @@ private:
     // mouse.cpp
     void refresh_focus();
     void focus_loss_reset();
+    // The window has the focus again at `ns`: a mouse let go by the focus loss is taken back.
+    void focus_back(std::uint64_t ns);
     void on_focus_gained(std::uint64_t timestamp_ns);
     void evaluate_capture();
     bool wanted_capture(bool editor, bool menu) const;

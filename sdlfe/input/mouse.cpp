@@ -125,13 +125,7 @@ void SdlInput::refresh_focus() {
     if (f == has_focus_) return;
     if (f) {
         std::printf("kv3: focus: the window has the focus: the mouse is taken now\n");
-        has_focus_ = true;
-        if (take_back_pending_) {
-            let_go_ = false;
-            focus_click_pending_ = true;
-            focus_back_ns_ = now;
-        }
-        take_back_pending_ = false;
+        focus_back(now);
     } else {
         std::printf("kv3: focus: the window does not have the focus%s: the mouse waits for it\n",
                     focus_suffix().c_str());
@@ -167,14 +161,18 @@ void SdlInput::focus_loss_reset() {
 void SdlInput::on_focus_gained(std::uint64_t timestamp_ns) {
     // The system's word wins over SDL's when there is a watch.
     if (has_focus && !has_focus()) return;
+    focus_back(timestamp_ns);
+    update_capture();
+}
+
+void SdlInput::focus_back(std::uint64_t ns) {
     has_focus_ = true;
     if (take_back_pending_) {
         let_go_ = false;
         focus_click_pending_ = true;
-        focus_back_ns_ = timestamp_ns;
+        focus_back_ns_ = ns;
     }
     take_back_pending_ = false;
-    update_capture();
 }
 
 // ---- Capture ----
