@@ -451,6 +451,10 @@ void install_table(const TextTable* table) {
     callbacks().id_to_text = table ? &table_id_to_text : nullptr;
 }
 
+const TextTable* current_table() {
+    return g_table;
+}
+
 std::int32_t key_to_id(const char* key) {
     const KeyToIdFn lookup = callbacks().key_to_id;
     return key && lookup ? lookup(key) : 0;

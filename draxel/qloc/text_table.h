@@ -50,6 +50,9 @@ bool read_message_dll(const char* path, TextTable& table);
 // characters): a returned text stays valid until 16 more texts were fetched.
 void install_table(const TextTable* table);
 
+// The table installed last; null when none is.
+const TextTable* current_table();
+
 // The key-to-id callback's answer; 0 for a null key or with no callback.
 std::int32_t key_to_id(const char* key);
 

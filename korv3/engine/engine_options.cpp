@@ -55,5 +55,17 @@ void settings_start(const char* a, const char* b, const char* c, std::uint32_t m
 void settings_stop() {
     settings_shutdown();
 }
+void display_size(std::int32_t& width, std::int32_t& height) {
+    width = options_block().display.width;
+    height = options_block().display.height;
+}
+void render_size(std::int32_t& width, std::int32_t& height) {
+    width = options_block().render.width;
+    height = options_block().render.height;
+}
+void* setting_value(const char* name) {
+    NamedSetting* setting = name != nullptr ? find_setting(name) : nullptr;
+    return setting != nullptr ? setting->storage : nullptr;
+}
 
 }  // namespace korv3::engine_options

@@ -1,8 +1,7 @@
 #pragma once
-// The facade's way into the options module and the named settings. The
-// options module names game objects with its own handle type, which clashes
-// with the facade's, so the two never meet in one source file: the facade
-// calls these instead.
+// The facade's way into the options module and the named settings: the
+// start-up's operations in one place, so that the facade's own file needs only
+// these few names of the options module.
 
 #include <cstdint>
 
@@ -31,5 +30,10 @@ bool read_detail_settings(const char* file_name);
 void settings_start(const char* a, const char* b, const char* c, std::uint32_t memory_mib, std::uint32_t mask,
                     platform::Settings* store);
 void settings_stop();
+// The size of the options' "Display" and "Render" rectangles.
+void display_size(std::int32_t& width, std::int32_t& height);
+void render_size(std::int32_t& width, std::int32_t& height);
+// The live value of a named setting (null when there is none).
+void* setting_value(const char* name);
 
 }  // namespace korv3::engine_options

@@ -7,16 +7,24 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_archive.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_state.h"
+#include "draxel/qtwod/host.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/rumble.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/paths/mounts.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
 #include "platform/window.h"
+#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 
@@ -185,6 +193,8 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     // 2D video module's screen lock, fade callback and lock count: join with the screen issue.
     // View hooks' call record filled and installed: joins with the view issue.
     // Reader module's game-file callbacks installed: joins with the game-file issue.
+    // A reset of the settings turns force feedback back on through the rumble switch.
+    set_rumble_on([] { set_rumble(true); });
     options_extras_enabled = true;
     upgrades_menu_enabled = true;
     mods_menu_enabled = true;
@@ -202,12 +212,16 @@ GameEngine::~GameEngine() {
         current_engine = nullptr;
         set_clock_source(nullptr);
         qsnd::music_setup(nullptr, nullptr, std::string());
+        set_rumble_on({});
         // Default options hooks put back: joins with the options issue.
         wire_engine(nullptr);
         // Program pilot hooks and movie host uninstalled: join with the pilot and movie issues.
         // Screen-lock and fade callbacks cleared, view hooks uninstalled: join with their issues.
     }
-    // The message table removed as the text lookup: joins with the texts issue.
+    // Only this facade's table is taken away: another facade's may be installed by now.
+    if (message_table_ != nullptr && qloc::current_table() == message_table_.get())
+        qloc::install_table(nullptr);
+    if (reports_installed_) qerr::set_handler(nullptr);
     // The game-file callbacks removed when no facade is current: joins with the game-file issue.
 }
 
@@ -428,6 +442,158 @@ const char* GameEngine::text_of_id(std::int32_t text_id) {
     const qloc::IdToTextFn lookup = qloc::callbacks().id_to_text;
     const char* text = lookup != nullptr ? lookup(text_id) : nullptr;
     return text != nullptr ? text : "";
+}
+
+// Slot 114: the game text table, read from the old message library as a file.
+bool GameEngine::open_message_table(const char* path) {
+    auto table = std::make_unique<qloc::TextTable>();
+    const auto read = [&table](const char* name) {
+        const std::string found = find_game_file(name != nullptr ? name : "");
+        return !found.empty() && qloc::read_message_dll(found.c_str(), *table);
+    };
+    bool read_one = read(path);
+    if (!read_one) {
+        *table = qloc::TextTable{};
+        read_one = read("Korv3Msg.dll");
+    }
+    if (!read_one) {
+        if (platform_.alert != nullptr) {
+            constexpr std::int32_t kBoxStop = 16;
+            platform_.alert->ask(
+                std::string("Cannot read ") + (path != nullptr ? path : "") + " from the game folder.",
+                "Korvash 3", kBoxStop);
+        }
+        exit_process(1);
+        return false;
+    }
+    // The enabled mods' texts are applied here once mods can be mounted.
+    message_table_ = std::move(table);
+    qloc::install_table(message_table_.get());
+    return true;
+}
+
+// Slot 103.
+void GameEngine::exit_process(std::int32_t status) {
+    if (exit_hook) {
+        exit_hook(status);
+        return;
+    }
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+namespace {
+
+void report_line(std::uint32_t kind, const char* source, std::int32_t line, const char* message) {
+    std::fprintf(stderr, "kv3: report %#x %s:%d %s\n", kind, source != nullptr ? source : "", line,
+                 message != nullptr ? message : "");
+}
+
+}  // namespace
+
+// Slot 125: the engine modules' error reports go to the log; no error file is written.
+void GameEngine::report_to_log() {
+    qerr::set_handler(&report_line);
+    reports_installed_ = true;
+}
+
+// Slot 145: only the game's own "qbd" folder holds the 2D images.
+void GameEngine::mount_archive(const char* name) {
+    if (name != nullptr && std::string(name) == "qbd") {
+        qtwod::current_host()->set_image_path(name);
+        return;
+    }
+    qgame::Report<void>{this, "0x00516f50"}(name);
+}
+
+// Slot 158.
+void GameEngine::add_image_archive(std::int32_t value, bool flag) {
+    (void)qimg::add_image_archive(true);
+    if (flag) qgame::Report<void>{this, "0x00519e50"}(value);
+}
+
+// Slot 171: the video is opened with the window; the canvas takes the "Display"
+// record's size and the frame the "Render" record's.
+void GameEngine::set_render_mode(std::int32_t hardware, std::int32_t) {
+    constexpr std::uint32_t kHardwareFlag = 0x72F348;
+    old_write32(kHardwareFlag, hardware != 0 ? 1 : 0);
+    // The model module's hardware switch is set here once the model module exists.
+    if (hardware == 0) qgame::Report<void>{this, "0x00579c60 software"}();
+    window_mode_set_ = true;
+    std::int32_t canvas_width = 0;
+    std::int32_t canvas_height = 0;
+    engine_options::display_size(canvas_width, canvas_height);
+    if (canvas_width <= 0 || canvas_height <= 0) {
+        canvas_width = static_cast<std::int32_t>(kCanvasWidth);
+        canvas_height = static_cast<std::int32_t>(kCanvasHeight);
+    }
+    std::int32_t frame_width = 0;
+    std::int32_t frame_height = 0;
+    engine_options::render_size(frame_width, frame_height);
+    set_canvas(canvas_width, canvas_height, frame_width, frame_height);
+}
+
+void GameEngine::set_canvas(std::int32_t canvas_width, std::int32_t canvas_height, std::int32_t frame_width,
+                            std::int32_t frame_height) {
+    // Differs from the old game: a canvas side below 1 or above the largest surface is
+    // refused, so a damaged settings record cannot ask for an empty or enormous canvas.
+    constexpr std::int32_t kLargestSide = 32767;
+    if (canvas_width < 1 || canvas_height < 1 || canvas_width > kLargestSide ||
+        canvas_height > kLargestSide) {
+        std::printf("kv3: screen: canvas %d x %d refused\n", canvas_width, canvas_height);
+        return;
+    }
+    if (frame_width <= 0) frame_width = canvas_width;
+    if (frame_height <= 0) frame_height = canvas_height;
+    std::printf("kv3: screen: frame %d x %d, canvas %d x %d\n", frame_width, frame_height, canvas_width,
+                canvas_height);
+    // The 2D objects' dialog origin is set here once the 2D objects exist.
+    canvas_width_ = static_cast<std::uint32_t>(canvas_width);
+    canvas_height_ = static_cast<std::uint32_t>(canvas_height);
+    canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);
+    canvas_kept_ = false;
+    (void)qvid::set_surface16(canvas_.data(), canvas_width, canvas_height, canvas_width * 2);
+    if (platform_.render3d != nullptr) platform_.render3d->set_viewport(0, 0, frame_width, frame_height);
+    if (platform_.window != nullptr)
+        platform_.window->set_frame(frame_width, frame_height, canvas_width, canvas_height);
+    // The old renderer's translucent-rectangle state is reset here once that pipeline exists.
+}
+
+// ---- Sound.
+
+// Slot 150: the sound module's device record, then its start.
+std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int32_t) {
+    qsnd::SoundDevice& device = qsnd::sound_device();
+    device.output = platform_.sound;
+    // Only these two names are answered, spelled exactly so.
+    device.setting = [](const char* name) -> void* {
+        if (name == nullptr) return nullptr;
+        const std::string n(name);
+        if (n != "SoundLOD" && n != "SoundVolume") return nullptr;
+        return engine_options::setting_value(name);
+    };
+    // Opening the music looks for the files of tracks 1 to 99; the configuration's named
+    // track groups join with the configuration reader.
+    device.cd_tracks = [](const qrdr::Node*) { (void)qsnd::music_open({}); };
+    device.shutdown = [](qsnd::ExtrasFreer) { qsnd::music_close(); };
+    return qsnd::init(static_cast<std::uint32_t>(window));
+}
+
+// Slot 154: the start switches the quality archives on.
+void GameEngine::set_sound_value(std::int32_t value) {
+    (void)qsnd::set_use_archives(value);
+}
+
+// Slot 188: each sound's cue record is released once the cues exist.
+std::int32_t GameEngine::sound_shutdown(std::uint32_t) {
+    return qsnd::close(nullptr);
+}
+
+// Slot 190.
+std::int32_t GameEngine::sound_stop() {
+    const std::int32_t answer = qsnd::shutdown();
+    qsnd::music_close();
+    return answer;
 }
 
 }  // namespace korv3

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qgame/hook_form.h"
+#include "draxel/qloc/text_table.h"
 #include "korv3/engine/handles.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/unported_log.h"
@@ -216,6 +218,20 @@ public:
     const char* version_text() override { return "1.0"; }
     const char* patch_version_text() override { return "1.2"; }
     void set_window_value(std::int32_t value) override { slot170_value_ = value; }
+    bool open_message_table(const char* path) override;
+    void exit_process(std::int32_t status) override;
+    void report_to_log() override;
+    void mount_archive(const char* name) override;
+    void add_image_archive(std::int32_t value, bool flag) override;
+    void set_decals_switch(std::int32_t value) override { decals_switch_ = value; }
+    void set_render_mode(std::int32_t hardware, std::int32_t value) override;
+    // The canvas and the frame it is shown in; a frame side of 0 or less takes the canvas's.
+    void set_canvas(std::int32_t canvas_width, std::int32_t canvas_height, std::int32_t frame_width,
+                    std::int32_t frame_height);
+    std::int32_t sound_start(std::int32_t window, std::int32_t value2, std::int32_t value3) override;
+    void set_sound_value(std::int32_t value) override;
+    std::int32_t sound_shutdown(std::uint32_t with_callback) override;
+    std::int32_t sound_stop() override;
     // ---- End of the options, window and library services block.
 
     // ---- Object handles: the numbers by which the game logic names engine
@@ -249,6 +265,10 @@ public:
     // empty unless the run sets it. Beside it, the text of the last box it answered.
     std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> message_box_override;
     std::string last_override_text;
+    // How slot 103 ends the process. Empty: the standard streams are flushed
+    // and the process exits with the status. The run sets its own, which ends
+    // the session through its usual end so that its log is complete.
+    std::function<void(std::int32_t)> exit_hook;
 
     // ---- The facade's own state, read by the areas that use it.
     std::int32_t frames_presented() const { return frames_presented_; }
@@ -260,6 +280,10 @@ public:
     std::uint32_t capability_mask() const { return capability_mask_; }
     std::int32_t screen_number_source() const { return screen_number_source_; }
     const std::string& last_text() const { return last_text_; }
+    // The switch that the decal and crater start reads (slot 143).
+    std::int32_t decals_switch() const { return decals_switch_; }
+    // The game text table read by slot 114; null before it was read.
+    const qloc::TextTable* message_table() const { return message_table_.get(); }
 
     // ---- The 2D canvas.
     std::span<const std::uint16_t> canvas() const { return canvas_; }
@@ -282,7 +306,10 @@ private:
     CanvasPixels canvas_;
     // The two further pixel arrays and the saved screens: join with the screen issue.
     std::int32_t screen_number_source_ = 1;
-    // The message table and the open message box: join with the texts issue.
+    std::unique_ptr<qloc::TextTable> message_table_;
+    // The open message box joins with the 2D objects.
+    std::int32_t decals_switch_ = 0;
+    bool reports_installed_ = false;
     // The last text result.
     std::string last_text_;
     HandleTable handles_;

@@ -41,8 +41,9 @@ static_assert(sizeof(MachineInfo) == 48, "the machine description is 48 bytes");
 // at most 4194303, no video memory and 262144 KB of texture memory.
 MachineInfo make_machine_info(std::int64_t ram_mb);
 
-// Handles of game objects; 0 means none.
-using ObjectHandle = std::int32_t;
+// Handles of game objects; 0 means none. The same type as the engine facade's
+// handles (a repeated alias of one type), so the two headers can meet.
+using ObjectHandle = std::uint32_t;
 
 // How the options module reaches the game. Each operation stands for one
 // routine of the old program; its default body reports that routine's label

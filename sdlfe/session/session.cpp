@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/rumble.h"
 #include "korv3/paths/mounts.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -198,10 +200,20 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
     // Until the menus' test hook comes with the menus and counts the
     // presented frames, the session counts a frame at each pass of the loop
     // that finds no event waiting.
-    pump.idle = [&counters, inner = std::move(pump.idle)] {
+    pump.idle = [&counters, &args, inner = std::move(pump.idle)] {
         if (inner) inner();
-        ++counters.frames;
+        count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
     };
+}
+
+void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency) {
+    ++counters.frames;
+    if (args.frame_times <= 0 || counters.frames < args.frame_times || frequency == 0) return;
+    if (counters.last_reading != 0 && reading >= counters.last_reading) {
+        counters.frame_times.push_back(static_cast<double>(reading - counters.last_reading) * 1000.0 /
+                                       static_cast<double>(frequency));
+    }
+    counters.last_reading = reading;
 }
 
 }  // namespace session
@@ -228,7 +240,13 @@ int run(const Args& args, platform::VideoForWindows* video) {
 
     // Force device: its joystick is the one the input has open.
     SdlForceDevice force([&input] { return input.sdl_joystick(); }, [] { return SDL_GetTicks(); });
-    // The rumble option's hook joins here with the in-game setup menu that changes it.
+    // The player's rumble switch: the force device reads it, and applies a change at once.
+    force.rumble_option = [] { return korv3::rumble; };
+    korv3::rumble_listener() = [&force] { force.update_rumble(); };
+    // The listener captures the force device: it is emptied before the device goes.
+    struct RumbleListenerReset {
+        ~RumbleListenerReset() { korv3::rumble_listener() = nullptr; }
+    } const rumble_listener_reset;
 
     input.window = window.window;
     input.window_frame = &window.frame;
@@ -309,8 +327,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The network game's five functions (transport, stop, reach, port mapping,
     // clipboard) join here with the network and their holders.
 
-    // Engine facade.
+    // Engine facade. Ending the process (a start that cannot go on) ends the
+    // session through its usual end, so that the log is complete.
     korv3::GameEngine engine(services, session::old_command_line(args));
+    std::optional<int> exit_status;
+    SdlPump* running_pump = nullptr;
+    engine.exit_hook = [&exit_status, &running_pump](std::int32_t status) {
+        if (!exit_status) exit_status = status;
+        if (running_pump != nullptr) running_pump->quit();
+    };
     // The message-box answer hook of KV3_BOX_ANSWER joins here with the test drivers.
     engine.boxes_allowed = session::boxes_allowed(args);
 
@@ -320,6 +345,18 @@ int run(const Args& args, platform::VideoForWindows* video) {
     korv3::Korv3App app(engine);
     qgame::App::set_instance(&app);
     const ProcessWideReset reset_process_wide;
+    const auto report_unported = [&engine, &args] {
+        if (args.verbose) {
+            engine.unported_log().report();
+        } else {
+            engine.unported_log().report_count();
+        }
+    };
+    // The game text table could not be read: the box was shown, the session ends.
+    if (exit_status) {
+        report_unported();
+        return *exit_status;
+    }
 
     // Input hooks. The in-mission, editor and menu queries join with the
     // mission state, the in-game editor and the setup menu.
@@ -355,12 +392,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     app.set_first_state(nullptr);
     if (!app.set_defaults()) {
         app.finish();
-        if (args.verbose) {
-            engine.unported_log().report();
-        } else {
-            engine.unported_log().report_count();
-        }
-        return 1;
+        report_unported();
+        return exit_status.value_or(1);
     }
     if (args.restarted) app.skip_intro = true;
     // The restart hooks, --open-mp, --open-ia and the pilot name join here with
@@ -378,18 +411,18 @@ int run(const Args& args, platform::VideoForWindows* video) {
     session::install_pass_hooks(pump, args, clock, counters);
 
     // The loop.
+    running_pump = &pump;
     const int result = app.main_loop(pump);
+    running_pump = nullptr;
 
-    // After the loop.
+    // After the loop. The frame times come from the session's frame count until the
+    // mission test hook measures its own.
+    frame_times.insert(frame_times.end(), counters.frame_times.begin(), counters.frame_times.end());
     const std::string report = session::frame_time_report(frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
-    if (args.verbose) {
-        engine.unported_log().report();
-    } else {
-        engine.unported_log().report_count();
-    }
-    return result;
+    report_unported();
+    return exit_status.value_or(result);
 }
 
 }  // namespace sdlfe

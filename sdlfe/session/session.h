@@ -84,7 +84,15 @@ struct PassCounters {
     std::int32_t frames = 0;      // frames of the session, which end a --frames or --shot run
     std::int32_t focus_at = 0;    // KV3_FOCUS_AT: the pass from which the focus counts as given
     std::int32_t focus_pass = 0;  // passes counted while focus_at is above 0
+    // --frame-times: the time between frames from the N-th frame on, in
+    // milliseconds, and the performance counter's last reading (0 before the first).
+    std::vector<double> frame_times;
+    std::uint64_t last_reading = 0;
 };
+// Counts one frame of the session and, from the --frame-times frame on, adds
+// the time since the previous frame (`reading` and `frequency` are the
+// performance counter's value and its ticks per second).
+void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency);
 // The pump's per-pass hook and end test: the fixed clock's frame and the
 // start-up's frame hook, the focus test's count, the session's frame count and
 // the end of a --frames or --shot run. `args`, `clock` and `counters` must

@@ -11,6 +11,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "korv3/config/kv3cfg.h"
 #include "korv3/engine/frame_steps.h"
+#include "korv3/engine/rumble.h"
 #include "korv3/paths/mounts.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
@@ -216,7 +217,7 @@ int program(int argc, const char* const* argv) {
 
     // The session's test drivers bring the hooks of --fight-report, --pin-start and --step-state here.
     korv3::game_rand_fix_seed(args.seed);
-    // The input module brings the rumble switch (force feedback) here.
+    korv3::set_rumble(decided.rumble);
     korv3::install_option_saver(args.write_dir, args.original);
     // The game editor brings the debug camera's flag and its line here.
     print_lines(original_lines);

@@ -94,6 +94,8 @@ public:
         return 1;
     }
     void exit_process(std::int32_t status) override { calls.push_back("exit:" + std::to_string(status)); }
+    // The game text table is taken as read; text_of_id answers invented texts.
+    bool open_message_table(const char*) override { return true; }
     std::int32_t capabilities(std::int32_t mask) override { return caps & mask; }
     std::int32_t hw_card_flag() override { return hw_flag; }
     void set_hw_card_flag(std::int32_t v) override {

@@ -14,6 +14,9 @@
 
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"
+#include "testing/pe_writer.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
 #include "testing/testing.h"
 
 namespace {
@@ -84,6 +87,24 @@ protected:
     // A copy of the old game's files as far as the install check looks.
     std::string make_install(const std::string& name, const std::string& reader = "qbd/reader.qbd") {
         kv3test::write_file(dir / name / reader, "reader");
+        return (dir / name).string();
+    }
+
+    // The least of the old game that the session starts on: the reader's archive
+    // holding the detail settings, and the message library with the few texts
+    // the start shows. Every text here is invented.
+    std::string make_game(const std::string& name, bool with_texts = true) {
+        using namespace kv3test::qrd;
+        const std::string detail = encode(list({text("VMode"), list({text("DEFAULT"), whole(5)})}));
+        kv3test::write_file(dir / name / "qbd" / "reader.qbd", kv3test::build_qbd({{"detail.qrd", detail}}));
+        if (with_texts) {
+            kv3test::PeDll dll;
+            dll.languages = {{{7, "Korvash Test"},
+                              {333, "The detail settings are missing."},
+                              {491, "Start error"},
+                              {492, "The video could not be opened."}}};
+            kv3test::write_file(dir / name / "Korv3Msg.dll", kv3test::build_message_dll(dll).bytes);
+        }
         return (dir / name).string();
     }
 
@@ -385,51 +406,116 @@ void expect_session_end(const std::string& text, int code) {
     EXPECT_TRUE(is_unported_count(lines[lines.size() - 2])) << text;
 }
 
+// The module lines of the start, in their order.
+const char* const kModuleLines[] = {
+    "qEffInit:  ", "gClsInit:  ", "gModInit:  ", "qRndrInit: ", "qSndInit:  ", "qUtlInit:  ", "qWepInit:  "};
+
 TEST_F(Kv3Run, TheSessionRunsHeadlessAndEndsWithItsReports) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
-    const std::string install = make_install("game");
-    std::vector<std::string> args = {"--write-dir", w, install};
-    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const std::string install = make_game("game");
+    const std::vector<std::string> args = {"--write-dir", w,   install,         "--hidden", "--nosound",
+                                           "--frames",    "6", "--frame-times", "2"};
     const Outcome o = run(args, kSessionEnv);
     const std::string text = log(w);
-    // The window and the GPU device were opened.
+    EXPECT_EQ(o.code, 0) << text;
+    // The window and the GPU device were opened, the video with the canvas of the
+    // detail settings.
     EXPECT_NE(text.find("\nkv3: GPU: "), std::string::npos) << text;
-    EXPECT_EQ(text.find("could not open its window"), std::string::npos) << text;
-    expect_session_end(text, o.code);
-    if (text.find("\nqEffInit:") != std::string::npos) {
-        // The application started its modules: every one passed and the
-        // frames ran to their end.
-        for (const char* module : {"qEffInit:  ", "gClsInit:  ", "gModInit:  ", "qRndrInit: ", "qSndInit:  ",
-                                   "qUtlInit:  ", "qWepInit:  "}) {
-            EXPECT_TRUE(has_line(text, std::string(module) + "PASSED")) << module << "\n" << text;
-        }
-        EXPECT_EQ(o.code, 0) << text;
-    } else {
-        // While the engine's answers to the old game's first start checks
-        // are not ported, the application refuses to start.
+    EXPECT_TRUE(has_line(text, "kv3: screen: frame 640 x 480, canvas 640 x 480")) << text;
+    // Every module started, in the old game's order.
+    std::size_t at = 0;
+    for (const char* module : kModuleLines) {
+        const std::size_t line = text.find("\n" + std::string(module) + "PASSED\n", at);
+        EXPECT_NE(line, std::string::npos) << module << "\n" << text;
+        if (line != std::string::npos) at = line + 1;
+    }
+    // Frames 2 to 6 were timed: four intervals.
+    const std::size_t times = text.find("\nkv3: frame times over 4 frames: mean ");
+    EXPECT_NE(times, std::string::npos) << text;
+    EXPECT_GT(times, at) << text;
+    expect_session_end(text, 0);
+    // No box was shown and no report of the start's failures was written.
+    EXPECT_EQ(text.find("ABORTING RUN"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: ["), std::string::npos) << text;
+}
+
+TEST_F(Kv3Run, AStartThatCannotGoOnShowsItsBoxAndEndsWithOne) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* forced;  // KV3_FAIL_MODULE, or empty
+        bool with_texts;
+        std::vector<std::string> lines;  // in this order
+        bool modules_started;
+    };
+    const Case cases[] = {
+        {"no message library",
+         "",
+         false,
+         {"kv3: [Korvash 3] Cannot read korv3Msg.dll from the game folder."},
+         false},
+        {"no detail settings",
+         "detail",
+         true,
+         {"kv3: [Korvash Test] The detail settings are missing."},
+         false},
+        {"video",
+         "video",
+         true,
+         {"Error opening video... ABORTING RUN", "kv3: [Start error] The video could not be opened."},
+         true},
+        {"surfaces",
+         "HSE",
+         true,
+         {"Error opening HSE... ABORTING RUN", "kv3: [Start error] The video could not be opened."},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        const std::string install = make_game(std::string(c.name) + "/game", c.with_texts);
+        std::vector<std::string> args = {"--write-dir", w, install};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        std::vector<std::string> env = kSessionEnv;
+        if (*c.forced != '\0') env.push_back(std::string("KV3_FAIL_MODULE=") + c.forced);
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
         EXPECT_EQ(o.code, 1) << text;
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = text.find("\n" + line + "\n", at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+            if (found != std::string::npos) at = found + 1;
+        }
+        EXPECT_EQ(has_line(text, "qEffInit:  PASSED"), c.modules_started) << text;
+        expect_session_end(text, 1);
     }
 }
 
-TEST_F(Kv3Run, AForcedFailureOfTheStartEndsTheSessionWithOne) {
+TEST_F(Kv3Run, AForcedModuleFailureIsReportedAndTheStartGoesOn) {
     KV3_NEED_DISPLAY();
-    for (const char* module : {"video", "detail"}) {
-        SCOPED_TRACE(module);
-        const std::string w = (dir / module / "w").string();
-        const std::string install = make_install(std::string(module) + "/game");
-        std::vector<std::string> args = {"--write-dir", w, install};
-        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
-        const Outcome o = run(args, {std::string("KV3_FAIL_MODULE=") + module, kSessionEnv.front()});
-        EXPECT_EQ(o.code, 1);
-        expect_session_end(log(w), 1);
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game");
+    std::vector<std::string> args = {"--write-dir", w, install};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_FAIL_MODULE=gModInit");
+    const Outcome o = run(args, env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    for (const char* module : kModuleLines) {
+        const bool failed = std::string(module) == "gModInit:  ";
+        EXPECT_TRUE(has_line(text, std::string(module) + (failed ? "FAILED" : "PASSED"))) << module << "\n"
+                                                                                          << text;
     }
+    expect_session_end(text, 0);
 }
 
 TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
-    const std::string install = make_install("game");
+    const std::string install = make_game("game");
     std::vector<std::string> args = {"--write-dir", w, install, "--movie", "intro"};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     const Outcome o = run(args, kSessionEnv);

@@ -1,0 +1,93 @@
+// The sound module's start and end: the settings it takes through the device
+// record, the music player's flags and the shutdown hook.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_state.h"
+
+namespace {
+
+class SoundState : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        qsnd::sound_state() = qsnd::SoundState{};
+        qsnd::sound_device() = qsnd::SoundDevice{};
+        qsnd::cd_state() = qsnd::CdState{};
+    }
+};
+
+TEST_F(SoundState, InitTakesTheLiveSettingsAndAnswersOneOnce) {
+    std::int32_t lod = 2;
+    std::int32_t mute = 1;
+    float volume = 0.25f;
+    std::vector<std::string> asked;
+    qsnd::sound_device().setting = [&](const char* name) -> void* {
+        asked.emplace_back(name);
+        const std::string n(name);
+        if (n == "SoundLOD") return &lod;
+        if (n == "MuteSound") return &mute;
+        if (n == "SoundVolume") return &volume;
+        return nullptr;
+    };
+    qsnd::cd_state().flags = 0x7;
+    qsnd::cd_state().play_mode = 9;
+
+    EXPECT_EQ(qsnd::init(0x20000), 1);
+    const qsnd::SoundState& s = qsnd::sound_state();
+    EXPECT_EQ(asked, (std::vector<std::string>{"SoundLOD", "MuteSound", "SoundVolume"}));
+    EXPECT_EQ(s.quality, &lod);
+    EXPECT_EQ(s.mute, &mute);
+    EXPECT_EQ(s.muted, 1);
+    EXPECT_EQ(s.master_volume, &volume);
+    EXPECT_EQ(s.window, 0x20000u);
+    EXPECT_EQ(s.current_level, -1);
+    EXPECT_EQ(s.cue_limit, 999u);
+    EXPECT_TRUE(qsnd::is_muted());
+    // The music player's two low flags are cleared and it plays one track at a time.
+    EXPECT_EQ(qsnd::cd_state().flags, 0x4u);
+    EXPECT_EQ(qsnd::cd_state().play_mode, 2);
+
+    // The master volume is written through to the live setting.
+    qsnd::set_master_volume(0.75f);
+    EXPECT_FLOAT_EQ(volume, 0.75f);
+
+    // A second start changes nothing.
+    mute = 0;
+    EXPECT_EQ(qsnd::init(7), 0);
+    EXPECT_EQ(s.window, 0x20000u);
+    EXPECT_EQ(s.muted, 1);
+}
+
+TEST_F(SoundState, WithoutALookupTheModuleUsesItsOwnValues) {
+    EXPECT_EQ(qsnd::init(0), 1);
+    const qsnd::SoundState& s = qsnd::sound_state();
+    EXPECT_EQ(*s.quality, 0);
+    EXPECT_FLOAT_EQ(*s.master_volume, 1.0f);
+    EXPECT_FALSE(qsnd::is_muted());
+}
+
+TEST_F(SoundState, ShutdownRunsTheHookAndKeepsTheModuleStarted) {
+    int hooks = 0;
+    qsnd::sound_device().shutdown = [&](qsnd::ExtrasFreer) { ++hooks; };
+    ASSERT_EQ(qsnd::init(0), 1);
+    // Sound is not on (nothing configured): closing does nothing.
+    EXPECT_EQ(qsnd::close(nullptr), 0);
+    EXPECT_EQ(hooks, 0);
+    qsnd::sound_state().sound_path = "a;b";
+    qsnd::sound_state().sound_path_set = 1;
+    EXPECT_EQ(qsnd::shutdown(), 1);
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(qsnd::sound_state().started, 1);
+    EXPECT_TRUE(qsnd::sound_state().sound_path.empty());
+    EXPECT_EQ(qsnd::sound_state().sound_path_set, 0);
+    EXPECT_EQ(qsnd::init(0), 0);
+}
+
+}  // namespace
