@@ -55,6 +55,14 @@ void settings_start(const char* a, const char* b, const char* c, std::uint32_t m
 void settings_stop() {
     settings_shutdown();
 }
+bool save_settings() {
+    // The saved copies of the bindings and the mouse acceleration take the live
+    // values' place here once the input module takes them; until then the live
+    // values are what is saved.
+    const bool saved = settings_save();
+    options_hooks()->controls_clear();
+    return saved;
+}
 void display_size(std::int32_t& width, std::int32_t& height) {
     width = options_block().display.width;
     height = options_block().display.height;

@@ -30,6 +30,9 @@ bool read_detail_settings(const char* file_name);
 void settings_start(const char* a, const char* b, const char* c, std::uint32_t memory_mib, std::uint32_t mask,
                     platform::Settings* store);
 void settings_stop();
+// Writes the named settings to their store (false when that fails), then has
+// the options hooks empty the list of commands.
+bool save_settings();
 // The size of the options' "Display" and "Render" rectangles.
 void display_size(std::int32_t& width, std::int32_t& height);
 void render_size(std::int32_t& width, std::int32_t& height);

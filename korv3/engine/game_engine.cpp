@@ -356,6 +356,12 @@ void GameEngine::settings_start(const char* a, const char* b, const char* c) {
     engine_options::settings_start(a, b, c, platform_.memory_mib, kCapabilityMask, platform_.settings);
 }
 
+// Slot 200: the settings are written at the end of the run.
+void GameEngine::save_settings() {
+    if (!engine_options::save_settings() && platform_.settings != nullptr)
+        std::printf("kv3: the settings could not be written\n");
+}
+
 // Slot 201.
 void GameEngine::settings_stop() {
     engine_options::settings_stop();

@@ -204,6 +204,7 @@ public:
     bool read_detail_settings(const char* file_name, const void* reader_options) override;
     void settings_start(const char* a, const char* b, const char* c) override;
     void settings_stop() override;
+    void save_settings() override;
     void archives_reset() override;
     void archive_open(const char* path, bool primary) override;
     void archives_close_all() override;

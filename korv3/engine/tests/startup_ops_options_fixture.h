@@ -1,7 +1,7 @@
 #pragma once
 // Test-only reach into the options module for the facade's options tests: the
-// options module's handle type clashes with the facade's, so what the tests
-// need of it lives in its own source file.
+// recording options hooks and the few fields of the options block the tests set
+// and read.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +16,7 @@ struct Recorded {
     std::vector<std::int32_t> details;
     std::vector<std::string> files;  // the reader files asked for; none is found
     int shadow_parts = 0;
+    int controls_clears = 0;
 };
 Recorded& recorded();
 

@@ -16,6 +16,7 @@ public:
     }
     void set_effects_detail(std::int32_t level) override { recorded().details.push_back(level); }
     void set_shadow_parts(bool) override { ++recorded().shadow_parts; }
+    void controls_clear() override { ++recorded().controls_clears; }
     qrdr::Node* read_reader_file(const char* name) override {
         recorded().files.push_back(name ? name : "(null)");
         return nullptr;

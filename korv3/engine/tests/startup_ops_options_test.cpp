@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,11 +230,20 @@ public:
     }
     bool value_size(bool, std::string_view, std::uint32_t*) override { return false; }
     bool get_binary(bool, std::string_view, void*, std::uint32_t*) override { return false; }
-    bool set_value(bool, std::string_view, std::uint32_t, const void*, std::uint32_t) override {
+    bool set_value(bool, std::string_view name, std::uint32_t, const void* data,
+                   std::uint32_t size) override {
+        const auto* bytes = static_cast<const char*>(data);
+        values[std::string(name)] = std::string(bytes, bytes + size);
         return true;
     }
-    bool flush(bool) override { return true; }
+    bool flush(bool) override {
+        ++flushes;
+        return flush_answer;
+    }
     std::vector<std::string> keys;
+    std::map<std::string, std::string> values;
+    int flushes = 0;
+    bool flush_answer = true;
 };
 
 // The options operations run over the recording options hooks.
@@ -286,6 +296,44 @@ TEST_F(StartupOptionsTest, SettingsStartGivesKeyMachineMaskAndStore) {
 
         EXPECT_TRUE(korv3::settings_load());
         EXPECT_FALSE(store.keys.empty());
+        EXPECT_TRUE(engine.unported_log().counts().empty());
+        engine.settings_stop();
+        korv3::set_settings_store(nullptr);
+    }
+}
+
+TEST_F(StartupOptionsTest, SaveSettingsWritesTheStoreAndEmptiesTheCommandList) {
+    struct Case {
+        const char* name;
+        bool with_store;
+        bool flush_answer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"written", true, true, ""},
+        {"the store refuses", true, false, "kv3: the settings could not be written\n"},
+        // A run without a settings file has nothing to write and says nothing.
+        {"no store", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.controls_clears = 0;
+        FakeSettings store;
+        store.flush_answer = c.flush_answer;
+        korv3::Platform r = record(false);
+        if (c.with_store) r.settings = &store;
+        GameEngine engine(r, "");
+        engine.settings_start("kv3", "Korvash", "1.0");
+        std::int32_t volume_bits = 0x3F000000;
+        korv3::register_setting("SoundVolume", 1, 4, 1, &volume_bits);
+        testing::internal::CaptureStdout();
+        engine.save_settings();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(hooks.controls_clears, 1);
+        if (c.with_store) {
+            EXPECT_EQ(store.values["SoundVolume"], std::string("\x00\x00\x00\x3F", 4));
+            EXPECT_GE(store.flushes, 1);
+        }
         EXPECT_TRUE(engine.unported_log().counts().empty());
         engine.settings_stop();
         korv3::set_settings_store(nullptr);
