@@ -9,6 +9,7 @@
 
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_state.h"
+#include "platform/silent/silent_sound_output.h"
 
 namespace {
 
@@ -88,6 +89,36 @@ TEST_F(SoundState, ShutdownRunsTheHookAndKeepsTheModuleStarted) {
     EXPECT_TRUE(qsnd::sound_state().sound_path.empty());
     EXPECT_EQ(qsnd::sound_state().sound_path_set, 0);
     EXPECT_EQ(qsnd::init(0), 0);
+}
+
+TEST_F(SoundState, ClosingWhileSoundIsOnReleasesTheOutputOnce) {
+    platform::SilentSoundOutput output(nullptr);
+    ASSERT_EQ(output.open(nullptr, nullptr, nullptr), platform::kSoundOk);
+    platform::SoundBufferDesc desc;
+    desc.flags = platform::kSoundPrimaryBuffer | platform::kSoundCtrlPan | platform::kSoundCtrlVolume;
+    std::int32_t primary = 0;
+    ASSERT_EQ(output.create_buffer(desc, primary), platform::kSoundOk);
+    ASSERT_NE(primary, 0);
+
+    std::vector<qsnd::ExtrasFreer> freers;
+    qsnd::sound_device().output = &output;
+    qsnd::sound_device().shutdown = [&](qsnd::ExtrasFreer f) { freers.push_back(f); };
+    ASSERT_EQ(qsnd::init(0), 1);
+    qsnd::SoundState& s = qsnd::sound_state();
+    // What the configuration reader leaves once it has opened the output.
+    s.configured = 1;
+    s.primary_buffer = static_cast<std::uint32_t>(primary);
+
+    const qsnd::ExtrasFreer freer = [](void*, qsnd::SoundExtra*) {};
+    EXPECT_EQ(qsnd::close(freer), 1);
+    EXPECT_EQ(freers, (std::vector<qsnd::ExtrasFreer>{freer}));
+    EXPECT_EQ(s.configured, 0);
+    EXPECT_EQ(s.primary_buffer, 0u);
+    std::int32_t status = 0;
+    EXPECT_NE(output.get_status(primary, status), platform::kSoundOk);
+    // Closed already: a second close does nothing.
+    EXPECT_EQ(qsnd::close(freer), 0);
+    EXPECT_EQ(freers.size(), 1u);
 }
 
 }  // namespace
