@@ -379,8 +379,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
 
     // Start target: the viewers, the mission start, the briefing and the
     // chains join here; until they do, asking for one ends the session as a
-    // refused start.
-    std::vector<double> frame_times;
+    // refused start. The frame-time list is the pass counters' (the mission test
+    // hook shares it when it comes).
     if (const char* option = missing_start_target(args)) {
         std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
         return 2;
@@ -415,10 +415,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     const int result = app.main_loop(pump);
     running_pump = nullptr;
 
-    // After the loop. The frame times come from the session's frame count until the
-    // mission test hook measures its own.
-    frame_times.insert(frame_times.end(), counters.frame_times.begin(), counters.frame_times.end());
-    const std::string report = session::frame_time_report(frame_times);
+    // After the loop.
+    const std::string report = session::frame_time_report(counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
     report_unported();

@@ -84,8 +84,9 @@ struct PassCounters {
     std::int32_t frames = 0;      // frames of the session, which end a --frames or --shot run
     std::int32_t focus_at = 0;    // KV3_FOCUS_AT: the pass from which the focus counts as given
     std::int32_t focus_pass = 0;  // passes counted while focus_at is above 0
-    // --frame-times: the time between frames from the N-th frame on, in
-    // milliseconds, and the performance counter's last reading (0 before the first).
+    // The session's frame-time list: with --frame-times N, the time between
+    // frames from the N-th frame on, in milliseconds; and the performance
+    // counter's last reading (0 before the first).
     std::vector<double> frame_times;
     std::uint64_t last_reading = 0;
 };

@@ -170,4 +170,33 @@ TEST(SessionFrameTimes, TheReportSortsAndPicksItsIndexes) {
         "kv3: frame times over 100 frames: mean 49.50 ms, median 50.00, p95 95.00, p99 99.00, max 99.00\n");
 }
 
+TEST(SessionFrameTimes, FromTheNthFrameOnTheTimeBetweenFramesIsKept) {
+    struct Case {
+        const char* name;
+        std::int32_t frame_times;
+        std::uint64_t frequency;
+        std::vector<std::uint64_t> readings;  // one a frame
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"off", 0, 1000, {10, 20, 30}, {}},
+        // Frames 1 and 2 are not timed; frame 3 takes the first reading, 4 and 5 give two times.
+        {"from frame 3", 3, 1000, {10, 20, 30, 45, 75}, {15.0, 30.0}},
+        {"a counter of 1 MHz", 1, 1000000, {1000, 3500}, {2.5}},
+        // A counter without a frequency cannot be read.
+        {"no frequency", 1, 0, {10, 20}, {}},
+        // A reading that goes back is not a time; the next frame measures from it.
+        {"counter going back", 1, 1000, {50, 40, 45}, {5.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args;
+        args.frame_times = c.frame_times;
+        sdlfe::session::PassCounters counters;
+        for (const std::uint64_t r : c.readings) sdlfe::session::count_frame(counters, args, r, c.frequency);
+        EXPECT_EQ(counters.frames, static_cast<std::int32_t>(c.readings.size()));
+        EXPECT_EQ(counters.frame_times, c.want);
+    }
+}
+
 }  // namespace
