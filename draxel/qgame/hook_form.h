@@ -125,10 +125,11 @@ private:
     R CLASS::NAME PARAMS {                                   \
         return VALUE;                                        \
     }
-// Expansions an interface's .cpp uses over its own table: counting the rows
-// (every row is one virtual slot, so a missing or extra row shifts every slot
-// after it) and naming the labels of the rows whose default bodies are written
-// by hand (kLabel_<name>), so that each label is written once, in the table.
+// Expansions an interface's .cpp uses over its own table (through
+// draxel/qgame/hook_table.inc): counting the rows (every row is one virtual
+// slot, so a missing or extra row shifts every slot after it) and naming the
+// labels of the rows whose default bodies are written by hand (kLabel_<name>),
+// so that each label is written once, in the table.
 #define KV3_HOOK_COUNT(R, NAME, LABEL, PARAMS, ARGS) +1
 #define KV3_HOOK_OWN_COUNT(R, NAME, LABEL, PARAMS) +1
 #define KV3_HOOK_SKIP(R, NAME, LABEL, PARAMS, ARGS)

@@ -19,24 +19,10 @@ namespace qtwod {
 
 namespace {
 
-// The number of operations: every row of the table is one virtual slot after
-// the destructor and the report, so a missing or extra row shifts every slot
-// after it.
-constexpr int kOperationCount = 0
-#define KV3_HOOK KV3_HOOK_COUNT
-#define KV3_HOOK_OWN KV3_HOOK_OWN_COUNT
-#include "draxel/qtwod/host_ops.def"
-#undef KV3_HOOK
-#undef KV3_HOOK_OWN
-    ;
+// The count of operations and the labels of the default bodies written below.
+#define KV3_HOOK_TABLE "draxel/qtwod/host_ops.def"
+#include "draxel/qgame/hook_table.inc"
 static_assert(kOperationCount == 68, "the 2D host has 68 operations, slots 2 to 69");
-
-// The labels of the operations whose default bodies are written below.
-#define KV3_HOOK KV3_HOOK_SKIP
-#define KV3_HOOK_OWN KV3_HOOK_OWN_LABEL
-#include "draxel/qtwod/host_ops.def"
-#undef KV3_HOOK
-#undef KV3_HOOK_OWN
 
 constinit Host g_default_host;
 constinit qgame::HookSlot<Host> g_current{&g_default_host};

@@ -4,25 +4,10 @@ namespace korv3 {
 
 namespace {
 
-// The number of operations: every row of the table is one virtual slot after
-// the destructor and the report, so a missing or extra row shifts every slot
-// after it.
-constexpr int kOperationCount = 0
-#define KV3_HOOK KV3_HOOK_COUNT
-#define KV3_HOOK_OWN KV3_HOOK_OWN_COUNT
-#include "korv3/mission/mission_hooks.def"
-#undef KV3_HOOK
-#undef KV3_HOOK_OWN
-    ;
+// The count of operations and the labels of the default bodies written below.
+#define KV3_HOOK_TABLE "korv3/mission/mission_hooks.def"
+#include "draxel/qgame/hook_table.inc"
 static_assert(kOperationCount == 193, "the mission hooks have 193 operations, slots 2 to 194");
-
-// The labels of the operations whose default bodies are written below, taken
-// from the table so that each label is written once.
-#define KV3_HOOK KV3_HOOK_SKIP
-#define KV3_HOOK_OWN KV3_HOOK_OWN_LABEL
-#include "korv3/mission/mission_hooks.def"
-#undef KV3_HOOK
-#undef KV3_HOOK_OWN
 
 // The callers show or copy these texts, so a default answers an empty text,
 // never null.

@@ -361,25 +361,10 @@ void intensity_from_file(const qrdr::Node* tree, const char* key, IntensityRow* 
 
 namespace {
 
-// The number of operations: every row of the table is one virtual slot after
-// the destructor and the report, so a missing or extra row shifts every slot
-// after it.
-constexpr int kOperationCount = 0
-#define KV3_HOOK KV3_HOOK_COUNT
-#define KV3_HOOK_OWN KV3_HOOK_OWN_COUNT
-#include "korv3/options/options_hooks.def"
-#undef KV3_HOOK
-#undef KV3_HOOK_OWN
-    ;
+// The count of operations and the labels of the default bodies written below.
+#define KV3_HOOK_TABLE "korv3/options/options_hooks.def"
+#include "draxel/qgame/hook_table.inc"
 static_assert(kOperationCount == 35, "the options hooks have 35 operations, slots 2 to 36");
-
-// The labels of the operations whose default bodies are written below, taken
-// from the table so that each label is written once.
-#define KV3_HOOK KV3_HOOK_SKIP
-#define KV3_HOOK_OWN KV3_HOOK_OWN_LABEL
-#include "korv3/options/options_hooks.def"
-#undef KV3_HOOK
-#undef KV3_HOOK_OWN
 
 constinit OptionsHooks g_default_hooks;
 constinit qgame::HookSlot<OptionsHooks> g_hooks{&g_default_hooks};
