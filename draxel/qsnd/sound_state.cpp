@@ -22,21 +22,6 @@ bool sound_on() {
     return g_state.started != 0 && g_state.configured != 0;
 }
 
-// Frees what is held while the output is open and closes it.
-std::int32_t close_output(ExtrasFreer freer) {
-    if (!sound_on()) return 0;
-    if (g_device.shutdown) g_device.shutdown(freer);
-    // The groups and banks are freed here once they exist.
-    if (g_device.output != nullptr) {
-        if (g_state.primary_buffer != 0)
-            g_device.output->release_buffer(static_cast<std::int32_t>(g_state.primary_buffer));
-        g_device.output->close();
-    }
-    g_state.primary_buffer = 0;
-    g_state.configured = 0;
-    return 1;
-}
-
 }  // namespace
 
 SoundState& sound_state() {
@@ -86,10 +71,24 @@ std::int32_t init(std::uint32_t window) {
     return 1;
 }
 
+std::int32_t close(ExtrasFreer freer) {
+    if (!sound_on()) return 0;
+    if (g_device.shutdown) g_device.shutdown(freer);
+    // The groups and banks are freed here once they exist.
+    if (g_device.output != nullptr) {
+        if (g_state.primary_buffer != 0)
+            g_device.output->release_buffer(static_cast<std::int32_t>(g_state.primary_buffer));
+        g_device.output->close();
+    }
+    g_state.primary_buffer = 0;
+    g_state.configured = 0;
+    return 1;
+}
+
 std::int32_t shutdown() {
     SoundState& s = g_state;
     // The queue, the groups, the banks and the fades are freed here once they exist.
-    (void)close_output(nullptr);
+    (void)close(nullptr);
     if (g_device.shutdown) g_device.shutdown(nullptr);
     // The configuration entry is freed here once the configuration reader keeps one.
     s.configuration = nullptr;
@@ -99,10 +98,6 @@ std::int32_t shutdown() {
     for (std::uint8_t& present : s.level_present) present = 0;
     s.current_level = -1;
     return 1;
-}
-
-std::int32_t close(ExtrasFreer freer) {
-    return close_output(freer);
 }
 
 SoundState& set_use_archives(std::int32_t flag) {
