@@ -1,0 +1,28 @@
+#pragma once
+// What the updater's record files (update.log, tolvek-updates.txt) share: one
+// lock per file for the whole process, and reading a file only when it is a
+// regular one.
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace tolvek::sdl {
+
+// The one mutex of this process for the file at `path` (two spellings of one
+// path share it). Each read-change-write of a record file holds it throughout,
+// so that two threads appending or changing one member each lose nothing.
+std::mutex& record_file_mutex(const std::filesystem::path& path);
+
+// The whole file when it is a regular file that could be read; false for a
+// missing file, a folder, a fifo or a device (opened without blocking), or a
+// failed read.
+bool read_record_file(const std::filesystem::path& path, std::string& out);
+
+// Writes `text` to `part` (created or emptied), then renames it over `target`.
+// On a failed write or rename, `part` is removed when `remove_part` is set, and
+// the answer is false with `target` as it was.
+bool replace_record_file(const std::filesystem::path& target, const std::filesystem::path& part,
+                         const std::string& text, bool remove_part);
+
+}  // namespace tolvek::sdl
