@@ -1,5 +1,6 @@
 #include "tolvek/updater/flat_json.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ using List = std::vector<std::string>;
 struct Read {
     explicit Read(const std::string& text) : owned(text), reader(owned) {
         ok = tolvek::read_flat_object(reader, reason);
-        kv3test::save_seed("fuzz_kit_answer", "flat", owned);
+        kv3test::save_seed("fuzz_kit_answer", "flat-" + std::to_string(std::hash<std::string>{}(owned)),
+                           owned);
     }
     std::string owned;
     FlatJsonReader reader;

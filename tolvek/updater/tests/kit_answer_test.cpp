@@ -1,5 +1,6 @@
 #include "tolvek/updater/kit_answer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ TEST(KitAnswer, NotesOnceIsClampedOrLeftOut) {
 TEST(KitAnswer, RoundTrip) {
     const KitAnswer written = full_answer();
     const std::string text = write_kit_answer(written);
-    kv3test::save_seed("fuzz_kit_answer", "full", text);
+    kv3test::save_seed("fuzz_kit_answer", "full-" + std::to_string(std::hash<std::string>{}(text)), text);
     KitAnswer read;
     std::string reason = "untouched";
     ASSERT_TRUE(read_kit_answer(text, read, &reason));
@@ -136,7 +137,8 @@ TEST(KitAnswer, Refusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        kv3test::save_seed("fuzz_kit_answer", "refused", c.text);
+        kv3test::save_seed("fuzz_kit_answer", "refused-" + std::to_string(std::hash<std::string>{}(c.text)),
+                           c.text);
         KitAnswer a = full_answer();
         std::string reason;
         EXPECT_FALSE(read_kit_answer(c.text, a, &reason));
@@ -183,7 +185,8 @@ TEST(KitAnswer, ReaderLeniencies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        kv3test::save_seed("fuzz_kit_answer", "lenient", c.text);
+        kv3test::save_seed("fuzz_kit_answer", "lenient-" + std::to_string(std::hash<std::string>{}(c.text)),
+                           c.text);
         KitAnswer a = full_answer();
         std::string reason;
         ASSERT_TRUE(read_kit_answer(c.text, a, &reason)) << reason;
@@ -214,7 +217,8 @@ TEST(KitAnswer, AnswerLineOfOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        kv3test::save_seed("fuzz_kit_answer", "output", c.output);
+        kv3test::save_seed("fuzz_kit_answer", "output-" + std::to_string(std::hash<std::string>{}(c.output)),
+                           c.output);
         EXPECT_EQ(answer_line_of_output(c.output), c.line);
     }
     KitAnswer read;

@@ -1,6 +1,7 @@
 #include "tolvek/updater/update_choices.h"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -46,7 +47,8 @@ TEST(UpdateChoices, ReadingRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse_update_choices(c.text), c.expected);
-        kv3test::save_seed("fuzz_update_choices", "case", c.text);
+        kv3test::save_seed("fuzz_update_choices", "case-" + std::to_string(std::hash<std::string>{}(c.text)),
+                           c.text);
     }
 }
 
@@ -68,7 +70,8 @@ TEST(UpdateChoices, WriteMakesTheFolderAndReadsBack) {
     const std::string text = kv3test::read_file(fs::path(folder) / "tolvek-updates.txt");
     EXPECT_EQ(text, std::string(kComment) + "ask_at_start=1\nlast_check=1700000000\nlast_version=1.12.0\n");
     EXPECT_EQ(read_update_choices(folder), (UpdateChoices{true, 1700000000, "1.12.0"}));
-    kv3test::save_seed("fuzz_update_choices", "written", text);
+    kv3test::save_seed("fuzz_update_choices", "written-" + std::to_string(std::hash<std::string>{}(text)),
+                       text);
 }
 
 TEST(UpdateChoices, AFailedWriteLeavesTheOldFile) {
