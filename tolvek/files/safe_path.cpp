@@ -33,7 +33,26 @@ bool dots_and_spaces_only(std::string_view part) {
     return true;
 }
 
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_device_name(std::string_view part) {
+    const std::string_view stem = part.substr(0, part.find('.'));
+    std::string lower;
+    for (char c : stem) lower += lower_ascii(c);
+    if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+    return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
+           lower[3] <= '9';
+}
+
 }  // namespace
+
+bool is_safe_path_part(std::string_view part) {
+    if (part.empty() || dots_and_spaces_only(part)) return false;
+    if (part.back() == '.' || part.back() == ' ') return false;
+    return !is_device_name(part);
+}
 
 bool is_safe_relative_path(std::string_view name) {
     if (name.empty() || is_separator(name[0])) return false;
@@ -43,7 +62,7 @@ bool is_safe_relative_path(std::string_view name) {
     const std::vector<std::string_view> parts = real_components(name);
     if (parts.empty()) return false;
     for (std::string_view part : parts) {
-        if (dots_and_spaces_only(part)) return false;
+        if (!is_safe_path_part(part)) return false;
     }
     return true;
 }

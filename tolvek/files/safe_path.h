@@ -12,12 +12,19 @@ namespace tolvek {
 // is joined to, on every system the program runs on. '/' and '\' both separate
 // components. Refused: an empty name; a NUL byte; a name beginning with a
 // separator (absolute, or a network path); any ':' (drive letters and the
-// alternate data streams of Windows); any ".." component, and any other
-// component made of dots and spaces only (Windows trims trailing dots and spaces
-// from names); a name with no component besides "." and empty ones, since it
+// alternate data streams of Windows); a component that is_safe_path_part
+// refuses; a name with no component besides "." and empty ones, since it
 // names the folder itself. Allowed: "." components, doubled separators and a
 // final separator ("a//./b/" names a/b); safe_join drops them.
 bool is_safe_relative_path(std::string_view name);
+
+// The one rule for a single component of a relative name (not "." and not
+// empty; those are dropped before): refused are ".." and every other component
+// made of dots and spaces only, a component ending in a dot or a space
+// (Windows trims those, so "a." and "a" would be one file), and the Windows
+// device names con, prn, aux, nul, com1 to com9 and lpt1 to lpt9 in any case,
+// alone or with any extension ("nul.txt" opens the device there).
+bool is_safe_path_part(std::string_view part);
 
 // Joins `name` to `base` as `out` after the check above, and refuses the name
 // when a component of it that already exists under `base` is a symbolic link

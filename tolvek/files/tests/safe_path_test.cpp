@@ -24,7 +24,15 @@ TEST(SafePath, LexicalCheck) {
         {"Gr\xc3\xbc\xc3\x9f"
          "e/\xe2\x82\xac.txt",
          true},
-        {"a..b/c..", true},  // dots inside a name are harmless
+        {"a..b/c.d", true},  // dots inside a name are harmless
+        {"a..b/c..", false},  // a trailing dot is trimmed by Windows
+        {"a/b ", false},
+        {"CON", false},
+        {"maps/nul.txt", false},
+        {"Lpt9.dat/x", false},
+        {"com0", true},
+        {"console", true},
+        {"com10", true},
         {".hidden", true},
         {"..a", true},
         {"a b/c d", true},

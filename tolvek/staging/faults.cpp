@@ -1,0 +1,36 @@
+#include "tolvek/staging/faults.h"
+
+#include <mutex>
+
+namespace tolvek {
+
+namespace {
+
+std::mutex& faults_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+StagingFaults& faults() {
+    static StagingFaults f;
+    return f;
+}
+
+}  // namespace
+
+void set_staging_faults(StagingFaults set) {
+    std::lock_guard lock(faults_mutex());
+    faults() = std::move(set);
+}
+
+std::error_code injected_move_fault(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::lock_guard lock(faults_mutex());
+    return faults().move ? faults().move(from, to) : std::error_code{};
+}
+
+int injected_write_fault(const std::filesystem::path& file) {
+    std::lock_guard lock(faults_mutex());
+    return faults().write ? faults().write(file) : 0;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "testing/testing.h"
+#include "tolvek/staging/faults.h"
+#include "tolvek/staging/staging.h"
+#include "tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using stagetest::build;
+using stagetest::read;
+using Rows = std::vector<std::string>;
+
+std::string mark(const std::string& phase_line) {
+    return std::string(".tolvek-filling.txt=") + tolvek::kFillingMarkFirstLine + "\n" + phase_line + "\n";
+}
+
+// Every state a swap can be cut off in, built on disk, and what the next
+// stage request leaves behind.
+TEST(Staging, RecoveryOfEveryState) {
+    struct Case {
+        const char* state;
+        Rows on_disk;
+        bool had_mark;
+        Rows after;
+    };
+    const Case cases[] = {
+        {"staging",
+         {"a=old", "sub/b=old", ".tolvek-stage/a=new", ".tolvek-old/x=left"},
+         false,
+         {"a=old", "sub/b=old"}},
+        {"clearing",
+         {mark("phase=clear"), "a=old", ".tolvek-old/sub/b=old", ".tolvek-stage/a=new", ".tolvek-stage/c=new"},
+         true,
+         {"a=new", "c=new"}},
+        {"moving up",
+         {mark("phase=up"), ".tolvek-old/a=old", ".tolvek-old/sub/b=old", "a=new", ".tolvek-stage/c=new"},
+         true,
+         {"a=new", "c=new"}},
+        {"cleaning up", {mark("phase=up"), "a=new", "c=new", ".tolvek-old/sub/b=old", ".tolvek-stage/"}, true,
+         {"a=new", "c=new"}},
+        {"done", {"a=new", "c=new"}, false, {"a=new", "c=new"}},
+        {"up, no stage, nothing aside", {mark("phase=up"), "a=new", ".tolvek-old/"}, true, {"a=new"}},
+        // The mended row: the old entries aside are all there is; they and the
+        // mark stay, and the target reads as not whole.
+        {"up, no stage, old entries aside",
+         {mark("phase=up"), "a=new", ".tolvek-old/sub/b=old"},
+         true,
+         {mark("phase=up"), ".tolvek-old/sub/b=old", "a=new"}},
+        {"clear, no stage", {mark("phase=clear"), "a=old", ".tolvek-old/sub/b=old"}, true,
+         {"a=old", "sub/b=old"}},
+        {"empty phase", {mark("phase="), ".tolvek-old/a=old"}, true, {"a=old"}},
+        {"no phase line", {".tolvek-filling.txt=A new copy", ".tolvek-old/a=old"}, true, {"a=old"}},
+        {"last phase line counts",
+         {".tolvek-filling.txt=x\nphase=up\nphase=clear\n", "a=old", ".tolvek-stage/a=new"},
+         true,
+         {"a=new"}},
+        {"up with a space and a carriage return",
+         {".tolvek-filling.txt=x\nphase=up \r\n", ".tolvek-stage/a=new"},
+         true,
+         {"a=new"}},
+        {"lock stays", {mark("phase=up"), ".tolvek-lock=l", ".tolvek-stage/a=new"}, true,
+         {".tolvek-lock=l", "a=new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        kv3test::TempDir dir;
+        const fs::path target = dir / "k3";
+        build(target, c.on_disk);
+        EXPECT_EQ(tolvek::recover_staging(target.string()), c.had_mark);
+        build(target, {});
+        const std::string stage = tolvek::stage_folder(target.string());
+        EXPECT_EQ(stage, (target / ".tolvek-stage").string());
+        EXPECT_EQ(read(target), c.after);
+        const bool marked = std::any_of(c.after.begin(), c.after.end(), [](const std::string& row) {
+            return row.starts_with(".tolvek-filling.txt");
+        });
+        EXPECT_EQ(tolvek::has_filling_mark(target.string()), marked);
+    }
+}
+
+TEST(Staging, PhaseIsRead) {
+    kv3test::TempDir dir;
+    for (const char* phase : {"clear", "up"}) {
+        ASSERT_TRUE(tolvek::write_filling_mark(dir.path(), phase));
+        EXPECT_EQ(tolvek::read_filling_phase(dir.path()), phase);
+        EXPECT_EQ(kv3test::read_file(dir / ".tolvek-filling.txt"),
+                  std::string(tolvek::kFillingMarkFirstLine) + "\nphase=" + phase + "\n");
+    }
+    fs::remove(dir / ".tolvek-filling.txt");
+    EXPECT_EQ(tolvek::read_filling_phase(dir.path()), "");
+    fs::create_directory(dir / ".tolvek-filling.txt");
+    EXPECT_FALSE(tolvek::has_filling_mark(dir.path().string()));
+}
+
+TEST(Staging, StageOfSomethingNotAFolder) {
+    kv3test::TempDir dir;
+    build(dir / "real", {"a=1"});
+    kv3test::write_file(dir / "file", "x");
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    for (const char* name : {"missing", "file", "link"}) {
+        const std::string target = (dir / name).string();
+        EXPECT_EQ(tolvek::stage_folder(target), target + ".new") << name;
+    }
+}
+
+TEST(Staging, SwapInStage) {
+    struct Case {
+        const char* what;
+        Rows target;
+        bool ok;
+        std::errc error;
+        Rows after;
+    };
+    const Case cases[] = {
+        {"marked", {"kv3-install.txt=", "a=old", "gone=old", ".tolvek-lock=l"}, true, {},
+         {".tolvek-lock=l", "a=new", "kv3-install.txt=new"}},
+        {"only staging names", {".tolvek-old/x=1"}, true, {}, {"a=new", "kv3-install.txt=new"}},
+        {"foreign file", {"mine=keep"}, false, std::errc::directory_not_empty,
+         {".tolvek-stage/a=new", ".tolvek-stage/kv3-install.txt=new", "mine=keep"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir dir;
+        const fs::path target = dir / "k3";
+        build(target, c.target);
+        const std::string stage = tolvek::stage_folder(target.string());
+        build(stage, {"a=new", "kv3-install.txt=new", ".tolvek-lock=staged"});
+        std::error_code error;
+        EXPECT_EQ(tolvek::swap_in_stage(stage, target.string(), "kv3-install.txt", error), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(error, std::make_error_condition(c.error));
+        }
+        Rows after = read(target);
+        // The stage's own lock file is never moved: it goes with the stage.
+        std::erase(after, ".tolvek-stage/.tolvek-lock=staged");
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+TEST(Staging, SwapIntoAMissingTargetGoesBeside) {
+    kv3test::TempDir dir;
+    const fs::path target = dir / "deep" / "k3";
+    const std::string stage = tolvek::stage_folder(target.string());
+    build(stage, {"a=new"});
+    std::error_code error;
+    EXPECT_TRUE(tolvek::swap_in_stage(stage, target.string(), "kv3-install.txt", error));
+    EXPECT_EQ(read(target), Rows{"a=new"});
+    EXPECT_FALSE(fs::exists(stage));
+}
+
+TEST(Staging, TargetThatIsNoFolder) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "k3", "file");
+    build(dir / "k3x", {});
+    std::error_code error;
+    EXPECT_FALSE(tolvek::swap_in_stage((dir / "k3" / ".tolvek-stage").string(), (dir / "k3").string(), "m", error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+TEST(Staging, FailuresPutEverythingBack) {
+    struct Case {
+        const char* what;
+        tolvek::StagingFaults faults;
+        std::errc error;
+    };
+    int moves_up = 0;
+    const Case cases[] = {
+        {"mark cannot be written at clear",
+         stagetest::on_write([](const fs::path&) { return 2; }),
+         std::errc::permission_denied},
+        {"mark cannot be written at up",
+         stagetest::on_write(
+              [n = 0](const fs::path&) mutable {
+                  return ++n == 2 ? 1 : 0;
+              }),
+         std::errc::permission_denied},
+        {"moving aside fails",
+         stagetest::on_move(
+              [](const fs::path&, const fs::path& to) {
+                  return to.filename() == "b" && to.parent_path().filename() == ".tolvek-old"
+                             ? std::make_error_code(std::errc::io_error)
+                             : std::error_code{};
+              }),
+         std::errc::io_error},
+        {"moving up fails half-way",
+         stagetest::on_move(
+              [&](const fs::path& from, const fs::path&) {
+                  if (from.parent_path().filename() != ".tolvek-stage") return std::error_code{};
+                  return ++moves_up == 2 ? std::make_error_code(std::errc::io_error) : std::error_code{};
+              }),
+         std::errc::io_error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        moves_up = 0;
+        kv3test::TempDir dir;
+        const fs::path target = dir / "k3";
+        build(target, {"m=", "a=old", "b=old"});
+        const std::string stage = tolvek::stage_folder(target.string());
+        build(stage, {"a=new", "c=new", "d=new"});
+        tolvek::set_staging_faults(c.faults);
+        std::error_code error;
+        EXPECT_FALSE(tolvek::swap_in_stage(stage, target.string(), "m", error));
+        tolvek::set_staging_faults({});
+        EXPECT_EQ(error, std::make_error_condition(c.error));
+        EXPECT_EQ(read(target), (Rows{".tolvek-stage/a=new", ".tolvek-stage/c=new", ".tolvek-stage/d=new",
+                                      "a=old", "b=old", "m="}));
+    }
+}
+
+TEST(Staging, UndoThatCannotMoveBackKeepsTheMark) {
+    kv3test::TempDir dir;
+    const fs::path target = dir / "k3";
+    build(target, {"m=", "a=old"});
+    const std::string stage = tolvek::stage_folder(target.string());
+    build(stage, {"a=new"});
+    tolvek::set_staging_faults(stagetest::on_move([](const fs::path& from, const fs::path&) {
+        // Everything up fails, and so does the way back of the old entry.
+        return from.parent_path().filename() == ".tolvek-stage" || from.parent_path().filename() == ".tolvek-old"
+                   ? std::make_error_code(std::errc::io_error)
+                   : std::error_code{};
+    }));
+    std::error_code error;
+    EXPECT_FALSE(tolvek::swap_in_stage(stage, target.string(), "m", error));
+    tolvek::set_staging_faults({});
+    EXPECT_TRUE(tolvek::has_filling_mark(target.string()));
+    EXPECT_EQ(tolvek::read_filling_phase(target), "up");
+    // The next request finishes the swap from the stage that is still there.
+    tolvek::stage_folder(target.string());
+    EXPECT_EQ(read(target), Rows{"a=new"});
+}
+
+}  // namespace
