@@ -26,30 +26,6 @@ double now_ms() {
     return static_cast<double>(SDL_GetTicksNS()) / 1e6;
 }
 
-// Starts a child program with its standard input and output piped to us and
-// its standard error shared with ours; no other handle of ours is inherited.
-// (A console-less program would start it in the background; POSIX has no
-// console window to keep from appearing.) On failure SDL's reason is in
-// `error`.
-SDL_Process* start_piped(const std::vector<std::string>& arguments, std::string& error) {
-    std::vector<const char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    const SDL_PropertiesID props = SDL_CreateProperties();
-    if (!props) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_Process* process = SDL_CreateProcessWithProperties(props);
-    if (!process) error = SDL_GetError();
-    SDL_DestroyProperties(props);
-    return process;
-}
-
 constexpr const char* kStoppedAnswering =
     "kv3: the Indeo helper stopped answering; the movies fall back to the imported files\n";
 
@@ -82,15 +58,15 @@ bool SdlVfwHelper::hello() {
 
     const double start_ms = now_ms();
     std::string error;
-    process_ = start_piped({helper_path_, "--serve", codec_path_}, error);
+    // Its standard input and output piped to us, its standard error shared
+    // with ours; no other descriptor of ours goes to it.
+    process_ = tolvek::start_piped({helper_path_, "--serve", codec_path_}, &error);
     const double started_ms = now_ms();
     if (!process_) {
         status_ = "the helper did not start: " + error;
         return false;
     }
-    to_helper_ = SDL_GetProcessInput(process_);
-    from_helper_ = SDL_GetProcessOutput(process_);
-    running_ = to_helper_ != nullptr && from_helper_ != nullptr;
+    running_ = true;
 
     std::int32_t result = 0;
     if (running_) {
@@ -117,14 +93,11 @@ bool SdlVfwHelper::hello() {
 void SdlVfwHelper::stop_helper() {
     running_ = false;
     if (process_) {
-        SDL_KillProcess(process_, true);
-        SDL_WaitProcess(process_, true, nullptr);
+        process_->kill(true);
+        process_->wait(true, nullptr);
         // Closes the two pipes with the process.
-        SDL_DestroyProcess(process_);
-        process_ = nullptr;
+        process_.reset();
     }
-    to_helper_ = nullptr;
-    from_helper_ = nullptr;
 }
 
 SdlVfwHelper::Transfer SdlVfwHelper::write_all(const void* data, std::size_t size,
@@ -132,20 +105,18 @@ SdlVfwHelper::Transfer SdlVfwHelper::write_all(const void* data, std::size_t siz
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const std::size_t n = SDL_WriteIO(to_helper_, bytes + done, size - done);
+        platform::os::PipeStatus status = platform::os::PipeStatus::failed;
+        const std::size_t n = process_->write(bytes + done, size - done, status);
         if (n > 0) {
             done += n;
             continue;
         }
         // The pipe is non-blocking: a full pipe takes part of a write or none
         // of it while the helper is still reading, which is not a broken pipe.
-        if (SDL_GetIOStatus(to_helper_) != SDL_IO_STATUS_NOT_READY) return Transfer::failed;
+        if (status != platform::os::PipeStatus::not_ready) return Transfer::failed;
         if (SDL_GetTicksNS() >= deadline_ns) return Transfer::timed_out;
         SDL_Delay(1);
     }
-    // The stream keeps no buffer of its own; on POSIX its flush is a disk
-    // sync, which a pipe refuses, so the flush's answer says nothing here.
-    SDL_FlushIO(to_helper_);
     return Transfer::done;
 }
 
@@ -153,12 +124,13 @@ SdlVfwHelper::Transfer SdlVfwHelper::read_exact(void* data, std::size_t size, st
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const std::size_t n = SDL_ReadIO(from_helper_, bytes + done, size - done);
+        platform::os::PipeStatus status = platform::os::PipeStatus::failed;
+        const std::size_t n = process_->read(bytes + done, size - done, status);
         if (n > 0) {
             done += n;
             continue;
         }
-        if (SDL_GetIOStatus(from_helper_) != SDL_IO_STATUS_NOT_READY) return Transfer::failed;
+        if (status != platform::os::PipeStatus::not_ready) return Transfer::failed;
         // Differs from the old game: the wait for a reply is bounded, so a
         // helper that stops answering without closing its pipes cannot hold
         // the main thread.

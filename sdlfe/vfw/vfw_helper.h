@@ -7,13 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/video_for_windows.h"
-
-struct SDL_Process;
-struct SDL_IOStream;
+#include "tolvek/process/child_process.h"
 
 namespace sdlfe {
 
@@ -74,9 +73,7 @@ private:
     std::string helper_path_;
     std::string codec_path_;
     std::string status_;
-    SDL_Process* process_ = nullptr;
-    SDL_IOStream* to_helper_ = nullptr;
-    SDL_IOStream* from_helper_ = nullptr;
+    std::unique_ptr<tolvek::ChildProcess> process_;
     bool started_ = false;
     bool running_ = false;
 
