@@ -7,6 +7,10 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 # libsndfile decodes the music tracks (ogg, flac, wav, mp3).
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
+if(KV3_TESTS OR KV3_BENCH)
+  # libbz2 makes the bzip2 streams that the decoder's tests and benchmark read.
+  find_package(BZip2 REQUIRED)
+endif()
 if(KV3_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -1,0 +1,228 @@
+#include "tolvek/disc/disc_image.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "tolvek/disc/cue_sheet.h"
+#include "tolvek/files/path_utf8.h"
+
+namespace tolvek {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string lowered(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool seek(std::FILE* f, std::uint64_t position) {
+    // Differs from the old game: positions are 64-bit, so images and files
+    // past 2 GiB are read rather than refused or misread.
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+}  // namespace
+
+DiscImage::~DiscImage() {
+    if (image) std::fclose(image);
+}
+
+void DiscImage::list_folder() {
+    std::error_code ec;
+    const fs::path root(folder);
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    std::size_t steps = 0;
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (++steps > kDiscMaxFolderSteps) break;
+        const fs::directory_entry& entry = *it;
+        const fs::file_status own = entry.symlink_status(ec);
+        if (ec) break;
+        if (fs::is_directory(own)) {
+            if (it.depth() >= 9) it.disable_recursion_pending();
+            continue;
+        }
+        if (!fs::is_regular_file(own)) continue;
+        std::string name;
+        std::string whole;
+        if (!path_utf8(entry.path().lexically_relative(root).generic_string(), name) ||
+            !path_utf8(entry.path(), whole))
+            continue;
+        DiscFile file;
+        file.name = name;
+        std::error_code size_error;
+        const std::uintmax_t size = fs::file_size(entry.path(), size_error);
+        file.size = size_error ? UINT64_MAX : size;
+        entries.push_back(std::move(file));
+    }
+}
+
+bool DiscImage::open(const std::string& path, std::string* error) {
+    entries.clear();
+    std::error_code ec;
+    if (fs::is_directory(fs::status(fs::path(path), ec))) {
+        folder = path;
+        list_folder();
+        return true;
+    }
+    std::string image_path = path;
+    bool from_cue = false;
+    if (lowered(path).ends_with(".cue")) {
+        std::vector<CueTrack> tracks;
+        if (!read_cue_sheet(path, &tracks, error)) return false;
+        const CueTrack* data = nullptr;
+        for (const CueTrack& t : tracks) {
+            if (!t.audio) {
+                data = &t;
+                break;
+            }
+        }
+        if (!data) {
+            *error = path + ": no data track";
+            return false;
+        }
+        if (data->mode == "MODE1/2352") {
+            sector_size = 2352;
+            data_offset = 16;
+        } else if (data->mode == "MODE2/2352") {
+            sector_size = 2352;
+            data_offset = 24;
+        } else if (data->mode == "MODE1/2048") {
+            sector_size = 2048;
+            data_offset = 0;
+        } else {
+            *error = path + ": data track " + data->mode + " (MODE1/2352, MODE2/2352 or MODE1/2048 read)";
+            return false;
+        }
+        image_path = cue_track_path(path, data->file);
+        track_offset = data->index1 * sector_size;
+        cue_path = path;
+        from_cue = true;
+    }
+    image = std::fopen(image_path.c_str(), "rb");
+    if (!image) {
+        *error = "cannot open " + image_path;
+        return false;
+    }
+    if (!from_cue) {
+        std::uint8_t head[16] = {};
+        if (std::fread(head, 1, 16, image) == 16 && std::memcmp(head, kSync, 12) == 0) {
+            sector_size = 2352;
+            data_offset = head[15] == 2 ? 24 : 16;
+        } else {
+            sector_size = 2048;
+            data_offset = 0;
+        }
+        track_offset = 0;
+    }
+    std::uint8_t pvd[2048] = {};
+    const std::uint64_t at = static_cast<std::uint64_t>(track_offset) + static_cast<std::uint64_t>(data_offset) +
+                             16 * static_cast<std::uint64_t>(sector_size);
+    if (!seek(image, at) || std::fread(pvd, 1, sizeof pvd, image) != sizeof pvd || pvd[0] != 1 ||
+        std::memcmp(pvd + 1, "CD001", 5) != 0) {
+        *error = image_path + ": no ISO 9660 file system (not a data disc image?)";
+        return false;
+    }
+    const std::uint8_t* root = pvd + 156;
+    walked_.clear();
+    if (!read_directory(le32(root + 2), le32(root + 10), "", 0)) {
+        *error = image_path + ": a damaged directory";
+        return false;
+    }
+    return true;
+}
+
+bool DiscImage::read_directory(std::uint64_t extent, std::uint64_t length, const std::string& prefix,
+                               std::int32_t depth) {
+    if (depth > kDiscMaxDepth || length > kDiscMaxDirectoryBytes || entries.size() > kDiscMaxFiles) return false;
+    // Differs from the old game: directories walked are counted, and one met
+    // again (a record pointing back up, or two sharing an extent) fails the
+    // walk at once instead of looping until the limits are reached.
+    if (walked_.size() >= kDiscMaxDirectories || !walked_.insert(extent).second) return false;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(length), 0);
+    if (!read_sectors(extent, 0, length, data.data())) return false;
+    std::uint64_t pos = 0;
+    while (pos < length) {
+        const std::uint8_t record_length = data[pos];
+        if (record_length == 0) {
+            pos = (pos / 2048 + 1) * 2048;
+            continue;
+        }
+        if (record_length < 34 || pos + record_length > length) return false;
+        const std::uint8_t* record = data.data() + pos;
+        const std::uint8_t id_length = record[32];
+        if (id_length + 33u > record_length) return false;
+        if (!(id_length == 1 && (record[33] == 0 || record[33] == 1))) {
+            std::string id(reinterpret_cast<const char*>(record + 33), id_length);
+            id = id.substr(0, id.find(';'));
+            if (!id.empty() && id.back() == '.') id.pop_back();
+            const std::string name = prefix.empty() ? id : prefix + "/" + id;
+            if (record[25] & 2) {
+                if (!read_directory(le32(record + 2), le32(record + 10), name, depth + 1)) return false;
+            } else {
+                entries.push_back({name, le32(record + 10), le32(record + 2)});
+            }
+        }
+        pos += record_length;
+    }
+    return true;
+}
+
+bool DiscImage::read_sectors(std::uint64_t sector, std::uint32_t offset, std::uint64_t length, std::uint8_t* out) {
+    if (length == 0) return true;
+    if (!image || offset >= 2048) return false;
+    std::uint64_t done = 0;
+    while (done < length) {
+        const std::uint64_t position = sector * static_cast<std::uint64_t>(sector_size) +
+                                       static_cast<std::uint64_t>(track_offset) +
+                                       static_cast<std::uint64_t>(data_offset) + offset;
+        const std::uint64_t piece = std::min<std::uint64_t>(length - done, 2048 - offset);
+        if (!seek(image, position) || std::fread(out + done, 1, static_cast<std::size_t>(piece), image) != piece)
+            return false;
+        done += piece;
+        ++sector;
+        offset = 0;
+    }
+    return true;
+}
+
+const DiscFile* DiscImage::find(const std::string& name) const {
+    const std::string wanted = lowered(name);
+    for (const DiscFile& f : entries)
+        if (lowered(f.name) == wanted) return &f;
+    return nullptr;
+}
+
+bool DiscImage::read_file(const DiscFile& file, std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+    if (offset > file.size || length > file.size - offset) return false;
+    if (folder.empty()) return read_sectors(file.sector + offset / 2048, static_cast<std::uint32_t>(offset % 2048), length, out);
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen((fs::path(folder) / file.name).c_str(), "rb"));
+    if (!f || !seek(f.get(), offset)) return false;
+    return length == 0 || std::fread(out, 1, static_cast<std::size_t>(length), f.get()) == length;
+}
+
+std::string DiscImage::describe_raw() const {
+    if (!folder.empty()) return "folder";
+    if (sector_size == 2048) return "ISO image";
+    return "raw image (" + std::to_string(sector_size) + "-byte sectors)";
+}
+
+}  // namespace tolvek

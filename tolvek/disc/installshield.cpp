@@ -1,0 +1,192 @@
+#include "tolvek/disc/installshield.h"
+
+#include <cstring>
+
+#include "tolvek/archive/zip.h"
+#include "tolvek/digest/md5.h"
+
+namespace tolvek {
+
+namespace {
+
+constexpr std::uint8_t kFlagSplit = 1;
+constexpr std::uint8_t kFlagObfuscated = 2;
+constexpr std::uint8_t kFlagCompressed = 4;
+constexpr std::uint8_t kFlagInvalid = 8;
+constexpr std::uint64_t kDescriptorBytes = 58;
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+struct Descriptor {
+    std::string path;
+    std::uint8_t flags = 0;
+    std::uint32_t expanded = 0;
+    std::uint32_t compressed = 0;
+    std::uint32_t data_offset = 0;
+    const std::uint8_t* md5 = nullptr;
+};
+
+std::string name_at(const std::vector<std::uint8_t>& h, std::uint64_t at) {
+    if (at >= h.size()) return {};
+    const auto* start = reinterpret_cast<const char*>(h.data() + at);
+    const std::size_t room = h.size() - static_cast<std::size_t>(at);
+    const void* nul = std::memchr(start, 0, room);
+    return std::string(start, nul ? static_cast<const char*>(nul) - start : room);
+}
+
+// Walks the header's file table; `each` gets every file that is not passed
+// over. `lister` words the version refusal the lister's way.
+bool walk_header(const std::vector<std::uint8_t>& h, bool lister, std::string* error,
+                 const std::function<bool(Descriptor&&)>& each) {
+    if (h.size() < 20 || std::memcmp(h.data(), "ISc(", 4) != 0) {
+        *error = "not an InstallShield header";
+        return false;
+    }
+    const std::uint32_t version_word = le32(h.data() + 4);
+    const std::uint32_t major = (version_word >> 24) == 1 ? (version_word >> 12) & 0xF : 0;
+    if (major != 5) {
+        *error = lister ? "not InstallShield 5"
+                        : "InstallShield version " + std::to_string(major) + ", not 5 (version word " +
+                              std::to_string(version_word) + ")";
+        return false;
+    }
+    // Differs from the old game: every sum of header fields is formed in 64
+    // bits, so large offsets cannot wrap around into the header.
+    const std::uint64_t c = le32(h.data() + 12);
+    if (c + 48 > h.size()) {
+        *error = "cab descriptor out of the header";
+        return false;
+    }
+    const std::uint64_t ft = c + le32(h.data() + c + 12);
+    const std::uint64_t d = le32(h.data() + c + 28);
+    const std::uint64_t f = le32(h.data() + c + 40);
+    if (ft + (d + f) * 4 > h.size()) {
+        *error = "file table out of the header";
+        return false;
+    }
+    for (std::uint64_t i = 0; i < f; ++i) {
+        const std::uint64_t p = ft + le32(h.data() + ft + (d + i) * 4);
+        if (p + kDescriptorBytes > h.size()) {
+            *error = "file descriptor out of the header";
+            return false;
+        }
+        const std::uint8_t* e = h.data() + p;
+        const std::uint32_t name_pos = le32(e);
+        const std::uint32_t dir_index = le32(e + 4);
+        Descriptor desc;
+        desc.flags = e[8];
+        desc.expanded = le32(e + 10);
+        desc.compressed = le32(e + 14);
+        desc.data_offset = le32(e + 38);
+        desc.md5 = e + 42;
+        if (dir_index >= d || name_pos == 0 || (desc.flags & kFlagInvalid) || desc.data_offset == 0) continue;
+        const std::string dir = name_at(h, ft + le32(h.data() + ft + std::uint64_t{dir_index} * 4));
+        const std::string name = name_at(h, ft + name_pos);
+        desc.path = dir.empty() ? name : dir + "/" + name;
+        for (char& ch : desc.path)
+            if (ch == '\\') ch = '/';
+        if (!each(std::move(desc))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
+                            const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
+                            const std::function<bool(CabFile&&)>& take, std::string* error) {
+    return walk_header(header, false, error, [&](Descriptor&& desc) {
+        const std::string& path = desc.path;
+        if (desc.flags & kFlagSplit) {
+            *error = path + " is split across volumes";
+            return false;
+        }
+        if (desc.flags & kFlagObfuscated) {
+            *error = path + " is obfuscated (not supported)";
+            return false;
+        }
+        const bool compressed = (desc.flags & kFlagCompressed) != 0;
+        const std::uint64_t stored = compressed ? desc.compressed : desc.expanded;
+        if (std::uint64_t{desc.data_offset} + stored > cab_size) {
+            *error = path + ": data past the cabinet's end";
+            return false;
+        }
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored), 0);
+        if (stored > 0 && !read(desc.data_offset, stored, bytes.data())) {
+            *error = path + ": cannot be read from the cabinet";
+            return false;
+        }
+        std::vector<std::uint8_t> data;
+        if (compressed) {
+            // Differs from the old game: no room is taken from the header's
+            // expanded size up front, and no chunk may inflate past what is
+            // left of it, so a lying header costs no more memory than the
+            // file it promises.
+            std::vector<std::uint8_t> chunk;
+            std::size_t pos = 0;
+            while (pos < bytes.size()) {
+                if (bytes.size() - pos < 2) {
+                    *error = path + ": bad chunk length";
+                    return false;
+                }
+                const std::size_t length = bytes[pos] | (static_cast<std::size_t>(bytes[pos + 1]) << 8);
+                pos += 2;
+                if (length == 0 || length > bytes.size() - pos) {
+                    *error = path + ": bad chunk length";
+                    return false;
+                }
+                const std::size_t left = desc.expanded > data.size() ? desc.expanded - data.size() : 0;
+                if (!inflate_to_vector(bytes.data() + pos, length, chunk, 0, left)) {
+                    *error = path + ": does not inflate";
+                    return false;
+                }
+                data.insert(data.end(), chunk.begin(), chunk.end());
+                pos += length;
+            }
+        } else {
+            data = std::move(bytes);
+        }
+        if (data.size() != desc.expanded) {
+            *error = path + ": " + std::to_string(data.size()) + " bytes, not " + std::to_string(desc.expanded);
+            return false;
+        }
+        std::uint8_t digest[16];
+        md5(data.data(), data.size(), digest);
+        if (std::memcmp(digest, desc.md5, 16) != 0) {
+            *error = path + ": MD5 does not match (a damaged cabinet?)";
+            return false;
+        }
+        if (!take(CabFile{path, std::move(data)})) {
+            *error = path + ": not taken";
+            return false;
+        }
+        return true;
+    });
+}
+
+bool read_installshield(const std::vector<std::uint8_t>& hdr, const std::vector<std::uint8_t>& cab,
+                        std::vector<CabFile>* files, std::string* error) {
+    return read_installshield_cab(
+        hdr, cab.size(),
+        [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+            std::memcpy(out, cab.data() + offset, static_cast<std::size_t>(length));
+            return true;
+        },
+        [&](CabFile&& file) {
+            files->push_back(std::move(file));
+            return true;
+        },
+        error);
+}
+
+bool list_installshield(const std::vector<std::uint8_t>& hdr, std::vector<CabListing>& files, std::string* error) {
+    return walk_header(hdr, true, error, [&](Descriptor&& desc) {
+        files.push_back({desc.path, desc.expanded});
+        return true;
+    });
+}
+
+}  // namespace tolvek
