@@ -76,7 +76,7 @@ protected:
         kv3test::write_file(fs::path(game) / "saves" / "pilot.kv3", "pilot");
         kv3test::write_file(fs::path(new_copy) / "data.txt", "new");
         write_program(fs::path(new_copy) / "run me",
-                      "#!/bin/sh\npwd > '" + (dir / "marker.txt").string() + "'\n");
+                      "#!/bin/sh\npwd > '" + (dir / "marker.txt").string() + "'\nrm -f -- \"$0\"\n");
         write_program(fs::path(game) / "run me",
                       "#!/bin/sh\necho old > '" + (dir / "marker.txt").string() + "'\n");
         fs::create_directories(work);
@@ -171,7 +171,8 @@ TEST_F(ShellTwin, WaitsForTheGameThenSwapsTheCopyAndStartsItAgain) {
     EXPECT_EQ(file(fs::path(game) / "saves" / "pilot.kv3"), "pilot");
     EXPECT_FALSE(fs::exists(game + ".old"));
     EXPECT_FALSE(fs::exists(new_copy));
-    EXPECT_EQ(file(dir / "marker.txt"), game + "\n");  // the new copy's program, started in its folder
+    EXPECT_EQ(file(dir / "marker.txt"), game + "\n");     // the new copy's program, started in its folder
+    EXPECT_FALSE(fs::exists(fs::path(game) / "run me"));  // the test program deleted itself
     EXPECT_FALSE(fs::exists(script));
     EXPECT_FALSE(fs::exists(work / kUpdateFailedFile));
     EXPECT_FALSE(fs::exists(work / kUpdateRetriesFile));
