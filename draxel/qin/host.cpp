@@ -20,7 +20,7 @@ public:
     std::int32_t to_ascii(std::int32_t, std::int32_t, const std::uint8_t (&)[256], std::uint16_t&) override {
         return 0;
     }
-    void* setting_blob(const char*, std::int32_t) override { return nullptr; }
+    SettingBytes setting_blob(const char*, std::int32_t) override { return {}; }
 };
 
 BuiltinHost& builtin_host() {

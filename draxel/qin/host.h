@@ -10,6 +10,14 @@
 
 namespace qin {
 
+// A named setting's bytes as the host keeps them. A setting found by name may
+// be shorter than the size asked for (the settings file is the player's to
+// edit), so the length always comes with the pointer.
+struct SettingBytes {
+    void* bytes = nullptr;
+    std::uint32_t length = 0;
+};
+
 class Host {
 public:
     // Operation 0.
@@ -31,9 +39,10 @@ public:
     // argument is operation 5's answer, passed as the old calls passed it.
     virtual std::int32_t to_ascii(std::int32_t mapped, std::int32_t key, const std::uint8_t (&state)[256],
                                   std::uint16_t& character) = 0;
-    // 8: the storage of the named byte setting `name` of `size` bytes, found
-    // or made; null when there is none.
-    virtual void* setting_blob(const char* name, std::int32_t size) = 0;
+    // 8: the storage of the named byte setting `name`, found whatever its
+    // length or made with `size` zero bytes, and its length in bytes; no bytes
+    // when there is none.
+    virtual SettingBytes setting_blob(const char* name, std::int32_t size) = 0;
 
 protected:
     Host() = default;

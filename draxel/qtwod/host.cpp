@@ -10,6 +10,7 @@
 
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qin/input_state.h"
+#include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/draw2d.h"
@@ -240,9 +241,14 @@ const char* Host::text_by_id(std::int32_t id) {
     return lookup != nullptr ? lookup(id) : nullptr;
 }
 
-void Host::pointer_state(qin::PointerRecord* out) {
-    if (out != nullptr) *out = qin::PointerRecord{};
+void Host::pointer_state(qin::MouseRecord* out) {
+    if (out != nullptr) *out = qin::MouseRecord{};
     qgame::Report<void>{this, kLabel_pointer_state}();
+}
+
+// The keyboard's own character callback: typed characters reach the handler.
+void Host::set_char_handler(CharHandler handler, std::uint64_t context) {
+    qin::set_char_callback(handler, context);
 }
 
 void Host::line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint16_t colour) {

@@ -25,7 +25,7 @@ struct Image;
 }
 
 namespace qin {
-struct PointerRecord;
+struct MouseRecord;
 }
 
 namespace qtwod {

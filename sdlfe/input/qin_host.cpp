@@ -188,12 +188,14 @@ std::int32_t SdlQinHost::to_ascii(std::int32_t, std::int32_t key, const std::uin
     return 1;
 }
 
-void* SdlQinHost::setting_blob(const char* name, std::int32_t size) {
+qin::SettingBytes SdlQinHost::setting_blob(const char* name, std::int32_t size) {
     // Differs from the old game: a negative size is refused instead of asking for a block of over 2 GB.
-    if (size < 0) return nullptr;
+    if (size < 0) return {};
     korv3::NamedSetting* s =
         korv3::register_setting(name, kBlobKind, static_cast<std::uint32_t>(size), kUserRoot, nullptr);
-    return s != nullptr ? s->storage : nullptr;
+    if (s == nullptr || s->storage == nullptr) return {};
+    // Differs from the old game: the setting's own length comes back with its bytes, so a shorter setting of that name is never written past its end.
+    return {s->storage, s->size};
 }
 
 }  // namespace sdlfe

@@ -56,7 +56,7 @@ public:
     bool keyboard_state(std::uint8_t (&state)[256]) override;
     std::int32_t to_ascii(std::int32_t mapped, std::int32_t key, const std::uint8_t (&state)[256],
                           std::uint16_t& character) override;
-    void* setting_blob(const char* name, std::int32_t size) override;
+    qin::SettingBytes setting_blob(const char* name, std::int32_t size) override;
 
     // The session's input (not owned; may be null), through which the window,
     // its frame and the windowed and editor-open flags are reached.

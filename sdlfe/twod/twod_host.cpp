@@ -372,14 +372,15 @@ const char* SdlTwodHost::translate_text(const char* key) {
     return qloc::translate(key);
 }
 
-void SdlTwodHost::pointer_state(qin::PointerRecord* out) {
-    const qin::PointerRecord& record = qin::pointer_record();
+void SdlTwodHost::pointer_state(qin::MouseRecord* out) {
+    const qin::MouseRecord& record = qin::button_state();
     if (out != nullptr) *out = record;
     if (!trace_mouse_) return;
     ++pointer_reads_;
-    if (pointer_reads_ % 30 == 0 || record.button_masks[0] != 0 || record.button_masks[1] != 0) {
+    // The two buttons the menus are worked with.
+    if (pointer_reads_ % 30 == 0 || record.left != 0 || record.right != 0) {
         std::fprintf(stderr, "kv3: mouse %d,%d d %d,%d buttons %u %u\n", record.x, record.y, record.dx,
-                     record.dy, record.button_masks[0], record.button_masks[1]);
+                     record.dy, static_cast<unsigned>(record.left), static_cast<unsigned>(record.right));
     }
 }
 

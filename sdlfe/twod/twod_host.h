@@ -88,7 +88,7 @@ public:
 
     // ---- Texts by key; the pointer and the keyboard.
     const char* translate_text(const char* key) override;
-    void pointer_state(qin::PointerRecord* out) override;
+    void pointer_state(qin::MouseRecord* out) override;
     void flush_input() override;
 
     // ---- The old GDI font and text calls.

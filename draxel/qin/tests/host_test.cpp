@@ -43,9 +43,9 @@ public:
         c = 'k';
         return 1;
     }
-    void* setting_blob(const char*, std::int32_t) override {
+    qin::SettingBytes setting_blob(const char*, std::int32_t) override {
         calls.push_back(8);
-        return &blob;
+        return {&blob, sizeof blob};
     }
     int blob = 0;
 };
@@ -84,8 +84,9 @@ TEST_F(QinHostTest, BuiltinHostDoesNothingReportsNoScreenAndAnswersZero) {
     EXPECT_EQ(h.to_ascii(30, 30, state, c), 0);
     EXPECT_EQ(c, 0x1234);
 
-    EXPECT_EQ(h.setting_blob("CmdMap", 668), nullptr);
-    EXPECT_EQ(h.setting_blob("CmdMap", 0), nullptr);
+    EXPECT_EQ(h.setting_blob("CmdMap", 668).bytes, nullptr);
+    EXPECT_EQ(h.setting_blob("CmdMap", 668).length, 0u);
+    EXPECT_EQ(h.setting_blob("CmdMap", 0).bytes, nullptr);
 }
 
 TEST_F(QinHostTest, InstalledHostIsCurrentUntilNullPutsTheBuiltinBack) {
@@ -107,7 +108,9 @@ TEST_F(QinHostTest, InstalledHostIsCurrentUntilNullPutsTheBuiltinBack) {
     EXPECT_TRUE(h.keyboard_state(state));
     EXPECT_EQ(h.to_ascii(30, 30, state, c), 1);
     EXPECT_EQ(c, 'k');
-    EXPECT_EQ(h.setting_blob("CmdMap", 4), &mine.blob);
+    const qin::SettingBytes got = h.setting_blob("CmdMap", 4);
+    EXPECT_EQ(got.bytes, &mine.blob);
+    EXPECT_EQ(got.length, sizeof mine.blob);
     EXPECT_EQ(mine.calls, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(w, 800);
 

@@ -20,6 +20,7 @@
 
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qin/input_state.h"
+#include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
@@ -54,7 +55,7 @@ const Row kRows[] = {
     {35, "sound_by_name", "0x0056f6f0"}, {36, "play_menu_sound", "0x0056e3d0"}, {37, "stop_sound", "0x0056e9f0"},
     {38, "random_track", "0x00572a30"}, {39, "play_music", "0x00572af0"}, {40, "stop_music", "0x00572c30"},
     {41, "translate_text", "0x00575fb0"}, {42, "text_by_id", nullptr}, {43, "pointer_state", "0x0051b7b0"},
-    {44, "flush_input", "0x0051b1c0"}, {45, "set_char_handler", "qin::set_char_callback"},
+    {44, "flush_input", "0x0051b1c0"}, {45, "set_char_handler", nullptr},
     {46, "line", nullptr}, {47, "pixel", nullptr}, {48, "dashed_line", nullptr}, {49, "polyline", nullptr},
     {50, "circle", nullptr}, {51, "jitter_circle", nullptr}, {52, "jitter_line", nullptr},
     {53, "fill_polygon", "qvid::fill_polygon"}, {54, "view_vectors", "qvid::view_record"},
@@ -145,6 +146,18 @@ TEST_F(HostTest, EveryDefaultReportsItsLabelOnceOrNothing) {
     }
 }
 
+void typed(std::int32_t, std::int32_t, std::uint64_t) {}
+
+TEST_F(HostTest, TheCharacterHandlerIsTheKeyboardsCallback) {
+    Recording rec;
+    rec.set_char_handler(typed, 42);
+    EXPECT_EQ(qin::input_state().char_callback, &typed);
+    EXPECT_EQ(qin::input_state().context, 42u);
+    rec.set_char_handler(nullptr, 0);
+    EXPECT_EQ(qin::input_state().char_callback, nullptr);
+    EXPECT_TRUE(rec.seen.empty());
+}
+
 TEST_F(HostTest, DefaultsPackTheOldRoutinesArgumentsAndMakeTheResultFromTheAnswer) {
     Recording rec;
     rec.answer = 0x1'8765'43ffLL;
@@ -205,12 +218,12 @@ TEST_F(HostTest, OutParametersAreClearedBeforeTheReport) {
     rec.screen_rect(&r);
     EXPECT_EQ(r.left + r.top + r.right + r.bottom, 0);
 
-    qin::PointerRecord p;
+    qin::MouseRecord p;
     p.x = 5;
-    p.button_masks[1] = 3;
+    p.right = 3;
     rec.pointer_state(&p);
     EXPECT_EQ(p.x, 0);
-    EXPECT_EQ(p.button_masks[1], 0u);
+    EXPECT_EQ(p.right, 0);
 
     w = h = 7;
     EXPECT_EQ(rec.get_text_extent_point(0x300000, "abc", 3, &w, &h), 0);

@@ -371,8 +371,10 @@ protected:
 
 TEST_F(SdlQinHostSettingsTest, BlobIsMadeZeroedAsAUserByteSettingThenFound) {
     SdlQinHost host(nullptr);
-    auto* blob = static_cast<std::uint8_t*>(host.setting_blob("CmdMap", 167 * 4));
+    const qin::SettingBytes made = host.setting_blob("CmdMap", 167 * 4);
+    auto* blob = static_cast<std::uint8_t*>(made.bytes);
     ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(made.length, 167u * 4u);
     for (int i = 0; i < 167 * 4; ++i) ASSERT_EQ(blob[i], 0) << i;
     const korv3::NamedSetting* s = korv3::find_setting("CmdMap");
     ASSERT_NE(s, nullptr);
@@ -383,8 +385,11 @@ TEST_F(SdlQinHostSettingsTest, BlobIsMadeZeroedAsAUserByteSettingThenFound) {
 
     // Found again, whatever size is asked, with its contents kept.
     blob[5] = 0x42;
-    EXPECT_EQ(host.setting_blob("CmdMap", 167 * 4), blob);
-    EXPECT_EQ(host.setting_blob("CmdMap", 8), blob);
+    EXPECT_EQ(host.setting_blob("CmdMap", 167 * 4).bytes, blob);
+    // A smaller ask finds the whole setting, and says how long it is.
+    const qin::SettingBytes found = host.setting_blob("CmdMap", 8);
+    EXPECT_EQ(found.bytes, blob);
+    EXPECT_EQ(found.length, 167u * 4u);
     EXPECT_EQ(blob[5], 0x42);
     EXPECT_EQ(korv3::find_setting("CmdMap")->size, 167u * 4u);
 }
@@ -393,17 +398,20 @@ TEST_F(SdlQinHostSettingsTest, BlobOfAnExistingSettingIsItsStorage) {
     float volume = 0.5f;
     korv3::register_setting("SoundVolume", 1, 0, 1, &volume);
     SdlQinHost host(nullptr);
-    EXPECT_EQ(host.setting_blob("SoundVolume", 40), &volume);
+    // A longer ask finds the 4-byte setting and its true length.
+    const qin::SettingBytes found = host.setting_blob("SoundVolume", 40);
+    EXPECT_EQ(found.bytes, &volume);
+    EXPECT_EQ(found.length, 4u);
     EXPECT_EQ(volume, 0.5f);
 }
 
 TEST_F(SdlQinHostSettingsTest, NoBlobWhenTheRegistryGivesNone) {
     SdlQinHost host(nullptr);
-    EXPECT_EQ(host.setting_blob(nullptr, 16), nullptr);
-    EXPECT_EQ(host.setting_blob("Empty", 0), nullptr);
+    EXPECT_EQ(host.setting_blob(nullptr, 16).bytes, nullptr);
+    EXPECT_EQ(host.setting_blob("Empty", 0).bytes, nullptr);
     EXPECT_EQ(korv3::find_setting("Empty"), nullptr);
-    EXPECT_EQ(host.setting_blob("Negative", -4), nullptr);
-    EXPECT_EQ(host.setting_blob("Negative", std::numeric_limits<std::int32_t>::min()), nullptr);
+    EXPECT_EQ(host.setting_blob("Negative", -4).bytes, nullptr);
+    EXPECT_EQ(host.setting_blob("Negative", std::numeric_limits<std::int32_t>::min()).length, 0u);
     EXPECT_EQ(korv3::find_setting("Negative"), nullptr);
 }
 
@@ -415,10 +423,10 @@ TEST_F(SdlQinHostTest, InstalledAsTheModulesHostItPlacesTheGamePointer) {
     qin::set_current_host(&host);
     // Window 640 x 480 (no window: the game screen) over a 320 x 240 logical screen.
     qin::set_pointer_pixels(101, 479);
-    EXPECT_EQ(qin::pointer_record().x, 50);
-    EXPECT_EQ(qin::pointer_record().y, 239);
+    EXPECT_EQ(qin::button_state().x, 50);
+    EXPECT_EQ(qin::button_state().y, 239);
     qin::set_current_host(nullptr);
-    qin::reset_keys();
+    qin::button_state() = qin::MouseRecord{};
 }
 
 // ---- On a real window (needs a display: xvfb-run).

@@ -500,30 +500,41 @@ TEST_F(TwodHost, TheClockStepsAreTheGameClocks) {
     EXPECT_EQ(host.tick_clock(), 0u);
 }
 
-TEST_F(TwodHost, PointerStateCopiesTheInputModulesRecordAndFlushClearsIt) {
+TEST_F(TwodHost, PointerStateCopiesTheInputModulesRecordAndFlushForgetsButtonsAndMotion) {
     SdlTwodHost host(nullptr);
-    qin::PointerRecord& record = qin::pointer_record();
+    qin::InputState& state = qin::input_state();
+    const std::int32_t was_open = state.mouse_open;
+    state.mouse_open = 1;  // the reset acts on an opened mouse
+    qin::MouseRecord& record = qin::button_state();
+    record = qin::MouseRecord{};
     record.x = 120;
     record.y = 340;
+    record.wheel = 500;
     record.dx = -3;
     record.dy = 4;
-    record.button_masks[0] = 1;
-    qin::PointerRecord out;
+    record.left = 1;
+    record.middle = 2;
+    qin::MouseRecord out;
     host.pointer_state(&out);
     EXPECT_EQ(std::memcmp(&out, &record, sizeof out), 0);
     host.pointer_state(nullptr);
     host.flush_input();
     host.pointer_state(&out);
-    EXPECT_EQ(out.x, 0);
-    EXPECT_EQ(out.button_masks[0], 0u);
+    EXPECT_EQ(out.dx, 0);
+    EXPECT_EQ(out.dy, 0);
+    EXPECT_EQ(out.left, 0);
+    EXPECT_EQ(out.middle, 0);
+    EXPECT_EQ(out.wheel, 500);
+    state.mouse_open = was_open;
+    record = qin::MouseRecord{};
 }
 
 TEST_F(TwodHost, TheMouseTraceWritesEveryThirtiethReadAndEveryReadWithButtons) {
     ::setenv("KV3_TRACE_MOUSE", "1", 1);
     SdlTwodHost host(nullptr);
     ::unsetenv("KV3_TRACE_MOUSE");
-    qin::PointerRecord& record = qin::pointer_record();
-    record = qin::PointerRecord{};
+    qin::MouseRecord& record = qin::button_state();
+    record = qin::MouseRecord{};
     record.x = 5;
     record.y = 6;
     record.dx = -1;
@@ -534,12 +545,17 @@ TEST_F(TwodHost, TheMouseTraceWritesEveryThirtiethReadAndEveryReadWithButtons) {
     testing::internal::CaptureStderr();
     host.pointer_state(nullptr);
     EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 0 0\n");
-    record.button_masks[1] = 4;
+    record.right = 4;
     testing::internal::CaptureStderr();
     host.pointer_state(nullptr);
     host.pointer_state(nullptr);
     EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 0 4\nkv3: mouse 5,6 d -1,2 buttons 0 4\n");
-    record = qin::PointerRecord{};
+    record.right = 0;
+    record.left = 1;
+    testing::internal::CaptureStderr();
+    host.pointer_state(nullptr);
+    EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 1 0\n");
+    record = qin::MouseRecord{};
 
     SdlTwodHost quiet(nullptr);
     testing::internal::CaptureStderr();
