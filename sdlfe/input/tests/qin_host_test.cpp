@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "draxel/qin/command_map.h"
+#include "draxel/qin/default_commands.h"
 #include "draxel/qin/host.h"
 #include "draxel/qin/input_state.h"
 #include "korv3/settings/named_settings.h"
@@ -403,6 +405,25 @@ TEST_F(SdlQinHostSettingsTest, BlobOfAnExistingSettingIsItsStorage) {
     EXPECT_EQ(found.bytes, &volume);
     EXPECT_EQ(found.length, 4u);
     EXPECT_EQ(volume, 0.5f);
+}
+
+// The settings file is the player's to edit: a "DefaultCmdMap" of 4 bytes
+// found there must not take the map's 668 bytes of writes.
+TEST_F(SdlQinHostSettingsTest, AShortCommandMapSettingIsNeverWrittenPastItsEnd) {
+    korv3::NamedSetting* shortened = korv3::register_setting("DefaultCmdMap", 7, 4, 1, nullptr);
+    ASSERT_NE(shortened, nullptr);
+    shortened->storage[0] = 0x5A;
+    SdlQinHost host(nullptr);
+    qin::set_current_host(&host);
+    qin::command_map_create(167, "DefaultCmdMap");
+    ASSERT_EQ(qin::command_map_defaults(), 1);
+    EXPECT_EQ(qin::command_index("CMD_MASC"), 110);
+    EXPECT_EQ(qin::command_key(110), 0x2F);
+    EXPECT_EQ(qin::command_key(166), 0);
+    EXPECT_EQ(shortened->size, 4u);
+    EXPECT_EQ(shortened->storage[0], 0x5A);
+    qin::command_map_release();
+    qin::set_current_host(nullptr);
 }
 
 TEST_F(SdlQinHostSettingsTest, NoBlobWhenTheRegistryGivesNone) {
