@@ -31,7 +31,7 @@ bool in_map(const CmdMap& map, std::int32_t c) {
     return c >= 0 && c < map.count;
 }
 
-// Differs from the old game: a key code the tables cannot hold (a word taken from the settings file) reads as no key.
+// Differs from the old game: a key code past the tables (a word from the settings file) reads as no key.
 std::int32_t key_field(std::uint32_t word, int shift) {
     const auto k = static_cast<std::int32_t>((word >> shift) & kKeyMask);
     return k <= kMaxKeyCode ? k : 0;
@@ -168,8 +168,10 @@ void command_map_create(std::int32_t count, const char* setting_name) {
         s.button_names[static_cast<std::size_t>(n)] = lookup_text(key, fallback);
         s.button_named[static_cast<std::size_t>(n)] = 1;
     }
-    static constexpr const char* kMouseKeys[4][2] = {
-        {nullptr, nullptr}, {"MSG_MBTN_LEFT", "Left"}, {"MSG_MBTN_RIGHT", "Right"}, {"MSG_MBTN_MIDDLE", "Middle"}};
+    static constexpr const char* kMouseKeys[4][2] = {{nullptr, nullptr},
+                                                     {"MSG_MBTN_LEFT", "Left"},
+                                                     {"MSG_MBTN_RIGHT", "Right"},
+                                                     {"MSG_MBTN_MIDDLE", "Middle"}};
     for (std::size_t n = 1; n < 4; ++n) {
         s.mouse_button_names[n] = lookup_text(kMouseKeys[n][0], kMouseKeys[n][1]);
         s.mouse_button_named[n] = 1;
@@ -179,9 +181,10 @@ void command_map_create(std::int32_t count, const char* setting_name) {
 void command_map_fill(CmdMap& map, std::int32_t count, const char* setting_name) {
     map.count = count > 0 ? count : 0;
     const auto bytes = static_cast<std::uint32_t>(map.count) * 4u;
-    const SettingBytes setting =
-        current_host().setting_blob(setting_name != nullptr ? setting_name : "CmdMap", static_cast<std::int32_t>(bytes));
-    // Differs from the old game: a setting shorter than the map (the settings file is the player's) is never written past its end; the map keeps its own words then.
+    const SettingBytes setting = current_host().setting_blob(
+        setting_name != nullptr ? setting_name : "CmdMap", static_cast<std::int32_t>(bytes));
+    // The settings file is the player's to edit, so the setting may be shorter than the map.
+    // Differs from the old game: a setting shorter than the map is never written; own words are used.
     if (setting.bytes != nullptr && setting.length >= bytes && bytes > 0) {
         map.own_words.clear();
         map.words = static_cast<std::uint8_t*>(setting.bytes);
@@ -265,7 +268,7 @@ void command_map_release() {
     s.button_named.fill(0);
     for (std::string& n : s.mouse_button_names) n.clear();
     s.mouse_button_named.fill(0);
-    // Differs from the old game: only the base map, which the module owns, is freed; a map a caller pushed stays the caller's.
+    // Differs from the old game: only the base map, the module's own, is freed; a pushed map is the caller's.
     if (s.current_map != nullptr && s.current_map == s.base_map) free_map(s.base_map);
     s.current_map = nullptr;
     keyboard_clear_handlers();
@@ -297,8 +300,8 @@ void command_map_virirod(CmdMap& map) {
 
 // ---- Bindings.
 
-void command_define(std::int32_t c, const char* name, std::int32_t key, std::int32_t key2, std::int32_t button,
-                    std::int32_t mouse_button) {
+void command_define(std::int32_t c, const char* name, std::int32_t key, std::int32_t key2,
+                    std::int32_t button, std::int32_t mouse_button) {
     CmdMap* map = command_map_current();
     if (map == nullptr || !in_map(*map, c)) return;
     if (name != nullptr && name[0] != '\0')

@@ -35,7 +35,7 @@ struct CmdMap {
     std::array<std::int32_t, kKeyCodes> key2_table{};
     std::array<std::int32_t, 16> button_table{};
     std::array<std::int32_t, 4> mouse_table{};
-    std::uint8_t enabled = 0;  // while 0 every command state reads 0
+    std::uint8_t enabled = 0;                           // while 0 every command state reads 0
     std::array<std::int32_t, 113> button_table_high{};  // buttons 16-128
 };
 
@@ -68,8 +68,8 @@ void command_map_virirod(CmdMap& map);
 
 // ---- Bindings on the current map (c is 0..count-1).
 
-void command_define(std::int32_t c, const char* name, std::int32_t key, std::int32_t key2, std::int32_t button,
-                    std::int32_t mouse_button);
+void command_define(std::int32_t c, const char* name, std::int32_t key, std::int32_t key2,
+                    std::int32_t button, std::int32_t mouse_button);
 // Each returns the command's word without this field when c is not 0.
 std::uint32_t set_command_key(std::int32_t key, std::int32_t c);
 std::uint32_t set_command_key2(std::int32_t key, std::int32_t c);

@@ -256,7 +256,7 @@ void set_screen_size(std::int32_t width, std::int32_t height) {
     s.centre_y = height / 2;
     s.wheel_scale = 0.002f;
     s.wheel_centre = 500;
-    // Differs from the old game: a screen of no size gives a scale of 0, not an infinite one that makes every normalised place NaN.
+    // Differs from the old game: a screen of no size scales by 0, not by infinity (NaN normalised places).
     s.scale_x = s.centre_x != 0 ? 1.0f / static_cast<float>(s.centre_x) : 0.0f;
     s.scale_y = s.centre_y != 0 ? 1.0f / static_cast<float>(s.centre_y) : 0.0f;
 }
@@ -295,7 +295,8 @@ void centre_pointer() {
 std::int32_t mouse_open() {
     InputState& s = input_state();
     s.mouse_present = s.device != nullptr && s.device->create_device(platform::kMouse) ? 1 : 0;
-    if (s.device != nullptr) s.device->set_cooperative_level(platform::kMouse, static_cast<std::uint32_t>(s.mouse_mode));
+    if (s.device != nullptr)
+        s.device->set_cooperative_level(platform::kMouse, static_cast<std::uint32_t>(s.mouse_mode));
     s.mouse.left = s.mouse.right = s.mouse.middle = 0;
     s.mouse_open = 1;
     set_mouse_acquired(1);
@@ -344,8 +345,10 @@ std::int32_t mouse_read(bool dispatch) {
     s.raw_valid = 0;
     if (precise_on()) s.raw_valid = s.device->last_mouse_motion(s.raw_x, s.raw_y) ? 1 : 0;
     mouse_update();
-    s.mouse.left = static_cast<std::int32_t>(edge_state(s.mouse_now.buttons[0] != 0, s.mouse_before.buttons[0] != 0));
-    s.mouse.right = static_cast<std::int32_t>(edge_state(s.mouse_now.buttons[1] != 0, s.mouse_before.buttons[1] != 0));
+    s.mouse.left =
+        static_cast<std::int32_t>(edge_state(s.mouse_now.buttons[0] != 0, s.mouse_before.buttons[0] != 0));
+    s.mouse.right =
+        static_cast<std::int32_t>(edge_state(s.mouse_now.buttons[1] != 0, s.mouse_before.buttons[1] != 0));
     s.mouse.middle =
         static_cast<std::int32_t>(edge_state(s.mouse_now.buttons[2] != 0, s.mouse_before.buttons[2] != 0));
     if (dispatch && s.current_map != nullptr) dispatch_mouse_buttons();
@@ -464,14 +467,14 @@ bool mouse_peek(MouseRecord& target) {
 std::int32_t mouse_button(std::int32_t button) {
     const MouseRecord& m = input_state().mouse;
     switch (button) {
-    case 1:
-        return m.left;
-    case 2:
-        return m.right;
-    case 3:
-        return m.middle;
-    default:
-        return 0;
+        case 1:
+            return m.left;
+        case 2:
+            return m.right;
+        case 3:
+            return m.middle;
+        default:
+            return 0;
     }
 }
 
@@ -527,7 +530,8 @@ std::int32_t controller_open() {
         if (s.device->axis_name(object, a.name, sizeof a.name) != 0) std::memset(a.name, 0, sizeof a.name);
         a.name[sizeof a.name - 1] = '\0';
         if (a.name[0] != '\0') {
-            if (s.device->set_axis_range(object, a.min, a.max) != 0) s.device->get_axis_range(object, a.min, a.max);
+            if (s.device->set_axis_range(object, a.min, a.max) != 0)
+                s.device->get_axis_range(object, a.min, a.max);
             s.device->set_dead_zone(object, static_cast<std::uint32_t>(a.dead_zone));
         }
         a.centre = static_cast<float>(a.min + a.max) * 0.5f;
@@ -611,8 +615,8 @@ void controller_reset() {
 std::int32_t joystick_button(std::int32_t button) {
     if (button < 1 || button > kJoystickButtons) return 0;
     const InputState& s = input_state();
-    return static_cast<std::int32_t>(
-        edge_state((s.joy_now.buttons[button - 1] & 0x80) != 0, (s.joy_before.buttons[button - 1] & 0x80) != 0));
+    return static_cast<std::int32_t>(edge_state((s.joy_now.buttons[button - 1] & 0x80) != 0,
+                                                (s.joy_before.buttons[button - 1] & 0x80) != 0));
 }
 
 std::int32_t joystick_wait_button(bool wait) {
@@ -622,7 +626,8 @@ std::int32_t joystick_wait_button(bool wait) {
         std::int32_t found = 0;
         const std::int32_t last = last_joystick_button();
         for (std::int32_t b = 1; b <= last && found == 0; ++b)
-            if ((s.joy_now.buttons[b - 1] & 0x80) != 0 && (s.joy_before.buttons[b - 1] & 0x80) == 0) found = b;
+            if ((s.joy_now.buttons[b - 1] & 0x80) != 0 && (s.joy_before.buttons[b - 1] & 0x80) == 0)
+                found = b;
         controller_reset();
         if (!wait || found != 0) return found;
     }

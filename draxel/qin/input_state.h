@@ -80,8 +80,8 @@ static_assert(offsetof(MouseRecord, middle) == 56);
 struct JoystickAxisInfo {
     std::int32_t min = 0;
     std::int32_t max = 0;
-    float scale = 0.0f;   // 2 / (max - min)
-    float centre = 0.0f;  // (min + max) x 0.5
+    float scale = 0.0f;          // 2 / (max - min)
+    float centre = 0.0f;         // (min + max) x 0.5
     std::int32_t dead_zone = 0;  // 1/10000 of the range
     char name[260] = {};         // empty when the device lacks the axis
 };

@@ -145,17 +145,17 @@ constexpr KeyNameRow kKeyNames[] = {
 // The modifier flag a scan code holds, or 0 for another key.
 std::uint32_t modifier_of(std::uint32_t scan) {
     switch (scan) {
-    case 29:
-    case 157:
-        return kCtrl;
-    case 42:
-    case 54:
-        return kShift;
-    case 56:
-    case 184:
-        return kAlt;
-    default:
-        return 0;
+        case 29:
+        case 157:
+            return kCtrl;
+        case 42:
+        case 54:
+            return kShift;
+        case 56:
+        case 184:
+            return kAlt;
+        default:
+            return 0;
     }
 }
 
@@ -312,7 +312,8 @@ void keyboard_poll(bool dispatch) {
         }
         KeyRecord& k = s.keys[code];
         if ((e.data & kDown) != 0) {
-            // Differs from the old game: Alt+F4 is never swallowed by a character callback, so its handler still runs once per press while text is typed.
+            // Alt+F4's handler runs once per press even while text is typed.
+            // Differs from the old game: Alt+F4 is never swallowed by a character callback.
             if (s.char_callback != nullptr && code != kAltF4) {
                 s.swallowed[code] = fixes ? 1 : 0;
                 if (!fixes) went_down(k);
@@ -440,18 +441,18 @@ void set_char_callback(CharCallback callback, std::uint64_t context) {
 std::int32_t key_char(std::int32_t code) {
     const std::int32_t scan = code & 0xFF;
     switch (scan) {
-    case 199:
-        return 1;
-    case 203:
-        return 2;
-    case 205:
-        return 6;
-    case 207:
-        return 4;
-    case 211:
-        return 127;
-    default:
-        break;
+        case 199:
+            return 1;
+        case 203:
+            return 2;
+        case 205:
+            return 6;
+        case 207:
+            return 4;
+        case 211:
+            return 127;
+        default:
+            break;
     }
     Host& host = current_host();
     std::uint8_t state[256] = {};
@@ -465,18 +466,18 @@ std::int32_t key_char(std::int32_t code) {
     }
     const bool num_lock = (state[144] & 1) != 0;
     switch (scan) {
-    case 55:
-        return '*';
-    case 74:
-        return '-';
-    case 78:
-        return '+';
-    case 181:
-        return '/';
-    case 156:
-        return 13;
-    default:
-        break;
+        case 55:
+            return '*';
+        case 74:
+            return '-';
+        case 78:
+            return '+';
+        case 181:
+            return '/';
+        case 156:
+            return 13;
+        default:
+            break;
     }
     if (num_lock) {
         if (scan >= 71 && scan <= 73) return '7' + (scan - 71);
@@ -487,18 +488,18 @@ std::int32_t key_char(std::int32_t code) {
         return 0;
     }
     switch (scan) {
-    case 71:
-        return 1;
-    case 75:
-        return 2;
-    case 77:
-        return 6;
-    case 79:
-        return 4;
-    case 83:
-        return 127;
-    default:
-        return 0;
+        case 71:
+            return 1;
+        case 75:
+            return 2;
+        case 77:
+            return 6;
+        case 79:
+            return 4;
+        case 83:
+            return 127;
+        default:
+            return 0;
     }
 }
 

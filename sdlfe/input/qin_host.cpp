@@ -194,7 +194,8 @@ qin::SettingBytes SdlQinHost::setting_blob(const char* name, std::int32_t size) 
     korv3::NamedSetting* s =
         korv3::register_setting(name, kBlobKind, static_cast<std::uint32_t>(size), kUserRoot, nullptr);
     if (s == nullptr || s->storage == nullptr) return {};
-    // Differs from the old game: the setting's own length comes back with its bytes, so a shorter setting of that name is never written past its end.
+    // The caller uses the bytes only when they are long enough.
+    // Differs from the old game: the setting's own length comes back with its bytes.
     return {s->storage, s->size};
 }
 

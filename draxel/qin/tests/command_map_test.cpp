@@ -360,7 +360,8 @@ TEST_F(CommandMapTest, DisplayNamesWithTheBuiltInTexts) {
 
     // A gamepad's D-pad and triggers have names of their own.
     device.gamepad = true;
-    const char* pad[] = {"D-pad Up", "D-pad Right", "D-pad Down", "D-pad Left", "Left Trigger", "Right Trigger"};
+    const char* pad[] = {"D-pad Up",   "D-pad Right",  "D-pad Down",
+                         "D-pad Left", "Left Trigger", "Right Trigger"};
     for (std::int32_t n = 11; n <= 16; ++n) EXPECT_EQ(name_of(qin::joystick_button_name, n), pad[n - 11]);
     korv3::switches().fixes = 0;
     EXPECT_EQ(name_of(qin::joystick_button_name, 11), "Button 11");
@@ -383,8 +384,8 @@ TEST_F(CommandMapTest, DisplayNamesWithTheBuiltInTexts) {
 
 TEST_F(CommandMapTest, DisplayNamesComeFromTheTextTableByKey) {
     qloc::TextTable table;
-    table.ids = {{"MSG_KEY_CTRL", 10}, {"MSG_KEY_Q", 11}, {"MSG_KEY_PRIOR", 12}, {"MSG_JBTN_3", 13},
-                 {"MSG_MBTN_LEFT", 14}, {"MSG_KEY_W", 15}};
+    table.ids = {{"MSG_KEY_CTRL", 10}, {"MSG_KEY_Q", 11},     {"MSG_KEY_PRIOR", 12},
+                 {"MSG_JBTN_3", 13},   {"MSG_MBTN_LEFT", 14}, {"MSG_KEY_W", 15}};
     table.texts = {{10, "Strg+"}, {11, "Kju"}, {12, "Bild auf"}, {13, "Knopf drei"}, {14, "Links"}};
     qloc::install_table(&table);
     make_map();

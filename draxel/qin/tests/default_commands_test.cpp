@@ -104,7 +104,8 @@ TEST_F(DefaultCommandsTest, AltF4IsCommandOneOutsideEveryGroup) {
     EXPECT_EQ(qin::command_key(1), 318);
     EXPECT_EQ(qin::command_of_key(318), 1);
     for (std::int32_t g = 0; g < qin::command_group_count(); ++g)
-        for (std::int32_t p = 0; p < qin::command_group_size(g); ++p) ASSERT_NE(qin::command_group_member(g, p), 1);
+        for (std::int32_t p = 0; p < qin::command_group_size(g); ++p)
+            ASSERT_NE(qin::command_group_member(g, p), 1);
     EXPECT_EQ(qin::command_info(1).name, "");
 
     // It reaches command 1's handler while text is being typed.

@@ -36,13 +36,13 @@ TEST(MouseRecordTest, FieldsSitAtTheirOffsetsIn60Bytes) {
         std::size_t expected;
     };
     const Row rows[] = {
-        {offsetof(qin::MouseRecord, x), 0},        {offsetof(qin::MouseRecord, y), 4},
-        {offsetof(qin::MouseRecord, wheel), 8},    {offsetof(qin::MouseRecord, nx), 12},
-        {offsetof(qin::MouseRecord, ny), 16},      {offsetof(qin::MouseRecord, nwheel), 20},
-        {offsetof(qin::MouseRecord, dx), 24},      {offsetof(qin::MouseRecord, dy), 28},
-        {offsetof(qin::MouseRecord, dwheel), 32},  {offsetof(qin::MouseRecord, ndx), 36},
-        {offsetof(qin::MouseRecord, ndy), 40},     {offsetof(qin::MouseRecord, ndwheel), 44},
-        {offsetof(qin::MouseRecord, left), 48},    {offsetof(qin::MouseRecord, right), 52},
+        {offsetof(qin::MouseRecord, x), 0},       {offsetof(qin::MouseRecord, y), 4},
+        {offsetof(qin::MouseRecord, wheel), 8},   {offsetof(qin::MouseRecord, nx), 12},
+        {offsetof(qin::MouseRecord, ny), 16},     {offsetof(qin::MouseRecord, nwheel), 20},
+        {offsetof(qin::MouseRecord, dx), 24},     {offsetof(qin::MouseRecord, dy), 28},
+        {offsetof(qin::MouseRecord, dwheel), 32}, {offsetof(qin::MouseRecord, ndx), 36},
+        {offsetof(qin::MouseRecord, ndy), 40},    {offsetof(qin::MouseRecord, ndwheel), 44},
+        {offsetof(qin::MouseRecord, left), 48},   {offsetof(qin::MouseRecord, right), 52},
         {offsetof(qin::MouseRecord, middle), 56},
     };
     for (const Row& r : rows) EXPECT_EQ(r.offset, r.expected);

@@ -47,8 +47,7 @@ protected:
     }
 
     // One reading of the given events.
-    void reading(std::vector<platform::InputEvent> events, bool dispatch = true,
-                 std::int32_t result = 0) {
+    void reading(std::vector<platform::InputEvent> events, bool dispatch = true, std::int32_t result = 0) {
         device.keys.push_back({result, std::move(events)});
         qin::keyboard_poll(dispatch);
     }
@@ -173,12 +172,12 @@ TEST_F(KeyboardTest, KeyCharacters) {
         std::int32_t expected;
     };
     const Row rows[] = {
-        {199, false, 1},   {203, false, 2},  {205, false, 6},  {207, false, 4},   {211, false, 127},
+        {199, false, 1},     {203, false, 2},  {205, false, 6},  {207, false, 4},   {211, false, 127},
         {0x10B, false, '0'},  // only the scan code counts
-        {75, true, '4'},   {75, false, 2},   {71, true, '7'},  {71, false, 1},    {77, false, 6},
-        {79, true, '1'},   {79, false, 4},   {82, true, '0'},  {82, false, 0},    {83, true, '.'},
-        {83, false, 127},  {72, false, 0},   {55, false, '*'}, {74, true, '-'},   {78, false, '+'},
-        {181, false, '/'}, {156, false, 13}, {16, false, 0},   {0x4B, true, '4'},
+        {75, true, '4'},     {75, false, 2},   {71, true, '7'},  {71, false, 1},    {77, false, 6},
+        {79, true, '1'},     {79, false, 4},   {82, true, '0'},  {82, false, 0},    {83, true, '.'},
+        {83, false, 127},    {72, false, 0},   {55, false, '*'}, {74, true, '-'},   {78, false, '+'},
+        {181, false, '/'},   {156, false, 13}, {16, false, 0},   {0x4B, true, '4'},
     };
     for (const Row& r : rows) {
         host.num_lock = r.num_lock;
@@ -202,7 +201,7 @@ TEST_F(KeyboardTest, ReadKeyGivesTheNextKeyThatWentDown) {
     EXPECT_EQ(qin::key_state(42), 1u);
     EXPECT_EQ(qin::read_key(false), 0x41E);
     EXPECT_EQ(qin::key_state(0x41E), 1u);
-    EXPECT_EQ(qin::key_state(30), 0u);  // the bare key is not touched
+    EXPECT_EQ(qin::key_state(30), 0u);   // the bare key is not touched
     EXPECT_EQ(qin::read_key(false), 0);  // its release
     EXPECT_EQ(qin::key_state(0x41E), 6u);
     EXPECT_EQ(qin::read_key(true), 0x10);  // waits past Shift's release
