@@ -220,6 +220,16 @@ bool json_parse(JsonParser& p, JsonValue& value, int depth) {
     return p.fail("not JSON");
 }
 
+bool json_parse_document(std::string_view text, JsonValue& value, std::string& error) {
+    JsonParser parser(text);
+    if (json_parse(parser, value, 0)) {
+        skip_space(parser);
+        if (!at_end(parser)) parser.fail("text after the value");
+    }
+    error = std::move(parser.error);
+    return error.empty();
+}
+
 const JsonValue* json_find(const JsonValue& object, std::string_view key) {
     for (const JsonMember& m : object.members) {
         if (m.name == key) return &m.value;

@@ -58,6 +58,11 @@ struct JsonParser {
 // "text after the value" through fail() when any byte remains.
 bool json_parse(JsonParser& parser, JsonValue& value, int depth);
 
+// Reads a whole document that way: one value at depth 0, then only white space.
+// False with the first failure (its message, " at byte " and the offset) in
+// `error`; `error` is emptied first.
+bool json_parse_document(std::string_view text, JsonValue& value, std::string& error);
+
 // The value of the first member named `key` byte for byte, or nullptr. A value
 // that is not an object has no members and finds nothing.
 const JsonValue* json_find(const JsonValue& object, std::string_view key);
