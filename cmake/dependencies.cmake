@@ -6,6 +6,8 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 # libsndfile decodes the music tracks (ogg, flac, wav, mp3).
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# libsodium checks the Ed25519 signatures of what the kit fetches.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 if(KV3_TESTS OR KV3_BENCH)
   # libbz2 makes the bzip2 streams that the decoder's tests and benchmark read.
