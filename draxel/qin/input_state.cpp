@@ -481,6 +481,8 @@ std::int32_t mouse_button(std::int32_t button) {
 std::int32_t mouse_wait_button(bool wait) {
     InputState& s = input_state();
     for (;;) {
+        // Differs from the old game: a wait on a mouse that is not there answers 0 instead of hanging.
+        if (wait && (s.mouse_present == 0 || s.device == nullptr)) return 0;
         if (wait) mouse_read(false);
         std::int32_t found = 0;
         for (std::int32_t b = 0; b < 3 && found == 0; ++b)
@@ -622,6 +624,8 @@ std::int32_t joystick_button(std::int32_t button) {
 std::int32_t joystick_wait_button(bool wait) {
     InputState& s = input_state();
     for (;;) {
+        // Differs from the old game: a wait on a joystick that is not open answers 0 instead of hanging.
+        if (wait && (s.controller_opened == 0 || s.device == nullptr)) return 0;
         if (wait) controller_poll(false);
         std::int32_t found = 0;
         const std::int32_t last = last_joystick_button();

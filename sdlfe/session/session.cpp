@@ -98,6 +98,8 @@ struct ProcessWideReset {
     ~ProcessWideReset() {
         qtwod::set_current_host(nullptr);
         qgame::App::set_instance(nullptr);
+        qin::shutdown();
+        qin::set_input_device(nullptr);
         qin::set_current_host(nullptr);
         g_session_input = nullptr;
     }
@@ -263,6 +265,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // Input host.
     SdlQinHost qin_host(&input, kGameWidth, kGameHeight);
     qin::set_current_host(&qin_host);
+    // The input module starts on these devices when the engine starts it.
+    qin::set_input_device(&input);
 
     // Platform clock. The game's random seed was fixed by the start-up already.
     SdlClock clock(args.frame_ms > 0 ? static_cast<std::uint32_t>(args.frame_ms) : 0u,

@@ -459,6 +459,26 @@ TEST_F(InputStateTest, JoystickResetClearsButtonsAndCentresThePovs) {
     }
 }
 
+TEST_F(InputStateTest, WaitingForAButtonEndsWhenOneIsPressedOrThereIsNoDevice) {
+    // Without a device nothing could ever be pressed: the waits answer 0.
+    EXPECT_EQ(qin::mouse_wait_button(true), 0);
+    EXPECT_EQ(qin::joystick_wait_button(true), 0);
+
+    start();
+    device.mice.push_back({0, {}});
+    device.mice.push_back({0, {0, 0, 0, {0, 0, 0x80, 0}}});
+    device.mice.push_back({0, {0, 0, 0, {0, 0, 0x80, 0}}});
+    EXPECT_EQ(qin::mouse_wait_button(true), 3);
+    EXPECT_TRUE(device.mice.empty());
+
+    ScriptedInput::JoyReading none;
+    ScriptedInput::JoyReading fifth;
+    fifth.state.buttons[4] = 0x80;
+    device.joys = {none, none, fifth};
+    EXPECT_EQ(qin::joystick_wait_button(true), 5);
+    EXPECT_TRUE(device.joys.empty());
+}
+
 TEST_F(InputStateTest, UserCountsNeverGoBelowZero) {
     start();
     EXPECT_EQ(qin::mouse_acquire(), 2);
