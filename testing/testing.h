@@ -30,6 +30,10 @@ private:
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
+// Makes a fifo (named pipe) at `path`; fails the test on error. Readers must
+// refuse it at once instead of waiting for a writer that never comes.
+void make_fifo(const std::filesystem::path& path);
+
 // Runs a shell command (for fixtures made by standard tools such as zip, tar,
 // xorriso or python3); returns its exit status.
 int run(const std::string& command);

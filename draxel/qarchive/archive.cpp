@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -16,6 +17,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "platform/os/regular_file.h"
 
 namespace qutl {
 
@@ -132,7 +135,10 @@ void set_game_file_opener(GameFileOpener opener) {
 std::FILE* open_game_file(const char* path, const char* mode) {
     if (GameFileOpener opener = g_opener.load(std::memory_order_acquire)) return opener(path, mode);
     if (!path) return nullptr;
-    return std::fopen(path, mode ? mode : "rb");
+    // Reading takes only a regular file: a fifo or a device would block for good.
+    if (!mode || std::string_view(mode) == "rb" || std::string_view(mode) == "r")
+        return platform::open_regular_file(path);
+    return std::fopen(path, mode);
 }
 
 void set_game_file_finder(GameFileFinder finder) {

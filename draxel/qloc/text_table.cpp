@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/regular_file.h"
+
 namespace qloc {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr int kCallSearchBytes = 16;
 constexpr int kTableSearchBytes = 192;
 
 bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = platform::open_regular_file(path);
     if (!file) return false;
     bool ok = true;
     std::uint8_t chunk[65536];

@@ -11,6 +11,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qutil/compat.h"
+#include "platform/os/regular_file.h"
 #include "upgrades/switches/switches.h"
 
 namespace qrdr {
@@ -370,7 +371,7 @@ Node* merge_mod_entry(const qutl::Archive& archive, const char* entry_name, bool
         const std::string loose =
             mods.mod_path_in != nullptr ? mods.mod_path_in(n, folder + entry) : std::string();
         if (!loose.empty()) {
-            std::FILE* file = std::fopen(loose.c_str(), "rb");
+            std::FILE* file = platform::open_regular_file(loose);
             if (file == nullptr) return nullptr;
             const std::string message = check_text_syntax(file);
             if (!message.empty()) {

@@ -1,6 +1,5 @@
 #include "korv3/config/kv3cfg.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "draxel/qutil/cp1252.h"
 #include "korv3/paths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 #include "upgrades/switches/switches.h"
 
@@ -27,6 +27,14 @@ struct CfgLines {
     std::vector<std::string> lines;
     std::string line_end = "\r\n";
 };
+
+bool system_rename(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
+}
+
+CfgRename g_rename = &system_rename;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -49,26 +57,25 @@ std::string cfg_path() {
     return cfg_path_in(mount_list().write_folder);
 }
 
-// kv3.cfg holds a few short lines; anything larger is not one the launcher or
-// the options wrote, and reading it whole must not take all memory.
-constexpr std::size_t kMaxCfgBytes = std::size_t{4} << 20;
 
-enum class ReadResult { ok, missing, failed };
+enum class ReadResult { ok, missing, failed, too_large };
 
-// The whole file, up to kMaxCfgBytes; a larger file counts as unreadable.
+// The whole file, up to kMaxCfgBytes. Only a regular file is read: a fifo or a
+// device in its place would block the start for good.
 // Differs from the old game: a kv3.cfg over the limit is neither read nor rewritten, so that a damaged
 // or foreign file cannot exhaust memory.
 ReadResult read_whole(const std::string& path, std::string& data) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
-    char buffer[4096];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        if (n > kMaxCfgBytes - data.size()) return ReadResult::failed;
-        data.append(buffer, n);
-        if (n < sizeof buffer) break;
+    switch (platform::read_regular_file(path, data, kMaxCfgBytes)) {
+        case platform::ReadWhole::ok:
+            return ReadResult::ok;
+        case platform::ReadWhole::missing:
+            return ReadResult::missing;
+        case platform::ReadWhole::too_large:
+            return ReadResult::too_large;
+        case platform::ReadWhole::failed:
+            break;
     }
-    return std::ferror(f.get()) ? ReadResult::failed : ReadResult::ok;
+    return ReadResult::failed;
 }
 
 // A missing file reads as no lines. False when the file is there but cannot be
@@ -77,7 +84,7 @@ bool read_lines(const std::string& path, CfgLines& out) {
     std::string data;
     const ReadResult result = read_whole(path, data);
     if (result == ReadResult::missing) return true;
-    if (result == ReadResult::failed) return false;
+    if (result != ReadResult::ok) return false;
 
     bool end_known = false;
     std::size_t start = 0;
@@ -115,10 +122,7 @@ bool write_lines(const std::string& path, const CfgLines& cfg) {
         }
     }
     std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path, ec);
-        ok = !ec;
-    }
+    if (ok) ok = g_rename(temp, path);
     if (!ok) std::filesystem::remove(temp, ec);
     return ok;
 }
@@ -187,14 +191,6 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
-// Earlier versions wrote folders in the system's code page. This program runs
-// with UTF-8 as its code page, so a value that is not UTF-8 is converted; the
-// code page of the old game's texts, Windows-1252, stands for the system's.
-std::string utf8_from_system_code_page(std::string_view value) {
-    if (valid_utf8(value)) return std::string(value);
-    return cp1252_to_utf8(value);
-}
-
 // The value after key "=" when the line is such a line.
 std::optional<std::string_view> text_value(std::string_view line, std::string_view key) {
     if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') {
@@ -226,6 +222,23 @@ void for_each_line(std::string_view text, Each&& each) {
         each(text.substr(start, end - start));
         start = lf + 1;
     }
+}
+
+// The same, passing over (and naming to `bad`, by its number from 1) each line
+// that holds a NUL byte.
+// Differs from the old game: it read such a line's value up to the NUL, so "install=/a\0/b" named
+// "/a"; a line with a NUL is written by no program and is refused whole.
+template <typename Each, typename Bad>
+void for_each_good_line(std::string_view text, Each&& each, Bad&& bad) {
+    std::size_t number = 0;
+    for_each_line(text, [&](std::string_view line) {
+        ++number;
+        if (line.find('\0') != std::string_view::npos) {
+            bad(number);
+        } else {
+            each(line);
+        }
+    });
 }
 
 void parse_line(std::string_view line, CfgValues& v) {
@@ -286,6 +299,10 @@ bool cfg_remove_key(std::string_view key) {
     return remove_key_at(cfg_path(), key);
 }
 
+void set_cfg_rename(CfgRename rename) {
+    g_rename = rename ? rename : &system_rename;
+}
+
 void install_cfg_writer() {
     set_config_writer(ConfigWriter{
         [](std::string_view key, std::string_view value) { return cfg_set_key(key, value); },
@@ -293,16 +310,40 @@ void install_cfg_writer() {
     });
 }
 
+std::string utf8_from_system_code_page(std::string_view value) {
+    if (std::getenv("KV3_OLD_WINDOWS") || valid_utf8(value)) return std::string(value);
+    return cp1252_to_utf8(value);
+}
+
 void parse_settings_text(std::string_view text, CfgValues& values) {
-    for_each_line(text, [&](std::string_view line) { parse_line(line, values); });
+    for_each_good_line(text, [&](std::string_view line) { parse_line(line, values); }, [](std::size_t) {});
 }
 
 void read_settings_file(const std::string& folder, CfgValues& values) {
     const std::string path = cfg_path_in(folder);
     if (path.empty()) return;
     std::string data;
-    if (read_whole(path, data) != ReadResult::ok) return;
-    parse_settings_text(data, values);
+    switch (read_whole(path, data)) {
+        case ReadResult::ok:
+            break;
+        case ReadResult::missing:
+            return;
+        case ReadResult::too_large:
+            std::printf("kv3: %s is larger than %zu bytes, the most kv3.cfg may hold; its settings are not used\n",
+                        path.c_str(), kMaxCfgBytes);
+            std::fflush(stdout);
+            return;
+        case ReadResult::failed:
+            std::printf("kv3: cannot read %s; its settings are not used\n", path.c_str());
+            std::fflush(stdout);
+            return;
+    }
+    for_each_good_line(
+        data, [&](std::string_view line) { parse_line(line, values); },
+        [&](std::size_t number) {
+            std::printf("kv3: %s: line %zu holds a NUL byte: passed over\n", path.c_str(), number);
+            std::fflush(stdout);
+        });
 }
 
 std::string read_games_kv3_line(const std::string& folder) {
@@ -311,9 +352,12 @@ std::string read_games_kv3_line(const std::string& folder) {
     std::string data;
     if (read_whole(path, data) != ReadResult::ok) return {};
     std::string games;
-    for_each_line(data, [&](std::string_view line) {
-        if (auto value = text_value(line, "games_kv3")) games = utf8_from_system_code_page(*value);
-    });
+    for_each_good_line(
+        data,
+        [&](std::string_view line) {
+            if (auto value = text_value(line, "games_kv3")) games = utf8_from_system_code_page(*value);
+        },
+        [](std::size_t) {});
     return games;
 }
 

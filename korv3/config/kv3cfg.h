@@ -6,6 +6,7 @@
 // temporary name and renames it into place, so a failed write leaves the old
 // file whole.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
+
+// kv3.cfg holds a few short lines; anything larger is not one the launcher or
+// the options wrote, and reading it whole must not take all memory.
+inline constexpr std::size_t kMaxCfgBytes = std::size_t{4} << 20;
 
 // Removes every line of the key (a line that begins with key + "=") from
 // kv3.cfg of the write folder and appends key=value. False, and nothing done,
@@ -25,6 +30,12 @@ bool cfg_set_key(std::string_view key, std::string_view value);
 // rewritten only when a line went. False when no write folder is set or the
 // rewrite failed; true otherwise.
 bool cfg_remove_key(std::string_view key);
+
+// The step a write ends with: renaming the finished temporary file over
+// kv3.cfg; false when it failed. Tests put a failing one in place to see the
+// old file kept; null puts the system's rename back.
+using CfgRename = bool (*)(const std::string& from, const std::string& to);
+void set_cfg_rename(CfgRename rename);
 
 // Installs the two above as the switches' configuration writer.
 void install_cfg_writer();
@@ -51,13 +62,22 @@ struct CfgValues {
 
 // Reads the lines of a kv3.cfg text into `values`. Lines end at a line feed
 // and lose one carriage return before it; nothing else is trimmed and keys
-// are case-sensitive. Each line goes first to parse_upgrade_line; a switch
+// are case-sensitive; a line holding a NUL byte is passed over. Each line goes first to parse_upgrade_line; a switch
 // counts only as exactly key=0 or key=1; other lines are passed over.
 void parse_settings_text(std::string_view text, CfgValues& values);
 
 // Reads kv3.cfg of the settings folder into `values`. A missing, unreadable
-// or oversized file leaves `values` as they were.
+// or oversized file leaves `values` as they were; a line that holds a NUL byte
+// is passed over. Each of these but the missing file is said once on standard
+// output, the log.
 void read_settings_file(const std::string& folder, CfgValues& values);
+
+// A folder as earlier versions may have written it: a text that is not valid
+// UTF-8 is taken to be in the system's 8-bit code page (Windows-1252 stands
+// for it) and converted to UTF-8; valid UTF-8, or any text while
+// KV3_OLD_WINDOWS is set (the program then runs in that code page), is
+// returned unchanged.
+std::string utf8_from_system_code_page(std::string_view value);
 
 // The value of the last games_kv3 line of kv3.cfg in the settings folder, the
 // folder where the launcher keeps this game; empty without a settings folder,

@@ -10,6 +10,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/paths/mounts.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 namespace {
@@ -80,7 +81,7 @@ bool fingerprint_with(std::string_view name, unsigned char* buffer, std::uint32_
     std::unique_ptr<std::FILE, FileCloser> file;
     const std::string behind = merged_game_path(name);
     if (!behind.empty()) {
-        file.reset(std::fopen(behind.c_str(), "rb"));
+        file.reset(platform::open_regular_file(behind));
     } else {
         file.reset(open_game_file(PathArg(name), "rb"));
     }

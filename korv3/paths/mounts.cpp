@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <shared_mutex>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 
 #include "draxel/qarchive/archive.h"
+#include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 
 namespace korv3 {
@@ -466,6 +468,9 @@ std::FILE* open_game_file(PathArg path, const char* mode) {
     } else {
         q = find_game_file(path);
         if (q.empty()) return nullptr;
+        // Reading takes only a regular file: a fifo or a device would block for good.
+        if (std::string_view(mode) == "rb" || std::string_view(mode) == "r")
+            return platform::open_regular_file(q);
     }
     return std::fopen(q.c_str(), mode);
 }

@@ -3,13 +3,13 @@
 // other value form is passed over.
 
 #include "platform/os/registry.h"
+#include "platform/os/regular_file.h"
 
 #include "platform/utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -223,15 +223,8 @@ std::vector<std::string> joined_lines(std::string_view text) {
 }
 
 std::optional<std::string> read_file_capped(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    if (read_regular_file(path.string(), bytes, kMaxFileBytes) != ReadWhole::ok) return std::nullopt;
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/regfile/reg_file.h"
 
+#include "platform/os/regular_file.h"
 #include "platform/utf8.h"
 
 #include <cerrno>
@@ -356,18 +357,17 @@ enum class ReadResult { ok, missing, failed };
 ReadResult read_whole_file(const std::string& path, std::string& out) {
     out.clear();
     if (path.empty()) return ReadResult::missing;
-    errno = 0;
-    std::FILE* raw = std::fopen(path.c_str(), "rb");
-    if (!raw) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(raw, &std::fclose);
-    char chunk[16384];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
-        if (got > kMaxFileBytes - out.size()) return ReadResult::failed;
-        out.append(chunk, got);
-        if (got < sizeof chunk) break;
+    // Anything but a regular file (a fifo would block for good) is a file that cannot be read.
+    switch (platform::read_regular_file(path, out, kMaxFileBytes)) {
+        case platform::ReadWhole::ok:
+            return ReadResult::ok;
+        case platform::ReadWhole::missing:
+            return ReadResult::missing;
+        case platform::ReadWhole::failed:
+        case platform::ReadWhole::too_large:
+            break;
     }
-    return std::ferror(f.get()) ? ReadResult::failed : ReadResult::ok;
+    return ReadResult::failed;
 }
 
 // Writes the text under a temporary name beside the file and renames that

@@ -14,6 +14,7 @@
 #include "draxel/qutil/compat.h"
 #include "korv3/forcefx/force_records.h"
 #include "korv3/paths/mounts.h"
+#include "platform/os/regular_file.h"
 
 namespace sdlfe {
 namespace {
@@ -79,7 +80,7 @@ SdlForceDevice::SdlForceDevice(JoystickSource joystick_source, Clock clock)
 bool SdlForceDevice::load(const std::string& path) {
     const std::string file = korv3::find_game_file(path);
     if (file.empty()) return false;
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::FILE* f = platform::open_regular_file(file);
     if (f == nullptr) return false;
     std::vector<std::uint8_t> bytes;
     std::uint8_t piece[4096];

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "korv3/config/kv3cfg.h"
 #include "platform/os/registry.h"
+#include "platform/os/regular_file.h"
 
 namespace sdlfe {
 namespace {
@@ -59,28 +61,14 @@ bool is_folder(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-// The value of kv3.cfg's last "key=" line; empty when none.
-std::string last_cfg_value(const std::string& settings_folder, std::string_view key) {
-    std::ifstream in(fs::path(settings_folder) / "kv3.cfg", std::ios::binary);
-    std::string line;
-    std::string value;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
-            value = line.substr(key.size() + 1);
-        else if (line.size() == key.size() + 1 && line.compare(0, key.size(), key) == 0 && line.back() == '=')
-            value.clear();
-    }
-    return value;
-}
-
 FilesInUseQuery default_read_games_line(const GameFilesArgs& args) {
     FilesInUseQuery q;
     q.settings_folder = args.write_dir;
     q.cfg_install = args.cfg_install;
     if (!args.write_dir.empty()) {
         q.candidates.push_back((fs::path(args.write_dir) / "install").string());
-        q.games_kv3 = last_cfg_value(args.write_dir, "games_kv3");
+        // The same reading as kv3.cfg's other folder lines, the code-page rule included.
+        q.games_kv3 = korv3::read_games_kv3_line(args.write_dir);
     }
     return q;
 }
@@ -120,17 +108,19 @@ bool default_save_install(const std::string& settings_folder, const std::string&
     const std::string folder = absolute.string();
     if (folder.find_first_of("\r\n") != std::string::npos) return false;
     const fs::path cfg = fs::path(settings_folder) / "kv3.cfg";
+    std::string old;
+    // A kv3.cfg that cannot be read (a fifo, a folder) is not replaced: its lines would be lost.
+    const platform::ReadWhole read = platform::read_regular_file(cfg.string(), old, korv3::kMaxCfgBytes);
+    if (read != platform::ReadWhole::ok && read != platform::ReadWhole::missing) return false;
     std::string kept;
-    {
-        std::ifstream in(cfg, std::ios::binary);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::string_view bare = line;
-            if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
-            if (bare.rfind("install=", 0) == 0) continue;
-            kept += line;
-            kept += '\n';
-        }
+    std::istringstream in(old);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string_view bare = line;
+        if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
+        if (bare.rfind("install=", 0) == 0) continue;
+        kept += line;
+        kept += '\n';
     }
     kept += "install=" + folder + "\n";
     const fs::path temp = fs::path(settings_folder) / "kv3.cfg.tmp";

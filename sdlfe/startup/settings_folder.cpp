@@ -1,12 +1,14 @@
 #include "sdlfe/startup/settings_folder.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 
 namespace fs = std::filesystem;
@@ -85,11 +87,11 @@ bool is_regular(const fs::path& p) {
 // The first line of a small text file, trailing blanks and carriage returns
 // removed; nullopt when the file cannot be read.
 std::optional<std::string> read_first_line(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
+    std::FILE* in = platform::open_regular_file(p.string());  // a fifo would block for good
     if (!in) return std::nullopt;
     std::string line(kMaxLineBytes, '\0');
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    line.resize(static_cast<std::size_t>(in.gcount()));
+    line.resize(std::fread(line.data(), 1, line.size(), in));
+    std::fclose(in);
     std::size_t end = line.find('\n');
     if (end != std::string::npos) line.resize(end);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))

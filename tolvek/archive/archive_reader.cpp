@@ -11,10 +11,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 
 #if !defined(_WIN32)
 #include <locale.h>
 #endif
+
+#include "platform/os/regular_file.h"
 
 namespace tolvek {
 
@@ -80,6 +83,7 @@ std::string error_or(archive* handle, const char* fallback) {
 
 struct ArchiveReader::State {
     archive* handle = nullptr;
+    int fd = -1;  // the file opened by path, closed after the handle
     ByteSource source;
     std::vector<unsigned char> buffer;
     bool has_entry = false;
@@ -90,6 +94,7 @@ struct ArchiveReader::State {
     // The handle goes first: closing it may still call back into the source.
     ~State() {
         if (handle) archive_read_free(handle);
+        if (fd >= 0) ::close(fd);
     }
 
     static la_ssize_t read_callback(archive* handle, void* self, const void** out) {
@@ -131,7 +136,13 @@ bool ArchiveReader::open(const std::string& path) {
     }
     archive_read_support_filter_all(state_->handle);
     archive_read_support_format_all(state_->handle);
-    if (!succeeded(archive_read_open_filename(state_->handle, path.c_str(), kBlock))) {
+    // Only a regular file: a fifo or a device would block the reader for good.
+    state_->fd = platform::open_regular_fd(path.c_str());
+    if (state_->fd < 0) {
+        error_ = "Failed to open '" + path + "'";  // the library's own text for a file it cannot open
+        return false;
+    }
+    if (!succeeded(archive_read_open_fd(state_->handle, state_->fd, kBlock))) {
         error_ = error_or(state_->handle, "cannot open");
         return false;
     }
@@ -177,16 +188,20 @@ bool ArchiveReader::next(Entry& entry) {
     }
     [[maybe_unused]] Utf8Names utf8;
     archive_entry* ae = nullptr;
-    int r = archive_read_next_header(state_->handle, &ae);
-    if (r == ARCHIVE_EOF) return false;
-    // A warning still delivers the entry.
-    if (!succeeded(r) || !ae) {
-        error_ = error_or(state_->handle, "damaged archive");
-        return false;
+    for (;;) {
+        int r = archive_read_next_header(state_->handle, &ae);
+        if (r == ARCHIVE_EOF) return false;
+        // A warning still delivers the entry.
+        if (!succeeded(r) || !ae) {
+            error_ = error_or(state_->handle, "damaged archive");
+            return false;
+        }
+        const char* name = archive_entry_pathname(ae);
+        entry.name = name ? name : "";
+        std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+        // An ISO image's record of its root folder is no entry of it.
+        if (entry.name != "." || archive_entry_filetype(ae) != AE_IFDIR) break;
     }
-    const char* name = archive_entry_pathname(ae);
-    entry.name = name ? name : "";
-    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
     entry.size = archive_entry_size_is_set(ae) ? archive_entry_size(ae) : -1;
     const auto type = archive_entry_filetype(ae);
     entry.is_folder = type == AE_IFDIR;

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include "platform/os/regular_file.h"
+
 namespace tolvek {
 
 namespace {
@@ -28,14 +30,6 @@ std::uint32_t rd16(const std::uint8_t* p) {
 std::uint32_t rd32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
            (std::uint32_t{p[3]} << 24);
-}
-
-std::FILE* open_for_reading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
 }
 
 // The file's size, or -1.
@@ -127,7 +121,7 @@ bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<s
 
 bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
     zip_close(zip);
-    zip.file = open_for_reading(path);
+    zip.file = platform::open_regular_file(path.c_str());
     if (!zip.file) return false;
     std::FILE* f = zip.file;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tolvek/digest/file_pieces.h"
+
 namespace tolvek {
 
 namespace {
@@ -64,24 +66,61 @@ void compress(std::uint32_t s[4], const std::uint8_t block[64]) {
 
 }  // namespace
 
-void md5(const void* data, std::size_t size, std::uint8_t out[16]) {
-    std::uint32_t s[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+void Md5::update(const void* data, std::size_t size) {
+    if (size == 0) return;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
-    std::size_t left = size;
-    for (; left >= 64; p += 64, left -= 64) compress(s, p);
+    total += size;
+    if (fill > 0) {
+        const std::size_t take = size < 64 - fill ? size : 64 - fill;
+        std::memcpy(block + fill, p, take);
+        fill += take;
+        p += take;
+        size -= take;
+        if (fill < 64) return;
+        compress(s, block);
+        fill = 0;
+    }
+    for (; size >= 64; p += 64, size -= 64) compress(s, p);
+    if (size > 0) std::memcpy(block, p, size);
+    fill = size;
+}
 
-    std::uint8_t tail[128] = {};
-    if (left > 0) std::memcpy(tail, p, left);
-    tail[left] = 0x80;
-    const std::size_t tail_size = left + 1 + 8 <= 64 ? 64 : 128;
-    for (int i = 0; i < 8; ++i) tail[tail_size - 8 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    compress(s, tail);
-    if (tail_size == 128) compress(s, tail + 64);
-
+void Md5::final(std::uint8_t out[16]) {
+    const std::uint64_t bits = total * 8;
+    block[fill++] = 0x80;
+    if (fill > 56) {
+        std::memset(block + fill, 0, 64 - fill);
+        compress(s, block);
+        fill = 0;
+    }
+    std::memset(block + fill, 0, 56 - fill);
+    for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    compress(s, block);
+    fill = 0;
     for (int i = 0; i < 4; ++i) {
         for (int n = 0; n < 4; ++n) out[4 * i + n] = static_cast<std::uint8_t>(s[i] >> (8 * n));
     }
+}
+
+void md5(const void* data, std::size_t size, std::uint8_t out[16]) {
+    Md5 m;
+    m.update(data, size);
+    m.final(out);
+}
+
+std::string md5_file(const std::filesystem::path& path) {
+    Md5 m;
+    if (!digest_file_pieces(path, [&](const std::uint8_t* piece, std::size_t size) { m.update(piece, size); }))
+        return {};
+    std::uint8_t raw[16];
+    m.final(raw);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        text[2 * i] = kHex[raw[i] >> 4];
+        text[2 * i + 1] = kHex[raw[i] & 0xF];
+    }
+    return text;
 }
 
 }  // namespace tolvek

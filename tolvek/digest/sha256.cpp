@@ -1,8 +1,8 @@
 #include "tolvek/digest/sha256.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "tolvek/digest/file_pieces.h"
 
 namespace tolvek {
 
@@ -21,15 +21,6 @@ constexpr std::uint32_t kRound[64] = {
 
 constexpr std::uint32_t rotr(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
-}
-
-std::FILE* open_for_reading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    // The C run time's default sharing lets other programs read and write the file meanwhile.
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
 }
 
 }  // namespace
@@ -119,23 +110,9 @@ std::string sha256_text(const void* data, std::size_t size) {
 }
 
 std::string sha256_file(const std::filesystem::path& path) {
-    constexpr std::size_t kPiece = 1u << 20;
-    std::FILE* f = open_for_reading(path);
-    if (!f) return {};
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPiece]);
     Sha256 s;
-    bool failed = false;
-    for (;;) {
-        std::size_t got = std::fread(buffer.get(), 1, kPiece, f);
-        if (got > 0) s.update(buffer.get(), got);
-        if (got < kPiece) {
-            // A folder opens on some systems and fails on its first read, which lands here too.
-            failed = std::ferror(f) != 0;
-            break;
-        }
-    }
-    std::fclose(f);
-    if (failed) return {};
+    if (!digest_file_pieces(path, [&](const std::uint8_t* piece, std::size_t size) { s.update(piece, size); }))
+        return {};
     return s.final_hex();
 }
 

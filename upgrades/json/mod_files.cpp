@@ -7,6 +7,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qutil/cp1252.h"
 #include "korv3/paths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "tolvek/archive/zip.h"
 #include "upgrades/json/reader_json.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::uint32_t kMaxZipEntry = 256u << 20;
 
 bool read_whole_file(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::open_regular_file(path);
     if (file == nullptr) return false;
     text.clear();
     char buffer[65536];

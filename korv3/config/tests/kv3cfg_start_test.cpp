@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -383,6 +385,75 @@ TEST_F(StartCfgTest, NoUsableFileLeavesTheValuesAsTheyWere) {
         check("unreadable file", folder());
         fs::permissions(cfg(), fs::perms::owner_all);
     }
+}
+
+// What the start cannot use is said once, with the file's name; a missing
+// file is fine and silent.
+TEST_F(StartCfgTest, RefusedFilesAreSaidOnce) {
+    const std::string path = cfg().string();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string log;
+    };
+    std::string big = "install=/big\n";
+    big.resize((std::size_t{4} << 20) + 1, '#');
+    const Case cases[] = {
+        {"missing", [] {}, ""},
+        {"fifo", [&] { kv3test::make_fifo(cfg()); },
+         "kv3: cannot read " + path + "; its settings are not used\n"},
+        {"oversized", [&] { write_file(cfg(), big); },
+         "kv3: " + path + " is larger than 4194304 bytes, the most kv3.cfg may hold; its settings are not used\n"},
+        {"at the limit", [&] { write_file(cfg(), big.substr(0, big.size() - 1)); }, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(cfg());
+        c.make();
+        korv3::CfgValues v;
+        testing::internal::CaptureStdout();
+        korv3::read_settings_file(folder(), v);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.name;
+        EXPECT_EQ(korv3::read_games_kv3_line(folder()), "") << c.name;
+    }
+}
+
+// A value cut short by a NUL byte would name another folder than the line
+// spells: the whole line is refused, and the lines around it are read.
+TEST_F(StartCfgTest, LineWithANulByteIsRefused) {
+    const std::string text = std::string("install=/good\ninstall=/games\0/more\r\nwidemenus=\0", 47) +
+                             "\nassets=/a\ngames_kv3=/g\n" + std::string("games_kv3=/h\0\n", 14);
+    write_file(cfg(), text);
+    kv3test::save_seed("fuzz_kv3cfg", "nul-lines", text);
+    korv3::CfgValues v;
+    testing::internal::CaptureStdout();
+    korv3::read_settings_file(folder(), v);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: " + cfg().string() + ": line 2 holds a NUL byte: passed over\n" + "kv3: " + cfg().string() +
+                  ": line 3 holds a NUL byte: passed over\n" + "kv3: " + cfg().string() +
+                  ": line 6 holds a NUL byte: passed over\n");
+    EXPECT_EQ(v.install, "/good");
+    EXPECT_EQ(v.wide_menus, std::nullopt);
+    EXPECT_EQ(v.assets, std::vector<std::string>{"/a"});
+    EXPECT_EQ(korv3::read_games_kv3_line(folder()), "/g");
+    EXPECT_EQ(parse(text).install, "/good");
+}
+
+// The code-page rule is one conversion for every folder line; with
+// KV3_OLD_WINDOWS the program runs in the old code page and takes the bytes
+// as they are.
+TEST_F(StartCfgTest, CodePageRuleForEveryFolderLine) {
+    write_file(cfg(), "install=/G\xe4mes\ngames_kv3=/G\xe4mes\nkv1_game=/\xc3\xa4\n");
+    for (const bool old_windows : {false, true}) {
+        if (old_windows) ::setenv("KV3_OLD_WINDOWS", "1", 1);
+        korv3::CfgValues v;
+        korv3::read_settings_file(folder(), v);
+        const std::string want = old_windows ? "/G\xe4mes" : "/G\xc3\xa4mes";
+        EXPECT_EQ(v.install, want) << old_windows;
+        EXPECT_EQ(korv3::read_games_kv3_line(folder()), want) << old_windows;
+        EXPECT_EQ(v.kv1_game, "/\xc3\xa4") << old_windows;  // already UTF-8
+        EXPECT_EQ(korv3::utf8_from_system_code_page("\xe4"), old_windows ? "\xe4" : "\xc3\xa4");
+    }
+    ::unsetenv("KV3_OLD_WINDOWS");
 }
 
 TEST_F(StartCfgTest, DamagedFileReadsWhatItCan) {

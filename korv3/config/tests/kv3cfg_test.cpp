@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "korv3/config/kv3cfg.h"
 #include "korv3/paths/mounts.h"
@@ -122,15 +121,25 @@ TEST_F(Kv3CfgTest, UnsafeKeysAndValuesRefused) {
 }
 
 TEST_F(Kv3CfgTest, FailedWriteLeavesTheOldFileWhole) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     write_file(cfg(), "install=/games\nx=1\n");
-    fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    korv3::set_cfg_rename([](const std::string&, const std::string&) { return false; });
     const bool set = korv3::cfg_set_key("x", "2");
     const bool removed = korv3::cfg_remove_key("x");
-    fs::permissions(tmp.path(), fs::perms::owner_all);
+    korv3::set_cfg_rename(nullptr);
     EXPECT_FALSE(set);
     EXPECT_FALSE(removed);
     EXPECT_EQ(text(), "install=/games\nx=1\n");
+    EXPECT_FALSE(fs::exists(tmp / "kv3.cfg.tmp"));  // the finished temporary file goes too
+    EXPECT_TRUE(korv3::cfg_set_key("x", "2"));      // the system's rename is back
+}
+
+// A fifo in kv3.cfg's place is no file: a change is refused at once and the
+// fifo stays.
+TEST_F(Kv3CfgTest, FifoIsNeitherReadNorReplaced) {
+    kv3test::make_fifo(cfg());
+    EXPECT_FALSE(korv3::cfg_set_key("x", "2"));
+    EXPECT_FALSE(korv3::cfg_remove_key("x"));
+    EXPECT_TRUE(fs::is_fifo(cfg()));
 }
 
 TEST_F(Kv3CfgTest, UnwritableTemporaryLeavesTheOldFileWhole) {

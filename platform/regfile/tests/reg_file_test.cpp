@@ -387,6 +387,24 @@ TEST(RegFileParse, UnreadableFileIsReportedAndNotReplaced) {
     EXPECT_EQ(kv3test::read_file(path / "inside"), "x");
 }
 
+// A fifo would block a plain read for good: it is a file that cannot be read,
+// and it stays what it is.
+TEST(RegFileParse, FifoIsRefusedAtOnceAndNotReplaced) {
+    kv3test::TempDir dir;
+    const auto path = dir / "settings.reg";
+    kv3test::make_fifo(path);
+    RegFile f(path.string());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(f.open_key(kKey, true, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: cannot read the settings file " + path.string() + "\n");
+    set(f, true, "A", 3, {1});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(f.flush(true));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
 TEST(RegFileParse, NoFileGivesNoValuesSilently) {
     kv3test::TempDir dir;
     RegFile f((dir / "settings.reg").string());

@@ -112,6 +112,44 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
     }
 }
 
+// The launcher's games folder written by an earlier version in the old code
+// page names the same folder as its UTF-8 spelling on disk.
+TEST_F(GameFiles, GamesFolderInTheOldCodePageIsFound) {
+    const std::string games = (dir / "G\xc3\xa4mes").string();
+    std::filesystem::create_directories(games + "/install");
+    kv3test::write_file(settings / "kv3.cfg", "games_kv3=" + (dir / "G\xe4mes").string() + "\r\n");
+    Recorder r;
+    GameFilesArgs a;
+    a.write_dir = settings.string();
+    EXPECT_EQ(sdlfe::decide_game_files_at_start(a, r.services()), FilesDecision::prepare_game);
+    EXPECT_EQ(a.install, games + "/install");
+}
+
+// A kv3.cfg that is a fifo is never waited on: nothing is read from it, and
+// saving the install found refuses to replace it.
+TEST_F(GameFiles, FifoKv3CfgIsPassedOver) {
+    const std::string game = (dir / "game").string();
+    std::filesystem::create_directories(game);
+    kv3test::make_fifo(settings / "kv3.cfg");
+    Recorder r;
+    GameFilesArgs a;
+    a.write_dir = settings.string();
+    a.cfg_install = game;
+    a.hidden = false;
+    GameFilesServices s = r.services();
+    s.launcher = [](const sdlfe::LauncherRequest&) { return sdlfe::LauncherOutcome{}; };
+    EXPECT_EQ(sdlfe::decide_game_files_at_start(a, s), FilesDecision::prepare_game);
+    EXPECT_EQ(a.install, game);
+    std::filesystem::create_directories(settings / "install");  // found, new, and to be saved
+    r.out.clear();
+    GameFilesArgs b;
+    b.write_dir = settings.string();
+    EXPECT_TRUE(sdlfe::choose_install(b, s));
+    EXPECT_EQ(b.install, (settings / "install").string());
+    EXPECT_EQ(r.out, "");  // not saved
+    EXPECT_TRUE(std::filesystem::is_fifo(settings / "kv3.cfg"));
+}
+
 TEST_F(GameFiles, ShiftHeldVariable) {
     struct Case {
         const char* env;  // nullptr: not set

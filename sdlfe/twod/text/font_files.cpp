@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "korv3/paths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "sdlfe/twod/text/system_fonts.h"
 
 namespace sdlfe {
@@ -105,7 +106,7 @@ std::string system_font(std::string_view face_file) {
 
 std::vector<std::uint8_t> read_whole_file(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::open_regular_file(path);
     if (file == nullptr) return bytes;
     constexpr std::size_t kBlock = 64 * 1024;
     for (;;) {

@@ -123,7 +123,8 @@ void make_tree(const fs::path& root) {
     }
 }
 
-// ISO 9660 images also list their root folder, named ".".
+// ISO 9660 images hold their root folder as a record of its own, named "."; it
+// is no entry and is not listed.
 void expect_tree(const std::map<std::string, Got>& got, const std::string& what, bool with_root = false) {
     SCOPED_TRACE(what);
     std::vector<std::string> names;
@@ -131,8 +132,7 @@ void expect_tree(const std::map<std::string, Got>& got, const std::string& what,
     std::vector<std::string> expected;
     for (const auto& item : tree()) expected.push_back(item.name);
     if (with_root) {
-        expected.push_back(".");
-        EXPECT_TRUE(got.count(".") && got.at(".").entry.is_folder);
+        EXPECT_EQ(got.count("."), 0u);
     }
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(names, expected);
@@ -401,9 +401,14 @@ TEST(ArchiveReader, FailedOpenLeavesNoUsableHandle) {
         std::string error;
     };
     const std::string missing = (dir / "missing.zip").string();
+    const std::string fifo = (dir / "fifo.zip").string();
+    kv3test::make_fifo(fifo);
     const Case cases[] = {
         {"missing file", [&](ArchiveReader& r) { return r.open(missing); },
          "Failed to open '" + missing + "'"},
+        {"a fifo, refused at once", [&](ArchiveReader& r) { return r.open(fifo); }, "Failed to open '" + fifo + "'"},
+        {"a folder", [&](ArchiveReader& r) { return r.open(dir.path().string()); },
+         "Failed to open '" + dir.path().string() + "'"},
         {"text as archive", [](ArchiveReader& r) { return r.open_stream(memory_source(pattern(5000, 3))); },
          "Unrecognized archive format"},
         {"text as ISO", [](ArchiveReader& r) { return r.open_iso(memory_source(std::string(40000, 'x'))); },

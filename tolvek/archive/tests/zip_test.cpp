@@ -683,6 +683,9 @@ TEST(ZipOpen, MissingFileAndClose) {
     EXPECT_FALSE(tolvek::zip_open(zip, dir.path()));  // a folder
     tolvek::zip_close(zip);
     EXPECT_EQ(zip.file, nullptr);
+    kv3test::make_fifo(dir / "fifo.zip");
+    EXPECT_FALSE(tolvek::zip_open(zip, dir / "fifo.zip"));  // refused at once, never waited on
+    EXPECT_EQ(zip.file, nullptr);
 }
 
 // Sizes and offsets are signed 32-bit: a zip of 2 GiB or more is refused, one a

@@ -101,6 +101,9 @@ TEST(Digest, Md5IsRawBytesLowByteFirst) {
 TEST(Digest, PiecesGiveTheSameDigest) {
     const std::string data = pattern(200);
     const std::string whole = tolvek::sha256_text(data.data(), data.size());
+    std::uint8_t one_call[16];
+    tolvek::md5(data.data(), data.size(), one_call);
+    const std::string whole_md5(reinterpret_cast<const char*>(one_call), 16);
     for (std::size_t a = 0; a <= data.size(); ++a) {
         for (std::size_t b : {a, a + 1, a + 63, a + 64, a + 65, data.size()}) {
             if (b > data.size()) continue;
@@ -111,6 +114,15 @@ TEST(Digest, PiecesGiveTheSameDigest) {
             EXPECT_EQ(s.total, data.size());
             EXPECT_EQ(s.fill, data.size() % 64);
             ASSERT_EQ(s.final_hex(), whole) << a << " " << b;
+
+            tolvek::Md5 m;
+            m.update(data.data(), a);
+            m.update(data.data() + a, b - a);
+            m.update(data.data() + b, data.size() - b);
+            EXPECT_EQ(m.fill, data.size() % 64);
+            std::uint8_t raw[16];
+            m.final(raw);
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(raw), 16), whole_md5) << a << " " << b;
         }
     }
 }
@@ -144,6 +156,7 @@ TEST(Digest, FilesMatchSystemTools) {
         EXPECT_EQ(digest, tolvek::sha256_text(data.data(), data.size()));
         EXPECT_EQ(digest, command_output("sha256sum '" + file.string() + "'").substr(0, 64));
         EXPECT_EQ(md5_hex(data), command_output("md5sum '" + file.string() + "'").substr(0, 32));
+        EXPECT_EQ(tolvek::md5_file(file), md5_hex(data));
     }
 }
 
@@ -162,6 +175,18 @@ TEST(Digest, UnreadableFileGivesEmptyText) {
     EXPECT_EQ(tolvek::sha256_file(dir / "missing"), "");
     EXPECT_EQ(tolvek::sha256_file(dir.path()), "");
     EXPECT_EQ(tolvek::sha256_file(""), "");
+    EXPECT_EQ(tolvek::md5_file(dir / "missing"), "");
+    EXPECT_EQ(tolvek::md5_file(dir.path()), "");
+}
+
+// A fifo or a device would never end (or never begin): no digest, at once.
+TEST(Digest, WhatIsNoRegularFileGivesEmptyText) {
+    kv3test::TempDir dir;
+    kv3test::make_fifo(dir / "fifo");
+    for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero")}) {
+        EXPECT_EQ(tolvek::sha256_file(p), "") << p;
+        EXPECT_EQ(tolvek::md5_file(p), "") << p;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The one way the program opens a player's or the game's file for reading.
+// Only a regular file (a link to one included) is opened: a fifo, a socket, a
+// device or a folder is refused at once, since reading one could block the
+// program for good or never end. The file is opened without waiting, checked
+// on the open handle (so nothing can be swapped in between) and then read
+// normally.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// A read-only descriptor of the regular file at `path` (close-on-exec), or -1
+// with errno set: ENOENT when nothing is there, EINVAL when something other
+// than a regular file is, the system's own code for any other failure.
+int open_regular_fd(const char* path);
+
+// The same as a C stream opened "rb"; null with errno as above.
+std::FILE* open_regular_file(const char* path);
+inline std::FILE* open_regular_file(const std::string& path) { return open_regular_file(path.c_str()); }
+
+enum class ReadWhole { ok, missing, failed, too_large };
+
+// Reads the whole regular file at `path` into `out` (replacing what it held).
+// `missing` when nothing is there, `failed` when it cannot be opened or read
+// or is no regular file, `too_large` when it holds more than `max_bytes` (then
+// nothing of it is kept).
+ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes);
+
+}  // namespace platform

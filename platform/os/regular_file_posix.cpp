@@ -1,0 +1,86 @@
+#include "platform/os/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+int open_regular_fd(const char* path) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Non-blocking, so that opening a fifo with no writer returns at once.
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st{};
+    const bool checked = ::fstat(fd, &st) == 0;
+    if (!checked || !S_ISREG(st.st_mode)) {
+        const int error = checked ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* open_regular_file(const char* path) {
+    const int fd = open_regular_fd(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
+    out.clear();
+    const int fd = open_regular_fd(path.c_str());
+    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+            ::close(fd);
+            return ReadWhole::too_large;
+        }
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    // The size can change while it is read: read to the end, within the limit.
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return ReadWhole::failed;
+        }
+        if (got == 0) break;
+        if (static_cast<std::size_t>(got) > max_bytes - out.size()) {
+            ::close(fd);
+            out.clear();
+            return ReadWhole::too_large;
+        }
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ReadWhole::ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The regular-file opener: files open, everything else is refused at once.
+
+#include "platform/os/regular_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RegularFile, ReadsARegularFileAndALinkToOne) {
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "a.txt", std::string("one\0two", 7));
+    fs::create_symlink(tmp / "a.txt", tmp / "link");
+    for (const char* name : {"a.txt", "link"}) {
+        std::string out = "old";
+        EXPECT_EQ(platform::read_regular_file((tmp / name).string(), out, 100), platform::ReadWhole::ok) << name;
+        EXPECT_EQ(out, std::string("one\0two", 7));
+        std::FILE* f = platform::open_regular_file(tmp / name);
+        ASSERT_NE(f, nullptr);
+        char buf[8] = {};
+        EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 7u);
+        std::fclose(f);
+    }
+}
+
+// Each of these would block a plain open or read for good, or is no file.
+TEST(RegularFile, RefusesWhatIsNoRegularFileAtOnce) {
+    kv3test::TempDir tmp;
+    kv3test::make_fifo(tmp / "fifo");
+    fs::create_directory(tmp / "folder");
+    fs::create_symlink(tmp / "fifo", tmp / "link-to-fifo");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = (tmp / "sock").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(sock, 1), 0);
+
+    const std::string cases[] = {(tmp / "fifo").string(), (tmp / "folder").string(),
+                                 (tmp / "link-to-fifo").string(), sock_path, "/dev/zero", "/dev/null"};
+    for (const std::string& path : cases) {
+        errno = 0;
+        EXPECT_EQ(platform::open_regular_fd(path.c_str()), -1) << path;
+        EXPECT_NE(errno, ENOENT) << path;
+        EXPECT_EQ(platform::open_regular_file(path), nullptr) << path;
+        std::string out = "old";
+        EXPECT_EQ(platform::read_regular_file(path, out, 100), platform::ReadWhole::failed) << path;
+        EXPECT_EQ(out, "");
+    }
+    ::close(sock);
+}
+
+TEST(RegularFile, MissingAndOversized) {
+    kv3test::TempDir tmp;
+    std::string out;
+    EXPECT_EQ(platform::read_regular_file((tmp / "none").string(), out, 100), platform::ReadWhole::missing);
+    EXPECT_EQ(platform::read_regular_file("", out, 100), platform::ReadWhole::missing);
+    errno = 0;
+    EXPECT_EQ(platform::open_regular_file(tmp / "none"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    kv3test::write_file(tmp / "ten", "0123456789");
+    EXPECT_EQ(platform::read_regular_file((tmp / "ten").string(), out, 10), platform::ReadWhole::ok);
+    EXPECT_EQ(out, "0123456789");
+    EXPECT_EQ(platform::read_regular_file((tmp / "ten").string(), out, 9), platform::ReadWhole::too_large);
+    EXPECT_EQ(out, "");
+}
+
+// The descriptor reads blocking again, and is not handed to started programs.
+TEST(RegularFile, DescriptorIsBlockingAndCloseOnExec) {
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "a", "x");
+    const int fd = platform::open_regular_fd((tmp / "a").c_str());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    ::close(fd);
+}
+
+}  // namespace
