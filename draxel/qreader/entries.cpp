@@ -241,6 +241,31 @@ Node* read_archive_entry(qutl::Archive& archive, std::FILE* file, std::uint32_t 
     return std::exchange(root.node, nullptr);
 }
 
+// Positions the archive's file at entry i's first byte and gives its size as
+// the record says it. A record whose bytes run past the archive's data is
+// still read: the reading is bounded by the data end, and what the data does
+// not hold is explained as a defect. A record that starts outside the data
+// (a negative offset, or past the data end) cannot be read at all: it is said
+// once and null returned.
+std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
+                             const std::string& entry) {
+    if (archive.file == nullptr || archive.index == nullptr || i < 0 || i >= archive.count) return nullptr;
+    const qutl::ArchiveEntry& record = archive.index[i];
+    if (record.offset < 0 || record.offset > archive.data_limit) {
+        const std::string line = std::string("kv3: ") + archive_path(archive) + ": its entry " + entry +
+                                 " lies outside the archive's data (at " + std::to_string(record.offset) +
+                                 "), not read\n";
+        if (g_logged_once.insert(line).second) {
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+        }
+        return nullptr;
+    }
+    if (std::fseek(archive.file, record.offset, SEEK_SET) != 0) return nullptr;
+    *size = record.size;
+    return archive.file;
+}
+
 Node* ask_missing_hook(const std::string& entry) {
     return g_missing_hook != nullptr ? g_missing_hook(entry.c_str()) : nullptr;
 }
@@ -315,7 +340,7 @@ Node* load_entry(const char* name) {
             const std::int32_t i = archive.find_entry(entry.c_str());
             if (i < 0) continue;
             std::uint32_t size = 0;
-            if (archive.seek_entry(i, &size) == nullptr) continue;
+            if (position_at_entry(archive, i, &size, entry) == nullptr) continue;
 
             if (Node* mod = merge_mod_entry(archive, entry.c_str(), false)) {
                 tell_open_hook(entry, mod);
@@ -323,7 +348,7 @@ Node* load_entry(const char* name) {
             }
             // The mod's reading may have moved nothing, but the entry-loaded
             // hook it calls on success could; position afresh either way.
-            std::FILE* file = archive.seek_entry(i, &size);
+            std::FILE* file = position_at_entry(archive, i, &size, entry);
             if (file == nullptr) return ask_missing_hook(entry);
             Node* root = read_archive_entry(archive, file, size, entry);
             if (root == nullptr) return ask_missing_hook(entry);

@@ -182,6 +182,17 @@ bool reserve_load_buffer(State& s, std::uint32_t size) {
     return true;
 }
 
+// Whether every record's bytes lie within the archive's data: a save written
+// by the game has no other kind, so one such record means the file was cut or
+// altered.
+bool all_records_inside(const qutl::Archive& a) {
+    for (std::int32_t i = 0; i < a.count; ++i) {
+        const qutl::ArchiveEntry& e = a.index[i];
+        if (e.offset < 0 || std::int64_t{e.offset} + e.size > a.data_limit) return false;
+    }
+    return true;
+}
+
 void load_entries(State& s) {
     qutl::Archive& a = s.archive;
     const std::int64_t file_size =
@@ -310,6 +321,14 @@ bool load(const char* path, std::int32_t expected) {
         if (!opened || number != expected) return false;
     }
     if (!a.open(path)) {
+        a.destroy();
+        return false;
+    }
+    // Differs from the old game: it loaded such a save with the sections of the bad records missing;
+    // a cut or altered save is refused whole, before any section sees a byte of it.
+    if (!all_records_inside(a)) {
+        std::fprintf(stderr, "kv3: the saved game %s is damaged (a record lies outside its data): not loaded\n",
+                     path);
         a.destroy();
         return false;
     }

@@ -66,7 +66,10 @@ bool save(const char* path, std::int32_t number);
 // Reads the save archive at `path`, handing each entry "section/item" to its
 // registered section's load callback in file order. With `expected` other than
 // -1 the header's number must equal it (a missing or malformed header counts as
-// -1), else false without any callback. False when the archive does not open.
+// -1), else false without any callback. False when the archive does not open,
+// and false without any callback, with one line on standard error, when a
+// record lies outside the archive's data (a negative offset, or bytes past the
+// data end).
 bool load(const char* path, std::int32_t expected);
 
 // A new temporary file opened for reading and writing: the C library's

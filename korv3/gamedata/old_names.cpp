@@ -137,7 +137,7 @@ void fix_folder(const fs::path& folder, unsigned code_page, const OldNamesServic
             log_line(sys.out, "kv3: an old name left alone, the right one is taken: %s\n", e->string());
             continue;
         }
-        if (move_without_replacing(*e, right)) {
+        if (sys.move ? sys.move(e->string(), right.string()) : move_without_replacing(*e, right)) {
             log_line(sys.out, "kv3: an old name put right: %s\n", right.string());
         } else {
             log_line(sys.out, "kv3: an old name could not be put right: %s\n", e->string());

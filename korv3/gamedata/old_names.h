@@ -29,6 +29,9 @@ struct OldNamesServices {
     // Default: Windows-1252 by the game's own table, others by the C library's
     // converter when it knows them.
     std::function<bool(std::string_view utf8_name, unsigned code_page, std::string& out)> to_code_page;
+    // Moves a file to its right name; false when it did not move. Default: a
+    // rename that never replaces a file already at the new name.
+    std::function<bool(const std::string& from, const std::string& to)> move;
     std::FILE* out = stdout;  // where the "kv3: " lines go
 };
 

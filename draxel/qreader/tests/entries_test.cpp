@@ -330,6 +330,59 @@ TEST_F(EntriesTest, AListCutShortByTheArchivesDataIsExplainedWithItsRepair) {
     qrdr::free_node(node);
 }
 
+// A record whose size runs past the archive's data is read as far as the data
+// goes, with the same explanation as a list the data cuts short; it is not
+// dropped without a word.
+TEST_F(EntriesTest, ARecordRunningPastTheDataIsReadBoundedByIt) {
+    const std::string bytes =
+        kv3test::build_qbd({{"s.qrd", encode(list_with_count(6, {whole(1), whole(2), whole(3)}))}},
+                           kv3test::QbdOptions{}.with_record(0, std::nullopt, 1000));
+    kv3test::write_file(dir / "qbd/past.qbd", bytes);
+    kv3test::save_seed("fuzz_qbd", "entries-record-past-data", bytes);
+    qrdr::archives_reset();
+    ASSERT_TRUE(qrdr::archive_open("qbd/past.qbd", false));
+    qrdr::Node* node = nullptr;
+    std::string out = captured_stdout([&] { node = qrdr::load_entry("s.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: qbd/past.qbd: s.qrd: the archive's data ends 32 bytes into the entry, before the entry's "
+              "lists are full (its list 0 bytes into the entry says 5 items and holds 3). The rebuild: reads "
+              "what comes before it; the rest of the entry is left out. The original game: reads on through "
+              "the archive's index and past the end of the file, taking whatever is there as items: it "
+              "usually gets by, and can crash. To fix it: set the list's count (the four bytes 4 bytes into "
+              "the entry) to 4 (3 items and the count itself), or add the 2 items that are missing.\n");
+    EXPECT_EQ(items(node), 3);
+    qrdr::free_node(node);
+
+    korv3::switches().fixes = 0;
+    out = captured_stdout([&] { node = qrdr::load_entry("s.qrd"); });
+    EXPECT_EQ(out,
+              "kv3: qbd/past.qbd: its entry s.qrd says more items than the archive holds after it; those it "
+              "has are read, the rest left empty\n");
+    EXPECT_EQ(items(node), 5);
+    qrdr::free_node(node);
+}
+
+// A record that starts outside the data cannot be read at all: said once with
+// the archive and the entry, then the entry counts as missing.
+TEST_F(EntriesTest, ARecordStartingOutsideTheDataIsSaidOnce) {
+    const std::vector<QbdRow> rows = {{"a.qrd", encode(whole(1))}, {"b.qrd", encode(whole(2))}};
+    const std::string bytes = kv3test::build_qbd(
+        rows, kv3test::QbdOptions{}.with_record(0, -4, std::nullopt).with_record(1, 100000, std::nullopt));
+    kv3test::write_file(dir / "qbd/out.qbd", bytes);
+    kv3test::save_seed("fuzz_qbd", "entries-record-outside-data", bytes);
+    qrdr::archives_reset();
+    ASSERT_TRUE(qrdr::archive_open("qbd/out.qbd", false));
+    const std::string out = captured_stdout([&] {
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(qrdr::load_entry("a.qrd"), nullptr);
+            EXPECT_EQ(qrdr::load_entry("b.qrd"), nullptr);
+        }
+    });
+    EXPECT_EQ(out,
+              "kv3: qbd/out.qbd: its entry a.qrd lies outside the archive's data (at -4), not read\n"
+              "kv3: qbd/out.qbd: its entry b.qrd lies outside the archive's data (at 100000), not read\n");
+}
+
 TEST_F(EntriesTest, AListThatRunsIntoTheNextEntryAndThenOutOfDataIsOneDefect) {
     // a.qrd says 3 items and holds 1; b.qrd (one whole number) follows, then the index.
     const std::string path =

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -266,14 +267,17 @@ TEST(SaveArchive, DamagedSavesAreRefusedOrSkippedSafely) {
         {"count-too-large", build_qbd(good_rows, QbdOptions{}.with_count(1000)), -1, false, none},
         {"count-negative", build_qbd(good_rows, QbdOptions{}.with_count(-1)), -1, false, none},
         {"reserved-bytes", reserved, 5, true, all},
-        {"item-size-past-data", build_qbd(good_rows, QbdOptions{}.with_record(1, std::nullopt, 7)), 5, true,
+        // A record outside the data means a cut or altered save: refused whole, whatever the header says.
+        {"item-size-past-data", build_qbd(good_rows, QbdOptions{}.with_record(1, std::nullopt, 7)), 5, false,
          none},
         {"item-size-huge", build_qbd(good_rows, QbdOptions{}.with_record(1, std::nullopt, 0xfffffff0u)), 5,
-         true, none},
-        {"item-offset-negative", build_qbd(good_rows, QbdOptions{}.with_record(1, -4, std::nullopt)), 5, true,
+         false, none},
+        {"item-offset-negative", build_qbd(good_rows, QbdOptions{}.with_record(1, -4, std::nullopt)), 5, false,
          none},
         {"item-offset-past-data", build_qbd(good_rows, QbdOptions{}.with_record(1, 0x7ffffff0, std::nullopt)),
-         5, true, none},
+         5, false, none},
+        {"item-size-past-data-unchecked", build_qbd(good_rows, QbdOptions{}.with_record(1, std::nullopt, 7)),
+         -1, false, none},
         {"item-overlaps-header",
          build_qbd(good_rows, QbdOptions{}.with_record(1, 0, 6)),
          5,
@@ -297,8 +301,14 @@ TEST(SaveArchive, DamagedSavesAreRefusedOrSkippedSafely) {
     for (const Case& c : table) {
         log.calls.clear();
         const std::string path = put(dir, std::string(c.name) + ".sav", c.bytes);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(qsave::load(path.c_str(), c.expected), c.loads) << c.name;
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.calls, c.calls) << c.name;
+        if (std::string_view(c.name).substr(0, 5) == "item-" && !c.loads) {
+            EXPECT_EQ(err, "kv3: the saved game " + path + " is damaged (a record lies outside its data): not loaded\n")
+                << c.name;
+        }
     }
     EXPECT_FALSE(qsave::load((dir / "missing.sav").string().c_str(), -1));
     EXPECT_FALSE(qsave::load((dir / "missing.sav").string().c_str(), 5));

@@ -4,13 +4,14 @@
 #include "korv3/gamedata/old_names.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/testing.h"
 
@@ -213,11 +214,15 @@ TEST_F(OldNames, SecondRunChangesNothing) {
 }
 
 TEST_F(OldNames, FailedMoveIsLoggedAndTheMarkerStillMade) {
-    if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
     kv3test::write_file(dir_ / "pilots" / kGarbledE, "x");
-    fs::permissions(dir_ / "pilots", fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<std::pair<std::string, std::string>> tried;
+    sys_.move = [&](const std::string& from, const std::string& to) {
+        tried.emplace_back(from, to);
+        return false;  // as a read-only folder or a full disk would answer
+    };
     run();
-    fs::permissions(dir_ / "pilots", fs::perms::owner_all);
+    EXPECT_EQ(tried, (std::vector<std::pair<std::string, std::string>>{
+                         {(dir_ / "pilots" / kGarbledE).string(), (dir_ / "pilots" / kE).string()}}));
     EXPECT_TRUE(fs::exists(dir_ / "pilots" / kGarbledE));
     EXPECT_EQ(log_.text(),
               "kv3: an old name could not be put right: " + (dir_ / "pilots" / kGarbledE).string() + "\n");
