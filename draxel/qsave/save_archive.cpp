@@ -327,8 +327,8 @@ bool load(const char* path, std::int32_t expected) {
     // Differs from the old game: it loaded such a save with the sections of the bad records missing;
     // a cut or altered save is refused whole, before any section sees a byte of it.
     if (!all_records_inside(a)) {
-        std::fprintf(stderr, "kv3: the saved game %s is damaged (a record lies outside its data): not loaded\n",
-                     path);
+        std::fprintf(
+            stderr, "kv3: the saved game %s is damaged (a record lies outside its data): not loaded\n", path);
         a.destroy();
         return false;
     }

@@ -57,7 +57,6 @@ std::string cfg_path() {
     return cfg_path_in(mount_list().write_folder);
 }
 
-
 enum class ReadResult { ok, missing, failed, too_large };
 
 // The whole file, up to kMaxCfgBytes. Only a regular file is read: a fifo or a
@@ -316,7 +315,8 @@ std::string utf8_from_system_code_page(std::string_view value) {
 }
 
 void parse_settings_text(std::string_view text, CfgValues& values) {
-    for_each_good_line(text, [&](std::string_view line) { parse_line(line, values); }, [](std::size_t) {});
+    for_each_good_line(
+        text, [&](std::string_view line) { parse_line(line, values); }, [](std::size_t) {});
 }
 
 void read_settings_file(const std::string& folder, CfgValues& values) {
@@ -329,8 +329,9 @@ void read_settings_file(const std::string& folder, CfgValues& values) {
         case ReadResult::missing:
             return;
         case ReadResult::too_large:
-            std::printf("kv3: %s is larger than %zu bytes, the most kv3.cfg may hold; its settings are not used\n",
-                        path.c_str(), kMaxCfgBytes);
+            std::printf(
+                "kv3: %s is larger than %zu bytes, the most kv3.cfg may hold; its settings are not used\n",
+                path.c_str(), kMaxCfgBytes);
             std::fflush(stdout);
             return;
         case ReadResult::failed:

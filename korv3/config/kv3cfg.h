@@ -62,8 +62,8 @@ struct CfgValues {
 
 // Reads the lines of a kv3.cfg text into `values`. Lines end at a line feed
 // and lose one carriage return before it; nothing else is trimmed and keys
-// are case-sensitive; a line holding a NUL byte is passed over. Each line goes first to parse_upgrade_line; a switch
-// counts only as exactly key=0 or key=1; other lines are passed over.
+// are case-sensitive; a line holding a NUL byte is passed over. Each line goes first to parse_upgrade_line; a
+// switch counts only as exactly key=0 or key=1; other lines are passed over.
 void parse_settings_text(std::string_view text, CfgValues& values);
 
 // Reads kv3.cfg of the settings folder into `values`. A missing, unreadable

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <string_view>
 #include <shared_mutex>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <utility>

@@ -19,7 +19,9 @@ int open_regular_fd(const char* path);
 
 // The same as a C stream opened "rb"; null with errno as above.
 std::FILE* open_regular_file(const char* path);
-inline std::FILE* open_regular_file(const std::string& path) { return open_regular_file(path.c_str()); }
+inline std::FILE* open_regular_file(const std::string& path) {
+    return open_regular_file(path.c_str());
+}
 
 enum class ReadWhole { ok, missing, failed, too_large };
 

@@ -19,7 +19,7 @@ int open_regular_fd(const char* path) {
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     const bool checked = ::fstat(fd, &st) == 0;
     if (!checked || !S_ISREG(st.st_mode)) {
         const int error = checked ? EINVAL : errno;
@@ -53,7 +53,7 @@ ReadWhole read_regular_file(const std::string& path, std::string& out, std::size
     out.clear();
     const int fd = open_regular_fd(path.c_str());
     if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
             ::close(fd);

@@ -110,7 +110,8 @@ void md5(const void* data, std::size_t size, std::uint8_t out[16]) {
 
 std::string md5_file(const std::filesystem::path& path) {
     Md5 m;
-    if (!digest_file_pieces(path, [&](const std::uint8_t* piece, std::size_t size) { m.update(piece, size); }))
+    if (!digest_file_pieces(path,
+                            [&](const std::uint8_t* piece, std::size_t size) { m.update(piece, size); }))
         return {};
     std::uint8_t raw[16];
     m.final(raw);

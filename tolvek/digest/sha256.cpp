@@ -111,7 +111,8 @@ std::string sha256_text(const void* data, std::size_t size) {
 
 std::string sha256_file(const std::filesystem::path& path) {
     Sha256 s;
-    if (!digest_file_pieces(path, [&](const std::uint8_t* piece, std::size_t size) { s.update(piece, size); }))
+    if (!digest_file_pieces(path,
+                            [&](const std::uint8_t* piece, std::size_t size) { s.update(piece, size); }))
         return {};
     return s.final_hex();
 }

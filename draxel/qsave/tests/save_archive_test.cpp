@@ -272,8 +272,8 @@ TEST(SaveArchive, DamagedSavesAreRefusedOrSkippedSafely) {
          none},
         {"item-size-huge", build_qbd(good_rows, QbdOptions{}.with_record(1, std::nullopt, 0xfffffff0u)), 5,
          false, none},
-        {"item-offset-negative", build_qbd(good_rows, QbdOptions{}.with_record(1, -4, std::nullopt)), 5, false,
-         none},
+        {"item-offset-negative", build_qbd(good_rows, QbdOptions{}.with_record(1, -4, std::nullopt)), 5,
+         false, none},
         {"item-offset-past-data", build_qbd(good_rows, QbdOptions{}.with_record(1, 0x7ffffff0, std::nullopt)),
          5, false, none},
         {"item-size-past-data-unchecked", build_qbd(good_rows, QbdOptions{}.with_record(1, std::nullopt, 7)),
@@ -306,7 +306,8 @@ TEST(SaveArchive, DamagedSavesAreRefusedOrSkippedSafely) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.calls, c.calls) << c.name;
         if (std::string_view(c.name).substr(0, 5) == "item-" && !c.loads) {
-            EXPECT_EQ(err, "kv3: the saved game " + path + " is damaged (a record lies outside its data): not loaded\n")
+            EXPECT_EQ(err, "kv3: the saved game " + path +
+                               " is damaged (a record lies outside its data): not loaded\n")
                 << c.name;
         }
     }

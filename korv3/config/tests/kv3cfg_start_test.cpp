@@ -403,7 +403,8 @@ TEST_F(StartCfgTest, RefusedFilesAreSaidOnce) {
         {"fifo", [&] { kv3test::make_fifo(cfg()); },
          "kv3: cannot read " + path + "; its settings are not used\n"},
         {"oversized", [&] { write_file(cfg(), big); },
-         "kv3: " + path + " is larger than 4194304 bytes, the most kv3.cfg may hold; its settings are not used\n"},
+         "kv3: " + path +
+             " is larger than 4194304 bytes, the most kv3.cfg may hold; its settings are not used\n"},
         {"at the limit", [&] { write_file(cfg(), big.substr(0, big.size() - 1)); }, ""},
     };
     for (const Case& c : cases) {
@@ -428,9 +429,9 @@ TEST_F(StartCfgTest, LineWithANulByteIsRefused) {
     testing::internal::CaptureStdout();
     korv3::read_settings_file(folder(), v);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "kv3: " + cfg().string() + ": line 2 holds a NUL byte: passed over\n" + "kv3: " + cfg().string() +
-                  ": line 3 holds a NUL byte: passed over\n" + "kv3: " + cfg().string() +
-                  ": line 6 holds a NUL byte: passed over\n");
+              "kv3: " + cfg().string() + ": line 2 holds a NUL byte: passed over\n" +
+                  "kv3: " + cfg().string() + ": line 3 holds a NUL byte: passed over\n" +
+                  "kv3: " + cfg().string() + ": line 6 holds a NUL byte: passed over\n");
     EXPECT_EQ(v.install, "/good");
     EXPECT_EQ(v.wide_menus, std::nullopt);
     EXPECT_EQ(v.assets, std::vector<std::string>{"/a"});

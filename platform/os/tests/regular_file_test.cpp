@@ -2,10 +2,10 @@
 
 #include "platform/os/regular_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +25,8 @@ TEST(RegularFile, ReadsARegularFileAndALinkToOne) {
     fs::create_symlink(tmp / "a.txt", tmp / "link");
     for (const char* name : {"a.txt", "link"}) {
         std::string out = "old";
-        EXPECT_EQ(platform::read_regular_file((tmp / name).string(), out, 100), platform::ReadWhole::ok) << name;
+        EXPECT_EQ(platform::read_regular_file((tmp / name).string(), out, 100), platform::ReadWhole::ok)
+            << name;
         EXPECT_EQ(out, std::string("one\0two", 7));
         std::FILE* f = platform::open_regular_file(tmp / name);
         ASSERT_NE(f, nullptr);
@@ -51,8 +52,12 @@ TEST(RegularFile, RefusesWhatIsNoRegularFileAtOnce) {
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::listen(sock, 1), 0);
 
-    const std::string cases[] = {(tmp / "fifo").string(), (tmp / "folder").string(),
-                                 (tmp / "link-to-fifo").string(), sock_path, "/dev/zero", "/dev/null"};
+    const std::string cases[] = {(tmp / "fifo").string(),
+                                 (tmp / "folder").string(),
+                                 (tmp / "link-to-fifo").string(),
+                                 sock_path,
+                                 "/dev/zero",
+                                 "/dev/null"};
     for (const std::string& path : cases) {
         errno = 0;
         EXPECT_EQ(platform::open_regular_fd(path.c_str()), -1) << path;

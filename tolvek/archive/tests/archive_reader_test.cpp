@@ -406,7 +406,8 @@ TEST(ArchiveReader, FailedOpenLeavesNoUsableHandle) {
     const Case cases[] = {
         {"missing file", [&](ArchiveReader& r) { return r.open(missing); },
          "Failed to open '" + missing + "'"},
-        {"a fifo, refused at once", [&](ArchiveReader& r) { return r.open(fifo); }, "Failed to open '" + fifo + "'"},
+        {"a fifo, refused at once", [&](ArchiveReader& r) { return r.open(fifo); },
+         "Failed to open '" + fifo + "'"},
         {"a folder", [&](ArchiveReader& r) { return r.open(dir.path().string()); },
          "Failed to open '" + dir.path().string() + "'"},
         {"text as archive", [](ArchiveReader& r) { return r.open_stream(memory_source(pattern(5000, 3))); },

@@ -1,0 +1,58 @@
+// The player's documents match the program: every option and switch of the
+// usage text is described in docs/program.md, and README.txt has the sections
+// the program's messages point to.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "sdlfe/startup/args.h"
+#include "testing/testing.h"
+
+namespace {
+
+const std::string kDocs = KV3_DOCS_DIR;
+
+TEST(Docs, ProgramMdDescribesEveryOptionOfTheUsageText) {
+    const std::string usage = sdlfe::usage_text();
+    const std::string doc = kv3test::read_file(kDocs + "/program.md");
+    // Every word that starts with a dash after a blank, "[" or "|": "--pos", "-nofmv", "-cdN".
+    std::set<std::string> options;
+    for (std::size_t i = 0; i < usage.size(); ++i) {
+        if (usage[i] != '-' || (i > 0 && std::string(" \n[|").find(usage[i - 1]) == std::string::npos))
+            continue;
+        std::size_t end = i;
+        while (end < usage.size() &&
+               (std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-'))
+            ++end;
+        if (end > i + 1) options.insert(usage.substr(i, end - i));
+        i = end;
+    }
+    ASSERT_GT(options.size(), 60u);  // the pattern found the options
+    EXPECT_EQ(options.count("-cdN"), 1u);
+    EXPECT_EQ(options.count("--tap"), 1u);
+    for (const std::string& option : options) {
+        // Each is named in code form, alone or with its values: `--pos X Y Z`.
+        const bool named = doc.find("`" + option + "`") != std::string::npos ||
+                           doc.find("`" + option + " ") != std::string::npos ||
+                           doc.find("`" + option + ",") != std::string::npos;
+        EXPECT_TRUE(named) << option << " is not in docs/program.md";
+    }
+    EXPECT_NE(usage.find("See docs/program.md."), std::string::npos);
+    EXPECT_NE(doc.find("`install-dir`"), std::string::npos);
+    for (const char* section : {"## Environment variables", "## Folders", "kv3.log", "Linux", "Windows"}) {
+        EXPECT_NE(doc.find(section), std::string::npos) << section;
+    }
+}
+
+TEST(Docs, ReadmeHasWhatTheMessagesPointTo) {
+    const std::string readme = kv3test::read_file(kDocs + "/README.txt");
+    for (const char* part : {"The game files it runs from", "Installing", "\nMusic\n-----", "track02.ogg",
+                             "Korv3.exe", "qbd", "kv3.log", "Where things are"}) {
+        EXPECT_NE(readme.find(part), std::string::npos) << part;
+    }
+}
+
+}  // namespace
