@@ -1,14 +1,12 @@
 #include "tolvek/updater/record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <system_error>
+
+#include "platform/os/regular_file.h"
 
 namespace tolvek::sdl {
 
@@ -25,27 +23,9 @@ std::mutex& record_file_mutex(const std::filesystem::path& path) {
 }
 
 bool read_record_file(const std::filesystem::path& path, std::string& out) {
-    out.clear();
-    // Non-blocking, so that a fifo planted in place of the file cannot hold the
-    // program; anything but a regular file is then refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    char buffer[16384];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+    // The one opener of outside files: anything but a regular file (a fifo
+    // planted in place of the file would hold the program) is refused.
+    return platform::read_regular_file(path.string(), out, SIZE_MAX) == platform::ReadWhole::ok;
 }
 
 bool replace_record_file(const std::filesystem::path& target, const std::filesystem::path& part,
