@@ -1,12 +1,17 @@
 #include "sdlfe/music/music_decoder.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/os/regular_file.h"
 
 namespace sdlfe {
 
@@ -17,6 +22,7 @@ std::size_t DecodedFormat::bytes_per_frame() const {
 
 struct MusicDecoder::File {
     SNDFILE* handle = nullptr;
+    int fd = -1;  // the file the handle reads, closed after it
     std::size_t buffer_bytes = 0;
     sf_count_t frames_a_chunk = 0;
     // Only the one of the delivered format is used; each holds the whole buffer.
@@ -25,6 +31,7 @@ struct MusicDecoder::File {
 
     ~File() {
         if (handle != nullptr) sf_close(handle);
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -54,13 +61,21 @@ std::unique_ptr<MusicDecoder> MusicDecoder::open(const std::string& path, std::s
                                                  std::string& error) {
     error.clear();
     SF_INFO info{};
-    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+    // Only a regular file: a fifo or a device in the music folder would block the game for good.
+    const int fd = platform::open_regular_fd(path.c_str());
+    if (fd < 0) {
+        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    SNDFILE* handle = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (handle == nullptr) {
         error = sf_strerror(nullptr);
+        ::close(fd);
         return nullptr;
     }
     auto file = std::make_unique<File>();
     file->handle = handle;
+    file->fd = fd;
     DecodedFormat format;
     format.sample = sample_for(info.format);
     format.channels = info.channels;

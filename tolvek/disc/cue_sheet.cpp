@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/os/regular_file.h"
+
 namespace tolvek {
 
 namespace fs = std::filesystem;
@@ -109,11 +111,13 @@ std::string cue_track_path(const std::string& cue, const std::string& file) {
 
 bool read_cue_sheet(const std::string& cue, std::vector<CueTrack>* tracks, std::string* error) {
     tracks->clear();
-    std::ifstream in(cue);
-    if (!in) {
+    // A cue sheet is a small text; only a regular file is read (a fifo would block for good).
+    std::string text;
+    if (platform::read_regular_file(cue, text, std::size_t{1} << 20) != platform::ReadWhole::ok) {
         *error = "cannot open " + cue;
         return false;
     }
+    std::istringstream in(text);
     std::string current_file;
     std::string line;
     while (std::getline(in, line)) {
@@ -217,8 +221,8 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         const std::string wav = (fs::path(out_folder) / name).string();
         const std::string part = wav + ".part";
 
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(start));
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(path), &std::fclose);
+        if (in && std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0) in.reset();
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         const std::vector<std::uint8_t> header = cd_wav_header(static_cast<std::uint32_t>(length));
         out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
@@ -226,8 +230,7 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         bool short_read = !in;
         while (remaining > 0 && !short_read) {
             const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPiece));
-            in.read(buffer.data(), static_cast<std::streamsize>(ask));
-            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            const std::size_t got = std::fread(buffer.data(), 1, ask, in.get());
             out.write(buffer.data(), static_cast<std::streamsize>(got));
             remaining -= got;
             if (got < ask) {

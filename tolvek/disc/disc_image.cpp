@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/files/path_utf8.h"
 
@@ -214,7 +215,7 @@ const DiscFile* DiscImage::find(const std::string& name) const {
 bool DiscImage::read_file(const DiscFile& file, std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
     if (offset > file.size || length > file.size - offset) return false;
     if (folder.empty()) return read_sectors(file.sector + offset / 2048, static_cast<std::uint32_t>(offset % 2048), length, out);
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen((fs::path(folder) / file.name).c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(platform::open_regular_file((fs::path(folder) / file.name).string()));
     if (!f || !seek(f.get(), offset)) return false;
     return length == 0 || std::fread(out, 1, static_cast<std::size_t>(length), f.get()) == length;
 }

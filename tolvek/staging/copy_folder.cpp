@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/path_utf8.h"
 #include "tolvek/files/safe_relative.h"
@@ -177,7 +178,7 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
         }
         const fs::path dest = to_path / fs::path(item.relative);
         fs::create_directories(dest.parent_path(), ec);
-        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(item.source.c_str(), "rb"));
+        std::unique_ptr<std::FILE, FileCloser> in(platform::open_regular_file(item.source.string()));
         if (!in) return fail("cannot read " + item.source.string());
         const int fault = injected_write_fault(dest);
         std::unique_ptr<std::FILE, FileCloser> out(fault == 1 ? nullptr : std::fopen(dest.c_str(), "wb"));

@@ -167,7 +167,8 @@ TEST(MusicDecoder, RefusesMissingAndForeignFiles) {
     kv3test::write_file(dir / "garbage.ogg", std::string(5000, '\x5a'));
     kv3test::write_file(dir / "empty.mp3", "");
     kv3test::write_file(dir / "text.wav", "RIFF is not enough");
-    const char* names[] = {"missing.ogg", "garbage.ogg", "empty.mp3", "text.wav"};
+    kv3test::make_fifo(dir / "fifo.ogg");  // refused at once, never waited on
+    const char* names[] = {"missing.ogg", "garbage.ogg", "empty.mp3", "text.wav", "fifo.ogg"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         std::string error;
