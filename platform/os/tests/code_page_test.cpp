@@ -17,13 +17,38 @@ TEST(CodePage, CharsetNames) {
     for (const auto& [name, page] : cases) EXPECT_EQ(platform::code_page_of_charset(name), page) << name;
 }
 
+// Sets LC_ALL for one test and puts the old value back.
+class LcAll {
+public:
+    LcAll() {
+        const char* v = std::getenv("LC_ALL");
+        had_ = v != nullptr;
+        if (had_) old_ = v;
+    }
+    ~LcAll() {
+        if (had_) {
+            ::setenv("LC_ALL", old_.c_str(), 1);
+        } else {
+            ::unsetenv("LC_ALL");
+        }
+    }
+    void set(const char* value) { ::setenv("LC_ALL", value, 1); }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST(CodePage, FollowsTheEnvironmentWithoutChangingTheProgramsLocale) {
+    LcAll env;
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
+    env.set("C.UTF-8");
     EXPECT_EQ(platform::ansi_code_page(), 65001);
-    ::setenv("LC_ALL", "C", 1);
+    env.set("C");
     EXPECT_EQ(platform::ansi_code_page(), 20127);
-    ::unsetenv("LC_ALL");
+    // A locale the system does not have reads as the plain C character set.
+    env.set("xx_YY.NOPE");
+    EXPECT_EQ(platform::ansi_code_page(), 20127);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 

@@ -1,5 +1,6 @@
 #include "tolvek/kit/versions.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,17 @@ TEST(KitVersions, CodePageWarning) {
               "Windows is not using UTF-8 for this program (code page 1252; Windows 10 version 1903 or later reads "
               "the program's own setting): a folder or file name outside that code page, such as the user's own "
               "name, will not work");
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
     ::setenv("LC_ALL", "C.UTF-8", 1);
     EXPECT_EQ(tolvek::check_code_page(), "");
     ::setenv("LC_ALL", "C", 1);
     EXPECT_NE(tolvek::check_code_page().find("(code page 20127;"), std::string::npos);
+    if (old) {
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
 }
 
 }  // namespace
