@@ -124,16 +124,28 @@ std::string_view builtin_games_catalog_text() {
     return kBuiltinCatalog;
 }
 
+GamesCatalog detail::read_builtin_or_abort(std::string_view text) {
+    GamesCatalog c;
+    std::string error;
+    if (!parse_games_catalog(text, c, error)) {
+        std::fprintf(stderr, "the built-in games catalog (games.json) cannot be read: %s\n", error.c_str());
+        std::abort();
+    }
+    return c;
+}
+
+const RunGames* detail::make_builtin_run_or_abort(const GamesCatalog& catalog) {
+    std::string missing;
+    std::unique_ptr<RunGames> r = make_run(catalog, missing);
+    if (!r) {
+        std::fprintf(stderr, "the built-in games catalog (games.json) has no %s\n", missing.c_str());
+        std::abort();
+    }
+    return r.release();
+}
+
 const CheckedCatalog& builtin_games_catalog() {
-    static const CheckedCatalog builtin = [] {
-        GamesCatalog c;
-        std::string error;
-        if (!parse_games_catalog(kBuiltinCatalog, c, error)) {
-            std::fprintf(stderr, "the built-in games catalog (games.json) cannot be read: %s\n", error.c_str());
-            std::abort();
-        }
-        return CheckedCatalog(std::move(c));
-    }();
+    static const CheckedCatalog builtin(detail::read_builtin_or_abort(kBuiltinCatalog));
     return builtin;
 }
 
@@ -188,13 +200,7 @@ const RunGames& run_games() {
     if (const RunGames* r = g_published.load(std::memory_order_acquire)) return *r;
     std::lock_guard<std::mutex> lock(g_making);
     if (const RunGames* r = g_published.load(std::memory_order_acquire)) return *r;
-    std::string missing;
-    std::unique_ptr<RunGames> r = make_run(builtin_games_catalog().catalog(), missing);
-    if (!r) {
-        std::fprintf(stderr, "the built-in games catalog (games.json) has no %s\n", missing.c_str());
-        std::abort();
-    }
-    const RunGames* made = r.release();
+    const RunGames* made = detail::make_builtin_run_or_abort(builtin_games_catalog().catalog());
     g_published.store(made, std::memory_order_release);
     return *made;
 }

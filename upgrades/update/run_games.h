@@ -63,4 +63,17 @@ bool run_game_index(std::string_view key, std::int32_t& index);
 const CatalogGame& run_game(std::int32_t index);
 const GameTexts& catalog_game(std::int32_t index);
 
+namespace detail {
+
+// The first use of the built-in catalog: its strict read, or, when the text does
+// not read, the line "the built-in games catalog (games.json) cannot be read: "
+// with the reason on standard error and an abort.
+GamesCatalog read_builtin_or_abort(std::string_view text);
+
+// This run's games made from the built-in catalog, or the line naming the first
+// fixed key it lacks and an abort. The record is never freed.
+const RunGames* make_builtin_run_or_abort(const GamesCatalog& catalog);
+
+}  // namespace detail
+
 }  // namespace upgrades::update

@@ -241,4 +241,18 @@ TEST(RunGamesDeathTest, AnIndexOutsideTheRunAborts) {
         "^games catalog: no game 10 this run \\(10\\)\n");
 }
 
+TEST(RunGamesDeathTest, ABrokenBuiltinCatalogAbortsWithItsLine) {
+    EXPECT_DEATH((void)detail::read_builtin_or_abort(R"({"catalog":1,"families":[]})"),
+                 "^the built-in games catalog \\(games.json\\) cannot be read: the catalog: no games list\n");
+    std::vector<Fields> games;
+    for (const char* key : {"kv3", "vr", "kv1", "kv1r", "gls"}) games.push_back(game(key));
+    const GamesCatalog five = detail::read_builtin_or_abort(catalog(games));
+    EXPECT_EQ(five.games.size(), 5u);
+    EXPECT_DEATH((void)detail::make_builtin_run_or_abort(five),
+                 "^the built-in games catalog \\(games.json\\) has no glsrm\n");
+    games.erase(games.begin() + 1);
+    EXPECT_DEATH((void)detail::make_builtin_run_or_abort(detail::read_builtin_or_abort(catalog(games))),
+                 "^the built-in games catalog \\(games.json\\) has no vr\n");
+}
+
 }  // namespace
