@@ -13,6 +13,7 @@ namespace tolvek {
 // The public keys (64 hex digits each) whose signatures the program trusts, in
 // the order they are tried. Only public keys ever live in the source; the list
 // stays empty until the project has a release key.
+// Differs from the old game: no key pair is made or kept with the program; tests make theirs at run time.
 inline constexpr std::array<std::string_view, 0> kGameSignatureKeys{};
 
 // Signature files larger than this are refused unread.

@@ -105,6 +105,7 @@ CheckedCatalog merge_catalogs(const CheckedCatalog& base, const CheckedCatalog& 
                               std::vector<std::string>* problems = nullptr);
 
 // A catalog that may become this run's games (see run_games.h).
+// Differs from the old game: an outside catalog reaches the merge and the run only through the name check.
 class CheckedCatalog {
 public:
     // An empty catalog, which holds nothing to trust.
