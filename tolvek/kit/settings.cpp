@@ -1,13 +1,13 @@
 #include "tolvek/kit/settings.h"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include "platform/os/regular_file.h"
 
 #include "tolvek/files/join_path.h"
 #include "tolvek/kit/json_writer.h"
@@ -161,24 +161,12 @@ SetupSettings read_setup_settings(std::string_view text, const SetupSettings& ba
 }
 
 std::string read_whole_file(const std::string& path) {
-    // Non-blocking, and only a regular file: a fifo or a device named like a
+    // Through the one opener of regular files: a fifo or a device named like a
     // settings file must not hold the program up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
     std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[65536];
-        while (true) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                if (n < 0) bytes.clear();
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
+    if (platform::read_regular_file(path, bytes, std::numeric_limits<std::size_t>::max()) != platform::ReadWhole::ok) {
+        bytes.clear();
     }
-    ::close(fd);
     return bytes;
 }
 
