@@ -37,18 +37,19 @@ function(kv3_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE kv3_options ${A_PRIVATE})
 endfunction()
 
-# kv3_test(<name> [SDL] [POINTER] SOURCES ... DEPS ...)
+# kv3_test(<name> [SDL] [POINTER] [PREFIX <text>] SOURCES ... DEPS ...)
 # A GoogleTest program beside its module; each test case becomes one CTest test
 # so that ctest -j runs them in parallel. SDL marks programs that open SDL's
 # video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
 # view of the system libraries, the dummy sound driver). POINTER marks programs
 # that move or grab the display's one pointer: they never run at the same time
-# as each other, since all tests share one virtual display.
+# as each other, since all tests share one virtual display. PREFIX is put before
+# each CTest name, so that a module's tests can be picked together with -R.
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER" "PREFIX" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if(A_SDL)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/sdl_test_env.cpp)
@@ -60,7 +61,7 @@ function(kv3_test name)
   if(A_POINTER)
     set(lock RESOURCE_LOCK display_pointer)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}"
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})
 endfunction()
 
