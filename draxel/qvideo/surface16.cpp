@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "draxel/qutil/compat.h"
+
 namespace qvid {
 
 namespace {
@@ -10,6 +12,7 @@ constinit PixelFormat g_format;
 constinit ChannelMasks g_masks;
 constinit Surface16 g_surface;
 constinit EffectSurface g_effects;
+constinit std::uint32_t g_display_colour = 0;
 
 }  // namespace
 
@@ -45,6 +48,22 @@ std::uint16_t pack_rgb16(std::uint32_t red, std::uint32_t green, std::uint32_t b
     const std::uint32_t g = shift((green & 0xff) & f.green_mask, f.green_shift);
     const std::uint32_t b = (blue & 0xff) >> f.blue_shift;
     return static_cast<std::uint16_t>(r | g | b);
+}
+
+std::uint16_t pack_rgb16_float(const float* rgb) {
+    std::uint32_t c[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = static_cast<std::uint32_t>(compat::trunc_to_i64(static_cast<double>(rgb[k] + 0.5f)));
+    }
+    return pack_rgb16(c[0], c[1], c[2]);
+}
+
+std::uint32_t display_colour() {
+    return g_display_colour;
+}
+
+void set_display_colour(std::uint32_t value) {
+    g_display_colour = value;
 }
 
 Surface16& surface16() {

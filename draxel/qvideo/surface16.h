@@ -58,6 +58,12 @@ ChannelMasks& pixel_format();
 // Packs 8-bit red, green and blue (only their low bytes count) into a pixel of
 // the current format.
 std::uint16_t pack_rgb16(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
+// Packs a colour of three floats 0..255, each rounded as truncate(c + 0.5).
+std::uint16_t pack_rgb16_float(const float* rgb);
+
+// The 2D display's clear colour word, set from a display node.
+std::uint32_t display_colour();
+void set_display_colour(std::uint32_t value);
 
 Surface16& surface16();
 EffectSurface& effect_surface();

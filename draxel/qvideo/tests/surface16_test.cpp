@@ -90,3 +90,20 @@ TEST_F(PixelFormatTest, SetSurfaceMakesBothSurfacesCurrentWithThePitchInPixels) 
 }
 
 }  // namespace
+
+TEST_F(PixelFormatTest, FloatColoursRoundHalfUpBeforePacking) {
+    struct Case {
+        float rgb[3];
+        std::uint16_t pixel;
+    };
+    const Case cases[] = {
+        {{127.5f, 0, 0}, 0x8000},                           // 128
+        {{127.4f, 0, 0}, 0x7800},                           // 127
+        {{0, 255.0f, 0}, 0x07E0},  {{0, 0, 7.5f}, 0x0001},  // 8 >> 3
+        {{255, 255, 255}, 0xFFFF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qvid::pack_rgb16_float(c.rgb), c.pixel);
+    qvid::set_display_colour(0x1234);
+    EXPECT_EQ(qvid::display_colour(), 0x1234u);
+    qvid::set_display_colour(0);
+}

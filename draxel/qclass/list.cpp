@@ -1,0 +1,524 @@
+#include "draxel/qclass/list.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "draxel/qclass/class_steps.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+
+namespace qcls {
+
+namespace {
+
+List g_lists[kListCount]{};
+
+struct EntryPool {
+    ListEntry** pages = nullptr;
+    std::int32_t page_count = 0;
+    ListEntry* free_chain = nullptr;
+    ListEntry* queue_head = nullptr;  // deferred releases, oldest first
+    ListEntry* queue_tail = nullptr;
+};
+EntryPool g_entries;
+
+std::int32_t g_flush_allowed = 1;
+std::int32_t g_lists_active = 1;
+ListEntry* g_cursor = nullptr;
+void* g_iter_data = nullptr;
+const char* g_iter_name = nullptr;
+
+bool frame_reached(const Node* node) {
+    return static_cast<std::int64_t>(frame_counter()) >= static_cast<std::int64_t>(node->moving_until);
+}
+
+void free_entry(ListEntry* e) {
+    e->node = nullptr;
+    e->prev = nullptr;
+    e->removed = 0;
+    e->next = g_entries.free_chain;
+    if (g_entries.free_chain) g_entries.free_chain->prev = e;
+    g_entries.free_chain = e;
+}
+
+ListEntry* take_entry() {
+    ListEntry* e = list_entry_alloc();
+    // The old engine had no answer either; stop as the node pool does.
+    if (e == nullptr) fatal("Draxel node resource failure: restarting your game usually solves this.");
+    return e;
+}
+
+void mark(int n, ListEntry* e) {
+    e->node = nullptr;
+    e->removed = 1;
+    g_lists[n].pending = 1;
+}
+
+ListEntry* first_live_of(int n, const Node* node) {
+    for (ListEntry* e = g_lists[n].head; e; e = e->next) {
+        if (e->removed == 0 && e->node == node) return e;
+    }
+    return nullptr;
+}
+
+void mark_first_live(int n, const Node* node) {
+    if (ListEntry* e = first_live_of(n, node)) mark(n, e);
+}
+
+// Takes a node that no longer needs update off the update list through its own entry.
+void drop_update_entry(Node* node) {
+    ListEntry* e = node->update_entry;
+    node->update_entry = nullptr;
+    node->flags &= ~(kOnUpdateList | kNeedsUpdate);
+    mark(kListUpdate, e);
+}
+
+void update_list_mark(Node* node, ListEntry* entry) {
+    node->update_entry = entry;
+    node->flags |= kOnUpdateList;
+    if (node->flags & kNeedsUpdate) {
+        entry->removed = 0;
+    } else {
+        entry->removed = 1;
+        g_lists[kListUpdate].pending = 1;
+    }
+    for (std::int32_t i = 0; i < node->parent_count; ++i) {
+        Node* parent = node->parents[i];
+        if ((parent->flags & kOnUpdateList) == 0 && parent->class_type != kClassWorld) {
+            list_push_back(kListUpdate, parent);
+        }
+    }
+}
+
+void link(int n, ListEntry* e, bool front) {
+    List& l = g_lists[n];
+    if (l.head == nullptr) {
+        l.head = l.tail = e;
+    } else if (front) {
+        e->next = l.head;
+        l.head->prev = e;
+        l.head = e;
+    } else {
+        e->prev = l.tail;
+        l.tail->next = e;
+        l.tail = e;
+    }
+}
+
+ListEntry* first_live(int n) {
+    for (ListEntry* e = g_lists[n].head; e; e = e->next) {
+        if (e->removed == 0) return e;
+    }
+    return nullptr;
+}
+
+void mark_update_at(Node* node, bool front) {
+    if ((node->flags & kOnUpdateList) == 0) {
+        if (front) {
+            list_push_front(kListUpdate, node);
+        } else {
+            list_push_back(kListUpdate, node);
+        }
+    } else {
+        node_refresh_moving(node);
+    }
+    node->flags |= kNeedsUpdate;
+    if (node->update_entry) node->update_entry->removed = 0;
+}
+
+// The nodes of the pool that are not on its free chain.
+std::vector<bool> slots_in_use() {
+    NodePool& pool = node_pool();
+    std::vector<bool> used(static_cast<std::size_t>(pool.capacity), true);
+    for (std::int32_t i = pool.free_head; i >= 0 && i < pool.capacity;) {
+        if (!used[static_cast<std::size_t>(i)]) break;  // a broken chain must not loop
+        used[static_cast<std::size_t>(i)] = false;
+        i = pool_link_next(pool.pages[i / kNodesPerPage][i % kNodesPerPage].pool_link);
+    }
+    return used;
+}
+
+}  // namespace
+
+List* lists() {
+    return g_lists;
+}
+
+ListEntry* list_entry_alloc() {
+    if (g_entries.free_chain == nullptr) {
+        auto* page = static_cast<ListEntry*>(std::calloc(kEntriesPerPage, sizeof(ListEntry)));
+        if (page == nullptr) return nullptr;
+        auto* pages = static_cast<ListEntry**>(std::realloc(
+            g_entries.pages, sizeof(ListEntry*) * static_cast<std::size_t>(g_entries.page_count + 1)));
+        if (pages == nullptr) {
+            std::free(page);
+            return nullptr;
+        }
+        g_entries.pages = pages;
+        g_entries.pages[g_entries.page_count++] = page;
+        for (int k = kEntriesPerPage - 1; k >= 1; --k) free_entry(&page[k]);
+        return &page[0];
+    }
+    ListEntry* e = g_entries.free_chain;
+    g_entries.free_chain = e->next;
+    if (g_entries.free_chain) g_entries.free_chain->prev = nullptr;
+    std::memset(e, 0, sizeof *e);
+    return e;
+}
+
+int list_push_front(int n, Node* node) {
+    if (n == kListUpdate) node_refresh_moving(node);
+    ListEntry* e = take_entry();
+    e->node = node;
+    link(n, e, true);
+    if (n == kListUpdate) update_list_mark(node, e);
+    return 0;
+}
+
+int list_push_back(int n, Node* node) {
+    ListEntry* e = take_entry();
+    e->node = node;
+    link(n, e, false);
+    if (n == kListUpdate) update_list_mark(node, e);
+    return 0;
+}
+
+int list_mark_removed(int n, Node* node) {
+    if (g_lists[n].head == nullptr) return 1;
+    if (n == kListUpdate && node->update_entry) {
+        if ((node->flags & kNeedsUpdate) == 0) drop_update_entry(node);
+        return 0;
+    }
+    mark_first_live(n, node);
+    return 0;
+}
+
+int lists_remove_node(Node* node) {
+    switch (node->class_type) {
+        case kClassCamera:
+            mark_first_live(kListCamera, node);
+            break;
+        case kClassWorld:
+            mark_first_live(kListWorld, node);
+            break;
+        case kClassWindow:
+            mark_first_live(kListWindow, node);
+            break;
+        case kClassDisplay:
+            mark_first_live(kListDisplay, node);
+            break;
+        case kClassSequence:
+            mark_first_live(kListSequence, node);
+            break;
+        case kClassAnimate:
+            mark_first_live(kListAnimate, node);
+            break;
+        case kClassLight:
+            mark_first_live(kListLight, node);
+            break;
+        case kClassSound:
+            mark_first_live(kListSound, node);
+            break;
+        case kClassObject3d:
+        case kClassLod:
+        case kClassSwitch:
+            break;
+        default:
+            report_old(3, kSrcList, 2388, " Unknown class type while deleting node from lists.\n");
+            break;
+    }
+    if (node->flags & kOnUpdateList) {
+        if (node->update_entry) {
+            if ((node->flags & kNeedsUpdate) == 0) drop_update_entry(node);
+        } else {
+            mark_first_live(kListUpdate, node);
+        }
+    }
+    if (node->action && node->action_priority < kActionLists)
+        mark_first_live(static_cast<int>(node->action_priority), node);
+    mark_first_live(kListAll, node);
+    return 0;
+}
+
+int list_flush_one(int n) {
+    if (g_flush_allowed == 0) return 0;
+    List& l = g_lists[n];
+    for (ListEntry* e = l.head; e;) {
+        ListEntry* next = e->next;
+        if (e->removed != 0 || e->node == nullptr) {
+            Node* node = e->node;
+            if (n == kListUpdate && node && (node->flags & kNeedsUpdate)) {
+                e->removed = 0;
+            } else {
+                if (e->prev) {
+                    e->prev->next = e->next;
+                } else {
+                    l.head = e->next;
+                }
+                if (e->next) {
+                    e->next->prev = e->prev;
+                } else {
+                    l.tail = e->prev;
+                }
+                if (n == kListUpdate && node && (node->update_entry == e || node->update_entry == nullptr)) {
+                    node->flags &= ~kOnUpdateList;
+                    node->update_entry = nullptr;
+                }
+                if (g_cursor == e) g_cursor = next;
+                free_entry(e);
+            }
+        }
+        e = next;
+    }
+    l.pending = 0;
+    return 0;
+}
+
+int lists_flush() {
+    if (g_flush_allowed == 0) return 1;
+    static constexpr int kOrder[kListCount] = {6, 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 13, 14, 15, 11, 12};
+    for (int n : kOrder) {
+        if (g_lists[n].pending) list_flush_one(n);
+    }
+    while (ListEntry* e = g_entries.queue_head) {
+        g_entries.queue_head = e->next;
+        if (g_entries.queue_head == nullptr) g_entries.queue_tail = nullptr;
+        node_release(e->node);
+        free_entry(e);
+    }
+    return 0;
+}
+
+int delete_queue_add(Node* node) {
+    ListEntry* e = take_entry();
+    e->node = node;
+    if (g_entries.queue_tail) {
+        g_entries.queue_tail->next = e;
+        e->prev = g_entries.queue_tail;
+    } else {
+        g_entries.queue_head = e;
+    }
+    g_entries.queue_tail = e;
+    return 0;
+}
+
+std::int32_t* lists_active() {
+    return &g_lists_active;
+}
+
+std::int32_t flush_allowed() {
+    return g_flush_allowed;
+}
+
+ListEntry* list_head(int n) {
+    return g_lists[n].head;
+}
+
+std::int32_t list_count(int n) {
+    std::int32_t count = 0;
+    for (ListEntry* e = g_lists[n].head; e; e = e->next) ++count;
+    return count;
+}
+
+Node* list_find(int n, const char* name) {
+    for (ListEntry* e = g_lists[n].head; e; e = e->next) {
+        if (e->node && std::strcmp(e->node->name, name) == 0) return e->node;
+    }
+    return nullptr;
+}
+
+Node* list_next_matching(void* data, int n, int (*predicate)(Node*)) {
+    if (data != nullptr) {
+        g_iter_data = data;
+        g_cursor = g_lists[n].head;
+        return nullptr;
+    }
+    while (ListEntry* e = g_cursor) {
+        g_cursor = e->next;
+        if (e->node && (predicate(e->node) & 0xFF) != 0) return e->node;
+    }
+    return nullptr;
+}
+
+Node* list_next_named(const char* name, int n) {
+    if (name != nullptr) {
+        g_iter_name = name;
+        g_cursor = g_lists[n].head;
+        return nullptr;
+    }
+    while (ListEntry* e = g_cursor) {
+        g_cursor = e->next;
+        if (e->node && g_iter_name && std::strcmp(e->node->name, g_iter_name) == 0) return e->node;
+    }
+    return nullptr;
+}
+
+ListEntry** list_cursor() {
+    return &g_cursor;
+}
+
+void node_refresh_moving(Node* node) {
+    if (frame_reached(node)) {
+        class_state().moving_horizon = static_cast<std::int32_t>(frame_counter() + 160);
+        node_mark_moving(node);
+    }
+}
+
+void node_mark_update(Node* node) {
+    mark_update_at(node, true);
+}
+
+void node_mark_update_back(Node* node) {
+    mark_update_at(node, false);
+}
+
+WalkGuard::WalkGuard() : saved_(g_flush_allowed) {
+    g_flush_allowed = 0;
+}
+
+WalkGuard::~WalkGuard() {
+    g_flush_allowed = saved_;
+    lists_flush();
+}
+
+void actions_run() {
+    for (int p = 0; p < kActionLists; ++p) {
+        if (g_lists[p].head == nullptr) continue;
+        {
+            WalkGuard guard;
+            for (ListEntry* e = g_lists[p].head; e; e = e->next) {
+                Node* node = e->node;
+                if (node == nullptr || node->action == nullptr) {
+                    e->removed = 1;
+                } else if (e->removed == 0 && (node->flags & kActive)) {
+                    node->action(node);
+                }
+            }
+        }
+        SceneCallbacks& cb = scene_callbacks();
+        if (cb.scene_update) cb.scene_update(cb.user);
+    }
+}
+
+void scene_update() {
+    if (g_lists[kListSequence].head) {
+        WalkGuard guard;
+        for (ListEntry* e = g_lists[kListSequence].head; e; e = e->next) {
+            if (e->removed == 0 && e->node) sequence_step(e->node);
+        }
+    }
+    if (g_lists[kListAnimate].head) {
+        WalkGuard guard;
+        for (ListEntry* e = g_lists[kListAnimate].head; e; e = e->next) {
+            if (e->removed == 0 && e->node && (e->node->flags & kActive)) animate_step(e->node);
+        }
+    }
+    update_pass();
+}
+
+void update_pass() {
+    ListEntry* e = g_lists[kListUpdate].head;
+    while (e && first_live(kListUpdate)) {
+        Node* node = e->node;
+        if (node) node->flags |= kOnUpdateList;
+        if (e->removed == 0 && node) {
+            if ((node->flags & kNeedsUpdate) == 0) {
+                node->flags |= kNeedsUpdate;
+                if (node->update_entry) node->update_entry->removed = 0;
+            }
+            node_update_dirty(node);
+        }
+        e = first_live(kListUpdate);
+    }
+}
+
+int node_update_dirty(Node* node) {
+    if (node->flags & kNeedsUpdate) node_update_tree(node);
+    for (std::int32_t i = 0; i < node->parent_count; ++i) {
+        Node* parent = node->parents[i];
+        if (parent->class_type != kClassWorld) node_update_dirty(parent);
+    }
+    if (g_flush_allowed) lists_flush();
+    return 0;
+}
+
+void node_update_tree(Node* node) {
+    for (std::int32_t i = 0; i < node->child_count; ++i) {
+        Node* child = node->children[i];
+        if (child->flags & kNeedsUpdate) node_update_tree(child);
+    }
+    gwNodeUpdate(node);
+    if (g_lists[kListUpdate].head) list_mark_removed(kListUpdate, node);
+}
+
+int lists_reset() {
+    const std::int32_t saved_active = g_lists_active;
+    g_lists_active = 0;
+    lists_flush();
+    for (;;) {
+        int deleted = 0;
+        for (ListEntry* e = g_lists[kListAll].head; e; e = e->next) {
+            if (e->node && _gwListDeleteANode(e->node) == 0) {
+                e->node = nullptr;
+                ++deleted;
+            }
+        }
+        if (deleted == 0) break;
+    }
+    g_flush_allowed = 1;
+    g_entries.free_chain = nullptr;
+    g_entries.queue_head = g_entries.queue_tail = nullptr;
+    for (List& l : g_lists) l = List{};
+    g_cursor = nullptr;
+    g_lists_active = saved_active;
+    for (std::int32_t p = 0; p < g_entries.page_count; ++p) std::free(g_entries.pages[p]);
+    std::free(g_entries.pages);
+    g_entries.pages = nullptr;
+    g_entries.page_count = 0;
+    // Nodes that could not be deleted are off every list now.
+    NodePool& pool = node_pool();
+    const std::vector<bool> used = slots_in_use();
+    for (std::int32_t i = 0; i < pool.capacity; ++i) {
+        if (!used[static_cast<std::size_t>(i)]) continue;
+        Node& node = pool.pages[i / kNodesPerPage][i % kNodesPerPage];
+        node.update_entry = nullptr;
+        node.flags &= ~(kOnUpdateList | kNeedsUpdate);
+    }
+    return 0;
+}
+
+int scene_reset() {
+    lists_reset();
+    NodePool& pool = node_pool();
+    if (pool.capacity > 0) {
+        // Nodes still in use (those whose deletion was refused) go with the
+        // pages; their arrays and class data go with them.
+        const std::vector<bool> used = slots_in_use();
+        for (std::int32_t i = 0; i < pool.capacity; ++i) {
+            if (!used[static_cast<std::size_t>(i)]) continue;
+            Node* node = &pool.pages[i / kNodesPerPage][i % kNodesPerPage];
+            delete[] node->children;
+            delete[] node->parents;
+            node->children = node->parents = nullptr;
+            node->child_count = node->parent_count = 0;
+            if (node->class_data) {
+                if (ClassSteps& steps = class_steps(node->class_type); steps.release_data)
+                    steps.release_data(node);
+                node->class_data = nullptr;
+            }
+        }
+        for (std::int32_t p = 0; p < pool.page_count; ++p) std::free(pool.pages[p]);
+        std::free(pool.pages);
+        pool.pages = nullptr;
+        pool.page_count = 0;
+        pool.capacity = 0;
+        pool.used = 0;
+        pool.free_head = -1;
+    }
+    if (SceneResetHook hook = scene_reset_hook()) hook();
+    return 0;
+}
+
+}  // namespace qcls

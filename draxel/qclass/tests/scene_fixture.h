@@ -1,0 +1,44 @@
+#pragma once
+// The scene tests' common ground: a capturing error handler and a fresh scene
+// (empty pool and lists, empty matrix stack, default switches) for each test.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "draxel/qclass/node.h"
+
+namespace scene_test {
+
+struct Report {
+    std::uint32_t kind;
+    std::string source;
+    std::int32_t line;
+    std::string message;
+};
+
+// Every report since the test began.
+std::vector<Report>& reports();
+
+class Scene : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A node of the given class with a zeroed class record of the given type.
+    template <typename T>
+    static qcls::Node* node_of(std::uint32_t class_type) {
+        qcls::Node* n = qcls::node_alloc();
+        n->class_type = class_type;
+        n->class_data = new T{};
+        return n;
+    }
+    static qcls::Node* named(qcls::Node* node, const char* name) {
+        qcls::node_set_name(node, name);
+        return node;
+    }
+};
+
+}  // namespace scene_test
