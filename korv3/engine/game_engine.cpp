@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qloc/text_table.h"
@@ -184,6 +185,10 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
       canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight, 0) {
     current_engine = this;
     set_clock_source(platform_.clock);
+    // The scene graph takes its frame step from the game clock, and its frame
+    // counter starts high so that nothing counts as recently moved at first.
+    qcls::set_frame_step_source([] { return game_clock.step; });
+    qcls::class_state().frame_counter = 1000000;
     // The music that stands in for the disc's tracks is looked for in the "music" folder.
     qsnd::music_setup(platform_.files, platform_.music, "music");
     // Wired options hooks installed: joins with the options issue.
@@ -211,6 +216,7 @@ GameEngine::~GameEngine() {
     if (current_engine == this) {
         current_engine = nullptr;
         set_clock_source(nullptr);
+        qcls::set_frame_step_source(nullptr);
         qsnd::music_setup(nullptr, nullptr, std::string());
         set_rumble_on({});
         // Default options hooks put back: joins with the options issue.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/node.h"
 #include "draxel/qgame/unported.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
@@ -155,6 +156,20 @@ TEST_F(GameEngineTest, WiringFillsOnlyEmptyEntriesAndUnwiringClearsThem) {
     EXPECT_EQ(korv3::part_node_calls().footfall, nullptr);
     EXPECT_EQ(korv3::mech_callback_table().landing_shake, nullptr);
     EXPECT_EQ(korv3::game_link().old_read, nullptr);
+}
+
+TEST_F(GameEngineTest, TheSceneGraphTakesItsFrameStepFromTheGameClock) {
+    qcls::class_state().frame_counter = 7;
+    const float saved = korv3::game_clock.step;
+    {
+        FakeClock clock;
+        GameEngine engine(record_with(clock), "");
+        EXPECT_EQ(qcls::class_state().frame_counter, 1000000u);
+        korv3::game_clock.step = 0.25f;
+        EXPECT_EQ(qcls::frame_step(), 0.25f);
+    }
+    EXPECT_EQ(qcls::frame_step(), 0.0f);
+    korv3::game_clock.step = saved;
 }
 
 TEST_F(GameEngineTest, StartingStateAndThePlatformRecord) {
