@@ -1,1 +1,253 @@
+#include "tolvek/disc/installshield.h"
+
+#include <cstdio>
+#include <random>
+
 #include <gtest/gtest.h>
+
+#include "cab_writer.h"
+#include "disc_fixtures.h"
+#include "testing/testing.h"
+#include "tolvek/disc/disc_image.h"
+
+namespace {
+
+using cabtest::Bytes;
+using cabtest::Entry;
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string out;
+    while (out.size() < size) {
+        out += (rng() % 4 == 0) ? std::string(1 + rng() % 40, static_cast<char>(rng())) : "armour plate ";
+    }
+    out.resize(size);
+    return out;
+}
+
+std::vector<Entry> game_files() {
+    Entry big{"Data\\Movies", "intro.dat", noise(150000, 1)};
+    big.chunk = 20000;
+    Entry plain{"", "readme.txt", "read me", 0};
+    Entry empty{"Data", "empty.bin", "", 0};
+    Entry small{"Data", "Korv3.cfg", noise(3000, 2)};
+    return {big, plain, empty, small};
+}
+
+std::string joined(const std::vector<tolvek::CabFile>& files) {
+    std::string out;
+    for (const auto& f : files) out += f.name + "=" + std::to_string(f.data.size()) + ";";
+    return out;
+}
+
+void save_pair(const char* name, const cabtest::Pair& pair) {
+    // The fuzz target reads a 4-byte header length, the header, then the cabinet.
+    std::string seed(4, '\0');
+    for (int i = 0; i < 4; ++i) seed[i] = static_cast<char>(pair.hdr.size() >> (8 * i));
+    seed += kv3test::bytes(pair.hdr) + kv3test::bytes(pair.cab);
+    kv3test::save_seed("fuzz_cabinet", name, seed);
+}
+
+// The pair taken out whole, from memory, from files on disk and from inside a
+// disc image, every file checked against its MD5 on the way.
+TEST(InstallShield, APairExtracts) {
+    const std::vector<Entry> entries = game_files();
+    const cabtest::Pair pair = cabtest::make_pair(entries);
+    save_pair("game", pair);
+
+    std::vector<tolvek::CabFile> files(1);
+    files[0].name = "already here";
+    std::string error;
+    ASSERT_TRUE(tolvek::read_installshield(pair.hdr, pair.cab, &files, &error)) << error;
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[0].name, "already here");
+    EXPECT_EQ(joined({files.begin() + 1, files.end()}),
+              "Data/Movies/intro.dat=150000;readme.txt=7;Data/empty.bin=0;Data/Korv3.cfg=3000;");
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(kv3test::bytes(files[i + 1].data), entries[i].data) << entries[i].name;
+
+    std::vector<tolvek::CabListing> listing;
+    ASSERT_TRUE(tolvek::list_installshield(pair.hdr, listing, &error));
+    ASSERT_EQ(listing.size(), 4u);
+    EXPECT_EQ(listing[0].name, "Data/Movies/intro.dat");
+    EXPECT_EQ(listing[0].size, 150000u);
+
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "DATA1.CAB", kv3test::bytes(pair.cab));
+    std::FILE* cab = std::fopen((dir / "DATA1.CAB").c_str(), "rb");
+    ASSERT_NE(cab, nullptr);
+    int taken = 0;
+    EXPECT_TRUE(tolvek::read_installshield_cab(
+        pair.hdr, pair.cab.size(),
+        [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+            return std::fseek(cab, static_cast<long>(offset), SEEK_SET) == 0 &&
+                   std::fread(out, 1, length, cab) == length;
+        },
+        [&](tolvek::CabFile&& file) {
+            EXPECT_EQ(kv3test::bytes(file.data), entries[static_cast<std::size_t>(taken)].data);
+            ++taken;
+            return true;
+        },
+        &error));
+    std::fclose(cab);
+    EXPECT_EQ(taken, 4);
+
+    kv3test::write_file(dir / "disc.iso", disctest::make_iso({{"DATA1.HDR;1", kv3test::bytes(pair.hdr)},
+                                                               {"DATA1.CAB;1", kv3test::bytes(pair.cab)}}));
+    tolvek::DiscImage disc;
+    ASSERT_TRUE(disc.open((dir / "disc.iso").string(), &error));
+    const tolvek::DiscFile* hdr_file = disc.find("data1.hdr");
+    const tolvek::DiscFile* cab_file = disc.find("data1.cab");
+    ASSERT_TRUE(hdr_file && cab_file);
+    Bytes hdr(hdr_file->size);
+    ASSERT_TRUE(disc.read_file(*hdr_file, 0, hdr.size(), hdr.data()));
+    std::vector<std::string> names;
+    EXPECT_TRUE(tolvek::read_installshield_cab(
+        hdr, cab_file->size,
+        [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+            return disc.read_file(*cab_file, offset, length, out);
+        },
+        [&](tolvek::CabFile&& file) {
+            names.push_back(file.name);
+            return true;
+        },
+        &error))
+        << error;
+    EXPECT_EQ(names.size(), 4u);
+}
+
+TEST(InstallShield, PassedOverSilently) {
+    auto patched = [](std::function<void(std::uint8_t*)> patch) {
+        Entry e{"Dir", "skip.me", "data"};
+        e.patch = std::move(patch);
+        return e;
+    };
+    const std::vector<Entry> entries = {
+        patched([](std::uint8_t* d) { d[8] |= 8; }),
+        patched([](std::uint8_t* d) { d[0] = d[1] = d[2] = d[3] = 0; }),
+        patched([](std::uint8_t* d) { d[38] = d[39] = d[40] = d[41] = 0; }),
+        patched([](std::uint8_t* d) { d[4] = 1; }),  // the directory count: one past the last
+        Entry{"Dir", "kept.txt", "kept"},
+    };
+    const cabtest::Pair pair = cabtest::make_pair(entries);
+    std::vector<tolvek::CabFile> files;
+    std::string error;
+    EXPECT_TRUE(tolvek::read_installshield(pair.hdr, pair.cab, &files, &error)) << error;
+    EXPECT_EQ(joined(files), "Dir/kept.txt=4;");
+    std::vector<tolvek::CabListing> listing;
+    EXPECT_TRUE(tolvek::list_installshield(pair.hdr, listing, &error));
+    ASSERT_EQ(listing.size(), 1u);
+}
+
+TEST(InstallShield, Refusals) {
+    const Entry first{"", "first.txt", "taken before"};
+    auto with = [&](Entry e) { return cabtest::make_pair({first, std::move(e)}); };
+    auto stored = [](Bytes bytes) {
+        Entry e{"", "f.bin", std::string(100, 'q')};
+        e.stored = std::move(bytes);
+        return e;
+    };
+    Bytes one_chunk = cabtest::chunks(std::string(100, 'q'), 1000);
+    Bytes two_chunks = cabtest::chunks(std::string(100, 'q'), 60);
+    Bytes ninety_nine = cabtest::chunks(std::string(99, 'q'), 1000);
+    Bytes cut = one_chunk;
+    cut.push_back(5);  // one byte into a further chunk's length
+    Bytes zero = one_chunk;
+    zero.push_back(0);
+    zero.push_back(0);
+    Bytes past = one_chunk;
+    past[0] = static_cast<std::uint8_t>(past[0] + 1);
+    Bytes garbage = {3, 0, 0xFF, 0xFF, 0xFF};
+    Bytes longer = cabtest::chunks(std::string(4096, 'q'), 5000);
+
+    cabtest::Pair bad_version = with(first);
+    bad_version.hdr[7] = 2;
+    cabtest::Pair six = cabtest::make_pair({first}, 0x01006000);
+    cabtest::Pair odd_bits = cabtest::make_pair({first}, 0x0100F5FF & 0xFFFF5FFF);
+    cabtest::Pair short_header = with(first);
+    short_header.hdr.resize(19);
+    cabtest::Pair no_sig = with(first);
+    no_sig.hdr[3] = '[';
+    cabtest::Pair descriptor_out = with(first);
+    cabtest::put32(descriptor_out.hdr, 12, static_cast<std::uint32_t>(descriptor_out.hdr.size() - 47));
+    cabtest::Pair table_out = with(first);
+    cabtest::put32(table_out.hdr, 512 + 40, 0x40000000);
+    cabtest::Pair file_out = with(first);
+    cabtest::put32(file_out.hdr, 512 + 48 + 2 * 4, 0xFFFFFFF0u);
+    Entry split{"", "split.bin", "s", 4 | 1};
+    Entry obfuscated{"", "secret.bin", "s", 4 | 2};
+    Entry wrong_md5{"", "sum.bin", "sum"};
+    wrong_md5.patch = [](std::uint8_t* d) { d[42] ^= 1; };
+    Entry exact{"", "exact.bin", "exact", 0};
+    Entry beyond{"", "beyond.bin", "beyond", 0};
+    beyond.patch = [](std::uint8_t* d) { d[10] = static_cast<std::uint8_t>(d[10] + 1); };
+
+    struct Case {
+        const char* what;
+        cabtest::Pair pair;
+        std::string message;
+        int taken;
+    };
+    const Case cases[] = {
+        {"short header", short_header, "not an InstallShield header", 0},
+        {"no signature", no_sig, "not an InstallShield header", 0},
+        {"top byte 2", bad_version, "InstallShield version 0, not 5 (version word 33574912)", 0},
+        {"version 6", six, "InstallShield version 6, not 5 (version word 16801792)", 0},
+        {"other bits", odd_bits, "", 1},
+        {"cab descriptor", descriptor_out, "cab descriptor out of the header", 0},
+        {"file table", table_out, "file table out of the header", 0},
+        {"file descriptor", file_out, "file descriptor out of the header", 1},
+        {"split", with(split), "split.bin is split across volumes", 1},
+        {"obfuscated", with(obfuscated), "secret.bin is obfuscated (not supported)", 1},
+        {"exactly at the end", with(exact), "", 2},
+        {"one byte past the end", with(beyond), "beyond.bin: data past the cabinet's end", 1},
+        {"cut in a chunk's length", with(stored(cut)), "f.bin: bad chunk length", 1},
+        {"chunk of length 0", with(stored(zero)), "f.bin: bad chunk length", 1},
+        {"chunk past the stored data", with(stored(past)), "f.bin: bad chunk length", 1},
+        {"not deflate", with(stored(garbage)), "f.bin: does not inflate", 1},
+        {"99 bytes, not 100", with(stored(ninety_nine)), "f.bin: 99 bytes, not 100", 1},
+        {"more than declared", with(stored(longer)), "f.bin: does not inflate", 1},
+        {"two chunks", with(stored(two_chunks)), "", 2},
+        {"MD5", with(wrong_md5), "sum.bin: MD5 does not match (a damaged cabinet?)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        save_pair(c.what, c.pair);
+        std::vector<tolvek::CabFile> files;
+        std::string error;
+        const bool ok = tolvek::read_installshield(c.pair.hdr, c.pair.cab, &files, &error);
+        EXPECT_EQ(ok, c.message.empty());
+        EXPECT_EQ(ok ? "" : error, c.message);
+        EXPECT_EQ(static_cast<int>(files.size()), c.taken);
+    }
+
+    std::vector<tolvek::CabListing> listing;
+    std::string error;
+    EXPECT_FALSE(tolvek::list_installshield(bad_version.hdr, listing, &error));
+    EXPECT_EQ(error, "not InstallShield 5");
+    EXPECT_TRUE(tolvek::list_installshield(with(split).hdr, listing, &error));
+    EXPECT_EQ(listing.size(), 2u);
+}
+
+TEST(InstallShield, ReadAndTakeFailures) {
+    const cabtest::Pair pair = cabtest::make_pair({{"", "a.txt", "aaa"}, {"", "b.txt", "bbb"}});
+    std::string error;
+    int reads = 0;
+    EXPECT_FALSE(tolvek::read_installshield_cab(
+        pair.hdr, pair.cab.size(),
+        [&](std::uint64_t, std::uint64_t, std::uint8_t*) { return ++reads == 1 && false; },
+        [](tolvek::CabFile&&) { return true; }, &error));
+    EXPECT_EQ(error, "a.txt: cannot be read from the cabinet");
+    int takes = 0;
+    EXPECT_FALSE(tolvek::read_installshield_cab(
+        pair.hdr, pair.cab.size(),
+        [&](std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+            std::memcpy(out, pair.cab.data() + offset, length);
+            return true;
+        },
+        [&](tolvek::CabFile&&) { return ++takes == 1; }, &error));
+    EXPECT_EQ(error, "b.txt: not taken");
+    EXPECT_EQ(takes, 2);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#pragma once
+// A test-made installer cabinet pair: the header file with its file table and
+// the cabinet file with each file's data, raw or as deflated chunks.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tolvek/digest/md5.h"
+
+namespace cabtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Entry {
+    Entry(std::string d, std::string n, std::string bytes, std::uint8_t f = 4)
+        : dir(std::move(d)), name(std::move(n)), data(std::move(bytes)), flags(f) {}
+
+    std::string dir;   // directory name as stored ("Data\\Movies"); "" for none
+    std::string name;
+    std::string data;
+    std::uint8_t flags = 4;           // compressed
+    std::size_t chunk = 32768;        // bytes of input per chunk
+    std::optional<Bytes> stored;      // the stored bytes, when not made from the data
+    std::function<void(std::uint8_t*)> patch;  // changes the 58-byte descriptor
+};
+
+inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline Bytes raw_deflate(const std::uint8_t* data, std::size_t size) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, static_cast<uLong>(size)) + 16);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The chunks of a compressed file: a 16-bit length before each.
+inline Bytes chunks(const std::string& data, std::size_t chunk) {
+    Bytes out;
+    for (std::size_t at = 0; at < data.size() || (at == 0 && data.empty()); at += chunk) {
+        const std::size_t n = std::min(chunk, data.size() - at);
+        const Bytes packed = raw_deflate(reinterpret_cast<const std::uint8_t*>(data.data()) + at, n);
+        out.push_back(static_cast<std::uint8_t>(packed.size()));
+        out.push_back(static_cast<std::uint8_t>(packed.size() >> 8));
+        out.insert(out.end(), packed.begin(), packed.end());
+        if (data.empty()) break;
+    }
+    return out;
+}
+
+struct Pair {
+    Bytes hdr;
+    Bytes cab;
+};
+
+inline Pair make_pair(const std::vector<Entry>& entries, std::uint32_t version = 0x01005000) {
+    std::vector<std::string> dirs;
+    for (const Entry& e : entries)
+        if (std::find(dirs.begin(), dirs.end(), e.dir) == dirs.end()) dirs.push_back(e.dir);
+    const std::uint32_t c = 512;
+    const std::uint32_t ft = c + 48;
+    const std::size_t d = dirs.size();
+    const std::size_t f = entries.size();
+    Bytes hdr(ft + (d + f) * 4, 0);
+    std::memcpy(hdr.data(), "ISc(", 4);
+    put32(hdr, 4, version);
+    put32(hdr, 12, c);
+    put32(hdr, c + 12, 48);
+    put32(hdr, c + 28, static_cast<std::uint32_t>(d));
+    put32(hdr, c + 40, static_cast<std::uint32_t>(f));
+    auto add_name = [&](const std::string& text) {
+        const std::uint32_t at = static_cast<std::uint32_t>(hdr.size() - ft);
+        hdr.insert(hdr.end(), text.begin(), text.end());
+        hdr.push_back(0);
+        return at;
+    };
+    for (std::size_t i = 0; i < d; ++i) put32(hdr, ft + i * 4, add_name(dirs[i]));
+    Pair pair;
+    pair.cab.assign(16, 0xCA);
+    for (std::size_t i = 0; i < f; ++i) {
+        const Entry& e = entries[i];
+        const std::uint32_t name_at = add_name(e.name);
+        const Bytes stored = e.stored ? *e.stored
+                             : (e.flags & 4) ? chunks(e.data, e.chunk)
+                                             : Bytes(e.data.begin(), e.data.end());
+        const std::uint32_t offset = static_cast<std::uint32_t>(pair.cab.size());
+        pair.cab.insert(pair.cab.end(), stored.begin(), stored.end());
+        const std::size_t p = hdr.size();
+        hdr.resize(p + 58, 0);
+        put32(hdr, ft + (d + i) * 4, static_cast<std::uint32_t>(p - ft));
+        put32(hdr, p, name_at);
+        put32(hdr, p + 4,
+              static_cast<std::uint32_t>(std::find(dirs.begin(), dirs.end(), e.dir) - dirs.begin()));
+        hdr[p + 8] = e.flags;
+        put32(hdr, p + 10, static_cast<std::uint32_t>(e.data.size()));
+        put32(hdr, p + 14, static_cast<std::uint32_t>(stored.size()));
+        put32(hdr, p + 38, offset);
+        tolvek::md5(e.data.data(), e.data.size(), hdr.data() + p + 42);
+        if (e.patch) e.patch(hdr.data() + p);
+    }
+    put32(hdr, 16, static_cast<std::uint32_t>(hdr.size() - c));
+    pair.hdr = std::move(hdr);
+    return pair;
+}
+
+}  // namespace cabtest
