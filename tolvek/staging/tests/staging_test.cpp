@@ -68,6 +68,9 @@ TEST(Staging, RecoveryOfEveryState) {
         kv3test::TempDir dir;
         const fs::path target = dir / "k3";
         build(target, c.on_disk);
+        for (const std::string& row : c.on_disk)
+            if (row.starts_with(".tolvek-filling.txt="))
+                kv3test::save_seed("fuzz_staging_mark", c.state, row.substr(row.find('=') + 1));
         EXPECT_EQ(tolvek::recover_staging(target.string()), c.had_mark);
         build(target, {});
         const std::string stage = tolvek::stage_folder(target.string());

@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes to the bzip2 decoder with a cap it must never pass.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tolvek/bzip2/bzip2.h"
+
+namespace {
+
+constexpr std::size_t kCap = 4u << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> out;
+    std::string message;
+    if (tolvek::decode_bzip2(data, size, kCap, out, &message)) {
+        if (out.size() > kCap) __builtin_trap();
+    } else if (message.empty() || !out.empty()) {
+        __builtin_trap();
+    }
+    return 0;
+}
