@@ -190,17 +190,33 @@ bool DiscImage::read_directory(std::uint64_t extent, std::uint64_t length, const
 bool DiscImage::read_sectors(std::uint64_t sector, std::uint32_t offset, std::uint64_t length, std::uint8_t* out) {
     if (length == 0) return true;
     if (!image || offset >= 2048) return false;
+    if (sector_size == 2048) {
+        // User data back to back: the whole range is one read.
+        const std::uint64_t position = sector * 2048 + static_cast<std::uint64_t>(track_offset) + offset;
+        return seek(image, position) && std::fread(out, 1, static_cast<std::size_t>(length), image) == length;
+    }
+    // Raw sectors: runs of whole sectors are read at once and their user
+    // data picked out, instead of one seek and one read per sector.
+    constexpr std::uint64_t kRun = 64;
     std::uint64_t done = 0;
     while (done < length) {
-        const std::uint64_t position = sector * static_cast<std::uint64_t>(sector_size) +
-                                       static_cast<std::uint64_t>(track_offset) +
+        const std::uint64_t sectors = std::min<std::uint64_t>(kRun, (offset + length - done + 2047) / 2048);
+        const std::uint64_t position =
+            sector * static_cast<std::uint64_t>(sector_size) + static_cast<std::uint64_t>(track_offset);
+        const std::size_t bytes = static_cast<std::size_t>(sectors * static_cast<std::uint64_t>(sector_size));
+        raw_.resize(bytes);
+        if (!seek(image, position)) return false;
+        const std::size_t got = std::fread(raw_.data(), 1, bytes, image);
+        for (std::uint64_t k = 0; k < sectors && done < length; ++k) {
+            const std::uint64_t piece = std::min<std::uint64_t>(length - done, 2048 - offset);
+            const std::uint64_t from = k * static_cast<std::uint64_t>(sector_size) +
                                        static_cast<std::uint64_t>(data_offset) + offset;
-        const std::uint64_t piece = std::min<std::uint64_t>(length - done, 2048 - offset);
-        if (!seek(image, position) || std::fread(out + done, 1, static_cast<std::size_t>(piece), image) != piece)
-            return false;
-        done += piece;
-        ++sector;
-        offset = 0;
+            if (from + piece > got) return false;
+            std::memcpy(out + done, raw_.data() + from, static_cast<std::size_t>(piece));
+            done += piece;
+            offset = 0;
+        }
+        sector += sectors;
     }
     return true;
 }

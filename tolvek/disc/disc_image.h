@@ -50,6 +50,7 @@ private:
     void list_folder();
 
     std::set<std::uint64_t> walked_;  // directory extents already on the walk
+    std::vector<std::uint8_t> raw_;   // whole raw sectors read at once
 };
 
 inline constexpr int kDiscMaxDepth = 8;
