@@ -1,6 +1,13 @@
 #include "draxel/qsnd/sound_state.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "draxel/qreader/node.h"
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_banks.h"
+#include "draxel/qsnd/sound_groups.h"
+#include "draxel/qsnd/sound_play.h"
 
 namespace qsnd {
 
@@ -12,17 +19,53 @@ SoundDevice g_device;
 constexpr std::uint32_t kCdLowFlags = 0x3;
 constexpr std::int32_t kPlayOneTrack = 2;
 
+const float* g_mission_time = nullptr;
+
+// Every group instance and snapshot alive, so that a released sound instance
+// can be taken out of each of them, wherever their lists are held.
+std::vector<GroupInstance*>& live_group_instances() {
+    static std::vector<GroupInstance*> live;
+    return live;
+}
+std::vector<Snapshot*>& live_snapshots() {
+    static std::vector<Snapshot*> live;
+    return live;
+}
+
+template <typename T>
+void forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
 // The setting's live value through the device's lookup, else null.
 void* live_setting(const char* name) {
     return g_device.setting ? g_device.setting(name) : nullptr;
 }
 
-// Only while both started and configured.
-bool sound_on() {
-    return g_state.started != 0 && g_state.configured != 0;
+}  // namespace
+
+GroupInstance::GroupInstance() {
+    kind = kKindGroup;
+    live_group_instances().push_back(this);
+}
+GroupInstance::~GroupInstance() {
+    forget(live_group_instances(), this);
+    forget_in_groups(this);
+    if (g_state.finished_group == this) g_state.finished_group = nullptr;
+}
+Snapshot::Snapshot() {
+    live_snapshots().push_back(this);
+}
+Snapshot::~Snapshot() {
+    forget(live_snapshots(), this);
 }
 
-}  // namespace
+void forget_in_groups(const InstanceHead* instance) {
+    for (GroupInstance* group : live_group_instances()) {
+        auto& playing = group->playing;
+        playing.erase(std::remove(playing.begin(), playing.end(), instance), playing.end());
+    }
+}
 
 SoundState& sound_state() {
     return g_state;
@@ -30,6 +73,14 @@ SoundState& sound_state() {
 
 SoundDevice& sound_device() {
     return g_device;
+}
+
+platform::SoundOutput* output() {
+    return g_device.output;
+}
+
+bool sound_on() {
+    return g_state.started != 0 && g_state.configured != 0;
 }
 
 std::int32_t init(std::uint32_t window) {
@@ -67,14 +118,16 @@ std::int32_t init(std::uint32_t window) {
     s.cue_instance = nullptr;
     s.cue_index = 0;
     s.cue_limit = 999;
-    // The sound queue starts empty once it exists.
+    s.queue.clear();
+    s.queued_instance = nullptr;
     return 1;
 }
 
 std::int32_t close(ExtrasFreer freer) {
     if (!sound_on()) return 0;
     if (g_device.shutdown) g_device.shutdown(freer);
-    // The groups and banks are freed here once they exist.
+    (void)free_groups(freer);
+    free_banks(freer);
     if (g_device.output != nullptr) {
         if (g_state.primary_buffer != 0)
             g_device.output->release_buffer(static_cast<std::int32_t>(g_state.primary_buffer));
@@ -87,10 +140,14 @@ std::int32_t close(ExtrasFreer freer) {
 
 std::int32_t shutdown() {
     SoundState& s = g_state;
-    // The queue, the groups, the banks and the fades are freed here once they exist.
+    s.queued_instance = nullptr;
+    s.queue.clear();
+    (void)free_groups(nullptr);
     (void)close(nullptr);
     if (g_device.shutdown) g_device.shutdown(nullptr);
-    // The configuration entry is freed here once the configuration reader keeps one.
+    free_banks(nullptr);
+    // Fades join here once they exist.
+    qrdr::free_node(s.configuration);
     s.configuration = nullptr;
     s.sound_path.clear();
     s.sound_path_set = 0;
@@ -116,6 +173,45 @@ void set_master_volume(float volume) {
     } else {
         s.own_master_volume = volume;
     }
+}
+
+float master_volume() {
+    const SoundState& s = g_state;
+    return s.master_volume != nullptr ? *s.master_volume : s.own_master_volume;
+}
+
+void set_frame_time(float frame_step, float real_time) {
+    g_state.frame_step = frame_step;
+    g_state.real_time = real_time;
+}
+
+void set_mission_time(const float* time) {
+    g_mission_time = time;
+}
+
+float mission_time() {
+    return g_mission_time != nullptr ? *g_mission_time : 0.0f;
+}
+
+// Differs from the old game: unloading a bank freed instances that group
+// instances, the queue, the cue, snapshots and the engine's handles still held.
+void instance_released(Instance* instance) {
+    if (instance == nullptr) return;
+    SoundState& s = g_state;
+    forget_in_groups(instance);
+    if (s.queued_instance == instance) s.queued_instance = nullptr;
+    if (s.cue_instance == instance) {
+        s.cue_instance = nullptr;
+        s.cue_sound = nullptr;
+        s.cue_index = 0;
+        s.cue_limit = 999;
+    }
+    for (Snapshot* snapshot : live_snapshots()) {
+        for (Snapshot::Entry& entry : snapshot->entries) {
+            if (entry.instance == instance) entry = Snapshot::Entry{};
+        }
+    }
+    if (g_device.instance_released) g_device.instance_released(instance);
 }
 
 }  // namespace qsnd
