@@ -139,7 +139,9 @@ std::int32_t Sample::load_archive(qutl::Archive& archive) {
     if (read != 0) return 1;
     const std::int32_t entry = archive.find_entry(name.c_str());
     std::uint32_t size = 0;
-    if (entry < 0 || archive.read_entry(entry, nullptr, &size) != 0 || size == 0) return 0;
+    if (entry < 0) return 0;
+    const std::uint32_t asked = archive.read_entry(entry, nullptr, &size);
+    if ((asked != 0 && asked != qutl::kArchiveBufferTooSmall) || size == 0) return 0;
     std::vector<std::uint8_t> all(size);
     if (archive.read_entry(entry, all.data(), &size) != 0) return 0;
     bytes = std::move(all);
