@@ -344,7 +344,8 @@ void apply_level(std::int32_t level) {
     f.channels = static_cast<std::uint16_t>(channels);
     f.bits = static_cast<std::uint16_t>(bits);
     f.samples_per_second = static_cast<std::uint32_t>(rate);
-    f.block_align = static_cast<std::uint16_t>(bits / 8 * channels);
+    // The configuration's numbers are taken as they are; the record's fields keep their low bits.
+    f.block_align = static_cast<std::uint16_t>(static_cast<std::uint32_t>(bits / 8) * static_cast<std::uint32_t>(channels));
     f.bytes_per_second = static_cast<std::uint32_t>(rate) * f.block_align;
     platform::SoundOutput* out = output();
     if (out == nullptr) return;

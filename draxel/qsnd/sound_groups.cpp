@@ -9,6 +9,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_play.h"
+#include "draxel/qutil/compat.h"
 #include "draxel/qutil/game_rand.h"
 #include "upgrades/switches/switches.h"
 
@@ -18,6 +19,12 @@ namespace {
 
 constexpr const char* kGroupSource = "qsnd_grp";
 constexpr std::uint32_t kReadError = 512;
+
+// Differs from the old game: a group that starts itself, directly or through
+// other groups, multiplied its instances every frame without bound until the
+// game ran out of memory; past this many playing instances a play is refused.
+constexpr std::size_t kMostPlayingGroups = 1024;
+bool g_cap_told = false;
 
 enum GroupStateKind : std::int32_t { kStart = 0, kSteps = 1, kBetweenPasses = 2, kBeforeEnd = 3, kEnding = 4 };
 
@@ -58,7 +65,7 @@ bool play_count_of(const qrdr::Node* node, std::int16_t& out) {
         return true;
     }
     if (node->type == qrdr::kDecimal) {
-        out = static_cast<std::int16_t>(static_cast<std::int32_t>(node->value.f - 0.5f));
+        out = static_cast<std::int16_t>(compat::trunc_to_i64(node->value.f - 0.5f));
         return true;
     }
     return false;
@@ -247,7 +254,7 @@ Group* read_group(const qrdr::Node* list, ExtrasReader reader) {
             group->solo = 1;
         } else if (is_key(it, "REPEAT")) {
             if (value->type == qrdr::kWhole) group->repeat = static_cast<std::int16_t>(value->value.i);
-            else if (value->type == qrdr::kDecimal) group->repeat = static_cast<std::int16_t>(static_cast<std::int32_t>(value->value.f));
+            else if (value->type == qrdr::kDecimal) group->repeat = static_cast<std::int16_t>(compat::trunc_to_i64(value->value.f));
             else wrong_value("REPEAT", group->name, 475);
             ++i;
         } else if (is_key(it, "EXTRA")) {
@@ -381,6 +388,15 @@ GroupInstance* play_group(Group* group, std::int32_t positional, float volume, c
         for (const std::unique_ptr<GroupInstance>& running : playing) {
             if (running->group == group) return nullptr;
         }
+    }
+    if (playing.size() >= kMostPlayingGroups) {
+        if (!g_cap_told) {
+            g_cap_told = true;
+            qerr::reportf(kReadError, kGroupSource, 0,
+                          "sound group %s refused: %d groups play already (told once)",
+                          group->name != nullptr ? group->name : "(null)", static_cast<int>(kMostPlayingGroups));
+        }
+        return nullptr;
     }
     std::unique_ptr<GroupInstance> instance;
     if (s.free_group_instances && !s.free_group_instances->empty()) {

@@ -8,6 +8,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_wave.h"
+#include "draxel/qutil/compat.h"
 #include "upgrades/switches/switches.h"
 
 namespace qsnd {
@@ -393,7 +394,7 @@ void resume_one(Instance* instance, std::int32_t delta, std::uint32_t looped) {
 
 std::int32_t resume_snapshot(Snapshot* snapshot) {
     if (snapshot == nullptr || output() == nullptr) return 1;
-    const auto delta = static_cast<std::int32_t>((master_volume() - snapshot->master_volume) * 10000.0f);
+    const auto delta = static_cast<std::int32_t>(compat::trunc_to_i64((master_volume() - snapshot->master_volume) * 10000.0f));
     if (korv3::fixes_switch()) {
         std::vector<const Instance*> done;
         for (const Snapshot::Entry& entry : snapshot->entries) {

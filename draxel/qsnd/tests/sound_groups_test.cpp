@@ -330,6 +330,20 @@ TEST_F(SoundGroups, UnloadingABankUnderAPlayingGroupAndASnapshotIsSafe) {
     qsnd::sound_device().instance_released = nullptr;
 }
 
+// Differs from the old game: a group that starts itself multiplied without bound.
+TEST_F(SoundGroups, AGroupThatStartsItselfStopsGrowingAtTheLimit) {
+    configure_groups("(self (self (self) (self) (s1)))");
+    ASSERT_NE(qsnd::play(group("self"), 1.0f), nullptr);
+    frames(12, 0.1f, false);
+    EXPECT_EQ(qsnd::sound_state().playing_groups->size(), 1024u);
+    EXPECT_EQ(qsndtest::report_texts(),
+              (std::vector<std::string>{"sound group self refused: 1024 groups play already (told once)"}));
+    qsnd::stop_all_groups();
+    frames(1, 0.1f);
+    // Stopped, they go back to the free list one a frame.
+    EXPECT_EQ(qsnd::sound_state().playing_groups->size(), 1023u);
+}
+
 TEST_F(SoundGroups, ClosingWhileGroupsPlayFreesEverything) {
     configure_groups("(g REPEAT -1 (s1)) (h (s2))");
     (void)qsnd::play(group("g"), 1.0f);
