@@ -166,11 +166,13 @@ void install_data_hooks() {
     g_old_cache.clear();
     qrdr::set_entry_loaded_hook(&on_entry_loaded);
     qrdr::set_entry_missing_hook(&on_entry_missing);
+    qsnd::set_substitute_hook(&on_sound_missing);
 }
 
 void remove_data_hooks() {
     qrdr::set_entry_loaded_hook(nullptr);
     qrdr::set_entry_missing_hook(nullptr);
+    qsnd::set_substitute_hook(nullptr);
 }
 
 void on_entry_loaded(const char* archive_path, const char* entry_name, qrdr::Node* node) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "draxel/qreader/node.h"
+#include "draxel/qsnd/sound_banks.h"
 
 namespace qloc {
 struct TextTable;
@@ -18,11 +19,8 @@ struct TextTable;
 namespace korv3 {
 
 // What the sound hook answers: the sound to load instead and the seconds to cut
-// off its end (0 for none).
-struct SoundSubstitute {
-    std::string name;
-    float cut = 0.0f;
-};
+// off its end (0 for none). The sound module's own record.
+using SoundSubstitute = qsnd::SoundSubstitute;
 
 // A reader archive that 1.2 added, written into the write folder.
 struct AddedArchive {
@@ -73,7 +71,8 @@ bool is_1_0_file(std::string_view path);
 // Writes the missing 1.2 archives into the write folder; how many were written.
 int add_patch_data();
 
-// Empties the 1.0 cache and installs the reader's entry hooks; removes them.
+// Empties the 1.0 cache and installs the reader's entry hooks and the sound
+// module's substitute hook; removes them.
 void install_data_hooks();
 void remove_data_hooks();
 

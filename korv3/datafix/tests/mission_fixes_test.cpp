@@ -375,8 +375,11 @@ TEST_F(GameData, HooksAreInstalledAndRemoved) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->type, qrdr::kList);
     qrdr::free_node(node);
+    // The sound module asks the data fixes for missing sounds.
+    EXPECT_EQ(qsnd::substitute_hook(), &korv3::on_sound_missing);
     korv3::remove_data_hooks();
     EXPECT_EQ(qrdr::load_entry("gone.qrd"), nullptr);
+    EXPECT_EQ(qsnd::substitute_hook(), nullptr);
 }
 
 }  // namespace
