@@ -236,3 +236,24 @@ TEST(Staging, UndoThatCannotMoveBackKeepsTheMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries of the same name in the destination, file or folder, are replaced;
+// the staging names stay where they are.
+TEST(Staging, MoveEntriesReplacesAndLeavesStagingNames) {
+    kv3test::TempDir dir;
+    build(dir / "from", {"a=new", "sub/x=new", ".tolvek-lock=l", ".tolvek-old/k=1"});
+    build(dir / "to", {"a/deep=old", "sub=old-file", "other=keep"});
+    std::vector<std::string> moved;
+    std::error_code error;
+    ASSERT_TRUE(tolvek::move_entries(dir / "from", dir / "to", &moved, error));
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (std::vector<std::string>{"a", "sub"}));
+    EXPECT_EQ(read(dir / "to"), (Rows{"a=new", "other=keep", "sub/x=new"}));
+    EXPECT_EQ(read(dir / "from"), (Rows{".tolvek-lock=l", ".tolvek-old/k=1"}));
+    EXPECT_FALSE(tolvek::move_entries(dir / "missing", dir / "to", nullptr, error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
