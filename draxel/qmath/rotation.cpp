@@ -262,6 +262,17 @@ float pitch_to_point(const float* p, const float* q) {
     return a[0];
 }
 
+float vec3_normalize(float* v) {
+    const float squared = (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
+    const float length = std::sqrt(squared);
+    if (squared != 0.0f) {
+        v[0] /= length;
+        v[1] /= length;
+        v[2] /= length;
+    }
+    return length;
+}
+
 void points_add_scaled(float* out, const float* base, const float* dir, int count, float s) {
     for (int i = 0; i < 3 * count; ++i) out[i] = base[i] + s * dir[i];
 }

@@ -46,6 +46,10 @@ void box_corners_ground(const Matrix43& m, const float* box, float* out);
 void angles_to_point(const float* p, const float* q, float* out);
 float pitch_to_point(const float* p, const float* q);
 
+// Normalises v (three floats) in place by dividing each component by its
+// length; a zero vector stays zero. Returns the length.
+float vec3_normalize(float* v);
+
 // out[i] = base[i] + s dir[i] for count packed triples.
 void points_add_scaled(float* out, const float* base, const float* dir, int count, float s);
 

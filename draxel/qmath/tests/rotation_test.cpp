@@ -223,6 +223,20 @@ TEST_F(Rotation, AnglesTowardAPoint) {
     }
 }
 
+TEST_F(Rotation, NormalisingDividesByTheLength) {
+    float v[3] = {3, 4, 0};
+    EXPECT_EQ(qmath::vec3_normalize(v), 5.0f);
+    EXPECT_EQ(v[0], 3.0f / 5.0f);
+    EXPECT_EQ(v[1], 4.0f / 5.0f);
+    float w[3] = {0.1f, 0.7f, -1.3f};
+    const float length = std::sqrt((0.1f * 0.1f + 0.7f * 0.7f) + 1.3f * 1.3f);
+    EXPECT_EQ(qmath::vec3_normalize(w), length);
+    EXPECT_EQ(w[2], -1.3f / length);  // a division, not a product with the reciprocal
+    float zero[3] = {0, 0, 0};
+    EXPECT_EQ(qmath::vec3_normalize(zero), 0.0f);
+    EXPECT_EQ(zero[0], 0.0f);
+}
+
 TEST_F(Rotation, ScaledSumsAndTheFastRoot) {
     const float base[6] = {1, 2, 3, 4, 5, 6};
     const float dir[6] = {1, 1, 1, -1, -1, -1};
