@@ -166,6 +166,27 @@ TEST_F(Lists, FlushingWithNothingPendingReleasesTheQueue) {
     EXPECT_EQ(node_used(), 0);
 }
 
+TEST_F(Lists, ListsAreFlushedInTheirOrderThenTheQueue) {
+    // Freed entries go to the front of the free chain, so the entries handed out
+    // after a flush come back in the reverse of the order they were freed.
+    Node* b = node_alloc();
+    Node* a = node_alloc();  // list 6: a's entry, then b's
+    std::vector<ListEntry*> freed{list_head(kListAll), list_head(kListAll)->next};
+    for (int list : {0, 3, 8, 13, 15, 11, 12}) {  // the flush order, list 6 aside
+        list_push_back(list, a);
+        freed.push_back(list_head(list));
+    }
+    for (int list : {12, 11, 15, 13, 8, 3, 0, 6}) list_mark_removed(list, a);
+    list_mark_removed(kListAll, b);
+    delete_queue_add(b);
+    const std::int32_t used = node_used();
+    EXPECT_EQ(lists_flush(), 0);
+    EXPECT_EQ(node_used(), used - 1);  // b released after the lists
+    ListEntry* queue_entry = list_entry_alloc();
+    for (ListEntry* e : freed) EXPECT_NE(queue_entry, e);
+    for (auto it = freed.rbegin(); it != freed.rend(); ++it) EXPECT_EQ(list_entry_alloc(), *it);
+}
+
 TEST_F(Lists, AFlushDuringAWalkIsRefused) {
     Node* n = object3d_create();
     {

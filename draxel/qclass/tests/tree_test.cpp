@@ -79,6 +79,23 @@ TEST_F(Tree, ASecondParentClearsTreeValidBelowAndUnlinkingRestoresIt) {
     EXPECT_NE(p2->flags & kNeedsUpdate, 0u);
 }
 
+TEST_F(Tree, SettingTreeValidStopsAtANodeWithTwoParents) {
+    Node* root = object3d_create();
+    Node* other = object3d_create();
+    Node* shared = object3d_create();
+    Node* below = object3d_create();
+    node_add_child(root, shared);
+    node_add_child(other, shared);
+    node_add_child(shared, below);
+    node_set_tree_valid(root, 0);
+    EXPECT_EQ(below->flags & kTreeValid, 0u);
+    node_set_tree_valid(root, 1);
+    EXPECT_NE(root->flags & kTreeValid, 0u);
+    EXPECT_EQ(shared->flags & kTreeValid, 0u);
+    EXPECT_EQ(below->flags & kTreeValid, 0u);
+    EXPECT_EQ(node_set_tree_valid(nullptr, 1), 1);
+}
+
 TEST_F(Tree, RemovingAMissingChildIsReportedButDisplaysAndLodsSayDone) {
     Node* child = named(node_alloc(), "kid");
     struct Case {

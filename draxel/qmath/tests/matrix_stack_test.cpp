@@ -66,6 +66,21 @@ TEST_F(MatrixStack, The32ndPushIsRefusedAndReportedOnce) {
     EXPECT_EQ(qmath::matrix_stack().top, 30);
 }
 
+TEST_F(MatrixStack, ARefusedPushCopyTouchesNothing) {
+    Matrix43 storage[31];
+    for (Matrix43& m : storage) qmath::matrix_push(&m);
+    qmath::matrix_identity();
+    Matrix43 spare{};
+    spare.m[0][0] = 42;
+    stderr_of([&] { qmath::matrix_push_copy(&spare); });
+    EXPECT_EQ(spare.m[0][0], 42.0f);
+    EXPECT_EQ(qmath::matrix_stack().refused, 1);
+    EXPECT_EQ(qmath::matrix_stack().identity[31], 1);
+    for (int i = 0; i < 32; ++i) qmath::matrix_pop();
+    EXPECT_EQ(qmath::matrix_stack().top, 0);
+    EXPECT_EQ(qmath::matrix_stack().refused, 0);
+}
+
 TEST_F(MatrixStack, APopWithNothingPushedIsRefused) {
     const std::uint32_t before = count(StackReport::pop_refused);
     const std::string first = stderr_of([] { qmath::matrix_pop(); });
