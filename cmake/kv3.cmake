@@ -43,7 +43,9 @@ endfunction()
 # video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
 # view of the system libraries, the dummy sound driver). POINTER marks programs
 # that move or grab the display's one pointer: they never run at the same time
-# as each other, since all tests share one virtual display. PREFIX is put before
+# as each other, and where the test run gives them a display of their own
+# (KV3_POINTER_DISPLAY) they use it, so that no other test's window can take the
+# focus from them in the middle of a check. PREFIX is put before
 # each CTest name, so that a module's tests can be picked together with -R.
 function(kv3_test name)
   if(NOT KV3_TESTS)
@@ -60,6 +62,7 @@ function(kv3_test name)
   set(lock)
   if(A_POINTER)
     set(lock RESOURCE_LOCK display_pointer)
+    target_compile_definitions(${name} PRIVATE KV3_POINTER_TEST=1)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}"
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})

@@ -6,6 +6,8 @@
 // leak reports can still name them; the slow unwinder is no way out: it
 // deadlocks against the software GPU's JIT.) Our own leaks still show.
 // Sound goes to SDL's dummy driver unless the run asks for another.
+// Programs that grab the display's pointer (the POINTER flag of kv3_test) move
+// to a display of their own when the test run gives them one.
 
 #include <dlfcn.h>
 
@@ -26,6 +28,17 @@ const bool dummy_audio = [] {
     setenv("SDL_AUDIO_DRIVER", "dummy", 0);
     return true;
 }();
+
+// Before SDL or any test reads DISPLAY: a window another test maps on the shared
+// display could take the focus, and the pointer with it, in the middle of a check.
+#ifdef KV3_POINTER_TEST
+const bool own_pointer_display = [] {
+    const char* display = std::getenv("KV3_POINTER_DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    setenv("DISPLAY", display, 1);
+    return true;
+}();
+#endif
 
 // Never unloaded: a driver that is absent is simply not held.
 const bool driver_held = [] { return dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE) != nullptr; }();
