@@ -1020,8 +1020,7 @@ TEST(FrameEndWindow, RestoreAfterTheWindowWasResizedFails) {
     ASSERT_EQ(r.target_width(), 800u);
     ASSERT_TRUE(r.hold_frame());
     ASSERT_TRUE(r.restore_frame()) << "same size: restored";
-    SDL_SetWindowSize(s.window, 1024, 768);
-    SDL_SyncWindow(s.window);
+    ASSERT_TRUE(test::resize_window(s.window, 1024, 768)) << "the window did not resize";
     int w = 0;
     int h = 0;
     SDL_GetWindowSizeInPixels(s.window, &w, &h);

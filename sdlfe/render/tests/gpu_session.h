@@ -24,6 +24,20 @@ inline bool display_present() {
     return (d != nullptr && *d != '\0') || (w != nullptr && *w != '\0');
 }
 
+// Asks the display for a new window size and waits until it is in place. One
+// SDL_SyncWindow waits only a short while for the display's answer, which a
+// machine busy with other tests can miss; each further sync waits again.
+inline bool resize_window(SDL_Window* window, int width, int height) {
+    SDL_SetWindowSize(window, width, height);
+    for (int tries = 0; tries < 50; ++tries) {
+        SDL_SyncWindow(window);
+        int w = 0;
+        int h = 0;
+        if (SDL_GetWindowSize(window, &w, &h) && w == width && h == height) return true;
+    }
+    return false;
+}
+
 class GpuSession {
 public:
     // Starts SDL's video (offscreen without a window) and makes a device that

@@ -566,8 +566,7 @@ TEST(Render3DScene, NullWindowTargetIs1280x960AndFollowsTheFrame) {
 
 TEST(Render3DSceneWindow, TargetFitsTheWindowArea) {
     KV3_GPU_WINDOW_SESSION(s, 1920, 1080);
-    SDL_SetWindowSize(s.window, 1920, 1080);
-    SDL_SyncWindow(s.window);
+    ASSERT_TRUE(sdlfe::test::resize_window(s.window, 1920, 1080));
     int pw = 0, ph = 0;
     ASSERT_TRUE(SDL_GetWindowSizeInPixels(s.window, &pw, &ph));
     ASSERT_EQ(pw, 1920);
@@ -602,8 +601,7 @@ TEST(Render3DSceneWindow, TargetFitsTheWindowArea) {
     ASSERT_FALSE(before.pixels.empty());
     EXPECT_TRUE(near_colour(before.at(5, 5), argb(255, 10, 20, 30), 0));
     r.clear(0, 255, 255, 255);  // depth only: a fresh target then starts black
-    SDL_SetWindowSize(s.window, 1024, 768);
-    SDL_SyncWindow(s.window);
+    ASSERT_TRUE(sdlfe::test::resize_window(s.window, 1024, 768));
     r.end_scene();
     EXPECT_EQ(r.target_width(), 1024u);
     EXPECT_EQ(r.target_height(), 768u);

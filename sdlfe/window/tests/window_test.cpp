@@ -266,8 +266,7 @@ TEST_F(GameWindow, LeavingFullscreenTakesTheWindowedSize) {
     sdlfe::WindowSize want = sdlfe::fit_to_usable({1000, 700}, usable.w, usable.h);
     EXPECT_EQ(window_size(), std::make_pair(want.width, want.height));
     // Already windowed: nothing changes.
-    SDL_SetWindowSize(record->window, 640, 480);
-    SDL_SyncWindow(record->window);
+    ASSERT_TRUE(sdlfe::test::resize_window(record->window, 640, 480));
     record->set_fullscreen(false);
     EXPECT_EQ(window_size(), std::make_pair(640, 480));
 
