@@ -1,5 +1,7 @@
 #include "korv3/mission/mission_hooks.h"
 
+#include "korv3/mission/mission.h"
+
 namespace korv3 {
 
 namespace {
@@ -62,10 +64,9 @@ const char* MissionHooks::message_text(std::int32_t number) {
 }
 
 // The world unload belongs to the mission module, which calls back into the
-// current hooks for each of its steps; it reports nothing of its own. Until
-// the mission module is ported there is no world to unload.
+// current hooks for each of its steps; it reports nothing of its own.
 std::int32_t MissionHooks::unload_world() {
-    return 0;
+    return korv3::unload_world(mission_state()) ? 1 : 0;
 }
 
 // The mission clock and the call tables' defaults are only carried out by an

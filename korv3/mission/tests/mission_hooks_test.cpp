@@ -476,8 +476,8 @@ TEST(MissionHooks, EveryDefaultReportsItsLabelAndPackedArguments) {
             case Res::none:
                 break;
             case Res::number:
-                // Slot 75 reports nothing, so nothing of the answer reaches it.
-                EXPECT_EQ(out.number, row.label ? static_cast<std::int32_t>(0x876543ffu) : 0);
+                // Slot 75 reports nothing: it runs the world unload, whose answer is always 1.
+                EXPECT_EQ(out.number, row.label ? static_cast<std::int32_t>(0x876543ffu) : 1);
                 break;
             case Res::truth:
                 EXPECT_TRUE(out.truth);
@@ -557,7 +557,8 @@ TEST(MissionHooks, ClockAndCallTableSlotsHaveNoEffect) {
     r.answer = 1;
     r.set_clock(12.5f);
     r.fill_default_calls();
-    EXPECT_EQ(r.unload_world(), 0);
+    // The world unload's steps go to the current hooks, not to this object.
+    EXPECT_EQ(r.unload_world(), 1);
     EXPECT_TRUE(r.seen.empty());
 }
 
@@ -572,7 +573,8 @@ TEST(MissionHooks, DefaultInstanceAnswersZeroAndLogsNothing) {
         SCOPED_TRACE(kRows[i].name);
         Pool pool;
         const Outcome out = ops[i].call(*d, pool);
-        EXPECT_EQ(out.number, 0);
+        // Slot 75 runs the world unload, which always succeeds.
+        EXPECT_EQ(out.number, kRows[i].slot == 75 ? 1 : 0);
         EXPECT_FALSE(out.truth);
         if (kRows[i].result == Res::text) {
             ASSERT_NE(out.text, nullptr);
