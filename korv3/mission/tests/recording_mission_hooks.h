@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -69,6 +70,9 @@ public:
     std::string screen_mode = "";
     std::string version = "";
     std::string message = "";
+    // Called after each line is written: lets a test act from inside a call
+    // (an objective asking for a cue while its group is updated).
+    std::function<void(const std::string& line)> on_call;
 
     std::string text() const {
         std::string out;
@@ -95,6 +99,7 @@ public:
             ((line += (first ? "" : ", ") + trace_value(args), first = false), ...);
             line += ")";
             self->lines.push_back(line);
+            if (self->on_call) self->on_call(line);
             const std::int64_t answer = self->answer_for(line, name);
             if constexpr (sizeof...(A) == 1) {
                 // The working hooks run the mission unload for this slot.
