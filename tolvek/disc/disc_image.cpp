@@ -7,7 +7,7 @@
 
 #include "platform/os/regular_file.h"
 #include "tolvek/disc/cue_sheet.h"
-#include "tolvek/files/path_utf8.h"
+#include "tolvek/files/kit_paths.h"
 
 namespace tolvek {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "tolvek/files/path_utf8.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_path.h"
 
 namespace tolvek {

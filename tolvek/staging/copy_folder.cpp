@@ -6,7 +6,7 @@
 
 #include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"
-#include "tolvek/files/path_utf8.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/staging/faults.h"
 #include "tolvek/staging/swap.h"

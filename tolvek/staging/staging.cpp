@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tolvek/files/path_utf8.h"
+#include "tolvek/files/kit_paths.h"
 #include "tolvek/staging/faults.h"
 #include "tolvek/staging/swap.h"
 
