@@ -47,6 +47,20 @@ void save_seed(std::string_view target, std::string_view name, std::string_view 
 // temporary folder removed when the program ends.
 std::filesystem::path bench_dir();
 
+// Sets an environment variable for one scope (nullptr: unset) and puts the old
+// value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
 inline std::string bytes(const std::vector<std::uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }

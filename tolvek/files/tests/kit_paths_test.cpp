@@ -15,25 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for one scope (nullptr: unset), then puts it back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old) old_ = old;
-        had_ = old != nullptr;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using kv3test::ScopedEnv;
 
 struct FaultReset {
     ~FaultReset() { tolvek::set_file_fault({}); }
