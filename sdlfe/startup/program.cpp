@@ -10,11 +10,13 @@
 
 #include "draxel/qutil/game_rand.h"
 #include "korv3/config/kv3cfg.h"
+#include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/paths/mounts.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
+#include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/game_files.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/restart.h"
@@ -99,8 +101,10 @@ int program(int argc, const char* const* argv) {
     // Before the command line.
     save_arguments(argc, argv);
     // The crash handling brings --crash-box (the crash box shown for a crashed run) here.
+    // Pointers that earlier versions wrote in the system's code page are read through the repair.
+    korv3::data_folder::set_folder_text(from_legacy_code_page);
     // Portable mode is decided once, before anything asks for the settings folder.
-    (void)portable_state();
+    decide_portable_once();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     Args args;

@@ -8,8 +8,11 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/os/regular_file.h"
+#include "korv3/datafolder/data_folder.h"
+#include "tolvek/datafolder/portable.h"
+#include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/files/kit_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -18,8 +21,6 @@ namespace {
 
 constexpr std::string_view kSystemNamesNoFolder =
     "the system names no folder for the game's settings and saves";
-// A pointer or marker file holds one short line; anything longer is not ours.
-constexpr std::size_t kMaxLineBytes = 4096;
 
 std::optional<std::string> real_env(const char* name) {
     const char* v = std::getenv(name);
@@ -47,15 +48,6 @@ std::string program_folder_of(const FolderServices& sys) {
     return sys.program_folder ? sys.program_folder() : default_program_folder();
 }
 
-PortableState portable_state_for(const std::string& program_folder);
-
-PortableState portable_of(const FolderServices& sys) {
-    if (sys.portable) return sys.portable();
-    // The process-wide record is made from the program's folder as the front
-    // end names it, the first time it is needed.
-    return portable_state_for(program_folder_of(sys));
-}
-
 bool utf8_in_use(const FolderServices& sys) {
     if (sys.utf8_code_page_in_use) return sys.utf8_code_page_in_use();
     // Narrow strings are UTF-8 on the systems this file builds for; the variable
@@ -69,102 +61,22 @@ void say(std::FILE* f, std::string_view text) {
     std::fflush(f);
 }
 
-bool path_exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
-bool is_real_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() == fs::file_type::directory;
-}
-
 bool is_regular(const fs::path& p) {
     std::error_code ec;
     return fs::status(p, ec).type() == fs::file_type::regular;
 }
 
-// The first line of a small text file, trailing blanks and carriage returns
-// removed; nullopt when the file cannot be read.
-std::optional<std::string> read_first_line(const fs::path& p) {
-    std::FILE* in = platform::open_regular_file(p.string());  // a fifo would block for good
-    if (!in) return std::nullopt;
-    std::string line(kMaxLineBytes, '\0');
-    line.resize(std::fread(line.data(), 1, line.size(), in));
-    std::fclose(in);
-    std::size_t end = line.find('\n');
-    if (end != std::string::npos) line.resize(end);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.pop_back();
+// The first line of a small file without its trailing blanks and carriage
+// returns; nullopt when the file cannot be read.
+std::optional<std::string> first_line_of(const fs::path& p) {
+    std::string line;
+    if (!tolvek::read_first_line(p, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
     return line;
-}
-
-bool write_text(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
-}
-
-// Whether a file can be made in the folder (the permission bits alone do not
-// tell, e.g. for the superuser or on read-only mounts).
-bool can_write_in(const fs::path& dir) {
-    fs::path probe = dir / ".kv3-write-probe";
-    std::FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fclose(f) == 0;
-    std::error_code ec;
-    fs::remove(probe, ec);
-    return ok;
-}
-
-bool make_and_write(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return is_real_dir(dir) && can_write_in(dir);
 }
 
 void strip_trailing_separators(std::string& s) {
     while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
-}
-
-std::string appdata_folder(const FolderServices& sys) {
-    auto v = env_get(sys, "APPDATA");
-    if (v && !v->empty()) return *v;
-    // No known folder for roaming application data outside Windows.
-    return {};
-}
-
-// Names a user folder when the system named none: APPDATA/Vornhold/title, else
-// the program folder's user-data, whichever can be made and written.
-std::string user_folder(std::string_view title, std::string_view program_folder, std::string& sentence,
-                        const FolderServices& sys) {
-    std::vector<std::string> refused;
-    std::string appdata = appdata_folder(sys);
-    if (!appdata.empty()) {
-        std::string f = tolvek::join_path(tolvek::join_path(appdata, kFamilyFolder), title);
-        if (make_and_write(f)) {
-            sentence = "the system named no folder for the game's settings and saves; using " + f;
-            return f;
-        }
-        refused.push_back(f);
-    }
-    if (!program_folder.empty()) {
-        std::string f = tolvek::join_path(program_folder, "user-data");
-        if (make_and_write(f)) {
-            sentence = "the system named no folder for the game's settings and saves; using " + f;
-            return f;
-        }
-        refused.push_back(f);
-    }
-    sentence = std::string(kSystemNamesNoFolder) + ", and no other could be named";
-    if (!refused.empty()) {
-        sentence += " (cannot make or write ";
-        for (std::size_t i = 0; i < refused.size(); ++i) sentence += (i ? ", " : "") + refused[i];
-        sentence += ")";
-    }
-    return {};
 }
 
 std::string make_pref_path(const FolderServices& sys, std::string_view org, std::string_view app) {
@@ -174,31 +86,8 @@ std::string make_pref_path(const FolderServices& sys, std::string_view org, std:
     if (f.empty()) return {};
     std::error_code ec;
     fs::create_directories(fs::path(f), ec);
-    if (!is_real_dir(fs::path(f))) return {};
+    if (!fs::is_directory(fs::symlink_status(fs::path(f), ec))) return {};
     return f;
-}
-
-bool copy_one(const fs::path& from, const fs::path& to, bool folder, std::string& error) {
-    // Copied under a temporary name and renamed, so that a copy cut short is
-    // never taken for the player's data at the next start.
-    fs::path tmp = to;
-    tmp += ".copying";
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
-    ec.clear();
-    if (folder)
-        fs::copy(from, tmp, fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
-    else
-        fs::copy_file(from, tmp, ec);
-    if (!ec) fs::rename(tmp, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove_all(tmp, ignored);
-        if (!error.empty()) error += "; ";
-        error += from.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -208,16 +97,10 @@ bool copy_one(const fs::path& from, const fs::path& to, bool folder, std::string
 std::string pref_folder_xdg(const std::optional<std::string>& xdg_data_home,
                             const std::optional<std::string>& home, std::string_view org,
                             std::string_view app) {
-    std::string base;
-    if (xdg_data_home && !xdg_data_home->empty() && xdg_data_home->front() == '/') {
-        base = *xdg_data_home;
-    } else if (home && !home->empty()) {
-        base = *home;
-        if (base.back() != '/') base += '/';
-        base += ".local/share";
-    } else {
-        return {};
-    }
+    // The same base as the kit's application data folder, so that the family
+    // folder is the settings folder's parent.
+    std::string base = tolvek::xdg_data_base(xdg_data_home, home);
+    if (base.empty()) return {};
     if (base.back() != '/') base += '/';
     return base + std::string(org) + "/" + std::string(app) + "/";
 }
@@ -251,114 +134,10 @@ std::string pref_folder_for_system(const EnvFn& env, std::string_view org, std::
 
 // ---- Portable mode ----
 
-PortableState find_portable(std::string_view program_folder) {
-    PortableState st;
-    if (program_folder.empty()) return st;
-    st.user_data = tolvek::join_path(program_folder, "user-data");
-    st.asked = path_exists(fs::path(tolvek::join_path(program_folder, "portable.txt")));
-    if (!st.asked) return st;
-    fs::path ud(st.user_data);
-    if (!path_exists(ud)) {
-        std::error_code ec;
-        fs::create_directory(ud, ec);
-    }
-    st.in_use = is_real_dir(ud) && can_write_in(ud);
-    return st;
-}
-
-namespace {
-struct PortableHolder {
-    std::mutex lock;
-    std::optional<PortableState> state;
-};
-PortableHolder& portable_holder() {
-    static PortableHolder holder;
-    return holder;
-}
-}  // namespace
-
-namespace {
-PortableState portable_state_for(const std::string& program_folder) {
-    PortableHolder& h = portable_holder();
-    std::lock_guard<std::mutex> g(h.lock);
-    if (!h.state) h.state = find_portable(program_folder);
-    return *h.state;
-}
-}  // namespace
-
-PortableState portable_state() {
-    return portable_state_for(default_program_folder());
-}
-
-void set_portable_state(const PortableState& state) {
-    PortableHolder& h = portable_holder();
-    std::lock_guard<std::mutex> g(h.lock);
-    h.state = state;
-}
-
-CopyInResult copy_in_portable(std::string_view source, std::string_view portable,
-                              const std::vector<std::string>& folders,
-                              const std::vector<std::string>& files) {
-    CopyInResult r;
-    if (source.empty() || portable.empty()) return r;
-    fs::path src(source);
-    fs::path dst(portable);
-    fs::path record = dst / "portable-copied.txt";
-    if (path_exists(record) || !is_real_dir(src)) return r;
-    auto one = [&](const std::string& item, bool folder) {
-        fs::path from = src / item;
-        std::error_code ec;
-        fs::file_type t = fs::symlink_status(from, ec).type();
-        if (t == fs::file_type::not_found) return;
-        fs::path to = dst / item;
-        bool right_kind = folder ? t == fs::file_type::directory : t == fs::file_type::regular;
-        if (!right_kind || path_exists(to) || !copy_one(from, to, folder, r.error))
-            r.not_copied.push_back(item);
-        else
-            r.copied.push_back(item);
-    };
-    for (const std::string& f : folders) one(f, true);
-    for (const std::string& f : files) one(f, false);
-    if (r.error.empty() && !write_text(record, std::string(source) + "\n"))
-        r.error = "cannot write " + record.string();
-    return r;
-}
-
-std::string describe_portable(const PortableState& state, const CopyInResult& copy, std::string_view title,
-                              std::string_view mods_folder, std::string_view source) {
-    if (!state.asked) return {};
-    std::string t(title);
-    std::string mods = "; this copy's mods go to " + std::string(mods_folder);
-    if (!state.in_use)
-        return "portable.txt is beside the program, but its folder " + state.user_data +
-               " cannot be used (it is a link, or it cannot be made or written), so " + t +
-               " uses the usual user folder instead" + mods;
-    if (!copy.error.empty())
-        return t + "'s saves and settings could not be copied in from " + std::string(source) + " yet (" +
-               copy.error + "); this is tried again at the next start" + mods;
-    if (!copy.copied.empty())
-        return t + "'s saves and settings were copied in from " + std::string(source) +
-               " (the originals stay where they were)" + mods;
-    return t + " runs portable: its saves and settings are kept in " + state.user_data + mods;
-}
-
-DataFolderPointer read_data_folder_pointer(const std::string& usual) {
-    DataFolderPointer r;
-    r.folder = usual;
-    fs::path pointer = fs::path(usual) / "data-folder.txt";
-    if (!is_regular(pointer)) return r;
-    std::optional<std::string> line = read_first_line(pointer);
-    if (!line || line->empty()) return r;
-    fs::path target(*line);
-    if (target.is_absolute() && is_regular(target / "kv3-data-folder.txt")) {
-        r.folder = *line;
-        r.followed = true;
-        return r;
-    }
-    r.error = "the game's data was moved to " + *line + " (named in " + pointer.string() +
-              "), but that folder cannot be found or is not the game's data folder; attach its drive or "
-              "put the data back";
-    return r;
+const tolvek::PortableState& decide_portable_once(const FolderServices& sys) {
+    static std::once_flag decided;
+    std::call_once(decided, [&] { tolvek::set_portable_state(tolvek::find_portable(program_folder_of(sys))); });
+    return tolvek::portable_state();
 }
 
 // ---- The chain ----
@@ -366,18 +145,19 @@ DataFolderPointer read_data_folder_pointer(const std::string& usual) {
 std::string usual_folder(std::string_view title, std::string& message, const FolderServices& sys) {
     std::optional<std::string> over = env_get(sys, "KV3_USUAL_FOLDER");
     if (over && !over->empty()) return *over;
-    PortableState portable = portable_of(sys);
-    if (portable.in_use) return portable.user_data;
+    const tolvek::PortableState& portable = decide_portable_once(sys);
+    if (portable.usable) return portable.folder;
     std::string found;
     if (!over) {
         found = make_pref_path(sys, kFamilyFolder, title);
         strip_trailing_separators(found);
     }
     if (found.empty()) {
-        found = user_folder(title, program_folder_of(sys), message, sys);
+        found = tolvek::user_folder(title, &message);
         if (found.empty()) return {};
     }
-    std::string settled = sys.settle_family ? sys.settle_family(found) : found;
+    std::string settled =
+        sys.settle_family ? sys.settle_family(found) : korv3::data_folder::settle_family(found, sys.out, sys.err);
     if (settled == found && title == "Varrow's Reach" && sys.join_family_folder)
         sys.join_family_folder(settled);
     return settled;
@@ -386,33 +166,22 @@ std::string usual_folder(std::string_view title, std::string& message, const Fol
 std::string portable_copy_in(const std::string& user_data, std::string_view title,
                              const FolderServices& sys) {
     std::string source;
-    std::string appdata = appdata_folder(sys);
-    if (!appdata.empty()) {
-        source = tolvek::join_path(tolvek::join_path(appdata, kFamilyFolder), title);
-    } else {
-        // Outside Windows the usual per-user folder is the system's preference
-        // folder, looked at here without making it.
-        EnvFn env = sys.env ? sys.env : EnvFn(real_env);
-        source = pref_folder_for_system(env, kFamilyFolder, title);
-        strip_trailing_separators(source);
-    }
+    const std::string appdata = tolvek::appdata_folder();
+    if (!appdata.empty()) source = tolvek::join_path(tolvek::join_path(appdata, kFamilyFolder), title);
     if (!source.empty()) {
-        fs::path pointer = fs::path(source) / "data-folder.txt";
-        if (is_regular(pointer)) {
-            std::optional<std::string> line = read_first_line(pointer);
-            if (line && !line->empty() && is_regular(fs::path(*line) / "kv3-data-folder.txt")) source = *line;
-        }
+        const tolvek::DataFolderPointer p = korv3::data_folder::read_pointer(source);
+        if (p.pointed && is_regular(fs::path(p.folder) / tolvek::kMarkerFile)) source = p.folder;
     }
-    CopyInResult copy = copy_in_portable(source, user_data, {"pilots", "configs", "keys"}, {"settings.reg"});
-    for (const std::string& item : copy.copied)
-        if (sys.out)
+    const tolvek::CopyInResult copy =
+        tolvek::copy_in_portable(source, user_data, {{"pilots", "configs", "keys"}, {"settings.reg"}});
+    if (sys.out) {
+        for (const std::string& item : copy.copied_names)
             std::fprintf(sys.out, "kv3: portable: %s copied in from %s\n", item.c_str(), source.c_str());
-    for (const std::string& item : copy.not_copied)
-        if (sys.out) std::fprintf(sys.out, "kv3: portable: %s not copied\n", item.c_str());
-    if (!copy.error.empty() && sys.err)
-        std::fprintf(sys.err, "kv3: portable: the copy-in failed: %s\n", copy.error.c_str());
-    if (sys.out) std::fflush(sys.out);
-    return describe_portable(portable_of(sys), copy, title, tolvek::join_path(user_data, "mods"), source);
+        for (const std::string& item : copy.skipped) std::fprintf(sys.out, "kv3: portable: %s not copied\n", item.c_str());
+        if (!copy.problem.empty()) std::fprintf(sys.out, "kv3: portable: the copy-in failed: %s\n", copy.problem.c_str());
+        std::fflush(sys.out);
+    }
+    return tolvek::describe_portable(tolvek::portable_state(), copy, title, source, "mods");
 }
 
 bool plain_letters_check(const std::string& folder, bool show_boxes, const FolderServices& sys) {
@@ -447,36 +216,36 @@ bool settings_folder(std::string& write_dir, bool show_boxes, bool* followed, st
     }
     if (!message.empty()) say(sys.err, message);
 
-    PortableState portable = portable_of(sys);
-    if (portable.in_use && usual == portable.user_data) {
-        portable_note() = portable_copy_in(portable.user_data, title, sys);
-        write_dir = portable.user_data;
+    const tolvek::PortableState& portable = decide_portable_once(sys);
+    if (portable.usable && usual == portable.folder) {
+        portable_note() = portable_copy_in(portable.folder, title, sys);
+        write_dir = portable.folder;
         return plain_letters_check(write_dir, show_boxes, sys);
     }
-    if (portable.asked && !portable.in_use) {
-        std::string sentence = describe_portable(portable, {}, title, tolvek::join_path(usual, "mods"), {});
+    if (portable.on && !portable.usable) {
+        const std::string sentence = tolvek::describe_portable(portable, {}, title, usual, "mods");
         if (sys.out) {
             std::fprintf(sys.out, "kv3: portable: %s\n", sentence.c_str());
             std::fflush(sys.out);
         }
         // Shown once for each place the program runs from.
-        fs::path said = fs::path(usual) / "portable-unwritable-said.txt";
-        std::string program = program_folder_of(sys);
-        std::optional<std::string> last = read_first_line(said);
+        const fs::path said = fs::path(usual) / "portable-unwritable-said.txt";
+        const std::string program = program_folder_of(sys);
+        const std::optional<std::string> last = first_line_of(said);
         if (!last || *last != program) {
             portable_note() = sentence;
-            write_text(said, program + "\n");
+            tolvek::write_file_text(said, program + "\n");
         }
     }
     for (;;) {
-        DataFolderPointer p = read_data_folder_pointer(usual);
-        if (followed) *followed = p.followed;
-        if (p.error.empty()) {
+        const tolvek::DataFolderPointer p = korv3::data_folder::read_pointer(usual);
+        if (followed) *followed = p.pointed;
+        if (p.problem.empty()) {
             write_dir = p.folder;
             return plain_letters_check(write_dir, show_boxes, sys);
         }
-        say(sys.err, p.error);
-        if (!show_boxes || !sys.try_again_box || !sys.try_again_box(kGameTitle, p.error)) return false;
+        say(sys.err, p.problem);
+        if (!show_boxes || !sys.try_again_box || !sys.try_again_box(kGameTitle, p.problem)) return false;
     }
 }
 

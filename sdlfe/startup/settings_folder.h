@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tolvek/datafolder/portable.h"
+
 namespace sdlfe {
 
 inline constexpr std::string_view kFamilyFolder = "Vornhold";
@@ -49,50 +51,6 @@ std::string pref_folder_macos(const std::optional<std::string>& home, std::strin
 // The rule of the system this program was built for, read from `env`.
 std::string pref_folder_for_system(const EnvFn& env, std::string_view org, std::string_view app);
 
-// ---- Portable mode ----
-
-struct PortableState {
-    bool asked = false;     // portable.txt is beside the program
-    bool in_use = false;    // its user-data folder is a real, writable folder
-    std::string user_data;  // the user-data folder beside the program
-};
-
-// Looks for portable.txt in the program's folder (empty: not portable) and
-// makes the user-data folder beside it when it is missing.
-PortableState find_portable(std::string_view program_folder);
-// The process-wide record, made on first use from the program's own folder.
-PortableState portable_state();
-void set_portable_state(const PortableState& state);
-
-struct CopyInResult {
-    std::vector<std::string> copied;
-    std::vector<std::string> not_copied;
-    std::string error;  // empty when all went well
-};
-
-// Copies each of the folders and files that is in `source` and missing in
-// `portable` into `portable`, never over what is there, once: the copy is
-// recorded in portable-copied.txt, and a copy that failed is tried again later.
-CopyInResult copy_in_portable(std::string_view source, std::string_view portable,
-                              const std::vector<std::string>& folders, const std::vector<std::string>& files);
-
-// The sentence that tells the player about portable mode; empty when portable
-// mode was not asked for. `mods_folder` is where this copy's mods go.
-std::string describe_portable(const PortableState& state, const CopyInResult& copy, std::string_view title,
-                              std::string_view mods_folder, std::string_view source);
-
-// ---- Data-folder pointer ----
-
-struct DataFolderPointer {
-    std::string folder;     // the folder to use
-    bool followed = false;  // a pointer was followed
-    std::string error;      // empty when the folder can be used
-};
-
-// Reads "data-folder.txt" in the usual folder; the folder it names is used when
-// it holds the marker "kv3-data-folder.txt".
-DataFolderPointer read_data_folder_pointer(const std::string& usual);
-
 // ---- The system seams ----
 
 struct FolderServices {
@@ -102,9 +60,9 @@ struct FolderServices {
     // Makes and answers the per-user preference folder (trailing separator
     // kept); "" when there is none. Default: pref_folder_for_system, made.
     std::function<std::string(std::string_view org, std::string_view app)> pref_path;
-    std::function<PortableState()> portable;  // portable_state()
-    // Moves older layouts into the family folder; answers the folder to use.
-    std::function<std::string(const std::string& folder)> settle_family;       // unchanged
+    // Moves an earlier version's data into the family folder; answers the
+    // folder to use. Default: korv3::data_folder::settle_family.
+    std::function<std::string(const std::string& folder)> settle_family;
     std::function<void(const std::string& family_folder)> join_family_folder;  // nothing
     std::function<bool()> utf8_code_page_in_use;  // true unless KV3_OLD_WINDOWS is set
     // An error box titled `title`; none when empty.
@@ -115,12 +73,18 @@ struct FolderServices {
     std::FILE* err = stderr;
 };
 
+// Decides portable mode for the program's folder and stores it in the kit's
+// process-wide record, once a process: whichever start-up step needs it first
+// decides. Answers the record.
+const tolvek::PortableState& decide_portable_once(const FolderServices& sys = {});
+
 // The folder the game's data would normally live in; `message` is set when the
 // system named no folder and another was used, or none could be.
 std::string usual_folder(std::string_view title, std::string& message, const FolderServices& sys = {});
 
-// Makes the one-time copy of the player's data into the portable user-data
-// folder and answers the portable note.
+// Makes the one-time copy of the player's data from the usual per-user folder
+// (or the folder its pointer names) into the portable user-data folder, logs
+// it and answers the portable note.
 std::string portable_copy_in(const std::string& user_data, std::string_view title,
                              const FolderServices& sys = {});
 

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include <unistd.h>
 
 #include "testing/testing.h"
+#include "tolvek/datafolder/portable.h"
 
 namespace fs = std::filesystem;
 using kv3test::read_file;
@@ -17,11 +19,14 @@ using kv3test::write_file;
 
 namespace {
 
-// Everything a case sees of the system: a table of environment values, the
-// program's folder, boxes that record what they were asked, captured output.
+// Everything a case sees of the system: a table of environment values (the
+// user's folders among them also set in the process's environment, where the
+// kit reads them), the program's folder, boxes that record what they were
+// asked, captured output.
 struct World {
     TempDir tmp;
     std::map<std::string, std::string> env;
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> real_env;
     std::string program;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -32,11 +37,27 @@ struct World {
     ~World() {
         std::fclose(out);
         std::fclose(err);
+        while (!real_env.empty()) real_env.pop_back();
+        tolvek::set_portable_state({});
     }
 
     std::string p(std::string_view rel) const { return (tmp / rel).string(); }
 
-    sdlfe::FolderServices services() {
+    // The process's portable record as the program's folder now makes it.
+    void decide_portable() {
+        sdlfe::decide_portable_once(services(false));
+        tolvek::set_portable_state(tolvek::find_portable(program));
+    }
+
+    sdlfe::FolderServices services(bool decide = true) {
+        if (decide) {
+            for (const char* name : {"APPDATA", "HOME", "XDG_DATA_HOME"}) {
+                auto it = env.find(name);
+                real_env.push_back(
+                    std::make_unique<kv3test::ScopedEnv>(name, it == env.end() ? nullptr : it->second.c_str()));
+            }
+            decide_portable();
+        }
         sdlfe::FolderServices s;
         s.env = [this](const char* name) -> std::optional<std::string> {
             auto it = env.find(name);
@@ -44,7 +65,6 @@ struct World {
             return it->second;
         };
         s.program_folder = [this] { return program; };
-        s.portable = [this] { return sdlfe::find_portable(program); };
         s.error_box = [this](std::string_view title, std::string_view msg) {
             boxes.push_back(std::string(title) + "|" + std::string(msg));
         };
@@ -161,8 +181,9 @@ TEST(UsualFolder, TableOfCases) {
          {{"KV3_USUAL_FOLDER", ""}, {"HOME", "$T/home"}},
          false,
          true,
-         "$T/prog/user-data",
-         "the system named no folder for the game's settings and saves; using $T/prog/user-data"},
+         "$T/home/.local/share/Vornhold/Korvash 3",
+         "the system named no folder for the game's settings and saves; using "
+         "$T/home/.local/share/Vornhold/Korvash 3"},
         {"no home: appdata",
          {{"APPDATA", "$T/appdata"}},
          false,
@@ -175,7 +196,8 @@ TEST(UsualFolder, TableOfCases) {
          false,
          false,
          "",
-         none_named + " (cannot make or write $T/file/under/Vornhold/Korvash 3)"},
+         "the system names no folder for the game's settings and saves, and $T/file/under/Vornhold/Korvash 3 "
+         "cannot be made or written"},
     };
     for (const Case& c : cases) {
         World w;
@@ -213,6 +235,7 @@ TEST(UsualFolder, TableOfCases) {
 TEST(UsualFolder, EmptyOverrideNeverAsksThePreferenceFolder) {
     World w;
     w.env["KV3_USUAL_FOLDER"] = "";
+    w.env["APPDATA"] = w.p("appdata");
     w.program = w.p("prog");
     auto s = w.services();
     bool asked = false;
@@ -221,7 +244,7 @@ TEST(UsualFolder, EmptyOverrideNeverAsksThePreferenceFolder) {
         return w.p("pref/");
     };
     std::string message;
-    EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("prog/user-data"));
+    EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("appdata/Vornhold/Korvash 3"));
     EXPECT_FALSE(asked);
 }
 
@@ -291,12 +314,14 @@ TEST(SettingsFolder, NoFolderAtAll) {
 TEST(SettingsFolder, UserFolderMessageIsPrinted) {
     World w;
     w.program = w.p("prog");
+    w.env["APPDATA"] = w.p("appdata");
     auto s = w.services();
+    s.pref_path = [](std::string_view, std::string_view) { return std::string(); };
     std::string dir;
     ASSERT_TRUE(sdlfe::settings_folder(dir, false, nullptr, "Korvash 3", s));
-    EXPECT_EQ(dir, w.p("prog/user-data"));
+    EXPECT_EQ(dir, w.p("appdata/Vornhold/Korvash 3"));
     EXPECT_EQ(w.err_text(), "kv3: the system named no folder for the game's settings and saves; using " +
-                                w.p("prog/user-data") + "\n");
+                                w.p("appdata/Vornhold/Korvash 3") + "\n");
 }
 
 TEST(SettingsFolder, PortableFolderInUseCopiesOnceAndIgnoresPointer) {
@@ -307,11 +332,10 @@ TEST(SettingsFolder, PortableFolderInUseCopiesOnceAndIgnoresPointer) {
     const fs::path src = w.tmp / "home/.local/share/Vornhold/Korvash 3";
     write_file(src / "pilots/ace.plt", "pilot");
     write_file(src / "settings.reg", "reg");
-    write_file(src / "keys", "not a folder");  // wrong kind: not copied
+    write_file(src / "keys", "a file, copied as one");
+    write_file(src / "configs/theirs.cfg", "theirs");
     // A pointer in the portable folder that would fail if it were read.
     write_file(w.tmp / "prog/user-data/data-folder.txt", w.p("gone") + "\n");
-    write_file(w.tmp / "prog/user-data/configs/mine.cfg", "kept");
-    write_file(src / "configs/theirs.cfg", "theirs");
 
     auto s = w.services();
     sdlfe::portable_note().clear();
@@ -322,24 +346,23 @@ TEST(SettingsFolder, PortableFolderInUseCopiesOnceAndIgnoresPointer) {
     EXPECT_TRUE(w.boxes.empty());
     EXPECT_EQ(read_file(w.tmp / "prog/user-data/pilots/ace.plt"), "pilot");
     EXPECT_EQ(read_file(w.tmp / "prog/user-data/settings.reg"), "reg");
-    EXPECT_FALSE(fs::exists(w.tmp / "prog/user-data/configs/theirs.cfg"));  // never over what is there
-    EXPECT_FALSE(fs::exists(w.tmp / "prog/user-data/keys"));
-    EXPECT_EQ(w.out_text(), "kv3: portable: pilots copied in from " + src.string() +
-                                "\nkv3: portable: settings.reg copied in from " + src.string() +
-                                "\nkv3: portable: configs not copied\nkv3: portable: keys not copied\n");
-    EXPECT_EQ(sdlfe::portable_note(), "Korvash 3's saves and settings were copied in from " + src.string() +
-                                          " (the originals stay where they were); this copy's mods go to " +
-                                          w.p("prog/user-data/mods"));
+    EXPECT_EQ(read_file(w.tmp / "prog/user-data/keys"), "a file, copied as one");
+    EXPECT_EQ(read_file(w.tmp / "prog/user-data/configs/theirs.cfg"), "theirs");
+    const std::string from = " copied in from " + src.string() + "\n";
+    EXPECT_EQ(w.out_text(), "kv3: portable: pilots" + from + "kv3: portable: configs" + from + "kv3: portable: keys" +
+                                from + "kv3: portable: settings.reg" + from);
+    EXPECT_EQ(sdlfe::portable_note(), "Your Korvash 3 saves and settings were copied here from " + src.string() +
+                                          " (pilots, configs, keys, settings.reg); the originals are where they "
+                                          "were.\nMods for this copy go in " +
+                                          w.p("prog/user-data/mods") + ".");
 
-    // The next start copies nothing, even what has appeared since.
+    // The next start copies nothing, even what has appeared since, and has nothing to say.
     write_file(src / "pilots2", "x");
     fs::remove_all(w.tmp / "prog/user-data/pilots");
     ASSERT_TRUE(sdlfe::settings_folder(dir, true, nullptr, "Korvash 3", s));
     EXPECT_FALSE(fs::exists(w.tmp / "prog/user-data/pilots"));
     EXPECT_EQ(w.out_text(), "");
-    EXPECT_EQ(sdlfe::portable_note(), "Korvash 3 runs portable: its saves and settings are kept in " +
-                                          w.p("prog/user-data") + "; this copy's mods go to " +
-                                          w.p("prog/user-data/mods"));
+    EXPECT_EQ(sdlfe::portable_note(), "");
 }
 
 TEST(SettingsFolder, PortableCopyFollowsTheSourcesDataFolderPointer) {
@@ -375,15 +398,15 @@ TEST(SettingsFolder, UnusablePortableFolderNoteShownOncePerProgramFolder) {
         auto s = w.services();
         auto start = [&](const char* prog) {
             w.program = w.p(prog);
+            w.decide_portable();
             sdlfe::portable_note().clear();
             std::string dir;
             EXPECT_TRUE(sdlfe::settings_folder(dir, true, nullptr, "Korvash 3", s));
             EXPECT_EQ(dir, w.p("usual"));
-            std::string sentence =
-                "portable.txt is beside the program, but its folder " + w.p(prog) +
-                "/user-data cannot be used (it is a link, or it cannot be made or written), "
-                "so Korvash 3 uses the usual user folder instead; this copy's mods go to " +
-                w.p("usual/mods");
+            const std::string problem =
+                as_link ? w.p(prog) + "/user-data is a link, not a folder" : "this folder can't be written";
+            const std::string sentence = "portable.txt is here, but " + problem + ": Korvash 3's files are kept in " +
+                                         w.p("usual") + " instead.";
             EXPECT_EQ(w.out_text(), "kv3: portable: " + sentence + "\n");  // printed at every start
             return sdlfe::portable_note();
         };
@@ -443,13 +466,14 @@ TEST(SettingsFolder, PointerToMissingDriveAsksUntilThereOrQuit) {
         std::string dir;
         EXPECT_EQ(sdlfe::settings_folder(dir, c.boxes, nullptr, "Korvash 3", s), c.want);
         EXPECT_EQ(w.boxes.size(), c.boxes_shown);
-        for (const std::string& b : w.boxes)
-            EXPECT_EQ(b.rfind("Korvash 3|the game's data was moved to " + target, 0), 0u) << b;
+        const std::string sentence = "Your Korvash 3 data folder is not there: " + target +
+                                     "\n\nIf it is on another drive, connect that drive.";
+        for (const std::string& b : w.boxes) EXPECT_EQ(b, "Korvash 3|" + sentence);
         if (c.want) {
             EXPECT_EQ(dir, target);
         }
         std::string err = w.err_text();
-        EXPECT_EQ(err.rfind("kv3: the game's data was moved to " + target, 0), 0u) << err;
+        EXPECT_EQ(err.rfind("kv3: " + sentence + "\n", 0), 0u) << err;
     }
 }
 
@@ -516,26 +540,24 @@ TEST(PlainLetters, OldWindowsVariableAndSettingsFolder) {
     EXPECT_EQ(dir, w.p("caf\xC3\xA9"));
 }
 
-// ---- copy_in_portable ----
+// ---- The kit's portable copy-in as the start-up uses it ----
 
 TEST(CopyInPortable, FailedCopyIsTriedAgain) {
     TempDir tmp;
     write_file(tmp / "src/pilots/a", "a");
-    std::string portable = (tmp / "portable-missing").string();
-    auto r = sdlfe::copy_in_portable((tmp / "src").string(), portable, {"pilots"}, {});
-    EXPECT_TRUE(r.copied.empty());
-    EXPECT_EQ(r.not_copied, std::vector<std::string>{"pilots"});
-    EXPECT_NE(r.error, "");
-    sdlfe::PortableState st{true, true, portable};
-    EXPECT_EQ(sdlfe::describe_portable(st, r, "Korvash 3", "M", "S")
-                  .rfind("Korvash 3's saves and settings could not be copied in from S yet (", 0),
-              0u);
+    const std::string portable = (tmp / "portable-missing").string();
+    const tolvek::CopyInLists lists{{"pilots"}, {}};
+    tolvek::CopyInResult r = tolvek::copy_in_portable((tmp / "src").string(), portable, lists);
+    EXPECT_FALSE(r.copied);
+    EXPECT_EQ(r.problem, "no portable folder");
+    const tolvek::PortableState st{true, true, portable, ""};
+    EXPECT_EQ(tolvek::describe_portable(st, r, "Korvash 3", "S", "mods"),
+              "Your saves could not be copied here yet (no portable folder); this is tried again at the next start.");
     fs::create_directories(portable);
-    r = sdlfe::copy_in_portable((tmp / "src").string(), portable, {"pilots"}, {});
-    EXPECT_EQ(r.copied, std::vector<std::string>{"pilots"});
-    EXPECT_EQ(r.error, "");
+    r = tolvek::copy_in_portable((tmp / "src").string(), portable, lists);
+    EXPECT_EQ(r.copied_names, std::vector<std::string>{"pilots"});
+    EXPECT_EQ(r.problem, "");
     EXPECT_EQ(read_file(fs::path(portable) / "pilots/a"), "a");
-    EXPECT_FALSE(fs::exists(fs::path(portable) / "pilots.copying"));
     EXPECT_TRUE(fs::exists(fs::path(portable) / "portable-copied.txt"));
 }
 
@@ -547,9 +569,9 @@ TEST(CopyInPortable, LinksAreNotFollowed) {
     write_file(tmp / "src/configs/c", "c");
     fs::create_symlink(tmp / "secret/x", tmp / "src/configs/link");
     fs::create_directories(tmp / "p");
-    auto r = sdlfe::copy_in_portable((tmp / "src").string(), (tmp / "p").string(), {"pilots", "configs"}, {});
-    EXPECT_EQ(r.not_copied, std::vector<std::string>{"pilots"});
-    EXPECT_EQ(r.copied, std::vector<std::string>{"configs"});
+    auto r = tolvek::copy_in_portable((tmp / "src").string(), (tmp / "p").string(), {{"pilots", "configs"}, {}});
+    EXPECT_EQ(r.skipped, std::vector<std::string>{"pilots (a link)"});
+    EXPECT_EQ(r.copied_names, std::vector<std::string>{"configs"});
     EXPECT_FALSE(fs::exists(tmp / "p/pilots"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "p/configs/link")));
     EXPECT_EQ(read_file(tmp / "p/configs/c"), "c");
@@ -557,17 +579,17 @@ TEST(CopyInPortable, LinksAreNotFollowed) {
 
 TEST(FindPortable, States) {
     TempDir tmp;
-    EXPECT_FALSE(sdlfe::find_portable("").asked);
+    EXPECT_FALSE(tolvek::find_portable("").on);
     fs::create_directories(tmp / "a");
-    auto st = sdlfe::find_portable((tmp / "a").string());
-    EXPECT_FALSE(st.asked);
+    auto st = tolvek::find_portable((tmp / "a").string());
+    EXPECT_FALSE(st.on);
     EXPECT_FALSE(fs::exists(tmp / "a/user-data"));  // not made unless asked
     write_file(tmp / "a/portable.txt", "");
-    st = sdlfe::find_portable((tmp / "a").string());
-    EXPECT_TRUE(st.asked);
-    EXPECT_TRUE(st.in_use);
-    EXPECT_EQ(st.user_data, (tmp / "a/user-data").string());
-    EXPECT_TRUE(is_dir(st.user_data));
+    st = tolvek::find_portable((tmp / "a").string());
+    EXPECT_TRUE(st.on);
+    EXPECT_TRUE(st.usable);
+    EXPECT_EQ(st.folder, (tmp / "a/user-data").string());
+    EXPECT_TRUE(is_dir(st.folder));
 }
 
 // ---- settle_write_dir (--write-dir) ----
@@ -614,14 +636,15 @@ TEST(PortableState, ProcessWideRecordMadeOnceFromTheProgramsFolder) {
     World w;
     write_file(w.tmp / "prog/portable.txt", "");
     w.program = w.p("prog");
-    auto s = w.services();
-    s.portable = nullptr;  // the process-wide record
+    auto s = w.services(false);  // the process-wide record, decided at its first use
     std::string message;
     EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("prog/user-data"));
-    w.program = w.p("other");  // made on first use only
+    w.program = w.p("other");  // decided once only
     EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("prog/user-data"));
-    sdlfe::set_portable_state({});
+    EXPECT_TRUE(tolvek::portable_state().usable);
+    tolvek::set_portable_state({});
     w.env["XDG_DATA_HOME"] = w.p("xdg");
+    kv3test::ScopedEnv xdg("XDG_DATA_HOME", w.p("xdg").c_str());
     EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("xdg/Vornhold/Korvash 3"));
-    EXPECT_FALSE(sdlfe::portable_state().asked);
+    EXPECT_FALSE(sdlfe::decide_portable_once(s).on);
 }
