@@ -49,6 +49,8 @@ protected:
     kv3test::TempDir dir;
 
     fs::path home() const { return dir / "home"; }
+    // The program that runs: the built one, or a copy of it elsewhere.
+    std::string program = KV3_BINARY;
 
     Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         fs::create_directories(home());
@@ -68,7 +70,7 @@ protected:
             cmd += shell_quote(word);
         }
         cmd += ' ';
-        cmd += shell_quote(KV3_BINARY);
+        cmd += shell_quote(program);
         for (const std::string& word : args) {
             cmd += ' ';
             cmd += shell_quote(word);
@@ -568,6 +570,90 @@ TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
         }
         for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
     }
+}
+
+bool has_text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The user's folders all in the temporary folder: the data base that both
+// the preference folder and the family folder sit in.
+std::vector<std::string> data_env(const fs::path& share) {
+    return {"KV3_START_ONLY=1", "XDG_DATA_HOME=" + share.string(), "APPDATA=" + share.string()};
+}
+
+TEST_F(Kv3Run, AnEarlierDataFolderMovesIntoTheFamilyFolderOnce) {
+    const fs::path share = dir / "share";
+    const std::string earlier = (share / "Virirod" / "Korvash 3").string();
+    const std::string folder = (share / "Vornhold" / "Korvash 3").string();
+    const fs::path sibling = share / "Vornhold" / "Varrow's Reach";
+    kv3test::write_file(fs::path(earlier) / "pilots" / "ace.kv3", "pilot");
+    kv3test::write_file(fs::path(earlier) / "kv3.cfg", "install=" + earlier + "/game\r\nfixedclock=0\r\n");
+    kv3test::write_file(sibling / "kv3.cfg", "install=" + earlier + "/game\n");
+    const std::string install = make_install("game");
+    const std::vector<std::string> args = {"--hidden", "--install", install};
+
+    const Outcome first = run(args, data_env(share));
+    EXPECT_EQ(first.code, 0) << first.out << first.err;
+    EXPECT_TRUE(has_line(first.out, "kv3: the family folder: " + earlier + " moved to " + folder +
+                                        " (a pointer left there for earlier versions)"))
+        << first.out;
+    EXPECT_EQ(kv3test::read_file(fs::path(folder) / "pilots" / "ace.kv3"), "pilot");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(earlier)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"data-folder.txt"});
+    EXPECT_EQ(kv3test::read_file(fs::path(earlier) / "data-folder.txt"), folder + "\n");
+    EXPECT_EQ(kv3test::read_file(fs::path(folder) / "kv3-data-folder.txt"),
+              "The Korvash 3 data folder. Leave this file here.\n");
+    const std::string moved_cfg = "install=" + folder + "/game\nfixedclock=0\n";
+    EXPECT_EQ(kv3test::read_file(fs::path(folder) / "kv3.cfg"), moved_cfg);
+    EXPECT_EQ(kv3test::read_file(sibling / "kv3.cfg"), "install=" + folder + "/game\n");
+    EXPECT_TRUE(has_line(log(folder), "kv3: start only: install " + install)) << log(folder);
+
+    const Outcome second = run(args, data_env(share));
+    EXPECT_EQ(second.code, 0);
+    EXPECT_FALSE(has_text(second.out + second.err, "the family folder")) << second.out << second.err;
+    EXPECT_EQ(kv3test::read_file(fs::path(earlier) / "data-folder.txt"), folder + "\n");
+    EXPECT_EQ(kv3test::read_file(fs::path(folder) / "kv3.cfg"), moved_cfg);
+    EXPECT_EQ(kv3test::read_file(sibling / "kv3.cfg"), "install=" + folder + "/game\n");
+}
+
+TEST_F(Kv3Run, APortableCopyCopiesTheUsualFolderInOnce) {
+    const fs::path share = dir / "share";
+    const fs::path usual = share / "Vornhold" / "Korvash 3";
+    kv3test::write_file(usual / "pilots" / "ace.kv3", "pilot");
+    kv3test::write_file(usual / "settings.reg", "[settings]\n");
+    // A copy of the program with portable.txt beside it (a hard link where the folders allow).
+    const fs::path prog = dir / "portable-copy";
+    fs::create_directories(prog);
+    std::error_code ec;
+    fs::create_hard_link(KV3_BINARY, prog / "kv3", ec);
+    if (ec) fs::copy_file(KV3_BINARY, prog / "kv3");
+    kv3test::write_file(prog / "portable.txt", "");
+    program = (prog / "kv3").string();
+    const fs::path data = prog / "user-data";
+    const std::vector<std::string> args = {"--hidden", "--install", make_install("game")};
+
+    const Outcome first = run(args, data_env(share));
+    EXPECT_EQ(first.code, 0) << first.out << first.err;
+    const std::string from = " copied in from " + usual.string();
+    EXPECT_TRUE(has_line(first.out, "kv3: portable: pilots" + from)) << first.out;
+    EXPECT_TRUE(has_line(first.out, "kv3: portable: settings.reg" + from)) << first.out;
+    EXPECT_EQ(kv3test::read_file(data / "pilots" / "ace.kv3"), "pilot");
+    EXPECT_EQ(kv3test::read_file(data / "settings.reg"), "[settings]\n");
+    const std::string mark = kv3test::read_file(data / "portable-copied.txt");
+    EXPECT_EQ(mark.rfind("Copied in once from " + usual.string() + " on ", 0), 0u) << mark;
+    EXPECT_TRUE(has_text(mark, ": pilots, settings.reg. Delete this file to have it looked at again.\n")) << mark;
+    EXPECT_TRUE(has_line(log(data.string()),
+                         "kv3: portable: Your Korvash 3 saves and settings were copied here from " + usual.string() +
+                             " (pilots, settings.reg); the originals are where they were."))
+        << log(data.string());
+    EXPECT_FALSE(fs::exists(share / "Vornhold" / "Korvash 3" / "kv3.log"));  // the usual folder is left alone
+
+    kv3test::write_file(usual / "configs" / "new.k3c", "later");
+    const Outcome second = run(args, data_env(share));
+    EXPECT_EQ(second.code, 0);
+    EXPECT_FALSE(has_text(second.out, "copied in")) << second.out;
+    EXPECT_FALSE(fs::exists(data / "configs"));
+    EXPECT_EQ(kv3test::read_file(data / "portable-copied.txt"), mark);
 }
 
 TEST(OptionValueCount, CountsAsTheParserReads) {
