@@ -5,9 +5,10 @@
 #include <ctime>
 #include <system_error>
 
-#include "tolvek/datafolder/copy_folder_standin.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/safe_relative.h"
+#include "tolvek/staging/copy_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -73,9 +74,6 @@ public:
             }
             const CopyResult copy = copy_folder(from.native(), to.native(), {}, {});
             if (!copy.ok) {
-                // What the failed copy left of this folder goes too: the next start would take it
-                // for the portable folder's own saves and never copy in again.
-                fs::remove_all(to, ec);
                 undo_copy_in(name + " could not be copied: " + copy.message);
                 return false;
             }
@@ -136,7 +134,7 @@ std::vector<std::string> present_names(const fs::path& folder, std::string_view 
         std::sort(out.begin(), out.end());
         return out;
     }
-    if (!is_safe_relative(entry) || entry.find('/') != std::string_view::npos ||
+    if (!is_safe_relative(std::string(entry)) || entry.find('/') != std::string_view::npos ||
         entry.find('\\') != std::string_view::npos) {
         return out;
     }

@@ -8,6 +8,7 @@
 
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
+#include "tolvek/staging/faults.h"
 
 namespace fs = std::filesystem;
 using kv3test::read_file;
@@ -224,7 +225,9 @@ TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
     write_file(t / "usual/pilots/a", "a");
     write_file(t / "usual/configs/sub/c", "c");
     fs::create_directories(t / "portable");
-    refuse_files_in(t / "portable/configs/sub");
+    tolvek::StagingFaults full;
+    full.write = [&](const fs::path& file) { return file.parent_path() == t / "portable/configs/sub" ? 2 : 0; };
+    tolvek::set_staging_faults(full);
     tolvek::CopyInResult r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
     EXPECT_FALSE(r.copied);
     EXPECT_TRUE(r.copied_names.empty());
@@ -234,6 +237,8 @@ TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
     EXPECT_FALSE(fs::exists(t / "portable/portable-copied.txt"));
     EXPECT_EQ(tolvek::describe_portable({true, true, p("portable"), ""}, r, "Korvash 3", p("usual"), "mods"),
               "Your saves could not be copied here yet (" + r.problem + "); this is tried again at the next start.");
+
+    tolvek::set_staging_faults({});
 
     // A mark that cannot be written takes the copy back too.
     tolvek::set_file_fault([&](tolvek::FileOp op, const fs::path& path) {
