@@ -1,7 +1,5 @@
 #include "tolvek/files/kit_paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <system_error>
 
 #include "platform/os/process.h"
+#include "platform/os/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -21,18 +20,6 @@ namespace {
 FileFault& fault_slot() {
     static FileFault fault;
     return fault;
-}
-
-// Opens a file for reading only when it is a regular file; -1 otherwise.
-int open_regular(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -226,7 +213,7 @@ std::string install_kind_name(int kind) {
 // ---- Whole files ----
 
 std::string read_file_text(const fs::path& path) {
-    const int fd = open_regular(path);
+    const int fd = platform::open_regular_fd(path.c_str());
     if (fd < 0) return {};
     std::string out;
     char buf[65536];
@@ -241,7 +228,7 @@ std::string read_file_text(const fs::path& path) {
 }
 
 bool read_first_line(const fs::path& path, std::string& line, std::size_t limit) {
-    const int fd = open_regular(path);
+    const int fd = platform::open_regular_fd(path.c_str());
     if (fd < 0) return false;
     line.clear();
     char buf[4096];
