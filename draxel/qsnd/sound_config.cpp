@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draxel/qerror/qerr.h"
@@ -48,10 +49,16 @@ bool is_text(const qrdr::Node* node, const char* text) {
     return t != nullptr && std::strcmp(t, text) == 0;
 }
 
-// A value that should be a list but is not counts as absent.
+// The configuration entry being read, for the lines about what it leaves out.
+std::string g_entry = "sounds.qrd";
+
+// A value that should be a list but is not counts as absent, with a word.
 const qrdr::Node* find_list(const qrdr::Node* node, const char* key) {
     const qrdr::Node* value = qrdr::find_value(node, key);
-    return is_list(value) ? value : nullptr;
+    if (value == nullptr) return nullptr;
+    if (is_list(value)) return value;
+    qerr::reportf(kReadError, kInitSource, 0, "%s: the %s value is not a list, left out", g_entry.c_str(), key);
+    return nullptr;
 }
 
 // A whole number (converted) or a decimal.
@@ -168,7 +175,11 @@ void read_layout_2(const qrdr::Node* root, ExtrasReader reader, std::int32_t dem
         for (std::int32_t i = 1; i + 1 <= item_count(sets); i += 2) {
             const char* name = text_of(item(sets, i));
             const qrdr::Node* list = item(sets, i + 1);
-            if (name == nullptr || !is_list(list)) continue;
+            if (name == nullptr || !is_list(list)) {
+                qerr::reportf(kReadError, kInitSource, 0, "%s: SETS item %d is not a bank name and its list, left out",
+                              g_entry.c_str(), static_cast<int>(i));
+                continue;
+            }
             if (demo_sets != nullptr && !in_names(demo_sets, name)) continue;
             read_bank_2(name, list, reader);
         }
@@ -206,7 +217,11 @@ void read_layout_1(const qrdr::Node* root) {
         for (std::int32_t i = 1; i + 1 <= item_count(sets); i += 2) {
             const char* name = text_of(item(sets, i));
             const qrdr::Node* list = item(sets, i + 1);
-            if (name == nullptr || !is_list(list)) continue;
+            if (name == nullptr || !is_list(list)) {
+                qerr::reportf(kReadError, kInitSource, 0, "%s: SETS item %d is not a bank name and its list, left out",
+                              g_entry.c_str(), static_cast<int>(i));
+                continue;
+            }
             auto bank = std::make_unique<Bank>();
             bank->name = name;
             bank->sounds.resize(static_cast<std::size_t>(item_count(list)));
@@ -274,6 +289,7 @@ std::int32_t load_config(std::uint32_t window, const char* name, ExtrasReader re
     s.configured = 1;
     qrdr::free_node(s.configuration);
     s.configuration = name != nullptr ? qrdr::load_entry(name) : nullptr;
+    g_entry = name != nullptr ? name : "(null)";
     if (s.configuration == nullptr) {
         qerr::reportf(kReadError, kInitSource, 1114, "Failed to find menu sounds (%s)", name ? name : "(null)");
         return 0;

@@ -139,7 +139,8 @@ void run_steps(GroupInstance& instance) {
 
 void step_instance(GroupInstance& instance) {
     SoundState& s = sound_state();
-    Group& group = *instance.group;
+    if (instance.group == nullptr) instance.state = kEnding;
+    Group* const group = instance.group;
     auto& playing = instance.playing;
     for (std::size_t i = 0; i < playing.size();) {
         if (is_playing(playing[i]) == 0) {
@@ -155,7 +156,7 @@ void step_instance(GroupInstance& instance) {
             instance.passes = 0;
             instance.step = nullptr;
             playing.clear();
-            instance.step = group.members.empty() ? nullptr : pick_member(&group);
+            instance.step = group->members.empty() ? nullptr : pick_member(group);
             if (instance.step != nullptr) {
                 instance.state = kSteps;
                 instance.solo = instance.step->solo;
@@ -171,15 +172,15 @@ void step_instance(GroupInstance& instance) {
             break;
         case kBetweenPasses:
             instance.timer += s.frame_step;
-            if (instance.timer >= group.delay_repeat) {
+            if (instance.timer >= group->delay_repeat) {
                 instance.timer = 0.0f;
-                instance.step = pick_member(&group);
+                instance.step = pick_member(group);
                 instance.state = instance.step != nullptr ? kSteps : kEnding;
             }
             break;
         case kBeforeEnd:
             instance.timer += s.frame_step;
-            if (instance.timer >= group.delay_termination) {
+            if (instance.timer >= group->delay_termination) {
                 instance.timer = 0.0f;
                 instance.state = kEnding;
             }
@@ -517,6 +518,8 @@ std::int32_t free_groups(ExtrasFreer freer) {
     s.finished_group = nullptr;
     s.playing_groups.reset();
     s.free_group_instances.reset();
+    // Differs from the old game: a detached list kept through the close pointed at freed groups.
+    orphan_group_instances();
     for (const std::unique_ptr<Group>& group : s.groups) {
         if (freer != nullptr && group->extra != nullptr) freer(group.get(), group->extra);
         group->extra = nullptr;

@@ -26,6 +26,10 @@ std::int32_t attach_groups(std::unique_ptr<GroupList> list);
 std::int32_t free_group_list(std::unique_ptr<GroupList> list);
 std::int32_t free_groups(ExtrasFreer freer);
 
+// Every live group instance, wherever its list is held, forgets its group
+// and its sounds and ends (the groups are being freed).
+void orphan_group_instances();
+
 // Every live group instance forgets the sound instance (see instance_released).
 void forget_in_groups(const InstanceHead* instance);
 

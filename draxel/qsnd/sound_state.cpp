@@ -67,6 +67,15 @@ void forget_in_groups(const InstanceHead* instance) {
     }
 }
 
+void orphan_group_instances() {
+    for (GroupInstance* instance : live_group_instances()) {
+        instance->group = nullptr;
+        instance->step = nullptr;
+        instance->playing.clear();
+        instance->state = 4;
+    }
+}
+
 SoundState& sound_state() {
     return g_state;
 }

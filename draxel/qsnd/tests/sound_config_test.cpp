@@ -100,6 +100,18 @@ TEST_F(SoundConfig, Layout2ReadsBanksSoundsAndTheirKeys) {
     }
     // Nothing is loaded yet, so nothing is found by name.
     EXPECT_EQ(qsnd::find_sound("laser"), nullptr);
+    // What was left out is said.
+    EXPECT_EQ(qsndtest::report_texts(),
+              (std::vector<std::string>{"sounds.qrd: the QUEUE value is not a list, left out",
+                                        "sounds.qrd: the RANGE value is not a list, left out"}));
+}
+
+TEST_F(SoundConfig, ABankThatIsNotANameAndAListIsLeftOutWithAWord) {
+    ASSERT_EQ(configure("SYNTAX 2 SETS ( good ((a \"a.wav\")) 5 ((b \"b.wav\")) lonely 7 )"), 1);
+    EXPECT_EQ(qsnd::bank_count(), 1);
+    EXPECT_EQ(qsndtest::report_texts(),
+              (std::vector<std::string>{"sounds.qrd: SETS item 3 is not a bank name and its list, left out",
+                                        "sounds.qrd: SETS item 5 is not a bank name and its list, left out"}));
 }
 
 TEST_F(SoundConfig, TheMediumKeyAndTheChannelsFollowTheFixesSwitch) {

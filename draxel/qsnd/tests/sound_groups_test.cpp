@@ -355,8 +355,15 @@ TEST_F(SoundGroups, ClosingWhileGroupsPlayFreesEverything) {
     EXPECT_EQ(qsnd::find_group("g"), nullptr);
     EXPECT_EQ(qsnd::sound_state().groups_ready, 0);
     EXPECT_EQ(out.buffer_count(), 0u);
-    // The detached list outlives the module's groups; freeing it later is safe.
-    EXPECT_EQ(qsnd::free_group_list(std::move(detached)), 1);
+    // Differs from the old game: the detached list outlives the module's groups; its
+    // instances forget them, end and are recycled when attached again.
+    const qsnd::GroupInstance* kept = detached->front().get();
+    EXPECT_EQ(kept->group, nullptr);
+    EXPECT_EQ(kept->state, 4);
+    ASSERT_EQ(configure("SYNTAX 2"), 1);
+    EXPECT_EQ(qsnd::attach_groups(std::move(detached)), 1);
+    frames(2, 0.1f);
+    EXPECT_TRUE(qsnd::sound_state().playing_groups->empty());
 }
 
 }  // namespace

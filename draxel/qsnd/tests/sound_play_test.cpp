@@ -12,7 +12,9 @@ class SoundPlay : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
-        write_archive("soundsH.qbd", {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
+        // Medium quality from soundsM.qbd.
+        quality = 1;
+        write_archive("soundsM.qbd", {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
         ASSERT_EQ(configure(R"(
 SYNTAX 2
 SETS ( b (
@@ -237,7 +239,7 @@ TEST_F(SoundPlay, AMinimumDelayIsMeasuredAgainstTheMissionTime) {
 
 TEST_F(SoundPlay, CuesAreDeliveredOnTheRealClock) {
     // Cue points at 0.0 and 0.5 s of a one-second sound: three entries.
-    write_archive("soundsH.qbd", {{"a.wav", qsndtest::wave({qsndtest::fmt({}), qsndtest::cue({0, 11025}),
+    write_archive("soundsM.qbd", {{"a.wav", qsndtest::wave({qsndtest::fmt({}), qsndtest::cue({0, 11025}),
                                                             qsndtest::data(22050)})}});
     (void)qsnd::unload_bank("b");
     ASSERT_EQ(qsnd::load_bank("b"), 1);
