@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static constexpr std::uint32_t kFlags[] = {0, qsnd::k3D, qsnd::kFrequency | qsnd::kLooped, qsnd::kPurgeable,
-                                               qsnd::kHardware | qsnd::k3D};
+    static constexpr std::uint32_t kFlags[] = {0, qsnd::k3D, qsnd::kFrequency | qsnd::kLooped,
+                                               qsnd::kPurgeable, qsnd::kHardware | qsnd::k3D};
     platform::SilentSoundOutput output(nullptr);
     qsnd::sound_device().output = &output;
     qsnd::Sample sample;

@@ -57,8 +57,10 @@ void load_substitute(Sound& sound, qutl::Archive& archive) {
     Sample sample;
     sample.name = substitute.name;
     if (!sample.load_archive(archive) || sample.has_format == 0 || sample.format.block_align == 0) return;
-    const double frames = std::floor(static_cast<double>(sample.format.samples_per_second) * substitute.cut + 0.5);
-    const std::uint64_t cut = static_cast<std::uint64_t>(sample.format.block_align) * static_cast<std::uint64_t>(frames);
+    const double frames =
+        std::floor(static_cast<double>(sample.format.samples_per_second) * substitute.cut + 0.5);
+    const std::uint64_t cut =
+        static_cast<std::uint64_t>(sample.format.block_align) * static_cast<std::uint64_t>(frames);
     if (cut >= sample.data_size) return;
     sample.data_size -= static_cast<std::uint32_t>(cut);
     sample.name = sound.file;

@@ -12,6 +12,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qsnd/config_items.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_wave.h"
@@ -21,33 +22,10 @@ namespace qsnd {
 
 namespace {
 
+using namespace items;
+
 constexpr const char* kInitSource = "qsnd_init";
 constexpr std::uint32_t kReadError = 512;
-
-// ---- Reader nodes: a list's items are elements 1 to C - 1 of its array.
-
-bool is_list(const qrdr::Node* node) {
-    return node != nullptr && node->type == qrdr::kList && node->value.list != nullptr;
-}
-
-std::int32_t item_count(const qrdr::Node* node) {
-    if (!is_list(node)) return 0;
-    return std::max(node->value.list[0].value.i - 1, 0);
-}
-
-// Item n (from 1) of a list; the caller keeps n within item_count.
-const qrdr::Node* item(const qrdr::Node* list, std::int32_t n) {
-    return &list->value.list[n];
-}
-
-const char* text_of(const qrdr::Node* node) {
-    return node != nullptr && node->type == qrdr::kText ? node->value.text : nullptr;
-}
-
-bool is_text(const qrdr::Node* node, const char* text) {
-    const char* t = text_of(node);
-    return t != nullptr && std::strcmp(t, text) == 0;
-}
 
 // The configuration entry being read, for the lines about what it leaves out.
 std::string g_entry = "sounds.qrd";
@@ -57,22 +35,9 @@ const qrdr::Node* find_list(const qrdr::Node* node, const char* key) {
     const qrdr::Node* value = qrdr::find_value(node, key);
     if (value == nullptr) return nullptr;
     if (is_list(value)) return value;
-    qerr::reportf(kReadError, kInitSource, 0, "%s: the %s value is not a list, left out", g_entry.c_str(), key);
+    qerr::reportf(kReadError, kInitSource, 0, "%s: the %s value is not a list, left out", g_entry.c_str(),
+                  key);
     return nullptr;
-}
-
-// A whole number (converted) or a decimal.
-bool number_of(const qrdr::Node* node, float& out) {
-    if (node == nullptr) return false;
-    if (node->type == qrdr::kWhole) {
-        out = static_cast<float>(node->value.i);
-        return true;
-    }
-    if (node->type == qrdr::kDecimal) {
-        out = node->value.f;
-        return true;
-    }
-    return false;
 }
 
 // The value's four bytes taken as a decimal, whatever its type.
@@ -97,8 +62,12 @@ void read_sound_2(Sound& sound, const qrdr::Node* list, ExtrasReader reader) {
         const char* key;
         std::uint32_t flag;
     };
-    static constexpr FlagKey kFlags[] = {{"3D", k3D},           {"LOOPED", kLooped},       {"FREQUENCY", kFrequency},
-                                         {"HARDWARE", kHardware}, {"PURGEABLE", kPurgeable}, {"VOICE", kVoice}};
+    static constexpr FlagKey kFlags[] = {{"3D", k3D},
+                                         {"LOOPED", kLooped},
+                                         {"FREQUENCY", kFrequency},
+                                         {"HARDWARE", kHardware},
+                                         {"PURGEABLE", kPurgeable},
+                                         {"VOICE", kVoice}};
     for (const FlagKey& f : kFlags) {
         if (qrdr::find_value(list, f.key) != nullptr) sound.flags |= f.flag;
     }
@@ -176,15 +145,17 @@ void read_layout_2(const qrdr::Node* root, ExtrasReader reader, std::int32_t dem
             const char* name = text_of(item(sets, i));
             const qrdr::Node* list = item(sets, i + 1);
             if (name == nullptr || !is_list(list)) {
-                qerr::reportf(kReadError, kInitSource, 0, "%s: SETS item %d is not a bank name and its list, left out",
-                              g_entry.c_str(), static_cast<int>(i));
+                qerr::reportf(kReadError, kInitSource, 0,
+                              "%s: SETS item %d is not a bank name and its list, left out", g_entry.c_str(),
+                              static_cast<int>(i));
                 continue;
             }
             if (demo_sets != nullptr && !in_names(demo_sets, name)) continue;
             read_bank_2(name, list, reader);
         }
     }
-    if (const qrdr::Node* groups = find_list(root, "SOUND_GROUPS")) (void)read_groups(groups, demo_groups, reader);
+    if (const qrdr::Node* groups = find_list(root, "SOUND_GROUPS"))
+        (void)read_groups(groups, demo_groups, reader);
 }
 
 // ---- Layout 1: positional sound lists.
@@ -218,8 +189,9 @@ void read_layout_1(const qrdr::Node* root) {
             const char* name = text_of(item(sets, i));
             const qrdr::Node* list = item(sets, i + 1);
             if (name == nullptr || !is_list(list)) {
-                qerr::reportf(kReadError, kInitSource, 0, "%s: SETS item %d is not a bank name and its list, left out",
-                              g_entry.c_str(), static_cast<int>(i));
+                qerr::reportf(kReadError, kInitSource, 0,
+                              "%s: SETS item %d is not a bank name and its list, left out", g_entry.c_str(),
+                              static_cast<int>(i));
                 continue;
             }
             auto bank = std::make_unique<Bank>();
@@ -232,7 +204,8 @@ void read_layout_1(const qrdr::Node* root) {
             s.banks.push_back(std::move(bank));
         }
     }
-    if (const qrdr::Node* groups = find_list(root, "SOUND_GROUPS")) (void)read_groups(groups, nullptr, nullptr);
+    if (const qrdr::Node* groups = find_list(root, "SOUND_GROUPS"))
+        (void)read_groups(groups, nullptr, nullptr);
 }
 
 // The values both layouts share, read before either layout's own.
@@ -291,7 +264,8 @@ std::int32_t load_config(std::uint32_t window, const char* name, ExtrasReader re
     s.configuration = name != nullptr ? qrdr::load_entry(name) : nullptr;
     g_entry = name != nullptr ? name : "(null)";
     if (s.configuration == nullptr) {
-        qerr::reportf(kReadError, kInitSource, 1114, "Failed to find menu sounds (%s)", name ? name : "(null)");
+        qerr::reportf(kReadError, kInitSource, 1114, "Failed to find menu sounds (%s)",
+                      name ? name : "(null)");
         return 0;
     }
     const qrdr::Node* root = s.configuration;
@@ -361,13 +335,15 @@ void apply_level(std::int32_t level) {
     f.bits = static_cast<std::uint16_t>(bits);
     f.samples_per_second = static_cast<std::uint32_t>(rate);
     // The configuration's numbers are taken as they are; the record's fields keep their low bits.
-    f.block_align = static_cast<std::uint16_t>(static_cast<std::uint32_t>(bits / 8) * static_cast<std::uint32_t>(channels));
+    f.block_align = static_cast<std::uint16_t>(static_cast<std::uint32_t>(bits / 8) *
+                                               static_cast<std::uint32_t>(channels));
     f.bytes_per_second = static_cast<std::uint32_t>(rate) * f.block_align;
     platform::SoundOutput* out = output();
     if (out == nullptr) return;
     void* window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(s.window));
     if (!sound_error_name(out->set_cooperative_level(window, 3), "qsnd_init", 240)) return;
-    if (!sound_error_name(out->set_format(static_cast<std::int32_t>(s.primary_buffer), to_pcm(f)), "qsnd_init", 243))
+    if (!sound_error_name(out->set_format(static_cast<std::int32_t>(s.primary_buffer), to_pcm(f)),
+                          "qsnd_init", 243))
         return;
     (void)out->set_cooperative_level(window, 1);
 }

@@ -7,6 +7,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qsnd/config_items.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qutil/compat.h"
@@ -17,6 +18,8 @@ namespace qsnd {
 
 namespace {
 
+using namespace items;
+
 constexpr const char* kGroupSource = "qsnd_grp";
 constexpr std::uint32_t kReadError = 512;
 
@@ -26,35 +29,16 @@ constexpr std::uint32_t kReadError = 512;
 constexpr std::size_t kMostPlayingGroups = 1024;
 bool g_cap_told = false;
 
-enum GroupStateKind : std::int32_t { kStart = 0, kSteps = 1, kBetweenPasses = 2, kBeforeEnd = 3, kEnding = 4 };
-
-bool is_list(const qrdr::Node* node) {
-    return node != nullptr && node->type == qrdr::kList && node->value.list != nullptr;
-}
-
-std::int32_t item_count(const qrdr::Node* node) {
-    return is_list(node) ? std::max(node->value.list[0].value.i - 1, 0) : 0;
-}
-
-// Item n from 1; n = count + 1 is the closing element, of no type.
-const qrdr::Node* item(const qrdr::Node* list, std::int32_t n) {
-    return &list->value.list[n];
-}
+enum GroupStateKind : std::int32_t {
+    kStart = 0,
+    kSteps = 1,
+    kBetweenPasses = 2,
+    kBeforeEnd = 3,
+    kEnding = 4
+};
 
 bool is_key(const qrdr::Node* node, const char* key) {
-    return node->type == qrdr::kText && node->value.text != nullptr && std::strcmp(node->value.text, key) == 0;
-}
-
-bool number_of(const qrdr::Node* node, float& out) {
-    if (node->type == qrdr::kWhole) {
-        out = static_cast<float>(node->value.i);
-        return true;
-    }
-    if (node->type == qrdr::kDecimal) {
-        out = node->value.f;
-        return true;
-    }
-    return false;
+    return is_text(node, key);
 }
 
 // A play count: a whole number taken as 16 bits; a decimal d gives the whole
@@ -105,12 +89,14 @@ void run_steps(GroupInstance& instance) {
         GroupMember* step = instance.step;
         if (step->delay > instance.timer) return;
         if (step->plays_left != 0) {
-            if (step->sound == nullptr && step->sound_name != nullptr && std::strcmp(step->sound_name, "NULL") != 0)
+            if (step->sound == nullptr && step->sound_name != nullptr &&
+                std::strcmp(step->sound_name, "NULL") != 0)
                 step->sound = find_sound(step->sound_name);
             if (step->sound != nullptr) {
-                InstanceHead* started = instance.has_position != 0
-                                            ? play_at(step->sound, instance.position, instance.volume, instance.velocity)
-                                            : play(step->sound, instance.volume);
+                InstanceHead* started =
+                    instance.has_position != 0
+                        ? play_at(step->sound, instance.position, instance.volume, instance.velocity)
+                        : play(step->sound, instance.volume);
                 if (started != nullptr) instance.playing.push_back(started);
             }
             if (step->plays_left > 0) --step->plays_left;
@@ -165,7 +151,8 @@ void step_instance(GroupInstance& instance) {
             }
             break;
         case kSteps:
-            if ((instance.solo != 0 || (instance.step != nullptr && instance.step->solo != 0)) && any_playing(instance))
+            if ((instance.solo != 0 || (instance.step != nullptr && instance.step->solo != 0)) &&
+                any_playing(instance))
                 break;
             instance.timer += s.frame_step;
             run_steps(instance);
@@ -236,12 +223,16 @@ Group* read_group(const qrdr::Node* list, ExtrasReader reader) {
         const qrdr::Node* value = item(list, i + 1);
         float number = 0.0f;
         if (is_key(it, "DELAY_REPEAT")) {
-            if (number_of(value, number)) group->delay_repeat = number;
-            else wrong_value("DELAY_REPEAT", group->name, 424);
+            if (number_of(value, number))
+                group->delay_repeat = number;
+            else
+                wrong_value("DELAY_REPEAT", group->name, 424);
             ++i;
         } else if (is_key(it, "DELAY_TERMINATION")) {
-            if (number_of(value, number)) group->delay_termination = number;
-            else wrong_value("DELAY_TERMINATION", group->name, 438);
+            if (number_of(value, number))
+                group->delay_termination = number;
+            else
+                wrong_value("DELAY_TERMINATION", group->name, 438);
             ++i;
         } else if (is_key(it, "DYNAMIC_WEIGHTS")) {
             if (number_of(value, number)) {
@@ -254,9 +245,12 @@ Group* read_group(const qrdr::Node* list, ExtrasReader reader) {
         } else if (is_key(it, "PLAY_SOLO")) {
             group->solo = 1;
         } else if (is_key(it, "REPEAT")) {
-            if (value->type == qrdr::kWhole) group->repeat = static_cast<std::int16_t>(value->value.i);
-            else if (value->type == qrdr::kDecimal) group->repeat = static_cast<std::int16_t>(compat::trunc_to_i64(value->value.f));
-            else wrong_value("REPEAT", group->name, 475);
+            if (value->type == qrdr::kWhole)
+                group->repeat = static_cast<std::int16_t>(value->value.i);
+            else if (value->type == qrdr::kDecimal)
+                group->repeat = static_cast<std::int16_t>(compat::trunc_to_i64(value->value.f));
+            else
+                wrong_value("REPEAT", group->name, 475);
             ++i;
         } else if (is_key(it, "EXTRA")) {
             if (reader != nullptr) group->extra = reader(group.get(), value);
@@ -276,8 +270,8 @@ Group* read_group(const qrdr::Node* list, ExtrasReader reader) {
             }
         }
     }
-    const bool unweighted =
-        std::any_of(group->members.begin(), group->members.end(), [](const GroupMember& m) { return !(m.weight > 0.0001f); });
+    const bool unweighted = std::any_of(group->members.begin(), group->members.end(),
+                                        [](const GroupMember& m) { return !(m.weight > 0.0001f); });
     if (unweighted) {
         const float even = 100.0f / static_cast<float>(group->members.size());
         for (GroupMember& member : group->members) member.weight = even;
@@ -307,8 +301,10 @@ void read_member(const qrdr::Node* list, const char* group_name, GroupMember* me
         const qrdr::Node* value = item(list, i + 1);
         float number = 0.0f;
         if (is_key(it, "DELAY_PLAY")) {
-            if (number_of(value, number)) member->delay = number;
-            else wrong_value("DELAY_PLAY", group_name, 278);
+            if (number_of(value, number))
+                member->delay = number;
+            else
+                wrong_value("DELAY_PLAY", group_name, 278);
             ++i;
         } else if (is_key(it, "PLAY_COUNT")) {
             std::int16_t count = 0;
@@ -320,8 +316,10 @@ void read_member(const qrdr::Node* list, const char* group_name, GroupMember* me
             }
             ++i;
         } else if (is_key(it, "WEIGHT")) {
-            if (number_of(value, number)) member->weight = number;
-            else wrong_value("WEIGHT", group_name, 310);
+            if (number_of(value, number))
+                member->weight = number;
+            else
+                wrong_value("WEIGHT", group_name, 310);
             ++i;
         } else if (is_key(it, "PLAY_SOLO")) {
             member->solo = 1;
@@ -393,9 +391,9 @@ GroupInstance* play_group(Group* group, std::int32_t positional, float volume, c
     if (playing.size() >= kMostPlayingGroups) {
         if (!g_cap_told) {
             g_cap_told = true;
-            qerr::reportf(kReadError, kGroupSource, 0,
-                          "sound group %s refused: %d groups play already (told once)",
-                          group->name != nullptr ? group->name : "(null)", static_cast<int>(kMostPlayingGroups));
+            qerr::reportf(
+                kReadError, kGroupSource, 0, "sound group %s refused: %d groups play already (told once)",
+                group->name != nullptr ? group->name : "(null)", static_cast<int>(kMostPlayingGroups));
         }
         return nullptr;
     }

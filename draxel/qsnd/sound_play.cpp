@@ -114,7 +114,8 @@ InstanceHead* play_at(Playable* playable, const float* position, float volume, c
     return nullptr;
 }
 
-Instance* start(Sound* sound, const float* position, float volume, const float* velocity, std::int32_t offset) {
+Instance* start(Sound* sound, const float* position, float volume, const float* velocity,
+                std::int32_t offset) {
     const std::int32_t db = volume_to_db(volume);
     platform::SoundOutput* out = output();
     if (sound == nullptr || sound->kind != kKindSound || out == nullptr) return nullptr;
@@ -129,7 +130,8 @@ Instance* start(Sound* sound, const float* position, float volume, const float* 
     } else if (update_3d(instance, position, velocity, 0) == 0 && (sound->flags & kLooped) == 0) {
         return nullptr;
     }
-    if (!sound_error_name(out->set_position(id_of(instance), static_cast<std::uint32_t>(offset)), kPlaySource, 705))
+    if (!sound_error_name(out->set_position(id_of(instance), static_cast<std::uint32_t>(offset)), kPlaySource,
+                          705))
         return nullptr;
     SoundState& s = sound_state();
     if (sound->cue_entries != 0 && sound->cue_callback) {
@@ -138,8 +140,9 @@ Instance* start(Sound* sound, const float* position, float volume, const float* 
         s.cue_sound = sound;
         s.cue_instance = instance;
     }
-    (void)sound_error_name(out->play(id_of(instance), (sound->flags & kLooped) ? platform::kSoundPlayLooping : 0),
-                           kPlaySource, 720);
+    (void)sound_error_name(
+        out->play(id_of(instance), (sound->flags & kLooped) ? platform::kSoundPlayLooping : 0), kPlaySource,
+        720);
     return instance;
 }
 
@@ -168,8 +171,8 @@ std::int32_t is_playing(InstanceHead* head) {
     return (status & platform::kSoundStatusPlaying) != 0 ? 1 : 0;
 }
 
-InstanceHead* play_at_faded(Playable* sound, const float* position, float volume, const float* velocity, float,
-                            std::int32_t) {
+InstanceHead* play_at_faded(Playable* sound, const float* position, float volume, const float* velocity,
+                            float, std::int32_t) {
     // Volume fades come with positional sound; until then the play is unfaded.
     return play_at(sound, position, volume, velocity);
 }
@@ -199,8 +202,8 @@ InstanceHead* play_limited_plain(Playable* sound, float volume) {
     return play(sound, volume);
 }
 
-InstanceHead* play_limited_at(Playable* const* sounds, std::int32_t index, float volume, const float* position,
-                              const float* velocity) {
+InstanceHead* play_limited_at(Playable* const* sounds, std::int32_t index, float volume,
+                              const float* position, const float* velocity) {
     if (sounds == nullptr || index < 0) return nullptr;
     return play_limited(sounds[index], position, volume, velocity, -1.0f);
 }
@@ -218,7 +221,8 @@ std::int32_t unreserve_instance(InstanceHead* instance) {
 }
 
 void set_cue_callback(Playable* sound, CueCallback callback) {
-    if (sound != nullptr && sound->kind == kKindSound) static_cast<Sound*>(sound)->cue_callback = std::move(callback);
+    if (sound != nullptr && sound->kind == kKindSound)
+        static_cast<Sound*>(sound)->cue_callback = std::move(callback);
 }
 
 SoundExtra* extra_of(Playable* sound) {
@@ -232,7 +236,8 @@ std::int32_t set_pitch(InstanceHead* head, float fraction) {
     if (head == nullptr || head->kind != kKindSound) return -1;
     auto* instance = static_cast<Instance*>(head);
     const Sound* sound = instance->sound;
-    if (sound == nullptr || sound->kind != kKindSound || instance->buffer == 0 || output() == nullptr) return -1;
+    if (sound == nullptr || sound->kind != kKindSound || instance->buffer == 0 || output() == nullptr)
+        return -1;
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     const auto frequency = static_cast<std::uint32_t>(
         fraction * (sound->frequency_upper - sound->frequency_lower) + sound->frequency_lower);
@@ -302,8 +307,9 @@ void run_queue() {
         const QueuedPlay request = s.queue.front();
         s.queue.pop_front();
         if (!(request.expiry > s.clock)) continue;
-        Instance* started = start(request.sound, request.has_position ? request.position : nullptr, request.volume,
-                                  request.has_velocity ? request.velocity : nullptr, request.start_offset);
+        Instance* started =
+            start(request.sound, request.has_position ? request.position : nullptr, request.volume,
+                  request.has_velocity ? request.velocity : nullptr, request.start_offset);
         if (started != nullptr) {
             s.queued_instance = started;
             break;
@@ -344,7 +350,8 @@ void clear_queue(std::int32_t stop_playing) {
 
 void unqueue_sound(Sound* sound) {
     SoundState& s = sound_state();
-    if (s.queued_instance != nullptr && (s.queued_instance->sound == sound || s.queued_instance->sound == nullptr))
+    if (s.queued_instance != nullptr &&
+        (s.queued_instance->sound == sound || s.queued_instance->sound == nullptr))
         s.queued_instance = nullptr;
     s.queue.remove_if([&](const QueuedPlay& request) { return request.sound == sound; });
 }
@@ -394,7 +401,8 @@ void resume_one(Instance* instance, std::int32_t delta, std::uint32_t looped) {
 
 std::int32_t resume_snapshot(Snapshot* snapshot) {
     if (snapshot == nullptr || output() == nullptr) return 1;
-    const auto delta = static_cast<std::int32_t>(compat::trunc_to_i64((master_volume() - snapshot->master_volume) * 10000.0f));
+    const auto delta = static_cast<std::int32_t>(
+        compat::trunc_to_i64((master_volume() - snapshot->master_volume) * 10000.0f));
     if (korv3::fixes_switch()) {
         std::vector<const Instance*> done;
         for (const Snapshot::Entry& entry : snapshot->entries) {
@@ -403,7 +411,8 @@ std::int32_t resume_snapshot(Snapshot* snapshot) {
             if (std::find(done.begin(), done.end(), instance) != done.end()) continue;
             done.push_back(instance);
             const Sound* sound = instance->sound;
-            resume_one(instance, delta, sound != nullptr && (sound->flags & kLooped) ? platform::kSoundPlayLooping : 0);
+            resume_one(instance, delta,
+                       sound != nullptr && (sound->flags & kLooped) ? platform::kSoundPlayLooping : 0);
         }
         return 1;
     }

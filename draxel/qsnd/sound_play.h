@@ -14,15 +14,16 @@ std::int32_t volume_to_db(float volume);
 
 InstanceHead* play(Playable* sound, float volume);
 InstanceHead* play_at(Playable* sound, const float* position, float volume, const float* velocity);
-Instance* start(Sound* sound, const float* position, float volume, const float* velocity, std::int32_t offset);
+Instance* start(Sound* sound, const float* position, float volume, const float* velocity,
+                std::int32_t offset);
 std::int32_t stop(InstanceHead* instance);
 std::int32_t is_playing(InstanceHead* instance);
 
 InstanceHead* play_limited(Playable* sound, const float* position, float volume, const float* velocity,
                            float fade_target);
 InstanceHead* play_limited_plain(Playable* sound, float volume);
-InstanceHead* play_limited_at(Playable* const* sounds, std::int32_t index, float volume, const float* position,
-                              const float* velocity);
+InstanceHead* play_limited_at(Playable* const* sounds, std::int32_t index, float volume,
+                              const float* position, const float* velocity);
 // Plays and, when a target is given (not -1.0), fades; fades are not built
 // yet, so the instance plays unfaded.
 InstanceHead* play_at_faded(Playable* sound, const float* position, float volume, const float* velocity,
@@ -37,7 +38,8 @@ std::int32_t set_instance_volume(InstanceHead* instance, float volume);
 // The positional step while no listener is set: the position is kept and the
 // instance plays centred at its volume. 1 applied, -1 for a group instance or
 // an instance without buffer, 0 when the volume could not be set.
-std::int32_t update_3d(InstanceHead* instance, const float* position, const float* velocity, std::int32_t doppler);
+std::int32_t update_3d(InstanceHead* instance, const float* position, const float* velocity,
+                       std::int32_t doppler);
 
 // The per-frame step; `run_clock` advances the sound clock and the queue.
 void update(std::int32_t ignored, std::int32_t run_clock);

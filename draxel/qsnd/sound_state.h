@@ -56,10 +56,12 @@ struct PrimaryFormat {
 static_assert(sizeof(PrimaryFormat) == 16);
 
 inline platform::PcmFormat to_pcm(const PrimaryFormat& f) {
-    return platform::PcmFormat{f.format_tag, f.channels, f.samples_per_second, f.bytes_per_second, f.block_align, f.bits};
+    return platform::PcmFormat{f.format_tag,       f.channels,    f.samples_per_second,
+                               f.bytes_per_second, f.block_align, f.bits};
 }
 inline PrimaryFormat from_pcm(const platform::PcmFormat& f) {
-    return PrimaryFormat{f.format_tag, f.channels, f.samples_per_sec, f.avg_bytes_per_sec, f.block_align, f.bits_per_sample};
+    return PrimaryFormat{f.format_tag,        f.channels,    f.samples_per_sec,
+                         f.avg_bytes_per_sec, f.block_align, f.bits_per_sample};
 }
 
 struct LevelFormat {

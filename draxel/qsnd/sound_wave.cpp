@@ -39,9 +39,7 @@ bool buffer_lost(std::int32_t status) {
     return (status & 0x2) != 0;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const char* error_name(std::int32_t code) {
     struct Row {
@@ -196,7 +194,8 @@ std::int32_t create_buffer(Sound* sound, const Sample& sample) {
     std::int32_t id = 0;
     const std::int32_t code = out->create_buffer(desc, id);
     if (code != 0) {
-        qerr::reportf(kReadError, kCreateSource, 281, "Error creating sound buffer ( %s )", sample.name.c_str());
+        qerr::reportf(kReadError, kCreateSource, 281, "Error creating sound buffer ( %s )",
+                      sample.name.c_str());
         (void)sound_error_name(code, kCreateSource, 282);
         return 0;
     }
@@ -220,7 +219,8 @@ std::int32_t create_buffer(Sound* sound, const Sample& sample) {
         const std::uint32_t b = std::min(second_size, sample.data_size - a);
         if (second != nullptr && b != 0) std::memcpy(second, from + a, b);
     }
-    if (!sound_error_name(out->unlock(id, first, first_size, second, second_size), kCreateSource, 334)) return 0;
+    if (!sound_error_name(out->unlock(id, first, first_size, second, second_size), kCreateSource, 334))
+        return 0;
     if (!sound_error_name(out->set_position(id, 0), kCreateSource, 340)) return 0;
     (void)read_cues(sound, sample);
     sound->flags &= ~0x80u;
@@ -240,7 +240,8 @@ std::int32_t read_cues(Sound* sound, const Sample& sample) {
     sound->cue_play_times.resize(static_cast<std::size_t>(n) + 1);
     sound->cue_offsets.resize(static_cast<std::size_t>(n) + 1);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t p = word_at(sample.bytes, sample.cue_offset + static_cast<std::uint64_t>(i) * kCueRecord + 4);
+        const std::uint32_t p =
+            word_at(sample.bytes, sample.cue_offset + static_cast<std::uint64_t>(i) * kCueRecord + 4);
         sound->cue_offsets[i] = static_cast<std::int32_t>(p * f.channels * (f.bits / 8u));
         sound->cue_times[i] = static_cast<float>(p) / static_cast<float>(f.samples_per_second);
     }

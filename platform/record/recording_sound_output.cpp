@@ -95,11 +95,13 @@ std::int32_t RecordingSoundOutput::speaker_config(std::int32_t& config) {
 std::int32_t RecordingSoundOutput::create_buffer(const SoundBufferDesc& desc, std::int32_t& id) {
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%x", static_cast<unsigned>(desc.flags));
-    if (const std::int32_t code = note(std::string("create ") + flags + " " + std::to_string(desc.bytes))) return code;
+    if (const std::int32_t code = note(std::string("create ") + flags + " " + std::to_string(desc.bytes)))
+        return code;
     if ((desc.flags & kSoundPrimaryBuffer) == 0) {
         const PcmFormat* f = desc.format;
-        if (f == nullptr || f->format_tag != kPcmFormatTag || (f->bits_per_sample != 8 && f->bits_per_sample != 16) ||
-            (f->channels != 1 && f->channels != 2) || f->samples_per_sec == 0)
+        if (f == nullptr || f->format_tag != kPcmFormatTag ||
+            (f->bits_per_sample != 8 && f->bits_per_sample != 16) || (f->channels != 1 && f->channels != 2) ||
+            f->samples_per_sec == 0)
             return kSoundInvalidArg;
     }
     const std::int32_t code = inner_.create_buffer(desc, id);
@@ -130,9 +132,9 @@ std::int32_t RecordingSoundOutput::get_format(std::int32_t id, PcmFormat& format
 }
 
 std::int32_t RecordingSoundOutput::set_format(std::int32_t id, const PcmFormat& format) {
-    if (const std::int32_t code = note("format " + std::to_string(id) + " " + std::to_string(format.samples_per_sec) +
-                                       "/" + std::to_string(format.bits_per_sample) + "/" +
-                                       std::to_string(format.channels)))
+    if (const std::int32_t code =
+            note("format " + std::to_string(id) + " " + std::to_string(format.samples_per_sec) + "/" +
+                 std::to_string(format.bits_per_sample) + "/" + std::to_string(format.channels)))
         return code;
     return inner_.set_format(id, format);
 }
@@ -147,16 +149,17 @@ std::int32_t RecordingSoundOutput::restore(std::int32_t id) {
     return inner_.restore(id);
 }
 
-std::int32_t RecordingSoundOutput::lock(std::int32_t id, std::uint32_t offset, std::uint32_t bytes, void*& first,
-                                        std::uint32_t& first_length, void** second, std::uint32_t* second_length) {
-    if (const std::int32_t code = note("lock " + std::to_string(id) + " " + std::to_string(offset) + " " +
-                                       std::to_string(bytes)))
+std::int32_t RecordingSoundOutput::lock(std::int32_t id, std::uint32_t offset, std::uint32_t bytes,
+                                        void*& first, std::uint32_t& first_length, void** second,
+                                        std::uint32_t* second_length) {
+    if (const std::int32_t code =
+            note("lock " + std::to_string(id) + " " + std::to_string(offset) + " " + std::to_string(bytes)))
         return code;
     return inner_.lock(id, offset, bytes, first, first_length, second, second_length);
 }
 
-std::int32_t RecordingSoundOutput::unlock(std::int32_t id, void* first, std::uint32_t first_length, void* second,
-                                          std::uint32_t second_length) {
+std::int32_t RecordingSoundOutput::unlock(std::int32_t id, void* first, std::uint32_t first_length,
+                                          void* second, std::uint32_t second_length) {
     if (const std::int32_t code = note(line("unlock", id))) return code;
     return inner_.unlock(id, first, first_length, second, second_length);
 }

@@ -69,8 +69,8 @@ TEST_F(SoundConfig, Layout2ReadsBanksSoundsAndTheirKeys) {
         {"loud", "loud.wav", 0, 1.0f, 50.0f, 400.0f, 5.0f},
         {"quiet", "quiet.wav", 0, 0.0f, 50.0f, 400.0f, 5.0f},
         {"far", "far.wav", qsnd::k3D | qsnd::kFrequency, 1.0f, 10.0f, 90.0f, 5.0f},
-        {"radio", "radio.wav", qsnd::kQueue | qsnd::kHardware | qsnd::kPurgeable | qsnd::kVoice, 1.0f, 50.0f, 400.0f,
-         2.5f},
+        {"radio", "radio.wav", qsnd::kQueue | qsnd::kHardware | qsnd::kPurgeable | qsnd::kVoice, 1.0f, 50.0f,
+         400.0f, 2.5f},
         // A QUEUE or RANGE that is not a list counts as absent.
         {"badq", "badq.wav", 0, 1.0f, 50.0f, 400.0f, 5.0f},
     };
@@ -109,9 +109,10 @@ TEST_F(SoundConfig, Layout2ReadsBanksSoundsAndTheirKeys) {
 TEST_F(SoundConfig, ABankThatIsNotANameAndAListIsLeftOutWithAWord) {
     ASSERT_EQ(configure("SYNTAX 2 SETS ( good ((a \"a.wav\")) 5 ((b \"b.wav\")) lonely 7 )"), 1);
     EXPECT_EQ(qsnd::bank_count(), 1);
-    EXPECT_EQ(qsndtest::report_texts(),
-              (std::vector<std::string>{"sounds.qrd: SETS item 3 is not a bank name and its list, left out",
-                                        "sounds.qrd: SETS item 5 is not a bank name and its list, left out"}));
+    EXPECT_EQ(
+        qsndtest::report_texts(),
+        (std::vector<std::string>{"sounds.qrd: SETS item 3 is not a bank name and its list, left out",
+                                  "sounds.qrd: SETS item 5 is not a bank name and its list, left out"}));
 }
 
 TEST_F(SoundConfig, TheMediumKeyAndTheChannelsFollowTheFixesSwitch) {
@@ -315,7 +316,9 @@ SOUND_GROUPS ( (g1 (a)) (g2 (a)) )
 
 TEST_F(SoundConfig, CdTracksGoToTheHandlerAndTheSoundPathGrowsOnEachReading) {
     std::vector<std::int32_t> counts;
-    qsnd::sound_device().cd_tracks = [&](const qrdr::Node* n) { counts.push_back(n->value.list[0].value.i - 1); };
+    qsnd::sound_device().cd_tracks = [&](const qrdr::Node* n) {
+        counts.push_back(n->value.list[0].value.i - 1);
+    };
     ASSERT_EQ(configure("SYNTAX 2 CD_TRACKS (menu (2) mission (3 4)) SOUND_PATH \"a\""), 1);
     EXPECT_EQ(counts, (std::vector<std::int32_t>{4}));
     EXPECT_EQ(qsnd::sound_state().sound_path, "a");
@@ -347,8 +350,8 @@ TEST_F(SoundConfig, TheLevelsFormatGoesOnThePrimaryBuffer) {
         out.clear_calls();
         qsnd::apply_level(c.level);
         EXPECT_EQ(s.current_level, c.current);
-        EXPECT_EQ(out.calls(), (std::vector<std::string>{"cooperative 3", "format " + primary + " " + c.format,
-                                                         "cooperative 1"}));
+        EXPECT_EQ(out.calls(), (std::vector<std::string>{
+                                   "cooperative 3", "format " + primary + " " + c.format, "cooperative 1"}));
     }
     EXPECT_EQ(s.primary_format.block_align, 2);
     EXPECT_EQ(s.primary_format.bytes_per_second, 22050u);
@@ -360,9 +363,11 @@ TEST_F(SoundConfig, TheLevelsFormatGoesOnThePrimaryBuffer) {
 
 TEST_F(SoundConfig, SeedsTheConfigurationFuzzer) {
     kv3test::save_seed("fuzz_sound_config", "layout2", kLayout2);
-    kv3test::save_seed("fuzz_sound_config", "layout1", "SETS ( old ( (a \"a.wav\" 0.5 \"TRUE\" \"no\" \"TRUE\" 1 2) ) )");
+    kv3test::save_seed("fuzz_sound_config", "layout1",
+                       "SETS ( old ( (a \"a.wav\" 0.5 \"TRUE\" \"no\" \"TRUE\" 1 2) ) )");
     kv3test::save_seed("fuzz_sound_config", "groups",
-                       "SYNTAX 2 SOUND_GROUPS ( (g DELAY_REPEAT 1 REPEAT 2 PLAY_COUNT 2.0 (a WEIGHT 3 (b DELAY_PLAY 1)) (NULL PLAY_SOLO)) )");
+                       "SYNTAX 2 SOUND_GROUPS ( (g DELAY_REPEAT 1 REPEAT 2 PLAY_COUNT 2.0 (a WEIGHT 3 (b "
+                       "DELAY_PLAY 1)) (NULL PLAY_SOLO)) )");
 }
 
 }  // namespace

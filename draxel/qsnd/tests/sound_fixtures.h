@@ -50,7 +50,8 @@ inline void put_u16(std::string& out, std::uint16_t v) {
 
 // "RIFF", the RIFF size (the true one unless given), "WAVE", then the chunks,
 // each padded to an even length.
-inline std::string wave(const std::vector<Chunk>& chunks, std::optional<std::uint32_t> riff_size = std::nullopt,
+inline std::string wave(const std::vector<Chunk>& chunks,
+                        std::optional<std::uint32_t> riff_size = std::nullopt,
                         const std::string& riff = "RIFF", const std::string& kind = "WAVE") {
     std::string body = kind;
     for (const Chunk& c : chunks) {
@@ -89,7 +90,8 @@ inline Chunk data(std::size_t bytes, char fill = 'x') {
 }
 
 // Cue points at the given sample frames; `count` is written instead of their number.
-inline Chunk cue(const std::vector<std::uint32_t>& frames, std::optional<std::uint32_t> count = std::nullopt) {
+inline Chunk cue(const std::vector<std::uint32_t>& frames,
+                 std::optional<std::uint32_t> count = std::nullopt) {
     std::string b;
     kv3test::put_u32(b, count.value_or(static_cast<std::uint32_t>(frames.size())));
     for (std::uint32_t i = 0; i < frames.size(); ++i) {

@@ -13,13 +13,16 @@ class SoundGroups : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
-        write_archive("soundsH.qbd", {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
+        write_archive("soundsH.qbd",
+                      {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
     }
 
     void configure_groups(const std::string& groups) {
-        ASSERT_EQ(configure("SYNTAX 2 SETS ( b ( (s1 \"a.wav\") (s2 \"b.wav\") (s3 \"c.wav\") ) )\nSOUND_GROUPS (\n" +
-                            groups + "\n)"),
-                  1);
+        ASSERT_EQ(
+            configure(
+                "SYNTAX 2 SETS ( b ( (s1 \"a.wav\") (s2 \"b.wav\") (s3 \"c.wav\") ) )\nSOUND_GROUPS (\n" +
+                groups + "\n)"),
+            1);
         ASSERT_EQ(qsnd::load_bank("b"), 1);
         out.clear_calls();
     }
@@ -32,9 +35,12 @@ protected:
 
     // How many times the sound's own buffer (or any of its copies) was started.
     std::size_t plays_of(const char* sound) {
-        const qsnd::Sound& s = sound_of("b", std::string(sound) == "s1" ? 0 : std::string(sound) == "s2" ? 1 : 2);
+        const qsnd::Sound& s = sound_of("b", std::string(sound) == "s1"   ? 0
+                                             : std::string(sound) == "s2" ? 1
+                                                                          : 2);
         std::size_t n = out.calls_of("play " + std::to_string(s.first.buffer) + " ").size();
-        for (const auto& more : s.more) n += out.calls_of("play " + std::to_string(more->buffer) + " ").size();
+        for (const auto& more : s.more)
+            n += out.calls_of("play " + std::to_string(more->buffer) + " ").size();
         return n;
     }
 
@@ -121,7 +127,8 @@ TEST_F(SoundGroups, WithTheFixesOffAGroupsPlayCountIsAName) {
 }
 
 TEST_F(SoundGroups, AValueOfTheWrongTypeIsReportedAndLeavesTheField) {
-    configure_groups("(bad DELAY_REPEAT x REPEAT (1) (s1 WEIGHT w DELAY_PLAY 2)) (DELAY_TERMINATION y late (s1))");
+    configure_groups(
+        "(bad DELAY_REPEAT x REPEAT (1) (s1 WEIGHT w DELAY_PLAY 2)) (DELAY_TERMINATION y late (s1))");
     EXPECT_EQ(qsndtest::report_texts(),
               (std::vector<std::string>{"Error loading DELAY_REPEAT for sound group (bad)",
                                         "Error loading REPEAT for sound group (bad)",
@@ -137,8 +144,9 @@ TEST_F(SoundGroups, AValueOfTheWrongTypeIsReportedAndLeavesTheField) {
 }
 
 TEST_F(SoundGroups, PassesByRepeat) {
-    configure_groups("(once (s1)) (thrice REPEAT 2 DELAY_REPEAT 0.5 (s1)) (ending DELAY_TERMINATION 1.0 (s1)) "
-                     "(forever REPEAT -1 (s1))");
+    configure_groups(
+        "(once (s1)) (thrice REPEAT 2 DELAY_REPEAT 0.5 (s1)) (ending DELAY_TERMINATION 1.0 (s1)) "
+        "(forever REPEAT -1 (s1))");
     struct Case {
         const char* name;
         std::size_t plays;

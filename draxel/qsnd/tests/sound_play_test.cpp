@@ -14,7 +14,8 @@ protected:
         SoundTest::SetUp();
         // Medium quality from soundsM.qbd.
         quality = 1;
-        write_archive("soundsM.qbd", {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
+        write_archive("soundsM.qbd",
+                      {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
         ASSERT_EQ(configure(R"(
 SYNTAX 2
 SETS ( b (
@@ -45,8 +46,14 @@ SETS ( b (
 
 TEST_F(SoundPlay, VolumesInHundredthsOfADecibel) {
     const std::pair<float, std::int32_t> table[] = {
-        {1.0f, 0},      {0.5f, -1000},         {0.25f, -2000},    {0.001f, -9966},
-        {0.0009765625f, -10000}, {0.0f, -10000}, {-1.0f, -10000}, {1.5f, 0},
+        {1.0f, 0},
+        {0.5f, -1000},
+        {0.25f, -2000},
+        {0.001f, -9966},
+        {0.0009765625f, -10000},
+        {0.0f, -10000},
+        {-1.0f, -10000},
+        {1.5f, 0},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const auto& [linear, db] : table) EXPECT_EQ(qsnd::volume_to_db(linear), db) << linear;
@@ -239,8 +246,9 @@ TEST_F(SoundPlay, AMinimumDelayIsMeasuredAgainstTheMissionTime) {
 
 TEST_F(SoundPlay, CuesAreDeliveredOnTheRealClock) {
     // Cue points at 0.0 and 0.5 s of a one-second sound: three entries.
-    write_archive("soundsM.qbd", {{"a.wav", qsndtest::wave({qsndtest::fmt({}), qsndtest::cue({0, 11025}),
-                                                            qsndtest::data(22050)})}});
+    write_archive(
+        "soundsM.qbd",
+        {{"a.wav", qsndtest::wave({qsndtest::fmt({}), qsndtest::cue({0, 11025}), qsndtest::data(22050)})}});
     (void)qsnd::unload_bank("b");
     ASSERT_EQ(qsnd::load_bank("b"), 1);
     qsnd::Playable* shot = sound("shot");
@@ -287,8 +295,8 @@ TEST_F(SoundPlay, ASnapshotResumesWithTheMasterVolumesChange) {
         EXPECT_EQ(qsnd::resume_snapshot(snapshot), 1);
         EXPECT_EQ(static_cast<qsnd::Instance*>(hum)->volume, hum_db + 3000);
         const std::string id = std::to_string(buffer_of(hum));
-        EXPECT_EQ(out.calls_of("volume " + id + " "), (std::vector<std::string>{"volume " + id + " " +
-                                                                                   std::to_string(hum_db + 3000)}));
+        EXPECT_EQ(out.calls_of("volume " + id + " "),
+                  (std::vector<std::string>{"volume " + id + " " + std::to_string(hum_db + 3000)}));
         EXPECT_EQ(out.calls_of("play " + id + " "), (std::vector<std::string>{"play " + id + " 1"}));
         EXPECT_EQ(qsnd::is_playing(shot), 1);
         EXPECT_EQ(qsnd::free_snapshot(snapshot), 1);

@@ -37,8 +37,10 @@ struct Broken {
 
 std::vector<Broken> broken_waves() {
     return {
-        {"data claims more", wave({fmt({}), Chunk{"data", std::string(10, 'x'), 11u}}), "its samples past its end"},
-        {"cue points past the end", wave({fmt({}), data(10), cue({0, 5}, 3u)}), "its cue points past its end"},
+        {"data claims more", wave({fmt({}), Chunk{"data", std::string(10, 'x'), 11u}}),
+         "its samples past its end"},
+        {"cue points past the end", wave({fmt({}), data(10), cue({0, 5}, 3u)}),
+         "its cue points past its end"},
         {"0 channels", wave({fmt(Format{.channels = 0, .block_align = 1}), data(10)}), "its format"},
         {"9 channels", wave({fmt({.channels = 9}), data(18)}), "its format"},
         {"384001 samples a second", wave({fmt({.rate = 384001}), data(10)}), "its format"},
@@ -63,7 +65,8 @@ TEST_F(SoundWaves, EveryBrokenWaveIsRefusedWithItsReasonAndLeavesTheSoundUnloade
         ASSERT_EQ(qsnd::load_bank("b"), 1);
         const std::string printed = testing::internal::GetCapturedStdout();
         // The place is the archive's game path.
-        EXPECT_EQ(printed, std::string("kv3: soundsM.qbd: sound s.wav is broken (") + b.reason + "), not read\n");
+        EXPECT_EQ(printed,
+                  std::string("kv3: soundsM.qbd: sound s.wav is broken (") + b.reason + "), not read\n");
         EXPECT_TRUE(out.calls_of("create 0x80").empty());
         EXPECT_EQ(sound_of("b", 0).flags & qsnd::kLoaded, 0u);
         EXPECT_EQ(qsnd::find_sound("s"), nullptr);
@@ -92,7 +95,8 @@ TEST_F(SoundWaves, TheLimitsOfAGoodFormat) {
         if (!c.output_takes_it) {
             // The output wants 1 or 2 channels of 8 or 16 bits.
             EXPECT_EQ(qsndtest::report_texts(),
-                      (std::vector<std::string>{"Error creating sound buffer ( s.wav )", "DirectSound Error [DSERR_INVALIDPARAM]"}));
+                      (std::vector<std::string>{"Error creating sound buffer ( s.wav )",
+                                                "DirectSound Error [DSERR_INVALIDPARAM]"}));
         }
         (void)qsnd::release_buffers(&sound);
     }
@@ -114,7 +118,8 @@ TEST_F(SoundWaves, TheChunkWalk) {
         {"odd padding", odd, 1, 4, 56, 0},
         {"an empty first data chunk", wave({fmt({}), data(0), data(5, 'y')}), 1, 5, 52, 0},
         {"two data chunks: the first kept", wave({data(3), data(5)}), 0, 3, 20, 0},
-        {"a fmt chunk below 14 bytes ends the walk", wave({Chunk{"fmt ", std::string(12, '\0')}, data(5)}), 0, 0, 0, 0},
+        {"a fmt chunk below 14 bytes ends the walk", wave({Chunk{"fmt ", std::string(12, '\0')}, data(5)}), 0,
+         0, 0, 0},
         {"only the first fmt counts", wave({fmt({}), fmt({.channels = 0}), data(2)}), 1, 2, 68, 0},
         {"cue points", wave({fmt({}), cue({1, 2}), data(2)}), 1, 2, 104, 2},
         {"not RIFF", wave({fmt({}), data(2)}, std::nullopt, "RIFX"), 0, 0, 0, 0},
@@ -167,7 +172,8 @@ TEST_F(SoundWaves, TheSamplesAreCopiedIntoTheBufferFromTheSecondDataChunk) {
 }
 
 TEST_F(SoundWaves, CuePointsBecomeTimesAndByteOffsets) {
-    const std::string bytes = wave({fmt({.channels = 2, .rate = 22050, .bits = 16}), cue({0, 22050}), data(88200 * 2)});
+    const std::string bytes =
+        wave({fmt({.channels = 2, .rate = 22050, .bits = 16}), cue({0, 22050}), data(88200 * 2)});
     kv3test::save_seed("fuzz_wav", "cues", bytes);
     qsnd::Sample sample = sample_of(bytes);
     ASSERT_EQ(sample.check("here"), 1);
@@ -214,7 +220,8 @@ TEST_F(SoundWaves, TheBufferGetsTheControlsTheFlagsAskFor) {
         (void)qsnd::release_buffers(&sound);
     }
     qsnd::Group group;
-    EXPECT_EQ(qsnd::create_buffer(reinterpret_cast<qsnd::Sound*>(&group), sample_of(qsndtest::good_wave())), 0);
+    EXPECT_EQ(qsnd::create_buffer(reinterpret_cast<qsnd::Sound*>(&group), sample_of(qsndtest::good_wave())),
+              0);
 }
 
 TEST_F(SoundWaves, TheOutputsErrorCodesByName) {
@@ -223,14 +230,22 @@ TEST_F(SoundWaves, TheOutputsErrorCodesByName) {
         const char* name;
     };
     const Row rows[] = {
-        {0x80004001u, "DSERR_UNSUPPORTED"},     {0x80004005u, "DSERR_GENERIC"},
-        {0x80040110u, "DSERR_NOAGGREGATION"},   {0x8007000Eu, "DSERR_OUTOFMEMORY"},
-        {0x80070057u, "DSERR_INVALIDPARAM"},    {0x8878000Au, "DSERR_ALLOCATED"},
-        {0x8878001Eu, "DSERR_CONTROLUNAVAIL"},  {0x88780032u, "DSERR_INVALIDCALL"},
-        {0x88780046u, "DSERR_PRIOLEVELNEEDED"}, {0x88780064u, "DSERR_BADFORMAT"},
-        {0x88780078u, "DSERR_NODRIVER"},        {0x88780082u, "DSERR_ALREADYINITIALIZED"},
-        {0x88780096u, "DSERR_BUFFERLOST"},      {0x887800A0u, "DSERR_OTHERAPPHASPRIO"},
-        {0x88780097u, "UNKNOWN"},               {1u, "UNKNOWN"},
+        {0x80004001u, "DSERR_UNSUPPORTED"},
+        {0x80004005u, "DSERR_GENERIC"},
+        {0x80040110u, "DSERR_NOAGGREGATION"},
+        {0x8007000Eu, "DSERR_OUTOFMEMORY"},
+        {0x80070057u, "DSERR_INVALIDPARAM"},
+        {0x8878000Au, "DSERR_ALLOCATED"},
+        {0x8878001Eu, "DSERR_CONTROLUNAVAIL"},
+        {0x88780032u, "DSERR_INVALIDCALL"},
+        {0x88780046u, "DSERR_PRIOLEVELNEEDED"},
+        {0x88780064u, "DSERR_BADFORMAT"},
+        {0x88780078u, "DSERR_NODRIVER"},
+        {0x88780082u, "DSERR_ALREADYINITIALIZED"},
+        {0x88780096u, "DSERR_BUFFERLOST"},
+        {0x887800A0u, "DSERR_OTHERAPPHASPRIO"},
+        {0x88780097u, "UNKNOWN"},
+        {1u, "UNKNOWN"},
     };
     for (const Row& row : rows) {
         qsndtest::reports().clear();
@@ -326,8 +341,9 @@ TEST_F(SoundWaves, LooseFilesAreTestedUnderTheirFoundPath) {
     ASSERT_EQ(configure("SYNTAX 2 SOUND_PATH \"sfx\" SETS ( b ( (s \"s.wav\") ) )"), 1);
     testing::internal::CaptureStdout();
     ASSERT_EQ(qsnd::load_bank("b"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "kv3: " + (dir / "sfx/s.wav").string() + ": sound sfx\\s.wav is broken (its format), not read\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "kv3: " + (dir / "sfx/s.wav").string() + ": sound sfx\\s.wav is broken (its format), not read\n");
     qsnd::Sample missing;
     missing.name = "nowhere.wav";
     EXPECT_EQ(missing.load_file(), 0);
