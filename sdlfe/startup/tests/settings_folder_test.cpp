@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "sdlfe/startup/code_page.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/portable.h"
 
@@ -647,4 +648,27 @@ TEST(PortableState, ProcessWideRecordMadeOnceFromTheProgramsFolder) {
     kv3test::ScopedEnv xdg("XDG_DATA_HOME", w.p("xdg").c_str());
     EXPECT_EQ(sdlfe::usual_folder("Korvash 3", message, s), w.p("xdg/Vornhold/Korvash 3"));
     EXPECT_FALSE(sdlfe::decide_portable_once(s).on);
+}
+
+// ---- Texts of earlier versions in the system's code page ----
+
+TEST(LegacyCodePage, RepairAndTheLaunchersRecord) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"/d/caf\xC3\xA9", "/d/caf\xC3\xA9"},  // UTF-8 already
+        {"/d/caf\xE9", "/d/caf\xC3\xA9"},       // Windows-1252
+        {"C:\\Spiele\\K\xF6rvash", "C:\\Spiele\\K\xC3\xB6rvash"},
+    };
+    for (const auto& [in, want] : cases) {
+        kv3test::ScopedEnv unset("KV3_OLD_WINDOWS", nullptr);
+        EXPECT_EQ(sdlfe::from_legacy_code_page(in), want) << in;
+        kv3test::ScopedEnv old("KV3_OLD_WINDOWS", "1");
+        EXPECT_EQ(sdlfe::from_legacy_code_page(in), in) << in;  // the old code page is the program's own
+    }
+    const tolvek::data_folder::Game& g = sdlfe::own::data_game();
+    EXPECT_EQ(g.title, "Korvash 3");
+    EXPECT_EQ(g.settings_files, std::vector<std::string>{"kv3.cfg"});
+    EXPECT_EQ(g.log_prefix, "kv3: ");
+    kv3test::ScopedEnv unset("KV3_OLD_WINDOWS", nullptr);
+    EXPECT_EQ(g.folder_text("/d/caf\xE9"), "/d/caf\xC3\xA9");
 }
