@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 'C': {
-            const tolvek::MovedPairs pairs = {{"/s/Virirod/Korvash 3", "/s/Vornhold/Korvash 3"}, {"C:\\old", "D:\\new"}};
+            const tolvek::MovedPairs pairs = {{"/s/Virirod/Korvash 3", "/s/Vornhold/Korvash 3"},
+                                              {"C:\\old", "D:\\new"}};
             bool changed = false;
             const std::string out = tolvek::rewrite_settings_text(text, pairs, changed);
             // Every line comes back ended by one line feed.

@@ -14,7 +14,9 @@ std::function<std::string(const std::string&)>& repair_slot() {
 
 }  // namespace
 
-void set_folder_text(std::function<std::string(const std::string&)> repair) { repair_slot() = std::move(repair); }
+void set_folder_text(std::function<std::string(const std::string&)> repair) {
+    repair_slot() = std::move(repair);
+}
 
 const tolvek::data_folder::Game& game() {
     static const tolvek::data_folder::Game record = [] {

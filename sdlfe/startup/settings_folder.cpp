@@ -71,7 +71,8 @@ bool is_regular(const fs::path& p) {
 std::optional<std::string> first_line_of(const fs::path& p) {
     std::string line;
     if (!tolvek::read_first_line(p, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.pop_back();
     return line;
 }
 
@@ -136,7 +137,8 @@ std::string pref_folder_for_system(const EnvFn& env, std::string_view org, std::
 
 const tolvek::PortableState& decide_portable_once(const FolderServices& sys) {
     static std::once_flag decided;
-    std::call_once(decided, [&] { tolvek::set_portable_state(tolvek::find_portable(program_folder_of(sys))); });
+    std::call_once(decided,
+                   [&] { tolvek::set_portable_state(tolvek::find_portable(program_folder_of(sys))); });
     return tolvek::portable_state();
 }
 
@@ -156,8 +158,8 @@ std::string usual_folder(std::string_view title, std::string& message, const Fol
         found = tolvek::user_folder(title, &message);
         if (found.empty()) return {};
     }
-    std::string settled =
-        sys.settle_family ? sys.settle_family(found) : korv3::data_folder::settle_family(found, sys.out, sys.err);
+    std::string settled = sys.settle_family ? sys.settle_family(found)
+                                            : korv3::data_folder::settle_family(found, sys.out, sys.err);
     if (settled == found && title == "Varrow's Reach" && sys.join_family_folder)
         sys.join_family_folder(settled);
     return settled;
@@ -177,8 +179,10 @@ std::string portable_copy_in(const std::string& user_data, std::string_view titl
     if (sys.out) {
         for (const std::string& item : copy.copied_names)
             std::fprintf(sys.out, "kv3: portable: %s copied in from %s\n", item.c_str(), source.c_str());
-        for (const std::string& item : copy.skipped) std::fprintf(sys.out, "kv3: portable: %s not copied\n", item.c_str());
-        if (!copy.problem.empty()) std::fprintf(sys.out, "kv3: portable: the copy-in failed: %s\n", copy.problem.c_str());
+        for (const std::string& item : copy.skipped)
+            std::fprintf(sys.out, "kv3: portable: %s not copied\n", item.c_str());
+        if (!copy.problem.empty())
+            std::fprintf(sys.out, "kv3: portable: the copy-in failed: %s\n", copy.problem.c_str());
         std::fflush(sys.out);
     }
     return tolvek::describe_portable(tolvek::portable_state(), copy, title, source, "mods");

@@ -48,7 +48,8 @@ std::vector<fs::path> sub_folders(const fs::path& folder) {
 
 std::string pointer_line(std::string_view first_line) {
     std::string line(first_line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
     return line;
 }
 
@@ -73,8 +74,9 @@ std::string check_data_folder(const std::string& folder, const data_folder::Game
                "\n\nIf it is on another drive, connect that drive.";
     }
     if (!exists_itself(p / kMarkerFile)) {
-        return "This folder is not your " + game.title + " data folder (it has no " + std::string(kMarkerFile) +
-               "): " + folder + "\n\nIf it is on another drive, that drive may not be connected.";
+        return "This folder is not your " + game.title + " data folder (it has no " +
+               std::string(kMarkerFile) + "): " + folder +
+               "\n\nIf it is on another drive, that drive may not be connected.";
     }
     if (!write_probe(p, ".write-test", 4096)) {
         return "Your " + game.title + " data folder cannot be written (read-only or full): " + folder;
@@ -86,7 +88,8 @@ std::string data_folder_marker_text(const data_folder::Game& game) {
     return "The " + game.title + " data folder. Leave this file here.\n";
 }
 
-std::string data_folder_target(const std::string& picked, const std::string& usual, const std::string& sub_name) {
+std::string data_folder_target(const std::string& picked, const std::string& usual,
+                               const std::string& sub_name) {
     const fs::path p(picked);
     std::error_code ec;
     const fs::file_status st = fs::status(p, ec);
@@ -116,7 +119,8 @@ PlaceResult place_into_empty_folder(const std::string& from, const std::string& 
         std::string name;
         if (!path_utf8(it->path().filename(), name)) {
             content = true;
-        } else if (name != ".DS_Store" && std::find(skip_names.begin(), skip_names.end(), name) == skip_names.end()) {
+        } else if (name != ".DS_Store" &&
+                   std::find(skip_names.begin(), skip_names.end(), name) == skip_names.end()) {
             content = true;
         }
     }
@@ -189,7 +193,7 @@ void rewrite_moved_paths(const std::string& file, const MovedPairs& pairs) {
     if (text.empty()) return;
     bool changed = false;
     const std::string rewritten = rewrite_settings_text(text, pairs, changed);
-    // Differs from the old game: written beside the file and renamed in, so a failed write keeps the old file whole.
+    // Differs from the old game: written as .new and renamed in; a failed write keeps the old file.
     if (changed) replace_file_text(fs::path(file), rewritten);
 }
 
@@ -225,7 +229,8 @@ std::string settle_family_folder(const std::string& folder, const data_folder::G
         const fs::path old_place = earlier_parent / entry.filename();
         if (!exists_itself(old_place / kPointerFile)) continue;
         std::string old_text, new_text;
-        if (path_utf8(old_place, old_text) && path_utf8(entry, new_text)) pairs.emplace_back(old_text, new_text);
+        if (path_utf8(old_place, old_text) && path_utf8(entry, new_text))
+            pairs.emplace_back(old_text, new_text);
     }
     for (const fs::path& entry : siblings) {
         std::string entry_text;

@@ -56,7 +56,8 @@ std::string data_folder_marker_text(const data_folder::Game& game);
 // Where data moved into a folder the player picked goes: the folder itself when
 // it is missing, the usual folder, empty or a data folder already; else the
 // folder joined with `sub_name`.
-std::string data_folder_target(const std::string& picked, const std::string& usual, const std::string& sub_name);
+std::string data_folder_target(const std::string& picked, const std::string& usual,
+                               const std::string& sub_name);
 
 // ---- Settling the family folder ----
 

@@ -43,10 +43,14 @@ bool parse_family_root(std::string_view content, FamilyRoot& record) {
         if (line.empty() || eq == std::string_view::npos) continue;
         const std::string key = trim_blanks(line.substr(0, eq));
         std::string value = trim_blanks(line.substr(eq + 1));
-        if (key == "root") record.root = std::move(value);
-        else if (key == "scope") record.scope = std::move(value);
-        else if (key == "by") record.by = std::move(value);
-        else if (key == "at") record.at = std::move(value);
+        if (key == "root")
+            record.root = std::move(value);
+        else if (key == "scope")
+            record.scope = std::move(value);
+        else if (key == "by")
+            record.by = std::move(value);
+        else if (key == "at")
+            record.at = std::move(value);
     }
     return !record.root.empty();
 }
@@ -73,7 +77,8 @@ std::string check_install_place(bool all_users, std::string& note) {
     FamilyRoot recorded;
     if (read_family_root(recorded)) {
         if (all_users && recorded.scope == "user") {
-            note = "the recorded family folder " + recorded.root + " is one user's, and this install is for every user";
+            note = "the recorded family folder " + recorded.root +
+                   " is one user's, and this install is for every user";
         } else if (can_write_path(recorded.root)) {
             return recorded.root;
         } else {

@@ -42,9 +42,15 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-bool letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool letter_or_digit(unsigned char c) { return letter(c) || (c >= '0' && c <= '9'); }
-bool slash(unsigned char c) { return c == '/' || c == '\\'; }
+bool letter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool letter_or_digit(unsigned char c) {
+    return letter(c) || (c >= '0' && c <= '9');
+}
+bool slash(unsigned char c) {
+    return c == '/' || c == '\\';
+}
 
 // One copy-in: the folders, the result and what this call made, for the undo.
 class CopyIn {
@@ -84,8 +90,8 @@ public:
             }
             const bool refused = file_fault(FileOp::make_file, to);
             if (refused || !fs::copy_file(from, to, fs::copy_options::none, ec) || ec) {
-                std::string reason = refused ? std::make_error_code(std::errc::read_only_file_system).message()
-                                             : ec.message();
+                std::string reason =
+                    refused ? std::make_error_code(std::errc::read_only_file_system).message() : ec.message();
                 if (!refused) fs::remove(to, ec);
                 undo_copy_in(name + " could not be copied: " + reason);
                 return false;
@@ -177,7 +183,8 @@ bool write_portable_mark(const fs::path& mark, std::string_view usual, std::stri
     return write_file_text(mark, portable_mark_text(usual, date, outcome));
 }
 
-CopyInResult copy_in_portable(const std::string& usual, const std::string& portable, const CopyInLists& lists) {
+CopyInResult copy_in_portable(const std::string& usual, const std::string& portable,
+                              const CopyInLists& lists) {
     CopyInResult r;
     if (portable.empty() || !is_folder(fs::path(portable))) {
         r.problem = "no portable folder";
@@ -195,7 +202,8 @@ CopyInResult copy_in_portable(const std::string& usual, const std::string& porta
             break;
         }
     }
-    if (outcome.empty() && (usual.empty() || !is_folder(fs::path(usual)))) outcome = "nothing (no user folder)";
+    if (outcome.empty() && (usual.empty() || !is_folder(fs::path(usual))))
+        outcome = "nothing (no user folder)";
     if (!outcome.empty()) {
         write_portable_mark(mark, usual, outcome);
         return r;
@@ -212,7 +220,7 @@ CopyInResult copy_in_portable(const std::string& usual, const std::string& porta
                                      : joined(r.copied_names);
     if (!write_portable_mark(mark, usual, outcome)) {
         std::error_code ec;
-        // Differs from the old game: a mark cut short is removed, or the next start would take the look as done.
+        // Differs from the old game: a mark cut short goes, else the next start takes the look as done.
         fs::remove(mark, ec);
         copy.undo_copy_in("the mark " + path_text_or(mark, mark.native()) + " could not be written");
         return r;
@@ -254,8 +262,8 @@ std::string describe_portable(const PortableState& state, const CopyInResult& co
                         " instead.");
     }
     if (copy.copied) {
-        lines.push_back("Your " + g + " saves and settings were copied here from " + std::string(usual) + " (" +
-                        joined(copy.copied_names) + "); the originals are where they were.");
+        lines.push_back("Your " + g + " saves and settings were copied here from " + std::string(usual) +
+                        " (" + joined(copy.copied_names) + "); the originals are where they were.");
         lines.push_back("Mods for this copy go in " + join_path(state.folder, mods) + ".");
     }
     if (!copy.problem.empty()) {

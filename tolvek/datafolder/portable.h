@@ -32,7 +32,8 @@ struct CopyInResult {
 inline constexpr std::string_view kPortableMark = "portable-copied.txt";
 
 // Copies the usual folder's saves and settings into the portable folder once.
-CopyInResult copy_in_portable(const std::string& usual, const std::string& portable, const CopyInLists& lists);
+CopyInResult copy_in_portable(const std::string& usual, const std::string& portable,
+                              const CopyInLists& lists);
 
 // The names of one entry present in the folder: for a pattern, the regular
 // files whose extension matches in any ASCII case, sorted; for a plain safe

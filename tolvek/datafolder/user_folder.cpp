@@ -42,9 +42,13 @@ bool write_all(int fd, std::size_t size) {
 
 }  // namespace
 
-const PortableState& portable_state() { return portable_record(); }
+const PortableState& portable_state() {
+    return portable_record();
+}
 
-void set_portable_state(const PortableState& state) { portable_record() = state; }
+void set_portable_state(const PortableState& state) {
+    portable_record() = state;
+}
 
 std::string xdg_data_base(const std::optional<std::string>& xdg_data_home,
                           const std::optional<std::string>& home) {
@@ -74,7 +78,9 @@ std::string user_folder(std::string_view game, std::string* note) {
     if (portable.usable) return portable.folder;
     const std::string appdata = appdata_folder();
     if (appdata.empty()) {
-        if (note) *note = "the system names no folder for the game's settings and saves, and no other could be named";
+        if (note)
+            *note =
+                "the system names no folder for the game's settings and saves, and no other could be named";
         return {};
     }
     const std::string candidate = join_path(join_path(appdata, kFamilyFolderName), game);
@@ -100,7 +106,7 @@ bool write_probe(const fs::path& folder, std::string_view stem, std::size_t size
         name += std::to_string(counter.fetch_add(1));
         const fs::path probe = folder / name;
         if (file_fault(FileOp::make_file, probe)) return false;
-        // Differs from the old game: the probe is a new file of its own name, never the player's file of the old name cut to nothing.
+        // Differs from the old game: a new file of a unique name, never a player's file cut to nothing.
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -22,9 +22,13 @@ FileFault& fault_slot() {
     return fault;
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
@@ -81,7 +85,9 @@ std::string program_path_text(std::string_view raw) {
     return std::string(raw);
 }
 
-std::string program_path() { return program_path_text(platform::os::own_program_path()); }
+std::string program_path() {
+    return program_path_text(platform::os::own_program_path());
+}
 
 std::string normal_path_text(std::string_view path) {
     if (path.empty()) return {};
@@ -291,7 +297,9 @@ bool started_by_launcher() {
 
 // ---- Injected faults ----
 
-void set_file_fault(FileFault fault) { fault_slot() = std::move(fault); }
+void set_file_fault(FileFault fault) {
+    fault_slot() = std::move(fault);
+}
 
 bool file_fault(FileOp op, const fs::path& path) {
     const FileFault& f = fault_slot();

@@ -25,7 +25,8 @@ tolvek::data_folder::Game game() {
 }
 
 std::string not_there(const std::string& f) {
-    return "Your Korvash 3 data folder is not there: " + f + "\n\nIf it is on another drive, connect that drive.";
+    return "Your Korvash 3 data folder is not there: " + f +
+           "\n\nIf it is on another drive, connect that drive.";
 }
 std::string not_marked(const std::string& f) {
     return "This folder is not your Korvash 3 data folder (it has no kv3-data-folder.txt): " + f +
@@ -139,14 +140,16 @@ TEST(Settling, EarlierPlace) {
 }
 
 TEST(Settling, RewritingSettingsText) {
-    const tolvek::MovedPairs pairs = {{"/s/Virirod/Korvash 3", "/s/Vornhold/Korvash 3"}, {"/s/Vornhold", "/n"}};
+    const tolvek::MovedPairs pairs = {{"/s/Virirod/Korvash 3", "/s/Vornhold/Korvash 3"},
+                                      {"/s/Vornhold", "/n"}};
     struct Case {
         const char* in;
         const char* out;
         bool changed;
     };
     const Case cases[] = {
-        {"install=/s/Virirod/Korvash 3/game\n", "install=/n/Korvash 3/game\n", true},  // later pairs see it rebased
+        {"install=/s/Virirod/Korvash 3/game\n", "install=/n/Korvash 3/game\n",
+         true},  // later pairs see it rebased
         {"install=/s/Virirod/Korvash 3\r\n#c\r\nx\r\n", "install=/n/Korvash 3\n#c\nx\n", true},
         {"install=rel/s/Virirod/Korvash 3\r\n", "install=rel/s/Virirod/Korvash 3\n", false},
         {"install=/elsewhere\nmod=a=b", "install=/elsewhere\nmod=a=b\n", false},
@@ -224,7 +227,9 @@ protected:
         std::fclose(out);
         std::fclose(err);
     }
-    std::string settle(const std::string& folder) { return tolvek::settle_family_folder(folder, game(), out, err); }
+    std::string settle(const std::string& folder) {
+        return tolvek::settle_family_folder(folder, game(), out, err);
+    }
 };
 
 TEST_F(Settle, MovesTheEarlierFolderOnceAndRewritesTheFamilysSettings) {
@@ -240,7 +245,8 @@ TEST_F(Settle, MovesTheEarlierFolderOnceAndRewritesTheFamilysSettings) {
                                        " (a pointer left there for earlier versions)\n");
     EXPECT_EQ(kv3test::drain(err), "");
     EXPECT_EQ(read_file(fs::path(folder) / "pilots/ace.kv3"), "ace");
-    EXPECT_EQ(read_file(fs::path(folder) / "kv3-data-folder.txt"), "The Korvash 3 data folder. Leave this file here.\n");
+    EXPECT_EQ(read_file(fs::path(folder) / "kv3-data-folder.txt"),
+              "The Korvash 3 data folder. Leave this file here.\n");
     EXPECT_EQ(read_file(fs::path(earlier) / "data-folder.txt"), folder + "\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(earlier), fs::directory_iterator()), 1);
     EXPECT_EQ(read_file(fs::path(folder) / "kv3.cfg"), "install=" + folder + "/game\nmod=x\n");

@@ -60,7 +60,8 @@ TEST_F(FamilyRoot, InstallPlaces) {
 
     const fs::path marker = t / "appdata/Vornhold/vornhold-root.txt";
     fs::create_directories(t / "games");
-    write_file(marker, "root=" + p("games/Vornhold") + "\nscope=user\n");  // missing, but its parent can be written
+    write_file(marker,
+               "root=" + p("games/Vornhold") + "\nscope=user\n");  // missing, but its parent can be written
     EXPECT_EQ(tolvek::check_install_place(false, note), p("games/Vornhold"));
     EXPECT_EQ(note, "");
     EXPECT_FALSE(fs::exists(t / "games/Vornhold"));

@@ -86,14 +86,18 @@ TEST_F(Portable, DescribePortable) {
         {usable, none, "/u", ""},
         {{}, none, "/u", ""},
         {link, none, "/u",
-         "portable.txt is here, but /p/user-data is a link, not a folder: Korvash 3's files are kept in /u instead."},
-        {link, none, "", "portable.txt is here, but /p/user-data is a link, not a folder: Korvash 3's files are kept "
-                         "in the usual user folder instead."},
+         "portable.txt is here, but /p/user-data is a link, not a folder: Korvash 3's files are kept in /u "
+         "instead."},
+        {link, none, "",
+         "portable.txt is here, but /p/user-data is a link, not a folder: Korvash 3's files are kept "
+         "in the usual user folder instead."},
         {usable, copied, "/u",
-         "Your Korvash 3 saves and settings were copied here from /u (pilots, settings.reg); the originals are "
+         "Your Korvash 3 saves and settings were copied here from /u (pilots, settings.reg); the originals "
+         "are "
          "where they were.\nMods for this copy go in /p/user-data/mods."},
         {usable, failed, "/u",
-         "Your saves could not be copied here yet (configs could not be copied: disk full); this is tried again at "
+         "Your saves could not be copied here yet (configs could not be copied: disk full); this is tried "
+         "again at "
          "the next start."},
     };
     for (const Case& c : cases)
@@ -114,7 +118,9 @@ TEST(PortableSniff, NamesAbsoluteFolder) {
         {"C:x", false},
         {"1:\\x", false},
         {"\xC3\xA9:\\x", false},  // bytes above 127 are neither letters nor digits...
-        {"\xE9" "C:\\x", true},   // ...so one before a drive letter is a separator
+        {"\xE9"
+         "C:\\x",
+         true},  // ...so one before a drive letter is a separator
         {"", false},
     };
     int n = 0;
@@ -142,9 +148,10 @@ TEST_F(Portable, PresentNames) {
 TEST_F(Portable, MarkAndFirstLooks) {
     fs::create_directories(t / "portable");
     const fs::path mark = t / "portable/portable-copied.txt";
-    EXPECT_EQ(tolvek::portable_mark_text("", "2026-01-02", "nothing (no user folder)"),
-              "Copied in once from (no user folder) on 2026-01-02: nothing (no user folder). Delete this file to "
-              "have it looked at again.\n");
+    EXPECT_EQ(
+        tolvek::portable_mark_text("", "2026-01-02", "nothing (no user folder)"),
+        "Copied in once from (no user folder) on 2026-01-02: nothing (no user folder). Delete this file to "
+        "have it looked at again.\n");
 
     // No usual folder text, then a usual folder that is missing.
     tolvek::CopyInResult r = tolvek::copy_in_portable("", p("portable"), kLists);
@@ -169,16 +176,17 @@ TEST_F(Portable, MarkAndFirstLooks) {
     r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
     EXPECT_FALSE(r.copied);
     EXPECT_FALSE(fs::exists(t / "portable/pilots"));
-    EXPECT_EQ(read_file(mark), tolvek::portable_mark_text(p("usual"), today(),
-                                                          "nothing (this folder had saves of its own)"));
+    EXPECT_EQ(read_file(mark),
+              tolvek::portable_mark_text(p("usual"), today(), "nothing (this folder had saves of its own)"));
     fs::remove(mark);
     fs::remove(t / "portable/keys");
 
     fs::create_directories(t / "empty-usual");
     r = tolvek::copy_in_portable(p("empty-usual"), p("portable"), kLists);
     EXPECT_FALSE(r.copied);
-    EXPECT_EQ(read_file(mark), tolvek::portable_mark_text(p("empty-usual"), today(),
-                                                          "nothing (none of the game's saves or settings were there)"));
+    EXPECT_EQ(read_file(mark),
+              tolvek::portable_mark_text(p("empty-usual"), today(),
+                                         "nothing (none of the game's saves or settings were there)"));
 
     EXPECT_EQ(tolvek::copy_in_portable(p("usual"), p("no-portable"), kLists).problem, "no portable folder");
     EXPECT_EQ(tolvek::copy_in_portable(p("usual"), "", kLists).problem, "no portable folder");
@@ -213,12 +221,14 @@ TEST_F(Portable, LinksFoldersAndOwnCopiesAreSkipped) {
     write_file(t / "portable/settings.reg", "mine");  // not a save: the look goes on
     tolvek::CopyInResult r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
     EXPECT_EQ(r.copied_names, std::vector<std::string>{"configs"});
-    EXPECT_EQ(r.skipped, (std::vector<std::string>{"pilots (a link)", "settings.reg (this folder has its own)"}));
+    EXPECT_EQ(r.skipped,
+              (std::vector<std::string>{"pilots (a link)", "settings.reg (this folder has its own)"}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(t / "portable/pilots")));
     fs::remove_all(t / "portable");
     fs::create_directories(t / "portable");
     r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
-    EXPECT_EQ(r.skipped, (std::vector<std::string>{"pilots (a link)", "settings.reg (a folder, not a settings file)"}));
+    EXPECT_EQ(r.skipped,
+              (std::vector<std::string>{"pilots (a link)", "settings.reg (a folder, not a settings file)"}));
 }
 
 TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
@@ -226,7 +236,9 @@ TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
     write_file(t / "usual/configs/sub/c", "c");
     fs::create_directories(t / "portable");
     tolvek::StagingFaults full;
-    full.write = [&](const fs::path& file) { return file.parent_path() == t / "portable/configs/sub" ? 2 : 0; };
+    full.write = [&](const fs::path& file) {
+        return file.parent_path() == t / "portable/configs/sub" ? 2 : 0;
+    };
     tolvek::set_staging_faults(full);
     tolvek::CopyInResult r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
     EXPECT_FALSE(r.copied);
@@ -236,7 +248,8 @@ TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
     EXPECT_FALSE(fs::exists(t / "portable/configs"));  // what the failed copy left goes too
     EXPECT_FALSE(fs::exists(t / "portable/portable-copied.txt"));
     EXPECT_EQ(tolvek::describe_portable({true, true, p("portable"), ""}, r, "Korvash 3", p("usual"), "mods"),
-              "Your saves could not be copied here yet (" + r.problem + "); this is tried again at the next start.");
+              "Your saves could not be copied here yet (" + r.problem +
+                  "); this is tried again at the next start.");
 
     tolvek::set_staging_faults({});
 

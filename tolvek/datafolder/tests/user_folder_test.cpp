@@ -56,7 +56,8 @@ TEST_F(UserFolder, UserFolderNotes) {
 
     ScopedEnv a("APPDATA", nullptr), h("HOME", nullptr);
     EXPECT_EQ(tolvek::user_folder("Korvash 3", &note), "");
-    EXPECT_EQ(note, "the system names no folder for the game's settings and saves, and no other could be named");
+    EXPECT_EQ(note,
+              "the system names no folder for the game's settings and saves, and no other could be named");
     EXPECT_EQ(tolvek::user_folder("Korvash 3", nullptr), "");
 }
 

@@ -23,18 +23,12 @@ struct FaultReset {
 
 TEST(KitPaths, NormalPathText) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/b/", "/a/b"},
-        {"/a\\b/./c/../d", "/a/b/d"},
-        {"a//b", "a/b"},
-        {"/", "/"},
-        {"//", "/"},
-        {"/..", "/"},
-        {"C:\\", "C:"},
-        {"C:\\Games\\Korvash 3\\", "C:/Games/Korvash 3"},
-        {"C:", "C:"},
-        {"../x/../y", "../y"},
-        {"a/..", "."},
-        {"", ""},
+        {"/a/b/", "/a/b"}, {"/a\\b/./c/../d", "/a/b/d"},
+        {"a//b", "a/b"},   {"/", "/"},
+        {"//", "/"},       {"/..", "/"},
+        {"C:\\", "C:"},    {"C:\\Games\\Korvash 3\\", "C:/Games/Korvash 3"},
+        {"C:", "C:"},      {"../x/../y", "../y"},
+        {"a/..", "."},     {"", ""},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(tolvek::normal_path_text(in), want) << in;
 }
@@ -47,14 +41,13 @@ TEST(KitPaths, PathWithinAndRebased) {
     };
     const Within within[] = {
         {"/d/Data2", "/d/Data", false},  // a sibling whose name begins with the folder's
-        {"/d/Data", "/d/Data/", true},
-        {"\\d\\Data\\x", "/d/Data", true},
+        {"/d/Data", "/d/Data/", true},   {"\\d\\Data\\x", "/d/Data", true},
         {"/d/data/x", "/d/Data", false},  // case counts
-        {"/anything", "/", true},
-        {"rel", "/", false},
+        {"/anything", "/", true},        {"rel", "/", false},
         {"C:\\a\\b", "C:\\", true},
     };
-    for (const Within& c : within) EXPECT_EQ(tolvek::path_within(c.path, c.base), c.want) << c.path << " in " << c.base;
+    for (const Within& c : within)
+        EXPECT_EQ(tolvek::path_within(c.path, c.base), c.want) << c.path << " in " << c.base;
 
     struct Rebase {
         const char* path;
@@ -72,21 +65,37 @@ TEST(KitPaths, PathWithinAndRebased) {
         {"", "/s", "/t", ""},
         {"/a/b", "/", "/t", "/t/a/b"},
     };
-    for (const Rebase& c : rebase) EXPECT_EQ(tolvek::rebased_path(c.path, c.old_base, c.new_base), c.want) << c.path;
+    for (const Rebase& c : rebase)
+        EXPECT_EQ(tolvek::rebased_path(c.path, c.old_base, c.new_base), c.want) << c.path;
 }
 
 TEST(KitPaths, BookkeepingNamesAndKinds) {
     const std::pair<const char*, bool> names[] = {
-        {"kv3-data-copying.txt", true}, {"kv3-data-folder.txt", true}, {"data-folder.txt", true},
-        {"kv3.log", true},              {".log", true},                {"a.log", true},
-        {"Thumbs.db", true},            {"DESKTOP.INI", true},         {".DS_Store", true},
-        {"Data-Folder.txt", false},     {"kv3.LOG", false},            {"log", false},
-        {"pilots", false},              {"settings.reg", false},
+        {"kv3-data-copying.txt", true},
+        {"kv3-data-folder.txt", true},
+        {"data-folder.txt", true},
+        {"kv3.log", true},
+        {".log", true},
+        {"a.log", true},
+        {"Thumbs.db", true},
+        {"DESKTOP.INI", true},
+        {".DS_Store", true},
+        {"Data-Folder.txt", false},
+        {"kv3.LOG", false},
+        {"log", false},
+        {"pilots", false},
+        {"settings.reg", false},
     };
     for (const auto& [name, want] : names) EXPECT_EQ(tolvek::is_bookkeeping_file(name), want) << name;
-    const std::pair<int, const char*> kinds[] = {{0, "unknown"}, {1, "development"}, {2, "windows-setup-user"},
-                                                 {3, "windows-setup-machine"}, {4, "folder"}, {5, "appimage"},
-                                                 {6, "mac-app"}, {7, "unknown"}, {-1, "unknown"}};
+    const std::pair<int, const char*> kinds[] = {{0, "unknown"},
+                                                 {1, "development"},
+                                                 {2, "windows-setup-user"},
+                                                 {3, "windows-setup-machine"},
+                                                 {4, "folder"},
+                                                 {5, "appimage"},
+                                                 {6, "mac-app"},
+                                                 {7, "unknown"},
+                                                 {-1, "unknown"}};
     for (const auto& [kind, want] : kinds) EXPECT_EQ(tolvek::install_kind_name(kind), want) << kind;
 }
 
@@ -108,7 +117,8 @@ TEST(KitPaths, Utf8AndProgramPath) {
 }
 
 TEST(KitPaths, AncestorFolders) {
-    const std::vector<std::string> got = tolvek::ancestor_folders({"mods/x/a.txt", "mods/y/b.txt", "top.txt"});
+    const std::vector<std::string> got =
+        tolvek::ancestor_folders({"mods/x/a.txt", "mods/y/b.txt", "top.txt"});
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[2], "mods");
     EXPECT_TRUE((got[0] == "mods/x" && got[1] == "mods/y") || (got[0] == "mods/y" && got[1] == "mods/x"));
@@ -179,8 +189,8 @@ TEST(KitPaths, WholeFiles) {
 }
 
 TEST(KitPaths, Switches) {
-    const std::pair<const char*, bool> test_run[] = {{"1", true}, {"0", false}, {"10", false}, {"1 ", false},
-                                                     {"", false}, {nullptr, false}};
+    const std::pair<const char*, bool> test_run[] = {{"1", true},   {"0", false}, {"10", false},
+                                                     {"1 ", false}, {"", false},  {nullptr, false}};
     for (const auto& [value, want] : test_run) {
         ScopedEnv env("TOL_VEK_TEST", value);
         EXPECT_EQ(tolvek::kit_test_run(), want) << (value ? value : "<unset>");
