@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -297,6 +300,35 @@ TEST_F(Settle, AFailedMoveKeepsTheEarlierPlaceInUse) {
                                        earlier + " stays in use\n");
     EXPECT_EQ(kv3test::drain(out), "");
     EXPECT_TRUE(fs::exists(fs::path(earlier) / "pilots/a"));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder cannot be renamed onto another device: the move ends as failed and
+// the data stays where it was.
+TEST_F(DataFolder, AMoveAcrossDevicesFails) {
+    const fs::path other = fs::path("/dev/shm") / ("kv3-place-" + std::to_string(::getpid()));
+    std::error_code ec;
+    if (!fs::create_directories(other, ec) || ec) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(p, ignored);
+        }
+    } cleanup{other};
+    struct stat a {
+    }, b{};
+    if (::stat(other.c_str(), &a) != 0 || ::stat(t.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same device here";
+    write_file(other / "from/pilots/a", "a");
+    const tolvek::PlaceResult r = tolvek::place_into_empty_folder((other / "from").string(), p("to"), {});
+    EXPECT_EQ(r.state, tolvek::PlaceResult::failed);
+    EXPECT_EQ(r.message, "cannot move " + (other / "from").string() + " to " + p("to"));
+    EXPECT_EQ(read_file(other / "from/pilots/a"), "a");
+    EXPECT_TRUE(fs::is_directory(t / "to"));
 }
 
 }  // namespace
