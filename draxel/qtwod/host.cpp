@@ -1,6 +1,7 @@
 #include "draxel/qtwod/host.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qutil/game_rand.h"
+#include "upgrades/switches/switches.h"
 #include "draxel/qvideo/draw2d.h"
+#include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/surface16.h"
 
 namespace qtwod {
@@ -37,7 +40,9 @@ void plot(std::int64_t x, std::int64_t y, std::uint16_t colour) {
     const std::int64_t stride = s.pitch / 2;
     // Differs from the old game: a surface whose rows are shorter than its width is not drawn into.
     if (stride < s.width) return;
-    s.pixels[y * stride + x] = colour;
+    std::uint16_t* at = s.pixels + y * stride + x;
+    *at = colour;
+    qvid::alpha_clear(at);
 }
 
 bool inside(const Rect* clip, std::int64_t x, std::int64_t y) {
@@ -170,7 +175,7 @@ KV3_HOOK_DEFAULTS_END
 // ---- The default bodies that do more than report.
 
 // An entry that is not in a table has a zeroed record; without a table no entry is.
-FontInfo Host::font_entry_info(std::int32_t) {
+FontInfo Host::font_info(std::int32_t) {
     return {};
 }
 
@@ -185,7 +190,7 @@ void Host::text_extent(const char* text, std::int32_t font, std::int32_t* width,
 }
 
 // Without a platform there is nothing to make a surface of.
-qimg::Image* Host::create_surface(std::int32_t, std::int32_t) {
+qimg::Image* Host::new_surface(std::int32_t, std::int32_t) {
     return nullptr;
 }
 
@@ -199,10 +204,10 @@ void Host::draw_picture(const qimg::Image* picture, std::int32_t x, std::int32_t
     qvid::blit_image(picture, x, y, key, &part);
 }
 
-std::int32_t Host::format_text(char* buffer, std::int32_t size, std::int32_t text_id,
+std::int32_t Host::message_text(char* buffer, std::int32_t size, std::int32_t text_id,
                                std::span<const char* const>) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
-    return qgame::Report<std::int32_t>{this, kLabel_format_text}(size, text_id);
+    return qgame::Report<std::int32_t>{this, kLabel_message_text}(size, text_id);
 }
 
 void Host::screen_rect(Rect* out) {
@@ -219,7 +224,7 @@ std::uint32_t Host::screen_format(std::int32_t* width, std::int32_t* height, std
 }
 
 // The old program's routine at that address: its label is the address itself.
-std::uint32_t Host::routine_address(std::uint32_t address) {
+std::uint32_t Host::old_routine(std::uint32_t address) {
     char label[16];
     std::snprintf(label, sizeof label, "0x%08x", static_cast<unsigned>(address));
     return qgame::Report<std::uint32_t>{this, label}();
@@ -231,8 +236,8 @@ void Host::free_block(void* block) {
 }
 
 // Without a text table a key stays itself.
-const char* Host::translate_text(const char* key) {
-    qgame::Report<void>{this, kLabel_translate_text}(key);
+const char* Host::reader_text(const char* key) {
+    qgame::Report<void>{this, kLabel_reader_text}(key);
     return key;
 }
 
@@ -241,9 +246,9 @@ const char* Host::text_by_id(std::int32_t id) {
     return lookup != nullptr ? lookup(id) : nullptr;
 }
 
-void Host::pointer_state(qin::MouseRecord* out) {
+void Host::mouse(qin::MouseRecord* out) {
     if (out != nullptr) *out = qin::MouseRecord{};
-    qgame::Report<void>{this, kLabel_pointer_state}();
+    qgame::Report<void>{this, kLabel_mouse}();
 }
 
 // The keyboard's own character callback: typed characters reach the handler.
@@ -331,22 +336,34 @@ std::int32_t Host::jitter_line(std::int32_t x1, std::int32_t y1, std::int32_t x2
     return static_cast<std::int32_t>(last);
 }
 
+// The video layer's polygon fill with the orientation `mode`, into the raster
+// target (the current surface).
+void Host::fill_polygon(const Point3* points, std::int32_t count, std::int32_t mode, std::uint16_t colour) {
+    if (points == nullptr || count < 1) return;
+    // The fill takes at most 256 points; more draw nothing there, so they are not copied here.
+    std::array<qvid::RasterPoint, 257> copy;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), copy.size());
+    for (std::size_t i = 0; i < n; ++i) copy[i] = qvid::RasterPoint{points[i].x, points[i].y, points[i].z};
+    qvid::fill_polygon(std::span<const qvid::RasterPoint>(copy.data(), n), mode, colour,
+                       korv3::exact_float_switch());
+}
+
 void Host::view_vectors(Point3* a, Point3* b) {
     if (a != nullptr) *a = Point3{};
     if (b != nullptr) *b = Point3{};
     qgame::Report<void>{this, kLabel_view_vectors}();
 }
 
-std::int32_t Host::get_text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
+std::int32_t Host::text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
                                          std::int32_t* width, std::int32_t* height) {
     if (width != nullptr) *width = 0;
     if (height != nullptr) *height = 0;
-    return qgame::Report<std::int32_t>{this, kLabel_get_text_extent_point}(dc, text, length);
+    return qgame::Report<std::int32_t>{this, kLabel_text_extent_point}(dc, text, length);
 }
 
-std::int32_t Host::get_text_metrics(std::uint32_t dc, TextMetrics* out) {
+std::int32_t Host::text_metrics(std::uint32_t dc, TextMetrics* out) {
     if (out != nullptr) *out = TextMetrics{};
-    return qgame::Report<std::int32_t>{this, kLabel_get_text_metrics}(dc);
+    return qgame::Report<std::int32_t>{this, kLabel_text_metrics}(dc);
 }
 
 }  // namespace qtwod

@@ -159,7 +159,10 @@ std::uint16_t draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
     const std::int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
     const std::int64_t adx = std::llabs(dx), ady = std::llabs(dy);
     const auto plot = [&](std::int64_t x, std::int64_t y) {
-        if (x >= 0 && x < s.width && y >= 0 && y < s.height) s.pixels[y * stride + x] = colour;
+        if (x < 0 || x >= s.width || y < 0 || y >= s.height) return;
+        std::uint16_t* at = s.pixels + y * stride + x;
+        *at = colour;
+        alpha_clear(at);
     };
     std::int64_t x = x0, y = y0;
     if (ady < adx) {
@@ -261,8 +264,10 @@ void ripple_pixels(const EffectSurface& e, std::int64_t cx, std::int64_t cy, std
 }  // namespace
 
 void ripple(std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer, std::int32_t amplitude,
-            std::int32_t wavelength, std::int32_t phase, const Rect* clip, bool exact) {
+            std::int32_t wavelength, float phase, const Rect* clip, bool exact) {
     const EffectSurface& e = effect_surface();
+    // Differs from the old game: a phase that is not finite ripples nothing instead of reading from nowhere.
+    if (!std::isfinite(phase)) return;
     if (e.pixels == nullptr || e.width <= 0 || e.height <= 0 || e.pitch_pixels < e.width) return;
     const std::int64_t R = std::max<std::int64_t>(outer, 0);
     const std::int64_t r = std::max<std::int64_t>(std::min<std::int64_t>(inner, R), 0);

@@ -34,7 +34,8 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
 // the result and answers it; `rgb565` chooses the 5-6-5 field layout.
 std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32_t alpha, bool rgb565);
 
-// A line with both end points into the drawing surface; answers the colour.
+// A line with both end points into the drawing surface, each written pixel
+// marked in the alpha map; answers the colour.
 std::uint16_t draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                         std::uint16_t colour);
 
@@ -42,7 +43,7 @@ std::uint16_t draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
 // radius, inside `clip` (the whole surface when null); `exact` takes the
 // per-pixel products in double precision.
 void ripple(std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer, std::int32_t amplitude,
-            std::int32_t wavelength, std::int32_t phase, const Rect* clip, bool exact);
+            std::int32_t wavelength, float phase, const Rect* clip, bool exact);
 
 // The ripple's scratch pixels, kept between calls.
 std::vector<std::uint16_t>& ripple_scratch();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "draxel/qvideo/raster.h"
+
 #include "draxel/qutil/compat.h"
 
 namespace qvid {
@@ -12,6 +14,7 @@ constinit PixelFormat g_format;
 constinit ChannelMasks g_masks;
 constinit Surface16 g_surface;
 constinit EffectSurface g_effects;
+constinit AlphaMap g_alpha;
 constinit std::uint32_t g_display_colour = 0;
 
 }  // namespace
@@ -58,14 +61,6 @@ std::uint16_t pack_rgb16_float(const float* rgb) {
     return pack_rgb16(c[0], c[1], c[2]);
 }
 
-std::uint32_t display_colour() {
-    return g_display_colour;
-}
-
-void set_display_colour(std::uint32_t value) {
-    g_display_colour = value;
-}
-
 Surface16& surface16() {
     return g_surface;
 }
@@ -85,7 +80,34 @@ std::int32_t set_surface16(std::uint16_t* pixels, std::int32_t width, std::int32
     g_effects.height = height;
     g_effects.pitch = pitch;
     g_effects.pitch_pixels = pitch / 2;
+    const RasterRect whole{0, 0, width, height};
+    raster_target(pixels, &whole, 16, pitch);
     return g_effects.pitch_pixels;
+}
+
+AlphaMap& alpha_map() {
+    return g_alpha;
+}
+
+void alpha_clear(const std::uint16_t* pixel) {
+    const AlphaMap& a = g_alpha;
+    const Surface16& s = g_surface;
+    if (a.coverage == nullptr || s.pixels == nullptr || pixel == nullptr) return;
+    const auto from = reinterpret_cast<std::uintptr_t>(s.pixels);
+    const auto at = reinterpret_cast<std::uintptr_t>(pixel);
+    if (at < from) return;
+    const std::size_t index = (at - from) / 2;
+    // Differs from the old game: a pixel beyond the map is not marked, nothing past it is written.
+    if (index >= a.size) return;
+    a.coverage[index] = 0;
+}
+
+std::uint32_t display_colour() {
+    return g_display_colour;
+}
+
+void set_display_colour(std::uint32_t value) {
+    g_display_colour = value;
 }
 
 }  // namespace qvid

@@ -3,10 +3,12 @@
 // drawing surface, into which pictures, lines and texts are drawn, and the
 // effects surface, which the ripple distorts. Every 2D routine reaches its
 // target through them; both are empty (null pixels) until a caller sets them,
-// and every routine that draws checks for that first.
+// and every routine that draws checks for that first. With them: the alpha map
+// that goes with the drawing surface.
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qvid {
@@ -49,6 +51,17 @@ struct EffectSurface {
     std::int32_t pitch_pixels = 0;  // pitch / 2
 };
 
+// The coverage left by the last translucent draw of each pixel of the drawing
+// surface (0 none, 255 full), with a copy of the pixel written then, and the
+// key of pixels that may be overwritten freely. The screen lock fills it in
+// and its unlock empties it; null coverage turns alpha tracking off.
+struct AlphaMap {
+    std::uint8_t* coverage = nullptr;
+    std::uint16_t* written = nullptr;
+    std::int16_t key = 0;
+    std::size_t size = 0;  // entries of `coverage` (pitch in pixels x height)
+};
+
 // Stores the widths and derives the shifts and masks; the channel masks are
 // left as they are.
 void set_pixel_format(std::int32_t red_bits, std::int32_t green_bits, std::int32_t blue_bits);
@@ -68,9 +81,15 @@ void set_display_colour(std::uint32_t value);
 Surface16& surface16();
 EffectSurface& effect_surface();
 
-// Makes the pixels the current surface, for drawing and for effects alike;
-// returns the pitch in pixels (bytes / 2, rounded towards zero).
+// Makes the pixels the current surface, for drawing and for effects alike, as
+// the screen lock does, and points the polygon fill at them (clipped to the
+// whole surface); returns the pitch in pixels (bytes / 2, rounded towards zero).
 std::int32_t set_surface16(std::uint16_t* pixels, std::int32_t width, std::int32_t height,
                            std::int32_t pitch);
+
+AlphaMap& alpha_map();
+// Clears the coverage of the drawing-surface pixel at that address when the
+// alpha map is on; an address outside the map changes nothing.
+void alpha_clear(const std::uint16_t* pixel);
 
 }  // namespace qvid

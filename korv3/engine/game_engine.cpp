@@ -512,7 +512,7 @@ void GameEngine::report_to_log() {
 // Slot 145: only the game's own "qbd" folder holds the 2D images.
 void GameEngine::mount_archive(const char* name) {
     if (name != nullptr && std::string(name) == "qbd") {
-        qtwod::current_host()->set_image_path(name);
+        qtwod::current_host()->add_image_path(name);
         return;
     }
     qgame::Report<void>{this, "0x00516f50"}(name);

@@ -143,7 +143,7 @@ qimg::Image* SdlTwodHost::release_image(qimg::Image* image) {
     return nullptr;
 }
 
-void SdlTwodHost::set_image_path(const char* paths) {
+void SdlTwodHost::add_image_path(const char* paths) {
     if (paths == nullptr) return;
     std::vector<std::string>& added = added_image_folders();
     std::vector<std::string> listed = korv3::mount_list().folders;
@@ -171,19 +171,19 @@ void SdlTwodHost::set_image_path(const char* paths) {
 
 // ---- The fonts table.
 
-std::int32_t SdlTwodHost::font_entry(const char* name) {
+std::int32_t SdlTwodHost::font_by_name(const char* name) {
     return text_.font_entry(name);
 }
 
-qtwod::FontInfo SdlTwodHost::font_entry_info(std::int32_t id) {
+qtwod::FontInfo SdlTwodHost::font_info(std::int32_t id) {
     return text_.font_entry_info(id);
 }
 
-void SdlTwodHost::font_entry_addref(std::int32_t id) {
+void SdlTwodHost::font_ref(std::int32_t id) {
     text_.font_entry_addref(id);
 }
 
-void SdlTwodHost::font_entry_release(std::int32_t id) {
+void SdlTwodHost::font_unref(std::int32_t id) {
     text_.font_entry_release(id);
 }
 
@@ -206,7 +206,7 @@ void SdlTwodHost::end_frame() {}
 // Kind 2 would start a 3D view over the frame and a rendered frame would be
 // read back; the facade offers neither yet, so every kind copies the current
 // surface.
-qimg::Image* SdlTwodHost::grab_surface(std::int32_t) {
+qimg::Image* SdlTwodHost::capture_screen(std::int32_t) {
     const qvid::Surface16& s = qvid::surface16();
     const std::int64_t stride = surface_stride(s);
     if (stride == 0) return nullptr;
@@ -219,11 +219,11 @@ qimg::Image* SdlTwodHost::grab_surface(std::int32_t) {
     return handed_out(copy);
 }
 
-qimg::Image* SdlTwodHost::create_surface(std::int32_t width, std::int32_t height) {
+qimg::Image* SdlTwodHost::new_surface(std::int32_t width, std::int32_t height) {
     return handed_out(new_surface16(width, height));
 }
 
-qimg::Image* SdlTwodHost::copy_screen_rect(std::int32_t, qtwod::Rect* rect, qimg::Image* surface) {
+qimg::Image* SdlTwodHost::grab_screen(std::int32_t, qtwod::Rect* rect, qimg::Image* surface) {
     const qvid::Surface16& s = qvid::surface16();
     const std::int64_t stride = surface_stride(s);
     if (stride == 0 || rect == nullptr) return nullptr;
@@ -255,7 +255,7 @@ void SdlTwodHost::release_surface_dc(qimg::Image*, std::uint32_t dc) {
 
 // ---- Texts, the engine's values and the screen.
 
-std::int32_t SdlTwodHost::format_text(char* buffer, std::int32_t size, std::int32_t text_id,
+std::int32_t SdlTwodHost::message_text(char* buffer, std::int32_t size, std::int32_t text_id,
                                       std::span<const char* const> args) {
     if (buffer == nullptr || size <= 0) return 0;
     std::string text;
@@ -265,14 +265,14 @@ std::int32_t SdlTwodHost::format_text(char* buffer, std::int32_t size, std::int3
     return length > static_cast<std::size_t>(size - 1) ? size - 1 : static_cast<std::int32_t>(length);
 }
 
-std::uint32_t SdlTwodHost::old_global() {
+std::uint32_t SdlTwodHost::overlay_mode() {
     return engine_ != nullptr ? engine_->old_read32(korv3::kOldHardware3dSwitch) : 0;
 }
 
 void SdlTwodHost::leave_overlay_mode() {}
 
 // The facade's display value (1 when it is made) is the value exchanged.
-std::int32_t SdlTwodHost::swap_engine_value(std::int32_t value) {
+std::int32_t SdlTwodHost::set_flip(std::int32_t value) {
     return engine_ != nullptr ? engine_->swap_display_value(value) : 0;
 }
 
@@ -296,7 +296,7 @@ std::uint32_t SdlTwodHost::screen_format(std::int32_t* width, std::int32_t* heig
 
 void SdlTwodHost::set_window_handlers(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
 
-std::uint32_t SdlTwodHost::routine_address(std::uint32_t address) {
+std::uint32_t SdlTwodHost::old_routine(std::uint32_t address) {
     return address;
 }
 
@@ -308,20 +308,20 @@ void SdlTwodHost::poll_input(std::int32_t flag) {
     if (engine_ != nullptr) engine_->input_update(flag, 0, 0);
 }
 
-std::uint64_t SdlTwodHost::tick_clock() {
+std::uint64_t SdlTwodHost::clock_tick() {
     return korv3::game_clock_tick();
 }
 
-float SdlTwodHost::last_step() {
+float SdlTwodHost::frame_seconds() {
     return korv3::game_clock.step;
 }
 
-void SdlTwodHost::present_frame(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) {
+void SdlTwodHost::present(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) {
     if (engine_ != nullptr) engine_->present_frame(value_1, value_2, value_3);
 }
 
 void SdlTwodHost::ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std::int32_t outer,
-                         std::int32_t amplitude, std::int32_t wavelength, std::int32_t phase,
+                         std::int32_t amplitude, std::int32_t wavelength, float phase,
                          const qtwod::Rect* clip) {
     const bool exact = korv3::switches().exact_float != 0;
     if (clip == nullptr) {
@@ -334,7 +334,7 @@ void SdlTwodHost::ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std
 
 // ---- Sounds and music.
 
-std::uint32_t SdlTwodHost::sound_by_name(const char* name) {
+std::uint32_t SdlTwodHost::load_sound(const char* name) {
     if (engine_ == nullptr || name == nullptr) return 0;
     const std::uint32_t handle = engine_->find_sound(name);
     if (handle != 0) return handle;
@@ -344,7 +344,7 @@ std::uint32_t SdlTwodHost::sound_by_name(const char* name) {
 
 // The facade plays the sound but gives no handle of the playing sound back,
 // so the answer is 0 (nothing to stop later).
-std::uint32_t SdlTwodHost::play_menu_sound(std::uint32_t handle, float volume) {
+std::uint32_t SdlTwodHost::play_sound(std::uint32_t handle, float volume) {
     if (engine_ == nullptr) return 0;
     engine_->play_sound(handle, volume);
     return 0;
@@ -354,7 +354,7 @@ void SdlTwodHost::stop_sound(std::uint32_t handle) {
     if (engine_ != nullptr) engine_->stop_sound(handle);
 }
 
-std::int32_t SdlTwodHost::random_track(const char* list) {
+std::int32_t SdlTwodHost::music_track(const char* list) {
     return qsnd::music_track_for(list);
 }
 
@@ -368,11 +368,11 @@ void SdlTwodHost::stop_music() {
 
 // ---- Texts by key; the pointer and the keyboard.
 
-const char* SdlTwodHost::translate_text(const char* key) {
+const char* SdlTwodHost::reader_text(const char* key) {
     return qloc::translate(key);
 }
 
-void SdlTwodHost::pointer_state(qin::MouseRecord* out) {
+void SdlTwodHost::mouse(qin::MouseRecord* out) {
     const qin::MouseRecord& record = qin::button_state();
     if (out != nullptr) *out = record;
     if (!trace_mouse_) return;
@@ -390,7 +390,7 @@ void SdlTwodHost::flush_input() {
 
 // ---- The old GDI font and text calls.
 
-std::uint32_t SdlTwodHost::get_stock_object(std::int32_t kind) {
+std::uint32_t SdlTwodHost::stock_font(std::int32_t kind) {
     return text_.get_stock_object(kind);
 }
 
@@ -404,31 +404,31 @@ std::uint32_t SdlTwodHost::create_font(std::int32_t height, std::int32_t width, 
                              charset, out_precision, clip_precision, quality, pitch_and_family, face);
 }
 
-std::int32_t SdlTwodHost::get_object(std::uint32_t font) {
+std::int32_t SdlTwodHost::font_object_size(std::uint32_t font) {
     return text_.get_object(font);
 }
 
-std::uint32_t SdlTwodHost::create_font_indirect(std::uint32_t font) {
+std::uint32_t SdlTwodHost::copy_font(std::uint32_t font) {
     return text_.create_font_indirect(font);
 }
 
-void SdlTwodHost::delete_object(std::uint32_t font) {
+void SdlTwodHost::delete_font(std::uint32_t font) {
     text_.delete_object(font);
 }
 
-std::uint32_t SdlTwodHost::create_compatible_dc(std::uint32_t ignored) {
+std::uint32_t SdlTwodHost::create_context(std::uint32_t ignored) {
     return text_.create_compatible_dc(ignored);
 }
 
-std::uint32_t SdlTwodHost::select_object(std::uint32_t dc, std::uint32_t font) {
+std::uint32_t SdlTwodHost::context_font(std::uint32_t dc, std::uint32_t font) {
     return text_.select_object(dc, font);
 }
 
-void SdlTwodHost::delete_dc(std::uint32_t dc) {
+void SdlTwodHost::delete_context(std::uint32_t dc) {
     text_.delete_dc(dc);
 }
 
-std::int32_t SdlTwodHost::get_text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
+std::int32_t SdlTwodHost::text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
                                                 std::int32_t* width, std::int32_t* height) {
     return text_.get_text_extent_point(dc, text, length, width, height);
 }
@@ -438,7 +438,7 @@ std::int32_t SdlTwodHost::draw_text(std::uint32_t dc, const char* text, std::int
     return text_.draw_text(dc, text, length, rect, format);
 }
 
-std::int32_t SdlTwodHost::get_text_metrics(std::uint32_t dc, qtwod::TextMetrics* out) {
+std::int32_t SdlTwodHost::text_metrics(std::uint32_t dc, qtwod::TextMetrics* out) {
     return text_.get_text_metrics(dc, out);
 }
 
@@ -446,15 +446,15 @@ void SdlTwodHost::set_text_color(std::uint32_t dc, std::uint32_t colour) {
     text_.set_text_color(dc, colour);
 }
 
-void SdlTwodHost::set_bk_color(std::uint32_t dc, std::uint32_t colour) {
+void SdlTwodHost::set_back_color(std::uint32_t dc, std::uint32_t colour) {
     text_.set_bk_color(dc, colour);
 }
 
-void SdlTwodHost::set_bk_mode(std::uint32_t dc, std::int32_t mode) {
+void SdlTwodHost::set_back_mode(std::uint32_t dc, std::int32_t mode) {
     text_.set_bk_mode(dc, mode);
 }
 
-std::uint32_t SdlTwodHost::get_last_error() {
+std::uint32_t SdlTwodHost::last_error() {
     return text_.get_last_error();
 }
 

@@ -40,80 +40,80 @@ public:
     // ---- Pictures and the fonts table.
     qimg::Image* load_image(const char* name) override;
     qimg::Image* release_image(qimg::Image* image) override;
-    void set_image_path(const char* paths) override;
-    std::int32_t font_entry(const char* name) override;
-    qtwod::FontInfo font_entry_info(std::int32_t id) override;
-    void font_entry_addref(std::int32_t id) override;
-    void font_entry_release(std::int32_t id) override;
+    void add_image_path(const char* paths) override;
+    std::int32_t font_by_name(const char* name) override;
+    qtwod::FontInfo font_info(std::int32_t id) override;
+    void font_ref(std::int32_t id) override;
+    void font_unref(std::int32_t id) override;
     void free_surface(qimg::Image* surface) override;
 
     // ---- The frame and its surfaces.
     void begin_frame() override;
     void end_frame() override;
-    qimg::Image* grab_surface(std::int32_t kind) override;
-    qimg::Image* create_surface(std::int32_t width, std::int32_t height) override;
-    qimg::Image* copy_screen_rect(std::int32_t ignored, qtwod::Rect* rect, qimg::Image* surface) override;
+    qimg::Image* capture_screen(std::int32_t kind) override;
+    qimg::Image* new_surface(std::int32_t width, std::int32_t height) override;
+    qimg::Image* grab_screen(std::int32_t id, qtwod::Rect* rect, qimg::Image* surface) override;
     std::uint32_t surface_dc(qimg::Image* surface) override;
     void release_surface_dc(qimg::Image* surface, std::uint32_t dc) override;
 
     // ---- Texts, the engine's values and the screen.
-    std::int32_t format_text(char* buffer, std::int32_t size, std::int32_t text_id,
+    std::int32_t message_text(char* buffer, std::int32_t size, std::int32_t text_id,
                              std::span<const char* const> args) override;
-    std::uint32_t old_global() override;
+    std::uint32_t overlay_mode() override;
     void leave_overlay_mode() override;
-    std::int32_t swap_engine_value(std::int32_t value) override;
+    std::int32_t set_flip(std::int32_t value) override;
     void screen_rect(qtwod::Rect* out) override;
     std::uint32_t screen_format(std::int32_t* width, std::int32_t* height, std::int32_t* bits,
                                 std::int32_t* pitch) override;
     void set_window_handlers(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3,
                              std::int32_t value_4) override;
-    std::uint32_t routine_address(std::uint32_t address) override;
+    std::uint32_t old_routine(std::uint32_t address) override;
 
     // ---- Input, the clock and presenting.
     void poll_input(std::int32_t flag) override;
-    std::uint64_t tick_clock() override;
-    float last_step() override;
-    void present_frame(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
+    std::uint64_t clock_tick() override;
+    float frame_seconds() override;
+    void present(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
     void ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std::int32_t outer,
-                std::int32_t amplitude, std::int32_t wavelength, std::int32_t phase,
+                std::int32_t amplitude, std::int32_t wavelength, float phase,
                 const qtwod::Rect* clip) override;
 
     // ---- Sounds and music.
-    std::uint32_t sound_by_name(const char* name) override;
-    std::uint32_t play_menu_sound(std::uint32_t handle, float volume) override;
+    std::uint32_t load_sound(const char* name) override;
+    std::uint32_t play_sound(std::uint32_t handle, float volume) override;
     void stop_sound(std::uint32_t handle) override;
-    std::int32_t random_track(const char* list) override;
+    std::int32_t music_track(const char* list) override;
     bool play_music(std::int32_t track, std::int32_t mode, std::int32_t flag) override;
     void stop_music() override;
 
     // ---- Texts by key; the pointer and the keyboard.
-    const char* translate_text(const char* key) override;
-    void pointer_state(qin::MouseRecord* out) override;
+    const char* reader_text(const char* key) override;
+    void mouse(qin::MouseRecord* out) override;
     void flush_input() override;
 
     // ---- The old GDI font and text calls.
-    std::uint32_t get_stock_object(std::int32_t kind) override;
+    std::uint32_t stock_font(std::int32_t kind) override;
     std::uint32_t create_font(std::int32_t height, std::int32_t width, std::int32_t escapement,
                               std::int32_t orientation, std::int32_t weight, std::uint32_t italic,
                               std::uint32_t underline, std::uint32_t strike_out, std::uint32_t charset,
                               std::uint32_t out_precision, std::uint32_t clip_precision,
                               std::uint32_t quality, std::uint32_t pitch_and_family,
                               const char* face) override;
-    std::int32_t get_object(std::uint32_t font) override;
-    std::uint32_t create_font_indirect(std::uint32_t font) override;
-    void delete_object(std::uint32_t font) override;
-    std::uint32_t create_compatible_dc(std::uint32_t ignored) override;
-    std::uint32_t select_object(std::uint32_t dc, std::uint32_t font) override;
-    void delete_dc(std::uint32_t dc) override;
-    std::int32_t get_text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
+    std::int32_t font_object_size(std::uint32_t font) override;
+    std::uint32_t copy_font(std::uint32_t font) override;
+    void delete_font(std::uint32_t font) override;
+    std::uint32_t create_context(std::uint32_t ignored) override;
+    std::uint32_t context_font(std::uint32_t dc, std::uint32_t font) override;
+    void delete_context(std::uint32_t dc) override;
+    std::int32_t text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
                                        std::int32_t* width, std::int32_t* height) override;
     std::int32_t draw_text(std::uint32_t dc, const char* text, std::int32_t length, qtwod::Rect* rect,
                            std::uint32_t format) override;
-    std::int32_t get_text_metrics(std::uint32_t dc, qtwod::TextMetrics* out) override;
+    std::int32_t text_metrics(std::uint32_t dc, qtwod::TextMetrics* out) override;
     void set_text_color(std::uint32_t dc, std::uint32_t colour) override;
-    void set_bk_color(std::uint32_t dc, std::uint32_t colour) override;
-    void set_bk_mode(std::uint32_t dc, std::int32_t mode) override;
-    std::uint32_t get_last_error() override;
+    void set_back_color(std::uint32_t dc, std::uint32_t colour) override;
+    void set_back_mode(std::uint32_t dc, std::int32_t mode) override;
+    std::uint32_t last_error() override;
 
     // ---- What the session and the tests read.
     TwodText& text() { return text_; }

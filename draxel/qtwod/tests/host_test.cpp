@@ -40,32 +40,32 @@ struct Row {
 // The slots as the interface's users know them, with the old routines the defaults report.
 // clang-format off
 const Row kRows[] = {
-    {2, "load_image", "0x005179d0"}, {3, "release_image", "0x00517b10"}, {4, "set_image_path", "0x00516f50"},
-    {5, "font_entry", "0x00517680"}, {6, "font_entry_info", nullptr}, {7, "font_entry_addref", "0x005172e0"},
-    {8, "font_entry_release", "0x00517300"}, {9, "free_surface", nullptr}, {10, "text_extent", "0x0051a0d0"},
+    {2, "load_image", "0x005179d0"}, {3, "release_image", "0x00517b10"}, {4, "add_image_path", "0x00516f50"},
+    {5, "font_by_name", "0x00517680"}, {6, "font_info", nullptr}, {7, "font_ref", "0x005172e0"},
+    {8, "font_unref", "0x00517300"}, {9, "free_surface", nullptr}, {10, "text_extent", "0x0051a0d0"},
     {11, "draw_plain_text", "0x005ae170"}, {12, "begin_frame", "0x00576de0"}, {13, "end_frame", "0x00576e70"},
-    {14, "grab_surface", "0x00579500"}, {15, "create_surface", nullptr}, {16, "copy_screen_rect", "0x00579660"},
+    {14, "capture_screen", "0x00579500"}, {15, "new_surface", nullptr}, {16, "grab_screen", "0x00579660"},
     {17, "draw_picture", nullptr}, {18, "movie_frame", "qfmv::movie_frame"}, {19, "surface_dc", "[0x0072f394]"},
-    {20, "release_surface_dc", "[0x0072f398]"}, {21, "format_text", "0x00575ff0"}, {22, "old_global", "peek32"},
-    {23, "leave_overlay_mode", "[0x0072f358]"}, {24, "swap_engine_value", "0x00579840"},
+    {20, "release_surface_dc", "[0x0072f398]"}, {21, "message_text", "0x00575ff0"}, {22, "overlay_mode", "peek32"},
+    {23, "leave_overlay_mode", "[0x0072f358]"}, {24, "set_flip", "0x00579840"},
     {25, "screen_rect", "0x00579880"}, {26, "screen_format", "0x00558080"},
-    {27, "set_window_handlers", "0x00557f90"}, {28, "routine_address", "0x00000000"},
-    {29, "poll_input", "0x0051b360"}, {30, "tick_clock", "0x00575a00"}, {31, "last_step", "peek32"},
-    {32, "present_frame", "0x00576ea0"}, {33, "ripple", "0x00558dd0"}, {34, "free_block", nullptr},
-    {35, "sound_by_name", "0x0056f6f0"}, {36, "play_menu_sound", "0x0056e3d0"}, {37, "stop_sound", "0x0056e9f0"},
-    {38, "random_track", "0x00572a30"}, {39, "play_music", "0x00572af0"}, {40, "stop_music", "0x00572c30"},
-    {41, "translate_text", "0x00575fb0"}, {42, "text_by_id", nullptr}, {43, "pointer_state", "0x0051b7b0"},
+    {27, "set_window_handlers", "0x00557f90"}, {28, "old_routine", "0x00000000"},
+    {29, "poll_input", "0x0051b360"}, {30, "clock_tick", "0x00575a00"}, {31, "frame_seconds", "peek32"},
+    {32, "present", "0x00576ea0"}, {33, "ripple", "0x00558dd0"}, {34, "free_block", nullptr},
+    {35, "load_sound", "0x0056f6f0"}, {36, "play_sound", "0x0056e3d0"}, {37, "stop_sound", "0x0056e9f0"},
+    {38, "music_track", "0x00572a30"}, {39, "play_music", "0x00572af0"}, {40, "stop_music", "0x00572c30"},
+    {41, "reader_text", "0x00575fb0"}, {42, "text_by_id", nullptr}, {43, "mouse", "0x0051b7b0"},
     {44, "flush_input", "0x0051b1c0"}, {45, "set_char_handler", nullptr},
     {46, "line", nullptr}, {47, "pixel", nullptr}, {48, "dashed_line", nullptr}, {49, "polyline", nullptr},
     {50, "circle", nullptr}, {51, "jitter_circle", nullptr}, {52, "jitter_line", nullptr},
-    {53, "fill_polygon", "qvid::fill_polygon"}, {54, "view_vectors", "qvid::view_record"},
-    {55, "get_stock_object", "GetStockObject"}, {56, "create_font", "CreateFontA"},
-    {57, "get_object", "GetObjectA"}, {58, "create_font_indirect", "CreateFontIndirectA"},
-    {59, "delete_object", "DeleteObject"}, {60, "create_compatible_dc", "CreateCompatibleDC"},
-    {61, "select_object", "SelectObject"}, {62, "delete_dc", "DeleteDC"},
-    {63, "get_text_extent_point", "GetTextExtentPoint32A"}, {64, "draw_text", "DrawTextA"},
-    {65, "get_text_metrics", "GetTextMetricsA"}, {66, "set_text_color", "SetTextColor"},
-    {67, "set_bk_color", "SetBkColor"}, {68, "set_bk_mode", "SetBkMode"}, {69, "get_last_error", "GetLastError"},
+    {53, "fill_polygon", nullptr}, {54, "view_vectors", "qvid::view_record"},
+    {55, "stock_font", "GetStockObject"}, {56, "create_font", "CreateFontA"},
+    {57, "font_object_size", "GetObjectA"}, {58, "copy_font", "CreateFontIndirectA"},
+    {59, "delete_font", "DeleteObject"}, {60, "create_context", "CreateCompatibleDC"},
+    {61, "context_font", "SelectObject"}, {62, "delete_context", "DeleteDC"},
+    {63, "text_extent_point", "GetTextExtentPoint32A"}, {64, "draw_text", "DrawTextA"},
+    {65, "text_metrics", "GetTextMetricsA"}, {66, "set_text_color", "SetTextColor"},
+    {67, "set_back_color", "SetBkColor"}, {68, "set_back_mode", "SetBkMode"}, {69, "last_error", "GetLastError"},
 };
 // clang-format on
 
@@ -161,18 +161,19 @@ TEST_F(HostTest, TheCharacterHandlerIsTheKeyboardsCallback) {
 TEST_F(HostTest, DefaultsPackTheOldRoutinesArgumentsAndMakeTheResultFromTheAnswer) {
     Recording rec;
     rec.answer = 0x1'8765'43ffLL;
-    EXPECT_EQ(rec.old_global(), 0x876543ffu);
+    EXPECT_EQ(rec.overlay_mode(), 0x876543ffu);
     ASSERT_EQ(rec.seen.back().args.size(), 1u);
     EXPECT_EQ(rec.seen.back().args[0].value, 0x0072F348u);
 
     rec.answer = std::bit_cast<std::uint32_t>(0.25f);
-    EXPECT_EQ(rec.last_step(), 0.25f);
+    EXPECT_EQ(rec.frame_seconds(), 0.25f);
     ASSERT_EQ(rec.seen.back().args.size(), 1u);
     EXPECT_EQ(rec.seen.back().args[0].value, 0x0072C52Cu);
 
     rec.answer = 0;
-    rec.ripple(1, 2, 3, 4, -5, 6, 7, nullptr);
-    const std::vector<std::uint32_t> ripple = {1, 2, 3, 4, 0xfffffffbu, 6, 7};
+    rec.ripple(1, 2, 3, 4, -5, 6, 7.0f, nullptr);
+    // The phase goes as a float's bits.
+    const std::vector<std::uint32_t> ripple = {1, 2, 3, 4, 0xfffffffbu, 6, 0x40e00000u};
     ASSERT_EQ(rec.seen.back().args.size(), ripple.size());
     for (std::size_t i = 0; i < ripple.size(); ++i) EXPECT_EQ(rec.seen.back().args[i].value, ripple[i]);
 
@@ -186,14 +187,14 @@ TEST_F(HostTest, DefaultsPackTheOldRoutinesArgumentsAndMakeTheResultFromTheAnswe
     rec.answer = 0x100;  // a truth value lives in its low byte
     EXPECT_FALSE(rec.play_music(3, 2, 0));
 
-    rec.play_menu_sound(9, 1.0f);
+    rec.play_sound(9, 1.0f);
     EXPECT_EQ(rec.seen.back().args[1].value, 0x3f800000u);
 }
 
 TEST_F(HostTest, RoutineAddressReportsTheAddressAsItsLabelAndAnswersZero) {
     Recording rec;
     rec.answer = 0;
-    EXPECT_EQ(rec.routine_address(0x4ab12c), 0u);
+    EXPECT_EQ(rec.old_routine(0x4ab12c), 0u);
     ASSERT_EQ(rec.seen.size(), 1u);
     EXPECT_EQ(rec.seen[0].label, "0x004ab12c");
     EXPECT_TRUE(rec.seen[0].args.empty());
@@ -221,16 +222,16 @@ TEST_F(HostTest, OutParametersAreClearedBeforeTheReport) {
     qin::MouseRecord p;
     p.x = 5;
     p.right = 3;
-    rec.pointer_state(&p);
+    rec.mouse(&p);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.right, 0);
 
     w = h = 7;
-    EXPECT_EQ(rec.get_text_extent_point(0x300000, "abc", 3, &w, &h), 0);
+    EXPECT_EQ(rec.text_extent_point(0x300000, "abc", 3, &w, &h), 0);
     EXPECT_EQ(w + h, 0);
 
     qtwod::TextMetrics m{1, 2, 3, 4};
-    rec.get_text_metrics(0x300000, &m);
+    rec.text_metrics(0x300000, &m);
     EXPECT_EQ(m.height + m.ascent + m.internal_leading + m.external_leading, 0);
 
     qtwod::Point3 a{1, 2, 3}, b{4, 5, 6};
@@ -239,18 +240,18 @@ TEST_F(HostTest, OutParametersAreClearedBeforeTheReport) {
 
     char buffer[8] = "stale";
     const char* args[] = {"a"};
-    rec.format_text(buffer, sizeof buffer, 12, args);
+    rec.message_text(buffer, sizeof buffer, 12, args);
     EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(rec.format_text(nullptr, 0, 12, {}), 0);
+    EXPECT_EQ(rec.message_text(nullptr, 0, 12, {}), 0);
 
-    EXPECT_EQ(rec.font_entry_info(5).font, 0);
-    EXPECT_EQ(rec.create_surface(4, 4), nullptr);
+    EXPECT_EQ(rec.font_info(5).font, 0);
+    EXPECT_EQ(rec.new_surface(4, 4), nullptr);
 }
 
 TEST_F(HostTest, TranslateReportsAndKeepsTheKey) {
     Recording rec;
     const char* key = "MSG_X";
-    EXPECT_EQ(rec.translate_text(key), key);
+    EXPECT_EQ(rec.reader_text(key), key);
     EXPECT_EQ(rec.seen.back().label, "0x00575fb0");
     EXPECT_STREQ(rec.seen.back().args[0].text, "MSG_X");
 }
@@ -427,3 +428,62 @@ TEST_F(HostTest, DrawPictureRefusesPicturesWiderThan2048) {
 }
 
 }  // namespace
+
+// Every pixel the built-in drawing writes is marked in the alpha map, and no other.
+TEST_F(HostTest, EveryWrittenPixelIsMarkedInTheAlphaMap) {
+    const qtwod::Rect clip{1, 1, 10, 10};
+    const qtwod::Point points[] = {{0, 0}, {11, 7}, {3, 11}};
+    const qtwod::Point3 triangle[] = {{1, 1, 0}, {9, 1, 0}, {1, 9, 0}};
+    const std::vector<std::pair<const char*, std::function<void(Host&)>>> draws = {
+        {"pixel", [](Host& h) { h.pixel(4, 4, 1); }},
+        {"line", [](Host& h) { h.line(-3, 2, 14, 9, 1); }},
+        {"dashed_line", [](Host& h) { h.dashed_line(0, 11, 11, 0, 1, 3); }},
+        {"polyline", [&](Host& h) { h.polyline(points, 2, &clip, 1); }},
+        {"circle", [](Host& h) { h.circle(6, 6, 5, 1, nullptr); }},
+        {"jitter_circle", [&](Host& h) { h.jitter_circle(6, 6, 5, 1, 0.5f, &clip); }},
+        {"jitter_line", [&](Host& h) { h.jitter_line(0, 0, 11, 11, 1, 0.5f, nullptr); }},
+        {"fill_polygon", [&](Host& h) { h.fill_polygon(triangle, 3, 0, 1); }},
+    };
+    for (const auto& [name, draw] : draws) {
+        SCOPED_TRACE(name);
+        Surface s(12, 12);
+        std::vector<std::uint8_t> coverage(12 * 12, 9);
+        qvid::alpha_map().coverage = coverage.data();
+        qvid::alpha_map().size = coverage.size();
+        Host host;
+        draw(host);
+        qvid::alpha_map() = qvid::AlphaMap{};
+        EXPECT_GT(s.count(1), 0);
+        if (std::string(name) == "fill_polygon") continue;  // the fill is the video layer's own
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                EXPECT_EQ(coverage[static_cast<std::size_t>(y * 12 + x)], s.at(x, y) == 1 ? 0 : 9) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(HostTest, FillPolygonFillsTheCurrentSurfaceWithTheModeAsOrientation) {
+    const qtwod::Point3 triangle[] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+    struct Case {
+        std::int32_t mode;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {0, {"###...", "##....", "#.....", "......"}},
+        {1, {"......", "......", "......", "......"}},
+    };
+    for (const Case& c : cases) {
+        Surface s(6, 4);
+        Host host;
+        host.fill_polygon(triangle, 3, c.mode, 0x1234);
+        for (int y = 0; y < 4; ++y) EXPECT_EQ(s.row(y, 0x1234), c.rows[static_cast<std::size_t>(y)]) << c.mode;
+    }
+    // No points, or no surface, draw nothing and report nothing.
+    Recording rec;
+    rec.fill_polygon(nullptr, 3, 0, 1);
+    rec.fill_polygon(triangle, 0, 0, 1);
+    qvid::set_surface16(nullptr, 0, 0, 0);
+    rec.fill_polygon(triangle, 3, 0, 1);
+    EXPECT_TRUE(rec.seen.empty());
+}

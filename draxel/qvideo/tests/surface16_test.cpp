@@ -1,10 +1,16 @@
-// The 16-bit pixel format and the current surfaces.
+// The 16-bit pixel format, the current surfaces, the alpha map and the display
+// colour.
 
 #include "draxel/qvideo/surface16.h"
 
+#include "draxel/qvideo/raster.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -14,6 +20,8 @@ protected:
     void TearDown() override {
         qvid::set_pixel_format(5, 6, 5);
         qvid::set_surface16(nullptr, 0, 0, 0);
+        qvid::alpha_map() = qvid::AlphaMap{};
+        qvid::set_display_colour(0);
     }
 };
 
@@ -87,6 +95,59 @@ TEST_F(PixelFormatTest, SetSurfaceMakesBothSurfacesCurrentWithThePitchInPixels) 
     EXPECT_EQ(qvid::surface16().pitch, 1281);
     EXPECT_EQ(qvid::effect_surface().pixels, pixels.data());
     EXPECT_EQ(qvid::effect_surface().pitch_pixels, 640);
+}
+
+TEST_F(PixelFormatTest, SetSurfacePointsThePolygonFillAtTheWholeSurface) {
+    std::vector<std::uint16_t> pixels(8 * 4);
+    qvid::set_surface16(pixels.data(), 8, 4, 16);
+    const qvid::RasterState& r = qvid::raster_state();
+    EXPECT_EQ(r.pixels, reinterpret_cast<std::uint8_t*>(pixels.data()));
+    EXPECT_EQ(r.pitch, 16);
+    EXPECT_EQ(r.bytes_per_pixel, 2);
+    EXPECT_EQ(r.clip.x1, 8);
+    EXPECT_EQ(r.clip.y1, 4);
+    EXPECT_EQ(r.clip_width, 8);
+    EXPECT_EQ(r.clip_height, 4);
+}
+
+TEST_F(PixelFormatTest, FloatComponentsOutsideAByteKeepOnlyTheirLowByte) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float r, g, b;
+        std::uint16_t packed;
+    };
+    const Case cases[] = {
+        {-0.4f, 0, 0, 0},         // truncate(0.1)
+        {256.0f, 0, 0, 0},        // 256: only the low byte counts
+        {0, 259.6f, 0, 0x0020},   // 260: 4, the lowest green bit
+        {nan, 255, inf, 0x07E0},  // no number at all packs as 0
+        {3e9f, 0, -3e9f, 0},
+    };
+    for (const Case& c : cases) {
+        const float colour[3] = {c.r, c.g, c.b};
+        EXPECT_EQ(qvid::pack_rgb16_float(colour), c.packed) << c.r << " " << c.g << " " << c.b;
+    }
+}
+
+TEST_F(PixelFormatTest, AlphaClearZeroesTheCoverageOfThatPixelOnly) {
+    std::vector<std::uint16_t> pixels(8 * 3);
+    qvid::set_surface16(pixels.data(), 6, 3, 16);  // rows of 8 pixels
+    // Without a map nothing happens (and nothing is read).
+    qvid::alpha_clear(pixels.data() + 3);
+
+    std::vector<std::uint8_t> coverage(8 * 3, 200);
+    qvid::alpha_map().coverage = coverage.data();
+    qvid::alpha_map().size = coverage.size();
+    qvid::alpha_clear(pixels.data() + 8 * 2 + 5);
+    for (std::size_t i = 0; i < coverage.size(); ++i) EXPECT_EQ(coverage[i], i == 21 ? 0 : 200) << i;
+
+    // Addresses before the surface or past the map are ignored.
+    qvid::alpha_clear(pixels.data() + coverage.size());
+    qvid::alpha_clear(nullptr);
+    std::uint16_t elsewhere = 0;
+    qvid::alpha_clear(&elsewhere);
+    EXPECT_EQ(std::count(coverage.begin(), coverage.end(), 0), 1);
 }
 
 }  // namespace

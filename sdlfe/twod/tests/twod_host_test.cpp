@@ -195,7 +195,7 @@ TEST_F(TwodHost, APictureLoadedAgainAfterItWasFreedIsReleasedNormally) {
 
 TEST_F(TwodHost, ReleasingAnUnsharedSurfaceFreesItAndCatchesTheSecondRelease) {
     SdlTwodHost host(nullptr);
-    qimg::Image* surface = host.create_surface(3, 3);
+    qimg::Image* surface = host.new_surface(3, 3);
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(host.release_image(surface), nullptr);
     testing::internal::CaptureStderr();
@@ -211,20 +211,20 @@ TEST_F(TwodHost, ImagePathAddsEachItemUnderEveryMountButTheArchiveFolders) {
     m.folders = {"/i4-game", "/i4-game/qbd/x"};
     korv3::set_mount_list(m);
     SdlTwodHost host(nullptr);
-    host.set_image_path("menus;art\\mechs");
+    host.add_image_path("menus;art\\mechs");
     const std::vector<std::string> expected = {"/i4-game", "/i4-game/qbd/x", "/i4-game/menus",
                                                "/i4-game/art/mechs"};
     EXPECT_EQ(korv3::mount_list().folders, expected);
-    host.set_image_path("menus;art\\mechs");
+    host.add_image_path("menus;art\\mechs");
     EXPECT_EQ(korv3::mount_list().folders, expected);
 
     // Folders the image path added are never bases; empty items are skipped.
-    host.set_image_path(";maps;;");
+    host.add_image_path(";maps;;");
     std::vector<std::string> more = expected;
     more.push_back("/i4-game/maps");
     EXPECT_EQ(korv3::mount_list().folders, more);
-    host.set_image_path(nullptr);
-    host.set_image_path("");
+    host.add_image_path(nullptr);
+    host.add_image_path("");
     EXPECT_EQ(korv3::mount_list().folders, more);
 }
 
@@ -235,7 +235,7 @@ TEST_F(TwodHost, ImagePathSkipsAFolderTheMountsAlreadyHold) {
     m.folders = {"/i4-one", "/i4-two", "/i4-one/pics"};
     korv3::set_mount_list(m);
     SdlTwodHost host(nullptr);
-    host.set_image_path("pics");
+    host.add_image_path("pics");
     const std::vector<std::string> expected = {"/i4-one", "/i4-two", "/i4-one/pics", "/i4-two/pics",
                                                "/i4-one/pics/pics"};
     EXPECT_EQ(korv3::mount_list().folders, expected);
@@ -267,7 +267,7 @@ std::uint16_t pixel(const qimg::Image* image, int x, int y) {
 
 TEST_F(TwodHost, NewSurfacesAreZeroedSixteenBitRecordsThatOwnTheirPixels) {
     SdlTwodHost host(nullptr);
-    qimg::Image* s = host.create_surface(5, 3);
+    qimg::Image* s = host.new_surface(5, 3);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->pixel_count, 15);
     EXPECT_EQ(s->width, 5);
@@ -277,21 +277,21 @@ TEST_F(TwodHost, NewSurfacesAreZeroedSixteenBitRecordsThatOwnTheirPixels) {
     for (int i = 0; i < 15; ++i) EXPECT_EQ(reinterpret_cast<std::uint16_t*>(s->pixels)[i], 0);
     host.free_surface(s);
 
-    qimg::Image* empty = host.create_surface(0, 0);  // still one pixel to point at
+    qimg::Image* empty = host.new_surface(0, 0);  // still one pixel to point at
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->pixel_count, 0);
     EXPECT_NE(empty->pixels, nullptr);
     host.free_surface(empty);
 
-    EXPECT_EQ(host.create_surface(-1, 4), nullptr);
-    EXPECT_EQ(host.create_surface(4, 32768), nullptr);
+    EXPECT_EQ(host.new_surface(-1, 4), nullptr);
+    EXPECT_EQ(host.new_surface(4, 32768), nullptr);
 }
 
 TEST_F(TwodHost, CopyScreenRectClipsToTheScreenAndWritesTheRectangleBack) {
     Screen screen(640, 480, 640);
     SdlTwodHost host(nullptr);
     qtwod::Rect r{-10, -10, 20, 20};
-    qimg::Image* copy = host.copy_screen_rect(0, &r, nullptr);
+    qimg::Image* copy = host.grab_screen(0, &r, nullptr);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->width, 20);
     EXPECT_EQ(copy->height, 20);
@@ -303,9 +303,9 @@ TEST_F(TwodHost, CopyScreenRectClipsToTheScreenAndWritesTheRectangleBack) {
     EXPECT_EQ(pixel(copy, 19, 19), 19019);
 
     // The far corner: a 10 x 10 block, into a surface that is large enough.
-    qimg::Image* big = host.create_surface(12, 12);
+    qimg::Image* big = host.new_surface(12, 12);
     qtwod::Rect part{630, 470, 700, 500};
-    EXPECT_EQ(host.copy_screen_rect(0, &part, big), big);
+    EXPECT_EQ(host.grab_screen(0, &part, big), big);
     EXPECT_EQ(part.left, 630);
     EXPECT_EQ(part.right, 640);
     EXPECT_EQ(part.bottom, 480);
@@ -319,9 +319,9 @@ TEST_F(TwodHost, CopyScreenRectClipsToTheScreenAndWritesTheRectangleBack) {
 TEST_F(TwodHost, CopyScreenRectUsesTheGivenSurfaceOnlyWhenItIsLargeEnough) {
     Screen screen(30, 20, 32);
     SdlTwodHost host(nullptr);
-    qimg::Image* small = host.create_surface(4, 4);
+    qimg::Image* small = host.new_surface(4, 4);
     qtwod::Rect r{2, 3, 8, 6};  // 6 x 3
-    qimg::Image* copy = host.copy_screen_rect(0, &r, small);
+    qimg::Image* copy = host.grab_screen(0, &r, small);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, small);
     EXPECT_EQ(copy->width, 6);
@@ -330,9 +330,9 @@ TEST_F(TwodHost, CopyScreenRectUsesTheGivenSurfaceOnlyWhenItIsLargeEnough) {
     EXPECT_EQ(pixel(copy, 5, 2), 5007);
     EXPECT_EQ(pixel(small, 0, 0), 0);  // left alone
 
-    qimg::Image* wide = host.create_surface(10, 5);
+    qimg::Image* wide = host.new_surface(10, 5);
     qtwod::Rect again{2, 3, 8, 6};
-    EXPECT_EQ(host.copy_screen_rect(0, &again, wide), wide);
+    EXPECT_EQ(host.grab_screen(0, &again, wide), wide);
     EXPECT_EQ(pixel(wide, 0, 0), 3002);
     EXPECT_EQ(pixel(wide, 5, 2), 5007);
     EXPECT_EQ(pixel(wide, 6, 0), 0);  // rows placed at the surface's own width
@@ -343,24 +343,24 @@ TEST_F(TwodHost, CopyScreenRectUsesTheGivenSurfaceOnlyWhenItIsLargeEnough) {
 TEST_F(TwodHost, CopyScreenRectGivesNothingForAnEmptyRectangleOrNoScreen) {
     SdlTwodHost host(nullptr);
     qtwod::Rect r{0, 0, 10, 10};
-    EXPECT_EQ(host.copy_screen_rect(0, &r, nullptr), nullptr);
+    EXPECT_EQ(host.grab_screen(0, &r, nullptr), nullptr);
     Screen screen(30, 20, 30);
     const qtwod::Rect cases[] = {{5, 5, 5, 9}, {5, 9, 9, 5}, {30, 0, 40, 10}, {-9, 0, 0, 10}, {0, 20, 5, 25}};
     for (const qtwod::Rect& c : cases) {
         qtwod::Rect in = c;
-        EXPECT_EQ(host.copy_screen_rect(0, &in, nullptr), nullptr);
+        EXPECT_EQ(host.grab_screen(0, &in, nullptr), nullptr);
         EXPECT_EQ(in.left, c.left);  // left as it was
         EXPECT_EQ(in.bottom, c.bottom);
     }
-    EXPECT_EQ(host.copy_screen_rect(0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(host.grab_screen(0, nullptr, nullptr), nullptr);
 }
 
 TEST_F(TwodHost, GrabSurfaceCopiesTheCurrentSurfaceRowByRow) {
     SdlTwodHost host(nullptr);
-    EXPECT_EQ(host.grab_surface(0), nullptr);
+    EXPECT_EQ(host.capture_screen(0), nullptr);
     Screen screen(7, 5, 9);
     for (std::int32_t kind : {0, 2}) {
-        qimg::Image* copy = host.grab_surface(kind);
+        qimg::Image* copy = host.capture_screen(kind);
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->width, 7);
         EXPECT_EQ(copy->height, 5);
@@ -375,9 +375,9 @@ TEST_F(TwodHost, AGrabbedSurfaceAtAFreedAddressIsNoLongerTakenAsFreed) {
     Screen screen(4, 4, 4);
     SdlTwodHost host(nullptr);
     for (int i = 0; i < 4; ++i) {
-        qimg::Image* a = host.create_surface(4, 4);
+        qimg::Image* a = host.new_surface(4, 4);
         host.release_image(a);
-        qimg::Image* b = host.grab_surface(0);
+        qimg::Image* b = host.capture_screen(0);
         testing::internal::CaptureStderr();
         host.release_image(b);  // b may sit at a's address: it must be freed, not refused
         EXPECT_EQ(captured_stderr(), "");
@@ -406,7 +406,7 @@ TEST_F(TwodHost, WithoutAnEngineTheScreenIs640By480) {
 
 TEST_F(TwodHost, RoutineAddressAnswersItsArgument) {
     SdlTwodHost host(nullptr);
-    for (std::uint32_t a : {0u, 1u, 0x0058a2c0u, 0xffffffffu}) EXPECT_EQ(host.routine_address(a), a);
+    for (std::uint32_t a : {0u, 1u, 0x0058a2c0u, 0xffffffffu}) EXPECT_EQ(host.old_routine(a), a);
 }
 
 // ---- Texts.
@@ -420,32 +420,32 @@ TEST_F(TwodHost, FormatTextFillsThePlaceholdersAndCutsToTheBuffer) {
     SdlTwodHost host(nullptr);
     const char* args[] = {"three", "seven"};
     char buffer[32];
-    EXPECT_EQ(host.format_text(buffer, sizeof buffer, 40, args), 14);
+    EXPECT_EQ(host.message_text(buffer, sizeof buffer, 40, args), 14);
     EXPECT_STREQ(buffer, "three of seven");
     char small[6];
-    EXPECT_EQ(host.format_text(small, sizeof small, 40, args), 5);
+    EXPECT_EQ(host.message_text(small, sizeof small, 40, args), 5);
     EXPECT_STREQ(small, "three");
     char untouched[4] = "abc";
-    EXPECT_EQ(host.format_text(untouched, 0, 40, args), 0);
+    EXPECT_EQ(host.message_text(untouched, 0, 40, args), 0);
     EXPECT_STREQ(untouched, "abc");
-    EXPECT_EQ(host.format_text(untouched, -3, 40, args), 0);
-    EXPECT_EQ(host.format_text(nullptr, 10, 40, args), 0);
+    EXPECT_EQ(host.message_text(untouched, -3, 40, args), 0);
+    EXPECT_EQ(host.message_text(nullptr, 10, 40, args), 0);
 
-    EXPECT_STREQ(host.translate_text("MSG_HELLO"), "Hello");
-    EXPECT_STREQ(host.translate_text("MSG_NONE"), "MSG_NONE");
+    EXPECT_STREQ(host.reader_text("MSG_HELLO"), "Hello");
+    EXPECT_STREQ(host.reader_text("MSG_NONE"), "MSG_NONE");
 }
 
 // ---- Without and with an engine.
 
 TEST_F(TwodHost, WithoutAnEngineTheEngineBackedOperationsAnswerNothing) {
     SdlTwodHost host(nullptr);
-    EXPECT_EQ(host.old_global(), 0u);
-    EXPECT_EQ(host.swap_engine_value(5), 0);
-    EXPECT_EQ(host.sound_by_name("menu_select"), 0u);
-    EXPECT_EQ(host.play_menu_sound(0x100001, 1.0f), 0u);
+    EXPECT_EQ(host.overlay_mode(), 0u);
+    EXPECT_EQ(host.set_flip(5), 0);
+    EXPECT_EQ(host.load_sound("menu_select"), 0u);
+    EXPECT_EQ(host.play_sound(0x100001, 1.0f), 0u);
     host.stop_sound(0x100001);
     host.begin_frame();
-    host.present_frame(0, 0, 1);
+    host.present(0, 0, 1);
     host.poll_input(1);
     host.end_frame();
     host.leave_overlay_mode();
@@ -456,9 +456,9 @@ TEST_F(TwodHost, TheEngineServesItsValuesSoundsAndFrames) {
     RecordingEngine engine;
     engine.old_write32(0x0072F348, 0x01020304);
     SdlTwodHost host(&engine);
-    EXPECT_EQ(host.old_global(), 0x01020304u);
-    EXPECT_EQ(host.swap_engine_value(7), 1);
-    EXPECT_EQ(host.swap_engine_value(9), 7);
+    EXPECT_EQ(host.overlay_mode(), 0x01020304u);
+    EXPECT_EQ(host.set_flip(7), 1);
+    EXPECT_EQ(host.set_flip(9), 7);
 
     std::int32_t w = 0, h = 0, bits = 0, pitch = 0;
     EXPECT_EQ(host.screen_format(&w, &h, &bits, &pitch), 0x10010u);
@@ -467,9 +467,9 @@ TEST_F(TwodHost, TheEngineServesItsValuesSoundsAndFrames) {
 
     host.begin_frame();
     host.poll_input(1);
-    host.present_frame(0, 0, 1);
+    host.present(0, 0, 1);
     host.stop_sound(0x100002);
-    EXPECT_EQ(host.play_menu_sound(0x100002, 0.5f), 0u);
+    EXPECT_EQ(host.play_sound(0x100002, 0.5f), 0u);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"take", "input 1 0 0", "present 0 0 1", "stop 1048578",
                                                       "play 1048578 0.500000"}));
 }
@@ -479,11 +479,11 @@ TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsMenuSoundAlias) {
     engine.sounds = {{"menu_select", 0x100005}, {"box_rollover", 0x100006}};
     qsnd::set_menu_sound_aliases({{"lab_select", "box_rollover"}, {"brief_select", "no_such_sound"}});
     SdlTwodHost host(&engine);
-    EXPECT_EQ(host.sound_by_name("menu_select"), 0x100005u);
-    EXPECT_EQ(host.sound_by_name("lab_select"), 0x100006u);
-    EXPECT_EQ(host.sound_by_name("brief_select"), 0u);
-    EXPECT_EQ(host.sound_by_name("other"), 0u);
-    EXPECT_EQ(host.sound_by_name(nullptr), 0u);
+    EXPECT_EQ(host.load_sound("menu_select"), 0x100005u);
+    EXPECT_EQ(host.load_sound("lab_select"), 0x100006u);
+    EXPECT_EQ(host.load_sound("brief_select"), 0u);
+    EXPECT_EQ(host.load_sound("other"), 0u);
+    EXPECT_EQ(host.load_sound(nullptr), 0u);
     EXPECT_EQ(engine.calls,
               (std::vector<std::string>{"find menu_select", "find lab_select", "find box_rollover",
                                         "find brief_select", "find no_such_sound", "find other"}));
@@ -495,9 +495,9 @@ TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsMenuSoundAlias) {
 TEST_F(TwodHost, TheClockStepsAreTheGameClocks) {
     SdlTwodHost host(nullptr);
     korv3::game_clock.step = 0.125f;
-    EXPECT_EQ(host.last_step(), 0.125f);
-    host.tick_clock();  // without a clock source nothing elapses
-    EXPECT_EQ(host.tick_clock(), 0u);
+    EXPECT_EQ(host.frame_seconds(), 0.125f);
+    host.clock_tick();  // without a clock source nothing elapses
+    EXPECT_EQ(host.clock_tick(), 0u);
 }
 
 TEST_F(TwodHost, PointerStateCopiesTheInputModulesRecordAndFlushForgetsButtonsAndMotion) {
@@ -515,11 +515,11 @@ TEST_F(TwodHost, PointerStateCopiesTheInputModulesRecordAndFlushForgetsButtonsAn
     record.left = 1;
     record.middle = 2;
     qin::MouseRecord out;
-    host.pointer_state(&out);
+    host.mouse(&out);
     EXPECT_EQ(std::memcmp(&out, &record, sizeof out), 0);
-    host.pointer_state(nullptr);
+    host.mouse(nullptr);
     host.flush_input();
-    host.pointer_state(&out);
+    host.mouse(&out);
     EXPECT_EQ(out.dx, 0);
     EXPECT_EQ(out.dy, 0);
     EXPECT_EQ(out.left, 0);
@@ -540,26 +540,26 @@ TEST_F(TwodHost, TheMouseTraceWritesEveryThirtiethReadAndEveryReadWithButtons) {
     record.dx = -1;
     record.dy = 2;
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 29; ++i) host.pointer_state(nullptr);
+    for (int i = 0; i < 29; ++i) host.mouse(nullptr);
     EXPECT_EQ(captured_stderr(), "");
     testing::internal::CaptureStderr();
-    host.pointer_state(nullptr);
+    host.mouse(nullptr);
     EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 0 0\n");
     record.right = 4;
     testing::internal::CaptureStderr();
-    host.pointer_state(nullptr);
-    host.pointer_state(nullptr);
+    host.mouse(nullptr);
+    host.mouse(nullptr);
     EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 0 4\nkv3: mouse 5,6 d -1,2 buttons 0 4\n");
     record.right = 0;
     record.left = 1;
     testing::internal::CaptureStderr();
-    host.pointer_state(nullptr);
+    host.mouse(nullptr);
     EXPECT_EQ(captured_stderr(), "kv3: mouse 5,6 d -1,2 buttons 1 0\n");
     record = qin::MouseRecord{};
 
     SdlTwodHost quiet(nullptr);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 60; ++i) quiet.pointer_state(nullptr);
+    for (int i = 0; i < 60; ++i) quiet.mouse(nullptr);
     EXPECT_EQ(captured_stderr(), "");
 }
 
@@ -593,8 +593,8 @@ TEST_F(TwodHost, MusicGoesThroughTheSoundModulesPlayer) {
     qsnd::music_setup(&files, &output, "music");
     ASSERT_TRUE(qsnd::music_open({{"briefing", {4}}}));
     SdlTwodHost host(nullptr);
-    EXPECT_EQ(host.random_track("briefing"), 4);
-    EXPECT_EQ(host.random_track("none"), 0);
+    EXPECT_EQ(host.music_track("briefing"), 4);
+    EXPECT_EQ(host.music_track("none"), 0);
     EXPECT_TRUE(host.play_music(4, 2, 0));
     EXPECT_EQ(output.played, (std::vector<std::string>{"music/track04.ogg"}));
     EXPECT_FALSE(host.play_music(3, 2, 0));
@@ -631,44 +631,44 @@ TEST_F(TwodHost, RippleDistortsTheCurrentSurfaceInsideACopyOfTheClip) {
 
 TEST_F(TwodHost, SurfaceContextsAreTheTextCallsContextsDrawingIntoTheSurface) {
     SdlTwodHost host(nullptr);
-    qimg::Image* surface = host.create_surface(16, 16);
+    qimg::Image* surface = host.new_surface(16, 16);
     const std::uint32_t dc = host.surface_dc(surface);
     EXPECT_GE(dc, 0x300000u);
     const sdlfe::DeviceContext* context = host.text().device_context(dc);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->surface, surface);
-    EXPECT_EQ(host.select_object(dc, 0x123), 0u);
-    EXPECT_EQ(host.select_object(dc, 0), 0x123u);
-    EXPECT_EQ(host.get_object(dc), 0);
+    EXPECT_EQ(host.context_font(dc, 0x123), 0u);
+    EXPECT_EQ(host.context_font(dc, 0), 0x123u);
+    EXPECT_EQ(host.font_object_size(dc), 0);
     host.release_surface_dc(surface, dc);
     EXPECT_EQ(host.text().device_context(dc), nullptr);
 
-    const std::uint32_t plain = host.create_compatible_dc(0);
+    const std::uint32_t plain = host.create_context(0);
     EXPECT_GT(plain, dc);
     ASSERT_NE(host.text().device_context(plain), nullptr);
     EXPECT_EQ(host.text().device_context(plain)->surface, nullptr);
     host.set_text_color(plain, 0x0000ff);
-    host.set_bk_color(plain, 0x00ff00);
-    host.set_bk_mode(plain, 1);
+    host.set_back_color(plain, 0x00ff00);
+    host.set_back_mode(plain, 1);
     EXPECT_EQ(host.text().device_context(plain)->text_colour, 0x0000ffu);
     EXPECT_EQ(host.text().device_context(plain)->background_colour, 0x00ff00u);
     EXPECT_EQ(host.text().device_context(plain)->background_mode, 1);
     std::int32_t w = 5, h = 5;
-    EXPECT_EQ(host.get_text_extent_point(plain, "abc", 3, &w, &h), 0);  // no font selected
+    EXPECT_EQ(host.text_extent_point(plain, "abc", 3, &w, &h), 0);  // no font selected
     EXPECT_EQ(w + h, 0);
     qtwod::TextMetrics m;
-    EXPECT_EQ(host.get_text_metrics(plain, &m), 0);
+    EXPECT_EQ(host.text_metrics(plain, &m), 0);
     qtwod::Rect r{0, 0, 10, 10};
     EXPECT_EQ(host.draw_text(plain, "abc", 3, &r, 0), 0);
-    host.delete_dc(plain);
+    host.delete_context(plain);
     EXPECT_EQ(host.text().device_context(plain), nullptr);
-    EXPECT_EQ(host.get_last_error(), 0u);
-    EXPECT_EQ(host.get_stock_object(0), 0u);
-    EXPECT_EQ(host.font_entry_info(0x300000).font, 0);
-    host.font_entry_addref(0x300000);
-    host.font_entry_release(0x300000);
-    host.delete_object(0x999);
-    EXPECT_EQ(host.create_font_indirect(0x999), 0u);
+    EXPECT_EQ(host.last_error(), 0u);
+    EXPECT_EQ(host.stock_font(0), 0u);
+    EXPECT_EQ(host.font_info(0x300000).font, 0);
+    host.font_ref(0x300000);
+    host.font_unref(0x300000);
+    host.delete_font(0x999);
+    EXPECT_EQ(host.copy_font(0x999), 0u);
     host.free_surface(surface);
 }
 
@@ -684,16 +684,16 @@ TEST_F(TwodHost, AFontInTheGameFolderOpensAndMeasures) {
     ASSERT_TRUE(host.text().ttf_started());
     const std::uint32_t font = host.create_font(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, "Arial");
     ASSERT_NE(font, 0u);
-    EXPECT_EQ(host.get_object(font), 60);
-    const std::uint32_t dc = host.create_compatible_dc(0);
-    host.select_object(dc, font);
+    EXPECT_EQ(host.font_object_size(font), 60);
+    const std::uint32_t dc = host.create_context(0);
+    host.context_font(dc, font);
     std::int32_t w = 0, h = 0;
-    EXPECT_EQ(host.get_text_extent_point(dc, "Korvash", -1, &w, &h), 1);
+    EXPECT_EQ(host.text_extent_point(dc, "Korvash", -1, &w, &h), 1);
     EXPECT_GT(w, 0);
     EXPECT_GT(h, 0);
-    host.delete_dc(dc);
-    host.delete_object(font);
-    EXPECT_EQ(host.get_object(font), 0);
+    host.delete_context(dc);
+    host.delete_font(font);
+    EXPECT_EQ(host.font_object_size(font), 0);
 }
 
 }  // namespace
