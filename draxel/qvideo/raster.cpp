@@ -20,17 +20,25 @@ constexpr double kLargestCoordinate = 32767.0;
 // so that stepping them can never leave 64 bits.
 constexpr double kSteepestSlope = 1099511627776.0;  // 2^40
 
+// Left uninitialised in the lists: only the entries up to the end mark are read.
 struct Edge {
-    std::int64_t slope = 0;  // x per row, 16.16
-    std::int32_t first_row = kEndRow;
-    std::int64_t x = 0;  // x at the first row's centre, 16.16
+    std::int64_t slope;  // x per row, 16.16
+    std::int32_t first_row;
+    std::int64_t x;  // x at the first row's centre, 16.16
 };
 
 using EdgeList = std::array<Edge, kEdgeSlots>;
 
+// The nearest integer, halves to even as the old program's conversions took
+// them; only for |v| below 2^51, which every caller keeps to.
+std::int64_t nearest(double v) {
+    constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52
+    return static_cast<std::int64_t>((v + kShifter) - kShifter);
+}
+
 // c x 65536 to the nearest integer.
 std::int64_t fixed(double c) {
-    return static_cast<std::int64_t>(std::llround(c * 65536.0));
+    return nearest(c * 65536.0);
 }
 
 // The rows are counted from y values in 16.16 with arithmetic shifts.
@@ -55,8 +63,7 @@ std::size_t build_chain(std::span<const RasterPoint> p, std::size_t top, std::si
         const std::int64_t by = fixed(b.y);
         // An edge ending above the current row's centre covers no row.
         if (by < (static_cast<std::int64_t>(row) << 16) + 0x8000) continue;
-        Edge e;
-        e.first_row = row;
+        Edge e{0, row, 0};
         const Real dy = static_cast<Real>(b.y) - static_cast<Real>(a.y);
         if (fixed(b.y) == fixed(a.y) || dy == Real(0)) {
             e.slope = 0;
@@ -64,7 +71,7 @@ std::size_t build_chain(std::span<const RasterPoint> p, std::size_t top, std::si
         } else {
             const Real slope = (static_cast<Real>(b.x) - static_cast<Real>(a.x)) / dy;
             const double held = std::clamp(static_cast<double>(slope) * 65536.0, -kSteepestSlope, kSteepestSlope);
-            e.slope = static_cast<std::int64_t>(std::llround(held));
+            e.slope = nearest(held);
             const Real centre = static_cast<Real>(row) + Real(0.5);
             const Real x = (centre - static_cast<Real>(a.y)) * slope + static_cast<Real>(a.x);
             e.x = fixed(std::clamp(static_cast<double>(x), -kSteepestSlope, kSteepestSlope));
@@ -72,7 +79,7 @@ std::size_t build_chain(std::span<const RasterPoint> p, std::size_t top, std::si
         out[kept++] = e;
         row = row_from(by, 0x7FFF);
     }
-    out[kept].first_row = kEndRow;
+    out[kept] = Edge{0, kEndRow, 0};
     return kept;
 }
 
@@ -99,19 +106,22 @@ void fill(std::span<const RasterPoint> p, std::uint32_t value) {
     // wherever the polygon reached.
     const std::int32_t row_begin = std::max(first_row, st.clip.y0);
     const std::int32_t row_end = std::min(last_row, st.clip.y1 - 1);
-    const SpanWriter writer = st.span_writer != nullptr ? st.span_writer : write_span16;
+    const SpanWriter writer = st.span_writer;
+    const auto value16 = static_cast<std::uint16_t>(value);
+    // The 16-bit writer is called directly when the rows are aligned, so that it is inlined.
+    const bool aligned = reinterpret_cast<std::uintptr_t>(st.pixels) % 2 == 0 && st.pitch % 2 == 0;
 
     std::size_t li = 0, ri = 0;
     std::int64_t xl = 0, xr = 0, sl = 0, sr = 0;
     bool have_left = false, have_right = false;
     for (std::int32_t row = first_row; row <= last_row && row <= row_end; ++row) {
-        while (li < kEdgeSlots && left[li].first_row <= row) {
+        while (left[li].first_row <= row) {
             xl = left[li].x;
             sl = left[li].slope;
             have_left = true;
             ++li;
         }
-        while (ri < kEdgeSlots && right[ri].first_row <= row) {
+        while (right[ri].first_row <= row) {
             xr = right[ri].x;
             sr = right[ri].slope;
             have_right = true;
@@ -122,7 +132,14 @@ void fill(std::span<const RasterPoint> p, std::uint32_t value) {
             const std::int64_t to = std::min<std::int64_t>((xr - 0x8001) >> 16, std::int64_t{st.clip.x1} - 1);
             if (to >= from) {
                 std::uint8_t* at = st.pixels + static_cast<std::int64_t>(row) * st.pitch + from * st.bytes_per_pixel;
-                writer(at, value, static_cast<std::int32_t>(to - from + 1), last_row + 1);
+                const auto count = static_cast<std::int32_t>(to - from + 1);
+                if (writer != nullptr) {
+                    writer(at, value, count, last_row + 1);
+                } else if (aligned) {
+                    std::fill_n(reinterpret_cast<std::uint16_t*>(at), count, value16);
+                } else {
+                    write_span16(at, value, count, last_row + 1);
+                }
             }
         }
         xl += sl;
