@@ -53,7 +53,7 @@ public:
 
 class ImagePathHost : public qtwod::Host {
 public:
-    void set_image_path(const char* folder) override { paths.emplace_back(folder); }
+    void add_image_path(const char* folder) override { paths.emplace_back(folder); }
     std::vector<std::string> paths;
 };
 
