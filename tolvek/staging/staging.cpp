@@ -1,8 +1,9 @@
 #include "tolvek/staging/staging.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/staging/faults.h"
 #include "tolvek/staging/swap.h"
@@ -74,7 +75,9 @@ bool write_filling_mark(const fs::path& target, std::string_view phase) {
 }
 
 std::string read_filling_phase(const fs::path& target) {
-    std::ifstream in(mark_path(target), std::ios::binary);
+    std::string text;
+    platform::read_regular_file(mark_path(target).string(), text, std::size_t{1} << 20);
+    std::istringstream in(text);
     std::string phase;
     std::string line;
     while (std::getline(in, line)) {
