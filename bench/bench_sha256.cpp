@@ -1,8 +1,9 @@
 // Throughput of the SHA-256 that identifies every file of the kit: over a buffer
-// in memory, and over a file read in the digest's 1 MiB pieces.
+// in memory, and over a file read in the digest's 1 MiB pieces; and of the MD5
+// of the installer cabinets over the same file.
 //
 // With KV3_BENCH_DIR set, the file is made in that folder and kept, so that the
-// system's sha256sum can be timed on the same bytes (see README.md).
+// system's sha256sum and md5sum can be timed on the same bytes (see README.md).
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "testing/testing.h"
+#include "tolvek/digest/md5.h"
 #include "tolvek/digest/sha256.h"
 
 namespace {
@@ -72,6 +74,19 @@ void BM_Sha256File(benchmark::State& state) {
     state.SetLabel(path.string());
 }
 BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond);
+
+void BM_Md5File(benchmark::State& state) {
+    const fs::path& path = big_file();
+    for (auto _ : state) {
+        std::string digest = tolvek::md5_file(path);
+        if (digest.empty()) state.SkipWithError("the file cannot be read");
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+    state.SetLabel(path.string());
+}
+BENCHMARK(BM_Md5File)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

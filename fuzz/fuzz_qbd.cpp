@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the .qbd archive reader: opens them as an archive,
 // looks names up, positions and reads every entry, reads counted texts from
-// several offsets, and sums the bytes with the archive CRC-32.
+// several offsets, and sums the bytes with the archive CRC-32. The archive is
+// opened from memory through the game-file opener, so no run touches the disk.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -20,6 +20,16 @@ constexpr std::int32_t kMaxEntries = 256;
 constexpr std::uint32_t kMaxEntryBytes = 1 << 20;
 constexpr int kMaxCountedTexts = 64;
 constexpr std::int32_t kMaxLookups = 64;
+
+const std::uint8_t* g_data = nullptr;
+std::size_t g_size = 0;
+
+// The game-file opener of this target: every path reads the current input.
+std::FILE* memory_opener(const char*, const char* mode) {
+    if (mode != nullptr && mode[0] != 'r') return nullptr;
+    if (g_size == 0) return nullptr;  // an empty buffer is no file a stream can stand on
+    return fmemopen(const_cast<std::uint8_t*>(g_data), g_size, "rb");
+}
 
 void read_counted_from(std::FILE* file, long offset) {
     if (std::fseek(file, offset, SEEK_SET) != 0) return;
@@ -32,14 +42,16 @@ void read_counted_from(std::FILE* file, long offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = kv3fuzz::input_path("fuzz_qbd");
-    if (!kv3fuzz::write_input(path, data, size)) std::abort();
+    g_data = data;
+    g_size = size;
+    qutl::set_game_file_opener(&memory_opener);
+    const char* path = "fuzz_qbd.input";
 
     volatile std::uint32_t sink = qutl::crc32(0, data, size);
 
     qutl::Archive a;
     a.init();
-    if (a.open(path.c_str())) {
+    if (a.open(path)) {
         for (const char* name : {"aiv.qrd", "AIV.QRD", "", "mission.qrd", "x"})
             sink = sink + a.find_entry(name);
         (void)a.data_end();

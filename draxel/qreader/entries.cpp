@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qreader/node.h"
@@ -186,7 +189,9 @@ Node* read_archive_entry(qutl::Archive& archive, std::FILE* file, std::uint32_t 
                          const std::string& entry) {
     const char* path = archive_path(archive);
     const long start = std::ftell(file);
-    const long bound = archive.data_end();
+    // The data end as the index was read (the same as data_end() measures, without measuring the
+    // file again for every entry); an archive being written has no index yet to measure from.
+    const long bound = archive.index_dirty == 0 ? static_cast<long>(archive.data_limit) : archive.data_end();
 
     struct RootGuard {
         Node* node;
@@ -248,7 +253,7 @@ Node* read_archive_entry(qutl::Archive& archive, std::FILE* file, std::uint32_t 
 // (a negative offset, or past the data end) cannot be read at all: it is said
 // once and null returned.
 std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
-                             const std::string& entry) {
+                             const std::string& entry, bool seek = true) {
     if (archive.file == nullptr || archive.index == nullptr || i < 0 || i >= archive.count) return nullptr;
     const qutl::ArchiveEntry& record = archive.index[i];
     if (record.offset < 0 || record.offset > archive.data_limit) {
@@ -261,9 +266,65 @@ std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32
         }
         return nullptr;
     }
-    if (std::fseek(archive.file, record.offset, SEEK_SET) != 0) return nullptr;
+    if (seek && std::fseek(archive.file, record.offset, SEEK_SET) != 0) return nullptr;
     *size = record.size;
     return archive.file;
+}
+
+// The entries of one archive by name, built once: a name folded to lower case
+// (A-Z only, as the archive's own lookup compares) to its first record.
+struct NameIndex {
+    const qutl::Archive* archive = nullptr;
+    const qutl::ArchiveEntry* records = nullptr;  // the index array it was built from
+    std::int32_t count = 0;
+    std::unordered_map<std::string, std::int32_t> first;
+};
+// Kept for the whole process: the reader's archives may be freed by the
+// reader state's own destruction at exit, which asks for it.
+std::vector<NameIndex>& name_indexes() {
+    static auto* indexes = new std::vector<NameIndex>();
+    return *indexes;
+}
+
+std::string fold_name(const char* name, std::size_t n) {
+    std::string key(name, n);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return key;
+}
+
+// The same answer as qutl::Archive::find_entry, through the index; rebuilt
+// when the archive's record array changed (reopened or added to).
+std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
+    if (name == nullptr || archive.index == nullptr) return -1;
+    NameIndex* index = nullptr;
+    for (NameIndex& n : name_indexes()) {
+        if (n.archive == &archive) index = &n;
+    }
+    if (index == nullptr) index = &name_indexes().emplace_back();
+    if (index->archive != &archive || index->records != archive.index || index->count != archive.count) {
+        index->archive = &archive;
+        index->records = archive.index;
+        index->count = archive.count;
+        index->first.clear();
+        index->first.reserve(static_cast<std::size_t>(std::max(archive.count, 0)));
+        for (std::int32_t i = 0; i < archive.count; ++i) {
+            const char* stored = archive.index[i].name;
+            index->first.emplace(fold_name(stored, strnlen(stored, sizeof archive.index[i].name)), i);
+        }
+    }
+    const std::size_t length = std::strlen(name);
+    // A stored name holds at most 64 bytes.
+    if (length > sizeof(qutl::ArchiveEntry::name)) return -1;
+    const auto it = index->first.find(fold_name(name, length));
+    return it == index->first.end() ? -1 : it->second;
+}
+
+// Drops the index of an archive that is being freed: a later archive may get
+// the same address.
+void forget_name_index(const qutl::Archive* archive) {
+    std::erase_if(name_indexes(), [&](const NameIndex& n) { return n.archive == archive; });
 }
 
 Node* ask_missing_hook(const std::string& entry) {
@@ -274,6 +335,7 @@ Node* ask_missing_hook(const std::string& entry) {
 
 void ArchiveFree::operator()(qutl::Archive* archive) const noexcept {
     if (archive == nullptr) return;
+    forget_name_index(archive);
     std::unique_ptr<qutl::Archive> owner(archive);
     owner->destroy();
 }
@@ -337,10 +399,10 @@ Node* load_entry(const char* name) {
         // Hooks may load other entries, so the list is walked by position.
         for (std::size_t a = 0; a < g_state.archives.size(); ++a) {
             qutl::Archive& archive = *g_state.archives[a];
-            const std::int32_t i = archive.find_entry(entry.c_str());
+            const std::int32_t i = find_indexed(archive, entry.c_str());
             if (i < 0) continue;
             std::uint32_t size = 0;
-            if (position_at_entry(archive, i, &size, entry) == nullptr) continue;
+            if (position_at_entry(archive, i, &size, entry, false) == nullptr) continue;
 
             if (Node* mod = merge_mod_entry(archive, entry.c_str(), false)) {
                 tell_open_hook(entry, mod);

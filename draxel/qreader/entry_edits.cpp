@@ -119,7 +119,7 @@ bool node_insert_items(Node* list, std::int32_t position, std::span<const Node> 
     for (std::int32_t i = position; i < count; ++i) array[i + n] = old[i];
     array[0].type = kWhole;
     array[0].value.i = new_count;
-    std::free(old);
+    free_piece(old);
     list->value.list = array;
     return true;
 }

@@ -1,7 +1,11 @@
 #include "draxel/qreader/node.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -58,7 +62,173 @@ struct Cursor {
 };
 Cursor g_cursor;
 
-Pos tell(std::FILE* file) {
+// An archive entry (a root read with a bound) is read from memory: its bytes
+// come in with one read, and the few reads that go on past the entry (a list
+// that runs into the next entry) load more as they need it. What each read
+// gives, and where the file stands after the root, are exactly what reading
+// the file itself gives.
+struct Window {
+    std::FILE* file = nullptr;
+    bool active = false;
+    Pos base = 0;                      // file offset of bytes[0]
+    std::vector<unsigned char> bytes;  // loaded so far; its capacity is kept between entries
+    std::size_t at = 0;                // the read position within `bytes`
+    bool at_end = false;               // the file ends at base + bytes.size()
+};
+Window g_window;
+
+// Loads more of the file so that `want` bytes from the window's start are
+// held, or as many as the file has; a read past the entry loads a good piece
+// more, so that a long tail takes few reads.
+void window_load(std::size_t want, bool exact) {
+    Window& w = g_window;
+    const std::size_t have = w.bytes.size();
+    const std::size_t target =
+        exact ? want : std::max<std::size_t>(want, have + std::max<std::size_t>(have, 64 * 1024));
+    w.bytes.resize(target);
+    const Pos from = w.base + static_cast<Pos>(have);
+    const std::size_t got = compat::read_at(w.file, from, w.bytes.data() + have, target - have);
+    w.bytes.resize(have + got);
+    if (got < target - have) w.at_end = true;
+}
+
+// The first read takes the entry whole, up to this much; a record that claims
+// more is read on as the reading needs it.
+constexpr Pos kFirstRead = Pos{4} << 20;
+
+bool window_open(std::FILE* file, Pos here, Pos first_bytes) {
+    Window& w = g_window;
+    w.file = file;
+    w.base = here;
+    w.bytes.clear();
+    w.at = 0;
+    w.at_end = false;
+    if (first_bytes > 0) window_load(static_cast<std::size_t>(std::min(first_bytes, kFirstRead)), true);
+    w.active = true;
+    return true;
+}
+
+// Puts the file where reading it would have left it.
+void window_close() {
+    Window& w = g_window;
+    w.active = false;
+    std::fseek(w.file, static_cast<long>(w.base + static_cast<Pos>(w.at)), SEEK_SET);
+}
+
+// The pieces of an archive entry's tree (its list arrays and texts) are
+// carved from a few blocks of memory while the entry is read, instead of one
+// allocation each. A block counts its pieces still alive and goes when the
+// last of them is freed, so freeing a part of a tree, or moving a part into
+// another tree, works as it does with pieces of their own.
+struct Block {
+    char* end = nullptr;
+    std::size_t live = 0;
+};
+using Blocks = std::map<const char*, Block>;
+// By the block's first byte. Kept for the whole process: trees held by other
+// objects may be freed while the program's statics are destroyed.
+Blocks& g_blocks = *new Blocks();
+// The block the last freed piece was found in: a tree's pieces are freed one
+// after the other, mostly from the same block.
+Blocks::iterator g_last_block;
+bool g_last_block_set = false;
+
+struct Carver {
+    bool active = false;
+    char* next = nullptr;  // the free room of the current block
+    char* end = nullptr;
+    Blocks::iterator block;
+    std::size_t block_bytes = 0;  // the size of the next block
+};
+Carver g_carver;
+
+// Pieces larger than this get an allocation of their own.
+constexpr std::size_t kLargestCarved = 16 * 1024;
+
+void carver_open(std::size_t entry_bytes) {
+    g_carver.active = true;
+    g_carver.next = g_carver.end = nullptr;
+    // The tree of an entry takes about twice its bytes.
+    g_carver.block_bytes = std::clamp<std::size_t>(entry_bytes * 5 / 2, 4096, 1u << 20);
+}
+
+void release_block(Blocks::iterator it) {
+    if (g_last_block_set && g_last_block == it) g_last_block_set = false;
+    std::free(const_cast<char*>(it->first));
+    g_blocks.erase(it);
+}
+
+void carver_close() {
+    Carver& c = g_carver;
+    if (c.next != nullptr && c.block->second.live == 0) release_block(c.block);
+    c = Carver{};
+}
+
+// Zeroed room for `bytes` bytes (left as it is when `zeroed` is false):
+// carved while an entry is read, else its own allocation. Throws
+// std::bad_alloc when memory runs out.
+void* new_piece(std::size_t bytes, bool zeroed = true) {
+    Carver& c = g_carver;
+    const std::size_t rounded = (bytes + 7) & ~std::size_t{7};
+    if (!c.active || rounded > kLargestCarved) {
+        void* piece = std::calloc(bytes, 1);
+        if (piece == nullptr) throw std::bad_alloc();
+        return piece;
+    }
+    if (c.next == nullptr || static_cast<std::size_t>(c.end - c.next) < rounded) {
+        if (c.next != nullptr && c.block->second.live == 0) release_block(c.block);
+        auto* memory = static_cast<char*>(std::malloc(c.block_bytes));
+        if (memory == nullptr) throw std::bad_alloc();
+        c.block = g_blocks.emplace(memory, Block{memory + c.block_bytes, 0}).first;
+        c.next = memory;
+        c.end = memory + c.block_bytes;
+    }
+    char* piece = c.next;
+    c.next += rounded;
+    ++c.block->second.live;
+    if (zeroed) std::memset(piece, 0, rounded);
+    return piece;
+}
+
+void release_piece_slow(void* piece);
+
+void release_in(Blocks::iterator it) {
+    // The block being carved stays until its entry is read.
+    if (--it->second.live == 0 && !(g_carver.next != nullptr && g_carver.block == it)) release_block(it);
+}
+
+// Frees a piece made by new_piece (or by the C allocator).
+[[gnu::always_inline]] inline void release_piece(void* piece) {
+    if (piece == nullptr) return;
+    const auto* p = static_cast<const char*>(piece);
+    if (g_last_block_set && p >= g_last_block->first && p < g_last_block->second.end) {
+        if (g_last_block->second.live > 1) {
+            --g_last_block->second.live;
+        } else {
+            release_in(g_last_block);
+        }
+        return;
+    }
+    release_piece_slow(piece);
+}
+
+void release_piece_slow(void* piece) {
+    const auto* p = static_cast<const char*>(piece);
+    Blocks::iterator it;
+    {
+        it = g_blocks.upper_bound(p);
+        if (it == g_blocks.begin() || (--it, p >= it->second.end)) {
+            std::free(piece);
+            return;
+        }
+        g_last_block = it;
+        g_last_block_set = true;
+    }
+    release_in(it);
+}
+
+[[gnu::always_inline]] inline Pos tell(std::FILE* file) {
+    if (g_window.active && g_window.file == file) return g_window.base + static_cast<Pos>(g_window.at);
     if (g_cursor.active && g_cursor.file == file) return g_cursor.pos;
     return std::ftell(file);
 }
@@ -67,12 +237,40 @@ void consumed(std::FILE* file, std::size_t n) {
     if (g_cursor.active && g_cursor.file == file) g_cursor.pos += static_cast<Pos>(n);
 }
 
+// Reads up to `n` bytes; returns how many the file held.
+std::size_t read_bytes(std::FILE* file, void* out, std::size_t n) {
+    Window& w = g_window;
+    if (w.active && w.file == file) {
+        if (w.bytes.size() - w.at < n && !w.at_end) window_load(w.at + n, false);
+        const std::size_t got = std::min(n, w.bytes.size() - w.at);
+        if (got != 0) std::memcpy(out, w.bytes.data() + w.at, got);
+        w.at += got;
+        return got;
+    }
+    const std::size_t got = compat::fread_nolock(out, 1, n, file);
+    consumed(file, got);
+    return got;
+}
+
+std::size_t read_word_slow(std::FILE* file, std::uint32_t* out);
+
 // Reads a little-endian word; returns how many of its bytes the file held
 // (missing bytes read as zero).
-std::size_t read_word(std::FILE* file, std::uint32_t* out) {
+[[gnu::always_inline]] inline std::size_t read_word(std::FILE* file, std::uint32_t* out) {
+    Window& w = g_window;
+    if (w.active && w.file == file && w.bytes.size() - w.at >= 4) {
+        const unsigned char* b = w.bytes.data() + w.at;
+        w.at += 4;
+        *out = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+               (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        return 4;
+    }
+    return read_word_slow(file, out);
+}
+
+std::size_t read_word_slow(std::FILE* file, std::uint32_t* out) {
     unsigned char b[4] = {0, 0, 0, 0};
-    std::size_t got = compat::fread_nolock(b, 1, 4, file);
-    consumed(file, got);
+    std::size_t got = read_bytes(file, b, 4);
     *out = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     return got;
@@ -94,7 +292,7 @@ long measure_end(std::FILE* file) {
 
 // Where the readable data ends: the bound, or without one the file's end,
 // measured once per root node (at depth 0) or when the file changes.
-long data_limit(std::FILE* file) {
+[[gnu::always_inline]] inline long data_limit(std::FILE* file) {
     if (g_state.bound >= 0) return g_state.bound;
     if (g_state.depth == 0 || file != g_measured_file) {
         g_measured_file = file;
@@ -123,10 +321,10 @@ void set_number(Node* node, std::uint32_t type, std::uint32_t word) {
 // against the bound: read straight on, without seeking back to the length
 // (a seek drops stdio's buffer and makes every later position query a system call).
 std::uint32_t read_checked_text(std::FILE* file, std::int32_t length, Node* node) {
-    auto* text = static_cast<char*>(std::calloc(static_cast<std::size_t>(length) + 1, 1));
-    if (text == nullptr) throw std::bad_alloc();
-    const std::size_t got = length > 0 ? compat::fread_nolock(text, 1, static_cast<std::size_t>(length), file) : 0;
-    consumed(file, got);
+    const auto size = static_cast<std::size_t>(length);
+    auto* text = static_cast<char*>(new_piece(size + 1, false));
+    const std::size_t got = size > 0 ? read_bytes(file, text, size) : 0;
+    std::memset(text + got, 0, size + 1 - got);  // what the file did not hold, and the terminator
     node->type = kText;
     node->value.text = text;
     return static_cast<std::uint32_t>(4 + got);
@@ -255,6 +453,40 @@ std::uint32_t read_plain(std::FILE* file, Node* node) {
     }
 }
 
+// The guarded reader's common items, a number or a text that lies whole in
+// the window and before `limit`, read straight from memory: the same node and
+// the same count as read_node_guarded gives them. 0 for anything else, which
+// read_node_guarded then reads.
+[[gnu::always_inline]] inline std::uint32_t read_item_in_window(std::FILE* file, Node* node, Pos limit) {
+    Window& w = g_window;
+    if (!w.active || w.file != file || g_state.stopped) return 0;
+    const std::size_t held = w.bytes.size() - w.at;
+    const Pos q = w.base + static_cast<Pos>(w.at);
+    if (held < 8 || q + 8 > limit) return 0;
+    const unsigned char* b = w.bytes.data() + w.at;
+    const auto word_at = [](const unsigned char* x) {
+        return static_cast<std::uint32_t>(x[0]) | (static_cast<std::uint32_t>(x[1]) << 8) |
+               (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
+    };
+    const std::uint32_t type = word_at(b);
+    if (type == kWhole || type == kDecimal) {
+        set_number(node, type, word_at(b + 4));
+        w.at += 8;
+        return 8;
+    }
+    if (type != kText) return 0;
+    const auto length = static_cast<std::int32_t>(word_at(b + 4));
+    if (length < 0 || q + 8 + length > limit || held - 8 < static_cast<std::size_t>(length)) return 0;
+    const auto size = static_cast<std::size_t>(length);
+    auto* text = static_cast<char*>(new_piece(size + 1, false));
+    if (size != 0) std::memcpy(text, b + 8, size);
+    text[size] = '\0';
+    node->type = kText;
+    node->value.text = text;
+    w.at += 8 + size;
+    return static_cast<std::uint32_t>(8 + size);
+}
+
 // Frees what the nodes of one list array own, without recursion: the frames
 // are the list nodes whose arrays are being walked.
 struct FreeFrame {
@@ -265,10 +497,10 @@ struct FreeFrame {
 
 // Tells the hook, frees a text, or returns true for a list whose array must
 // be walked.
-bool visit_for_free(Node* node) {
+[[gnu::always_inline]] inline bool visit_for_free(Node* node) {
     if (g_free_hook != nullptr) g_free_hook(node);
     if (node->type == kText) {
-        std::free(node->value.text);
+        release_piece(node->value.text);
         node->value.text = nullptr;
         return false;
     }
@@ -297,9 +529,12 @@ Node* new_nodes(std::uint32_t type, std::size_t n) {
 
 Node* new_list_array(std::int32_t count) {
     const std::size_t elements = static_cast<std::size_t>(count < 1 ? 1 : count) + 1;
-    auto* array = static_cast<Node*>(std::calloc(elements, sizeof(Node)));
-    if (array == nullptr) throw std::bad_alloc();
-    return array;
+    if (elements > SIZE_MAX / sizeof(Node)) throw std::bad_alloc();
+    return static_cast<Node*>(new_piece(elements * sizeof(Node)));
+}
+
+void free_piece(void* piece) {
+    release_piece(piece);
 }
 
 std::uint32_t free_children(Node* node) {
@@ -314,7 +549,7 @@ std::uint32_t free_children(Node* node) {
     while (!stack.empty()) {
         FreeFrame& top = stack.back();
         if (top.next >= top.count) {
-            std::free(top.owner->value.list);
+            release_piece(top.owner->value.list);
             top.owner->value.list = nullptr;
             stack.pop_back();
             continue;
@@ -421,6 +656,11 @@ std::uint32_t read_node_guarded(std::FILE* file, Node* node) {
                     st.tail_index = i;
                 }
                 st.failed = false;
+                if (const std::uint32_t n = read_item_in_window(file, &array[i + 1], limit)) {
+                    used += n;
+                    if (past_entry) st.tail_items_read = true;
+                    continue;
+                }
                 used += read_node_guarded(file, &array[i + 1]);
                 if (!st.failed) {
                     if (past_entry) st.tail_items_read = true;
@@ -454,10 +694,32 @@ std::uint32_t qRdrReadNode(std::FILE* file, qrdr::Node* node) {
     if (file == nullptr || node == nullptr) return 0;
     // The outermost call starts the position count; the nested calls of its
     // lists share it, and it ends with the root (callers may seek between roots).
-    const bool root = !qrdr::g_cursor.active;
+    const bool root = !qrdr::g_cursor.active && !qrdr::g_window.active;
+    bool windowed = false;
+    // Whatever happens in the reading (a refused allocation throws), the root's
+    // reading state ends with it.
+    struct RootEnd {
+        bool root;
+        bool& windowed;
+        ~RootEnd() {
+            if (windowed) {
+                qrdr::window_close();
+                qrdr::carver_close();
+            }
+            if (root) qrdr::g_cursor.active = false;
+        }
+    } root_end{root, windowed};
     if (root) {
         const long here = std::ftell(file);
-        if (here >= 0) qrdr::g_cursor = {file, here, true};
+        const qrdr::ReadingState& st = qrdr::reading_state();
+        if (here >= 0 && st.bound >= 0) {
+            // An archive entry: its bytes up to its end (or the bound) in one read.
+            const long end = std::min(st.entry_end, st.bound);
+            windowed = qrdr::window_open(file, here, end - here);
+            qrdr::carver_open(end > here ? static_cast<std::size_t>(end - here) : 0);
+        } else if (here >= 0) {
+            qrdr::g_cursor = {file, here, true};
+        }
     }
     std::uint32_t used = 0;
     if (qrdr::reading_state().bound >= 0 && korv3::switches().fixes != 0) {
@@ -465,6 +727,5 @@ std::uint32_t qRdrReadNode(std::FILE* file, qrdr::Node* node) {
     } else {
         used = qrdr::read_plain(file, node);
     }
-    if (root) qrdr::g_cursor.active = false;
     return used;
 }

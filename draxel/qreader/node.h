@@ -6,8 +6,10 @@
 // A list's value is a contiguous array of nodes: element 0 is a whole number
 // holding the count C (items + 1, so an empty list has C = 1), elements 1 to
 // C - 1 are the items, and one more element of type 0 closes the array.
-// Nodes, texts and list arrays come from malloc; free them only with
-// `free_node` / `free_children`, never piecemeal.
+// Nodes come from malloc. Texts and list arrays come from malloc too, or, for
+// the trees read from archive entries, from blocks shared by one entry's
+// pieces; free them only with `free_node` / `free_children`, or a lone text or
+// list array with `free_piece`, never with the C library's free.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,10 @@ Node* new_nodes(std::uint32_t type, std::size_t n);
 // elements, so the closing element is in place. The caller fills element 0
 // and the items. Throws std::bad_alloc when memory runs out.
 Node* new_list_array(std::int32_t count);
+
+// Frees one text or list array of a node (not what the array's nodes own),
+// whichever way it was made; null-safe.
+void free_piece(void* piece);
 
 // Tells the node-free hook about `node`, then frees what it owns: the text, or
 // the contents of list elements 0 to C - 1 (recursively) and the array; sets

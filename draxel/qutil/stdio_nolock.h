@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace compat {
 
 inline std::size_t fread_nolock(void* buffer, std::size_t size, std::size_t count, std::FILE* file) {
@@ -14,6 +20,30 @@ inline std::size_t fread_nolock(void* buffer, std::size_t size, std::size_t coun
 #else
     return fread_unlocked(buffer, size, count, file);
 #endif
+}
+
+// Reads up to `size` bytes at the file offset `offset` without moving the
+// stream's position (the caller positions the stream afterwards); returns how
+// many bytes the file held there. A stream with no descriptor of its own (a
+// memory stream) is read through seek and read.
+inline std::size_t read_at(std::FILE* file, long long offset, void* buffer, std::size_t size) {
+#if !defined(_WIN32)
+    const int fd = fileno(file);
+    if (fd >= 0) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                        static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        if (done > 0 || size == 0) return done;
+        // Nothing read: a descriptor that cannot be read at an offset falls through.
+    }
+#endif
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+    return fread_nolock(buffer, 1, size, file);
 }
 
 }  // namespace compat

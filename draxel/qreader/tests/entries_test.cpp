@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "testing/qbd_writer.h"
@@ -168,6 +170,38 @@ protected:
 int items(const qrdr::Node* node) {
     if (node == nullptr || node->type != qrdr::kList) return -1;
     return node->value.list[0].value.i - 1;
+}
+
+// An entry's texts and list arrays share blocks of memory; a part of one tree
+// moved into another outlives the tree it came from, and parts freed one by
+// one, or replaced, are freed as before (the address sanitizer watches).
+TEST_F(EntriesTest, PartsOfAnEntrysTreeLiveOnTheirOwn) {
+    std::vector<Item> records;
+    for (int r = 0; r < 300; ++r)
+        records.push_back(list({text("name"), text("unit" + std::to_string(r)), whole(r)}));
+    open_one({{"a.qrd", encode(list(records))}, {"b.qrd", encode(list({text("kept")}))}});
+    qrdr::Node* a = qrdr::load_entry("a.qrd");
+    qrdr::Node* b = qrdr::load_entry("b.qrd");
+    ASSERT_EQ(items(a), 300);
+    ASSERT_EQ(items(b), 1);
+
+    // Record 7 moves into b (its place in a becomes a number), then a goes.
+    qrdr::Node moved = a->value.list[8];
+    a->value.list[8] = qrdr::make_int_node(0);
+    ASSERT_TRUE(qrdr::node_insert_items(b, 2, std::span<const qrdr::Node>(&moved, 1)));
+    // A text of a is replaced by one of the caller's own, another list is freed alone.
+    qrdr::Node* name = &a->value.list[1].value.list[2];
+    qrdr::free_children(name);
+    *name = qrdr::make_text_node("renamed");
+    qrdr::free_children(&a->value.list[2]);
+    qrdr::free_node(a);
+
+    ASSERT_EQ(items(b), 2);
+    const qrdr::Node& record = b->value.list[2];
+    ASSERT_EQ(items(&record), 3);
+    EXPECT_STREQ(record.value.list[2].value.text, "unit7");
+    EXPECT_EQ(record.value.list[3].value.i, 7);
+    qrdr::free_node(b);
 }
 
 TEST_F(EntriesTest, FirstOpenedArchiveWinsAndTheNameIsItsLastComponent) {
