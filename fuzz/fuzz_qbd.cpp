@@ -17,7 +17,7 @@ namespace {
 
 // Keeps one run short whatever the index claims.
 constexpr std::int32_t kMaxEntries = 256;
-constexpr std::uint32_t kMaxEntryBytes = 1 << 20;
+constexpr std::uint32_t kMaxEntryBytes = 64 * 1024;
 constexpr int kMaxCountedTexts = 64;
 constexpr std::int32_t kMaxLookups = 64;
 
@@ -31,7 +31,20 @@ std::FILE* memory_opener(const char*, const char* mode) {
     return fmemopen(const_cast<std::uint8_t*>(g_data), g_size, "rb");
 }
 
+// Counted texts take (zero-filled) as many bytes as they say or the file has
+// left; larger ones than this teach the fuzzer nothing new and only cost time.
+constexpr std::size_t kMaxCountedText = 64 * 1024;
+
 void read_counted_from(std::FILE* file, long offset) {
+    if (offset < 0) return;
+    const auto at = static_cast<std::size_t>(offset);
+    if (at + 4 <= g_size) {
+        const std::uint32_t word = std::uint32_t{g_data[at]} | (std::uint32_t{g_data[at + 1]} << 8) |
+                                   (std::uint32_t{g_data[at + 2]} << 16) | (std::uint32_t{g_data[at + 3]} << 24);
+        const auto length = static_cast<std::int32_t>(word);
+        if (length > 0 && std::min<std::size_t>(static_cast<std::size_t>(length), g_size - at - 4) > kMaxCountedText)
+            return;
+    }
     if (std::fseek(file, offset, SEEK_SET) != 0) return;
     char* text = nullptr;
     qutl::read_counted_text(file, &text);

@@ -169,19 +169,20 @@ void carver_close() {
 // std::bad_alloc when memory runs out.
 void* new_piece(std::size_t bytes, bool zeroed = true) {
     Carver& c = g_carver;
-    const std::size_t rounded = (bytes + 7) & ~std::size_t{7};
-    if (!c.active || rounded > kLargestCarved) {
-        void* piece = std::calloc(bytes, 1);
+    if (!c.active || bytes > kLargestCarved) {
+        void* piece = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (piece == nullptr) throw std::bad_alloc();
         return piece;
     }
+    const std::size_t rounded = ((bytes == 0 ? 1 : bytes) + 7) & ~std::size_t{7};
     if (c.next == nullptr || static_cast<std::size_t>(c.end - c.next) < rounded) {
         if (c.next != nullptr && c.block->second.live == 0) release_block(c.block);
-        auto* memory = static_cast<char*>(std::malloc(c.block_bytes));
+        const std::size_t size = std::max(c.block_bytes, rounded);
+        auto* memory = static_cast<char*>(std::malloc(size));
         if (memory == nullptr) throw std::bad_alloc();
-        c.block = g_blocks.emplace(memory, Block{memory + c.block_bytes, 0}).first;
+        c.block = g_blocks.emplace(memory, Block{memory + size, 0}).first;
         c.next = memory;
-        c.end = memory + c.block_bytes;
+        c.end = memory + size;
     }
     char* piece = c.next;
     c.next += rounded;
