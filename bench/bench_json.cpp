@@ -1,6 +1,8 @@
 // Parsing speed of the three JSON readers over the same world-like document of a
 // few megabytes: a list of nodes with names, numbers, flags and nested lists.
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +70,50 @@ void BM_QutlJsonParse(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_QutlJsonParse)->Unit(benchmark::kMillisecond);
+
+// The memory a document read whole holds, measured as the C allocator's bytes
+// in use with the tree alive, beside the document's own size.
+template <typename Parse>
+void report_tree_memory(benchmark::State& state, Parse parse) {
+    const std::string& text = world();
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        held = parse(text, before);
+    }
+    state.counters["document_bytes"] = static_cast<double>(text.size());
+    state.counters["tree_bytes"] = static_cast<double>(held);
+    state.counters["tree_per_document"] = static_cast<double>(held) / static_cast<double>(text.size());
+}
+
+void BM_QutlJsonTreeMemory(benchmark::State& state) {
+    report_tree_memory(state, [](const std::string& text, std::size_t before) {
+        qutl_json::Value value;
+        qutl_json::parse(text, value);
+        return mallinfo2().uordblks - before;
+    });
+}
+BENCHMARK(BM_QutlJsonTreeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CatalogJsonTreeMemory(benchmark::State& state) {
+    report_tree_memory(state, [](const std::string& text, std::size_t before) {
+        upgrades::update::JsonValue value;
+        upgrades::update::JsonParser parser(text);
+        upgrades::update::json_parse(parser, value, 0);
+        return mallinfo2().uordblks - before;
+    });
+}
+BENCHMARK(BM_CatalogJsonTreeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_KitJsonTreeMemory(benchmark::State& state) {
+    report_tree_memory(state, [](const std::string& text, std::size_t before) {
+        tolvek::JsonValue value;
+        tolvek::JsonParser parser(text);
+        tolvek::json_parse_value(parser, value, 0);
+        return mallinfo2().uordblks - before;
+    });
+}
+BENCHMARK(BM_KitJsonTreeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_QutlJsonListReader(benchmark::State& state) {
     const std::string& text = world();
