@@ -2,9 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/save_mods.h"
 
 namespace korv3 {
@@ -18,7 +20,6 @@ constexpr std::int32_t kCommandHandler = 0x0048F440;
 constexpr std::int32_t kFieldBases = 0x00605AE0;
 constexpr std::int32_t kLandmines = 0x00604E48;
 constexpr std::int32_t kWeaponCalls = 0x0060B228;
-constexpr std::int32_t kGroupIds[5] = {0x00609948, 0x0060994C, 0x00609950, 0x00609954, 0x00609958};
 constexpr std::int32_t kEntityListA = 0x00604048;
 constexpr std::int32_t kEntityListB = 0x00604078;
 constexpr std::int32_t kEntityListC = 0x00603F90;
@@ -435,7 +436,7 @@ MissionLoad load_mission(MissionState& s) {
     s.secondary_group = 0;
     s.final_group = 0;
     s.fail_group = 0;
-    const auto [a, b, c, d, e] = kGroupIds;
+    const auto [a, b, c, d, e] = kObjectiveGroupIds;
     std::int32_t anim = 0;
     switch (kind) {
         case 2:
@@ -510,6 +511,23 @@ void run_mission_load(MissionState& s) {
     const MissionLoad result = load_mission(s);
     s.load_failed = result.ok ? 0 : 1;
     s.load_complete = 1;
+}
+
+std::string failed_load_message(const std::string& reason) {
+    return "This mission could not be loaded: " + (reason.empty() ? std::string("its files are incomplete") : reason) +
+           ". Your game files may be damaged or incomplete: install them again from your disc (the launcher's GAME "
+           "FILES).";
+}
+
+bool run_watched_mission_load(MissionState& s, bool quiet, std::string* message) {
+    std::unique_ptr<LoadWatchdog> watchdog;
+    if (!quiet) load_watchdog_start(watchdog, kLoadWatchdogInterval, {});
+    run_mission_load(s);
+    load_watchdog_stop(watchdog);
+    if (!s.load_failed) return true;
+    std::fputs("kv3: the mission load failed\n", stderr);
+    if (message != nullptr) *message = failed_load_message(s.failure_reason);
+    return false;
 }
 
 // ---- Unloading.
@@ -617,7 +635,7 @@ bool unload_mission(MissionState& s, bool full) {
     h.release_controls();
 
     h.flush_node_lists();
-    const auto [a, b, c, d, e] = kGroupIds;
+    const auto [a, b, c, d, e] = kObjectiveGroupIds;
     h.clear_objectives(a, b, c, d, e);
 
     WorldParams& params = s.world_params;

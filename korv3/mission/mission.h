@@ -138,6 +138,16 @@ MissionLoad load_mission(MissionState& state);
 // the failure reason.
 void run_mission_load(MissionState& state);
 
+// The engine facade's mission start around the load: a load watchdog of
+// kLoadWatchdogInterval (none when `quiet`), run_mission_load, the watchdog's
+// stop; on failure the log line "kv3: the mission load failed" and, in
+// `message` (when given), the sentence the facade shows the player. True when
+// the mission loaded.
+inline constexpr std::int32_t kLoadWatchdogInterval = 20000;
+bool run_watched_mission_load(MissionState& state, bool quiet, std::string* message);
+// The sentence for the player after a failed load with this reason.
+std::string failed_load_message(const std::string& reason);
+
 // Releases the loaded world; always true.
 bool unload_world(MissionState& state);
 // Releases the loaded mission (and its world when `full`); whether a mission
@@ -145,6 +155,10 @@ bool unload_world(MissionState& state);
 bool unload_mission(MissionState& state, bool full);
 
 // ---- The running mission and its end.
+
+// The old objective-group globals the objectives operations receive.
+inline constexpr std::int32_t kObjectiveGroupIds[5] = {0x00609948, 0x0060994C, 0x00609950, 0x00609954,
+                                                       0x00609958};
 
 // Game states the end transition enters: the win state and the training
 // state, by their old identifiers.

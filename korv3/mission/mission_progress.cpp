@@ -9,11 +9,11 @@
 namespace korv3 {
 namespace {
 
-constexpr std::int32_t kGroupA = 0x00609948;
-constexpr std::int32_t kGroupB = 0x0060994C;
-constexpr std::int32_t kGroupC = 0x00609950;
-constexpr std::int32_t kGroupD = 0x00609954;
-constexpr std::int32_t kGroupE = 0x00609958;
+constexpr std::int32_t kGroupA = kObjectiveGroupIds[0];
+constexpr std::int32_t kGroupB = kObjectiveGroupIds[1];
+constexpr std::int32_t kGroupC = kObjectiveGroupIds[2];
+constexpr std::int32_t kGroupD = kObjectiveGroupIds[3];
+constexpr std::int32_t kGroupE = kObjectiveGroupIds[4];
 
 // Offsets of the old records the working hooks answer for.
 constexpr std::int32_t kCameraTarget = 100;

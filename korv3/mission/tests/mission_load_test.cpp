@@ -410,4 +410,43 @@ TEST_F(MissionLoad, DefaultHooksRunTheWorldUnload) {
     EXPECT_EQ(korv3::mission_state().world, -1);
 }
 
+TEST_F(MissionLoad, TheWatchedLoadTellsTheFailureAndItsReason) {
+    struct Case {
+        const char* line;
+        bool quiet;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"run_script(\"c2.gs\")", false,
+         "This mission could not be loaded: its script, c2.gs, could not be read. Your game files may be damaged or "
+         "incomplete: install them again from your disc (the launcher's GAME FILES)."},
+        {"find_node(13, \"world1\")", true,
+         "This mission could not be loaded: its world (qbd\\c2\\draxel.qbd) is missing or could not be read. Your "
+         "game files may be damaged or incomplete: install them again from your disc (the launcher's GAME FILES)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        korv3::mission_state() = MissionState{};
+        script_engine(hooks, 1, 2);
+        hooks.answers[c.line] = 0;
+        std::string message;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(korv3::run_watched_mission_load(korv3::mission_state(), c.quiet, &message));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: the mission load failed\n");
+        EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(korv3::failed_load_message(""),
+              "This mission could not be loaded: its files are incomplete. Your game files may be damaged or "
+              "incomplete: install them again from your disc (the launcher's GAME FILES).");
+
+    korv3::mission_state() = MissionState{};
+    script_engine(hooks, 1, 2);
+    std::string message = "untouched";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(korv3::run_watched_mission_load(korv3::mission_state(), false, &message));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(message, "untouched");
+    EXPECT_EQ(korv3::mission_state().load_complete, 1);
+}
+
 }  // namespace
