@@ -20,6 +20,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
 #include "korv3/paths/mounts.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"
@@ -258,6 +259,14 @@ void GameEngine::old_write8(std::uint32_t address, std::uint32_t value) {
 // ---- GameEngine: screen, canvas, input and sound operations of the start-up and finish.
 
 // Slot 174: the renderer manages its own texture memory, so the old check always sees plenty.
+bool GameEngine::unload_mission(std::int32_t value) {
+    return korv3::unload_mission(mission_state(), value != 0);
+}
+
+std::int32_t GameEngine::replay_mission() {
+    return mission_replay() ? 1 : 0;
+}
+
 bool GameEngine::texture_memory_size(std::int32_t, std::int32_t* size) {
     // Differs from the old game: a null output is not written through.
     if (size != nullptr) *size = kTextureMemory;

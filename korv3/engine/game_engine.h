@@ -226,6 +226,12 @@ public:
     void add_image_archive(std::int32_t value, bool flag) override;
     void set_decals_switch(std::int32_t value) override { decals_switch_ = value; }
     void set_render_mode(std::int32_t hardware, std::int32_t value) override;
+    // Leaving a mission (the briefing and the debriefing): the mission unload,
+    // and its world too when `value` is not 0; whether a mission was loaded.
+    bool unload_mission(std::int32_t value) override;
+    // The pause menu's replay: fails the running mission at once; true (and
+    // nothing done) in a multiplayer game.
+    std::int32_t replay_mission() override;
     // The canvas and the frame it is shown in; a frame side of 0 or less takes the canvas's.
     void set_canvas(std::int32_t canvas_width, std::int32_t canvas_height, std::int32_t frame_width,
                     std::int32_t frame_height);

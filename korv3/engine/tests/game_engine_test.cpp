@@ -16,6 +16,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
 #include "platform/clock.h"
 
 namespace {
@@ -421,4 +422,33 @@ TEST(EngineTable, DefaultsThatDoMore) {
     EXPECT_EQ(e.texts[3][0], "mech has 7%% %s");
     EXPECT_EQ(e.window_number_again(), 0u);
     EXPECT_EQ(e.labels.back(), "engine.vt+0x198");  // forwarded to slot 102's default
+}
+
+TEST_F(GameEngineTest, LeavingAndReplayingAMissionReachTheMissionModule) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    korv3::MissionState& s = korv3::mission_state();
+    s = korv3::MissionState{};
+    // Nothing loaded: nothing to unload.
+    EXPECT_FALSE(engine.unload_mission(1));
+    // A partial unload keeps the world; the mission is gone afterwards.
+    s.loaded = 1;
+    s.world = 2;
+    s.load_complete = 1;
+    EXPECT_TRUE(engine.unload_mission(0));
+    EXPECT_EQ(s.world, 2);
+    EXPECT_EQ(s.load_complete, 0);
+    EXPECT_FALSE(engine.unload_mission(0));
+    s.loaded = 1;
+    EXPECT_TRUE(engine.unload_mission(5));
+    EXPECT_EQ(s.world, -1);
+
+    // Outside a multiplayer game the replay fails the mission at once.
+    s = korv3::MissionState{};
+    s.end_countdown = 3.0f;
+    EXPECT_EQ(engine.replay_mission(), 0);
+    EXPECT_EQ(s.ended, 1);
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_EQ(s.end_countdown, 0.0f);
+    s = korv3::MissionState{};
 }
