@@ -229,8 +229,7 @@ bool load_world(MissionState& s, int k) {
     if (s.world != -1) {
         // A second mission in the same world keeps it.
         if (s.world == k) return true;
-        // The old game looped until the world was gone; once is enough when
-        // the unload does its work, and a hook that does not cannot hang us.
+        // Differs from the old game: the world is unloaded once, not in a loop that hangs when the hooks' unload keeps it.
         h.unload_world();
         h.load_progress(0.1f);
         h.reset_texture_count(0);

@@ -449,4 +449,28 @@ TEST_F(MissionLoad, TheWatchedLoadTellsTheFailureAndItsReason) {
     EXPECT_EQ(korv3::mission_state().load_complete, 1);
 }
 
+// Hooks whose world unload keeps the world (an implementation that
+// overrides the slot and does nothing).
+class KeepingHooks : public RecordingMissionHooks {
+public:
+    std::int32_t unload_world() override {
+        lines.push_back("unload_world()");
+        return 1;
+    }
+};
+
+TEST(MissionLoadHang, AnUnloadThatKeepsTheWorldDoesNotHangTheLoad) {
+    KeepingHooks hooks;
+    korv3::set_mission_hooks(&hooks);
+    korv3::mission_state() = MissionState{};
+    script_engine(hooks, 1, 2, 1);
+    korv3::mission_state().world = 3;
+    korv3::run_mission_load(korv3::mission_state());
+    EXPECT_EQ(std::count(hooks.lines.begin(), hooks.lines.end(), "unload_world()"), 1);
+    EXPECT_EQ(korv3::mission_state().world, 1);
+    EXPECT_EQ(korv3::mission_state().load_failed, 0);
+    korv3::set_mission_hooks(nullptr);
+    korv3::mission_state() = MissionState{};
+}
+
 }  // namespace
