@@ -29,7 +29,7 @@ void set_gravity(qint::Interp& interp) {
     const double value = arg != nullptr ? std::strtod(arg, nullptr) : 0.0;
     const float gravity = static_cast<float>(value);
     if (arg == nullptr || gravity == 0.0f || !std::isfinite(gravity)) {
-        // Differs from the old game: a missing, zero or endless gravity is refused instead of making an endless reciprocal.
+        // Differs from the old game: a missing, zero or endless gravity is refused (no endless reciprocal).
         if (!g_gravity_refusal_told) {
             g_gravity_refusal_told = true;
             std::fprintf(stderr,
@@ -58,7 +58,8 @@ qint::Interp*& current_interp() {
 }
 
 const qint::InterpHooks& game_interp_hooks() {
-    static const qint::InterpHooks hooks{&game_command, qint::default_hooks().post_command, &read_archive_command};
+    static const qint::InterpHooks hooks{&game_command, qint::default_hooks().post_command,
+                                         &read_archive_command};
     return hooks;
 }
 

@@ -15,7 +15,8 @@ std::mutex g_current_lock;
 LoadWatchdog* g_current = nullptr;
 
 std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -42,7 +43,8 @@ LoadWatchdogTiming complete(LoadWatchdogTiming timing) {
 LoadWatchdogTiming default_load_watchdog_timing() {
     LoadWatchdogTiming t;
     t.now = steady_ns;
-    t.wait_until = [](std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::int64_t deadline_ns) {
+    t.wait_until = [](std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                      std::int64_t deadline_ns) {
         const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(deadline_ns)};
         wake.wait_until(lock, deadline);
     };
@@ -57,7 +59,8 @@ void load_watchdog_run(LoadWatchdog& w) {
     std::int64_t wait_ms = w.interval;
     for (;;) {
         const std::int64_t deadline = last + wait_ms * 1000000;
-        while (!w.stop && w.stamp == last && w.timing.now() < deadline) w.timing.wait_until(w.wake, lock, deadline);
+        while (!w.stop && w.stamp == last && w.timing.now() < deadline)
+            w.timing.wait_until(w.wake, lock, deadline);
         if (w.stop) return;
         if (w.stamp != last) {
             last = w.stamp;
@@ -66,10 +69,11 @@ void load_watchdog_run(LoadWatchdog& w) {
         }
         const long long seconds = (w.timing.now() - last) / 1000000000;
         char text[kWatchdogReportMax + 1];
-        std::snprintf(text, sizeof text, "kv3: load: nothing new for %lld s, on \"%s\" (CPU time so far %.0f s)",
-                      seconds, w.label.c_str(), w.timing.cpu_seconds());
+        std::snprintf(text, sizeof text,
+                      "kv3: load: nothing new for %lld s, on \"%s\" (CPU time so far %.0f s)", seconds,
+                      w.label.c_str(), w.timing.cpu_seconds());
         const std::string report = text;
-        // Differs from the old game: the sink runs without the lock, so a slow log cannot hold up the load's next step.
+        // Differs from the old game: the sink runs unlocked, so a slow log cannot stall the load.
         lock.unlock();
         w.sink(report);
         lock.lock();
@@ -91,8 +95,9 @@ bool load_watchdog_start(std::unique_ptr<LoadWatchdog>& out, std::int32_t interv
     try {
         w->thread = w->timing.start_thread([raw] { load_watchdog_run(*raw); });
     } catch (const std::system_error& e) {
-        // Differs from the old game: a thread that cannot start leaves the load unwatched instead of ending the program.
-        std::fprintf(stdout, "kv3: load: the load watchdog could not start (%s); the load goes on unwatched\n",
+        // Differs from the old game: a thread that cannot start leaves the load unwatched, not ended.
+        std::fprintf(stdout,
+                     "kv3: load: the load watchdog could not start (%s); the load goes on unwatched\n",
                      e.what());
         std::fflush(stdout);
         return false;

@@ -26,7 +26,8 @@ struct LoadWatchdogTiming {
     std::function<std::int64_t()> now;
     // Waits on `wake` (with `lock` held on entry and exit) until woken or
     // until now() reaches `deadline_ns`; may return early.
-    std::function<void(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::int64_t deadline_ns)>
+    std::function<void(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                       std::int64_t deadline_ns)>
         wait_until;
     // The process's CPU time in seconds.
     std::function<double()> cpu_seconds;

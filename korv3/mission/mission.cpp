@@ -46,7 +46,8 @@ constexpr std::int32_t kReportLine = 609;
 // Lines of the HUD's message list the load and unload clear.
 constexpr std::int32_t kHudLines = 25;
 
-constexpr const char* kGameWorlds[kGameWorldCount] = {"c1", "c2", "c3", "c4", "c4b", "t1", "lab", "dev1", "dev2"};
+constexpr const char* kGameWorlds[kGameWorldCount] = {"c1", "c2",  "c3",   "c4",  "c4b",
+                                                      "t1", "lab", "dev1", "dev2"};
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -201,10 +202,9 @@ std::uint32_t texture_budget() {
 void set_reader_paths(const char* world) {
     MissionHooks& h = *mission_hooks();
     h.open_archive(format("qbd\\%s\\reader.qbd", world).c_str(), 0);
-    h.set_search_path(
-        format("..\\data\\common\\qrdr;..\\data\\common\\qrdr\\mechs;..\\data\\%s\\qrdr;..\\data\\%s\\qrdr\\aipath",
-               world, world)
-            .c_str());
+    constexpr const char* kSearchPath =
+        "..\\data\\common\\qrdr;..\\data\\common\\qrdr\\mechs;..\\data\\%s\\qrdr;..\\data\\%s\\qrdr\\aipath";
+    h.set_search_path(format(kSearchPath, world, world).c_str());
     char block[32];
     mission_block_name(block);
     h.set_ai_path(format("..\\data\\%s\\qrdr\\aipath\\%s", world, block).c_str());
@@ -229,7 +229,7 @@ bool load_world(MissionState& s, int k) {
     if (s.world != -1) {
         // A second mission in the same world keeps it.
         if (s.world == k) return true;
-        // Differs from the old game: the world is unloaded once, not in a loop that hangs when the hooks' unload keeps it.
+        // Differs from the old game: one unload, no loop that hangs when the hooks keep the world.
         h.unload_world();
         h.load_progress(0.1f);
         h.reset_texture_count(0);
@@ -308,8 +308,9 @@ bool load_world(MissionState& s, int k) {
 
     const std::int32_t world = h.find_node(kWorldList, "world1");
     if (world == 0) {
-        return fail_world_load(s, h, "No world in %s (its draxel.qbd missing or unread) -- Mission Load Aborted",
-                               script, "its world (qbd\\" + w + "\\draxel.qbd) is missing or could not be read");
+        return fail_world_load(
+            s, h, "No world in %s (its draxel.qbd missing or unread) -- Mission Load Aborted", script,
+            "its world (qbd\\" + w + "\\draxel.qbd) is missing or could not be read");
     }
     const std::int32_t camera = h.find_node(kCameraList, "camera1");
     const std::int32_t window = h.find_node(kWindowList, "window1");
@@ -513,8 +514,10 @@ void run_mission_load(MissionState& s) {
 }
 
 std::string failed_load_message(const std::string& reason) {
-    return "This mission could not be loaded: " + (reason.empty() ? std::string("its files are incomplete") : reason) +
-           ". Your game files may be damaged or incomplete: install them again from your disc (the launcher's GAME "
+    return "This mission could not be loaded: " +
+           (reason.empty() ? std::string("its files are incomplete") : reason) +
+           ". Your game files may be damaged or incomplete: install them again from your disc (the "
+           "launcher's GAME "
            "FILES).";
 }
 
@@ -665,7 +668,7 @@ bool unload_mission(MissionState& s, bool full) {
 
     s.clock = 0.0f;
     h.set_clock(0.0f);
-    // Differs from the old game: the mission counts as gone once unloaded, so a second unload releases nothing twice.
+    // Differs from the old game: an unloaded mission is gone, so a second unload releases nothing again.
     s.loaded = 0;
     return true;
 }

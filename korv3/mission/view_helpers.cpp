@@ -12,7 +12,8 @@ std::int32_t* g_current_cell = &g_fallback_cell;
 std::int32_t* value_cell(const char* name) {
     if (name == nullptr) return nullptr;
     NamedSetting* setting = find_setting(name);
-    if (setting == nullptr || setting->storage == nullptr || setting->size < sizeof(std::int32_t)) return nullptr;
+    if (setting == nullptr || setting->storage == nullptr || setting->size < sizeof(std::int32_t))
+        return nullptr;
     return reinterpret_cast<std::int32_t*>(setting->storage);
 }
 

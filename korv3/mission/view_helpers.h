@@ -30,7 +30,8 @@ struct SpriteOutput {
     float right = 0.0f;
     float bottom = 0.0f;
     SpriteVertex vertices[4];
-    void (*draw_mode)(const SpriteVertex* vertices, std::int32_t texture, std::int32_t b, std::int32_t zero) = nullptr;
+    void (*draw_mode)(const SpriteVertex* vertices, std::int32_t texture, std::int32_t b,
+                      std::int32_t zero) = nullptr;
     void (*draw)(const SpriteVertex* vertices, std::int32_t texture, std::int32_t zero, std::int32_t b,
                  std::int32_t zero2) = nullptr;
 };

@@ -90,9 +90,10 @@ TEST_F(GameInterp, GravityAndItsRefusals) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     // The refusal is told once.
-    EXPECT_EQ(err.find("kv3: interp: WorldSetGravity needs a finite value other than 0 (given \"\"); the gravity "
-                       "stays 32 (logged once)\n"),
-              0u)
+    EXPECT_EQ(
+        err.find("kv3: interp: WorldSetGravity needs a finite value other than 0 (given \"\"); the gravity "
+                 "stays 32 (logged once)\n"),
+        0u)
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
@@ -103,7 +104,9 @@ TEST_F(GameInterp, OtherCommandsGoToTheBase) {
         bool console;
         int misses;
     };
-    const Case cases[] = {{"WorldSetFog", false, 1}, {"WorldSetGravityX", false, 1}, {"NodeSetActive", false, 0},
+    const Case cases[] = {{"WorldSetFog", false, 1},
+                          {"WorldSetGravityX", false, 1},
+                          {"NodeSetActive", false, 0},
                           {"NodeSetActive", true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

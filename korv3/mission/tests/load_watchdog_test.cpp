@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
-#include <memory>
-#include <thread>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "korv3/mission/load_watchdog.h"
@@ -32,7 +32,8 @@ public:
             const std::lock_guard<std::mutex> g(m_);
             return now_;
         };
-        t.wait_until = [this](std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::int64_t deadline) {
+        t.wait_until = [this](std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                              std::int64_t deadline) {
             {
                 const std::lock_guard<std::mutex> g(m_);
                 if (deadline <= limit_) {
@@ -140,7 +141,8 @@ TEST(LoadWatchdog, StepsShorterThanTheIntervalAreNotReported) {
     std::unique_ptr<korv3::LoadWatchdog> w;
     ASSERT_TRUE(korv3::load_watchdog_start(w, 20000, reports.sink(), time.timing()));
     std::int64_t t = 0;
-    for (const char* step : {"Loading Effects", "Loading Animations", "Loading DEClient", "Loading Weapons"}) {
+    for (const char* step :
+         {"Loading Effects", "Loading Animations", "Loading DEClient", "Loading Weapons"}) {
         time.at(t);
         korv3::load_watchdog_label(step);
         // Each step lasts a nanosecond less than the interval.

@@ -16,8 +16,8 @@
 
 namespace {
 
-using kv3test::RecordingMissionHooks;
 using korv3::MissionState;
+using kv3test::RecordingMissionHooks;
 
 // Handles the scripted engine answers with.
 constexpr std::int64_t kWorldNode = 0x100010;
@@ -67,15 +67,16 @@ std::string state_line(const MissionState& s) {
     std::ostringstream o;
     o << "# state: world=" << s.world << " loaded=" << int(s.loaded) << " complete=" << int(s.load_complete)
       << " failed_load=" << int(s.load_failed) << " ended=" << int(s.ended) << " failed=" << int(s.failed)
-      << " option=" << int(s.option_switch) << " sounds=" << std::hex << s.success_sound << "," << s.failure_sound
-      << "," << s.primary_sound << "," << s.secondary_sound << std::dec << " reason=\"" << s.failure_reason
-      << "\"";
+      << " option=" << int(s.option_switch) << " sounds=" << std::hex << s.success_sound << ","
+      << s.failure_sound << "," << s.primary_sound << "," << s.secondary_sound << std::dec << " reason=\""
+      << s.failure_reason << "\"";
     return o.str();
 }
 
 // A working engine's answers: a world c2 (index 1) with every node, record
 // and sound present, hardware rendering at texture detail 6.
-void script_engine(RecordingMissionHooks& h, std::int32_t kind, std::int32_t mission, std::int32_t world = 1) {
+void script_engine(RecordingMissionHooks& h, std::int32_t kind, std::int32_t mission,
+                   std::int32_t world = 1) {
     h.answers = {
         {"world_index", world},
         {"game_kind", kind},
@@ -162,9 +163,9 @@ TEST_F(MissionLoad, EachGameKindLoadsInItsOrder) {
         std::int32_t mission;
     };
     const Case cases[] = {
-        {"load_kind_none", -1, 2},     {"load_kind_lab", 0, 2},         {"load_kind_campaign", 1, 2},
-        {"load_kind_instant", 2, 2},   {"load_kind_multiplayer_2", 3, 2}, {"load_kind_multiplayer_3", 3, 3},
-        {"load_kind_training", 4, 2},  {"load_kind_other", 5, 2},
+        {"load_kind_none", -1, 2},    {"load_kind_lab", 0, 2},           {"load_kind_campaign", 1, 2},
+        {"load_kind_instant", 2, 2},  {"load_kind_multiplayer_2", 3, 2}, {"load_kind_multiplayer_3", 3, 3},
+        {"load_kind_training", 4, 2}, {"load_kind_other", 5, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -204,7 +205,8 @@ TEST_F(MissionLoad, FailuresAbortTheLoadWithTheirReason) {
     };
     const Case cases[] = {
         {"failure_a_script", "run_script(\"c2.gs\")", "its script, c2.gs, could not be read"},
-        {"failure_b_world", "find_node(13, \"world1\")", "its world (qbd\\c2\\draxel.qbd) is missing or could not be read"},
+        {"failure_b_world", "find_node(13, \"world1\")",
+         "its world (qbd\\c2\\draxel.qbd) is missing or could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -304,9 +306,9 @@ TEST_F(MissionLoad, ModWorldsFollowTheGameWorlds) {
         bool added;
     };
     const Case cases[] = {
-        {"lab", true, false},       {"C1", true, false},       {"", true, false},       {"a/b", true, false},
-        {"a\\b", true, false},      {"a.b", true, false},      {"a b", true, false},    {"nogeo", false, false},
-        {"moon", true, true},       {"MOON", true, false},     {"mars", true, true},
+        {"lab", true, false},  {"C1", true, false},   {"", true, false},    {"a/b", true, false},
+        {"a\\b", true, false}, {"a.b", true, false},  {"a b", true, false}, {"nogeo", false, false},
+        {"moon", true, true},  {"MOON", true, false}, {"mars", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,8 +327,8 @@ TEST_F(MissionLoad, BlockNamesFitTheirBuffer) {
         std::int32_t mission;
         const char* name;
     };
-    const Case cases[] = {{-1, 3, "m3"}, {0, 1, "m1"}, {1, 3, "m3"}, {2, 2, "ia2"}, {3, 5, "mp5"},
-                          {4, 1, "m1"},  {5, 7, "m7"}, {3, -2147483647 - 1, "mp-2147483648"}};
+    const Case cases[] = {{-1, 3, "m3"}, {0, 1, "m1"}, {1, 3, "m3"}, {2, 2, "ia2"},
+                          {3, 5, "mp5"}, {4, 1, "m1"}, {5, 7, "m7"}, {3, -2147483647 - 1, "mp-2147483648"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(korv3::mission_block_name(c.kind, c.mission), c.name);
@@ -395,7 +397,9 @@ TEST_F(MissionLoad, OptionSwitch) {
     const Case cases[] = {{1, 1, 1, 0, 0}, {0, 0, 0, 1, 0}, {0, 1, 0, 1, 1},
                           {0, 0, 1, 1, 1}, {0, 0, 0, 0, 1}, {0, 1, 1, 0, 1}};
     for (const Case& c : cases) {
-        hooks.answers = {{"option_off_switch", c.off}, {"option_bit_a", c.a}, {"option_bit_b", c.b},
+        hooks.answers = {{"option_off_switch", c.off},
+                         {"option_bit_a", c.a},
+                         {"option_bit_b", c.b},
                          {"option_bit_c", c.c}};
         korv3::mission_state().option_switch = static_cast<std::uint8_t>(1 - c.on);
         korv3::refresh_mission_option(korv3::mission_state());
@@ -418,11 +422,14 @@ TEST_F(MissionLoad, TheWatchedLoadTellsTheFailureAndItsReason) {
     };
     const Case cases[] = {
         {"run_script(\"c2.gs\")", false,
-         "This mission could not be loaded: its script, c2.gs, could not be read. Your game files may be damaged or "
+         "This mission could not be loaded: its script, c2.gs, could not be read. Your game files may be "
+         "damaged or "
          "incomplete: install them again from your disc (the launcher's GAME FILES)."},
         {"find_node(13, \"world1\")", true,
-         "This mission could not be loaded: its world (qbd\\c2\\draxel.qbd) is missing or could not be read. Your "
-         "game files may be damaged or incomplete: install them again from your disc (the launcher's GAME FILES)."},
+         "This mission could not be loaded: its world (qbd\\c2\\draxel.qbd) is missing or could not be read. "
+         "Your "
+         "game files may be damaged or incomplete: install them again from your disc (the launcher's GAME "
+         "FILES)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

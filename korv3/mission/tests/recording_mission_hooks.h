@@ -36,8 +36,7 @@ inline std::string trace_value(float v) {
     return buf;
 }
 template <class T>
-requires std::is_integral_v<T>
-std::string trace_value(T v) {
+requires std::is_integral_v<T> std::string trace_value(T v) {
     const auto wide = static_cast<long long>(v);
     char buf[32];
     if (wide >= 0x10000 || wide <= -0x10000) {
@@ -151,8 +150,12 @@ public:
         lines.push_back("unload_world()");
         return MissionHooks::unload_world();
     }
-    void set_clock(float seconds) override { lines.push_back("set_clock(" + trace_value(seconds) + ")"); }
-    void fill_default_calls() override { lines.push_back("fill_default_calls()"); }
+    void set_clock(float seconds) override {
+        lines.push_back("set_clock(" + trace_value(seconds) + ")");
+    }
+    void fill_default_calls() override {
+        lines.push_back("fill_default_calls()");
+    }
 };
 
 }  // namespace kv3test

@@ -27,7 +27,8 @@ void draw_mode(const SpriteVertex* v, std::int32_t texture, std::int32_t b, std:
     EXPECT_EQ(zero, 0);
     g_drawn = {g_drawn.calls + 1, true, texture, b, {v, v + 4}};
 }
-void draw(const SpriteVertex* v, std::int32_t texture, std::int32_t zero, std::int32_t b, std::int32_t zero2) {
+void draw(const SpriteVertex* v, std::int32_t texture, std::int32_t zero, std::int32_t b,
+          std::int32_t zero2) {
     EXPECT_EQ(zero, 0);
     EXPECT_EQ(zero2, 0);
     g_drawn = {g_drawn.calls + 1, false, texture, b, {v, v + 4}};
@@ -86,8 +87,8 @@ TEST_F(ScreenSprite, ClippingTable) {
         EXPECT_EQ(g_drawn.texture, 0x100001);
         EXPECT_EQ(g_drawn.b, 7);
         // Left-bottom, left-top, right-top, right-bottom.
-        const float want[4][4] = {{c.l, c.b, c.ul, c.vb}, {c.l, c.t, c.ul, c.vt}, {c.r, c.t, c.ur, c.vt},
-                                  {c.r, c.b, c.ur, c.vb}};
+        const float want[4][4] = {
+            {c.l, c.b, c.ul, c.vb}, {c.l, c.t, c.ul, c.vt}, {c.r, c.t, c.ur, c.vt}, {c.r, c.b, c.ur, c.vb}};
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
             const SpriteVertex& v = g_drawn.vertices[static_cast<std::size_t>(i)];
