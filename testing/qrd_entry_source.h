@@ -1,0 +1,71 @@
+#pragma once
+// Test-only source of reader entries: entries given as bytes of the binary
+// form (see qrd_writer.h) are served by name to qrdr::load_entry through its
+// missing-entry hook, while no archive is open. One source at a time.
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+
+namespace kv3test {
+
+// Parses one node of the binary form from `bytes`; null when nothing reads.
+inline qrdr::Node* parse_qrd(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return nullptr;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fflush(file);
+    std::fseek(file, 0, SEEK_SET);
+    qrdr::reset_reading_state(-1, 0, 0);
+    qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
+    const std::uint32_t used = qRdrReadNode(file, root);
+    std::fclose(file);
+    if (used == 0) {
+        qrdr::free_node(root);
+        return nullptr;
+    }
+    return root;
+}
+
+class QrdEntrySource {
+public:
+    QrdEntrySource() {
+        instance() = this;
+        qrdr::set_entry_missing_hook(&QrdEntrySource::serve);
+    }
+    ~QrdEntrySource() {
+        qrdr::set_entry_missing_hook(nullptr);
+        instance() = nullptr;
+    }
+    QrdEntrySource(const QrdEntrySource&) = delete;
+    QrdEntrySource& operator=(const QrdEntrySource&) = delete;
+
+    void put(const std::string& name, std::string bytes) { entries_[name] = std::move(bytes); }
+    void remove(const std::string& name) { entries_.erase(name); }
+    int served(const std::string& name) const {
+        auto it = served_.find(name);
+        return it == served_.end() ? 0 : it->second;
+    }
+
+private:
+    static QrdEntrySource*& instance() {
+        static QrdEntrySource* source = nullptr;
+        return source;
+    }
+    static qrdr::Node* serve(const char* name) {
+        QrdEntrySource* self = instance();
+        if (self == nullptr || name == nullptr) return nullptr;
+        auto it = self->entries_.find(name);
+        if (it == self->entries_.end()) return nullptr;
+        ++self->served_[name];
+        return parse_qrd(it->second);
+    }
+
+    std::map<std::string, std::string> entries_;
+    std::map<std::string, int> served_;
+};
+
+}  // namespace kv3test
