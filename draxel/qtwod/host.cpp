@@ -14,10 +14,10 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qutil/game_rand.h"
-#include "upgrades/switches/switches.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/surface16.h"
+#include "upgrades/switches/switches.h"
 
 namespace qtwod {
 
@@ -205,7 +205,7 @@ void Host::draw_picture(const qimg::Image* picture, std::int32_t x, std::int32_t
 }
 
 std::int32_t Host::message_text(char* buffer, std::int32_t size, std::int32_t text_id,
-                               std::span<const char* const>) {
+                                std::span<const char* const>) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return qgame::Report<std::int32_t>{this, kLabel_message_text}(size, text_id);
 }
@@ -355,7 +355,7 @@ void Host::view_vectors(Point3* a, Point3* b) {
 }
 
 std::int32_t Host::text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
-                                         std::int32_t* width, std::int32_t* height) {
+                                     std::int32_t* width, std::int32_t* height) {
     if (width != nullptr) *width = 0;
     if (height != nullptr) *height = 0;
     return qgame::Report<std::int32_t>{this, kLabel_text_extent_point}(dc, text, length);

@@ -157,7 +157,8 @@ void Movie2D::tick(float dt) {
                                : static_cast<double>(static_cast<float>(rate) * elapsed);
         // Differs from the old game: a time beyond any frame number, or before the first, shows frame 0
         // instead of an undefined conversion or a negative frame.
-        const std::int64_t frame = std::isfinite(due) && due >= 0.0 && due < 9.0e18 ? static_cast<std::int64_t>(due) : 0;
+        const std::int64_t frame =
+            std::isfinite(due) && due >= 0.0 && due < 9.0e18 ? static_cast<std::int64_t>(due) : 0;
         current_host()->movie_frame(movie.get(), static_cast<std::int32_t>(frame % count));
     }
     Object2D::tick(dt);

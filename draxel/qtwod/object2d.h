@@ -36,8 +36,8 @@ class Window;
 class Dialog;
 
 // Bits of Object2D::flags.
-inline constexpr std::uint32_t kTimed = 0x01;        // the show timer runs
-inline constexpr std::uint32_t kRetained = 0x02;     // drawn only when dirty
+inline constexpr std::uint32_t kTimed = 0x01;         // the show timer runs
+inline constexpr std::uint32_t kRetained = 0x02;      // drawn only when dirty
 inline constexpr std::uint32_t kDirtyCurrent = 0x04;  // dirty for the current buffer
 inline constexpr std::uint32_t kDirtyOther = 0x08;    // dirty for the other buffer
 inline constexpr std::uint32_t kHidden = 0x10;

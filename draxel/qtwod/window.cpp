@@ -115,7 +115,8 @@ void Cursor::draw_backdrop() {
     // Differs from the old game: the grab wrote the screen from the save-under's top-left corner,
     // so it is put back from there; the old cursor read it from the clamped offset, which restored
     // the wrong pixels next to the screen's left and top edges.
-    const Rect saved{0, 0, backdrop_rect.right - backdrop_rect.left, backdrop_rect.bottom - backdrop_rect.top};
+    const Rect saved{0, 0, backdrop_rect.right - backdrop_rect.left,
+                     backdrop_rect.bottom - backdrop_rect.top};
     current_host()->draw_picture(backdrop, std::max(x_, 0), std::max(y_, 0), 0, &saved);
 }
 

@@ -70,7 +70,8 @@ std::size_t build_chain(std::span<const RasterPoint> p, std::size_t top, std::si
             e.x = fixed(b.x);
         } else {
             const Real slope = (static_cast<Real>(b.x) - static_cast<Real>(a.x)) / dy;
-            const double held = std::clamp(static_cast<double>(slope) * 65536.0, -kSteepestSlope, kSteepestSlope);
+            const double held =
+                std::clamp(static_cast<double>(slope) * 65536.0, -kSteepestSlope, kSteepestSlope);
             e.slope = nearest(held);
             const Real centre = static_cast<Real>(row) + Real(0.5);
             const Real x = (centre - static_cast<Real>(a.y)) * slope + static_cast<Real>(a.x);
@@ -131,7 +132,8 @@ void fill(std::span<const RasterPoint> p, std::uint32_t value) {
             const std::int64_t from = std::max<std::int64_t>((xl + 0x7FFF) >> 16, st.clip.x0);
             const std::int64_t to = std::min<std::int64_t>((xr - 0x8001) >> 16, std::int64_t{st.clip.x1} - 1);
             if (to >= from) {
-                std::uint8_t* at = st.pixels + static_cast<std::int64_t>(row) * st.pitch + from * st.bytes_per_pixel;
+                std::uint8_t* at =
+                    st.pixels + static_cast<std::int64_t>(row) * st.pitch + from * st.bytes_per_pixel;
                 const auto count = static_cast<std::int32_t>(to - from + 1);
                 if (writer != nullptr) {
                     writer(at, value, count, last_row + 1);
@@ -177,7 +179,8 @@ void raster_target(void* pixels, const RasterRect* clip, std::int32_t bits, std:
 
 void raster_fill(std::span<const RasterPoint> points, std::uint32_t value, bool exact) {
     const RasterState& st = g_raster;
-    // Differs from the old game: more points than the edge lists hold draw nothing instead of overrunning them.
+    // Differs from the old game: more points than the edge lists hold draw nothing instead of overrunning
+    // them.
     if (points.empty() || points.size() >= kEdgeSlots) return;
     // Only the 16-bit span writer exists; a target without pixels or a clip rectangle takes nothing.
     if (st.pixels == nullptr || st.bytes_per_pixel != 2 || st.clip_width <= 0 || st.clip_height <= 0) return;

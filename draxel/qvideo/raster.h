@@ -32,7 +32,8 @@ struct RasterPoint {
 
 // Writes `count` pixels of `value` from `at`; `row_bound` is the fill's last
 // row + 1.
-using SpanWriter = void (*)(std::uint8_t* at, std::uint32_t value, std::int32_t count, std::int32_t row_bound);
+using SpanWriter = void (*)(std::uint8_t* at, std::uint32_t value, std::int32_t count,
+                            std::int32_t row_bound);
 
 struct RasterState {
     std::uint8_t* pixels = nullptr;
@@ -42,7 +43,7 @@ struct RasterState {
     std::int32_t bytes_per_pixel = 2;
     RasterRect clip;
     std::int32_t row_step_factor = 1;
-    std::int32_t step = 2;  // bytes per pixel x factor
+    std::int32_t step = 2;             // bytes per pixel x factor
     SpanWriter span_writer = nullptr;  // null: the 16-bit writer
     // Non-zero: the left edge is the chain that follows the vertex order from
     // the top vertex; 0: the chain that goes against it.

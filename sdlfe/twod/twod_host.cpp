@@ -256,7 +256,7 @@ void SdlTwodHost::release_surface_dc(qimg::Image*, std::uint32_t dc) {
 // ---- Texts, the engine's values and the screen.
 
 std::int32_t SdlTwodHost::message_text(char* buffer, std::int32_t size, std::int32_t text_id,
-                                      std::span<const char* const> args) {
+                                       std::span<const char* const> args) {
     if (buffer == nullptr || size <= 0) return 0;
     std::string text;
     qloc::text(text, text_id, args);
@@ -429,7 +429,7 @@ void SdlTwodHost::delete_context(std::uint32_t dc) {
 }
 
 std::int32_t SdlTwodHost::text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
-                                                std::int32_t* width, std::int32_t* height) {
+                                            std::int32_t* width, std::int32_t* height) {
     return text_.get_text_extent_point(dc, text, length, width, height);
 }
 

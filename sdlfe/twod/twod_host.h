@@ -58,7 +58,7 @@ public:
 
     // ---- Texts, the engine's values and the screen.
     std::int32_t message_text(char* buffer, std::int32_t size, std::int32_t text_id,
-                             std::span<const char* const> args) override;
+                              std::span<const char* const> args) override;
     std::uint32_t overlay_mode() override;
     void leave_overlay_mode() override;
     std::int32_t set_flip(std::int32_t value) override;
@@ -106,7 +106,7 @@ public:
     std::uint32_t context_font(std::uint32_t dc, std::uint32_t font) override;
     void delete_context(std::uint32_t dc) override;
     std::int32_t text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
-                                       std::int32_t* width, std::int32_t* height) override;
+                                   std::int32_t* width, std::int32_t* height) override;
     std::int32_t draw_text(std::uint32_t dc, const char* text, std::int32_t length, qtwod::Rect* rect,
                            std::uint32_t format) override;
     std::int32_t text_metrics(std::uint32_t dc, qtwod::TextMetrics* out) override;

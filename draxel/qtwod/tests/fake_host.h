@@ -106,8 +106,9 @@ public:
         calls.push_back("frame " + std::to_string(frame));
         return frame + 1;
     }
-    void ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std::int32_t outer, std::int32_t amplitude,
-                std::int32_t wavelength, float phase, const qtwod::Rect* clip) override {
+    void ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std::int32_t outer,
+                std::int32_t amplitude, std::int32_t wavelength, float phase,
+                const qtwod::Rect* clip) override {
         char text[160];
         std::snprintf(text, sizeof text, "ripple %d %d %d %d %d %d %.2f %s", x, y, inner, outer, amplitude,
                       wavelength, static_cast<double>(phase), rect_text(clip).c_str());

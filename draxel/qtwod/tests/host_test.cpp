@@ -457,7 +457,8 @@ TEST_F(HostTest, EveryWrittenPixelIsMarkedInTheAlphaMap) {
         if (std::string(name) == "fill_polygon") continue;  // the fill is the video layer's own
         for (int y = 0; y < 12; ++y) {
             for (int x = 0; x < 12; ++x) {
-                EXPECT_EQ(coverage[static_cast<std::size_t>(y * 12 + x)], s.at(x, y) == 1 ? 0 : 9) << x << "," << y;
+                EXPECT_EQ(coverage[static_cast<std::size_t>(y * 12 + x)], s.at(x, y) == 1 ? 0 : 9)
+                    << x << "," << y;
             }
         }
     }
@@ -477,7 +478,8 @@ TEST_F(HostTest, FillPolygonFillsTheCurrentSurfaceWithTheModeAsOrientation) {
         Surface s(6, 4);
         Host host;
         host.fill_polygon(triangle, 3, c.mode, 0x1234);
-        for (int y = 0; y < 4; ++y) EXPECT_EQ(s.row(y, 0x1234), c.rows[static_cast<std::size_t>(y)]) << c.mode;
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(s.row(y, 0x1234), c.rows[static_cast<std::size_t>(y)]) << c.mode;
     }
     // No points, or no surface, draw nothing and report nothing.
     Recording rec;

@@ -63,7 +63,8 @@ std::vector<std::string> without_done(const std::vector<std::string>& log) {
     return kept;
 }
 
-void play(FakeHost& host, qtwod::Window& window, std::vector<std::string>& log, const std::vector<Frame>& frames) {
+void play(FakeHost& host, qtwod::Window& window, std::vector<std::string>& log,
+          const std::vector<Frame>& frames) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         host.pointer = qin::MouseRecord{};
@@ -200,11 +201,21 @@ TEST(WindowTest, DeactivatingFromAClickStillDispatchesTheRestButTicksNothing) {
     window.add(&first);
     window.add(&second);
     window.set_active(1);
-    play(host, window, log, {{5, 5, 1, 0, {"first:enter", "first:press", "first:drag(5,5)", "second:enter",
-                                           "second:press", "second:drag(5,5)"}}});
+    play(host, window, log,
+         {{5,
+           5,
+           1,
+           0,
+           {"first:enter", "first:press", "first:drag(5,5)", "second:enter", "second:press",
+            "second:drag(5,5)"}}});
     EXPECT_EQ(first.draws, 1);
-    play(host, window, log, {{5, 5, 4, 0, {"first:over", "first:click", "first:press_released", "second:over",
-                                           "second:click", "second:press_released"}}});
+    play(host, window, log,
+         {{5,
+           5,
+           4,
+           0,
+           {"first:over", "first:click", "first:press_released", "second:over", "second:click",
+            "second:press_released"}}});
     EXPECT_EQ(first.draws, 1);
     EXPECT_EQ(second.draws, 1);
     // An inactive window reads no mouse at all.
@@ -320,8 +331,8 @@ TEST(WindowTest, ErasesTheCursorTicksTheObjectsThenDrawsTheCursorAtThePointer) {
     window.update(0.0f);
     EXPECT_EQ(host.take(),
               "draw surface 0 0 0 0,0,8,8; "  // the cursor goes
-              "draw back 0 0 0 0,0,4,4; "      // the objects tick
-              "grab 1 30,40,38,48; "           // the screen under the new place is saved
+              "draw back 0 0 0 0,0,4,4; "     // the objects tick
+              "grab 1 30,40,38,48; "          // the screen under the new place is saved
               "draw arrow 30 40 0 0,0,8,8; ");
 }
 

@@ -67,11 +67,8 @@ TEST_F(RasterTest, OrientationChoosesWhichChainIsTheLeftEdge) {
     const std::vector<RasterPoint> clockwise = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
     const std::vector<RasterPoint> anticlockwise = {{0, 0, 0}, {0, 4, 0}, {4, 0, 0}};
     const Case cases[] = {
-        {clockwise, 0, true},
-        {clockwise, 1, false},
-        {clockwise, -7, false},  // any non-zero value
-        {anticlockwise, 1, true},
-        {anticlockwise, 0, false},
+        {clockwise, 0, true},     {clockwise, 1, false},     {clockwise, -7, false},  // any non-zero value
+        {anticlockwise, 1, true}, {anticlockwise, 0, false},
     };
     const std::vector<std::string> golden = {
         "###.....", "##......", "#.......", "........", "........", "........",
@@ -110,13 +107,16 @@ TEST_F(RasterTest, DegeneratePolygonsWriteNothing) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::vector<RasterPoint>> cases = {
         {},
-        {{2, 2, 0}},                                           // one point
-        {{1, 1, 0}, {5, 5, 0}},                                // a line
-        {{0.6f, 0, 0}, {0.9f, 0, 0}, {0.9f, 4, 0}, {0.6f, 4, 0}},  // thinner than half a pixel at every centre
+        {{2, 2, 0}},             // one point
+        {{1, 1, 0}, {5, 5, 0}},  // a line
+        {{0.6f, 0, 0},
+         {0.9f, 0, 0},
+         {0.9f, 4, 0},
+         {0.6f, 4, 0}},  // thinner than half a pixel at every centre
         {{0, 1.6f, 0}, {6, 1.6f, 0}, {6, 1.9f, 0}, {0, 1.9f, 0}},  // no row centre inside
-        {{0, 0, 0}, {nan, 0, 0}, {0, 4, 0}},                   // Differs from the old game: refused
+        {{0, 0, 0}, {nan, 0, 0}, {0, 4, 0}},                       // Differs from the old game: refused
         {{0, 0, 0}, {4, inf, 0}, {0, 4, 0}},
-        {{0, 0, 0}, {40000, 0, 0}, {0, 4, 0}},                 // beyond 16.16
+        {{0, 0, 0}, {40000, 0, 0}, {0, 4, 0}},  // beyond 16.16
         {{0, -1e9f, 0}, {4, 0, 0}, {0, 4, 0}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -150,7 +150,7 @@ TEST_F(RasterTest, HalfOutsidePolygonWritesOnlyInsideTheClip) {
     qvid::raster_target(big.data(), &clip, 16, 20);
     const std::vector<std::vector<RasterPoint>> polygons = {
         {{-50, -50, 0}, {60, -50, 0}, {60, 60, 0}, {-50, 60, 0}},  // over everything
-        {{5, -30, 0}, {30, 5, 0}, {5, 30, 0}, {-30, 5, 0}},         // a diamond past every edge
+        {{5, -30, 0}, {30, 5, 0}, {5, 30, 0}, {-30, 5, 0}},        // a diamond past every edge
         {{-32767, -32767, 0}, {32767, -32767, 0}, {32767, 32767, 0}, {-32767, 32767, 0}},
     };
     for (const auto& polygon : polygons) {
