@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,34 @@ TEST_F(RasterTest, HalfOutsidePolygonWritesOnlyInsideTheClip) {
             }
         }
     }
+}
+
+TEST_F(RasterTest, RandomPolygonsNeverWriteOutsideTheClip) {
+    // A 40 x 30 buffer with the clip rectangle (5, 5)-(35, 25) in it; any
+    // polygon, convex or not, in either orientation and precision.
+    std::vector<std::uint16_t> big(40 * 30, 0);
+    const qvid::RasterRect clip{5, 5, 35, 25};
+    qvid::raster_target(big.data(), &clip, 16, 80);
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> coordinate(-60.0f, 100.0f);
+    std::uniform_int_distribution<int> points(1, 9);
+    int written = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<RasterPoint> polygon(static_cast<std::size_t>(points(random)));
+        for (RasterPoint& p : polygon) p = {coordinate(random), coordinate(random), 0};
+        qvid::raster_state().orientation = round % 2;
+        qvid::raster_fill(polygon, 1, (round / 2) % 2 == 0);
+    }
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool in = x >= 5 && x < 35 && y >= 5 && y < 25;
+            if (big[static_cast<std::size_t>(y * 40 + x)] != 0) {
+                ++written;
+                EXPECT_TRUE(in) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(written, 0);
 }
 
 TEST_F(RasterTest, TargetWithoutClipRectangleOrPixelsTakesNothing) {
