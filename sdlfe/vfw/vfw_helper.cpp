@@ -8,9 +8,22 @@
 #include <span>
 #include <utility>
 
-#include "sdlfe/vfw/protocol.h"
+#include "tools/kv3indeo/protocol/protocol.h"
 
 namespace sdlfe {
+
+using indeo::decode_reply_header;
+using indeo::encode_request;
+using indeo::helper_op_name;
+using indeo::HelperOp;
+using indeo::HelperReply;
+using indeo::HelperRequest;
+using indeo::kHelperPayloadLimit;
+using indeo::kHelperReplySize;
+using indeo::open_reply_handle;
+using indeo::copy_payload;
+using indeo::reply_length_allowed;
+using indeo::reply_payload_cap;
 
 namespace {
 
@@ -44,7 +57,33 @@ void set_movie_trace(bool on) {
 SdlVfwHelper::SdlVfwHelper(std::string helper_path, std::string codec_path)
     : helper_path_(std::move(helper_path)), codec_path_(std::move(codec_path)) {}
 
+std::string SdlVfwHelper::status_text() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return status_;
+}
+
+bool SdlVfwHelper::started() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return started_;
+}
+
+bool SdlVfwHelper::running() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return running_;
+}
+
+void SdlVfwHelper::set_reply_timeout_ms(std::uint32_t ms) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    reply_timeout_ms_ = ms;
+}
+
+std::uint32_t SdlVfwHelper::reply_timeout_ms() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return reply_timeout_ms_;
+}
+
 SdlVfwHelper::~SdlVfwHelper() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (running_) {
         std::int32_t result = 0;
         request(static_cast<std::uint32_t>(HelperOp::quit), 0, 0, 0, 0, nullptr, 0, result, nullptr);
@@ -53,6 +92,7 @@ SdlVfwHelper::~SdlVfwHelper() {
 }
 
 bool SdlVfwHelper::hello() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (started_) return running_;
     started_ = true;
 
@@ -91,6 +131,7 @@ bool SdlVfwHelper::hello() {
 }
 
 void SdlVfwHelper::stop_helper() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     running_ = false;
     if (process_) {
         process_->kill(true);
@@ -144,6 +185,7 @@ bool SdlVfwHelper::request(std::uint32_t op, std::uint32_t handle, std::uint32_t
                            std::uint32_t argument3, std::uint32_t argument4, const void* payload,
                            std::size_t payload_length, std::int32_t& result,
                            std::vector<std::uint8_t>* reply_payload) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!running_) return false;
     // Differs from the old game: a payload the helper would refuse (ending
     // itself and every movie after it) is not sent; only this call fails.
@@ -227,6 +269,7 @@ void SdlVfwHelper::print_totals() const {
 }
 
 std::int32_t SdlVfwHelper::open(const std::string& path, std::uint32_t stream_type, std::int32_t& handle) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     handle = 0;
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::open), 0, stream_type, 0, 0, path.data(), path.size(),
@@ -238,6 +281,7 @@ std::int32_t SdlVfwHelper::open(const std::string& path, std::uint32_t stream_ty
 }
 
 std::int32_t SdlVfwHelper::format(std::int32_t handle, std::vector<std::uint8_t>& bytes) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::format), static_cast<std::uint32_t>(handle), 0, 0, 0,
                  nullptr, 0, result, &bytes)) {
@@ -248,6 +292,7 @@ std::int32_t SdlVfwHelper::format(std::int32_t handle, std::vector<std::uint8_t>
 }
 
 std::int32_t SdlVfwHelper::info(std::int32_t handle, platform::AviStreamInfo& record) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::info), static_cast<std::uint32_t>(handle), 0, 0, 0,
                  nullptr, 0, result, &scratch_)) {
@@ -258,6 +303,7 @@ std::int32_t SdlVfwHelper::info(std::int32_t handle, platform::AviStreamInfo& re
 }
 
 std::int32_t SdlVfwHelper::length(std::int32_t handle) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::length), static_cast<std::uint32_t>(handle), 0, 0, 0,
                  nullptr, 0, result, nullptr)) {
@@ -268,6 +314,7 @@ std::int32_t SdlVfwHelper::length(std::int32_t handle) {
 
 std::int32_t SdlVfwHelper::read(std::int32_t handle, std::int32_t first, std::int32_t count, void* buffer,
                                 std::int32_t size) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     const std::uint32_t buffer_size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::read), static_cast<std::uint32_t>(handle),
@@ -280,6 +327,7 @@ std::int32_t SdlVfwHelper::read(std::int32_t handle, std::int32_t first, std::in
 }
 
 std::int32_t SdlVfwHelper::find(std::int32_t handle, std::int32_t position, std::int32_t flags) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::find), static_cast<std::uint32_t>(handle),
                  static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(flags), 0, nullptr, 0,
@@ -291,6 +339,7 @@ std::int32_t SdlVfwHelper::find(std::int32_t handle, std::int32_t position, std:
 
 std::int32_t SdlVfwHelper::decompress(std::int32_t handle, std::uint32_t flags, const void* header,
                                       std::int32_t header_size, void* pixels, std::int32_t pixels_size) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     const std::size_t header_length = header && header_size > 0 ? static_cast<std::size_t>(header_size) : 0;
     std::int32_t result = 0;
     if (!request(static_cast<std::uint32_t>(HelperOp::decompress), static_cast<std::uint32_t>(handle), flags,
@@ -302,6 +351,7 @@ std::int32_t SdlVfwHelper::decompress(std::int32_t handle, std::uint32_t flags, 
 }
 
 void SdlVfwHelper::release(std::int32_t handle) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     std::int32_t result = 0;
     request(static_cast<std::uint32_t>(HelperOp::release), static_cast<std::uint32_t>(handle), 0, 0, 0,
             nullptr, 0, result, nullptr);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,13 @@ public:
     void release(std::int32_t handle) override;
 
     // The hello's text, or why the helper is not running.
-    const std::string& status_text() const { return status_; }
-    bool started() const { return started_; }
-    bool running() const { return running_; }
+    std::string status_text() const;
+    bool started() const;
+    bool running() const;
 
     // How long one exchange may take before the helper counts as stopped.
-    void set_reply_timeout_ms(std::uint32_t ms) { reply_timeout_ms_ = ms; }
-    std::uint32_t reply_timeout_ms() const { return reply_timeout_ms_; }
+    void set_reply_timeout_ms(std::uint32_t ms);
+    std::uint32_t reply_timeout_ms() const;
 
     // One exchange: sends the request and its payload, reads the reply into
     // `reply_payload` (a scratch array when null). False when the helper is
@@ -76,6 +77,12 @@ private:
     std::unique_ptr<tolvek::ChildProcess> process_;
     bool started_ = false;
     bool running_ = false;
+
+    // Held across every public call, so that an exchange (and the scratch
+    // payload it leaves) stays whole when the movie shapes' measuring thread
+    // and the main thread both call. Recursive: hello and the destructor
+    // exchange through `request`.
+    mutable std::recursive_mutex lock_;
 
     std::uint32_t reply_timeout_ms_ = kDefaultReplyTimeoutMs;
     std::vector<std::uint8_t> scratch_;

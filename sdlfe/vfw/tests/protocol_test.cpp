@@ -1,4 +1,4 @@
-#include "sdlfe/vfw/protocol.h"
+#include "tools/kv3indeo/protocol/protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-using sdlfe::HelperReply;
-using sdlfe::HelperRequest;
-using sdlfe::ReplyStatus;
+using indeo::HelperReply;
+using indeo::HelperRequest;
+using indeo::ReplyStatus;
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) {
     return {s.begin(), s.end()};
@@ -48,7 +48,7 @@ TEST(VfwProtocol, RequestLayoutIsLittleEndianWithAZeroWordBeforeTheLength) {
     r.argument3 = 5;
     r.argument4 = 0xFFFFFFFE;
     r.payload_length = 40;
-    const auto out = sdlfe::encode_request(r);
+    const auto out = indeo::encode_request(r);
     const std::string expected =
         std::string("\x08\0\0\0\x03\0\0\0\x44\x33\x22\x11\x05\0\0\0\xfe\xff\xff\xff\0\0\0\0\x28\0\0\0", 28);
     EXPECT_EQ(std::string(out.begin(), out.end()), expected);
@@ -57,7 +57,7 @@ TEST(VfwProtocol, RequestLayoutIsLittleEndianWithAZeroWordBeforeTheLength) {
 TEST(VfwProtocol, ReplyHeaderDecodesASignedResultAndTheLength) {
     const std::vector<std::uint8_t> raw =
         bytes_of(reply_bytes(static_cast<std::int32_t>(0x8004406Fu), 0x01020304, ""));
-    const HelperReply r = sdlfe::decode_reply_header(std::span<const std::uint8_t, 8>(raw.data(), 8));
+    const HelperReply r = indeo::decode_reply_header(std::span<const std::uint8_t, 8>(raw.data(), 8));
     EXPECT_EQ(r.result, static_cast<std::int32_t>(0x8004406Fu));
     EXPECT_LT(r.result, 0);
     EXPECT_EQ(r.payload_length, 0x01020304u);
@@ -70,7 +70,7 @@ TEST(VfwProtocol, BitmapBytesFollowTheRowRounding) {
         std::size_t header_size;
         std::uint64_t expected;
     };
-    constexpr std::uint64_t kTooBig = sdlfe::kHelperPayloadLimit + 1ull;
+    constexpr std::uint64_t kTooBig = indeo::kHelperPayloadLimit + 1ull;
     const Case cases[] = {
         {160, -120, 24, 40, 480 * 120},                 // the movie's top-down 24-bit picture
         {160, 120, 24, 40, 480 * 120},                  // bottom-up: the same size
@@ -91,7 +91,7 @@ TEST(VfwProtocol, BitmapBytesFollowTheRowRounding) {
     for (const Case& c : cases) {
         std::vector<std::uint8_t> h = fakevfw::bitmap_header(c.width, c.height, c.bits, 0);
         h.resize(c.header_size, 0);
-        EXPECT_EQ(sdlfe::bitmap_bytes(h), c.expected) << c.width << " x " << c.height << " x " << c.bits;
+        EXPECT_EQ(indeo::bitmap_bytes(h), c.expected) << c.width << " x " << c.height << " x " << c.bits;
     }
 }
 
@@ -105,13 +105,13 @@ TEST(VfwProtocol, ReplyCapsAreWhatACorrectHelperCanAnswer) {
         std::uint32_t cap;
     };
     const Case cases[] = {
-        {1, 0, nullptr, sdlfe::kHelperPayloadLimit},
+        {1, 0, nullptr, indeo::kHelperPayloadLimit},
         {2, 0, nullptr, 4},
-        {3, 0, nullptr, sdlfe::kHelperPayloadLimit},
+        {3, 0, nullptr, indeo::kHelperPayloadLimit},
         {4, 0, nullptr, 140},
         {5, 0, nullptr, 0},
         {6, 4096, nullptr, 4096},
-        {6, 0xFFFFFFFF, nullptr, sdlfe::kHelperPayloadLimit},
+        {6, 0xFFFFFFFF, nullptr, indeo::kHelperPayloadLimit},
         {6, 0, nullptr, 0},
         {7, 0, nullptr, 0},
         {8, 0, &frame, 480 * 120},
@@ -129,7 +129,7 @@ TEST(VfwProtocol, ReplyCapsAreWhatACorrectHelperCanAnswer) {
         r.argument4 = c.argument4;
         const std::span<const std::uint8_t> payload =
             c.payload ? std::span<const std::uint8_t>(*c.payload) : std::span<const std::uint8_t>();
-        EXPECT_EQ(sdlfe::reply_payload_cap(r, payload), c.cap)
+        EXPECT_EQ(indeo::reply_payload_cap(r, payload), c.cap)
             << "op " << c.op << " argument 4 " << c.argument4;
     }
 }
@@ -153,14 +153,14 @@ TEST(VfwProtocol, ParseReplyTakesExactlyTheAnnouncedBytes) {
         {"over-cap", reply_bytes(0, 5, "abcde"), 4, ReplyStatus::oversized, "", 0},
         {"payload-for-none", reply_bytes(7, 1, "x"), 0, ReplyStatus::oversized, "", 0},
         {"huge", reply_bytes(0, 0xFFFFFFFF, "abc"), 0xFFFFFFFF, ReplyStatus::oversized, "", 0},
-        {"limit+1", reply_bytes(0, sdlfe::kHelperPayloadLimit + 1, ""), 0xFFFFFFFF, ReplyStatus::oversized,
+        {"limit+1", reply_bytes(0, indeo::kHelperPayloadLimit + 1, ""), 0xFFFFFFFF, ReplyStatus::oversized,
          "", 0},
-        {"limit", reply_bytes(0, sdlfe::kHelperPayloadLimit, "abc"), 0xFFFFFFFF, ReplyStatus::short_payload,
+        {"limit", reply_bytes(0, indeo::kHelperPayloadLimit, "abc"), 0xFFFFFFFF, ReplyStatus::short_payload,
          "", 0},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> raw = bytes_of(c.bytes);
-        const sdlfe::ParsedReply p = sdlfe::parse_reply(raw, c.cap);
+        const indeo::ParsedReply p = indeo::parse_reply(raw, c.cap);
         EXPECT_EQ(p.status, c.status) << c.name;
         EXPECT_EQ(std::string(p.payload.begin(), p.payload.end()), c.payload) << c.name;
         EXPECT_EQ(p.consumed, c.consumed) << c.name;
@@ -200,7 +200,7 @@ TEST(VfwProtocol, OpenTakesTheHandleOnlyFromASuccessWithFourBytes) {
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> p = bytes_of(c.payload);
-        EXPECT_EQ(sdlfe::open_reply_handle(c.result, p), c.handle) << c.result << " " << c.payload.size();
+        EXPECT_EQ(indeo::open_reply_handle(c.result, p), c.handle) << c.result << " " << c.payload.size();
     }
 }
 
@@ -215,23 +215,23 @@ TEST(VfwProtocol, CopyPayloadCopiesAtMostTheRoom) {
                           {0, false, 0},  {-3, false, 0}, {10, true, 0}};
     for (const Case& c : cases) {
         std::string target(8, '.');
-        const std::size_t n = sdlfe::copy_payload(payload, c.null_target ? nullptr : target.data(), c.room);
+        const std::size_t n = indeo::copy_payload(payload, c.null_target ? nullptr : target.data(), c.room);
         EXPECT_EQ(n, c.copied) << c.room;
         if (!c.null_target) {
             EXPECT_EQ(target, std::string("abcdef").substr(0, n) + std::string(8 - n, '.'));
         }
     }
     std::string target(4, '.');
-    EXPECT_EQ(sdlfe::copy_payload({}, target.data(), 4), 0u);
+    EXPECT_EQ(indeo::copy_payload({}, target.data(), 4), 0u);
     EXPECT_EQ(target, "....");
 }
 
 TEST(VfwProtocol, OpNamesAreTheTimingLinesNames) {
     const char* names[] = {"",     "hello", "open",       "format",  "info", "length",
                            "read", "find",  "decompress", "release", "quit"};
-    for (std::uint32_t op = 0; op <= 10; ++op) EXPECT_STREQ(sdlfe::helper_op_name(op), names[op]) << op;
-    EXPECT_STREQ(sdlfe::helper_op_name(11), "");
-    EXPECT_STREQ(sdlfe::helper_op_name(0xFFFFFFFF), "");
+    for (std::uint32_t op = 0; op <= 10; ++op) EXPECT_STREQ(indeo::helper_op_name(op), names[op]) << op;
+    EXPECT_STREQ(indeo::helper_op_name(11), "");
+    EXPECT_STREQ(indeo::helper_op_name(0xFFFFFFFF), "");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "sdlfe/vfw/protocol.h"
+#include "tools/kv3indeo/protocol/protocol.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace sdlfe {
+namespace indeo {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::size_t copy_payload(std::span<const std::uint8_t> payload, void* to, std::i
     return n;
 }
 
-}  // namespace sdlfe
+}  // namespace indeo

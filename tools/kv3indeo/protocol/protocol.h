@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace sdlfe {
+namespace indeo {
 
 // The operations; their numbers are what crosses the pipe.
 enum class HelperOp : std::uint32_t {
@@ -100,4 +100,4 @@ std::int32_t open_reply_handle(std::int32_t result, std::span<const std::uint8_t
 // `room` is not positive); returns the count.
 std::size_t copy_payload(std::span<const std::uint8_t> payload, void* to, std::int64_t room);
 
-}  // namespace sdlfe
+}  // namespace indeo
