@@ -88,7 +88,15 @@ Bytes movie() {
 // Serves `input` with the movie at every path but "" and "missing.avi".
 std::vector<Answer> run(const Bytes& input, indeo::Codec* codec = nullptr, const char* seed = nullptr,
                         std::size_t zeros = 0) {
-    if (seed) kv3test::save_seed("fuzz_indeo_serve", seed, kv3test::bytes(input));
+    if (seed) {
+        // The fuzz target's input: the movie's length, the movie, the requests.
+        const Bytes file = movie();
+        Bytes framed;
+        kv3indeo_test::put32(framed, static_cast<std::uint32_t>(file.size()));
+        framed.insert(framed.end(), file.begin(), file.end());
+        framed.insert(framed.end(), input.begin(), input.end());
+        kv3test::save_seed("fuzz_indeo_serve", seed, kv3test::bytes(framed));
+    }
     MemoryIo io(input, zeros);
     indeo::ServeSetup setup;
     setup.codec = codec;
