@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 s->read(i, 3, buffer.data(), static_cast<std::int64_t>(buffer.size()), &bytes, &samples);
                 if (bytes < 0 || static_cast<std::uint64_t>(bytes) > buffer.size()) __builtin_trap();
             }
-            for (const std::int32_t flags : {0x14, 0x11, 0x24, 0x21, 0x44, 0x18})
+            for (const std::int32_t flags : {0x14, 0x11, 0x24, 0x21, 0x18})
                 if (s->find_sample(i, flags) >= s->length()) __builtin_trap();
+            // The format is at sample 0, even in an empty stream.
+            if (s->find_sample(i, 0x44) > 0) __builtin_trap();
         }
     }
     return 0;
