@@ -24,12 +24,12 @@ void fuzz_qutl_json(std::string_view text) {
     if (qutl_json::parse(text, value, &error) && value.kind == qutl_json::kObject) {
         // The getters over every member of the top object, as a definition's reader uses them.
         std::string problems;
-        for (const qutl_json::Member& m : value.members) {
+        for (const qutl_json::Member& m : value.members()) {
             std::string path = "$." + m.name;
             float f = 0;
             std::uint32_t whole = 0;
             std::string out;
-            qutl_json::member(problems, value, "$", m.name);
+            qutl_json::member(problems, value, "$", m.name());
             qutl_json::get_float(problems, m.value, path, f);
             qutl_json::get_whole(problems, m.value, path, whole, 1000);
             qutl_json::get_text_1252(problems, m.value, path, out, 16);

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -207,13 +210,14 @@ bool parse_number(Parser& p, Value& v) {
         digits();
     }
     v.kind = kNumber;
-    v.text.assign(t.substr(start, p.pos - start));
+    v.set_text(t.substr(start, p.pos - start));
     return true;
 }
 
 bool parse_value(Parser& p, Value& v);
 
-// A list or an object, from its opening bracket.
+// A list or an object, from its opening bracket. The elements gather in a
+// vector and move into the value's own exactly sized block at the end.
 bool parse_container(Parser& p, Value& v) {
     const std::string_view t = p.text;
     if (++p.depth > kMaxDepth) {
@@ -230,12 +234,24 @@ bool parse_container(Parser& p, Value& v) {
         --p.depth;
         return true;
     }
+    std::vector<Value> items;
+    std::vector<Member> members;
+    // What was read stays in the value, also when the reading fails.
+    struct Keep {
+        Value& v;
+        std::vector<Value>& items;
+        std::vector<Member>& members;
+        ~Keep() {
+            if (!items.empty()) v.set_items(std::move(items));
+            if (!members.empty()) v.set_members(std::move(members));
+        }
+    } keep{v, items, members};
     for (;;) {
         skip_white_space(p);
         if (is_list) {
-            p.path.push_back("[" + std::to_string(v.items.size()) + "]");
-            v.items.emplace_back();
-            if (!parse_value(p, v.items.back())) return false;
+            p.path.push_back("[" + std::to_string(items.size()) + "]");
+            items.emplace_back();
+            if (!parse_value(p, items.back())) return false;
         } else {
             if (at_end(p)) {
                 record(p, "a '{' never closed");
@@ -254,8 +270,8 @@ bool parse_container(Parser& p, Value& v) {
             }
             ++p.pos;
             p.path.push_back("." + name);
-            v.members.push_back(Member{std::move(name), Value{}});
-            if (!parse_value(p, v.members.back().value)) return false;
+            members.emplace_back(name, Value{});
+            if (!parse_value(p, members.back().value)) return false;
         }
         p.path.pop_back();
         skip_white_space(p);
@@ -292,7 +308,10 @@ bool parse_value(Parser& p, Value& v) {
     const char c = rest[0];
     if (c == '"') {
         v.kind = kString;
-        return parse_string(p, v.text);
+        std::string text;
+        const bool ok = parse_string(p, text);
+        v.set_text(text);
+        return ok;
     }
     if (c == '-' || is_digit(c)) return parse_number(p, v);
     if (c == '[' || c == '{') return parse_container(p, v);
@@ -387,10 +406,198 @@ const Value* Value::find(std::string_view key) const {
         qrdr::tell_key_observer(key_text.c_str(), this);
     }
     if (kind != kObject) return nullptr;
-    for (const Member& m : members) {
-        if (m.name == key) return &m.value;
+    for (const Member& m : members()) {
+        if (m.name() == key) return &m.value;
     }
     return nullptr;
+}
+
+// ---- The compact value.
+
+namespace {
+
+// A block: its count (elements, or bytes of a text) in the first eight bytes,
+// then the elements.
+constexpr std::size_t kBlockHeader = 8;
+
+void* new_block(std::size_t count, std::size_t element_bytes) {
+    void* block = std::malloc(kBlockHeader + count * element_bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    *static_cast<std::uint64_t*>(block) = count;
+    return block;
+}
+
+std::size_t block_count(const void* block) {
+    return static_cast<std::size_t>(*static_cast<const std::uint64_t*>(block));
+}
+
+template <typename T>
+T* block_elements(void* block) {
+    return reinterpret_cast<T*>(static_cast<char*>(block) + kBlockHeader);
+}
+
+template <typename T>
+const T* block_elements(const void* block) {
+    return reinterpret_cast<const T*>(static_cast<const char*>(block) + kBlockHeader);
+}
+
+template <typename T>
+void* block_of(std::vector<T>&& elements) {
+    void* block = new_block(elements.size(), sizeof(T));
+    T* out = block_elements<T>(block);
+    for (std::size_t i = 0; i < elements.size(); ++i) new (out + i) T(std::move(elements[i]));
+    elements.clear();
+    return block;
+}
+
+template <typename T>
+void* copy_block(const void* block) {
+    const std::size_t n = block_count(block);
+    void* copy = new_block(n, sizeof(T));
+    const T* in = block_elements<T>(block);
+    T* out = block_elements<T>(copy);
+    std::size_t made = 0;
+    try {
+        for (; made < n; ++made) new (out + made) T(in[made]);
+    } catch (...) {
+        for (std::size_t i = 0; i < made; ++i) out[i].~T();
+        std::free(copy);
+        throw;
+    }
+    return copy;
+}
+
+template <typename T>
+void free_block(void* block) {
+    T* elements = block_elements<T>(block);
+    for (std::size_t i = block_count(block); i > 0; --i) elements[i - 1].~T();
+    std::free(block);
+}
+
+}  // namespace
+
+Value::Value(const Value& other) : kind(other.kind), truth(other.truth), line(other.line) {
+    copy_from(other);
+}
+
+Value::Value(Value&& other) noexcept
+    : kind(other.kind), truth(other.truth), held_(other.held_), line(other.line), data_(other.data_) {
+    other.held_ = 0;
+    other.data_ = Data{};
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        release();
+        kind = other.kind;
+        truth = other.truth;
+        line = other.line;
+        held_ = other.held_;
+        data_ = other.data_;
+        other.held_ = 0;
+        other.data_ = Data{};
+    }
+    return *this;
+}
+
+Value::~Value() {
+    release();
+}
+
+void Value::release() noexcept {
+    switch (held_) {
+        case kLongText:
+            std::free(data_.block);
+            break;
+        case kItems:
+            free_block<Value>(data_.block);
+            break;
+        case kMembers:
+            free_block<Member>(data_.block);
+            break;
+        default:
+            break;
+    }
+    held_ = 0;
+    data_ = Data{};
+}
+
+void Value::copy_from(const Value& other) {
+    switch (other.held_) {
+        case kLongText: {
+            const std::size_t n = block_count(other.data_.block);
+            data_.block = new_block(n, 1);
+            std::memcpy(block_elements<char>(data_.block), block_elements<char>(other.data_.block), n);
+            break;
+        }
+        case kItems:
+            data_.block = copy_block<Value>(other.data_.block);
+            break;
+        case kMembers:
+            data_.block = copy_block<Member>(other.data_.block);
+            break;
+        default:
+            data_ = other.data_;
+            break;
+    }
+    held_ = other.held_;
+}
+
+std::string_view Value::text() const {
+    if (held_ == kLongText) {
+        return {block_elements<char>(data_.block), block_count(data_.block)};
+    }
+    if (held_ <= sizeof data_.chars) return {data_.chars, held_};
+    return {};
+}
+
+std::span<const Value> Value::items() const {
+    if (held_ != kItems) return {};
+    return {block_elements<Value>(data_.block), block_count(data_.block)};
+}
+
+std::span<const Member> Value::members() const {
+    if (held_ != kMembers) return {};
+    return {block_elements<Member>(data_.block), block_count(data_.block)};
+}
+
+void Value::set_text(std::string_view text) {
+    release();
+    if (text.size() <= sizeof data_.chars) {
+        if (!text.empty()) std::memcpy(data_.chars, text.data(), text.size());
+        held_ = static_cast<std::uint8_t>(text.size());
+        return;
+    }
+    data_.block = new_block(text.size(), 1);
+    std::memcpy(block_elements<char>(data_.block), text.data(), text.size());
+    held_ = kLongText;
+}
+
+void Value::set_items(std::vector<Value>&& items) {
+    release();
+    if (items.empty()) return;
+    data_.block = block_of(std::move(items));
+    held_ = kItems;
+}
+
+void Value::set_members(std::vector<Member>&& members) {
+    release();
+    if (members.empty()) return;
+    data_.block = block_of(std::move(members));
+    held_ = kMembers;
+}
+
+Member::Member(std::string_view name, Value member_value) : value(std::move(member_value)) {
+    name_.kind = kString;
+    name_.set_text(name);
 }
 
 bool parse(std::string_view text, Value& value, std::string* error) {
@@ -516,41 +723,42 @@ bool expect_list(std::string& error, const Value& value, std::string_view path) 
 
 bool get_float(std::string& error, const Value& value, std::string_view path, float& out) {
     double wide;
-    if (value.kind != kNumber || !read_decimal(value.text, wide))
+    if (value.kind != kNumber || !read_decimal(value.text(), wide))
         return report(error, value, path, "not a number");
     if (!std::isfinite(wide) || std::fabs(wide) > kFloatMax) {
-        return report(error, value, path, value.text + ": past a float's range");
+        return report(error, value, path, std::string(value.text()) + ": past a float's range");
     }
     // The nearest float to the written decimal, not the double narrowed
     // (which could round twice).
     float narrow;
-    if (!read_decimal(value.text, narrow)) return report(error, value, path, "not a number");
+    if (!read_decimal(value.text(), narrow)) return report(error, value, path, "not a number");
     out = narrow;
     return true;
 }
 
 bool get_whole(std::string& error, const Value& value, std::string_view path, std::uint32_t& out,
                std::uint32_t max) {
-    bool whole = value.kind == kNumber && !value.text.empty();
-    for (char c : value.text) {
+    const std::string_view text = value.text();
+    bool whole = value.kind == kNumber && !text.empty();
+    for (char c : text) {
         if (!is_digit(c)) whole = false;  // '.', 'e', 'E' or '-'
     }
     if (!whole) return report(error, value, path, "not a whole number");
-    if (value.text.size() <= 10) {
+    if (text.size() <= 10) {
         std::uint64_t v = 0;
-        for (char c : value.text) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        for (char c : text) v = v * 10 + static_cast<std::uint64_t>(c - '0');
         if (v <= max) {
             out = static_cast<std::uint32_t>(v);
             return true;
         }
     }
-    return report(error, value, path, value.text + ": past " + std::to_string(max));
+    return report(error, value, path, std::string(text) + ": past " + std::to_string(max));
 }
 
 bool get_text_1252(std::string& error, const Value& value, std::string_view path, std::string& out,
                    std::uint64_t max_length) {
     if (value.kind != kString) return report(error, value, path, "not a string");
-    if (!korv3::utf8_to_cp1252(value.text, out)) {
+    if (!korv3::utf8_to_cp1252(value.text(), out)) {
         return report(error, value, path,
                       "a character the game's text (Windows-1252) cannot hold, or bad UTF-8");
     }

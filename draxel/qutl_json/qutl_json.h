@@ -8,6 +8,7 @@
 // keeps the first error only ("line N (at PATH): message").
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,25 +25,72 @@ inline constexpr std::uint8_t kObject = 5;
 
 struct Member;
 
-struct Value {
+// One value of a document. Compact, since a document read whole holds many:
+// 16 bytes, with a text of up to 8 bytes kept inside it and longer texts,
+// lists and objects in one exactly sized block each.
+class Value {
+public:
     std::uint8_t kind = kNull;
     bool truth = false;  // set only for the literal true
+
+private:
+    // What `data_` holds: a text of up to 8 bytes inside it (its length), or
+    // a block of a longer text, of list elements or of object members.
+    std::uint8_t held_ = 0;
+
+public:
+    std::int32_t line = 0;  // the line, counted from 1, on which the value begins
+
+    Value() = default;
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
     // A number: its characters exactly as written (converted only when a
     // getter asks). A string: its UTF-8 contents with escapes resolved.
-    std::string text;
-    std::int32_t line = 0;  // the line, counted from 1, on which the value begins
-    std::vector<Value> items;
-    std::vector<Member> members;  // in document order; names need not be unique
+    // Empty for the other kinds.
+    std::string_view text() const;
+    // The elements of a list; empty for the other kinds.
+    std::span<const Value> items() const;
+    // The members of an object in document order (names need not be unique);
+    // empty for the other kinds.
+    std::span<const Member> members() const;
 
     // The value of the first member whose name equals `key` byte for byte, or
     // null (also for anything that is not an object). Tells the reader's key
     // observer about the lookup first.
     const Value* find(std::string_view key) const;
+
+    // Building a value: each replaces what the value held (not its kind).
+    void set_text(std::string_view text);
+    void set_items(std::vector<Value>&& items);
+    void set_members(std::vector<Member>&& members);
+
+private:
+    void release() noexcept;
+    void copy_from(const Value& other);
+
+    static constexpr std::uint8_t kLongText = 0xF0;
+    static constexpr std::uint8_t kItems = 0xF1;
+    static constexpr std::uint8_t kMembers = 0xF2;
+    union Data {
+        char chars[8];
+        void* block;  // a count or length word, then the elements or bytes
+    } data_{};
 };
+static_assert(sizeof(Value) == 16, "a value is 16 bytes");
 
 struct Member {
-    std::string name;  // UTF-8, escapes resolved
+    Member() = default;
+    Member(std::string_view name, Value member_value);
+    // UTF-8, escapes resolved.
+    std::string_view name() const { return name_.text(); }
     Value value;
+
+private:
+    Value name_;  // a string value holding the name
 };
 
 // The state of one parse.

@@ -18,13 +18,13 @@ namespace {
 constexpr std::uint64_t kMaxText = std::numeric_limits<std::int32_t>::max();
 
 // True for a number written without a point or an exponent.
-bool written_whole(const std::string& text) {
-    return text.find_first_of(".eE") == std::string::npos;
+bool written_whole(std::string_view text) {
+    return text.find_first_of(".eE") == std::string_view::npos;
 }
 
 // The whole number of a text of an optional '-' and digits (as the JSON
 // reader checked it); false past the 32-bit range.
-bool read_whole(const std::string& text, std::int32_t& out) {
+bool read_whole(std::string_view text, std::int32_t& out) {
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative) i = 1;
@@ -57,11 +57,11 @@ bool fill(Node* node, const qutl_json::Value& value, const std::string& path, st
             node->value.i = 0;
             return true;
         case qutl_json::kNumber: {
-            if (written_whole(value.text)) {
+            if (written_whole(value.text())) {
                 std::int32_t whole = 0;
-                if (!read_whole(value.text, whole)) {
+                if (!read_whole(value.text(), whole)) {
                     return qutl_json::report(error, value, path,
-                                             value.text +
+                                             std::string(value.text()) +
                                                  ": past a whole number's range (-2147483648 to "
                                                  "2147483647)");
                 }
@@ -83,18 +83,18 @@ bool fill(Node* node, const qutl_json::Value& value, const std::string& path, st
             return true;
         }
         case qutl_json::kList: {
-            if (value.items.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            const std::span<const qutl_json::Value> items = value.items();
+            if (items.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
                 return qutl_json::report(error, value, path, "more items than a list can hold");
             }
-            const auto count = static_cast<std::int32_t>(value.items.size() + 1);
+            const auto count = static_cast<std::int32_t>(items.size() + 1);
             Node* array = new_list_array(count);
             array[0].type = kWhole;
             array[0].value.i = count;
             node->type = kList;
             node->value.list = array;
-            for (std::size_t i = 0; i < value.items.size(); ++i) {
-                if (!fill(&array[i + 1], value.items[i], path + "[" + std::to_string(i) + "]", error))
-                    return false;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (!fill(&array[i + 1], items[i], path + "[" + std::to_string(i) + "]", error)) return false;
             }
             return true;
         }

@@ -130,11 +130,11 @@ TEST(QutlJsonParse, NestingLimit) {
     const Value* inner = &v;
     for (int level = 1; level < 64; ++level) {
         ASSERT_EQ(inner->kind, qutl_json::kList);
-        ASSERT_EQ(inner->items.size(), 1u);
-        inner = &inner->items[0];
+        ASSERT_EQ(inner->items().size(), 1u);
+        inner = &inner->items()[0];
     }
     EXPECT_EQ(inner->kind, qutl_json::kList);
-    EXPECT_TRUE(inner->items.empty());
+    EXPECT_TRUE(inner->items().empty());
 
     EXPECT_EQ(parse_error(repeat("[", 65) + repeat("]", 65)),
               "line 1 (at $" + repeat("[0]", 64) + "): nested past 64 deep");
@@ -170,43 +170,43 @@ TEST(QutlJsonParse, ValueTree) {
     kv3test::save_seed("fuzz_json", "qutl_value_tree.json", doc);
     ASSERT_EQ(v.kind, qutl_json::kObject);
     EXPECT_EQ(v.line, 1);
-    ASSERT_EQ(v.members.size(), 6u);
+    ASSERT_EQ(v.members().size(), 6u);
     const char* names[] = {"name", "count", "scale", "flags", "empty", "none"};
     const std::int32_t lines[] = {2, 3, 4, 5, 6, 6};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(v.members[i].name, names[i]);
-        EXPECT_EQ(v.members[i].value.line, lines[i]) << names[i];
+        EXPECT_EQ(v.members()[i].name(), names[i]);
+        EXPECT_EQ(v.members()[i].value.line, lines[i]) << names[i];
     }
-    EXPECT_EQ(v.members[0].value.kind, qutl_json::kString);
-    EXPECT_EQ(v.members[0].value.text, "Mk \"II\"");
+    EXPECT_EQ(v.members()[0].value.kind, qutl_json::kString);
+    EXPECT_EQ(v.members()[0].value.text(), "Mk \"II\"");
     // Numbers keep their text exactly as written.
-    EXPECT_EQ(v.members[1].value.kind, qutl_json::kNumber);
-    EXPECT_EQ(v.members[1].value.text, "007");
-    EXPECT_EQ(v.members[2].value.text, "-12.50e+3");
-    const Value& flags = v.members[3].value;
-    ASSERT_EQ(flags.items.size(), 3u);
-    EXPECT_EQ(flags.items[0].kind, qutl_json::kBool);
-    EXPECT_TRUE(flags.items[0].truth);
-    EXPECT_EQ(flags.items[1].kind, qutl_json::kBool);
-    EXPECT_FALSE(flags.items[1].truth);
-    EXPECT_EQ(flags.items[2].kind, qutl_json::kNull);
-    EXPECT_TRUE(flags.items[2].text.empty());
-    EXPECT_EQ(v.members[4].value.kind, qutl_json::kObject);
-    EXPECT_TRUE(v.members[4].value.members.empty());
-    EXPECT_EQ(v.members[5].value.kind, qutl_json::kList);
-    EXPECT_TRUE(v.members[5].value.items.empty());
+    EXPECT_EQ(v.members()[1].value.kind, qutl_json::kNumber);
+    EXPECT_EQ(v.members()[1].value.text(), "007");
+    EXPECT_EQ(v.members()[2].value.text(), "-12.50e+3");
+    const Value& flags = v.members()[3].value;
+    ASSERT_EQ(flags.items().size(), 3u);
+    EXPECT_EQ(flags.items()[0].kind, qutl_json::kBool);
+    EXPECT_TRUE(flags.items()[0].truth);
+    EXPECT_EQ(flags.items()[1].kind, qutl_json::kBool);
+    EXPECT_FALSE(flags.items()[1].truth);
+    EXPECT_EQ(flags.items()[2].kind, qutl_json::kNull);
+    EXPECT_TRUE(flags.items()[2].text().empty());
+    EXPECT_EQ(v.members()[4].value.kind, qutl_json::kObject);
+    EXPECT_TRUE(v.members()[4].value.members().empty());
+    EXPECT_EQ(v.members()[5].value.kind, qutl_json::kList);
+    EXPECT_TRUE(v.members()[5].value.items().empty());
 }
 
 TEST(QutlJsonParse, ValueIsResetBeforeParsing) {
     Value v = parse_ok("[1,2,3]");
     v = parse_ok("\"x\"");
     Value w;
-    w.items.resize(3);
+    w.set_items(std::vector<Value>(3));
     w.kind = qutl_json::kList;
     ASSERT_TRUE(qutl_json::parse(" 5 ", w));
     EXPECT_EQ(w.kind, qutl_json::kNumber);
-    EXPECT_TRUE(w.items.empty());
-    EXPECT_EQ(w.text, "5");
+    EXPECT_TRUE(w.items().empty());
+    EXPECT_EQ(w.text(), "5");
 }
 
 TEST(QutlJsonParse, StringEscapes) {
@@ -230,7 +230,7 @@ TEST(QutlJsonParse, StringEscapes) {
     for (const auto& c : cases) {
         const Value v = parse_ok(c.json);
         EXPECT_EQ(v.kind, qutl_json::kString) << c.json;
-        EXPECT_EQ(v.text, c.bytes) << c.json;
+        EXPECT_EQ(v.text(), c.bytes) << c.json;
     }
     kv3test::save_seed("fuzz_json", "qutl_escapes.json",
                        "[\"\\uD83D\\uDE00\",\"\\uDE00\",\"\\u0000\",\"\\t\\n\"]");
@@ -238,20 +238,20 @@ TEST(QutlJsonParse, StringEscapes) {
 
 TEST(QutlJsonParse, LiteralsNeedNothingAfterThem) {
     const Value v = parse_ok("[true,false,null,\"s\"]");
-    ASSERT_EQ(v.items.size(), 4u);
+    ASSERT_EQ(v.items().size(), 4u);
     EXPECT_EQ(parse_error("[nullx]"), "line 1 (at $): 'x' where a ',' or ']' should be");
     EXPECT_EQ(parse_error("{\"a\":false1}"), "line 1 (at $): '1' where a ',' or '}' should be");
 }
 
 TEST(QutlJsonParse, DuplicateNamesAreKept) {
     const Value v = parse_ok("{\"a\":1,\"A\":2,\"a\":3,\"\":4}");
-    ASSERT_EQ(v.members.size(), 4u);
-    EXPECT_EQ(v.members[2].name, "a");
-    EXPECT_EQ(v.members[2].value.text, "3");
+    ASSERT_EQ(v.members().size(), 4u);
+    EXPECT_EQ(v.members()[2].name(), "a");
+    EXPECT_EQ(v.members()[2].value.text(), "3");
     ASSERT_NE(v.find("a"), nullptr);
-    EXPECT_EQ(v.find("a")->text, "1");
-    EXPECT_EQ(v.find("A")->text, "2");
-    EXPECT_EQ(v.find("")->text, "4");
+    EXPECT_EQ(v.find("a")->text(), "1");
+    EXPECT_EQ(v.find("A")->text(), "2");
+    EXPECT_EQ(v.find("")->text(), "4");
     EXPECT_EQ(v.find("b"), nullptr);
     // Only objects have members.
     EXPECT_EQ(parse_ok("[\"a\",1]").find("a"), nullptr);
@@ -271,8 +271,8 @@ TEST(QutlJsonReport, FirstErrorStays) {
     // A getter after an earlier failure still answers, but the first text stands.
     const Value doc = parse_ok("{\"s\":\"x\",\"n\":3}");
     std::uint32_t whole = 0;
-    EXPECT_FALSE(qutl_json::get_whole(error, doc.members[0].value, "$.s", whole, 10));
-    EXPECT_TRUE(qutl_json::get_whole(error, doc.members[1].value, "$.n", whole, 10));
+    EXPECT_FALSE(qutl_json::get_whole(error, doc.members()[0].value, "$.s", whole, 10));
+    EXPECT_TRUE(qutl_json::get_whole(error, doc.members()[1].value, "$.n", whole, 10));
     EXPECT_EQ(whole, 3u);
     EXPECT_EQ(qutl_json::member(error, doc, "$", "zz"), nullptr);
     EXPECT_EQ(error, "line 7 (at $.a[2]): broken");
@@ -280,7 +280,7 @@ TEST(QutlJsonReport, FirstErrorStays) {
 
 TEST(QutlJsonReport, MemberAndExpect) {
     const Value doc = parse_ok("{\n\"list\": [1],\n\"obj\": {\n\"Name\": null}}");
-    const Value& obj = doc.members[1].value;
+    const Value& obj = doc.members()[1].value;
     std::string error;
     const Value* name = qutl_json::member(error, obj, "$.obj", "Name");
     ASSERT_NE(name, nullptr);  // a null member is present
@@ -298,7 +298,7 @@ TEST(QutlJsonReport, MemberAndExpect) {
         std::string list_error;
     } cases[] = {
         {&doc, "$", true, false, "", "line 1 (at $): not a list ([..])"},
-        {&doc.members[0].value, "$.list", false, true, "line 2 (at $.list): not an object ({..})", ""},
+        {&doc.members()[0].value, "$.list", false, true, "line 2 (at $.list): not an object ({..})", ""},
         {name, "$.obj.Name", false, false, "line 4 (at $.obj.Name): not an object ({..})",
          "line 4 (at $.obj.Name): not a list ([..])"},
     };
@@ -314,7 +314,7 @@ TEST(QutlJsonReport, MemberAndExpect) {
 Value number(const std::string& text) {
     Value v;
     v.kind = qutl_json::kNumber;
-    v.text = text;
+    v.set_text(text);
     v.line = 3;
     return v;
 }
@@ -352,9 +352,9 @@ TEST(QutlJsonGetters, Whole) {
     for (const auto& c : cases) {
         std::string error;
         std::uint32_t out = 12345;
-        EXPECT_EQ(qutl_json::get_whole(error, c.value, "$.v", out, c.max), c.ok) << c.value.text;
-        EXPECT_EQ(out, c.ok ? c.result : 12345u) << c.value.text;
-        EXPECT_EQ(error, c.error) << c.value.text;
+        EXPECT_EQ(qutl_json::get_whole(error, c.value, "$.v", out, c.max), c.ok) << c.value.text();
+        EXPECT_EQ(out, c.ok ? c.result : 12345u) << c.value.text();
+        EXPECT_EQ(error, c.error) << c.value.text();
     }
 }
 
@@ -491,12 +491,12 @@ TEST_F(KeyObserverTest, FindAndMemberTellTheObserverFirst) {
     std::string error;
     EXPECT_NE(qutl_json::member(error, doc, "$", "b"), nullptr);
     // Not an object: still told, finds nothing.
-    EXPECT_EQ(doc.members[1].value.find("x"), nullptr);
+    EXPECT_EQ(doc.members()[1].value.find("x"), nullptr);
     qrdr::tell_key_observer("mod_key", nullptr);
 
     ASSERT_EQ(seen_.size(), 5u);
     const char* keys[] = {"a", "missing", "b", "x", "mod_key"};
-    const void* nodes[] = {&doc, &doc, &doc, &doc.members[1].value, nullptr};
+    const void* nodes[] = {&doc, &doc, &doc, &doc.members()[1].value, nullptr};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(seen_[i].context, &context);
         EXPECT_EQ(seen_[i].key, keys[i]);
@@ -532,7 +532,7 @@ TEST(QutlJsonListReader, ReadsElementByElement) {
     EXPECT_EQ(paths, (std::vector<std::string>{"$[0]", "$[1]", "$[2]"}));
     EXPECT_EQ(lines, (std::vector<std::int32_t>{1, 2, 2}));
     EXPECT_EQ(kinds, (std::vector<std::uint8_t>{qutl_json::kObject, qutl_json::kObject, qutl_json::kString}));
-    EXPECT_EQ(v.text, "three");
+    EXPECT_EQ(v.text(), "three");
     EXPECT_EQ(r.path(), "$");
     // Nothing more to step to once the list is closed.
     EXPECT_FALSE(r.next());
@@ -604,7 +604,7 @@ TEST(QutlJsonListReader, NestedListsAndPathAfterAFailedRead) {
     std::vector<std::string> got;
     while (r.next()) {
         ASSERT_TRUE(r.read(v));
-        got.push_back(r.path() + "=" + v.text);
+        got.push_back(r.path() + "=" + std::string(v.text()));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"$[0][0]=1", "$[0][1]=2"}));
     EXPECT_EQ(r.path(), "$[0]");
@@ -630,6 +630,57 @@ TEST(QutlJsonListReader, NextWithoutBeginList) {
     qutl_json::ListReader r("[1]");
     EXPECT_FALSE(r.next());
     EXPECT_EQ(r.error(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The compact value: texts of up to 8 bytes inside it and longer ones in a
+// block, copies that are whole and independent, moves that leave nothing.
+TEST(QutlJsonValue, TextsAroundTheInsideLimitAndCopies) {
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            "12345678",
+                                            "123456789",
+                                            std::string(300, 'x'),
+                                            std::string("with\0nul", 8),
+                                            std::string("with\0nul!", 9)};
+    for (const std::string& text : texts) {
+        Value v;
+        v.kind = qutl_json::kString;
+        v.set_text(text);
+        EXPECT_EQ(v.text(), text);
+        Value copy = v;
+        v.set_text("changed");
+        EXPECT_EQ(copy.text(), text);
+        Value moved = std::move(copy);
+        EXPECT_EQ(moved.text(), text);
+        EXPECT_EQ(copy.text(), "");  // NOLINT(bugprone-use-after-move): a moved-from value is empty
+    }
+}
+
+TEST(QutlJsonValue, PartsOfADocumentOutliveIt) {
+    Value kept;
+    Value list_copy;
+    {
+        const Value doc =
+            parse_ok(R"({"name": "a long name of a unit", "list": [1, "two", [3.5e10]], "n": 7})");
+        kept = *doc.find("list");
+        list_copy = kept;
+        ASSERT_EQ(doc.members().size(), 3u);
+        EXPECT_EQ(doc.members()[0].name(), "name");
+    }
+    ASSERT_EQ(kept.items().size(), 3u);
+    EXPECT_EQ(kept.items()[1].text(), "two");
+    ASSERT_EQ(kept.items()[2].items().size(), 1u);
+    EXPECT_EQ(kept.items()[2].items()[0].text(), "3.5e10");
+    kept = kept.items()[2];  // assigning a part of itself
+    EXPECT_EQ(kept.kind, qutl_json::kList);
+    EXPECT_EQ(kept.items()[0].text(), "3.5e10");
+    EXPECT_EQ(list_copy.items().size(), 3u);
+    EXPECT_EQ(list_copy.items()[0].line, 1);
+    EXPECT_EQ(sizeof(Value), 16u);
 }
 
 }  // namespace
