@@ -25,7 +25,7 @@ void fuzz_qutl_json(std::string_view text) {
         // The getters over every member of the top object, as a definition's reader uses them.
         std::string problems;
         for (const qutl_json::Member& m : value.members()) {
-            std::string path = "$." + m.name;
+            std::string path = "$." + std::string(m.name());
             float f = 0;
             std::uint32_t whole = 0;
             std::string out;
