@@ -1,0 +1,16 @@
+#pragma once
+// Replacing a file whole: the new bytes go to a temporary name beside it and
+// are renamed into place, so the old file stays whole until the new one is
+// complete, and a failed write is reported instead of leaving a short file.
+
+#include <string>
+#include <string_view>
+
+namespace korv3 {
+
+// Writes `bytes` to `path` + ".tmp" and renames that onto `path`. False when
+// any step fails; the temporary file is then removed and the old file (if
+// any) is left as it was.
+bool replace_file(const std::string& path, std::string_view bytes);
+
+}  // namespace korv3
