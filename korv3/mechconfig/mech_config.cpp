@@ -29,6 +29,12 @@ void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+// Space arithmetic over counts a file or a peer gave: wrapping, never a signed
+// overflow.
+std::int32_t minus(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 std::uint32_t float_bits(float f) {
     std::uint32_t v;
     std::memcpy(&v, &f, 4);
@@ -226,7 +232,7 @@ std::int32_t MechConfig::engine_spaces() const {
 }
 
 std::int32_t MechConfig::free_spaces() const {
-    return free_total - endo_spaces() - engine_spaces() - ferro_spaces();
+    return minus(minus(minus(free_total, endo_spaces()), engine_spaces()), ferro_spaces());
 }
 
 void MechConfig::update_spaces() {
@@ -236,8 +242,8 @@ void MechConfig::update_spaces() {
         const std::int32_t at = e->location(chassis);
         if (at == -1) continue;
         const std::int32_t spaces = e->spaces();
-        free_total -= spaces;
-        if (at >= 1 && at <= 8) free[at] -= spaces;
+        free_total = minus(free_total, spaces);
+        if (at >= 1 && at <= 8) free[at] = minus(free[at], spaces);
     }
     free[1] -= 10;
     free[2] -= 2;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -51,7 +52,9 @@ protected:
     std::string rows_text(const char* name) { return kv3test::read_file(dir_ / (std::string(name) + ".rows")); }
     void write_rows(const char* name, std::string_view text) {
         kv3test::write_file(dir_ / (std::string(name) + ".rows"), text);
-        kv3test::save_seed("fuzz_number_file", name + std::to_string(text.size()), text);
+        std::string seed = name + std::to_string(text.size());
+        std::replace(seed.begin(), seed.end(), '/', '_');
+        kv3test::save_seed("fuzz_number_file", seed, text);
     }
 
     // Reads a file storing `mech` and `weapon`; the mapped numbers and the answer.
