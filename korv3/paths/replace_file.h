@@ -9,8 +9,8 @@
 namespace korv3 {
 
 // Writes `bytes` to `path` + ".tmp" and renames that onto `path`. False when
-// any step fails; the temporary file is then removed and the old file (if
-// any) is left as it was.
+// any step fails; a temporary file it made is then removed (something else
+// already holding that name is left alone) and the old file is left as it was.
 bool replace_file(const std::string& path, std::string_view bytes);
 
 }  // namespace korv3
