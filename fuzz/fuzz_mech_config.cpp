@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.distribute_armor();
     const std::string once = bytes_of(config);
     const std::string& again_path = kv3fuzz::input_path("fuzz_mech_config");
-    if (!kv3fuzz::write_input(again_path, reinterpret_cast<const std::uint8_t*>(once.data()), once.size())) return 0;
+    if (!kv3fuzz::write_input(again_path, reinterpret_cast<const std::uint8_t*>(once.data()), once.size()))
+        return 0;
     std::FILE* g = std::fopen(again_path.c_str(), "rb");
     if (!g) return 0;
     korv3::MechConfig back(-1, "fuzz");

@@ -105,7 +105,8 @@ bool EquipmentItem::read(std::FILE* file) {
 
 double EngineItem::mass(std::int32_t n) const {
     const std::int32_t index = type_ < 0 ? 0 : type_ > 79 ? 79 : type_;
-    return units(*this, n) * static_cast<double>(engine_weight(static_cast<std::uint32_t>(index), (variant & 0xFF) != 0));
+    return units(*this, n) *
+           static_cast<double>(engine_weight(static_cast<std::uint32_t>(index), (variant & 0xFF) != 0));
 }
 std::int32_t EngineItem::kind() const {
     return 4;
@@ -123,11 +124,21 @@ bool EngineItem::read(std::FILE* file) {
     return ok;
 }
 
+// Differs from the old game: counts are raised in explicit 32-bit unsigned
+// arithmetic (2147483647 + 1 wraps and reads as 0, as the game shows it)
+// instead of a signed overflow.
+std::int32_t raised_count(std::int32_t count, std::int32_t n) {
+    const auto sum =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + static_cast<std::uint32_t>(n));
+    return sum < 1 ? 0 : sum;
+}
+
 bool read_i32(std::FILE* file, std::int32_t& out) {
     unsigned char b[4];
     if (!file || std::fread(b, 1, 4, file) != 4) return false;
     out = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                    static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+                                    static_cast<std::uint32_t>(b[2]) << 16 |
+                                    static_cast<std::uint32_t>(b[3]) << 24);
     return true;
 }
 
@@ -162,8 +173,8 @@ std::int32_t ConfigItem::type() const {
 }
 
 std::uint32_t ConfigItem::write(std::FILE* file) const {
-    return write_i32(file, kind()) + write_i32(file, count) + write_i32(file, type_) + write_i32(file, location_index) +
-           write_i32(file, group);
+    return write_i32(file, kind()) + write_i32(file, count) + write_i32(file, type_) +
+           write_i32(file, location_index) + write_i32(file, group);
 }
 
 bool ConfigItem::read(std::FILE* file) {
@@ -193,12 +204,18 @@ std::unique_ptr<ConfigItem> ConfigItem::copy_with_count(std::int32_t n) const {
 
 std::unique_ptr<ConfigItem> make_item(std::int32_t kind) {
     switch (kind) {
-        case 0: return std::make_unique<BaseItem>();
-        case 1: return std::make_unique<WeaponItem>();
-        case 2: return std::make_unique<AmmoItem>();
-        case 3: return std::make_unique<EquipmentItem>();
-        case 4: return std::make_unique<EngineItem>();
-        default: return nullptr;
+        case 0:
+            return std::make_unique<BaseItem>();
+        case 1:
+            return std::make_unique<WeaponItem>();
+        case 2:
+            return std::make_unique<AmmoItem>();
+        case 3:
+            return std::make_unique<EquipmentItem>();
+        case 4:
+            return std::make_unique<EngineItem>();
+        default:
+            return nullptr;
     }
 }
 

@@ -137,6 +137,10 @@ void read_item_list(ItemList& list, std::FILE* file);
 using MountLocationLookup = std::int32_t (*)(std::int32_t chassis, std::int32_t mount);
 void set_mount_location_lookup(MountLocationLookup lookup);
 
+// A count raised by n (n may be negative) as the game's 32-bit counts are:
+// wrapping, and 0 when the result is below 1.
+std::int32_t raised_count(std::int32_t count, std::int32_t n);
+
 // Little-endian field helpers shared by the records of this module.
 bool read_i32(std::FILE* file, std::int32_t& out);
 bool read_u8(std::FILE* file, std::uint8_t& out);

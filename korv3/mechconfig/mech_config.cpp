@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::int32_t kSpaces[9] = {0, 12, 12, 12, 6, 6, 6, 12, 12};
 
-// A count raised by n in the old game's 32-bit arithmetic (wrapping, done
-// unsigned), never below 0.
-std::int32_t raised(std::int32_t count, std::int32_t n) {
-    const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + static_cast<std::uint32_t>(n));
-    return sum < 1 ? 0 : sum;
-}
-
 void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -85,7 +78,7 @@ ConfigItem* MechConfig::add_copy(const ConfigItem* item, std::int32_t n) {
     changed = 1;
     const std::int32_t kind = item->kind();
     if (found && (kind == 0 || kind == 4)) {
-        found->count = raised(found->count, n);
+        found->count = raised_count(found->count, n);
         return found;
     }
     if (kind == 3) return add_equipment(item->type(), item->variant, n);
@@ -111,7 +104,7 @@ ConfigItem* MechConfig::add_equipment(std::int32_t type, std::int32_t variant, s
             }
         }
         if (item) {
-            item->count = raised(item->count, n);
+            item->count = raised_count(item->count, n);
         } else {
             std::unique_ptr<ConfigItem> made = make_item(3);
             made->set_type(type);
@@ -152,7 +145,7 @@ ConfigItem* MechConfig::add_ammo(std::int32_t type, std::int32_t n) {
     if (ConfigItem* found = find_equal(&probe)) {
         const double tons = (static_cast<double>(found->count) + n) * static_cast<double>(ammo_weight(type));
         if (tons <= 1.0) {
-            found->count = raised(found->count, n);
+            found->count = raised_count(found->count, n);
             return found;
         }
     }
@@ -166,11 +159,12 @@ bool MechConfig::remove_count(ConfigItem* item, std::int32_t n) {
     if (!item || n <= 0) return false;
     ConfigItem* found = find_item(items, item);
     if (!found) return false;
-    found->count = raised(found->count, -n);
+    found->count = raised_count(found->count, -n);
     if (found->kind() == 3) {
         const std::int32_t type = found->type();
         if (type == 9 || type == 10) {
-            heat_sinks = static_cast<std::int32_t>(static_cast<std::uint32_t>(heat_sinks) - static_cast<std::uint32_t>(n));
+            heat_sinks = static_cast<std::int32_t>(static_cast<std::uint32_t>(heat_sinks) -
+                                                   static_cast<std::uint32_t>(n));
         }
         if (type == 1 || type == 2) {
             armor_tons = static_cast<float>(found->count * 0.5);
@@ -268,25 +262,31 @@ double MechConfig::mass(std::int32_t part) const {
         return total;
     };
     switch (part) {
-        case 0: return engine_weight(static_cast<std::uint32_t>(engine_index), xl != 0);
+        case 0:
+            return engine_weight(static_cast<std::uint32_t>(engine_index), xl != 0);
         case 1: {
             const double unit = equipment_weight(double_sinks ? 10 : 9, heat_sink_tech);
             return std::max(0.0, (static_cast<double>(heat_sinks) - 10.0) * unit);
         }
-        case 2: return sum_of([](const ConfigItem& e) { return e.kind() == 3 && e.type() == 11; });
+        case 2:
+            return sum_of([](const ConfigItem& e) { return e.kind() == 3 && e.type() == 11; });
         case 3: {
             const double structure = mech_mass(chassis) * 0.10000000149011612;
             return endo_steel ? std::floor(structure + 0.5) * 0.5 : structure;
         }
-        case 4: return armor_tons;
-        case 5: return sum_of([](const ConfigItem& e) { return e.kind() == 1; });
-        case 6: return sum_of([](const ConfigItem& e) { return e.kind() == 2; });
+        case 4:
+            return armor_tons;
+        case 5:
+            return sum_of([](const ConfigItem& e) { return e.kind() == 1; });
+        case 6:
+            return sum_of([](const ConfigItem& e) { return e.kind() == 2; });
         case 7:
             return sum_of([](const ConfigItem& e) {
                 const std::int32_t t = e.type();
                 return e.kind() == 3 && t != 1 && t != 2 && t != 9 && t != 10 && t != 11;
             });
-        case 8: return mech_mass(chassis);
+        case 8:
+            return mech_mass(chassis);
         case -1: {
             // The parts are summed in single precision, as the lab always did.
             float running = 0.0f;
@@ -297,7 +297,8 @@ double MechConfig::mass(std::int32_t part) const {
             if (chassis == 9) total -= 0.5;
             return total;
         }
-        default: return 0.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -319,7 +320,8 @@ void MechConfig::distribute_armor() {
     const std::int32_t s1 = internal_points(chassis, 1), s2 = internal_points(chassis, 2);
     const std::int32_t s3 = internal_points(chassis, 3), s4 = internal_points(chassis, 4);
     if (2 * (s1 + 2 * s2 + 2 * s3 + 2 * s4) + 9 < p) return;
-    const std::int32_t most[11] = {2 * s1, 2 * s2, 2 * s2, 2 * s1, 2 * s2, 2 * s2, 9, 2 * s3, 2 * s3, 2 * s4, 2 * s4};
+    const std::int32_t most[11] = {2 * s1, 2 * s2, 2 * s2, 2 * s1, 2 * s2, 2 * s2,
+                                   9,      2 * s3, 2 * s3, 2 * s4, 2 * s4};
     auto sum = [this] {
         std::int64_t total = 0;
         for (std::int32_t a : armor) total += a;
@@ -334,8 +336,8 @@ void MechConfig::distribute_armor() {
     const std::int64_t rest = p - head;
     for (int i = 0; i < 11; ++i) {
         if (i == 6) continue;
-        const float share = std::floor(static_cast<float>(armor[i]) / static_cast<float>(p) *
-                                           static_cast<float>(rest) + 0.5f);
+        const float share = std::floor(
+            static_cast<float>(armor[i]) / static_cast<float>(p) * static_cast<float>(rest) + 0.5f);
         std::int32_t v = share > 0.0f ? static_cast<std::int32_t>(std::min(share, 2147483520.0f)) : 0;
         armor[i] = std::min(v, most[i]);
     }
@@ -371,8 +373,9 @@ std::vector<std::uint32_t> MechConfig::to_remote() const {
         const std::int32_t kind = e->kind();
         if (kind < 1 || kind > 3) continue;
         const std::uint32_t variant = kind == 2 ? 0 : static_cast<std::uint32_t>(e->variant) & 3u;
-        words[at] = static_cast<std::uint32_t>(kind) | (static_cast<std::uint32_t>(e->type()) & 0xFFFFu) << 3 |
-                    variant << 19 | (static_cast<std::uint32_t>(e->count) & 0x7FFu) << 21;
+        words[at] = static_cast<std::uint32_t>(kind) |
+                    (static_cast<std::uint32_t>(e->type()) & 0xFFFFu) << 3 | variant << 19 |
+                    (static_cast<std::uint32_t>(e->count) & 0x7FFu) << 21;
         words[at + 1] = static_cast<std::uint32_t>(e->group);
         words[at + 2] = static_cast<std::uint32_t>(e->location_index);
         at += 3;
@@ -380,10 +383,11 @@ std::vector<std::uint32_t> MechConfig::to_remote() const {
     }
     words[0] = static_cast<std::uint32_t>(chassis) << 16 | ((52u + 12u * m) & 0xFFFFu);
     const double half_tons = static_cast<double>(armor_tons) * 2.0;
-    const std::uint32_t halves = half_tons >= 0.0 && half_tons < 524288.0 ? static_cast<std::uint32_t>(half_tons)
-                                                                          : 0u;
-    words[1] = (user_made ? 1u : 0u) | (endo_steel ? 2u : 0u) | (static_cast<std::uint32_t>(engine_index) & 0x7Fu) << 2 |
-               (xl ? 1u << 9 : 0u) | (ferro ? 1u << 10 : 0u) | (halves & 0x7FFFFu) << 11 |
+    const std::uint32_t halves =
+        half_tons >= 0.0 && half_tons < 524288.0 ? static_cast<std::uint32_t>(half_tons) : 0u;
+    words[1] = (user_made ? 1u : 0u) | (endo_steel ? 2u : 0u) |
+               (static_cast<std::uint32_t>(engine_index) & 0x7Fu) << 2 | (xl ? 1u << 9 : 0u) |
+               (ferro ? 1u << 10 : 0u) | (halves & 0x7FFFFu) << 11 |
                (static_cast<std::uint32_t>(armor_tech) & 3u) << 30;
     for (int i = 0; i < 11; ++i) words[2 + i] = static_cast<std::uint32_t>(armor[i]);
     return words;
@@ -436,11 +440,14 @@ std::unique_ptr<MechConfig> MechConfig::from_remote(const std::uint32_t* words, 
             case 3:
                 if (type == 9 || type == 10) {
                     units = std::min(units, std::max(0, 78 - c.heat_sink_items()));
-                    units = std::min<std::int32_t>(units, static_cast<std::int32_t>(kMaxRemoteItems - c.items.size()));
+                    units = std::min<std::int32_t>(
+                        units, static_cast<std::int32_t>(kMaxRemoteItems - c.items.size()));
                 }
                 item = c.add_equipment(type, variant, units);
                 break;
-            case 2: item = c.add_ammo(type, units); break;
+            case 2:
+                item = c.add_ammo(type, units);
+                break;
             case 1: {
                 std::unique_ptr<ConfigItem> weapon = make_item(1);
                 weapon->set_type(type);
@@ -450,7 +457,8 @@ std::unique_ptr<MechConfig> MechConfig::from_remote(const std::uint32_t* words, 
                 c.changed = 1;
                 break;
             }
-            default: continue;
+            default:
+                continue;
         }
         if (item) {
             item->group = group;
@@ -499,7 +507,8 @@ bool MechConfig::read(std::FILE* file) {
         std::int32_t stored = 0;
         if (!read_i32(file, stored)) return;
         chassis = map_mech_index(stored);
-        if (!read_i32(file, reserved[0]) || !read_f32(file, motion[0]) || !read_i32(file, reserved[1])) return;
+        if (!read_i32(file, reserved[0]) || !read_f32(file, motion[0]) || !read_i32(file, reserved[1]))
+            return;
         for (int i = 1; i < 4; ++i) {
             if (!read_f32(file, motion[i])) return;
         }
@@ -529,7 +538,8 @@ std::unique_ptr<MechConfig> config_copy_with(const char* new_name, const MechCon
     c.armor_tech = 0;
     c.heat_sink_tech = 3;
     for (const auto& item : source.items) {
-        if (ConfigItem* added = c.add_copy(item.get(), item->count)) added->location_index = item->location_index;
+        if (ConfigItem* added = c.add_copy(item.get(), item->count))
+            added->location_index = item->location_index;
     }
     c.armor_tons = source.armor_tons;
     c.ferro = source.ferro;

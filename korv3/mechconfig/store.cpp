@@ -9,14 +9,6 @@
 namespace korv3 {
 namespace {
 
-// Differs from the old game: counts are raised in explicit 32-bit unsigned
-// arithmetic (2147483647 + 1 wraps and reads as 0, as the game shows it)
-// instead of a signed overflow.
-std::int32_t raised(std::int32_t count, std::int32_t n) {
-    const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + static_cast<std::uint32_t>(n));
-    return sum < 1 ? 0 : sum;
-}
-
 std::unique_ptr<ConfigItem> probe(std::int32_t kind, std::int32_t type, std::int32_t variant) {
     std::unique_ptr<ConfigItem> item = make_item(kind);
     item->set_type(type);
@@ -60,7 +52,7 @@ std::int64_t Store::count_of(const ConfigItem* item) const {
 ConfigItem* Store::add_copy(const ConfigItem* item, std::int32_t n) {
     if (!item) return nullptr;
     if (ConfigItem* found = find_same(item)) {
-        found->count = raised(found->count, n);
+        found->count = raised_count(found->count, n);
         found->location_index = found->kind() == 1 ? 0 : -1;
         return found;
     }
@@ -77,7 +69,7 @@ ConfigItem* Store::add_copy(const ConfigItem* item, std::int32_t n) {
 
 ConfigItem* Store::add_one(std::unique_ptr<ConfigItem> probe_item, bool weapon) {
     if (ConfigItem* found = find_same(probe_item.get())) {
-        found->count = raised(found->count, 1);
+        found->count = raised_count(found->count, 1);
         if (weapon) found->location_index = -1;
         return found;
     }
@@ -88,7 +80,7 @@ ConfigItem* Store::add_one(std::unique_ptr<ConfigItem> probe_item, bool weapon) 
 
 ConfigItem* Store::add_units(std::unique_ptr<ConfigItem> probe_item, std::int32_t n) {
     if (ConfigItem* found = find_same(probe_item.get())) {
-        found->count = raised(found->count, n);
+        found->count = raised_count(found->count, n);
         return found;
     }
     probe_item->count = n;
@@ -187,7 +179,8 @@ void Store::fill_all() {
     }
 }
 
-std::unique_ptr<MechConfig> config_copy_store(const char* name, const MechConfig& config, Store* store, bool take) {
+std::unique_ptr<MechConfig> config_copy_store(const char* name, const MechConfig& config, Store* store,
+                                              bool take) {
     std::unique_ptr<MechConfig> copy = config_copy(name, config);
     if (!store || store->unlimited) return copy;
     bool short_of_some = false;

@@ -50,7 +50,8 @@ private:
 
 // A copy of the configuration under a new name, cut down to what a limited
 // store holds and, with `take`, taken out of it.
-std::unique_ptr<MechConfig> config_copy_store(const char* name, const MechConfig& config, Store* store, bool take);
+std::unique_ptr<MechConfig> config_copy_store(const char* name, const MechConfig& config, Store* store,
+                                              bool take);
 
 // The process-wide salvage store, unlimited.
 Store& salvage_store();

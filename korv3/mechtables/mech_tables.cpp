@@ -27,8 +27,9 @@ void log_line(const char* text) {
 const StockTables& stock() {
     if (g_stock == &kEmpty && !g_missing_told) {
         g_missing_told = true;
-        log_line("mech tables: the stock mech, weapon and equipment keys are not installed; the stock indices "
-                 "are unknown");
+        log_line(
+            "mech tables: the stock mech, weapon and equipment keys are not installed; the stock indices "
+            "are unknown");
     }
     return *g_stock;
 }
@@ -66,10 +67,10 @@ constexpr std::int32_t kEquipmentSound[kEquipmentCount] = {1, 0, 0, 7, 2, 3, 4, 
 
 // Structure points by tonnage (rows 10 to 100 tons), location classes 1-4.
 constexpr std::int32_t kStructure[19][4] = {
-    {4, 3, 1, 2},      {5, 4, 2, 3},      {6, 5, 3, 4},      {8, 6, 4, 6},      {10, 7, 5, 7},
-    {11, 8, 6, 8},     {12, 10, 6, 10},   {14, 11, 7, 11},   {16, 12, 8, 12},   {18, 13, 9, 13},
-    {20, 14, 10, 14},  {21, 15, 10, 15},  {22, 15, 11, 15},  {23, 16, 12, 16},  {25, 17, 13, 17},
-    {27, 18, 14, 18},  {29, 19, 15, 19},  {30, 20, 16, 20},  {31, 21, 17, 21},
+    {4, 3, 1, 2},     {5, 4, 2, 3},     {6, 5, 3, 4},     {8, 6, 4, 6},     {10, 7, 5, 7},
+    {11, 8, 6, 8},    {12, 10, 6, 10},  {14, 11, 7, 11},  {16, 12, 8, 12},  {18, 13, 9, 13},
+    {20, 14, 10, 14}, {21, 15, 10, 15}, {22, 15, 11, 15}, {23, 16, 12, 16}, {25, 17, 13, 17},
+    {27, 18, 14, 18}, {29, 19, 15, 19}, {30, 20, 16, 20}, {31, 21, 17, 21},
 };
 
 struct PartName {
@@ -77,13 +78,13 @@ struct PartName {
     std::int32_t id;
 };
 constexpr PartName kPartKeys[] = {
-    {"hip", 15},   {"torso", 1},  {"larm", 2},   {"rarm", 3},   {"lhand", 9},  {"rhand", 10},
-    {"lthigh", 4}, {"rthigh", 5}, {"lleg", 4},   {"rleg", 5},   {"lcalf", 11}, {"rcalf", 12},
-    {"lfoot", 13}, {"rfoot", 14}, {"head", 6},   {"ltorso", 7}, {"rtorso", 8},
+    {"hip", 15},   {"torso", 1},  {"larm", 2}, {"rarm", 3},   {"lhand", 9},  {"rhand", 10},
+    {"lthigh", 4}, {"rthigh", 5}, {"lleg", 4}, {"rleg", 5},   {"lcalf", 11}, {"rcalf", 12},
+    {"lfoot", 13}, {"rfoot", 14}, {"head", 6}, {"ltorso", 7}, {"rtorso", 8},
 };
-constexpr const char* kPartById[16] = {"none",   "torso",  "larm",   "rarm",  "lthigh", "rthigh",
-                                       "head",   "ltorso", "rtorso", "lhand", "rhand",  "lcalf",
-                                       "rcalf",  "lfoot",  "rfoot",  "hip"};
+constexpr const char* kPartById[16] = {"none",  "torso",  "larm",   "rarm",  "lthigh", "rthigh",
+                                       "head",  "ltorso", "rtorso", "lhand", "rhand",  "lcalf",
+                                       "rcalf", "lfoot",  "rfoot",  "hip"};
 constexpr std::int32_t kPartText[9] = {0, 404, 407, 408, 409, 410, 403, 406, 405};
 constexpr const char* kPartFixedNames[7] = {"Left Hand", "Right Hand", "Left Calf", "Right Calf",
                                             "Left Foot", "Right Foot", "Hip"};
@@ -428,14 +429,22 @@ bool mech_row_parse(std::string_view value, ModMechRow& row, std::string& error)
             break;
         }
         switch (known) {
-            case 1: tech = w.value; break;
+            case 1:
+                tech = w.value;
+                break;
             case 2:
                 mass = leading_number(w.value);
                 has_mass = true;
                 break;
-            case 3: klass = w.value; break;
-            case 4: row.model = w.value; break;
-            default: error = "unknown key " + std::string(w.name); return false;
+            case 3:
+                klass = w.value;
+                break;
+            case 4:
+                row.model = w.value;
+                break;
+            default:
+                error = "unknown key " + std::string(w.name);
+                return false;
         }
     }
     if (!check_key(row.key, 40, error)) return false;

@@ -88,13 +88,15 @@ std::int32_t map_index(std::int32_t n, std::int32_t first, const char* word,
     if (auto it = rows.find(n); it != rows.end()) {
         if (it->second.second >= 0) return it->second.second;
         if (s.problem.empty()) {
-            s.problem = std::string("it uses the mod ") + word + " " + it->second.first + ", which no enabled mod adds";
+            s.problem = std::string("it uses the mod ") + word + " " + it->second.first +
+                        ", which no enabled mod adds";
         }
         return -1;
     }
     if (s.opened) {
         if (s.problem.empty()) {
-            s.problem = std::string("it uses ") + word + " " + std::to_string(n) + ", which no enabled mod adds";
+            s.problem =
+                std::string("it uses ") + word + " " + std::to_string(n) + ", which no enabled mod adds";
         }
         return -1;
     }
@@ -125,7 +127,8 @@ void mod_refs_note_mech(std::int32_t index) {
 }
 
 void mod_refs_note_weapon(std::int32_t index) {
-    if (g_recording.active && index >= kFirstModWeapon && index < weapon_count()) g_recording.weapons.insert(index);
+    if (g_recording.active && index >= kFirstModWeapon && index < weapon_count())
+        g_recording.weapons.insert(index);
 }
 
 bool mod_refs_end(const std::string& name) {
@@ -148,8 +151,8 @@ bool mod_refs_end(const std::string& name) {
     // failed write is reported; one silently left out would let the file map
     // its mod numbers to other mechs later.
     if (!replace_file(path, text)) {
-        std::printf("kv3: the number file %s could not be written\n", path.empty() ? (name + ".rows").c_str()
-                                                                                  : path.c_str());
+        std::printf("kv3: the number file %s could not be written\n",
+                    path.empty() ? (name + ".rows").c_str() : path.c_str());
         return false;
     }
     return true;
@@ -185,9 +188,12 @@ void mod_numbers_begin(const std::string& name) {
             g_reading.opened = true;
             read_number_text(text, g_reading);
             break;
-        case platform::ReadWhole::missing: break;
+        case platform::ReadWhole::missing:
+            break;
         case platform::ReadWhole::failed:
-        case platform::ReadWhole::too_large: g_reading.unreadable = true; break;
+        case platform::ReadWhole::too_large:
+            g_reading.unreadable = true;
+            break;
     }
 }
 

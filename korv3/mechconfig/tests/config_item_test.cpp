@@ -91,13 +91,15 @@ TEST_F(ConfigItems, VariantsThatReadBackChanged) {
     struct Case {
         int kind, type, written_variant, read_variant;
     };
-    const Case cases[] = {{3, 1, 2, 3}, {3, 2, 2, 2}, {3, 2, 1, 1}, {4, 40, 257, 1}, {4, 40, 1, 1}, {1, 3, 7, 7}};
+    const Case cases[] = {{3, 1, 2, 3},    {3, 2, 2, 2},  {3, 2, 1, 1},
+                          {4, 40, 257, 1}, {4, 40, 1, 1}, {1, 3, 7, 7}};
     for (const Case& c : cases) {
         auto it = item(c.kind, c.type, c.written_variant, 1, -1, 0);
         korv3::ItemList list;
         korv3::ItemList one;
         one.push_back(std::move(it));
-        std::FILE* f = kv3test::file_of(kv3test::written([&](std::FILE* w) { korv3::write_item_list(one, false, w); }));
+        std::FILE* f =
+            kv3test::file_of(kv3test::written([&](std::FILE* w) { korv3::write_item_list(one, false, w); }));
         korv3::read_item_list(list, f);
         std::fclose(f);
         ASSERT_EQ(list.size(), 1u);
@@ -149,8 +151,9 @@ TEST_F(ConfigItems, AnUnlimitedStoreWritesFourZeroBytes) {
     korv3::Store store;
     store.fill_all();
     ASSERT_GT(store.count(), 0);
-    EXPECT_EQ(kv3test::written([&](std::FILE* f) { korv3::write_item_list(store.items, store.unlimited, f); }),
-              le32(0));
+    EXPECT_EQ(
+        kv3test::written([&](std::FILE* f) { korv3::write_item_list(store.items, store.unlimited, f); }),
+        le32(0));
 }
 
 TEST_F(ConfigItems, Sameness) {
@@ -159,14 +162,16 @@ TEST_F(ConfigItems, Sameness) {
         bool same;
     };
     const Case cases[] = {
-        {3, 4, 1, 3, 4, 3, true},  {3, 4, 3, 3, 4, 2, true},  {3, 4, 1, 3, 4, 2, false}, {3, 4, 1, 3, 5, 1, false},
-        {1, 4, 1, 1, 4, 2, false}, {1, 4, 1, 1, 4, 1, true},  {2, 4, 1, 2, 4, 2, true},  {2, 4, 0, 1, 4, 0, false},
-        {0, 4, 0, 0, 4, 9, true},  {4, 4, 1, 4, 4, 0, true},  {3, 4, 3, 1, 4, 3, false},
+        {3, 4, 1, 3, 4, 3, true},  {3, 4, 3, 3, 4, 2, true},  {3, 4, 1, 3, 4, 2, false},
+        {3, 4, 1, 3, 5, 1, false}, {1, 4, 1, 1, 4, 2, false}, {1, 4, 1, 1, 4, 1, true},
+        {2, 4, 1, 2, 4, 2, true},  {2, 4, 0, 1, 4, 0, false}, {0, 4, 0, 0, 4, 9, true},
+        {4, 4, 1, 4, 4, 0, true},  {3, 4, 3, 1, 4, 3, false},
     };
     for (const Case& c : cases) {
         auto a = item(c.kind_a, c.type_a, c.variant_a, 1, -1, 0);
         auto b = item(c.kind_b, c.type_b, c.variant_b, 7, 2, 5);
-        EXPECT_EQ(a->same_as(*b), c.same) << c.kind_a << "/" << c.variant_a << " " << c.kind_b << "/" << c.variant_b;
+        EXPECT_EQ(a->same_as(*b), c.same)
+            << c.kind_a << "/" << c.variant_a << " " << c.kind_b << "/" << c.variant_b;
     }
 }
 
@@ -177,11 +182,11 @@ TEST_F(ConfigItems, MassSpacesAndLocation) {
         int spaces;
     };
     const Case cases[] = {
-        {0, 3, 0, 2, 0, 0.0, 0},      {1, 2, 1, 2, 0, 4.0, 1},      {1, 2, 2, 2, 0, 6.0, 2},
-        {1, 5, 2, 2, 0, 0.0, 0},      {2, 2, 0, 4, 0, 1.0, 1},      {3, 4, 1, 2, 0, 2.0, 1},
-        {3, 4, 2, 2, 0, 3.0, 2},      {3, 2, 1, 10, 7, 5.0, 7},     {3, 1, 3, 10, 7, 5.0, 0},
-        {3, 10, 1, 1, 0, 1.0, 2},     {4, 78, 1, 1, 0, 26.5, 0},    {4, 78, 256, 1, 0, 52.5, 0},
-        {4, 200, 0, 1, 0, 0.0, 0},    {4, -4, 0, 2, 0, 1.0, 0},
+        {0, 3, 0, 2, 0, 0.0, 0},   {1, 2, 1, 2, 0, 4.0, 1},   {1, 2, 2, 2, 0, 6.0, 2},
+        {1, 5, 2, 2, 0, 0.0, 0},   {2, 2, 0, 4, 0, 1.0, 1},   {3, 4, 1, 2, 0, 2.0, 1},
+        {3, 4, 2, 2, 0, 3.0, 2},   {3, 2, 1, 10, 7, 5.0, 7},  {3, 1, 3, 10, 7, 5.0, 0},
+        {3, 10, 1, 1, 0, 1.0, 2},  {4, 78, 1, 1, 0, 26.5, 0}, {4, 78, 256, 1, 0, 52.5, 0},
+        {4, 200, 0, 1, 0, 0.0, 0}, {4, -4, 0, 2, 0, 1.0, 0},
     };
     for (const Case& c : cases) {
         auto it = item(c.kind, c.type, c.variant, c.count, 4, c.group);

@@ -23,8 +23,10 @@ using kv3test::le32;
 
 // gun0's shot weighs 0.23 t, gun1's 0.25 t, gun2's 0.5 t; gun3 is a 2 t, 3-slot weapon.
 const korv3::WeaponLabRecord* lab(const char* key) {
-    static const korv3::WeaponLabRecord rows[] = {
-        {1.0f, 1, 1.0f, 1, 0.23f}, {1.0f, 1, 1.0f, 1, 0.25f}, {1.0f, 1, 1.0f, 1, 0.5f}, {2.0f, 3, 2.0f, 3, 0.0f}};
+    static const korv3::WeaponLabRecord rows[] = {{1.0f, 1, 1.0f, 1, 0.23f},
+                                                  {1.0f, 1, 1.0f, 1, 0.25f},
+                                                  {1.0f, 1, 1.0f, 1, 0.5f},
+                                                  {2.0f, 3, 2.0f, 3, 0.0f}};
     for (int i = 0; i < 4; ++i) {
         if (std::strcmp(key, ("gun" + std::to_string(i)).c_str()) == 0) return &rows[i];
     }
@@ -144,7 +146,8 @@ TEST_F(MechConfigs, TheChecksumIsTheCrcOfItsParts) {
 TEST_F(MechConfigs, ShortRecordsKeepWhatTheyRead) {
     auto c = sample();
     const std::string bytes = kv3test::written([&](std::FILE* f) { c->write(f); });
-    for (std::size_t cut : {std::size_t{3}, std::size_t{20}, bytes.size() - 102, bytes.size() - 60, bytes.size() - 1}) {
+    for (std::size_t cut :
+         {std::size_t{3}, std::size_t{20}, bytes.size() - 102, bytes.size() - 60, bytes.size() - 1}) {
         std::FILE* f = kv3test::file_of(bytes.substr(0, cut));
         korv3::MechConfig back(-1, "x");
         back.heat_sinks = 99;
@@ -174,11 +177,11 @@ TEST_F(MechConfigs, DoneWhenMassUpToAQuarterTonOverIsValid) {
 
 TEST_F(MechConfigs, MassParts) {
     auto c = sample();
-    EXPECT_DOUBLE_EQ(c->mass(0), 5.0);         // rating 225, 10.0 t, XL
-    EXPECT_DOUBLE_EQ(c->mass(1), 2.0);         // two heat sinks
-    EXPECT_DOUBLE_EQ(c->mass(2), 0.5);         // one jump jet
-    EXPECT_DOUBLE_EQ(c->mass(3), 4.0);         // 7.5 t of structure as endo-steel
-    EXPECT_DOUBLE_EQ(c->mass(4), 10.0);        // 20 half tons
+    EXPECT_DOUBLE_EQ(c->mass(0), 5.0);   // rating 225, 10.0 t, XL
+    EXPECT_DOUBLE_EQ(c->mass(1), 2.0);   // two heat sinks
+    EXPECT_DOUBLE_EQ(c->mass(2), 0.5);   // one jump jet
+    EXPECT_DOUBLE_EQ(c->mass(3), 4.0);   // 7.5 t of structure as endo-steel
+    EXPECT_DOUBLE_EQ(c->mass(4), 10.0);  // 20 half tons
     EXPECT_DOUBLE_EQ(c->mass(5), 2.0);
     EXPECT_DOUBLE_EQ(c->mass(6), 0.5);
     EXPECT_DOUBLE_EQ(c->mass(7), 0.0);
@@ -195,7 +198,7 @@ TEST_F(MechConfigs, Validity) {
         bool valid;
     };
     // Chassis 4 is 40 t, 5 is 45 t, 9 is 65 t, 10 is 70 t.
-    const Case cases[] = {{4, 3, 1, false}, {4, 2, 1, true}, {5, 3, 1, true}, {5, 4, 1, false},
+    const Case cases[] = {{4, 3, 1, false}, {4, 2, 1, true},  {5, 3, 1, true},  {5, 4, 1, false},
                           {9, 3, 1, true},  {9, 4, 1, false}, {10, 4, 1, true}, {4, 1, 4, true}};
     for (const Case& c : cases) {
         korv3::MechConfig config(c.chassis, nullptr);
@@ -231,7 +234,7 @@ TEST_F(MechConfigs, FreeSpaces) {
     w.variant = 1;
     c.add_copy(&w, 1)->location_index = 6;  // mount 6 is location 7
     c.add_ammo(2, 1)->location_index = 7;
-    c.add_ammo(2, 1);                       // unplaced: no space
+    c.add_ammo(2, 1);  // unplaced: no space
     c.xl = 1;
     c.endo_steel = 1;
     c.ferro = 1;
@@ -255,9 +258,12 @@ TEST_F(MechConfigs, DistributeArmour) {
         {"twenty_over_nothing", 1.25f, {0}, {2, 1, 1, 1, 1, 1, 9, 1, 1, 1, 1}},
         {"already_even", 1.25f, {2, 1, 1, 1, 1, 1, 9, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1, 9, 1, 1, 1, 1}},
         {"none", 0.0f, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, {0}},
-        {"too_much_for_the_body", 30.0f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"too_much_for_the_body",
+         30.0f,
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         // 1 t gives 16: head 9, the rest 7 shared by the old shares.
-                // 7 x 10 / 16 rounds to 4 twice: one too many comes off place 0.
+        // 7 x 10 / 16 rounds to 4 twice: one too many comes off place 0.
         {"scaled", 1.0f, {10, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0}, {3, 0, 0, 4, 0, 0, 9, 0, 0, 0, 0}},
         // 0.75 t gives 12: head 9, the others 1 each (19); seven points come
         // off places 0-5 and 7, passing over the head.
@@ -417,7 +423,8 @@ TEST_F(MechConfigs, ModChassisFollowItsModThroughTheNumberFile) {
             korv3::ModMechRow row;
             korv3::ModWeaponRow gun;
             std::string error;
-            ASSERT_TRUE(korv3::mech_row_parse(std::string(key) + " tech=clan mass=50 class=medium", row, error));
+            ASSERT_TRUE(
+                korv3::mech_row_parse(std::string(key) + " tech=clan mass=50 class=medium", row, error));
             ASSERT_TRUE(korv3::add_mod_mech(row, error));
             ASSERT_TRUE(korv3::weapon_row_parse(std::string(key) + "gun ammo=yes tech=any", gun, error));
             ASSERT_TRUE(korv3::add_mod_weapon(gun, error));

@@ -40,7 +40,8 @@ TEST_F(Stores, AddAndRemoveCounts) {
         bool answer;
         int left;  // -1: taken out
     };
-    const Case cases[] = {{3, 3, true, -1}, {3, 2, false, 1}, {3, 5, true, -1}, {3, 0, false, 3}, {3, -1, false, 3}};
+    const Case cases[] = {
+        {3, 3, true, -1}, {3, 2, false, 1}, {3, 5, true, -1}, {3, 0, false, 3}, {3, -1, false, 3}};
     for (const Case& c : cases) {
         korv3::Store t;
         t.add_weapon(6, 2);
@@ -148,8 +149,12 @@ TEST_F(Stores, FillAll) {
                     EXPECT_NE(it->type(), 19);
                     ++bases;
                     break;
-                case 1: ++weapons; break;
-                case 2: ++ammo; break;
+                case 1:
+                    ++weapons;
+                    break;
+                case 2:
+                    ++ammo;
+                    break;
                 case 3:
                     ++equipment;
                     if (it->type() == 1) {
@@ -157,7 +162,8 @@ TEST_F(Stores, FillAll) {
                         EXPECT_EQ(it->variant, 3);
                     }
                     break;
-                default: ADD_FAILURE();
+                default:
+                    ADD_FAILURE();
             }
         }
         EXPECT_EQ(bases, 19);  // 0-18 without 7, and 20

@@ -11,9 +11,9 @@ namespace kv3test {
 inline const korv3::StockTables& invented_stock_tables() {
     static const korv3::StockTables tables = [] {
         korv3::StockTables t{};
-        static const char* const kMechs[19] = {"anvil", "badger", "cobra",  "dagger", "ember", "falcon", "garnet",
-                                               "harrow", "ibex",  "jackal", "kestrel", "lancer", "mantis", "nomad",
-                                               "onyx",   "pike",  "quill",  "raven",  "saber"};
+        static const char* const kMechs[19] = {
+            "anvil",   "badger", "cobra",  "dagger", "ember", "falcon", "garnet", "harrow", "ibex", "jackal",
+            "kestrel", "lancer", "mantis", "nomad",  "onyx",  "pike",   "quill",  "raven",  "saber"};
         for (int i = 0; i < 19; ++i) {
             t.mechs[i] = {kMechs[i], 1 + i % 2, i % 4, static_cast<float>(20 + 5 * i)};
         }

@@ -85,9 +85,11 @@ TEST_F(MechTables, StockWeaponValues) {
         bool sphere;
     };
     const Case cases[] = {
-        {0, true, 1, 727, false, true},   {4, false, 2, 731, true, false}, {9, true, 4, 736, true, true},
-        {15, true, 0, 230, true, true},   {22, true, 9, 749, true, true},  {23, false, 11, 751, true, true},
-        {32, false, 14, 760, false, false}, {36, true, 1, 764, true, false}, {37, false, 10, 765, false, true},
+        {0, true, 1, 727, false, true},     {4, false, 2, 731, true, false},
+        {9, true, 4, 736, true, true},      {15, true, 0, 230, true, true},
+        {22, true, 9, 749, true, true},     {23, false, 11, 751, true, true},
+        {32, false, 14, 760, false, false}, {36, true, 1, 764, true, false},
+        {37, false, 10, 765, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -192,7 +194,8 @@ TEST_F(MechTables, MechRowSentences) {
         {"a=b tech=clan mass=50 class=light", "no name"},
         {"m heavy", "unknown key heavy"},
         {"m tech=clan Mass=50", "unknown key Mass"},
-        {"bad.key tech=clan mass=50 class=light", "the name bad.key has a character other than a-z, 0-9, _ and -"},
+        {"bad.key tech=clan mass=50 class=light",
+         "the name bad.key has a character other than a-z, 0-9, _ and -"},
         {"m tech=Clan mass=50 class=light", "tech= must be clan, sphere or any"},
         {"m mass=50 class=light", "tech= must be clan, sphere or any"},
         {"m tech=clan class=light", "mass= must be 10 to 100 tons in steps of 5"},
@@ -203,7 +206,8 @@ TEST_F(MechTables, MechRowSentences) {
         {"m tech=clan mass=50t class=light", nullptr},
         {"m tech=clan mass=50 class=huge", "class= must be light, medium, heavy or assault"},
         {"m tech=clan mass=50 class=light model=" + k41, "model= is longer than 40"},
-        {"m tech=clan mass=50 class=light model=a/b", "model= a/b has a character other than a-z, 0-9, _ and -"},
+        {"m tech=clan mass=50 class=light model=a/b",
+         "model= a/b has a character other than a-z, 0-9, _ and -"},
         // A title swallows the later words, so the class below is never read.
         {"m tech=clan mass=50 title=Big one class=light", "class= must be light, medium, heavy or assault"},
     };
@@ -225,8 +229,8 @@ TEST_F(MechTables, MechRowSentences) {
 TEST_F(MechTables, MechRowValues) {
     korv3::ModMechRow row;
     std::string error;
-    ASSERT_TRUE(korv3::mech_row_parse("walker tech=sphere tech=clan mass=45 class=medium title=The  walker  ", row,
-                                      error));
+    ASSERT_TRUE(korv3::mech_row_parse("walker tech=sphere tech=clan mass=45 class=medium title=The  walker  ",
+                                      row, error));
     EXPECT_EQ(row.key, "walker");
     EXPECT_EQ(row.model, "walker");
     EXPECT_EQ(row.title, "The  walker  ");
@@ -354,7 +358,8 @@ TEST(MechTablesMissing, StockIndicesAnswerLikeInvalidOnesAndTheLogSaysSo) {
     EXPECT_FLOAT_EQ(korv3::mech_mass(3), 10.0f);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
-              "kv3: mech tables: the stock mech, weapon and equipment keys are not installed; the stock indices are "
+              "kv3: mech tables: the stock mech, weapon and equipment keys are not installed; the stock "
+              "indices are "
               "unknown\n");
     EXPECT_FALSE(korv3::stock_tables_installed());
     // The mods' rows work without it.

@@ -42,14 +42,17 @@ protected:
             korv3::ModMechRow mech;
             korv3::ModWeaponRow weapon;
             std::string error;
-            ASSERT_TRUE(korv3::mech_row_parse(std::string(mod) + "mech tech=clan mass=50 class=medium", mech, error));
+            ASSERT_TRUE(
+                korv3::mech_row_parse(std::string(mod) + "mech tech=clan mass=50 class=medium", mech, error));
             ASSERT_TRUE(korv3::add_mod_mech(mech, error));
             ASSERT_TRUE(korv3::weapon_row_parse(std::string(mod) + "gun ammo=yes tech=any", weapon, error));
             ASSERT_TRUE(korv3::add_mod_weapon(weapon, error));
         }
     }
 
-    std::string rows_text(const char* name) { return kv3test::read_file(dir_ / (std::string(name) + ".rows")); }
+    std::string rows_text(const char* name) {
+        return kv3test::read_file(dir_ / (std::string(name) + ".rows"));
+    }
     void write_rows(const char* name, std::string_view text) {
         kv3test::write_file(dir_ / (std::string(name) + ".rows"), text);
         std::string seed = name + std::to_string(text.size());
@@ -101,10 +104,12 @@ TEST_F(ModNumbers, DoneWhenAFileFollowsItsModsMechByKey) {
     EXPECT_EQ(r.mech, -1);
     EXPECT_EQ(r.weapon, 12);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.log, "kv3: pilots/ann.kv3 not loaded: it uses the mod mech bmech, which no enabled mod adds\n");
+    EXPECT_EQ(r.log,
+              "kv3: pilots/ann.kv3 not loaded: it uses the mod mech bmech, which no enabled mod adds\n");
     r = read("pilots/ann.kv3", 5, 39);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.log, "kv3: pilots/ann.kv3 not loaded: it uses the mod weapon bgun, which no enabled mod adds\n");
+    EXPECT_EQ(r.log,
+              "kv3: pilots/ann.kv3 not loaded: it uses the mod weapon bgun, which no enabled mod adds\n");
 }
 
 TEST_F(ModNumbers, StockOnlyFilesHaveNoNumberFile) {
@@ -136,12 +141,13 @@ TEST_F(ModNumbers, NumbersTheNumberFileDoesNotName) {
 
 TEST_F(ModNumbers, BadLinesRefuseFilesThatUseModNumbers) {
     enable({"a"});
-    const char* bad[] = {"mech 19 amech",  "weapon 37 agun", "mech 70000 amech", "mech 20 amech extra",
-                         "mech 20",        "tank 20 amech",  "mech -20 amech",   "mech 2x amech",
-                         "Mech 20 amech"};
+    const char* bad[] = {"mech 19 amech",       "weapon 37 agun", "mech 70000 amech",
+                         "mech 20 amech extra", "mech 20",        "tank 20 amech",
+                         "mech -20 amech",      "mech 2x amech",  "Mech 20 amech"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
-        write_rows("pilots/d.kv3", std::string(kHeader) + "\nmech 20 amech\r\n" + line + "\nweapon 38 agun\n");
+        write_rows("pilots/d.kv3",
+                   std::string(kHeader) + "\nmech 20 amech\r\n" + line + "\nweapon 38 agun\n");
         Read r = read("pilots/d.kv3", 20, 38);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.log, "kv3: pilots/d.kv3 not loaded: its pilots/d.kv3.rows does not read at line 4 (\"" +

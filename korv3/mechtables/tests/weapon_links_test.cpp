@@ -29,13 +29,14 @@ protected:
 };
 
 TEST_F(WeaponLinks, LabValuesComeFromTheLoadedWeapon) {
-    ASSERT_EQ(load(weapon_file({{"gun5",
-                                 {text("SALVO"), list({text("count"), list({whole(4)})}), text("MASS"),
-                                  list({text("ammo"), list({whole(10)}), text("clan"),
-                                        list({decimal(2.5f), decimal(7.9f)}), text("sphere"),
-                                        list({whole(3), whole(2)})})}},
-                                {"gun6", {text("MASS"), list({text("sphere"), list({whole(6), whole(4)})})}}})),
-              0);
+    ASSERT_EQ(
+        load(weapon_file(
+            {{"gun5",
+              {text("SALVO"), list({text("count"), list({whole(4)})}), text("MASS"),
+               list({text("ammo"), list({whole(10)}), text("clan"), list({decimal(2.5f), decimal(7.9f)}),
+                     text("sphere"), list({whole(3), whole(2)})})}},
+             {"gun6", {text("MASS"), list({text("sphere"), list({whole(6), whole(4)})})}}})),
+        0);
     EXPECT_EQ(korv3::weapon_weight(5, 1), 2.5f);
     EXPECT_EQ(korv3::weapon_slots(5, 1), 7);
     EXPECT_EQ(korv3::weapon_weight(5, 2), 3.0f);

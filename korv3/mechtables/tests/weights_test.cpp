@@ -13,7 +13,7 @@
 namespace {
 
 TEST(Weights, EngineIndexAndRating) {
-    const std::pair<int, unsigned> index_cases[] = {{5, 0},    {12, 0},  {15, 1},   {399, 77},
+    const std::pair<int, unsigned> index_cases[] = {{5, 0},    {12, 0},    {15, 1},  {399, 77},
                                                     {400, 78}, {1000, 78}, {-50, 0}, {255, 49}};
     for (auto [rating, index] : index_cases) EXPECT_EQ(korv3::engine_index(rating), index) << rating;
     EXPECT_EQ(korv3::engine_rating(78u), 400);
@@ -29,9 +29,9 @@ TEST(Weights, EngineWeight) {
         float tons;
     };
     const Case cases[] = {
-        {78, true, 26.5f}, {78, false, 52.5f}, {0, true, 0.5f},  {0, false, 0.5f},  {79, false, 0.0f},
-        {79, true, 0.0f},  {3, false, 0.5f},   {4, false, 1.0f}, {33, false, 7.0f}, {33, true, 3.5f},
-        {50, false, 13.5f}, {77, false, 49.0f},
+        {78, true, 26.5f}, {78, false, 52.5f}, {0, true, 0.5f},    {0, false, 0.5f},
+        {79, false, 0.0f}, {79, true, 0.0f},   {3, false, 0.5f},   {4, false, 1.0f},
+        {33, false, 7.0f}, {33, true, 3.5f},   {50, false, 13.5f}, {77, false, 49.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(korv3::engine_weight(c.index, c.xl), c.tons) << c.index << " " << c.xl;
@@ -46,8 +46,9 @@ TEST(Weights, EquipmentBySide) {
         int slots;
     };
     const Case cases[] = {
-        {6, 1, 0.0f, 0}, {6, 2, 5.0f, 5}, {6, 3, 5.0f, 5},  {4, 1, 1.0f, 1},  {4, 2, 1.5f, 2}, {10, 1, 1.0f, 2},
-        {10, 2, 1.0f, 3}, {12, 1, 2.0f, 3}, {12, 3, 3.0f, 3}, {1, 1, 0.5f, 0}, {15, 1, 0.0f, 0}, {-1, 2, 0.0f, 0},
+        {6, 1, 0.0f, 0},  {6, 2, 5.0f, 5},  {6, 3, 5.0f, 5},  {4, 1, 1.0f, 1},
+        {4, 2, 1.5f, 2},  {10, 1, 1.0f, 2}, {10, 2, 1.0f, 3}, {12, 1, 2.0f, 3},
+        {12, 3, 3.0f, 3}, {1, 1, 0.5f, 0},  {15, 1, 0.0f, 0}, {-1, 2, 0.0f, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(korv3::equipment_weight(c.index, c.tech), c.tons) << c.index << " " << c.tech;
