@@ -42,7 +42,8 @@ endfunction()
 # so that ctest -j runs them in parallel. SDL marks programs that open SDL's
 # video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
 # view of the system libraries, the dummy sound driver). POINTER marks programs
-# that move or grab the display's one pointer: they never run at the same time
+# that move or grab the display's one pointer, or fill its screen with a
+# full-screen window: they never run at the same time
 # as each other, and where the test run gives them a display of their own
 # (KV3_POINTER_DISPLAY) they use it, so that no other test's window can take the
 # focus from them in the middle of a check. PREFIX is put before
