@@ -1,24 +1,19 @@
 #include "tools/kv3indeo/check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/os/regular_file.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
 #include "tools/kv3indeo/protocol/protocol.h"
 #include "tools/kv3indeo/serve.h"
+#include "tools/kv3indeo/system.h"
 
 namespace indeo {
 
@@ -115,19 +110,6 @@ bool module_is_listed(const std::string& path) {
 }
 
 }  // namespace
-
-std::vector<std::string> process_modules() {
-    std::vector<std::string> out;
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line) && out.size() < 512) {
-        const std::size_t slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        const std::string path = line.substr(slash);
-        if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
-    }
-    return out;
-}
 
 int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
     const auto now = env.now_ns ? env.now_ns : steady_now_ns;
@@ -297,24 +279,15 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
 
 int run(const std::vector<std::string>& args) {
     if (args.size() >= 2 && args[0] == "--serve") {
-        // A closed reply pipe must end a write, not the program.
-        std::signal(SIGPIPE, SIG_IGN);
-        // Replies go to a private copy of standard output; what a codec
-        // library might print goes nowhere near the pipe.
-        const int replies = ::dup(1);
-        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (replies < 0) return 0;
-        if (null_fd >= 0) {
-            ::dup2(null_fd, 1);
-            ::close(null_fd);
-        }
+        std::unique_ptr<ServeIo> io = standard_io();
+        if (!io) return 0;
         ServeSetup setup;
         setup.codec_path = args[1];
         std::unique_ptr<Codec> codec = load_codec(args[1], setup.load_error);
         setup.codec = codec.get();
-        auto io = fd_io(0, replies);
         return serve(*io, setup);
     }
+    attach_parent_console();
     if (args.size() >= 3 && args[0] == "--check") {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         CheckArgs check;

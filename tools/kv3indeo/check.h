@@ -38,9 +38,6 @@ struct CheckEnv {
 // Runs the check, printing to `out`; the exit code (0 or 1).
 int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env = {});
 
-// The paths of the modules mapped into this process, in load order.
-std::vector<std::string> process_modules();
-
 // The program: `args` without the program's name (UTF-8). The exit code.
 int run(const std::vector<std::string>& args);
 

@@ -1,9 +1,3 @@
-#include <dlfcn.h>
-
-#include <cerrno>
-#include <unistd.h>
-
-#include "platform/os/regular_file.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
 
@@ -13,33 +7,6 @@ namespace {
 
 // The driver handle every message carries.
 constexpr std::uintptr_t kDriverHandle = 1;
-
-class DlModule final : public Module {
-public:
-    explicit DlModule(void* handle) : handle_(handle) {}
-    // The library stays loaded for the life of the process.
-    void* symbol(const char* name) override { return dlsym(handle_, name); }
-
-private:
-    void* handle_;
-};
-
-class DlLoader final : public ModuleLoader {
-public:
-    std::unique_ptr<Module> load(const std::string& path, std::uint32_t& error_code) override {
-        error_code = 0;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return std::make_unique<DlModule>(handle);
-        // Not loadable: say whether anything is there at all.
-        const int fd = platform::open_regular_fd(path.c_str());
-        if (fd < 0) {
-            error_code = static_cast<std::uint32_t>(errno);
-            return nullptr;
-        }
-        ::close(fd);
-        error_code = kNotALibrary;
-        return nullptr;
-    }
-};
 
 class DriverCodec final : public Codec {
 public:
@@ -97,11 +64,6 @@ private:
 };
 
 }  // namespace
-
-ModuleLoader& system_module_loader() {
-    static DlLoader loader;
-    return loader;
-}
 
 std::unique_ptr<Codec> driver_codec(void* entry) {
     return std::make_unique<DriverCodec>(reinterpret_cast<DriverProcFn>(entry));

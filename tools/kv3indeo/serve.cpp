@@ -1,9 +1,6 @@
 #include "tools/kv3indeo/serve.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -24,37 +21,6 @@ std::uint32_t get32(const std::uint8_t* p) {
 // The payload is read in steps of this size, so that a length announced but
 // not sent never costs more memory than the bytes that came.
 constexpr std::size_t kReadStep = 1u << 20;
-
-class FdIo final : public ServeIo {
-public:
-    FdIo(int in, int out) : in_(in), out_(out) {}
-    std::size_t read(void* to, std::size_t n) override {
-        auto* out = static_cast<std::uint8_t*>(to);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::read(in_, out + done, n - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
-    bool write(const void* from, std::size_t n) override {
-        const auto* in = static_cast<const std::uint8_t*>(from);
-        while (n > 0) {
-            const ssize_t put = ::write(out_, in, n);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            in += put;
-            n -= static_cast<std::size_t>(put);
-        }
-        return true;
-    }
-
-private:
-    int in_;
-    int out_;
-};
 
 struct Reply {
     std::int32_t result = 0;
@@ -87,10 +53,6 @@ bool read_payload(ServeIo& io, std::vector<std::uint8_t>& buffer, std::size_t n)
 }
 
 }  // namespace
-
-std::unique_ptr<ServeIo> fd_io(int in, int out) {
-    return std::make_unique<FdIo>(in, out);
-}
 
 int serve(ServeIo& io, const ServeSetup& setup) {
     std::map<std::uint32_t, std::unique_ptr<StreamRecord>> table;

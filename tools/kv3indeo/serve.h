@@ -22,9 +22,6 @@ public:
     virtual void flush() {}
 };
 
-// Reads descriptor `in`, writes descriptor `out`, unbuffered.
-std::unique_ptr<ServeIo> fd_io(int in, int out);
-
 struct ServeSetup {
     Codec* codec = nullptr;  // null when the codec did not load
     std::string codec_path;  // as given on the command line

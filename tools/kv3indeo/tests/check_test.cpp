@@ -6,6 +6,7 @@
 
 #include "testing/testing.h"
 #include "tools/kv3indeo/check.h"
+#include "tools/kv3indeo/system.h"
 #include "tools/kv3indeo/tests/avi_writer.h"
 
 namespace {

@@ -1,0 +1,115 @@
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+
+#include "platform/os/regular_file.h"
+#include "tools/kv3indeo/codec.h"
+#include "tools/kv3indeo/system.h"
+
+namespace indeo {
+
+namespace {
+
+class DlModule final : public Module {
+public:
+    explicit DlModule(void* handle) : handle_(handle) {}
+    // The library stays loaded for the life of the process.
+    void* symbol(const char* name) override { return dlsym(handle_, name); }
+
+private:
+    void* handle_;
+};
+
+class DlLoader final : public ModuleLoader {
+public:
+    std::unique_ptr<Module> load(const std::string& path, std::uint32_t& error_code) override {
+        error_code = 0;
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return std::make_unique<DlModule>(handle);
+        // Not loadable: say whether anything is there at all.
+        const int fd = platform::open_regular_fd(path.c_str());
+        if (fd < 0) {
+            error_code = static_cast<std::uint32_t>(errno);
+            return nullptr;
+        }
+        ::close(fd);
+        error_code = kNotALibrary;
+        return nullptr;
+    }
+};
+
+class FdIo final : public ServeIo {
+public:
+    FdIo(int in, int out) : in_(in), out_(out) {}
+    ~FdIo() override { ::close(out_); }
+    FdIo(const FdIo&) = delete;
+    FdIo& operator=(const FdIo&) = delete;
+
+    std::size_t read(void* to, std::size_t n) override {
+        auto* out = static_cast<std::uint8_t*>(to);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::read(in_, out + done, n - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+    bool write(const void* from, std::size_t n) override {
+        const auto* in = static_cast<const std::uint8_t*>(from);
+        while (n > 0) {
+            const ssize_t put = ::write(out_, in, n);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            in += put;
+            n -= static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+
+private:
+    int in_;
+    int out_;
+};
+
+}  // namespace
+
+ModuleLoader& system_module_loader() {
+    static DlLoader loader;
+    return loader;
+}
+
+std::unique_ptr<ServeIo> standard_io() {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int replies = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (replies < 0) return nullptr;
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd >= 0) {
+        ::dup2(null_fd, 1);
+        ::close(null_fd);
+    }
+    return std::make_unique<FdIo>(0, replies);
+}
+
+void attach_parent_console() {}
+
+std::vector<std::string> process_modules() {
+    std::vector<std::string> out;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line) && out.size() < 512) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+    }
+    return out;
+}
+
+}  // namespace indeo

@@ -1,0 +1,90 @@
+// The Windows side of system.h and the codec library's loading. Built only on
+// Windows (the 32-bit helper beside a Windows build of the game).
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "tools/kv3indeo/codec.h"
+#include "tools/kv3indeo/system.h"
+
+namespace indeo {
+
+std::wstring utf8_to_wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+namespace {
+
+class WinModule final : public Module {
+public:
+    explicit WinModule(HMODULE module) : module_(module) {}
+    // The library stays loaded for the life of the process.
+    void* symbol(const char* name) override { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
+
+private:
+    HMODULE module_;
+};
+
+class WinLoader final : public ModuleLoader {
+public:
+    std::unique_ptr<Module> load(const std::string& path, std::uint32_t& error_code) override {
+        error_code = 0;
+        if (HMODULE m = LoadLibraryW(utf8_to_wide(path).c_str())) return std::make_unique<WinModule>(m);
+        error_code = GetLastError();
+        return nullptr;
+    }
+};
+
+class CrtIo final : public ServeIo {
+public:
+    std::size_t read(void* to, std::size_t n) override {
+        return std::fread(to, 1, n, stdin);
+    }
+    bool write(const void* from, std::size_t n) override { return std::fwrite(from, 1, n, stdout) == n; }
+    void flush() override { std::fflush(stdout); }
+};
+
+}  // namespace
+
+ModuleLoader& system_module_loader() {
+    static WinLoader loader;
+    return loader;
+}
+
+std::unique_ptr<ServeIo> standard_io() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    return std::make_unique<CrtIo>();
+}
+
+void attach_parent_console() {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (_fileno(stdout) < 0 || _get_osfhandle(_fileno(stdout)) < 0) {
+        std::FILE* f = nullptr;
+        freopen_s(&f, "CONOUT$", "w", stdout);
+        freopen_s(&f, "CONOUT$", "w", stderr);
+    }
+}
+
+std::vector<std::string> process_modules() {
+    std::vector<std::string> out;
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &bytes)) return out;
+    const DWORD count = bytes / sizeof(HMODULE) < 512 ? bytes / sizeof(HMODULE) : 512;
+    for (DWORD i = 0; i < count; ++i) {
+        char path[261] = {};
+        if (GetModuleFileNameA(modules[i], path, 260)) out.emplace_back(path);
+    }
+    return out;
+}
+
+}  // namespace indeo
