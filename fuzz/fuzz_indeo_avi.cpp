@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (const std::uint32_t type : {indeo::kStreamVideo, indeo::kStreamAudio}) {
-        auto s = indeo::AviStream::open(indeo::memory_source(std::vector<std::uint8_t>(data, data + size)), type);
+        auto s =
+            indeo::AviStream::open(indeo::memory_source(std::vector<std::uint8_t>(data, data + size)), type);
         if (!s) continue;
         if (s->info().size() != indeo::kStreamInfoSize) __builtin_trap();
         const std::int32_t n = s->length() < 64 ? s->length() : 64;

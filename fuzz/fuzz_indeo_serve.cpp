@@ -39,11 +39,16 @@ public:
     std::uintptr_t open(std::uint32_t) override { return 1; }
     void close(std::uintptr_t) override {}
     std::intptr_t get_info(std::uintptr_t, std::span<std::uint8_t, 568>) override { return 0; }
-    std::int32_t query(std::uintptr_t, std::span<std::uint8_t>, std::span<std::uint8_t>) override { return 0; }
-    std::int32_t begin(std::uintptr_t, std::span<std::uint8_t>, std::span<std::uint8_t>) override { return 0; }
+    std::int32_t query(std::uintptr_t, std::span<std::uint8_t>, std::span<std::uint8_t>) override {
+        return 0;
+    }
+    std::int32_t begin(std::uintptr_t, std::span<std::uint8_t>, std::span<std::uint8_t>) override {
+        return 0;
+    }
     std::int32_t end(std::uintptr_t) override { return 0; }
-    std::int32_t decompress(std::uintptr_t, std::uint32_t, std::span<std::uint8_t>, std::span<std::uint8_t> in,
-                            std::span<std::uint8_t>, std::span<std::uint8_t> out) override {
+    std::int32_t decompress(std::uintptr_t, std::uint32_t, std::span<std::uint8_t>,
+                            std::span<std::uint8_t> in, std::span<std::uint8_t>,
+                            std::span<std::uint8_t> out) override {
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = in.empty() ? 0 : in[i % in.size()];
         return 0;
     }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (segments.empty() || segments.front().from != 0) __builtin_trap();
     std::string again_key;
     std::vector<korv3::MovieShapeSegment> again;
-    if (!korv3::movie_shape_parse(key + korv3::movie_shape_text(segments), again_key, again)) __builtin_trap();
+    if (!korv3::movie_shape_parse(key + korv3::movie_shape_text(segments), again_key, again))
+        __builtin_trap();
     if (again_key != key || again != segments) __builtin_trap();
     return 0;
 }

@@ -88,7 +88,8 @@ const std::array<std::uint8_t, 65536>& luma_table(std::uint32_t r, std::uint32_t
     thread_local bool made = false;
     if (!made || masks != std::array<std::uint32_t, 3>{r, g, b}) {
         for (std::uint32_t p = 0; p < 65536; ++p) {
-            table[p] = static_cast<std::uint8_t>((77 * channel8(p, r) + 150 * channel8(p, g) + 29 * channel8(p, b)) >> 8);
+            table[p] = static_cast<std::uint8_t>(
+                (77 * channel8(p, r) + 150 * channel8(p, g) + 29 * channel8(p, b)) >> 8);
         }
         masks = {r, g, b};
         made = true;
@@ -98,7 +99,8 @@ const std::array<std::uint8_t, 65536>& luma_table(std::uint32_t r, std::uint32_t
 
 }  // namespace
 
-std::string movie_shape_key(std::string_view path, std::uint32_t frames, std::int32_t width, std::int32_t height) {
+std::string movie_shape_key(std::string_view path, std::uint32_t frames, std::int32_t width,
+                            std::int32_t height) {
     std::string name(path);
     std::replace(name.begin(), name.end(), '\\', '/');
     if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
@@ -162,15 +164,18 @@ std::span<const char* const> movie_shapes_builtin() {
     return kBuiltin;
 }
 
-MovieFrameScan movie_frame_scan(const void* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                                std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask) {
+MovieFrameScan movie_frame_scan(const void* pixels, std::int32_t width, std::int32_t height,
+                                std::int32_t pitch, std::uint32_t red_mask, std::uint32_t green_mask,
+                                std::uint32_t blue_mask) {
     MovieFrameScan scan;
     if (width <= 0 || height <= 0 || !pixels) return scan;
     const auto& luma = luma_table(red_mask, green_mask, blue_mask);
     std::array<std::uint64_t, 48> sums{};
     // The column of each 1/8 of the row, found once.
     std::array<std::int32_t, 9> column_start{};
-    for (int c = 0; c <= 8; ++c) column_start[static_cast<std::size_t>(c)] = static_cast<std::int32_t>((std::int64_t{width} * c + 7) / 8);
+    for (int c = 0; c <= 8; ++c)
+        column_start[static_cast<std::size_t>(c)] =
+            static_cast<std::int32_t>((std::int64_t{width} * c + 7) / 8);
     const auto* base = static_cast<const std::uint8_t*>(pixels);
     for (std::int32_t y = 0; y < height; ++y) {
         const auto* row = base + static_cast<std::ptrdiff_t>(y) * pitch;
@@ -178,7 +183,8 @@ MovieFrameScan movie_frame_scan(const void* pixels, std::int32_t width, std::int
         std::uint64_t row_sum = 0;
         for (int c = 0; c < 8; ++c) {
             std::uint64_t cell = 0;
-            for (std::int32_t x = column_start[static_cast<std::size_t>(c)]; x < column_start[static_cast<std::size_t>(c) + 1]; ++x) {
+            for (std::int32_t x = column_start[static_cast<std::size_t>(c)];
+                 x < column_start[static_cast<std::size_t>(c) + 1]; ++x) {
                 cell += luma[static_cast<std::uint32_t>(row[2 * x] | row[2 * x + 1] << 8)];
             }
             sums[band + static_cast<std::size_t>(c)] += cell;
@@ -189,15 +195,17 @@ MovieFrameScan movie_frame_scan(const void* pixels, std::int32_t width, std::int
             scan.last_bright_row = static_cast<std::int16_t>(y);
         }
     }
-    const std::uint64_t divisor = static_cast<std::uint64_t>(width / 8) * static_cast<std::uint64_t>(height / 6);
+    const std::uint64_t divisor =
+        static_cast<std::uint64_t>(width / 8) * static_cast<std::uint64_t>(height / 6);
     if (divisor > 0) {
-        for (std::size_t i = 0; i < 48; ++i) scan.cells[i] = static_cast<std::uint8_t>(std::min<std::uint64_t>(sums[i] / divisor, 255));
+        for (std::size_t i = 0; i < 48; ++i)
+            scan.cells[i] = static_cast<std::uint8_t>(std::min<std::uint64_t>(sums[i] / divisor, 255));
     }
     return scan;
 }
 
-std::vector<MovieShapeSegment> movie_shape_from_scans(std::span<const MovieFrameScan> scans, std::int32_t height,
-                                                      double frame_rate) {
+std::vector<MovieShapeSegment> movie_shape_from_scans(std::span<const MovieFrameScan> scans,
+                                                      std::int32_t height, double frame_rate) {
     struct Scene {
         std::int32_t first = 0;
         bool rows = false;
@@ -262,7 +270,8 @@ std::vector<MovieShapeSegment> movie_shape_from_scans(std::span<const MovieFrame
     const double shortest = std::max(2.0, 2.0 * frame_rate);
     for (std::size_t i = 0; i < segments.size(); ++i) {
         MovieShapeSegment& s = segments[i];
-        const std::int64_t end = i + 1 < segments.size() ? segments[i + 1].from : static_cast<std::int64_t>(scans.size());
+        const std::int64_t end =
+            i + 1 < segments.size() ? segments[i + 1].from : static_cast<std::int64_t>(scans.size());
         if (!s.whole && static_cast<double>(end - s.from) < shortest) s = whole_at(s.from);
     }
     std::vector<MovieShapeSegment> merged;
@@ -342,7 +351,8 @@ void MovieShapeStore::open(const std::string& key, double frame_rate, MovieScanC
     shapes_[key] = MovieShape{};
     measuring_ = true;
     const bool started = starter_(
-        [this, key, frame_rate, scan = std::move(scan), wait] { measure(key, frame_rate, scan, wait); }, thread_);
+        [this, key, frame_rate, scan = std::move(scan), wait] { measure(key, frame_rate, scan, wait); },
+        thread_);
     if (!started) {
         // The placeholder goes again, so that a later open may try anew.
         shapes_.erase(key);
@@ -376,7 +386,8 @@ bool MovieShapeStore::may_go_on(bool wait) {
     return !stopping_;
 }
 
-void MovieShapeStore::measure(const std::string& key, double frame_rate, const MovieScanCallback& scan, bool wait) {
+void MovieShapeStore::measure(const std::string& key, double frame_rate, const MovieScanCallback& scan,
+                              bool wait) {
     // The scan decodes through the codec helper, which may be slow or hang
     // until the client's time-out: the store's lock is never held around it.
     std::vector<MovieFrameScan> scans;

@@ -41,7 +41,8 @@ static_assert(sizeof(MovieFrameScan) == 52);
 
 // "c1/870/640x480": the file's name without folders and extension, lower
 // case, spaces as underscores; the frame count; width x |height|.
-std::string movie_shape_key(std::string_view path, std::uint32_t frames, std::int32_t width, std::int32_t height);
+std::string movie_shape_key(std::string_view path, std::uint32_t frames, std::int32_t width,
+                            std::int32_t height);
 
 // Reads a shape line; false rejects it.
 bool movie_shape_parse(std::string_view line, std::string& key, std::vector<MovieShapeSegment>& segments);
@@ -53,18 +54,20 @@ std::string movie_shape_text(std::span<const MovieShapeSegment> segments);
 std::span<const char* const> movie_shapes_builtin();
 
 // Scans one frame of 16-bit pixels (`pitch` bytes a row).
-MovieFrameScan movie_frame_scan(const void* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                                std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask);
+MovieFrameScan movie_frame_scan(const void* pixels, std::int32_t width, std::int32_t height,
+                                std::int32_t pitch, std::uint32_t red_mask, std::uint32_t green_mask,
+                                std::uint32_t blue_mask);
 
 // The shape of a movie from its frames' scans, its height and frame rate.
-std::vector<MovieShapeSegment> movie_shape_from_scans(std::span<const MovieFrameScan> scans, std::int32_t height,
-                                                      double frame_rate);
+std::vector<MovieShapeSegment> movie_shape_from_scans(std::span<const MovieFrameScan> scans,
+                                                      std::int32_t height, double frame_rate);
 
 // Scans every frame of a movie into `scans` with its width and height,
 // asking `go_on` before each frame; false when the movie cannot be read or
 // `go_on` said stop.
-using MovieScanCallback = std::function<bool(const std::function<bool()>& go_on, std::vector<MovieFrameScan>& scans,
-                                             std::int32_t& width, std::int32_t& height)>;
+using MovieScanCallback =
+    std::function<bool(const std::function<bool()>& go_on, std::vector<MovieFrameScan>& scans,
+                       std::int32_t& width, std::int32_t& height)>;
 
 // What the store keeps of one playback between its frame lookups.
 struct MovieShapePlayback {
@@ -89,8 +92,8 @@ public:
     // A video stream closed.
     void release();
     // The rows of `frame` to show as a band; false: the whole frame.
-    bool rows_for_frame(const std::string& key, MovieShapePlayback& playback, std::int32_t frame, std::int32_t& top,
-                        std::int32_t& bottom);
+    bool rows_for_frame(const std::string& key, MovieShapePlayback& playback, std::int32_t frame,
+                        std::int32_t& top, std::int32_t& bottom);
     // Appends the movie's line to the file.
     void save(const std::string& key, std::span<const MovieShapeSegment> segments);
 

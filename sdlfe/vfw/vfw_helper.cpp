@@ -12,6 +12,7 @@
 
 namespace sdlfe {
 
+using indeo::copy_payload;
 using indeo::decode_reply_header;
 using indeo::encode_request;
 using indeo::helper_op_name;
@@ -21,7 +22,6 @@ using indeo::HelperRequest;
 using indeo::kHelperPayloadLimit;
 using indeo::kHelperReplySize;
 using indeo::open_reply_handle;
-using indeo::copy_payload;
 using indeo::reply_length_allowed;
 using indeo::reply_payload_cap;
 

@@ -121,7 +121,8 @@ void pack(const std::uint8_t* rgb, int rgb_stride, const OutputShape& o, std::sp
         for (int x = 0; x < o.width; ++x) {
             const std::uint8_t r = src[3 * x], g = src[3 * x + 1], b = src[3 * x + 2];
             if (o.bits == 16) {
-                const std::uint32_t p = pack_channel(r, o.masks[0]) | pack_channel(g, o.masks[1]) | pack_channel(b, o.masks[2]);
+                const std::uint32_t p =
+                    pack_channel(r, o.masks[0]) | pack_channel(g, o.masks[1]) | pack_channel(b, o.masks[2]);
                 dst[2 * x] = static_cast<std::uint8_t>(p);
                 dst[2 * x + 1] = static_cast<std::uint8_t>(p >> 8);
             } else {
@@ -182,7 +183,8 @@ public:
         const char* name = avcodec_get_name(inst->codec);
         for (std::size_t i = 0; name[i] && i < 15; ++i) info[24 + 2 * i] = static_cast<std::uint8_t>(name[i]);
         const char* desc = "libavcodec";
-        for (std::size_t i = 0; desc[i] && i < 127; ++i) info[56 + 2 * i] = static_cast<std::uint8_t>(desc[i]);
+        for (std::size_t i = 0; desc[i] && i < 127; ++i)
+            info[56 + 2 * i] = static_cast<std::uint8_t>(desc[i]);
         return kIcInfoSize;
     }
     std::int32_t query(std::uintptr_t instance, std::span<std::uint8_t> in_format,
@@ -213,7 +215,8 @@ public:
         // Codec data after the header goes to the decoder as extra data.
         if (in_format.size() > 40) {
             const std::size_t n = in_format.size() - 40;
-            inst.context->extradata = static_cast<std::uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));
+            inst.context->extradata =
+                static_cast<std::uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!inst.context->extradata) return kIcErrMemory;
             std::memcpy(inst.context->extradata, in_format.data() + 40, n);
             inst.context->extradata_size = static_cast<int>(n);
@@ -248,8 +251,9 @@ public:
         if (avcodec_send_packet(inst->context, inst->packet) < 0) return kIcErrError;
         if (avcodec_receive_frame(inst->context, inst->frame) < 0) return kIcErrError;
         AVFrame* f = inst->frame;
-        inst->scaler = sws_getCachedContext(inst->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                            o.width, o.height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+        inst->scaler =
+            sws_getCachedContext(inst->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                 o.width, o.height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
         if (!inst->scaler) return kIcErrError;
         const int rgb_stride = o.width * 3;
         inst->rgb.assign(static_cast<std::size_t>(rgb_stride) * static_cast<std::size_t>(o.height), 0);

@@ -203,7 +203,8 @@ void scan_movi(ByteSource& src, std::uint64_t at, std::uint64_t end, int number,
     ChunkHeader c;
     while (chunk_at(src, at, end, c)) {
         if (c.id == kList) {
-            if (depth < kMaxListDepth && c.size >= 4) scan_movi(src, c.data + 4, c.data + c.size, number, depth + 1, out);
+            if (depth < kMaxListDepth && c.size >= 4)
+                scan_movi(src, c.data + 4, c.data + c.size, number, depth + 1, out);
         } else if (chunk_is_stream(c.id, number)) {
             out.push_back({c.data, c.size, true, 0});
         }
@@ -249,16 +250,16 @@ void fill_info(std::array<std::uint8_t, kStreamInfoSize>& info, const StreamHead
     std::uint8_t h[56] = {};
     std::memcpy(h, s.strh.data(), std::min<std::size_t>(s.strh.size(), sizeof h));
     std::uint8_t* r = info.data();
-    std::memcpy(r + 0, h + 0, 8);                                // fccType, fccHandler
-    std::memcpy(r + 8, h + 8, 4);                                // dwFlags
-    put32(r + 12, kCapsCanRead);                                 // dwCaps
-    std::memcpy(r + 16, h + 12, 4);                              // wPriority, wLanguage
-    std::memcpy(r + 20, h + 20, 12);                             // dwScale, dwRate, dwStart
-    put32(r + 32, static_cast<std::uint32_t>(length));           // dwLength
-    std::memcpy(r + 36, h + 16, 4);                              // dwInitialFrames
-    std::memcpy(r + 40, h + 36, 8);                              // dwSuggestedBufferSize, dwQuality
-    put32(r + 48, sample_size);                                  // dwSampleSize
-    for (int i = 0; i < 4; ++i) {                                // rcFrame: 16-bit in the header
+    std::memcpy(r + 0, h + 0, 8);                       // fccType, fccHandler
+    std::memcpy(r + 8, h + 8, 4);                       // dwFlags
+    put32(r + 12, kCapsCanRead);                        // dwCaps
+    std::memcpy(r + 16, h + 12, 4);                     // wPriority, wLanguage
+    std::memcpy(r + 20, h + 20, 12);                    // dwScale, dwRate, dwStart
+    put32(r + 32, static_cast<std::uint32_t>(length));  // dwLength
+    std::memcpy(r + 36, h + 16, 4);                     // dwInitialFrames
+    std::memcpy(r + 40, h + 36, 8);                     // dwSuggestedBufferSize, dwQuality
+    put32(r + 48, sample_size);                         // dwSampleSize
+    for (int i = 0; i < 4; ++i) {                       // rcFrame: 16-bit in the header
         const auto v = static_cast<std::int16_t>(get16(h + 48 + 2 * i));
         put32(r + 52 + 4 * i, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
     }
@@ -304,12 +305,14 @@ std::unique_ptr<AviStream> AviStream::open(std::unique_ptr<ByteSource> source, s
     stream->type_ = type;
     stream->format_ = headers.strf;
     if (layout.have_index) read_index(*source, layout, number, stream->chunks_);
-    if (stream->chunks_.empty()) scan_movi(*source, layout.movi_list + 4, layout.movi_end, number, 0, stream->chunks_);
+    if (stream->chunks_.empty())
+        scan_movi(*source, layout.movi_list + 4, layout.movi_end, number, 0, stream->chunks_);
 
     std::uint32_t sample_size = headers.strh.size() >= 48 ? get32(&headers.strh[44]) : 0;
     // A sound stream without a sample size in its header has its format's
     // block size.
-    if (type == kStreamAudio && sample_size == 0 && headers.strf.size() >= 14) sample_size = get16(&headers.strf[12]);
+    if (type == kStreamAudio && sample_size == 0 && headers.strf.size() >= 14)
+        sample_size = get16(&headers.strf[12]);
     if (type != kStreamAudio) sample_size = 0;
     stream->sample_size_ = sample_size;
 
@@ -323,7 +326,8 @@ std::unique_ptr<AviStream> AviStream::open(std::unique_ptr<ByteSource> source, s
         stream->total_bytes_ = total;
         length = total / sample_size;
     }
-    stream->length_ = static_cast<std::int32_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::int32_t>::max()));
+    stream->length_ =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::int32_t>::max()));
     fill_info(stream->info_, headers, stream->length_, sample_size);
     stream->source_ = std::move(source);
     return stream;
@@ -344,8 +348,8 @@ std::int32_t AviStream::read(std::int32_t start, std::int32_t count, void* buffe
     return 0;
 }
 
-std::int32_t AviStream::read_sound(std::int32_t start, std::int32_t count, void* buffer, std::int64_t buffer_size,
-                                   std::int64_t* bytes, std::int64_t* samples) {
+std::int32_t AviStream::read_sound(std::int32_t start, std::int32_t count, void* buffer,
+                                   std::int64_t buffer_size, std::int64_t* bytes, std::int64_t* samples) {
     if (start < 0 || start > length_) return kAviErrBadParam;
     // A count of -1 asks for what is convenient: here everything to the end.
     std::int64_t n = count < 0 ? length_ - start : std::min<std::int64_t>(count, length_ - start);
@@ -370,7 +374,8 @@ std::int32_t AviStream::read_sound(std::int32_t start, std::int32_t count, void*
         const std::uint64_t within = pos - it->first_byte;
         if (within >= it->size) continue;
         const std::uint64_t take = std::min<std::uint64_t>(left, it->size - within);
-        if (!source_->read_at(it->offset + within, out, static_cast<std::size_t>(take))) return kAviErrFileRead;
+        if (!source_->read_at(it->offset + within, out, static_cast<std::size_t>(take)))
+            return kAviErrFileRead;
         out += take;
         pos += take;
         left -= take;

@@ -95,9 +95,9 @@ std::vector<std::uint8_t> read_reference(const std::string& path) {
 }
 
 std::uint64_t steady_now_ns() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 bool module_is_listed(const std::string& path) {
@@ -131,9 +131,9 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
     std::array<std::uint8_t, kIcInfoSize> info{};
     put32(info.data(), kIcInfoSize);
     const std::intptr_t info_result = codec->get_info(instance, info);
-    std::fprintf(out, "ICM_GETINFO: %ld bytes, \"%s\", \"%s\", version 0x%lx\n", static_cast<long>(info_result),
-                 utf16_text(&info[24], 16).c_str(), utf16_text(&info[56], 128).c_str(),
-                 static_cast<unsigned long>(get32(&info[16])));
+    std::fprintf(out, "ICM_GETINFO: %ld bytes, \"%s\", \"%s\", version 0x%lx\n",
+                 static_cast<long>(info_result), utf16_text(&info[24], 16).c_str(),
+                 utf16_text(&info[56], 128).c_str(), static_cast<unsigned long>(get32(&info[16])));
     codec->close(instance);
 
     int code = 0;
@@ -145,12 +145,14 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
         } else {
             const auto& format = record.stream_format;
             const std::int32_t width = format.size() >= 40 ? static_cast<std::int32_t>(get32(&format[4])) : 0;
-            const std::int32_t height = format.size() >= 40 ? static_cast<std::int32_t>(get32(&format[8])) : 0;
+            const std::int32_t height =
+                format.size() >= 40 ? static_cast<std::int32_t>(get32(&format[8])) : 0;
             const std::int32_t length = record.stream->length();
             char handler[5] = {};
             std::copy_n(record.stream_info.begin() + 4, 4, handler);
-            std::fprintf(out, "%s: %ldx%ld, %ld frames, handler %.4s\n", args.movie.c_str(), static_cast<long>(width),
-                         static_cast<long>(height), static_cast<long>(length), handler);
+            std::fprintf(out, "%s: %ldx%ld, %ld frames, handler %.4s\n", args.movie.c_str(),
+                         static_cast<long>(width), static_cast<long>(height), static_cast<long>(length),
+                         handler);
 
             std::vector<std::uint8_t> out_format(52, 0);
             put32(&out_format[0], 40);
@@ -160,7 +162,8 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
             put16(&out_format[14], 16);
             put32(&out_format[16], 3);
             const std::uint64_t rows = static_cast<std::uint64_t>(std::llabs(std::int64_t{height}));
-            const std::uint64_t stride = (2 * static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) + 2) / 4 * 4;
+            const std::uint64_t stride =
+                (2 * static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) + 2) / 4 * 4;
             put32(&out_format[20], static_cast<std::uint32_t>(stride * rows));
             put32(&out_format[40], 0xF800);
             put32(&out_format[44], 0x07E0);
@@ -181,22 +184,24 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                 } else {
                     record.pending.assign(static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1)), 0);
                     std::int64_t got = 0;
-                    record.stream->read(n, 1, record.pending.data(), static_cast<std::int64_t>(record.pending.size()),
-                                        &got, nullptr);
+                    record.stream->read(n, 1, record.pending.data(),
+                                        static_cast<std::int64_t>(record.pending.size()), &got, nullptr);
                     record.pending_size = static_cast<std::uint32_t>(std::clamp<std::int64_t>(got, 0, bytes));
                     const bool key = record.stream->find_sample(n, kFindPrev | kFindKey) == n;
-                    result = decode_frame(codec.get(), record, key ? 0 : kIcDecompressNotKeyFrame, out_format);
+                    result =
+                        decode_frame(codec.get(), record, key ? 0 : kIcDecompressNotKeyFrame, out_format);
                     if (n < 3 || (result != 0 && failed + 1 < 4)) {
-                        std::fprintf(out, "frame %ld (%s, %ld bytes): %ld\n", static_cast<long>(n), key ? "key" : "delta",
-                                     static_cast<long>(record.pending_size), static_cast<long>(result));
+                        std::fprintf(out, "frame %ld (%s, %ld bytes): %ld\n", static_cast<long>(n),
+                                     key ? "key" : "delta", static_cast<long>(record.pending_size),
+                                     static_cast<long>(result));
                     }
                 }
                 if (result != 0) ++failed;
                 if (n == args.frame) kept = record.image;
             }
             const double elapsed = static_cast<double>(now() - start) / 1e6;
-            std::fprintf(out, "decoded %ld frames in %.0f ms (%.2f ms a frame), %d failed\n", static_cast<long>(length),
-                         elapsed, length > 0 ? elapsed / length : 0.0, failed);
+            std::fprintf(out, "decoded %ld frames in %.0f ms (%.2f ms a frame), %d failed\n",
+                         static_cast<long>(length), elapsed, length > 0 ? elapsed / length : 0.0, failed);
             if (failed > 0) code = 1;
 
             const std::uint64_t w = static_cast<std::uint64_t>(std::max(width, 0));
@@ -237,11 +242,13 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                 } else {
                     // Differs from the old game: a file that could not be
                     // written is said, and the check fails.
-                    for (const auto& [ok, path] : {std::pair{bmp_ok, bmp_path}, std::pair{raw_ok, raw_path}}) {
+                    for (const auto& [ok, path] :
+                         {std::pair{bmp_ok, bmp_path}, std::pair{raw_ok, raw_path}}) {
                         if (ok) {
                             std::fprintf(out, "frame %d written to %s\n", args.frame, path.c_str());
                         } else {
-                            std::fprintf(out, "frame %d: %s could not be written\n", args.frame, path.c_str());
+                            std::fprintf(out, "frame %d: %s could not be written\n", args.frame,
+                                         path.c_str());
                         }
                     }
                     code = 1;
@@ -255,8 +262,10 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                         double sum = 0;
                         int largest = 0;
                         for (std::uint64_t i = 0; i < w * rows; ++i) {
-                            const Rgb a = expand565(static_cast<std::uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8));
-                            const Rgb b = expand565(static_cast<std::uint16_t>(ref[2 * i] | ref[2 * i + 1] << 8));
+                            const Rgb a =
+                                expand565(static_cast<std::uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8));
+                            const Rgb b =
+                                expand565(static_cast<std::uint16_t>(ref[2 * i] | ref[2 * i + 1] << 8));
                             for (const int d : {a.r - b.r, a.g - b.g, a.b - b.b}) {
                                 sum += static_cast<double>(d) * d;
                                 largest = std::max(largest, std::abs(d));

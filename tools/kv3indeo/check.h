@@ -16,7 +16,8 @@ namespace indeo {
 class ModuleLoader;
 
 inline constexpr const char* kUsage =
-    "kv3indeo --serve Ir50_32.dll | --check Ir50_32.dll MOVIE.AVI [N [OUT [REF.565]]] (docs/fmv.md, The Indeo "
+    "kv3indeo --serve Ir50_32.dll | --check Ir50_32.dll MOVIE.AVI [N [OUT [REF.565]]] (docs/fmv.md, The "
+    "Indeo "
     "helper)\n";
 
 struct CheckArgs {
@@ -31,7 +32,7 @@ struct CheckArgs {
 struct CheckEnv {
     ModuleLoader* loader = nullptr;  // null: the system's
     SourceOpener opener = open_file_source;
-    std::function<std::uint64_t()> now_ns;               // null: a steady clock
+    std::function<std::uint64_t()> now_ns;              // null: a steady clock
     std::function<std::vector<std::string>()> modules;  // null: this process's
 };
 

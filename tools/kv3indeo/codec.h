@@ -32,9 +32,9 @@ public:
     virtual std::int32_t end(std::uintptr_t instance) = 0;
     // ICM_DECOMPRESS: the input format's size field holds the frame's bytes;
     // `out` is the picture the output format describes.
-    virtual std::int32_t decompress(std::uintptr_t instance, std::uint32_t flags, std::span<std::uint8_t> in_format,
-                                    std::span<std::uint8_t> in, std::span<std::uint8_t> out_format,
-                                    std::span<std::uint8_t> out) = 0;
+    virtual std::int32_t decompress(std::uintptr_t instance, std::uint32_t flags,
+                                    std::span<std::uint8_t> in_format, std::span<std::uint8_t> in,
+                                    std::span<std::uint8_t> out_format, std::span<std::uint8_t> out) = 0;
 };
 
 // A loaded library: its exported symbols.

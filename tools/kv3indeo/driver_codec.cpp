@@ -19,7 +19,8 @@ public:
         rec.fcc_handler = handler;
         rec.version = kIcVersion;
         rec.flags = kIcModeDecompress;
-        return static_cast<std::uintptr_t>(proc_(0, kDriverHandle, kDrvOpen, 0, reinterpret_cast<std::intptr_t>(&rec)));
+        return static_cast<std::uintptr_t>(
+            proc_(0, kDriverHandle, kDrvOpen, 0, reinterpret_cast<std::intptr_t>(&rec)));
     }
     void close(std::uintptr_t instance) override { proc_(instance, kDriverHandle, kDrvClose, 0, 0); }
     std::intptr_t get_info(std::uintptr_t instance, std::span<std::uint8_t, 568> info) override {
@@ -53,8 +54,8 @@ public:
     }
 
 private:
-    std::int32_t two_formats(std::uintptr_t instance, std::uint32_t message, std::span<std::uint8_t> in_format,
-                             std::span<std::uint8_t> out_format) {
+    std::int32_t two_formats(std::uintptr_t instance, std::uint32_t message,
+                             std::span<std::uint8_t> in_format, std::span<std::uint8_t> out_format) {
         return static_cast<std::int32_t>(proc_(instance, kDriverHandle, message,
                                                reinterpret_cast<std::intptr_t>(in_format.data()),
                                                reinterpret_cast<std::intptr_t>(out_format.data())));

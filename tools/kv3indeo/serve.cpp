@@ -36,7 +36,8 @@ void send(ServeIo& io, const Reply& reply) {
         header[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
     }
     // A failed write is not reported: the next request is read all the same.
-    if (io.write(header, sizeof header) && !reply.payload.empty()) io.write(reply.payload.data(), reply.payload.size());
+    if (io.write(header, sizeof header) && !reply.payload.empty())
+        io.write(reply.payload.data(), reply.payload.size());
     io.flush();
 }
 
@@ -81,7 +82,8 @@ int serve(ServeIo& io, const ServeSetup& setup) {
             case HelperOp::hello:
                 if (setup.codec) {
                     reply.result = 1;
-                    reply.payload = {reinterpret_cast<const std::uint8_t*>(hello_text.data()), hello_text.size()};
+                    reply.payload = {reinterpret_cast<const std::uint8_t*>(hello_text.data()),
+                                     hello_text.size()};
                 } else {
                     reply.result = -1;
                     reply.payload = {reinterpret_cast<const std::uint8_t*>(setup.load_error.data()),
@@ -94,7 +96,8 @@ int serve(ServeIo& io, const ServeSetup& setup) {
                 if (open_stream(*fresh, path, param1, setup.opener)) {
                     table[next_handle] = std::move(fresh);
                     scratch.assign(4, 0);
-                    for (int i = 0; i < 4; ++i) scratch[i] = static_cast<std::uint8_t>(next_handle >> (8 * i));
+                    for (int i = 0; i < 4; ++i)
+                        scratch[i] = static_cast<std::uint8_t>(next_handle >> (8 * i));
                     ++next_handle;
                     reply.payload = scratch;
                 } else {
@@ -132,13 +135,14 @@ int serve(ServeIo& io, const ServeSetup& setup) {
                 }
                 std::vector<std::uint8_t> buffer(param3, 0);
                 std::int64_t bytes = 0;
-                reply.result = record->stream->read(static_cast<std::int32_t>(param1), static_cast<std::int32_t>(param2),
-                                                    param3 ? buffer.data() : nullptr, param3, &bytes, nullptr);
+                reply.result =
+                    record->stream->read(static_cast<std::int32_t>(param1), static_cast<std::int32_t>(param2),
+                                         param3 ? buffer.data() : nullptr, param3, &bytes, nullptr);
                 if (get32(record->stream_info.data()) == kStreamVideo) {
                     // Differs from the old game: the size the codec is told
                     // never exceeds the bytes the frame buffer holds.
-                    record->pending_size =
-                        static_cast<std::uint32_t>(std::clamp<std::int64_t>(bytes, 0, static_cast<std::int64_t>(buffer.size())));
+                    record->pending_size = static_cast<std::uint32_t>(
+                        std::clamp<std::int64_t>(bytes, 0, static_cast<std::int64_t>(buffer.size())));
                     record->pending = std::move(buffer);
                 } else {
                     scratch = std::move(buffer);

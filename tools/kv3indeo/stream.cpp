@@ -28,7 +28,8 @@ StreamRecord::~StreamRecord() {
     release_stream(*this);
 }
 
-bool open_stream(StreamRecord& record, const std::string& path, std::uint32_t type, const SourceOpener& opener) {
+bool open_stream(StreamRecord& record, const std::string& path, std::uint32_t type,
+                 const SourceOpener& opener) {
     record.stream = AviStream::open(opener(path), type);
     if (!record.stream) return false;
     record.stream_info = record.stream->info();
@@ -40,7 +41,8 @@ std::uint64_t image_bytes(std::span<const std::uint8_t> format) {
     if (format.size() < kBitmapHeader) return 0;
     const std::uint32_t width = get32(&format[4]);
     const auto height = static_cast<std::int32_t>(get32(&format[8]));
-    const std::uint32_t bits = static_cast<std::uint32_t>(format[14]) | static_cast<std::uint32_t>(format[15]) << 8;
+    const std::uint32_t bits = static_cast<std::uint32_t>(format[14]) | static_cast<std::uint32_t>(format[15])
+                                                                            << 8;
     // The product is taken unsigned, as the old helper took it; counted in 64
     // bits so that it cannot wrap.
     const std::uint64_t row = (std::uint64_t{bits} * width / 8 + 3) / 4 * 4;
@@ -70,7 +72,8 @@ void release_stream(StreamRecord& record) {
 
 std::int32_t decode_frame(Codec* codec, StreamRecord& record, std::uint32_t flags,
                           std::span<const std::uint8_t> out_format) {
-    if (record.stream_format.size() < kBitmapHeader || out_format.size() < kBitmapHeader) return kIcErrBadFormat;
+    if (record.stream_format.size() < kBitmapHeader || out_format.size() < kBitmapHeader)
+        return kIcErrBadFormat;
     // Differs from the old game: the picture's size is counted in 64 bits and
     // one above what a reply may carry is refused before anything is
     // allocated or sent to the codec.
@@ -102,11 +105,13 @@ std::int32_t decode_frame(Codec* codec, StreamRecord& record, std::uint32_t flag
     }
     record.image.resize(static_cast<std::size_t>(bytes));
     const std::uint32_t size = record.pending_size;
-    for (int i = 0; i < 4; ++i) record.stream_format[20 + i] = static_cast<std::uint8_t>(size >> (8 * i));  // biSizeImage
+    for (int i = 0; i < 4; ++i)
+        record.stream_format[20 + i] = static_cast<std::uint8_t>(size >> (8 * i));  // biSizeImage
     std::vector<std::uint8_t>& fmt = record.out_format;
-    return d.codec->decompress(d.instance, flags, record.stream_format,
-                               std::span<std::uint8_t>(record.pending.data(), std::min<std::size_t>(record.pending.size(), size)),
-                               fmt, record.image);
+    return d.codec->decompress(
+        d.instance, flags, record.stream_format,
+        std::span<std::uint8_t>(record.pending.data(), std::min<std::size_t>(record.pending.size(), size)),
+        fmt, record.image);
 }
 
 }  // namespace indeo

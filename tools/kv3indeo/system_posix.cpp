@@ -30,7 +30,8 @@ class DlLoader final : public ModuleLoader {
 public:
     std::unique_ptr<Module> load(const std::string& path, std::uint32_t& error_code) override {
         error_code = 0;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return std::make_unique<DlModule>(handle);
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return std::make_unique<DlModule>(handle);
         // Not loadable: say whether anything is there at all.
         const int fd = platform::open_regular_fd(path.c_str());
         if (fd < 0) {

@@ -2,8 +2,8 @@
 // Windows (the 32-bit helper beside a Windows build of the game).
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,9 +45,7 @@ public:
 
 class CrtIo final : public ServeIo {
 public:
-    std::size_t read(void* to, std::size_t n) override {
-        return std::fread(to, 1, n, stdin);
-    }
+    std::size_t read(void* to, std::size_t n) override { return std::fread(to, 1, n, stdin); }
     bool write(const void* from, std::size_t n) override { return std::fwrite(from, 1, n, stdout) == n; }
     void flush() override { std::fflush(stdout); }
 };

@@ -79,7 +79,8 @@ TEST(MovieShapeParse, TheBuiltInLinesAllParse) {
 // A 16 x 12 frame of 565 pixels whose rows top..bottom are grey `level`.
 std::vector<std::uint16_t> band_frame(int top, int bottom, int level = 200, int w = 16, int h = 12) {
     std::vector<std::uint16_t> px(static_cast<std::size_t>(w * h), 0);
-    const std::uint16_t grey = static_cast<std::uint16_t>((level >> 3) << 11 | (level >> 2) << 5 | level >> 3);
+    const std::uint16_t grey =
+        static_cast<std::uint16_t>((level >> 3) << 11 | (level >> 2) << 5 | level >> 3);
     for (int y = top; y <= bottom && y < h; ++y)
         for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = grey;
     return px;
@@ -139,14 +140,17 @@ TEST(MovieShapeFromScans, TheShapeCases) {
     EXPECT_EQ(shape_of(repeat(dark, 50)), " 0:whole");
     EXPECT_EQ(shape_of({}), " 0:whole");
     // A band then the whole frame from a later scene on.
-    EXPECT_EQ(shape_of(join({repeat(scan_of(98, 378, 60), 1022), repeat(whole, 61)})), " 0:98-378 1022:whole");
+    EXPECT_EQ(shape_of(join({repeat(scan_of(98, 378, 60), 1022), repeat(whole, 61)})),
+              " 0:98-378 1022:whole");
     // A band scene shorter than twice the frame rate between whole scenes:
     // shown whole, the three merged.
     EXPECT_EQ(shape_of(join({repeat(whole, 40), repeat(band, 29), repeat(whole, 40)})), " 0:whole");
-    EXPECT_EQ(shape_of(join({repeat(whole, 40), repeat(band, 30), repeat(whole, 40)})), " 0:whole 40:79-400 70:whole");
+    EXPECT_EQ(shape_of(join({repeat(whole, 40), repeat(band, 30), repeat(whole, 40)})),
+              " 0:whole 40:79-400 70:whole");
     // Band scenes widen one band while the union stays a band; a dark scene
     // between them does not cut it.
-    EXPECT_EQ(shape_of(join({repeat(scan_of(100, 300, 60), 40), repeat(dark, 10), repeat(scan_of(90, 310, 10), 40)})),
+    EXPECT_EQ(shape_of(join(
+                  {repeat(scan_of(100, 300, 60), 40), repeat(dark, 10), repeat(scan_of(90, 310, 10), 40)})),
               " 0:90-310");
     // A union taller than 7/8 of the frame starts a new segment.
     EXPECT_EQ(shape_of(join({repeat(scan_of(10, 200, 60), 40), repeat(scan_of(300, 465, 10), 40)})),
@@ -196,15 +200,16 @@ TEST_F(ShapeStore, RowsForFrameOfTheBuiltInShapes) {
         bool band;
         std::int32_t top, bottom;
     } cases[] = {
-        {"intro/2737/640x480", 0, true, 79, 400},     {"intro/2737/640x480", 2736, true, 79, 400},
-        {"c4win/1083/640x480", 1021, true, 98, 378},  {"c4win/1083/640x480", 1022, false, 0, 0},
-        {"c1/870/640x480", 5, false, 0, 0},           {"unknown/1/2x2", 0, false, 0, 0},
+        {"intro/2737/640x480", 0, true, 79, 400},    {"intro/2737/640x480", 2736, true, 79, 400},
+        {"c4win/1083/640x480", 1021, true, 98, 378}, {"c4win/1083/640x480", 1022, false, 0, 0},
+        {"c1/870/640x480", 5, false, 0, 0},          {"unknown/1/2x2", 0, false, 0, 0},
         {"intro/2737/640x480", -1, false, 0, 0},
     };
     for (const Case& c : cases) {
         korv3::MovieShapePlayback playback;
         std::int32_t top = -7, bottom = -7;
-        EXPECT_EQ(store.rows_for_frame(c.key, playback, c.frame, top, bottom), c.band) << c.key << " " << c.frame;
+        EXPECT_EQ(store.rows_for_frame(c.key, playback, c.frame, top, bottom), c.band)
+            << c.key << " " << c.frame;
         if (c.band) {
             EXPECT_EQ(top, c.top);
             EXPECT_EQ(bottom, c.bottom);
@@ -213,7 +218,8 @@ TEST_F(ShapeStore, RowsForFrameOfTheBuiltInShapes) {
 }
 
 TEST_F(ShapeStore, FileLinesReplaceBuiltInOnesAndBadLinesAreSkipped) {
-    kv3test::write_file(path(), "# comment\n\nintro/2737/640x480 0:10-300\r\nbroken 5:whole\nnew/3/8x6 0:1-4\n");
+    kv3test::write_file(path(),
+                        "# comment\n\nintro/2737/640x480 0:10-300\r\nbroken 5:whole\nnew/3/8x6 0:1-4\n");
     MovieShapeStore store(path());
     korv3::MovieShape shape;
     ASSERT_TRUE(store.shape("intro/2737/640x480", shape));
@@ -285,7 +291,8 @@ TEST_F(ShapeStore, ANewSegmentDuringAPlaybackThatStartedUnmeasured) {
     testing::internal::CaptureStdout();
     store.open("p/100/640x480", 15, movie.callback(), true);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(store.rows_for_frame("p/100/640x480", playback, 10, top, bottom)) << "the segment of the start";
+    EXPECT_FALSE(store.rows_for_frame("p/100/640x480", playback, 10, top, bottom))
+        << "the segment of the start";
     EXPECT_TRUE(store.rows_for_frame("p/100/640x480", playback, 60, top, bottom));
     EXPECT_EQ(top, 79);
 }

@@ -22,7 +22,8 @@ std::unique_ptr<AviStream> open_bytes(const Bytes& b, std::uint32_t type) {
 
 AviSpec five_frames() {
     AviSpec s;
-    for (int i = 0; i < 5; ++i) s.frames.push_back(Bytes(static_cast<std::size_t>(10 + i), static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 5; ++i)
+        s.frames.push_back(Bytes(static_cast<std::size_t>(10 + i), static_cast<std::uint8_t>(i)));
     s.keys = {true, false, false, true, false};
     return s;
 }
@@ -73,7 +74,7 @@ TEST(AviFile, InfoRecordComesFromTheStreamHeader) {
     const auto& r = v->info();
     EXPECT_EQ(u32(&r[0]), indeo::kStreamVideo);
     EXPECT_EQ(u32(&r[4]), kv3indeo_test::fcc("IV50"));
-    EXPECT_EQ(u32(&r[12]), 1u);  // can be read
+    EXPECT_EQ(u32(&r[12]), 1u);        // can be read
     EXPECT_EQ(r[16] | r[17] << 8, 3);  // priority
     EXPECT_EQ(r[18] | r[19] << 8, 9);  // language
     EXPECT_EQ(u32(&r[20]), 100u);
@@ -126,14 +127,15 @@ TEST(AviFile, FindKeyFramesBothWays) {
     struct Case {
         std::int32_t position, flags, expected;
     } cases[] = {
-        {0, indeo::kFindPrev | indeo::kFindKey, 0}, {2, indeo::kFindPrev | indeo::kFindKey, 0},
-        {3, indeo::kFindPrev | indeo::kFindKey, 3}, {4, indeo::kFindPrev | indeo::kFindKey, 3},
-        {1, indeo::kFindNext | indeo::kFindKey, 3}, {4, indeo::kFindNext | indeo::kFindKey, -1},
-        {-1, indeo::kFindPrev | indeo::kFindKey, -1}, {9, indeo::kFindPrev | indeo::kFindKey, 3},
-        {2, indeo::kFindPrev | indeo::kFindAny, 2}, {3, indeo::kFindNext | indeo::kFindFormat, -1},
+        {0, indeo::kFindPrev | indeo::kFindKey, 0},    {2, indeo::kFindPrev | indeo::kFindKey, 0},
+        {3, indeo::kFindPrev | indeo::kFindKey, 3},    {4, indeo::kFindPrev | indeo::kFindKey, 3},
+        {1, indeo::kFindNext | indeo::kFindKey, 3},    {4, indeo::kFindNext | indeo::kFindKey, -1},
+        {-1, indeo::kFindPrev | indeo::kFindKey, -1},  {9, indeo::kFindPrev | indeo::kFindKey, 3},
+        {2, indeo::kFindPrev | indeo::kFindAny, 2},    {3, indeo::kFindNext | indeo::kFindFormat, -1},
         {3, indeo::kFindPrev | indeo::kFindFormat, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(v->find_sample(c.position, c.flags), c.expected) << c.position << " " << c.flags;
+    for (const Case& c : cases)
+        EXPECT_EQ(v->find_sample(c.position, c.flags), c.expected) << c.position << " " << c.flags;
 }
 
 TEST(AviFile, ReadErrorsAndBadFiles) {

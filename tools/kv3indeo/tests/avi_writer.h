@@ -97,10 +97,12 @@ inline Bytes write_avi(const AviSpec& s) {
     chunk(hdrl, "avih", avih);
     {
         Bytes strl;
-        chunk(strl, "strh", strh("vids", s.handler.c_str(), s.scale, s.rate, static_cast<std::uint32_t>(s.frames.size()), 0,
-                                 s.frame_rect));
-        chunk(strl, "strf", s.video_format.empty() ? bitmap_header(s.width, s.height, 16, fcc(s.handler.c_str()))
-                                                   : s.video_format);
+        chunk(strl, "strh",
+              strh("vids", s.handler.c_str(), s.scale, s.rate, static_cast<std::uint32_t>(s.frames.size()), 0,
+                   s.frame_rect));
+        chunk(strl, "strf",
+              s.video_format.empty() ? bitmap_header(s.width, s.height, 16, fcc(s.handler.c_str()))
+                                     : s.video_format);
         if (!s.video_name.empty()) {
             Bytes name(s.video_name.begin(), s.video_name.end());
             name.push_back(0);
@@ -113,7 +115,8 @@ inline Bytes write_avi(const AviSpec& s) {
         for (const Bytes& c : s.sound) total += c.size();
         const std::int16_t zero[4] = {0, 0, 0, 0};
         Bytes strl;
-        chunk(strl, "strh", strh("auds", "\0\0\0\0", 1, 22050, static_cast<std::uint32_t>(total / 2), 2, zero));
+        chunk(strl, "strh",
+              strh("auds", "\0\0\0\0", 1, 22050, static_cast<std::uint32_t>(total / 2), 2, zero));
         Bytes wf;
         put16(wf, 1);
         put16(wf, 1);
@@ -162,7 +165,8 @@ inline Bytes write_avi(const AviSpec& s) {
         for (const Entry& e : entries) {
             put_fcc(idx, e.id.c_str());
             put32(idx, e.flags);
-            put32(idx, static_cast<std::uint32_t>(s.index == Index::relative ? e.offset : e.offset + movi_word));
+            put32(idx,
+                  static_cast<std::uint32_t>(s.index == Index::relative ? e.offset : e.offset + movi_word));
             put32(idx, static_cast<std::uint32_t>(e.size));
         }
         chunk(body, "idx1", idx);
@@ -178,7 +182,8 @@ inline Bytes write_avi(const AviSpec& s) {
 inline Bytes raw565_frame(int w, int h, int i) {
     Bytes f;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put16(f, static_cast<std::uint16_t>((x * 2654435761u + y * 40503u + i * 977u) >> 7));
+        for (int x = 0; x < w; ++x)
+            put16(f, static_cast<std::uint16_t>((x * 2654435761u + y * 40503u + i * 977u) >> 7));
     return f;
 }
 

@@ -50,7 +50,8 @@ std::string steady(const std::string& out) {
     std::string text = out;
     const std::size_t from = text.find(" frames in ");
     const std::size_t to = text.find(" a frame)", from);
-    if (from != std::string::npos && to != std::string::npos) text.replace(from, to - from, " frames in T ms (T ms");
+    if (from != std::string::npos && to != std::string::npos)
+        text.replace(from, to - from, " frames in T ms (T ms");
     return text;
 }
 
@@ -72,17 +73,20 @@ TEST_F(CheckMode, ASourceFrameComparesAtPsnr99) {
     kv3test::write_file(dir_ / "ref.565", kv3test::bytes(kv3indeo_test::raw565_frame(8, 6, 1)));
     const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "1", "out", "ref.565"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    const std::string expected = "loading " KV3_FAKE_CODEC "\n"
-                             "codec: loaded, DRV_LOAD and DRV_ENABLE sent\n"
-                             "DRV_OPEN: instance 0x00000001\n"
-                             "ICM_GETINFO: 568 bytes, \"FakeIV50\", \"Raw 565 frames for tests\", version 0x10002\n" +
-                                 avi + ": 8x6, 3 frames, handler IV50\n"
-                                       "frame 0 (key, 96 bytes): 0\n"
-                                       "frame 1 (delta, 96 bytes): 0\n"
-                                       "frame 2 (delta, 96 bytes): 0\n"
-                                       "decoded 3 frames in T ms (T ms a frame), 0 failed\n"
-                                       "frame 1 written to out.bmp and out.565\n"
-                                       "against ref.565: PSNR 99.0 dB, largest difference 0 of 255\n";
+    const std::string expected =
+        "loading " KV3_FAKE_CODEC
+        "\n"
+        "codec: loaded, DRV_LOAD and DRV_ENABLE sent\n"
+        "DRV_OPEN: instance 0x00000001\n"
+        "ICM_GETINFO: 568 bytes, \"FakeIV50\", \"Raw 565 frames for tests\", version 0x10002\n" +
+        avi +
+        ": 8x6, 3 frames, handler IV50\n"
+        "frame 0 (key, 96 bytes): 0\n"
+        "frame 1 (delta, 96 bytes): 0\n"
+        "frame 2 (delta, 96 bytes): 0\n"
+        "decoded 3 frames in T ms (T ms a frame), 0 failed\n"
+        "frame 1 written to out.bmp and out.565\n"
+        "against ref.565: PSNR 99.0 dB, largest difference 0 of 255\n";
     const std::string printed = steady(r.out);
     ASSERT_EQ(printed.substr(0, expected.size()), expected);
     // Then only the module lines (this build's folder names "indeo").
@@ -122,7 +126,8 @@ TEST_F(CheckMode, DefaultsReferencesAndFramesOutOfRange) {
     const std::string avi = movie(4, 2, 31);
     ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("frame 30 written to kv3indeo-frame.bmp and kv3indeo-frame.565\n"), std::string::npos);
+    EXPECT_NE(r.out.find("frame 30 written to kv3indeo-frame.bmp and kv3indeo-frame.565\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(dir_ / "kv3indeo-frame.bmp"));
 
     kv3test::write_file(dir_ / "short.565", std::string(15, 'x'));
@@ -142,7 +147,7 @@ TEST_F(CheckMode, DefaultsReferencesAndFramesOutOfRange) {
 TEST_F(CheckMode, OnlyTheFirstFailedFramesArePrinted) {
     const std::string avi = movie(2, 2, 100);
     const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "500"},
-                          "KV3_FAKE_CODEC_REFUSE=frame=10,frame=20,frame=30,frame=40,frame=50");
+                                 "KV3_FAKE_CODEC_REFUSE=frame=10,frame=20,frame=30,frame=40,frame=50");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(frame_lines(r.out), (std::vector<std::string>{"0", "1", "2", "10", "20", "30"})) << r.out;
     EXPECT_NE(r.out.find("frame 10 (key, 8 bytes): -100\n"), std::string::npos) << r.out;
@@ -159,9 +164,12 @@ TEST_F(CheckMode, FailuresBeforeTheFrames) {
         std::string line;
     } cases[] = {
         {{"--check", missing, avi}, "", "codec: LoadLibrary " + missing + " failed, error 2\n"},
-        {{"--check", KV3_FAKE_CODEC, avi}, "KV3_FAKE_CODEC_REFUSE=load", "codec: the codec refused DRV_LOAD\n"},
+        {{"--check", KV3_FAKE_CODEC, avi},
+         "KV3_FAKE_CODEC_REFUSE=load",
+         "codec: the codec refused DRV_LOAD\n"},
         {{"--check", KV3_FAKE_CODEC, "nothing.avi"}, "", "AVIStreamOpenFromFile nothing.avi failed\n"},
-        {{"--check", KV3_FAKE_CODEC, avi, "0", "no/such/folder/f"}, "",
+        {{"--check", KV3_FAKE_CODEC, avi, "0", "no/such/folder/f"},
+         "",
          "frame 0: no/such/folder/f.bmp could not be written\n"},
     };
     for (const Case& c : cases) {
@@ -172,8 +180,8 @@ TEST_F(CheckMode, FailuresBeforeTheFrames) {
 }
 
 TEST_F(CheckMode, UsageExitsWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"--serve"}, {"--check", "codec"}, {"--help"}, {"--check"}, {"serve", "codec"}};
+    const std::vector<std::vector<std::string>> cases = {{},         {"--serve"}, {"--check", "codec"},
+                                                         {"--help"}, {"--check"}, {"serve", "codec"}};
     for (const auto& args : cases) {
         const ProgramRun r = program(args);
         EXPECT_EQ(r.code, 2);
@@ -204,8 +212,9 @@ TEST(CheckModules, OnlyTheCodecsModulesAreListed) {
     std::fclose(out);
     const std::string printed(text, size);
     std::free(text);
-    EXPECT_NE(printed.find("decoded 1 frames in 0 ms (0.00 ms a frame), 0 failed\n"
-                           "  loaded: /games/KV3/IR50_32.DLL\n  loaded: /w/msvfw32.dll\n  loaded: /opt/Indeo/x.so\n"),
+    EXPECT_NE(printed.find(
+                  "decoded 1 frames in 0 ms (0.00 ms a frame), 0 failed\n"
+                  "  loaded: /games/KV3/IR50_32.DLL\n  loaded: /w/msvfw32.dll\n  loaded: /opt/Indeo/x.so\n"),
               std::string::npos)
         << printed;
     EXPECT_FALSE(indeo::process_modules().empty());

@@ -88,8 +88,9 @@ void put_utf16(std::uint8_t* at, const char* text, std::size_t room) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::intptr_t DriverProc(std::uintptr_t id, std::uintptr_t,
-                                                                          std::uint32_t message, std::intptr_t p1,
-                                                                          std::intptr_t p2) {
+                                                                           std::uint32_t message,
+                                                                           std::intptr_t p1,
+                                                                           std::intptr_t p2) {
     const std::string who = " " + std::to_string(id);
     switch (message) {
         case kDrvLoad:
@@ -126,10 +127,12 @@ extern "C" __attribute__((visibility("default"))) std::intptr_t DriverProc(std::
         case kIcmDecompressQuery:
             log_line("ICM_DECOMPRESS_QUERY" + who);
             if (refuses("query")) return kIcErrBadFormat;
-            return check_formats(reinterpret_cast<const std::uint8_t*>(p1), reinterpret_cast<const std::uint8_t*>(p2));
+            return check_formats(reinterpret_cast<const std::uint8_t*>(p1),
+                                 reinterpret_cast<const std::uint8_t*>(p2));
         case kIcmDecompressBegin:
             log_line("ICM_DECOMPRESS_BEGIN" + who);
-            return check_formats(reinterpret_cast<const std::uint8_t*>(p1), reinterpret_cast<const std::uint8_t*>(p2));
+            return check_formats(reinterpret_cast<const std::uint8_t*>(p1),
+                                 reinterpret_cast<const std::uint8_t*>(p2));
         case kIcmDecompress: {
             const int call = g_decompress_calls++;
             const auto* rec = reinterpret_cast<const IcDecompress*>(p1);

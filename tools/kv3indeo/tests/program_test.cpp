@@ -85,19 +85,22 @@ TEST_F(HelperProgram, DecodesASyntheticMovieToItsSourcePixels) {
         const bool key = c->find(handle, i, 0x14) == i;
         EXPECT_EQ(key, i % 2 == 0);
         Bytes pixels(96, 0xAA);
-        ASSERT_EQ(c->decompress(handle, key ? 0 : 0x08000000, out.data(), static_cast<std::int32_t>(out.size()),
-                                pixels.data(), static_cast<std::int32_t>(pixels.size())),
-                  0);
+        ASSERT_EQ(
+            c->decompress(handle, key ? 0 : 0x08000000, out.data(), static_cast<std::int32_t>(out.size()),
+                          pixels.data(), static_cast<std::int32_t>(pixels.size())),
+            0);
         EXPECT_EQ(pixels, kv3indeo_test::raw565_frame(8, 6, i)) << "frame " << i;
     }
     // Differs from the old game: a read without a buffer leaves no frame
     // behind, so the codec is never told of bytes the helper does not hold.
     EXPECT_EQ(c->read(handle, 0, 1, nullptr, 0), 0);
     Bytes pixels(96);
-    EXPECT_EQ(c->decompress(handle, 0, out.data(), static_cast<std::int32_t>(out.size()), pixels.data(), 96), -2);
+    EXPECT_EQ(c->decompress(handle, 0, out.data(), static_cast<std::int32_t>(out.size()), pixels.data(), 96),
+              -2);
     c->release(handle);
     std::int32_t second = 0;
-    EXPECT_EQ(c->open((dir_ / "none.avi").string(), platform::kStreamTypeVideo, second), platform::kAviErrFileOpen);
+    EXPECT_EQ(c->open((dir_ / "none.avi").string(), platform::kStreamTypeVideo, second),
+              platform::kAviErrFileOpen);
     EXPECT_EQ(c->open(movie_, platform::kStreamTypeVideo, second), 0);
     EXPECT_EQ(second, 2);
 }
@@ -141,8 +144,8 @@ TEST_F(HelperProgram, TwoThreadsShareTheClientWholeExchangeByExchange) {
             for (int i = 0; i < 4; ++i) {
                 Bytes pixels(96);
                 c->read(handle, i, 1, nullptr, 4096);
-                if (c->decompress(handle, 0, out.data(), static_cast<std::int32_t>(out.size()), pixels.data(), 96) !=
-                        0 ||
+                if (c->decompress(handle, 0, out.data(), static_cast<std::int32_t>(out.size()), pixels.data(),
+                                  96) != 0 ||
                     pixels != kv3indeo_test::raw565_frame(8, 6, i)) {
                     ++*wrong;
                 }

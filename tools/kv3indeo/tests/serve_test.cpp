@@ -132,9 +132,10 @@ TEST(Serve, HelloSaysWhetherTheCodecLoaded) {
 }
 
 TEST(Serve, HandlesCountFromOneAndAFailedOpenUsesNone) {
-    const auto r = run(cat({request(2, 0, kVids, 0, 0, text("a.avi")), request(2, 0, kVids, 0, 0, text("missing.avi")),
-                            request(2, 0, kVids, 0, 0, {}), request(2, 0, kAuds, 0, 0, text("b.avi"))}),
-                       nullptr, "opens");
+    const auto r =
+        run(cat({request(2, 0, kVids, 0, 0, text("a.avi")), request(2, 0, kVids, 0, 0, text("missing.avi")),
+                 request(2, 0, kVids, 0, 0, {}), request(2, 0, kAuds, 0, 0, text("b.avi"))}),
+            nullptr, "opens");
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].result, 0);
     EXPECT_EQ(r[0].payload, (Bytes{1, 0, 0, 0}));
@@ -199,9 +200,10 @@ TEST(Serve, UnknownHandlesAnswerByOp) {
 TEST(Serve, DecompressWithoutACodecAndOversizedAsks) {
     const Bytes out = kv3indeo_test::bitmap_header(8, -6, 16, 0);
     const Bytes huge = kv3indeo_test::bitmap_header(0x10000, -0x10000, 32, 0);
-    const auto r = run(cat({request(2, 0, kVids, 0, 0, text("a.avi")), request(6, 1, 0, 1, 96),
-                            request(8, 1, 0, 0, 0, out), request(6, 1, 0, 1, 0x4000001), request(8, 1, 0, 0, 0, huge)}),
-                       nullptr, "oversized");
+    const auto r =
+        run(cat({request(2, 0, kVids, 0, 0, text("a.avi")), request(6, 1, 0, 1, 96),
+                 request(8, 1, 0, 0, 0, out), request(6, 1, 0, 1, 0x4000001), request(8, 1, 0, 0, 0, huge)}),
+            nullptr, "oversized");
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[2].result, -1) << "no codec";
     // Differs from the old game: neither is allocated.

@@ -47,7 +47,8 @@ public:
         return 0;
     }
     std::int32_t decompress(std::uintptr_t, std::uint32_t, std::span<std::uint8_t> in_format,
-                            std::span<std::uint8_t>, std::span<std::uint8_t>, std::span<std::uint8_t> out) override {
+                            std::span<std::uint8_t>, std::span<std::uint8_t>,
+                            std::span<std::uint8_t> out) override {
         size_seen = static_cast<std::uint32_t>(in_format[20] | in_format[21] << 8 | in_format[22] << 16);
         calls.push_back("decompress " + std::to_string(out.size()));
         return 0;
@@ -88,7 +89,8 @@ TEST(DecodeFrame, OpensWithTheStreamsHandlerThenIv50AndBeginsOncePerFormat) {
     EXPECT_EQ(indeo::decode_frame(&codec, *r, 0, taller), 0);
     indeo::release_stream(*r);
     EXPECT_EQ(joined(codec.calls),
-              "open XVID, open IV50, query, begin, decompress 96, decompress 96, end, query, begin, decompress 112, "
+              "open XVID, open IV50, query, begin, decompress 96, decompress 96, end, query, begin, "
+              "decompress 112, "
               "end, close");
 }
 
@@ -119,7 +121,9 @@ TEST(DecodeFrame, RefusalsAndTheirResults) {
         EXPECT_EQ(indeo::decode_frame(&codec, *r, 0, Bytes(39, 0)), -2) << "short output format";
         EXPECT_EQ(indeo::decode_frame(nullptr, *r, 0, out), -1) << "no codec";
         // Differs from the old game: a picture above the reply limit.
-        EXPECT_EQ(indeo::decode_frame(&codec, *r, 0, kv3indeo_test::bitmap_header(0x7FFFFFFF, 0x7FFFFFFF, 32, 0)), -3);
+        EXPECT_EQ(
+            indeo::decode_frame(&codec, *r, 0, kv3indeo_test::bitmap_header(0x7FFFFFFF, 0x7FFFFFFF, 32, 0)),
+            -3);
         r->stream_format.resize(39);
         EXPECT_EQ(indeo::decode_frame(&codec, *r, 0, out), -2) << "short stream format";
         EXPECT_TRUE(codec.calls.empty()) << joined(codec.calls);
@@ -131,10 +135,14 @@ TEST(DecodeFrame, ImageSizes) {
         std::int32_t w, h;
         std::uint16_t bits;
         std::uint64_t bytes;
-    } cases[] = {{320, -240, 16, 153600}, {3, 1, 24, 12}, {3, -2, 16, 16}, {640, 480, 16, 614400},
+    } cases[] = {{320, -240, 16, 153600},
+                 {3, 1, 24, 12},
+                 {3, -2, 16, 16},
+                 {640, 480, 16, 614400},
                  {0x7FFFFFFF, -0x7FFFFFFF, 32, 0x1FFFFFFFCull * 0x7FFFFFFFull}};
     for (const Case& c : cases)
-        EXPECT_EQ(indeo::image_bytes(kv3indeo_test::bitmap_header(c.w, c.h, c.bits, 0)), c.bytes) << c.w << "x" << c.h;
+        EXPECT_EQ(indeo::image_bytes(kv3indeo_test::bitmap_header(c.w, c.h, c.bits, 0)), c.bytes)
+            << c.w << "x" << c.h;
 }
 
 // A module loader whose libraries have no symbols.
@@ -195,7 +203,8 @@ TEST(LoadCodec, TheFakeLibraryLogsTheDriverMessages) {
     }
     unsetenv("KV3_FAKE_CODEC_LOG");
     const std::string text = kv3test::read_file(log);
-    EXPECT_NE(text.find("DRV_LOAD\nDRV_ENABLE\nDRV_OPEN XVID refused\nDRV_OPEN IV50 "), std::string::npos) << text;
+    EXPECT_NE(text.find("DRV_LOAD\nDRV_ENABLE\nDRV_OPEN XVID refused\nDRV_OPEN IV50 "), std::string::npos)
+        << text;
     for (const char* line : {"ICM_DECOMPRESS_QUERY", "ICM_DECOMPRESS_BEGIN", " key\n", " delta\n",
                              "ICM_DECOMPRESS_END", "DRV_CLOSE"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
@@ -217,9 +226,11 @@ Bytes png_frame(int w, int h, const Bytes& rgb) {
         f->height = h;
         f->format = AV_PIX_FMT_RGB24;
         av_frame_get_buffer(f, 0);
-        for (int y = 0; y < h; ++y) std::copy_n(&rgb[static_cast<std::size_t>(y * w * 3)], w * 3, f->data[0] + y * f->linesize[0]);
+        for (int y = 0; y < h; ++y)
+            std::copy_n(&rgb[static_cast<std::size_t>(y * w * 3)], w * 3, f->data[0] + y * f->linesize[0]);
         AVPacket* p = av_packet_alloc();
-        if (avcodec_send_frame(ctx, f) == 0 && avcodec_receive_packet(ctx, p) == 0) out.assign(p->data, p->data + p->size);
+        if (avcodec_send_frame(ctx, f) == 0 && avcodec_receive_packet(ctx, p) == 0)
+            out.assign(p->data, p->data + p->size);
         av_packet_free(&p);
         av_frame_free(&f);
     }
