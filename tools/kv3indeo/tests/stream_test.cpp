@@ -291,3 +291,28 @@ TEST(AvCodecBackEnd, DecodesToTheAskedFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadCodec, ARefusedQueryIsPassedThroughAndNothingBegins) {
+    kv3test::TempDir dir;
+    const std::string log = (dir / "codec.log").string();
+    setenv("KV3_FAKE_CODEC_LOG", log.c_str(), 1);
+    setenv("KV3_FAKE_CODEC_REFUSE", "query", 1);
+    std::string error;
+    auto codec = indeo::load_codec(KV3_FAKE_CODEC, error);
+    ASSERT_TRUE(codec) << error;
+    {
+        auto r = record_of(spec_with("IV50"));
+        EXPECT_EQ(indeo::decode_frame(codec.get(), *r, 0, kv3indeo_test::bitmap_header(8, -6, 16, 0)), -2);
+    }
+    unsetenv("KV3_FAKE_CODEC_REFUSE");
+    unsetenv("KV3_FAKE_CODEC_LOG");
+    const std::string text = kv3test::read_file(log);
+    EXPECT_NE(text.find("ICM_DECOMPRESS_QUERY"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ICM_DECOMPRESS_BEGIN"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ICM_DECOMPRESS_END"), std::string::npos) << text;
+    EXPECT_NE(text.find("DRV_CLOSE"), std::string::npos) << text;
+}
+
+}  // namespace
