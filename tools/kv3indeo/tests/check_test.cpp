@@ -114,6 +114,14 @@ TEST_F(CheckMode, OddWidthsWritePackedRowsAndTheBmpExpandsTheBits) {
     EXPECT_EQ(static_cast<unsigned char>(bmp[56]), r5 * 8 + r5 / 4);
 }
 
+TEST_F(CheckMode, PathsAreUtf8) {
+    const std::string avi = movie(2, 2, 1, "Fl\xC3\xBCge \xE2\x80\x94 1.avi");
+    const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", "R\xC3\xA9sultat"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(avi + ": 2x2, 1 frames, handler IV50\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "R\xC3\xA9sultat.565"));
+}
+
 TEST_F(CheckMode, A640By480FrameGivesTheFileSizes) {
     const std::string avi = movie(640, 480, 1);
     const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0"});

@@ -4,7 +4,8 @@
 // 16-bit output asked for. Every message is logged, one line each, to the
 // file KV3_FAKE_CODEC_LOG names; KV3_FAKE_CODEC_REFUSE makes it refuse
 // ("load", "query", and "frame=N" for the Nth decompress of the process,
-// counted from 0; several separated by commas).
+// counted from 0; several separated by commas); "print" there makes it write
+// to standard output when it loads, as careless libraries do.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,10 @@ extern "C" __attribute__((visibility("default"))) std::intptr_t DriverProc(std::
     switch (message) {
         case kDrvLoad:
             log_line("DRV_LOAD");
+            if (refuses("print")) {
+                std::printf("fake codec loaded\n");
+                std::fflush(stdout);
+            }
             return refuses("load") ? 0 : 1;
         case kDrvEnable:
             log_line("DRV_ENABLE");

@@ -105,6 +105,17 @@ TEST_F(HelperProgram, DecodesASyntheticMovieToItsSourcePixels) {
     EXPECT_EQ(second, 2);
 }
 
+TEST_F(HelperProgram, ACodecThatPrintsCannotReachTheReplies) {
+    setenv("KV3_FAKE_CODEC_REFUSE", "print", 1);
+    auto c = client();
+    const bool hello = c->hello();
+    unsetenv("KV3_FAKE_CODEC_REFUSE");
+    ASSERT_TRUE(hello) << c->status_text();
+    std::int32_t handle = 0;
+    EXPECT_EQ(c->open(movie_, platform::kStreamTypeVideo, handle), 0);
+    EXPECT_EQ(c->length(handle), 4);
+}
+
 TEST_F(HelperProgram, ACodecThatDoesNotLoadIsSaidInTheHello) {
     const std::string missing = (dir_ / "Ir50_32.dll").string();
     sdlfe::SdlVfwHelper c(KV3_INDEO_PROGRAM, missing);
