@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/world.h"
 
 namespace qcls {
 
@@ -17,6 +20,28 @@ Table make_table() {
          {kClassWindow, kClassDisplay, kClassObject3d, kClassLod, kClassSequence, kClassAnimate}) {
         t[type].release_data = release_small_data;
     }
+    t[kClassCamera].release_data = release_camera_data;
+    t[kClassCamera].chain_step = camera_chain_step;
+    t[kClassCamera].own_matrix = camera_own_matrix;
+    t[kClassCamera].add_child = camera_add_child;
+    t[kClassWorld].release_data = release_world_data;
+    t[kClassWorld].add_child = world_add_child;
+    t[kClassWorld].remove_child = world_remove_child;
+    t[kClassWorld].delete_node = world_delete;
+    t[kClassWorld].update = [](Node* node) {
+        world_update(node);
+        return false;
+    };
+    t[kClassWorld].world_refile = world_refile;
+    t[kClassLight].release_data = release_light_data;
+    t[kClassLight].delete_node = light_delete;
+    t[kClassSound].release_data = release_sound_data;
+    t[kClassSound].delete_node = sound_delete;
+    t[kClassSound].set_active = sound_set_active;
+    t[kClassSound].update = [](Node* node) {
+        sound_update(node);
+        return false;
+    };
     return t;
 }
 

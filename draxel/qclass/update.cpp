@@ -5,7 +5,7 @@
 
 #include "draxel/qclass/class_steps.h"
 #include "draxel/qclass/list.h"
-#include "draxel/qclass/model.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qerror/qerr.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qclass/list.h"
-#include "draxel/qclass/model.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/tree.h"
@@ -248,10 +248,11 @@ TEST_F(Pool, LightChangesWaitForTheHold) {
 }
 
 TEST_F(Pool, ModelsAreCountedAndFreedWithTheirLastUser) {
-    float points[6] = {-1, 0, 2, 3, 4, 5};
-    qmod::Model model{};
+    qmod::models_reset();
+    qmod::Model& model = *qmod::model_alloc();
     model.vertex_count = 2;
-    model.points = points;
+    model.points = new float[6]{-1, 0, 2, 3, 4, 5};
+    const std::int32_t index = qmod::model_index_of(&model);
     Node* a = node_alloc();
     Node* b = node_alloc();
     node_set_model(a, &model);
@@ -263,11 +264,12 @@ TEST_F(Pool, ModelsAreCountedAndFreedWithTheirLastUser) {
     EXPECT_NE(a->update_flags & kModelChanged, 0u);
     EXPECT_NE(a->flags & kNeedsUpdate, 0u);
     EXPECT_EQ(node_clear_model(a), 0);
-    EXPECT_EQ(model.freed, 0);
+    EXPECT_NE(qmod::model_table().free_head, index);
     EXPECT_EQ(a->flags & kBboxModel, 0u);
     EXPECT_EQ(node_clear_model(b), 0);
     EXPECT_EQ(model.parent_count, 0);
-    EXPECT_EQ(model.freed, 1);
+    EXPECT_EQ(qmod::model_table().free_head, index);  // freed: back at the head of the free list
+    EXPECT_EQ(model.points, nullptr);
     EXPECT_EQ(node_clear_model(b), 0);  // nothing to clear
 }
 

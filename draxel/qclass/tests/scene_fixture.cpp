@@ -28,6 +28,12 @@ void Scene::SetUp() {
     korv3::switches() = korv3::Switches{};
     for (std::uint32_t t = 0; t < 13; ++t) g_saved_steps[t] = qcls::class_steps(t);
     qcls::scene_reset();
+    // The generic node tests build camera, world, light and sound nodes over
+    // class records of their own: those classes' own steps stay out of them.
+    if (!class_rows_) {
+        for (std::uint32_t t : {qcls::kClassCamera, qcls::kClassWorld, qcls::kClassLight, qcls::kClassSound})
+            qcls::class_steps(t) = qcls::ClassSteps{};
+    }
     qcls::scene_callbacks() = qcls::SceneCallbacks{};
     qcls::set_frame_step_source(nullptr);
     qcls::class_state() = qcls::ClassState{1000000, 0, 1, 0, 0};

@@ -24,6 +24,9 @@ std::vector<Report>& reports();
 
 class Scene : public ::testing::Test {
 protected:
+    // True in fixtures that test the camera, world, light and sound classes
+    // themselves: their rows of the class table stay in place.
+    explicit Scene(bool class_rows = false) : class_rows_(class_rows) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -39,6 +42,9 @@ protected:
         qcls::node_set_name(node, name);
         return node;
     }
+
+private:
+    bool class_rows_;
 };
 
 }  // namespace scene_test

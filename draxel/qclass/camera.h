@@ -1,0 +1,141 @@
+#pragma once
+// Camera nodes (class 1): where a camera stands and how it looks, the world it
+// draws, the window it draws into and the nodes it drags along. The first 488
+// bytes of the class data are the world file's camera record, so their
+// offsets are a file format.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qmath/matrix_stack.h"
+
+namespace qcls {
+
+enum : std::uint32_t {
+    kCameraReportMotion = 0x1,
+    kCameraLocalMatrix = 0x2,
+    kCameraChanged = 0x4,
+    kCameraUnlit = 0x8,
+};
+inline constexpr std::size_t kCameraFileBytes = 488;
+inline constexpr float kCameraFovLimit = 1.396f;
+
+struct CameraData {
+    std::int32_t world_index, window_index, follow_index, ground_index;
+    std::uint32_t flags;
+    float translation[3];
+    float rotation[3];
+    float world_position[3];
+    float world_angles[3];
+    float world_matrix[12];
+    float forward[3];
+    float local_matrix[12];
+    float clip_near, clip_far;
+    float near_centre[3];
+    float far_centre[3];
+    float lod_scale, lod_factor;
+    float zoom[2];
+    float fov[2];
+    float effective_fov[2];
+    float half_fov[2];
+    std::int32_t pyramid_stale;
+    float pyramid[15];
+    std::int32_t planes_stale;
+    float planes[18];
+    std::int32_t updating;
+    float world_planes[18];
+    std::uint32_t reserved_464;
+    float cot_h, cot_v;
+    std::uint32_t reserved_476;
+    std::int32_t zones_given;
+    std::uint8_t zones[4];
+    // ---- Memory only.
+    Node* world;
+    Node* window;
+    Node* follow;
+    Node* ground_follow;
+    float last_position[3];
+    std::uint32_t next_report_frame;
+    qmath::Matrix43 own;  // the own matrix handed to the bounds code
+};
+static_assert(offsetof(CameraData, flags) == 16);
+static_assert(offsetof(CameraData, local_matrix) == 128);
+static_assert(offsetof(CameraData, clip_near) == 176);
+static_assert(offsetof(CameraData, lod_scale) == 208);
+static_assert(offsetof(CameraData, zoom) == 216);
+static_assert(offsetof(CameraData, fov) == 224);
+static_assert(offsetof(CameraData, pyramid_stale) == 248);
+static_assert(offsetof(CameraData, planes_stale) == 312);
+static_assert(offsetof(CameraData, updating) == 388);
+static_assert(offsetof(CameraData, cot_h) == 468);
+static_assert(offsetof(CameraData, zones_given) == 480);
+static_assert(offsetof(CameraData, zones) == 484);
+static_assert(offsetof(CameraData, world) == kCameraFileBytes);
+
+// The game's callbacks that the draw passes call; an empty slot is skipped.
+struct CameraCallbacks {
+    std::uint64_t user = 0;
+    void (*begin)(std::uint64_t) = nullptr;
+    void (*end)(std::uint64_t) = nullptr;
+    void (*after_draw)(std::uint64_t) = nullptr;
+    void (*finish_a)(std::uint64_t) = nullptr;
+    void (*finish_b)(std::uint64_t) = nullptr;
+    void (*after_world)(std::uint64_t) = nullptr;
+    void (*frame_step)(std::uint64_t, float) = nullptr;
+    void (*lights_ready)(std::uint64_t, Node* world) = nullptr;
+    int (*zone_lookup)(std::uint64_t, Node* world, const float* position, std::uint8_t* zones) = nullptr;
+    void (*window_outline)(std::uint64_t, const std::int32_t* rect) = nullptr;
+    float (*speed_limit)(std::uint64_t) = nullptr;
+    void (*motion)(std::uint64_t, const float* matrix, const float* velocity) = nullptr;
+};
+
+struct CameraState {
+    CameraData* current;
+    std::uint8_t zone[4];
+    std::int32_t ring_cull;
+};
+
+// The frustum's camera-space plane normals and their turn into the world
+// belong to the view record; until it lands they are a seam that the view
+// computation calls when set.
+struct CameraViewSeams {
+    void (*plane_normals)(CameraData* camera) = nullptr;
+    void (*planes_to_world)(CameraData* camera) = nullptr;
+};
+CameraViewSeams& camera_view_seams();
+
+CameraData* camera_data(Node* node);
+CameraData* camera_data_new();
+Node* camera_create();
+int camera_set_clip(Node* node, float near_clip, float far_clip);
+int camera_set_zoom(Node* node, float zoom_h, float zoom_v);
+int camera_set_fov(Node* node, float fov_h, float fov_v);
+int camera_get_fov(Node* node, float* fov_h, float* fov_v);
+int camera_set_lod_scale(Node* node, float scale);
+int camera_set_unlit(Node* node, int flag);
+int camera_set_report_motion(Node* node, int flag);
+int camera_set_zones(Node* node, const std::uint8_t* zones);
+int camera_set_follow(Node* node, Node* follow);
+int camera_set_rotate(Node* node, float x, float y, float z);
+int camera_rotate(Node* node, float dx, float dy, float dz);
+int camera_set_translate(Node* node, float x, float y, float z);
+int camera_translate(Node* node, float dx, float dy, float dz);
+int camera_set_world(Node* camera, Node* world);
+int camera_set_window(Node* camera, Node* window);
+Node* camera_world(Node* camera);
+int camera_add_child(Node* camera, Node* child);
+int camera_place(Node* node, CameraData* data, const float* eye_offset);
+int camera_compute_view(Node* node, const float* eye_offset);
+int camera_update(Node* node);
+CameraState* current_camera();
+CameraCallbacks* camera_callbacks();
+// The world loader's and mission start's reset of the module state.
+void camera_state_reset();
+
+// Class-table rows.
+void release_camera_data(Node* node);
+void camera_chain_step(Node* node, std::int32_t mode);
+const qmath::Matrix43* camera_own_matrix(Node* node);
+
+}  // namespace qcls

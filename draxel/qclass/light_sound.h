@@ -1,0 +1,152 @@
+#pragma once
+// Light nodes (class 9) and sound nodes (class 10): leaves of the tree that a
+// world takes into its light or sound list. A light keeps its kind, ranges,
+// colour and intensities; a change to a light that takes part in static
+// lighting moves the scene's light-change stamp so lit models are relit. A
+// sound node names a sound and plays it, placed at the node's world position
+// when the node hangs in a tree or was given a position. Both refuse deletion
+// while a world still holds them.
+//
+// The class data's first bytes are the records of the world file, so their
+// offsets are a file format.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "draxel/qclass/node.h"
+
+namespace qcls {
+
+enum : std::uint32_t {
+    kLightChanged = 0x1,
+    kLightAimed = 0x4,
+    kLightDirected = 0x8,
+    kLightPoint = 0x10,
+    kLightSaturated = 0x20,
+    kLightSubdivide = 0x40,
+    kLightStatic = 0x80,
+    kLightStaticLit = 0x100,
+};
+inline constexpr std::uint32_t kLightNewFlags = 0x233;
+inline constexpr std::size_t kLightFileBytes = 208;
+
+struct LightData {
+    float orientation[3];
+    float position[3];
+    std::uint8_t lighting[72];
+    float world_position[3];
+    std::uint32_t reserved_108;
+    std::uint8_t lighting_112[8];
+    float view_position[3];
+    float shine[3];
+    std::uint8_t lighting_144[12];
+    float diffuse;
+    float ambient;
+    float colour[3];
+    std::uint32_t flags;
+    float near_range, far_range;
+    float near_squared, far_squared;
+    float range_factor;
+    std::int32_t world_count;
+    std::uint32_t reserved_204;
+    // ---- Memory only.
+    Node** worlds;
+};
+static_assert(offsetof(LightData, world_position) == 96);
+static_assert(offsetof(LightData, shine) == 132);
+static_assert(offsetof(LightData, diffuse) == 156);
+static_assert(offsetof(LightData, flags) == 176);
+static_assert(offsetof(LightData, near_range) == 180);
+static_assert(offsetof(LightData, range_factor) == 196);
+static_assert(offsetof(LightData, world_count) == 200);
+static_assert(offsetof(LightData, worlds) >= kLightFileBytes);
+
+enum : std::uint32_t {
+    kSoundChanged = 0x1,
+    kSoundPositionSet = 0x2,
+    kSoundPositional = 0x4,
+    kSoundRequestHeld = 0x8,
+};
+inline constexpr std::size_t kSoundFileBytes = 148;
+
+struct SoundData {
+    std::uint32_t sound_word;
+    std::int32_t playing;
+    char name[36];
+    std::uint32_t flags;
+    float position[3];
+    float world_position[3];
+    float matrix[12];
+    std::int32_t one;
+    float near_range, far_range;
+    float far_squared;
+    float range_factor;
+    std::int32_t world_count;
+    std::uint32_t reserved_144;
+    // ---- Memory only.
+    void* sound;
+    void* voice;
+    Node** worlds;
+};
+static_assert(offsetof(SoundData, name) == 8);
+static_assert(offsetof(SoundData, flags) == 44);
+static_assert(offsetof(SoundData, position) == 48);
+static_assert(offsetof(SoundData, one) == 120);
+static_assert(offsetof(SoundData, world_count) == 140);
+static_assert(offsetof(SoundData, sound) >= kSoundFileBytes);
+
+// What sound nodes use of the sound module. The facade fills it with the
+// sound module's operations; an empty slot plays nothing (and answers none).
+struct SoundServices {
+    void* (*play)(void* sound, float volume) = nullptr;
+    void* (*play_at)(void* sound, const float* position, float volume) = nullptr;
+    // Moves a playing positional voice.
+    void (*move)(void* voice, const float* position) = nullptr;
+    void (*stop)(void* voice) = nullptr;
+    // 1 when it set (or cleared) the voice's request flag.
+    int (*set_request)(void* voice) = nullptr;
+    int (*clear_request)(void* voice) = nullptr;
+};
+SoundServices& sound_services();
+
+LightData* light_data(Node* node);
+SoundData* sound_data(Node* node);
+// New class data with the values of a new light (sound); the reader fills the
+// file's bytes over them.
+LightData* light_data_new();
+SoundData* sound_data_new();
+
+Node* light_create();
+int light_delete(Node* node);
+int light_set_orientation(Node* node, float x, float y, float z);
+int light_get_orientation(Node* node, float* x, float* y, float* z);
+int light_set_translate(Node* node, float x, float y, float z);
+int light_set_color(Node* node, float r, float g, float b);
+int light_get_color(Node* node, float* r, float* g, float* b);
+int light_set_ambient(Node* node, float value);
+int light_set_diffuse(Node* node, float value);
+int light_set_aimed(Node* node, int flag);
+int light_set_directed(Node* node);
+int light_set_point(Node* node);
+int light_set_saturated(Node* node, int flag);
+int light_set_subdivide(Node* node, int flag);
+int light_set_static(Node* node, int flag);
+int light_set_ranges(Node* node, float a, float b);
+int light_get_ranges(Node* node, float* near_range, float* far_range);
+
+using SoundLookup = void* (*)(const char* name);
+Node* sound_create();
+int sound_delete(Node* node);
+int sound_set_active(Node* node, std::uint32_t active);
+int sound_set_sound(Node* node, const char* name);
+int sound_set_position(Node* node, float x, float y, float z);
+int sound_get_position(Node* node, float* x, float* y, float* z);
+int sound_update(Node* node);
+int world_sounds_update(Node* world);
+void sound_set_lookup(SoundLookup lookup);
+
+// Class-table rows (release of the class data and its arrays).
+void release_light_data(Node* node);
+void release_sound_data(Node* node);
+
+}  // namespace qcls

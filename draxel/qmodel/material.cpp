@@ -1,0 +1,466 @@
+#include "draxel/qmodel/material.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qvideo/surface16.h"
+
+namespace qmod {
+
+namespace {
+
+constexpr char kSrcMatl[] = "qModel\\gmod_matl";
+constexpr char kBufferError[] = "Error reading Draxel Material buffer data.";
+constexpr char kCycleError[] = "Error reading Draxel Material cycle texture data.";
+
+MaterialTable g_table;
+std::int32_t g_sweep_cursor = -1;
+
+std::vector<std::string> initial_soils() {
+    return {"default", "water", "seafloor", "quicksand", "lava", "fire"};
+}
+std::vector<std::string> g_soils = initial_soils();
+
+// The slot at an index, or none outside the pages; links from a file may
+// point anywhere.
+Material* slot(std::int32_t index) {
+    if (index < 0 || index >= g_table.total) return nullptr;
+    const std::size_t page = static_cast<std::size_t>(index / kMaterialsPerPage);
+    if (page >= g_table.pages.size()) return nullptr;
+    return &g_table.pages[page][index % kMaterialsPerPage];
+}
+
+void free_cycle(Material* m) {
+    if (m->cycle != nullptr) {
+        delete[] m->cycle->textures;
+        delete m->cycle;
+        m->cycle = nullptr;
+    }
+}
+
+void append_page() {
+    auto* page = new Material[kMaterialsPerPage]{};
+    const std::int32_t first = g_table.total;
+    g_table.pages.push_back(page);
+    g_table.total += kMaterialsPerPage;
+    for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) {
+        page[k].flags = kMatFree;
+        page[k].prev = static_cast<std::int16_t>(k == 0 ? -1 : first + k - 1);
+        page[k].next = static_cast<std::int16_t>(k + 1 < kMaterialsPerPage ? first + k + 1 : -1);
+    }
+    g_table.free_head = first;
+}
+
+bool read_bytes(std::FILE* f, void* out, std::size_t n) {
+    return std::fread(out, 1, n, f) == n;
+}
+
+std::uint32_t bits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// Calls fn on every material of the used list. Differs from the old game:
+// the walk stops at a link past the slot total or after slot-total steps, so
+// a damaged list cannot loop or read outside the table.
+template <typename Fn>
+void walk_used(Fn fn) {
+    std::int32_t steps = 0;
+    for (std::int32_t i = g_table.used_head; i != -1 && steps < g_table.total; ++steps) {
+        Material* m = slot(i);
+        if (m == nullptr) break;
+        const std::int32_t next = m->next;
+        if (!fn(m)) return;
+        i = next;
+    }
+}
+
+void mark_polygons(const Model& model, std::uint8_t set, std::uint8_t clear) {
+    if (model.polygons == nullptr) return;
+    for (std::int32_t p = 0; p < model.polygon_count; ++p) {
+        if (Material* m = model.polygons[p].material) {
+            m->flags = static_cast<std::uint8_t>((m->flags | set) & ~clear);
+        }
+    }
+}
+
+}  // namespace
+
+MaterialTable& material_table() {
+    return g_table;
+}
+
+void material_defaults(Material* d) {
+    d->alpha = 255;
+    d->flags = static_cast<std::uint8_t>(d->flags & ~(kMatTextured | kMatAnimated | kMatCycled));
+    d->rgb16 = 0x7FFF;
+    d->rgb[0] = d->rgb[1] = d->rgb[2] = 255.0f;
+    d->texture = nullptr;
+    d->floats[0] = 0.0f;
+    d->floats[1] = d->floats[2] = 0.5f;
+    d->soil = 0;
+    d->cycle = nullptr;
+}
+
+Material* material_create(const Material* d) {
+    if (slot(g_table.free_head) == nullptr) append_page();
+    const std::int32_t index = g_table.free_head;
+    Material* m = slot(index);
+    g_table.free_head = m->next;
+    m->prev = -1;
+    m->next = static_cast<std::int16_t>(g_table.used_head);
+    if (Material* head = slot(g_table.used_head)) head->prev = static_cast<std::int16_t>(index);
+    g_table.used_head = index;
+    g_table.used += 1;
+    m->alpha = d->alpha;
+    m->flags = static_cast<std::uint8_t>((d->flags & ~kMatFree) | kMatReferenced);
+    m->rgb16 = d->rgb16;
+    std::memcpy(m->rgb, d->rgb, sizeof m->rgb);
+    m->texture = d->texture;
+    m->texture_index = d->texture_index;
+    std::memcpy(m->floats, d->floats, sizeof m->floats);
+    m->soil = d->soil;
+    m->cycle_marker = 0;
+    m->cycle = nullptr;
+    if ((d->flags & kMatCycled) && d->cycle != nullptr) {
+        m->cycle = new TextureCycle(*d->cycle);
+        const std::int32_t n = d->cycle->count > 0 ? d->cycle->count : 1;
+        m->cycle->textures = new qimg::TextureSlot*[static_cast<std::size_t>(n)]{};
+        if (d->cycle->textures != nullptr && d->cycle->count > 0) {
+            std::memcpy(m->cycle->textures, d->cycle->textures,
+                        sizeof(qimg::TextureSlot*) * static_cast<std::size_t>(d->cycle->count));
+        }
+    }
+    return m;
+}
+
+int material_differs(Material* m, Material* d) {
+    if (m->texture != nullptr || d->texture != nullptr) {
+        if (m->texture != d->texture) return 1;
+    } else if (m->texture_index != d->texture_index) {
+        return 1;
+    }
+    if (m->alpha != d->alpha || (m->flags & 0x0F) != (d->flags & 0x0F) || m->rgb16 != d->rgb16) return 1;
+    for (int k = 0; k < 3; ++k) {
+        if (bits(m->rgb[k]) != bits(d->rgb[k]) || m->floats[k] != d->floats[k]) return 1;
+    }
+    if (m->soil == d->soil) return 0;
+    if (m->soil == 0) {
+        m->soil = d->soil;
+        return 0;
+    }
+    if (d->soil == 0) {
+        d->soil = m->soil;
+        return 0;
+    }
+    return 1;
+}
+
+Material* material_find_or_add(Material* d) {
+    if (Material* last = g_table.last_added;
+        last != nullptr && !(last->flags & kMatFree) && !material_differs(last, d)) {
+        last->flags |= kMatReferenced;
+        return last;
+    }
+    Material* found = nullptr;
+    walk_used([&](Material* m) {
+        if (material_differs(m, d)) return true;
+        found = m;
+        return false;
+    });
+    if (found != nullptr) {
+        found->flags |= kMatReferenced;
+        return found;
+    }
+    g_table.last_added = material_create(d);
+    return g_table.last_added;
+}
+
+Material* material_by_index(std::int32_t index) {
+    Material* m = slot(index);
+    if (m != nullptr) m->flags |= kMatReferenced;
+    return m;
+}
+
+std::int32_t material_index_of(const Material* material) {
+    for (std::size_t p = 0; p < g_table.pages.size(); ++p) {
+        const Material* page = g_table.pages[p];
+        if (material >= page && material < page + kMaterialsPerPage) {
+            return static_cast<std::int32_t>(p) * kMaterialsPerPage + static_cast<std::int32_t>(material - page);
+        }
+    }
+    return -1;
+}
+
+Material* material_find_by_texture(const qimg::TextureSlot* texture) {
+    if (texture == nullptr) return nullptr;
+    Material* found = nullptr;
+    walk_used([&](Material* m) {
+        if (m->texture != texture) return true;
+        found = m;
+        return false;
+    });
+    if (found != nullptr) found->flags |= kMatReferenced;
+    return found;
+}
+
+int material_is_animated(const Material* m) {
+    return m != nullptr &&
+           (m->cycle_marker != 0 || m->cycle != nullptr || (m->flags & (kMatAnimated | kMatCycled)) != 0);
+}
+
+int material_set_soil(Material* material, std::int32_t soil) {
+    if (material == nullptr) return 0;
+    material->soil = soil;
+    return 1;
+}
+
+int material_cycle_create(Material* m, std::int32_t count) {
+    if (m == nullptr) return 0;
+    m->flags |= kMatTextured | kMatCycled;
+    if (m->cycle != nullptr && m->cycle->count >= count) return 0;
+    const std::int32_t stamp = m->cycle ? m->cycle->stamp : 0;
+    free_cycle(m);
+    m->cycle = new TextureCycle{};
+    m->cycle->stamp = stamp;
+    m->cycle->speed = 15.0f;
+    m->cycle->count = count;
+    const std::int32_t n = count > 0 ? count : 1;
+    m->cycle->textures = new qimg::TextureSlot*[static_cast<std::size_t>(n)];
+    for (std::int32_t i = 0; i < n; ++i) m->cycle->textures[i] = qimg::no_texture();
+    return 1;
+}
+
+int material_cycle_add_texture(Material* m, qimg::TextureSlot* texture) {
+    if (m == nullptr || !(m->flags & kMatCycled) || m->cycle == nullptr || m->cycle->textures == nullptr ||
+        m->cycle->added >= m->cycle->count)
+        return 0;
+    m->cycle->textures[m->cycle->added++] = texture;
+    return 1;
+}
+
+void material_free(Material* m) {
+    if (m == nullptr) return;
+    free_cycle(m);
+    const std::int16_t prev = m->prev, next = m->next;
+    std::memset(static_cast<void*>(m), 0, sizeof *m);
+    m->prev = prev;
+    m->next = next;
+    m->flags = kMatReferenced;
+    const std::int32_t index = material_index_of(m);
+    if (index < 0 || index == g_table.free_head) return;
+    if (Material* p = slot(prev)) p->next = next;
+    if (Material* n = slot(next)) n->prev = prev;
+    if (g_table.used_head == index) g_table.used_head = next;
+    if (g_table.last_added == m) g_table.last_added = nullptr;
+    m->prev = -1;
+    m->next = static_cast<std::int16_t>(g_table.free_head);
+    if (Material* head = slot(g_table.free_head)) head->prev = static_cast<std::int16_t>(index);
+    g_table.free_head = index;
+    m->flags |= kMatFree;
+    g_table.used -= 1;
+}
+
+void materials_clear() {
+    for (Material* page : g_table.pages) {
+        for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
+        delete[] page;
+    }
+    g_table = MaterialTable{};
+    g_sweep_cursor = -1;
+}
+
+std::int32_t materials_sweep() {
+    for (const Model& model : model_table().slots) mark_polygons(model, kMatSweepA, kMatSweepB);
+    std::int32_t freed = 0;
+    for (std::int32_t i = 0; i < g_table.total; ++i) {
+        Material* m = slot(i);
+        if (m->flags & (kMatSweepB | kMatSweepA | kMatFree | kMatKept)) {
+            m->flags = static_cast<std::uint8_t>(m->flags & ~(kMatSweepA | kMatSweepB));
+        } else {
+            material_free(m);
+            freed += 1;
+        }
+    }
+    return freed;
+}
+
+std::int32_t materials_sweep_step(std::int32_t n) {
+    const auto& models = model_table().slots;
+    const auto count = static_cast<std::int32_t>(models.size());
+    if (g_sweep_cursor == -1) {
+        for (std::int32_t i = 0; i < g_table.total; ++i) slot(i)->flags &= static_cast<std::uint8_t>(~kMatReferenced);
+        g_sweep_cursor = 0;
+    }
+    if (g_sweep_cursor >= count) {
+        g_sweep_cursor = -1;
+        return 0;
+    }
+    if (n <= 0) return 0;
+    for (std::int32_t k = 0; k < n && g_sweep_cursor < count; ++k, ++g_sweep_cursor) {
+        mark_polygons(models[static_cast<std::size_t>(g_sweep_cursor)], kMatReferenced, 0);
+    }
+    if (g_sweep_cursor < count) return 0;
+    std::int32_t freed = 0;
+    for (std::int32_t i = 0; i < g_table.total; ++i) {
+        Material* m = slot(i);
+        if (m->flags & (kMatFree | kMatReferenced | kMatKept)) {
+            m->flags &= static_cast<std::uint8_t>(~kMatReferenced);
+        } else {
+            material_free(m);
+            freed += 1;
+        }
+    }
+    g_sweep_cursor = 0;
+    return freed;
+}
+
+std::int32_t materials_read(std::FILE* stream) {
+    FileCheck* check = &model_file_check_record();
+    model_file_check_start(check, stream);
+    std::int32_t head[4];
+    if (!read_bytes(stream, head, sizeof head)) {
+        qerr::report(512, kSrcMatl, 0, kBufferError);
+        return -1;
+    }
+    const std::int32_t count = head[0];
+    g_table.total = count;
+    g_table.used = head[1];
+    g_table.free_head = head[2];
+    g_table.used_head = head[3];
+    if (count == 0) return 0;
+    if (count < 0 || !model_file_check(check, stream, static_cast<std::uint64_t>(count) * kMaterialFileBytes,
+                                       "the material table")) {
+        g_table.total = 0;
+        qerr::report(512, kSrcMatl, 0, kBufferError);
+        return -1;
+    }
+    const std::int32_t last_index = material_index_of(g_table.last_added);
+    for (Material* page : g_table.pages) {
+        for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
+        delete[] page;
+    }
+    g_table.pages.clear();
+    const std::int32_t page_count = (count + kMaterialsPerPage - 1) / kMaterialsPerPage;
+    for (std::int32_t p = 0; p < page_count; ++p) g_table.pages.push_back(new Material[kMaterialsPerPage]{});
+    const std::int32_t slots = page_count * kMaterialsPerPage;
+    g_table.last_added = (last_index >= 0 && last_index < slots)
+                             ? &g_table.pages[static_cast<std::size_t>(last_index / kMaterialsPerPage)]
+                                             [last_index % kMaterialsPerPage]
+                             : nullptr;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t rec[kMaterialFileBytes];
+        if (!read_bytes(stream, rec, sizeof rec)) return -1;
+        Material* m = &g_table.pages[static_cast<std::size_t>(i / kMaterialsPerPage)][i % kMaterialsPerPage];
+        m->alpha = rec[0];
+        m->flags = rec[1];
+        std::memcpy(&m->rgb16, rec + 2, 2);
+        std::memcpy(m->rgb, rec + 4, 12);
+        std::memcpy(&m->texture_index, rec + 16, 4);
+        std::memcpy(m->floats, rec + 20, 12);
+        std::memcpy(&m->soil, rec + 32, 4);
+        std::memcpy(&m->cycle_marker, rec + 36, 4);
+        std::memcpy(&m->prev, rec + 40, 2);
+        std::memcpy(&m->next, rec + 42, 2);
+    }
+    g_table.total = slots;
+    for (std::int32_t i = slots - 1; i >= count; --i) {
+        Material* m = slot(i);
+        m->flags = kMatFree;
+        m->prev = -1;
+        m->next = static_cast<std::int16_t>(g_table.free_head);
+        g_table.free_head = i;
+    }
+    std::int32_t result = slots;
+    walk_used([&](Material* m) {
+        if (m->flags & kMatTextured) {
+            m->texture = qimg::slot_at(m->texture_index);
+        } else {
+            m->rgb16 = qvid::pack_rgb16_float(m->rgb);
+        }
+        if (!(m->flags & kMatCycled)) return true;
+        std::uint8_t rec[kCycleFileBytes];
+        if (!read_bytes(stream, rec, sizeof rec)) {
+            result = -1;
+            return false;
+        }
+        auto* cycle = new TextureCycle{};
+        std::memcpy(cycle, rec, 24);
+        m->cycle = cycle;
+        if (cycle->count < 0 ||
+            !model_file_check(check, stream, static_cast<std::uint64_t>(cycle->count) * 4u,
+                              "a material's texture cycle")) {
+            free_cycle(m);
+            m->flags &= static_cast<std::uint8_t>(~kMatCycled);
+            qerr::report(512, kSrcMatl, 0, kCycleError);
+            result = -1;
+            return false;
+        }
+        cycle->textures = new qimg::TextureSlot*[static_cast<std::size_t>(cycle->count > 0 ? cycle->count : 1)]{};
+        for (std::int32_t t = 0; t < cycle->count; ++t) {
+            std::int32_t index;
+            if (!read_bytes(stream, &index, 4)) {
+                qerr::report(512, kSrcMatl, 0, kCycleError);
+                result = -1;
+                return false;
+            }
+            cycle->textures[t] = qimg::slot_at(index);
+        }
+        return true;
+    });
+    return result;
+}
+
+std::vector<std::string>& soil_names() {
+    return g_soils;
+}
+
+std::int32_t soil_index(const char* name) {
+    if (name == nullptr) return -1;
+    std::size_t word = 0;
+    while (name[word] != '\0' && !std::isspace(static_cast<unsigned char>(name[word]))) ++word;
+    for (std::size_t i = 0; i < g_soils.size(); ++i) {
+        const std::string& s = g_soils[i];
+        if (s.size() == word && strncasecmp(s.c_str(), name, word) == 0) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+void soil_names_add(const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        if (soil_index(n.c_str()) >= 0 && !n.empty()) continue;
+        if (n.empty() && soil_index("") >= 0) continue;
+        if (g_soils.size() >= kMaxSoilNames) return;
+        g_soils.push_back(n);
+    }
+}
+
+}  // namespace qmod
+
+namespace {
+int cycle_setter(qmod::Material* m, const char* text) {
+    if (m == nullptr) return 0;
+    if (m->cycle == nullptr) {
+        qerr::report(512, "qModel\\gmod_matl", 0, text);
+        return 0;
+    }
+    return 1;
+}
+}  // namespace
+
+int SetCycleTextureLoop(qmod::Material* material, std::int32_t loop) {
+    if (!cycle_setter(material, "SetCycleTextureLoop:  Texture not cycled")) return 0;
+    material->cycle->loop = loop;
+    return 1;
+}
+
+int SetCycleTextureSpeed(qmod::Material* material, float speed) {
+    if (!cycle_setter(material, "SetCycleTextureSpeed:  Texture not cycled")) return 0;
+    material->cycle->speed = speed;
+    return 1;
+}
