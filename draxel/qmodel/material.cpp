@@ -91,6 +91,13 @@ void mark_polygons(const Model& model, std::uint8_t set, std::uint8_t clear) {
 
 }  // namespace
 
+MaterialTable::~MaterialTable() {
+    for (Material* page : pages) {
+        for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
+        delete[] page;
+    }
+}
+
 MaterialTable& material_table() {
     return g_table;
 }
@@ -271,6 +278,7 @@ void materials_clear() {
         for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
         delete[] page;
     }
+    g_table.pages.clear();
     g_table = MaterialTable{};
     g_sweep_cursor = -1;
 }

@@ -60,6 +60,12 @@ struct Material {
 };
 
 struct MaterialTable {
+    MaterialTable() = default;
+    MaterialTable(const MaterialTable&) = delete;
+    MaterialTable& operator=(const MaterialTable&) = delete;
+    MaterialTable& operator=(MaterialTable&&) = default;
+    // Frees the pages and their cycles at program end.
+    ~MaterialTable();
     std::vector<Material*> pages;
     std::int32_t total = 0;
     std::int32_t used = 0;

@@ -121,6 +121,10 @@ void widen(float* box, const float* p) {
 
 }  // namespace
 
+ModelPool::~ModelPool() {
+    for (Model& m : slots) empty_model(&m);
+}
+
 ModelPool& model_table() {
     return g_pool;
 }

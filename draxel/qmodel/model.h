@@ -98,6 +98,8 @@ static_assert(offsetof(Model, free_link) == 92);
 static_assert(offsetof(Model, polygons) >= kModelFileBytes);
 
 struct ModelPool {
+    // Frees the models' lists at program end.
+    ~ModelPool();
     std::vector<Model> slots;
     std::int32_t used = 0;
     std::int32_t free_head = -1;
