@@ -246,6 +246,7 @@ void world_cell_of_box(Node* world, std::int32_t* column, const float* box, std:
         return;
     const float fc = ((box[0] + box[1]) / 2.0f - w->origin[0]) * w->inverse_cell[0];
     const float fr = ((box[2] + box[3]) / 2.0f - w->origin[1]) * w->inverse_cell[1];
+    if (std::isnan(fc) || std::isnan(fr)) return;
     std::int32_t c = fc >= 1.0e9f ? w->columns - 1 : fc <= -1.0e9f ? 0 : static_cast<std::int32_t>(fc);
     std::int32_t r = fr >= 1.0e9f ? w->rows - 1 : fr <= -1.0e9f ? 0 : static_cast<std::int32_t>(fr);
     c = std::clamp(c, 0, w->columns - 1);
@@ -326,9 +327,10 @@ int world_cell_of_point(Node* world, std::int32_t* raw_column, float x, float z,
     WorldData* w = world_data(world);
     const float fc = std::floor((x - w->origin[0]) * w->inverse_cell[0]);
     const float fr = std::floor((z - w->origin[1]) * w->inverse_cell[1]);
-    // Differs from the old game: a point far outside the grid converted out of range.
-    *raw_column = static_cast<std::int32_t>(std::clamp(fc, -1.0e9f, 1.0e9f));
-    *raw_row = static_cast<std::int32_t>(std::clamp(fr, -1.0e9f, 1.0e9f));
+    // Differs from the old game: a point far outside the grid (or no number)
+    // converted out of range.
+    *raw_column = std::isnan(fc) ? 0 : static_cast<std::int32_t>(std::clamp(fc, -1.0e9f, 1.0e9f));
+    *raw_row = std::isnan(fr) ? 0 : static_cast<std::int32_t>(std::clamp(fr, -1.0e9f, 1.0e9f));
     return world_cell_wrap(world, *raw_column, *raw_row, column, row, inside);
 }
 
@@ -336,8 +338,11 @@ int world_cell_clamped(Node* world, std::int32_t* column, float x, float z, std:
     WorldData* w = world_data(world);
     x = std::clamp(x, w->origin[0] + 0.1f, std::max(w->origin[0] + 0.1f, w->far_corner[0] - 0.1f));
     z = std::clamp(z, std::min(w->far_corner[1] + 0.1f, w->origin[1] - 0.1f), w->origin[1] - 0.1f);
-    *column = static_cast<std::int32_t>((x - w->origin[0]) * w->inverse_cell[0]);
-    *row = static_cast<std::int32_t>((z - w->origin[1]) * w->inverse_cell[1]);
+    auto convert = [](float v) {
+        return std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -1.0e9f, 1.0e9f));
+    };
+    *column = convert((x - w->origin[0]) * w->inverse_cell[0]);
+    *row = convert((z - w->origin[1]) * w->inverse_cell[1]);
     return 0;
 }
 

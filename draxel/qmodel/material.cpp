@@ -397,6 +397,7 @@ std::int32_t materials_read(std::FILE* stream) {
             result = -1;
             return false;
         }
+        free_cycle(m);  // a damaged used list can visit a slot twice
         auto* cycle = new TextureCycle{};
         std::memcpy(cycle, rec, 24);
         m->cycle = cycle;

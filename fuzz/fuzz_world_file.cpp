@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes to the world file reader: reads them as a mission's
+// world into the node pool, material table and model pool, walks every node's
+// tree and lists, then empties all three for the next input.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/qbd.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+int visit(qcls::Node* node) {
+    volatile std::uint32_t sink = node->flags;
+    (void)sink;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = kv3fuzz::input_path("fuzz_world_file");
+    if (!kv3fuzz::write_input(path, data, size)) std::abort();
+
+    if (qcls::qbd_read(path.c_str()) == 0) {
+        for (qcls::ListEntry* e = qcls::list_head(qcls::kListAll); e != nullptr; e = e->next) {
+            qcls::Node* node = e->node;
+            qcls::node_root(node);
+            qcls::node_visit_tree(node, visit);
+            for (std::int32_t i = 0; i < node->parent_count; ++i) visit(node->parents[i]);
+        }
+        for (qcls::ListEntry* e = qcls::list_head(qcls::kListWorld); e != nullptr; e = e->next) {
+            qcls::WorldData* w = qcls::world_data(e->node);
+            for (std::int32_t r = 0; r < w->rows; ++r) {
+                for (std::int32_t c = 0; c < w->columns; ++c) {
+                    qcls::Cell* cell = qcls::world_cell(w, c, r);
+                    for (std::int16_t i = 0; i < cell->node_count; ++i) visit(cell->nodes[i]);
+                }
+            }
+            qcls::world_update(e->node);
+        }
+        qmod::materials_sweep();
+    }
+    qcls::scene_reset();
+    qmod::materials_clear();
+    qmod::models_reset();
+    qimg::clear_textures();
+    return 0;
+}
