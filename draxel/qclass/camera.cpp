@@ -18,7 +18,7 @@ namespace {
 constexpr char kSrcCamera[] = "qClass\\Camera";
 
 CameraState g_state{nullptr, {0, 255, 255, 255}, 1};
-CameraCallbacks g_callbacks;
+CameraMotionSlots g_callbacks;
 CameraViewSeams g_seams;
 
 CameraData* checked(Node* node, std::int32_t line, int* result) {
@@ -370,8 +370,8 @@ CameraState* current_camera() {
     return &g_state;
 }
 
-CameraCallbacks* camera_callbacks() {
-    return &g_callbacks;
+CameraMotionSlots& camera_motion_slots() {
+    return g_callbacks;
 }
 
 void camera_state_reset() {

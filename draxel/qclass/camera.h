@@ -73,22 +73,16 @@ static_assert(offsetof(CameraData, zones_given) == 480);
 static_assert(offsetof(CameraData, zones) == 484);
 static_assert(offsetof(CameraData, world) == kCameraFileBytes);
 
-// The game's callbacks that the draw passes call; an empty slot is skipped.
-struct CameraCallbacks {
+// The motion report's two slots of the camera callbacks. The engine owns the
+// whole callback table (qcls::camera_callbacks, defined with the engine's call
+// tables); the camera module reaches these two through this seam, which the
+// engine fills from its table.
+struct CameraMotionSlots {
     std::uint64_t user = 0;
-    void (*begin)(std::uint64_t) = nullptr;
-    void (*end)(std::uint64_t) = nullptr;
-    void (*after_draw)(std::uint64_t) = nullptr;
-    void (*finish_a)(std::uint64_t) = nullptr;
-    void (*finish_b)(std::uint64_t) = nullptr;
-    void (*after_world)(std::uint64_t) = nullptr;
-    void (*frame_step)(std::uint64_t, float) = nullptr;
-    void (*lights_ready)(std::uint64_t, Node* world) = nullptr;
-    int (*zone_lookup)(std::uint64_t, Node* world, const float* position, std::uint8_t* zones) = nullptr;
-    void (*window_outline)(std::uint64_t, const std::int32_t* rect) = nullptr;
     float (*speed_limit)(std::uint64_t) = nullptr;
     void (*motion)(std::uint64_t, const float* matrix, const float* velocity) = nullptr;
 };
+CameraMotionSlots& camera_motion_slots();
 
 struct CameraState {
     CameraData* current;
@@ -129,7 +123,6 @@ int camera_place(Node* node, CameraData* data, const float* eye_offset);
 int camera_compute_view(Node* node, const float* eye_offset);
 int camera_update(Node* node);
 CameraState* current_camera();
-CameraCallbacks* camera_callbacks();
 // The world loader's and mission start's reset of the module state.
 void camera_state_reset();
 
