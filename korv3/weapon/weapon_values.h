@@ -38,6 +38,13 @@ inline bool raw_float(const qrdr::Node* node, float* out) {
     return true;
 }
 
+// A number's four bytes as a float, 0 for anything else.
+inline float raw_float_or_zero(const qrdr::Node* node) {
+    float f = 0;
+    raw_float(node, &f);
+    return f;
+}
+
 // A number's four bytes as a 32-bit value, 0 for anything else.
 inline std::int32_t raw_word(const qrdr::Node* node) {
     if (node == nullptr || (node->type != qrdr::kWhole && node->type != qrdr::kDecimal)) return 0;
