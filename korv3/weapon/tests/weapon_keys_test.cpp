@@ -212,3 +212,23 @@ TEST_F(WeaponTest, FlightHintAndReadinessFollowTheStockIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WeaponTest, ResetRegistersTheWeaponsSaveSectionWhenSwitchedOn) {
+    kv3test::TempDir dir;
+    const std::string path = (dir / "game.sav").string();
+    qsave::init();
+    korv3::weapons_save_switch() = 1;
+    EXPECT_EQ(korv3::weapons_reset(), 0);
+    korv3::weapons_save_switch() = 0;
+    korv3::weapons_state().hit_count = 0x01020304;
+    ASSERT_TRUE(qsave::save(path.c_str(), 1));
+    korv3::weapons_state().hit_count = 0;
+    ASSERT_TRUE(qsave::load(path.c_str(), -1));
+    EXPECT_EQ(korv3::weapons_state().hit_count, 0x01020304);
+    EXPECT_EQ(korv3::weapons_state().largest_crater_radius, 30.0f);
+    qsave::shutdown();
+}
+
+}  // namespace
