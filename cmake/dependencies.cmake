@@ -8,6 +8,9 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # libsodium checks the Ed25519 signatures of what the kit fetches.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# ENet carries network play; miniupnpc maps the game port on the home router.
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+pkg_check_modules(MINIUPNPC REQUIRED IMPORTED_TARGET miniupnpc)
 
 if(KV3_TESTS OR KV3_BENCH)
   # libbz2 makes the bzip2 streams that the decoder's tests and benchmark read.

@@ -1,0 +1,627 @@
+#include "sdlfe/net/enet_transport.h"
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdlfe/net/packet.h"
+#include "testing/testing.h"
+
+namespace sdlfe {
+namespace {
+
+NetConfig loopback(std::int32_t discovery = -1) {
+    NetConfig c;
+    c.bind_address = "127.0.0.1";
+    c.game_port = 0;
+    c.discovery_port = discovery;
+    return c;
+}
+
+std::string local(std::uint16_t port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// Several transports in one process: while one blocks in a join, its idle
+// callback services the others.
+struct Mesh {
+    std::vector<std::unique_ptr<EnetTransport>> all;
+
+    EnetTransport& add() {
+        auto t = std::make_unique<EnetTransport>(loopback());
+        EnetTransport* self = t.get();
+        self->state().config.idle = [this, self] {
+            for (auto& other : all)
+                if (other.get() != self) other->service(0);
+        };
+        all.push_back(std::move(t));
+        return *self;
+    }
+
+    // Services every transport until the condition holds (at most 3 s).
+    bool pump(const std::function<bool()>& done, std::uint32_t ms = 3000) {
+        const std::uint32_t end = enet_time_get() + ms;
+        while (static_cast<std::int32_t>(end - enet_time_get()) > 0) {
+            for (auto& t : all) t->service(1);
+            if (done()) return true;
+        }
+        return done();
+    }
+};
+
+std::vector<std::uint32_t> ids_of(EnetTransport& t) {
+    std::vector<qnet::PlayerEntry> list;
+    t.players(list);
+    std::vector<std::uint32_t> ids;
+    for (const auto& e : list) ids.push_back(e.id);
+    return ids;
+}
+
+// Takes every waiting message; the system ones as (type, id) pairs, the user ones as bodies.
+struct Inbox {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> system;
+    std::vector<std::pair<std::uint32_t, std::string>> user;
+};
+Inbox drain(EnetTransport& t) {
+    Inbox in;
+    qnet::Message m;
+    while (t.receive(m)) {
+        if (m.from == 0)
+            in.system.emplace_back(m.type, m.type == qnet::kSendComplete ? m.message_id : m.id);
+        else
+            in.user.emplace_back(m.from, std::string(m.body.begin(), m.body.end()));
+    }
+    return in;
+}
+
+bool has(const Inbox& in, std::uint32_t type, std::uint32_t id) {
+    for (const auto& s : in.system)
+        if (s.first == type && s.second == id) return true;
+    return false;
+}
+
+// Host (1) and two joiners (2, 3), all connected to each other.
+struct Session3 : ::testing::Test {
+    Mesh mesh;
+    EnetTransport* host = nullptr;
+    EnetTransport* a = nullptr;
+    EnetTransport* b = nullptr;
+
+    void SetUp() override {
+        host = &mesh.add();
+        a = &mesh.add();
+        b = &mesh.add();
+        ASSERT_NE(host->host(), nullptr);
+        qnet::SessionDesc desc;
+        desc.name = "Test game";
+        ASSERT_TRUE(host->host_session(desc));
+        ASSERT_EQ(host->create_player("Host", "Host long"), 1u);
+        const std::string at = local(host->bound_port());
+        ASSERT_TRUE(a->join_session(at));
+        ASSERT_EQ(a->create_player("Ann", "Ann long"), 2u);
+        ASSERT_TRUE(b->join_session(at));
+        ASSERT_EQ(b->create_player("Bob", "Bob long"), 3u);
+        ASSERT_TRUE(mesh.pump([&] {
+            auto up = [](EnetTransport* t, std::uint32_t id) {
+                auto it = t->state().players.find(id);
+                return it != t->state().players.end() && it->second.connection != nullptr &&
+                       it->second.connection->state == ENET_PEER_STATE_CONNECTED && it->second.announced;
+            };
+            return up(a, 3) && up(b, 2) && up(host, 2) && up(host, 3) && up(a, 1) && up(b, 1);
+        }));
+        drain(*host);
+        drain(*a);
+        drain(*b);
+    }
+};
+
+TEST_F(Session3, PlayersAreNumberedInJoinOrderAndEveryMachineListsThemAll) {
+    const std::vector<std::uint32_t> want = {1, 2, 3};
+    EXPECT_EQ(ids_of(*host), want);
+    EXPECT_EQ(ids_of(*a), want);
+    EXPECT_EQ(ids_of(*b), want);
+    EXPECT_TRUE(a->is_host_player(1));
+    EXPECT_FALSE(a->is_host_player(0));
+    EXPECT_EQ(a->session_desc().name, "Test game");
+}
+
+TEST_F(Session3, UserMessagesReachTheirReceiversOnBothChannels) {
+    std::uint32_t id = 0;
+    ASSERT_TRUE(a->send(3, "to bob", 6, true, &id));
+    EXPECT_EQ(id, 1u);
+    ASSERT_TRUE(a->send(0, "to all", 6, false, &id));
+    EXPECT_EQ(id, 2u);
+    EXPECT_FALSE(a->send(2, "self", 4, true, nullptr));
+    EXPECT_FALSE(a->send(99, "nobody", 6, true, nullptr));
+    Inbox at_b, at_host;
+    ASSERT_TRUE(mesh.pump([&] {
+        Inbox x = drain(*b), y = drain(*host);
+        at_b.user.insert(at_b.user.end(), x.user.begin(), x.user.end());
+        at_host.user.insert(at_host.user.end(), y.user.begin(), y.user.end());
+        return at_b.user.size() == 2 && at_host.user.size() == 1;
+    }));
+    EXPECT_EQ(at_host.user[0], (std::pair<std::uint32_t, std::string>{2, "to all"}));
+    const Inbox own = drain(*a);
+    EXPECT_TRUE(has(own, qnet::kSendComplete, 1));
+    EXPECT_TRUE(has(own, qnet::kSendComplete, 2));
+}
+
+TEST_F(Session3, GroupsCarryTheirMakersIdAndChangesReachEveryMachine) {
+    EXPECT_EQ(host->create_group("Red"), 65537u);
+    EXPECT_EQ(host->create_group("Blue"), 65538u);
+    const std::uint32_t green = a->create_group("Green");
+    EXPECT_EQ(green, 131073u);
+    ASSERT_TRUE(a->add_player_to_group(green, 2));
+    // A group whose only member is the sender: the send succeeds and goes nowhere.
+    EXPECT_TRUE(a->send(green, "x", 1, true, nullptr));
+    ASSERT_TRUE(a->set_data(true, green, "gd", 2));
+    ASSERT_TRUE(mesh.pump([&] {
+        std::vector<std::uint32_t> members;
+        return b->group_members(green, members) && members == std::vector<std::uint32_t>{2} &&
+               b->state().groups.size() == 3 && std::any_of(b->state().groups.begin(), b->state().groups.end(),
+                                                            [&](const auto& g) { return g.data.size() == 2; });
+    }));
+    std::vector<qnet::PlayerEntry> groups;
+    b->groups(groups);
+    ASSERT_EQ(groups.size(), 3u);
+    for (const auto& g : groups) EXPECT_EQ(g.short_name, g.long_name);
+    std::uint32_t size = 1;
+    char buffer[1];
+    EXPECT_FALSE(b->get_data(true, green, buffer, size));
+    EXPECT_EQ(size, 2u);
+    size = 0;
+    EXPECT_FALSE(b->get_data(true, green, nullptr, size));
+    EXPECT_EQ(size, 2u);
+}
+
+TEST_F(Session3, WhenTheHostLeavesTheLowestRemainingIdTakesOver) {
+    mesh.all.erase(mesh.all.begin());  // the host's machine goes away
+    host = nullptr;
+    Inbox at_a, at_b;
+    ASSERT_TRUE(mesh.pump([&] {
+        Inbox x = drain(*a), y = drain(*b);
+        at_a.system.insert(at_a.system.end(), x.system.begin(), x.system.end());
+        at_b.system.insert(at_b.system.end(), y.system.begin(), y.system.end());
+        return has(at_a, qnet::kDestroyed, 1) && has(at_b, qnet::kDestroyed, 1);
+    }));
+    EXPECT_TRUE(has(at_a, qnet::kBecameHost, 0));
+    EXPECT_FALSE(has(at_b, qnet::kBecameHost, 0));
+    EXPECT_TRUE(a->is_host_player(2));
+    EXPECT_TRUE(b->is_host_player(2));
+    EXPECT_EQ(a->state().next_player_id, 4u);
+}
+
+TEST_F(Session3, TheHostCanKickAPlayer) {
+    ASSERT_TRUE(host->destroy_player(3));
+    Inbox at_b;
+    ASSERT_TRUE(mesh.pump([&] {
+        Inbox x = drain(*b);
+        at_b.system.insert(at_b.system.end(), x.system.begin(), x.system.end());
+        return has(at_b, qnet::kDestroyed, 3);
+    }));
+    EXPECT_FALSE(b->state().active);
+    EXPECT_TRUE(mesh.pump([&] { return ids_of(*host) == std::vector<std::uint32_t>{1, 2}; }));
+}
+
+// A machine that speaks the framing by hand.
+struct Rogue {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    explicit Rogue(std::uint16_t port) {
+        host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress a{};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = port;
+        peer = enet_host_connect(host, &a, 2, 0);
+    }
+    ~Rogue() { enet_host_destroy(host); }
+    void send(const std::vector<std::uint8_t>& bytes, std::uint8_t channel = 0) {
+        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
+                                           channel == 0 ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+        enet_peer_send(peer, channel, p);
+        enet_host_flush(host);
+    }
+    // Services the rogue's side; returns the kinds of the packets it got.
+    std::vector<std::uint8_t> service(std::vector<std::uint8_t>* first = nullptr) {
+        std::vector<std::uint8_t> kinds;
+        ENetEvent e;
+        while (enet_host_service(host, &e, 0) > 0)
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (first && first->empty()) first->assign(e.packet->data, e.packet->data + e.packet->dataLength);
+                kinds.push_back(e.packet->data[0]);
+                enet_packet_destroy(e.packet);
+            }
+        return kinds;
+    }
+    bool connected() const { return peer->state == ENET_PEER_STATE_CONNECTED; }
+};
+
+std::vector<std::uint8_t> packet(std::uint8_t kind, std::initializer_list<std::uint32_t> words,
+                                 const std::string& tail = {}) {
+    PacketWriter w(kind);
+    for (std::uint32_t v : words) w.u32(v);
+    w.raw(tail.data(), tail.size());
+    return w.bytes();
+}
+
+// Everything the tables hold, as one text, to see that nothing changed.
+std::string tables_of(EnetTransport& t) {
+    std::string out;
+    for (const auto& [id, p] : t.state().players)
+        out += std::to_string(id) + p.short_name + ":" + std::to_string(p.data.size()) + ":" +
+               std::to_string(p.announced) + ";";
+    for (const auto& g : t.state().groups) {
+        out += "g" + std::to_string(g.id) + g.name + ":" + std::to_string(g.data.size());
+        for (auto m : g.members) out += "," + std::to_string(m);
+        out += ";";
+    }
+    return out;
+}
+
+TEST_F(Session3, ARoguePeersForgedCutAndOversizedPacketsChangeNoTable) {
+    host->create_group("Red");
+    ASSERT_TRUE(mesh.pump([&] { return a->state().groups.size() == 1; }));
+    drain(*host);
+    drain(*a);
+    Rogue rogue(host->bound_port());
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return rogue.connected();
+    }));
+    const std::string before = tables_of(*host);
+    PacketWriter huge_text(kCreatePlayerRequest);
+    huge_text.u32(0x7FFFFFFF);
+    huge_text.raw("abc", 3);
+    PacketWriter oversized_block(kDataSet);
+    oversized_block.byte(0);
+    oversized_block.u32(1);
+    oversized_block.u32(kMaxBlock + 1);
+    oversized_block.bytes().resize(oversized_block.bytes().size() + kMaxBlock + 1, 'x');
+    const std::vector<std::vector<std::uint8_t>> forged = {
+        packet(kUserMessage, {1, 0}, "pretending to be the host"),
+        packet(kUserMessage, {2, 0}, "pretending to be Ann"),
+        packet(kCreatePlayerRequest, {}, std::string("\0\0\0\0\0\0\0\0", 8)),  // no join request first
+        huge_text.bytes(),
+        packet(kHello, {1}),  // the host's own id
+        packet(kHello, {2}),  // a player that has a connection
+        packet(kGroupCreated, {65540}, std::string("\3\0\0\0Bad", 7)),
+        packet(kGroupDestroyed, {65537}),
+        packet(kAddedToGroup, {65537, 2}),
+        packet(kDataSet, {}, std::string("\0\1\0\0\0\2\0\0\0zz", 11)),
+        oversized_block.bytes(),
+        packet(kPlayerAnnounced, {9}, std::string("\1\0\0\0X\1\0\0\0X\0\0\0\0\0\0", 16)),
+        packet(kKicked, {}),
+        packet(kDescChanged, {}, std::string("\0\0\0\0\10\0\0\0", 8)),
+        packet(kSessionInfo, {0, 8, 0, 0, 0, 0, 1, 0, 0}),
+        {kJoinRequest, 2, 0},  // cut
+        {0},
+        {16, 1, 2, 3},
+    };
+    for (const auto& p : forged) rogue.send(p);
+    mesh.pump(
+        [&] {
+            rogue.service();
+            return false;
+        },
+        400);
+    EXPECT_EQ(tables_of(*host), before);
+    EXPECT_TRUE(drain(*host).user.empty());
+    EXPECT_TRUE(drain(*host).system.empty());
+    EXPECT_EQ(host->state().next_player_id, 4u);
+    for (const auto& p : forged)
+        kv3test::save_seed("fuzz_net_packet", "rogue" + std::to_string(p[0]) + "-" + std::to_string(p.size()),
+                                           std::string(p.begin(), p.end()));
+}
+
+TEST_F(Session3, ARefusedJoinGetsKind14AndIsDisconnected) {
+    qnet::SessionDesc locked = host->session_desc();
+    locked.user4 = 3;
+    ASSERT_TRUE(host->set_session_desc(locked));
+    Rogue rogue(host->bound_port());
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return rogue.connected();
+    }));
+    rogue.send(packet(kJoinRequest, {kProtocolVersion}));
+    std::vector<std::uint8_t> kinds;
+    ASSERT_TRUE(mesh.pump([&] {
+        auto k = rogue.service();
+        kinds.insert(kinds.end(), k.begin(), k.end());
+        return rogue.peer->state == ENET_PEER_STATE_DISCONNECTED || rogue.peer->state == ENET_PEER_STATE_ZOMBIE;
+    }));
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds[0], kJoinRefused);
+}
+
+TEST_F(Session3, AnAcceptedRogueGetsOnePlayerAndSpeaksOnlyForIt) {
+    Rogue rogue(host->bound_port());
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return rogue.connected();
+    }));
+    rogue.send(packet(kJoinRequest, {kProtocolVersion}));
+    std::vector<std::uint8_t> info;
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service(&info);
+        return !info.empty();
+    }));
+    EXPECT_EQ(info[0], kSessionInfo);
+    kv3test::save_seed("fuzz_net_packet", "session-info", std::string(info.begin(), info.end()));
+    PacketWriter create(kCreatePlayerRequest);
+    create.text("Eve");
+    create.text("Eve");
+    rogue.send(create.bytes());
+    rogue.send(create.bytes());  // a second player for the same connection is refused
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return ids_of(*host).size() == 4;
+    }));
+    rogue.send(packet(kUserMessage, {4, 1}, "mine"));
+    rogue.send(packet(kUserMessage, {3, 1}, "bob's"));
+    rogue.send(packet(kDataSet, {}, std::string("\0\4\0\0\0\1\0\0\0e", 10)));
+    rogue.send(packet(kDataSet, {}, std::string("\0\1\0\0\0\1\0\0\0h", 10)));
+    Inbox got;
+    ASSERT_TRUE(mesh.pump([&] {
+        Inbox x = drain(*host);
+        got.user.insert(got.user.end(), x.user.begin(), x.user.end());
+        got.system.insert(got.system.end(), x.system.begin(), x.system.end());
+        return !got.user.empty() && has(got, qnet::kDataSet, 4);
+    }));
+    mesh.pump(
+        [&] {
+            Inbox x = drain(*host);
+            got.user.insert(got.user.end(), x.user.begin(), x.user.end());
+            got.system.insert(got.system.end(), x.system.begin(), x.system.end());
+            return false;
+        },
+        300);
+    ASSERT_EQ(got.user.size(), 1u);
+    EXPECT_EQ(got.user[0].second, "mine");
+    EXPECT_FALSE(has(got, qnet::kDataSet, 1));
+    EXPECT_EQ(host->state().players[4].data.size(), 1u);
+    EXPECT_TRUE(host->state().players[1].data.empty());
+    EXPECT_EQ(ids_of(*host).size(), 4u);
+}
+
+// on_packet straight on a state, for the rules that need no connection.
+struct Bare : ::testing::Test {
+    EnetTransport t{loopback()};
+    NetState& s = t.state();
+    void SetUp() override { ASSERT_NE(t.host(), nullptr); }
+    void apply(const std::vector<std::uint8_t>& p, std::uint8_t channel = 0, ENetPeer* peer = nullptr) {
+        on_packet(s, peer, channel, p.data(), p.size());
+    }
+};
+
+TEST_F(Bare, LossDropsOnlyChannelOnePacketsAndRepeatsWithTheSameSeed) {
+    s.players[5].id = 5;
+    s.players[5].connection = &t.host()->peers[0];
+    ENetPeer* peer = &t.host()->peers[0];
+    s.config.loss_rate = 1.0;
+    apply(packet(kUserMessage, {5, 0}, "u"), 1, peer);
+    apply(packet(kUserMessage, {5, 0}, "g"), 0, peer);
+    ASSERT_EQ(s.incoming.size(), 1u);
+    EXPECT_EQ(s.incoming.front().second.body, std::vector<std::uint8_t>{'g'});
+
+    auto kept = [&](double rate) {
+        s.incoming.clear();
+        s.random.seed(1999);
+        s.config.loss_rate = rate;
+        std::string pattern;
+        for (int i = 0; i < 400; ++i) {
+            const std::size_t before = s.incoming.size();
+            apply(packet(kUserMessage, {5, 0}, "u"), 1, peer);
+            pattern += s.incoming.size() > before ? '1' : '0';
+        }
+        return pattern;
+    };
+    const std::string first = kept(0.25);
+    EXPECT_EQ(first, kept(0.25));
+    const auto dropped = std::count(first.begin(), first.end(), '0');
+    EXPECT_GT(dropped, 60);
+    EXPECT_LT(dropped, 140);
+}
+
+TEST_F(Bare, UserMessagesNeedTheSendersOwnConnection) {
+    ENetPeer* peer = &t.host()->peers[0];
+    s.players[5].id = 5;
+    s.players[5].connection = peer;
+    apply(packet(kUserMessage, {5}, std::string("\0\0\0", 3)));  // 8 bytes: no whole "to"
+    apply(packet(kUserMessage, {5, 0}));                          // no peer: not from the network
+    EXPECT_TRUE(s.incoming.empty());
+    apply(packet(kUserMessage, {5, 7}), 0, peer);  // exactly 9 bytes: an empty body
+    ASSERT_EQ(s.incoming.size(), 1u);
+    EXPECT_TRUE(s.incoming.front().second.body.empty());
+    EXPECT_EQ(s.incoming.front().second.to, 7u);
+}
+
+TEST_F(Bare, DelayedMessagesWaitAndHoldBackTheOnesBehindThem) {
+    std::uint32_t now = 1000;
+    s.now = [&now] { return now; };
+    s.config.delay = 300;
+    s.active = true;
+    s.local_id = 1;
+    s.players[1].id = 1;
+    s.players[2].id = 2;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(t.send(2, "x", 1, true, &id));
+    qnet::Message m;
+    EXPECT_FALSE(t.receive(m));
+    now += 299;
+    EXPECT_FALSE(t.receive(m));
+    now += 1;
+    EXPECT_TRUE(t.receive(m));
+    EXPECT_EQ(m.type, qnet::kSendComplete);
+}
+
+TEST_F(Bare, LocalTableChangesFollowTheKindsRules) {
+    s.local_id = 1;
+    s.groups.push_back(TransportGroup{65537, "Red", {}, {}});
+    s.groups.push_back(TransportGroup{0x0102, "Odd", {}, {}});
+    // Kind 10 twice: the member once, message 7 both times.
+    apply(packet(kAddedToGroup, {65537, 2}));
+    apply(packet(kAddedToGroup, {65537, 2}));
+    EXPECT_EQ(s.groups[0].members, std::vector<std::uint32_t>{2});
+    // Kind 12 with is-group 2 addresses a group.
+    apply(packet(kDataSet, {}, std::string("\2\1\0\1\0\1\0\0\0q", 10)));
+    EXPECT_EQ(s.groups[0].data.size(), 1u);
+    // A kind 9 of 3 bytes removes the group whose id is the two bytes read.
+    apply({kGroupDestroyed, 0x02, 0x01});
+    ASSERT_EQ(s.groups.size(), 1u);
+    std::vector<std::uint32_t> types;
+    for (const auto& [due, m] : s.incoming) types.push_back(m.type);
+    EXPECT_EQ(types, (std::vector<std::uint32_t>{7, 7, 258, 5}));
+}
+
+TEST(AnswerLimiter, FourAnswersAWindowAndAgainAfterASecond) {
+    AnswerLimiter limiter;
+    std::string got;
+    for (std::uint32_t t : {0u, 10u, 20u, 30u, 40u, 999u, 1000u, 1001u}) got += limiter.allow(7, t) ? '1' : '0';
+    EXPECT_EQ(got, "11110011");
+    EXPECT_TRUE(limiter.allow(8, 40));
+}
+
+TEST(Discovery, AnswersAreBuiltAndReadBack) {
+    qnet::SessionDesc desc;
+    desc.name = std::string(70, 'n');
+    desc.max_players = 8;
+    desc.user2 = 40;
+    desc.user4 = 1;
+    const std::vector<std::uint8_t> bytes = discovery_build_answer(desc, 2, 27930);
+    EXPECT_EQ(bytes.size(), 39u + 63u);
+    kv3test::save_seed("fuzz_net_discovery", "answer", std::string(bytes.begin(), bytes.end()));
+    ENetAddress from{};
+    enet_address_set_host(&from, "10.0.0.5");
+    from.port = 5555;
+    qnet::FoundSession f;
+    ASSERT_TRUE(discovery_parse_answer(bytes.data(), bytes.size(), from, f));
+    EXPECT_EQ(f.name, std::string(63, 'n'));
+    EXPECT_EQ(f.address, "10.0.0.5:27930");
+    EXPECT_EQ(f.current_players, 2u);
+    EXPECT_EQ(f.user2, 40u);
+
+    struct Case {
+        const char* what;
+        std::size_t offset;  // of a 32-bit field behind a 5-byte name
+        std::uint32_t value;
+        bool valid;
+    };
+    qnet::SessionDesc small;
+    small.name = "a\tb\0c";
+    small.name.assign("a\tb\0c", 5);
+    const Case cases[] = {
+        {"as built", 0, 0, true},          {"version 3", 5, 3, false},
+        {"max players 0", 24, 0, false},   {"max players 65", 24, 65, false},
+        {"max players 64", 24, 64, true},  {"more players than room", 20, 9, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> b = discovery_build_answer(small, 1, 27930);
+        if (c.offset != 0)
+            for (int i = 0; i < 4; ++i) b[c.offset + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+        qnet::FoundSession out;
+        EXPECT_EQ(discovery_parse_answer(b.data(), b.size(), from, out), c.valid) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(out.name, "a?b") << c.what;
+        }
+    }
+    std::vector<std::uint8_t> no_port = discovery_build_answer(small, 1, 0);
+    EXPECT_FALSE(discovery_parse_answer(no_port.data(), no_port.size(), from, f));
+    EXPECT_FALSE(discovery_parse_answer(no_port.data(), 30, from, f));
+}
+
+TEST(Discovery, ASearchAtTheGamePortFindsTheHostOnceAndOldEntriesAgeOut) {
+    Mesh mesh;
+    EnetTransport& host = mesh.add();
+    EnetTransport& seeker = mesh.add();
+    qnet::SessionDesc desc;
+    desc.name = "Found me";
+    desc.max_players = 6;
+    ASSERT_TRUE(host.host_session(desc));
+    host.create_player("H", "H");
+    std::vector<qnet::FoundSession> found;
+    const std::string at = local(host.bound_port());
+    ASSERT_TRUE(mesh.pump([&] { return seeker.enum_sessions(at, found) == 0 && !found.empty(); }));
+    for (int i = 0; i < 20; ++i) seeker.enum_sessions(at, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "Found me");
+    EXPECT_EQ(found[0].current_players, 1u);
+    EXPECT_EQ(found[0].address, at);
+    // The ENet side of the host kept working.
+    EXPECT_TRUE(host.state().active);
+
+    std::uint32_t now = seeker.state().time();
+    seeker.state().now = [&now] { return now; };
+    now += kFoundLifetimeMs - 1;
+    seeker.state().last_query = now;  // no new query, so no new answer
+    seeker.enum_sessions(at, found);
+    EXPECT_EQ(found.size(), 1u);
+    now += 1;
+    seeker.state().last_query = now;
+    seeker.enum_sessions(at, found);
+    EXPECT_TRUE(found.empty());
+    seeker.stop_enum_sessions();
+}
+
+TEST(Discovery, ShortQueriesAndOtherDatagramsGetNoAnswer) {
+    EnetTransport host{loopback()};
+    host.host_session(qnet::SessionDesc{});
+    NetState& s = host.state();
+    std::vector<std::uint8_t> query(128, 0);
+    std::memcpy(query.data(), "KV3R?", 5);
+    kv3test::save_seed("fuzz_net_discovery", "query", std::string(query.begin(), query.end()));
+    EXPECT_TRUE(discovery_query_allowed(s, query.data(), 128, 1));
+    EXPECT_FALSE(discovery_query_allowed(s, query.data(), 127, 2));
+    s.is_host = false;
+    EXPECT_FALSE(discovery_query_allowed(s, query.data(), 128, 3));
+}
+
+TEST(Transport, AddressesParseAndJoinersConnectOnlyToUsableOnes) {
+    ENetAddress a{};
+    ASSERT_TRUE(parse_address(":28000", 27930, a));
+    EXPECT_EQ(address_text(a), "127.0.0.1:28000");
+    ASSERT_TRUE(parse_address("10.1.2.3", 27930, a));
+    EXPECT_EQ(address_text(a), "10.1.2.3:27930");
+    ASSERT_TRUE(parse_address("10.1.2.3:x", 27930, a));
+    EXPECT_EQ(a.port, 0);
+    struct Case {
+        const char* address;
+        std::uint16_t port;
+        bool ok;
+    };
+    for (const Case& c : {Case{"10.1.2.3", 1, true}, Case{"10.1.2.3", 0, false}, Case{"255.255.255.255", 1, false},
+                          Case{"224.0.0.1", 1, false}, Case{"239.9.9.9", 1, false}, Case{"0.0.0.0", 1, false}}) {
+        ASSERT_TRUE(parse_address(c.address, c.port, a));
+        EXPECT_EQ(connectable(a.host, c.port), c.ok) << c.address;
+    }
+    EnetTransport t{loopback()};
+    EXPECT_FALSE(t.join_session("255.255.255.255:27930"));
+    EXPECT_FALSE(t.join_session("127.0.0.1:0"));
+}
+
+TEST(Transport, SimulationSettingsFromTheEnvironmentAreBounded) {
+    struct Case {
+        const char* loss;
+        const char* delay;
+        double want_loss;
+        std::int32_t want_delay;
+    };
+    for (const Case& c : {Case{"0.25", "300", 0.25, 300}, Case{"7", "-5", 1.0, 0}, Case{"nan", "99999999", 0.0, 10000},
+                          Case{"x", "y", 0.0, 0}}) {
+        setenv("KV3_NET_LOSS", c.loss, 1);
+        setenv("KV3_NET_DELAY", c.delay, 1);
+        EnetTransport t{loopback()};
+        EXPECT_EQ(t.state().config.loss_rate, c.want_loss) << c.loss;
+        EXPECT_EQ(t.state().config.delay, c.want_delay) << c.delay;
+    }
+    unsetenv("KV3_NET_LOSS");
+    unsetenv("KV3_NET_DELAY");
+}
+
+}  // namespace
+}  // namespace sdlfe
