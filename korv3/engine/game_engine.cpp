@@ -16,6 +16,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/net/message_layer.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/rumble.h"
@@ -144,8 +145,9 @@ std::int64_t Engine::unported(const char* name, qgame::UnportedArgs args) {
 void Engine::time_step() {
     qgame::AppHooks::time_step();
 }
-void Engine::receive_network(std::int32_t count, std::int32_t flag) {
-    qgame::AppHooks::receive_network(count, flag);
+// The network's receive point: every waiting message goes to its handlers.
+void Engine::receive_network(std::int32_t, std::int32_t) {
+    korv3::net_receive(-1);
 }
 void Engine::music_event(std::uint32_t code, std::uint32_t a, std::uint32_t b) {
     qgame::AppHooks::music_event(code, a, b);

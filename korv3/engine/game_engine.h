@@ -56,8 +56,7 @@ namespace korv3 {
 // The interface the ported game code is written against.
 class Engine : public qgame::AppHooks {
 public:
-    // How the host can be reached by the other players; its fields come with
-    // the network area.
+    // How this machine can be reached by the other players.
     struct NetReach;
 
     Engine() = default;
@@ -78,6 +77,16 @@ public:
 protected:
     Engine(const Engine&) = default;
     Engine& operator=(const Engine&) = default;
+};
+
+struct Engine::NetReach {
+    // The router port-mapping worker's state; 1 when there is no worker.
+    std::int32_t state = 1;
+    // An address, a colon and the port, for players on the same network; empty when none is known.
+    std::string lan;
+    // The same for players outside; empty unless the router reported a public outside address.
+    std::string internet;
+    std::uint16_t port = 0;
 };
 
 // What the run hands the facade: the platform's services and the run's own
@@ -103,14 +112,16 @@ struct Platform {
     // The size with which the window is opened.
     std::uint32_t window_width = 0;
     std::uint32_t window_height = 0;
-    // Brings the multiplayer transport up on the first call and returns it.
-    std::function<qnet::Transport*()> net_transport;
-    // Takes the transport down and deletes it.
-    std::function<void()> net_down;
+    // Makes a fresh multiplayer transport (and router worker); null when no
+    // UDP port could be opened. The run keeps ownership.
+    std::function<qnet::Transport*()> make_transport;
+    // Stops the router worker and destroys the transport.
+    std::function<void()> stop_network;
     std::function<Engine::NetReach()> net_reach;
-    // Asks the transport's worker to map the port (true) or to drop the mapping (false).
-    std::function<void(bool)> net_port_mapping;
-    std::function<void(const std::string&)> set_clipboard;
+    // Asks the router worker to map the port (true) or to drop the mapping (false).
+    std::function<void(bool)> open_port;
+    // Puts the text on the system clipboard.
+    std::function<void(const char*)> copy_text;
 };
 
 // Storage whose start is aligned to Align bytes (the 2D canvas is copied with

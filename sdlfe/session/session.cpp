@@ -34,6 +34,7 @@
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
+#include "sdlfe/session/net_platform.h"
 #include "sdlfe/screen2d/screen2d.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
@@ -308,6 +309,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     const std::unique_ptr<platform::MusicOutput> music = make_music_output(args.nosound, pointer_hands_off());
 
     // The platform record.
+    NetHolders net_holders;
     korv3::MountFiles files;
     platform::RegFile settings(args.write_dir.empty() ? std::string() : args.write_dir + "/settings.reg");
     korv3::Platform services;
@@ -328,8 +330,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     services.memory_mib = ram > 0 ? static_cast<std::uint32_t>(ram) : kRamBeforeRead;
     services.window_width = static_cast<std::uint32_t>(std::max(0, args.window_size[0]));
     services.window_height = static_cast<std::uint32_t>(std::max(0, args.window_size[1]));
-    // The network game's five functions (transport, stop, reach, port mapping,
-    // clipboard) join here with the network and their holders.
+    // The network game's five functions and what they make; the holders outlive
+    // the engine facade and end with the worker first.
+    fill_net_functions(services, net_holders, args);
 
     // Engine facade. Ending the process (a start that cannot go on) ends the
     // session through its usual end, so that the log is complete.

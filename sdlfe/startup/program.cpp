@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,12 +14,14 @@
 #include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/net/message_layer.h"
 #include "korv3/paths/mounts.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/game_files.h"
 #include "sdlfe/startup/log_file.h"
+#include "sdlfe/startup/net_game.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
 
@@ -285,7 +288,8 @@ int program(int argc, const char* const* argv) {
     // The game-data module brings the check and description of the game data's version here.
     // The movies, the Indeo helper and the missing-files notes bring their steps here.
 
-    // The network game brings --host and --join (transport, session, the wait and chat) here.
+    // The network game of --host and --join: the transport, the session, the wait and the chat line.
+    std::unique_ptr<EnetTransport> net_transport = start_network_game(args);
 
     // The session and the end.
     // The Indeo helper's client comes with the movies' steps above; until then the session has none.
@@ -296,6 +300,10 @@ int program(int argc, const char* const* argv) {
     const int result = session_runner()(args, nullptr);
     std::printf("kv3: closed, result %d\n", result);
     frame_hook() = nullptr;
+    if (net_transport) {
+        korv3::net_shutdown();
+        net_transport.reset();
+    }
     return result;
 }
 

@@ -47,7 +47,7 @@ protected:
         record.memory_mib = 512;
         record.window_width = 800;
         record.window_height = 600;
-        record.net_port_mapping = [this](bool on) { port_mapping_calls += on ? 1 : 100; };
+        record.open_port = [this](bool on) { port_mapping_calls += on ? 1 : 100; };
         return record;
     }
 
@@ -183,11 +183,11 @@ TEST_F(GameEngineTest, StartingStateAndThePlatformRecord) {
     EXPECT_EQ(engine.platform().window_width, 800u);
     EXPECT_EQ(engine.platform().window_height, 600u);
     // The record's function objects are copied with it.
-    ASSERT_TRUE(engine.platform().net_port_mapping);
-    engine.platform().net_port_mapping(true);
-    engine.platform().net_port_mapping(false);
+    ASSERT_TRUE(engine.platform().open_port);
+    engine.platform().open_port(true);
+    engine.platform().open_port(false);
     EXPECT_EQ(port_mapping_calls, 101);
-    EXPECT_FALSE(engine.platform().net_transport);
+    EXPECT_FALSE(engine.platform().make_transport);
 
     EXPECT_TRUE(engine.boxes_allowed);
     EXPECT_FALSE(engine.message_box_override);
