@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdlfe/desktop/desktop.h"
@@ -52,7 +54,8 @@ protected:
     // The program that runs: the built one, or a copy of it elsewhere.
     std::string program = KV3_BINARY;
 
-    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                const std::string& tag = "") {
         fs::create_directories(home());
         // Built by appending: GCC 12 warns falsely (-Wrestrict) on long chains of +.
         std::string cmd = "cd ";
@@ -76,13 +79,13 @@ protected:
             cmd += shell_quote(word);
         }
         cmd += " </dev/null >";
-        cmd += shell_quote((dir / "out.txt").string());
+        cmd += shell_quote((dir / ("out" + tag + ".txt")).string());
         cmd += " 2>";
-        cmd += shell_quote((dir / "err.txt").string());
+        cmd += shell_quote((dir / ("err" + tag + ".txt")).string());
         Outcome o;
         o.code = kv3test::run(cmd);
-        o.out = kv3test::read_file(dir / "out.txt");
-        o.err = kv3test::read_file(dir / "err.txt");
+        o.out = kv3test::read_file(dir / ("out" + tag + ".txt"));
+        o.err = kv3test::read_file(dir / ("err" + tag + ".txt"));
         return o;
     }
 
@@ -444,6 +447,59 @@ TEST_F(Kv3Run, TheSessionRunsHeadlessAndEndsWithItsReports) {
     const std::string settings = kv3test::read_file(fs::path(w) / "settings.reg");
     EXPECT_NE(settings.find("[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]"), std::string::npos)
         << settings;
+}
+
+TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    const std::string host_dir = (dir / "host").string();
+    const std::string join_dir = (dir / "join").string();
+    const std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--hidden", "--nosound",
+                                                "--frames", "2", "--host", "--net-bind", "127.0.0.1",
+                                                "--net-port", "0", "--net-wait", "2", "--net-name", "Hosta"};
+    Outcome host_outcome;
+    std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+    // Joined on every way out: the host ends by itself after its wait and its frames.
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{host};
+    // The host's port, from its hosting line.
+    const std::string hosting = "kv3: network: hosting on port ";
+    std::string port;
+    for (int i = 0; i < 3000 && port.empty(); ++i) {
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::size_t at = text.find(hosting);
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+            std::size_t end = at + hosting.size();
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            port = text.substr(at + hosting.size(), end - at - hosting.size());
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_FALSE(port.empty());
+    const std::vector<std::string> join_args = {"--write-dir", join_dir, install,  "--hidden",  "--nosound",
+                                                "--frames",    "30",     "--join", "127.0.0.1:" + port,
+                                                "--net-bind",  "127.0.0.1", "--net-name", "Joiner"};
+    const Outcome joined = run(join_args, kSessionEnv, "-join");
+    host.join();
+    const std::string host_log = log(host_dir);
+    const std::string join_log = log(join_dir);
+    EXPECT_TRUE(has_line(host_log, hosting + port + " as player 1 (Hosta), the host 1")) << host_log;
+    EXPECT_TRUE(has_line(host_log, "kv3: network: player 2 (Joiner) joined")) << host_log;
+    EXPECT_TRUE(has_line(host_log, "kv3: network: 2 players in")) << host_log;
+    const std::string join_line = "kv3: network: joined 127.0.0.1:" + port + " on port ";
+    const std::size_t at = join_log.find(join_line);
+    ASSERT_NE(at, std::string::npos) << join_log;
+    const std::string rest = join_log.substr(at, join_log.find('\n', at) - at);
+    EXPECT_NE(rest.find(" as player 2 (Joiner), the host "), std::string::npos) << rest;
+    // The host's announcement reaches the joiner, at the latest through the session's receive point.
+    EXPECT_TRUE(has_line(join_log, "kv3: network: player 1 (Hosta) is the host")) << join_log;
+    EXPECT_EQ(host_outcome.code, 0) << host_log;
+    EXPECT_EQ(joined.code, 0) << join_log;
 }
 
 TEST_F(Kv3Run, AStartThatCannotGoOnShowsItsBoxAndEndsWithOne) {
