@@ -9,6 +9,9 @@ constinit GameClock game_clock{};
 namespace {
 
 constinit platform::Clock* clock_source = nullptr;
+// The millisecond count at the previous tick or reset, to tell a wrap of the
+// 32-bit count from a plain step.
+constinit std::uint32_t last_ms = 0;
 
 // The single-precision value nearest 0.001, widened: the game has always
 // turned milliseconds into seconds with this factor, and the steps the
@@ -50,6 +53,7 @@ std::uint64_t game_clock_reset() {
     c.raw_time = 0.0f;
 
     const std::uint32_t ms = clock_ms();
+    last_ms = ms;
     c.last = static_cast<float>(seconds_from_ms(ms));
     const std::uint64_t count = count_ns(ms);
     c.last_count = count;
@@ -65,7 +69,15 @@ std::uint64_t game_clock_tick() {
 
     // The fresh time in double against the stored single-precision last
     // time, as the game always measured its steps.
-    c.raw_step = static_cast<float>(t - static_cast<double>(c.last));
+    if (ms < last_ms) {
+        // Differs from the old game: the 32-bit count wraps after about 49.7
+        // days; the step across the wrap is the unsigned difference instead of
+        // a step of minus 49.7 days.
+        c.raw_step = static_cast<float>(seconds_from_ms(ms - last_ms));
+    } else {
+        c.raw_step = static_cast<float>(t - static_cast<double>(c.last));
+    }
+    last_ms = ms;
     c.step = c.scale * c.raw_step;
     c.scale = 1.0f;
     c.raw_time += c.raw_step;

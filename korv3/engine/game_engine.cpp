@@ -20,7 +20,9 @@
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/mission/mission.h"
 #include "korv3/paths/mounts.h"
 #include "platform/alert.h"
@@ -194,7 +196,7 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     qcls::class_state().frame_counter = 1000000;
     // The music that stands in for the disc's tracks is looked for in the "music" folder.
     qsnd::music_setup(platform_.files, platform_.music, "music");
-    // Wired options hooks installed: joins with the options issue.
+    options_hooks_install(&wired_options_hooks());
     wire_engine(this);
     // Program pilot hooks installed for this facade: joins with the pilot issue.
     // Movie host created and installed: joins with the movie issue.
@@ -213,22 +215,25 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
 }
 
 GameEngine::~GameEngine() {
-    // The platform alert's hook emptied: joins with the alert issue.
+    // Differs from the old game: the alert's hook and the text source are
+    // another facade's once a later facade was built, so only the current
+    // facade takes them away.
+    const bool current = current_engine == this;
+    if (current && platform_.alert != nullptr) platform_.alert->clear_hook();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
     // The menus release the states and dialogs the facade owns: joins with the menus issue.
-    if (current_engine == this) {
+    if (current) {
         current_engine = nullptr;
         set_clock_source(nullptr);
         qcls::set_frame_step_source(nullptr);
         qsnd::music_setup(nullptr, nullptr, std::string());
         set_rumble_on({});
-        // Default options hooks put back: joins with the options issue.
+        options_hooks_install(nullptr);
         wire_engine(nullptr);
         // Program pilot hooks and movie host uninstalled: join with the pilot and movie issues.
         // Screen-lock and fade callbacks cleared, view hooks uninstalled: join with their issues.
     }
-    // Only this facade's table is taken away: another facade's may be installed by now.
-    if (message_table_ != nullptr && qloc::current_table() == message_table_.get())
+    if (current && message_table_ != nullptr && qloc::current_table() == message_table_.get())
         qloc::install_table(nullptr);
     if (reports_installed_) qerr::set_handler(nullptr);
     // The game-file callbacks removed when no facade is current: joins with the game-file issue.
@@ -489,7 +494,10 @@ bool GameEngine::open_message_table(const char* path) {
         exit_process(1);
         return false;
     }
-    // The enabled mods' texts are applied here once mods can be mounted.
+    // The enabled mods' texts, through the mods' seam while the mount list is not empty.
+    if (mod_strings && !mount_list().folders.empty()) {
+        for (const std::string& line : mod_strings(*table)) std::printf("kv3: %s\n", line.c_str());
+    }
     message_table_ = std::move(table);
     qloc::install_table(message_table_.get());
     return true;

@@ -252,6 +252,81 @@ public:
     std::int32_t sound_stop() override;
     // ---- End of the options, window and library services block.
 
+    // ---- Options and game settings (the options module's settings as they stand).
+    float frame_step() override;
+    std::int32_t ingame_vmode() override;
+    float mouse_accel_x() override;
+    float mouse_accel_y() override;
+    std::int32_t options_word() override;
+    std::int32_t display_depth() override;
+    std::int32_t vstride() override;
+    std::int32_t fast_menu() override;
+    std::int32_t display_width() override;
+    std::int32_t display_height() override;
+    std::int32_t game_intensity() override;
+    void set_game_intensity(std::int32_t level) override;
+    std::int32_t camera_mode() override;
+    void set_camera_mode(std::int32_t mode) override;
+    std::int32_t invincible() override;
+    void set_invincible(bool on) override;
+    std::int32_t infinite_ammo() override;
+    void set_infinite_ammo(bool on) override;
+    std::int32_t heat_mgmt() override;
+    std::int32_t set_heat_mgmt(bool on) override;
+    std::int32_t torso_return() override;
+    void set_torso_return(bool on) override;
+    std::int32_t throttle_hold() override;
+    void set_throttle_hold(bool on) override;
+    std::int32_t jump_jets_mode() override;
+    std::int32_t set_jump_jets_mode(bool on) override;
+    void set_mouse_accel_y(float f) override;
+    void set_mouse_accel_x(float f) override;
+    float cd_volume() override;
+    void set_cd_volume(float f) override;
+    float sound_volume() override;
+    void set_sound_volume(float f) override;
+    std::int32_t texture_memory() override;
+    void set_texture_memory(std::int32_t v) override;
+    std::int32_t sound_lod() override;
+    void set_sound_lod(std::int32_t v) override;
+    std::int32_t object_lod() override;
+    void set_object_lod(std::int32_t v) override;
+    std::int32_t effects_level() override;
+    void set_effects_level(std::int32_t v) override;
+    std::int32_t shadow_parts() override;
+    void set_shadow_parts(std::int32_t v) override;
+    std::int32_t shadow() override;
+    void set_shadow(std::int32_t v) override;
+    void set_gfx_flags(std::int32_t v) override;
+    void set_ingame_vmode(std::int32_t mode) override;
+    std::int32_t vmode_range(std::int32_t device, std::int32_t* lowest, std::int32_t* highest) override;
+    std::int32_t video_memory() override { return 0x10000000; }
+    bool cheats_used() override;
+    std::int32_t swap_fast_menu(bool on) override;
+
+    // ---- Texts and message boxes.
+    const char* text_format(std::int32_t text_id, qgame::UnportedArgs args) override;
+    const char* text_number(std::int32_t text_id, std::int32_t number) override;
+    std::string text_numbers(std::int32_t text_id, std::span<const std::int32_t> numbers) override;
+    void delay(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
+    std::int32_t random_number() override;
+    bool file_exists(const char* path) override;
+    void archives_close(bool keep_primary) override;
+    std::int32_t message_box(std::int32_t flags, std::int32_t title_id, const char* text) override;
+    std::int32_t message_box_titled(std::int32_t flags, const char* title, const char* text) override;
+    std::int32_t message_box_number(std::int32_t flags, std::int32_t title_id, std::int32_t text_id,
+                                    std::int32_t number) override;
+    std::int32_t message_box_args(std::int32_t flags, std::int32_t title_id, std::int32_t text_id,
+                                  const char* text1, const char* text2, const char* text3) override;
+    // Shows one box over the current picture and logs it: the 2D message box
+    // once the 2D interface has one; until then `box_runner`.
+    std::int32_t show_box(std::int32_t flags, std::int32_t title_id, const std::string& text, const char* title);
+    // Runs a box: (text, title, flags) -> answer. Empty: the platform alert asks
+    // (1 without an alert).
+    std::function<std::int32_t(const std::string&, const std::string&, std::int32_t)> box_runner;
+    // Whether a message box is up.
+    bool message_box_open() const { return box_open_; }
+
     // ---- Object handles: the numbers by which the game logic names engine
     // objects. A handle resolves only as the type through which it was given.
     template <class T>
@@ -283,6 +358,9 @@ public:
     // empty unless the run sets it. Beside it, the text of the last box it answered.
     std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> message_box_override;
     std::string last_override_text;
+    // Applies the enabled mods' texts to a freshly read text table and answers
+    // the lines to log; empty until mods can be mounted.
+    std::function<std::vector<std::string>(qloc::TextTable&)> mod_strings;
     // How slot 103 ends the process. Empty: the standard streams are flushed
     // and the process exits with the status. The run sets its own, which ends
     // the session through its usual end so that its log is complete.
@@ -325,7 +403,8 @@ private:
     // The two further pixel arrays and the saved screens: join with the screen issue.
     std::int32_t screen_number_source_ = 1;
     std::unique_ptr<qloc::TextTable> message_table_;
-    // The open message box joins with the 2D objects.
+    bool box_open_ = false;
+    bool alert_hook_installed_ = false;
     std::int32_t decals_switch_ = 0;
     bool reports_installed_ = false;
     // The last text result.

@@ -8,6 +8,9 @@
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
+
+bool wide_modes = false;
+
 namespace {
 
 struct ModeSize {

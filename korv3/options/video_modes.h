@@ -31,6 +31,9 @@ inline constexpr std::int32_t kMaxModeHeight = 2160;
 
 // Sets the mode: re-origins the rectangles, sizes them by the mode and tells
 // the game the display size.
+// The wide-modes switch: when on, display modes up to 20 are allowed instead of up to 10.
+extern bool wide_modes;
+
 void set_video_mode(std::int32_t mode);
 std::int32_t video_mode();
 

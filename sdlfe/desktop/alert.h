@@ -33,6 +33,8 @@ public:
     // 2 when a box was shown and Cancel chosen, else 1; `style` carries the
     // old message box's icon (0xF0) and button (0xF) bits.
     std::int32_t ask(const std::string& text, const std::string& caption, std::int32_t style) override;
+    // Empties the process-wide question hook.
+    void clear_hook() override { question_hook() = nullptr; }
 
 private:
     SDL_Window* window_ = nullptr;

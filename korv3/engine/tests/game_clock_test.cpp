@@ -388,3 +388,29 @@ TEST_F(GameClockTest, StepsShowOneThirtiethAndPutTheFrameBack) {
 }
 
 }  // namespace
+
+// The 32-bit millisecond count wraps after about 49.7 days: the step across
+// the wrap is the unsigned difference, and the next step is a plain one again.
+TEST_F(GameClockTest, AWrapOfTheMillisecondCountGivesTheUnsignedStep) {
+    korv3::game_clock.cap_switch = 0;
+    const struct {
+        std::uint64_t ms;
+        float raw_step;
+    } ticks[] = {
+        {0xFFFFFFF0u, 0.0f},  // the reset
+        {0x100000010u, static_cast<float>(32 * 0.0010000000474974513)},
+        {0x100000020u,
+         static_cast<float>(static_cast<double>(0x20) * 0.0010000000474974513 -
+                            static_cast<double>(static_cast<float>(0x10 * 0.0010000000474974513)))},
+    };
+    source.ms = ticks[0].ms;
+    korv3::game_clock_reset();
+    for (std::size_t i = 1; i < std::size(ticks); ++i) {
+        SCOPED_TRACE(i);
+        source.ms = ticks[i].ms;
+        korv3::game_clock_tick();
+        EXPECT_EQ(korv3::game_clock.raw_step, ticks[i].raw_step);
+        EXPECT_GT(korv3::game_clock.step, 0.0f);
+    }
+    EXPECT_NEAR(korv3::game_clock.raw_step, 0.016f, 1e-6f);
+}

@@ -22,6 +22,9 @@ Recorded& recorded();
 
 // Clears the record and the options block and installs the recording hooks.
 void install_recording_hooks();
+// Installs the recording hooks again over the wired ones that building a
+// facade installs, keeping what they saw.
+void reinstall_recording_hooks();
 // Puts the default hooks back.
 void remove_recording_hooks();
 

@@ -32,6 +32,10 @@ Recorded& recorded() {
     return r;
 }
 
+void reinstall_recording_hooks() {
+    korv3::options_hooks_install(&hooks);
+}
+
 void install_recording_hooks() {
     recorded() = Recorded{};
     korv3::options_block() = korv3::Options{};

@@ -274,6 +274,7 @@ TEST_F(StartupOptionsTest, SettingsStartGivesKeyMachineMaskAndStore) {
         r.memory_mib = c.memory_mib;
         r.settings = &store;
         GameEngine engine(r, "");
+        optfix::reinstall_recording_hooks();
         engine.settings_start("kv3", "Korvash", "1.0");
         EXPECT_EQ(korv3::settings_key_path(), "SOFTWARE\\kv3\\Korvash\\1.0");
         EXPECT_EQ(korv3::settings_flags(0xFFFFFFFFu), 0x00070707u);
@@ -323,6 +324,7 @@ TEST_F(StartupOptionsTest, SaveSettingsWritesTheStoreAndEmptiesTheCommandList) {
         korv3::Platform r = record(false);
         if (c.with_store) r.settings = &store;
         GameEngine engine(r, "");
+        optfix::reinstall_recording_hooks();
         engine.settings_start("kv3", "Korvash", "1.0");
         std::int32_t volume_bits = 0x3F000000;
         korv3::register_setting("SoundVolume", 1, 4, 1, &volume_bits);
@@ -342,6 +344,7 @@ TEST_F(StartupOptionsTest, SaveSettingsWritesTheStoreAndEmptiesTheCommandList) {
 
 TEST_F(StartupOptionsTest, WithoutASettingsFileTheRegistryHasNoStore) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     engine.settings_start(nullptr, "b", "c");
     EXPECT_EQ(korv3::settings_key_path(), "SOFTWARE\\\\b\\c");
     EXPECT_FALSE(korv3::settings_load());
@@ -349,6 +352,7 @@ TEST_F(StartupOptionsTest, WithoutASettingsFileTheRegistryHasNoStore) {
 
 TEST_F(StartupOptionsTest, DetailDefaultsFollowTheCapabilityMaskAndSettingsStopDropsThem) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     engine.settings_start("kv3", "Korvash", "1.0");
     ASSERT_TRUE(engine.read_detail_settings(nullptr, nullptr));
     // The mask has hardware bits, so the card is taken as present.
@@ -361,6 +365,7 @@ TEST_F(StartupOptionsTest, DetailDefaultsFollowTheCapabilityMaskAndSettingsStopD
 
 TEST_F(StartupOptionsTest, DetailSettingsFromAMissingFileFail) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     engine.settings_start("kv3", "Korvash", "1.0");
     EXPECT_FALSE(engine.read_detail_settings("detail.qrd", nullptr));
     ASSERT_EQ(hooks.files.size(), 1u);
@@ -369,6 +374,7 @@ TEST_F(StartupOptionsTest, DetailSettingsFromAMissingFileFail) {
 
 TEST_F(StartupOptionsTest, HardwareCardFlagAndDevice) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     struct Case {
         std::int32_t dev;
         std::int32_t flag;
@@ -390,6 +396,7 @@ TEST_F(StartupOptionsTest, HardwareCardFlagAndDevice) {
 
 TEST_F(StartupOptionsTest, VideoModeSetsTheWindowRecord) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     engine.set_vmode(3);
     EXPECT_EQ(engine.vmode(), 3);
     EXPECT_EQ(engine.window_record_height(), 480);
@@ -410,6 +417,7 @@ TEST_F(StartupOptionsTest, VideoModeSetsTheWindowRecord) {
 
 TEST_F(StartupOptionsTest, GfxFlagsOfTheCurrentRenderer) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     optfix::set_gfx_flags_pair(0x11, 0x10019);
     engine.set_hw_card_flag(0);
     EXPECT_EQ(engine.gfx_flags(), 0x11);
@@ -419,6 +427,7 @@ TEST_F(StartupOptionsTest, GfxFlagsOfTheCurrentRenderer) {
 
 TEST_F(StartupOptionsTest, FastMenuAnswersTheNewWordAndKeepsTheOtherBits) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     optfix::set_game_options(0x41);
     EXPECT_EQ(engine.set_fast_menu(true), 0x241);
     EXPECT_EQ(optfix::fast_menu(), 1);
@@ -429,6 +438,7 @@ TEST_F(StartupOptionsTest, FastMenuAnswersTheNewWordAndKeepsTheOtherBits) {
 
 TEST_F(StartupOptionsTest, UseJoystickSetsTheBitAndHandsTheMechItsControlFlags) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     hooks.mech = 0x55;
     engine.set_use_joystick(true);
     EXPECT_NE(optfix::game_options() & 0x40u, 0u);
@@ -443,6 +453,7 @@ TEST_F(StartupOptionsTest, UseJoystickSetsTheBitAndHandsTheMechItsControlFlags) 
 
 TEST_F(StartupOptionsTest, EffectsDetailGoesToTheOptionsHooks) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     engine.set_effects_detail(2);
     engine.set_effects_detail(0);
     EXPECT_EQ(hooks.details, (std::vector<std::int32_t>{2, 0}));
@@ -450,6 +461,7 @@ TEST_F(StartupOptionsTest, EffectsDetailGoesToTheOptionsHooks) {
 
 TEST_F(StartupOptionsTest, ApplyGameOptionsHandsTheOptionsToTheGame) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     optfix::set_software_effects_level(1);
     hooks.mech = 9;
     engine.apply_game_options();
@@ -489,6 +501,7 @@ protected:
 
 TEST_F(StartupArchivesTest, ResetOpenAndCloseAllButThePrimary) {
     GameEngine engine(record(false), "");
+    optfix::reinstall_recording_hooks();
     const std::string one = archive("one.qbd");
     const std::string two = archive("reader.qbd");
     engine.archives_reset();

@@ -1,0 +1,271 @@
+// The facade's services over a fake platform record: the options slots and the
+// wired options hooks, texts and message boxes, and what destroying a facade
+// that is no longer the current one leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "draxel/qloc/text_table.h"
+#include "draxel/qsnd/cd_music.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/wired_options.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
+#include "korv3/paths/mounts.h"
+#include "testing/pe_writer.h"
+#include "testing/testing.h"
+
+namespace {
+
+using korv3::GameEngine;
+using korv3::ObjectHandle;
+
+// The options hooks that see the player's mech: the wired ones for everything
+// else, so that the facade's own answers still reach them.
+class MechHooks : public korv3::OptionsHooks {
+public:
+    ObjectHandle player_record() override { return 0x100100; }
+    ObjectHandle player_mech() override { return mech; }
+    void set_camera_controller_mode(ObjectHandle, std::int32_t mode) override {
+        camera_modes.push_back(mode);
+    }
+    void set_invincible(ObjectHandle, bool on) override { invincible.push_back(on ? 1 : 0); }
+    ObjectHandle mech_weapons(ObjectHandle) override { return 0x100200; }
+    void set_infinite_ammo(ObjectHandle, bool on) override { ammo.push_back(on ? 1 : 0); }
+    void set_music_volume(std::int32_t left, std::int32_t right) override {
+        korv3::wired_options_hooks().set_music_volume(left, right);
+    }
+    ObjectHandle mech = 0x100001;
+    std::vector<std::int32_t> camera_modes, invincible, ammo;
+};
+
+class FacadeServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(korv3::current_engine, nullptr);
+        korv3::unwire_call_tables();
+        korv3::options_block() = korv3::Options{};
+        korv3::wide_modes = false;
+    }
+    void TearDown() override {
+        korv3::options_hooks_install(nullptr);
+        korv3::options_block() = korv3::Options{};
+        korv3::wide_modes = false;
+        qsnd::cd_state() = qsnd::CdState{};
+        korv3::unwire_call_tables();
+    }
+    fakeplat::Record fake;
+};
+
+TEST_F(FacadeServicesTest, TheWiredOptionsHooksComeWithTheFacadeAndGoWithTheCurrentOne) {
+    EXPECT_NE(korv3::options_hooks(), &korv3::wired_options_hooks());
+    {
+        GameEngine a(fake.platform(), "");
+        EXPECT_EQ(korv3::options_hooks(), &korv3::wired_options_hooks());
+        // The wired hooks answer from the facade: the hardware switch is its old global.
+        a.old_write32(0x0072F348, 1);
+        EXPECT_EQ(korv3::options_hooks()->hardware_3d(), 1);
+        EXPECT_STREQ(korv3::options_hooks()->message_text(5), "");
+        std::int32_t w = 0, h = 0;
+        EXPECT_TRUE(korv3::options_hooks()->desktop_size(&w, &h));
+        EXPECT_EQ(w, 1920);
+        // A report through the hooks lands in the facade's log.
+        korv3::options_hooks()->set_mech_lod(0.5f);
+        EXPECT_EQ(a.unported_log().counts().count("0x00430440"), 1u);
+    }
+    EXPECT_NE(korv3::options_hooks(), &korv3::wired_options_hooks());
+    EXPECT_EQ(korv3::options_hooks()->hardware_3d(), 0) << "the default reports and answers 0";
+}
+
+// Build A, build B, destroy A: B keeps its options hooks, its alert's hook and its text source.
+TEST_F(FacadeServicesTest, DestroyingAFacadeThatIsNotCurrentLeavesTheCurrentOnesHooksAndTexts) {
+    kv3test::TempDir dir;
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::Mounts mounts;
+    mounts.folders = {dir.path().string()};
+    korv3::set_mount_list(mounts);
+    kv3test::PeDll dll;
+    dll.languages = {{{7, "Text of B"}}};
+    kv3test::write_file(dir / "b.dll", kv3test::build_message_dll(dll).bytes);
+
+    fakeplat::Record other;
+    auto a = std::make_unique<GameEngine>(other.platform(), "");
+    {
+        GameEngine b(fake.platform(), "");
+        ASSERT_TRUE(b.open_message_table("b.dll"));
+        const qloc::TextTable* table = qloc::current_table();
+        a.reset();
+        EXPECT_EQ(other.alert.hook_clears, 0) << "A was not current: its alert hook stays";
+        EXPECT_EQ(fake.alert.hook_clears, 0);
+        EXPECT_EQ(korv3::current_engine, &b);
+        EXPECT_EQ(korv3::options_hooks(), &korv3::wired_options_hooks());
+        EXPECT_EQ(qloc::current_table(), table);
+        EXPECT_STREQ(b.text_of_id(7), "Text of B");
+    }
+    EXPECT_EQ(fake.alert.hook_clears, 1) << "the current facade empties its alert's hook";
+    EXPECT_EQ(qloc::current_table(), nullptr);
+    korv3::set_mount_list(saved);
+}
+
+TEST_F(FacadeServicesTest, OptionSettersReachTheMechThroughTheHooks) {
+    GameEngine engine(fake.platform(), "");
+    MechHooks hooks;
+    korv3::options_hooks_install(&hooks);
+    korv3::Options& o = korv3::options_block();
+
+    // Camera modes: 0, 1, 2 set the bits; 3 leaves them but is still handed on.
+    const struct {
+        std::int32_t mode;
+        std::uint32_t word_before, word_after;
+        std::int32_t answer;
+    } cameras[] = {
+        {1, 0x100, 0x001, 1},
+        {2, 0x001, 0x100, 2},
+        {0, 0x101, 0x000, 0},
+        {3, 0x100, 0x100, 2},
+    };
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.mode);
+        o.game_options = c.word_before;
+        hooks.camera_modes.clear();
+        engine.set_camera_mode(c.mode);
+        EXPECT_EQ(o.game_options, c.word_after);
+        EXPECT_EQ(engine.camera_mode(), c.answer);
+        EXPECT_EQ(hooks.camera_modes, std::vector<std::int32_t>{c.mode});
+    }
+
+    // Invincible while the cheats are blocked: marked and set, but the mech gets 0.
+    o.game_options = 0;
+    o.cheat_block = 1;
+    engine.set_invincible(true);
+    EXPECT_TRUE(engine.cheats_used());
+    EXPECT_EQ(engine.invincible(), 1);
+    EXPECT_EQ(hooks.invincible, std::vector<std::int32_t>{0});
+    engine.set_infinite_ammo(true);
+    EXPECT_EQ(engine.infinite_ammo(), 1);
+    EXPECT_TRUE(hooks.ammo.empty()) << "blocked cheats do not reach the weapons";
+    o.cheat_block = 0;
+    engine.set_infinite_ammo(true);
+    EXPECT_EQ(hooks.ammo, std::vector<std::int32_t>{1});
+
+    // Heat management off is a cheat too; both setters answer the new word.
+    o.cheat_mark = 0;
+    EXPECT_EQ(engine.set_heat_mgmt(false) & 0x8, 0);
+    EXPECT_TRUE(engine.cheats_used());
+    EXPECT_EQ(engine.set_jump_jets_mode(true) & 0x80, 0x80);
+    EXPECT_EQ(engine.jump_jets_mode(), 1);
+
+    // FastMenu swapped: the old value back, the new one set.
+    o.game_options = 0x200;
+    EXPECT_EQ(engine.swap_fast_menu(false), 1);
+    EXPECT_EQ(engine.fast_menu(), 0);
+    EXPECT_EQ(engine.swap_fast_menu(true), 0);
+    EXPECT_EQ(engine.fast_menu(), 1);
+
+    // The shadow exists only with the hardware switch.
+    o.shadow = 2;
+    o.hw = 0;
+    EXPECT_EQ(engine.shadow(), 0);
+    engine.set_shadow(1);
+    EXPECT_EQ(o.shadow, 2);
+    o.hw = 1;
+    EXPECT_EQ(engine.shadow(), 2);
+}
+
+TEST_F(FacadeServicesTest, DisplayModeRanges) {
+    GameEngine engine(fake.platform(), "");
+    const struct {
+        std::int32_t device;
+        bool wide;
+        std::int32_t lowest, highest, answer;
+    } cases[] = {
+        {-1, false, 3, 5, 5},
+        {0, false, 5, 7, 20},  // 0x10000000 of video memory: above every limit
+        {-1, true, 3, 20, 5},
+        {2, true, 5, 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.device << " wide " << c.wide);
+        korv3::wide_modes = c.wide;
+        std::int32_t lowest = 0, highest = 0;
+        EXPECT_EQ(engine.vmode_range(c.device, &lowest, &highest), c.answer);
+        EXPECT_EQ(lowest, c.lowest);
+        EXPECT_EQ(highest, c.highest);
+    }
+    EXPECT_EQ(engine.vmode_range(-1, nullptr, nullptr), 5) << "null outputs are not written through";
+}
+
+TEST_F(FacadeServicesTest, TheCdVolumeReachesTheMusicAndSilenceStopsIt) {
+    GameEngine engine(fake.platform(), "");
+    MechHooks hooks;
+    korv3::options_hooks_install(&hooks);
+    qsnd::cd_state().flags = qsnd::kCdOpen;
+    qsnd::cd_state().play_mode = 2;
+    engine.set_cd_volume(0.5f);
+    EXPECT_FLOAT_EQ(engine.cd_volume(), 0.5f);
+    ASSERT_FALSE(fake.music.ops.empty());
+    EXPECT_EQ(fake.music.ops.back(), "volume 32767 32767");
+    fake.music.ops.clear();
+    engine.set_cd_volume(0.01f);  // 655 on both channels: silent
+    EXPECT_FALSE(korv3::music_audible());
+    EXPECT_EQ(qsnd::cd_state().play_mode, 0) << "the music was stopped";
+    engine.set_cd_volume(0.5f);
+    EXPECT_TRUE(korv3::music_audible());
+}
+
+TEST_F(FacadeServicesTest, MessageBoxesLogOneLineAndTheirAnswer) {
+    GameEngine engine(fake.platform(), "");
+    fake.alert.answer = 7;
+    testing::internal::CaptureStdout();
+    const std::int32_t answer = engine.message_box_titled(0x31, "Title", "two words\r\n  two  more ");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, 7);
+    EXPECT_NE(out.find("kv3: message box: [Title] two words two more\nkv3: message box answered 7\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(fake.alert.asked.size(), 1u);
+    EXPECT_EQ(fake.alert.asked[0], "[Title] two words\r\n  two  more  49");
+    EXPECT_FALSE(engine.message_box_open());
+    // The fast menus are off while the box is up and come back after.
+    korv3::options_block().game_options = 0x200;
+    bool fast_while_up = true;
+    engine.box_runner = [&](const std::string&, const std::string&, std::int32_t) {
+        fast_while_up = engine.fast_menu() != 0;
+        EXPECT_TRUE(engine.message_box_open());
+        return 2;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.message_box(0, 5, "x"), 2);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fast_while_up);
+    EXPECT_EQ(engine.fast_menu(), 1);
+}
+
+TEST_F(FacadeServicesTest, TheOverrideAnswersEveryBoxWithoutShowingOrLogging) {
+    GameEngine engine(fake.platform(), "");
+    std::vector<std::vector<std::int32_t>> seen;
+    engine.message_box_override = [&](std::int32_t flags, std::int32_t title, std::int32_t text) {
+        seen.push_back({flags, title, text});
+        return 4u;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.message_box(1, 11, "plain"), 4);
+    EXPECT_EQ(engine.last_override_text, "plain");
+    EXPECT_EQ(engine.message_box_titled(2, "T", "titled"), 4);
+    EXPECT_EQ(engine.last_override_text, "titled");
+    EXPECT_EQ(engine.message_box_number(3, 12, 13, 99), 4);
+    EXPECT_EQ(engine.last_override_text, "titled") << "the number box leaves the last text";
+    EXPECT_EQ(engine.message_box_args2(4, 14, 15, "a", "b"), 4);
+    EXPECT_EQ(engine.last_override_text, "") << "no text table: the id's text is empty";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::vector<std::vector<std::int32_t>> expected = {{1, 11, 0}, {2, 0, 0}, {3, 12, 13}, {4, 14, 15}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(fake.alert.asked.empty());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The options hooks over the current facade. Each operation reaches the engine
+// through korv3::current_engine and does nothing, or answers 0, without one.
+// Operations whose module is not rebuilt yet (the mechs, their weapons, the
+// cameras, the part shadows, the effects) keep the reporting default.
+
+#include "korv3/engine/wired_options.h"
+
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qin/default_commands.h"
+#include "draxel/qin/input_state.h"
+#include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_state.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/options/detail_options.h"
+#include "platform/music_output.h"
+#include "platform/window.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr std::uint32_t kPlayerRecordGlobal = 0x005F4C8C;
+constexpr std::uint32_t kPlayerGlobal = 0x0060861C;
+constexpr std::uint32_t kHardwareGlobal = 0x0072F348;
+// Below this on both channels the music counts as silent.
+constexpr std::int32_t kAudibleLevel = 2048;
+
+bool g_music_audible = true;
+
+qcls::Node* node_of(ObjectHandle handle) {
+    GameEngine* engine = current_engine;
+    return engine != nullptr ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+}
+
+class WiredOptionsHooks final : public OptionsHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        if (current_engine == nullptr) return 0;
+        const std::vector<qgame::UnportedArg> copy(args.begin, args.end);
+        return current_engine->unported(name, qgame::UnportedArgs{copy.data(), copy.data() + copy.size()});
+    }
+    ObjectHandle player_record() override {
+        return current_engine != nullptr ? current_engine->old_read32(kPlayerRecordGlobal) : 0;
+    }
+    ObjectHandle player_mech() override {
+        if (current_engine == nullptr) return 0;
+        const std::uint32_t player = current_engine->old_read32(kPlayerGlobal);
+        return player != 0 ? current_engine->old_read32(player + 20) : 0;
+    }
+    std::int32_t hardware_3d() override {
+        return current_engine != nullptr
+                   ? static_cast<std::int32_t>(current_engine->old_read32(kHardwareGlobal))
+                   : 0;
+    }
+    std::int32_t window_mode_set() override {
+        return current_engine != nullptr && current_engine->window_mode_set() ? 1 : 0;
+    }
+    std::int32_t has_capability(std::int32_t bits) override {
+        return current_engine != nullptr ? current_engine->slot_80(static_cast<std::uint32_t>(bits)) : 0;
+    }
+    ObjectHandle find_node(std::int32_t list, const char* name) override {
+        if (current_engine == nullptr || name == nullptr || list < 0 || list >= qcls::kListCount) return 0;
+        qcls::Node* node = qcls::list_find(list, name);
+        return node != nullptr ? current_engine->handle_for(node) : 0;
+    }
+    void set_node_active(ObjectHandle node, bool on) override {
+        if (qcls::Node* n = node_of(node)) gwNodeSetActive(n, on ? 1 : 0);
+    }
+    void set_sound_volume(float volume) override {
+        if (current_engine != nullptr) qsnd::set_master_volume(volume);
+    }
+    void set_music_volume(std::int32_t left, std::int32_t right) override {
+        if (current_engine == nullptr) return;
+        const bool audible = left >= kAudibleLevel || right >= kAudibleLevel;
+        if (audible != g_music_audible) {
+            g_music_audible = audible;
+            if (!audible) {
+                (void)qsnd::music_stop();
+            } else {
+                const qsnd::CdState& cd = qsnd::cd_state();
+                if (cd.requested_track > 0) (void)qsnd::music_play(cd.requested_track, cd.play_mode);
+            }
+        }
+        platform::MusicOutput* music = current_engine->platform().music;
+        const qsnd::CdState& cd = qsnd::cd_state();
+        if (music != nullptr && cd.play_mode != 0)
+            music->set_volume(static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right));
+    }
+    void set_window_size(ObjectHandle window, std::int32_t width, std::int32_t height) override {
+        if (qcls::Node* n = node_of(window)) qcls::window_set_resolution(n, width, height);
+    }
+    void set_window_origin(ObjectHandle window, std::int32_t x, std::int32_t y) override {
+        if (qcls::Node* n = node_of(window)) qcls::window_set_origin(n, x, y);
+    }
+    void set_display_size(ObjectHandle display, std::int32_t width, std::int32_t height) override {
+        if (qcls::Node* n = node_of(display)) qcls::display_set_resolution(n, width, height);
+    }
+    void set_display_origin(ObjectHandle display, std::int32_t x, std::int32_t y) override {
+        if (qcls::Node* n = node_of(display)) qcls::display_set_origin(n, x, y);
+    }
+    void set_input_screen(std::int32_t width, std::int32_t height) override {
+        if (current_engine != nullptr) qin::set_screen_size(width, height);
+    }
+    bool desktop_size(std::int32_t* width, std::int32_t* height) override {
+        if (current_engine == nullptr || width == nullptr || height == nullptr) return false;
+        platform::Window* window = current_engine->platform().window;
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        if (window == nullptr || !window->desktop_size(w, h)) return false;
+        *width = w;
+        *height = h;
+        return true;
+    }
+    const char* message_text(std::int32_t id) override {
+        return current_engine != nullptr ? current_engine->text_of_id(id) : "";
+    }
+    void controls_defaults() override {
+        if (current_engine != nullptr) (void)qin::command_map_defaults();
+    }
+};
+
+}  // namespace
+
+OptionsHooks& wired_options_hooks() {
+    static WiredOptionsHooks hooks;
+    return hooks;
+}
+
+bool music_audible() {
+    return g_music_audible;
+}
+
+}  // namespace korv3
