@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
@@ -14,6 +15,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/net/message_layer.h"
@@ -248,6 +250,8 @@ std::int64_t GameEngine::unported(const char* name, qgame::UnportedArgs args) {
 void GameEngine::time_step() {
     // The movie host's pending step first: joins with the movie issue.
     game_clock_tick();
+    // The scene's action callbacks run once a pass.
+    qcls::actions_run();
     // The frame step and game time handed to the modules' frame records: join with their issues.
 }
 
@@ -293,29 +297,6 @@ void GameEngine::clear_canvas() {
 // Slot 318: stops the track when music plays.
 void GameEngine::music_stop() {
     qsnd::music_stop();
-}
-
-// Slot 219, once a frame: the 3D frame when anything was drawn this frame and a
-// renderer shows it, otherwise the whole canvas.
-void GameEngine::present_frame(std::int32_t, std::int32_t, std::int32_t) {
-    // The scene module's frame counters join with the scene module; the held
-    // 3D frame for menus joins with the 2D host's hold, which alone sets it.
-    platform::Render3D* const renderer = platform_.render3d;
-    if ((drawn_3d_ || drawn_2d_) && renderer != nullptr) {
-        renderer->end_frame();
-    } else if (platform_.screen2d != nullptr) {
-        platform_.screen2d->present(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
-                                    static_cast<std::int32_t>(canvas_height_),
-                                    static_cast<std::int32_t>(canvas_width_ * 2), true);
-    }
-    last_drawn_3d_ = drawn_3d_;
-    frame_was_3d_ = (drawn_3d_ || drawn_2d_) && renderer != nullptr;
-    canvas_kept_ = !frame_was_3d_;
-    drawn_2d_ = false;
-    drawn_3d_ = false;
-    canvas_untouched_ = true;
-    ++frames_presented_;
-    if (frame_observer) frame_observer(frames_presented_);
 }
 
 // ---- GameEngine: options, window, texts and library services of the start-up and finish.
@@ -574,11 +555,20 @@ void GameEngine::set_canvas(std::int32_t canvas_width, std::int32_t canvas_heigh
         std::printf("kv3: screen: canvas %d x %d refused\n", canvas_width, canvas_height);
         return;
     }
+    const std::int32_t given_frame_width = frame_width;
+    const std::int32_t given_frame_height = frame_height;
     if (frame_width <= 0) frame_width = canvas_width;
     if (frame_height <= 0) frame_height = canvas_height;
     std::printf("kv3: screen: frame %d x %d, canvas %d x %d\n", frame_width, frame_height, canvas_width,
                 canvas_height);
-    // The 2D objects' dialog origin is set here once the 2D objects exist.
+    // The dialogs sit in the middle of a canvas larger than the old screen,
+    // unless the canvas is only the frame's widescreen form.
+    qtwod::Point origin{0, 0};
+    if (given_frame_width > 0 && canvas_width >= 640 && canvas_height >= 480 &&
+        (canvas_width != frame_width || canvas_height != given_frame_height)) {
+        origin = {(canvas_width - 640) / 2, (canvas_height - 480) / 2};
+    }
+    qtwod::set_dialog_origin(origin);
     canvas_width_ = static_cast<std::uint32_t>(canvas_width);
     canvas_height_ = static_cast<std::uint32_t>(canvas_height);
     canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <span>
@@ -327,6 +328,51 @@ public:
     // Whether a message box is up.
     bool message_box_open() const { return box_open_; }
 
+    // ---- Screen, 2D canvas and frame presentation.
+    static constexpr std::uint16_t kColourKey = 0xF81F;
+    // The first number of a saved picture, and the step between numbers.
+    static constexpr std::int32_t kFirstPicture = 0x10100;
+    static constexpr std::int32_t kPictureStep = 16;
+    const char* renderer_name(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
+    void lock_screen() override;
+    void unlock_screen(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
+    void take_3d_frame() override;
+    std::int32_t swap_display_value(std::int32_t value) override;
+    std::int32_t save_picture(std::int32_t ignored) override;
+    void restore_picture(std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t a,
+                         std::int32_t b) override;
+    void drop_picture(std::int32_t number) override;
+    std::int32_t set_display_mode(std::int32_t mode, std::int32_t ignored) override;
+    void next_display_mode() override;
+    std::int32_t set_canvas_for_mode(std::int32_t mode) override;
+    // The screen lock: the canvas becomes the video module's drawing surface,
+    // filled with the colour key, with the dirty map beside it.
+    void screen_lock();
+    // The screen unlock: what was drawn is laid over the picture (or a kept
+    // picture comes back when nothing was).
+    void screen_unlock();
+    // The 2D host's captures over the game: a held 3D frame for menus, its
+    // release, and the last frame read back scaled to the canvas.
+    bool hold_3d_frame();
+    void release_3d_frame();
+    bool grab_3d_frame(std::uint16_t* pixels);
+    // "%d x %d x 16" with the canvas size, in one buffer that the next call overwrites.
+    const char* mode_text();
+    // The menus' display mode, computed once (Engine::menu_display_mode), and
+    // its refresh when the options change it.
+    std::int32_t menu_vmode();
+    // Set by the world drawing when the frame holds a 3D picture.
+    void mark_drawn_3d() { drawn_3d_ = true; }
+    bool held_3d() const { return held_3d_; }
+    // The saved pictures: number -> (width, height, pixels).
+    struct Picture {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::vector<std::uint16_t> pixels;
+    };
+    const std::map<std::int32_t, Picture>& pictures() const { return pictures_; }
+    std::span<std::uint16_t> canvas_pixels() { return canvas_; }
+
     // ---- Object handles: the numbers by which the game logic names engine
     // objects. A handle resolves only as the type through which it was given.
     template <class T>
@@ -421,6 +467,16 @@ private:
     bool canvas_untouched_ = true;
     bool drawn_3d_ = false;
     bool last_drawn_3d_ = false;
+    bool held_3d_ = false;
+    std::int32_t display_value_ = 1;
+    // The canvas as it was at a lock while it held a kept picture; empty otherwise.
+    std::vector<std::uint16_t> backup_;
+    // The dirty map handed to the 2D drawing at each lock.
+    std::vector<std::uint8_t> dirty_flags_;
+    std::vector<std::uint16_t> dirty_pixels_;
+    std::map<std::int32_t, Picture> pictures_;
+    // The renderer's last frame scaled to the canvas's size; false without one.
+    bool read_frame_scaled(std::vector<std::uint16_t>& out);
     // ---- End of the screen block's state.
     // Mission and world state, lab world, force-feedback bank, screen blur,
     // 3D-frame flags, canvas backup and the menus' records: join with their areas.

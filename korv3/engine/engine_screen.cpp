@@ -1,0 +1,339 @@
+// The facade's screen: the 16-bit 2D canvas, its lock and unlock with the
+// colour key and the dirty map, the presentation of each frame (the canvas
+// alone, the 3D frame, or the canvas laid over a held 3D frame), the numbered
+// saved pictures, and the old display-mode change.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qvideo/surface16.h"
+#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
+#include "platform/render3d.h"
+#include "platform/screen2d.h"
+#include "upgrades/switches/switches.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr std::uint32_t kHardwareGlobal = 0x0072F348;
+
+}  // namespace
+
+// Slot 82.
+const char* GameEngine::renderer_name(std::int32_t, std::int32_t, std::int32_t) {
+    return platform_.render3d != nullptr ? platform_.render3d->driver_name() : "Default";
+}
+
+// Slot 221.
+std::int32_t GameEngine::swap_display_value(std::int32_t value) {
+    const std::int32_t old = display_value_;
+    display_value_ = value;
+    return old;
+}
+
+// ---- The lock.
+
+void GameEngine::screen_lock() {
+    if (canvas_kept_) {
+        backup_.assign(canvas_.begin(), canvas_.end());
+    } else {
+        backup_.clear();
+    }
+    std::fill(canvas_.begin(), canvas_.end(), kColourKey);
+    canvas_kept_ = false;
+    dirty_flags_.assign(canvas_.size(), 0);
+    dirty_pixels_.resize(canvas_.size());
+    qvid::AlphaMap& map = qvid::alpha_map();
+    map.coverage = dirty_flags_.data();
+    map.written = dirty_pixels_.data();
+    map.key = static_cast<std::int16_t>(kColourKey);
+    map.size = dirty_flags_.size();
+    (void)qvid::set_surface16(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+                              static_cast<std::int32_t>(canvas_height_),
+                              static_cast<std::int32_t>(canvas_width_ * 2));
+}
+
+void GameEngine::screen_unlock() {
+    qvid::alpha_map() = qvid::AlphaMap{};
+    const bool all_key =
+        std::all_of(canvas_.begin(), canvas_.end(), [](std::uint16_t p) { return p == kColourKey; });
+    if (!backup_.empty() && all_key) {
+        // Nothing was drawn: the kept picture comes back and nothing is presented.
+        std::copy(backup_.begin(), backup_.end(), canvas_.begin());
+        canvas_kept_ = true;
+        backup_.clear();
+        return;
+    }
+    const bool had_backup = !backup_.empty();
+    backup_.clear();
+    const bool untouched = !had_backup && !drawn_3d_ && all_key;
+    if (platform_.screen2d != nullptr) {
+        platform_.screen2d->overlay(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+                                    static_cast<std::int32_t>(canvas_height_),
+                                    static_cast<std::int32_t>(canvas_width_ * 2), true, kColourKey,
+                                    dirty_flags_.data(), dirty_pixels_.data());
+    }
+    drawn_2d_ = true;
+    canvas_untouched_ = canvas_untouched_ && untouched;
+}
+
+// Slots 215 and 216: the old 2D code's lock and unlock of the screen.
+void GameEngine::lock_screen() {
+    screen_lock();
+}
+void GameEngine::unlock_screen(std::int32_t, std::int32_t, std::int32_t) {
+    screen_unlock();
+}
+
+// ---- Presentation.
+
+namespace {
+
+void count_scene_frame() {
+    qcls::ClassState& state = qcls::class_state();
+    ++state.frame_counter;
+    if (frame_state().stepping == 0) ++state.second_frame_counter;
+}
+
+}  // namespace
+
+// Slot 219, once a frame.
+void GameEngine::present_frame(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) {
+    (void)value_1;
+    (void)value_2;
+    (void)value_3;
+    count_scene_frame();
+    platform::Render3D* const renderer = platform_.render3d;
+    platform::Screen2D* const screen = platform_.screen2d;
+    if (held_3d_) {
+        const bool drawn_over = drawn_2d_ && !canvas_untouched_;
+        if (drawn_3d_ || drawn_over || renderer == nullptr || screen == nullptr) {
+            held_3d_ = false;
+            if (renderer != nullptr) renderer->release_held_frame();
+        } else if (renderer->restore_frame()) {
+            screen->overlay(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+                            static_cast<std::int32_t>(canvas_height_),
+                            static_cast<std::int32_t>(canvas_width_ * 2), true, kColourKey, nullptr, nullptr);
+            renderer->end_frame();
+            ++frames_presented_;
+            if (frame_observer) frame_observer(frames_presented_);
+            return;
+        } else {
+            held_3d_ = false;
+            renderer->release_held_frame();
+        }
+    }
+    if ((drawn_3d_ || drawn_2d_) && renderer != nullptr) {
+        renderer->end_frame();
+    } else if (screen != nullptr) {
+        screen->present(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+                        static_cast<std::int32_t>(canvas_height_),
+                        static_cast<std::int32_t>(canvas_width_ * 2), true);
+    }
+    last_drawn_3d_ = drawn_3d_;
+    frame_was_3d_ = (drawn_3d_ || drawn_2d_) && renderer != nullptr;
+    canvas_kept_ = !frame_was_3d_;
+    drawn_2d_ = false;
+    drawn_3d_ = false;
+    canvas_untouched_ = true;
+    ++frames_presented_;
+    if (frame_observer) frame_observer(frames_presented_);
+}
+
+bool GameEngine::read_frame_scaled(std::vector<std::uint16_t>& out) {
+    if (platform_.render3d == nullptr) return false;
+    std::vector<std::uint32_t> frame;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!platform_.render3d->read_frame(frame, width, height)) return false;
+    // Differs from the old game: a frame with fewer pixels than its size says is refused.
+    if (width == 0 || height == 0 || frame.size() < static_cast<std::size_t>(width) * height) return false;
+    out.resize(canvas_.size());
+    for (std::uint32_t i = 0; i < canvas_height_; ++i) {
+        const std::uint64_t row = static_cast<std::uint64_t>(i) * height / canvas_height_;
+        for (std::uint32_t j = 0; j < canvas_width_; ++j) {
+            const std::uint64_t column = static_cast<std::uint64_t>(j) * width / canvas_width_;
+            const std::uint32_t p = frame[row * width + column];
+            out[static_cast<std::size_t>(i) * canvas_width_ + j] =
+                qvid::pack_rgb16((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+    }
+    return true;
+}
+
+// Slot 217: the last 3D frame becomes the canvas's kept picture.
+void GameEngine::take_3d_frame() {
+    if (frame_was_3d_ && !canvas_kept_) {
+        std::vector<std::uint16_t> frame;
+        if (read_frame_scaled(frame) && frame.size() == canvas_.size())
+            std::copy(frame.begin(), frame.end(), canvas_.begin());
+        canvas_kept_ = true;
+    }
+    // The video module keeps no surface kind; the canvas is its surface again.
+    (void)qvid::set_surface16(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+                              static_cast<std::int32_t>(canvas_height_),
+                              static_cast<std::int32_t>(canvas_width_ * 2));
+}
+
+bool GameEngine::hold_3d_frame() {
+    if (held_3d_) return true;
+    platform::Render3D* const renderer = platform_.render3d;
+    if (renderer == nullptr || platform_.screen2d == nullptr || !frame_was_3d_ || canvas_kept_) return false;
+    if (!renderer->hold_frame()) return false;
+    held_3d_ = true;
+    std::fill(canvas_.begin(), canvas_.end(), kColourKey);
+    canvas_kept_ = true;
+    return true;
+}
+
+void GameEngine::release_3d_frame() {
+    if (!held_3d_) return;
+    held_3d_ = false;
+    if (platform_.render3d != nullptr) platform_.render3d->release_held_frame();
+}
+
+bool GameEngine::grab_3d_frame(std::uint16_t* pixels) {
+    if (pixels == nullptr || !frame_was_3d_ || canvas_kept_) return false;
+    std::vector<std::uint16_t> frame;
+    if (!read_frame_scaled(frame)) return false;
+    std::copy(frame.begin(), frame.end(), pixels);
+    return true;
+}
+
+const char* GameEngine::mode_text() {
+    static char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d x %d x 16", static_cast<int>(canvas_width_),
+                  static_cast<int>(canvas_height_));
+    return buffer;
+}
+
+// ---- Saved pictures.
+
+// Slot 229.
+std::int32_t GameEngine::save_picture(std::int32_t) {
+    std::int32_t number = kFirstPicture;
+    while (pictures_.count(number) != 0) number += kPictureStep;
+    Picture picture;
+    picture.width = static_cast<std::int32_t>(canvas_width_);
+    picture.height = static_cast<std::int32_t>(canvas_height_);
+    if (old_read32(kHardwareGlobal) == 0 || !read_frame_scaled(picture.pixels))
+        picture.pixels.assign(canvas_.begin(), canvas_.end());
+    pictures_[number] = std::move(picture);
+    return number;
+}
+
+// Slot 230.
+void GameEngine::restore_picture(std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t a,
+                                 std::int32_t b) {
+    const auto found = pictures_.find(number);
+    if (found == pictures_.end() || x != 0 || y != 0 || b != 0) {
+        qgame::Report<void>{this, "0x0055b1f0"}(number, x, y, a, b);
+        return;
+    }
+    const Picture& p = found->second;
+    if (p.width == static_cast<std::int32_t>(canvas_width_) &&
+        p.height == static_cast<std::int32_t>(canvas_height_) && p.pixels.size() == canvas_.size()) {
+        std::copy(p.pixels.begin(), p.pixels.end(), canvas_.begin());
+        return;
+    }
+    if (p.width <= 0 || p.height <= 0 || p.pixels.size() != static_cast<std::size_t>(p.width) * p.height)
+        return;
+    for (std::uint32_t i = 0; i < canvas_height_; ++i) {
+        const std::size_t row =
+            static_cast<std::size_t>(static_cast<std::uint64_t>(i) * p.height / canvas_height_);
+        for (std::uint32_t j = 0; j < canvas_width_; ++j) {
+            const std::size_t column =
+                static_cast<std::size_t>(static_cast<std::uint64_t>(j) * p.width / canvas_width_);
+            canvas_[static_cast<std::size_t>(i) * canvas_width_ + j] = p.pixels[row * p.width + column];
+        }
+    }
+}
+
+// Slot 232.
+void GameEngine::drop_picture(std::int32_t number) {
+    if (pictures_.erase(number) == 0) qgame::Report<void>{this, "0x00517cc0"}(number);
+}
+
+// ---- Display modes.
+
+// Slot 273.
+std::int32_t GameEngine::set_canvas_for_mode(std::int32_t mode) {
+    std::int32_t frame_width = 0, frame_height = 0, canvas_width = 0, canvas_height = 0;
+    if (video_mode_size(mode, frame_width, frame_height) &&
+        video_mode_display_size(mode, canvas_width, canvas_height)) {
+        set_canvas(canvas_width, canvas_height, frame_width, frame_height);
+    } else {
+        const auto w = static_cast<std::int32_t>(canvas_width_);
+        const auto h = static_cast<std::int32_t>(canvas_height_);
+        set_canvas(w, h, w, h);
+    }
+    return 0;
+}
+
+// Slot 271: the old display-mode change, in its order.
+std::int32_t GameEngine::set_display_mode(std::int32_t mode, std::int32_t) {
+    const std::int32_t old_mode = vmode();
+    if (mode == old_mode) {
+        slot_223();
+        return mode;
+    }
+    take_3d_frame();
+    const bool hardware = old_read32(kHardwareGlobal) != 0;
+    const std::int32_t saved = hardware ? 0 : save_picture(0);
+    slot_218();
+    if (set_canvas_for_mode(mode) != 0) return old_mode;
+    set_vmode(mode);
+    // Fitting the camera's field of view to a wide mode comes with the cameras.
+    slot_233(surface_work(), slot_28(), display_depth(), surface_primary());
+    slot_235(vstride());
+    slot_234(surface_work(), slot_209(), slot_208(), surface_primary());
+    if (hardware) {
+        present_rect(0);
+        fog_clear_colour();
+    } else {
+        slot_274(saved, 0, 0, slot_28());
+        present_frame(0, 0, 1);
+        slot_274(saved, 0, 0, slot_28());
+        slot_180();
+        if (slot_172(window_record_height()) != 0) {
+            print("Error opening HSE... ABORTING RUN", nullptr);
+            print("\n", nullptr);
+            slot_112();
+            return old_mode;
+        }
+    }
+    (void)swap_display_value(options_word());
+    // The menus' own step with the options word (slot 239) comes with the menus.
+    map_screens(slot_28(), slot_27());
+    read_all_hud_layouts();
+    if (saved != 0) drop_picture(saved);
+    return mode;
+}
+
+// Slot 272.
+void GameEngine::next_display_mode() {
+    std::int32_t lowest = 0, highest = 0;
+    (void)vmode_range(hw_card_dev(), &lowest, &highest);
+    const std::int32_t m = vmode();
+    std::int32_t candidate = m == 3 ? 5 : m == 5 ? 6 : m == 6 ? 7 : lowest;
+    if (wide_modes && m > 6 && m < highest) candidate = m + 1;
+    if (candidate > highest) candidate = lowest;
+    set_ingame_vmode(set_display_mode(candidate, 0));
+}
+
+std::int32_t GameEngine::menu_vmode() {
+    if (menu_display_mode >= 0) return menu_display_mode;
+    const std::int32_t candidate = ingame_vmode();
+    std::int32_t width = 0, height = 0;
+    const bool wide = wide_modes && wide_menus_switch() && video_mode_size(candidate, width, height) &&
+                      width >= 641 && 3 * width > 4 * height;
+    menu_display_mode = wide ? candidate : 5;
+    return menu_display_mode;
+}
+
+}  // namespace korv3
