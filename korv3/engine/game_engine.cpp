@@ -222,6 +222,7 @@ GameEngine::~GameEngine() {
     // facade takes them away.
     const bool current = current_engine == this;
     if (current && platform_.alert != nullptr) platform_.alert->clear_hook();
+    force_stop();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
     // The menus release the states and dialogs the facade owns: joins with the menus issue.
     if (current) {
@@ -230,6 +231,7 @@ GameEngine::~GameEngine() {
         qcls::set_frame_step_source(nullptr);
         qsnd::music_setup(nullptr, nullptr, std::string());
         set_rumble_on({});
+        qsnd::sound_device().instance_released = nullptr;
         options_hooks_install(nullptr);
         wire_engine(nullptr);
         // Program pilot hooks and movie host uninstalled: join with the pilot and movie issues.
@@ -597,24 +599,16 @@ std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int
     // track groups join with the configuration reader.
     device.cd_tracks = [](const qrdr::Node*) { (void)qsnd::music_open({}); };
     device.shutdown = [](qsnd::ExtrasFreer) { qsnd::music_close(); };
+    // A released instance drops whatever handle the game held of it.
+    device.instance_released = [this](qsnd::Instance* instance) {
+        drop_handle(static_cast<qsnd::InstanceHead*>(instance));
+    };
     return qsnd::init(static_cast<std::uint32_t>(window));
 }
 
 // Slot 154: the start switches the quality archives on.
 void GameEngine::set_sound_value(std::int32_t value) {
     (void)qsnd::set_use_archives(value);
-}
-
-// Slot 188: each sound's cue record is released once the cues exist.
-std::int32_t GameEngine::sound_shutdown(std::uint32_t) {
-    return qsnd::close(nullptr);
-}
-
-// Slot 190.
-std::int32_t GameEngine::sound_stop() {
-    const std::int32_t answer = qsnd::shutdown();
-    qsnd::music_close();
-    return answer;
 }
 
 }  // namespace korv3

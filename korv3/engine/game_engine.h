@@ -373,6 +373,100 @@ public:
     const std::map<std::int32_t, Picture>& pictures() const { return pictures_; }
     std::span<std::uint16_t> canvas_pixels() { return canvas_; }
 
+    // ---- Input and controls: one to one onto the input module.
+    void on_activate() override;
+    void new_command_map(std::int32_t index, const char* name) override;
+    std::int32_t input_start(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
+    std::int32_t input_stop(std::int32_t value) override;
+    void input_update(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
+    std::int32_t key_down(std::int32_t key_index) override;
+    void flush_keyboard() override;
+    void reacquire_devices() override;
+    std::int32_t pointer_acquire() override;
+    std::int32_t pointer_release() override;
+    void centre_pointer() override;
+    void set_pointer_pixels(std::int32_t x, std::int32_t y) override;
+    void set_pointer_scale(float x, float y) override;
+    std::int32_t keyboard_read(bool wait) override;
+    std::int32_t keyboard_count() override;
+    std::int32_t pointer_read(bool wait) override;
+    std::int32_t joystick_read(bool wait) override;
+    std::uint32_t input_device() override;
+    std::int32_t joystick_acquire() override;
+    std::int32_t joystick_release() override;
+    std::int32_t command_key(std::int32_t command) override;
+    std::int32_t command_key2(std::int32_t command) override;
+    std::int32_t command_mouse(std::int32_t command) override;
+    std::int32_t command_joystick(std::int32_t command) override;
+    std::int32_t key_command(std::int32_t key) override;
+    std::int32_t key2_command(std::int32_t key) override;
+    std::int32_t mouse_command(std::int32_t button) override;
+    std::int32_t joystick_command(std::int32_t button) override;
+    void bind_key(std::int32_t key, std::int32_t command) override;
+    void bind_key2(std::int32_t key, std::int32_t command) override;
+    void bind_mouse(std::int32_t button, std::int32_t command) override;
+    void bind_joystick(std::int32_t button, std::int32_t command) override;
+    void command_name(std::int32_t command, char* buffer, std::int32_t size) override;
+    void key_name(std::int32_t key, char* buffer, std::int32_t size) override;
+    void mouse_button_name(std::int32_t button, char* buffer, std::int32_t size) override;
+    void joystick_button_name(std::int32_t button, char* buffer, std::int32_t size) override;
+    void use_command_map() override;
+    void controls_defaults() override;
+    std::int32_t command_group_count() override;
+    const char* command_group_name(std::int32_t group) override;
+    std::int32_t command_group_size(std::int32_t group) override;
+    std::int32_t command_group_entry(std::int32_t group, std::int32_t row) override;
+    const char* active_controls_name() override;
+    void controls_reset() override;
+    std::int32_t swap_input_value(std::int32_t value) override;
+    bool joystick_in_use() override;
+    std::int32_t joystick_force_capability() override;
+    // Puts back the joystick bindings set aside at start once a joystick
+    // arrives: the start-up's step, through `joystick_restore` (empty until the
+    // start-up keeps such bindings).
+    void restore_joystick_bindings();
+    std::function<void()> joystick_restore;
+
+    // ---- Sound, music and force feedback: one to one onto the sound module.
+    std::int32_t menu_sounds_start(std::uint32_t window, const char* file, std::uint32_t with_callback,
+                                   std::int32_t value) override;
+    std::uint32_t force_start() override;
+    void force_stop() override;
+    void set_spring(std::int32_t ignored, std::int32_t on) override;
+    std::int32_t music_track_count() override;
+    void play_track(std::int32_t track, std::int32_t mode) override;
+    void sound_frame(std::int32_t ignored, bool advance) override;
+    std::uint32_t find_sound(const char* name) override;
+    void play_sound(std::uint32_t sound_handle, float volume) override;
+    std::uint32_t pause_sounds() override;
+    void stop_sound_list(std::uint32_t list_handle) override;
+    void free_sound_list(std::uint32_t list_handle) override;
+    void resume_sounds(std::uint32_t list_handle) override;
+    std::uint32_t take_sound_queue() override;
+    void give_sound_queue(std::uint32_t handle) override;
+    void free_sound_queue(std::uint32_t handle) override;
+    void stop_all_sounds() override;
+    std::int32_t load_sound_bank(const char* name) override;
+    // The track and mode of the last play request, played again when the music
+    // becomes audible.
+    std::int32_t music_track() const { return music_track_; }
+    std::int32_t music_mode() const { return music_mode_; }
+
+    // The force-feedback effect bank as the facade uses it; the bank itself
+    // comes with the force-feedback effects.
+    class ForceEffects {
+    public:
+        virtual ~ForceEffects() = default;
+        // Puts the bank into (takes it out of) the modules that play effects.
+        virtual void install() = 0;
+        virtual void uninstall() = 0;
+        // Stops every effect of the "Spring" set; starts them again when `start`.
+        virtual void spring(bool start) = 0;
+    };
+    // Builds a bank from the platform's force device; empty until the effects exist.
+    std::function<std::unique_ptr<ForceEffects>(platform::ForceDevice*)> make_force_effects;
+    ForceEffects* force_effects() const { return force_bank_.get(); }
+
     // ---- Object handles: the numbers by which the game logic names engine
     // objects. A handle resolves only as the type through which it was given.
     template <class T>
@@ -475,6 +569,14 @@ private:
     std::vector<std::uint8_t> dirty_flags_;
     std::vector<std::uint16_t> dirty_pixels_;
     std::map<std::int32_t, Picture> pictures_;
+    std::unique_ptr<ForceEffects> force_bank_;
+    std::int32_t music_track_ = 0;
+    std::int32_t music_mode_ = 0;
+    // Every sound and group handed out by name: they go with the banks.
+    std::vector<void*> sound_handles_;
+    void forget_sound_handles();
+    // The last command group name answered.
+    std::string group_name_;
     // The renderer's last frame scaled to the canvas's size; false without one.
     bool read_frame_scaled(std::vector<std::uint16_t>& out);
     // ---- End of the screen block's state.

@@ -81,9 +81,8 @@ public:
             g_music_audible = audible;
             if (!audible) {
                 (void)qsnd::music_stop();
-            } else {
-                const qsnd::CdState& cd = qsnd::cd_state();
-                if (cd.requested_track > 0) (void)qsnd::music_play(cd.requested_track, cd.play_mode);
+            } else if (current_engine->music_track() > 0) {
+                (void)qsnd::music_play(current_engine->music_track(), current_engine->music_mode());
             }
         }
         platform::MusicOutput* music = current_engine->platform().music;

@@ -224,8 +224,9 @@ TEST_F(GameEngineTest, ReportsReachTheFacadesLog) {
     // A default body of the engine's own table.
     engine.on_deactivate();
     EXPECT_EQ(count_of(engine, "0x0051b050"), 1u);
+    // Slot 6 is carried out (the input devices are taken back): no report.
     engine.on_activate();
-    EXPECT_EQ(count_of(engine, "0x0051b080"), 1u);
+    EXPECT_EQ(count_of(engine, "0x0051b080"), 0u);
     // The facade carries slot 7 out (nothing to do): no report.
     engine.on_activate_late();
     EXPECT_EQ(count_of(engine, "0x00579f20"), 0u);

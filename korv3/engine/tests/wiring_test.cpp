@@ -230,7 +230,6 @@ struct CommandCase {
 
 TEST_F(WiringTest, CommandCallbacksReportTheirOldRoutinesToTheWiredEngine) {
     const CommandCase cases[] = {
-        {"view_mode", &GameCommandCallbacks::view_mode, 108, 5, "engine.vt+0x440", {}},
         {"command_132", &GameCommandCallbacks::command_132, 132, 5, "0x00432c60", {}},
         {"command_132_value", &GameCommandCallbacks::command_132_value, 132, 9, "0x004783c0", {9}},
         {"command_138", &GameCommandCallbacks::command_138, 138, 5, "0x004a3550", {}},
@@ -259,6 +258,11 @@ TEST_F(WiringTest, CommandCallbacksReportTheirOldRoutinesToTheWiredEngine) {
         EXPECT_EQ(engine.calls[0].name, c.label);
         EXPECT_EQ(engine.calls[0].args, c.args);
     }
+
+    // The view mode runs the facade's next display mode, which no longer reports itself.
+    engine.calls.clear();
+    korv3::game_command_callbacks().view_mode(108, 5, 0, 0);
+    for (const auto& call : engine.calls) EXPECT_NE(call.name, "engine.vt+0x440");
 
     // The routine of command 132 passes its answer on (the dispatcher tests it against -1), and the
     // detail value is the answer's float: 0 reads as 0.0.
