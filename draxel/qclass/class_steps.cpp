@@ -35,6 +35,8 @@ Table make_table() {
     t[kClassWorld].world_refile = world_refile;
     t[kClassLight].release_data = release_light_data;
     t[kClassLight].delete_node = light_delete;
+    t[kClassLight].chain_step = light_chain_step;
+    t[kClassSound].chain_step = sound_chain_step;
     t[kClassSound].release_data = release_sound_data;
     t[kClassSound].delete_node = sound_delete;
     t[kClassSound].set_active = sound_set_active;

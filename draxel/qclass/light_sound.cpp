@@ -7,6 +7,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmath/matrix_stack.h"
 #include "draxel/qvideo/fog.h"
 
 namespace qcls {
@@ -422,6 +423,17 @@ int world_sounds_update(Node* world) {
 
 void sound_set_lookup(SoundLookup lookup) {
     g_lookup = lookup;
+}
+
+void light_chain_step(Node* node, std::int32_t /*mode*/) {
+    static const float kOnes[3] = {1.0f, 1.0f, 1.0f};
+    if (LightData* l = light_data(node)) qmath::matrix_from_euler(l->orientation, l->position, kOnes);
+}
+
+void sound_chain_step(Node* node, std::int32_t /*mode*/) {
+    static const float kOnes[3] = {1.0f, 1.0f, 1.0f};
+    static const float kZero[3] = {0.0f, 0.0f, 0.0f};
+    if (SoundData* s = sound_data(node)) qmath::matrix_from_euler(kZero, s->position, kOnes);
 }
 
 void release_light_data(Node* node) {

@@ -148,5 +148,8 @@ void sound_set_lookup(SoundLookup lookup);
 // Class-table rows (release of the class data and its arrays).
 void release_light_data(Node* node);
 void release_sound_data(Node* node);
+// The light's (sound's) transform multiplied onto the stack in a chain build.
+void light_chain_step(Node* node, std::int32_t mode);
+void sound_chain_step(Node* node, std::int32_t mode);
 
 }  // namespace qcls

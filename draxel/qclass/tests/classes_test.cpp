@@ -1,1 +1,346 @@
+// Light, sound, camera and world nodes: their creation values, setters and
+// the edge cases of ranges, zoom, grid layout, filing and wrapping.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tests/scene_fixture.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qvideo/fog.h"
+
+namespace {
+
+using namespace qcls;
+
+bool on_list(int list, const Node* node) {
+    for (ListEntry* e = list_head(list); e != nullptr; e = e->next) {
+        if (e->node == node && !e->removed) return true;
+    }
+    return false;
+}
+
+class Classes : public scene_test::Scene {
+protected:
+    Classes() : Scene(true) {}
+    void SetUp() override {
+        Scene::SetUp();
+        qvid::fog_record() = qvid::FogRecord{};
+        sound_services() = SoundServices{};
+        sound_set_lookup(nullptr);
+        calls().clear();
+    }
+    void TearDown() override {
+        sound_services() = SoundServices{};
+        sound_set_lookup(nullptr);
+        Scene::TearDown();
+    }
+    static std::vector<std::string>& calls() {
+        static std::vector<std::string> all;
+        return all;
+    }
+    // A sound module that records what the sound nodes ask of it.
+    static void record_sounds() {
+        SoundServices& s = sound_services();
+        s.play = [](void*, float) -> void* {
+            calls().push_back("play");
+            return reinterpret_cast<void*>(0x100);
+        };
+        s.play_at = [](void*, const float* p, float) -> void* {
+            calls().push_back("play_at " + std::to_string(static_cast<int>(p[0])));
+            return reinterpret_cast<void*>(0x200);
+        };
+        s.move = [](void*, const float*) { calls().push_back("move"); };
+        s.stop = [](void*) { calls().push_back("stop"); };
+        s.set_request = [](void*) { return 1; };
+        s.clear_request = [](void*) {
+            calls().push_back("clear_request");
+            return 1;
+        };
+        sound_set_lookup([](const char*) -> void* { return reinterpret_cast<void*>(0x42); });
+    }
+    // A world over (0, 512) .. (width, 0) with cells of 256.
+    static Node* grid_world(float width = 512.0f) {
+        Node* world = world_create();
+        world_set_origin(world, 0.0f, 512.0f);
+        world_set_extents(world, width, -512.0f);
+        world_set_partition(world, 256.0f, -256.0f);
+        return world;
+    }
+};
+
+TEST_F(Classes, ANewLightHasItsDefaultsAndIsOnTheLightList) {
+    Node* light = light_create();
+    LightData* l = light_data(light);
+    EXPECT_EQ(l->near_range, 32.0f);
+    EXPECT_EQ(l->far_range, 64.0f);
+    EXPECT_EQ(l->range_factor, 0.03125f);
+    EXPECT_EQ(l->colour[0] + l->colour[1] + l->colour[2], 3.0f);
+    EXPECT_EQ(l->flags, 0x233u);
+    EXPECT_EQ(l->shine[1], 1.0f);
+    EXPECT_NE(light->flags & kActive, 0u);
+    EXPECT_NE(light->flags & kBboxNode, 0u);
+    EXPECT_EQ(light->node_bbox[2], -2.0f);
+    EXPECT_TRUE(on_list(kListLight, light));
+}
+
+TEST_F(Classes, LightRangesOrderThemselves) {
+    const struct {
+        float a, b, near_range, far_range;
+    } cases[] = {{50, 20, 20, 50}, {20, 50, 20, 50}, {40, 40, 40, 50}};
+    for (const auto& c : cases) {
+        Node* light = light_create();
+        ASSERT_EQ(light_set_ranges(light, c.a, c.b), 0);
+        float n, f;
+        light_get_ranges(light, &n, &f);
+        EXPECT_EQ(n, c.near_range) << c.a << "," << c.b;
+        EXPECT_EQ(f, c.far_range) << c.a << "," << c.b;
+        EXPECT_EQ(light_data(light)->far_squared, c.far_range * c.far_range);
+        EXPECT_EQ(light_data(light)->range_factor, 1.0f / (c.far_range - c.near_range));
+    }
+}
+
+TEST_F(Classes, AStaticLightMovesTheStampWhenItsColourMakesOrBreaksStaticLighting) {
+    Node* light = light_create();
+    light_set_saturated(light, 0);
+    light_set_static(light, 1);
+    EXPECT_NE(light_data(light)->flags & kLightStaticLit, 0u);
+    class_state().light_stamp = 7;
+    light_set_color(light, 1.0f, 0.5f, 1.0f);
+    EXPECT_EQ(light_data(light)->flags & kLightStaticLit, 0u);
+    EXPECT_EQ(class_state().light_stamp, class_state().frame_counter + 1);
+    EXPECT_EQ(qvid::fog_record().light_colour[1], 0.5f);
+    class_state().light_stamp = 7;
+    light_set_diffuse(light, 0.3f);  // not static-lit now: no stamp
+    EXPECT_EQ(class_state().light_stamp, 7u);
+    light_set_color(light, 1.0f, 1.0f, 1.0f);
+    EXPECT_NE(light_data(light)->flags & kLightStaticLit, 0u);
+    EXPECT_EQ(class_state().light_stamp, class_state().frame_counter + 1);
+    class_state().light_stamp = 7;
+    light_set_point(light);  // already a point source
+    EXPECT_EQ(class_state().light_stamp, 7u);
+    light_set_directed(light);
+    EXPECT_EQ(light_data(light)->flags & (kLightDirected | kLightPoint), kLightDirected);
+    EXPECT_EQ(class_state().light_stamp, class_state().frame_counter + 1);
+}
+
+TEST_F(Classes, LightsAndSoundsHeldByWorldsRefuseDeletion) {
+    Node* w1 = grid_world();
+    Node* w2 = grid_world();
+    Node* light = light_create();
+    world_add_light(w1, light);
+    world_add_light(w2, light);
+    EXPECT_EQ(light_delete(light), 1);
+    EXPECT_EQ(scene_test::reports().back().message, "ERROR deleting light; Light attached to 2 world nodes");
+
+    record_sounds();
+    Node* sound = sound_create();
+    sound_set_sound(sound, "hum");
+    sound_update(sound);
+    world_add_sound(w1, sound);
+    EXPECT_EQ(sound_delete(sound), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"play", "stop", "clear_request"}));
+    EXPECT_EQ(sound_data(sound)->voice, nullptr);
+    EXPECT_EQ(scene_test::reports().back().message,
+              "qClass\\Sound: Line 218: ERROR deleting sound; Sound attached to 1 world nodes.\n");
+
+    // Removing a light twice: the second time it is not in the world's list.
+    EXPECT_EQ(world_remove_light(w1, light), 0);
+    EXPECT_EQ(light_data(light)->world_count, 1);
+    EXPECT_EQ(world_remove_light(w1, light), 5);
+    EXPECT_EQ(scene_test::reports().back().message,
+              "qClass\\cls_world: Line 4780: ERROR deleting light; not found in world list.");
+    EXPECT_EQ(world_remove_light(w2, light), 0);
+    EXPECT_EQ(light_delete(light), 0);
+}
+
+TEST_F(Classes, ASoundPlaysUnplacedUntilItIsGivenAPosition) {
+    record_sounds();
+    Node* sound = sound_create();
+    sound_set_sound(sound, "hum");
+    EXPECT_EQ(sound_data(sound)->sound, reinterpret_cast<void*>(0x42));
+    sound_update(sound);
+    EXPECT_EQ(calls(), std::vector<std::string>{"play"});
+    EXPECT_EQ(sound_data(sound)->playing, 1);
+    EXPECT_NE(sound_data(sound)->flags & kSoundRequestHeld, 0u);
+
+    Node* other = sound_create();
+    sound_set_sound(other, "hum");
+    sound_set_position(other, 30.0f, 0.0f, 0.0f);
+    calls().clear();
+    sound_update(other);
+    sound_update(other);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"play_at 30", "move"}));
+
+    calls().clear();
+    sound_set_active(sound, 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"stop", "clear_request"}));
+    EXPECT_EQ(sound->flags & kActive, 0u);
+    sound_update(sound);  // inactive: nothing
+    EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(Classes, ZoomClampsTheFieldOfViewAndTheFovSetterDoesNot) {
+    Node* cam = camera_create();
+    ASSERT_TRUE(on_list(kListCamera, cam));
+    ASSERT_EQ(camera_set_fov(cam, 2.0f, 1.0f), 0);
+    EXPECT_EQ(camera_data(cam)->effective_fov[0], 2.0f);
+    ASSERT_EQ(camera_set_zoom(cam, 1.0f, 0.5f), 0);
+    EXPECT_EQ(camera_data(cam)->effective_fov[0], kCameraFovLimit);
+    EXPECT_EQ(camera_data(cam)->effective_fov[1], kCameraFovLimit);
+    float h, v;
+    camera_get_fov(cam, &h, &v);
+    EXPECT_EQ(h, 2.0f);
+    EXPECT_EQ(v, 1.0f);
+    Node* window = node_of<WindowData>(kClassWindow);
+    EXPECT_EQ(camera_set_world(cam, window), 3);
+    EXPECT_EQ(scene_test::reports().back().message, "Bad Class Found.\n Wanted (2)\n Found (3)");
+    EXPECT_EQ(camera_set_zoom(window, 1, 1), 3);
+}
+
+TEST_F(Classes, CameraZonesAndTransformSetters) {
+    Node* cam = camera_create();
+    const std::uint8_t refused[4] = {2, 4, 255, 9};
+    camera_set_zones(cam, refused);
+    EXPECT_EQ(camera_data(cam)->zones_given, 0);
+    EXPECT_EQ(camera_data(cam)->zones[0], 0);
+    const std::uint8_t taken[4] = {2, 4, 7, 9};
+    camera_set_zones(cam, taken);
+    EXPECT_EQ(camera_data(cam)->zones_given, 1);
+    EXPECT_EQ(camera_data(cam)->zones[2], 7);
+
+    // No parent: the angles are stored, nothing is marked.
+    camera_set_rotate(cam, 0.1f, 0.2f, 0.3f);
+    EXPECT_EQ(camera_data(cam)->flags & kCameraChanged, 0u);
+    EXPECT_EQ(cam->flags & kOnUpdateList, 0u);
+    // The local matrix mode moves its translation row only.
+    camera_data(cam)->flags |= kCameraLocalMatrix;
+    camera_set_translate(cam, 1, 2, 3);
+    EXPECT_EQ(camera_data(cam)->local_matrix[10], 2.0f);
+    EXPECT_EQ(camera_data(cam)->translation[1], 0.0f);
+    camera_set_rotate(cam, 0, 0, 0);
+    EXPECT_EQ(camera_data(cam)->flags & kCameraLocalMatrix, 0u);
+    Node* parent = node_alloc();
+    node_link_child(parent, cam);
+    camera_translate(cam, 1, 0, 0);
+    EXPECT_NE(camera_data(cam)->flags & kCameraChanged, 0u);
+    EXPECT_NE(cam->flags & kOnUpdateList, 0u);
+}
+
+TEST_F(Classes, TheGridHasAColumnMoreWhenTheAreaReachesPastWholeCells) {
+    const struct {
+        float width;
+        std::int32_t columns;
+    } cases[] = {{1000, 4}, {1024, 4}, {1025, 5}, {256, 1}};
+    for (const auto& c : cases) {
+        Node* world = world_create();
+        world_set_extents(world, c.width, -512.0f);
+        world_set_partition(world, 256.0f, -256.0f);
+        EXPECT_EQ(world_data(world)->columns, c.columns) << c.width;
+        EXPECT_EQ(world_data(world)->rows, 2);
+        EXPECT_EQ(world_data(world)->tolerance[0], 32.0f);
+        EXPECT_EQ(world_data(world)->tolerance[1], 32.0f);
+        Cell* last = world_cell(world_data(world), c.columns - 1, 1);
+        EXPECT_EQ(last->corner[0], 256.0f * static_cast<float>(c.columns - 1));
+        EXPECT_EQ(last->box_min[2], -512.0f);
+        EXPECT_EQ(last->flags, 0x100);
+    }
+}
+
+TEST_F(Classes, NodesAreFiledByTheirCentreWithinTheTolerance) {
+    const struct {
+        const char* name;
+        float box[6];  // min x, y, z, max x, y, z
+        std::uint32_t extra_flags;
+        std::int32_t column, row;
+    } cases[] = {
+        {"inside cell 0, 0", {10, 0, 300, 20, 5, 310}, 0, 0, 0},
+        {"straddling by less than the tolerance", {230, 0, 300, 270, 5, 310}, 0, 0, 0},
+        {"centre past the edge", {240, 0, 300, 280, 5, 310}, 0, 1, 0},
+        {"straddling by more", {200, 0, 300, 300, 5, 310}, 0, -1, -1},
+        {"in the lower right cell", {300, 0, 10, 310, 1, 20}, 0, 1, 1},
+        {"a landmark", {10, 0, 300, 20, 5, 310}, kLandmark, -1, -1},
+        {"outside the area", {600, 0, 300, 610, 5, 310}, 0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* world = grid_world();
+        Node* node = node_alloc();
+        node->flags |= kBboxNode | c.extra_flags;
+        std::memcpy(node->node_bbox, c.box, sizeof c.box);
+        ASSERT_EQ(node_add_child(world, node), 0);
+        EXPECT_EQ(node->cell_x, c.column);
+        EXPECT_EQ(node->cell_z, c.row);
+        ASSERT_EQ(node->parent_count, 1);
+        EXPECT_EQ(node->parents[0], world);
+        EXPECT_EQ(world->child_count, c.column < 0 ? 1 : 0);
+        if (c.column >= 0) {
+            WorldData* w = world_data(world);
+            EXPECT_EQ(world_cell(w, c.column, c.row)->node_count, 1);
+            ASSERT_EQ(w->changed_count, 1);
+            world_update(world);
+            EXPECT_EQ(world_cell(w, c.column, c.row)->box_max[1], c.box[4]);
+            EXPECT_EQ(w->changed_count, 0);
+            // Removing it marks the cell changed again.
+            ASSERT_EQ(node_remove_child(world, node), 0);
+            EXPECT_EQ(node->cell_x, -1);
+            EXPECT_EQ(node->parent_count, 0);
+            EXPECT_EQ(w->changed_count, 1);
+            EXPECT_NE(world->flags & kOnUpdateList, 0u);
+        }
+    }
+}
+
+TEST_F(Classes, CellsOutsideTheGridWrapOntoTheVirtualMap) {
+    Node* world = world_create();
+    world_set_extents(world, 1024.0f, -1024.0f);
+    world_set_partition(world, 256.0f, -256.0f);
+    world_data(world)->wrap_restart[0] = 2;
+    world_data(world)->wrap_restart[1] = 1;
+    const struct {
+        std::int32_t column, row, out_column, out_row, inside;
+    } period_one[] = {{1, 2, 1, 2, 1}, {-1, 0, 0, 0, 0}, {-7, 3, 0, 3, 0}, {4, 0, 2, 0, 0}, {9, 5, 2, 1, 0}};
+    for (const auto& c : period_one) {
+        std::int32_t col, row, inside;
+        world_cell_wrap(world, c.column, c.row, &col, &row, &inside);
+        EXPECT_EQ(col, c.out_column) << c.column;
+        EXPECT_EQ(row, c.out_row) << c.row;
+        EXPECT_EQ(inside, c.inside);
+    }
+    world_data(world)->wrap_period[0] = 3;
+    std::int32_t col, row, inside;
+    world_cell_wrap(world, -1, 0, &col, &row, &inside);
+    EXPECT_EQ(col, 2);
+    world_cell_wrap(world, 5, 0, &col, &row, &inside);
+    EXPECT_EQ(col, 3);
+    std::int32_t raw_col, raw_row;
+    world_cell_of_point(world, &raw_col, -10.0f, -10.0f, &raw_row, &col, &row, &inside);
+    EXPECT_EQ(raw_col, -1);
+    EXPECT_EQ(raw_row, 0);
+}
+
+TEST_F(Classes, TwoWorldsReapplyTheWholeFogOnEveryUpdate) {
+    Node* first = grid_world();
+    world_set_fog_state(first, 1);
+    world_set_fog_range(first, 10, 20);
+    world_update(first);
+    EXPECT_EQ(qvid::fog_record().fog_switch, 1);
+    EXPECT_EQ(qvid::fog_record().fog_far, 20.0f);
+    const std::int32_t calls_before = qvid::fog_record().calls;
+    world_update(first);  // nothing changed, one world
+    EXPECT_EQ(qvid::fog_record().calls, calls_before);
+    Node* second = grid_world();
+    (void)second;
+    world_update(first);
+    EXPECT_GT(qvid::fog_record().calls, calls_before + 5);
+    EXPECT_EQ(qvid::fog_record().fog_near, 10.0f);
+}
+
+}  // namespace
