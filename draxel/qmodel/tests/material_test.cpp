@@ -1,1 +1,194 @@
+// The material table: the material section's paging and free list, find or
+// add with soils, look-ups, sweeps, texture cycles and soil names.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "testing/qbd_writer.h"
+
+namespace {
+
+using namespace qmod;
+
+std::FILE* stream_of(const std::string& bytes) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+// A section of `count` coloured materials, all on the used list in index order.
+std::string coloured_section(std::int32_t count) {
+    std::string out;
+    kv3test::put_i32(out, count);
+    kv3test::put_i32(out, count);
+    kv3test::put_i32(out, -1);
+    kv3test::put_i32(out, count > 0 ? 0 : -1);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string rec(44, '\0');
+        rec[0] = static_cast<char>(255);
+        const float red = 255.0f;
+        std::memcpy(rec.data() + 4, &red, 4);
+        const std::int16_t prev = static_cast<std::int16_t>(i - 1);
+        const std::int16_t next = static_cast<std::int16_t>(i + 1 < count ? i + 1 : -1);
+        std::memcpy(rec.data() + 40, &prev, 2);
+        std::memcpy(rec.data() + 42, &next, 2);
+        out += rec;
+    }
+    return out;
+}
+
+class Materials : public ::testing::Test {
+protected:
+    void SetUp() override {
+        materials_clear();
+        models_reset();
+        soil_names().resize(6);
+    }
+    void TearDown() override { materials_clear(); }
+};
+
+TEST_F(Materials, ASectionOf1500FillsTwoPagesWithTheRestFree) {
+    std::FILE* f = stream_of(coloured_section(1500));
+    EXPECT_EQ(materials_read(f), 2000);
+    std::fclose(f);
+    MaterialTable& t = material_table();
+    EXPECT_EQ(t.total, 2000);
+    EXPECT_EQ(t.free_head, 1500);
+    EXPECT_EQ(material_by_index(1500)->next, 1501);
+    EXPECT_EQ(material_by_index(1999)->next, -1);
+    EXPECT_EQ(material_by_index(1999)->flags & kMatFree, kMatFree);
+    EXPECT_NE(material_by_index(7)->rgb16, 0);  // packed from the colour
+    EXPECT_EQ(material_by_index(-1), nullptr);
+    EXPECT_EQ(material_by_index(2000), nullptr);
+    material_by_index(3)->flags = 0;
+    material_by_index(3);
+    EXPECT_EQ(material_by_index(3)->flags & kMatReferenced, kMatReferenced);
+}
+
+TEST_F(Materials, ALoopedUsedListIsWalkedAtMostSlotTotalSteps) {
+    std::string section = coloured_section(3);
+    const std::int16_t back = 0;  // the last material links back to the first
+    std::memcpy(section.data() + 16 + 2 * 44 + 42, &back, 2);
+    std::FILE* f = stream_of(section);
+    EXPECT_EQ(materials_read(f), 1000);
+    std::fclose(f);
+    Material d{};
+    material_defaults(&d);
+    d.rgb[0] = 1.0f;  // like no material on the list
+    EXPECT_NE(material_find_or_add(&d), nullptr);
+    // A link past the slot total ends the walk as well.
+    const std::int16_t far = 30000;
+    std::memcpy(section.data() + 16 + 2 * 44 + 42, &far, 2);
+    f = stream_of(section);
+    EXPECT_EQ(materials_read(f), 1000);
+    std::fclose(f);
+}
+
+TEST_F(Materials, FindOrAddMatchesAZeroSoilAndTakesTheOther) {
+    Material d{};
+    material_defaults(&d);
+    d.soil = 0;
+    Material* first = material_find_or_add(&d);
+    Material other{};
+    material_defaults(&other);
+    other.soil = 3;
+    EXPECT_EQ(material_find_or_add(&other), first);
+    EXPECT_EQ(first->soil, 3);
+    Material third{};
+    material_defaults(&third);
+    third.soil = 4;
+    Material* second = material_find_or_add(&third);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(material_table().used, 2);
+    // A zero soil on the description matches the last added and takes its soil.
+    Material plain{};
+    material_defaults(&plain);
+    EXPECT_EQ(material_find_or_add(&plain), second);
+    EXPECT_EQ(plain.soil, 4);
+}
+
+TEST_F(Materials, ACycleThatCannotFitTheFileLeavesTheMaterialUncycled) {
+    std::string section = coloured_section(1);
+    section[16 + 1] = static_cast<char>(kMatCycled);
+    std::string cycle(28, '\0');
+    const std::int32_t count = 0x2000000;  // 128 MiB of indices
+    std::memcpy(cycle.data() + 16, &count, 4);
+    section += cycle;
+    std::FILE* f = stream_of(section);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(materials_read(f), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_NE(out.find("a material's texture cycle of 134217728 bytes"), std::string::npos);
+    EXPECT_EQ(material_by_index(0)->cycle, nullptr);
+    EXPECT_EQ(material_by_index(0)->flags & kMatCycled, 0);
+}
+
+TEST_F(Materials, SweepsFreeWhatNoPolygonUses) {
+    Material d{};
+    material_defaults(&d);
+    Material* used = material_create(&d);
+    Material* unused = material_create(&d);
+    Material* kept = material_create(&d);
+    kept->flags |= kMatKept;
+    Model* m = model_alloc();
+    m->polygon_count = 1;
+    m->polygons = new Polygon[1]{};
+    m->polygons[0].material = used;
+    EXPECT_EQ(materials_sweep(), 1);
+    EXPECT_NE(unused->flags & kMatFree, 0);
+    EXPECT_EQ(used->flags & kMatFree, 0);
+    EXPECT_EQ(kept->flags & kMatFree, 0);
+    EXPECT_EQ(material_table().used, 2);
+    m->polygons[0].material = nullptr;
+    EXPECT_EQ(materials_sweep_step(1), 0);  // starts: clears the marks, visits models
+    std::int32_t freed = 0;
+    for (int i = 0; i < 4000 && freed == 0; ++i) freed = materials_sweep_step(1000);
+    EXPECT_EQ(freed, 1);
+    EXPECT_NE(used->flags & kMatFree, 0);
+}
+
+TEST_F(Materials, CycleSettersAndTextures) {
+    Material d{};
+    material_defaults(&d);
+    Material* m = material_create(&d);
+    EXPECT_EQ(SetCycleTextureLoop(m, 1), 0);
+    EXPECT_EQ(SetCycleTextureSpeed(nullptr, 1.0f), 0);
+    EXPECT_EQ(material_cycle_create(m, 2), 1);
+    EXPECT_EQ(m->flags & (kMatTextured | kMatCycled), kMatTextured | kMatCycled);
+    EXPECT_EQ(m->cycle->speed, 15.0f);
+    EXPECT_EQ(material_cycle_create(m, 1), 0);
+    auto* a = reinterpret_cast<qimg::TextureSlot*>(0x10);
+    EXPECT_EQ(material_cycle_add_texture(m, a), 1);
+    EXPECT_EQ(material_cycle_add_texture(m, a), 1);
+    EXPECT_EQ(material_cycle_add_texture(m, a), 0);
+    EXPECT_EQ(SetCycleTextureSpeed(m, -3.0f), 1);
+    EXPECT_EQ(m->cycle->speed, -3.0f);
+    EXPECT_EQ(material_is_animated(m), 1);
+}
+
+TEST_F(Materials, SoilNamesMatchTheFirstWordWithoutCase) {
+    const struct {
+        const char* text;
+        std::int32_t index;
+    } cases[] = {{"Water pool", 1}, {"WATER", 1}, {"waterfall", -1}, {"lava\tflow", 4}, {"", -1}, {"mud", -1}};
+    for (const auto& c : cases) EXPECT_EQ(soil_index(c.text), c.index) << c.text;
+    soil_names_add({"mud", "Lava", "sand"});
+    EXPECT_EQ(soil_index("mud"), 6);
+    EXPECT_EQ(soil_index("sand"), 7);
+    EXPECT_EQ(soil_names().size(), 8u);
+    std::vector<std::string> many;
+    for (int i = 0; i < 120; ++i) many.push_back("soil" + std::to_string(i));
+    soil_names_add(many);
+    EXPECT_EQ(soil_names().size(), kMaxSoilNames);
+    EXPECT_EQ(soil_index("soil91"), 99);
+    EXPECT_EQ(soil_index("soil92"), -1);  // the 101st name is not added
+}
+
+}  // namespace

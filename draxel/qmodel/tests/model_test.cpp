@@ -1,1 +1,189 @@
+// The model pool: reading models with every count and index checked, the
+// file check's overrun rule, validation reasons, bounds, freeing and reset.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "testing/qbd_writer.h"
+#include "testing/world_writer.h"
+
+namespace {
+
+using namespace qmod;
+
+std::FILE* stream_of(const std::string& bytes) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+struct ModelBytes {
+    std::int32_t points = 0, normals = 0, polygons = 0, morphs = 0;
+    std::vector<std::uint32_t> poly_flags;  // one per polygon
+    std::vector<std::vector<std::uint32_t>> vertex, normal;
+    bool cut_lists = false;
+};
+
+// A section of one model described by m; the lists follow as counted.
+std::string section_of(const ModelBytes& m) {
+    std::string out;
+    kv3test::put_i32(out, 1);
+    kv3test::put_i32(out, 1);
+    kv3test::put_i32(out, -1);
+    kv3test::Record r(96);
+    r.i32(16, m.polygons).i32(20, m.points).i32(24, m.normals).i32(28, m.morphs).i32(92, -1);
+    out += r.bytes;
+    if (m.cut_lists) return out;
+    for (int i = 0; i < 3 * (m.points + m.normals + m.morphs); ++i) kv3test::put_f32(out, static_cast<float>(i % 7));
+    for (int p = 0; p < m.polygons; ++p) {
+        kv3test::Record poly(36);
+        poly.u32(0, m.poly_flags[p]).i32(28, -1);
+        out += poly.bytes;
+    }
+    for (int p = 0; p < m.polygons; ++p) {
+        for (std::uint32_t v : m.vertex[p]) kv3test::put_u32(out, v);
+        if (m.poly_flags[p] & kPolyNormals) {
+            for (std::uint32_t v : m.normal[p]) kv3test::put_u32(out, v);
+        }
+        for (std::size_t k = 0; k < 3 * m.vertex[p].size(); ++k) kv3test::put_f32(out, 1.0f);
+    }
+    return out;
+}
+
+class Models : public ::testing::Test {
+protected:
+    void SetUp() override {
+        materials_clear();
+        model_table().slots.clear();
+        models_reset();
+    }
+    std::int32_t read(const std::string& bytes) {
+        std::FILE* f = stream_of(bytes);
+        testing::internal::CaptureStdout();
+        const std::int32_t r = models_read(f);
+        out_ = testing::internal::GetCapturedStdout();
+        std::fclose(f);
+        return r;
+    }
+    std::string out_;
+};
+
+TEST_F(Models, ValidationEmptiesModelsThatNameOutsideTheirLists) {
+    const std::string kPoint = "polygon names a point past its point list";
+    const std::string kNormal = "polygon names a normal past its normal list";
+    const struct {
+        const char* name;
+        ModelBytes model;
+        std::string reason;  // empty: the model is kept
+    } cases[] = {
+        {"a good triangle", {3, 1, 1, 0, {3 | kPolyNormals}, {{0, 1, 2}}, {{0, 0, 0}}}, ""},
+        {"a vertex index equal to the count", {3, 0, 1, 0, {3}, {{0, 1, 3}}, {{}}}, kPoint},
+        {"a negative vertex index", {3, 0, 1, 0, {3}, {{0, 0xFFFFFFFF, 1}}, {{}}}, kPoint},
+        {"normals flagged without normals, first index in range", {3, 0, 1, 0, {3 | kPolyNormals}, {{0, 1, 2}}, {{0, 0, 0}}},
+         kNormal},
+        {"normals flagged without normals, first index out", {3, 0, 1, 0, {3 | kPolyNormals}, {{5, 1, 2}}, {{0, 0, 0}}},
+         kPoint},
+        {"a normal index past the normals", {3, 1, 1, 0, {3 | kPolyNormals}, {{0, 1, 2}}, {{0, 1, 0}}}, kNormal},
+        {"more morphs than points", {2, 0, 0, 3, {}, {}, {}}, "morph list is longer than its points"},
+        {"over 1024 points", {1025, 0, 0, 0, {}, {}, {}},
+         "point or normal list is longer than the 1024 the drawing holds"},
+        {"over 1024 normals", {1, 1025, 0, 0, {}, {}, {}},
+         "point or normal list is longer than the 1024 the drawing holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(section_of(c.model)), 1);
+        Model* m = model_by_index(0);
+        if (c.reason.empty()) {
+            EXPECT_EQ(out_, "");
+            EXPECT_EQ(m->polygon_count, c.model.polygons);
+            EXPECT_NE(m->points, nullptr);
+        } else {
+            EXPECT_NE(out_.find("kv3: a model file at byte "), std::string::npos) << out_;
+            EXPECT_NE(out_.find(": a model whose " + c.reason + ". The rebuild: left this model empty."),
+                      std::string::npos)
+                << out_;
+            EXPECT_EQ(m->vertex_count + m->polygon_count + m->normal_count + m->morph_count, 0);
+            EXPECT_EQ(m->points, nullptr);
+        }
+    }
+}
+
+TEST_F(Models, AShortReadInsideTheOverrunKeepsTheCountsThenValidationEmptiesIt) {
+    ModelBytes m;
+    m.points = 2 * 1024 * 1024 / 12;  // a 2 MB point list in a tiny file
+    m.cut_lists = true;
+    EXPECT_EQ(read(section_of(m)), 1);
+    // The check let it pass as an overrun; the read was short; then the model is
+    // emptied as too long for the drawing.
+    EXPECT_EQ(out_.find("is more than the file can hold"), std::string::npos);
+    EXPECT_NE(out_.find("a model whose point or normal list is longer"), std::string::npos);
+    EXPECT_EQ(model_by_index(0)->vertex_count, 0);
+}
+
+TEST_F(Models, TheFileCheckRefusesPast64MiBOnceAndEveryCheckAfter) {
+    std::FILE* f = stream_of(std::string(100, 'x'));
+    FileCheck check;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(model_file_check(&check, f, 100, "an array"));
+    EXPECT_TRUE(model_file_check(&check, f, 40u << 20, "an array"));  // overrun 40 MiB
+    EXPECT_FALSE(model_file_check(&check, f, 30u << 20, "a polygon list"));  // 70 MiB in all
+    EXPECT_FALSE(model_file_check(&check, f, 4, "an array"));  // silently, once failed
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "kv3: a model file at byte 0: a polygon list of 31457280 bytes, with 100 left in the file, is more than "
+              "the file can hold. The rebuild: read the models before it and left this one's rest and any after it "
+              "empty. The original game: allocates it and reads on past the file (can run out of memory or "
+              "crash).\n");
+    model_file_check_start(&check, f);
+    EXPECT_TRUE(model_file_check(&check, f, 4, "an array"));
+    std::fclose(f);
+}
+
+TEST_F(Models, APoolReadFromAFileKeepsRoomForRunTimeModels) {
+    ModelBytes m;
+    m.points = 1;
+    EXPECT_EQ(read(section_of(m)), 1);
+    EXPECT_EQ(model_table().slots.size(), 1u + kRunTimeModelRoom);
+    for (std::int32_t i = 0; i < kRunTimeModelRoom; ++i) ASSERT_NE(model_alloc(), nullptr);
+    EXPECT_EQ(model_table().free_head, -1);
+}
+
+TEST_F(Models, ResetFreeAndBounds) {
+    model_table().slots.clear();
+    models_reset();
+    EXPECT_EQ(model_table().slots.size(), static_cast<std::size_t>(kDefaultModelPool));
+    EXPECT_EQ(model_table().free_head, 0);
+    EXPECT_EQ(model_table().slots[kDefaultModelPool - 1].free_link, -1);
+    Model* m = model_alloc();
+    EXPECT_EQ(m->flags, 0x3u);
+    EXPECT_EQ(model_table().free_head, 1);
+    m->parent_count = 1;
+    EXPECT_EQ(model_free(m), 1);
+    EXPECT_EQ(model_free(nullptr), 5);
+    m->parent_count = 0;
+    m->vertex_count = 2;
+    m->points = new float[6]{-1, -4, 2, 3, 2, 5};
+    float box[6];
+    model_bounds(m, box);
+    EXPECT_EQ(box[0], -1.0f);
+    EXPECT_EQ(box[4], 2.0f);
+    EXPECT_EQ(m->bbox_mid[1], -1.0f);
+    m->model_type = kModelFacade;
+    model_bounds(m, box);
+    EXPECT_EQ(box[0], -5.0f);  // cylindrical: the larger of x and z
+    EXPECT_EQ(box[1], -4.0f);
+    EXPECT_EQ(model_field(m, 20), 2u);
+    EXPECT_EQ(model_free(m), 0);
+    EXPECT_EQ(model_table().free_head, 0);
+    EXPECT_EQ(m->points, nullptr);
+}
+
+}  // namespace
