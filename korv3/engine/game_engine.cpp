@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
@@ -14,6 +15,8 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_banks.h"
+#include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/host.h"
@@ -42,6 +45,36 @@ bool upgrades_menu_enabled = false;
 bool mods_menu_enabled = false;
 bool ia_mods_enabled = false;
 bool mp_mods_enabled = false;
+
+namespace {
+
+// The sound module's operations that the scene's sound nodes use; removed
+// again when the engine goes.
+void install_scene_sounds(bool on) {
+    qcls::SoundServices& s = qcls::sound_services();
+    if (!on) {
+        s = qcls::SoundServices{};
+        qcls::sound_set_lookup(nullptr);
+        return;
+    }
+    s.play = [](void* sound, float volume) -> void* {
+        return qsnd::play(static_cast<qsnd::Playable*>(sound), volume);
+    };
+    s.play_at = [](void* sound, const float* position, float volume) -> void* {
+        return qsnd::play_at(static_cast<qsnd::Playable*>(sound), position, volume, nullptr);
+    };
+    s.move = [](void* v, const float* position) {
+        qsnd::update_3d(static_cast<qsnd::InstanceHead*>(v), position, nullptr, 0);
+    };
+    s.stop = [](void* v) { qsnd::stop(static_cast<qsnd::InstanceHead*>(v)); };
+    s.set_request = [](void* v) { return static_cast<int>(qsnd::reserve_instance(static_cast<qsnd::InstanceHead*>(v))); };
+    s.clear_request = [](void* v) {
+        return static_cast<int>(qsnd::unreserve_instance(static_cast<qsnd::InstanceHead*>(v)));
+    };
+    qcls::sound_set_lookup([](const char* name) -> void* { return qsnd::find_sound(name); });
+}
+
+}  // namespace
 
 // ---- Engine: the defaults of the table's operations.
 
@@ -196,6 +229,8 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     // counter starts high so that nothing counts as recently moved at first.
     qcls::set_frame_step_source([] { return game_clock.step; });
     qcls::class_state().frame_counter = 1000000;
+    // Sound nodes play through the sound module and find their sounds by name.
+    install_scene_sounds(true);
     // The music that stands in for the disc's tracks is looked for in the "music" folder.
     qsnd::music_setup(platform_.files, platform_.music, "music");
     options_hooks_install(&wired_options_hooks());
@@ -229,6 +264,7 @@ GameEngine::~GameEngine() {
         current_engine = nullptr;
         set_clock_source(nullptr);
         qcls::set_frame_step_source(nullptr);
+        install_scene_sounds(false);
         qsnd::music_setup(nullptr, nullptr, std::string());
         set_rumble_on({});
         qsnd::sound_device().instance_released = nullptr;
