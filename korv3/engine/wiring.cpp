@@ -3,10 +3,15 @@
 #include <chrono>
 #include <cstdint>
 
+#include "draxel/qin/keyboard.h"
+#include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/screenshot.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/paths/mounts.h"
+#include "platform/os/process.h"
 
 namespace korv3 {
 namespace {
@@ -104,6 +109,30 @@ constexpr char kLabelDetail[] = "0x00535ef0";
 constexpr char kLabelSetDetail[] = "0x00535ed0";
 constexpr char kLabel164[] = "0x00448830";
 
+// Command 126: the screen as a numbered BMP file while a multiplayer game is up.
+std::int64_t screenshot(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    GameEngine* engine = g_wired;
+    if (engine == nullptr) return 0;
+    ScreenshotOps ops;
+    ops.get_surface = [](std::int32_t) { return qtwod::current_host()->capture_screen(0); };
+    ops.free_surface = [](qimg::Image* surface) { qtwod::current_host()->free_surface(surface); };
+    ops.use_numbered_name = [engine] {
+#ifdef KV3_TEST_DOORS
+        if (screenshot_door) return true;
+#endif
+        return engine->net_session_up();
+    };
+    ops.prepare = [] { return true; };
+    ops.step = [engine] { qgame::Report<void>{engine, "0x00577340"}(); };
+    ops.show_cursor = [engine](std::int32_t on) { qgame::Report<void>{engine, "ShowCursor"}(on); };
+    ops.file_name = []() -> const char* { return nullptr; };
+    ops.name_exists = [](const char* name) { return mount_exists(name); };
+    ops.seed = [] { return static_cast<std::uint32_t>(platform::os::own_process_id()); };
+    ops.done = [] { qin::keyboard_flush(); };
+    (void)take_screenshot(ops);
+    return 0;
+}
+
 std::int64_t view_mode(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
     if (g_wired != nullptr) g_wired->next_display_mode();
     return 0;
@@ -125,10 +154,11 @@ void clear_command_callbacks() {
 void fill_command_callbacks() {
     clear_command_callbacks();
     GameCommandCallbacks& table = game_command_callbacks();
-    // Entries 0 (camera controller), 2 (message panel), 3 (screenshot), 5 (the current game's flag),
+    // Entries 0 (camera controller), 2 (message panel), 5 (the current game's flag),
     // 8 (follow the next mech), 10 (camera modes), 13 (target marker), 16 (vehicle AI editor) and
     // 19 (interpreter console): join with the modules they reach.
     table.view_mode = &view_mode;
+    table.screenshot = &screenshot;
     table.command_132 = &report_command<kLabel132>;
     table.command_132_value = &report_command<kLabel132Value, true>;
     table.command_138 = &report_command<kLabel138>;

@@ -20,8 +20,10 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/engine/screenshot.h"
 #include "korv3/paths/mounts.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -34,8 +36,8 @@
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
-#include "sdlfe/session/net_platform.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/net_platform.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/program.h"
@@ -59,6 +61,32 @@ SdlInput* g_session_input = nullptr;
 bool env_set(const char* name) {
     return std::getenv(name) != nullptr;
 }
+
+#ifdef KV3_TEST_DOORS
+// Test builds only: KV3_TEST_SCREENSHOT runs the screenshot command once after
+// the loop, as in a multiplayer game, over a test card painted into the canvas
+// (pixel i is the high half of i x 2654435761). "fail" gives it a file that
+// cannot be written.
+std::FILE* unwritable_bmp(const char* name) {
+    const std::string path = korv3::write_path(name);
+    if (std::FILE* created = std::fopen(path.c_str(), "wb")) std::fclose(created);
+    return std::fopen(path.c_str(), "rb");
+}
+
+void test_screenshot(korv3::GameEngine& engine) {
+    const char* value = std::getenv("KV3_TEST_SCREENSHOT");
+    if (value == nullptr || *value == '\0') return;
+    if (std::string(value) == "fail") korv3::set_bmp_opener(&unwritable_bmp);
+    engine.take_3d_frame();
+    std::span<std::uint16_t> canvas = engine.canvas_pixels();
+    for (std::size_t i = 0; i < canvas.size(); ++i)
+        canvas[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(i) * 2654435761u) >> 16);
+    korv3::screenshot_door = true;
+    if (auto command = korv3::game_command_callbacks().screenshot) command(126, 0, 0, 0);
+    korv3::screenshot_door = false;
+    korv3::set_bmp_opener(nullptr);
+}
+#endif
 
 int env_int(const char* name) {
     const char* value = std::getenv(name);
@@ -423,6 +451,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     running_pump = nullptr;
 
     // After the loop.
+#ifdef KV3_TEST_DOORS
+    test_screenshot(engine);
+#endif
     const std::string report = session::frame_time_report(counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();

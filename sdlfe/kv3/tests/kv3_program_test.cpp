@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +20,18 @@
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wshadow"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -62,7 +74,8 @@ protected:
         cmd += shell_quote(dir.path().string());
         cmd +=
             " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
-            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE "
+            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE"
+            " -u KV3_TEST_SCREENSHOT "
             "KV3_POINTER_HANDS_OFF=1"
             " SDL_AUDIO_DRIVER=dummy HOME=";
         cmd += shell_quote(home().string());
@@ -454,9 +467,10 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     const std::string install = make_game("game");
     const std::string host_dir = (dir / "host").string();
     const std::string join_dir = (dir / "join").string();
-    const std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--hidden", "--nosound",
-                                                "--frames", "2", "--host", "--net-bind", "127.0.0.1",
-                                                "--net-port", "0", "--net-wait", "2", "--net-name", "Hosta"};
+    const std::vector<std::string> host_args = {"--write-dir", host_dir,    install,      "--hidden",
+                                                "--nosound",   "--frames",  "2",          "--host",
+                                                "--net-bind",  "127.0.0.1", "--net-port", "0",
+                                                "--net-wait",  "2",         "--net-name", "Hosta"};
     Outcome host_outcome;
     std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
     // Joined on every way out: the host ends by itself after its wait and its frames.
@@ -481,9 +495,9 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
         }
     }
     ASSERT_FALSE(port.empty());
-    const std::vector<std::string> join_args = {"--write-dir", join_dir, install,  "--hidden",  "--nosound",
-                                                "--frames",    "30",     "--join", "127.0.0.1:" + port,
-                                                "--net-bind",  "127.0.0.1", "--net-name", "Joiner"};
+    const std::vector<std::string> join_args = {
+        "--write-dir",       join_dir,     install,     "--hidden",   "--nosound", "--frames", "30", "--join",
+        "127.0.0.1:" + port, "--net-bind", "127.0.0.1", "--net-name", "Joiner"};
     const Outcome joined = run(join_args, kSessionEnv, "-join");
     host.join();
     const std::string host_log = log(host_dir);
@@ -552,6 +566,69 @@ TEST_F(Kv3Run, AStartThatCannotGoOnShowsItsBoxAndEndsWithOne) {
         }
         EXPECT_EQ(has_line(text, "qEffInit:  PASSED"), c.modules_started) << text;
         expect_session_end(text, 1);
+    }
+}
+
+// The screenshot command, run through the test builds' door after the loop over
+// a test card in the canvas, as in a multiplayer game: a numbered 24-bit BMP in
+// the write folder that decodes to the card; no file without the text table (the
+// start ends at its box) or when the file cannot be written.
+TEST_F(Kv3Run, TheScreenshotEntryWritesTheCanvasAsANumberedBmp) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        bool with_texts;
+        const char* door;
+        int code;
+        bool written;
+        const char* line;  // a line that starts so, or empty
+    };
+    const Case cases[] = {
+        {"written", true, "1", 0, true, ""},
+        {"no text table", false, "1", 1, false,
+         "kv3: [Korvash 3] Cannot read korv3Msg.dll from the game folder."},
+        {"the write fails", true, "fail", 0, false, "kv3: the screenshot kv3_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        const std::string install = make_game(std::string(c.name) + "/game", c.with_texts);
+        std::vector<std::string> args = {"--write-dir", w, install};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        std::vector<std::string> env = kSessionEnv;
+        env.push_back(std::string("KV3_TEST_SCREENSHOT=") + c.door);
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, c.code) << text;
+        if (*c.line != '\0') {
+            EXPECT_NE(text.find(std::string("\n") + c.line), std::string::npos) << text;
+        }
+        std::vector<fs::path> shots;
+        for (const auto& entry : fs::directory_iterator(w)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("kv3_", 0) == 0 && entry.path().extension() == ".bmp")
+                shots.push_back(entry.path());
+        }
+        ASSERT_EQ(shots.size(), c.written ? 1u : 0u) << text;
+        if (!c.written) continue;
+        EXPECT_EQ(shots[0].filename().string().size(), std::string("kv3_NNNNNN.bmp").size());
+        const std::string bytes = kv3test::read_file(shots[0]);
+        ASSERT_EQ(bytes.size(), 921654u);
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                             static_cast<int>(bytes.size()), &width, &height, &channels, 3);
+        ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
+        ASSERT_EQ(width, 640);
+        ASSERT_EQ(height, 480);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < 640u * 480u; ++i) {
+            const std::uint32_t p =
+                static_cast<std::uint16_t>((static_cast<std::uint32_t>(i) * 2654435761u) >> 16);
+            wrong += rgb[3 * i] != ((p & 0xF800) >> 8) || rgb[3 * i + 1] != ((p & 0x07E0) >> 3) ||
+                     rgb[3 * i + 2] != ((p & 0x001F) << 3);
+        }
+        EXPECT_EQ(wrong, 0u);
+        stbi_image_free(rgb);
     }
 }
 
@@ -628,7 +705,9 @@ TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
     }
 }
 
-bool has_text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has_text(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The user's folders all in the temporary folder: the data base that both
 // the preference folder and the family folder sit in.
@@ -697,10 +776,11 @@ TEST_F(Kv3Run, APortableCopyCopiesTheUsualFolderInOnce) {
     EXPECT_EQ(kv3test::read_file(data / "settings.reg"), "[settings]\n");
     const std::string mark = kv3test::read_file(data / "portable-copied.txt");
     EXPECT_EQ(mark.rfind("Copied in once from " + usual.string() + " on ", 0), 0u) << mark;
-    EXPECT_TRUE(has_text(mark, ": pilots, settings.reg. Delete this file to have it looked at again.\n")) << mark;
+    EXPECT_TRUE(has_text(mark, ": pilots, settings.reg. Delete this file to have it looked at again.\n"))
+        << mark;
     EXPECT_TRUE(has_line(log(data.string()),
-                         "kv3: portable: Your Korvash 3 saves and settings were copied here from " + usual.string() +
-                             " (pilots, settings.reg); the originals are where they were."))
+                         "kv3: portable: Your Korvash 3 saves and settings were copied here from " +
+                             usual.string() + " (pilots, settings.reg); the originals are where they were."))
         << log(data.string());
     EXPECT_FALSE(fs::exists(share / "Vornhold" / "Korvash 3" / "kv3.log"));  // the usual folder is left alone
 
