@@ -2,7 +2,121 @@
 
 #include <cstring>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qinterp/engine_api.h"
+#include "draxel/qinterp/globals.h"
+#include "draxel/qutil/compat.h"
+#include "korv3/paths/mounts.h"
+
 namespace qint {
+namespace {
+
+bool is_white(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Keeps the current line buffer alive until the outermost line ends.
+void retire_line(Interp& interp) {
+    if (interp.line) interp.retired.push_back(std::move(interp.line));
+}
+
+// One character as a C text stream gives it: CR LF reads as LF, 0x1A ends
+// the file. EOF at the end or on a read error (then `failed`).
+int text_getc(Reader& reader) {
+    int c = std::getc(reader.file);
+    if (c == EOF) {
+        if (std::ferror(reader.file)) reader.failed = true;
+        else reader.at_end = true;
+        return EOF;
+    }
+    if (c == 0x1A) {
+        reader.at_end = true;
+        return EOF;
+    }
+    if (c == '\r') {
+        const int next = std::getc(reader.file);
+        if (next == '\n') return '\n';
+        if (next != EOF) std::ungetc(next, reader.file);
+        else std::clearerr(reader.file);
+    }
+    return c;
+}
+
+bool read_text_line(Reader& reader, std::vector<char>& line) {
+    line.clear();
+    if (reader.at_end) {
+        line.push_back('\0');
+        return false;
+    }
+    int c = text_getc(reader);
+    if (c == 0) {
+        line.push_back('\0');
+        return !reader.failed;
+    }
+    while (c != EOF) {
+        if (c == 0) break;
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+        c = text_getc(reader);
+    }
+    line.push_back('\0');
+    return !(reader.at_end || reader.failed);
+}
+
+bool read_u32(std::FILE* file, std::uint32_t& out) {
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, file) != 4) return false;
+    out = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+}
+
+bool read_record(Interp& interp, Reader& reader) {
+    interp.next_arg = 1;
+    retire_line(interp);
+    std::uint32_t length = 0;
+    if (!read_u32(reader.file, length) || length == 0 || length > kMaxRecord) {
+        interp.argc = 0;
+        return false;
+    }
+    if (reader.end_offset >= 0) {
+        const long at = std::ftell(reader.file);
+        const long end = reader.end_offset;
+        if (at < 0 || at + 4 > end || static_cast<long>(length) > end - at - 4) {
+            std::printf("kv3: %s is broken (a line past its end), read up to it\n", reader.name.c_str());
+            reader.broken = true;
+            interp.argc = 0;
+            return false;
+        }
+    }
+    std::uint32_t count = 0;
+    if (!read_u32(reader.file, count)) count = 0;
+    interp.line = std::make_unique<char[]>(length + 1);
+    char* buffer = interp.line.get();
+    const std::size_t got = std::fread(buffer, 1, length, reader.file);
+    (void)got;  // a short record keeps its zeros
+    interp.argc = count > kMaxTokens ? kMaxTokens : count;
+    if (count == 0) return true;
+    const char* p = buffer;
+    const char* end = buffer + length;
+    for (std::uint32_t i = 0; i < interp.argc; ++i) {
+        if (p < end) {
+            interp.argv[i] = p;
+            p += std::strlen(p) + 1;  // buffer[length] is zero
+        } else {
+            interp.argv[i] = end;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Interp::Interp() = default;
+
+Interp::~Interp() {
+    if (archive.file != nullptr) std::fclose(archive.file);
+}
 
 const InterpHooks& default_hooks() {
     static const InterpHooks hooks{&hook_miss, &hook_miss, nullptr};
@@ -13,6 +127,28 @@ void interp_init(Interp& interp, const char* archive_name, const char* search_pa
     interp.hooks = &default_hooks();
     interp.archive_name = archive_name != nullptr ? archive_name : "";
     interp.search_path = search_path != nullptr ? search_path : "";
+    interp.polygon = std::make_unique<unsigned char[]>(kPolygonRecordSize);
+    interp.console_attached = false;
+    interp.argc = 0;
+    interp.next_arg = 0;
+    interp.line.reset();
+    interp.current_node = nullptr;
+    interp.skip_depth = 0;
+    interp.scripts_opened = 0;
+    interp.archive_mode = false;
+    interp.print_callback = nullptr;
+    interp.reader = nullptr;
+    interp.saved.clear();
+    if (interp.archive.file != nullptr) std::fclose(interp.archive.file);
+    interp.archive = Reader{};
+    interp.archive.end_offset = -1;
+    interp.archive_header[0] = interp.archive_header[1] = 0;
+    interp.archive_count = 0;
+    interp.archive_entries.clear();
+    interp.archive_size = 0;
+    interp.archive_path.clear();
+    interp.macros.clear();
+    interp.variables.clear();
 }
 
 bool hook_miss(Interp& interp, const char*) {
@@ -20,16 +156,202 @@ bool hook_miss(Interp& interp, const char*) {
     return true;
 }
 
-void set_macro(Interp& interp, const char* name, const char* value) {
-    if (name == nullptr) return;
-    const char* text = value != nullptr ? value : "";
-    for (Macro& m : interp.macros) {
-        if (m.name == name) {
-            m.value = text;
-            return;
+void count_miss(Interp& interp) {
+    ++interp.misses;
+}
+
+bool run_script(Interp& interp, const char* name) {
+    if (interp.reader != nullptr) {
+        Reader* r = interp.reader;
+        const long at = r->file != nullptr ? std::ftell(r->file) : 0;
+        interp.saved.push_back({r, static_cast<std::int32_t>(at < 0 ? 0 : at), interp.archive_mode, r->end_offset,
+                                r->name});
+    }
+    bool found = false;
+    std::unique_ptr<Reader> loose;
+    if (name != nullptr && interp_globals().compiled_scripts != 0 && open_archive(interp) &&
+        find_archive_script(interp, name)) {
+        found = true;
+        interp.archive_mode = true;
+    } else {
+        std::FILE* file = name != nullptr ? korv3::open_game_file(name, "rb") : nullptr;
+        ++interp.scripts_opened;
+        if (file != nullptr) {
+            loose = std::make_unique<Reader>();
+            loose->file = file;
+            interp.reader = loose.get();
+            interp.archive_mode = false;
+            found = true;
         }
     }
-    interp.macros.push_back({name, text});
+    if (found) {
+        Reader& reader = *interp.reader;
+        std::vector<char> text;
+        text.reserve(1024);
+        for (;;) {
+            bool more;
+            bool go;
+            if (reader.text_mode) {
+                more = read_script_file(interp, reader, text);
+                go = execute_line(interp, text.data());
+            } else {
+                more = read_script_file(interp, reader, text);
+                go = execute_line(interp, "");
+            }
+            if (!more || !go) break;
+        }
+        interp.archive_mode = false;
+        if (loose) std::fclose(loose->file);
+    }
+    if (!interp.saved.empty()) {
+        SavedReader saved = std::move(interp.saved.back());
+        interp.saved.pop_back();
+        interp.reader = saved.reader;
+        if (saved.reader->file != nullptr) std::fseek(saved.reader->file, saved.position, SEEK_SET);
+        saved.reader->end_offset = saved.end_offset;
+        saved.reader->name = std::move(saved.name);
+        interp.archive_mode = saved.archive_mode;
+    } else {
+        interp.reader = nullptr;
+    }
+    return found;
+}
+
+bool read_script_file(Interp& interp, Reader& reader, std::vector<char>& line) {
+    if (reader.text_mode) return read_text_line(reader, line);
+    return read_record(interp, reader);
+}
+
+void tokenize(Interp& interp, const char* text) {
+    interp.argc = 0;
+    interp.next_arg = 1;
+    retire_line(interp);
+    const std::size_t length = std::strlen(text);
+    interp.line = std::make_unique<char[]>(length + 1);
+    char* p = interp.line.get();
+    std::memcpy(p, text, length + 1);
+    if (char* hash = std::strchr(p, '#')) *hash = '\0';
+    auto record = [&interp](const char* token) {
+        if (interp.argc < kMaxTokens) interp.argv[interp.argc++] = token;
+    };
+    while (is_white(*p)) ++p;
+    for (;;) {
+        char* sep = std::strpbrk(p, ", \t\n");
+        if (sep == nullptr) break;
+        record(p);
+        const char kind = *sep;
+        *sep = '\0';
+        p = sep + 1;
+        if (kind == '\n') break;
+        while (is_white(*p)) ++p;
+    }
+    if (*p != '\0') record(p);
+}
+
+bool execute_line(Interp& interp, const char* text) {
+    if (text == nullptr) return false;
+    interp.quit = false;
+    interp.error = false;
+    interp.misses = 0;
+    if (!interp.archive_mode) tokenize(interp, text);
+    ++interp.depth;
+    if (interp.argc != 0) {
+        const char* word = interp.argv[0] != nullptr ? interp.argv[0] : "";
+        if (expand_macros(interp, word)) {
+            interp.next_arg = 1;
+            const InterpHooks& hooks = interp.hooks != nullptr ? *interp.hooks : default_hooks();
+            const bool go = hooks.pre_command != nullptr ? hooks.pre_command(interp, word) : hook_miss(interp, word);
+            if (go) {
+                interp.next_arg = 1;
+                run_engine_command(interp, word);
+                interp.next_arg = 1;
+                if (hooks.post_command != nullptr) hooks.post_command(interp, word);
+                else hook_miss(interp, word);
+                if (interp.misses == 3) print(interp, "BadCommand (%s): %s", word, interp.archive_mode ? "" : text);
+            }
+        }
+        const InterpHooks& hooks = interp.hooks != nullptr ? *interp.hooks : default_hooks();
+        if (interp.error && hooks.on_error != nullptr) hooks.on_error(interp, word);
+    }
+    retire_line(interp);
+    if (--interp.depth == 0) {
+        interp.retired.clear();
+        interp.expansions.clear();
+    }
+    return !interp.quit;
+}
+
+const char* next_text(Interp& interp) {
+    const std::uint32_t i = interp.next_arg++;
+    if (i >= interp.argc || i >= kMaxTokens || interp.argv[i] == nullptr) return nullptr;
+    return expand_text(interp, interp.argv[i]);
+}
+
+bool next_bool(Interp& interp, bool fallback) {
+    const char* text = next_text(interp);
+    if (text == nullptr) return fallback;
+    return compat::stricmp_ascii(text, "on") == 0 || compat::stricmp_ascii(text, "true") == 0;
+}
+
+float next_float(Interp& interp, float fallback) {
+    const char* text = next_text(interp);
+    if (text == nullptr) return fallback;
+    return static_cast<float>(compat::strtod(text));
+}
+
+std::int32_t next_int(Interp& interp, std::int32_t fallback) {
+    const char* text = next_text(interp);
+    if (text == nullptr) return fallback;
+    return compat::atoi_plain(text);
+}
+
+// Differs from the old game: each expansion keeps its own text until the line ends (one shared buffer made
+// "set %A% %B%" store the second value under both names).
+const char* expand_text(Interp& interp, const char* text) {
+    if (text == nullptr) return nullptr;
+    const char* first = std::strchr(text, '%');
+    if (first == nullptr || std::strchr(first + 1, '%') == nullptr) return text;
+    std::string out;
+    const char* p = text;
+    for (;;) {
+        const char* open = std::strchr(p, '%');
+        if (open == nullptr) break;
+        const char* close = std::strchr(open + 1, '%');
+        if (close == nullptr) break;
+        out.append(p, open);
+        const std::string name(open + 1, close);
+        if (const char* value = find_macro(interp, name.c_str())) out += value;
+        p = close + 1;
+    }
+    out += p;
+    if (out.size() > kMaxExpansion) out.resize(kMaxExpansion);
+    interp.expansions.push_back(std::move(out));
+    return interp.expansions.back().c_str();
+}
+
+bool set_macro(Interp& interp, const char* name, const char* value) {
+    if (name == nullptr || value == nullptr) return false;
+    for (Macro& m : interp.macros) {
+        if (m.name == name) {
+            m.value = value;
+            return true;
+        }
+    }
+    interp.macros.push_back({name, value});
+    return true;
+}
+
+void define(Interp& interp, const char* name) {
+    set_macro(interp, name, "true");
+}
+
+void undefine(Interp& interp, const char* name) {
+    set_macro(interp, name, "false");
+}
+
+bool is_true(const Interp& interp, const char* name) {
+    const char* value = find_macro(interp, name);
+    return value != nullptr && std::strcmp(value, "true") == 0;
 }
 
 const char* find_macro(const Interp& interp, const char* name) {
@@ -40,16 +362,16 @@ const char* find_macro(const Interp& interp, const char* name) {
     return nullptr;
 }
 
-void add_variable(Interp& interp, const char* name, std::int32_t type, void* value) {
-    if (name == nullptr) return;
+bool register_variable(Interp& interp, const char* name, std::int32_t type, void* value) {
+    if (name == nullptr || value == nullptr) return false;
     for (Variable& v : interp.variables) {
         if (v.name == name) {
-            v.type = type;
             v.value = value;
-            return;
+            return true;
         }
     }
     interp.variables.push_back({name, type, value});
+    return true;
 }
 
 const Variable* find_variable(const Interp& interp, const char* name) {
@@ -58,6 +380,25 @@ const Variable* find_variable(const Interp& interp, const char* name) {
         if (v.name == name) return &v;
     }
     return nullptr;
+}
+
+void print_variable(Interp& interp, const Variable& variable) {
+    switch (variable.type) {
+        case kVarInt:
+            print(interp, "%s = (int) %d", variable.name.c_str(), *static_cast<const std::int32_t*>(variable.value));
+            break;
+        case kVarFloat:
+            print(interp, "%s = (float) %f", variable.name.c_str(),
+                  static_cast<double>(*static_cast<const float*>(variable.value)));
+            break;
+        case kVarText: {
+            const char* text = *static_cast<const char* const*>(variable.value);
+            print(interp, "%s = (char*)\"%s\"", variable.name.c_str(), text != nullptr ? text : "");
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 void vprint(Interp& interp, const char* format, va_list args) {
@@ -69,6 +410,58 @@ void print(Interp& interp, const char* format, ...) {
     va_start(args, format);
     vprint(interp, format, args);
     va_end(args);
+}
+
+void print_error(Interp& interp, const char* format, ...) {
+    interp.error = true;
+    va_list args;
+    va_start(args, format);
+    vprint(interp, format, args);
+    va_end(args);
+}
+
+bool is_command(const Interp& interp, const char* name) {
+    const char* word = interp.argc != 0 && interp.argv[0] != nullptr ? interp.argv[0] : "";
+    return name != nullptr && std::strcmp(word, name) == 0;
+}
+
+bool check_keyword(Interp& interp, std::uint32_t needed, std::uint32_t node_class, const void* node) {
+    const char* word = interp.argc != 0 && interp.argv[0] != nullptr ? interp.argv[0] : "";
+    if (node_class != 0) {
+        if (node == nullptr) {
+            print_error(interp, "Interp: keyword [%s] has NULL node to work with", word);
+            return false;
+        }
+        const auto* n = static_cast<const qcls::Node*>(node);
+        if (n->class_type != node_class) {
+            print_error(interp, "Interp: keyword [%s] has node [%.*s] of class=%d, expected=%d", word,
+                        static_cast<int>(qcls::kNameSize), n->name, static_cast<int>(n->class_type),
+                        static_cast<int>(node_class));
+            return false;
+        }
+    }
+    if (interp.argc < needed + 1) {
+        print_error(interp, "Interp: keyword [%s] requires (%d) args, found (%d) args", word, static_cast<int>(needed),
+                    static_cast<int>(interp.argc) - 1);
+        return false;
+    }
+    return true;
+}
+
+void echo_line(Interp& interp) {
+    for (std::uint32_t i = 0; i < interp.argc; ++i) echo_print("%s ", interp.argv[i] != nullptr ? interp.argv[i] : "");
+    echo_print("\n");
+}
+
+void echo_print(const char* format, ...) {
+    int (*entry)(const char*) = engine().print;
+    if (entry == nullptr) return;
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    entry(buffer);
 }
 
 }  // namespace qint

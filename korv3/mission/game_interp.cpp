@@ -67,7 +67,7 @@ void create_game_interp(qint::Interp& interp) {
     qint::interp_init(interp, "interp.qbd", ".;qbd");
     interp.hooks = &game_interp_hooks();
     interp.user = nullptr;
-    qint::add_variable(interp, "DamageScale", qint::kVarFloat, &world_physics().damage_scale);
+    qint::register_variable(interp, "DamageScale", qint::kVarFloat, &world_physics().damage_scale);
 }
 
 bool game_command(qint::Interp& interp, const char* command) {

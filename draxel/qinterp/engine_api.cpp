@@ -1,0 +1,156 @@
+#include "draxel/qinterp/engine_api.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qinterp/scroll.h"
+#include "draxel/qvideo/surface16.h"
+#include "korv3/paths/mounts.h"
+#include "tolvek/files/safe_path.h"
+
+namespace qint {
+namespace {
+
+EngineApi g_api;
+
+// Where a script may delete or make something: the name (old-game spelling)
+// joined under the write folder when it is a safe relative name with no link
+// on the way; empty when refused. Each refused text is logged once.
+std::filesystem::path write_folder_path(const char* what, const char* name) {
+    static std::set<std::string> told;
+    const std::string text = name != nullptr ? name : "";
+    const std::string folder = korv3::mount_list().write_folder;
+    const std::string relative = korv3::normalize_game_path(text);
+    std::filesystem::path out;
+    const char* why = nullptr;
+    if (folder.empty()) {
+        why = "there is no write folder";
+    } else if (!tolvek::is_safe_relative_path(relative) || !tolvek::safe_join(folder, relative, out)) {
+        why = "only a name inside the write folder is accepted";
+        out.clear();
+    }
+    if (why != nullptr) {
+        if (told.insert(std::string(what) + '\n' + text).second)
+            std::fprintf(stderr, "kv3: interp: %s \"%s\" refused: %s (logged once)\n", what, text.c_str(), why);
+        return {};
+    }
+    return out;
+}
+
+}  // namespace
+
+EngineApi& engine() {
+    static std::once_flag once;
+    std::call_once(once, [] { korv3::bind_engine_api(); });
+    return g_api;
+}
+
+int api_get_model(Node* node, Model** out) {
+    if (node == nullptr) return 5;
+    if (out != nullptr) *out = node->model;
+    return 0;
+}
+
+LensFlare& lens_flare() {
+    static LensFlare flare;
+    return flare;
+}
+
+int api_lens_flare_texture(int index, Texture* slot) {
+    LensFlare& flare = lens_flare();
+    if (index >= 0 && index < 4) flare.textures[index] = slot;
+    flare.ready = flare.textures[0] != nullptr && flare.textures[1] != nullptr && flare.textures[2] != nullptr &&
+                  flare.textures[3] != nullptr;
+    return 0;
+}
+
+// Differs from the old game: the name resolved through the write path, which passes absolute names and falls
+// back to the install, so a mod's script could delete any file; only a file under the write folder goes now.
+int api_delete_file(const char* name) {
+    const std::filesystem::path path = write_folder_path("DeleteFile", name);
+    if (path.empty()) return 0;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return 0;
+    return std::filesystem::remove(path, ec) ? 1 : 0;
+}
+
+// Differs from the old game: folders are made under the write folder only (see api_delete_file).
+int api_make_dir(const char* name) {
+    const std::filesystem::path path = write_folder_path("mkdir", name);
+    if (path.empty()) return 2;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::exists(status)) return 17;
+    return std::filesystem::create_directory(path, ec) ? 0 : 2;
+}
+
+int api_print(const char* text) {
+    if (text != nullptr) std::fputs(text, stdout);
+    return 0;
+}
+
+int return_zero_text(const char*) {
+    return 0;
+}
+int return_zero_int(int) {
+    return 0;
+}
+int return_zero_float(float) {
+    return 0;
+}
+
+}  // namespace qint
+
+namespace korv3 {
+
+void bind_engine_api() {
+    qint::EngineApi& api = qint::g_api;
+    api = qint::EngineApi{};
+    qint::scroll_reset_lists();
+
+    api.find_node = &qcls::list_find;
+    api.find_in_tree = &qcls::node_find_in_tree;
+    api.list_count = [](int list) { return static_cast<int>(qcls::list_count(list)); };
+    api.node_alloc = &qcls::node_alloc;
+    api.set_name = &qcls::node_set_name;
+    api.set_active = [](qcls::Node* node, int on) { return gwNodeSetActive(node, static_cast<std::uint32_t>(on)); };
+    api.camera_set_active = api.set_active;
+    api.add_child = &qcls::node_add_child;
+    api.get_model = &qint::api_get_model;
+    api.set_action_callback = &qcls::node_set_action_callback;
+    api.set_action_priority = [](qcls::Node* node, int priority) {
+        return qcls::node_set_action_priority(node, static_cast<std::uint32_t>(priority));
+    };
+    api.display_set_clear_color = &qcls::display_set_clear_color;
+    api.lod_add_child = &qcls::node_link_child;
+    api.object3d_create = &qcls::object3d_create;
+    api.object3d_add_child = &qcls::object3d_add_child;
+    api.texture_add = &qimg::find_or_add_texture;
+    api.find_texture = &qimg::find_texture;
+    api.pack_rgb = &qvid::pack_rgb16_float;
+    api.lens_flare_texture = &qint::api_lens_flare_texture;
+    api.delete_file = &qint::api_delete_file;
+    api.make_dir = &qint::api_make_dir;
+    api.print = &qint::api_print;
+
+    api.texture_directory = &qint::return_zero_text;
+    api.material_array_size = &qint::return_zero_int;
+    api.model3d_array_size = &qint::return_zero_int;
+    api.perspective_delta_x = &qint::return_zero_int;
+    api.perspective_inverse_z = &qint::return_zero_float;
+    api.perspective_far_z = &qint::return_zero_float;
+    api.rdr_add_path = &qint::return_zero_text;
+    api.rdr_set_path = &qint::return_zero_text;
+}
+
+}  // namespace korv3
