@@ -1,0 +1,106 @@
+// Directives: conditional blocks, macros, nested scripts, folders, variables.
+
+#include "draxel/qinterp/tests/fixture.h"
+
+namespace qinterp_test {
+namespace {
+
+TEST_F(InterpTest, ConditionalBlocks) {
+    struct Case {
+        std::vector<const char*> lines;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {{"set A true", "ifdef A", "TextureAdd yes", "endif", "TextureAdd after"}, "texture_add(yes)\ntexture_add(after)\n"},
+        {{"ifdef", "TextureAdd no", "endif", "ifndef", "TextureAdd yes", "endif"}, "texture_add(yes)\n"},
+        {{"set A false", "ifndef A", "TextureAdd yes", "endif"}, "texture_add(yes)\n"},
+        // Inside a skipped block an inner ifdef is not counted: the inner endif ends the outer block.
+        {{"ifdef NO", "ifdef NO2", "TextureAdd a", "endif", "TextureAdd b", "endif", "TextureAdd c"},
+         "texture_add(b)\ntexture_add(c)\n"},
+        // No precedence: (A or B) and C.
+        {{"set A true", "ifdef A || B && C", "TextureAdd no", "endif", "ifdef B && C || A", "TextureAdd yes",
+          "endif"},
+         "texture_add(yes)\n"},
+        // Evaluation stops at a token that is no operator.
+        {{"set A true", "ifdef A B && C", "TextureAdd yes", "endif"}, "texture_add(yes)\n"},
+        {{"endif", "endifs", "TextureAdd yes"}, "texture_add(yes)\n"},
+        {{"settings S true", "ifdefined S", "TextureAdd yes", "endif"}, "texture_add(yes)\n"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        install_recording_api();
+        qint::interp_init(interp, "interp.qbd", ".;qbd");
+        interp.print_callback = &capture_print;
+        for (const char* line : c.lines) qint::execute_line(interp, line);
+        EXPECT_EQ(joined_calls(), c.calls) << c.lines[1];
+        EXPECT_EQ(printed_text(), "");
+    }
+}
+
+TEST_F(InterpTest, SetKeepsBothExpandedValues) {
+    run({"set NAME target", "set VALUE 42", "set %NAME% %VALUE%"});
+    EXPECT_STREQ(qint::find_macro(interp, "target"), "42");
+    run({"set lone"});
+    EXPECT_EQ(qint::find_macro(interp, "lone"), nullptr);
+}
+
+TEST_F(InterpTest, QuitStopsOnlyTheScriptThatSaysIt) {
+    kv3test::write_file(data_ / "outer.scr", "source inner.scr\nTextureAdd after\nQuit\nTextureAdd never\n");
+    kv3test::write_file(data_ / "inner.scr", "TextureAdd in\nQuit\nTextureAdd not\n");
+    EXPECT_TRUE(qint::run_script(interp, "outer.scr"));
+    EXPECT_EQ(joined_calls(), "texture_add(in)\ntexture_add(after)\n");
+    EXPECT_EQ(interp.reader, nullptr);
+    EXPECT_TRUE(interp.saved.empty());
+}
+
+TEST_F(InterpTest, AScriptSourcingItselfEndsAtTheNestingCap) {
+    kv3test::write_file(data_ / "self.scr", "source self.scr\nTextureAdd once\n");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(qint::run_script(interp, "self.scr"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "kv3: interp: source self.scr refused: scripts are nested 32 deep already\n");
+    EXPECT_EQ(calls().size(), qint::kMaxSourceDepth);
+    EXPECT_TRUE(interp.saved.empty());
+    EXPECT_EQ(interp.depth, 0);
+    EXPECT_TRUE(interp.retired.empty());
+}
+
+TEST_F(InterpTest, VariablesAreReadAndSet) {
+    std::int32_t n = 1;
+    float f = 0.0f;
+    const char* text = "t";
+    qint::register_variable(interp, "N", qint::kVarInt, &n);
+    qint::register_variable(interp, "F", qint::kVarFloat, &f);
+    qint::register_variable(interp, "T", qint::kVarText, &text);
+    run({"var N = 5"});
+    EXPECT_EQ(n, 5);
+    run({"var N =5"});
+    EXPECT_EQ(n, 0);
+    run({"variable N set 7", "var F = 2.5", "var N + 9", "var N", "var T = x", "var Z = 1", "var"});
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_STREQ(text, "t");
+    EXPECT_EQ(printed_text(),
+              "N = (int) 5\nN = (int) 0\nN = (int) 7\nF = (float) 2.500000\n"
+              "Can't modify string variables (yet!)\nT = (char*)\"t\"\n"
+              "Can't find variable ( Z )\nCan't find variable (  )\n");
+    printed().clear();
+    qint::set_macro(interp, "M", "v");
+    run({"who"});
+    EXPECT_EQ(printed_text(), "1 Macros\n           M: v\n3 Variables\nN = (int) 7\nF = (float) 2.500000\n"
+                              "T = (char*)\"t\"\n");
+}
+
+TEST_F(InterpTest, MkdirPrintsOnlyRealFailures) {
+    run({"mkdir there", "mkdir xfail"});
+    EXPECT_EQ(joined_calls(), "make_dir(there)\nmake_dir(xfail)\n");
+    EXPECT_EQ(printed_text(), "mkdir xfail FAILED (errno == 2)\n");
+    EXPECT_TRUE(interp.error);
+    // Without a binding the call is counted and answers 0.
+    qint::engine().make_dir = nullptr;
+    run({"mkdir y"});
+    EXPECT_EQ(qint::skipped_calls().at("engine().make_dir"), 1u);
+}
+
+}  // namespace
+}  // namespace qinterp_test
