@@ -101,6 +101,9 @@ TEST_F(InterpTest, CommandsCallTheirEntriesOrSayWhyNot) {
         {nullptr, "ModelNew hut", "object3d_create()\nset_name(, hut)\nmodel_new()\nset_model(hut, model)\n"
                                   "model_set_facade(model, 0)\n", ""},
     };
+    std::string seed(1, '\4');
+    for (const Case& c : cases) seed += std::string(c.line) + "\n";
+    kv3test::save_seed("fuzz_interp_line", "commands", seed);
     for (const Case& c : cases) {
         install_recording_api();
         make_nodes();
