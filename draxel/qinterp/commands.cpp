@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "draxel/qclass/model.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qerror/qerr.h"
@@ -886,7 +886,7 @@ bool Command::group_o() {
         g.cycle_model = current_model();
         unsigned char zeroed[16] = {};
         call_engine("e.model_set_morph", api.model_set_morph, g.cycle_model, static_cast<void*>(zeroed), v);
-        // The model's morph value (1.0 after this command) joins the model record with the model pool.
+        if (g.cycle_model != nullptr) g.cycle_model->morph_factor = 1.0f;
         return true;
     }
     if (p("Object3DTranslate")) {

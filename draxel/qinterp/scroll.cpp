@@ -1,6 +1,7 @@
 #include "draxel/qinterp/scroll.h"
 
 #include "draxel/qclass/node.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qinterp/globals.h"
 #include "upgrades/switches/switches.h"
 
@@ -70,8 +71,9 @@ void scroll_always_step(Node*) {
 
 void scroll_frame(bool reset) {
     if (!reset) {
-        // The listed models' scrolled-this-frame marks are cleared here once the
-        // model record carries one; the model pool's stand-in has none yet.
+        for (Node* node : scroll_always_list()) {
+            if (node != nullptr && node->model != nullptr) node->model->scroll_stamp = 0;
+        }
         return;
     }
     if (korv3::fixes_switch()) {

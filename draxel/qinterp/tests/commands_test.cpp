@@ -161,13 +161,17 @@ TEST_F(InterpTest, CycleTexturesAndModelCommandsUseTheCurrentModel) {
     interp.current_node = obj;
     run({"Object3DRegisterTexturesToWorld on", "CycleTextureSetOn 1"});
     EXPECT_EQ(obj->model->flags, 4u);
+    run({"Object3DSetMorphVertex 0.5", "Object3DRegisterTexturesToWorld off"});
+    EXPECT_EQ(obj->model->morph_factor, 1.0f);
+    EXPECT_EQ(obj->model->flags, 0u);
     EXPECT_EQ(qint::interp_globals().cycle_model, obj->model);
     interp.current_node = nullptr;
     run({"CycleTextureSetOn 1"});
     qerr::set_handler(nullptr);
     EXPECT_EQ(reports, (std::vector<std::string>{
                            "512 428 No current node to enable cycle textures.  Take note of preceding \"FindNode\" Error"}));
-    EXPECT_EQ(joined_calls(), "get_model(obj)\nget_model(obj)\nskip e.cycle_set_on x1\n");
+    EXPECT_EQ(joined_calls(), "get_model(obj)\nget_model(obj)\nget_model(obj)\nget_model(obj)\n"
+                              "skip e.cycle_set_on x1\nskip e.model_set_morph x1\n");
 }
 
 }  // namespace

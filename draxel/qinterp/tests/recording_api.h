@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "draxel/qclass/model.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/interp.h"

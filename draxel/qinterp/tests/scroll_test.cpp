@@ -53,7 +53,11 @@ TEST_F(InterpTest, AlwaysScrollingSharesOneNodeUntilAReset) {
     shared->action(shared);
     EXPECT_EQ(joined_calls(), "get_model(a)\nscroll_textures(model)\nget_model(b)\nscroll_textures(model)\n"
                               "get_model(a)\nscroll_textures(model)\n");
+    a->model->scroll_stamp = 7;
+    b->model->scroll_stamp = 7;
     qint::scroll_frame(false);
+    EXPECT_EQ(a->model->scroll_stamp, 0);
+    EXPECT_EQ(b->model->scroll_stamp, 0);
     EXPECT_EQ(qint::scroll_always_list().size(), 3u);
     qint::scroll_frame(true);
     EXPECT_TRUE(qint::scroll_always_list().empty());
