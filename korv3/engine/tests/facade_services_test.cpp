@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/small_nodes.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
 #include "korv3/engine/call_tables.h"
@@ -110,6 +114,33 @@ TEST_F(FacadeServicesTest, DestroyingAFacadeThatIsNotCurrentLeavesTheCurrentOnes
     EXPECT_EQ(fake.alert.hook_clears, 1) << "the current facade empties its alert's hook";
     EXPECT_EQ(qloc::current_table(), nullptr);
     korv3::set_mount_list(saved);
+}
+
+// The graphics flags switch the scene's "sunlight" node through the wired hooks,
+// and the display-mode change sizes the window nodes.
+TEST_F(FacadeServicesTest, TheWiredHooksReachTheScenesNodes) {
+    GameEngine engine(fake.platform(), "");
+    qcls::Node* sun = qcls::object3d_create();
+    ASSERT_NE(sun, nullptr);
+    qcls::node_set_name(sun, "sunlight");
+    qcls::list_push_back(6, sun);
+    engine.set_gfx_flags(0x10);
+    EXPECT_NE(sun->flags & qcls::kActive, 0u);
+    engine.set_gfx_flags(0);
+    EXPECT_EQ(sun->flags & qcls::kActive, 0u);
+    EXPECT_EQ(korv3::options_hooks()->find_node(16, "sunlight"), 0u) << "no such list";
+
+    qcls::Node* view = qcls::window_create();
+    ASSERT_NE(view, nullptr);
+    const ObjectHandle window = engine.handle_for(view);
+    korv3::options_hooks()->set_window_size(window, 800, 600);
+    korv3::options_hooks()->set_window_origin(window, 8, 6);
+    std::int32_t w = 0, h = 0, x = 0, y = 0;
+    qcls::window_get_resolution(view, &w, &h);
+    qcls::window_get_origin(view, &x, &y);
+    EXPECT_EQ(std::vector<std::int32_t>({w, h, x, y}), std::vector<std::int32_t>({800, 600, 8, 6}));
+    korv3::options_hooks()->set_window_size(0x100999, 1, 1);  // names nothing: nothing happens
+    qcls::scene_reset();
 }
 
 TEST_F(FacadeServicesTest, OptionSettersReachTheMechThroughTheHooks) {
@@ -244,6 +275,46 @@ TEST_F(FacadeServicesTest, MessageBoxesLogOneLineAndTheirAnswer) {
     (void)testing::internal::GetCapturedStdout();
     EXPECT_FALSE(fast_while_up);
     EXPECT_EQ(engine.fast_menu(), 1);
+}
+
+TEST_F(FacadeServicesTest, TextsWithTheirPlaceholdersFilledAndTheBoxesThatShowThem) {
+    kv3test::TempDir dir;
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::Mounts mounts;
+    mounts.folders = {dir.path().string()};
+    korv3::set_mount_list(mounts);
+    kv3test::PeDll dll;
+    dll.languages = {
+        {{100, "Kills: %1"}, {101, "%1 of %2 by %3 and %4."}, {102, "Hello %1!s!, %2!d!"}, {7, "Box"}}};
+    kv3test::write_file(dir / "t.dll", kv3test::build_message_dll(dll).bytes);
+    {
+        GameEngine engine(fake.platform(), "");
+        ASSERT_TRUE(engine.open_message_table("t.dll"));
+        EXPECT_STREQ(engine.text_number(100, -5), "Kills: -5");
+        EXPECT_EQ(engine.last_text(), "Kills: -5");
+        const std::int32_t numbers[] = {1, 2, 3, 4, 5};
+        EXPECT_EQ(engine.text_numbers(101, numbers), "1 of 2 by 3 and 4.") << "the fifth number is left out";
+        EXPECT_EQ(engine.text_numbers(101, std::span<const std::int32_t>(numbers, 2)), "1 of 2 by  and .");
+        const qgame::UnportedArg args[] = {qgame::arg("world"), qgame::arg(9)};
+        EXPECT_STREQ(engine.text_format(102, qgame::UnportedArgs{args, args + 2}), "Hello world, 9");
+
+        std::vector<std::string> shown;
+        engine.box_runner = [&shown](const std::string& text, const std::string& title, std::int32_t) {
+            shown.push_back("[" + title + "] " + text);
+            return 1;
+        };
+        testing::internal::CaptureStdout();
+        engine.message_box_number(0, 7, 100, 42);
+        engine.message_box_args(0, 7, 101, "a", "b", nullptr);
+        engine.message_box_args2(0, 0, 101, "x", "y");
+        const std::string out = testing::internal::GetCapturedStdout();
+        // Three texts fill %1 to %3; %4 stays as it is.
+        const std::vector<std::string> expected = {"[Box] Kills: 42", "[Box] a of b by  and %4.",
+                                                   "[] x of y by  and %4."};
+        EXPECT_EQ(shown, expected);
+        EXPECT_NE(out.find("kv3: message box: [Box] Kills: 42\n"), std::string::npos) << out;
+    }
+    korv3::set_mount_list(saved);
 }
 
 TEST_F(FacadeServicesTest, TheOverrideAnswersEveryBoxWithoutShowingOrLogging) {
