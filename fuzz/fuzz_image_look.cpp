@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the disc-image look over a stream (the sniff of the
+// first sectors, the label, the root folder's records, the rule file's read),
+// handed out in uneven pieces, and to the CUE text reader.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tolvek/sources/scan_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tolvek::SourceRule hdr{tolvek::SourceRule::disc, "data1.hdr", 65536, nullptr};
+    tolvek::SourceRule small{tolvek::SourceRule::disc, "setup.exe", 100, nullptr};
+    const std::vector<const tolvek::SourceRule*> rules{&hdr, &small};
+    std::size_t at = 0;
+    const std::size_t step = size ? (data[0] % 7) * 1000 + 1 : 1;
+    const tolvek::source_detail::ImageLook look = tolvek::source_detail::look_into_image(
+        [&](void* buffer, std::size_t n) -> std::int64_t {
+            const std::size_t k = std::min({n, step, size - at});
+            std::memcpy(buffer, data + at, k);
+            at += k;
+            return static_cast<std::int64_t>(k);
+        },
+        rules);
+    if (look.rule && look.bytes.size() > look.rule->max_bytes) __builtin_trap();
+    if (!look.rule && !look.bytes.empty()) __builtin_trap();
+    const auto entries =
+        tolvek::source_detail::read_cue_text(std::string(reinterpret_cast<const char*>(data), size));
+    if (entries.size() > size) __builtin_trap();
+    return 0;
+}
