@@ -129,6 +129,18 @@ bool matches_10(const KnownFile& row, std::uint32_t size, std::uint32_t crc) {
 
 }  // namespace
 
+namespace {
+std::atomic<const char*> g_disc_program_sha{""};
+}  // namespace
+
+const char* disc_program_sha256_10() {
+    return g_disc_program_sha.load();
+}
+
+void set_disc_program_sha256_10(const char* sha256) {
+    g_disc_program_sha.store(sha256 ? sha256 : "");
+}
+
 const KnownFile* known_game_files(int* count) {
     const Table t = table();
     if (count) *count = t.count;

@@ -42,6 +42,12 @@ inline bool has_fingerprints(const KnownFile& row) {
     return row.size_12 != 0;
 }
 
+// The SHA-256 of the program file that the 1.0 game disc's installer holds
+// (64 lower-case hexadecimal digits), old-game data like the rows above: empty
+// in this tree until the build or a test installs it. Null restores empty.
+const char* disc_program_sha256_10();
+void set_disc_program_sha256_10(const char* sha256);
+
 // ---- The merged mod archives' slot.
 // The mod mounting installs a function that, for a game archive a merged mod
 // archive stands for (letter case ignored), answers the path of the game's own

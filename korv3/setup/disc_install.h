@@ -1,0 +1,92 @@
+#pragma once
+// Installing the old game's data from its disc (a drive's root, a copy of the
+// disc's folder, a disc image or a CUE sheet): the installer's cabinet is
+// unpacked into a stage, judged against release 1.0, and only then put in
+// place of the target folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolvek/disc/disc_image.h"
+
+namespace korv3 {
+
+struct DiscInstall {
+    enum Code : std::int32_t {
+        none = 0,
+        unreadable = 1,
+        not_the_disc = 2,
+        read_failed = 3,
+        folder_not_empty = 4,
+        write_failed = 5,
+        bad_patch = 6,
+        cancelled_code = 7,
+    };
+    bool ok = false;
+    bool cancelled = false;
+    Code code = none;
+    std::string message;
+    std::string patch_error;
+    std::vector<std::string> notes;
+    std::vector<std::string> problems;
+    std::int32_t files = 0;
+    std::int32_t movies = 0;
+    std::int32_t tracks = 0;
+    std::uint64_t bytes = 0;
+    std::string version;
+};
+
+using DiscProgress = std::function<bool(const std::string& label, double fraction, const std::string& detail)>;
+
+// What the placing steps see of a run.
+struct DiscRun {
+    const std::string& source;
+    const std::string& target;
+    const std::string& patch;
+    const std::string& music_dir;
+    const std::string& movies_dir;
+    bool expansion;
+    std::string stage;                           // the staging folder, filled with the cabinet's files
+    tolvek::DiscImage& disc;
+    std::vector<const tolvek::DiscFile*> movies;  // files directly in the disc's video folder
+    DiscInstall& result;
+    std::uint64_t& done;                         // progress bytes; `expected` scales them
+    std::uint64_t& expected;
+    // Reports a label and a detail; false once the run was stopped.
+    std::function<bool(const std::string& label, const std::string& detail)> report;
+};
+
+// The steps that put the staged game in place. Each answers true to go on;
+// on false it has set the result's code and message.
+class DiscPlacing {
+public:
+    virtual ~DiscPlacing() = default;
+    virtual bool copy_movies(DiscRun& run) = 0;   // the disc's movies into the stage
+    virtual bool move_movies(DiscRun& run) = 0;   // movies prepared earlier into the stage
+    virtual bool apply_patch(DiscRun& run) = 0;   // the 1.2 patch, when one is given
+    virtual bool write_music(DiscRun& run) = 0;   // CD music into its own staging folder
+    virtual bool write_record(DiscRun& run) = 0;  // kv3-install.txt into the stage
+    virtual bool swap_in(DiscRun& run) = 0;       // the stage in place of the target
+    virtual bool move_music(DiscRun& run) = 0;    // the tracks into the music folder
+    virtual void undo(DiscRun& run) = 0;          // after a failure: what these steps left besides the stage
+};
+
+// The placing this build carries: the install record and the swap; no movies,
+// music or patch yet (a patch given is refused).
+DiscPlacing& basic_placing();
+
+DiscInstall install_from_disc(const std::string& source, const std::string& target, const std::string& patch,
+                              const std::string& music_dir, const DiscProgress& progress,
+                              const std::string& movies_dir, bool expansion);
+
+DiscInstall install_from_disc(const std::string& source, const std::string& target, const std::string& patch,
+                              const std::string& music_dir, const DiscProgress& progress,
+                              const std::string& movies_dir, bool expansion, DiscPlacing& placing);
+
+// Whether a target may be installed into: missing, empty, or holding the
+// record of an earlier install.
+bool target_allows_install(const std::string& target);
+
+}  // namespace korv3

@@ -1,0 +1,357 @@
+// The install from the disc over small test-made discs: the cabinet into a
+// stage, the judgement against an invented table, and the hand-over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "draxel/qarchive/archive.h"
+#include "korv3/gamedata/data_version.h"
+#include "korv3/setup/disc_install.h"
+#include "korv3/setup/install_record.h"
+#include "korv3/source/look_for_game.h"
+#include "korv3/source/tests/source_fixtures.h"
+#include "testing/testing.h"
+#include "tolvek/digest/sha256.h"
+#include "tolvek/sources/tests/source_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korv3::DiscInstall;
+
+const std::string kReader = korv3test::reader_bytes(3001, 1, 1);
+const std::string kInterp = "interp of 1.0";
+const std::string kProgram = "MZ the 1.0 program";
+const std::string kSound12 = "a 1.2 sound";
+
+std::string sha(const std::string& s) {
+    return tolvek::sha256_text(s.data(), s.size());
+}
+
+// Invented rows: two files of 1.0, one that only 1.2 has, and the program's digest.
+class Table {
+public:
+    Table() {
+        shas_[0] = sha(kReader);
+        shas_[1] = sha(kInterp);
+        shas_[2] = sha(kSound12);
+        shas_[3] = sha(kProgram);
+        rows_[0] = {"qbd/reader.qbd", 3001, crc(kReader), 3007, 1, "", shas_[0].c_str()};
+        rows_[1] = {"qbd/interp.qbd", static_cast<std::uint32_t>(kInterp.size()), crc(kInterp), 99, 2, "",
+                    shas_[1].c_str()};
+        rows_[2] = {"qbd/mech_engine_np.wav", 0, 0, static_cast<std::uint32_t>(kSound12.size()), crc(kSound12),
+                    shas_[2].c_str(), nullptr};
+        korv3::set_known_game_files(rows_, 3);
+        korv3::set_disc_program_sha256_10(shas_[3].c_str());
+    }
+    ~Table() {
+        korv3::set_known_game_files(nullptr, 0);
+        korv3::set_disc_program_sha256_10(nullptr);
+    }
+
+private:
+    static std::uint32_t crc(const std::string& s) { return qutl::crc32(0, s.data(), s.size()); }
+    std::string shas_[4];
+    korv3::KnownFile rows_[3]{};
+};
+
+std::vector<cabtest::Entry> game_files() {
+    return {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp}, {"", "Korv3.exe", kProgram}};
+}
+
+// Records what it was handed; the swap copies the stage's list and succeeds.
+class FakePlacing : public korv3::DiscPlacing {
+public:
+    bool copy_movies(korv3::DiscRun& run) override {
+        calls += "movies;";
+        movie_count = run.movies.size();
+        return true;
+    }
+    bool move_movies(korv3::DiscRun&) override { return true; }
+    bool apply_patch(korv3::DiscRun&) override { return true; }
+    bool write_music(korv3::DiscRun&) override { return true; }
+    bool write_record(korv3::DiscRun&) override {
+        calls += "record;";
+        return true;
+    }
+    bool swap_in(korv3::DiscRun& run) override {
+        calls += "swap;";
+        stage = run.stage;
+        version_seen = run.result.version;
+        for (const auto& e : fs::recursive_directory_iterator(run.stage))
+            if (e.is_regular_file())
+                staged[fs::relative(e.path(), run.stage).generic_string()] = kv3test::read_file(e.path());
+        return true;
+    }
+    bool move_music(korv3::DiscRun&) override { return true; }
+    void undo(korv3::DiscRun&) override { calls += "undo;"; }
+
+    std::string calls;
+    std::string stage;
+    std::string version_seen;
+    std::size_t movie_count = 0;
+    std::map<std::string, std::string> staged;
+};
+
+DiscInstall install(const fs::path& source, const fs::path& target, korv3::DiscPlacing& placing,
+                    bool expansion = false, const korv3::DiscProgress& progress = {}) {
+    return korv3::install_from_disc(source.string(), target.string(), "", "", progress, "", expansion, placing);
+}
+
+TEST(DiscInstall, TheImageFromTheDownloadInstallsAsRelease10) {
+    Table table;
+    const std::string iso = korv3test::game_disc_iso(game_files());
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "disc/Korvash 3.bin", disctest::wrap_raw(iso, 1) + disctest::audio_sectors(2, 4));
+    const int data = static_cast<int>(iso.size() / 2048);
+    kv3test::write_file(dir / "disc/Korvash 3.cue", "FILE \"Korvash 3.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                                                    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
+                                                        disctest::cue_time(data) + "\n");
+    const korv3::source::Found found = korv3::source::look_for_game((dir / "disc/Korvash 3.cue").string(), {});
+    EXPECT_EQ(found.verdict, "The Korvash 3 disc version 1.0, with its music (1 CD track).");
+
+    FakePlacing placing;
+    std::vector<std::string> labels;
+    const DiscInstall r = install(dir / "disc/Korvash 3.cue", dir / "Game", placing, false,
+                                  [&](const std::string& label, double fraction, const std::string&) {
+                                      EXPECT_GE(fraction, 0.0);
+                                      EXPECT_LE(fraction, 1.0);
+                                      if (labels.empty() || labels.back() != label) labels.push_back(label);
+                                      return true;
+                                  });
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.code, DiscInstall::none);
+    EXPECT_EQ(r.version, "1.0");
+    EXPECT_TRUE(r.problems.empty()) << r.problems[0];
+    EXPECT_EQ(r.files, 3);
+    EXPECT_EQ(r.bytes, kReader.size() + kInterp.size() + kProgram.size());
+    EXPECT_EQ(placing.calls, "movies;record;swap;");
+    EXPECT_EQ(placing.stage, (dir / "Game").string() + ".new");
+    EXPECT_EQ(placing.version_seen, "1.0");
+    EXPECT_EQ(placing.staged, (std::map<std::string, std::string>{
+                                  {"qbd/reader.qbd", kReader}, {"qbd/interp.qbd", kInterp}, {"Korv3.exe", kProgram}}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Reading the disc", "Copying the game files", "Checking the files",
+                                                "Finishing", "Done"}));
+    ASSERT_EQ(r.notes.size(), 5u);
+    EXPECT_EQ(r.notes[0], (dir / "disc/Korvash 3.cue").string() + ": raw image (2352-byte sectors), 3 files");
+    EXPECT_EQ(r.notes[1], "reading DATA1.CAB (0 MB)");
+    EXPECT_EQ(r.notes[2], "DATA1.CAB: 3 files, 0 MB");
+    EXPECT_EQ(r.notes[3], "video: 0 files");
+    EXPECT_EQ(r.notes[4], "data: 2 of the 1.0 disc's 2 files");
+}
+
+TEST(DiscInstall, ACabinetNamingAPathOutsideTheStageIsRefused) {
+    Table table;
+    kv3test::TempDir dir;
+    for (const char* bad : {"..", "../..", "/abs"}) {
+        SCOPED_TRACE(bad);
+        std::vector<cabtest::Entry> files = game_files();
+        files.insert(files.begin() + 1, cabtest::Entry(bad, "evil", "pwned"));
+        kv3test::write_file(dir / "evil.iso", korv3test::game_disc_iso(files));
+        FakePlacing placing;
+        const DiscInstall r = install(dir / "evil.iso", dir / "t/Game", placing);
+        EXPECT_EQ(r.code, DiscInstall::not_the_disc);
+        EXPECT_TRUE(r.message.ends_with(std::string("the cabinet names an unsafe path: ") + bad + "/evil")) << r.message;
+        EXPECT_EQ(placing.calls, "undo;");
+        EXPECT_FALSE(fs::exists(dir / "t/Game.new"));
+        EXPECT_FALSE(fs::exists(dir / "t/evil"));
+        EXPECT_FALSE(fs::exists(dir / "evil"));
+        EXPECT_FALSE(fs::exists("/abs/evil"));
+    }
+    // The same cabinet without the bad name installs, staged inside an empty target.
+    kv3test::write_file(dir / "good.iso", korv3test::game_disc_iso({{"qbd", "reader.qbd", kReader}}));
+    fs::create_directories(dir / "Target");
+    FakePlacing placing;
+    const DiscInstall ok = install(dir / "good.iso", dir / "Target", placing);
+    EXPECT_EQ(ok.code, DiscInstall::none) << ok.message;
+    EXPECT_EQ(placing.stage, (dir / "Target/.tolvek-stage").string());
+}
+
+struct FailCase {
+    const char* what;
+    std::function<void(const fs::path& dir)> make;  // makes dir/src and dir/target
+    bool expansion;
+    DiscInstall::Code code;
+    std::string message;  // "$S" stands for the source, "$T" for the target
+    std::vector<std::string> problems;
+};
+
+std::string fill(std::string text, const fs::path& dir) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"$S", (dir / "src").string()},
+                              std::pair<std::string, std::string>{"$T", (dir / "target").string()}})
+        for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, 2, value);
+    return text;
+}
+
+void disc_folder(const fs::path& at, const std::vector<cabtest::Entry>& files, const std::string& sub = "") {
+    const cabtest::Pair pair = cabtest::make_pair(files);
+    kv3test::write_file(at / sub / "DATA1.HDR", std::string(pair.hdr.begin(), pair.hdr.end()));
+    kv3test::write_file(at / sub / "DATA1.CAB", std::string(pair.cab.begin(), pair.cab.end()));
+}
+
+TEST(DiscInstall, FailuresAndTheirCodes) {
+    Table table;
+    const FailCase cases[] = {
+        {"not a disc", [](const fs::path& d) { kv3test::write_file(d / "src", "text"); }, false,
+         DiscInstall::unreadable, "", {}},
+        {"no header", [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); }, false,
+         DiscInstall::not_the_disc, "$S: no DATA1.HDR (not the Korvash 3 disc?)", {}},
+        {"no cabinet beside the header",
+         [](const fs::path& d) {
+             disc_folder(d / "src", game_files(), "setup");
+             fs::remove(d / "src/setup/DATA1.CAB");
+             kv3test::write_file(d / "src/DATA1.CAB", "x");
+         },
+         false, DiscInstall::not_the_disc, "$S: setup/DATA1.HDR without its DATA1.CAB", {}},
+        {"a target of other files",
+         [](const fs::path& d) {
+             disc_folder(d / "src", game_files());
+             kv3test::write_file(d / "target/saves.txt", "mine");
+         },
+         false, DiscInstall::folder_not_empty,
+         "$T is not empty and not an earlier disc install: name another folder", {}},
+        {"a folder named like the record",
+         [](const fs::path& d) {
+             disc_folder(d / "src", game_files());
+             fs::create_directories(d / "target/kv3-install.txt");
+         },
+         false, DiscInstall::folder_not_empty,
+         "$T is not empty and not an earlier disc install: name another folder", {}},
+        {"a record of someone else's",
+         [](const fs::path& d) {
+             disc_folder(d / "src", game_files());
+             kv3test::write_file(d / "target/kv3-install.txt", "notes\n");
+         },
+         false, DiscInstall::folder_not_empty,
+         "$T is not empty and not an earlier disc install: name another folder", {}},
+        {"one name, two contents",
+         [](const fs::path& d) {
+             disc_folder(d / "src", {{"qbd", "reader.qbd", kReader}, {"QBD", "READER.QBD", kReader + "x"}});
+         },
+         false, DiscInstall::not_the_disc, "$S: QBD/READER.QBD is in two file groups with different contents", {}},
+        {"no reader archive", [](const fs::path& d) { disc_folder(d / "src", {{"qbd", "interp.qbd", kInterp}}); },
+         false, DiscInstall::not_the_disc, "$S: the cabinet has no qbd\\reader.qbd (not the Korvash 3 disc?)",
+         {"qbd/reader.qbd is not on the disc"}},
+        {"the expansion without its archive",
+         [](const fs::path& d) { disc_folder(d / "src", {{"qbd", "reader.qbd", kReader}}); }, true,
+         DiscInstall::not_the_disc,
+         "$S: the cabinet has no qbd\\reader.qbd and qbd\\c1\\readersa1.qbd (not the Varrow's Reach disc?)", {}},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir dir;
+        c.make(dir.path());
+        FakePlacing placing;
+        const DiscInstall r = install(dir / "src", dir / "target", placing, c.expansion);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.code, c.code);
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.message, fill(c.message, dir.path()));
+        }
+        EXPECT_EQ(r.problems, c.problems);
+        EXPECT_EQ(placing.calls.find("swap"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir / "target.new"));
+        EXPECT_FALSE(fs::exists(dir / "target/.tolvek-stage"));
+    }
+}
+
+TEST(DiscInstall, WhatTheJudgementSays) {
+    Table table;
+    struct Case {
+        const char* what;
+        std::vector<cabtest::Entry> files;
+        bool expansion;
+        std::string version;
+        std::vector<std::string> problems;
+        int files_written;
+    } cases[] = {
+        {"a file only 1.2 has", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp},
+                                 {"qbd", "mech_engine_np.wav", kSound12}},
+         false, "unknown", {"qbd/mech_engine_np.wav is not the 1.0 disc's"}, 3},
+        {"no program file", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp}}, false, "1.0", {}, 2},
+        {"another program", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp}, {"", "KORV3.EXE", "MZ?"}},
+         false, "unknown", {"Korv3.exe is not the 1.0 disc's"}, 3},
+        {"a changed archive", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", "changed"}}, false, "unknown",
+         {"qbd/interp.qbd is not the 1.0 disc's"}, 2},
+        {"the same file twice", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", kInterp},
+                                 {"QBD", "Reader.qbd", kReader}},
+         false, "1.0", {}, 2},
+        {"the expansion", {{"qbd", "reader.qbd", kReader}, {"qbd/c1", "readersa1.qbd", "sa"}}, true, "1.0", {}, 3},
+        {"the expansion with its own program", {{"qbd", "reader.qbd", kReader}, {"qbd/c1", "readersa1.qbd", "sa"},
+                                                {"", "korv3.exe", "own"}},
+         true, "1.0", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir dir;
+        disc_folder(dir / "src", c.files);
+        kv3test::write_file(dir / "src/KORV3.EXE", "MZ on the disc");
+        FakePlacing placing;
+        const DiscInstall r = install(dir / "src", dir / "target", placing, c.expansion);
+        EXPECT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.version, c.version);
+        EXPECT_EQ(r.problems, c.problems);
+        EXPECT_EQ(r.files, c.files_written);
+        if (c.expansion) {
+            EXPECT_EQ(placing.staged.count("Korv3.exe") + placing.staged.count("korv3.exe"), 1u);
+        }
+    }
+}
+
+TEST(DiscInstall, StopsAndTheTargetRule) {
+    Table table;
+    kv3test::TempDir dir;
+    disc_folder(dir / "src", game_files());
+    disc_folder(dir / "src", {{"", "other.txt", "second header"}}, "deeper");
+
+    // Stopped at the first report: the stage is never named.
+    fs::create_directories(dir / "target");
+    kv3test::write_file(dir / "target/.tolvek-stage/left.txt", "old leftover");
+    FakePlacing p1;
+    DiscInstall r = install(dir / "src", dir / "target", p1, false,
+                            [](const std::string&, double, const std::string&) { return false; });
+    EXPECT_EQ(r.code, DiscInstall::cancelled_code);
+    EXPECT_EQ(r.message, "cancelled");
+    EXPECT_TRUE(fs::exists(dir / "target/.tolvek-stage/left.txt"));
+
+    // Stopped while copying: the stage goes, the code is "cancelled".
+    FakePlacing p2;
+    r = install(dir / "src", dir / "target", p2, false,
+                [](const std::string& label, double, const std::string&) { return label != "Copying the game files"; });
+    EXPECT_EQ(r.code, DiscInstall::cancelled_code);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(fs::exists(dir / "target/.tolvek-stage"));
+
+    // A stop answered only at "Done" changes nothing; the root header is used.
+    FakePlacing p3;
+    r = install(dir / "src", dir / "target", p3, false,
+                [](const std::string& label, double, const std::string&) { return label != "Done"; });
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(p3.stage, (dir / "target/.tolvek-stage").string());
+    EXPECT_EQ(p3.staged.count("qbd/reader.qbd"), 1u);
+}
+
+TEST(DiscInstall, TheBasicPlacingWritesTheRecordAndSwaps) {
+    Table table;
+    kv3test::TempDir dir;
+    disc_folder(dir / "src", game_files());
+    DiscInstall r = korv3::install_from_disc((dir / "src").string(), (dir / "Game").string(), "", "", {}, "", false);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(kv3test::read_file(dir / "Game/qbd/reader.qbd"), kReader);
+    EXPECT_EQ(kv3test::read_file(dir / "Game/kv3-install.txt"),
+              korv3::disc_install_record((dir / "src").string(), "1.0", 3, 0, false));
+    // Installed over: the earlier install's record lets it in.
+    kv3test::write_file(dir / "Game/extra.txt", "left by the player");
+    r = korv3::install_from_disc((dir / "src").string(), (dir / "Game").string(), "", "", {}, "", false);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(fs::exists(dir / "Game/kv3-install.txt"));
+    // A patch is refused by this build's placing, and nothing changes.
+    r = korv3::install_from_disc((dir / "src").string(), (dir / "New").string(), "patch.exe", "", {}, "", false);
+    EXPECT_EQ(r.code, DiscInstall::bad_patch);
+    EXPECT_FALSE(fs::exists(dir / "New"));
+    EXPECT_FALSE(fs::exists(dir / "New.new"));
+}
+
+}  // namespace
