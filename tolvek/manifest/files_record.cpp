@@ -1,0 +1,190 @@
+#include "tolvek/manifest/files_record.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/regular_file.h"
+#include "tolvek/digest/sha256.h"
+#include "tolvek/files/kit_paths.h"
+#include "tolvek/files/safe_relative.h"
+
+namespace tolvek {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kRecordLimit = std::size_t{1} << 30;
+
+std::string record_path(const std::string& folder) {
+    const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    return folder + (ends ? "" : "/") + kFilesRecordName;
+}
+
+std::string last_part(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool byte_less(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// The file's digest, taken once when it succeeds; an empty answer is tried again.
+std::function<std::string()> digest_of(const fs::path& path, std::shared_ptr<std::string> kept) {
+    return [path, kept]() {
+        if (kept->empty()) *kept = sha256_file(path);
+        return *kept;
+    };
+}
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leave_out,
+                    const FilesProgress& progress, std::string* error, bool* stopped) {
+    error->clear();
+    if (stopped) *stopped = false;
+    std::error_code ec;
+    const fs::path root(folder);
+    const fs::path canonical_root = fs::weakly_canonical(root, ec);
+    std::vector<std::string> names;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code entry_ec;
+        const fs::path& path = it->path();
+        if (!fs::is_regular_file(fs::status(path, entry_ec))) continue;
+        if (fs::is_symlink(fs::symlink_status(path, entry_ec))) continue;
+        const fs::path canonical = fs::weakly_canonical(path, entry_ec);
+        if (entry_ec) continue;
+        const fs::path relative = canonical.lexically_relative(canonical_root);
+        if (relative.empty() || *relative.begin() == "..") continue;
+        std::string name;
+        if (!path_utf8(relative, name)) continue;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        if (name.empty() || name == kFilesRecordName || name == kFilesRecordPartName) continue;
+        names.push_back(std::move(name));
+    }
+    if (ec) {
+        *error = "Could not list " + folder + ": " + ec.message();
+        return false;
+    }
+    std::sort(names.begin(), names.end(), byte_less);
+
+    const std::int32_t total = static_cast<std::int32_t>(std::min<std::size_t>(names.size(), INT32_MAX));
+    std::int32_t done = 0;
+    std::string text;
+    for (const std::string& name : names) {
+        const fs::path path = root / name;
+        const auto digest = digest_of(path, std::make_shared<std::string>());
+        if (left_out(leave_out, last_part(name), digest)) continue;
+        const std::string sum = digest();
+        if (sum.empty()) {
+            *error = "Could not read " + name;
+            return false;
+        }
+        text += sum + "  " + name + "\n";
+        if (progress && !progress(++done, total, name)) {
+            if (stopped) *stopped = true;
+            *error = "cancelled";
+            return false;
+        }
+    }
+
+    const fs::path part = root / kFilesRecordPartName;
+    const std::string record = record_path(folder);
+    std::FILE* f = file_fault(FileOp::make_file, part) ? nullptr : std::fopen(part.c_str(), "wb");
+    if (!f) {
+        *error = "Could not write " + record;
+        return false;
+    }
+    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::ferror(f) || file_fault(FileOp::write, part)) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    if (ok && !file_fault(FileOp::rename, part)) {
+        fs::rename(part, root / kFilesRecordName, ec);
+        if (!ec) return true;
+    }
+    fs::remove(part, ec);
+    *error = "Could not write " + record;
+    return false;
+}
+
+bool read_manifest(const std::string& text, std::vector<FileSum>& out) {
+    out.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const bool ok = line.size() >= 67 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*') &&
+                        std::all_of(line.begin(), line.begin() + 64, is_hex) && is_safe_relative(line.substr(66));
+        if (!ok) {
+            out.clear();
+            return false;
+        }
+        FileSum sum;
+        sum.sha256 = line.substr(0, 64);
+        for (char& c : sum.sha256)
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        sum.name = line.substr(66);
+        out.push_back(std::move(sum));
+    }
+    return true;
+}
+
+FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& leave_out,
+                       const FilesProgress& progress, const std::vector<LeaveOut>& not_checked) {
+    FilesCheck check;
+    const std::string record = record_path(folder);
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::path(folder) / kFilesRecordName, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return check;
+    check.has_record = true;
+    std::string text;
+    if (platform::read_regular_file((fs::path(folder) / kFilesRecordName).string(), text, kRecordLimit) !=
+        platform::ReadWhole::ok) {
+        check.message = "Could not read " + record;
+        return check;
+    }
+    std::vector<FileSum> sums;
+    if (!read_manifest(text, sums)) {
+        check.message = record + " is not a list of files and their sums";
+        return check;
+    }
+    const std::int32_t total = static_cast<std::int32_t>(std::min<std::size_t>(sums.size(), INT32_MAX));
+    std::int32_t done = 0;
+    for (const FileSum& sum : sums) {
+        const fs::path path = fs::path(folder) / sum.name;
+        const auto digest = digest_of(path, std::make_shared<std::string>());
+        const std::string bare = last_part(sum.name);
+        if (!left_out(leave_out, bare, digest) && !left_out(not_checked, bare, digest)) {
+            std::error_code file_ec;
+            const fs::file_status file = fs::status(path, file_ec);
+            if (file_ec || !fs::exists(file) || fs::is_directory(file)) {
+                check.missing.push_back(sum.name);
+            } else if (digest() == sum.sha256) {
+                ++check.as_installed;
+            } else {
+                check.changed.push_back(sum.name);
+            }
+        }
+        if (progress && !progress(++done, total, sum.name)) {
+            check.cancelled = true;
+            return check;
+        }
+    }
+    return check;
+}
+
+}  // namespace tolvek

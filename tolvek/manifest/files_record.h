@@ -1,0 +1,48 @@
+#pragma once
+// virirod-files.sha256: every file of an install folder with the SHA-256 of
+// its contents, so that the folder can be checked file by file later.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolvek/staging/leave_out.h"
+
+namespace tolvek {
+
+inline constexpr const char* kFilesRecordName = "virirod-files.sha256";
+inline constexpr const char* kFilesRecordPartName = "virirod-files.sha256.part";
+
+struct FileSum {
+    std::string sha256;  // 64 lower-case hexadecimal digits
+    std::string name;    // relative, "/" between parts
+};
+
+struct FilesCheck {
+    bool has_record = false;
+    bool cancelled = false;
+    std::int32_t as_installed = 0;
+    std::vector<std::string> missing;
+    std::vector<std::string> changed;
+    std::string message;
+};
+
+// Told the items done (from 1), the total and the name just handled; false stops.
+using FilesProgress = std::function<bool(std::int32_t, std::int32_t, const std::string&)>;
+
+// Lists the folder (links not followed or recorded), takes each kept file's
+// digest and replaces the record in one move. False with the sentence in
+// *error; *stopped (may be null) tells a stop through the progress function.
+bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leave_out,
+                    const FilesProgress& progress, std::string* error, bool* stopped = nullptr);
+
+// The record's lines; false with an empty list when any line is refused.
+bool read_manifest(const std::string& text, std::vector<FileSum>& out);
+
+// Compares the folder with its record; files left out by either list are not
+// looked at.
+FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& leave_out,
+                       const FilesProgress& progress, const std::vector<LeaveOut>& not_checked);
+
+}  // namespace tolvek

@@ -1,0 +1,190 @@
+// The files record: the writer's bytes and order, the reader's acceptance
+// table, and the check of a folder against its record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/testing.h"
+#include "tolvek/digest/sha256.h"
+#include "tolvek/files/kit_paths.h"
+#include "tolvek/manifest/files_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tolvek::FileSum;
+
+std::string sha(const std::string& s) {
+    return tolvek::sha256_text(s.data(), s.size());
+}
+
+struct Faults {
+    explicit Faults(tolvek::FileFault f) { tolvek::set_file_fault(std::move(f)); }
+    ~Faults() { tolvek::set_file_fault({}); }
+};
+
+TEST(FilesRecord, TheWriterListsSortsAndSkips) {
+    kv3test::TempDir dir;
+    const fs::path g = dir / "game";
+    kv3test::write_file(g / "b.txt", "b");
+    kv3test::write_file(g / "a/z.txt", "z");
+    kv3test::write_file(g / "a.b", "dot");
+    kv3test::write_file(g / "B.txt", "upper");
+    kv3test::write_file(g / "Virirod-files.sha256", "case differs: listed");
+    kv3test::write_file(g / "sub/virirod-files.sha256", "in a subfolder: listed");
+    kv3test::write_file(g / "virirod-files.sha256.part", "left by an earlier write");
+    kv3test::write_file(dir / "outside/o.txt", "o");
+    fs::create_symlink(g / "b.txt", g / "link.txt");
+    fs::create_directory_symlink(dir / "outside", g / "linked");
+
+    std::string error;
+    std::vector<std::string> heard;
+    ASSERT_TRUE(tolvek::write_manifest(g.string(), {}, [&](std::int32_t d, std::int32_t t, const std::string& n) {
+        heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+        return true;
+    }, &error)) << error;
+    const std::string expected = sha("upper") + "  B.txt\n" + sha("case differs: listed") + "  Virirod-files.sha256\n" +
+                                 sha("dot") + "  a.b\n" + sha("z") + "  a/z.txt\n" + sha("b") + "  b.txt\n" +
+                                 sha("in a subfolder: listed") + "  sub/virirod-files.sha256\n";
+    const std::string first = kv3test::read_file(g / "virirod-files.sha256");
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(heard.back(), "6/6 sub/virirod-files.sha256");
+    ASSERT_TRUE(tolvek::write_manifest(g.string(), {}, {}, &error));
+    EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256"), first);
+
+    // Left out: no line, no report; the total still counts them.
+    heard.clear();
+    ASSERT_TRUE(tolvek::write_manifest(g.string(), {{"B.TXT", ""}, {"z.txt", sha("not z")}},
+                                       [&](std::int32_t d, std::int32_t t, const std::string& n) {
+                                           heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+                                           return true;
+                                       },
+                                       &error));
+    EXPECT_EQ(heard.front(), "1/6 Virirod-files.sha256");
+    EXPECT_EQ(heard.back(), "4/6 sub/virirod-files.sha256");  // B.TXT names b.txt too
+    EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256").find("  B.txt\n"), std::string::npos);
+
+    fs::create_directories(dir / "empty");
+    int calls = 0;
+    ASSERT_TRUE(tolvek::write_manifest((dir / "empty").string(), {}, [&](auto...) { return ++calls, true; }, &error));
+    EXPECT_EQ(kv3test::read_file(dir / "empty/virirod-files.sha256"), "");
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(FilesRecord, TheWriterFailsWithoutHarm) {
+    kv3test::TempDir dir;
+    const fs::path g = dir / "game";
+    kv3test::write_file(g / "a.txt", "a");
+    kv3test::write_file(g / "virirod-files.sha256", "old record\n");
+    std::string error;
+    bool stopped = true;
+
+    EXPECT_FALSE(tolvek::write_manifest((dir / "missing").string(), {}, {}, &error, &stopped));
+    EXPECT_TRUE(error.starts_with("Could not list " + (dir / "missing").string() + ": ")) << error;
+    EXPECT_FALSE(stopped);
+
+    EXPECT_FALSE(tolvek::write_manifest(g.string(), {}, [](auto...) { return false; }, &error, &stopped));
+    EXPECT_EQ(error, "cancelled");
+    EXPECT_TRUE(stopped);
+
+    for (tolvek::FileOp op : {tolvek::FileOp::make_file, tolvek::FileOp::write, tolvek::FileOp::rename}) {
+        Faults faults([op](tolvek::FileOp o, const fs::path&) { return o == op; });
+        EXPECT_FALSE(tolvek::write_manifest(g.string(), {}, {}, &error));
+        EXPECT_EQ(error, "Could not write " + g.string() + "/virirod-files.sha256");
+        EXPECT_FALSE(fs::exists(g / "virirod-files.sha256.part"));
+    }
+    EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256"), "old record\n");
+}
+
+TEST(FilesRecord, WhatTheReaderAccepts) {
+    const std::string h(64, 'a');
+    const std::string H(64, 'A');
+    const struct {
+        const char* what;
+        std::string text;
+        bool ok;
+        std::vector<FileSum> sums;
+    } cases[] = {
+        {"empty", "", true, {}},
+        {"the writer's form", h + "  a/b.txt\n", true, {{h, "a/b.txt"}}},
+        {"star, capitals, CR LF, no final LF, blank lines",
+         "\n" + H + " *x y.txt\r\n\r\n" + h + "  z", true, {{h, "x y.txt"}, {h, "z"}}},
+        {"66 bytes: no name", h + "  \n", false, {}},
+        {"a comment", "# made by hand\n" + h + "  a\n", false, {}},
+        {"one space", h + " a\n", false, {}},
+        {"63 digits", h.substr(1) + "g  a\n", false, {}},
+        {"absolute", h + "  /etc/passwd\n", false, {}},
+        {"dot part", h + "  ./a\n", false, {}},
+        {"double slash", h + "  a//b\n", false, {}},
+        {"backslash", h + "  a\\b\n", false, {}},
+        {"colon", h + "  c:a\n", false, {}},
+        {"dot dot", h + "  a/../../b\n", false, {}},
+        {"final slash", h + "  a/\n", false, {}},
+        {"a bad line after good ones", h + "  a\n" + h + "  ../b\n", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::save_seed("fuzz_files_record", c.what, c.text);
+        std::vector<FileSum> out{{"stale", "stale"}};
+        EXPECT_EQ(tolvek::read_manifest(c.text, out), c.ok);
+        ASSERT_EQ(out.size(), c.sums.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].sha256, c.sums[i].sha256);
+            EXPECT_EQ(out[i].name, c.sums[i].name);
+        }
+    }
+}
+
+TEST(FilesRecord, CheckingAFolder) {
+    kv3test::TempDir dir;
+    const fs::path g = dir / "game";
+    for (const char* name : {"same.txt", "changed.txt", "gone.txt", "now-a-folder.txt", "settings.ini", "skip.dat"})
+        kv3test::write_file(g / name, name);
+    std::string error;
+    ASSERT_TRUE(tolvek::write_manifest(g.string(), {{"skip.dat", ""}}, {}, &error));
+    kv3test::write_file(g / "changed.txt", "edited");
+    fs::remove(g / "gone.txt");
+    fs::remove(g / "now-a-folder.txt");
+    fs::create_directories(g / "now-a-folder.txt");
+    kv3test::write_file(g / "new.txt", "not in the record");
+
+    std::vector<std::string> heard;
+    tolvek::FilesCheck c = tolvek::check_files(g.string(), {{"skip.dat", ""}},
+                                               [&](std::int32_t d, std::int32_t t, const std::string& n) {
+                                                   heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+                                                   return true;
+                                               },
+                                               {{"settings.ini", ""}});
+    EXPECT_TRUE(c.has_record);
+    EXPECT_FALSE(c.cancelled);
+    EXPECT_EQ(c.as_installed, 1);
+    EXPECT_EQ(c.missing, (std::vector<std::string>{"gone.txt", "now-a-folder.txt"}));
+    EXPECT_EQ(c.changed, (std::vector<std::string>{"changed.txt"}));
+    EXPECT_EQ(c.message, "");
+    EXPECT_EQ(heard.size(), 5u);  // settings.ini heard of, not counted
+    EXPECT_EQ(heard.back(), "5/5 settings.ini");
+
+    // Stopped at the second entry: what was handled stays, the last one included.
+    c = tolvek::check_files(g.string(), {}, [](std::int32_t d, auto...) { return d < 2; }, {});
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_EQ(c.changed, (std::vector<std::string>{"changed.txt"}));
+    EXPECT_EQ(c.missing, (std::vector<std::string>{"gone.txt"}));
+
+    kv3test::write_file(g / "virirod-files.sha256", "");
+    c = tolvek::check_files(g.string(), {}, {}, {});
+    EXPECT_TRUE(c.has_record);
+    EXPECT_EQ(c.as_installed, 0);
+    EXPECT_EQ(c.message, "");
+
+    kv3test::write_file(g / "virirod-files.sha256", "nonsense\n");
+    c = tolvek::check_files(g.string(), {}, {}, {});
+    EXPECT_EQ(c.message, g.string() + "/virirod-files.sha256 is not a list of files and their sums");
+
+    fs::remove(g / "virirod-files.sha256");
+    fs::create_directories(g / "virirod-files.sha256");
+    c = tolvek::check_files(g.string(), {}, {}, {});
+    EXPECT_FALSE(c.has_record);
+    EXPECT_EQ(c.message, "");
+}
+
+}  // namespace
