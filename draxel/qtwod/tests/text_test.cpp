@@ -1,0 +1,140 @@
+// Texts: layout only on change, the 511-character cut, verbatim texts, the
+// centred and right-aligned drawing, shadows, hit tests and the colour flash.
+
+#include "draxel/qtwod/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "draxel/qtwod/tests/text_host.h"
+
+namespace {
+
+using qtwod_test::TextHost;
+
+TEST(FontText, TheSameTextTwiceIsLaidOutOnce) {
+    TextHost host;
+    qtwod::FontText t;
+    t.set_text("PLAY");
+    t.draw(0.0f);
+    t.set_text("PLAY");
+    t.printf("%s", "PLAY");
+    t.draw(0.0f);
+    EXPECT_EQ(host.measures, 1);
+    t.set_text("QUIT");
+    t.draw(0.0f);
+    EXPECT_EQ(host.measures, 2);
+}
+
+TEST(FontText, LongTextsKeepTheirFirst511Characters) {
+    TextHost host;
+    const std::string long_text(600, 'a');
+    qtwod::FontText t;
+    t.set_text(long_text.c_str());
+    EXPECT_EQ(std::string(t.text), long_text.substr(0, 511));
+    t.printf("%s", long_text.c_str());
+    EXPECT_EQ(std::string(t.text), long_text.substr(0, 511));
+}
+
+TEST(FontText, GameTextsAreShownAsWritten) {
+    TextHost host;
+    qtwod::FontText t;
+    t.set_text("%s%n%d");
+    t.draw(0.0f);
+    EXPECT_EQ(std::string(t.laid()), "%s%n%d");
+    ASSERT_FALSE(host.drawn.empty());
+    EXPECT_EQ(host.drawn.back(), "%s%n%d");
+}
+
+// The host formats the text table's entry; the result is set as it comes.
+class TableHost : public TextHost {
+public:
+    std::int32_t message_text(char* buffer, std::int32_t size, std::int32_t id,
+                              std::span<const char* const> args) override {
+        std::string out = "entry " + std::to_string(id);
+        for (const char* a : args) out += std::string(" ") + a;
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", out.c_str());
+        return static_cast<std::int32_t>(out.size());
+    }
+};
+
+TEST(FontText, PrintfIdSetsTheHostsFormattedEntryVerbatim) {
+    TableHost host;
+    qtwod::FontText t;
+    const char* args[] = {"%d%%", "two"};
+    t.printf_id(7, args);
+    EXPECT_STREQ(t.text, "entry 7 %d%% two");
+}
+
+struct AlignCase {
+    std::int32_t align;
+    std::int32_t drawn_x;
+};
+
+TEST(FontText, AlignedTextsAreDrawnFromTheirAnchorLessTheLaidWidth) {
+    // "0123456789" measures 101 pixels.
+    for (const AlignCase c : {AlignCase{0, 320}, AlignCase{1, 270}, AlignCase{2, 219}}) {
+        TextHost host;
+        host.add_picture("back", 640, 480);
+        qtwod::FontText t("0123456789", 320, 40);
+        t.align = c.align;
+        t.draw(0.0f);
+        EXPECT_EQ(t.laid_width, 101);
+        const std::string calls = host.take();
+        EXPECT_NE(calls.find("draw surface " + std::to_string(c.drawn_x) + " 40 0 0,0,101,12"), std::string::npos)
+            << c.align << ": " << calls;
+        EXPECT_EQ(t.x_, 320);
+        // The hit test ignores the alignment: it starts at the stored x.
+        EXPECT_EQ(t.hit_test(320, 40), 1);
+        EXPECT_EQ(t.hit_test(319, 40), 0);
+        EXPECT_EQ(t.hit_test(420, 51), 1);
+        EXPECT_EQ(t.hit_test(421, 40), 0);
+        EXPECT_EQ(t.hit_test(320, 52), 0);
+    }
+}
+
+TEST(FontText, AShadowedTextIsOnePixelWiderAndTaller) {
+    TextHost host;
+    qtwod::FontText plain("abc");
+    plain.layout();
+    qtwod::FontText shadowed("abc");
+    shadowed.shadow = 1;
+    shadowed.shadow_dx = 1;
+    shadowed.shadow_dy = 1;
+    shadowed.layout();
+    EXPECT_EQ(shadowed.laid_width, plain.laid_width + 1);
+    EXPECT_EQ(shadowed.laid_height, plain.laid_height + 1);
+}
+
+TEST(Text, FlashSwapsColoursAndStopFlashPutsThemBack) {
+    TextHost host;
+    qtwod::Text t("abc");
+    t.set_colours(0x0000FF, 0x0000FF);
+    t.flash(0x00FF00, 1.0f);
+    EXPECT_FLOAT_EQ(t.flash_period, 0.5f);
+    t.flash(0xFF0000, 4.0f);  // a flash already runs
+    EXPECT_EQ(t.flash_top_colour, 0x00FF00u);
+    EXPECT_FLOAT_EQ(t.flash_period, 0.5f);
+    t.tick(0.6f);
+    EXPECT_EQ(t.top_colour, 0x00FF00u);
+    EXPECT_EQ(t.flash_phase, -1);
+    t.stop_flash();
+    EXPECT_EQ(t.top_colour, 0x0000FFu);
+    EXPECT_EQ(t.bottom_colour, 0x0000FFu);
+    EXPECT_EQ(t.flashing, 0);
+}
+
+TEST(Text, ATimedTextIsDrawnInTheTickThatHidesIt) {
+    TextHost host;
+    qtwod::Text t("abc");
+    t.show(0.1f);
+    host.drawn.clear();
+    t.tick(0.2f);
+    EXPECT_TRUE(t.flags & qtwod::kHidden);
+    EXPECT_EQ(host.drawn.size(), 1u);
+    t.tick(0.2f);
+    EXPECT_EQ(host.drawn.size(), 1u);
+}
+
+}  // namespace
