@@ -6,6 +6,8 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -447,6 +449,25 @@ void soil_names_add(const std::vector<std::string>& names) {
         if (g_soils.size() >= kMaxSoilNames) return;
         g_soils.push_back(n);
     }
+}
+
+std::int32_t soil_names_read(const char* entry) {
+    qrdr::Node* root = qrdr::load_entry(entry);
+    if (root == nullptr) return 0;
+    std::vector<std::string> names;
+    if (root->type == qrdr::kList && root->value.list != nullptr && root->value.list[0].value.i > 1) {
+        const qrdr::Node& first = root->value.list[1];
+        if (first.type == qrdr::kList && first.value.list != nullptr) {
+            const std::int32_t count = first.value.list[0].value.i;
+            for (std::int32_t i = 1; i < count; ++i) {
+                const qrdr::Node& item = first.value.list[i];
+                names.emplace_back(item.type == qrdr::kText && item.value.text ? item.value.text : "");
+            }
+        }
+    }
+    qrdr::free_node(root);
+    soil_names_add(names);
+    return 0;
 }
 
 }  // namespace qmod

@@ -97,6 +97,9 @@ std::int32_t soil_index(const char* name);
 // Appends the names the list does not hold yet, as the soil-names entry does
 // (up to 100 names in all).
 void soil_names_add(const std::vector<std::string>& names);
+// Adds the names of a reader entry: its value is a list whose first item is
+// the list of names (an item that is not text adds an empty name). 0.
+std::int32_t soil_names_read(const char* entry);
 
 }  // namespace qmod
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
@@ -203,6 +204,118 @@ int model_is_animated(const Model* m) {
         }
     }
     return 0;
+}
+
+namespace {
+
+template <typename T>
+T* copy_array(const T* source, std::size_t n) {
+    if (source == nullptr || n == 0) return nullptr;
+    T* out = new T[n];
+    std::memcpy(out, source, sizeof(T) * n);
+    return out;
+}
+
+Material* first_material(Model* m) {
+    return (m != nullptr && m->polygons != nullptr && m->polygon_count > 0) ? m->polygons[0].material : nullptr;
+}
+
+}  // namespace
+
+Model* model_copy(const Model* source, bool copy_materials, bool only_animated) {
+    if (source == nullptr) return nullptr;
+    Model* m = model_alloc();
+    m->model_type = source->model_type;
+    m->facade_mode = source->facade_mode;
+    m->flags = source->flags & 0x1F;
+    m->morph_factor = source->morph_factor;
+    m->scroll[0] = source->scroll[0];
+    m->scroll[1] = source->scroll[1];
+    m->scroll_stamp = source->scroll_stamp;
+    m->vertex_count = source->points ? source->vertex_count : 0;
+    m->normal_count = source->normals ? source->normal_count : 0;
+    m->morph_count = source->morphs ? source->morph_count : 0;
+    m->light_count = source->lights ? source->light_count : 0;
+    m->points = copy_array(source->points, static_cast<std::size_t>(std::max(m->vertex_count, 0)) * 3);
+    m->normals = copy_array(source->normals, static_cast<std::size_t>(std::max(m->normal_count, 0)) * 3);
+    m->morphs = copy_array(source->morphs, static_cast<std::size_t>(std::max(m->morph_count, 0)) * 3);
+    m->lights = copy_array(source->lights, static_cast<std::size_t>(std::max(m->light_count, 0)));
+    for (std::int32_t i = 0; i < m->light_count; ++i) {
+        const ModelLight& from = source->lights[i];
+        m->lights[i].points =
+            copy_array(from.points, static_cast<std::size_t>(std::max(from.point_count, 0)) * 3);
+    }
+    const std::int32_t polygons = source->polygons ? source->polygon_count : 0;
+    if (polygons > 0) {
+        m->polygons = new Polygon[static_cast<std::size_t>(polygons)]{};
+        m->polygon_count = polygons;
+        std::vector<std::pair<Material*, Material*>> replaced;
+        for (std::int32_t i = 0; i < polygons; ++i) {
+            const Polygon& from = source->polygons[i];
+            Polygon& to = m->polygons[i];
+            const std::size_t n = vertex_count(from);
+            to.flags = (from.flags & kPolyCountMask) | (from.flags & 0x700);
+            to.priority = from.priority;
+            to.zone = from.zone;
+            to.extra = from.extra;
+            to.material = from.material;
+            if (copy_materials && from.material != nullptr &&
+                (!only_animated || material_is_animated(from.material))) {
+                Material* made = nullptr;
+                for (const auto& r : replaced) {
+                    if (r.first == from.material) made = r.second;
+                }
+                if (made == nullptr) {
+                    made = material_create(from.material);
+                    replaced.emplace_back(from.material, made);
+                }
+                to.material = made;
+            }
+            to.vertex_indices = copy_array(from.vertex_indices, n);
+            to.normal_indices = copy_array(from.normal_indices, n);
+            if (to.material != nullptr && (to.material->flags & kMatTextured)) to.texcoords = copy_array(from.texcoords, n * 2);
+            to.colours = copy_array(from.colours, n * 3);
+            if (n > 0) to.work = new std::uint32_t[n]{};
+        }
+    }
+    return m;
+}
+
+int model_cycle_create(Model* model, std::int32_t count) {
+    if (model == nullptr) {
+        std::fprintf(stderr, "%s(%d): ERROR setting model cycle texture. Model 3D pointer is NULL.\n", kSrcModel, 3803);
+        return -1;
+    }
+    if (Material* m = first_material(model)) material_cycle_create(m, count);
+    return 0;
+}
+
+int model_cycle_loop(Model* model, std::int32_t loop) {
+    return model ? SetCycleTextureLoop(first_material(model), loop) : 0;
+}
+
+int model_cycle_speed(Model* model, float speed) {
+    return model ? SetCycleTextureSpeed(first_material(model), speed) : 0;
+}
+
+int model_cycle_add_texture(Model* model, qimg::TextureSlot* texture) {
+    return model ? material_cycle_add_texture(first_material(model), texture) : 0;
+}
+
+void model_cycle_reset(Model* model) {
+    Material* m = first_material(model);
+    if (m == nullptr || m->cycle == nullptr) return;
+    m->cycle->position = 0.0f;
+    if (m->cycle->textures != nullptr && m->cycle->count > 0) m->texture = m->cycle->textures[0];
+}
+
+void model_cycle_set_frame(Model* model, std::int32_t n) {
+    Material* m = first_material(model);
+    if (m == nullptr || m->cycle == nullptr || m->cycle->count <= 0 || m->cycle->textures == nullptr) return;
+    if (n >= m->cycle->count) n %= m->cycle->count;
+    if (n < 1) n = 0;
+    m->texture = m->cycle->textures[n];
+    m->cycle->position = static_cast<float>(n);
 }
 
 void model_bounds(Model* model, float* box) {

@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <vector>
 
+namespace qimg {
+struct TextureSlot;
+}
+
 namespace qmod {
 
 struct Material;
@@ -124,6 +128,17 @@ void models_reset();
 void models_release_unreferenced(bool models, bool materials);
 std::int32_t models_release_count();
 int model_is_animated(const Model* model);
+// A new model from the pool with its own copies of the source's lists; with
+// copy_materials each qualifying source material (every one, or with
+// only_animated the animated ones) is replaced by one new material.
+Model* model_copy(const Model* source, bool copy_materials, bool only_animated);
+// Texture cycles of the material of a model's first polygon.
+int model_cycle_create(Model* model, std::int32_t count);
+int model_cycle_loop(Model* model, std::int32_t loop);
+int model_cycle_speed(Model* model, float speed);
+int model_cycle_add_texture(Model* model, qimg::TextureSlot* texture);
+void model_cycle_reset(Model* model);
+void model_cycle_set_frame(Model* model, std::int32_t n);
 // The box (min x, y, z, max x, y, z) and the bounding sphere from the model's
 // own lists.
 void model_bounds(Model* model, float* box);

@@ -10,6 +10,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "testing/qbd_writer.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -189,6 +190,23 @@ TEST_F(Materials, SoilNamesMatchTheFirstWordWithoutCase) {
     EXPECT_EQ(soil_names().size(), kMaxSoilNames);
     EXPECT_EQ(soil_index("soil91"), 99);
     EXPECT_EQ(soil_index("soil92"), -1);  // the 101st name is not added
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Materials, SoilNamesComeFromTheFirstListOfAReaderEntry) {
+    kv3test::TempDir dir;
+    const std::string path = (dir / "soils.qrd").string();
+    kv3test::write_file(path, "(\"mud\" 3 \"water\" \"Sand\") \"x\"\n");
+    EXPECT_EQ(soil_names_read(path.c_str()), 0);
+    ASSERT_EQ(soil_names().size(), 9u);
+    EXPECT_EQ(soil_names()[6], "mud");
+    EXPECT_EQ(soil_names()[7], "");  // not a text
+    EXPECT_EQ(soil_index("sand"), 8);
+    EXPECT_EQ(soil_names_read((dir / "missing.qrd").string().c_str()), 0);
+    EXPECT_EQ(soil_names().size(), 9u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "testing/qbd_writer.h"
@@ -184,6 +185,83 @@ TEST_F(Models, ResetFreeAndBounds) {
     EXPECT_EQ(model_free(m), 0);
     EXPECT_EQ(model_table().free_head, 0);
     EXPECT_EQ(m->points, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A model of one textured triangle over `material`.
+Model* triangle(Material* material) {
+    Model* m = model_alloc();
+    m->vertex_count = 3;
+    m->points = new float[9]{0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m->polygon_count = 1;
+    m->polygons = new Polygon[1]{};
+    Polygon& p = m->polygons[0];
+    p.flags = 3 | 0x100;
+    p.vertex_indices = new std::uint32_t[3]{0, 1, 2};
+    p.texcoords = new float[6]{0, 0, 1, 0, 0, 1};
+    p.colours = new float[9]{};
+    p.material = material;
+    return m;
+}
+
+TEST_F(Models, ACopyOwnsItsListsAndSharesOrCopiesMaterials) {
+    Material d{};
+    material_defaults(&d);
+    d.flags = kMatTextured;
+    Material* still = material_create(&d);
+    d.flags = kMatTextured | kMatAnimated;
+    Material* moving = material_create(&d);
+    Model* source = triangle(still);
+    source->flags = 0xFF;
+    source->parent_count = 4;
+
+    Model* shared = model_copy(source, false, false);
+    EXPECT_EQ(shared->flags, 0x1Fu);
+    EXPECT_EQ(shared->parent_count, 0);
+    EXPECT_NE(shared->points, source->points);
+    EXPECT_EQ(shared->points[3], 1.0f);
+    EXPECT_EQ(shared->polygons[0].material, still);
+    EXPECT_EQ(shared->polygons[0].flags, 3u | 0x100u);
+    EXPECT_NE(shared->polygons[0].texcoords, nullptr);
+    EXPECT_NE(shared->polygons[0].work, nullptr);
+
+    Model* only_animated = model_copy(source, true, true);
+    EXPECT_EQ(only_animated->polygons[0].material, still);
+    source->polygons[0].material = moving;
+    Model* copied = model_copy(source, true, true);
+    EXPECT_NE(copied->polygons[0].material, moving);
+    EXPECT_EQ(material_table().used, 3);
+    EXPECT_EQ(model_is_animated(copied), 1);
+    EXPECT_EQ(model_is_animated(shared), 1);  // flags 0x1F hold 0x04 to 0x10
+    source->parent_count = 0;
+}
+
+TEST_F(Models, CycleFramesWrapAndStopAtZero) {
+    Material d{};
+    material_defaults(&d);
+    Model* m = triangle(material_create(&d));
+    EXPECT_EQ(model_cycle_create(m, 5), 0);
+    qimg::TextureSlot slots[5];
+    for (auto& s : slots) EXPECT_EQ(model_cycle_add_texture(m, &s), 1);
+    const struct {
+        std::int32_t frame, shown;
+    } cases[] = {{7, 2}, {-3, 0}, {4, 4}, {5, 0}};
+    for (const auto& c : cases) {
+        model_cycle_set_frame(m, c.frame);
+        EXPECT_EQ(m->polygons[0].material->texture, &slots[c.shown]) << c.frame;
+        EXPECT_EQ(m->polygons[0].material->cycle->position, static_cast<float>(c.shown));
+    }
+    model_cycle_reset(m);
+    EXPECT_EQ(m->polygons[0].material->texture, &slots[0]);
+    EXPECT_EQ(model_cycle_speed(m, 2.0f), 1);
+    EXPECT_EQ(model_cycle_loop(nullptr, 1), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(model_cycle_create(nullptr, 2), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qModel\\gmod_const(3803): ERROR setting model cycle texture. Model 3D pointer is NULL.\n");
 }
 
 }  // namespace
