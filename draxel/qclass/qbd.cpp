@@ -350,6 +350,10 @@ void set_qbd_open_filter(QbdOpenFilter filter) {
     g_filter = filter;
 }
 
+QbdOpenFilter qbd_open_filter() {
+    return g_filter;
+}
+
 void set_draxel_from_mod(DraxelFromMod hook) {
     g_from_mod = hook;
 }

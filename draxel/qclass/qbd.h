@@ -41,6 +41,7 @@ char* qbd_current_name();
 
 using QbdOpenFilter = std::FILE* (*)(const char* name, std::FILE* stream);
 void set_qbd_open_filter(QbdOpenFilter filter);
+QbdOpenFilter qbd_open_filter();
 
 // The mod layer's replacement of a world: 1 with the converted bytes and the
 // mod's name, 0 when no mod replaces it, -1 with a message when a mod's

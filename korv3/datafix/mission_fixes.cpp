@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qclass/qbd.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/entry_edits.h"
 #include "korv3/datafix/added_elements.h"
+#include "korv3/datafix/world_patch.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/paths/mounts.h"
 
@@ -167,12 +169,14 @@ void install_data_hooks() {
     qrdr::set_entry_loaded_hook(&on_entry_loaded);
     qrdr::set_entry_missing_hook(&on_entry_missing);
     qsnd::set_substitute_hook(&on_sound_missing);
+    qcls::set_qbd_open_filter(&patch_on_open);
 }
 
 void remove_data_hooks() {
     qrdr::set_entry_loaded_hook(nullptr);
     qrdr::set_entry_missing_hook(nullptr);
     qsnd::set_substitute_hook(nullptr);
+    qcls::set_qbd_open_filter(nullptr);
 }
 
 void on_entry_loaded(const char* archive_path, const char* entry_name, qrdr::Node* node) {

@@ -71,8 +71,9 @@ bool is_1_0_file(std::string_view path);
 // Writes the missing 1.2 archives into the write folder; how many were written.
 int add_patch_data();
 
-// Empties the 1.0 cache and installs the reader's entry hooks and the sound
-// module's substitute hook; removes them.
+// Empties the 1.0 cache and installs the reader's entry hooks, the sound
+// module's substitute hook and the world reader's open filter (the patch of
+// the 1.0 world); removes them.
 void install_data_hooks();
 void remove_data_hooks();
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/qclass/qbd.h"
+#include "korv3/datafix/world_patch.h"
+
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -377,9 +380,12 @@ TEST_F(GameData, HooksAreInstalledAndRemoved) {
     qrdr::free_node(node);
     // The sound module asks the data fixes for missing sounds.
     EXPECT_EQ(qsnd::substitute_hook(), &korv3::on_sound_missing);
+    // The world reader hands each world file it opens to the world patch.
+    EXPECT_EQ(qcls::qbd_open_filter(), &korv3::patch_on_open);
     korv3::remove_data_hooks();
     EXPECT_EQ(qrdr::load_entry("gone.qrd"), nullptr);
     EXPECT_EQ(qsnd::substitute_hook(), nullptr);
+    EXPECT_EQ(qcls::qbd_open_filter(), nullptr);
 }
 
 }  // namespace
