@@ -125,7 +125,7 @@ public:
 
     // A button holder for the group `key`, its buttons in markup order; a
     // column holder stacks them, a row holder lines them up from the right.
-    int holder(int parent, ViewRect r, const std::string& key, bool column = false) {
+    int holder(int parent, ViewRect r, const std::string& key, bool column = false, bool from_left = false) {
         const int h = add(parent, "div", r, {column ? "buttons column" : "buttons"});
         set_attr(nodes_[h], "buttons", key);
         const auto it = s_.buttons.find(key);
@@ -162,7 +162,7 @@ public:
         const float flex_w =
             flexible ? std::clamp((r.w - fixed - total_gap) / static_cast<float>(flexible), 24.0f, 210.0f) : 0.0f;
         float used = fixed + total_gap + flex_w * static_cast<float>(flexible);
-        float x = r.x + std::max(0.0f, r.w - used);
+        float x = from_left ? r.x : r.x + std::max(0.0f, r.w - used);
         const float y = r.y + std::max(0.0f, (r.h - bh) / 2);
         for (const UiButton& b : ordered) {
             const float w = b.kind == "gear" ? bh : b.kind == "seg" ? 92.0f : flex_w;
@@ -283,13 +283,13 @@ public:
             }
             nodes_[scroll_].content_h = std::max(0.0f, py - 8 - y);
             if (!s_.package.empty())
-                fit(root, {kRefW - m - 240, 456, 240, 16}, s_.package, "sub_size", true, -1, 0, {"package"});
+                fit(root, {m, 462, 400, 14}, s_.package, "sub_size", true, -1, 0, {"package"});
         } else if (id == "find") {
             words(110);
             text();
             for (const char* key : {"find", "pick", "disc", "found"}) {
                 if (!s_.buttons.contains(key)) continue;
-                holder(root, {m, y, full, 40}, key);
+                holder(root, {m, y, full, 40}, key, false, true);
                 y += 46;
             }
         } else if (id == "confirm" || id == "data") {
@@ -298,7 +298,7 @@ public:
             path();
             text();
             lines(root, m, y, full, s_.lines, 18, 8);
-            holder(root, {m, 384, full, 40}, "box");
+            holder(root, {m, 384, full, 40}, "box", false, true);
         } else if (id == "work") {
             y = 96;
             title();
@@ -358,7 +358,7 @@ public:
         if (!s_.picker.empty()) fit(root, {m, 412, full, 16}, s_.picker, "status_size", true, -1, 0, {"picker"});
         std::vector<std::string> sk{"status"};
         if (!s_.status_kind.empty()) sk.push_back(s_.status_kind);
-        fit(root, {m, 450, 400, 20}, s_.status, id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
+        fit(root, {m, id == "main" ? 442.0f : 450.0f, 400, 20}, s_.status, id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
         holder(root, {kRefW - m - 380, id == "main" ? 436.0f : 438.0f, 380, 40}, "go");
     }
 
