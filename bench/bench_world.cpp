@@ -61,20 +61,20 @@ const std::string& world_file() {
     static const std::string path = [] {
         const std::string p = (kv3test::bench_dir() / "world-1400-models.qbd").string();
         if (std::filesystem::exists(p)) return p;
-        kv3test::WorldSpec spec = kv3test::tiny_world();
-        spec.models = models_section();
+        kv3test::WorldPlan plan = kv3test::tiny_world();
+        plan.models = models_section();
         // The tiny world's nodes, then one object3d per model under the world.
-        spec.nodes.pop_back();  // its free slot
-        spec.node_last_free = -1;
+        plan.nodes.pop_back();  // its free slot
+        plan.node_last_free = -1;
         for (int m = 0; m < kModels; ++m) {
             kv3test::WorldNode n("piece" + std::to_string(m), 5);
             n.model = m;
             n.data = std::string(144, '\0');
             n.parents = {kv3test::kTinyWorld};
-            spec.nodes[kv3test::kTinyWorld].children.push_back(static_cast<std::int32_t>(spec.nodes.size()));
-            spec.nodes.push_back(n);
+            plan.nodes[kv3test::kTinyWorld].children.push_back(static_cast<std::int32_t>(plan.nodes.size()));
+            plan.nodes.push_back(n);
         }
-        const std::string bytes = kv3test::write_world(spec);
+        const std::string bytes = kv3test::write_world(plan);
         std::FILE* f = std::fopen(p.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);

@@ -61,7 +61,7 @@ struct WorldNode {
     std::vector<std::int32_t> parents, children;
 };
 
-struct WorldSpec {
+struct WorldPlan {
     std::uint32_t magic = 0x02971222;
     std::uint32_t version = 27;
     std::vector<std::string> textures;
@@ -82,22 +82,22 @@ inline std::string i32_list(const std::vector<std::int32_t>& values) {
     return out;
 }
 
-inline std::string write_world(const WorldSpec& spec, WorldLayout* layout = nullptr) {
+inline std::string write_world(const WorldPlan& plan, WorldLayout* layout = nullptr) {
     WorldLayout l;
     std::string body;
     const std::size_t texture_offset = 36;
-    for (const std::string& name : spec.textures) {
+    for (const std::string& name : plan.textures) {
         Record e(40);
         e.text(8, name.substr(0, 20)).u32(28, 2).i32(36, -1);
         body += e.bytes;
     }
     l.material_offset = texture_offset + body.size();
-    body += spec.materials;
+    body += plan.materials;
     l.model_offset = texture_offset + body.size();
-    body += spec.models;
+    body += plan.models;
     l.node_offset = texture_offset + body.size();
     std::string nodes;
-    for (const WorldNode& n : spec.nodes) {
+    for (const WorldNode& n : plan.nodes) {
         Record r(212);
         r.text(0, n.name.substr(0, 35))
             .u32(36, n.flags)
@@ -113,7 +113,7 @@ inline std::string write_world(const WorldSpec& spec, WorldLayout* layout = null
         l.record.push_back(l.node_offset + nodes.size());
         nodes += r.bytes;
     }
-    for (const WorldNode& n : spec.nodes) {
+    for (const WorldNode& n : plan.nodes) {
         l.data.push_back(l.node_offset + nodes.size());
         nodes += n.data + n.lists;
         l.parent_list.push_back(l.node_offset + nodes.size());
@@ -122,14 +122,14 @@ inline std::string write_world(const WorldSpec& spec, WorldLayout* layout = null
         nodes += i32_list(n.children);
     }
     std::string out;
-    put_u32(out, spec.magic);
-    put_u32(out, spec.version);
-    put_i32(out, static_cast<std::int32_t>(spec.textures.size()));
+    put_u32(out, plan.magic);
+    put_u32(out, plan.version);
+    put_i32(out, static_cast<std::int32_t>(plan.textures.size()));
     put_u32(out, static_cast<std::uint32_t>(texture_offset));
     put_u32(out, static_cast<std::uint32_t>(l.material_offset));
     put_u32(out, static_cast<std::uint32_t>(l.model_offset));
-    put_i32(out, static_cast<std::int32_t>(spec.nodes.size()));
-    put_i32(out, spec.node_last_free);
+    put_i32(out, static_cast<std::int32_t>(plan.nodes.size()));
+    put_i32(out, plan.node_last_free);
     put_u32(out, static_cast<std::uint32_t>(l.node_offset));
     out += body + nodes;
     if (layout != nullptr) *layout = l;
@@ -183,8 +183,8 @@ inline std::string tiny_models() {
     return out;
 }
 
-inline WorldSpec tiny_world() {
-    WorldSpec s;
+inline WorldPlan tiny_world() {
+    WorldPlan s;
     s.textures = {"ground", "sky"};
     s.materials = tiny_materials();
     s.models = tiny_models();

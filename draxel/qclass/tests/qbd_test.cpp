@@ -288,9 +288,9 @@ TEST_F(WorldFile, RefusedHeadersCloseTheFileWithTheirTexts) {
 TEST_F(WorldFile, DamagedWorldsLoadWithTheirNotice) {
     kv3test::WorldLayout l;
     const std::string good = kv3test::write_world(kv3test::tiny_world(), &l);
-    kv3test::WorldSpec cyclic = kv3test::tiny_world();
+    kv3test::WorldPlan cyclic = kv3test::tiny_world();
     cyclic.nodes[kTinyLight].children = {kTinyWorld};
-    kv3test::WorldSpec parent_loop = kv3test::tiny_world();
+    kv3test::WorldPlan parent_loop = kv3test::tiny_world();
     parent_loop.nodes[kTinyCamera].parents = {kTinyWindow};
     parent_loop.nodes[kTinyWindow].parents = {kTinyCamera};
     const std::size_t free_word = l.record[kTinyFree] + 208;
@@ -351,8 +351,8 @@ TEST_F(WorldFile, ASequenceAnimateOrSwitchNodeIsRefusedAndOnlyItIsLost) {
     for (std::uint32_t type : {7u, 8u, 11u, 12u}) {
         SCOPED_TRACE(type);
         scene_test::reports().clear();
-        // The window has no lists of its own; as an unknown class its data is not read,
-        // so the next nodes read from the wrong place; the header of the test says so.
+        // As an unknown class the window's data is not read, so the nodes after it
+        // read from the wrong place; they load as well as they can.
         ASSERT_EQ(read(kv3test::edited(good, {{l.record[kTinyWindow] + 52, type}})), 0);
         const std::string text = "gClsReadNode(): Unrecognized node class type:\n  node = window class_type = " +
                                  std::to_string(type) + "\n";
@@ -411,8 +411,8 @@ TEST_F(WorldFile, ListsThatCannotFitTheFileAreReadAsEmpty) {
     // short read leaves the list as none with its report.
     scene_test::reports().clear();
     const std::size_t last = l.child_list[kTinyFree];
-    kv3test::WorldSpec spec = kv3test::tiny_world();
-    std::string bytes = kv3test::write_world(spec, &l);
+    kv3test::WorldPlan plan = kv3test::tiny_world();
+    std::string bytes = kv3test::write_world(plan, &l);
     ASSERT_EQ(last, bytes.size());
     bytes = kv3test::edited(bytes, {{l.record[kTinyFree] + 84, 100}});
     ASSERT_EQ(read(bytes), 0);
@@ -441,10 +441,10 @@ TEST_F(WorldFile, ALongNameIsReportedAndNotStoredButTheWorldIsRead) {
 TEST_F(WorldFile, AModWorldIsReadInsteadWithOneNoticePerMod) {
     set_draxel_from_mod([](const char* name, std::string* bytes, std::string* mod, std::string*) {
         if (std::strcmp(name, kGameName) != 0) return 0;
-        kv3test::WorldSpec spec = kv3test::tiny_world();
+        kv3test::WorldPlan plan = kv3test::tiny_world();
         
-        spec.nodes[kTinyWorld].name = "modworld";
-        *bytes = kv3test::write_world(spec);
+        plan.nodes[kTinyWorld].name = "modworld";
+        *bytes = kv3test::write_world(plan);
         *mod = "greenhills";
         return 1;
     });
@@ -468,9 +468,9 @@ TEST_F(WorldFile, AModWorldIsReadInsteadWithOneNoticePerMod) {
 
 TEST_F(WorldFile, TheOpenFilterHandsOverTheStreamToRead) {
     static std::string replacement;
-    kv3test::WorldSpec spec = kv3test::tiny_world();
-    spec.nodes[kTinyQuad].name = "patched";
-    replacement = kv3test::write_world(spec);
+    kv3test::WorldPlan plan = kv3test::tiny_world();
+    plan.nodes[kTinyQuad].name = "patched";
+    replacement = kv3test::write_world(plan);
     set_qbd_open_filter([](const char*, std::FILE* f) {
         std::fclose(f);
         std::FILE* t = std::tmpfile();
@@ -484,10 +484,10 @@ TEST_F(WorldFile, TheOpenFilterHandsOverTheStreamToRead) {
 }
 
 TEST_F(WorldFile, NoNodesReadsNothingAndSucceeds) {
-    kv3test::WorldSpec spec = kv3test::tiny_world();
-    spec.nodes.clear();
-    spec.node_last_free = -1;
-    ASSERT_EQ(read(kv3test::write_world(spec)), 0);
+    kv3test::WorldPlan plan = kv3test::tiny_world();
+    plan.nodes.clear();
+    plan.node_last_free = -1;
+    ASSERT_EQ(read(kv3test::write_world(plan)), 0);
     EXPECT_EQ(node_capacity(), 0);
     EXPECT_EQ(qmod::material_table().used, 2);
 }
