@@ -7,11 +7,15 @@
 #include <string>
 #include <system_error>
 
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/scroll.h"
 #include "draxel/qvideo/surface16.h"
@@ -131,7 +135,40 @@ void bind_engine_api() {
     api.set_action_priority = [](qcls::Node* node, int priority) {
         return qcls::node_set_action_priority(node, static_cast<std::uint32_t>(priority));
     };
+    api.read_qbd = &qcls::qbd_read;
+    api.camera_set_clip = &qcls::camera_set_clip;
     api.display_set_clear_color = &qcls::display_set_clear_color;
+    api.light_create = &qcls::light_create;
+    api.light_set_ambient = &qcls::light_set_ambient;
+    api.light_set_color = &qcls::light_set_color;
+    api.light_set_diffuse = &qcls::light_set_diffuse;
+    api.light_set_directed = &qcls::light_set_directed;
+    api.light_set_directional = &qcls::light_set_aimed;
+    api.light_set_orientation = &qcls::light_set_orientation;
+    api.light_set_point = &qcls::light_set_point;
+    api.light_set_ranges = &qcls::light_set_ranges;
+    api.light_set_saturated = &qcls::light_set_saturated;
+    api.light_set_static = &qcls::light_set_static;
+    api.light_set_subdivide = &qcls::light_set_subdivide;
+    api.light_set_translate = &qcls::light_set_translate;
+    // The fog setters check neither the node nor its class: the commands do.
+    api.world_set_fog_type = [](qcls::Node* world, int mode) { return qcls::world_set_fog_state(world, mode); };
+    api.world_set_fog_color = [](qcls::Node* world, float r, float g, float b) {
+        return qcls::world_set_fog_color(world, r, g, b), 0;
+    };
+    api.world_get_fog_color = [](qcls::Node* world, float* r, float* g, float* b) {
+        return qcls::world_get_fog_color(world, r, g, b), 0;
+    };
+    api.world_set_fog_altitude = [](qcls::Node* world, float low, float high) {
+        return qcls::world_set_fog_altitude(world, low, high), 0;
+    };
+    api.world_set_fog_density = &qcls::world_set_fog_density;
+    api.world_set_fog_range = [](qcls::Node* world, float near_range, float far_range) {
+        return qcls::world_set_fog_range(world, near_range, far_range), 0;
+    };
+    api.world_get_fog_range = [](qcls::Node* world, float* near_range, float* far_range) {
+        return qcls::world_get_fog_range(world, near_range, far_range), 0;
+    };
     api.lod_add_child = &qcls::node_link_child;
     api.object3d_create = &qcls::object3d_create;
     api.object3d_add_child = &qcls::object3d_add_child;

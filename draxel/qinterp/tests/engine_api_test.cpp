@@ -3,7 +3,10 @@
 
 #include <filesystem>
 
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qinterp/tests/fixture.h"
 
@@ -25,10 +28,15 @@ TEST(EngineApi, IsBoundOnFirstUseWithThePortedEntries) {
     EXPECT_EQ(api.make_dir, &qint::api_make_dir);
     EXPECT_EQ(api.print, &qint::api_print);
     EXPECT_EQ(api.rdr_add_path, &qint::return_zero_text);
+    EXPECT_EQ(api.camera_set_clip, &qcls::camera_set_clip);
+    EXPECT_EQ(api.light_create, &qcls::light_create);
+    EXPECT_EQ(api.light_set_directional, &qcls::light_set_aimed);
+    EXPECT_EQ(api.read_qbd, &qcls::qbd_read);
+    EXPECT_NE(api.world_set_fog_range, nullptr);
     // Entries whose targets come later stay empty.
-    EXPECT_EQ(api.camera_set_clip, nullptr);
-    EXPECT_EQ(api.light_create, nullptr);
-    EXPECT_EQ(api.read_qbd, nullptr);
+    EXPECT_EQ(api.cycle_set_on, nullptr);
+    EXPECT_EQ(api.model_set_scroll, nullptr);
+    EXPECT_EQ(api.camera_create, nullptr);
     EXPECT_EQ(api.entry_25, nullptr);
 }
 
@@ -126,6 +134,32 @@ TEST_F(WriteFolderTest, MkdirMakesFoldersUnderTheWriteFolder) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(write_.path() / "escape"));
     EXPECT_EQ(printed_text(), "mkdir ../escape FAILED (errno == 2)\nmkdir a/b/c FAILED (errno == 2)\n");
+}
+
+}  // namespace
+}  // namespace qinterp_test
+
+namespace qinterp_test {
+namespace {
+
+TEST_F(InterpTest, ScriptsDriveTheScenesOwnLightNodes) {
+    reset();  // the game's own bindings
+    qcls::scene_reset();
+    run({"LightNew sun", "LightSetColor 1 0.5 0", "LightSetRanges 2 4", "LightSetDirectional on",
+         "WorldSetFogColor 1 2 3"});
+    auto* light = static_cast<qcls::Node*>(interp.current_node);
+    ASSERT_NE(light, nullptr);
+    EXPECT_STREQ(light->name, "sun");
+    EXPECT_EQ(light->class_type, qcls::kClassLight);
+    const qcls::LightData* data = qcls::light_data(light);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->colour[1], 0.5f);
+    EXPECT_EQ(data->near_range, 2.0f);
+    EXPECT_EQ(data->far_range, 4.0f);
+    EXPECT_NE(data->flags & qcls::kLightAimed, 0u);
+    EXPECT_EQ(printed_text(), "Interp: keyword [WorldSetFogColor] has node [sun] of class=9, expected=2\n");
+    EXPECT_TRUE(qint::skipped_calls().empty());
+    qcls::scene_reset();
 }
 
 }  // namespace
