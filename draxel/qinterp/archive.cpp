@@ -12,6 +12,7 @@
 #include "draxel/qinterp/interp.h"
 #include "draxel/qutil/compat.h"
 #include "korv3/paths/mounts.h"
+#include "platform/os/regular_file.h"
 
 namespace qint {
 namespace {
@@ -90,11 +91,11 @@ bool open_archive(Interp& interp) {
         path += ext;
         if (!korv3::mount_exists(path)) continue;
         resolved = korv3::find_game_file(path);
-        if (!resolved.empty()) file = std::fopen(resolved.c_str(), "rb");
+        if (!resolved.empty()) file = platform::open_regular_file(resolved);
     }
     if (file == nullptr) {
         resolved = korv3::find_game_file(interp.archive_name);
-        if (!resolved.empty()) file = std::fopen(resolved.c_str(), "rb");
+        if (!resolved.empty()) file = platform::open_regular_file(resolved);
     }
     if (file == nullptr) return false;
     long size = 0;

@@ -160,3 +160,17 @@ TEST_F(ArchiveTest, TheArchiveIsFoundAlongTheSearchPathThenByItsOwnName) {
 
 }  // namespace
 }  // namespace qinterp_test
+
+namespace qinterp_test {
+namespace {
+
+TEST_F(ArchiveTest, AFifoInPlaceOfTheArchiveIsNotOpened) {
+    kv3test::make_fifo(data_ / "interp.qbd");
+    kv3test::write_file(data_ / "a.scr", "TextureAdd loose\n");
+    EXPECT_TRUE(qint::run_script(interp, "a.scr"));
+    EXPECT_EQ(joined_calls(), "texture_add(loose)\n");
+    EXPECT_EQ(interp.archive.file, nullptr);
+}
+
+}  // namespace
+}  // namespace qinterp_test
