@@ -28,7 +28,8 @@ void setup() {
         m.confined = true;
         korv3::set_mount_list(m);
         qint::engine() = qint::EngineApi{};
-        const std::uint32_t classes[4] = {qcls::kClassWorld, qcls::kClassWindow, qcls::kClassLight, qcls::kClassLod};
+        const std::uint32_t classes[4] = {qcls::kClassWorld, qcls::kClassWindow, qcls::kClassLight,
+                                          qcls::kClassLod};
         for (int i = 0; i < 4; ++i) {
             std::memset(&g_nodes[i], 0, sizeof g_nodes[i]);
             std::strcpy(g_nodes[i].name, "node");

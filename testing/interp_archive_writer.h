@@ -17,7 +17,11 @@ namespace kv3test {
 struct InterpScript {
     InterpScript(std::string name_, std::vector<std::vector<std::string>> lines_, std::uint32_t time_ = 0,
                  std::optional<std::uint32_t> offset_ = {}, std::string tail_ = {})
-        : name(std::move(name_)), lines(std::move(lines_)), time(time_), offset(offset_), tail(std::move(tail_)) {}
+        : name(std::move(name_)),
+          lines(std::move(lines_)),
+          time(time_),
+          offset(offset_),
+          tail(std::move(tail_)) {}
 
     std::string name;
     // One line of tokens each; an empty line makes a record of no tokens.
@@ -37,7 +41,8 @@ struct InterpArchiveOptions {
 
 // One record: the tokens' bytes, each ended by a zero, behind the length and
 // the token count (`count` overrides the count written).
-inline std::string interp_record(const std::vector<std::string>& tokens, std::optional<std::uint32_t> count = {}) {
+inline std::string interp_record(const std::vector<std::string>& tokens,
+                                 std::optional<std::uint32_t> count = {}) {
     std::string body;
     for (const std::string& t : tokens) {
         body += t;

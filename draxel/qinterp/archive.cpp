@@ -56,7 +56,8 @@ bool load_archive(Interp& interp, std::FILE* file, long& size, std::uint32_t hea
         entry.time = static_cast<std::uint32_t>(raw[120]) | static_cast<std::uint32_t>(raw[121]) << 8 |
                      static_cast<std::uint32_t>(raw[122]) << 16 | static_cast<std::uint32_t>(raw[123]) << 24;
         entry.offset = static_cast<std::uint32_t>(raw[124]) | static_cast<std::uint32_t>(raw[125]) << 8 |
-                       static_cast<std::uint32_t>(raw[126]) << 16 | static_cast<std::uint32_t>(raw[127]) << 24;
+                       static_cast<std::uint32_t>(raw[126]) << 16 |
+                       static_cast<std::uint32_t>(raw[127]) << 24;
         entries.push_back(entry);
     }
     // A script whose source changed since the archive was made rejects it all.
@@ -133,8 +134,8 @@ bool find_archive_script(Interp& interp, const char* name) {
     const std::int64_t offset = found->offset;
     const std::int64_t data_start = 12 + 128 * static_cast<std::int64_t>(interp.archive_count);
     if (size >= 0 && (offset < data_start || offset >= size)) {
-        std::printf("kv3: %s: script %s is broken (its offset past the file), not read\n", interp.archive_path.c_str(),
-                    found->name);
+        std::printf("kv3: %s: script %s is broken (its offset past the file), not read\n",
+                    interp.archive_path.c_str(), found->name);
         return false;
     }
     std::int64_t end = size;

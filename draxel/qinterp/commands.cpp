@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "draxel/qmodel/model.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qerror/qerr.h"
@@ -21,6 +20,7 @@
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/scroll.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qutil/compat.h"
 #include "upgrades/switches/switches.h"
 
@@ -75,8 +75,7 @@ constexpr char kNullName[] = "NULL";
 
 class Command {
 public:
-    Command(Interp& interp, const char* word)
-        : in(interp), w(word), api(engine()), g(interp_globals()) {}
+    Command(Interp& interp, const char* word) : in(interp), w(word), api(engine()), g(interp_globals()) {}
 
     bool run();
 
@@ -93,8 +92,8 @@ private:
     bool n(std::uint32_t tokens) const { return in.argc == tokens; }
 
     const char* t() { return next_text(in); }
-    // Differs from the old game: a missing name reached entries that cannot take none; the command now says so
-    // and does nothing.
+    // Differs from the old game: a missing name reached entries that cannot take none; the command now says
+    // so and does nothing.
     const char* need_text() {
         const char* text = next_text(in);
         if (text == nullptr) print_error(in, "%s Failed: a name is needed", w);
@@ -173,9 +172,12 @@ private:
 bool Command::run() {
     if (in.polygon == nullptr) in.polygon = std::make_unique<unsigned char[]>(kPolygonRecordSize);
     switch (w[0]) {
-        case 'A': return group_a();
-        case 'C': return group_c();
-        case 'D': return group_d();
+        case 'A':
+            return group_a();
+        case 'C':
+            return group_c();
+        case 'D':
+            return group_d();
         case 'E':
             if (p("Echo")) {
                 echo_line(in);
@@ -188,15 +190,24 @@ bool Command::run() {
                 return true;
             }
             return false;
-        case 'F': return group_f();
-        case 'G': return group_g();
-        case 'I': return true;  // accepted, nothing happens
-        case 'L': return group_l();
-        case 'M': return group_m();
-        case 'm': return false;  // selects the M group, whose names all begin with a capital
-        case 'N': return group_n();
-        case 'O': return group_o();
-        case 'P': return group_p();
+        case 'F':
+            return group_f();
+        case 'G':
+            return group_g();
+        case 'I':
+            return true;  // accepted, nothing happens
+        case 'L':
+            return group_l();
+        case 'M':
+            return group_m();
+        case 'm':
+            return false;  // selects the M group, whose names all begin with a capital
+        case 'N':
+            return group_n();
+        case 'O':
+            return group_o();
+        case 'P':
+            return group_p();
         case 'R':
             if (p("RdrAddPath")) {
                 if (const char* path = need_text()) call_engine("e.rdr_add_path", api.rdr_add_path, path);
@@ -207,10 +218,12 @@ bool Command::run() {
                 return true;
             }
             return false;
-        case 'S': return group_s();
+        case 'S':
+            return group_s();
         case 'T':
             if (p("TextureAdd")) {
-                if (const char* name = need_text()) call_engine("engine().texture_add", api.texture_add, name);
+                if (const char* name = need_text())
+                    call_engine("engine().texture_add", api.texture_add, name);
                 return true;
             }
             return false;
@@ -225,8 +238,10 @@ bool Command::run() {
                 return true;
             }
             return false;
-        case 'W': return group_w();
-        default: return false;
+        case 'W':
+            return group_w();
+        default:
+            return false;
     }
 }
 
@@ -235,9 +250,12 @@ bool Command::group_a() {
         const char* name = need_text();
         if (name == nullptr) return true;
         Node* found = find(6, name);
-        if (node() == nullptr) print_error(in, "%s %s FAILED because current node is NULL", w, name);
-        else if (found == nullptr) print_error(in, "%s %s FAILED because node [%s] wasn't found", w, name, name);
-        else call_engine("e.add_child", api.add_child, node(), found);
+        if (node() == nullptr)
+            print_error(in, "%s %s FAILED because current node is NULL", w, name);
+        else if (found == nullptr)
+            print_error(in, "%s %s FAILED because node [%s] wasn't found", w, name, name);
+        else
+            call_engine("e.add_child", api.add_child, node(), found);
         return true;
     }
     if (p("AddClutterTemplates")) return true;
@@ -260,8 +278,8 @@ void Command::get_translate(int (*entry)(Node*, float*, float*, float*), const c
     if (node() == nullptr) return;
     float xyz[3] = {};
     call_engine(skip, entry, node(), &xyz[0], &xyz[1], &xyz[2]);
-    print(in, "%s --> ( %.2f %.2f %.2f )", node()->name, static_cast<double>(xyz[0]), static_cast<double>(xyz[1]),
-          static_cast<double>(xyz[2]));
+    print(in, "%s --> ( %.2f %.2f %.2f )", node()->name, static_cast<double>(xyz[0]),
+          static_cast<double>(xyz[1]), static_cast<double>(xyz[2]));
 }
 
 void Command::set_clip_end(bool near_end) {
@@ -392,9 +410,12 @@ bool Command::group_d() {
     if (p("DeleteChild")) {
         const char* name = need_text();
         if (name == nullptr) return true;
-        Node* child = node() != nullptr ? call_engine("e.find_in_tree", api.find_in_tree, node(), name) : nullptr;
-        if (node() != nullptr && child != nullptr) call_engine("e.delete_child", api.delete_child, node(), child);
-        else report(474, "interp: DeleteChild (%s, %s) --> NULL NODE", name_of(node()), name);
+        Node* child =
+            node() != nullptr ? call_engine("e.find_in_tree", api.find_in_tree, node(), name) : nullptr;
+        if (node() != nullptr && child != nullptr)
+            call_engine("e.delete_child", api.delete_child, node(), child);
+        else
+            report(474, "interp: DeleteChild (%s, %s) --> NULL NODE", name_of(node()), name);
         return true;
     }
     if (p("DeleteFile")) {
@@ -405,8 +426,10 @@ bool Command::group_d() {
     if (p("DeleteTree")) {
         const char* name = need_text();
         if (name == nullptr) return true;
-        if (Node* found = find(6, name)) call_engine("e.delete_tree", api.delete_tree, found);
-        else report(498, "interp: DeleteTree (%s) --> NULL NODE", name);
+        if (Node* found = find(6, name))
+            call_engine("e.delete_tree", api.delete_tree, found);
+        else
+            report(498, "interp: DeleteTree (%s) --> NULL NODE", name);
         return true;
     }
     if (x("DirectedLightFluctuate") && n(2)) {
@@ -471,8 +494,12 @@ void Command::free_node() {
     switch (found->class_type) {
         case qcls::kClassCamera:
         case qcls::kClassWindow:
-        case qcls::kClassObject3d: result = call_engine("e.free_node", api.free_node, found); break;
-        case qcls::kClassWorld: result = call_engine("e.free_world", api.free_world, found); break;
+        case qcls::kClassObject3d:
+            result = call_engine("e.free_node", api.free_node, found);
+            break;
+        case qcls::kClassWorld:
+            result = call_engine("e.free_world", api.free_world, found);
+            break;
         default:
             engine_print("Unrecognized node class = %d\n", static_cast<int>(found->class_type));
             result = 1;
@@ -492,7 +519,8 @@ bool Command::group_f() {
     if (p("FindSubNode")) {
         const char* name = need_text();
         if (name == nullptr) return true;
-        in.current_node = node() != nullptr ? call_engine("e.find_in_tree", api.find_in_tree, node(), name) : nullptr;
+        in.current_node =
+            node() != nullptr ? call_engine("e.find_in_tree", api.find_in_tree, node(), name) : nullptr;
         if (in.current_node == nullptr) print_error(in, "FindSubNode %s: FAILED", name);
         return true;
     }
@@ -549,17 +577,20 @@ bool Command::group_l() {
     }
     if (p("LightSetAmbient")) {
         const float v = f();
-        if (need_node(qcls::kClassLight)) call_engine("e.light_set_ambient", api.light_set_ambient, node(), v);
+        if (need_node(qcls::kClassLight))
+            call_engine("e.light_set_ambient", api.light_set_ambient, node(), v);
         return true;
     }
     if (p("LightSetColor")) {
         const float r = f(), gg = f(), bb = f();
-        if (need_node(qcls::kClassLight)) call_engine("e.light_set_color", api.light_set_color, node(), r, gg, bb);
+        if (need_node(qcls::kClassLight))
+            call_engine("e.light_set_color", api.light_set_color, node(), r, gg, bb);
         return true;
     }
     if (p("LightSetDiffuse")) {
         const float v = f();
-        if (need_node(qcls::kClassLight)) call_engine("e.light_set_diffuse", api.light_set_diffuse, node(), v);
+        if (need_node(qcls::kClassLight))
+            call_engine("e.light_set_diffuse", api.light_set_diffuse, node(), v);
         return true;
     }
     if (p("LightSetDirectedSource")) {
@@ -584,7 +615,8 @@ bool Command::group_l() {
     }
     if (p("LightSetRanges")) {
         const float a = f(), b2 = f();
-        if (need_node(qcls::kClassLight)) call_engine("e.light_set_ranges", api.light_set_ranges, node(), a, b2);
+        if (need_node(qcls::kClassLight))
+            call_engine("e.light_set_ranges", api.light_set_ranges, node(), a, b2);
         return true;
     }
     struct Flag {
@@ -614,8 +646,10 @@ bool Command::group_l() {
         const char* name = need_text();
         if (name == nullptr || !need_node(qcls::kClassLod)) return true;
         Node* found = find(6, name);
-        if (found == nullptr) print_error(in, "%s %s FAILED because node [%s] wasn't found", w, name, name);
-        else call_engine("e.lod_add_child", api.lod_add_child, node(), found);
+        if (found == nullptr)
+            print_error(in, "%s %s FAILED because node [%s] wasn't found", w, name, name);
+        else
+            call_engine("e.lod_add_child", api.lod_add_child, node(), found);
         return true;
     }
     if (p("LODSetRange")) {
@@ -662,7 +696,8 @@ void Command::polygon_point(std::size_t count_at, std::size_t array_at, int valu
 }
 
 void Command::polygon_end() {
-    const int material = call_engine("e.polygon_material", api.polygon_material, static_cast<void*>(record()));
+    const int material =
+        call_engine("e.polygon_material", api.polygon_material, static_cast<void*>(record()));
     put<std::int32_t>(kMaterial, material);
     call_engine("e.polygon_prepare", api.polygon_prepare, static_cast<void*>(record() + kPrepared));
     call_engine("e.polygon_add", api.polygon_add, get<Model*>(kModel), get<std::int32_t>(kVertexCount),
@@ -683,8 +718,8 @@ bool Command::group_m() {
         rgb[1] = f();
         rgb[2] = f();
         std::memcpy(record() + kColour, rgb, sizeof rgb);
-        const std::uint16_t packed = call_engine("e.pack_rgb", api.pack_rgb,
-                                                 reinterpret_cast<const float*>(record() + kColour));
+        const std::uint16_t packed =
+            call_engine("e.pack_rgb", api.pack_rgb, reinterpret_cast<const float*>(record() + kColour));
         put<std::uint16_t>(kPacked, packed);
         return true;
     }
@@ -697,7 +732,8 @@ bool Command::group_m() {
         if (name == nullptr) return true;
         Texture* handle = call_engine("e.find_texture", api.find_texture, name);
         put<Texture*>(kTexture, handle);
-        record()[kFlags] = static_cast<unsigned char>((record()[kFlags] & ~1u) | (handle != nullptr ? 1u : 0u));
+        record()[kFlags] =
+            static_cast<unsigned char>((record()[kFlags] & ~1u) | (handle != nullptr ? 1u : 0u));
         return true;
     }
     if (p("ModelNew")) {
@@ -775,8 +811,10 @@ void Command::scroll(bool always) {
                         static_cast<double>(u), static_cast<double>(v));
             return;
         }
-        if (on) scroll_on(node(), u, v, false);
-        else scroll_off(node());
+        if (on)
+            scroll_on(node(), u, v, false);
+        else
+            scroll_off(node());
         return;
     }
     if (!on) {
@@ -796,7 +834,8 @@ bool Command::group_o() {
         Node* found = find(6, name);
         if (node() != nullptr && found != nullptr)
             call_engine("e.object3d_add_child", api.object3d_add_child, node(), found);
-        else report(1135, "interp: Object3DAddChild (%s, %s) --> NULL NODE", name_of(node()), name);
+        else
+            report(1135, "interp: Object3DAddChild (%s, %s) --> NULL NODE", name_of(node()), name);
         return true;
     }
     if (x("Object3DGetTranslate")) {
@@ -908,7 +947,8 @@ bool Command::group_p() {
         if (name == nullptr) return true;
         call_engine("e.walk_prefix", api.walk_prefix, name, 6);
         int count = 0;
-        while (call_engine("e.walk_prefix", api.walk_prefix, static_cast<const char*>(nullptr), 0) != 0) ++count;
+        while (call_engine("e.walk_prefix", api.walk_prefix, static_cast<const char*>(nullptr), 0) != 0)
+            ++count;
         engine_print("Node count for %s = %d\n", name, count);
         return true;
     }
@@ -1047,7 +1087,8 @@ bool Command::group_w() {
         xyz[0] = f();
         xyz[1] = f();
         xyz[2] = f();
-        call_engine("e.window_add_clear_vertex", api.window_add_clear_vertex, node(), static_cast<const float*>(xyz));
+        call_engine("e.window_add_clear_vertex", api.window_add_clear_vertex, node(),
+                    static_cast<const float*>(xyz));
         return true;
     }
     if (x("WindowBuffer")) {
@@ -1082,10 +1123,12 @@ bool Command::group_w() {
         const char* name;
         int (*EngineApi::*entry)(Node*, float, float);
     };
-    static const Pair kPairsA[] = {{"WorldExtents", &EngineApi::world_extents},
-                                   {"WorldOrigin", &EngineApi::world_origin},
-                                   {"WorldPartitionInclusionTolerance", &EngineApi::world_partition_tolerance}};
-    static const char* const kPairNamesA[] = {"e.world_extents", "e.world_origin", "e.world_partition_tolerance"};
+    static const Pair kPairsA[] = {
+        {"WorldExtents", &EngineApi::world_extents},
+        {"WorldOrigin", &EngineApi::world_origin},
+        {"WorldPartitionInclusionTolerance", &EngineApi::world_partition_tolerance}};
+    static const char* const kPairNamesA[] = {"e.world_extents", "e.world_origin",
+                                              "e.world_partition_tolerance"};
     for (std::size_t k = 0; k < 3; ++k) {
         if (!p(kPairsA[k].name)) continue;
         const float a = f(), b2 = f();
@@ -1154,11 +1197,16 @@ bool Command::group_w() {
         const char* mode = t();
         if (mode == nullptr) mode = "";
         int value = -1;
-        if (std::strncmp(mode, "linear", 6) == 0) value = 1;
-        else if (std::strncmp(mode, "exponential", 11) == 0) value = 2;
-        else if (std::strncmp(mode, "off", 3) == 0) value = 0;
-        if (value < 0) engine_print("Did not understand: %s\n", mode);
-        else call_engine("e.world_set_fog_type", api.world_set_fog_type, node(), value);
+        if (std::strncmp(mode, "linear", 6) == 0)
+            value = 1;
+        else if (std::strncmp(mode, "exponential", 11) == 0)
+            value = 2;
+        else if (std::strncmp(mode, "off", 3) == 0)
+            value = 0;
+        if (value < 0)
+            engine_print("Did not understand: %s\n", mode);
+        else
+            call_engine("e.world_set_fog_type", api.world_set_fog_type, node(), value);
         return true;
     }
     if (p("WorldSetVirtualPartitionMapSize")) {

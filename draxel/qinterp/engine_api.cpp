@@ -12,8 +12,8 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
-#include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/qbd.h"
+#include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_slots.h"
@@ -45,7 +45,8 @@ std::filesystem::path write_folder_path(const char* what, const char* name) {
     }
     if (why != nullptr) {
         if (told.insert(std::string(what) + '\n' + text).second)
-            std::fprintf(stderr, "kv3: interp: %s \"%s\" refused: %s (logged once)\n", what, text.c_str(), why);
+            std::fprintf(stderr, "kv3: interp: %s \"%s\" refused: %s (logged once)\n", what, text.c_str(),
+                         why);
         return {};
     }
     return out;
@@ -73,8 +74,8 @@ LensFlare& lens_flare() {
 int api_lens_flare_texture(int index, Texture* slot) {
     LensFlare& flare = lens_flare();
     if (index >= 0 && index < 4) flare.textures[index] = slot;
-    flare.ready = flare.textures[0] != nullptr && flare.textures[1] != nullptr && flare.textures[2] != nullptr &&
-                  flare.textures[3] != nullptr;
+    flare.ready = flare.textures[0] != nullptr && flare.textures[1] != nullptr &&
+                  flare.textures[2] != nullptr && flare.textures[3] != nullptr;
     return 0;
 }
 
@@ -127,7 +128,9 @@ void bind_engine_api() {
     api.list_count = [](int list) { return static_cast<int>(qcls::list_count(list)); };
     api.node_alloc = &qcls::node_alloc;
     api.set_name = &qcls::node_set_name;
-    api.set_active = [](qcls::Node* node, int on) { return gwNodeSetActive(node, static_cast<std::uint32_t>(on)); };
+    api.set_active = [](qcls::Node* node, int on) {
+        return gwNodeSetActive(node, static_cast<std::uint32_t>(on));
+    };
     api.camera_set_active = api.set_active;
     api.add_child = &qcls::node_add_child;
     api.get_model = &qint::api_get_model;
@@ -152,7 +155,9 @@ void bind_engine_api() {
     api.light_set_subdivide = &qcls::light_set_subdivide;
     api.light_set_translate = &qcls::light_set_translate;
     // The fog setters check neither the node nor its class: the commands do.
-    api.world_set_fog_type = [](qcls::Node* world, int mode) { return qcls::world_set_fog_state(world, mode); };
+    api.world_set_fog_type = [](qcls::Node* world, int mode) {
+        return qcls::world_set_fog_state(world, mode);
+    };
     api.world_set_fog_color = [](qcls::Node* world, float r, float g, float b) {
         return qcls::world_set_fog_color(world, r, g, b), 0;
     };

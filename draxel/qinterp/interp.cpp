@@ -25,8 +25,10 @@ void retire_line(Interp& interp) {
 int text_getc(Reader& reader) {
     int c = std::getc(reader.file);
     if (c == EOF) {
-        if (std::ferror(reader.file)) reader.failed = true;
-        else reader.at_end = true;
+        if (std::ferror(reader.file))
+            reader.failed = true;
+        else
+            reader.at_end = true;
         return EOF;
     }
     if (c == 0x1A) {
@@ -36,8 +38,10 @@ int text_getc(Reader& reader) {
     if (c == '\r') {
         const int next = std::getc(reader.file);
         if (next == '\n') return '\n';
-        if (next != EOF) std::ungetc(next, reader.file);
-        else std::clearerr(reader.file);
+        if (next != EOF)
+            std::ungetc(next, reader.file);
+        else
+            std::clearerr(reader.file);
     }
     return c;
 }
@@ -164,8 +168,8 @@ bool run_script(Interp& interp, const char* name) {
     if (interp.reader != nullptr) {
         Reader* r = interp.reader;
         const long at = r->file != nullptr ? std::ftell(r->file) : 0;
-        interp.saved.push_back({r, static_cast<std::int32_t>(at < 0 ? 0 : at), interp.archive_mode, r->end_offset,
-                                r->name});
+        interp.saved.push_back(
+            {r, static_cast<std::int32_t>(at < 0 ? 0 : at), interp.archive_mode, r->end_offset, r->name});
     }
     bool found = false;
     std::unique_ptr<Reader> loose;
@@ -260,14 +264,18 @@ bool execute_line(Interp& interp, const char* text) {
         if (expand_macros(interp, word)) {
             interp.next_arg = 1;
             const InterpHooks& hooks = interp.hooks != nullptr ? *interp.hooks : default_hooks();
-            const bool go = hooks.pre_command != nullptr ? hooks.pre_command(interp, word) : hook_miss(interp, word);
+            const bool go =
+                hooks.pre_command != nullptr ? hooks.pre_command(interp, word) : hook_miss(interp, word);
             if (go) {
                 interp.next_arg = 1;
                 run_engine_command(interp, word);
                 interp.next_arg = 1;
-                if (hooks.post_command != nullptr) hooks.post_command(interp, word);
-                else hook_miss(interp, word);
-                if (interp.misses == 3) print(interp, "BadCommand (%s): %s", word, interp.archive_mode ? "" : text);
+                if (hooks.post_command != nullptr)
+                    hooks.post_command(interp, word);
+                else
+                    hook_miss(interp, word);
+                if (interp.misses == 3)
+                    print(interp, "BadCommand (%s): %s", word, interp.archive_mode ? "" : text);
             }
         }
         const InterpHooks& hooks = interp.hooks != nullptr ? *interp.hooks : default_hooks();
@@ -385,7 +393,8 @@ const Variable* find_variable(const Interp& interp, const char* name) {
 void print_variable(Interp& interp, const Variable& variable) {
     switch (variable.type) {
         case kVarInt:
-            print(interp, "%s = (int) %d", variable.name.c_str(), *static_cast<const std::int32_t*>(variable.value));
+            print(interp, "%s = (int) %d", variable.name.c_str(),
+                  *static_cast<const std::int32_t*>(variable.value));
             break;
         case kVarFloat:
             print(interp, "%s = (float) %f", variable.name.c_str(),
@@ -441,15 +450,16 @@ bool check_keyword(Interp& interp, std::uint32_t needed, std::uint32_t node_clas
         }
     }
     if (interp.argc < needed + 1) {
-        print_error(interp, "Interp: keyword [%s] requires (%d) args, found (%d) args", word, static_cast<int>(needed),
-                    static_cast<int>(interp.argc) - 1);
+        print_error(interp, "Interp: keyword [%s] requires (%d) args, found (%d) args", word,
+                    static_cast<int>(needed), static_cast<int>(interp.argc) - 1);
         return false;
     }
     return true;
 }
 
 void echo_line(Interp& interp) {
-    for (std::uint32_t i = 0; i < interp.argc; ++i) echo_print("%s ", interp.argv[i] != nullptr ? interp.argv[i] : "");
+    for (std::uint32_t i = 0; i < interp.argc; ++i)
+        echo_print("%s ", interp.argv[i] != nullptr ? interp.argv[i] : "");
     echo_print("\n");
 }
 

@@ -1,8 +1,8 @@
 #include "draxel/qinterp/scroll.h"
 
 #include "draxel/qclass/node.h"
-#include "draxel/qmodel/model.h"
 #include "draxel/qinterp/globals.h"
+#include "draxel/qmodel/model.h"
 #include "upgrades/switches/switches.h"
 
 namespace qint {

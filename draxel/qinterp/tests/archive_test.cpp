@@ -30,8 +30,15 @@ protected:
 TEST_F(ArchiveTest, ArchiveScriptsRunNestedAndExpandMacros) {
     write_archive(kv3test::build_interp_archive({
         {"mission.scr",
-         {{"set", "SIDE", "red"}, {"set", "ANG", "45"}, {"set", "WANT", "true"}, {"ifdef", "WANT"},
-          {"source", "Second.scr"}, {"endif"}, {"ifdef", "NOPE"}, {"TextureAdd", "wrong"}, {"endif"},
+         {{"set", "SIDE", "red"},
+          {"set", "ANG", "45"},
+          {"set", "WANT", "true"},
+          {"ifdef", "WANT"},
+          {"source", "Second.scr"},
+          {"endif"},
+          {"ifdef", "NOPE"},
+          {"TextureAdd", "wrong"},
+          {"endif"},
           {"TextureAdd", "%SIDE%.tga"}}},
         {"second.scr", {{"NewObject3D", "%SIDE%_tank"}, {"Object3DRotate", "90", "%ANG%", "0"}, {}}},
     }));
@@ -58,7 +65,8 @@ TEST_F(ArchiveTest, ARecordPastItsScriptsEndStopsTheScriptThere) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(qint::run_script(interp, "a.scr"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "kv3: " + (data_ / "qbd/interp.qbd").string() + ": script a.scr is broken (a line past its end), read up to it\n");
+              "kv3: " + (data_ / "qbd/interp.qbd").string() +
+                  ": script a.scr is broken (a line past its end), read up to it\n");
     EXPECT_EQ(joined_calls(), "texture_add(one)\n");
     EXPECT_TRUE(interp.archive.broken);
     // The next script of the archive reads as usual.
@@ -72,14 +80,15 @@ TEST_F(ArchiveTest, AnOffsetOutsideTheDataFallsBackOnTheLooseFile) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(qint::run_script(interp, "a.scr"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "kv3: " + (data_ / "qbd/interp.qbd").string() + ": script a.scr is broken (its offset past the file), not read\n");
+              "kv3: " + (data_ / "qbd/interp.qbd").string() +
+                  ": script a.scr is broken (its offset past the file), not read\n");
     EXPECT_EQ(interp.scripts_opened, 1);
 }
 
 TEST_F(ArchiveTest, RecordsWithManyNoOrBadTokens) {
     std::string tail = kv3test::interp_record({"TextureAdd", "x"}, 40u);  // claims 40 tokens
-    tail += kv3test::interp_record({"TextureAdd", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n",
-                                    "o", "p", "q"});
+    tail += kv3test::interp_record(
+        {"TextureAdd", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"});
     std::string zero;
     kv3test::put_u32(zero, 0);
     write_archive(kv3test::build_interp_archive({

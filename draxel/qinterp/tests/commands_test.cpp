@@ -38,8 +38,10 @@ TEST_F(InterpTest, CommandsCallTheirEntriesOrSayWhyNot) {
     const Case cases[] = {
         {"light", "LightSetAmbient 0.5", "light_set_ambient(light, 0.5)\n", ""},
         {nullptr, "LightSetAmbient 0.5", "", "LightSetAmbient Failed: no current node\n"},
-        {"obj", "LightSetColor 1 2 3", "", "Interp: keyword [LightSetColor] has node [obj] of class=5, expected=9\n"},
-        {"light", "LightSetOrientation 90 0 180", "light_set_orientation(light, 1.57079637, 0, 3.14159274)\n", ""},
+        {"obj", "LightSetColor 1 2 3", "",
+         "Interp: keyword [LightSetColor] has node [obj] of class=5, expected=9\n"},
+        {"light", "LightSetOrientation 90 0 180", "light_set_orientation(light, 1.57079637, 0, 3.14159274)\n",
+         ""},
         {"light", "LightSetStatic on", "light_set_static(light, 1)\n", ""},
         {nullptr, "LightSetSubdivide on", "", "LightSetSubdivide Failed: no current node\n"},
         {"light", "LightSetSaturated on", "skip fn x1\n", ""},
@@ -47,7 +49,8 @@ TEST_F(InterpTest, CommandsCallTheirEntriesOrSayWhyNot) {
         {nullptr, "WorldSetFogDensity 2", "", "WorldSetFogDensity Failed: no current node\n"},
         {"cam", "WorldSetFogDensity 2", "",
          "Interp: keyword [WorldSetFogDensity] has node [cam] of class=1, expected=2\n"},
-        {"world", "WorldSetFogRangeFar 50", "world_get_fog_range(world)\nworld_set_fog_range(world, 10, 50)\n", ""},
+        {"world", "WorldSetFogRangeFar 50",
+         "world_get_fog_range(world)\nworld_set_fog_range(world, 10, 50)\n", ""},
         {"world", "WorldSetFogRangeFar", "",
          "Interp: keyword [WorldSetFogRangeFar] requires (1) args, found (0) args\n"},
         {"world", "WorldSetFogState exponential2", "world_set_fog_type(world, 2)\n", ""},
@@ -82,11 +85,14 @@ TEST_F(InterpTest, CommandsCallTheirEntriesOrSayWhyNot) {
         {"obj", "SEQSetPauseX 1", "", ""},
         {nullptr, "mystery", "", "BadCommand (mystery): mystery\n"},
         {nullptr, "SetAltitudeSurface on", "skip fn x1\n", ""},
-        {nullptr, "SetBFETolerance", "", "Interp: keyword [SetBFETolerance] requires (1) args, found (0) args\n"},
-        {"cam", "WindowBuffer 2", "", "Interp: keyword [WindowBuffer] has node [cam] of class=1, expected=3\n"},
+        {nullptr, "SetBFETolerance", "",
+         "Interp: keyword [SetBFETolerance] requires (1) args, found (0) args\n"},
+        {"cam", "WindowBuffer 2", "",
+         "Interp: keyword [WindowBuffer] has node [cam] of class=1, expected=3\n"},
         {"obj", "AddChild missing", "find_node(6, missing)\n",
          "AddChild missing FAILED because node [missing] wasn't found\n"},
-        {nullptr, "AddChild obj", "find_node(6, obj)\n", "AddChild obj FAILED because current node is NULL\n"},
+        {nullptr, "AddChild obj", "find_node(6, obj)\n",
+         "AddChild obj FAILED because current node is NULL\n"},
         {"obj", "AddChild cam", "find_node(6, cam)\nadd_child(obj, cam)\n", ""},
         {nullptr, "FindNode nowhere", "find_node(6, nowhere)\n", "FindNode nowhere: FAILED\n"},
         {nullptr, "FindSubNode x", "", "FindSubNode x: FAILED\n"},
@@ -96,10 +102,14 @@ TEST_F(InterpTest, CommandsCallTheirEntriesOrSayWhyNot) {
         {nullptr, "TextureAdd", "", "TextureAdd Failed: a name is needed\n"},
         {nullptr, "echo a", "print(echo )\nprint(a )\nprint(\n)\n", ""},
         {nullptr, "mEcho", "", "BadCommand (mEcho): mEcho\n"},
-        {nullptr, "ModelNew tank Facade", "object3d_create()\nset_name(, tank)\nmodel_new()\nset_model(tank, model)\n"
-                                          "model_set_facade(model, 1)\n", ""},
-        {nullptr, "ModelNew hut", "object3d_create()\nset_name(, hut)\nmodel_new()\nset_model(hut, model)\n"
-                                  "model_set_facade(model, 0)\n", ""},
+        {nullptr, "ModelNew tank Facade",
+         "object3d_create()\nset_name(, tank)\nmodel_new()\nset_model(tank, model)\n"
+         "model_set_facade(model, 1)\n",
+         ""},
+        {nullptr, "ModelNew hut",
+         "object3d_create()\nset_name(, hut)\nmodel_new()\nset_model(hut, model)\n"
+         "model_set_facade(model, 0)\n",
+         ""},
     };
     std::string seed(1, '\4');
     for (const Case& c : cases) seed += std::string(c.line) + "\n";
@@ -129,8 +139,9 @@ TEST_F(InterpTest, PolygonsKeepAtMostTenPointsEach) {
     EXPECT_EQ(vertices, 10);
     EXPECT_EQ(uvs, 10);
     EXPECT_EQ(calls().back(), "polygon_add(model, 10, 10, 0.5, 0)");
-    EXPECT_EQ(printed_text(), "ModelPolygonVertex Failed: a polygon has at most 10\n"
-                              "ModelPolygonUV Failed: a polygon has at most 10\n");
+    EXPECT_EQ(printed_text(),
+              "ModelPolygonVertex Failed: a polygon has at most 10\n"
+              "ModelPolygonUV Failed: a polygon has at most 10\n");
     // The fields behind the arrays were not touched.
     std::int32_t extra = 0;
     std::memcpy(&extra, interp.polygon.get() + 248, 4);
@@ -168,10 +179,13 @@ TEST_F(InterpTest, CycleTexturesAndModelCommandsUseTheCurrentModel) {
     interp.current_node = nullptr;
     run({"CycleTextureSetOn 1"});
     qerr::set_handler(nullptr);
-    EXPECT_EQ(reports, (std::vector<std::string>{
-                           "512 428 No current node to enable cycle textures.  Take note of preceding \"FindNode\" Error"}));
-    EXPECT_EQ(joined_calls(), "get_model(obj)\nget_model(obj)\nget_model(obj)\nget_model(obj)\n"
-                              "skip e.cycle_set_on x1\nskip e.model_set_morph x1\n");
+    EXPECT_EQ(
+        reports,
+        (std::vector<std::string>{
+            "512 428 No current node to enable cycle textures.  Take note of preceding \"FindNode\" Error"}));
+    EXPECT_EQ(joined_calls(),
+              "get_model(obj)\nget_model(obj)\nget_model(obj)\nget_model(obj)\n"
+              "skip e.cycle_set_on x1\nskip e.model_set_morph x1\n");
 }
 
 }  // namespace

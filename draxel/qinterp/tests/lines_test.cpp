@@ -43,7 +43,7 @@ TEST_F(InterpTest, MacroNamesBetweenPercentSignsExpand) {
     qint::set_macro(interp, "A", "1");
     qint::set_macro(interp, "B", "2");
     const std::pair<const char*, std::string> cases[] = {
-        {"%A%%B%", "12"}, {"50%", "50%"}, {"%NOPE%x", "x"}, {"a%A%b%B%c", "a1b2c"},
+        {"%A%%B%", "12"}, {"50%", "50%"},     {"%NOPE%x", "x"}, {"a%A%b%B%c", "a1b2c"},
         {"%A%%", "1%"},   {"plain", "plain"}, {"%%", ""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(qint::expand_text(interp, text), expected) << text;
@@ -116,7 +116,8 @@ bool on_error(qint::Interp&, const char*) {
 }
 
 TEST_F(InterpTest, ABadCommandIsReportedOnlyWhenAllThreeStagesMissIt) {
-    run({"Nonsense 1,2", "Verbose on", "Iwhatever", "SEQwhatever", "ifdef X", "endif", "DirectedLightFluctuate on x"});
+    run({"Nonsense 1,2", "Verbose on", "Iwhatever", "SEQwhatever", "ifdef X", "endif",
+         "DirectedLightFluctuate on x"});
     EXPECT_EQ(printed_text(),
               "BadCommand (Nonsense): Nonsense 1,2\n"
               "BadCommand (DirectedLightFluctuate): DirectedLightFluctuate on x\n");
@@ -153,7 +154,8 @@ TEST_F(InterpTest, LooseScriptsReadLikeACTextStream) {
     const Case cases[] = {
         {"CR LF pairs", "TextureAdd a\r\nTextureAdd b\r\n", "texture_add(a)\ntexture_add(b)\n"},
         {"last line without end", "TextureAdd a\nTextureAdd b", "texture_add(a)\ntexture_add(b)\n"},
-        {"0x1A ends the file", "TextureAdd a\nTextureAdd b\x1aTextureAdd c\n", "texture_add(a)\ntexture_add(b)\n"},
+        {"0x1A ends the file", "TextureAdd a\nTextureAdd b\x1aTextureAdd c\n",
+         "texture_add(a)\ntexture_add(b)\n"},
         {"CR alone stays inside", "TextureAdd a\rTextureAdd b\r", "texture_add(a\rTextureAdd)\n"},
         {"a zero byte ends a line", std::string("TextureAdd a\0TextureAdd b\n", 26),
          "texture_add(a)\ntexture_add(b)\n"},

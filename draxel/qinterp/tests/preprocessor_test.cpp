@@ -11,7 +11,8 @@ TEST_F(InterpTest, ConditionalBlocks) {
         const char* calls;
     };
     const Case cases[] = {
-        {{"set A true", "ifdef A", "TextureAdd yes", "endif", "TextureAdd after"}, "texture_add(yes)\ntexture_add(after)\n"},
+        {{"set A true", "ifdef A", "TextureAdd yes", "endif", "TextureAdd after"},
+         "texture_add(yes)\ntexture_add(after)\n"},
         {{"ifdef", "TextureAdd no", "endif", "ifndef", "TextureAdd yes", "endif"}, "texture_add(yes)\n"},
         {{"set A false", "ifndef A", "TextureAdd yes", "endif"}, "texture_add(yes)\n"},
         // Inside a skipped block an inner ifdef is not counted: the inner endif ends the outer block.
@@ -87,8 +88,9 @@ TEST_F(InterpTest, VariablesAreReadAndSet) {
     printed().clear();
     qint::set_macro(interp, "M", "v");
     run({"who"});
-    EXPECT_EQ(printed_text(), "1 Macros\n           M: v\n3 Variables\nN = (int) 7\nF = (float) 2.500000\n"
-                              "T = (char*)\"t\"\n");
+    EXPECT_EQ(printed_text(),
+              "1 Macros\n           M: v\n3 Variables\nN = (int) 7\nF = (float) 2.500000\n"
+              "T = (char*)\"t\"\n");
 }
 
 TEST_F(InterpTest, MkdirPrintsOnlyRealFailures) {

@@ -120,7 +120,8 @@ void install_recording_api() {
     api.set_model = [](qcls::Node* n, qmod::Model* m) { return rec("set_model", n, m), 0; };
     api.set_action_callback = [](qcls::Node* n, qint::NodeAction a) {
         rec("set_action_callback", n,
-            a == &qint::scroll_step ? "scroll_step" : (a == &qint::scroll_always_step ? "scroll_always_step" : "?"));
+            a == &qint::scroll_step ? "scroll_step"
+                                    : (a == &qint::scroll_always_step ? "scroll_always_step" : "?"));
         if (n != nullptr) n->action = a;
         return 0;
     };
@@ -154,7 +155,9 @@ void install_recording_api() {
         return rec("world_set_fog_color", n, a, b, c), 0;
     };
     api.world_set_fog_density = [](qcls::Node* n, float v) { return rec("world_set_fog_density", n, v), 0; };
-    api.world_set_fog_range = [](qcls::Node* n, float a, float b) { return rec("world_set_fog_range", n, a, b), 0; };
+    api.world_set_fog_range = [](qcls::Node* n, float a, float b) {
+        return rec("world_set_fog_range", n, a, b), 0;
+    };
     api.world_get_fog_range = [](qcls::Node* n, float* a, float* b) {
         rec("world_get_fog_range", n);
         *a = 10.0f;
@@ -171,8 +174,8 @@ void install_recording_api() {
         return rec("model_set_scroll", m, on, u, v), 0;
     };
     api.scroll_textures = [](qmod::Model* m) { return rec("scroll_textures", m), 0; };
-    api.polygon_add = [](qmod::Model* m, int vc, float* v, int, float* uv, int, void*, void*, int material, int,
-                         int, void*, int) {
+    api.polygon_add = [](qmod::Model* m, int vc, float* v, int, float* uv, int, void*, void*, int material,
+                         int, int, void*, int) {
         rec("polygon_add", m, vc, v[3 * (vc > 0 ? vc - 1 : 0)], uv[0], material);
         return 0;
     };
@@ -197,7 +200,8 @@ void reset() {
 std::string joined_calls() {
     std::string out;
     for (const std::string& c : calls()) out += c + "\n";
-    for (const auto& [name, count] : qint::skipped_calls()) out += "skip " + name + " x" + std::to_string(count) + "\n";
+    for (const auto& [name, count] : qint::skipped_calls())
+        out += "skip " + name + " x" + std::to_string(count) + "\n";
     return out;
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "draxel/qmodel/model.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qmodel/model.h"
 
 namespace qinterp_test {
 

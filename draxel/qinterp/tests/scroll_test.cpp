@@ -1,8 +1,8 @@
 // Texture scrolling and the node listings.
 
 #include "draxel/qinterp/scroll.h"
-#include "draxel/qinterp/tests/fixture.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qinterp/tests/fixture.h"
 
 namespace qinterp_test {
 namespace {
@@ -17,7 +17,8 @@ TEST_F(InterpTest, ScrollingOnAndTheOffThatChangesNothing) {
     obj->model = make_model();
     interp.current_node = obj;
     run({"Object3DSetScroll on 0.5 2"});
-    EXPECT_EQ(joined_calls(), "get_model(obj)\nmodel_set_scroll(model, 1, 0.5, 2)\nset_action_callback(obj, scroll_step)\n");
+    EXPECT_EQ(joined_calls(),
+              "get_model(obj)\nmodel_set_scroll(model, 1, 0.5, 2)\nset_action_callback(obj, scroll_step)\n");
     calls().clear();
     run({"Object3DSetScroll off 0 0"});
     // Kept as the old game had it: the model is asked for and nothing changes.
@@ -51,8 +52,9 @@ TEST_F(InterpTest, AlwaysScrollingSharesOneNodeUntilAReset) {
     EXPECT_EQ(shared->action, &qint::scroll_always_step);
     calls().clear();
     shared->action(shared);
-    EXPECT_EQ(joined_calls(), "get_model(a)\nscroll_textures(model)\nget_model(b)\nscroll_textures(model)\n"
-                              "get_model(a)\nscroll_textures(model)\n");
+    EXPECT_EQ(joined_calls(),
+              "get_model(a)\nscroll_textures(model)\nget_model(b)\nscroll_textures(model)\n"
+              "get_model(a)\nscroll_textures(model)\n");
     a->model->scroll_stamp = 7;
     b->model->scroll_stamp = 7;
     qint::scroll_frame(false);
@@ -82,8 +84,9 @@ TEST_F(InterpTest, PrintTreeIndentsEachLevelByTwo) {
     run({"PrintTree", "NodeDump"});
     interp.current_node = nullptr;
     run({"NodeDump"});
-    EXPECT_EQ(printed_text(), "  root\n    a\n    b\n      c\n"
-                              "node root\nnode not currently dumpable\nno node to dump\n");
+    EXPECT_EQ(printed_text(),
+              "  root\n    a\n    b\n      c\n"
+              "node root\nnode not currently dumpable\nno node to dump\n");
 }
 
 }  // namespace

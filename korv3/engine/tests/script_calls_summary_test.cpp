@@ -51,7 +51,9 @@ TEST(ScriptCallsSummary, EmptyEntriesMetByAnArchiveScriptAreListed) {
     qint::interp_globals() = qint::InterpGlobals{};
 
     const std::string s = summary_of(korv3::UnportedLog{});
-    EXPECT_NE(s.find("kv3: 1 script engine calls skipped (no port):\n  camera_set_clip x2\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("kv3: 1 script engine calls skipped (no port):\n  camera_set_clip x2\n"),
+              std::string::npos)
+        << s;
     qint::skipped_calls().clear();
     korv3::set_mount_list(saved);
 }
