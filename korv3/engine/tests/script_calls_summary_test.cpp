@@ -39,8 +39,8 @@ TEST(ScriptCallsSummary, EmptyEntriesMetByAnArchiveScriptAreListed) {
                         kv3test::build_interp_archive({{"world.scr",
                                                         {{"set", "NEAR", "2.5"},
                                                          {"ifndef", "USEQBD"},
-                                                         {"CameraSetNearFarClip", "%NEAR%", "900"},
-                                                         {"CameraSetNearFarClip", "1", "2"},
+                                                         {"CameraSetLODMultiplier", "%NEAR%"},
+                                                         {"CameraSetLODMultiplier", "1"},
                                                          {"endif"}}}}));
     korv3::bind_engine_api();
     qint::skipped_calls().clear();
@@ -51,7 +51,7 @@ TEST(ScriptCallsSummary, EmptyEntriesMetByAnArchiveScriptAreListed) {
     qint::interp_globals() = qint::InterpGlobals{};
 
     const std::string s = summary_of(korv3::UnportedLog{});
-    EXPECT_NE(s.find("kv3: 1 script engine calls skipped (no port):\n  camera_set_clip x2\n"),
+    EXPECT_NE(s.find("kv3: 1 script engine calls skipped (no port):\n  camera_set_lod_multiplier x2\n"),
               std::string::npos)
         << s;
     qint::skipped_calls().clear();
