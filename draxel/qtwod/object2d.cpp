@@ -81,7 +81,11 @@ Object2D& Object2D::operator=(const Object2D& other) {
     return *this;
 }
 
-Object2D::~Object2D() = default;
+// Differs from the old game: an object leaves its layer when it goes, and a layer that goes lets its
+// objects go free, so the objects of a dialog and the dialog may end in either order.
+Object2D::~Object2D() {
+    if (owner != nullptr) owner->remove(this);
+}
 
 void Object2D::draw(float) {
     draw_backdrop();
@@ -229,7 +233,14 @@ void Object2D::set_show_time(float time) {
 
 // ---- Layer.
 
-Layer::~Layer() = default;
+Layer::~Layer() {
+    for (Object2D* object = first; object != nullptr;) {
+        Object2D* following = object->next;
+        object->owner = nullptr;
+        object->next = nullptr;
+        object = following;
+    }
+}
 
 void Layer::update(float dt) {
     if (active == 0) return;

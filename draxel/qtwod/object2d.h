@@ -11,8 +11,9 @@
 // through the current 2D host.
 //
 // A layer is an ordered, singly linked list of objects that it ticks once a
-// frame while active; it neither owns nor deletes them, and whoever deletes an
-// object removes it from its layer first. Objects (and windows) that must go
+// frame while active; it neither owns nor deletes them. An object leaves its
+// layer when it is deleted, and a layer that goes first lets its objects go
+// free. Objects (and windows) that must go
 // while the mouse is being dispatched are handed to delete_later.
 //
 // Main thread only.

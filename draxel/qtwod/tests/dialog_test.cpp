@@ -10,6 +10,7 @@
 
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ const char* const kMainMenu = R"(
 )";
 
 TEST(Dialog, TheSyntheticMainMenuLaysOutInOrder) {
+    kv3test::save_seed("fuzz_dialog", "mainmenu", kMainMenu);
     TextHost host;
     host.add_picture("back", 100, 80);
     host.add_picture("logo", 10, 10);
@@ -303,6 +305,30 @@ TEST(Control, EachPictureIsReleasedOnce) {
         play.enter();
     }
     for (const char* n : {"play", "play_over", "play_down"}) EXPECT_EQ(host.refs[host.pictures[n]], 0) << n;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dialog, ControlsAndTheirDialogMayEndInEitherOrder) {
+    TextHost host;
+    host.add_picture("play", 40, 20);
+    auto tree = parse(kMainMenu);
+    auto* early = new qtwod::Control;
+    auto* late = new qtwod::Control;
+    {
+        qtwod::Dialog d;
+        ASSERT_TRUE(d.load_section(tree.get(), "MAINMENU", true));
+        ASSERT_TRUE(d.BindButton(early, "PLAY"));
+        ASSERT_TRUE(d.BindButton(late, "PLAY"));
+        delete early;  // leaves the dialog's list with its labels
+        for (qtwod::Object2D* o = d.first; o != nullptr; o = o->next) EXPECT_NE(o, early);
+        d.set_active(1);
+        d.update(0.0f);
+    }
+    EXPECT_EQ(late->owner, nullptr);
+    delete late;  // the dialog went first: nothing to leave
 }
 
 }  // namespace

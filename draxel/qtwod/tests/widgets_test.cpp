@@ -12,6 +12,7 @@
 #include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "platform/alert.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ const char* const kList =
     " BAD (POSITION (0 0) LISTSIZE (-5 3)) HUGE (LISTSIZE (100000 -2)))))";
 
 TEST(ListBox, RowsLieAroundTheSelectedLine) {
+    kv3test::save_seed("fuzz_dialog", "list", std::string("(MAINMENU ") + kList + ")");
     TextHost host;
     auto tree = parse(kList);
     qtwod::Dialog d;
@@ -311,6 +313,7 @@ struct BoxCase {
 };
 
 TEST(MessageBox, TheTypePicksTheButtonsAndTheClickedButtonAnswers) {
+    kv3test::save_seed("fuzz_dialog", "messagebox", kMessageFile);
     const BoxCase cases[] = {
         {3, 65, 5, 7, "231"}, {17, 25, 5, 2, "01"}, {0, 5, 5, 1, "0"},
         {2, 45, 45, 5, "456"}, {4, 45, 5, 6, "23"}, {5, 25, 45, 4, "51"},
