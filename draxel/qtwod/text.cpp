@@ -280,6 +280,8 @@ void FontText::layout() {
         if (picture == nullptr || picture->width < laid_width || picture->height < laid_height) {
             if (picture != nullptr) host->free_surface(picture);
             picture = laid_width > 0 && laid_height > 0 ? host->new_surface(laid_width, laid_height) : nullptr;
+            // The picture is cleared to 0 and drawn with key 0: only the text's own pixels show.
+            if (picture != nullptr) picture->flags |= qimg::kImageColourKey;
         }
         if (picture != nullptr && picture->pixels != nullptr) {
             std::memset(picture->pixels, 0,

@@ -1,0 +1,283 @@
+// A dialog on the SDL host, headless: the synthetic main menu laid out from
+// reader text with pictures from a small image archive and a Liberation font,
+// its screen written as a BMP and compared with a golden checked by eye; a
+// scripted pointer over its button; and a message box of type 3 answered by
+// a click on NO.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qin/input_state.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/control.h"
+#include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/widgets.h"
+#include "draxel/qvideo/surface16.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/paths/mounts.h"
+#include "sdlfe/twod/text/font_files.h"
+#include "sdlfe/twod/twod_host.h"
+#include "testing/testing.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 320;
+constexpr std::int32_t kHeight = 240;
+constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+void put32(std::string& s, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff);
+}
+
+struct Picture {
+    std::string name;
+    std::int16_t width, height;
+    std::uint16_t fill;
+};
+
+// A texture archive of flat 16-bit pictures.
+std::string archive_bytes(const std::vector<Picture>& pictures) {
+    std::string s(24 + 40 * pictures.size(), '\0');
+    put32(s, 4, 1);
+    put32(s, 12, static_cast<std::int32_t>(pictures.size()));
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& p = pictures[i];
+        const std::size_t e = 24 + 40 * i;
+        std::memcpy(&s[e], p.name.data(), p.name.size());
+        put32(s, e + 32, static_cast<std::int32_t>(s.size()));
+        put32(s, e + 36, -1);
+        std::string h(16, '\0');
+        h[0] = 0x01;
+        h[4] = static_cast<char>(p.width & 0xff);
+        h[5] = static_cast<char>(p.width >> 8);
+        h[6] = static_cast<char>(p.height & 0xff);
+        h[7] = static_cast<char>(p.height >> 8);
+        std::string pixels;
+        for (int k = 0; k < p.width * p.height; ++k) {
+            pixels += static_cast<char>(p.fill & 0xff);
+            pixels += static_cast<char>(p.fill >> 8);
+        }
+        s += h + pixels;
+    }
+    return s;
+}
+
+// The screen as a bottom-up 24-bit BMP (565 pixels widened).
+std::string screen_bmp(const std::vector<std::uint16_t>& pixels) {
+    const std::int32_t row = kWidth * 3;
+    std::string s(54, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    put32(s, 2, 54 + row * kHeight);
+    put32(s, 10, 54);
+    put32(s, 14, 40);
+    put32(s, 18, kWidth);
+    put32(s, 22, kHeight);
+    s[26] = 1;
+    s[28] = 24;
+    put32(s, 34, row * kHeight);
+    for (std::int32_t y = kHeight - 1; y >= 0; --y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const std::uint16_t p = pixels[static_cast<std::size_t>(y * kWidth + x)];
+            const auto r = static_cast<std::uint8_t>(((p >> 11) & 31) * 255 / 31);
+            const auto g = static_cast<std::uint8_t>(((p >> 5) & 63) * 255 / 63);
+            const auto b = static_cast<std::uint8_t>((p & 31) * 255 / 31);
+            s += static_cast<char>(b);
+            s += static_cast<char>(g);
+            s += static_cast<char>(r);
+        }
+    }
+    return s;
+}
+
+class SoundEngine : public korv3::GameEngine {
+public:
+    SoundEngine() : korv3::GameEngine(korv3::Platform{}, "kv3") {}
+    std::uint32_t find_sound(const char* name) override {
+        const auto it = sounds.find(name);
+        return it == sounds.end() ? 0 : it->second;
+    }
+    void play_sound(std::uint32_t handle, float) override { played.push_back(handle); }
+    void stop_sound(std::uint32_t) override {}
+    void input_update(std::int32_t, std::int32_t, std::int32_t) override {}
+    void present_frame(std::int32_t, std::int32_t, std::int32_t) override {}
+    std::map<std::string, std::uint32_t> sounds{{"roll", 31}, {"click", 32}};
+    std::vector<std::uint32_t> played;
+};
+
+struct TreeFree {
+    void operator()(qrdr::Node* n) const { qrdr::free_node(n); }
+};
+
+std::unique_ptr<qrdr::Node, TreeFree> parse(const std::string& text) {
+    std::string copy = text;
+    std::FILE* f = fmemopen(copy.data(), copy.size(), "r");
+    std::unique_ptr<qrdr::Node, TreeFree> t(qrdr::read_text_file(f));
+    std::fclose(f);
+    return t;
+}
+
+const char* const kMenu = R"(
+(MAINMENU (
+  FONTS ((1 "Liberation Sans" 16 (255 255 0) 1 700 "CENTER") (2 "Liberation Sans" 12 (255 255 255)))
+  BACKGROUND_IMAGES (("back") ("band" 20 200))
+  BACKGROUND_TEXT (("MAIN MENU 100%" 160 20 1))
+  BUTTONS (PLAY (POSITION (110 90) BITMAP ("play")
+                 ROLLOVER (BITMAP ("play_over") SOUND ("roll"))
+                 ACTIVATE (BITMAP ("play_down") SOUND ("click"))
+                 LABEL ("Play" 20 6 2)))
+ )
+ MESSAGEBOX (
+  FONTS ((1 "Liberation Sans" 12 (255 255 255)))
+  BUTTONS (MB_YES (POSITION (40 150) BITMAP ("play")) MB_NO (POSITION (130 150) BITMAP ("play"))
+           MB_CANCEL (POSITION (220 150) BITMAP ("play")))
+  PRIMITIVES (TITLE (POSITION (40 60) TEXT "t" FONT 1) MESSAGE (POSITION (40 90) TEXT "m" FONT 1))))
+)";
+
+// The engine's frame would lock its own screen; these tests draw into theirs.
+class Headless : public sdlfe::SdlTwodHost {
+public:
+    using SdlTwodHost::SdlTwodHost;
+    void begin_frame() override {}
+    void end_frame() override {}
+};
+
+class SdlDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::install_game_paths();
+        korv3::Mounts m;
+        m.folders.push_back(dir.path().string());
+        korv3::set_mount_list(m);
+        qimg::texture_load_state().reset();
+        qimg::archive_list(0).clear();
+        qimg::archive_list(1).clear();
+        qimg::current_image_list() = 1;
+        qvid::set_pixel_format(5, 6, 5);
+        kv3test::write_file(dir / "rimage.qbd",
+                            archive_bytes({{"back", kWidth, kHeight, 0x0008},
+                                           {"band", 280, 20, 0x4208},
+                                           {"play", 100, 30, 0x03E0},
+                                           {"play_over", 100, 30, 0xFBE0},
+                                           {"play_down", 100, 30, 0xF800}}));
+        qimg::add_image_archive(true);
+        // The program's own stand-in font, from Debian's Liberation fonts.
+        if (std::FILE* f = std::fopen(kSans, "rb")) {
+            std::fclose(f);
+            std::filesystem::create_directories(dir / "program/assets/fonts");
+            kv3test::write_file(dir / "program/assets/fonts/LiberationSans-Regular.ttf", kv3test::read_file(kSans));
+        }
+        sdlfe::FontSearch search;
+        search.program_folder = (dir / "program").string() + "/";
+        sdlfe::set_font_search(search);
+        qvid::set_surface16(screen.data(), kWidth, kHeight, kWidth * 2);
+        qtwod::set_current_host(&host);
+    }
+    void TearDown() override {
+        qtwod::set_current_host(nullptr);
+        qin::button_state() = qin::MouseRecord{};
+        qimg::drop_archives(1);
+        qimg::current_image_list() = 0;
+        korv3::set_mount_list(korv3::Mounts{});
+        qvid::set_surface16(nullptr, 0, 0, 0);
+        sdlfe::reset_font_search();
+    }
+    void pointer(std::int32_t x, std::int32_t y, std::int32_t left) {
+        qin::MouseRecord& r = qin::button_state();
+        r = qin::MouseRecord{};
+        r.x = x;
+        r.y = y;
+        r.left = left;
+    }
+
+    kv3test::TempDir dir;
+    std::vector<std::uint16_t> screen = std::vector<std::uint16_t>(kWidth * kHeight, 0);
+    SoundEngine engine;
+    Headless host{&engine};
+};
+
+TEST_F(SdlDialog, TheSyntheticMainMenuMatchesItsGoldenAndAnswersThePointer) {
+    if (std::FILE* f = std::fopen(kSans, "rb")) {
+        std::fclose(f);
+    } else {
+        GTEST_SKIP() << "no Liberation Sans on this machine";
+    }
+    auto tree = parse(kMenu);
+    qtwod::Dialog d;
+    ASSERT_TRUE(d.load_section(tree.get(), "MAINMENU", false));
+    qtwod::Control play;
+    ASSERT_TRUE(d.BindButton(&play, "PLAY"));
+    pointer(5, 5, 0);
+    d.set_active(1);
+    d.update(0.0f);
+    const std::string bmp = screen_bmp(screen);
+    const std::string golden_path = std::string(KV3_TWOD_FIXTURES) + "/mainmenu.bmp";
+    if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, bmp);
+    EXPECT_TRUE(bmp == kv3test::read_file(golden_path)) << "the screen differs from " << golden_path;
+
+    // Enter, press, release over the button, then leave.
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return screen[static_cast<std::size_t>(y * kWidth + x)];
+    };
+    struct Step {
+        std::int32_t x, left;
+        std::uint16_t pixel;  // the button's pixel at (112, 92) afterwards
+        std::vector<std::uint32_t> sounds;
+    };
+    const Step steps[] = {
+        {150, 0, 0xFBE0, {31}},  // rollover picture, rollover sound
+        {150, 1, 0xFBE0, {}},
+        {150, 4, 0xF800, {32}},  // activate picture, activate sound
+        {5, 0, 0x03E0, {}},      // normal again
+    };
+    for (const Step& s : steps) {
+        engine.played.clear();
+        pointer(s.x, 100, s.left);
+        d.update(0.0f);
+        EXPECT_EQ(at(112, 92), s.pixel) << s.x << " " << s.left;
+        EXPECT_EQ(engine.played, s.sounds) << s.x << " " << s.left;
+    }
+}
+
+// The event pump presses on NO on the third frame and lets go on the fourth.
+class Pump : public Headless {
+public:
+    using Headless::Headless;
+    void poll_input(std::int32_t) override {
+        ++frame;
+        qin::MouseRecord& r = qin::button_state();
+        r = qin::MouseRecord{};
+        r.x = 150;
+        r.y = 160;
+        r.left = frame == 3 ? 1 : frame == 4 ? 4 : 0;
+        if (frame > 50 && box != nullptr) box->frames_left = 0;
+    }
+    int frame = 0;
+    qtwod::MessageBox* box = nullptr;
+};
+
+TEST_F(SdlDialog, AMessageBoxOfType3AnswersNoWhenNoIsClicked) {
+    Pump pump(&engine);
+    qtwod::set_current_host(&pump);
+    {
+        auto tree = parse(kMenu);
+        qtwod::MessageBox box(tree.get(), "MESSAGEBOX", false);
+        pump.box = &box;
+        EXPECT_EQ(box.run("Leave the game?", "Quit", 3), 7);
+        EXPECT_LE(pump.frame, 5);
+        EXPECT_STREQ(box.message.text, "Leave the game?");
+    }
+    qtwod::set_current_host(&host);
+}
+
+}  // namespace
