@@ -1,7 +1,10 @@
 // Texture scrolling and the node listings.
 
-#include "draxel/qinterp/scroll.h"
+#include <cstring>
+
+#include "draxel/qclass/camera.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qinterp/scroll.h"
 #include "draxel/qinterp/tests/fixture.h"
 
 namespace qinterp_test {
@@ -87,6 +90,41 @@ TEST_F(InterpTest, PrintTreeIndentsEachLevelByTwo) {
     EXPECT_EQ(printed_text(),
               "  root\n    a\n    b\n      c\n"
               "node root\nnode not currently dumpable\nno node to dump\n");
+}
+
+}  // namespace
+}  // namespace qinterp_test
+
+namespace qinterp_test {
+namespace {
+
+TEST_F(InterpTest, NodeDumpListsACamerasSettings) {
+    qcls::CameraData data{};
+    qcls::Node* cam = make_node("eye", qcls::kClassCamera);
+    cam->class_data = &data;
+    data.world = make_node("w", qcls::kClassWorld);
+    data.translation[0] = 1.25f;
+    for (int i = 0; i < 12; ++i) data.world_matrix[i] = static_cast<float>(i);
+    data.clip_near = 0.5f;
+    data.clip_far = 900.0f;
+    data.lod_scale = 1.5f;
+    data.half_fov[0] = 0.75f;
+    data.zones_given = 1;
+    const std::uint8_t zones[4] = {2, 7, 9, 0};
+    std::memcpy(data.zones, zones, 4);
+    interp.current_node = cam;
+    run({"NodeDump"});
+    EXPECT_EQ(printed_text(),
+              "node eye\nworld = w\nwindow = none\nhorizon = none\nhorizonXZ = none\n"
+              "translate = 1.2 0.0 0.0\nrotate = 0.0 0.0 0.0\nworld_translate = 0.0 0.0 0.0\n"
+              "world_rotate = 0.0 0.0 0.0\n"
+              "mtw_matrix = [ 0.0 1.0 2.0 ][ 3.0 4.0 5.0 ][ 6.0 7.0 8.0 ][ 9.0 10.0 11.0 ]\n"
+              "matrix = [ 0.0 0.0 0.0 ][ 0.0 0.0 0.0 ][ 0.0 0.0 0.0 ][ 0.0 0.0 0.0 ]\n"
+              "view_vector = 0.0 0.0 0.0\nnear_far = 0.5 900.0\nnear_clip_view_vector = 0.0 0.0 0.0\n"
+              "far_clip_view_vector = 0.0 0.0 0.0\nlod_multiplier = 1.50\n"
+              "inverse_lod_multiplier_squared = 0.00\nzoom_factor: h=0.00, v=0.00\n"
+              "base_fov: h=0.00, v=0.00\nh_fov: h=0.00, v=0.00\nhalf_fov: h=0.75 v=0.00\nstride = 0\n"
+              "zone_set = true\nzone = [ 7 9 ]\n");
 }
 
 }  // namespace
