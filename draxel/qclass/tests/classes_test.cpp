@@ -32,7 +32,8 @@ protected:
     Classes() : Scene(true) {}
     void SetUp() override {
         Scene::SetUp();
-        qvid::fog_record() = qvid::FogRecord{};
+        qvid::reset_fog();
+        qvid::light_colour_record() = qvid::ColourRecord{};
         sound_services() = SoundServices{};
         sound_set_lookup(nullptr);
         calls().clear();
@@ -116,7 +117,7 @@ TEST_F(Classes, AStaticLightMovesTheStampWhenItsColourMakesOrBreaksStaticLightin
     light_set_color(light, 1.0f, 0.5f, 1.0f);
     EXPECT_EQ(light_data(light)->flags & kLightStaticLit, 0u);
     EXPECT_EQ(class_state().light_stamp, class_state().frame_counter + 1);
-    EXPECT_EQ(qvid::fog_record().light_colour[1], 0.5f);
+    EXPECT_EQ(qvid::light_colour_record().colour[1], 0.5f);
     class_state().light_stamp = 7;
     light_set_diffuse(light, 0.3f);  // not static-lit now: no stamp
     EXPECT_EQ(class_state().light_stamp, 7u);
@@ -331,16 +332,16 @@ TEST_F(Classes, TwoWorldsReapplyTheWholeFogOnEveryUpdate) {
     world_set_fog_state(first, 1);
     world_set_fog_range(first, 10, 20);
     world_update(first);
-    EXPECT_EQ(qvid::fog_record().fog_switch, 1);
-    EXPECT_EQ(qvid::fog_record().fog_far, 20.0f);
-    const std::int32_t calls_before = qvid::fog_record().calls;
-    world_update(first);  // nothing changed, one world
-    EXPECT_EQ(qvid::fog_record().calls, calls_before);
+    qvid::FogParams& fog = qvid::fog_colour_switch();
+    EXPECT_EQ(fog.fog_switch, 1);
+    EXPECT_EQ(fog.far_distance, 20.0f);
+    fog.near_distance = 0.0f;  // an update that hands the fog over again puts it back
+    world_update(first);       // nothing changed, one world
+    EXPECT_EQ(fog.near_distance, 0.0f);
     Node* second = grid_world();
     (void)second;
     world_update(first);
-    EXPECT_GT(qvid::fog_record().calls, calls_before + 5);
-    EXPECT_EQ(qvid::fog_record().fog_near, 10.0f);
+    EXPECT_EQ(fog.near_distance, 10.0f);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ protected:
         qimg::clear_textures();
         qmod::materials_clear();
         qmod::models_reset();
-        qvid::fog_record() = qvid::FogRecord{};
+        qvid::reset_fog();
         qutl::set_game_file_opener(open_mapped);
         set_draxel_from_mod(nullptr);
         set_qbd_open_filter(nullptr);
@@ -177,14 +177,14 @@ TEST_F(WorldFile, TheTinyWorldReadsIntoTheNodeTreeMaterialsAndModels) {
     EXPECT_EQ(w->change_flags, 0u);
     EXPECT_EQ(w->cell_size[1], -256.0f);
     EXPECT_EQ(w->radius_word, -192.0f);
-    const qvid::FogRecord& fog = qvid::fog_record();
+    const qvid::FogParams& fog = qvid::fog_colour_switch();
     EXPECT_EQ(fog.fog_switch, 1);
-    EXPECT_EQ(fog.fog_colour[0], 0.5f);
-    EXPECT_EQ(fog.fog_colour[2], 0.125f);
-    EXPECT_EQ(fog.fog_near, 100.0f);
-    EXPECT_EQ(fog.fog_far, 900.0f);
-    EXPECT_EQ(fog.fog_top, 50.0f);
-    EXPECT_EQ(fog.fog_bottom, 10.0f);
+    EXPECT_EQ(fog.colour[0], 0.5f);
+    EXPECT_EQ(fog.colour[2], 0.125f);
+    EXPECT_EQ(fog.near_distance, 100.0f);
+    EXPECT_EQ(fog.far_distance, 900.0f);
+    EXPECT_EQ(fog.layer_top, 50.0f);
+    EXPECT_EQ(fog.layer_bottom, 10.0f);
 
     // The quad: filed in cell 0, 0 with the world as its parent, and its model.
     Node* quad = at(kTinyQuad);

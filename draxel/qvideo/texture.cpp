@@ -1,0 +1,173 @@
+#include "draxel/qvideo/texture.h"
+
+#include <bit>
+#include <cstdio>
+#include <vector>
+
+#include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/surface16.h"
+
+namespace qvid {
+
+namespace {
+constexpr const char* kSource = "qVideo\\qvid_ddd3d";
+DeviceCaps g_caps;
+TextureRecord g_default_record;
+TextureRecord* g_default = &g_default_record;
+
+// The three texture messages are formatted into 160 characters.
+void report_texture(std::int32_t line, const char* text) {
+    qerr::report(512, kSource, line, text);
+}
+
+std::uint16_t pixel_at(const qimg::Image* image, std::size_t i) {
+    return static_cast<std::uint16_t>(image->pixels[2 * i] | (image->pixels[2 * i + 1] << 8));
+}
+
+// The field of `mask` in the pixel, shifted down to bit 0, and its width.
+std::uint32_t field(std::uint32_t pixel, std::uint32_t mask, std::int32_t* bits) {
+    if (mask == 0) {
+        *bits = 0;
+        return 0;
+    }
+    *bits = std::popcount(mask);
+    return (pixel & mask) >> std::countr_zero(mask);
+}
+
+std::size_t pixel_count(const qimg::Image* image) {
+    if (image->width <= 0 || image->height <= 0) return 0;
+    return static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
+}
+}  // namespace
+
+DeviceCaps& device_caps() {
+    return g_caps;
+}
+
+TextureRecord*& default_texture() {
+    return g_default;
+}
+
+std::uint8_t widen_field(std::uint32_t value, std::int32_t bits) {
+    if (bits <= 0) return 0;
+    std::uint32_t acc = 0;
+    std::int32_t filled = 0;
+    while (filled < 8) {
+        acc = (acc << bits) | value;
+        filled += bits;
+    }
+    return static_cast<std::uint8_t>(acc >> (filled - 8));
+}
+
+void image_to_rgba(const qimg::Image* image, bool alpha, std::uint8_t* texels) {
+    const std::size_t n = pixel_count(image);
+    if (image->pixels == nullptr) return;
+    const ChannelMasks& masks = pixel_format();
+    const auto rm = static_cast<std::uint32_t>(masks.red);
+    const auto gm = static_cast<std::uint32_t>(masks.green);
+    const auto bm = static_cast<std::uint32_t>(masks.blue);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t p = pixel_at(image, i);
+        std::uint8_t* t = texels + 4 * i;
+        std::int32_t rb = 0;
+        std::int32_t gb = 0;
+        std::int32_t bb = 0;
+        const std::uint32_t r = field(p, rm, &rb);
+        const std::uint32_t g = field(p, gm, &gb);
+        const std::uint32_t b = field(p, bm, &bb);
+        if (!alpha) {
+            t[0] = widen_field(r, rb);
+            t[1] = widen_field(g, gb);
+            t[2] = widen_field(b, bb);
+            t[3] = 255;
+        } else if (image->alpha != nullptr) {
+            auto top4 = [](std::uint32_t v, std::int32_t bits) {
+                return bits >= 4 ? widen_field(v >> (bits - 4), 4) : widen_field(v, bits);
+            };
+            t[0] = top4(r, rb);
+            t[1] = top4(g, gb);
+            t[2] = top4(b, bb);
+            t[3] = widen_field(image->alpha[i] >> 4, 4);
+        } else {
+            t[0] = widen_field((p >> 11) & 0x1F, 5);
+            t[1] = widen_field((p >> 6) & 0x1F, 5);
+            t[2] = widen_field(p & 0x1F, 5);
+            t[3] = p != 0 ? 255 : 0;
+        }
+    }
+}
+
+TextureRecord* texture_get(const char* name, const qimg::Image* image, bool alpha, bool clamp_u, bool clamp_v) {
+    if (image == nullptr) return g_default;
+    const char* shown = name != nullptr ? name : "";
+    const std::int32_t w = image->width;
+    const std::int32_t h = image->height;
+    char text[160];
+    if (static_cast<std::uint32_t>(w) > static_cast<std::uint32_t>(g_caps.max_width) ||
+        static_cast<std::uint32_t>(h) > static_cast<std::uint32_t>(g_caps.max_height)) {
+        std::snprintf(text, sizeof text, "Texture [%s] dimensions [%d x %d] are too large.  Using default texture.",
+                      shown, w, h);
+        report_texture(599, text);
+        return g_default;
+    }
+    if (w != h && (8 * h < w || 8 * w < h)) {
+        std::snprintf(text, sizeof text,
+                      "Texture [%s] dimensions [%d x %d] have bad aspect ratio.Using default texture.", shown, w, h);
+        report_texture(632, text);
+        return g_default;
+    }
+    if (image->palette != nullptr) {
+        std::snprintf(text, sizeof text, "Texture [%s] Palettes not supported  Using default texture.", shown);
+        report_texture(654, text);
+        return g_default;
+    }
+    const std::int32_t kind = !alpha ? 1 : (image->alpha != nullptr ? 4 : 5);
+    std::vector<std::uint8_t> texels(pixel_count(image) * 4, 0);
+    image_to_rgba(image, alpha, texels.data());
+    auto* record = new TextureRecord{};
+    if (platform::Render3D* out = render3d(); out != nullptr)
+        record->texture = out->create_texture(w, h, texels.data(), static_cast<std::uint8_t>(kind));
+    record->blend_kind = kind;
+    record->address_u = clamp_u ? 3 : 1;
+    record->address_v = clamp_v ? 3 : 1;
+    return record;
+}
+
+void texture_update(TextureRecord* record, const qimg::Image* image) {
+    if (record == nullptr || image == nullptr || record->texture < 0) return;
+    platform::Render3D* out = render3d();
+    if (out == nullptr) return;
+    std::vector<std::uint8_t> texels(pixel_count(image) * 4, 0);
+    image_to_rgba(image, (image->flags & qimg::kImageColourKey) != 0, texels.data());
+    out->update_texture(record->texture, image->width, image->height, texels.data());
+}
+
+void texture_release(TextureRecord* record) {
+    if (record == nullptr || record == g_default || record == &g_default_record) return;
+    if (platform::Render3D* out = render3d(); out != nullptr && record->texture >= 0)
+        out->release_texture(record->texture);
+    delete record;
+}
+
+namespace {
+void* hook_get(const char* name, qimg::Image* image, bool keyed, bool clamp_u, bool clamp_v) {
+    return texture_get(name, image, keyed, clamp_u, clamp_v);
+}
+void hook_resend(void* texture, qimg::Image* image) {
+    texture_update(static_cast<TextureRecord*>(texture), image);
+}
+void hook_release(void* texture) {
+    texture_release(static_cast<TextureRecord*>(texture));
+}
+}  // namespace
+
+void install_texture_hooks() {
+    qimg::texture_video().texture_get = &hook_get;
+    qimg::texture_hooks().resend = &hook_resend;
+    qimg::texture_hooks().release = &hook_release;
+}
+
+}  // namespace qvid
