@@ -94,6 +94,11 @@ TEST(ScanSource, DiscImageFilesWithTheirSheet) {
     f = scan(dir / "big.iso", sourcetest::toy_rules(1 << 20, kGameDisc.size()));
     EXPECT_EQ(f.kind, Found::none);
     EXPECT_EQ(f.report, "");
+    // Inside an image found in an archive it is not read either.
+    kv3test::write_file(dir / "big.zip", sourcetest::archive_bytes({{"big.iso", disc_iso(kGameDisc + std::string(100, ' '))}}));
+    f = scan(dir / "big.zip", sourcetest::toy_rules(1 << 20, kGameDisc.size()));
+    EXPECT_EQ(f.kind, Found::none);
+    EXPECT_EQ(f.report, "  big.iso: a disc image labelled \"KV3\", but it holds none of the game's files\n");
 }
 
 struct ArchiveCase {
