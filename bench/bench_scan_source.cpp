@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kFillerSectors = 100000;  // 195 MiB
+constexpr std::uint32_t kFillerSectors = 150000;  // 293 MiB, about 200 MB zipped
 constexpr std::size_t kSector = 2048;
 
 fs::path make_zip() {
