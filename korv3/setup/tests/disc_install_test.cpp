@@ -108,7 +108,15 @@ TEST(DiscInstall, TheImageFromTheDownloadInstallsAsRelease10) {
     kv3test::write_file(dir / "disc/Korvash 3.cue", "FILE \"Korvash 3.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
                                                     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
                                                         disctest::cue_time(data) + "\n");
-    const korv3::source::Found found = korv3::source::look_for_game((dir / "disc/Korvash 3.cue").string(), {});
+    // The same image as a download: a zip holding a zip holding the sheet, the image and its track.
+    const std::string inner = sourcetest::archive_bytes(
+        {{"Korvash 3.cue", kv3test::read_file(dir / "disc/Korvash 3.cue")},
+         {"Korvash 3.bin", kv3test::read_file(dir / "disc/Korvash 3.bin")}});
+    kv3test::write_file(dir / "download.zip", sourcetest::archive_bytes({{"image.zip", inner}}));
+    const korv3::source::Found found = korv3::source::look_for_game((dir / "download.zip").string(), {});
+    EXPECT_EQ(found.scan_log, "  into image.zip\n  Korvash 3.bin: a disc image labelled \"KV3_10\"\n");
+    EXPECT_EQ(found.layers.size(), 2u);
+    EXPECT_EQ(found.track_skips, std::vector<std::uint64_t>{std::uint64_t(data) * 2352});
     EXPECT_EQ(found.verdict, "The Korvash 3 disc version 1.0, with its music (1 CD track).");
 
     FakePlacing placing;

@@ -290,3 +290,31 @@ TEST(CueText, TracksAndOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SourceRecords, Ranks) {
+    Found fresh;
+    EXPECT_EQ(fresh.sector_offset, 16u);
+    EXPECT_FALSE(fresh.raw);
+    Found none_heavy;
+    none_heavy.weight = 50;
+    EXPECT_EQ(tolvek::rank(none_heavy), 0);
+    Found installed;
+    installed.kind = Found::installed_copy;
+    installed.weight = 10;
+    Found disc = installed;
+    disc.kind = Found::disc_files;
+    Found negative = disc;
+    negative.weight = -3;
+    EXPECT_EQ(tolvek::rank(installed), 11);
+    EXPECT_EQ(tolvek::rank(disc), 10);
+    EXPECT_TRUE(tolvek::ranks_higher(installed, disc));
+    EXPECT_FALSE(tolvek::ranks_higher(disc, disc));  // equal rank: the earlier stays
+    EXPECT_FALSE(tolvek::ranks_higher(negative, fresh));
+    Found zero = disc;
+    zero.weight = 0;
+    EXPECT_FALSE(tolvek::ranks_higher(zero, fresh));
+}
+
+}  // namespace
