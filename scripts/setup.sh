@@ -34,6 +34,7 @@ PACKAGES=(
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
     libenet-dev libminiupnpc-dev libfreetype-dev libharfbuzz-dev
     libsodium-dev libsndfile1-dev libstb-dev
+    curl                                # the kit downloads through the system's curl
     libgtest-dev libgmock-dev libbenchmark-dev
     # what SDL3 needs to build (X11 video, ALSA and PulseAudio sound, Vulkan GPU)
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev

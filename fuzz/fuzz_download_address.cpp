@@ -1,0 +1,22 @@
+// The downloads' readings of outside texts: the local test door's address
+// check, the host of an address, and the tidy of curl's message.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tolvek/download/curl_download.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (tolvek::sdl::is_local_test_address(text)) {
+        // A local address names exactly the loopback host: no user part, no other host.
+        if (text.find('@') != std::string_view::npos && text.find_first_of("/?#", 17) > text.find('@'))
+            __builtin_trap();
+    }
+    (void)tolvek::sdl::is_file_address(text);
+    const std::string tidied = tolvek::sdl::tidy_curl_message(text);
+    if (tidied.size() > text.size()) __builtin_trap();
+    return 0;
+}
