@@ -30,8 +30,16 @@ struct Pipeline {
     ScreenQuad quad;
 };
 
+// The cells start bound to clip buffer A, as the start-up binding leaves them.
 Pipeline& P() {
-    static const std::unique_ptr<Pipeline> p = std::make_unique<Pipeline>();
+    static const std::unique_ptr<Pipeline> p = [] {
+        auto made = std::make_unique<Pipeline>();
+        ClipBuffer& a = clip_buffer_a();
+        made->vertices = a.vertices;
+        made->attrs = a.attrs;
+        made->layers = &a.layers;
+        return made;
+    }();
     return *p;
 }
 
