@@ -238,6 +238,13 @@ TEST(DiscInstall, FailuresAndTheirCodes) {
              disc_folder(d / "src", {{"qbd", "reader.qbd", kReader}, {"QBD", "READER.QBD", kReader + "x"}});
          },
          false, DiscInstall::not_the_disc, "$S: QBD/READER.QBD is in two file groups with different contents", {}},
+        {"a cabinet cut short",
+         [](const fs::path& d) {
+             disc_folder(d / "src", game_files());
+             const std::string cab = kv3test::read_file(d / "src/DATA1.CAB");
+             kv3test::write_file(d / "src/DATA1.CAB", cab.substr(0, cab.size() / 2));
+         },
+         false, DiscInstall::read_failed, "", {}},
         {"no reader archive", [](const fs::path& d) { disc_folder(d / "src", {{"qbd", "interp.qbd", kInterp}}); },
          false, DiscInstall::not_the_disc, "$S: the cabinet has no qbd\\reader.qbd (not the Korvash 3 disc?)",
          {"qbd/reader.qbd is not on the disc"}},
