@@ -157,3 +157,65 @@ TEST_F(PipelineTest, APolygonOf64VerticesCutOnAllFourSidesFits) {
 
 }  // namespace
 }  // namespace qvid_test
+
+namespace qvid_test {
+namespace {
+
+TEST_F(PipelineTest, EachLayoutCarriesOnlyItsOwnFields) {
+    struct Row {
+        qvid::ClipLayout layout;
+        bool shading, colour, uv, layers;
+    };
+    const Row rows[] = {
+        {qvid::ClipLayout::flat, false, false, false, false},
+        {qvid::ClipLayout::shaded, true, false, false, false},
+        {qvid::ClipLayout::prelit, false, true, true, false},
+        {qvid::ClipLayout::full, true, true, true, false},
+        {qvid::ClipLayout::prelit_layers, false, true, true, true},
+        {qvid::ClipLayout::full_layers, true, true, true, true},
+    };
+    for (const Row& r : rows) {
+        qvid::ClipBuffer& a = qvid::clip_buffer_a();
+        // One pass (the left plane) so the result comes back by the copy-back.
+        a.vertices[0] = qvid::TLVertex{-10, 10, 1, 0, 0, 0, 0, 0};
+        a.vertices[1] = qvid::TLVertex{10, 10, 1, 0, 0, 0, 2, 2};
+        a.vertices[2] = qvid::TLVertex{10, 30, 1, 0, 0, 0, 2, 2};
+        a.attrs[0] = qvid::VertexAttrs{0, 0, 0, 0, 0, 0, {}};
+        a.attrs[1] = qvid::VertexAttrs{1, 1, 1, 100, 100, 100, {}};
+        a.attrs[2] = a.attrs[1];
+        a.layers.count = 1;
+        a.layers.uv[0][0][0] = 0;
+        a.layers.uv[0][1][0] = 4;
+        a.layers.uv[0][2][0] = 4;
+        std::int32_t n = 3;
+        ASSERT_EQ(qvid::clip_screen(r.layout, kRect, n), 1);
+        ASSERT_EQ(n, 4);
+        // Vertex 1 of the result is the crossing at t = 0.5 (weights 0.5 at equal depths);
+        // a field not carried keeps what buffer A held there.
+        const float half = 0.5f;
+        EXPECT_EQ(a.attrs[1].shade, r.shading ? half : 1.0f) << static_cast<int>(r.layout);
+        EXPECT_EQ(a.attrs[1].fog, r.shading ? half : 1.0f) << static_cast<int>(r.layout);
+        EXPECT_EQ(a.attrs[1].red, r.colour ? 50.0f : 100.0f) << static_cast<int>(r.layout);
+        EXPECT_EQ(a.vertices[1].u, r.uv ? 1.0f : 2.0f) << static_cast<int>(r.layout);
+        EXPECT_EQ(a.layers.uv[0][1][0], r.layers ? 2.0f : 4.0f) << static_cast<int>(r.layout);
+        EXPECT_EQ(a.vertices[1].x, 0.0f);
+    }
+}
+
+TEST_F(PipelineTest, DrawsCarryTheFogColourInForce) {
+    qvid::fog_state().accelerated = 1;
+    qvid::set_fog_colour(0.2f, 0.4f, 0.6f);
+    put_polygon(3, 0.5f);
+    qvid::draw_flat_polygon(nullptr, 0xF800, 255, 3, 0, 0);
+    const auto d = out.of(Call::draw);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]->fog[0], 51u);  // trunc(51 + 0.5)
+    EXPECT_EQ(d[0]->fog[1], 102u);
+    EXPECT_EQ(d[0]->fog[2], 153u);
+    EXPECT_EQ(d[0]->state.fog, 1);
+    ASSERT_EQ(out.of(Call::set_fog_color).size(), 1u);
+    EXPECT_LT(&out.calls[0], d[0]);  // sent before the draw
+}
+
+}  // namespace
+}  // namespace qvid_test
