@@ -86,6 +86,34 @@ void unwire_call_tables();
 
 }  // namespace korv3
 
+namespace korv3 {
+
+// What the weapon, shot and projectile tables speak of; the weapon module
+// defines them (korv3/weapon/shot.h, korv3/weapon/weapon.h).
+struct Shot;
+struct WeaponDefinition;
+struct Weapon;
+struct HitRecord;
+struct HitList;
+struct HitBlock;
+struct Placement;
+struct GroundProbe;
+struct FirepointList;
+struct AirstrikeLock;
+
+// A scene node's block word: no block, the mark of a shot's own node, or a
+// hit-callback block. A tagged value, so the mark is never read as a block.
+struct BlockWord {
+    enum class Kind : std::uint8_t { none, shot_mark, block };
+    Kind kind = Kind::none;
+    HitBlock* block = nullptr;
+    static BlockWord mark() { return {Kind::shot_mark, nullptr}; }
+    static BlockWord of(HitBlock* b) { return b != nullptr ? BlockWord{Kind::block, b} : BlockWord{}; }
+    bool operator==(const BlockWord&) const = default;
+};
+
+}  // namespace korv3
+
 #define KV3_CALL_ENTRY(SLOT, NAME, R, PARAMS) R(*NAME) PARAMS = nullptr;
 #define KV3_CALL_SLOT(SLOT) ::korv3::UntypedCall slot_##SLOT = nullptr;
 #define KV3_CALL_VALUE(SLOT, NAME, T) T NAME = 0;
