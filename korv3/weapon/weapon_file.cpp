@@ -416,7 +416,7 @@ std::int32_t weapon_file_load(void* engine_item, const char* entry, std::int32_t
     st.shots.assign(static_cast<std::size_t>(shot_count), Shot{});
     Shot* previous = nullptr;
     for (Shot& shot : st.shots) {
-        shot.next_free = previous;
+        shot.next = previous;
         previous = &shot;
     }
     st.free_shots = previous;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "korv3/weapon/shot_types.h"
+
 namespace qrdr {
 struct Node;
 }
@@ -23,23 +25,6 @@ namespace korv3 {
 
 struct WeaponKeys;
 struct WeaponDefinition;
-
-// The shot pool's record as far as the weapon data needs it: the free list's
-// link and what the impact hooks read of a hitting shot. The shot pool owns
-// the rest.
-struct Shot {
-    Shot* next_free = nullptr;
-    float position[3] = {0, 0, 0};
-    float direction[3] = {0, 0, 1};  // unit vector
-    float speed = 0;
-    void* owner = nullptr;
-};
-
-// What a shot hit: the point and the object (none for the ground).
-struct ShotHit {
-    float point[3] = {0, 0, 0};
-    void* object = nullptr;
-};
 
 // One block of crater defaults (the decal client's layout): the number of rim
 // points, the depth and the radius, then the values this module only copies.
@@ -146,9 +131,20 @@ struct WeaponDefinition {
     float lead_full = 0;
     float lead_reciprocal = 0;
     // Run-time fields of the shot and beam code.
-    void* live_list = nullptr;
+    Shot* live_list = nullptr;  // newest first
     float height_above_ground = 0;
-    void* spare_flyouts = nullptr;
+    void* spare_flyouts = nullptr;  // spare flyout model copies, linked through their link field
+    // What the next spawn does at the muzzle: the "FIRE" sound index and the
+    // muzzle animation choice (-1 none), the node to attach the muzzle
+    // animation to with its placement, and the "FLYOUT" skip switch (-1 skips).
+    std::int32_t fire_sound_choice = 0;
+    std::int32_t fire_animation_choice = 0;
+    void* fire_attach_node = nullptr;
+    bool fire_attach_placed = false;
+    Placement fire_attach;
+    std::int32_t flyout_skip = 0;
+    // The flyout model turns with the shot's direction.
+    bool flyout_turns = false;
     float flyout_health = -1.0f;
     WeaponEffect fire;
     WeaponEffect flyout;

@@ -7,6 +7,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qsave/save_archive.h"
 #include "draxel/qutil/game_rand.h"
+#include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_values.h"
 #include "upgrades/switches/switches.h"
 
@@ -234,6 +235,7 @@ std::int32_t weapons_reset() {
     st.world_root = nullptr;
     st.largest_crater_radius = 30.0f;
     st.hit_count = 0;
+    projectile_state_reset();
     ++st.generation;
     if (weapons_save_switch() != 0) {
         qsave::register_section("Weapons", save_weapon_data, load_weapon_data, 1000, nullptr);
@@ -309,7 +311,7 @@ std::uint32_t airstrike_impact_hook(WeaponDefinition* definition, ShotHit* hit, 
     k.lock = AirstrikeLock{nullptr, k.airstrike_point, nullptr};
     if (korv3::small_fixes_switch() && calls.find_designated != nullptr) {
         AirstrikeLock found;
-        if (calls.find_designated(hit->object, &found) && found.target != nullptr && found.point != nullptr) {
+        if (calls.find_designated(hit->node, &found) && found.target != nullptr && found.point != nullptr) {
             k.lock = found;
         }
     }

@@ -121,8 +121,8 @@ TEST_F(WeaponTest, ShotPoolIsTheSumOfSharesLinkedBackwards) {
     const auto& shots = korv3::weapons_state().shots;
     ASSERT_EQ(shots.size(), 6u);
     EXPECT_EQ(korv3::weapons_state().free_shots, &shots.back());
-    EXPECT_EQ(shots.front().next_free, nullptr);
-    EXPECT_EQ(shots[3].next_free, &shots[2]);
+    EXPECT_EQ(shots.front().next, nullptr);
+    EXPECT_EQ(shots[3].next, &shots[2]);
 }
 
 // Mend: the quotient was converted whatever its value.

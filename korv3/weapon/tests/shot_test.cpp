@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/shot_math.h"
+#include "korv3/weapon/tests/fake_scene.h"
+#include "korv3/weapon/tests/weapon_fixture.h"
+
+namespace {
+
+using namespace kv3test::weapons;
+using kv3test::shots::Node;
+using kv3test::shots::Scene;
+using kv3test::shots::Target;
+using korv3::Shot;
+using korv3::WeaponDefinition;
+
+std::vector<Item> f(const char* key, float v) {
+    return {text(key), list({decimal(v)})};
+}
+std::vector<Item> on(const char* key) {
+    return {text(key), list({whole(1)})};
+}
+std::vector<Item> keys(std::initializer_list<std::vector<Item>> parts) {
+    std::vector<Item> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class ShotTest : public WeaponTest {
+protected:
+    void SetUp() override {
+        WeaponTest::SetUp();
+        korv3::random_state() = korv3::RandomState{};
+        korv3::game_srand(1234);
+        korv3::projectile_state_reset();
+        korv3::projectile_state().step = 0.1f;
+        korv3::shot_clock() = korv3::ShotClock{};
+        korv3::zone_test_value() = 0;
+        kv3test::shots::install_scene(&scene_);
+        world_ = scene_.make("world");
+        owner_ = scene_.make("owner");
+    }
+    void TearDown() override {
+        korv3::projectile_nodes(0);
+        korv3::weapons_state().world_root = nullptr;
+        kv3test::shots::install_scene(&scene_);
+        for (Node& n : scene_.nodes) korv3::clear_hit_callbacks(&n);  // the blocks are freed
+        kv3test::shots::uninstall_scene();
+        WeaponTest::TearDown();
+    }
+    // Loads one weapon "gun" and builds the mission's projectile nodes.
+    WeaponDefinition& gun(std::vector<Item> k) {
+        WeaponDefinition& d = one(std::move(k));
+        korv3::weapons_state().world_root = world_;
+        korv3::projectile_nodes(1);
+        return d;
+    }
+    Shot* fire(WeaponDefinition& d, const float from[3], const float dir[3], const float* velocity = nullptr) {
+        return korv3::shot_spawn(&d, owner_, nullptr, from, dir, velocity);
+    }
+    Scene scene_;
+    Node* world_ = nullptr;
+    Node* owner_ = nullptr;
+};
+
+const float kOrigin[3] = {0, 10, 0};
+const float kForward[3] = {0, 0, -1};
+
+TEST_F(ShotTest, PoolIsSizedFromTheFileAndTheLastRecordIsTakenFirst) {
+    WeaponDefinition& d = gun(keys({f("RANGE", 600), f("VELOCITY", 200), f("FIRE_RATE", 2)}));
+    auto& st = korv3::weapons_state();
+    ASSERT_EQ(st.shots.size(), 7u);
+    EXPECT_EQ(kv3test::shots::N(st.shots[6].node)->name, "Projectile_6");
+    int glows = 0;
+    for (const Node& n : scene_.nodes) glows += n.name == "Thermal glow" ? 1 : 0;
+    EXPECT_EQ(glows, 8);
+
+    Shot* first = fire(d, kOrigin, kForward);
+    ASSERT_EQ(first, &st.shots[6]);
+    for (int i = 1; i < 7; ++i) ASSERT_NE(fire(d, kOrigin, kForward), nullptr) << i;
+    EXPECT_EQ(fire(d, kOrigin, kForward), nullptr);  // the eighth
+    const korv3::ShotPoolStats stats = korv3::shot_pool_stats();
+    EXPECT_EQ(stats.size, 7);
+    EXPECT_EQ(stats.free, 0);
+    EXPECT_EQ(stats.live, 7);
+    EXPECT_EQ(kv3test::shots::N(first->node)->parents.front(), world_);
+
+    korv3::shots_stop_all();
+    EXPECT_EQ(korv3::shot_pool_stats().free, 7);
+    EXPECT_TRUE(kv3test::shots::N(first->node)->parents.empty());
+}
+
+TEST_F(ShotTest, SpawnInheritsTheOwnerVelocityOrAcceleratesFromIt) {
+    const float moving[3] = {0, 0, -10};
+    WeaponDefinition& bullet = gun(keys({f("VELOCITY", 200), f("RANGE", 1000)}));
+    Shot* b = fire(bullet, kOrigin, kForward, moving);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(b->velocity[2], -210.0f);
+    EXPECT_FLOAT_EQ(b->speed, 200.0f);
+    korv3::shots_stop_all();
+    korv3::projectile_nodes(0);
+
+    WeaponDefinition& missile = gun(keys({f("VELOCITY", 100), f("ACCELERATION", 50), f("RANGE", 1000)}));
+    Shot* m = fire(missile, kOrigin, kForward, moving);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->speed, 10.0001f, 1e-5f);
+    EXPECT_FLOAT_EQ(m->top_speed, 110.0f);
+    EXPECT_NEAR(m->velocity[2], 0.0f, 1e-5f);  // owner velocity minus speed along the direction
+}
+
+// Accelerating shots rebuild their velocity and feel no gravity until top
+// speed; then gravity alone changes the velocity.
+TEST_F(ShotTest, AcceleratingShotFeelsNoGravityUntilTopSpeed) {
+    scene_.has_ground = false;
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 20), f("ACCELERATION", 100), f("GRAVITY", 10), f("RANGE", 1000)}));
+    Shot* s = fire(d, kOrigin, kForward);
+    ASSERT_NE(s, nullptr);
+    const float top = s->top_speed;
+    ASSERT_GT(top, 20.0f);
+    bool reached = false;
+    for (int i = 0; i < 40; ++i) {
+        const float vy = s->velocity[1];
+        const bool was_at_top = s->speed >= top;
+        korv3::shots_update();
+        if (!was_at_top) {
+            EXPECT_EQ(s->velocity[1], 0.0f) << i;  // rebuilt from direction and speed
+        } else {
+            reached = true;
+            EXPECT_NEAR(s->velocity[1], vy - 1.0f, 1e-4f) << i;  // gravity alone
+            EXPECT_EQ(s->speed, top);
+        }
+    }
+    EXPECT_TRUE(reached);
+}
+
+// The end of the range: detonate or vanish.
+TEST_F(ShotTest, RangeEndsShotsByTheirFlags) {
+    struct Case {
+        std::vector<Item> flags;
+        bool detonates;
+    };
+    const std::vector<Case> cases = {
+        {keys({f("LOCK_ON", 1)}), true},
+        {keys({f("LOCK_ON", 1), on("EXPIRES")}), false},
+        {keys({on("DETONATE_AT_RANGE")}), true},
+        {{}, false},
+    };
+    static int notices = 0;
+    for (const Case& c : cases) {
+        std::vector<Item> k = keys({f("VELOCITY", 50), f("RANGE", 10)});
+        k.insert(k.end(), c.flags.begin(), c.flags.end());
+        WeaponDefinition& d = gun(k);
+        korv3::shot_callbacks().damage_notify = [](korv3::HitRecord*, void*, const float*, korv3::HitRecord*) {
+            ++notices;
+        };
+        scene_.has_ground = false;
+        notices = 0;
+        Shot* s = fire(d, kOrigin, kForward);
+        ASSERT_NE(s, nullptr);
+        korv3::shots_update();  // 5 units
+        EXPECT_EQ(d.live_list, s);
+        korv3::shots_update();  // 10: at range
+        EXPECT_EQ(d.live_list, nullptr);
+        EXPECT_EQ(notices, c.detonates ? 1 : 0) << c.flags.size();
+        korv3::projectile_nodes(0);
+    }
+}
+
+TEST_F(ShotTest, HomingShotWobblesOnlyAwayFromItsTarget) {
+    scene_.has_ground = false;
+    for (const float distance : {15.0f, 25.0f}) {
+        WeaponDefinition& d = gun(keys({f("VELOCITY", 1), f("LOCK_ON", 1), on("RANDOM_DEVIATION"),
+                                        f("DETONATION_DISTANCE", 5), f("RANGE", 1000)}));
+        const float target[3] = {0, 10, -distance};
+        const std::int32_t count = 1;
+        const korv3::LockRecord lock{owner_, target, nullptr};
+        korv3::set_spawn_lock(&count, &lock);
+        Shot* s = fire(d, kOrigin, kForward);
+        ASSERT_NE(s, nullptr);
+        korv3::shots_update();
+        const bool wobbled = s->wobble_velocity[0] != 0 || s->wobble_velocity[1] != 0 || s->wobble_velocity[2] != 0;
+        EXPECT_EQ(wobbled, distance > 20) << distance;
+        korv3::projectile_nodes(0);
+    }
+}
+
+TEST_F(ShotTest, WobbleIsPushedBackPastItsBounds) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 1), on("RANDOM_DEVIATION"), f("RANGE", 1000)}));
+    scene_.has_ground = false;
+    Shot* s = fire(d, kOrigin, kForward);
+    ASSERT_NE(s, nullptr);
+    s->wobble_offset[0] = 1.2f;  // beyond 1 on x
+    s->wobble_offset[1] = 0.8f;  // beyond 0.75 on y
+    s->wobble_offset[2] = 0.9f;  // within
+    korv3::random_state() = korv3::RandomState{};
+    korv3::game_srand(99);
+    float kicks[3];
+    for (float& k : kicks) k = (static_cast<float>(korv3::game_rand()) / 32767.0f * 2 - 1) * 0.5f;
+    korv3::random_state() = korv3::RandomState{};
+    korv3::game_srand(99);
+    float out[3];
+    korv3::shot_move(&d, s, out);
+    EXPECT_NEAR(s->wobble_velocity[0], kicks[0] - 1.0f, 1e-5f);
+    EXPECT_NEAR(s->wobble_velocity[1], kicks[1] - 1.0f, 1e-5f);
+    EXPECT_NEAR(s->wobble_velocity[2], kicks[2], 1e-5f);
+}
+
+TEST_F(ShotTest, TetherGuidedMissileStaysUnderTheCeiling) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 100), f("LOCK_ON", 1), on("TETHER_GUIDED"), f("RANGE", 1000),
+                                    f("TURN_RATE", 0.1f)}));
+    const float start[3] = {0, 26, 0};
+    const float target[3] = {0, 200, -50};  // far above: it wants to climb
+    const std::int32_t count = 1;
+    const korv3::LockRecord lock{owner_, target, nullptr};
+    korv3::set_spawn_lock(&count, &lock);
+    const float up[3] = {0, 0.6f, -0.8f};
+    Shot* s = fire(d, start, up);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        korv3::shots_update();
+        EXPECT_LE(s->position[1], 30.0f + 1e-4f) << i;
+    }
+    EXPECT_NEAR(s->position[1], 30.0f, 1e-4f);
+    EXPECT_NEAR(korv3::shotmath::length(s->direction), 1.0f, 1e-5f);
+}
+
+// Differs from the old game: the finished tether-guided shot comes back.
+TEST_F(ShotTest, FinishedTetherGuidedShotReturnsToThePool) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 100), on("TETHER_GUIDED"), f("RANGE", 5)}));
+    scene_.has_ground = false;
+    const int free_before = korv3::shot_pool_stats().free;
+    ASSERT_NE(fire(d, kOrigin, kForward), nullptr);
+    korv3::shots_update();
+    EXPECT_EQ(d.live_list, nullptr);
+    EXPECT_EQ(korv3::shot_pool_stats().free, free_before);
+}
+
+TEST_F(ShotTest, HomingMissileTurnsTowardItsTargetAndHitsIt) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 60), f("LOCK_ON", 0.5f), f("TURN_RATE", 3), f("RANGE", 500),
+                                    f("DAMAGE", 20)}));
+    Target t;
+    t.node = scene_.target("mech", 30, 10, -40, 3);
+    ASSERT_EQ(korv3::set_hit_callback(&t, t.node, &Target::on_hit), 1);
+    const std::int32_t count = 1;
+    const korv3::LockRecord lock{t.node, t.node->position, nullptr};
+    korv3::set_spawn_lock(&count, &lock);
+    const float moving[3] = {0, 0, -10};
+    Shot* s = fire(d, kOrigin, kForward, moving);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->target_point, t.node->position);
+    korv3::shots_update();
+    // The first step: the largest turn is 3 × 0.1 rad, the inherited
+    // velocity counts fully, speed scaled by 0.8 + 0.2 cos(0.3).
+    EXPECT_NEAR(std::acos(-s->direction[2]), 0.3f, 1e-4f);
+    EXPECT_NEAR(s->speed, 60 * (0.8f + 0.2f * std::cos(0.3f)), 1e-3f);
+    for (int i = 0; i < 40 && t.damage.empty(); ++i) korv3::shots_update();
+    ASSERT_EQ(t.damage.size(), 1u);
+    EXPECT_FLOAT_EQ(t.damage[0], 20.0f);
+    EXPECT_EQ(d.live_list, nullptr);
+}
+
+// Differs from the old game: a lock-on time of 0 drops the inherited
+// velocity at once and turns at the full rate.
+TEST_F(ShotTest, LockOnTimeZeroDividesNothing) {
+    scene_.has_ground = false;
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 10), f("LOCK_ON", 0), f("TURN_SUSPEND_TIME", 0.05f),
+                                    f("TURN_RATE", 1), f("RANGE", 500)}));
+    const float target[3] = {50, 10, 0};
+    const std::int32_t count = 1;
+    const korv3::LockRecord lock{owner_, target, nullptr};
+    korv3::set_spawn_lock(&count, &lock);
+    const float moving[3] = {5, 0, 0};
+    Shot* s = fire(d, kOrigin, kForward, moving);
+    ASSERT_NE(s, nullptr);
+    korv3::shots_update();
+    korv3::shots_update();
+    for (float v : s->velocity) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(korv3::shotmath::length(s->velocity), s->speed, 1e-4f);  // nothing inherited
+    EXPECT_GT(s->direction[0], 0.0f);                                    // it turned
+}
+
+TEST_F(ShotTest, MineBouncesLosingThreeQuartersAndLiesDown) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 2), on("MINE"), on("BOUNCES"), f("GRAVITY", 10),
+                                    f("RANGE", 1000)}));
+    const float start[3] = {0, 0.05f, 0};
+    const float down[3] = {0, -0.6f, -0.8f};
+    Shot* s = fire(d, start, down);
+    ASSERT_NE(s, nullptr);
+    // The reader shapes a gravity weapon's velocity; this mine leaves at 2.
+    s->speed = 2;
+    for (int i = 0; i < 3; ++i) s->velocity[i] = down[i] * 2;
+    std::vector<float> speeds;
+    for (int i = 0; i < 60 && s->state != 2; ++i) {
+        const float before = s->speed;
+        korv3::shots_update();
+        if (s->speed != before) speeds.push_back(s->speed);
+    }
+    ASSERT_GE(speeds.size(), 3u);
+    EXPECT_FLOAT_EQ(speeds[0], 0.5f);
+    EXPECT_FLOAT_EQ(speeds[1], 0.125f);
+    EXPECT_EQ(speeds.back(), 0.0f);
+    EXPECT_EQ(s->state, 2);
+    EXPECT_EQ(kv3test::shots::N(s->node)->scale[0], 5.0f);
+    EXPECT_EQ(s->distance_flown, d.range);
+}
+
+// Differs from the old game: a mine's distance grows by half its path.
+TEST_F(ShotTest, MineDistanceGrowsAtHalfItsPathLength) {
+    scene_.has_ground = false;
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 10), on("MINE"), f("RANGE", 4)}));
+    Shot* s = fire(d, kOrigin, kForward);
+    ASSERT_NE(s, nullptr);
+    korv3::shots_update();
+    EXPECT_FLOAT_EQ(s->distance_flown, 0.5f);
+    for (int i = 0; i < 6; ++i) korv3::shots_update();
+    EXPECT_FLOAT_EQ(s->distance_flown, 3.5f);
+    korv3::shots_update();
+    EXPECT_EQ(d.live_list, nullptr);  // reached "RANGE"
+}
+
+TEST_F(ShotTest, LobElevation) {
+    WeaponDefinition& d = gun(keys({f("GRAVITY", 10), f("RANGE", 100)}));
+    const float from[3] = {0, 0, 0};
+    const float near[3] = {0, 5, -50};
+    float dist = 0;
+    const float e = korv3::weapon_lob_elevation(&d, from, near, &dist);
+    EXPECT_NEAR(dist, std::sqrt(2525.0f), 2.0f);
+    EXPECT_NEAR(e, dist / 100 * 0.24f + 5 / dist, 1e-6f);
+    const float far[3] = {0, 0, -200};
+    EXPECT_EQ(korv3::weapon_lob_elevation(&d, from, far, &dist), -1.0f);
+}
+
+TEST_F(ShotTest, EmptyTablesDoNothingAndFindNoHits) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 50), f("RANGE", 20), f("IMPACT_PROXIMITY", 5)}));
+    kv3test::shots::uninstall_scene();
+    Shot* s = fire(d, kOrigin, kForward);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 5; ++i) korv3::shots_update();
+    EXPECT_EQ(d.live_list, nullptr);
+    EXPECT_EQ(korv3::weapon_detonate(&d, kOrigin, nullptr), 0);
+    kv3test::shots::install_scene(&scene_);
+}
+
+}  // namespace
