@@ -276,7 +276,7 @@ std::int32_t shot_damage_object(WeaponDefinition* def, void* owner, const float 
 
 bool shot_splash_query(WeaponDefinition* def, Shot* shot, bool plain, HitList* hits) {
     auto& s = sc();
-    const bool took_out = s.is_intersectable != nullptr && s.is_intersectable(shot->node);
+    const bool took_out = shot->node != nullptr && s.is_intersectable != nullptr && s.is_intersectable(shot->node);
     if (took_out && s.set_intersectable != nullptr) s.set_intersectable(shot->node, 0);
     const std::int32_t r = s.sphere_query != nullptr
                                ? s.sphere_query(nullptr, shot->position, def->impact_proximity * shot->damage_scale, hits)
