@@ -16,7 +16,7 @@ sdlfe::UiScreen main_screen() {
     for (int p = 0; p < 6; ++p) {
         const std::string key = "panel" + std::to_string(p);
         s.panels.push_back({"", "GAME " + std::to_string(p), key, true, {{"Installed · 1.2", "", 0}}});
-        s.buttons[key] = {{next, "PLAY", "", "plate", true, 0}, {next + 1, "", "", "gear", true, 0}};
+        s.buttons[key] = {{next, "PLAY", "", "plate", true, 0}, {next + 1, "MORE", "", "", true, 0}};
         next += 2;
     }
     s.buttons["go"] = {{next, "QUIT", "", "", true, 0}};
@@ -60,6 +60,23 @@ void BM_UnchangedMainScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnchangedMainScreen);
+
+// The part of the frame that is not drawing: taking in an unchanged screen.
+void BM_UnchangedShowAndRefresh(benchmark::State& state) {
+    Canvas c;
+    sdlfe::LauncherUi ui;
+    ui.load_fonts("", "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ui.open_context(c.renderer);
+    ui.show(main_screen(), -1);
+    ui.refresh();
+    for (auto _ : state) {
+        const sdlfe::UiScreen fresh = main_screen();
+        ui.show(fresh, -1);
+        benchmark::DoNotOptimize(ui.refresh());
+    }
+}
+BENCHMARK(BM_UnchangedShowAndRefresh);
 
 }  // namespace
 

@@ -711,8 +711,16 @@ struct LauncherUi::Impl {
 
     // Drawing.
     void fill(const SDL_FRect& r, ThemeColour c) {
+        // An opaque fill needs no blending, which the software renderer would
+        // do pixel by pixel.
+        const SDL_BlendMode blend = software ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_BLEND_PREMULTIPLIED;
+        SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : blend);
+        if (!software && c.a != 255)  // premultiplied for the hardware renderers' blending
+            c = {static_cast<std::uint8_t>(c.r * c.a / 255), static_cast<std::uint8_t>(c.g * c.a / 255),
+                 static_cast<std::uint8_t>(c.b * c.a / 255), c.a};
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
         SDL_RenderFillRect(renderer, &r);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, blend);
     }
 
     SDL_Texture* make_texture(SDL_Surface* surface) {
@@ -736,6 +744,8 @@ struct LauncherUi::Impl {
             if (s) {
                 if (!software) SDL_PremultiplySurfaceAlpha(s, false);
                 t = make_texture(s);
+                // Texts are drawn at their own size: no filtering to pay for.
+                if (t) SDL_SetTextureScaleMode(t, SDL_SCALEMODE_NEAREST);
                 SDL_DestroySurface(s);
             }
         }

@@ -140,7 +140,7 @@ protected:
 };
 
 TEST_F(LauncherView, EveryScreenRendersAtBothSizes) {
-    const char* shots = std::getenv("KV3_LAUNCHER_SHOT_DIR");
+    const char* shots = std::getenv("KV3_SHOT_DIR");
     for (const auto& [w, h, scale] : {std::tuple{854, 480, 1.0f}, std::tuple{1708, 960, 2.0f}}) {
         Canvas canvas(w, h);
         ASSERT_NE(canvas.renderer, nullptr) << SDL_GetError();
@@ -286,6 +286,32 @@ TEST_F(LauncherView, ExactFittingWithAFixedAdvance) {
     EXPECT_EQ(ui.line_height(16, false), 20);
 }
 
+TEST_F(LauncherView, SpacesWidenedInSmallSizes) {
+    // The status of the main screen is widened at 12: at scale 1 a face with a
+    // 2-pixel space gets a no-break space before each space, at scale 2 not.
+    for (const auto& [w, h, want] : {std::tuple{854, 480, "two\xC2\xA0 words"}, std::tuple{1708, 960, "two words"}}) {
+        Canvas canvas(w, h);
+        LauncherUi ui;
+        ASSERT_TRUE(ui.load_fonts(dir_.path().string(), "", ""));
+        ui.set_measurer({[](std::string_view t, int px, bool) {
+                             int width = 0;
+                             for (const char c : t) width += c == ' ' ? 2 : px / 2;
+                             return width;
+                         },
+                         [](int px, bool) { return px; }});
+        ASSERT_TRUE(ui.open_context(canvas.renderer));
+        UiScreen s;
+        s.screen = "main";
+        s.status = "two words";
+        frame(ui, s);
+        const ViewNode* status = nullptr;
+        for (const ViewNode& n : ui.view_nodes())
+            if (n.has_class("status")) status = &n;
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(*status->attr("text"), want) << w;
+    }
+}
+
 TEST_F(LauncherView, ResizeRefitsAndScrollIsRestored) {
     Canvas canvas(854, 480);
     LauncherUi ui;
@@ -401,10 +427,15 @@ TEST(LauncherViewSetUp, OrderOfCalls) {
     EXPECT_TRUE(ui.open_context(canvas.renderer));
     ui.close_context();
     Canvas other(1708, 960);
-    EXPECT_TRUE(ui.open_context(other.renderer));
+    EXPECT_TRUE(ui.open_context(other.renderer));  // a new context on another renderer
     ui.show(sample("main"), -1);
     EXPECT_TRUE(ui.refresh() || ui.scale() == 2.0f);
     EXPECT_EQ(ui.scale(), 2.0f);
+    // The smaller ratio wins.
+    ui.close_context();
+    Canvas wide(1708, 480);
+    EXPECT_TRUE(ui.open_context(wide.renderer));
+    EXPECT_EQ(ui.scale(), 1.0f);
 }
 
 }  // namespace
