@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<sdlfe::Picture> p =
         sdlfe::decode_png(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!p) return 0;
-    if (p->width < 1 || p->height < 1 || p->width > sdlfe::kMaxPictureSide || p->height > sdlfe::kMaxPictureSide ||
+    if (p->width < 1 || p->height < 1 || p->width > sdlfe::kMaxPictureSide ||
+        p->height > sdlfe::kMaxPictureSide ||
         p->pixels.size() != static_cast<std::size_t>(p->width) * p->height)
         __builtin_trap();
     sdlfe::Picture keyed = *p;
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int target : {1, 17, 42}) {
         sdlfe::Picture s = keyed;
         sdlfe::shrink_picture(s, target);
-        if (s.width > keyed.width || (keyed.width > target && s.width != target) || s.height < 1) __builtin_trap();
+        if (s.width > keyed.width || (keyed.width > target && s.width != target) || s.height < 1)
+            __builtin_trap();
     }
     sdlfe::premultiply(*p);
     return 0;

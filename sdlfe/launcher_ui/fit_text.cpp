@@ -2,7 +2,8 @@
 
 namespace sdlfe {
 
-std::string fit_with_ellipsis(std::string_view text, std::size_t keep, int width, const MeasureText& measure) {
+std::string fit_with_ellipsis(std::string_view text, std::size_t keep, int width,
+                              const MeasureText& measure) {
     if (keep >= text.size() || measure(text) <= width) return std::string(text);
     const std::string_view head = text.substr(0, keep);
     const std::string_view tail = text.substr(keep);
@@ -40,11 +41,20 @@ std::string escape_markup(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out.append("&amp;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '"': out.append("&quot;"); break;
-            default: out.push_back(c);
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;

@@ -35,9 +35,13 @@ constexpr std::size_t kMaxFontBytes = 32u * 1024u * 1024u;
 constexpr std::size_t kMaxThemeBytes = 64u * 1024u;
 constexpr const char* kThemeFile = "launcher.theme";
 
-void ui_log(const std::string& message) { std::fprintf(stderr, "kv3: launcher: ui: %s\n", message.c_str()); }
+void ui_log(const std::string& message) {
+    std::fprintf(stderr, "kv3: launcher: ui: %s\n", message.c_str());
+}
 
-int round_half_up(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+int round_half_up(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
 
 void set_attr(ViewNode& n, std::string_view name, std::string value) {
     for (auto& [k, v] : n.attrs)
@@ -81,7 +85,8 @@ public:
     Builder(std::vector<ViewNode>& nodes, const UiScreen& s, const Theme& theme)
         : nodes_(nodes), s_(s), theme_(theme) {}
 
-    int add(int parent, std::string tag, ViewRect r, std::vector<std::string> classes = {}, std::string id = {}) {
+    int add(int parent, std::string tag, ViewRect r, std::vector<std::string> classes = {},
+            std::string id = {}) {
         ViewNode n;
         n.tag = std::move(tag);
         n.id = std::move(id);
@@ -95,8 +100,8 @@ public:
     }
 
     // A fitted text; `least` below 0 leaves the attribute out (never shrinks).
-    int fit(int parent, ViewRect r, const std::string& text, std::string_view size_key, bool body, double least,
-            int keep, std::vector<std::string> classes) {
+    int fit(int parent, ViewRect r, const std::string& text, std::string_view size_key, bool body,
+            double least, int keep, std::vector<std::string> classes) {
         const int i = add(parent, "fit", r, std::move(classes));
         ViewNode& n = nodes_[i];
         n.body = body;
@@ -107,7 +112,8 @@ public:
         return i;
     }
 
-    int para(int parent, ViewRect r, const std::string& text, float size_dp, std::vector<std::string> classes) {
+    int para(int parent, ViewRect r, const std::string& text, float size_dp,
+             std::vector<std::string> classes) {
         const int i = add(parent, "para", r, std::move(classes));
         nodes_[i].body = true;
         nodes_[i].size_dp = size_dp;
@@ -154,13 +160,17 @@ public:
         float fixed = 0;
         int flexible = 0;
         for (const UiButton& b : ordered) {
-            if (b.kind == "gear") fixed += bh;
-            else if (b.kind == "seg") fixed += 92;
-            else ++flexible;
+            if (b.kind == "gear")
+                fixed += bh;
+            else if (b.kind == "seg")
+                fixed += 92;
+            else
+                ++flexible;
         }
         const float total_gap = gap * static_cast<float>(ordered.size() - 1);
         const float flex_w =
-            flexible ? std::clamp((r.w - fixed - total_gap) / static_cast<float>(flexible), 24.0f, 210.0f) : 0.0f;
+            flexible ? std::clamp((r.w - fixed - total_gap) / static_cast<float>(flexible), 24.0f, 210.0f)
+                     : 0.0f;
         float used = fixed + total_gap + flex_w * static_cast<float>(flexible);
         float x = from_left ? r.x : r.x + std::max(0.0f, r.w - used);
         const float y = r.y + std::max(0.0f, (r.h - bh) / 2);
@@ -194,20 +204,23 @@ public:
         }
         const bool plate = b.kind == "plate";
         if (b.sub.empty()) {
-            fit(n, {r.x + 6, r.y + (r.h - 20) / 2, r.w - 12, 20}, b.label, plate ? "plate_size" : "label_size", false,
-                plate ? 13 : 11, 3, {"label"});
+            fit(n, {r.x + 6, r.y + (r.h - 20) / 2, r.w - 12, 20}, b.label,
+                plate ? "plate_size" : "label_size", false, plate ? 13 : 11, 3, {"label"});
         } else {
-            fit(n, {r.x + 6, r.y + 2, r.w - 12, r.h * 0.55f}, b.label, plate ? "plate_size" : "label_size", false,
-                plate ? 13 : 11, 3, {"label"});
-            fit(n, {r.x + 6, r.y + r.h * 0.57f, r.w - 12, r.h * 0.4f}, b.sub, "sub_size", true, 10, b.keep, {"sub"});
+            fit(n, {r.x + 6, r.y + 2, r.w - 12, r.h * 0.55f}, b.label, plate ? "plate_size" : "label_size",
+                false, plate ? 13 : 11, 3, {"label"});
+            fit(n, {r.x + 6, r.y + r.h * 0.57f, r.w - 12, r.h * 0.4f}, b.sub, "sub_size", true, 10, b.keep,
+                {"sub"});
         }
     }
 
     // Texts of a list of lines under each other.
-    float lines(int parent, float x, float y, float w, const std::vector<UiLine>& ls, float step, std::size_t most) {
+    float lines(int parent, float x, float y, float w, const std::vector<UiLine>& ls, float step,
+                std::size_t most) {
         for (std::size_t k = 0; k < ls.size() && k < most; ++k) {
             fit(parent, {x, y, w, step}, ls[k].text, "line_size", true, -1, ls[k].keep,
-                ls[k].kind.empty() ? std::vector<std::string>{"line"} : std::vector<std::string>{"line", ls[k].kind});
+                ls[k].kind.empty() ? std::vector<std::string>{"line"}
+                                   : std::vector<std::string>{"line", ls[k].kind});
             y += step;
         }
         return y;
@@ -232,7 +245,8 @@ public:
     void build() {
         const float m = static_cast<float>(theme_.number("margin"));
         const float full = kRefW - 2 * m;
-        const int root = add(-1, "div", {0, 0, kRefW, kRefH}, {"screen", s_.screen.empty() ? "plain" : s_.screen});
+        const int root =
+            add(-1, "div", {0, 0, kRefW, kRefH}, {"screen", s_.screen.empty() ? "plain" : s_.screen});
         const int header = add(root, "div", {0, 0, kRefW, 48}, {"header", s_.head});
         float hx = m;
         if (!s_.badge.empty()) {
@@ -242,7 +256,8 @@ public:
         std::vector<std::string> hk{"heading"};
         if (!s_.heading_kind.empty()) hk.push_back(s_.heading_kind);
         fit(header, {hx, 8, 520, 32}, s_.heading, "heading_size", false, 16, 0, hk);
-        if (!s_.game.empty()) fit(header, {kRefW - m - 260, 14, 260, 22}, s_.game, "title_size", false, 12, 0, {"game"});
+        if (!s_.game.empty())
+            fit(header, {kRefW - m - 260, 14, 260, 22}, s_.game, "title_size", false, 12, 0, {"game"});
 
         const std::string& id = s_.screen;
         float y = 60;
@@ -310,7 +325,8 @@ public:
             y += 22;
             fit(root, {m, y, 120, 20}, s_.percent, "line_size", true, -1, 0, {"percent"});
             y += 24;
-            if (!s_.message.empty()) fit(root, {m, y, full, 16}, s_.message, "sub_size", true, -1, 0, {"message"});
+            if (!s_.message.empty())
+                fit(root, {m, y, full, 16}, s_.message, "sub_size", true, -1, 0, {"message"});
         } else if (id == "notes") {
             title();
             const float w = static_cast<float>(std::clamp(s_.notes_width, 40, 806));
@@ -355,10 +371,12 @@ public:
             text();
             lines(root, m, y, full, s_.lines, 18, 8);
         }
-        if (!s_.picker.empty()) fit(root, {m, 412, full, 16}, s_.picker, "status_size", true, -1, 0, {"picker"});
+        if (!s_.picker.empty())
+            fit(root, {m, 412, full, 16}, s_.picker, "status_size", true, -1, 0, {"picker"});
         std::vector<std::string> sk{"status"};
         if (!s_.status_kind.empty()) sk.push_back(s_.status_kind);
-        fit(root, {m, id == "main" ? 442.0f : 450.0f, 400, 20}, s_.status, id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
+        fit(root, {m, id == "main" ? 442.0f : 450.0f, 400, 20}, s_.status,
+            id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
         holder(root, {kRefW - m - 380, id == "main" ? 436.0f : 438.0f, 380, 40}, "go");
     }
 
@@ -471,7 +489,10 @@ struct LauncherUi::Impl {
     void widen_model() {
         UiScreen& m = model;
         const bool small_words = m.screen == "update" || m.screen == "copies" || m.screen == "find";
-        widen_text(m.words, small_words ? 13 : m.variant == "nomusic" ? 15 : (m.variant == "found" || m.variant == "place") ? 14 : 16);
+        widen_text(m.words, small_words                                      ? 13
+                            : m.variant == "nomusic"                         ? 15
+                            : (m.variant == "found" || m.variant == "place") ? 14
+                                                                             : 16);
         widen_text(m.path, 14);
         widen_text(m.status, m.screen == "main" ? 12 : 13);
         widen_text(m.package, 12);
@@ -598,8 +619,9 @@ struct LauncherUi::Impl {
                 std::string text = t;
                 if (measure(widen(t, v, n.body), v, n.body) > w) {
                     const bool body = n.body;
-                    text = fit_with_ellipsis(t, static_cast<std::size_t>(std::max(0.0, attr_number(n, "keep", 0))), w,
-                                             [&](std::string_view c) { return measure(widen(c, v, body), v, body); });
+                    text = fit_with_ellipsis(
+                        t, static_cast<std::size_t>(std::max(0.0, attr_number(n, "keep", 0))), w,
+                        [&](std::string_view c) { return measure(widen(c, v, body), v, body); });
                 }
                 n.font_px = v;
                 n.shown = widen(text, v, n.body);
@@ -682,7 +704,8 @@ struct LauncherUi::Impl {
             }
             update_hints("list", {"more_up", "more_down"});
         }
-        if (find_id("update_notes") >= 0 && find_id("update_more") >= 0) update_hints("update_notes", {"update_more"});
+        if (find_id("update_notes") >= 0 && find_id("update_more") >= 0)
+            update_hints("update_notes", {"update_more"});
         return scale_changed;
     }
 
@@ -734,13 +757,15 @@ struct LauncherUi::Impl {
     SDL_Texture* text_texture(const std::string& text, int size, bool body, ThemeColour c) {
         if (text.empty() || measurer) return nullptr;
         std::string key = (body ? "b" : "t") + std::to_string(size) + "/" + std::to_string(c.r) + "," +
-                          std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) + "/" + text;
+                          std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) + "/" +
+                          text;
         if (auto it = texts.find(key); it != texts.end()) return it->second.get();
         if (texts.size() > 1024) texts.clear();
         TTF_Font* f = font(body, size);
         SDL_Texture* t = nullptr;
         if (f) {
-            SDL_Surface* s = TTF_RenderText_Blended(f, text.data(), text.size(), SDL_Color{c.r, c.g, c.b, c.a});
+            SDL_Surface* s =
+                TTF_RenderText_Blended(f, text.data(), text.size(), SDL_Color{c.r, c.g, c.b, c.a});
             if (s) {
                 if (!software) SDL_PremultiplySurfaceAlpha(s, false);
                 t = make_texture(s);
@@ -771,8 +796,8 @@ struct LauncherUi::Impl {
         }
         if (!software) premultiply(*p);
         if (src.width_dp > 0) shrink_picture(*p, picture_target_width(src.width_dp, scale));
-        SDL_Surface* s = SDL_CreateSurfaceFrom(p->width, p->height, SDL_PIXELFORMAT_ARGB8888, p->pixels.data(),
-                                               p->width * 4);
+        SDL_Surface* s = SDL_CreateSurfaceFrom(p->width, p->height, SDL_PIXELFORMAT_ARGB8888,
+                                               p->pixels.data(), p->width * 4);
         if (s) {
             out.texture.reset(make_texture(s));
             SDL_DestroySurface(s);
@@ -784,7 +809,8 @@ struct LauncherUi::Impl {
 
     ThemeColour text_colour(const ViewNode& n) const {
         for (int p = n.parent; p >= 0; p = nodes[p].parent)
-            if (nodes[p].tag == "btn") return nodes[p].has_class("off") ? theme.colour("text_off") : theme.colour("text");
+            if (nodes[p].tag == "btn")
+                return nodes[p].has_class("off") ? theme.colour("text_off") : theme.colour("text");
         if (n.has_class("heading")) return theme.colour("heading");
         if (n.has_class("status") || n.has_class("picker")) {
             if (n.has_class("good")) return theme.colour("good");
@@ -811,8 +837,8 @@ struct LauncherUi::Impl {
         if (n.tag == "scroll") {
             fill(r, theme.colour("list"));
         } else if (n.tag == "btn") {
-            const char* key = n.has_class("off")    ? "button_off"
-                              : n.has_class("hot")  ? "button_hot"
+            const char* key = n.has_class("off")     ? "button_off"
+                              : n.has_class("hot")   ? "button_hot"
                               : n.has_class("plate") ? "plate"
                               : n.has_class("amber") ? "amber"
                               : n.has_class("seg")   ? "seg"
@@ -833,7 +859,8 @@ struct LauncherUi::Impl {
             const LoadedPicture& p = picture(src ? *src : std::string());
             if (p.texture && p.width > 0 && p.height > 0) {
                 // Shown at its loaded size inside its box, never enlarged.
-                const float k = std::min({1.0f, r.w / static_cast<float>(p.width), r.h / static_cast<float>(p.height)});
+                const float k =
+                    std::min({1.0f, r.w / static_cast<float>(p.width), r.h / static_cast<float>(p.height)});
                 const float w = p.width * k, h = p.height * k;
                 const SDL_FRect d{std::round(r.x + (r.w - w) / 2), std::round(r.y + (r.h - h) / 2), w, h};
                 SDL_RenderTexture(renderer, p.texture.get(), nullptr, &d);
@@ -872,9 +899,12 @@ struct LauncherUi::Impl {
 
 LauncherUi::LauncherUi() : impl_(std::make_unique<Impl>()) {}
 
-LauncherUi::~LauncherUi() { close_context(); }
+LauncherUi::~LauncherUi() {
+    close_context();
+}
 
-bool LauncherUi::load_fonts(const std::string& folder, const std::string& title_font, const std::string& body_font) {
+bool LauncherUi::load_fonts(const std::string& folder, const std::string& title_font,
+                            const std::string& body_font) {
     Impl& m = *impl_;
     m.folder = folder;
     if (!m.started) m.started = TTF_Init();
@@ -892,7 +922,9 @@ bool LauncherUi::load_fonts(const std::string& folder, const std::string& title_
     return true;
 }
 
-void LauncherUi::set_catalog_folder(const std::string& folder) { impl_->catalog_folder = folder; }
+void LauncherUi::set_catalog_folder(const std::string& folder) {
+    impl_->catalog_folder = folder;
+}
 
 bool LauncherUi::open_context(SDL_Renderer* renderer) {
     Impl& m = *impl_;
@@ -915,11 +947,13 @@ bool LauncherUi::load_document() {
     m.theme = Theme();
     std::string text;
     const std::string path = m.folder + "/ui/" + kThemeFile;
-    switch (m.folder.empty() ? platform::ReadWhole::missing : platform::read_regular_file(path, text, kMaxThemeBytes)) {
+    switch (m.folder.empty() ? platform::ReadWhole::missing
+                             : platform::read_regular_file(path, text, kMaxThemeBytes)) {
         case platform::ReadWhole::ok:
             m.theme.read(text, [](const std::string& bad) { ui_log(std::string(kThemeFile) + ": " + bad); });
             break;
-        case platform::ReadWhole::missing: break;
+        case platform::ReadWhole::missing:
+            break;
         case platform::ReadWhole::too_large:
             ui_log(std::string(kThemeFile) + ": larger than " + std::to_string(kMaxThemeBytes / 1024) +
                    " KB, the built-in look is used");
@@ -960,14 +994,17 @@ void LauncherUi::show(const UiScreen& screen, int focus) {
     m.focus = focus;
 }
 
-bool LauncherUi::refresh() { return impl_->refresh(); }
+bool LauncherUi::refresh() {
+    return impl_->refresh();
+}
 
 void LauncherUi::render() {
     Impl& m = *impl_;
     if (!m.renderer) return;
     SDL_SetRenderDrawColor(m.renderer, 8, 8, 12, 255);
     SDL_RenderClear(m.renderer);
-    SDL_SetRenderDrawBlendMode(m.renderer, m.software ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+    SDL_SetRenderDrawBlendMode(m.renderer,
+                               m.software ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
     if (m.context && !m.nodes.empty()) m.draw_tree(0, nullptr);
     SDL_SetRenderClipRect(m.renderer, nullptr);
 }
@@ -1069,9 +1106,13 @@ void LauncherUi::set_measurer(TextMeasurer measurer) {
     impl_->texts.clear();
 }
 
-float LauncherUi::scale() const { return impl_->scale; }
+float LauncherUi::scale() const {
+    return impl_->scale;
+}
 
-const std::vector<ViewNode>& LauncherUi::view_nodes() const { return impl_->nodes; }
+const std::vector<ViewNode>& LauncherUi::view_nodes() const {
+    return impl_->nodes;
+}
 
 std::string LauncherUi::dump() const {
     const Impl& m = *impl_;
@@ -1090,10 +1131,12 @@ std::string LauncherUi::dump() const {
         for (const auto& [k, v] : n.attrs) out += " " + k + "=\"" + v + "\"";
         if (n.tag == "fit") out += " shown=\"" + n.shown + "\" px=" + std::to_string(n.font_px);
         if (n.tag == "div" && !n.shown.empty()) out += " shown=\"" + n.shown + "\"";
-        if (n.tag == "para") out += " lines=" + std::to_string(n.wrapped.size()) + " px=" + std::to_string(n.font_px);
+        if (n.tag == "para")
+            out += " lines=" + std::to_string(n.wrapped.size()) + " px=" + std::to_string(n.font_px);
         if (n.tag == "scroll")
-            out += " scroll=" + format_number(n.scroll_top) + "/" + format_number(m.scroll_height(static_cast<int>(i))) +
-                   "/" + format_number(m.client_height(static_cast<int>(i)));
+            out += " scroll=" + format_number(n.scroll_top) + "/" +
+                   format_number(m.scroll_height(static_cast<int>(i))) + "/" +
+                   format_number(m.client_height(static_cast<int>(i)));
         out += "\n";
     }
     return out;

@@ -31,13 +31,13 @@ struct ViewNode {
     int parent = -1;
     std::vector<int> children;
     ViewRect rect;
-    bool body = true;         // face "body", else "title"
-    float size_dp = 0;        // style font size
-    int font_px = 0;          // size the text is drawn at (fitted)
-    std::string shown;        // fitted text of a "fit", or the text of a "div"
+    bool body = true;                  // face "body", else "title"
+    float size_dp = 0;                 // style font size
+    int font_px = 0;                   // size the text is drawn at (fitted)
+    std::string shown;                 // fitted text of a "fit", or the text of a "div"
     std::vector<std::string> wrapped;  // lines of a "para"
-    float scroll_top = 0;     // pixels, for "scroll"
-    float content_h = 0;      // density-independent pixels, for "scroll"
+    float scroll_top = 0;              // pixels, for "scroll"
+    float content_h = 0;               // density-independent pixels, for "scroll"
 
     bool has_class(std::string_view c) const;
     const std::string* attr(std::string_view name) const;

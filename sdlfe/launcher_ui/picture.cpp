@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
-constexpr std::uint32_t chan(std::uint32_t p, int shift) { return (p >> shift) & 0xFFu; }
+constexpr std::uint32_t chan(std::uint32_t p, int shift) {
+    return (p >> shift) & 0xFFu;
+}
 constexpr std::uint32_t brightest(std::uint32_t p) {
     return std::max({chan(p, 16), chan(p, 8), chan(p, 0)});
 }
@@ -43,7 +45,8 @@ Picture scaled(const Picture& p, int w, int h) {
     const double sx = static_cast<double>(p.width) / w, sy = static_cast<double>(p.height) / h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out.pixels[static_cast<std::size_t>(y) * w + x] = sample(p, (x + 0.5) * sx - 0.5, (y + 0.5) * sy - 0.5);
+            out.pixels[static_cast<std::size_t>(y) * w + x] =
+                sample(p, (x + 0.5) * sx - 0.5, (y + 0.5) * sy - 0.5);
     return out;
 }
 
@@ -111,7 +114,8 @@ void key_picture(Picture& p) {
         for (int x = 0; x < out.width; ++x) {
             const std::uint32_t s = p.pixels[static_cast<std::size_t>(y + top) * p.width + x + left];
             const int a = std::clamp((255 * static_cast<int>(brightest(s)) - 4590) / 42, 0, 255);
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] = (s & 0x00FFFFFFu) | (static_cast<std::uint32_t>(a) << 24);
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
+                (s & 0x00FFFFFFu) | (static_cast<std::uint32_t>(a) << 24);
         }
     p = std::move(out);
 }
@@ -120,7 +124,8 @@ std::optional<Picture> load_picture(const std::string& folder, std::string_view 
     if (folder.empty() || !plain_picture_name(name)) return std::nullopt;
     std::string bytes;
     const std::string path = folder + "/" + std::string(name);
-    if (platform::read_regular_file(path, bytes, kMaxPictureBytes) != platform::ReadWhole::ok) return std::nullopt;
+    if (platform::read_regular_file(path, bytes, kMaxPictureBytes) != platform::ReadWhole::ok)
+        return std::nullopt;
     std::optional<Picture> p = decode_png(bytes);
     if (p && picture_wants_keying(name, *p)) key_picture(*p);
     return p;
@@ -137,7 +142,8 @@ void shrink_picture(Picture& p, int target) {
     const int loaded_w = p.width, loaded_h = p.height;
     while (p.width >= 2 * target) p = scaled(p, p.width / 2, std::max(1, p.height / 2));
     if (p.width > target) {
-        const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(target) * loaded_h / loaded_w)));
+        const int h =
+            std::max(1, static_cast<int>(std::lround(static_cast<double>(target) * loaded_h / loaded_w)));
         p = scaled(p, target, h);
     }
 }

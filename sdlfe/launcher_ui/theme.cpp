@@ -16,19 +16,19 @@ struct NumberKey {
 
 // The built-in look. Sizes are in density-independent pixels.
 constexpr ColourKey kColours[] = {
-    {"text", {230, 230, 235, 255}},      {"text_dim", {150, 152, 165, 255}}, {"text_off", {105, 105, 115, 255}},
-    {"heading", {255, 190, 80, 255}},    {"good", {130, 210, 130, 255}},     {"bad", {235, 95, 85, 255}},
-    {"list", {14, 15, 22, 255}},         {"panel", {26, 28, 38, 255}},       {"panel_hot", {44, 48, 66, 255}},
-    {"button", {52, 58, 82, 255}},       {"button_hot", {96, 114, 168, 255}}, {"button_off", {34, 35, 44, 255}},
-    {"plate", {150, 96, 24, 255}},       {"amber", {196, 128, 30, 255}},     {"seg", {38, 88, 58, 255}},
-    {"divider", {90, 92, 104, 255}},     {"hint", {255, 190, 80, 255}},      {"hint_off", {36, 38, 48, 255}},
-    {"bar", {196, 128, 30, 255}},        {"bar_back", {36, 38, 48, 255}},
+    {"text", {230, 230, 235, 255}},   {"text_dim", {150, 152, 165, 255}},  {"text_off", {105, 105, 115, 255}},
+    {"heading", {255, 190, 80, 255}}, {"good", {130, 210, 130, 255}},      {"bad", {235, 95, 85, 255}},
+    {"list", {14, 15, 22, 255}},      {"panel", {26, 28, 38, 255}},        {"panel_hot", {44, 48, 66, 255}},
+    {"button", {52, 58, 82, 255}},    {"button_hot", {96, 114, 168, 255}}, {"button_off", {34, 35, 44, 255}},
+    {"plate", {150, 96, 24, 255}},    {"amber", {196, 128, 30, 255}},      {"seg", {38, 88, 58, 255}},
+    {"divider", {90, 92, 104, 255}},  {"hint", {255, 190, 80, 255}},       {"hint_off", {36, 38, 48, 255}},
+    {"bar", {196, 128, 30, 255}},     {"bar_back", {36, 38, 48, 255}},
 };
 constexpr NumberKey kNumbers[] = {
-    {"head_size", 15, 6, 60},    {"heading_size", 26, 6, 60}, {"title_size", 18, 6, 60},
-    {"words_size", 16, 6, 60},   {"line_size", 13, 6, 60},    {"label_size", 14, 6, 60},
-    {"plate_size", 16, 6, 60},   {"sub_size", 11, 6, 60},     {"status_size", 13, 6, 60},
-    {"panel_height", 74, 30, 200}, {"button_height", 34, 16, 100}, {"margin", 24, 0, 100},
+    {"heading_size", 26, 6, 60},    {"title_size", 18, 6, 60},  {"words_size", 16, 6, 60},
+    {"line_size", 13, 6, 60},       {"label_size", 14, 6, 60},  {"plate_size", 16, 6, 60},
+    {"sub_size", 11, 6, 60},        {"status_size", 13, 6, 60}, {"panel_height", 74, 30, 200},
+    {"button_height", 34, 16, 100}, {"margin", 24, 0, 100},
 };
 
 bool parse_byte(std::string_view t, std::uint8_t& out) {
@@ -110,7 +110,8 @@ void Theme::read(std::string_view text, const std::function<void(const std::stri
         const std::string_view key = trim(line.substr(0, eq));
         const std::string_view value = trim(line.substr(eq + 1));
         if (const auto c = colours_.find(key); c != colours_.end()) {
-            if (!parse_theme_colour(value, c->second)) bad(where + std::string(key) + " is not a colour (r,g,b[,a] or #rrggbb)");
+            if (!parse_theme_colour(value, c->second))
+                bad(where + std::string(key) + " is not a colour (r,g,b[,a] or #rrggbb)");
             continue;
         }
         bool number_key = false;
@@ -119,9 +120,10 @@ void Theme::read(std::string_view text, const std::function<void(const std::stri
             number_key = true;
             int v = 0;
             const auto r = std::from_chars(value.data(), value.data() + value.size(), v);
-            if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || v < k.least || v > k.most)
-                bad(where + std::string(key) + " needs a whole number from " + std::to_string(k.least) + " to " +
-                    std::to_string(k.most));
+            if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || v < k.least ||
+                v > k.most)
+                bad(where + std::string(key) + " needs a whole number from " + std::to_string(k.least) +
+                    " to " + std::to_string(k.most));
             else
                 numbers_[k.key] = v;
         }

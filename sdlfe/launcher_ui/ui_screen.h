@@ -13,14 +13,14 @@ namespace sdlfe {
 
 struct UiLine {
     std::string text;
-    std::string kind;   // a style word for the view's look
+    std::string kind;       // a style word for the view's look
     std::int32_t keep = 0;  // leading bytes that shortening keeps whole
 
     bool operator==(const UiLine&) const = default;
 };
 
 struct UiPanel {
-    std::string badge;    // picture name
+    std::string badge;  // picture name
     std::string title;
     std::string buttons;  // key of this panel's group in UiScreen::buttons
     bool on = false;
@@ -32,9 +32,9 @@ struct UiPanel {
 struct UiButton {
     std::int32_t index = 0;  // position in the launcher's own button list
     std::string label;
-    std::string sub;   // second line; empty when none
-    std::string kind;  // style word; "gear", "seg" and "plate" change the markup
-    bool on = false;   // false: shown as not usable, never takes the focus mark
+    std::string sub;        // second line; empty when none
+    std::string kind;       // style word; "gear", "seg" and "plate" change the markup
+    bool on = false;        // false: shown as not usable, never takes the focus mark
     std::int32_t keep = 0;  // keep count of the sub line's fitting
 
     bool operator==(const UiButton&) const = default;

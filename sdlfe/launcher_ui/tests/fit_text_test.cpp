@@ -6,7 +6,9 @@ namespace sdlfe {
 namespace {
 
 // A fixed advance of 7 pixels a byte.
-int seven(std::string_view t) { return static_cast<int>(t.size()) * 7; }
+int seven(std::string_view t) {
+    return static_cast<int>(t.size()) * 7;
+}
 
 TEST(FitWithEllipsis, Cases) {
     const std::string path = "C:/Games/Korvash/Data/Saves/pilot";  // 33 bytes
@@ -17,13 +19,14 @@ TEST(FitWithEllipsis, Cases) {
         int width;
         std::string want;
     } cases[] = {
-        {"short", 0, 35, "short"},            // fits exactly
+        {"short", 0, 35, "short"},                  // fits exactly
         {"much too wide", 13, 7, "much too wide"},  // keep covers it all
         {"much too wide", 40, 7, "much too wide"},
-        {"abcdefghij", 3, 1, "abc..."},       // nothing fits
+        {"abcdefghij", 3, 1, "abc..."},  // nothing fits
         {path, 3, 17 * 7, "C:/Game...s/pilot"},
     };
-    for (const Case& c : cases) EXPECT_EQ(fit_with_ellipsis(c.text, c.keep, c.width, seven), c.want) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(fit_with_ellipsis(c.text, c.keep, c.width, seven), c.want) << c.text;
     const std::string half = fit_with_ellipsis(path, 3, 17 * 7, seven);
     EXPECT_TRUE(half.starts_with("C:/"));
     EXPECT_EQ(half.find("..."), half.rfind("..."));
@@ -40,8 +43,10 @@ TEST(SpaceWidening, SizesAndSpaceWidths) {
     struct Case {
         int size, space;
         bool widened;
-    } cases[] = {{12, 2, true}, {24, 2, false}, {23, 4, true}, {20, 4, false}, {1, 0, true}, {0, 0, false}, {10, 2, false}};
-    for (const Case& c : cases) EXPECT_EQ(spaces_need_widening(c.size, c.space), c.widened) << c.size << "/" << c.space;
+    } cases[] = {{12, 2, true}, {24, 2, false}, {23, 4, true}, {20, 4, false},
+                 {1, 0, true},  {0, 0, false},  {10, 2, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(spaces_need_widening(c.size, c.space), c.widened) << c.size << "/" << c.space;
     EXPECT_EQ(widen_all_spaces("two words"), "two\xC2\xA0 words");
     EXPECT_EQ(widen_all_spaces("none"), "none");
 }
@@ -51,15 +56,18 @@ TEST(ButtonMarkup, Kinds) {
         UiButton b;
         std::string want;
     } cases[] = {
-        {{4, "PLAY", "", "plate", true, 0}, "<btn i=\"4\" class=\"plate\"><fit class=\"label\" least=\"13\" keep=\"3\" text=\"PLAY\"/></btn>"},
+        {{4, "PLAY", "", "plate", true, 0},
+         "<btn i=\"4\" class=\"plate\"><fit class=\"label\" least=\"13\" keep=\"3\" text=\"PLAY\"/></btn>"},
         {{2, "PLAY", "not yet", "plate", false, 5},
          "<btn i=\"2\" class=\"plate off two\"><fit class=\"label\" least=\"13\" keep=\"3\" text=\"PLAY\"/>"
          "<fit class=\"sub\" least=\"10\" keep=\"5\" text=\"not yet\"/></btn>"},
         {{7, "x", "y", "gear", true, 0}, "<btn i=\"7\" class=\"gear two\"><img src=\"cog.png?21\"/></btn>"},
         {{8, "x", "", "seg", true, 0},
-         "<btn i=\"8\" class=\"seg\"><div class=\"divider\"/><img src=\"download.png?17\"/><div class=\"word\">UPDATE</div></btn>"},
+         "<btn i=\"8\" class=\"seg\"><div class=\"divider\"/><img src=\"download.png?17\"/><div "
+         "class=\"word\">UPDATE</div></btn>"},
         {{9, "A<B & \"C\">", "", "", true, 0},
-         "<btn i=\"9\" class=\"\"><fit class=\"label\" least=\"11\" keep=\"3\" text=\"A&lt;B &amp; &quot;C&quot;&gt;\"/></btn>"},
+         "<btn i=\"9\" class=\"\"><fit class=\"label\" least=\"11\" keep=\"3\" text=\"A&lt;B &amp; "
+         "&quot;C&quot;&gt;\"/></btn>"},
     };
     for (const Case& c : cases) EXPECT_EQ(rml_button(c.b), c.want);
 }

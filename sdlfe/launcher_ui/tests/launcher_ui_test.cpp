@@ -55,15 +55,21 @@ UiScreen sample(const std::string& id) {
         s.package = "Vornhold launcher 1.11.0";
         for (int p = 0; p < 6; ++p) {
             const std::string key = "panel" + std::to_string(p);
-            s.panels.push_back(UiPanel{p == 0 ? "badge_a.png" : "", "GAME NUMBER " + std::to_string(p + 1), key,
-                                       p != 3, {{"Installed · 1.2", "", 0}, {"A long description of the game.", "", 0}}});
+            s.panels.push_back(
+                UiPanel{p == 0 ? "badge_a.png" : "",
+                        "GAME NUMBER " + std::to_string(p + 1),
+                        key,
+                        p != 3,
+                        {{"Installed · 1.2", "", 0}, {"A long description of the game.", "", 0}}});
             s.buttons[key] = {button(next, "PLAY", "plate", p != 3), button(next + 1, "", "gear"),
                               button(next + 2, "", "seg")};
             next += 3;
         }
     } else if (id == "find") {
-        s.words = "Korvash 3 needs your own copy of the game: your disc, a disc image or download (.iso, .cue, .zip), "
-                  "or the folder where it's installed.";
+        s.words =
+            "Korvash 3 needs your own copy of the game: your disc, a disc image or download (.iso, .cue, "
+            ".zip), "
+            "or the folder where it's installed.";
         s.buttons["find"] = {button(next++, "PICK A FILE", ""), button(next++, "SEARCH", "")};
         s.buttons["disc"] = {button(next++, "FROM THE DISC", "", true, "D:\\")};
     } else if (id == "confirm" || id == "data") {
@@ -80,12 +86,14 @@ UiScreen sample(const std::string& id) {
         s.message = "intro.avi";
     } else if (id == "notes") {
         s.title = "NOTES";
-        s.notes = {"The first note of the game, a sentence long enough to wrap onto a second line at this width.",
-                   "The second note."};
+        s.notes = {
+            "The first note of the game, a sentence long enough to wrap onto a second line at this width.",
+            "The second note."};
     } else if (id == "update") {
         s.title = "VORNHOLD LAUNCHER 1.12.0";
         s.words = "Update the launcher to 1.12.0? Your games, mods, pilots, saves and settings are kept.";
-        for (int n = 0; n < 30; ++n) s.notes.push_back("Note " + std::to_string(n) + ": something was mended.");
+        for (int n = 0; n < 30; ++n)
+            s.notes.push_back("Note " + std::to_string(n) + ": something was mended.");
     } else if (id == "copies") {
         s.title = "KORVASH 3 ON THIS COMPUTER";
         s.words = "Pick the copy to use: it is copied into the game's folder, with its music and movies.";
@@ -130,6 +138,14 @@ protected:
         }
     }
 
+    // A main screen holding one panel whose buttons are the group "g".
+    static UiScreen one_panel(std::string badge, std::string title) {
+        UiScreen s;
+        s.screen = "main";
+        s.panels = {UiPanel{std::move(badge), std::move(title), "g", true, {}}};
+        return s;
+    }
+
     static const ViewNode* node(const LauncherUi& ui, std::string_view id) {
         for (const ViewNode& n : ui.view_nodes())
             if (n.id == id) return &n;
@@ -147,7 +163,8 @@ TEST_F(LauncherView, EveryScreenRendersAtBothSizes) {
         LauncherUi ui;
         ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
         ASSERT_TRUE(ui.open_context(canvas.renderer));
-        for (const char* id : {"main", "find", "confirm", "work", "notes", "data", "update", "copies", "game", "other"}) {
+        for (const char* id :
+             {"main", "find", "confirm", "work", "notes", "data", "update", "copies", "game", "other"}) {
             frame(ui, sample(id), 2);
             EXPECT_EQ(ui.scale(), scale);
             ui.render();
@@ -157,7 +174,8 @@ TEST_F(LauncherView, EveryScreenRendersAtBothSizes) {
             EXPECT_NE(dump.find("btn"), std::string::npos) << id;
             EXPECT_NE(dump.find("div.screen." + std::string(id)), std::string::npos) << id;
             if (shots && *shots) {
-                const std::string name = std::string(shots) + "/launcher-" + id + "-" + std::to_string(w) + ".bmp";
+                const std::string name =
+                    std::string(shots) + "/launcher-" + id + "-" + std::to_string(w) + ".bmp";
                 EXPECT_TRUE(SDL_SaveBMP(canvas.surface, name.c_str())) << SDL_GetError();
             }
         }
@@ -203,8 +221,11 @@ TEST_F(LauncherView, GearPlateSegOrderFocusMarkAndEscaping) {
     const std::string dump = ui.dump();
     // The holder's change key: the gear's markup first, then the plate, then the seg.
     const std::size_t gear = dump.find("<btn i=\"6\" class=\"gear\">");
-    const std::size_t plate = dump.find("<btn i=\"5\" class=\"plate\"><fit class=\"label\" least=\"13\" keep=\"3\" text=\"A&lt;B &amp; C&gt;\"/>");
-    const std::size_t seg = dump.find("<btn i=\"7\" class=\"seg\"><div class=\"divider\"/><img src=\"download.png?17\"/>");
+    const std::size_t plate = dump.find(
+        "<btn i=\"5\" class=\"plate\"><fit class=\"label\" least=\"13\" keep=\"3\" text=\"A&lt;B &amp; "
+        "C&gt;\"/>");
+    const std::size_t seg =
+        dump.find("<btn i=\"7\" class=\"seg\"><div class=\"divider\"/><img src=\"download.png?17\"/>");
     ASSERT_NE(gear, std::string::npos);
     ASSERT_NE(plate, std::string::npos);
     ASSERT_NE(seg, std::string::npos);
@@ -216,7 +237,9 @@ TEST_F(LauncherView, GearPlateSegOrderFocusMarkAndEscaping) {
     const auto hot = [&](int index) { return ui.find_button(index)->has_class("hot"); };
     const auto panel_hot = [&](int index) {
         const ViewNode* b = ui.find_button(index);
-        return ui.view_nodes()[static_cast<std::size_t>(ui.view_nodes()[static_cast<std::size_t>(b->parent)].parent)]
+        return ui
+            .view_nodes()[static_cast<std::size_t>(
+                ui.view_nodes()[static_cast<std::size_t>(b->parent)].parent)]
             .has_class("hot");
     };
     EXPECT_TRUE(hot(5));
@@ -248,9 +271,7 @@ TEST_F(LauncherView, ExactFittingWithAFixedAdvance) {
     ui.set_measurer({[](std::string_view t, int px, bool) { return static_cast<int>(t.size()) * px / 2; },
                      [](int px, bool) { return px + px / 4; }});
     ASSERT_TRUE(ui.open_context(canvas.renderer));
-    UiScreen s;
-    s.screen = "main";
-    s.panels = {UiPanel{"", "T", "g", true, {}}};
+    UiScreen s = one_panel("", "T");
     const std::string thirty(23, 'x');
     const std::string forty = "ABC" + std::string(37, 'y');
     s.buttons["g"] = {button(0, thirty, ""), button(1, forty, "")};
@@ -289,7 +310,8 @@ TEST_F(LauncherView, ExactFittingWithAFixedAdvance) {
 TEST_F(LauncherView, SpacesWidenedInSmallSizes) {
     // The status of the main screen is widened at 12: at scale 1 a face with a
     // 2-pixel space gets a no-break space before each space, at scale 2 not.
-    for (const auto& [w, h, want] : {std::tuple{854, 480, "two\xC2\xA0 words"}, std::tuple{1708, 960, "two words"}}) {
+    for (const auto& [w, h, want] :
+         {std::tuple{854, 480, "two\xC2\xA0 words"}, std::tuple{1708, 960, "two words"}}) {
         Canvas canvas(w, h);
         LauncherUi ui;
         ASSERT_TRUE(ui.load_fonts(dir_.path().string(), "", ""));
@@ -322,7 +344,8 @@ TEST_F(LauncherView, ResizeRefitsAndScrollIsRestored) {
     EXPECT_FALSE(ui.refresh());
 
     // The window grows to 1708 by 960: a render target of that size.
-    SDL_Texture* big = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1708, 960);
+    SDL_Texture* big =
+        SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1708, 960);
     ASSERT_NE(big, nullptr);
     ASSERT_TRUE(SDL_SetRenderTarget(canvas.renderer, big));
     ui.show(main, -1);  // unchanged: only the focus is stored
@@ -368,9 +391,7 @@ TEST_F(LauncherView, PicturesAtTheirScaleAndRefusedNames) {
     LauncherUi ui;
     ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
     ASSERT_TRUE(ui.open_context(canvas.renderer));
-    UiScreen s;
-    s.screen = "main";
-    s.panels = {UiPanel{"../badge_a.png", "T", "g", true, {}}};
+    UiScreen s = one_panel("../badge_a.png", "T");
     s.buttons["g"] = {button(0, "", "gear")};
     testing::internal::CaptureStdout();
     frame(ui, s);
@@ -385,7 +406,8 @@ TEST_F(LauncherView, PicturesAtTheirScaleAndRefusedNames) {
     EXPECT_EQ(*img.attr("src"), "cog.png?21");
     const int y = static_cast<int>((img.rect.y + img.rect.h / 2) * 2);
     int red = 0;
-    for (int x = static_cast<int>(img.rect.x * 2) - 10; x < static_cast<int>((img.rect.x + img.rect.w) * 2) + 10; ++x)
+    for (int x = static_cast<int>(img.rect.x * 2) - 10;
+         x < static_cast<int>((img.rect.x + img.rect.w) * 2) + 10; ++x)
         red += canvas.pixel(x, y) == 0xFF0000u;
     EXPECT_EQ(red, 42);
 }
@@ -411,6 +433,27 @@ TEST_F(LauncherView, ThemeFileAndDocumentReload) {
     bool status_at_edge = false;
     for (const ViewNode& n : ui.view_nodes()) status_at_edge |= n.has_class("status") && n.rect.x == 0;
     EXPECT_TRUE(status_at_edge);
+}
+
+TEST_F(LauncherView, StraightAlphaOnTheSoftwareRenderer) {
+    kv3test::write_file(dir_ / "ui" / "launcher.theme", "panel=255,0,0,128\nlist=20,40,60\n");
+    Canvas canvas(854, 480);
+    LauncherUi ui;
+    ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+    ASSERT_TRUE(ui.open_context(canvas.renderer));
+    frame(ui, one_panel("", ""));
+    ui.render();
+    SDL_RenderPresent(canvas.renderer);
+    const ViewNode* panel = nullptr;
+    for (const ViewNode& n : ui.view_nodes())
+        if (n.has_class("panel")) panel = &n;
+    ASSERT_NE(panel, nullptr);
+    const std::uint32_t px =
+        canvas.pixel(static_cast<int>(panel->rect.x) + 3, static_cast<int>(panel->rect.y) + 3);
+    // Half of red over the list's colour, blended with straight alpha.
+    EXPECT_NEAR(static_cast<int>(px >> 16), 137, 2);
+    EXPECT_NEAR(static_cast<int>((px >> 8) & 0xFF), 20, 2);
+    EXPECT_NEAR(static_cast<int>(px & 0xFF), 30, 2);
 }
 
 TEST(LauncherViewSetUp, OrderOfCalls) {

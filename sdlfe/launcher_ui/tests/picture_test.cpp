@@ -22,7 +22,7 @@ TEST(PictureSource, SplitAtFirstQuestionMark) {
         const char* name;
         double width;
     } cases[] = {{"cog.png?21", "cog.png", 21}, {"badge_a.png", "badge_a.png", 0}, {"a.png?x", "a.png", 0},
-                 {"a.png?17?3", "a.png", 17}, {"a.png?-4", "a.png", 0}, {"?8", "", 8}};
+                 {"a.png?17?3", "a.png", 17},   {"a.png?-4", "a.png", 0},          {"?8", "", 8}};
     for (const Case& c : cases) {
         const PictureSource s = split_picture_source(c.source);
         EXPECT_EQ(s.name, c.name);
@@ -34,8 +34,8 @@ TEST(PictureSource, OnlyPlainFileNames) {
     struct Case {
         const char* name;
         bool plain;
-    } cases[] = {{"cog.png", true}, {"badge_x.png", true}, {"", false},          {".", false},
-                 {"..", false},     {"../x.png", false},   {"a/b.png", false},   {"a\\b.png", false},
+    } cases[] = {{"cog.png", true},  {"badge_x.png", true}, {"", false},        {".", false},
+                 {"..", false},      {"../x.png", false},   {"a/b.png", false}, {"a\\b.png", false},
                  {"C:x.png", false}, {"x..png", false}};
     for (const Case& c : cases) EXPECT_EQ(plain_picture_name(c.name), c.plain) << c.name;
 }
@@ -68,7 +68,7 @@ Picture opaque_badge() {
     Picture p = solid(20, 10, kBlack);
     for (int y = 2; y <= 4; ++y)
         for (int x = 5; x <= 8; ++x) p.pixels[y * 20 + x] = kWhite;
-    p.pixels[2 * 20 + 6] = kBlack;  // a hole inside the lit box
+    p.pixels[2 * 20 + 6] = kBlack;       // a hole inside the lit box
     p.pixels[3 * 20 + 4] = 0xFF1E1410u;  // 30, 20, 16
     return p;
 }
@@ -77,10 +77,10 @@ TEST(PictureKeying, OpaqueBadgeCroppedAndKeyed) {
     Picture p = opaque_badge();
     ASSERT_TRUE(picture_wants_keying("badge_x.png", p));
     key_picture(p);
-    ASSERT_EQ(p.width, 5);  // x 4..8
-    ASSERT_EQ(p.height, 3);  // y 2..4
+    ASSERT_EQ(p.width, 5);                        // x 4..8
+    ASSERT_EQ(p.height, 3);                       // y 2..4
     EXPECT_EQ(p.pixels[1 * 5 + 0], 0x481E1410u);  // alpha (255*30-4590)/42 = 72
-    EXPECT_EQ(p.pixels[0 * 5 + 2] >> 24, 0u);      // black hole: transparent
+    EXPECT_EQ(p.pixels[0 * 5 + 2] >> 24, 0u);     // black hole: transparent
     EXPECT_EQ(p.pixels[0 * 5 + 1], kWhite);
     EXPECT_EQ(p.pixels[0 * 5 + 0] >> 24, 0u);
 }

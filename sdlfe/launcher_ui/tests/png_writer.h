@@ -20,7 +20,9 @@ inline std::string png_bytes(const sdlfe::Picture& p) {
     }
     std::string out;
     stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        [](void* ctx, void* data, int size) {
+            static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size);
+        },
         &out, p.width, p.height, 4, rgba.data(), p.width * 4);
     return out;
 }
