@@ -8,6 +8,7 @@
 #include <string>
 
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/qvideo/surface16.h"
 
 namespace {
 
@@ -135,6 +136,55 @@ TEST(Text, ATimedTextIsDrawnInTheTickThatHidesIt) {
     EXPECT_EQ(host.drawn.size(), 1u);
     t.tick(0.2f);
     EXPECT_EQ(host.drawn.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Text pictures with pixels; drawing a text paints every row of its rectangle white.
+class PixelHost : public TextHost {
+public:
+    qimg::Image* new_surface(std::int32_t w, std::int32_t h) override {
+        qimg::Image* s = TextHost::new_surface(w, h);
+        store.emplace_back(static_cast<std::size_t>(w * h), 0);
+        s->pixels = reinterpret_cast<std::uint8_t*>(store.back().data());
+        return s;
+    }
+    std::int32_t draw_text(std::uint32_t dc, const char* text, std::int32_t length, qtwod::Rect* rect,
+                           std::uint32_t format) override {
+        const std::int32_t h = TextHost::draw_text(dc, text, length, rect, format);
+        if ((format & 0x400) || dc != 2 || target == nullptr) return h;
+        auto* px = reinterpret_cast<std::uint16_t*>(target->pixels);
+        for (std::int32_t y = std::max(rect->top, 0); y < std::min<std::int32_t>(rect->bottom, target->height); ++y)
+            for (std::int32_t x = 0; x < target->width; ++x) px[y * target->width + x] = 0xFFFF;
+        return h;
+    }
+    std::uint32_t surface_dc(qimg::Image* s) override {
+        target = s;
+        return 2;
+    }
+    std::vector<std::vector<std::uint16_t>> store;
+    qimg::Image* target = nullptr;
+};
+
+TEST(FontText, EveryLineOfAWrappedTextCarriesTheSameGradient) {
+    PixelHost host;
+    qvid::set_pixel_format(5, 6, 5);
+    qtwod::FontText t;
+    const qtwod::Rect box{0, 0, 40, 24};  // two lines of 12
+    t.set_layout_box(&box);
+    t.set_text("two lines");
+    t.set_colours(0x0000FF, 0xFF0000);  // red at the top, blue at the baseline
+    t.layout();
+    ASSERT_NE(t.picture, nullptr);
+    const auto* px = reinterpret_cast<const std::uint16_t*>(t.picture->pixels);
+    const auto row = [&](int r) { return px[r * t.picture->width]; };
+    EXPECT_EQ(row(0), qvid::pack_rgb16(255, 0, 0));
+    EXPECT_EQ(row(11), qvid::pack_rgb16(0, 0, 255));
+    EXPECT_NE(row(5), row(0));
+    EXPECT_NE(row(5), row(11));
+    for (int r = 0; r < 12; ++r) EXPECT_EQ(row(r), row(r + 12)) << r;
 }
 
 }  // namespace
