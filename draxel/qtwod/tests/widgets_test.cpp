@@ -384,3 +384,55 @@ TEST(MessageBox, WithoutItsButtonsTheQuestionGoesToThePlatformAlert) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps the character handler the bar installs.
+class KeyboardHost : public TextHost {
+public:
+    void set_char_handler(qtwod::CharHandler h, std::uint64_t c) override {
+        handler = h;
+        context = c;
+        ++installs;
+    }
+    void type(const char* keys) {
+        for (const char* k = keys; *k; ++k) handler(static_cast<unsigned char>(*k), 0, context);
+    }
+    qtwod::CharHandler handler = nullptr;
+    std::uint64_t context = 0;
+    int installs = 0;
+};
+
+TEST(EditBar, TheFocusedBarReceivesTheKeyboardAndGivesItBack) {
+    KeyboardHost host;
+    {
+        qtwod::EditBar bar;
+        bar.set_focus(true);
+        bar.set_focus(true);
+        EXPECT_EQ(host.installs, 1);
+        ASSERT_NE(host.handler, nullptr);
+        host.type("pilot\x08\x08ot");
+        EXPECT_STREQ(bar.editor.buffer, "pilot");
+    }
+    EXPECT_EQ(host.handler, nullptr);  // the destructor gave it back
+    EXPECT_EQ(host.installs, 2);
+}
+
+TEST(FlashImage, ModeOneIsDrawnInAlternateHalfSecondPhases) {
+    TextHost host;
+    host.add_picture("lamp", 4, 4);
+    qtwod::FlashImage lamp("lamp", 0, 0, false);
+    lamp.flashing = 1;
+    lamp.mode = 1;
+    lamp.period = 0.5f;
+    lamp.time_left = 0.5f;
+    std::string drawn;
+    for (int frame = 0; frame < 8; ++frame) {
+        host.take();
+        lamp.tick(0.25f);
+        drawn += host.take().find("draw lamp") != std::string::npos ? '1' : '0';
+    }
+    EXPECT_EQ(drawn, "11001100");  // two frames of 0.25 s shown, two hidden
+}
+
+}  // namespace
