@@ -34,6 +34,7 @@ namespace {
 constexpr std::int32_t kWidth = 320;
 constexpr std::int32_t kHeight = 240;
 constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* kMono = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 
 void put32(std::string& s, std::size_t at, std::int32_t v) {
     for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff);
@@ -176,6 +177,10 @@ protected:
             std::fclose(f);
             std::filesystem::create_directories(dir / "program/assets/fonts");
             kv3test::write_file(dir / "program/assets/fonts/LiberationSans-Regular.ttf", kv3test::read_file(kSans));
+        }
+        if (std::FILE* f = std::fopen(kMono, "rb")) {
+            std::fclose(f);
+            kv3test::write_file(dir / "program/assets/fonts/LiberationMono-Regular.ttf", kv3test::read_file(kMono));
         }
         sdlfe::FontSearch search;
         search.program_folder = (dir / "program").string() + "/";
