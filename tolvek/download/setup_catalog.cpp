@@ -1,0 +1,221 @@
+#include "tolvek/download/setup_catalog.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "tolvek/files/kit_paths.h"
+#include "tolvek/files/safe_relative.h"
+#include "tolvek/json/json.h"
+#include "tolvek/kit/settings.h"
+#include "tolvek/kit/signature.h"
+
+namespace tolvek::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// The highest revision kept in the record; 0 when there is none.
+std::int64_t recorded_revision(const std::string& record) {
+    std::string text = read_file_text(record);
+    std::size_t at = text.find("\nrevision=");
+    if (at == std::string::npos) return 0;
+    at += 10;
+    std::int64_t value = 0;
+    const char* begin = text.data() + at;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() && value > 0 ? value : 0;
+}
+
+bool keep_revision(const std::string& record, std::int64_t revision) {
+    return replace_file_text(record, "# tol-setup-vek: the highest setup catalog revision verified so far\n"
+                                     "revision=" +
+                                         std::to_string(revision) + "\n");
+}
+
+}  // namespace
+
+std::int64_t catalog_revision(std::string_view catalog) {
+    JsonParser parser(catalog);
+    JsonValue top;
+    if (!json_parse_value(parser, top, 0) || top.kind != kJsonObject) return -1;
+    for (const JsonMember& m : top.members) {
+        if (m.name != "revision") continue;
+        const std::string& t = m.value.text;
+        if (m.value.kind != kJsonNumber || t.empty() || t.size() > 18) return -1;
+        std::int64_t value = 0;
+        const auto result = std::from_chars(t.data(), t.data() + t.size(), value);
+        if (result.ec != std::errc() || result.ptr != t.data() + t.size() || value < 0) return -1;
+        return value;
+    }
+    return 0;
+}
+
+bool fetch_setup_catalog(const std::vector<std::string>& addresses, const std::vector<std::string>& keys,
+                         const std::string& dir, bool allow_file, const FractionProgress& progress,
+                         std::string& catalog, std::string& error, bool* canceled,
+                         const std::string& revision_record) {
+    catalog.clear();
+    error.clear();
+    if (canceled) *canceled = false;
+    const std::int32_t seconds = setup_settings().catalog_seconds;
+    const fs::path catalog_file = fs::path(dir) / "catalog.json";
+    const fs::path signature_file = fs::path(dir) / "catalog.json.sig";
+    std::vector<std::string_view> key_views(keys.begin(), keys.end());
+
+    std::string reasons;
+    for (const std::string& address : addresses) {
+        std::string reason;
+        bool stopped = false;
+        bool ok = curl_download(address, catalog_file.string(), 0, seconds, allow_file, progress, reason, stopped,
+                                true);
+        if (ok) {
+            std::string sig_reason;
+            ok = curl_download(address + ".sig", signature_file.string(), 0, seconds, allow_file, progress,
+                               sig_reason, stopped, true);
+            if (!ok) reason = "no signature (" + sig_reason + ")";
+        }
+        if (ok) {
+            std::string text = read_file_text(catalog_file);
+            const std::string signature = read_file_text(signature_file);
+            if (!check_signature(text, signature, key_views).empty()) {
+                // Differs from the old game: a signed catalog older than one verified before is refused, so an
+                // old catalog cannot be replayed.
+                bool fresh = true;
+                if (!revision_record.empty()) {
+                    const std::int64_t revision = catalog_revision(text);
+                    const std::int64_t seen = recorded_revision(revision_record);
+                    if (revision < 0) {
+                        fresh = false;
+                        reason = "its revision is not a whole number";
+                    } else if (revision < seen) {
+                        fresh = false;
+                        reason = "its revision " + std::to_string(revision) + " is older than the " +
+                                 std::to_string(seen) + " seen before";
+                    } else if (revision > seen) {
+                        keep_revision(revision_record, revision);
+                    }
+                }
+                if (fresh) {
+                    remove_quietly(catalog_file);
+                    remove_quietly(signature_file);
+                    catalog = std::move(text);
+                    return true;
+                }
+            } else {
+                reason = "its signature does not check against the game's keys";
+            }
+        }
+        remove_quietly(catalog_file);
+        remove_quietly(signature_file);
+        if (!reasons.empty()) reasons += "; ";
+        reasons += address + ": " + reason;
+        if (stopped) {
+            if (canceled) *canceled = true;
+            break;
+        }
+    }
+    error = reasons.empty() ? "no catalog to ask" : reasons;
+    return false;
+}
+
+bool fetch_original_sources(const std::vector<std::string>& addresses, const std::vector<std::string>& keys,
+                            const std::string& game_key, const std::string& dir, bool allow_file,
+                            const FractionProgress& progress, std::vector<OriginalSource>& sources,
+                            std::string& error, const std::string& program_version,
+                            const std::string& revision_record) {
+    sources.clear();
+    error.clear();
+    std::string catalog;
+    if (!fetch_setup_catalog(addresses, keys, dir, allow_file, progress, catalog, error, nullptr, revision_record))
+        return false;
+    return read_setup_catalog(catalog, game_key, allow_file, sources, error, program_version);
+}
+
+std::string original_download_mark(const std::string& base_text, const std::string& key, std::string& error) {
+    std::string base = base_text;
+    const bool shared = base.empty();
+    if (shared) {
+        base = temp_folder(&error);
+        if (base.empty()) return {};
+    }
+    std::string name = "tolvek-original-" + key;
+    // Differs from the old game: in the shared temporary folder the folder is this user's own, private, and
+    // never a link someone else put there.
+    if (shared) name += "-" + std::to_string(::getuid());
+    const fs::path folder = fs::path(base) / name;
+    const std::string folder_text = folder.string();
+    const fs::path mark = folder / kOriginalDownloadMark;
+    const std::string refused = folder_text + " is not the kit's folder, so nothing was written to it";
+
+    struct stat st {};
+    if (shared && ::lstat(folder_text.c_str(), &st) == 0 &&
+        (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)) {
+        error = refused;
+        return {};
+    }
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::exists(mark, ec)) {
+        const fs::file_status status = fs::status(folder, ec);
+        bool empty = false;
+        if (!ec) {
+            if (fs::is_directory(status)) {
+                fs::directory_iterator it(folder, ec);
+                empty = !ec && it == fs::directory_iterator();
+            } else {
+                const std::uintmax_t size = fs::file_size(folder, ec);
+                empty = !ec && size == 0;
+            }
+        }
+        if (!empty) {
+            error = refused;
+            return {};
+        }
+    }
+    if (shared) {
+        ::mkdir(folder_text.c_str(), 0700);
+    } else {
+        fs::create_directories(folder, ec);
+    }
+    if (shared && (::lstat(folder_text.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+                   (st.st_mode & 077) != 0)) {
+        error = refused;
+        return {};
+    }
+    write_file_text(mark, kOriginalDownloadMarkText);
+    if (!fs::exists(mark, ec)) {
+        error = folder_text + " could not be made";
+        return {};
+    }
+    return folder_text;
+}
+
+void drop_original_download_folder(const std::string& folder) {
+    const fs::path mark = fs::path(folder) / kOriginalDownloadMark;
+    std::error_code ec;
+    if (!fs::exists(mark, ec) || ec) return;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        std::string name;
+        if (!path_utf8(it->path().filename(), name) || name != kOriginalDownloadMark) return;
+    }
+    if (ec) return;
+    remove_quietly(mark);
+    remove_quietly(folder);
+}
+
+}  // namespace tolvek::sdl
