@@ -49,7 +49,8 @@ bool allow_set_foreground(std::int64_t pid);
 bool output_goes_to_file();
 
 // One argument quoted for a Windows command line: unchanged when it is not
-// empty and holds no blank, tab, line feed, vertical tab or double quote;
+// empty and holds no blank, tab, carriage return, line feed, vertical tab or
+// double quote;
 // otherwise in double quotes with the backslashes before a quote (and at the
 // end) doubled and each quote escaped.
 std::string quote_argument(std::string_view argument);

@@ -144,7 +144,7 @@ bool output_goes_to_file() {
 }
 
 std::string quote_argument(std::string_view argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+    if (!argument.empty() && argument.find_first_of(" \t\r\n\v\"") == std::string_view::npos)
         return std::string(argument);
     std::string out = "\"";
     std::size_t backslashes = 0;
