@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "tolvek/download/curl_download.h"
+#include "tolvek/download/original_files.h"
 #include "tolvek/download/original_source.h"
 #include "tolvek/download/setup_catalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (tolvek::sdl::is_local_test_address(text)) {
-        // A local address names exactly the loopback host: no user part, no other host.
-        if (text.find('@') != std::string_view::npos && text.find_first_of("/?#", 17) > text.find('@'))
-            __builtin_trap();
-    }
+    const std::string host = tolvek::sdl::url_host(text);
+    if (host.size() > text.size()) __builtin_trap();
+    if (text.find("://") != std::string_view::npos && host.find_first_of("/:?#") != std::string::npos)
+        __builtin_trap();
+    // A local address names exactly the loopback host: no user part, no other host.
+    if (tolvek::sdl::is_local_test_address(text) &&
+        (host != "127.0.0.1" || text.find('@') < text.find_first_of("/?#", 17)))
+        __builtin_trap();
     (void)tolvek::sdl::is_file_address(text);
     const std::string tidied = tolvek::sdl::tidy_curl_message(text);
     if (tidied.size() > text.size()) __builtin_trap();

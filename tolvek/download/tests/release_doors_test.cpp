@@ -6,6 +6,7 @@
 
 #include "testing/testing.h"
 #include "tolvek/download/curl_download.h"
+#include "tolvek/download/original_files.h"
 #include "tolvek/download/tests/curl_test_support.h"
 
 namespace {
@@ -30,6 +31,10 @@ TEST(ReleaseDownloads, IgnoreTheTestSwitches) {
                                            canceled, false))
         << error;
     EXPECT_FALSE(std::filesystem::exists(record));
+    const tolvek::sdl::SwitchRules rules = tolvek::sdl::switch_rules();
+    EXPECT_EQ(rules.switch_after_ms, 60000);
+    EXPECT_EQ(rules.window_ms, 30000);
+    EXPECT_EQ(rules.max_total_ms, 1200000);
 }
 
 }  // namespace
