@@ -554,7 +554,12 @@ TEST(Discovery, ASearchAtTheGamePortFindsTheHostOnceAndOldEntriesAgeOut) {
     EXPECT_EQ(found[0].address, at);
     // The ENet side of the host kept working.
     EXPECT_TRUE(host.state().active);
+    EXPECT_EQ(host.state().players.size(), 1u);
 
+    // The host stops answering; answers still on their way are taken now.
+    host.close_session();
+    host.service(0);
+    seeker.enum_sessions(at, found);
     std::uint32_t now = seeker.state().time();
     seeker.state().now = [&now] { return now; };
     now += kFoundLifetimeMs - 1;
