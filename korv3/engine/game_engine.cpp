@@ -296,6 +296,19 @@ void GameEngine::time_step() {
 // Nothing is left to do once the devices are back.
 void GameEngine::on_activate_late() {}
 
+void GameEngine::net_reach(NetReach* reach) {
+    if (reach == nullptr) return;
+    *reach = platform_.net_reach ? platform_.net_reach() : NetReach{1, "", "", 0};
+}
+
+void GameEngine::net_port_mapping(bool on) {
+    if (platform_.open_port) platform_.open_port(on);
+}
+
+void GameEngine::set_clipboard(const char* text) {
+    if (platform_.copy_text && text != nullptr) platform_.copy_text(text);
+}
+
 std::uint32_t GameEngine::old_read8(std::uint32_t address) {
     // The sensors' live event flag at 0x0060B56C: joins with the sensors issue.
     return old_globals_.old_read8(address);

@@ -179,6 +179,10 @@ public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
     void time_step() override;
     void on_activate_late() override;
+    // How this machine is reached, the router's port and the clipboard, through the run's functions.
+    void net_reach(NetReach* reach) override;
+    void net_port_mapping(bool on) override;
+    void set_clipboard(const char* text) override;
     std::uint32_t old_read8(std::uint32_t address) override;
     void old_write8(std::uint32_t address, std::uint32_t value) override;
 

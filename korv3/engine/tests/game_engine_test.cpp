@@ -339,6 +339,35 @@ TEST_F(GameEngineTest, HandlesThroughTheFacade) {
     EXPECT_EQ(other.object_for_handle<Model>(hb), nullptr);
 }
 
+TEST_F(GameEngineTest, TheNetworkOperationsGoThroughTheRunsFunctions) {
+    FakeClock clock;
+    {
+        GameEngine bare(record_with(clock), "");
+        korv3::Engine::NetReach reach{4, "x", "y", 9};
+        bare.net_reach(&reach);
+        EXPECT_EQ(reach.state, 1);
+        EXPECT_EQ(reach.lan, "");
+        EXPECT_EQ(reach.internet, "");
+        EXPECT_EQ(reach.port, 0);
+        bare.set_clipboard("nothing to copy to");
+    }
+    korv3::Platform record = record_with(clock);
+    std::string copied;
+    record.net_reach = [] { return korv3::Engine::NetReach{3, "10.0.0.2:27930", "8.8.8.8:27930", 27930}; };
+    record.copy_text = [&copied](const char* text) { copied = text; };
+    GameEngine engine(record, "");
+    korv3::Engine::NetReach reach;
+    engine.net_reach(&reach);
+    EXPECT_EQ(reach.state, 3);
+    EXPECT_EQ(reach.internet, "8.8.8.8:27930");
+    engine.net_port_mapping(true);
+    engine.net_port_mapping(false);
+    EXPECT_EQ(port_mapping_calls, 101);
+    engine.set_clipboard("10.0.0.2:27930");
+    EXPECT_EQ(copied, "10.0.0.2:27930");
+    EXPECT_TRUE(engine.unported_log().counts().empty());
+}
+
 TEST_F(GameEngineTest, TimeStepTicksTheGameClockFromThePlatformClock) {
     FakeClock clock;
     clock.ms = 1000;
