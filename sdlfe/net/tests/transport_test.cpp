@@ -319,24 +319,49 @@ TEST_F(Session3, ARoguePeersForgedCutAndOversizedPacketsChangeNoTable) {
                                            std::string(p.begin(), p.end()));
 }
 
-TEST_F(Session3, ARefusedJoinGetsKind14AndIsDisconnected) {
-    qnet::SessionDesc locked = host->session_desc();
-    locked.user4 = 3;
-    ASSERT_TRUE(host->set_session_desc(locked));
-    Rogue rogue(host->bound_port());
+TEST_F(Session3, RefusedJoinsGetKind14AndAreDisconnected) {
+    struct Case {
+        const char* what;
+        std::uint32_t version;
+        std::uint32_t max_players;
+        std::uint32_t user4;
+    };
+    for (const Case& c : {Case{"version 3", 3, 8, 1}, Case{"full", 2, 3, 1}, Case{"locked", 2, 8, 3}}) {
+        qnet::SessionDesc desc = host->session_desc();
+        desc.max_players = c.max_players;
+        desc.user4 = c.user4;
+        ASSERT_TRUE(host->set_session_desc(desc));
+        Rogue rogue(host->bound_port());
+        ASSERT_TRUE(mesh.pump([&] {
+            rogue.service();
+            return rogue.connected();
+        })) << c.what;
+        rogue.send(packet(kJoinRequest, {c.version}));
+        std::vector<std::uint8_t> kinds;
+        ASSERT_TRUE(mesh.pump([&] {
+            auto k = rogue.service();
+            kinds.insert(kinds.end(), k.begin(), k.end());
+            return rogue.peer->state == ENET_PEER_STATE_DISCONNECTED || rogue.peer->state == ENET_PEER_STATE_ZOMBIE;
+        })) << c.what;
+        ASSERT_FALSE(kinds.empty()) << c.what;
+        EXPECT_EQ(kinds[0], kJoinRefused) << c.what;
+    }
+    // A join request reaching a machine that does not host gets nothing.
+    Rogue rogue(a->bound_port());
     ASSERT_TRUE(mesh.pump([&] {
         rogue.service();
         return rogue.connected();
     }));
     rogue.send(packet(kJoinRequest, {kProtocolVersion}));
     std::vector<std::uint8_t> kinds;
-    ASSERT_TRUE(mesh.pump([&] {
-        auto k = rogue.service();
-        kinds.insert(kinds.end(), k.begin(), k.end());
-        return rogue.peer->state == ENET_PEER_STATE_DISCONNECTED || rogue.peer->state == ENET_PEER_STATE_ZOMBIE;
-    }));
-    ASSERT_FALSE(kinds.empty());
-    EXPECT_EQ(kinds[0], kJoinRefused);
+    mesh.pump(
+        [&] {
+            auto k = rogue.service();
+            kinds.insert(kinds.end(), k.begin(), k.end());
+            return false;
+        },
+        300);
+    EXPECT_TRUE(kinds.empty());
 }
 
 TEST_F(Session3, AnAcceptedRogueGetsOnePlayerAndSpeaksOnlyForIt) {
@@ -477,6 +502,117 @@ TEST_F(Bare, LocalTableChangesFollowTheKindsRules) {
     std::vector<std::uint32_t> types;
     for (const auto& [due, m] : s.incoming) types.push_back(m.type);
     EXPECT_EQ(types, (std::vector<std::uint32_t>{7, 7, 258, 5}));
+}
+
+// A joined machine: the host (1) behind peer 0, which is also the server peer; peer 1 is another machine.
+struct Joined : Bare {
+    ENetPeer* host_peer = nullptr;
+    ENetPeer* other = nullptr;
+    void SetUp() override {
+        Bare::SetUp();
+        host_peer = &t.host()->peers[0];
+        other = &t.host()->peers[1];
+        s.active = true;
+        s.local_id = 2;
+        s.host_id = 1;
+        s.server_peer = host_peer;
+        s.players[1].id = 1;
+        s.players[1].connection = host_peer;
+        s.players[2].id = 2;
+    }
+    std::vector<std::uint32_t> queued_types() {
+        std::vector<std::uint32_t> types;
+        for (const auto& [due, m] : s.incoming) types.push_back(m.type);
+        s.incoming.clear();
+        return types;
+    }
+};
+
+std::vector<std::uint8_t> announce(std::uint32_t id, std::uint32_t address = 0x0100007F) {
+    PacketWriter w(kPlayerAnnounced);
+    w.u32(id);
+    w.text("N");
+    w.text("N");
+    w.u32(address);
+    w.u16(5000);
+    return w.bytes();
+}
+
+TEST_F(Joined, AnnouncementsComeOnlyFromTheHostAndOncePerPlayer) {
+    apply(announce(5), 0, other);
+    EXPECT_EQ(s.players.count(5), 0u);
+    apply(announce(5), 0, host_peer);
+    apply(announce(5), 0, host_peer);
+    EXPECT_EQ(queued_types(), std::vector<std::uint32_t>{qnet::kCreated});
+    // A hello before the announcement makes an unannounced record that the announcement completes.
+    other->address.host = 0x0100007F;
+    apply(packet(kHello, {6}), 0, other);
+    ASSERT_EQ(s.players.count(6), 1u);
+    EXPECT_EQ(s.players[6].announced, 0);
+    EXPECT_TRUE(queued_types().empty());
+    apply(announce(6), 0, host_peer);
+    EXPECT_EQ(queued_types(), std::vector<std::uint32_t>{qnet::kCreated});
+    EXPECT_EQ(s.players[6].connection, other);
+    // A hello for id 0, for the local player, or for a player that has a connection binds nothing.
+    for (std::uint32_t id : {0u, 2u, 6u}) apply(packet(kHello, {id}), 0, &t.host()->peers[2]);
+    EXPECT_EQ(s.players[6].connection, other);
+    EXPECT_EQ(s.players[2].connection, nullptr);
+    EXPECT_EQ(s.players.count(0), 0u);
+}
+
+TEST_F(Joined, AHelloFromAnotherAddressThanTheHostAnnouncedIsRefused) {
+    apply(announce(7, 0x0900000A), 0, host_peer);
+    other->address.host = 0x0100007F;
+    apply(packet(kHello, {7}), 0, other);
+    EXPECT_EQ(s.players[7].connection, nullptr);
+}
+
+TEST_F(Joined, DescriptionChangesNeedAPlayerCountFrom1To64) {
+    auto desc = [](std::uint32_t max) {
+        PacketWriter w(kDescChanged);
+        w.text("G");
+        for (std::uint32_t v : {max, 0u, 40u, 0u, 2u}) w.u32(v);
+        return w.bytes();
+    };
+    for (const auto& [max, taken] : std::vector<std::pair<std::uint32_t, bool>>{{0, false}, {65, false}, {64, true}}) {
+        s.desc.max_players = 8;
+        apply(desc(max), 0, host_peer);
+        EXPECT_EQ(s.desc.max_players, taken ? max : 8u) << max;
+    }
+    apply(desc(10), 0, other);
+    EXPECT_EQ(s.desc.max_players, 64u);
+}
+
+TEST_F(Joined, AKickEndsTheSessionOnlyFromTheHost) {
+    apply({kKicked}, 0, other);
+    EXPECT_TRUE(s.active);
+    apply({kKicked}, 0, host_peer);
+    EXPECT_FALSE(s.active);
+    EXPECT_TRUE(s.players.empty());
+    ASSERT_EQ(s.incoming.size(), 1u);
+    EXPECT_EQ(s.incoming.front().second.id, 2u);
+}
+
+TEST_F(Joined, ASessionInfoCutInItsGroupsKeepsThePlayersButIsNoAcceptance) {
+    PacketWriter w(kSessionInfo);
+    w.text("G");
+    for (std::uint32_t v : {8u, 0u, 40u, 0u, 1u, 1u}) w.u32(v);
+    w.u32(1);
+    w.u32(1);
+    w.text("Host");
+    w.text("Host");
+    w.u32(0);
+    w.u16(0);
+    w.u32(0);
+    w.u32(1);  // one group, then nothing
+    s.players.clear();
+    apply(w.bytes(), 0, other);  // not the server: nothing
+    EXPECT_TRUE(s.players.empty());
+    apply(w.bytes(), 0, host_peer);
+    EXPECT_FALSE(s.join_accepted);
+    ASSERT_EQ(s.players.count(1), 1u);
+    EXPECT_EQ(s.players[1].short_name, "Host");
+    EXPECT_EQ(s.players[1].connection, host_peer);
 }
 
 TEST(AnswerLimiter, FourAnswersAWindowAndAgainAfterASecond) {
