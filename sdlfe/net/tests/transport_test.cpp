@@ -696,7 +696,9 @@ TEST(Discovery, ASearchAtTheGamePortFindsTheHostOnceAndOldEntriesAgeOut) {
     host.close_session();
     host.service(0);
     seeker.enum_sessions(at, found);
-    std::uint32_t now = seeker.state().time();
+    ASSERT_EQ(seeker.state().found_seen.size(), 1u);
+    // The clock from the moment the entry last answered.
+    std::uint32_t now = seeker.state().found_seen[0];
     seeker.state().now = [&now] { return now; };
     now += kFoundLifetimeMs - 1;
     seeker.state().last_query = now;  // no new query, so no new answer
