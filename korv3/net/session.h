@@ -85,7 +85,8 @@ const std::vector<ConnectionKind>& net_connection_kinds();
 std::uint32_t net_create_player(const char* name);
 NetTables& net_players();
 const char* net_player_name(std::uint32_t id);
-using NetEachFunction = void (*)(std::uint32_t id, std::uint32_t group, bool is_host, const char* name, void* user);
+using NetEachFunction = void (*)(std::uint32_t id, std::uint32_t group, bool is_host, const char* name,
+                                 void* user);
 std::uint32_t net_each_player(NetEachFunction function, void* user);
 std::uint32_t net_each_group(NetEachFunction function, void* user);
 void net_add_player(std::uint32_t id, const std::string& short_name, const std::string& long_name);

@@ -35,7 +35,8 @@ std::uint16_t game_port(const NetState& state) {
 }
 
 void answer(NetState& state, ENetSocket socket, const ENetAddress& to) {
-    const std::vector<std::uint8_t> bytes = discovery_build_answer(state.desc, current_players(state), game_port(state));
+    const std::vector<std::uint8_t> bytes =
+        discovery_build_answer(state.desc, current_players(state), game_port(state));
     ENetBuffer buffer;
     buffer.data = const_cast<std::uint8_t*>(bytes.data());
     buffer.dataLength = bytes.size();
@@ -46,7 +47,9 @@ void answer(NetState& state, ENetSocket socket, const ENetAddress& to) {
 void age_found(NetState& state) {
     const std::uint32_t now = state.time();
     for (std::size_t i = state.found.size(); i-- > 0;) {
-        if (static_cast<std::int32_t>(now - state.found_seen[i]) < static_cast<std::int32_t>(kFoundLifetimeMs)) continue;
+        if (static_cast<std::int32_t>(now - state.found_seen[i]) <
+            static_cast<std::int32_t>(kFoundLifetimeMs))
+            continue;
         state.found.erase(state.found.begin() + static_cast<std::ptrdiff_t>(i));
         state.found_seen.erase(state.found_seen.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -128,7 +131,8 @@ void discovery_receive(NetState& state, ENetSocket socket, bool answering, bool 
         if (got <= 0) return;  // nothing waits, an error, or a datagram too long (-2 on some systems)
         const auto length = static_cast<std::size_t>(got);
         if (begins(data, length, kQuery)) {
-            if (answering && discovery_query_allowed(state, data, length, from.host)) answer(state, socket, from);
+            if (answering && discovery_query_allowed(state, data, length, from.host))
+                answer(state, socket, from);
             continue;
         }
         if (!parse_answers) continue;

@@ -76,7 +76,8 @@ void write_player_address(PacketWriter& w, const TransportPlayer& p) {
 }
 
 void flush_pending(TransportPlayer& player) {
-    for (const PendingPacket& pending : player.pending) send_to_peer(player.connection, pending.channel, pending.bytes);
+    for (const PendingPacket& pending : player.pending)
+        send_to_peer(player.connection, pending.channel, pending.bytes);
     player.pending.clear();
 }
 
@@ -218,7 +219,8 @@ void on_create_player_request(NetState& state, ENetPeer* peer, PacketReader& r) 
     announce.u32(p.address);
     announce.u16(p.port);
     for (auto& [other, q] : state.players)
-        if (other != id && other != state.local_id && q.announced != 0) send_to_player(state, q, 0, announce.bytes());
+        if (other != id && other != state.local_id && q.announced != 0)
+            send_to_player(state, q, 0, announce.bytes());
 
     qnet::Message m = system_fields(1, id);
     m.short_name = short_name;
@@ -334,7 +336,8 @@ void on_membership(NetState& state, ENetPeer* peer, PacketReader& r, bool add) {
     if (!may_change(state, peer, player) && !may_change(state, peer, group_id >> 16)) return;
     auto at = std::find(group->members.begin(), group->members.end(), player);
     if (add) {
-        if (at == group->members.end() && group->members.size() < kMaxListedMembers) group->members.push_back(player);
+        if (at == group->members.end() && group->members.size() < kMaxListedMembers)
+            group->members.push_back(player);
     } else if (at != group->members.end()) {
         group->members.erase(at);
     }
@@ -397,7 +400,9 @@ NetState* registered_state(ENetHost* host) {
 }
 
 bool AnswerLimiter::allow(std::uint32_t address, std::uint32_t now) {
-    const auto old = [now](const AnswerWindow& w) { return static_cast<std::int32_t>(now - w.start) >= 1000; };
+    const auto old = [now](const AnswerWindow& w) {
+        return static_cast<std::int32_t>(now - w.start) >= 1000;
+    };
     if (windows_.size() > 256) std::erase_if(windows_, [&](const auto& e) { return old(e.second); });
     AnswerWindow& w = windows_[address];
     if (w.count == 0 || old(w)) {
@@ -414,7 +419,8 @@ void queue_message(NetState& state, qnet::Message message) {
     // Differs from the old game: the incoming queue is bounded; what arrives
     // past the bound is dropped.
     if (state.incoming.size() >= kMaxIncoming) return;
-    state.incoming.emplace_back(state.time() + static_cast<std::uint32_t>(state.config.delay), std::move(message));
+    state.incoming.emplace_back(state.time() + static_cast<std::uint32_t>(state.config.delay),
+                                std::move(message));
 }
 
 void queue_system_message(NetState& state, std::uint32_t type, qnet::Message fields) {
@@ -446,7 +452,8 @@ void send_to_player(NetState&, TransportPlayer& player, std::uint8_t channel,
     player.pending.push_back(PendingPacket{channel, packet});
 }
 
-void on_packet(NetState& state, ENetPeer* peer, std::uint8_t channel, const std::uint8_t* data, std::size_t length) {
+void on_packet(NetState& state, ENetPeer* peer, std::uint8_t channel, const std::uint8_t* data,
+               std::size_t length) {
     if (length == 0) return;
     if (channel == 1 && drop_by_loss(state)) return;
     const std::uint8_t kind = data[0];
@@ -550,7 +557,8 @@ void on_disconnect(NetState& state, ENetPeer* peer) {
 }
 
 bool connectable(std::uint32_t address, std::uint16_t port) {
-    const std::uint8_t first = static_cast<std::uint8_t>(address);  // network order: the first octet is the low byte
+    const std::uint8_t first =
+        static_cast<std::uint8_t>(address);  // network order: the first octet is the low byte
     return port != 0 && address != 0 && address != 0xFFFFFFFFu && !(first >= 224 && first <= 239) &&
            !(address == ENET_HOST_BROADCAST);
 }
@@ -764,7 +772,8 @@ bool EnetTransport::send(std::uint32_t to, const void* data, std::uint32_t lengt
         if (TransportGroup* g = find_group(s, to)) {
             for (std::uint32_t member : g->members) {
                 auto it = s.players.find(member);
-                if (member != s.local_id && it != s.players.end()) send_to_player(s, it->second, channel, w.bytes());
+                if (member != s.local_id && it != s.players.end())
+                    send_to_player(s, it->second, channel, w.bytes());
             }
         } else {
             auto it = s.players.find(to);

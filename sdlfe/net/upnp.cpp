@@ -75,8 +75,8 @@ void upnp_discover(UpnpWorker& w) {
         return;
     }
     char external[40] = {};
-    const bool known = UPNP_GetExternalIPAddress(router->urls.controlURL, router->igd.first.servicetype, external) ==
-                       UPNPCOMMAND_SUCCESS;
+    const bool known = UPNP_GetExternalIPAddress(router->urls.controlURL, router->igd.first.servicetype,
+                                                 external) == UPNPCOMMAND_SUCCESS;
     w.router = std::move(router);
     std::lock_guard<std::mutex> guard(w.lock);
     w.status.lan_address = lan;
@@ -96,8 +96,9 @@ bool add_mapping_call(UpnpWorker& w, const std::string& lan) {
     // Differs from the old game: the mapping has a finite lease that the worker
     // renews while it runs, so a crashed game leaves no mapping for good.
     const std::string lease = std::to_string(w.lease_seconds);
-    return UPNP_AddPortMapping(w.router->urls.controlURL, w.router->igd.first.servicetype, port.c_str(), port.c_str(),
-                               lan.c_str(), kDescription, "UDP", nullptr, lease.c_str()) == UPNPCOMMAND_SUCCESS;
+    return UPNP_AddPortMapping(w.router->urls.controlURL, w.router->igd.first.servicetype, port.c_str(),
+                               port.c_str(), lan.c_str(), kDescription, "UDP", nullptr,
+                               lease.c_str()) == UPNPCOMMAND_SUCCESS;
 }
 
 void upnp_add_mapping(UpnpWorker& w) {

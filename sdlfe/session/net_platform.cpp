@@ -44,9 +44,10 @@ qnet::Transport* make_transport(NetHolders& holders, const Args& args) {
     if (!args.net_lan.empty()) {
         const auto colon = args.net_lan.find(':');
         const std::string host = args.net_lan.substr(0, colon);
-        const std::int32_t port = colon == std::string::npos
-                                      ? kDiscoveryPort
-                                      : static_cast<std::uint16_t>(std::atoi(args.net_lan.c_str() + colon + 1));
+        const std::int32_t port =
+            colon == std::string::npos
+                ? kDiscoveryPort
+                : static_cast<std::uint16_t>(std::atoi(args.net_lan.c_str() + colon + 1));
         holders.transport->set_lan_target(host, port);
     }
     const std::uint16_t bound = holders.transport->bound_port();

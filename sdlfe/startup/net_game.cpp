@@ -17,6 +17,7 @@ constexpr std::uint16_t kChatKind = 31;
 // The chat message's 16-bit length is the text's length + 9.
 constexpr std::size_t kMaxChatText = 0xFFFF - 9;
 constexpr auto kWaitLimit = std::chrono::milliseconds(120000);
+constexpr auto kAnnounceWait = std::chrono::milliseconds(5000);
 
 // Differs from the old game: control bytes in names and chat texts are shown
 // as "?", so a peer cannot write terminal controls or false lines into the log.
@@ -29,7 +30,8 @@ std::string printable(const char* text, std::size_t size) {
 
 std::string label(std::uint32_t player) {
     std::string out = std::to_string(player);
-    if (const char* name = korv3::net_player_name(player)) out += " (" + printable(name, std::strlen(name)) + ")";
+    if (const char* name = korv3::net_player_name(player))
+        out += " (" + printable(name, std::strlen(name)) + ")";
     return out;
 }
 
@@ -38,7 +40,8 @@ std::string label(std::uint32_t player) {
 NetConfig start_transport_config(const Args& args) {
     NetConfig c;
     c.bind_address = args.net_bind;
-    c.game_port = args.net_port >= 0 ? static_cast<std::uint16_t>(args.net_port) : (args.host ? kGamePort : 0);
+    c.game_port =
+        args.net_port >= 0 ? static_cast<std::uint16_t>(args.net_port) : (args.host ? kGamePort : 0);
     c.loss_rate = 0.0;
     c.delay = 0;
     c.discovery_port = kDiscoveryPort;
@@ -117,7 +120,8 @@ std::unique_ptr<EnetTransport> start_network_game(const Args& args) {
     const NetConfig config = start_transport_config(args);
     std::unique_ptr<EnetTransport> transport = make_start_transport(config);
     if (transport->host() == nullptr) {
-        std::printf("kv3: network: cannot use port %u on %s\n", config.game_port, config.bind_address.c_str());
+        std::printf("kv3: network: cannot use port %u on %s\n", config.game_port,
+                    config.bind_address.c_str());
         return transport;
     }
     korv3::net_session_init(transport.get());
@@ -133,6 +137,17 @@ std::unique_ptr<EnetTransport> start_network_game(const Args& args) {
     } else {
         ok = korv3::net_join_address(args.join, args.net_name);
         what = ok ? "joined " + args.join : "joining " + args.join;
+    }
+    if (ok && !args.host) {
+        // The host announces itself to every newcomer right after making its
+        // player; the joined line waits for that (at most as long as a join may
+        // take), so that it names the host.
+        const auto start = std::chrono::steady_clock::now();
+        while (qnet::session_state().host_player_id == 0 && korv3::net_session_up() &&
+               std::chrono::steady_clock::now() - start < kAnnounceWait) {
+            korv3::net_receive(-1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     if (!ok) {
         std::printf("kv3: network: %s failed\n", what.c_str());

@@ -17,6 +17,8 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/tests/fake_transport.h"
 #include "platform/clock.h"
 
 namespace {
@@ -366,6 +368,25 @@ TEST_F(GameEngineTest, TheNetworkOperationsGoThroughTheRunsFunctions) {
     engine.set_clipboard("10.0.0.2:27930");
     EXPECT_EQ(copied, "10.0.0.2:27930");
     EXPECT_TRUE(engine.unported_log().counts().empty());
+}
+
+std::uint32_t received_from = 0;
+void note_sender(std::uint32_t sender, const void*, std::uint64_t) {
+    received_from = sender;
+}
+
+TEST_F(GameEngineTest, TheReceivePointHandsWaitingMessagesToTheirHandlers) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    kv3test::FakeTransport transport;
+    korv3::net_session_init(&transport);
+    qnet::session_state().in_session = true;
+    korv3::net_add_handler(40, &note_sender, 2);
+    transport.push_user(7, {40, 0, 4, 0});
+    engine.receive_network(-1, 0);
+    EXPECT_EQ(received_from, 7u);
+    EXPECT_TRUE(transport.queue.empty());
+    korv3::net_shutdown();
 }
 
 TEST_F(GameEngineTest, TimeStepTicksTheGameClockFromThePlatformClock) {

@@ -35,14 +35,16 @@ std::vector<std::uint16_t> types() {
 // Every group and player name, and every player's group, as one text.
 std::string table_text() {
     std::string out;
-    for (const auto& p : net_players().players) out += std::to_string(p->id) + p->name + "/" + std::to_string(p->group) + ";";
+    for (const auto& p : net_players().players)
+        out += std::to_string(p->id) + p->name + "/" + std::to_string(p->group) + ";";
     for (const auto& g : net_players().groups) out += "g" + std::to_string(g->id) + g->name + ";";
     return out;
 }
 
 // One received message in the delivery fuzz target's form: kind (bit 0 system,
 // bit 1 a player), three words, a length byte and the bytes.
-std::string seed_record(std::uint8_t kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, const std::string& text) {
+std::string seed_record(std::uint8_t kind, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                        const std::string& text) {
     std::string out(1, static_cast<char>(kind));
     for (std::uint32_t v : {a, b, c})
         for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
@@ -123,13 +125,14 @@ TEST_F(Session, SystemMessagesBecomeEventsAndKeepTheTables) {
     transport.push_system(qnet::kDestroyed, 0, 999);    // unknown group: nothing
     transport.push_system(qnet::kDestroyed, 1, 2);
     net_receive(-1);
-    kv3test::save_seed("fuzz_net_delivery", "tables",
-                       seed_record(3, qnet::kCreated, 2, 0, "Ann") + seed_record(1, qnet::kCreated, 65537, 0, "Red") +
-                           seed_record(3, qnet::kAddedToGroup, 2, 65537, "") +
-                           seed_record(1, qnet::kDestroyed, 65537, 0, "") + seed_record(3, qnet::kDestroyed, 2, 0, "") +
-                           seed_record(1, qnet::kDescChanged, 0, 8, "Game") +
-                           seed_record(0, 1, 0, 0, std::string("\15\0\4\0", 4)) +
-                           seed_record(1, qnet::kBecameHost, 0, 0, ""));
+    kv3test::save_seed(
+        "fuzz_net_delivery", "tables",
+        seed_record(3, qnet::kCreated, 2, 0, "Ann") + seed_record(1, qnet::kCreated, 65537, 0, "Red") +
+            seed_record(3, qnet::kAddedToGroup, 2, 65537, "") +
+            seed_record(1, qnet::kDestroyed, 65537, 0, "") + seed_record(3, qnet::kDestroyed, 2, 0, "") +
+            seed_record(1, qnet::kDescChanged, 0, 8, "Game") +
+            seed_record(0, 1, 0, 0, std::string("\15\0\4\0", 4)) +
+            seed_record(1, qnet::kBecameHost, 0, 0, ""));
     EXPECT_EQ(types(), (std::vector<std::uint16_t>{3, 4, 4, 4, 5, 9, 10, 2, 5, 8, 6}));
     EXPECT_EQ(events[7].bytes, (std::vector<std::uint8_t>{2, 0, 8, 0, 2, 0, 0, 0}));
     EXPECT_EQ(transport.sent.size(), 2u);

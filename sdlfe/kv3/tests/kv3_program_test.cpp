@@ -509,9 +509,9 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     const std::size_t at = join_log.find(join_line);
     ASSERT_NE(at, std::string::npos) << join_log;
     const std::string rest = join_log.substr(at, join_log.find('\n', at) - at);
-    EXPECT_NE(rest.find(" as player 2 (Joiner), the host "), std::string::npos) << rest;
-    // The host's announcement reaches the joiner, at the latest through the session's receive point.
-    EXPECT_TRUE(has_line(join_log, "kv3: network: player 1 (Hosta) is the host")) << join_log;
+    // The joined line waited for the host's announcement.
+    EXPECT_NE(rest.find(" as player 2 (Joiner), the host 1"), std::string::npos) << rest;
+    EXPECT_LT(join_log.find("kv3: network: player 1 (Hosta) is the host\n"), at) << join_log;
     EXPECT_EQ(host_outcome.code, 0) << host_log;
     EXPECT_EQ(joined.code, 0) << join_log;
 }

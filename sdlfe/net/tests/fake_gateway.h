@@ -87,7 +87,8 @@ private:
     }
 
     void reply(int c, int code, const std::string& body) {
-        const std::string head = "HTTP/1.1 " + std::to_string(code) + (code == 200 ? " OK" : " Internal Server Error") +
+        const std::string head = "HTTP/1.1 " + std::to_string(code) +
+                                 (code == 200 ? " OK" : " Internal Server Error") +
                                  "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
         const std::string all = head + body;
@@ -104,11 +105,14 @@ private:
         static const std::string service = "urn:schemas-upnp-org:service:WANIPConnection:1";
         if (request.rfind("GET", 0) == 0) {
             reply(c, 200,
-                  "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><URLBase>http://127.0.0.1:" +
+                  "<?xml version=\"1.0\"?><root "
+                  "xmlns=\"urn:schemas-upnp-org:device-1-0\"><URLBase>http://127.0.0.1:" +
                       std::to_string(port_) +
-                      "/</URLBase><device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType>"
+                      "/</URLBase><device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</"
+                      "deviceType>"
                       "<deviceList><device><deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType>"
-                      "<deviceList><device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType>"
+                      "<deviceList><device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</"
+                      "deviceType>"
                       "<serviceList><service><serviceType>" +
                       service +
                       "</serviceType><serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId>"
@@ -119,10 +123,11 @@ private:
         }
         const auto refused = [&] {
             reply(c, 500,
-                  envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>"
-                           "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>718</errorCode>"
-                           "<errorDescription>ConflictInMappingEntry</errorDescription></UPnPError></detail>"
-                           "</s:Fault>"));
+                  envelope(
+                      "<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>"
+                      "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>718</errorCode>"
+                      "<errorDescription>ConflictInMappingEntry</errorDescription></UPnPError></detail>"
+                      "</s:Fault>"));
         };
         if (request.find("#GetExternalIPAddress") != std::string::npos) {
             reply(c, 200,
@@ -130,8 +135,9 @@ private:
                            "\"><NewExternalIPAddress>" + external_ +
                            "</NewExternalIPAddress></u:GetExternalIPAddressResponse>"));
         } else if (request.find("#AddPortMapping") != std::string::npos) {
-            record("Add " + value_of(request, "NewLeaseDuration") + " " + value_of(request, "NewExternalPort") + " " +
-                   value_of(request, "NewInternalClient") + " " + value_of(request, "NewPortMappingDescription"));
+            record("Add " + value_of(request, "NewLeaseDuration") + " " +
+                   value_of(request, "NewExternalPort") + " " + value_of(request, "NewInternalClient") + " " +
+                   value_of(request, "NewPortMappingDescription"));
             if (refuse_add) return refused();
             reply(c, 200, envelope("<u:AddPortMappingResponse xmlns:u=\"" + service + "\"/>"));
         } else if (request.find("#DeletePortMapping") != std::string::npos) {

@@ -164,8 +164,9 @@ TEST_F(Session3, GroupsCarryTheirMakersIdAndChangesReachEveryMachine) {
     ASSERT_TRUE(mesh.pump([&] {
         std::vector<std::uint32_t> members;
         return b->group_members(green, members) && members == std::vector<std::uint32_t>{2} &&
-               b->state().groups.size() == 3 && std::any_of(b->state().groups.begin(), b->state().groups.end(),
-                                                            [&](const auto& g) { return g.data.size() == 2; });
+               b->state().groups.size() == 3 &&
+               std::any_of(b->state().groups.begin(), b->state().groups.end(),
+                           [&](const auto& g) { return g.data.size() == 2; });
     }));
     std::vector<qnet::PlayerEntry> groups;
     b->groups(groups);
@@ -222,8 +223,9 @@ struct Rogue {
     }
     ~Rogue() { enet_host_destroy(host); }
     void send(const std::vector<std::uint8_t>& bytes, std::uint8_t channel = 0) {
-        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
-                                           channel == 0 ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+        ENetPacket* p =
+            enet_packet_create(bytes.data(), bytes.size(),
+                               channel == 0 ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
         enet_peer_send(peer, channel, p);
         enet_host_flush(host);
     }
@@ -233,7 +235,8 @@ struct Rogue {
         ENetEvent e;
         while (enet_host_service(host, &e, 0) > 0)
             if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (first && first->empty()) first->assign(e.packet->data, e.packet->data + e.packet->dataLength);
+                if (first && first->empty())
+                    first->assign(e.packet->data, e.packet->data + e.packet->dataLength);
                 kinds.push_back(e.packet->data[0]);
                 enet_packet_destroy(e.packet);
             }
@@ -316,7 +319,7 @@ TEST_F(Session3, ARoguePeersForgedCutAndOversizedPacketsChangeNoTable) {
     EXPECT_EQ(host->state().next_player_id, 4u);
     for (const auto& p : forged)
         kv3test::save_seed("fuzz_net_packet", "rogue" + std::to_string(p[0]) + "-" + std::to_string(p.size()),
-                                           std::string(p.begin(), p.end()));
+                           std::string(p.begin(), p.end()));
 }
 
 TEST_F(Session3, RefusedJoinsGetKind14AndAreDisconnected) {
@@ -341,7 +344,8 @@ TEST_F(Session3, RefusedJoinsGetKind14AndAreDisconnected) {
         ASSERT_TRUE(mesh.pump([&] {
             auto k = rogue.service();
             kinds.insert(kinds.end(), k.begin(), k.end());
-            return rogue.peer->state == ENET_PEER_STATE_DISCONNECTED || rogue.peer->state == ENET_PEER_STATE_ZOMBIE;
+            return rogue.peer->state == ENET_PEER_STATE_DISCONNECTED ||
+                   rogue.peer->state == ENET_PEER_STATE_ZOMBIE;
         })) << c.what;
         ASSERT_FALSE(kinds.empty()) << c.what;
         EXPECT_EQ(kinds[0], kJoinRefused) << c.what;
@@ -458,7 +462,7 @@ TEST_F(Bare, UserMessagesNeedTheSendersOwnConnection) {
     s.players[5].id = 5;
     s.players[5].connection = peer;
     apply(packet(kUserMessage, {5}, std::string("\0\0\0", 3)));  // 8 bytes: no whole "to"
-    apply(packet(kUserMessage, {5, 0}));                          // no peer: not from the network
+    apply(packet(kUserMessage, {5, 0}));                         // no peer: not from the network
     EXPECT_TRUE(s.incoming.empty());
     apply(packet(kUserMessage, {5, 7}), 0, peer);  // exactly 9 bytes: an empty body
     ASSERT_EQ(s.incoming.size(), 1u);
@@ -574,7 +578,8 @@ TEST_F(Joined, DescriptionChangesNeedAPlayerCountFrom1To64) {
         for (std::uint32_t v : {max, 0u, 40u, 0u, 2u}) w.u32(v);
         return w.bytes();
     };
-    for (const auto& [max, taken] : std::vector<std::pair<std::uint32_t, bool>>{{0, false}, {65, false}, {64, true}}) {
+    for (const auto& [max, taken] :
+         std::vector<std::pair<std::uint32_t, bool>>{{0, false}, {65, false}, {64, true}}) {
         s.desc.max_players = 8;
         apply(desc(max), 0, host_peer);
         EXPECT_EQ(s.desc.max_players, taken ? max : 8u) << max;
@@ -618,7 +623,8 @@ TEST_F(Joined, ASessionInfoCutInItsGroupsKeepsThePlayersButIsNoAcceptance) {
 TEST(AnswerLimiter, FourAnswersAWindowAndAgainAfterASecond) {
     AnswerLimiter limiter;
     std::string got;
-    for (std::uint32_t t : {0u, 10u, 20u, 30u, 40u, 999u, 1000u, 1001u}) got += limiter.allow(7, t) ? '1' : '0';
+    for (std::uint32_t t : {0u, 10u, 20u, 30u, 40u, 999u, 1000u, 1001u})
+        got += limiter.allow(7, t) ? '1' : '0';
     EXPECT_EQ(got, "11110011");
     EXPECT_TRUE(limiter.allow(8, 40));
 }
@@ -652,9 +658,9 @@ TEST(Discovery, AnswersAreBuiltAndReadBack) {
     small.name = "a\tb\0c";
     small.name.assign("a\tb\0c", 5);
     const Case cases[] = {
-        {"as built", 0, 0, true},          {"version 3", 5, 3, false},
-        {"max players 0", 24, 0, false},   {"max players 65", 24, 65, false},
-        {"max players 64", 24, 64, true},  {"more players than room", 20, 9, false},
+        {"as built", 0, 0, true},         {"version 3", 5, 3, false},
+        {"max players 0", 24, 0, false},  {"max players 65", 24, 65, false},
+        {"max players 64", 24, 64, true}, {"more players than room", 20, 9, false},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> b = discovery_build_answer(small, 1, 27930);
@@ -737,8 +743,9 @@ TEST(Transport, AddressesParseAndJoinersConnectOnlyToUsableOnes) {
         std::uint16_t port;
         bool ok;
     };
-    for (const Case& c : {Case{"10.1.2.3", 1, true}, Case{"10.1.2.3", 0, false}, Case{"255.255.255.255", 1, false},
-                          Case{"224.0.0.1", 1, false}, Case{"239.9.9.9", 1, false}, Case{"0.0.0.0", 1, false}}) {
+    for (const Case& c :
+         {Case{"10.1.2.3", 1, true}, Case{"10.1.2.3", 0, false}, Case{"255.255.255.255", 1, false},
+          Case{"224.0.0.1", 1, false}, Case{"239.9.9.9", 1, false}, Case{"0.0.0.0", 1, false}}) {
         ASSERT_TRUE(parse_address(c.address, c.port, a));
         EXPECT_EQ(connectable(a.host, c.port), c.ok) << c.address;
     }
@@ -754,8 +761,8 @@ TEST(Transport, SimulationSettingsFromTheEnvironmentAreBounded) {
         double want_loss;
         std::int32_t want_delay;
     };
-    for (const Case& c : {Case{"0.25", "300", 0.25, 300}, Case{"7", "-5", 1.0, 0}, Case{"nan", "99999999", 0.0, 10000},
-                          Case{"x", "y", 0.0, 0}}) {
+    for (const Case& c : {Case{"0.25", "300", 0.25, 300}, Case{"7", "-5", 1.0, 0},
+                          Case{"nan", "99999999", 0.0, 10000}, Case{"x", "y", 0.0, 0}}) {
         setenv("KV3_NET_LOSS", c.loss, 1);
         setenv("KV3_NET_DELAY", c.delay, 1);
         EnetTransport t{loopback()};

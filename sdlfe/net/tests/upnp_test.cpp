@@ -35,8 +35,8 @@ std::size_t count_of(kv3test::FakeGateway& g, const std::string& prefix) {
 }
 
 TEST(Upnp, PrivateAndPublicAddresses) {
-    for (const char* text : {"10.1.2.3", "100.64.0.1", "100.127.255.255", "172.31.0.1", "192.168.1.1", "169.254.1.1",
-                             "127.0.0.1", "0.1.2.3", "1.2.3", "256.1.1.1", ""})
+    for (const char* text : {"10.1.2.3", "100.64.0.1", "100.127.255.255", "172.31.0.1", "192.168.1.1",
+                             "169.254.1.1", "127.0.0.1", "0.1.2.3", "1.2.3", "256.1.1.1", ""})
         EXPECT_TRUE(is_private_address(text)) << text;
     for (const char* text : {"100.63.0.1", "100.128.0.1", "172.32.0.1", "8.8.8.8"})
         EXPECT_FALSE(is_private_address(text)) << text;

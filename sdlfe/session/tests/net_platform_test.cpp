@@ -62,8 +62,9 @@ TEST(NetPlatform, TheLanOptionSetsTheSearchTarget) {
         const char* host;
         std::int32_t port;
     };
-    for (const Case& c : {Case{"192.168.1.255", "192.168.1.255", 27931}, Case{"192.168.1.255:28000", "192.168.1.255", 28000},
-                          Case{"10.0.0.9:", "10.0.0.9", 0}}) {
+    for (const Case& c :
+         {Case{"192.168.1.255", "192.168.1.255", 27931}, Case{"192.168.1.255:28000", "192.168.1.255", 28000},
+          Case{"10.0.0.9:", "10.0.0.9", 0}}) {
         NetHolders holders;
         Args args = loopback_args();
         args.net_lan = c.lan;

@@ -68,7 +68,8 @@ TEST(NetStart, TheTransportSettingsFollowTheCommandLine) {
         std::int32_t port;
         std::uint16_t want;
     };
-    for (const Case& c : {Case{true, -1, 27930}, Case{false, -1, 0}, Case{true, 0, 0}, Case{false, 4000, 4000}}) {
+    for (const Case& c :
+         {Case{true, -1, 27930}, Case{false, -1, 0}, Case{true, 0, 0}, Case{false, 4000, 4000}}) {
         Args args;
         args.host = c.host;
         args.net_port = c.port;
