@@ -286,3 +286,67 @@ TEST_F(ShotTest, EmptyTablesDoNothingAndFindNoHits) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kv3test::shots;
+
+TEST_F(ShotTest, AnimatedFlyoutModelsAreCopiedOnceAndReused) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 50), f("RANGE", 5), f("FIRE_RATE", 20)}));  // three records
+    scene_.has_ground = false;
+    Node* model = scene_.make("rocket model");
+    d.flyout.model = model;
+    d.flyout.model_animation = find_known("anim_5");
+    const auto copies = [&] {
+        int n = 0;
+        for (const Node& node : scene_.nodes) n += node.name == "rocket model copy" ? 1 : 0;
+        return n;
+    };
+    Shot* a = fire(d, kOrigin, kForward);
+    Shot* b = fire(d, kOrigin, kForward);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a->model_copy, b->model_copy);
+    EXPECT_EQ(copies(), 2);
+    korv3::shots_update();  // both end at their range
+    EXPECT_EQ(d.live_list, nullptr);
+    EXPECT_NE(d.spare_flyouts, nullptr);
+    Shot* c = fire(d, kOrigin, kForward);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->model_copy, nullptr);
+    EXPECT_EQ(copies(), 2);  // reused, not copied
+}
+
+TEST_F(ShotTest, ThermalGlowClampsHeatAndBorrowsALight) {
+    WeaponDefinition& d = gun(keys({}));
+    Node* body = scene_.make("body");
+    korv3::ThermalGlow glow;
+    korv3::thermal_glow_apply(&glow, body, &d, 0.7f);
+    korv3::thermal_glow_apply(&glow, body, &d, 0.7f);
+    EXPECT_FLOAT_EQ(glow.heat, 1.0f);
+    ASSERT_NE(glow.light, nullptr);
+    EXPECT_EQ(kv3test::shots::N(glow.light)->name, "Thermal glow");
+    EXPECT_EQ(body->children.size(), 1u);
+    d.flags |= korv3::kWeaponImpactFreeze;
+    korv3::thermal_glow_apply(&glow, body, &d, 0.3f);
+    EXPECT_FLOAT_EQ(glow.heat, 0.7f);
+    void* light = glow.light;
+    korv3::thermal_glow_release(&glow, body);
+    EXPECT_EQ(glow.light, nullptr);
+    EXPECT_TRUE(body->children.empty());
+    EXPECT_EQ(korv3::shot_clock().free_lights, light);  // back on the free list
+}
+
+TEST_F(ShotTest, RandomRotateRollStaysWithinAQuarterTurn) {
+    WeaponDefinition& d = gun(keys({f("VELOCITY", 50), f("RANGE", 500), f("FIRE_RATE", 1)}));
+    d.fire.animation = find_known("anim_6");
+    d.fire.flags |= 0x1;
+    for (int i = 0; i < 7; ++i) {
+        scene_.played.clear();
+        ASSERT_NE(fire(d, kOrigin, kForward), nullptr);
+        ASSERT_EQ(scene_.count("at"), 1);
+        EXPECT_LE(std::fabs(scene_.played.back().value), 1.5707964f);
+    }
+}
+
+}  // namespace
