@@ -212,6 +212,17 @@ TEST(FetchOriginal, ProgressLabelsBandsAndAStopWhileChecking) {
     EXPECT_EQ(g.result.message, "The download was canceled.");
     EXPECT_EQ(g.result.details, "");
     EXPECT_TRUE(fs::is_empty(dir2.path()));
+
+    // Stopping while it downloads: canceled, nothing left, the next source not tried.
+    TempDir dir3;
+    kv3test::FakeCurl curl3({{0, 5, ""}, {0, 5, ""}});
+    ScopedEnv root3("SystemRoot", curl3.root().c_str());
+    g = fetch({b, b}, dir3.path(), 1);
+    EXPECT_TRUE(g.result.canceled);
+    EXPECT_FALSE(g.result.ok);
+    EXPECT_EQ(g.result.message, "The download was canceled.");
+    EXPECT_TRUE(fs::is_empty(dir3.path()));
+    EXPECT_LE(curl3.runs(), 1);
 }
 
 TEST(FetchOriginal, ASourceThatDeliversNothingIsLeftForTheNext) {

@@ -125,6 +125,22 @@ TEST(SetupCatalog, ASignedCatalogVerifiesAndAChangedByteFails) {
     EXPECT_EQ(r.error, "no catalog to ask");
 }
 
+TEST(SetupCatalog, AStopEndsTheLoop) {
+    Served s;
+    KeyPair key;
+    const std::string text = catalog_text(0);
+    s.server.serve("/good.json", {text, 0, 0, 0, 0});
+    s.server.serve("/good.json.sig", {key.sign(text), 0, 0, 0, 0});
+    std::string catalog, error;
+    bool canceled = false;
+    EXPECT_FALSE(tolvek::sdl::fetch_setup_catalog({s.server.url("/good.json"), s.server.url("/good.json")},
+                                                  {key.public_hex()}, s.dir.path().string(), false,
+                                                  [](double) { return false; }, catalog, error, &canceled));
+    EXPECT_TRUE(canceled);
+    EXPECT_EQ(error, s.server.url("/good.json") + ": canceled");
+    EXPECT_TRUE(fs::is_empty(s.dir.path()));
+}
+
 TEST(SetupCatalog, AnOlderSignedCatalogIsRefused) {
     Served s;
     KeyPair key;
