@@ -132,12 +132,15 @@ std::size_t remove_key_lines(CfgLines& cfg, std::string_view key) {
     return before - cfg.lines.size();
 }
 
-bool set_key_at(const std::string& path, std::string_view key, std::string_view value) {
+enum class Place { first, last };
+
+bool set_key_at(const std::string& path, std::string_view key, std::string_view value, Place place = Place::last) {
     // Differs from the old game: a key or value holding a line break (or a key holding "=") is refused,
     // since it would write lines of other keys into the file.
     if (!usable_key(key) || has_line_break(value)) return false;
     if (path.empty()) return false;
     CfgLines cfg;
+    const std::lock_guard<std::mutex> lock(cfg_file_mutex());
     if (!read_lines(path, cfg)) return false;
     remove_key_lines(cfg, key);
     if (!cfg.lines.empty() && cfg.lines.back().back() != '\n') cfg.lines.back() += cfg.line_end;
@@ -145,7 +148,11 @@ bool set_key_at(const std::string& path, std::string_view key, std::string_view 
     line += '=';
     line += value;
     line += cfg.line_end;
-    cfg.lines.push_back(std::move(line));
+    if (place == Place::first) {
+        cfg.lines.insert(cfg.lines.begin(), std::move(line));
+    } else {
+        cfg.lines.push_back(std::move(line));
+    }
     return write_lines(path, cfg);
 }
 
@@ -153,6 +160,7 @@ bool remove_key_at(const std::string& path, std::string_view key) {
     if (!usable_key(key)) return false;
     if (path.empty()) return false;
     CfgLines cfg;
+    const std::lock_guard<std::mutex> lock(cfg_file_mutex());
     if (!read_lines(path, cfg)) return false;
     if (remove_key_lines(cfg, key) == 0) return true;
     return write_lines(path, cfg);
@@ -289,6 +297,15 @@ bool one_digit(std::string_view value) {
 }
 
 }  // namespace
+
+std::mutex& cfg_file_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool cfg_set(const std::string& folder, std::string_view key, std::string_view value) {
+    return set_key_at(cfg_path_in(folder), key, value, Place::first);
+}
 
 bool cfg_set_key(std::string_view key, std::string_view value) {
     return set_key_at(cfg_path(), key, value);

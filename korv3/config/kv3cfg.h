@@ -7,6 +7,7 @@
 // file whole.
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,18 @@ bool cfg_remove_key(std::string_view key);
 // old file kept; null puts the system's rename back.
 using CfgRename = bool (*)(const std::string& from, const std::string& to);
 void set_cfg_rename(CfgRename rename);
+
+// The one lock every writer of kv3.cfg in this process holds while it reads,
+// changes and renames the file, so two writers never lose each other's line.
+std::mutex& cfg_file_mutex();
+
+// Makes kv3.cfg in `folder` hold exactly one line of the key, as its first
+// line: key=value and the file's line end; every other line keeps its bytes and
+// its order, and a last line without a line end gets one. Written under a
+// temporary name and renamed into place, under cfg_file_mutex. False, and
+// nothing done, when the folder is empty, the key is empty or holds "=", or
+// either text holds CR or LF; false when the file could not be written.
+bool cfg_set(const std::string& folder, std::string_view key, std::string_view value);
 
 // Installs the two above as the switches' configuration writer.
 void install_cfg_writer();
