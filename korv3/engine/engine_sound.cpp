@@ -108,6 +108,13 @@ void GameEngine::play_sound(std::uint32_t sound_handle, float volume) {
         (void)qsnd::play(sound, volume);
 }
 
+// Slot 336: the handle names a playing copy (the 2D host hands such handles
+// out); the copy's release has already dropped a handle that outlived it.
+void GameEngine::stop_sound(std::uint32_t sound_handle) {
+    if (qsnd::InstanceHead* playing = object_for_handle<qsnd::InstanceHead>(sound_handle))
+        (void)qsnd::stop(playing);
+}
+
 // Slots 327 to 330: the sound lists.
 std::uint32_t GameEngine::pause_sounds() {
     return handle_for(qsnd::snapshot_playing());

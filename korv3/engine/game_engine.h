@@ -442,6 +442,7 @@ public:
     void sound_frame(std::int32_t ignored, bool advance) override;
     std::uint32_t find_sound(const char* name) override;
     void play_sound(std::uint32_t sound_handle, float volume) override;
+    void stop_sound(std::uint32_t sound_handle) override;
     std::uint32_t pause_sounds() override;
     void stop_sound_list(std::uint32_t list_handle) override;
     void free_sound_list(std::uint32_t list_handle) override;

@@ -14,6 +14,8 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/menu_sounds.h"
+#include "draxel/qsnd/sound_play.h"
+#include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/cp1252.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/surface16.h"
@@ -342,12 +344,23 @@ std::uint32_t SdlTwodHost::load_sound(const char* name) {
     return alias != nullptr ? engine_->find_sound(alias) : 0;
 }
 
-// The facade plays the sound but gives no handle of the playing sound back,
-// so the answer is 0 (nothing to stop later).
+// Menu sounds play straight through the sound module. The answer names the
+// playing copy of a sound, so that a control can stop its rollover sound; the
+// facade drops that name when the copy is released. A group's playing record
+// has no such word, so a group's play answers 0 (nothing to stop later).
 std::uint32_t SdlTwodHost::play_sound(std::uint32_t handle, float volume) {
     if (engine_ == nullptr) return 0;
-    engine_->play_sound(handle, volume);
-    return 0;
+    qsnd::Playable* sound = engine_->object_for_handle<qsnd::Playable>(handle);
+    if (sound == nullptr) return 0;
+    qsnd::InstanceHead* playing = qsnd::play(sound, volume);
+    const char* log = std::getenv("KV3_SOUND_LOG");
+    if (log != nullptr && *log != '\0') {
+        const char* name = sound->kind == qsnd::kKindSound ? static_cast<qsnd::Sound*>(sound)->name : "group";
+        std::printf("kv3: menu sound %s %s\n", name != nullptr ? name : "group",
+                    playing != nullptr ? "plays" : "refused");
+    }
+    if (playing == nullptr || playing->kind != qsnd::kKindSound) return 0;
+    return engine_->handle_for(playing);
 }
 
 void SdlTwodHost::stop_sound(std::uint32_t handle) {

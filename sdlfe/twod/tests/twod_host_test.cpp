@@ -469,9 +469,10 @@ TEST_F(TwodHost, TheEngineServesItsValuesSoundsAndFrames) {
     host.poll_input(1);
     host.present(0, 0, 1);
     host.stop_sound(0x100002);
+    // A handle that names no sound plays nothing; menu sounds never go
+    // through the facade's play.
     EXPECT_EQ(host.play_sound(0x100002, 0.5f), 0u);
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"take", "input 1 0 0", "present 0 0 1", "stop 1048578",
-                                                      "play 1048578 0.500000"}));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"take", "input 1 0 0", "present 0 0 1", "stop 1048578"}));
 }
 
 TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsMenuSoundAlias) {
