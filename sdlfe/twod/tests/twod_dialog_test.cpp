@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/widgets.h"
@@ -37,7 +39,8 @@ constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSa
 constexpr const char* kMono = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 
 void put32(std::string& s, std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff);
 }
 
 struct Picture {
@@ -101,20 +104,45 @@ std::string screen_bmp(const std::vector<std::uint16_t>& pixels) {
     return s;
 }
 
+// Two sounds the facade finds by name. The sound module is not started, so
+// their plays are refused; KV3_SOUND_LOG names each play in the log.
 class SoundEngine : public korv3::GameEngine {
 public:
-    SoundEngine() : korv3::GameEngine(korv3::Platform{}, "kv3") {}
-    std::uint32_t find_sound(const char* name) override {
-        const auto it = sounds.find(name);
-        return it == sounds.end() ? 0 : it->second;
+    SoundEngine() : korv3::GameEngine(korv3::Platform{}, "kv3") {
+        roll.name = "roll";
+        click.name = "click";
     }
-    void play_sound(std::uint32_t handle, float) override { played.push_back(handle); }
+    std::uint32_t find_sound(const char* name) override {
+        for (qsnd::Sound* s : {&roll, &click}) {
+            if (std::string(name) == s->name) return handle_for(static_cast<qsnd::Playable*>(s));
+        }
+        return 0;
+    }
     void stop_sound(std::uint32_t) override {}
     void input_update(std::int32_t, std::int32_t, std::int32_t) override {}
     void present_frame(std::int32_t, std::int32_t, std::int32_t) override {}
-    std::map<std::string, std::uint32_t> sounds{{"roll", 31}, {"click", 32}};
-    std::vector<std::uint32_t> played;
+    qsnd::Sound roll;
+    qsnd::Sound click;
 };
+
+// The names of the menu sounds that `body` played, from the sound log.
+template <class F>
+std::vector<std::string> menu_sounds_played(F&& body) {
+    setenv("KV3_SOUND_LOG", "1", 1);
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    body();
+    std::fflush(stdout);
+    const std::string text = testing::internal::GetCapturedStdout();
+    unsetenv("KV3_SOUND_LOG");
+    std::vector<std::string> names;
+    const std::string mark = "kv3: menu sound ";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const std::size_t begin = at + mark.size();
+        names.push_back(text.substr(begin, text.find(' ', begin) - begin));
+    }
+    return names;
+}
 
 struct TreeFree {
     void operator()(qrdr::Node* n) const { qrdr::free_node(n); }
@@ -165,22 +193,23 @@ protected:
         qimg::archive_list(1).clear();
         qimg::current_image_list() = 1;
         qvid::set_pixel_format(5, 6, 5);
-        kv3test::write_file(dir / "rimage.qbd",
-                            archive_bytes({{"back", kWidth, kHeight, 0x0008},
-                                           {"band", 280, 20, 0x4208},
-                                           {"play", 100, 30, 0x03E0},
-                                           {"play_over", 100, 30, 0xFBE0},
-                                           {"play_down", 100, 30, 0xF800}}));
+        kv3test::write_file(dir / "rimage.qbd", archive_bytes({{"back", kWidth, kHeight, 0x0008},
+                                                               {"band", 280, 20, 0x4208},
+                                                               {"play", 100, 30, 0x03E0},
+                                                               {"play_over", 100, 30, 0xFBE0},
+                                                               {"play_down", 100, 30, 0xF800}}));
         qimg::add_image_archive(true);
         // The program's own stand-in font, from Debian's Liberation fonts.
         if (std::FILE* f = std::fopen(kSans, "rb")) {
             std::fclose(f);
             std::filesystem::create_directories(dir / "program/assets/fonts");
-            kv3test::write_file(dir / "program/assets/fonts/LiberationSans-Regular.ttf", kv3test::read_file(kSans));
+            kv3test::write_file(dir / "program/assets/fonts/LiberationSans-Regular.ttf",
+                                kv3test::read_file(kSans));
         }
         if (std::FILE* f = std::fopen(kMono, "rb")) {
             std::fclose(f);
-            kv3test::write_file(dir / "program/assets/fonts/LiberationMono-Regular.ttf", kv3test::read_file(kMono));
+            kv3test::write_file(dir / "program/assets/fonts/LiberationMono-Regular.ttf",
+                                kv3test::read_file(kMono));
         }
         sdlfe::FontSearch search;
         search.program_folder = (dir / "program").string() + "/";
@@ -237,20 +266,19 @@ TEST_F(SdlDialog, TheSyntheticMainMenuMatchesItsGoldenAndAnswersThePointer) {
     struct Step {
         std::int32_t x, left;
         std::uint16_t pixel;  // the button's pixel at (112, 92) afterwards
-        std::vector<std::uint32_t> sounds;
+        std::vector<std::string> sounds;
     };
     const Step steps[] = {
-        {150, 0, 0xFBE0, {31}},  // rollover picture, rollover sound
+        {150, 0, 0xFBE0, {"roll"}},  // rollover picture, rollover sound
         {150, 1, 0xFBE0, {}},
-        {150, 4, 0xF800, {32}},  // activate picture, activate sound
-        {5, 0, 0x03E0, {}},      // normal again
+        {150, 4, 0xF800, {"click"}},  // activate picture, activate sound
+        {5, 0, 0x03E0, {}},           // normal again
     };
     for (const Step& s : steps) {
-        engine.played.clear();
         pointer(s.x, 100, s.left);
-        d.update(0.0f);
+        const std::vector<std::string> played = menu_sounds_played([&] { d.update(0.0f); });
         EXPECT_EQ(at(112, 92), s.pixel) << s.x << " " << s.left;
-        EXPECT_EQ(engine.played, s.sounds) << s.x << " " << s.left;
+        EXPECT_EQ(played, s.sounds) << s.x << " " << s.left;
     }
 }
 
