@@ -18,6 +18,12 @@ if(KV3_SANITIZE)
   add_link_options(${_kv3_san})
 endif()
 
+if(KV3_TSAN)
+  set(_kv3_tsan -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${_kv3_tsan})
+  add_link_options(${_kv3_tsan})
+endif()
+
 if(KV3_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KV3_FUZZ needs clang (use the 'fuzz' preset)")

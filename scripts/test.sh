@@ -32,6 +32,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 "${ctest_cmd[@]}"
 
+# The threaded launcher modules' tests again under ThreadSanitizer.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$KV3_JOBS"
+ctest --preset tsan -j "$KV3_JOBS"
+
 # The unit tests above wrote the fuzz targets' seed corpus into build/ci/seed-corpus.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$KV3_JOBS"

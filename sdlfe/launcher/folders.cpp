@@ -93,4 +93,37 @@ std::string find_ignoring_case(const std::string& folder, const std::string& rel
     return exists_no_throw(current) ? current : std::string();
 }
 
+std::string install_folder(const InstallFolderFacts& facts) {
+    if (facts.kit_game && facts.chosen_folder.empty()) return facts.kit_into;
+    const std::string& base = !facts.chosen_folder.empty() ? facts.chosen_folder
+                              : facts.expansion            ? facts.expansion_data_folder
+                              : !facts.game_folder.empty() ? facts.game_folder
+                                                           : facts.data_folder;
+    // Differs from the old game: the folder keeps this system's separators instead of having every "/"
+    // made a backslash, so the path names a folder that exists on disk.
+    return tolvek::join_path(base, "install");
+}
+
+std::string join_commas(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) {
+        if (!out.empty()) out += ", ";
+        out += t;
+    }
+    return out;
+}
+
+std::string with_lacks(const std::string& text, bool no_music, const std::string& name, bool no_name) {
+    static const std::string dot = " \xC2\xB7 ";
+    if (no_music && no_name) return text + dot + "no music or " + name;
+    if (no_music) return text + dot + "no music";
+    if (no_name) return text + dot + "no " + name;
+    return text;
+}
+
+std::string version_with_data(const std::string& version, const std::string& data) {
+    if (data.empty() || data == "unknown") return version;
+    return version + " " + data;
+}
+
 }  // namespace sdlfe

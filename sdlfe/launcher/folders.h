@@ -3,6 +3,7 @@
 // and finding a path whatever the letter case of its names on disk.
 
 #include <string>
+#include <vector>
 
 namespace sdlfe {
 
@@ -21,5 +22,31 @@ std::string usual_data_folder(const char* title);
 // letters; a missing folder is resolved the same way towards the root. Names
 // are split at "/" only. Empty when some part cannot be found.
 std::string find_ignoring_case(const std::string& folder, const std::string& relative);
+
+// What decides where the launcher puts the current game's files.
+struct InstallFolderFacts {
+    bool expansion = false;           // the current game is the expansion
+    std::string data_folder;          // Korvash 3's data folder
+    std::string expansion_data_folder;
+    std::string game_folder;          // where this program keeps the game's files; may be empty
+    std::string chosen_folder;        // the folder the player picked; may be empty
+    bool kit_game = false;            // another game's setup kit is chosen
+    std::string kit_into;             // the folder that kit proposes; empty until it answers
+};
+
+// The kit's proposal when a kit is chosen and the player picked nothing; else
+// the picked folder, the expansion's data folder, the game folder or the data
+// folder (the first that applies), joined with "install".
+std::string install_folder(const InstallFolderFacts& facts);
+
+// The texts joined by ", ".
+std::string join_commas(const std::vector<std::string>& texts);
+
+// The text with " · no music or <name>", " · no music" or " · no <name>" by
+// what is missing.
+std::string with_lacks(const std::string& text, bool no_music, const std::string& name, bool no_name);
+
+// The version alone when the data text is empty or "unknown", else both with a space between.
+std::string version_with_data(const std::string& version, const std::string& data);
 
 }  // namespace sdlfe

@@ -82,3 +82,43 @@ TEST(FindIgnoringCase, AnEmptyFolderIsTheCurrentDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstallFolder, TheFirstFolderThatAppliesWithInstall) {
+    const struct {
+        const char* name;
+        sdlfe::InstallFolderFacts facts;
+        const char* want;
+    } cases[] = {
+        {"data folder", {false, "/d", "/x", "", "", false, ""}, "/d/install"},
+        {"game folder", {false, "/d", "/x", "/g", "", false, ""}, "/g/install"},
+        {"expansion", {true, "/d", "/x", "/g", "", false, ""}, "/x/install"},
+        {"chosen wins", {true, "/d", "/x", "/g", "/c/", false, ""}, "/c/install"},
+        {"kit proposal", {false, "/d", "/x", "/g", "", true, "/kit/into"}, "/kit/into"},
+        {"kit not answered", {false, "/d", "/x", "/g", "", true, ""}, ""},
+        {"kit but chosen", {false, "/d", "/x", "/g", "/c", true, "/kit"}, "/c/install"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sdlfe::install_folder(c.facts), c.want) << c.name;
+}
+
+TEST(LauncherTexts, JoinsAndNotes) {
+    EXPECT_EQ(sdlfe::join_commas({}), "");
+    EXPECT_EQ(sdlfe::join_commas({"a"}), "a");
+    EXPECT_EQ(sdlfe::join_commas({"a", "b", "c"}), "a, b, c");
+    const struct {
+        bool music, named;
+        const char* want;
+    } lacks[] = {
+        {true, true, "KV3 \xC2\xB7 no music or movies"},
+        {true, false, "KV3 \xC2\xB7 no music"},
+        {false, true, "KV3 \xC2\xB7 no movies"},
+        {false, false, "KV3"},
+    };
+    for (const auto& c : lacks) EXPECT_EQ(sdlfe::with_lacks("KV3", c.music, "movies", c.named), c.want);
+    EXPECT_EQ(sdlfe::version_with_data("1.3", "unknown"), "1.3");
+    EXPECT_EQ(sdlfe::version_with_data("1.3", ""), "1.3");
+    EXPECT_EQ(sdlfe::version_with_data("1.3", "data 5"), "1.3 data 5");
+}
+
+}  // namespace
