@@ -52,6 +52,9 @@ public:
     std::size_t loaded_count = 0;
     // False when loading the player's saved configurations was refused.
     bool load_ok = true;
+    // Set when the chassis file could not be taken whole (mods not enabled,
+    // another version): the list is then never written over it.
+    bool save_blocked = false;
 };
 
 // The player's saved configurations of a chassis. `load` adds them to the

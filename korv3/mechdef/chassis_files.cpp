@@ -1,0 +1,196 @@
+#include "korv3/mechdef/chassis_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "draxel/qarchive/archive.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/mod_numbers.h"
+#include "korv3/paths/mounts.h"
+#include "tolvek/files/safe_path.h"
+
+namespace korv3 {
+namespace {
+
+std::string g_configs_folder = "configs";
+
+void tell(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+}
+
+std::uint32_t write_config(std::FILE* file, void* user) {
+    return static_cast<MechConfig*>(user)->write(file);
+}
+
+bool usable(MechConfig& config, bool read_ok) {
+    return read_ok && config.is_valid(false);
+}
+
+}  // namespace
+
+void set_configs_folder(const std::string& folder) {
+    g_configs_folder = folder.empty() ? "configs" : folder;
+}
+
+const std::string& configs_folder() {
+    return g_configs_folder;
+}
+
+std::string chassis_file_path(std::int32_t chassis) {
+    return g_configs_folder + "\\" + mech_key(chassis) + ".kv3";
+}
+
+bool chassis_configs_load(ChassisConfigs& list, std::string* reason) {
+    const std::string path = chassis_file_path(list.mech);
+    qutl::Archive archive{};
+    archive.init();
+    if (!archive.open(path.c_str())) {
+        archive.destroy();
+        tell(reason, "no chassis file");
+        return false;
+    }
+    mod_numbers_begin(path);
+    const std::size_t before = list.configs.size();
+    std::int32_t version = 0;
+    std::uint32_t size = sizeof version;
+    const std::int32_t v = archive.find_entry("version");
+    const bool version_read = v >= 0 && archive.read_entry(v, &version, &size) == 0 && size == sizeof version;
+    if (version_read && version == kChassisFileVersion) {
+        for (std::int32_t i = 0; i < archive.count; ++i) {
+            if (i == v) continue;
+            std::FILE* file = archive.seek_entry(i, nullptr);
+            if (!file) continue;
+            char name[65] = {};
+            std::memcpy(name, archive.index[i].name, 64);
+            auto config = std::make_unique<MechConfig>(-1, name);
+            const bool ok = config->read(file);
+            if (usable(*config, ok)) list.configs.push_back(std::move(config));
+        }
+    }
+    archive.destroy();
+    const bool mods_ok = mod_numbers_end();
+    if (!mods_ok) {
+        list.configs.resize(before);
+        list.save_blocked = true;
+        tell(reason, "it names mechs or weapons of mods that are not enabled");
+        return false;
+    }
+    if (!version_read || version != kChassisFileVersion) {
+        // Differs from the old game: a file of another version answers false
+        // with its reason and is kept from being overwritten.
+        list.save_blocked = true;
+        tell(reason, version_read ? "version " + std::to_string(version) + ", not 15" : "no version entry");
+        return false;
+    }
+    return true;
+}
+
+bool chassis_configs_save(const ChassisConfigs& list) {
+    if (list.save_blocked) return false;
+    const std::string path = chassis_file_path(list.mech);
+    qutl::Archive archive{};
+    archive.init();
+    if (!archive.create(path.c_str())) {
+        archive.destroy();
+        return false;
+    }
+    mod_refs_begin();
+    const std::int32_t version = kChassisFileVersion;
+    archive.add_entry("version", &version, sizeof version);
+    for (const auto& config : list.configs) {
+        if (!config->user_made) continue;
+        archive.add_entry_with(config->name.c_str(), write_config, config.get());
+    }
+    archive.close();
+    const bool failed = archive.write_failed != 0;
+    archive.destroy();
+    mod_refs_end(path);
+    return !failed;
+}
+
+MechConfig* chassis_configs_find(const ChassisConfigs& list, const char* name) {
+    if (!name) return nullptr;
+    for (const auto& config : list.configs) {
+        if (config->name == name) return config.get();
+    }
+    return nullptr;
+}
+
+bool chassis_configs_remove(ChassisConfigs& list, MechConfig* config, std::unique_ptr<MechConfig>* taken) {
+    if (!config || !config->user_made) return false;
+    for (auto it = list.configs.begin(); it != list.configs.end();) {
+        if (it->get() == config) {
+            if (taken) {
+                *taken = std::move(*it);
+            } else {
+                (void)it->release();  // the caller owns it now
+            }
+            it = list.configs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    list.changed = true;
+    return true;
+}
+
+bool loadout_export(const MechConfig& config, std::string* reason) {
+    const std::string file_name = std::string(mech_key(config.chassis)) + "_" + config.name + ".k3c";
+    // Differs from the old game: the name becomes part of a path only when it
+    // stays a plain name inside the export folder.
+    if (!tolvek::is_safe_relative_path(file_name) || file_name.find_first_of("/\\:") != std::string::npos) {
+        tell(reason, "the configuration's name \"" + config.name + "\" cannot be a file name");
+        std::printf("kv3: loadout not exported: the configuration's name \"%s\" cannot be a file name\n",
+                    config.name.c_str());
+        return false;
+    }
+    const std::string path = "export\\" + file_name;
+    std::FILE* file = open_game_file(path, "wb");
+    if (!file) {
+        tell(reason, "the file could not be made");
+        return false;
+    }
+    mod_refs_begin();
+    qutl::write_counted_text(file, config.name.empty() ? nullptr : config.name.c_str());
+    const_cast<MechConfig&>(config).write(file);
+    std::fclose(file);
+    mod_refs_end(path);
+    return true;
+}
+
+std::unique_ptr<MechConfig> loadout_import() {
+    for (const std::string& name : mount_list_dir("import\\*.k3c")) {
+        const std::string path = "import\\" + name;
+        std::FILE* file = open_game_file(path, "rb");
+        if (!file) continue;
+        char* text = nullptr;
+        qutl::read_counted_text(file, &text);
+        auto config = std::make_unique<MechConfig>(-1, text ? text : "");
+        std::free(text);
+        mod_numbers_begin(path);
+        const bool ok = config->read(file);
+        std::fclose(file);
+        if (!mod_numbers_end()) continue;  // kept under its name for a later import
+        const std::string from = write_path(path);
+        const std::string to = write_path(path + ".done");
+        if (!from.empty() && !to.empty()) {
+            std::remove(to.c_str());
+            std::rename(from.c_str(), to.c_str());
+            move_number_file(path, path + ".done");
+        }
+        if (usable(*config, ok)) return config;
+    }
+    return nullptr;
+}
+
+void use_chassis_files() {
+    ChassisConfigHooks hooks;
+    hooks.load = [](ChassisConfigs& list) {
+        chassis_configs_load(list);
+        return !list.save_blocked;
+    };
+    hooks.save = [](const ChassisConfigs& list) { (void)chassis_configs_save(list); };
+    set_chassis_config_hooks(hooks);
+}
+
+}  // namespace korv3
