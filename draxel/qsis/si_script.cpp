@@ -1,0 +1,276 @@
+#include "draxel/qsis/si_script.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qerror/qerr.h"
+
+namespace qsis {
+namespace {
+
+bool read_bytes(std::FILE* file, void* out, std::size_t n) {
+    return std::fread(out, 1, n, file) == n;
+}
+
+std::uint32_t le32(const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+bool read_u32(std::FILE* file, std::uint32_t* out) {
+    unsigned char b[4];
+    if (!read_bytes(file, b, 4)) return false;
+    *out = le32(b);
+    return true;
+}
+
+bool read_f32(std::FILE* file, float* out) {
+    std::uint32_t bits = 0;
+    if (!read_u32(file, &bits)) return false;
+    std::memcpy(out, &bits, 4);
+    return true;
+}
+
+bool read_floats(std::FILE* file, float* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!read_f32(file, &out[i])) return false;
+    }
+    return true;
+}
+
+// The offset past the script's bytes: the one given, else the file's length.
+std::int64_t bound_of(std::FILE* file, std::int64_t end) {
+    if (end >= 0) return end;
+    const long here = std::ftell(file);
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return length;
+}
+
+std::int64_t left(std::FILE* file, std::int64_t end) {
+    const std::int64_t here = std::ftell(file);
+    return here >= end ? 0 : end - here;
+}
+
+}  // namespace
+
+bool ScriptObject::read(std::FILE* file, std::int64_t end) {
+    // Differs from the old game: every read is bounded, by the file's length
+    // when no end is given.
+    end = bound_of(file, end);
+    char* text = nullptr;
+    qutl::read_counted_text(file, &text);
+    name = text ? text : "";
+    std::free(text);
+    std::uint32_t flags = 0;
+    if (!read_u32(file, &flags)) return false;
+    // Differs from the old game: sizes are worked out in 64 bits, so a frame
+    // count of 0xFFFFFFFF cannot wrap to an empty block.
+    const std::uint64_t n = static_cast<std::uint64_t>(script->frame_count) + 1;
+    const std::uint64_t per_key = ((flags & 8) ? 12u : 0u) + ((flags & 2) ? 12u : 0u) + ((flags & 4) ? 16u : 0u);
+    if (n * per_key > static_cast<std::uint64_t>(left(file, end))) return false;
+    if (flags & 8) {
+        positions.assign(n, Vec3{0, 0, 0});
+        if (!read_floats(file, &positions[0].x, n * 3)) return false;
+    }
+    if (flags & 2) {
+        velocities.assign(n, Vec3{0, 0, 0});
+        if (!read_floats(file, &velocities[0].x, n * 3)) return false;
+    }
+    if (flags & 4) {
+        rotations.assign(n, Quat{1, 0, 0, 0});
+        if (!read_floats(file, &rotations[0].w, n * 4)) return false;
+    }
+    return true;
+}
+
+void Script::set_loop_time(float t) {
+    if (!loaded) return;
+    if (!(t > 0.0f)) {
+        qerr::reportf(1024, kScriptSource, 467, "CQSIScript::SetLoopTime( t=%.2f )", static_cast<double>(t));
+        return;
+    }
+    loop_time = t;
+    inverse_loop_time = 1.0f / t;
+    seconds_per_frame = t / static_cast<float>(frame_count);
+    frames_per_second = 1.0f / seconds_per_frame;
+    first_key = -1;  // the next sample computes the pair afresh
+}
+
+void Script::set_frame_rate(float r) {
+    set_loop_time(static_cast<float>(frame_count) / r);
+}
+
+bool Script::read_binary(std::FILE* file, std::int64_t end) {
+    std::uint32_t version = 0;
+    if (!read_u32(file, &version) || version != 4) return false;
+    float loop = 0.0f;
+    std::uint32_t frames = 0, count = 0;
+    if (!read_f32(file, &loop) || !read_u32(file, &frames) || !read_u32(file, &count)) return false;
+    const std::int64_t bound = bound_of(file, end);
+    const std::uint64_t rem = static_cast<std::uint64_t>(left(file, bound));
+    // Differs from the old game: 0 frames are refused, and the size checks
+    // hold when no end is given.
+    if (frames == 0 || static_cast<std::uint64_t>(count) * 8 > rem || rem / 12 <= frames || !(loop > 0.0f)) {
+        object_count = 0;
+        return false;
+    }
+    frame_count = frames;
+    object_count = count;
+    set_loop_time(loop);
+    if (!read_f32(file, &stride) || !read_f32(file, &rate_factor)) {
+        object_count = 0;
+        return false;
+    }
+    objects.clear();
+    objects.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto object = std::make_unique<ScriptObject>();
+        object->script = this;
+        // Differs from the old game: the key arrays start cleared (identity
+        // rotations), so blocks a file leaves out read as rest, not garbage.
+        object->positions.assign(frames + 1u, Vec3{0, 0, 0});
+        object->rotations.assign(frames + 1u, Quat{1, 0, 0, 0});
+        if (!object->read(file, bound)) {
+            objects.clear();
+            object_count = 0;
+            return false;
+        }
+        objects.push_back(std::move(object));
+    }
+    return true;
+}
+
+void Script::seek(float time, bool force) {
+    if (!force && time == kept_time && first_key >= 0 && second_key <= static_cast<std::int32_t>(frame_count)) return;
+    kept_time = time;
+    const float s = speed * time;
+    if (s == 0.0f || frame_count == 0 || !(loop_time > 0.0f)) {
+        phase = 0.0f;
+        fraction = 0.0f;
+        first_key = 0;
+        second_key = frame_count > 0 ? 1 : 0;
+        return;
+    }
+    if (!loops && s == loop_time) {
+        phase = 1.0f;
+        fraction = 0.0f;
+        first_key = static_cast<std::int32_t>(frame_count) - 1;
+        second_key = static_cast<std::int32_t>(frame_count);
+        return;
+    }
+    const float u = s / loop_time;
+    phase = u - std::floor(u);
+    // Differs from the old game: a time or loop time that is not finite
+    // samples the start instead of an index out of any array.
+    if (!std::isfinite(phase)) phase = 0.0f;
+    const float n = static_cast<float>(loops ? frame_count : frame_count - 1);
+    const float p = n * phase;
+    first_key = static_cast<std::int32_t>(std::floor(p));
+    second_key = static_cast<std::int32_t>(std::ceil(p));
+    if (second_key > static_cast<std::int32_t>(frame_count)) second_key = static_cast<std::int32_t>(frame_count);
+    fraction = p - static_cast<float>(first_key);
+}
+
+void ScriptObject::apply_transform(Vec3* v) const {
+    if (!transform_on) return;
+    const float* m = transform;
+    const Vec3 p = *v;
+    v->x = m[0] * p.x + m[3] * p.y + m[6] * p.z + m[9];
+    v->y = m[1] * p.x + m[4] * p.y + m[7] * p.z + m[10];
+    v->z = m[2] * p.x + m[5] * p.y + m[8] * p.z + m[11];
+}
+
+void ScriptObject::set_transform(const float* matrix) {
+    if (!matrix) {
+        transform_on = 0;
+        return;
+    }
+    std::memcpy(transform, matrix, sizeof transform);
+    transform_on = 1;
+}
+
+namespace {
+Vec3 lerp(const std::vector<Vec3>& keys, std::int32_t a, std::int32_t b, float f) {
+    const Vec3& p = keys[static_cast<std::size_t>(a)];
+    const Vec3& q = keys[static_cast<std::size_t>(b)];
+    return {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.z + (q.z - p.z) * f};
+}
+}  // namespace
+
+void ScriptObject::position_at(float time, Vec3* out) {
+    script->seek(time);
+    if (positions.empty()) {
+        *out = {0, 0, 0};
+        return;
+    }
+    *out = lerp(positions, script->first_key, script->second_key, script->fraction);
+    apply_transform(out);
+}
+
+void ScriptObject::rotation_at(float time, Quat* out) {
+    script->seek(time);
+    if (rotations.empty()) {
+        *out = {1, 0, 0, 0};
+        return;
+    }
+    math3d::quat_slerp(rotations[static_cast<std::size_t>(script->first_key)],
+                       rotations[static_cast<std::size_t>(script->second_key)], script->fraction, out);
+}
+
+void ScriptObject::velocity_at(float time, Vec3* out) {
+    script->seek(time);
+    if (velocities.empty()) {
+        *out = {0, 0, 0};
+        return;
+    }
+    *out = lerp(velocities, script->first_key, script->second_key, script->fraction);
+    apply_transform(out);
+    out->x *= script->speed;
+    out->y *= script->speed;
+    out->z *= script->speed;
+}
+
+void ScriptObject::make_velocities() {
+    if (!velocities.empty() || positions.empty()) return;
+    const std::size_t frames = script->frame_count;
+    velocities.assign(frames + 1, Vec3{0, 0, 0});
+    // Differs from the old game: with fewer than two frames there is no
+    // second frame to difference, and the velocities stay zero.
+    if (frames < 2) return;
+    const float r = script->frames_per_second;
+    for (std::size_t i = 1; i < frames; ++i) {
+        velocities[i] = {(positions[i].x - positions[i - 1].x) * r, (positions[i].y - positions[i - 1].y) * r,
+                         (positions[i].z - positions[i - 1].z) * r};
+    }
+    const Vec3& last = velocities[frames - 1];
+    const Vec3& second = velocities[1];
+    velocities[0] = {last.x + 0.5f * (second.x - last.x), last.y + 0.5f * (second.y - last.y),
+                     last.z + 0.5f * (second.z - last.z)};
+    velocities[frames] = velocities[0];
+}
+
+ScriptObject* Script::find_object(const char* wanted, bool exact) {
+    if (!wanted) return nullptr;
+    const std::size_t length = std::strlen(wanted);
+    for (auto& object : objects) {
+        if (!object) continue;
+        const bool match = exact ? strcasecmp(object->name.c_str(), wanted) == 0
+                                 : strncasecmp(object->name.c_str(), wanted, length) == 0;
+        if (match) {
+            object->claimed = 1;
+            return object.get();
+        }
+    }
+    return nullptr;
+}
+
+void Script::release() {
+    objects.clear();
+    object_count = 0;
+}
+
+}  // namespace qsis

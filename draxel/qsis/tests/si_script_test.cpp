@@ -1,0 +1,199 @@
+// Binary motion scripts built by a small writer: timing, sampling, bounds.
+
+#include "draxel/qsis/si_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/qerror/qerr.h"
+#include "testing/testing.h"
+
+namespace {
+
+struct ObjectSpec {
+    std::string name;
+    std::uint32_t flags;  // 8 positions, 2 velocities, 4 rotations
+    std::vector<float> positions, velocities, rotations;  // (frames + 1) keys each
+};
+
+void put32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+void putf(std::string& out, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    put32(out, bits);
+}
+
+std::string script_bytes(float loop, std::uint32_t frames, const std::vector<ObjectSpec>& objects,
+                         std::uint32_t version = 4) {
+    std::string out;
+    put32(out, version);
+    putf(out, loop);
+    put32(out, frames);
+    put32(out, static_cast<std::uint32_t>(objects.size()));
+    putf(out, 2.5f);   // stride
+    putf(out, 0.75f);  // rate factor
+    for (const ObjectSpec& o : objects) {
+        put32(out, static_cast<std::uint32_t>(o.name.size()));
+        out += o.name;
+        put32(out, o.flags);
+        for (float f : o.positions) putf(out, f);
+        for (float f : o.velocities) putf(out, f);
+        for (float f : o.rotations) putf(out, f);
+    }
+    return out;
+}
+
+// A hip walking along z over four frames (closing key back at the start), and
+// a foot with rotations only.
+std::string walk() {
+    ObjectSpec hip{"Hip", 8, {0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0}, {}, {}};
+    ObjectSpec foot{"lfoot", 4, {}, {}, {}};
+    for (int i = 0; i < 5; ++i) foot.rotations.insert(foot.rotations.end(), {1, 0, 0, 0});
+    return script_bytes(2.0f, 4, {hip, foot});
+}
+
+bool read(qsis::Script& script, const std::string& bytes, std::int64_t end = -1) {
+    std::FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    const bool ok = script.read_binary(f, end);
+    std::fclose(f);
+    return ok;
+}
+
+TEST(SiScript, ReadsTheBinaryForm) {
+    const std::string bytes = walk();
+    kv3test::save_seed("fuzz_si_script", "walk", bytes);
+    qsis::Script s;
+    ASSERT_TRUE(read(s, bytes));
+    EXPECT_EQ(s.frame_count, 4u);
+    EXPECT_EQ(s.object_count, 2u);
+    EXPECT_FLOAT_EQ(s.loop_time, 2.0f);
+    EXPECT_FLOAT_EQ(s.frames_per_second, 2.0f);
+    EXPECT_FLOAT_EQ(s.stride, 2.5f);
+    EXPECT_FLOAT_EQ(s.rate_factor, 0.75f);
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(s.objects[0]->name, "Hip");
+    EXPECT_TRUE(s.objects[0]->velocities.empty());
+    EXPECT_EQ(s.find_object("LFO", false), s.objects[1].get());
+    EXPECT_EQ(s.objects[1]->claimed, 1);
+    EXPECT_EQ(s.find_object("lfo", true), nullptr);
+}
+
+TEST(SiScript, SamplesByTime) {
+    struct Case {
+        bool loops;
+        float time;
+        float z;
+    };
+    // Loop 2 s over 4 frames: 0.5 s a frame; z goes 0 1 2 3 and back to 0.
+    const Case cases[] = {
+        {true, 0.0f, 0.0f},   {true, 0.25f, 0.5f}, {true, 1.75f, 1.5f},  // last frame into the closing key
+        {true, -0.5f, 3.0f},                                            // minus a quarter loop
+        {false, 2.0f, 3.0f},                                            // exactly the loop time: last frame
+        {false, 2.5f, 0.75f},                                           // 1.25 loops: a quarter of the way
+        {true, INFINITY, 0.0f},        {true, NAN, 0.0f},                  // not finite: the start
+    };
+    for (const Case& c : cases) {
+        qsis::Script s;
+        ASSERT_TRUE(read(s, walk()));
+        s.loops = c.loops ? 1 : 0;
+        qsis::Vec3 p{};
+        s.objects[0]->position_at(c.time, &p);
+        EXPECT_FLOAT_EQ(p.z, c.z) << c.loops << " " << c.time;
+    }
+}
+
+TEST(SiScript, VelocitiesAndTransform) {
+    qsis::Script s;
+    ASSERT_TRUE(read(s, walk()));
+    qsis::ScriptObject& hip = *s.objects[0];
+    qsis::Vec3 v{1, 1, 1};
+    hip.velocity_at(0.5f, &v);
+    EXPECT_EQ(v.z, 0.0f) << "no velocity keys: zero";
+    hip.make_velocities();
+    ASSERT_EQ(hip.velocities.size(), 5u);
+    EXPECT_FLOAT_EQ(hip.velocities[1].z, 2.0f);  // 1 unit a frame at 2 frames a second
+    EXPECT_FLOAT_EQ(hip.velocities[0].z, 2.0f);
+    EXPECT_FLOAT_EQ(hip.velocities[4].z, hip.velocities[0].z);
+    s.speed = 2.0f;
+    hip.velocity_at(0.25f, &v);  // s = 0.5: key 1 exactly
+    EXPECT_FLOAT_EQ(v.z, 4.0f);
+    const float shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0};
+    hip.set_transform(shift);
+    qsis::Vec3 p{};
+    hip.position_at(0.25f, &p);
+    EXPECT_FLOAT_EQ(p.x, 10.0f);
+}
+
+TEST(SiScript, OneFrameGivesZeroVelocities) {
+    ObjectSpec one{"a", 8, {1, 2, 3, 1, 2, 3}, {}, {}};
+    qsis::Script s;
+    ASSERT_TRUE(read(s, script_bytes(1.0f, 1, {one})));
+    s.objects[0]->make_velocities();
+    ASSERT_EQ(s.objects[0]->velocities.size(), 2u);
+    EXPECT_EQ(s.objects[0]->velocities[0].x, 0.0f);
+    EXPECT_EQ(s.objects[0]->velocities[1].z, 0.0f);
+}
+
+TEST(SiScript, RefusesBadHeaders) {
+    ObjectSpec one{"a", 8, {0, 0, 0, 0, 0, 0}, {}, {}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int64_t end;
+    };
+    const std::string good = script_bytes(1.0f, 1, {one});
+    const Case cases[] = {
+        {"version 3", script_bytes(1.0f, 1, {one}, 3), -1},
+        {"no frames", script_bytes(1.0f, 0, {}), -1},
+        {"loop time 0", script_bytes(0.0f, 1, {one}), -1},
+        {"frame count that would wrap", script_bytes(1.0f, 0xFFFFFFFFu, {one}), -1},
+        {"rem / 12 equals the frame count", good, 16 + 12},
+        {"object count past the end", script_bytes(1.0f, 1, {one, one, one, one, one}).substr(0, 40), -1},
+    };
+    for (const Case& c : cases) {
+        qsis::Script s;
+        EXPECT_FALSE(read(s, c.bytes, c.end)) << c.what;
+        EXPECT_EQ(s.object_count, 0u) << c.what;
+        EXPECT_TRUE(s.objects.empty()) << c.what;
+    }
+    qsis::Script s;
+    EXPECT_TRUE(read(s, good));
+}
+
+TEST(SiScript, EveryTruncationIsRefused) {
+    const std::string bytes = walk();
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        qsis::Script s;
+        EXPECT_FALSE(read(s, bytes.substr(0, n))) << n;
+        EXPECT_TRUE(s.objects.empty()) << n;
+        qsis::Script bounded;
+        EXPECT_FALSE(read(bounded, bytes, static_cast<std::int64_t>(n))) << "bounded at " << n;
+    }
+}
+
+std::vector<std::string> g_messages;
+
+TEST(SiScript, LoopTimeNotAboveZeroIsReported) {
+    qerr::set_handler([](std::uint32_t kind, const char*, std::int32_t line, const char* message) {
+        if (kind == 1024 && line == 467) g_messages.emplace_back(message);
+    });
+    qsis::Script s;
+    ASSERT_TRUE(read(s, walk()));
+    s.set_loop_time(-1.5f);
+    s.set_loop_time(0.0f);
+    qerr::set_handler(nullptr);
+    ASSERT_EQ(g_messages.size(), 2u);
+    EXPECT_EQ(g_messages[0], "CQSIScript::SetLoopTime( t=-1.50 )");
+    EXPECT_FLOAT_EQ(s.loop_time, 2.0f);
+    s.set_frame_rate(4.0f);
+    EXPECT_FLOAT_EQ(s.loop_time, 1.0f);
+}
+
+}  // namespace
