@@ -144,6 +144,126 @@ bool Script::read_binary(std::FILE* file, std::int64_t end) {
     return true;
 }
 
+namespace {
+
+// The next white-space separated token (at most 255 characters); false at the
+// end of the file.
+bool token(std::FILE* file, char (&out)[256]) {
+    return std::fscanf(file, "%255s", out) == 1;
+}
+
+bool starts(const char* text, const char* keyword) {
+    return std::strncmp(text, keyword, std::strlen(keyword)) == 0;
+}
+
+bool three(std::FILE* file, float out[3]) {
+    char t[256];
+    for (int i = 0; i < 3; ++i) {
+        if (!token(file, t)) return false;
+        out[i] = std::strtof(t, nullptr);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Script::read_text(std::FILE* file) {
+    frame_count = 0;
+    object_count = 0;
+    objects.clear();
+    char t[256];
+    std::int64_t frame = -1;
+    std::uint32_t first_frame_objects = 0;
+    std::rewind(file);
+    while (token(file, t)) {
+        if (starts(t, "Frame")) {
+            ++frame;
+            ++frame_count;
+        } else if (starts(t, "Object")) {
+            if (frame == 0) ++first_frame_objects;
+            if (!token(file, t)) break;  // the name is never an entry
+        }
+    }
+    object_count = first_frame_objects;
+    std::rewind(file);
+    set_loop_time(static_cast<float>(frame_count) / 30.0f);
+    // Differs from the old game: the key arrays start cleared (zero positions,
+    // identity rotations), so a frame without a block reads as rest.
+    for (std::uint32_t i = 0; i < object_count; ++i) {
+        auto object = std::make_unique<ScriptObject>();
+        object->script = this;
+        object->positions.assign(frame_count + 1u, Vec3{0, 0, 0});
+        object->rotations.assign(frame_count + 1u, Quat{1, 0, 0, 0});
+        objects.push_back(std::move(object));
+    }
+    frame = -1;
+    std::int64_t object = -1;
+    bool ended = false;
+    while (!ended && token(file, t)) {
+        if (starts(t, "Frame")) {
+            if (!token(file, t)) break;  // its number is not used
+            ++frame;
+            object = -1;
+            continue;
+        }
+        if (!starts(t, "Object")) continue;
+        ++object;
+        if (object >= static_cast<std::int64_t>(object_count)) return false;
+        ScriptObject& o = *objects[static_cast<std::size_t>(object)];
+        if (!token(file, t)) break;
+        if (frame == 0) o.name = t;
+        const bool in_range = frame >= 0 && frame <= static_cast<std::int64_t>(frame_count);
+        bool seen[3] = {false, false, false};
+        while (!(seen[0] && seen[1] && seen[2])) {
+            if (!token(file, t)) {
+                ended = true;
+                break;
+            }
+            float v[3];
+            if (starts(t, "Translation")) {
+                if (!three(file, v)) {
+                    ended = true;
+                    break;
+                }
+                seen[0] = true;
+                if (in_range) o.positions[static_cast<std::size_t>(frame)] = {v[0], v[1], v[2]};
+            } else if (starts(t, "Rotation")) {
+                if (!three(file, v)) {
+                    ended = true;
+                    break;
+                }
+                seen[1] = true;
+                Quat qx, qy, qz, zy, zyx;
+                math3d::quat_about_x(v[0], &qx);
+                math3d::quat_about_y(v[1], &qy);
+                math3d::quat_about_z(v[2], &qz);
+                math3d::quat_mul(qz, qy, &zy);
+                math3d::quat_mul(zy, qx, &zyx);
+                if (in_range) math3d::quat_normalize_fast(zyx, &o.rotations[static_cast<std::size_t>(frame)]);
+            } else if (starts(t, "Scaling")) {
+                if (!three(file, v)) {
+                    ended = true;
+                    break;
+                }
+                seen[2] = true;
+            }
+        }
+    }
+    for (auto& o : objects) {
+        o->positions[frame_count] = o->positions[0];
+        o->rotations[frame_count] = o->rotations[0];
+    }
+    return true;
+}
+
+bool Script::read_text_file(const char* path) {
+    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
+    if (!file) return false;
+    const bool ok = read_text(file);
+    std::fclose(file);
+    return ok;
+}
+
 void Script::seek(float time, bool force) {
     if (!force && time == kept_time && first_key >= 0 && second_key <= static_cast<std::int32_t>(frame_count)) return;
     kept_time = time;

@@ -48,6 +48,11 @@ public:
     // Reads the binary form (version 4) from the file's position; `end` is
     // the offset past the script's bytes, -1 for none.
     bool read_binary(std::FILE* file, std::int64_t end);
+    // Reads the text form (".qan": "Frame", "Object", "Translation",
+    // "Rotation", "Scaling" keywords; 30 frames a second). False when a frame
+    // has more objects than the first.
+    bool read_text(std::FILE* file);
+    bool read_text_file(const char* path);
     void set_loop_time(float seconds);
     void set_frame_rate(float frames_per_second);
     void seek(float time, bool force = false);

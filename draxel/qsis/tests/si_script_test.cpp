@@ -196,4 +196,70 @@ TEST(SiScript, LoopTimeNotAboveZeroIsReported) {
     EXPECT_FLOAT_EQ(s.loop_time, 1.0f);
 }
 
+bool read_qan(qsis::Script& script, const std::string& text) {
+    kv3test::save_seed("fuzz_si_text", std::to_string(text.size()), text);
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    const bool ok = script.read_text(f);
+    std::fclose(f);
+    return ok;
+}
+
+TEST(SiScriptText, ReadsFramesObjectsAndKeys) {
+    const std::string text =
+        "Frame 0 Object hip Translation 1 2 3 Rotation 0 0 1.5707964 Scaling 1 1 1 "
+        "Object lfoot Scaling 1 1 1 junk Translation 0 0 0 Rotation 0 0 0\n"
+        "Frame 7 Object x Translation 4 5 6 Rotation 1.5707964 0 0 Scaling 1 1 1\n";
+    qsis::Script s;
+    ASSERT_TRUE(read_qan(s, text));
+    EXPECT_EQ(s.frame_count, 2u);
+    EXPECT_EQ(s.object_count, 2u);
+    EXPECT_FLOAT_EQ(s.loop_time, 2.0f / 30.0f);
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(s.objects[0]->name, "hip");
+    EXPECT_EQ(s.objects[1]->name, "lfoot");
+    EXPECT_TRUE(s.objects[0]->velocities.empty());
+    const qsis::Vec3& p1 = s.objects[0]->positions[1];
+    EXPECT_FLOAT_EQ(p1.x, 4.0f);
+    EXPECT_FLOAT_EQ(p1.z, 6.0f);
+    const qsis::Vec3& closing = s.objects[0]->positions[2];
+    EXPECT_FLOAT_EQ(closing.x, 1.0f) << "the closing key repeats key 0";
+    const qsis::Quat& r0 = s.objects[0]->rotations[0];  // a quarter turn about z
+    EXPECT_NEAR(r0.w, 0.70710677f, 1e-3);
+    EXPECT_NEAR(r0.z, 0.70710677f, 1e-3);
+    const qsis::Quat& r1 = s.objects[0]->rotations[1];  // a quarter turn about x
+    EXPECT_NEAR(r1.x, 0.70710677f, 1e-3);
+    const qsis::Quat& missing = s.objects[1]->rotations[1];  // frame 1 has no lfoot block
+    EXPECT_EQ(missing.w, 1.0f);
+    EXPECT_EQ(s.objects[1]->positions[1].x, 0.0f);
+}
+
+TEST(SiScriptText, MoreObjectsThanTheFirstFrameFails) {
+    qsis::Script s;
+    EXPECT_FALSE(read_qan(s, "Frame 0 Object a Translation 0 0 0 Rotation 0 0 0 Scaling 1 1 1\n"
+                             "Frame 1 Object a Translation 0 0 0 Rotation 0 0 0 Scaling 1 1 1 "
+                             "Object b Translation 0 0 0 Rotation 0 0 0 Scaling 1 1 1\n"));
+}
+
+TEST(SiScriptText, ABlockWithoutScalingReadsOnPastTheNextFrame) {
+    qsis::Script s;
+    ASSERT_TRUE(read_qan(s, "Frame 0 Object a Translation 1 1 1 Rotation 0 0 0\n"
+                            "Frame 1 Object a Translation 9 9 9 Scaling 1 1 1\n"));
+    EXPECT_EQ(s.frame_count, 2u);
+    EXPECT_FLOAT_EQ(s.objects[0]->positions[0].x, 9.0f) << "the second Translation still belongs to frame 0";
+    EXPECT_EQ(s.objects[0]->positions[1].x, 0.0f);
+}
+
+TEST(SiScriptText, NoFramesIsReportedAndTruncationsStaySafe) {
+    qsis::Script empty;
+    EXPECT_TRUE(read_qan(empty, "nothing here\n"));
+    EXPECT_EQ(empty.frame_count, 0u);
+    EXPECT_TRUE(empty.objects.empty());
+    const std::string text = "Frame 0 Object a Translation 1 2 3 Rotation 0 0 0 Scaling 1 1 1\nFrame 1\n";
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        qsis::Script s;
+        read_qan(s, text.substr(0, n));
+        for (const auto& o : s.objects) EXPECT_EQ(o->positions.size(), s.frame_count + 1u) << n;
+    }
+}
+
 }  // namespace
