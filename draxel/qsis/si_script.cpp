@@ -1,5 +1,6 @@
 #include "draxel/qsis/si_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -386,6 +387,56 @@ ScriptObject* Script::find_object(const char* wanted, bool exact) {
         }
     }
     return nullptr;
+}
+
+void Script::resample(std::uint32_t frames) {
+    if (frames == frame_count || frames == 0 || frame_count == 0) return;
+    speed = 1.0f;
+    const float step = loop_time / static_cast<float>(frames);
+    for (auto& object : objects) {
+        if (!object) continue;
+        ScriptObject& o = *object;
+        static constexpr float kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        std::memcpy(o.transform, kIdentity, sizeof kIdentity);
+        std::vector<Vec3> positions(frames + 1u, Vec3{0, 0, 0});
+        std::vector<Vec3> velocities(o.velocities.empty() ? 0 : frames + 1u, Vec3{0, 0, 0});
+        std::vector<Quat> rotations(frames + 1u, Quat{1, 0, 0, 0});
+        float t = 0.0f;
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            o.position_at(t, &positions[i]);
+            o.rotation_at(t, &rotations[i]);
+            if (!velocities.empty()) o.velocity_at(t, &velocities[i]);
+            t += step;
+        }
+        positions[frames] = positions[0];
+        rotations[frames] = rotations[0];
+        if (!velocities.empty()) velocities[frames] = velocities[0];
+        o.positions = std::move(positions);
+        o.velocities = std::move(velocities);
+        o.rotations = std::move(rotations);
+    }
+    frame_count = frames;
+    set_loop_time(loop_time);
+}
+
+namespace {
+template <typename Key>
+void turn(std::vector<Key>& keys, std::uint32_t k, std::uint32_t frames) {
+    if (keys.size() != frames + 1u) return;
+    std::rotate(keys.begin(), keys.begin() + k, keys.begin() + frames);
+    keys[frames] = keys[0];
+}
+}  // namespace
+
+void Script::rotate_start(std::uint32_t k) {
+    if (k == 0 || k >= frame_count) return;
+    for (auto& object : objects) {
+        if (!object) continue;
+        turn(object->positions, k, frame_count);
+        turn(object->velocities, k, frame_count);
+        turn(object->rotations, k, frame_count);
+    }
+    first_key = -1;
 }
 
 void Script::release() {

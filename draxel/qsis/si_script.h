@@ -57,6 +57,10 @@ public:
     void set_frame_rate(float frames_per_second);
     void seek(float time, bool force = false);
     ScriptObject* find_object(const char* name, bool exact);
+    // Resamples every object to `frames` frames over the same loop time.
+    void resample(std::uint32_t frames);
+    // Turns every object's keys so that frame k becomes frame 0.
+    void rotate_start(std::uint32_t k);
     void release();
 
     float speed = 1.0f;

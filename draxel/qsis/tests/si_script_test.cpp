@@ -262,4 +262,30 @@ TEST(SiScriptText, NoFramesIsReportedAndTruncationsStaySafe) {
     }
 }
 
+TEST(SiScript, ResampleAndRotateStart) {
+    qsis::Script s;
+    ASSERT_TRUE(read(s, walk()));
+    const std::vector<qsis::Vec3> before = s.objects[0]->positions;
+    s.resample(4);
+    s.rotate_start(0);
+    ASSERT_EQ(s.objects[0]->positions.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(s.objects[0]->positions[i].z, before[i].z) << i;
+
+    s.rotate_start(1);  // z 1 2 3 0, closing key 1
+    const float turned[] = {1, 2, 3, 0, 1};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(s.objects[0]->positions[i].z, turned[i]) << i;
+
+    qsis::Script r;
+    ASSERT_TRUE(read(r, walk()));
+    r.speed = 3.0f;
+    r.resample(8);  // half frames: 0 .5 1 1.5 2 2.5 3 1.5, closing 0
+    EXPECT_EQ(r.frame_count, 8u);
+    EXPECT_FLOAT_EQ(r.speed, 1.0f);
+    EXPECT_FLOAT_EQ(r.loop_time, 2.0f);
+    EXPECT_FLOAT_EQ(r.frames_per_second, 4.0f);
+    const float half[] = {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 1.5f, 0};
+    ASSERT_EQ(r.objects[0]->positions.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(r.objects[0]->positions[i].z, half[i]) << i;
+}
+
 }  // namespace
