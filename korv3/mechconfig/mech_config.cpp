@@ -239,17 +239,15 @@ void MechConfig::update_spaces() {
         free_total = minus(free_total, spaces);
         if (at >= 1 && at <= 8) free[at] = minus(free[at], spaces);
     }
-    free[1] -= 10;
-    free[2] -= 2;
-    free[3] -= 2;
-    free[4] -= 4;
-    free[5] -= 4;
-    free[6] -= 5;
-    free_total -= 21;
+    // The fixed spaces wrap like the item sums: a remote record's items can
+    // bring the counts anywhere.
+    const std::int32_t fixed[] = {0, 10, 2, 2, 4, 4, 5};
+    for (int l = 1; l <= 6; ++l) free[l] = minus(free[l], fixed[l]);
+    free_total = minus(free_total, 21);
     if (xl) {
         const std::int32_t side = mech_tech(chassis) == 1 ? 2 : 3;
-        free[7] -= side;
-        free[8] -= side;
+        free[7] = minus(free[7], side);
+        free[8] = minus(free[8], side);
     }
 }
 

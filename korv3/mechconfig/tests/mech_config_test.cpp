@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <filesystem>
 
@@ -244,6 +246,29 @@ TEST_F(MechConfigs, FreeSpaces) {
     EXPECT_EQ(c.free[8], 12 - 3);
     EXPECT_EQ(c.free_total, 57 - 4);
     EXPECT_EQ(c.free_spaces(), 53 - 14 - 12 - 7);
+}
+
+// A remote record's equipment can claim any number of spaces: the sums wrap
+// instead of overflowing (the sanitizer build stops at a signed overflow).
+TEST_F(MechConfigs, FreeSpacesWrapWithHugeItems) {
+    korv3::MechConfig c(11, nullptr);
+    const std::int32_t claims[] = {std::numeric_limits<std::int32_t>::max(), 60};
+    std::int32_t variant = 0;
+    for (std::int32_t claim : claims) {
+        korv3::EquipmentItem e;
+        e.set_type(2);
+        e.variant = variant++;
+        korv3::ConfigItem* added = c.add_copy(&e, 1);
+        ASSERT_NE(added, nullptr);
+        added->group = claim;
+        added->location_index = 6;
+    }
+    c.update_spaces();
+    const auto wrapped = [](std::int64_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    };
+    EXPECT_EQ(c.free_total, wrapped(std::int64_t{78} - std::numeric_limits<std::int32_t>::max() - 60 - 21));
+    (void)c.free_spaces();
 }
 
 TEST_F(MechConfigs, DistributeArmour) {
