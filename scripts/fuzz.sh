@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for a bounded time over its seed
-# corpus; fails on any crash, leak, timeout or out-of-memory.
+# corpus; fails on any crash, leak, timeout or out-of-memory. A target may add
+# libFuzzer flags of its own in fuzz/<target>.options (one a line; # comments).
 #   scripts/fuzz.sh <fuzz build folder> <seed corpus folder> [seconds per target]
 set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:?fuzz build folder}
 seeds=${2:?seed corpus folder}
 seconds=${3:-20}
@@ -18,12 +20,16 @@ for bin in "$build"/fuzz/fuzz_*; do
     name=$(basename "$bin")
     names+=("$name")
     mkdir -p "$work/$name/corpus" "$work/$name/artifacts" "$seeds/$name"
+    extra=()
+    if [ -f "$root/fuzz/$name.options" ]; then
+        mapfile -t extra < <(grep -Ev '^[[:space:]]*(#|$)' "$root/fuzz/$name.options")
+    fi
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     # New inputs go into the work folder; the seeds stay as the tests wrote them.
     (
         rc=0
         timeout $((seconds + 120)) "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$work/$name/artifacts/" -print_final_stats=1 \
+            -artifact_prefix="$work/$name/artifacts/" -print_final_stats=1 "${extra[@]}" \
             "$work/$name/corpus" "$seeds/$name" >"$work/$name/log.txt" 2>&1 || rc=$?
         echo "$rc" >"$work/$name/rc"
     ) &
