@@ -27,6 +27,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/paths/mounts.h"
+#include "sdlfe/twod/tests/picture_archive.h"
 #include "sdlfe/twod/text/font_files.h"
 #include "sdlfe/twod/twod_host.h"
 #include "testing/testing.h"
@@ -38,43 +39,9 @@ constexpr std::int32_t kHeight = 240;
 constexpr const char* kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 constexpr const char* kMono = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 
-void put32(std::string& s, std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff);
-}
-
-struct Picture {
-    std::string name;
-    std::int16_t width, height;
-    std::uint16_t fill;
-};
-
-// A texture archive of flat 16-bit pictures.
-std::string archive_bytes(const std::vector<Picture>& pictures) {
-    std::string s(24 + 40 * pictures.size(), '\0');
-    put32(s, 4, 1);
-    put32(s, 12, static_cast<std::int32_t>(pictures.size()));
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const Picture& p = pictures[i];
-        const std::size_t e = 24 + 40 * i;
-        std::memcpy(&s[e], p.name.data(), p.name.size());
-        put32(s, e + 32, static_cast<std::int32_t>(s.size()));
-        put32(s, e + 36, -1);
-        std::string h(16, '\0');
-        h[0] = 0x01;
-        h[4] = static_cast<char>(p.width & 0xff);
-        h[5] = static_cast<char>(p.width >> 8);
-        h[6] = static_cast<char>(p.height & 0xff);
-        h[7] = static_cast<char>(p.height >> 8);
-        std::string pixels;
-        for (int k = 0; k < p.width * p.height; ++k) {
-            pixels += static_cast<char>(p.fill & 0xff);
-            pixels += static_cast<char>(p.fill >> 8);
-        }
-        s += h + pixels;
-    }
-    return s;
-}
+using sdlfe::test::archive_bytes;
+using sdlfe::test::Picture;
+using sdlfe::test::put32;
 
 // The screen as a bottom-up 24-bit BMP (565 pixels widened).
 std::string screen_bmp(const std::vector<std::uint16_t>& pixels) {
