@@ -23,6 +23,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
@@ -235,7 +236,7 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     qsnd::music_setup(platform_.files, platform_.music, "music");
     options_hooks_install(&wired_options_hooks());
     wire_engine(this);
-    // Program pilot hooks installed for this facade: joins with the pilot issue.
+    install_program_pilot_hooks(this);
     // Movie host created and installed: joins with the movie issue.
     // 2D video module's screen lock, fade callback and lock count: join with the screen issue.
     // View hooks' call record filled and installed: joins with the view issue.
@@ -270,7 +271,8 @@ GameEngine::~GameEngine() {
         qsnd::sound_device().instance_released = nullptr;
         options_hooks_install(nullptr);
         wire_engine(nullptr);
-        // Program pilot hooks and movie host uninstalled: join with the pilot and movie issues.
+        install_program_pilot_hooks(nullptr);
+        // Movie host uninstalled: joins with the movie issue.
         // Screen-lock and fade callbacks cleared, view hooks uninstalled: join with their issues.
     }
     if (current && message_table_ != nullptr && qloc::current_table() == message_table_.get())
