@@ -21,13 +21,6 @@ namespace korv3 {
 
 namespace {
 
-// The file as read: its lines, each with its own line end still on it (the
-// last may have none), and the line end new lines get.
-struct CfgLines {
-    std::vector<std::string> lines;
-    std::string line_end = "\r\n";
-};
-
 bool system_rename(const std::string& from, const std::string& to) {
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
@@ -53,10 +46,6 @@ std::string cfg_path_in(std::string_view folder) {
     return tolvek::join_path(folder, "kv3.cfg");
 }
 
-std::string cfg_path() {
-    return cfg_path_in(mount_list().write_folder);
-}
-
 enum class ReadResult { ok, missing, failed, too_large };
 
 // The whole file, up to kMaxCfgBytes. Only a regular file is read: a fifo or a
@@ -80,6 +69,7 @@ ReadResult read_whole(const std::string& path, std::string& data) {
 // A missing file reads as no lines. False when the file is there but cannot be
 // read: rewriting it from nothing would lose the player's other lines.
 bool read_lines(const std::string& path, CfgLines& out) {
+    out = CfgLines{};
     std::string data;
     const ReadResult result = read_whole(path, data);
     if (result == ReadResult::missing) return true;
@@ -100,47 +90,21 @@ bool read_lines(const std::string& path, CfgLines& out) {
     return true;
 }
 
-bool line_has_key(const std::string& line, std::string_view key) {
-    return line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=';
-}
-
-// Writes the lines under a temporary name beside the file and renames that
-// into place, so that the old file stays whole until the new one is complete.
-bool write_lines(const std::string& path, const CfgLines& cfg) {
-    const std::string temp = path + ".tmp";
-    bool ok = false;
-    {
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
-        if (f) {
-            ok = true;
-            for (const std::string& line : cfg.lines) {
-                if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) ok = false;
-            }
-            if (std::fflush(f.get()) != 0) ok = false;
-            if (std::fclose(f.release()) != 0) ok = false;
-        }
-    }
-    std::error_code ec;
-    if (ok) ok = g_rename(temp, path);
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
-}
-
 std::size_t remove_key_lines(CfgLines& cfg, std::string_view key) {
     const std::size_t before = cfg.lines.size();
-    std::erase_if(cfg.lines, [&](const std::string& line) { return line_has_key(line, key); });
+    std::erase_if(cfg.lines, [&](const std::string& line) { return cfg_line_has_key(line, key); });
     return before - cfg.lines.size();
 }
 
-enum class Place { first, last };
-
-bool set_key_at(const std::string& path, std::string_view key, std::string_view value, Place place = Place::last) {
+bool set_key_at(const std::string& path, std::string_view key, std::string_view value) {
     // Differs from the old game: a key or value holding a line break (or a key holding "=") is refused,
     // since it would write lines of other keys into the file.
     if (!usable_key(key) || has_line_break(value)) return false;
     if (path.empty()) return false;
     CfgLines cfg;
     const std::lock_guard<std::mutex> lock(cfg_file_mutex());
+    // Differs from the old game: a kv3.cfg that is there but cannot be read is left alone instead of
+    // being replaced by the one new line, which lost every other setting.
     if (!read_lines(path, cfg)) return false;
     remove_key_lines(cfg, key);
     if (!cfg.lines.empty() && cfg.lines.back().back() != '\n') cfg.lines.back() += cfg.line_end;
@@ -148,12 +112,8 @@ bool set_key_at(const std::string& path, std::string_view key, std::string_view 
     line += '=';
     line += value;
     line += cfg.line_end;
-    if (place == Place::first) {
-        cfg.lines.insert(cfg.lines.begin(), std::move(line));
-    } else {
-        cfg.lines.push_back(std::move(line));
-    }
-    return write_lines(path, cfg);
+    cfg.lines.insert(cfg.lines.begin(), std::move(line));
+    return cfg_write_lines(path, cfg);
 }
 
 bool remove_key_at(const std::string& path, std::string_view key) {
@@ -163,7 +123,7 @@ bool remove_key_at(const std::string& path, std::string_view key) {
     const std::lock_guard<std::mutex> lock(cfg_file_mutex());
     if (!read_lines(path, cfg)) return false;
     if (remove_key_lines(cfg, key) == 0) return true;
-    return write_lines(path, cfg);
+    return cfg_write_lines(path, cfg);
 }
 
 // Strict UTF-8: no over-long forms, no surrogates, nothing above U+10FFFF.
@@ -303,27 +263,78 @@ std::mutex& cfg_file_mutex() {
     return mutex;
 }
 
+CfgLines cfg_read_lines(const std::string& path) {
+    CfgLines cfg;
+    if (!read_lines(path, cfg)) cfg = CfgLines{};
+    return cfg;
+}
+
+bool cfg_write_lines(const std::string& path, const CfgLines& cfg) {
+    const std::string temp = path + ".tmp";
+    bool ok = false;
+    {
+        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
+        if (f) {
+            ok = true;
+            for (const std::string& line : cfg.lines) {
+                if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) ok = false;
+            }
+            if (std::fflush(f.get()) != 0) ok = false;
+            if (std::fclose(f.release()) != 0) ok = false;
+        }
+    }
+    std::error_code ec;
+    if (ok) ok = g_rename(temp, path);
+    if (!ok) std::filesystem::remove(temp, ec);
+    return ok;
+}
+
+bool cfg_line_has_key(std::string_view line, std::string_view key) {
+    return line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=';
+}
+
 bool cfg_set(const std::string& folder, std::string_view key, std::string_view value) {
-    return set_key_at(cfg_path_in(folder), key, value, Place::first);
+    return set_key_at(cfg_path_in(folder), key, value);
 }
 
-bool cfg_set_key(std::string_view key, std::string_view value) {
-    return set_key_at(cfg_path(), key, value);
+bool cfg_remove(const std::string& folder, std::string_view key) {
+    return remove_key_at(cfg_path_in(folder), key);
 }
 
-bool cfg_remove_key(std::string_view key) {
-    return remove_key_at(cfg_path(), key);
+bool cfg_set_install(const std::string& folder, const std::string& install) {
+    std::string value = install;
+    if (!install.empty()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(install, ec);
+        // Differs from the old game: the folder is saved in this system's own separators; it wrote "\"
+        // everywhere, which names no folder on a system whose separator is "/".
+        if (!ec) value = absolute.lexically_normal().make_preferred().string();
+    }
+    return cfg_set(folder, "install", value);
 }
 
 void set_cfg_rename(CfgRename rename) {
     g_rename = rename ? rename : &system_rename;
 }
 
-void install_cfg_writer() {
+void install_cfg_writer(const std::string& folder) {
+    if (folder.empty()) {
+        set_config_writer({});
+        return;
+    }
     set_config_writer(ConfigWriter{
-        [](std::string_view key, std::string_view value) { return cfg_set_key(key, value); },
-        [](std::string_view key) { cfg_remove_key(key); },
+        [folder](std::string_view key, std::string_view value) { return cfg_set(folder, key, value); },
+        [folder](std::string_view key) { cfg_remove(folder, key); },
     });
+}
+
+void settle_upgrade_switches(const std::string& folder, const UpgradeValues& values, bool original) {
+    // The migration of the legacy line lives once, with the switches; it writes through the
+    // configuration writer, which for this call is kv3.cfg in the given folder.
+    const ConfigWriter before = config_writer();
+    install_cfg_writer(folder);
+    apply_upgrade_lines(values, original);
+    set_config_writer(before);
 }
 
 std::string utf8_from_system_code_page(std::string_view value) {

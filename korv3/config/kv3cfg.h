@@ -21,16 +21,51 @@ namespace korv3 {
 // the options wrote, and reading it whole must not take all memory.
 inline constexpr std::size_t kMaxCfgBytes = std::size_t{4} << 20;
 
-// Removes every line of the key (a line that begins with key + "=") from
-// kv3.cfg of the write folder and appends key=value. False, and nothing done,
-// when no write folder is set, the key is empty or holds "=", or either text
-// holds a line break; false when the file could not be written.
-bool cfg_set_key(std::string_view key, std::string_view value);
+// The one line editor of kv3.cfg. Every change reads the whole file, changes
+// only the lines of its key, keeps every other line byte for byte and in its
+// order, and writes the file under a temporary name that is renamed into
+// place, all under cfg_file_mutex.
 
-// Removes every line of the key from kv3.cfg of the write folder; the file is
-// rewritten only when a line went. False when no write folder is set or the
-// rewrite failed; true otherwise.
-bool cfg_remove_key(std::string_view key);
+// The file as read: its lines, each with its own line end (LF or CR LF) still
+// on it, the last without one when the file does not end in LF; and the line
+// end new lines get: as the first line that ends in LF has it (LF alone when
+// that line is just LF), CR LF for a missing or empty file or one without LF.
+struct CfgLines {
+    std::vector<std::string> lines;
+    std::string line_end = "\r\n";
+};
+
+// The lines of the file at `path`. A missing file, or one that cannot be read,
+// reads as no lines.
+CfgLines cfg_read_lines(const std::string& path);
+
+// Replaces the file's content with the lines, byte for byte: written under
+// path + ".tmp" and renamed over the file. False, and the old file whole, when
+// the write or the rename failed.
+bool cfg_write_lines(const std::string& path, const CfgLines& cfg);
+
+// Whether the line belongs to the key: it begins with the key and "=" (exact
+// bytes; a leading space or a space before "=" makes another key).
+bool cfg_line_has_key(std::string_view line, std::string_view key);
+
+// Makes kv3.cfg in `folder` hold exactly one line of the key, as its first
+// line: key=value and the file's line end; every other line keeps its bytes and
+// its order, and a last line without a line end gets one. False, and nothing
+// done, when the folder is empty, the key is empty or holds "=", or either
+// text holds CR or LF; false when the file is there but cannot be read (it is
+// not replaced from nothing) or could not be written.
+bool cfg_set(const std::string& folder, std::string_view key, std::string_view value);
+
+// Removes every line of the key from kv3.cfg in `folder`; the file is
+// rewritten only when a line went, and a last line without a line end stays
+// so. False when the folder is empty, the key is not usable, the file cannot be
+// read or the rewrite failed; true otherwise.
+bool cfg_remove(const std::string& folder, std::string_view key);
+
+// Saves the chosen install as "install=": the folder made absolute and
+// lexically normal, in this system's own separators (the text unchanged when
+// it is empty or cannot be made absolute). As cfg_set.
+bool cfg_set_install(const std::string& folder, const std::string& install);
 
 // The step a write ends with: renaming the finished temporary file over
 // kv3.cfg; false when it failed. Tests put a failing one in place to see the
@@ -42,16 +77,16 @@ void set_cfg_rename(CfgRename rename);
 // changes and renames the file, so two writers never lose each other's line.
 std::mutex& cfg_file_mutex();
 
-// Makes kv3.cfg in `folder` hold exactly one line of the key, as its first
-// line: key=value and the file's line end; every other line keeps its bytes and
-// its order, and a last line without a line end gets one. Written under a
-// temporary name and renamed into place, under cfg_file_mutex. False, and
-// nothing done, when the folder is empty, the key is empty or holds "=", or
-// either text holds CR or LF; false when the file could not be written.
-bool cfg_set(const std::string& folder, std::string_view key, std::string_view value);
+// Installs cfg_set and cfg_remove on kv3.cfg in `folder` as the switches'
+// configuration writer (an empty folder installs none).
+void install_cfg_writer(const std::string& folder);
 
-// Installs the two above as the switches' configuration writer.
-void install_cfg_writer();
+// The start-up's upgrade switches: sets the five upgrades from the file's
+// values; when the file holds only the legacy "bugfixes=" line and the folder
+// is known, writes the five "upgrade_" lines from it (each put first, so the
+// last row's line ends up first) and removes the legacy line; with
+// `original` (--original) the five are off for this run, nothing more written.
+void settle_upgrade_switches(const std::string& folder, const UpgradeValues& values, bool original);
 
 // What kv3.cfg gives at start. An optional stays empty when the file has no
 // line for it; for the text keys and switches the last line wins.

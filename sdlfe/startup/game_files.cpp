@@ -98,50 +98,10 @@ std::string default_gone_note(const FilesInUse&, const std::string& cfg_install,
     return "Korvash 3: the game files are no longer in " + cfg_install + ".";
 }
 
-// kv3.cfg's lines without the "install=" ones, then the new one; written under
-// a temporary name and renamed into place so a failed write keeps the old file.
+// kv3.cfg's one line editor: the install line first, every other line kept.
 bool default_save_install(const std::string& settings_folder, const std::string& install) {
     if (settings_folder.empty() || install.empty()) return false;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(install, ec);
-    if (ec) return false;
-    const std::string folder = absolute.string();
-    if (folder.find_first_of("\r\n") != std::string::npos) return false;
-    const fs::path cfg = fs::path(settings_folder) / "kv3.cfg";
-    std::string old;
-    // A kv3.cfg that cannot be read (a fifo, a folder) is not replaced: its lines would be lost.
-    const platform::ReadWhole read = platform::read_regular_file(cfg.string(), old, korv3::kMaxCfgBytes);
-    if (read != platform::ReadWhole::ok && read != platform::ReadWhole::missing) return false;
-    std::string kept;
-    std::istringstream in(old);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view bare = line;
-        if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
-        if (bare.rfind("install=", 0) == 0) continue;
-        kept += line;
-        kept += '\n';
-    }
-    kept += "install=" + folder + "\n";
-    const fs::path temp = fs::path(settings_folder) / "kv3.cfg.tmp";
-    {
-        std::ofstream outf(temp, std::ios::binary | std::ios::trunc);
-        if (!outf) return false;
-        outf.write(kept.data(), static_cast<std::streamsize>(kept.size()));
-        outf.flush();
-        if (!outf) {
-            outf.close();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, cfg, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
+    return korv3::cfg_set_install(settings_folder, install);
 }
 
 void default_mark_first_setup(const std::string& settings_folder) {

@@ -490,8 +490,8 @@ TEST_F(StartCfgTest, UpgradeLinesThroughTheStart) {
     EXPECT_EQ(korv3::upgrade_bits(), 0u);
     EXPECT_EQ(korv3::switches().fixes, 1);
     EXPECT_EQ(text(),
-              "install=/g\r\nupgrade_water=0\r\nupgrade_mfb_regroup=0\r\nupgrade_improved_ai=0\r\n"
-              "upgrade_artemis=0\r\nupgrade_small_fixes=0\r\n");
+              "upgrade_small_fixes=0\r\nupgrade_artemis=0\r\nupgrade_improved_ai=0\r\nupgrade_mfb_regroup=0\r\n"
+              "upgrade_water=0\r\ninstall=/g\r\n");
 }
 
 TEST_F(StartCfgTest, OriginalAndExePaths) {
@@ -536,20 +536,20 @@ TEST_F(StartCfgTest, SavingASwitch) {
     EXPECT_TRUE(w.set_key("widemenus", "0"));
     EXPECT_FALSE(w.set_key("upgrade_water", "0"));  // the as-shipped run keeps the saved choice
     EXPECT_TRUE(w.set_key("precisemouse", "1"));
-    EXPECT_EQ(text(), "install=/g\r\nupgrade_water=1\r\nwidemenus=0\r\nprecisemouse=1\r\n");
+    EXPECT_EQ(text(), "precisemouse=1\r\nwidemenus=0\r\ninstall=/g\r\nupgrade_water=1\r\n");
     EXPECT_FALSE(fs::exists(tmp / "kv3.cfg.tmp"));
 
     korv3::install_option_saver(folder(), false);
     EXPECT_TRUE(korv3::config_writer().set_key("upgrade_water", "0"));
     EXPECT_TRUE(korv3::config_writer().set_key("widemenus", "1"));
-    EXPECT_EQ(text(), "install=/g\r\nprecisemouse=1\r\nupgrade_water=0\r\nwidemenus=1\r\n");
+    EXPECT_EQ(text(), "widemenus=1\r\nupgrade_water=0\r\nprecisemouse=1\r\ninstall=/g\r\n");
 
     // Only one digit is a switch's value.
     for (const char* bad : {"", "10", "x", "1\r\ninstall=/elsewhere"}) {
         EXPECT_FALSE(korv3::config_writer().set_key("widemenus", bad)) << bad;
     }
     korv3::config_writer().remove_key("precisemouse");
-    EXPECT_EQ(text(), "install=/g\r\nupgrade_water=0\r\nwidemenus=1\r\n");
+    EXPECT_EQ(text(), "widemenus=1\r\nupgrade_water=0\r\ninstall=/g\r\n");
 
     // What was saved is what the next start reads.
     korv3::CfgValues v;

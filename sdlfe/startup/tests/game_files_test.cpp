@@ -101,7 +101,7 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
         }
         if (!c.want_install.empty() && c.cfg_install.empty()) {
             // A new install is saved (made absolute) and counts as a first setup.
-            EXPECT_EQ(cfg(), "install=" + c.want_install + "\n");
+            EXPECT_EQ(cfg(), "install=" + c.want_install + "\r\n");  // a new file: CR LF
             EXPECT_EQ(r.out, "kv3: install " + c.want_install + " saved to kv3.cfg\n");
             EXPECT_EQ(r.marks, 1);
             EXPECT_TRUE(a.install_is_new);
@@ -401,7 +401,7 @@ TEST_F(GameFiles, OfferAndSetupMode) {
     b.setup = true;
     EXPECT_EQ(sdlfe::decide_game_files_at_start(b, s2), FilesDecision::setup_done);
     EXPECT_EQ(r2.out, "kv3: --setup: /chosen\n");
-    EXPECT_EQ(cfg(), "install=/chosen\n");
+    EXPECT_EQ(cfg(), "install=/chosen\r\n");
     s2.launcher = [&](const sdlfe::LauncherRequest&) { return sdlfe::LauncherOutcome{}; };
     r2.out.clear();
     EXPECT_EQ(sdlfe::decide_game_files_at_start(b, s2), FilesDecision::setup_cancelled);
