@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace tolvek {
 
@@ -28,14 +29,16 @@ constexpr std::array<std::uint32_t, 256> make_crc_table() {
 constexpr std::array<std::uint32_t, 256> kCrc = make_crc_table();
 
 // Bits most significant first; reading past the end gives zeros and sets `ended`.
+// The bytes are a range in memory or come in pieces from an input function.
 class BitReader {
 public:
     BitReader(const std::uint8_t* data, std::size_t length) : data_(data), length_(length) {}
+    explicit BitReader(const Bzip2Input* input) : input_(input), piece_(kInputPiece) {}
 
     std::uint32_t bits(int n) {
         while (count_ < n) {
             std::uint64_t byte = 0;
-            if (pos_ < length_) {
+            if (pos_ < length_ || refill()) {
                 byte = data_[pos_++];
             } else {
                 ended = true;
@@ -51,11 +54,29 @@ public:
     bool ended = false;
 
 private:
-    const std::uint8_t* data_;
-    std::size_t length_;
+    static constexpr std::size_t kInputPiece = 65536;
+
+    bool refill() {
+        if (!input_ || input_done_) return false;
+        const std::size_t got = (*input_)(piece_.data(), piece_.size());
+        if (got == 0 || got > piece_.size()) {
+            input_done_ = true;
+            return false;
+        }
+        data_ = piece_.data();
+        length_ = got;
+        pos_ = 0;
+        return true;
+    }
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t length_ = 0;
     std::size_t pos_ = 0;
     std::uint64_t buffer_ = 0;
     int count_ = 0;
+    const Bzip2Input* input_ = nullptr;
+    bool input_done_ = false;
+    std::vector<std::uint8_t> piece_;
 };
 
 // A canonical Huffman table in the layout of limits per code length.
@@ -108,13 +129,19 @@ struct Table {
     }
 };
 
+// Output waits in `out`; with an output function it is handed on in pieces of
+// about kOutputPiece bytes, so only one piece is held at a time.
+constexpr std::size_t kOutputPiece = 65536;
+
 struct Decoder {
-    Decoder(BitReader reader, std::size_t most, std::vector<std::uint8_t>& into)
-        : in(reader), cap(most), out(into) {}
+    Decoder(BitReader reader, std::uint64_t most, std::vector<std::uint8_t>& into, const Bzip2Output* to)
+        : in(std::move(reader)), cap(most), out(into), output(to) {}
 
     BitReader in;
-    std::size_t cap;
+    std::uint64_t cap;
     std::vector<std::uint8_t>& out;
+    const Bzip2Output* output;
+    std::uint64_t handed = 0;  // bytes already given to the output function
     std::uint32_t block_limit = 0;
     std::uint32_t stream_crc = 0;
     std::vector<std::uint32_t> tt;
@@ -128,6 +155,17 @@ struct Decoder {
 
     bool block();
     bool emit(std::uint32_t origin, std::uint32_t count, std::uint32_t& crc);
+
+    // Bytes that may still be added before the cap.
+    std::uint64_t room() const { return cap - handed - out.size(); }
+
+    bool hand_on() {
+        if (!output || out.empty()) return true;
+        if (!(*output)(out.data(), out.size())) return fail("the unpacked bytes were not taken");
+        handed += out.size();
+        out.clear();
+        return true;
+    }
 };
 
 bool Decoder::block() {
@@ -262,7 +300,7 @@ bool Decoder::emit(std::uint32_t position, std::uint32_t count, std::uint32_t& c
         position = entry >> 8;
         if (same == 4) {
             // The byte after four equal ones counts further copies.
-            if (byte > cap - out.size()) return fail("the bzip2 stream unpacks to more than its declared size");
+            if (byte > room()) return fail("the bzip2 stream unpacks to more than its declared size");
             const std::uint8_t repeated = static_cast<std::uint8_t>(last);
             for (int k = 0; k < byte; ++k) crc = (crc << 8) ^ kCrc[(crc >> 24) ^ repeated];
             out.insert(out.end(), byte, repeated);
@@ -270,8 +308,9 @@ bool Decoder::emit(std::uint32_t position, std::uint32_t count, std::uint32_t& c
             last = -1;
             continue;
         }
-        if (out.size() >= cap) return fail("the bzip2 stream unpacks to more than its declared size");
+        if (room() == 0) return fail("the bzip2 stream unpacks to more than its declared size");
         out.push_back(byte);
+        if (output && out.size() >= kOutputPiece && !hand_on()) return false;
         crc = (crc << 8) ^ kCrc[(crc >> 24) ^ byte];
         if (byte == last) {
             ++same;
@@ -285,31 +324,58 @@ bool Decoder::emit(std::uint32_t position, std::uint32_t count, std::uint32_t& c
 
 }  // namespace
 
-bool decode_bzip2(const std::uint8_t* data, std::size_t length, std::size_t cap, std::vector<std::uint8_t>& out,
-                  std::string* message) {
-    out.clear();
+namespace {
+
+bool decode(BitReader in, std::uint8_t digit, std::uint64_t cap, std::vector<std::uint8_t>& out,
+            const Bzip2Output* output, std::uint64_t* produced, std::string* message) {
     auto refuse = [&](const char* why) {
         out.clear();
         out.shrink_to_fit();
         if (message) *message = why;
         return false;
     };
-    if (!data || length < 4 || data[0] != 'B' || data[1] != 'Z' || data[2] != 'h' || data[3] < '1' ||
-        data[3] > '9')
-        return refuse("not a bzip2 stream");
-    Decoder d(BitReader(data + 4, length - 4), cap, out);
-    d.block_limit = static_cast<std::uint32_t>(data[3] - '0') * 100000u;
+    if (digit < '1' || digit > '9') return refuse("not a bzip2 stream");
+    Decoder d(std::move(in), cap, out, output);
+    d.block_limit = static_cast<std::uint32_t>(digit - '0') * 100000u;
     for (;;) {
         const std::uint64_t marker = (std::uint64_t{d.in.bits(24)} << 24) | d.in.bits(24);
         if (d.in.ended) return refuse("the bzip2 stream ends early");
         if (marker == kEndMagic) {
             const std::uint32_t stored = d.in.bits(32);
             if (d.in.ended || stored != d.stream_crc) return refuse("the bzip2 stream's checksum is wrong");
+            if (!d.hand_on()) return refuse(d.failure);
+            if (produced) *produced = d.handed + out.size();
             return true;
         }
         if (marker != kBlockMagic) return refuse("a bzip2 block does not start as one");
         if (!d.block()) return refuse(d.failure);
     }
+}
+
+}  // namespace
+
+bool decode_bzip2(const std::uint8_t* data, std::size_t length, std::size_t cap, std::vector<std::uint8_t>& out,
+                  std::string* message) {
+    out.clear();
+    if (!data || length < 4 || data[0] != 'B' || data[1] != 'Z' || data[2] != 'h') {
+        if (message) *message = "not a bzip2 stream";
+        return false;
+    }
+    return decode(BitReader(data + 4, length - 4), data[3], cap, out, nullptr, nullptr, message);
+}
+
+bool decode_bzip2_pieces(const Bzip2Input& input, std::uint64_t cap, const Bzip2Output& output,
+                         std::uint64_t* produced, std::string* message) {
+    if (produced) *produced = 0;
+    BitReader in(&input);
+    std::uint8_t head[4];
+    for (std::uint8_t& b : head) b = static_cast<std::uint8_t>(in.bits(8));
+    if (in.ended || head[0] != 'B' || head[1] != 'Z' || head[2] != 'h') {
+        if (message) *message = "not a bzip2 stream";
+        return false;
+    }
+    std::vector<std::uint8_t> piece;
+    return decode(std::move(in), head[3], cap, piece, &output, produced, message);
 }
 
 }  // namespace tolvek

@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -172,6 +173,65 @@ TEST(Bzip2, FlippedBitsNeverPassTheCap) {
             EXPECT_FALSE(message.empty());
         }
     }
+}
+
+// The piecewise form: the input in pieces of any size, the output handed on in
+// bounded pieces, the same bytes and the same refusals as the whole form.
+struct Pieces {
+    Bytes out;
+    std::size_t largest = 0;
+    std::string message;
+    std::uint64_t produced = 0;
+    bool ok = false;
+};
+
+Pieces decode_in_pieces(const Bytes& stream, std::size_t step, std::uint64_t cap, std::size_t stop_after = 0) {
+    Pieces p;
+    std::size_t at = 0;
+    std::size_t calls = 0;
+    const tolvek::Bzip2Input input = [&](std::uint8_t* buffer, std::size_t capacity) {
+        const std::size_t n = std::min({step, capacity, stream.size() - at});
+        std::copy_n(stream.data() + at, n, buffer);
+        at += n;
+        return n;
+    };
+    const tolvek::Bzip2Output output = [&](const std::uint8_t* bytes, std::size_t count) {
+        if (stop_after && ++calls >= stop_after) return false;
+        p.largest = std::max(p.largest, count);
+        p.out.insert(p.out.end(), bytes, bytes + count);
+        return true;
+    };
+    p.ok = tolvek::decode_bzip2_pieces(input, cap, output, &p.produced, &p.message);
+    return p;
+}
+
+TEST(Bzip2, PiecesGiveTheSameBytesInBoundedPieces) {
+    const Bytes input = sample(700000, 9);
+    const Bytes good = compress(input, 9);
+    for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{65536}, good.size()}) {
+        if (step == 1 && good.size() > 200000) continue;
+        const Pieces p = decode_in_pieces(good, step, input.size());
+        ASSERT_TRUE(p.ok) << step << p.message;
+        EXPECT_EQ(p.out, input) << step;
+        EXPECT_EQ(p.produced, input.size()) << step;
+        EXPECT_LE(p.largest, std::size_t{65536 + 255}) << step;
+    }
+    const Bytes small = compress(sample(3000, 2), 1);
+    EXPECT_TRUE(decode_in_pieces(small, 1, 3000).ok);
+
+    // The refusals of the whole form.
+    Pieces over = decode_in_pieces(good, 4096, input.size() - 1);
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.message, "the bzip2 stream unpacks to more than its declared size");
+    Bytes cut(good.begin(), good.end() - 40);
+    EXPECT_EQ(decode_in_pieces(cut, 4096, input.size()).message, decode_message(cut, input.size()));
+    EXPECT_EQ(decode_in_pieces(Bytes{'B', 'Z', 'h'}, 1, 10).message, "not a bzip2 stream");
+    EXPECT_EQ(decode_in_pieces(Bytes{'B', 'Z', 'h', '0', 0, 0}, 1, 10).message, "not a bzip2 stream");
+
+    // An output function that refuses stops the decoding.
+    const Pieces stopped = decode_in_pieces(good, 65536, input.size(), 2);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.message, "the unpacked bytes were not taken");
 }
 
 }  // namespace

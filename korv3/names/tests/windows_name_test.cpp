@@ -1,0 +1,70 @@
+#include "korv3/names/windows_name.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowsName, Table) {
+    struct Case {
+        std::string name;
+        bool ok;
+        std::string out;  // on success
+    };
+    const Case cases[] = {
+        {"Game\\qbd\\a.qbd", true, "Game/qbd/a.qbd"},
+        {"a//b/./c", true, "a/b/c"},
+        {"./.", true, ""},
+        {"a/", true, "a"},
+        {"", false, ""},
+        {"/a", false, ""},
+        {"\\a", false, ""},
+        {"a/../b", false, ""},
+        {"..", false, ""},
+        {"a/b:c", false, ""},
+        {"C:/x", false, ""},
+        {"a<b", false, ""},
+        {"a>b", false, ""},
+        {"a\"b", false, ""},
+        {"a|b", false, ""},
+        {"a?b", false, ""},
+        {"a*b", false, ""},
+        {std::string("a\x1f" "b"), false, ""},
+        {"dir /x", false, ""},
+        {"dir./x", false, ""},
+        {"CON", false, ""},
+        {"x/aux.txt", false, ""},
+        {"Com1.dat", false, ""},
+        {"lpt9", false, ""},
+        {"com0", true, "com0"},
+        {"lpt10", true, "lpt10"},
+        {"console", true, "console"},
+        {"nul_x.txt", true, "nul_x.txt"},
+        {".hidden", true, ".hidden"},
+        {"caf\xc3\xa9.txt", true, "caf\xc3\xa9.txt"},
+        {std::string(1024, 'a'), true, std::string(1024, 'a')},
+        {std::string(1025, 'a'), false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(korv3::check_windows_name(c.name, &out), c.ok) << c.name;
+        EXPECT_EQ(out, c.ok ? c.out : "untouched") << c.name;
+        EXPECT_EQ(korv3::check_windows_name(c.name, nullptr), c.ok) << c.name;
+    }
+}
+
+TEST(WindowsName, AtMostThirtyTwoParts) {
+    std::string name = "a";
+    for (int i = 1; i < 32; ++i) name += "/a";
+    EXPECT_TRUE(korv3::check_windows_name(name, nullptr));
+    EXPECT_TRUE(korv3::check_windows_name(name + "//./", nullptr));  // dropped parts do not count
+    EXPECT_FALSE(korv3::check_windows_name(name + "/a", nullptr));
+}
+
+TEST(WindowsName, LowercaseOnlyAscii) {
+    EXPECT_EQ(korv3::lowercase("QBD/Reader.QBD"), "qbd/reader.qbd");
+    EXPECT_EQ(korv3::lowercase("\xc3\x89T\xc3\xa9"), "\xc3\x89t\xc3\xa9");
+}
+
+}  // namespace
