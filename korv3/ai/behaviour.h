@@ -54,10 +54,13 @@ public:
     bool placeholder = false;
 };
 
-// The vehicle's facts from the brain hooks: its name and a count.
+// The vehicle's facts from the brain hooks (their `describe`): its name, the
+// count that gates its command 12 (a jump step's capacity), and the world
+// position kept with its scene node (null without one).
 struct VehicleFacts {
     const char* name = nullptr;
     std::int32_t count = 0;
+    const float* position = nullptr;
 };
 
 // Makes the running state of a behaviour (the AI behaviour's state factory).

@@ -1,0 +1,66 @@
+#pragma once
+// The target-and-sensor block that leads every entity record (mech, vehicle,
+// turret, mission target record), and one sensor contact. The sensors fill
+// them each mission step; the brain reads its nearest hostile contact, its
+// current target and its contact of the player from here.
+//
+// This is the least of the block that the brain needs: the contact update
+// that fills it belongs to the sensors.
+
+#include <cstdint>
+#include <vector>
+
+namespace korv3::ai {
+
+class VehicleNet;
+
+using EntityHandle = std::uint32_t;
+
+// One sensor contact, owned by the observer's block and valid until the next
+// contact update.
+struct Contact {
+    EntityHandle observer = 0;
+    // The sensed entity's own handle: the word that the brain hooks read when
+    // they are handed a contact.
+    std::uint32_t key = 0;
+    EntityHandle entity = 0;
+    float dist_sq = 0.0f;
+    float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+    float w = -1.0f;
+    float direction[3] = {0.0f, 0.0f, 0.0f};
+    std::uint8_t flags = 0;  // bit 0: visible
+};
+
+// Contact kinds of the nearest-contact question.
+inline constexpr std::int32_t kContactFriend = 0;
+inline constexpr std::int32_t kContactFoe = 1;
+inline constexpr std::int32_t kContactNeutral = 2;
+inline constexpr std::int32_t kContactAny = 3;
+
+// Flag bits of the block.
+inline constexpr std::uint8_t kTargetedFlag = 0x01;
+inline constexpr std::uint8_t kSpottedByHostileFlag = 0x02;
+inline constexpr std::uint8_t kMaskedFlag = 0x04;
+inline constexpr std::uint8_t kSeenByPlayerFlag = 0x08;
+inline constexpr std::uint8_t kSquadFlag = 0x10;
+
+struct AiTarget {
+    float height = 10.0f;
+    Contact* target = nullptr;
+    Contact* squad_contact = nullptr;
+    Contact* player_contact = nullptr;
+    float range_wanted = 1000.0f;
+    float range = 1000.0f;
+    float range_sq = 1000000.0f;
+    // Nearest first after each contact update.
+    std::vector<Contact*> contacts;
+    std::uint8_t flags = 0;
+    std::uint32_t side = 1;
+    std::uint32_t friends = 0;
+    std::uint32_t hostiles = 0xFFFFFFFEu;
+    // The entity's vehicle net: made on demand by the brain hooks and owned
+    // by the record that leads with this block (null until asked for).
+    VehicleNet* vehicle_net = nullptr;
+};
+
+}  // namespace korv3::ai
