@@ -55,9 +55,10 @@ const char* text_of_id(std::int32_t text_id);
 std::string& text_with_args(std::string& out, std::int32_t text_id, std::span<const char* const> args);
 
 // The Instant Action screen's remembered choices: words that the screen and
-// the facade's restart of an Instant Action game read and write.
+// the facade's restart of an Instant Action game read and write; the
+// instant-action game's record keeps all twenty in the pilot's file.
 struct ActionScreenChoices {
-    std::array<std::int32_t, 16> words{};
+    std::array<std::int32_t, 20> words{};
 };
 ActionScreenChoices& action_screen_choices();
 

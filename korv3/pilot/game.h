@@ -1,0 +1,236 @@
+#pragma once
+// The kinds of game a pilot plays: the mech lab, a campaign (one game a
+// mission), instant action, multiplayer and training. A game holds the
+// pilot's item store and mech slots, writes and reads its record inside the
+// pilot's file, answers its kind and its texts, and for a campaign walks the
+// operations and missions, keeps the equipment at risk in a mission and
+// writes and reads the campaign's saved games.
+//
+// The games reach the rest of the program through the current pilot hooks.
+//
+// Kind numbers: -1 the plain Game, 0 lab, 1 campaign, 2 instant action,
+// 3 multiplayer, 4 training.
+//
+// Records (little-endian, 32-bit unless said):
+//   mech slot:  mech index, second value, first value, has configuration (0/1),
+//               then the configuration's record;
+//   every game: player slot, then the store's item list;
+//   campaign:   operation, mission, a byte, field bases, field bases at
+//               mission start, the carried word, the carried 16 bytes, the
+//               item lists of salvage, store B, mission stock and store D, the
+//               lance count and each lance slot;
+//   action:     eight settings words, twenty words of the instant-action
+//               screen's choices;
+//   multiplayer: three words, an f32, four bytes, world, mission, a byte, a word;
+//   training:   lesson, a word.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/pilot/pilot_hooks.h"
+#include "korv3/pilot/score_board.h"
+
+namespace korv3 {
+
+class PilotFile;
+
+// mission + 1, and on to the next operation's first mission after the last of
+// an operation (the pilot hooks' count of its missions); true when the
+// operation is then exactly 5 (the campaign is over).
+bool next_campaign_mission(std::int32_t& operation, std::int32_t& mission);
+
+// ---- Mech slots.
+class MechSlot {
+public:
+    MechSlot() = default;
+    explicit MechSlot(std::int32_t mech_index) : mech(mech_index) {}
+    MechSlot(const MechSlot&) = delete;
+    MechSlot& operator=(const MechSlot&) = delete;
+
+    // Takes a configuration of this slot's chassis; another chassis is refused
+    // (false; the slot keeps what it had).
+    bool set_config(std::unique_ptr<MechConfig> config);
+    // Copies the mech index, both values and the slot's own copy of the
+    // configuration (a changed one is marked changed and recounted).
+    void copy_from(const MechSlot& other);
+    std::unique_ptr<MechSlot> copy() const;
+
+    void write(std::FILE* file) const;
+    bool read(std::FILE* file);
+
+    std::int32_t mech = -1;
+    std::unique_ptr<MechConfig> config;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+};
+
+// ---- The game kinds.
+class Game {
+public:
+    explicit Game(PilotFile* pilot);
+    virtual ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Writes the record at the file's position.
+    virtual void save(std::FILE* file);
+    // Reads the record; false when the file ended early.
+    virtual bool load(std::FILE* file);
+    virtual bool load_saved_game() { return true; }
+    virtual std::int32_t kind() const { return -1; }
+    // Texts by type: 4 the kind's name, 8 the mission's name, 12 the title,
+    // 16 the description; none where the kind has none.
+    virtual std::optional<std::string> text(std::int32_t type);
+
+    PilotFile* pilot = nullptr;
+    Store store{0};
+    std::string game_text;
+    MechSlot player{3};
+};
+
+class LabGame : public Game {
+public:
+    explicit LabGame(PilotFile* pilot);
+    std::int32_t kind() const override { return 0; }
+
+    std::int32_t value = 7;
+    std::array<MechSlot, 3> slots;
+};
+
+class CampaignGame : public Game {
+public:
+    // A new campaign game at (operation, mission).
+    CampaignGame(PilotFile* pilot, std::int32_t operation, std::int32_t mission);
+    // Read from the file (and committed); `ok` tells whether the record was whole.
+    CampaignGame(PilotFile* pilot, std::FILE* file, bool* ok = nullptr);
+
+    void save(std::FILE* file) override;
+    bool load(std::FILE* file) override;
+    bool load_saved_game() override;
+    std::int32_t kind() const override { return 1; }
+    std::optional<std::string> text(std::int32_t type) override;
+
+    std::string display_name();
+    std::int32_t operation_number() const { return operation; }
+    std::int32_t mission_number() const { return mission; }
+    virtual std::int32_t world() const;
+    virtual bool next_mission(std::int32_t& o, std::int32_t& m, std::int32_t& b);
+    virtual std::optional<std::string> start_movie() const;
+
+    // "%s//games//%s%02d%02d.kv3"; kept as the game's text.
+    std::string save_path();
+    // The same under another pilot name (not kept).
+    virtual std::string save_path_for(const std::string& pilot_name) const;
+    // Advance: the next mission's game, owned by `made` (none when the
+    // campaign is over); else the mission starts and the answer is this game.
+    struct Next {
+        CampaignGame* game = nullptr;
+        std::unique_ptr<CampaignGame> made;
+    };
+    Next next_game(bool advance, bool write);
+    void commit();
+
+    std::int32_t lance_count() const;
+    MechSlot* slot(std::int32_t index);
+    void set_lance_slot(std::int32_t index, std::unique_ptr<MechSlot> slot);
+    void copy_lance(const CampaignGame& other);
+    void clear_lance(bool remove);
+
+    std::uint8_t flag_byte = 0;
+    Store salvage{0};
+    Store mission_stock{0};
+    Store store_b{0};
+    Store store_d{0};
+    std::vector<std::unique_ptr<MechSlot>> lance;
+    std::int32_t lance_size = 0;
+    std::int32_t mission = 1;
+    std::int32_t operation = 1;
+    std::int32_t field_bases = 3;
+    std::int32_t field_bases_at_start = 3;
+    std::uint8_t fresh = 0;
+    std::array<std::uint8_t, 16> carried_bytes{};
+    std::int32_t carried_value = 0;
+};
+
+// The campaign factory: a mod campaign installs its own so that new and read
+// campaign games are of its kind. The defaults make plain campaign games.
+struct CampaignFactory {
+    std::unique_ptr<CampaignGame> (*make)(PilotFile* pilot, std::int32_t operation, std::int32_t mission) = nullptr;
+    std::unique_ptr<CampaignGame> (*read)(PilotFile* pilot, std::FILE* file, bool* ok) = nullptr;
+};
+void set_campaign_factory(const CampaignFactory* factory);
+std::unique_ptr<CampaignGame> make_campaign_game(PilotFile* pilot, std::int32_t operation, std::int32_t mission);
+std::unique_ptr<CampaignGame> read_campaign_game(PilotFile* pilot, std::FILE* file, bool* ok);
+
+class ActionGame : public Game {
+public:
+    explicit ActionGame(PilotFile* pilot);
+    void save(std::FILE* file) override;
+    bool load(std::FILE* file) override;
+    std::int32_t kind() const override { return 2; }
+    std::optional<std::string> text(std::int32_t type) override;
+
+    MechSlot* unit(std::int32_t index);
+    bool unit_flag(std::int32_t index) const;
+    MechSlot* add_unit(std::int32_t mech, std::uint8_t flag, const MechConfig* config, std::int32_t first);
+    void remove_unflagged();
+    void set_text(std::int32_t which, const char* text);
+
+    std::array<std::string, 3> texts;  // name, title, description
+    std::int32_t mode = 0;
+    std::uint8_t flag_byte = 0;
+    std::array<std::int32_t, 8> settings{};  // the last is the best wave
+    std::int32_t wave = 1;
+    std::int32_t waves_played = 0;
+    std::int32_t value = -1;
+    std::int32_t unit_count = 0;
+    std::array<MechSlot, 10> units;
+    std::array<std::uint8_t, 10> unit_flags{};
+};
+
+class MultiplayerGame : public Game {
+public:
+    explicit MultiplayerGame(PilotFile* pilot);
+    void save(std::FILE* file) override;
+    bool load(std::FILE* file) override;
+    std::int32_t kind() const override { return 3; }
+    std::optional<std::string> text(std::int32_t type) override;
+
+    ScoreBoard board;
+    std::int32_t word_a = 0;
+    std::int32_t word_b = 0;
+    std::int32_t word_c = 0;
+    float setting = 10.0f;
+    std::uint8_t byte_d = 1;
+    std::uint8_t byte_e = 0;
+    std::uint8_t byte_f = 0;
+    std::uint8_t waynet = 0;
+    std::int32_t world = 0;
+    std::int32_t mission = 1;
+    std::uint8_t byte_g = 1;
+    std::int32_t word_h = 90;
+
+private:
+    std::optional<std::string> db_name_;
+};
+
+class TrainingGame : public Game {
+public:
+    explicit TrainingGame(PilotFile* pilot);
+    void save(std::FILE* file) override;
+    bool load(std::FILE* file) override;
+    std::int32_t kind() const override { return 4; }
+    std::optional<std::string> text(std::int32_t type) override;
+
+    std::int32_t value = 0;
+    std::int32_t lesson = 1;
+};
+
+}  // namespace korv3
