@@ -31,6 +31,7 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/mission/mission.h"
 #include "korv3/paths/mounts.h"
+#include "korv3/pilot/pilot_file.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
@@ -195,7 +196,6 @@ bool Engine::keep_running() {
 }
 
 std::uint32_t Engine::old_read32(std::uint32_t address) {
-    // The current pilot's campaign-game field (the pilot's handle + 0x6C): joins with the pilot issue.
     return read_old_word(address, [this](std::uint32_t a) { return old_read8(a); });
 }
 
@@ -309,6 +309,15 @@ void GameEngine::net_port_mapping(bool on) {
 
 void GameEngine::set_clipboard(const char* text) {
     if (platform_.copy_text && text != nullptr) platform_.copy_text(text);
+}
+
+std::uint32_t GameEngine::old_read32(std::uint32_t address) {
+    if (address >= kOldPilotGameOffset) {
+        if (PilotFile* pilot = object_for_handle<PilotFile>(address - kOldPilotGameOffset)) {
+            return pilot->current != nullptr ? handle_for(pilot->current) : kNoHandle;
+        }
+    }
+    return Engine::old_read32(address);
 }
 
 std::uint32_t GameEngine::old_read8(std::uint32_t address) {

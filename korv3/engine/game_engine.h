@@ -183,6 +183,9 @@ public:
     void net_reach(NetReach* reach) override;
     void net_port_mapping(bool on) override;
     void set_clipboard(const char* text) override;
+    // A word at a pilot's handle + 0x6C answers the handle of that pilot's
+    // current game (0 when it has none); other words come from the old globals.
+    std::uint32_t old_read32(std::uint32_t address) override;
     std::uint32_t old_read8(std::uint32_t address) override;
     void old_write8(std::uint32_t address, std::uint32_t value) override;
 

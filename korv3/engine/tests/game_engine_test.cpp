@@ -19,6 +19,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/tests/fake_transport.h"
+#include "korv3/pilot/pilot_file.h"
 #include "platform/clock.h"
 
 namespace {
@@ -292,6 +293,27 @@ TEST_F(GameEngineTest, OldGlobalsThroughTheFacadeAndTheLink) {
     EXPECT_EQ(link.old_global_5f4c8c(link.engine), 0x2Au);
     EXPECT_EQ(link.unported(link.engine, "0x00400000", qgame::UnportedArgs{}), 0);
     EXPECT_EQ(count_of(engine, "0x00400000"), 1u);
+}
+
+TEST_F(GameEngineTest, APilotsCurrentGameFieldAnswersTheGamesHandle) {
+    FakeClock clock;
+    GameEngine engine(record_with(clock), "");
+    korv3::PilotFile pilot("Ann");
+    pilot.changed = false;
+    const std::uint32_t handle = engine.handle_for(&pilot);
+    korv3::Game* game = pilot.current;
+    ASSERT_NE(game, nullptr);
+    const std::uint32_t game_handle = engine.old_read32(handle + korv3::kOldPilotGameOffset);
+    EXPECT_EQ(engine.object_for_handle<korv3::Game>(game_handle), game);
+    pilot.select_game(2);
+    EXPECT_EQ(engine.object_for_handle<korv3::Game>(engine.old_read32(handle + korv3::kOldPilotGameOffset)),
+              pilot.action.get());
+    pilot.current = nullptr;
+    EXPECT_EQ(engine.old_read32(handle + korv3::kOldPilotGameOffset), 0u);
+    // Not a pilot's handle: the old globals answer.
+    engine.old_write32(0x00700000 + korv3::kOldPilotGameOffset, 0x1234);
+    EXPECT_EQ(engine.old_read32(0x00700000 + korv3::kOldPilotGameOffset), 0x1234u);
+    EXPECT_EQ(engine.old_read32(0x10), 0u);
 }
 
 // A facade whose byte reads answer a live value: the word reads of the table
