@@ -89,6 +89,13 @@ std::string program_path() {
     return program_path_text(platform::os::own_program_path());
 }
 
+std::string base_folder() {
+    const std::string program = program_path();
+    const std::size_t slash = program.find_last_of("/\\");
+    if (slash == std::string::npos) return {};
+    return program.substr(0, slash + 1);
+}
+
 std::string normal_path_text(std::string_view path) {
     if (path.empty()) return {};
     std::string root;

@@ -33,6 +33,10 @@ std::string program_path();
 // The rule of program_path over the system's raw answer.
 std::string program_path_text(std::string_view raw);
 
+// The folder of the running program with its closing separator; empty when the
+// program's own path is unknown.
+std::string base_folder();
+
 // The lexically normal form: "\" and "/" both separate and come out as "/",
 // "." dropped, ".." taken back against the element before it, separators
 // collapsed, no trailing "/" (a lone "/" stays); a drive root "C:\" becomes "C:".

@@ -1,0 +1,12 @@
+#pragma once
+// The launcher's closing flag: false from the launcher's entry until its
+// teardown, which sets it first of all. The launcher's network work reads it
+// before asking and while it waits, and stops a running curl once it is set.
+
+#include <atomic>
+
+namespace sdlfe {
+
+inline std::atomic<bool> launcher_closing{false};
+
+}  // namespace sdlfe

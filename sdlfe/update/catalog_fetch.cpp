@@ -1,0 +1,221 @@
+#include "sdlfe/update/catalog_fetch.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "sdlfe/update/curl.h"
+#include "sdlfe/update/homes.h"
+#include "sdlfe/update/test_doors.h"
+#include "tolvek/files/kit_paths.h"
+#include "tolvek/kit/signature.h"
+#include "upgrades/update/run_games.h"
+
+namespace fs = std::filesystem;
+using upgrades::update::CheckedCatalog;
+using upgrades::update::GamesCatalog;
+
+namespace sdlfe {
+
+namespace {
+
+constexpr int kFetchSeconds = 15;
+
+void say(const std::string& text) {
+    std::string line = "kv3: launcher: catalog" + text + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+bool is_picture(const std::string& bytes) {
+    static constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    return bytes.size() >= 9 && bytes.compare(0, 8, kSignature, 8) == 0;
+}
+
+// Writes the bytes to name + ".part" and renames that over the name; a failure
+// leaves the old file and removes the part file.
+bool write_through_part(const fs::path& path, const std::string& bytes) {
+    fs::path part = path;
+    part += ".part";
+    std::error_code ec;
+    if (!tolvek::write_file_text(part, bytes) || tolvek::file_fault(tolvek::FileOp::rename, path)) {
+        fs::remove(part, ec);
+        return false;
+    }
+    fs::rename(part, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool entry_exists(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(folder) / name, ec));
+}
+
+}  // namespace
+
+std::string catalog_cache_folder(const CatalogJob& job) {
+    if (job.write_folder.empty()) return {};
+    return tolvek::path_text_or(fs::path(job.write_folder) / "catalog", "");
+}
+
+std::vector<std::string> split_catalog_override(std::string_view value) {
+    const std::size_t bar = value.find('|');
+    if (bar == std::string_view::npos) return {std::string(value)};
+    return {std::string(value.substr(0, bar)), std::string(value.substr(bar + 1))};
+}
+
+std::vector<std::string> games_catalog_addresses() {
+    if (const char* value = launcher_test_door("KV3_CATALOG_URL")) return split_catalog_override(value);
+    const std::string repo = std::string(homes::kOwner) + "/" + std::string(homes::kCatalogRepo);
+    return {std::string(homes::kSecondBase) + "/" + repo + "/raw/branch/main/catalog/games.json",
+            std::string(homes::kRawBase) + "/" + repo + "/main/catalog/games.json"};
+}
+
+const std::vector<std::string>& builtin_catalog_addresses() {
+    static const std::vector<std::string> addresses = {
+        std::string(homes::kWebSite) + "/launcher/catalog.json",
+        // Differs from the old game: the second address names the signed catalog.json, not games.json.
+        std::string(homes::kRawBase) + "/" + std::string(homes::kOwner) + "/" +
+            std::string(homes::kCatalogRepo) + "/main/catalog/catalog.json",
+    };
+    return addresses;
+}
+
+const std::vector<std::string>& builtin_catalog_keys() {
+    static const std::vector<std::string> keys(tolvek::kGameSignatureKeys.begin(),
+                                               tolvek::kGameSignatureKeys.end());
+    return keys;
+}
+
+bool check_fetched_catalog(std::string_view text, std::string_view launcher_version, std::string_view source,
+                           CheckedCatalog& catalog) {
+    std::vector<std::string> problems;
+    std::string error;
+    if (!upgrades::update::check_catalog_names(text, launcher_version, catalog, problems, error)) {
+        say(": " + std::string(source) + ": not used: " + error);
+        return false;
+    }
+    for (const std::string& p : problems) say(": " + std::string(source) + ": left out: " + p);
+    return true;
+}
+
+void fetch_catalog_art(const GamesCatalog& catalog, const std::string& address,
+                       const std::string& cache_folder, const std::string& assets_folder, bool allow_file) {
+    const std::size_t slash = address.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string base = address.substr(0, slash + 1) + "art/";
+    for (const upgrades::update::CatalogGame& game : catalog.games) {
+        for (const std::string* name : {&game.badge, &game.heading_badge, &game.card}) {
+            if (name->empty()) continue;
+            if (entry_exists(assets_folder, *name) || entry_exists(cache_folder, *name)) continue;
+            std::string answer, error;
+            // Differs from the old game: art answers are bounded, so a server cannot fill the memory.
+            const bool fetched =
+                curl_fetch(base + *name, kFetchSeconds, answer, error, allow_file, kMaxArtBytes);
+            if (!fetched || !is_picture(answer)) {
+                say(": art " + *name + " not fetched: " + (fetched ? std::string("not a PNG") : error));
+                continue;
+            }
+            write_through_part(fs::path(cache_folder) / *name, answer);
+        }
+    }
+}
+
+bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
+    if (job.write_folder.empty()) return false;
+    struct Best {
+        CheckedCatalog catalog;
+        std::string text;
+        std::string address;
+    };
+    std::unique_ptr<Best> best;
+    for (const std::string& address : games_catalog_addresses()) {
+        std::string answer, error;
+        if (!curl_fetch(address, kFetchSeconds, answer, error, allow_file)) {
+            say(" at " + address + ": " + error);
+            continue;
+        }
+        say(" at " + address + ": answered");
+        CheckedCatalog checked;
+        if (!check_fetched_catalog(answer, job.launcher_version, address, checked)) continue;
+        if (!best || checked.catalog().revision > best->catalog.catalog().revision)
+            best = std::make_unique<Best>(Best{std::move(checked), std::move(answer), address});
+    }
+    if (!best) return false;
+
+    const fs::path cache(catalog_cache_folder(job));
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    const std::string cached = tolvek::read_file_text(cache / "games.json");
+    if (!cached.empty()) {
+        CheckedCatalog old;
+        std::vector<std::string> problems;
+        std::string error;
+        if (upgrades::update::check_catalog_names(cached, job.launcher_version, old, problems, error) &&
+            old.catalog().revision >= best->catalog.catalog().revision) {
+            say(": revision " + std::to_string(best->catalog.catalog().revision) + ", the cache's is " +
+                std::to_string(old.catalog().revision) + ": kept");
+            fetch_catalog_art(old.catalog(), best->address, cache.string(), job.assets_folder, allow_file);
+            return false;
+        }
+    }
+    fetch_catalog_art(best->catalog.catalog(), best->address, cache.string(), job.assets_folder, allow_file);
+    if (!write_through_part(cache / "games.json", best->text)) return false;
+    say(": revision " + std::to_string(best->catalog.catalog().revision) + " cached");
+    return true;
+}
+
+void load_games_catalog(const CatalogJob& job, bool check_run) {
+    if (check_run) {
+        if (launcher_test_door("KV3_CATALOG_URL")) {
+            fetch_games_catalog(job, true);
+        } else {
+            say(": not asked in a check run");
+        }
+    }
+    const CheckedCatalog& builtin = upgrades::update::builtin_games_catalog();
+    const std::string builtin_line =
+        ": the built-in one (revision " + std::to_string(builtin.catalog().revision) + ")";
+    const std::string text = job.write_folder.empty()
+                                 ? std::string()
+                                 : tolvek::read_file_text(fs::path(catalog_cache_folder(job)) / "games.json");
+    if (text.empty()) {
+        say(builtin_line);
+        return;
+    }
+    CheckedCatalog cached;
+    if (!check_fetched_catalog(text, job.launcher_version, "the cache", cached)) {
+        say(builtin_line);
+        return;
+    }
+    const std::int32_t revision = cached.catalog().revision;
+    if (revision <= builtin.catalog().revision) {
+        say(": the cache's revision " + std::to_string(revision) + " is not newer than the built-in " +
+            std::to_string(builtin.catalog().revision) + ": the built-in one");
+        return;
+    }
+    std::vector<std::string> problems;
+    const CheckedCatalog merged = upgrades::update::merge_catalogs(builtin, cached, &problems);
+    for (const std::string& p : problems) say(": the cache: left out: " + p);
+    if (upgrades::update::adopt_catalog(merged)) {
+        say(": revision " + std::to_string(revision) + ", fetched (" +
+            std::to_string(upgrades::update::run_game_count()) + " games)");
+    } else {
+        say(": the built-in one (the games were looked up already)");
+    }
+}
+
+int catalog_thread(void* data) {
+    std::unique_ptr<CatalogJob> job(static_cast<CatalogJob*>(data));
+    if (job) fetch_games_catalog(*job, launcher_test_door("KV3_CATALOG_URL") != nullptr);
+    return 0;
+}
+
+}  // namespace sdlfe
