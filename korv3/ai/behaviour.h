@@ -46,11 +46,28 @@ inline constexpr std::int32_t kScanHitOn = 0x4D9C40, kScanHitOff = 0x4D9C50;
 inline constexpr std::int32_t kScanTimeOn = 0x4D9C60, kScanTimeOff = 0x4D9C70;
 inline constexpr std::int32_t kCanLeaveOn = 0x4D9C80, kCanLeaveOff = 0x4D9CA0;
 
-// An editable net's node, as far as behaviours look at it: whether it is the
-// editable net's placeholder node.
+class CQAiNetEdit;
+
+// One node of an editable net (net_edit.cpp): a copy of its file record, the
+// net that owns it, and whether it is that net's placeholder node. Every
+// accepted change is saved into the owner's file entries at once; the
+// placeholder refuses every change.
 class NetNode : public qnet::Element {
 public:
+    explicit NetNode(CQAiNetEdit* net = nullptr) : owner(net) {}
+    NetNode(CQAiNetEdit* net, const NodeRecord& copy) : record(copy), owner(net) {}
     NetNode* as_net_node() override { return this; }
+
+    NetNode* link_target(std::int32_t k);
+    std::int32_t link_position(qnet::Element* element);
+    bool add_link(qnet::Element* element);
+    bool remove_link(qnet::Element* element);
+    bool set_position(const float point[3]);
+    void renumber_links();
+    void arrange_links();
+
+    NodeRecord record;
+    CQAiNetEdit* owner = nullptr;
     bool placeholder = false;
 };
 

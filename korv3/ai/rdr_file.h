@@ -176,6 +176,10 @@ public:
     bool needs_saving();
 
     const NetHeader& header() const { return header_; }
+    // The editor's header, compared with the file's by needs_saving.
+    void set_header(const NetHeader& header) { header_ = header; }
+    // The entry list (header items and node entries), or null.
+    const qrdr::Node* entries() const { return entry_list(); }
     const std::string& base_name();
     const std::map<std::string, std::unique_ptr<NodeRecord>>& edits() const { return edits_; }
 
