@@ -1,0 +1,87 @@
+// The mission's AI files from any bytes of the reader's binary form: the same
+// entry read as a net file and compiled as every net version (behaviour net,
+// old path net, waynet, region), with region tests and a route through the
+// behaviour net, and as the valve file with its valves built and set.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "korv3/ai/net105.h"
+#include "korv3/ai/net_edit.h"
+#include "korv3/ai/region.h"
+#include "korv3/ai/route.h"
+#include "korv3/ai/valve.h"
+#include "korv3/ai/valve_file.h"
+#include "testing/qrd_entry_source.h"
+
+namespace {
+
+using namespace korv3::ai;
+
+void route_through(CompiledNet* net) {
+    Behaviour* first = nullptr;
+    Behaviour* last = nullptr;
+    for (qnet::Element* e : net->table) {
+        Behaviour* b = e != nullptr ? e->as_behaviour() : nullptr;
+        float at[3];
+        if (b == nullptr || !b->position(at)) continue;
+        if (first == nullptr) first = b;
+        last = b;
+    }
+    if (first == nullptr) return;
+    const float here[3] = {1e6f, 0, 1e6f};
+    VehicleFacts facts{"fuzz", 1, here};
+    RouteFinderPlace place;
+    if (!route_start(place, &facts, net, first, last)) return;
+    Behaviour* current = first;
+    for (int i = 0; i < 256 && place && current != nullptr; ++i) current = route_next(place, current);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static kv3test::QrdEntrySource* source = new kv3test::QrdEntrySource();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    source->put("fuzz_net.qrd", bytes);
+    source->put("valves.qrd", bytes);
+    {
+        CQAiNetEdit compiled(10001, "fuzz_net", true);
+        if (Region* region = compiled.as_region()) {
+            region->contains(0, 0, 0);
+            region->contains(5, 0, 5);
+        }
+        compiled.discard_compiled();
+    }
+    {
+        CQAiNetEdit edit(10002, "fuzz_net", false);
+        for (std::int32_t version = 105; version <= 108; ++version) {
+            edit.header.version = version;
+            switch (version) {
+            case 105: edit.compile_net105(); break;
+            case 106:
+                if (CompiledNet* net = edit.compile_behaviour_net()) route_through(net);
+                break;
+            case 107: edit.compile_waynet(); break;
+            default:
+                edit.header.net_number = 10003;
+                if (Region* region = edit.compile_region()) region->contains(1, 0, 1);
+                break;
+            }
+            edit.discard_compiled();
+        }
+        if (edit.node_count() > 1) {
+            edit.node_by_index(0)->add_link(edit.node_by_index(1));
+            edit.remove_node(edit.node_by_index(1));
+            edit.add_node(nullptr);
+        }
+        edit.save_changes();
+    }
+    create_valve();
+    const auto& all = valves();
+    for (std::size_t i = 0; i < all.size() && i < 64; ++i) all[i]->set(all[i]->value() + 1);
+    tick_timed_reactions(1e9f);
+    valves_reset();
+    qnet::clear_nets();
+    return 0;
+}
