@@ -7,6 +7,7 @@
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/net_object.h"
+#include "korv3/ai/region.h"
 
 namespace korv3::ai {
 
@@ -379,10 +380,9 @@ bool line_of_sight_between(ai::EntityHandle a, ai::EntityHandle b, const float*)
 
 namespace korv3::ai {
 
-// Stand-in for the region's own inside test (the region data's
-// Region::contains): until regions are built, no region contains a point.
-bool region_contains(Region*, const float*) {
-    return false;
+// The region's own inside test; no region contains anything.
+bool region_contains(Region* region, const float* point) {
+    return region != nullptr && point != nullptr && region->contains(point[0], point[1], point[2]);
 }
 
 }  // namespace korv3::ai
