@@ -11,6 +11,9 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # ENet carries network play; miniupnpc maps the game port on the home router.
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(MINIUPNPC REQUIRED IMPORTED_TARGET miniupnpc)
+# FFmpeg's libraries convert the old movies (kv3import) and decode the
+# imported MPEG-1 copies (the main program).
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
 
 if(KV3_TESTS OR KV3_BENCH)
   # libbz2 makes the bzip2 streams that the decoder's tests and benchmark read.

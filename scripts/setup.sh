@@ -46,6 +46,7 @@ PACKAGES=(
     xvfb xauth zip unzip xorriso p7zip-full tar gzip xz-utils bzip2 python3
     # fonts the text tests draw with (never the old game's); sox makes the music tests' tracks
     fonts-liberation fonts-dejavu-core sox libsox-fmt-all
+    ffmpeg                              # makes the movie converter's tests' tiny movies
 )
 
 missing=()

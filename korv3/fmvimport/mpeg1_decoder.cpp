@@ -1,0 +1,137 @@
+#include "korv3/fmvimport/mpeg1_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "platform/os/regular_file.h"
+
+namespace korv3 {
+
+struct Mpeg1Decoder::State {
+    std::string bytes;  // the stream, followed by the parser's zero padding
+    std::size_t size = 0;
+    std::size_t position = 0;
+    bool parser_flushed = false;
+    bool decoder_flushed = false;
+    const AVCodec* codec = nullptr;
+    AVCodecContext* context = nullptr;
+    AVCodecParserContext* parser = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;    // the picture handed out last
+    AVFrame* scratch = nullptr;  // receives the next one
+
+    ~State() {
+        av_frame_free(&scratch);
+        av_parser_close(parser);
+        avcodec_free_context(&context);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
+
+    bool start() {
+        av_parser_close(parser);
+        avcodec_free_context(&context);
+        parser = av_parser_init(AV_CODEC_ID_MPEG1VIDEO);
+        context = avcodec_alloc_context3(codec);
+        if (!parser || !context) return false;
+        context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        context->thread_count = 1;
+        if (avcodec_open2(context, codec, nullptr) < 0) return false;
+        position = 0;
+        parser_flushed = decoder_flushed = false;
+        return true;
+    }
+
+    // Gives the decoder its next packet; false when nothing is left to give.
+    bool feed() {
+        while (!parser_flushed) {
+            const bool at_end = position >= size;
+            std::uint8_t* out = nullptr;
+            int out_size = 0;
+            const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + position;
+            const int in_size = at_end ? 0 : static_cast<int>(std::min<std::size_t>(size - position, 1 << 20));
+            const int used = av_parser_parse2(parser, context, &out, &out_size, at_end ? nullptr : in, in_size,
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (used < 0) {
+                position = size;
+                parser_flushed = true;
+            } else if (at_end) {
+                parser_flushed = true;
+            } else {
+                position += static_cast<std::size_t>(used);
+            }
+            if (out_size > 0) {
+                packet->data = out;
+                packet->size = out_size;
+                avcodec_send_packet(context, packet);
+                return true;
+            }
+        }
+        if (!decoder_flushed) {
+            decoder_flushed = true;
+            avcodec_send_packet(context, nullptr);
+            return true;
+        }
+        return false;
+    }
+};
+
+Mpeg1Decoder::Mpeg1Decoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Mpeg1Decoder::~Mpeg1Decoder() = default;
+
+std::unique_ptr<Mpeg1Decoder> Mpeg1Decoder::open(const std::string& path) {
+    std::string bytes;
+    // MPEG-1 movies of the old game's length stay far below this.
+    if (platform::read_regular_file(path, bytes, std::size_t{2} << 30) != platform::ReadWhole::ok) return nullptr;
+    return open_bytes(std::move(bytes));
+}
+
+std::unique_ptr<Mpeg1Decoder> Mpeg1Decoder::open_bytes(std::string bytes) {
+    auto st = std::make_unique<State>();
+    st->size = bytes.size();
+    st->bytes = std::move(bytes);
+    st->bytes.append(AV_INPUT_BUFFER_PADDING_SIZE, '\0');
+    st->codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+    st->packet = av_packet_alloc();
+    st->frame = av_frame_alloc();
+    st->scratch = av_frame_alloc();
+    if (!st->codec || !st->packet || !st->frame || !st->scratch || !st->start()) return nullptr;
+    return std::unique_ptr<Mpeg1Decoder>(new Mpeg1Decoder(std::move(st)));
+}
+
+bool Mpeg1Decoder::next_picture(Mpeg1Picture& picture) {
+    State& st = *state_;
+    if (!st.context) return false;
+    // The picture handed out last stays whole until another one replaces it.
+    for (;;) {
+        const int r = avcodec_receive_frame(st.context, st.scratch);
+        if (r == 0) {
+            if (st.scratch->format != AV_PIX_FMT_YUV420P && st.scratch->format != AV_PIX_FMT_YUVJ420P) {
+                av_frame_unref(st.scratch);
+                continue;
+            }
+            av_frame_unref(st.frame);
+            av_frame_move_ref(st.frame, st.scratch);
+            picture.width = st.frame->width;
+            picture.height = st.frame->height;
+            for (int i = 0; i < 3; ++i) {
+                picture.planes[i] = st.frame->data[i];
+                picture.strides[i] = st.frame->linesize[i];
+            }
+            return true;
+        }
+        if (r == AVERROR_EOF || !st.feed()) return false;
+    }
+}
+
+void Mpeg1Decoder::rewind() {
+    State& st = *state_;
+    av_frame_unref(st.frame);
+    if (!st.start()) {
+        // Without a decoder the stream simply ends.
+        avcodec_free_context(&st.context);
+    }
+}
+
+}  // namespace korv3

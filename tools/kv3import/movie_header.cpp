@@ -1,0 +1,302 @@
+#include "tools/kv3import/movie_header.h"
+
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include "platform/os/regular_file.h"
+
+namespace kv3import {
+
+namespace {
+
+// Reads of the file held in memory: a field that does not lie wholly inside
+// it reads as 0.
+struct Bytes {
+    std::string_view data;
+
+    std::uint64_t size() const { return data.size(); }
+    bool holds(std::uint64_t at, std::uint64_t count) const {
+        return at <= data.size() && count <= data.size() - at;
+    }
+    std::uint32_t u32(std::uint64_t at) const {
+        if (!holds(at, 4)) return 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    }
+    std::uint16_t u16(std::uint64_t at) const {
+        if (!holds(at, 2)) return 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+        return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    }
+    // Four bytes as a text; four zero bytes when they do not lie inside.
+    std::string code(std::uint64_t at) const {
+        if (!holds(at, 4)) return std::string(4, '\0');
+        return std::string(data.substr(static_cast<std::size_t>(at), 4));
+    }
+    bool code_is(std::uint64_t at, const char* four) const {
+        return holds(at, 4) && std::memcmp(data.data() + at, four, 4) == 0;
+    }
+};
+
+struct Range {
+    std::uint64_t begin, end;
+};
+
+void read_strh(const Bytes& b, std::uint64_t d, StreamHeader& s) {
+    s.type = b.code(d);
+    s.handler = b.code(d + 4);
+    s.flags = b.u32(d + 8);
+    s.priority = b.u16(d + 12);
+    s.language = b.u16(d + 14);
+    s.initial_frames = b.u32(d + 16);
+    s.scale = b.u32(d + 20);
+    s.rate = b.u32(d + 24);
+    s.start = b.u32(d + 28);
+    s.length = b.u32(d + 32);
+    s.suggested_buffer_size = b.u32(d + 36);
+    s.quality = b.u32(d + 40);
+    s.sample_size = b.u32(d + 44);
+    s.left = static_cast<std::int16_t>(b.u16(d + 48));
+    s.top = static_cast<std::int16_t>(b.u16(d + 50));
+    s.right = static_cast<std::int16_t>(b.u16(d + 52));
+    s.bottom = static_cast<std::int16_t>(b.u16(d + 54));
+}
+
+void read_idx1(const Bytes& b, std::uint64_t d, std::uint64_t e, std::uint64_t movi, MovieHeader& h) {
+    const std::uint64_t first_offset = e - d >= 16 ? b.u32(d + 8) : 0;
+    const bool from_file_start = b.holds(d, 4) && b.holds(first_offset, 4) &&
+                                 std::memcmp(b.data.data() + first_offset, b.data.data() + d, 4) == 0;
+    const std::uint64_t base = from_file_start ? 0 : movi;
+    // Entries whose code lies past the file's end read as zero codes, which
+    // count for nothing, so the walk stops at the file's end.
+    for (std::uint64_t q = d; q + 16 <= e && b.holds(q, 4); q += 16) {
+        const std::string code = b.code(q);
+        const std::uint32_t flags = b.u32(q + 4);
+        const std::uint64_t offset = b.u32(q + 8);
+        const std::uint64_t length = b.u32(q + 12);
+        const std::string_view tail = std::string_view(code).substr(2, 2);
+        if (tail == "db" || tail == "dc") {
+            if (flags & 0x10u) h.keys.push_back(static_cast<std::uint32_t>(h.video_chunk_count));
+            ++h.video_chunk_count;
+        } else if (tail == "wb") {
+            const std::uint64_t at = base + offset + 8;
+            if (b.holds(at, length)) {
+                const char* p = b.data.data() + at;
+                h.sound.insert(h.sound.end(), p, p + length);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) {
+    const Bytes b{bytes};
+    if (b.size() < 12 || !b.code_is(0, "RIFF") || !b.code_is(8, "AVI ")) {
+        error = "not an AVI";
+        return false;
+    }
+    std::vector<Range> stack{{12, b.size()}};
+    bool movi_known = false;
+    std::uint64_t movi = 0;
+    StreamHeader* current = nullptr;
+    while (!stack.empty()) {
+        const Range r = stack.back();
+        stack.pop_back();
+        std::vector<Range> found;
+        std::uint64_t p = r.begin;
+        while (p + 8 <= r.end) {
+            const std::uint32_t size = b.u32(p + 4);
+            const std::uint64_t d = p + 8, e = d + size;
+            const std::uint64_t e_in_file = e < b.size() ? e : b.size();
+            if (b.code_is(p, "avih")) {
+                h.microseconds_per_frame = b.u32(d);
+                h.total_frames = b.u32(d + 16);
+                h.suggested_buffer_size = b.u32(d + 28);
+                h.width = b.u32(d + 32);
+                h.height = b.u32(d + 36);
+            } else if (b.code_is(p, "strh")) {
+                const std::string type = b.code(d);
+                if (type == "auds") h.has_audio = true;
+                current = type == "vids" ? &h.video : type == "auds" ? &h.audio : nullptr;
+                if (current) read_strh(b, d, *current);
+            } else if (b.code_is(p, "strf")) {
+                if (current) {
+                    if (d < e_in_file)
+                        current->format.assign(bytes.begin() + static_cast<std::ptrdiff_t>(d),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(e_in_file));
+                    else
+                        current->format.clear();
+                }
+            } else if (b.code_is(p, "LIST")) {
+                if (b.holds(d, 4)) {
+                    if (b.code_is(d, "hdrl") || b.code_is(d, "strl"))
+                        found.push_back({d + 4, e_in_file});
+                    else if (b.code_is(d, "movi")) {
+                        movi_known = true;
+                        movi = d;
+                    }
+                }
+            } else if (b.code_is(p, "idx1")) {
+                if (movi_known) read_idx1(b, d, e, movi, h);
+            }
+            p = e + (size & 1u);
+        }
+        for (auto it = found.rbegin(); it != found.rend(); ++it) stack.push_back(*it);
+    }
+    if (h.video.type.empty()) {
+        error = "no video stream";
+        return false;
+    }
+    return true;
+}
+
+bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error) {
+    std::string bytes;
+    // An AVI's sizes are 32-bit: a RIFF never holds more than 4 GiB.
+    if (platform::read_regular_file(path, bytes, std::size_t{0xFFFFFFFFu} + 8) != platform::ReadWhole::ok)
+        bytes.clear();
+    return read_avi_bytes(bytes, header, error);
+}
+
+std::string printable_handler(std::string_view handler) {
+    if (handler.empty() || handler[0] == '\0') return "-";
+    std::string out(handler);
+    for (char& c : out)
+        if (c == '\0' || c == ' ') c = '_';
+    return out;
+}
+
+namespace {
+
+void append_format(std::string& out, const char* format, auto... values) {
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, format, values...);
+    if (n > 0) out.append(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
+}
+
+}  // namespace
+
+void write_fmvh(std::string& out, std::string_view kind, const StreamHeader& s) {
+    out.append(kind);
+    out += ' ';
+    out += s.type;
+    out += ' ';
+    out += printable_handler(s.handler);
+    append_format(out, " %u %u %u %u %u %u %u %u %u %u %u %d %d %d %d\n", s.flags, s.priority, s.language,
+                  s.initial_frames, s.scale, s.rate, s.start, s.length, s.suggested_buffer_size, s.quality,
+                  s.sample_size, int{s.left}, int{s.top}, int{s.right}, int{s.bottom});
+    out.append(kind);
+    out += 'f';
+    static const char kHex[] = "0123456789abcdef";
+    for (const std::uint8_t v : s.format) {
+        out += ' ';
+        out += kHex[v >> 4];
+        out += kHex[v & 15];
+    }
+    out += '\n';
+}
+
+std::string fmv_text(const MovieHeader& h) {
+    std::string out = "; kv3import: the AVI's stream headers (docs/fmv.md, The imported movies)\nfmv 1\n";
+    append_format(out, "avih %u %u %u %u %u\n", h.microseconds_per_frame, h.total_frames,
+                  h.suggested_buffer_size, h.width, h.height);
+    write_fmvh(out, "video", h.video);
+    if (h.has_audio) write_fmvh(out, "audio", h.audio);
+    append_format(out, "keys %zu", h.keys.size());
+    for (const std::uint32_t k : h.keys) append_format(out, " %u", k);
+    out += '\n';
+    return out;
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The blank-separated words of a line.
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_blank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !is_blank(line[i])) ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+// Reads unsigned numbers from words[first...] into the fields in order; the
+// first word that does not parse ends the reading, leaving the rest as it was.
+void read_numbers(const std::vector<std::string_view>& w, std::size_t first,
+                  std::initializer_list<std::uint32_t*> fields) {
+    std::size_t i = first;
+    for (std::uint32_t* field : fields) {
+        if (i >= w.size()) return;
+        std::uint32_t v = 0;
+        const auto [end, ec] = std::from_chars(w[i].data(), w[i].data() + w[i].size(), v);
+        if (ec != std::errc{} || end == w[i].data()) return;
+        *field = v;
+        ++i;
+    }
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void read_fmvh_text(std::string_view text, MovieHeader& h) {
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        const std::vector<std::string_view> w = words(line);
+        if (w.empty()) continue;
+        if (w[0] == "fmv") {
+            h.has_fmv_mark = true;
+        } else if (w[0] == "avih") {
+            read_numbers(w, 1, {&h.microseconds_per_frame, &h.total_frames, &h.suggested_buffer_size, &h.width,
+                                &h.height});
+        } else if (w[0] == "video" || w[0] == "audio") {
+            StreamHeader& s = w[0] == "video" ? h.video : h.audio;
+            if (w[0] == "audio") h.has_audio = true;
+            if (w.size() > 1) s.type = std::string(w[1]);
+            if (w.size() > 2) s.handler = std::string(w[2]);
+            read_numbers(w, 3, {&s.flags, &s.priority, &s.language, &s.initial_frames, &s.scale, &s.rate,
+                                &s.start, &s.length});
+        } else if (w[0] == "videof" || w[0] == "audiof") {
+            StreamHeader& s = w[0] == "videof" ? h.video : h.audio;
+            s.format.clear();
+            const std::string_view rest = line.size() > 6 ? line.substr(6) : std::string_view{};
+            for (std::size_t i = 0; i < rest.size();) {
+                const int hi = hex_digit(rest[i]);
+                const int lo = i + 1 < rest.size() ? hex_digit(rest[i + 1]) : -1;
+                if (hi >= 0 && lo >= 0) {
+                    s.format.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+        }
+    }
+}
+
+bool read_fmvh(const std::string& path, MovieHeader& header) {
+    std::string text;
+    // A header is a few lines; a large one is no header.
+    if (platform::read_regular_file(path, text, std::size_t{64} << 20) != platform::ReadWhole::ok) return false;
+    read_fmvh_text(text, header);
+    return true;
+}
+
+}  // namespace kv3import

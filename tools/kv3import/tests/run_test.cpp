@@ -1,0 +1,360 @@
+#include "tools/kv3import/run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "korv3/fmvimport/mpeg1_decoder.h"
+#include "testing/testing.h"
+#include "tools/kv3import/tests/avi_writer.h"
+#include "tools/kv3import/tests/ffmpeg_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string drain(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+Ran run_import(const std::vector<std::string>& args, kv3import::RunHooks hooks = {}) {
+    hooks.out = std::tmpfile();
+    hooks.err = std::tmpfile();
+    if (!hooks.settings_folder) hooks.settings_folder = [](std::string&) { return false; };
+    Ran r;
+    r.code = kv3import::run(args, hooks);
+    r.out = drain(hooks.out);
+    r.err = drain(hooks.err);
+    return r;
+}
+
+// The built program, its standard output and error kept apart.
+Ran run_program(const std::string& args) {
+    kv3test::TempDir tmp;
+    const std::string out = (tmp / "out").string(), err = (tmp / "err").string();
+    const int status = std::system((std::string(KV3IMPORT_PROGRAM) + " " + args + " >" + out + " 2>" + err).c_str());
+    Ran r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = kv3test::read_file(out);
+    r.err = kv3test::read_file(err);
+    return r;
+}
+
+const char* const kUsage =
+    "usage: kv3import [--install DIR] [--write-dir DIR] [--only NAME] [--missing]\n"
+    "                 [--cue DISC.cue [--music-only]] [--shapes] [--version]\n"
+    "       kv3import --frames-out FILE.y4m --only NAME [--install DIR]\n";
+
+TEST(ImportRun, CommandLineExitCodes) {
+    kv3test::TempDir dir;
+    const std::string w = dir.path().string();
+    kv3test::write_file(dir / "kv3.cfg", "install=" + w + "\n");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"--install"}, 2, kUsage},
+        {{"--install", w, "--write-dir"}, 2, kUsage},
+        {{"movie.avi"}, 2, kUsage},
+        {{"--Install", w}, 2, kUsage},
+        {{"stray", "--version"}, 2, kUsage},
+        {{"--frames-out", "x.y4m"}, 2, "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
+        {{"--frames-out", "x.y4m", "--only", "intro", "--write-dir", w},
+         2,
+         "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
+        {{"--frames-out", "x.y4m", "--install", w}, 2,
+         "kv3import: --frames-out takes --only NAME and an install (--install DIR)\n"},
+        {{"--install", w}, 1, ""},  // the settings folder lookup failed (it says why itself)
+        {{"--write-dir", (dir / "nothing").string()}, 1,
+         "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
+        {{"--write-dir", w}, 0, ""},  // kv3.cfg names the install; it has no video folder
+    };
+    for (const auto& c : cases) {
+        const Ran r = run_import(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(r.code, c.code) << joined;
+        EXPECT_EQ(r.err, c.err) << joined;
+    }
+    kv3import::RunHooks empty;
+    empty.settings_folder = [](std::string& folder) {
+        folder.clear();
+        return true;
+    };
+    const Ran none = run_import({"--install", w}, empty);
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "kv3import: no write dir\n");
+
+    const Ran version = run_import({"--version", "stray", "--bad"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("kv3import (Korvash 3 rebuild) v1.11.0\nFFmpeg libavcodec ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("\nconfiguration: "), std::string::npos);
+}
+
+TEST(ImportRun, InstallLineOfKv3Cfg) {
+    kv3test::TempDir dir;
+    const std::string a = (dir / "a").string(), b = (dir / "b").string();
+    kv3test::write_file(dir / "b" / "video" / "x.avi", "not a movie");
+    const struct {
+        std::string cfg;
+        int code;
+        std::string err;
+    } cases[] = {
+        {"install=" + a + "\ninstall=" + b + "\n", 1, "kv3import: " + b + "/video/x.avi: not an AVI\n"},
+        {"install=" + b + "\r\nInstall=" + a + "\n", 1, "kv3import: " + b + "/video/x.avi: not an AVI\n"},
+        {"install=" + b + "\ninstall=\n", 1,
+         "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
+        {" install=" + b + "\n", 1, "kv3import: no install: give --install DIR, or start kv3 once so it finds it\n"},
+        {"install=" + a, 0, ""},
+    };
+    for (const auto& c : cases) {
+        kv3test::write_file(dir / "w" / "kv3.cfg", c.cfg);
+        const Ran r = run_import({"--write-dir", (dir / "w").string()});
+        EXPECT_EQ(r.code, c.code) << c.cfg;
+        EXPECT_EQ(r.err, c.err) << c.cfg;
+    }
+}
+
+TEST(ImportRun, MovieListFoldersCasesAndMissing) {
+    kv3test::TempDir dir;
+    const fs::path install = dir / "install";
+    const std::string w = (dir / "w").string();
+    // Broken movies fail fast, which is all the list needs.
+    kv3test::write_file(install / "VIDEO" / "INTRO.AVI", "x");
+    kv3test::write_file(install / "VIDEO" / "both.webm", "x");
+    kv3test::write_file(install / "VIDEO" / "both.avi", "x");
+    kv3test::write_file(install / "VIDEO" / "late.webm", "x");
+    kv3test::write_file(install / "VIDEO" / "notes.txt", "x");
+    kv3test::write_file(install / "video" / "late.avi", "x");
+    kv3test::write_file(install / "video" / "intro.avi", "x");
+    kv3test::write_file(install / "video" / "a b.avi", "x");
+    kv3test::write_file(install / "Video.txt", "x");
+    const std::string V = (install / "VIDEO").string(), v = (install / "video").string();
+    const std::string out_dir = w + "/video";
+    const struct {
+        std::vector<std::string> extra;
+        std::string out;
+        std::string err_sorted;
+    } cases[] = {
+        {{},
+         "progress 0 4\nprogress 1 4 a b\nprogress 2 4 both\nprogress 3 4 intro\nprogress 4 4 late\n"
+         "kv3import: 0 movies into " + out_dir + ", some failed\n",
+         "kv3import: " + V + "/INTRO.AVI: not an AVI\n" + "kv3import: " + V + "/both.avi: not an AVI\n" +
+             "kv3import: " + v + "/a b.avi: not an AVI\n" + "kv3import: " + v + "/late.avi: not an AVI\n"},
+        {{"--only", "INTRO"}, "progress 0 0\nkv3import: 0 movies into " + out_dir + "\n", ""},
+        {{"--only", "intro"},
+         "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + out_dir + ", some failed\n",
+         "kv3import: " + V + "/INTRO.AVI: not an AVI\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--install", install.string(), "--write-dir", w};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Ran r = run_import(args);
+        EXPECT_EQ(r.code, c.err_sorted.empty() ? 0 : 1);
+        EXPECT_EQ(r.out, c.out);
+        // Error lines come in list order; the listing order within a folder
+        // is the system's, so compare them as a set.
+        std::vector<std::string> got, want;
+        for (std::size_t i = 0, j; (j = r.err.find('\n', i)) != std::string::npos; i = j + 1) got.push_back(r.err.substr(i, j - i));
+        for (std::size_t i = 0, j; (j = c.err_sorted.find('\n', i)) != std::string::npos; i = j + 1)
+            want.push_back(c.err_sorted.substr(i, j - i));
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    // With --missing an intro.fmv of any kind skips the movie.
+    kv3test::write_file(fs::path(out_dir) / "intro.fmv", "");
+    fs::create_directories(fs::path(out_dir) / "late.fmv");
+    const Ran r = run_import({"--install", install.string(), "--write-dir", w, "--missing"});
+    EXPECT_EQ(r.out, "progress 0 2\nprogress 1 2 a b\nprogress 2 2 both\nkv3import: 0 movies into " + out_dir +
+                         ", some failed\n");
+}
+
+// The fixture of the whole run: video/INTRO.AVI with 15 frames and sound.
+struct IntroFixture {
+    kv3test::TempDir dir;
+    fs::path install = dir / "fix";
+    fs::path out = dir / "out";
+    IntroFixture() {
+        kv3test::write_file(install / "video" / "INTRO.AVI", kv3test::avi_bytes(kv3test::tiny_movie(15, true)));
+    }
+};
+
+TEST(ImportRun, ConvertsTheIntroAndMarksItDoneLast) {
+    IntroFixture fx;
+    const std::string video = (fx.out / "video").string();
+    const Ran r = run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string() + " --missing");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "progress 0 1\nkv3import: intro: 15 frames (3 keys), 11025 sound bytes\nprogress 1 1 intro\n"
+                     "kv3import: 1 movies into " + video + "\n");
+    EXPECT_EQ(r.err, "");
+    // The pictures: two for every frame.
+    auto d = korv3::Mpeg1Decoder::open(video + "/intro.m1v");
+    ASSERT_TRUE(d);
+    korv3::Mpeg1Picture p;
+    int pictures = 0;
+    while (d->next_picture(p)) {
+        EXPECT_EQ(p.width, 64);
+        EXPECT_EQ(p.height, 48);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 30);
+    // The sound: the AVI's own bytes.
+    const std::string wav = kv3test::read_file(video + "/intro.wav");
+    std::string sound;
+    for (int f = 0; f < 15; ++f)
+        for (int i = 0; i < 735; ++i) sound += static_cast<char>((i + f * 7) & 0xFF);
+    ASSERT_EQ(wav.size(), 8 + 12 + 18 + 8 + sound.size() + 1);
+    EXPECT_EQ(wav.substr(20, 18), kv3test::wave_format_u8(1, 11025));
+    EXPECT_EQ(wav.substr(46, sound.size()), sound);
+    EXPECT_EQ(kv3test::read_file(video + "/intro.fmv"), kv3test::read_file(KV3IMPORT_FIXTURES "/intro.fmv"));
+    for (const char* part : {"/intro.m1v.part", "/intro.wav.part", "/intro.fmv.part"})
+        EXPECT_FALSE(fs::exists(video + part)) << part;
+
+    const Ran again = run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string() + " --missing");
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, "progress 0 0\nkv3import: 0 movies into " + video + "\n");
+
+    // Differs from the old game: a header that cannot be put in place fails the movie.
+    fs::remove(video + "/intro.fmv");
+    fs::create_directories(video + "/intro.fmv");
+    const Ran blocked = run_program("--install " + fx.install.string() + " --write-dir " + fx.out.string());
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_EQ(blocked.out, "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + video + ", some failed\n");
+    EXPECT_EQ(blocked.err, "kv3import: " + (fx.install / "video" / "INTRO.AVI").string() + ": cannot write\n");
+    EXPECT_TRUE(fs::is_directory(video + "/intro.fmv"));
+}
+
+TEST(ImportRun, AFailedWriteLeavesNoHeader) {
+    for (const char* failing : {".wav.part", ".fmv.part"}) {
+        IntroFixture fx;
+        const std::string video = (fx.out / "video").string();
+        // An earlier run's whole set is there.
+        kv3test::write_file(video + "/intro.fmv", "old");
+        kv3import::RunHooks hooks;
+        hooks.write_file = [&](const std::string& path, std::string_view bytes) {
+            if (path.ends_with(failing)) return false;
+            kv3test::write_file(path, bytes);
+            return true;
+        };
+        const Ran r = run_import({"--install", fx.install.string(), "--write-dir", fx.out.string()}, hooks);
+        EXPECT_EQ(r.code, 1) << failing;
+        EXPECT_EQ(r.err, "kv3import: " + (fx.install / "video" / "INTRO.AVI").string() + ": cannot write\n");
+        EXPECT_EQ(kv3test::read_file(video + "/intro.fmv"), "old") << failing;
+        EXPECT_FALSE(fs::exists(video + "/intro.m1v.part")) << failing;
+        EXPECT_FALSE(fs::exists(video + "/intro.m1v")) << failing;
+    }
+}
+
+TEST(ImportRun, ShapesAfterTheRun) {
+    IntroFixture fx;
+    kv3test::write_file(fx.install / "video" / "broken.avi", "x");
+    const Ran r = run_import({"--install", fx.install.string(), "--write-dir", fx.out.string(), "--shapes"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nshape intro/15/64x48 0:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("kv3import: broken: not measured\n"), std::string::npos) << r.err;
+}
+
+TEST(ImportRun, FramesOutFindsTheMovieIgnoringCase) {
+    IntroFixture fx;
+    kv3test::AviSpec zero = kv3test::tiny_movie(2, false);
+    zero.streams[0].scale = 0;
+    kv3test::write_file(fx.install / "video" / "zero.avi", kv3test::avi_bytes(zero));
+    kv3test::write_file(fx.install / "video" / "only.webm", "x");
+    const std::string y4m = (fx.dir / "f.y4m").string();
+    const std::string inst = fx.install.string();
+    const struct {
+        std::string only, out;
+        int code;
+        std::string stdout_text, stderr_text, header;
+    } cases[] = {
+        {"INTRO", y4m, 0, "kv3import: INTRO: 15 frames at 15/1 into " + y4m + "\n", "", "F15:1"},
+        {"zero", y4m, 0, "kv3import: zero: 2 frames at 15/0 into " + y4m + "\n", "", "F15:1"},
+        {"only", y4m, 1, "", "kv3import: no video\\only.AVI in " + inst + "\n", ""},
+        {"intro", (fx.dir / "no" / "f.y4m").string(), 1, "",
+         "kv3import: " + inst + "/video/INTRO.AVI: cannot write\n", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(y4m);
+        const Ran r = run_import({"--frames-out", c.out, "--only", c.only, "--install", inst});
+        EXPECT_EQ(r.code, c.code) << c.only;
+        EXPECT_EQ(r.out, c.stdout_text) << c.only;
+        EXPECT_EQ(r.err, c.stderr_text) << c.only;
+        if (!c.header.empty()) {
+            EXPECT_NE(kv3test::read_file(y4m).find(c.header), std::string::npos);
+        }
+    }
+}
+
+std::string cd_image(int audio_sectors) {
+    std::string bin(2 * 2352, '\1');  // the data track
+    for (int i = 0; i < audio_sectors * 2352; ++i) bin += static_cast<char>(i & 0xFF);
+    return bin;
+}
+
+TEST(ImportRun, MusicFromACueSheet) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "disc.bin", cd_image(75));
+    kv3test::write_file(dir / "disc.cue",
+                        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n");
+    const std::string w = (dir / "w").string();
+    const Ran r = run_import({"--cue", (dir / "disc.cue").string(), "--write-dir", w, "--music-only"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "kv3import: music track02.wav, 1.0 s\nkv3import: 1 music tracks into " + w + "/music\n");
+    EXPECT_TRUE(fs::exists(w + "/music/track02.wav"));
+
+    const std::string missing = (dir / "none.cue").string();
+    const Ran bad = run_import({"--cue", missing, "--write-dir", w, "--install", (dir / "i").string()});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.out, "kv3import: 0 music tracks into " + w + "/music\nprogress 0 0\nkv3import: 0 movies into " + w +
+                           "/video, some failed\n");
+    EXPECT_EQ(bad.err, "kv3import: " + missing + ": cannot open " + missing + "\n");
+    const Ran bad_only = run_import({"--cue", missing, "--write-dir", w, "--music-only"});
+    EXPECT_EQ(bad_only.code, 1);
+}
+
+TEST(ImportRun, CompactCopies) {
+    if (!kv3test::have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes these fixtures";
+    kv3test::TempDir dir;
+    const fs::path v = dir / "install" / "video";
+    fs::create_directories(v);
+    ASSERT_TRUE(kv3test::ffmpeg_movie((v / "Intro.webm").string(), 15, "libvpx", ""));
+    ASSERT_TRUE(kv3test::ffmpeg_sound((v / "Intro.flac").string(), "s16", "flac"));
+    const std::string header =
+        "fmv 1\navih 66666 15 0 64 48\nvideo vids - 0 0 0 0 1 15 0 15 0 0 0 0 0 0 0\n"
+        "videof 28 00 00 00 40 00 00 00 30 00 00 00\naudio auds - 0 0 0 0 1 8000 0 800 0 0 2 0 0 0 0\n"
+        "audiof 01 00 01 00 40 1f 00 00 80 3e 00 00 02 00 10 00\nkeys 1 0\n";
+    kv3test::write_file(v / "Intro.fmvh", header);
+    fs::copy_file(v / "Intro.webm", v / "nohead.webm");
+    fs::copy_file(v / "Intro.webm", v / "bad.webm");
+    kv3test::write_file(v / "bad.fmvh", "video vids - 0 0 0 0 1 15 0 15\n");
+    const std::string w = (dir / "w").string();
+    const Ran r = run_import({"--install", (dir / "install").string(), "--write-dir", w});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "progress 0 3\nprogress 1 3 bad\nkv3import: intro: 15 frames (compact), 1600 sound bytes\n"
+                     "progress 2 3 intro\nprogress 3 3 nohead\nkv3import: 1 movies into " + w +
+                         "/video, some failed\n");
+    EXPECT_NE(r.err.find(": bad.fmvh is not a movie's header\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": no nohead.fmvh\n"), std::string::npos) << r.err;
+    EXPECT_EQ(kv3test::read_file(w + "/video/intro.fmv"), header);
+    EXPECT_EQ(kv3test::read_file(w + "/video/intro.wav").size(), 8u + 12 + 16 + 8 + 1600);
+}
+
+}  // namespace
