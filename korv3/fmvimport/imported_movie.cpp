@@ -212,41 +212,20 @@ std::int32_t ImportedMovie::find_sample(std::int32_t position, std::int32_t flag
 
 namespace {
 
-std::uint8_t clamp8(int v) {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// Limited-range BT.601 to 8-bit RGB, in 16-bit fixed point.
-void picture_to_rgb(const Mpeg1Picture& p, std::vector<std::uint8_t>& rgb) {
-    const std::size_t w = static_cast<std::size_t>(p.width), h = static_cast<std::size_t>(p.height);
-    rgb.resize(w * h * 3);
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* luma = p.planes[0] + static_cast<std::ptrdiff_t>(y) * p.strides[0];
-        const std::uint8_t* cb = p.planes[1] + static_cast<std::ptrdiff_t>(y / 2) * p.strides[1];
-        const std::uint8_t* cr = p.planes[2] + static_cast<std::ptrdiff_t>(y / 2) * p.strides[2];
-        std::uint8_t* out = rgb.data() + y * w * 3;
-        for (std::size_t x = 0; x < w; ++x) {
-            const int u = cb[x / 2] - 128, v = cr[x / 2] - 128;
-            const int l = ((luma[x] - 16) * 76309) >> 16;
-            out[0] = clamp8(l + ((v * 104597) >> 16));
-            out[1] = clamp8(l - ((u * 25674 + v * 53278) >> 16));
-            out[2] = clamp8(l + ((u * 132201) >> 16));
-            out += 3;
+// What each 8-bit value of one channel contributes to a pixel under `mask`:
+// the value shifted right by 8 minus the mask's bit count, left by its lowest
+// bit, and kept inside the mask.
+struct ChannelTable {
+    std::uint16_t of[256];
+    explicit ChannelTable(std::uint32_t mask) {
+        const int bits = std::popcount(mask);
+        const int low = mask ? std::countr_zero(mask) : 0;
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            const std::uint32_t shifted = bits <= 8 ? v >> (8 - bits) << low : v << (low + bits - 8);
+            of[v] = static_cast<std::uint16_t>(mask ? shifted & mask : 0);
         }
     }
-}
-
-struct MaskShift {
-    std::uint32_t mask;
-    int right, left;
 };
-
-MaskShift mask_shift(std::uint32_t mask) {
-    if (mask == 0) return {0, 0, 0};
-    const int bits = std::popcount(mask);
-    const int low = std::countr_zero(mask);
-    return {mask, bits < 8 ? 8 - bits : 0, low + (bits > 8 ? bits - 8 : 0)};
-}
 
 }  // namespace
 
@@ -267,10 +246,9 @@ std::int32_t ImportedMovie::decode_frame(void* buffer, std::int32_t width, std::
             ++pictures_decoded;
             got = true;
         }
-        // The picture stays valid until the next call of the decoder: the last
-        // one decoded here is the chosen one (the stream's last at its end).
-        if (got) {
-            picture_to_rgb(picture, rgb);
+        // The decoder keeps the last picture it handed out: the chosen one, or
+        // the stream's last at its end.
+        if (got && decoder->picture_rgb(rgb)) {
             rgb_width = picture.width;
             rgb_height = picture.height;
             has_picture = true;
@@ -279,16 +257,13 @@ std::int32_t ImportedMovie::decode_frame(void* buffer, std::int32_t width, std::
     if (!has_picture) return 0;
     const std::int32_t rows = std::min(rgb_height, height), columns = std::min(rgb_width, width);
     if (rows <= 0 || columns <= 0 || !buffer) return 0;
-    const MaskShift r = mask_shift(red_mask), g = mask_shift(green_mask), b = mask_shift(blue_mask);
+    const ChannelTable r(red_mask), g(green_mask), b(blue_mask);
     for (std::int32_t y = 0; y < rows; ++y) {
         auto* out = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(buffer) +
                                                      static_cast<std::ptrdiff_t>(y) * pitch);
         const std::uint8_t* in = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgb_width) * 3;
         for (std::int32_t x = 0; x < columns; ++x, in += 3) {
-            const std::uint32_t v = ((std::uint32_t(in[0]) >> r.right << r.left) & r.mask) |
-                                    ((std::uint32_t(in[1]) >> g.right << g.left) & g.mask) |
-                                    ((std::uint32_t(in[2]) >> b.right << b.left) & b.mask);
-            std::uint16_t pixel = static_cast<std::uint16_t>(v);
+            const std::uint16_t pixel = static_cast<std::uint16_t>(r.of[in[0]] | g.of[in[1]] | b.of[in[2]]);
             std::memcpy(out + x, &pixel, sizeof pixel);
         }
     }

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
 }
 
 #include "platform/os/regular_file.h"
@@ -20,8 +21,10 @@ struct Mpeg1Decoder::State {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;    // the picture handed out last
     AVFrame* scratch = nullptr;  // receives the next one
+    SwsContext* to_rgb = nullptr;
 
     ~State() {
+        sws_freeContext(to_rgb);
         av_frame_free(&scratch);
         av_parser_close(parser);
         avcodec_free_context(&context);
@@ -123,6 +126,19 @@ bool Mpeg1Decoder::next_picture(Mpeg1Picture& picture) {
         }
         if (r == AVERROR_EOF || !st.feed()) return false;
     }
+}
+
+bool Mpeg1Decoder::picture_rgb(std::vector<std::uint8_t>& rgb) {
+    State& st = *state_;
+    const AVFrame* f = st.frame;
+    if (!f->data[0] || f->width <= 0 || f->height <= 0) return false;
+    st.to_rgb = sws_getCachedContext(st.to_rgb, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                     f->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!st.to_rgb) return false;
+    rgb.resize(static_cast<std::size_t>(f->width) * static_cast<std::size_t>(f->height) * 3);
+    std::uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {f->width * 3, 0, 0, 0};
+    return sws_scale(st.to_rgb, f->data, f->linesize, 0, f->height, planes, strides) == f->height;
 }
 
 void Mpeg1Decoder::rewind() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korv3 {
 
@@ -29,6 +30,9 @@ public:
 
     // The next picture; false at the end of the stream.
     bool next_picture(Mpeg1Picture& picture);
+    // The picture handed out last as 8-bit R, G, B triples, width x 3 bytes a
+    // row (limited-range BT.601); false when there is none.
+    bool picture_rgb(std::vector<std::uint8_t>& rgb);
     // Back to the first picture.
     void rewind();
 
