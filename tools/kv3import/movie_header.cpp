@@ -164,8 +164,12 @@ bool read_avi_header(const std::string& path, MovieHeader& header, std::string& 
 std::string printable_handler(std::string_view handler) {
     if (handler.empty() || handler[0] == '\0') return "-";
     std::string out(handler);
-    for (char& c : out)
-        if (c == '\0' || c == ' ') c = '_';
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        // Differs from the old game: control bytes become "_" as well, since a
+        // line feed or tab in the code would break the header's line.
+        if (u <= 0x20 || u == 0x7F) c = '_';
+    }
     return out;
 }
 

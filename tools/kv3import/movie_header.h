@@ -52,7 +52,7 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& header, std::string& er
 bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error);
 
 // The handler as written in a header file: "-" when empty or when its first
-// byte is zero, else with every zero byte and blank as "_".
+// byte is zero, else with every zero byte, blank and other control byte as "_".
 std::string printable_handler(std::string_view handler);
 
 // One stream's two lines ("video ..." and "videof ...").

@@ -138,6 +138,9 @@ TEST(AviHeader, HandlersAreWrittenPrintable) {
         {"cvid", "cvid"},
         {"a b ", "a_b_"},
         {std::string("\0abc", 4), "-"},
+        // Differs from the old game: a control byte would break the line.
+        {"cv\n\t", "cv__"},
+        {"a\x7f\r\xe9", "a__\xe9"},
     };
     for (const auto& c : cases) EXPECT_EQ(kv3import::printable_handler(c.handler), c.written);
 }
