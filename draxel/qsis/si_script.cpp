@@ -7,6 +7,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmath/rotation.h"
 
 namespace qsis {
 namespace {
@@ -442,6 +443,123 @@ void Script::rotate_start(std::uint32_t k) {
 void Script::release() {
     objects.clear();
     object_count = 0;
+}
+
+void Script::copy_from(const Script& source) {
+    if (&source == this) return;
+    loaded = 1;
+    objects.clear();
+    objects.resize(source.objects.size());
+    object_count = source.object_count;
+    for (std::size_t i = 0; i < source.objects.size(); ++i) {
+        const ScriptObject* from = source.objects[i].get();
+        if (!from) continue;
+        // Differs from the old game: the copy holds its own copies of the keys instead of pointers into the
+        // source, so a source freed first leaves nothing dangling; copies are only sampled, never edited.
+        auto o = std::make_unique<ScriptObject>();
+        o->positions = from->positions;
+        o->velocities = from->velocities;
+        o->rotations = from->rotations;
+        o->name = from->name;
+        o->owns_keys = 0;
+        o->script = this;
+        objects[i] = std::move(o);
+    }
+    frame_count = source.frame_count;
+    set_loop_time(source.loop_time);
+    speed = source.speed;
+    stride = source.stride;
+    rate_factor = source.rate_factor;
+}
+
+void Script::free_unclaimed() {
+    for (auto& object : objects) {
+        if (object && !object->claimed) object.reset();
+    }
+}
+
+void swap_objects(std::unique_ptr<ScriptObject>& a, std::unique_ptr<ScriptObject>& b) {
+    if (&a == &b) return;
+    std::swap(a, b);
+    if (a && b) std::swap(a->name, b->name);
+}
+
+const Vec3* ScriptObject::key_position(std::uint32_t frame, Vec3* out) const {
+    // Differs from the old game: a frame past the keys answers null instead of reading past the array.
+    if (frame >= positions.size()) return nullptr;
+    if (out) *out = positions[frame];
+    return &positions[frame];
+}
+
+namespace {
+// The keys at the pair of a script, or zero (identity) keys when the track
+// does not reach them (another script's object of fewer frames).
+Vec3 lerp_or_zero(const std::vector<Vec3>& keys, const Script& s) {
+    const std::size_t a = static_cast<std::size_t>(s.first_key);
+    const std::size_t b = static_cast<std::size_t>(s.second_key);
+    if (keys.empty() || a >= keys.size() || b >= keys.size()) return {0, 0, 0};
+    return lerp(keys, s.first_key, s.second_key, s.fraction);
+}
+
+Quat slerp_or_identity(const std::vector<Quat>& keys, const Script& s) {
+    const std::size_t a = static_cast<std::size_t>(s.first_key);
+    const std::size_t b = static_cast<std::size_t>(s.second_key);
+    if (keys.empty() || a >= keys.size() || b >= keys.size()) return {1, 0, 0, 0};
+    Quat q;
+    math3d::quat_slerp(keys[a], keys[b], s.fraction, &q);
+    return q;
+}
+
+Vec3 mix(const Vec3& p, const Vec3& q, float w) {
+    const float v = 1.0f - w;
+    return {v * p.x + w * q.x, v * p.y + w * q.y, v * p.z + w * q.z};
+}
+}  // namespace
+
+void ScriptObject::blend_position_at(float time, const ScriptObject& other, float w, Vec3* out) {
+    script->seek(time);
+    *out = mix(lerp_or_zero(positions, *script), lerp_or_zero(other.positions, *script), w);
+}
+
+void ScriptObject::blend_velocity_at(float time, const ScriptObject& other, float w, Vec3* out) {
+    script->seek(time);
+    const Vec3 v = mix(lerp_or_zero(velocities, *script), lerp_or_zero(other.velocities, *script), w);
+    *out = {v.x * script->speed, v.y * script->speed, v.z * script->speed};
+}
+
+void ScriptObject::blend_rotation_at(float time, const ScriptObject& other, float w, Quat* out) {
+    script->seek(time);
+    const Quat a = slerp_or_identity(rotations, *script);
+    const Quat b = slerp_or_identity(other.rotations, *script);
+    math3d::quat_slerp(a, b, w, out);
+}
+
+void ScriptObject::drop_velocities() {
+    velocities.clear();
+    velocities.shrink_to_fit();
+}
+
+void ScriptObject::mirror(std::uint32_t n) {
+    // Differs from the old game: keys past the arrays are left out instead of written past them.
+    for (std::size_t i = 0; i <= n && i < positions.size(); ++i) positions[i].x = -positions[i].x;
+    for (std::size_t i = 0; i <= n && i < rotations.size(); ++i) {
+        const Quat& r = rotations[i];
+        const float q[4] = {r.w, r.x, r.y, r.z};
+        qmath::Matrix43 m{};
+        qmath::matrix_from_quaternion(q, &m);
+        float angles[3] = {};  // pitch, yaw, roll
+        qmath::euler_from_matrix(m, angles);
+        float out[4] = {};
+        qmath::quaternion_from_euler(-angles[1], angles[0], -angles[2], out);
+        rotations[i] = {out[0], out[1], out[2], out[3]};
+    }
+}
+
+void ScriptObject::release() {
+    positions.clear();
+    velocities.clear();
+    rotations.clear();
+    name.clear();
 }
 
 }  // namespace qsis

@@ -27,9 +27,22 @@ public:
     void position_at(float time, Vec3* out);
     void rotation_at(float time, Quat* out);
     void velocity_at(float time, Vec3* out);
+    // The position key itself (null past the keys); copied to `out` when given.
+    const Vec3* key_position(std::uint32_t frame, Vec3* out = nullptr) const;
+    // (1 - w) x own + w x the other object's key at this object's key pair;
+    // positions without the transform, velocities times this script's speed
+    // (a missing velocity track counts as zero), rotations slerped.
+    void blend_position_at(float time, const ScriptObject& other, float w, Vec3* out);
+    void blend_velocity_at(float time, const ScriptObject& other, float w, Vec3* out);
+    void blend_rotation_at(float time, const ScriptObject& other, float w, Quat* out);
     void apply_transform(Vec3* point) const;
     void set_transform(const float* matrix);  // null turns it off
     void make_velocities();
+    void drop_velocities();
+    // Mirrors keys 0 to n left for right: x negated, the rotation's yaw and
+    // roll turned round.
+    void mirror(std::uint32_t n);
+    void release();
 
     std::vector<Vec3> positions;
     std::vector<Vec3> velocities;  // empty: none
@@ -37,9 +50,14 @@ public:
     std::uint8_t transform_on = 0;
     float transform[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     std::uint8_t claimed = 0;
+    // 0 for a copy made by Script::copy_from: its keys are the source's.
+    std::uint8_t owns_keys = 1;
     std::string name;
     Script* script = nullptr;
 };
+
+// Exchanges the objects of two table entries; each entry keeps its name.
+void swap_objects(std::unique_ptr<ScriptObject>& a, std::unique_ptr<ScriptObject>& b);
 
 inline constexpr const char* kScriptSource = "C:\\Morvane\\DraxelKorv3\\qSIScript\\si_script";
 
@@ -53,10 +71,17 @@ public:
     // has more objects than the first.
     bool read_text(std::FILE* file);
     bool read_text_file(const char* path);
+    // Makes this script a copy of the source: its objects get the source
+    // objects' keys and names (marked not their own), identity transforms, and
+    // the script the source's timing, speed, stride and rate factor; the name
+    // and the loops flag stay.
+    void copy_from(const Script& source);
     void set_loop_time(float seconds);
     void set_frame_rate(float frames_per_second);
     void seek(float time, bool force = false);
     ScriptObject* find_object(const char* name, bool exact);
+    // Frees every object that find_object has not handed out.
+    void free_unclaimed();
     // Resamples every object to `frames` frames over the same loop time.
     void resample(std::uint32_t frames);
     // Turns every object's keys so that frame k becomes frame 0.

@@ -288,4 +288,156 @@ TEST(SiScript, ResampleAndRotateStart) {
     for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(r.objects[0]->positions[i].z, half[i]) << i;
 }
 
+TEST(SiScript, CopiesShareTimingAndKeysButNotNameOrLoops) {
+    qsis::Script source;
+    ASSERT_TRUE(read(source, walk()));
+    source.name = "walk";
+    source.speed = 2.0f;
+    source.objects[0]->set_transform(std::vector<float>{2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}.data());
+    source.objects[1].reset();  // an empty entry stays empty
+    qsis::Script copy;
+    copy.loops = 0;
+    copy.copy_from(source);
+    EXPECT_EQ(copy.name, "");
+    EXPECT_EQ(copy.loops, 0);
+    EXPECT_EQ(copy.frame_count, 4u);
+    EXPECT_FLOAT_EQ(copy.loop_time, 2.0f);
+    EXPECT_FLOAT_EQ(copy.frames_per_second, 2.0f);
+    EXPECT_FLOAT_EQ(copy.speed, 2.0f);
+    EXPECT_FLOAT_EQ(copy.stride, 2.5f);
+    EXPECT_FLOAT_EQ(copy.rate_factor, 0.75f);
+    ASSERT_EQ(copy.objects.size(), 2u);
+    EXPECT_EQ(copy.objects[1], nullptr);
+    const qsis::ScriptObject& o = *copy.objects[0];
+    EXPECT_EQ(o.owns_keys, 0);
+    EXPECT_EQ(o.transform_on, 0) << "the identity transform, not the source's";
+    EXPECT_EQ(o.script, &copy);
+    EXPECT_EQ(o.name, "Hip");
+    source.release();
+    qsis::Vec3 p;
+    copy.objects[0]->position_at(0.75f, &p);  // speed 2: 1.5 s of 2 s; not looping: 3 x 0.75 frames
+    EXPECT_FLOAT_EQ(p.z, 2.25f);
+}
+
+TEST(SiScript, ClaimingFreeingAndSwapping) {
+    qsis::Script s;
+    ASSERT_TRUE(read(s, walk()));
+    EXPECT_EQ(s.find_object("LF", false), s.objects[1].get());
+    EXPECT_EQ(s.find_object("LF", false), s.objects[1].get()) << "a claimed object is found again";
+    EXPECT_EQ(s.find_object("lfo", true), nullptr);
+    s.free_unclaimed();
+    EXPECT_EQ(s.objects[0], nullptr);
+    ASSERT_NE(s.objects[1], nullptr);
+
+    qsis::Script t;
+    ASSERT_TRUE(read(t, walk()));
+    qsis::ScriptObject* hip = t.objects[0].get();
+    qsis::ScriptObject* foot = t.objects[1].get();
+    qsis::swap_objects(t.objects[0], t.objects[1]);
+    EXPECT_EQ(t.objects[0].get(), foot);
+    EXPECT_EQ(t.objects[0]->name, "Hip") << "each entry keeps its name";
+    EXPECT_FLOAT_EQ(t.objects[0]->positions[2].z, 0.0f) << "the foot's keys moved";
+    EXPECT_EQ(t.objects[1].get(), hip);
+    EXPECT_EQ(t.objects[1]->name, "lfoot");
+    EXPECT_FLOAT_EQ(t.objects[1]->positions[2].z, 2.0f);
+    EXPECT_EQ(t.find_object("hip", true), foot);
+}
+
+TEST(SiScript, KeyPositionsAndDroppedVelocities) {
+    qsis::Script s;
+    ASSERT_TRUE(read(s, walk()));
+    qsis::ScriptObject& hip = *s.objects[0];
+    qsis::Vec3 out{9, 9, 9};
+    ASSERT_NE(hip.key_position(3, &out), nullptr);
+    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    EXPECT_FLOAT_EQ(hip.key_position(4)->z, 0.0f) << "the closing key";
+    EXPECT_EQ(hip.key_position(5, &out), nullptr);
+    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    hip.make_velocities();
+    ASSERT_FALSE(hip.velocities.empty());
+    hip.drop_velocities();
+    EXPECT_TRUE(hip.velocities.empty());
+    hip.velocity_at(0.5f, &out);
+    EXPECT_EQ(out.z, 0.0f);
+}
+
+TEST(SiScript, BlendsSampleBothObjectsAtThisScriptsKeys) {
+    qsis::Script a;
+    qsis::Script b;
+    ASSERT_TRUE(read(a, walk()));
+    ASSERT_TRUE(read(b, walk()));
+    for (auto& key : b.objects[0]->positions) key.z *= 10.0f;
+    b.objects[0]->make_velocities();
+    a.speed = 2.0f;
+    a.objects[0]->set_transform(std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0}.data());
+    struct Case {
+        float time, w, position_z;
+    };
+    // At 0.25 s and speed 2: half a second into 2 s, frame 1 exactly.
+    for (const Case& c : {Case{0.25f, 0.0f, 1.0f}, Case{0.25f, 1.0f, 10.0f}, Case{0.25f, 0.25f, 3.25f},
+                          Case{0.375f, 0.5f, 8.25f}}) {
+        qsis::Vec3 p;
+        a.objects[0]->blend_position_at(c.time, *b.objects[0], c.w, &p);
+        EXPECT_FLOAT_EQ(p.z, c.position_z) << c.time << " " << c.w;
+        EXPECT_FLOAT_EQ(p.x, 0.0f) << "no transform";
+    }
+    qsis::Vec3 v;
+    a.objects[0]->blend_velocity_at(0.25f, *b.objects[0], 0.5f, &v);
+    EXPECT_FLOAT_EQ(v.z, 0.5f * 20.0f * 2.0f) << "own track missing counts as zero; times own speed";
+
+    qsis::Script turned;
+    ASSERT_TRUE(read(turned, walk()));
+    qsis::Quat yaw;
+    math3d::quat_about_y(1.0f, &yaw);
+    for (auto& key : turned.objects[1]->rotations) key = yaw;
+    qsis::Quat q;
+    a.objects[1]->blend_rotation_at(0.25f, *turned.objects[1], 0.5f, &q);
+    EXPECT_NEAR(q.w, std::cos(0.25f), 1e-3f) << "half of a turn by 1 about y (the slerp is approximate)";
+    EXPECT_NEAR(q.y, std::sin(0.25f), 1e-3f);
+
+    qsis::Script shorter;
+    ASSERT_TRUE(read(shorter, script_bytes(1.0f, 1, {{"Hip", 8, {5, 5, 5, 5, 5, 5}, {}, {}}})));
+    qsis::Vec3 p;
+    a.objects[0]->blend_position_at(0.75f, *shorter.objects[0], 1.0f, &p);  // frame 3: past the other's keys
+    EXPECT_EQ(p.z, 0.0f);
+}
+
+TEST(SiScript, MirroringTurnsLeftForRightAndTwiceGivesBack) {
+    qsis::Script s;
+    ObjectSpec limb{"ltoe", 8 | 4, {}, {}, {}};
+    const float angles[3][3] = {{0.3f, 0.0f, 0.0f}, {0.0f, 0.4f, 0.0f}, {0.1f, -0.6f, 0.2f}};
+    std::vector<qsis::Quat> keys;
+    for (int i = 0; i < 3; ++i) {
+        limb.positions.insert(limb.positions.end(), {1.0f + i, 2.0f, 3.0f});
+        qsis::Quat qx, qy, qz, t, q;
+        math3d::quat_about_x(angles[i][0], &qx);
+        math3d::quat_about_y(angles[i][1], &qy);
+        math3d::quat_about_z(angles[i][2], &qz);
+        math3d::quat_mul(qy, qx, &t);
+        math3d::quat_mul(t, qz, &q);
+        keys.push_back(q);
+        limb.rotations.insert(limb.rotations.end(), {q.w, q.x, q.y, q.z});
+    }
+    ASSERT_TRUE(read(s, script_bytes(1.0f, 2, {limb})));
+    qsis::ScriptObject& o = *s.objects[0];
+    o.mirror(1);  // keys 0 and 1; the closing key stays
+    EXPECT_FLOAT_EQ(o.positions[0].x, -1.0f);
+    EXPECT_FLOAT_EQ(o.positions[1].x, -2.0f);
+    EXPECT_FLOAT_EQ(o.positions[2].x, 3.0f);
+    EXPECT_FLOAT_EQ(o.positions[1].y, 2.0f);
+    // A pitch stays; a yaw turns round.
+    EXPECT_NEAR(o.rotations[0].x, keys[0].x, 1e-5f);
+    EXPECT_NEAR(o.rotations[1].y, -keys[1].y, 1e-5f);
+    EXPECT_NEAR(o.rotations[1].w, keys[1].w, 1e-5f);
+    o.mirror(1);
+    o.mirror(99);  // past the keys: only the keys there are
+    o.mirror(99);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(o.positions[i].x, 1.0f + i) << i;
+        const float dot = o.rotations[i].w * keys[i].w + o.rotations[i].x * keys[i].x +
+                          o.rotations[i].y * keys[i].y + o.rotations[i].z * keys[i].z;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << i;
+    }
+}
+
 }  // namespace
