@@ -65,6 +65,8 @@ public:
     explicit VehicleNet(EntityHandle owner_handle);
     // A brain running a vehicle net starts no attack of its own.
     bool kind_flag() override { return false; }
+    // A VehiclePart (states.h).
+    std::unique_ptr<NetPart> make_part(Frame& frame) override;
 
     EntityHandle owner;
 };

@@ -21,11 +21,6 @@ Behaviour* behaviour_of(qnet::Element* element) {
 
 }  // namespace
 
-StateFactory& state_factory() {
-    static StateFactory factory = nullptr;
-    return factory;
-}
-
 Behaviour* null_behaviour() {
     static Behaviour* shared = new Behaviour(kNullKind);
     return shared;
@@ -70,10 +65,6 @@ bool Behaviour::has_link(qnet::Element* element) {
     const std::int32_t i = index_of_link(element);
     if (i < 0 || flagged(this)) return false;
     return link_usable(i);
-}
-
-void* Behaviour::make_state() {
-    return state_factory() != nullptr ? state_factory()(this) : nullptr;
 }
 
 // ---- Step

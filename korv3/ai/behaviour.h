@@ -80,9 +80,8 @@ struct VehicleFacts {
     const float* position = nullptr;
 };
 
-// Makes the running state of a behaviour (the AI behaviour's state factory).
-using StateFactory = void* (*)(Behaviour* behaviour);
-StateFactory& state_factory();
+class BehaviourState;
+struct Frame;
 
 class Behaviour : public qnet::Element {
 public:
@@ -105,7 +104,9 @@ public:
     virtual bool clear_link(std::int32_t /*i*/) { return false; }
     virtual bool link_usable(std::int32_t /*i*/) { return true; }
     virtual void resolve(CompiledNet& /*net*/) {}
-    virtual void* make_state();
+    // The running state of this behaviour in `frame`: the state factory
+    // (states.cpp) picks its class by the kind tag.
+    virtual std::unique_ptr<BehaviourState> make_state(Frame& frame);
     virtual bool condition(const VehicleFacts* /*facts*/, Behaviour* /*previous*/) { return true; }
 
     const std::uint32_t kind;

@@ -1,20 +1,32 @@
 // The brain hooks' bodies that act on a brain: its radio, fire plan, route,
 // repair decision, attack run and avoidance frame.
+#include "draxel/qsnd/sound_play.h"
+#include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 
 namespace korv3::ai {
 
-std::int32_t BrainHooks::repair_check(Brain*, std::int32_t, std::int32_t) {
-    return 0;
+std::int32_t BrainHooks::repair_check(Brain* brain, std::int32_t, std::int32_t) {
+    return brain != nullptr && brain->repair_order(nullptr) ? 1 : 0;
 }
 
-RadioSet* BrainHooks::play_voice(Brain*, std::int32_t) {
-    return nullptr;
+RadioSet* BrainHooks::play_voice(Brain* brain, std::int32_t index) {
+    RadioSet* radio = brain != nullptr ? brain->radio.get() : nullptr;
+    if (radio == nullptr || index < 0 || index >= kRadioMessageCount) return radio;
+    if (VoiceHook hook = voice_hook()) hook(brain, index);
+    // The sound service holds a sound back until its repeat interval has
+    // passed, so calls made every frame are heard only now and then.
+    qsnd::play_limited_plain(radio->sounds[static_cast<std::size_t>(index)], 1.0f);
+    return radio;
 }
 
-void BrainHooks::fire_plan_reset(Brain*) {}
+void BrainHooks::fire_plan_reset(Brain* brain) {
+    if (brain != nullptr) brain->fire_plan.restart();
+}
 
-void BrainHooks::fire_plan_step(Brain*, float) {}
+void BrainHooks::fire_plan_step(Brain* brain, float dt) {
+    if (brain != nullptr) brain->fire_plan.update(dt);
+}
 
 void* BrainHooks::volley_plan(Brain*, std::int32_t, std::int32_t) {
     return nullptr;
@@ -24,14 +36,18 @@ void BrainHooks::fire_plan_aim(Brain*, void*, std::int32_t) {}
 
 void BrainHooks::fire_plan_lead(Brain*, float, void*, std::int32_t, std::int32_t) {}
 
+// The attack run's frames come with the attack nets; until then a run starts
+// with nothing stacked under the fight.
 std::int32_t BrainHooks::attack_run(Brain*, qnet::Object*) {
-    return 0;
+    return 1;
 }
 
-void BrainHooks::net_step(Brain*, float) {}
+void BrainHooks::net_step(Brain* brain, float dt) {
+    if (brain != nullptr) brain->avoid_update(dt);
+}
 
-Behaviour* BrainHooks::path_advance(Brain*, Behaviour*) {
-    return nullptr;
+Behaviour* BrainHooks::path_advance(Brain* brain, Behaviour* node) {
+    return brain != nullptr ? route_next(brain->route, node) : nullptr;
 }
 
 }  // namespace korv3::ai

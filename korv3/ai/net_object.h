@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@ class Behaviour;
 class NetNode;
 class CompiledNet;
 class Region;
+class NetPart;
+struct Frame;
 }  // namespace korv3::ai
 
 namespace qnet {
@@ -80,6 +83,9 @@ public:
     ~CompiledNet() override;
 
     CompiledNet* as_compiled_net() override { return this; }
+    // What a frame that runs this net keeps of it while it runs (states.cpp):
+    // a plain link for compiled nets, waynets and the built-in net.
+    virtual std::unique_ptr<NetPart> make_part(Frame& frame);
 
     qnet::Element* node_at(std::int32_t index);
     std::int32_t index_of(const qnet::Element* element) const;

@@ -23,14 +23,14 @@ void RouteFinder::visit(Behaviour* start) {
     // Depth first without recursion: a compiled net may hold millions of
     // steps, and every one of them may stand on the way. Each frame keeps
     // the length and position to restore when it is left.
-    struct Frame {
+    struct Visit {
         Behaviour* behaviour;
         std::int32_t next_link;
         float length_before;
         float position_before[3];
     };
     float position[3] = {current_position[0], current_position[1], current_position[2]};
-    std::vector<Frame> stack;
+    std::vector<Visit> stack;
     const auto enter = [&](Behaviour* b, float length_before, const float before[3]) {
         if (b == goal) {
             found = 1;
