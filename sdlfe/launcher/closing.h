@@ -9,4 +9,9 @@ namespace sdlfe {
 
 inline std::atomic<bool> launcher_closing{false};
 
+// Stores the flag (sequentially consistent).
+inline void set_launcher_closing(bool closing) {
+    launcher_closing.exchange(closing);
+}
+
 }  // namespace sdlfe

@@ -1,9 +1,7 @@
 #include "sdlfe/launcher/settings_key.h"
 
 #include <array>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "korv3/config/kv3cfg.h"
 #include "platform/os/regular_file.h"
@@ -57,13 +55,7 @@ bool write_settings_key(const std::string& folder, const std::string& key, const
 }
 
 bool save_install_setting(const std::string& folder, const std::string& install_folder) {
-    std::string value = install_folder;
-    if (!install_folder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(install_folder, ec);
-        if (!ec && !full.empty()) value = full.lexically_normal().make_preferred().string();
-    }
-    return write_settings_key(folder, "install", value);
+    return korv3::cfg_set_install(folder, install_folder);
 }
 
 std::uint32_t checksum_crc32(std::uint32_t start, const void* data, std::size_t size) {

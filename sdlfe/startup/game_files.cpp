@@ -195,17 +195,18 @@ bool choose_install(GameFilesArgs& args, const GameFilesServices& s) {
 }
 
 FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesServices& s) {
-    LauncherRequest req;
-    req.settings_folder = args.write_dir;
-    req.cfg_install = args.cfg_install;
-    req.kv1_game = args.kv1_game;
-    req.sound = !args.nosound;
+    LauncherOptions req;
+    req.data_folder = args.write_dir;
+    req.korv3_install = args.install.empty() ? args.cfg_install : args.install;
+    req.kv1_data_default = args.kv1_game;
+    req.sounds = !args.nosound;
     if (args.window_given && args.window_size[0] > 0 && args.window_size[1] > 0) {
-        req.window_w = args.window_size[0];
-        req.window_h = args.window_size[1];
+        req.window_width = args.window_size[0];
+        req.window_height = args.window_size[1];
     }
-    req.shot = args.launcher_shot;
-    req.screen = args.launcher_screen.empty() ? "main" : args.launcher_screen;
+    req.shot_path = args.launcher_shot;
+    req.shot_screen = args.launcher_screen.empty() ? "main" : args.launcher_screen;
+    req.game_mode = true;
     req.program_game_folder = s.game_folder_of_program ? s.game_folder_of_program() : std::string();
     req.write_dir_given = args.write_dir_given;
     req.no_import = args.no_import;
@@ -219,7 +220,7 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
         put_out(s, format_line("kv3: %s: the find screen, to choose the game files\n",
                                args.choose_files ? "the setup menu's CHANGE (--choose-files)"
                                                  : "Shift held at the start"));
-        req.change_asked = true;
+        req.choose_files = true;
         open = true;
     } else if (!fixed && !args.no_launcher && !args.setup) {
         const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
@@ -228,19 +229,19 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
                                              : default_gone_note(answer, args.cfg_install, args.write_dir);
         if (!note.empty() && (!answer.found || same_folder(answer.folder, args.cfg_install))) {
             put_out(s, format_line("kv3: %s The find screen.\n", note));
-            req.gone_note = note;
-            req.find_screen_needed = true;
+            req.files_problem = note;
+            req.no_install = true;
             open = true;
         } else if (answer.found && answer.offer) {
             put_out(s, format_line("kv3: found %s: the find screen offers to copy it in\n", answer.folder));
-            req.offer_folder = answer.folder;
+            req.look_at_start = answer.folder;
             open = true;
         } else if (!answer.folder.empty()) {
             choose_install(args, s);
             if (cfg_named_none && !args.install.empty()) mark_setup(s, args.write_dir);
         } else {
             put_out(s, "kv3: no install found: the find screen\n");
-            req.find_screen_needed = true;
+            req.no_install = true;
             open = true;
         }
     }
@@ -260,8 +261,8 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
 
     const LauncherOutcome outcome = s.launcher(req);
     if (args.setup) {
-        if (outcome.code == 1 && !outcome.install.empty()) {
-            args.install = outcome.install;
+        if (outcome.result == 1 && !outcome.install_folder.empty()) {
+            args.install = outcome.install_folder;
             save(s, args.write_dir, args.install);
             put_out(s, format_line("kv3: --setup: %s\n", args.install));
             return FilesDecision::setup_done;
@@ -269,11 +270,11 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
         put_out(s, "kv3: --setup: cancelled\n");
         return FilesDecision::setup_cancelled;
     }
-    if (outcome.code != 1) return FilesDecision::launcher_closed;
-    args.install = outcome.install;
+    if (outcome.result != 1) return FilesDecision::launcher_closed;
+    args.install = outcome.install_folder;
     args.launcher_window = outcome.window;
     args.install_is_new = true;
-    if (!outcome.install.empty() && cfg_named_none && !req.change_asked) mark_setup(s, args.write_dir);
+    if (!outcome.install_folder.empty() && cfg_named_none && !req.choose_files) mark_setup(s, args.write_dir);
     return FilesDecision::prepare_game;
 }
 

@@ -10,9 +10,10 @@
 
 #include <functional>
 #include <string>
-
 #include <vector>
+
 #include "sdlfe/startup/args.h"
+#include "sdlfe/startup/launcher_options.h"
 
 namespace sdlfe {
 
@@ -36,31 +37,6 @@ struct FilesInUse {
     std::string folder;
     std::string data_version;
     std::string note;
-};
-
-// What the launcher is started with, as far as the files go.
-struct LauncherRequest {
-    std::string settings_folder;
-    std::string cfg_install;
-    std::string kv1_game;
-    bool sound = true;
-    int window_w = 1280;
-    int window_h = 720;
-    std::string shot;
-    std::string screen = "main";
-    bool find_screen_needed = false;
-    std::string gone_note;
-    std::string program_game_folder;
-    std::string offer_folder;
-    bool change_asked = false;
-    bool write_dir_given = false;
-    bool no_import = false;
-};
-
-struct LauncherOutcome {
-    int code = 0;  // 1: the player chose to play (in setup mode: chose an install)
-    std::string install;
-    void* window = nullptr;
 };
 
 // The answer of an earlier installs' search, for the report at start.
@@ -98,7 +74,7 @@ struct GameFilesServices {
     std::function<std::string()> game_folder_of_program;
     // Runs the launcher. Empty: there is no launcher, and the choice goes on
     // without it (choose_install decides, or the setup ends cancelled).
-    std::function<LauncherOutcome(const LauncherRequest&)> launcher;
+    std::function<LauncherOutcome(const LauncherOptions&)> launcher;
     // The search for earlier installs of the program. Default: none found.
     std::function<OldInstallsReport(const std::string& settings_folder)> old_installs;
     // Progress lines and failure lines, each a whole line with its "\n".

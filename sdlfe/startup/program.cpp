@@ -90,6 +90,11 @@ SessionRunner& session_runner() {
     return runner;
 }
 
+LauncherDoor& launcher_door() {
+    static LauncherDoor door;
+    return door;
+}
+
 std::function<void()>& frame_hook() {
     static std::function<void()> hook;
     return hook;
@@ -161,6 +166,8 @@ int program(int argc, const char* const* argv) {
     }
 
     GameFilesServices files_services;
+    files_services.launcher = launcher_door().launcher;
+    files_services.game_folder_of_program = launcher_door().game_folder_of_program;
     {
         // The game folder's settling (moving it into place, the copies left behind) comes with the
         // game-folder module, here, before the earlier installs are reported.
@@ -233,8 +240,8 @@ int program(int argc, const char* const* argv) {
     if (!args.ready_file.empty()) set_ready_file(args.ready_file);
     // The mods handed between the game and its expansion bring the other game's folders here.
 
-    // The launcher is not in this build: an empty slot leaves the choice to the
-    // folder named, kv3.cfg's and the search's.
+    // Without a launcher (an empty door) the choice is left to the folder
+    // named, kv3.cfg's and the search's.
     const FilesDecision decision = decide_game_files_at_start(args, files_services);
     switch (decision) {
         case FilesDecision::launcher_closed:

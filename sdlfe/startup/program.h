@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "sdlfe/startup/launcher_options.h"
+
 namespace platform {
 class VideoForWindows;
 }
@@ -24,6 +26,15 @@ struct Args;
 // the session is not part of the build and ends with 0.
 using SessionRunner = std::function<int(const Args&, platform::VideoForWindows*)>;
 SessionRunner& session_runner();
+
+// The launcher, which also sits above the start-up: the program's entry
+// installs its door and the running program's game folder here. Empty: the
+// choice of the game's files goes on without the launcher's window.
+struct LauncherDoor {
+    std::function<LauncherOutcome(const LauncherOptions&)> launcher;
+    std::function<std::string()> game_folder_of_program;
+};
+LauncherDoor& launcher_door();
 
 // Called once per pass of the session loop while filled; empty at process
 // start, emptied again when the session has ended.

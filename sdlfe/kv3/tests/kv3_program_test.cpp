@@ -252,15 +252,52 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
     EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
 }
 
-TEST_F(Kv3Run, NoInstallFoundInAPlainStartSaysSoOnceAndEndsWithOne) {
-    const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w});
-    EXPECT_EQ(o.code, 1);
-    const std::string text = log(w);
-    const std::size_t first = text.find("kv3: no install chosen\n");
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find("kv3: no install chosen\n", first + 1), std::string::npos) << text;
-    EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+// Without an install the launcher opens on SDL's offscreen video; the frame
+// limit closes it as a player would, which leaves the program (--setup: as
+// cancelled); a shot draws its one frame without a window; with no window
+// possible and no install known the launcher leaves at once.
+TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int code;
+        std::vector<std::string> lines;
+    };
+    const std::string shot = (dir / "shot.bmp").string();
+    const Case cases[] = {
+        {"plain start",
+         {},
+         {"KV3_LAUNCHER_FRAMES=3"},
+         0,
+         {"kv3: no install found: the find screen", "kv3: launcher: paced by a timed sleep to 60 a second"}},
+        {"setup", {"--setup"}, {"KV3_LAUNCHER_FRAMES=2"}, 1, {"kv3: --setup: cancelled"}},
+        {"shot", {"--launcher-shot", shot}, {}, 0, {"kv3: launcher: hover QUIT: edge"}},
+        {"no window",
+         {},
+         {"SDL_VIDEO_DRIVER=no-such-driver"},
+         0,
+         {"kv3: no install found: the find screen"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        std::vector<std::string> args = {"--write-dir", w};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> env = {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+                                        "KV3_LAUNCHER_NOVSYNC=1", "KV3_CATALOG_URL=file:///nonexistent/games.json",
+                                        kSessionEnv.front()};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const Outcome o = run(args, env);
+        EXPECT_EQ(o.code, c.code) << o.out << o.err;
+        const std::string text = log(w);
+        for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+    }
+    EXPECT_TRUE(fs::exists(shot));
+    const std::string no_window = log((dir / "w3").string());
+    EXPECT_NE(no_window.find("kv3: launcher: no window ("), std::string::npos) << no_window;
 }
 
 TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {

@@ -20,7 +20,7 @@ using sdlfe::GameFilesServices;
 struct Recorder {
     std::string out, err;
     int launcher_calls = 0;
-    sdlfe::LauncherRequest last_request;
+    sdlfe::LauncherOptions last_request;
     int marks = 0;
     GameFilesServices services() {
         GameFilesServices s;
@@ -80,7 +80,7 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
         }
         Recorder r;
         GameFilesServices s = r.services();
-        s.launcher = [&](const sdlfe::LauncherRequest& q) {
+        s.launcher = [&](const sdlfe::LauncherOptions& q) {
             ++r.launcher_calls;
             r.last_request = q;
             return sdlfe::LauncherOutcome{};
@@ -95,7 +95,7 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
         if (c.want_launcher) {
             EXPECT_EQ(d, FilesDecision::launcher_closed);
             EXPECT_EQ(r.out, "kv3: no install found: the find screen\n");
-            EXPECT_TRUE(r.last_request.find_screen_needed);
+            EXPECT_TRUE(r.last_request.no_install);
         } else {
             EXPECT_EQ(d, FilesDecision::prepare_game);
         }
@@ -137,7 +137,7 @@ TEST_F(GameFiles, FifoKv3CfgIsPassedOver) {
     a.cfg_install = game;
     a.hidden = false;
     GameFilesServices s = r.services();
-    s.launcher = [](const sdlfe::LauncherRequest&) { return sdlfe::LauncherOutcome{}; };
+    s.launcher = [](const sdlfe::LauncherOptions&) { return sdlfe::LauncherOutcome{}; };
     EXPECT_EQ(sdlfe::decide_game_files_at_start(a, s), FilesDecision::prepare_game);
     EXPECT_EQ(a.install, game);
     std::filesystem::create_directories(settings / "install");  // found, new, and to be saved
@@ -168,7 +168,7 @@ TEST_F(GameFiles, ShiftHeldVariable) {
         Recorder r;
         GameFilesServices s = r.services();
         s.shift_key_down = [&] { return c.key_down; };
-        s.launcher = [&](const sdlfe::LauncherRequest& q) {
+        s.launcher = [&](const sdlfe::LauncherOptions& q) {
             ++r.launcher_calls;
             r.last_request = q;
             return sdlfe::LauncherOutcome{1, (dir / "picked").string(), nullptr};
@@ -181,7 +181,7 @@ TEST_F(GameFiles, ShiftHeldVariable) {
         sdlfe::decide_game_files_at_start(a, s);
         if (c.want) {
             EXPECT_EQ(r.out, "kv3: Shift held at the start: the find screen, to choose the game files\n");
-            EXPECT_TRUE(r.last_request.change_asked);
+            EXPECT_TRUE(r.last_request.choose_files);
             EXPECT_EQ(a.install, (dir / "picked").string());
             EXPECT_TRUE(a.install_is_new);
             EXPECT_EQ(r.marks, 0);  // a change asked for is no first setup
@@ -196,7 +196,7 @@ TEST_F(GameFiles, ChooseFilesAndNoLauncher) {
     for (bool no_launcher : {false, true}) {
         Recorder r;
         GameFilesServices s = r.services();
-        s.launcher = [&](const sdlfe::LauncherRequest& q) {
+        s.launcher = [&](const sdlfe::LauncherOptions& q) {
             ++r.launcher_calls;
             r.last_request = q;
             return sdlfe::LauncherOutcome{};
@@ -218,11 +218,11 @@ TEST_F(GameFiles, ChooseFilesAndNoLauncher) {
             EXPECT_EQ(
                 r.out,
                 "kv3: the setup menu's CHANGE (--choose-files): the find screen, to choose the game files\n");
-            EXPECT_TRUE(r.last_request.change_asked);
-            EXPECT_FALSE(r.last_request.sound);
-            EXPECT_EQ(r.last_request.window_w, 800);
-            EXPECT_EQ(r.last_request.window_h, 600);
-            EXPECT_EQ(r.last_request.screen, "main");
+            EXPECT_TRUE(r.last_request.choose_files);
+            EXPECT_FALSE(r.last_request.sounds);
+            EXPECT_EQ(r.last_request.window_width, 800);
+            EXPECT_EQ(r.last_request.window_height, 600);
+            EXPECT_EQ(r.last_request.shot_screen, "main");
             EXPECT_EQ(d, FilesDecision::launcher_closed);
         }
     }
@@ -265,7 +265,7 @@ TEST_F(GameFiles, InstallOnCommandLineIsAFixedRun) {
         ++searched;
         return FilesInUse{};
     };
-    s.launcher = [&](const sdlfe::LauncherRequest&) {
+    s.launcher = [&](const sdlfe::LauncherOptions&) {
         ++r.launcher_calls;
         return sdlfe::LauncherOutcome{};
     };
@@ -345,7 +345,7 @@ TEST_F(GameFiles, GoneInstallNoteOrFoundElsewhere) {
             q.candidates = {other};
             return q;
         };
-        s.launcher = [&](const sdlfe::LauncherRequest& q) {
+        s.launcher = [&](const sdlfe::LauncherOptions& q) {
             ++r.launcher_calls;
             r.last_request = q;
             return sdlfe::LauncherOutcome{};
@@ -359,8 +359,8 @@ TEST_F(GameFiles, GoneInstallNoteOrFoundElsewhere) {
         if (!found_elsewhere) {
             EXPECT_EQ(r.out, "kv3: " + note + " The find screen.\n");
             EXPECT_EQ(r.launcher_calls, 1);
-            EXPECT_EQ(r.last_request.gone_note, note);
-            EXPECT_TRUE(r.last_request.find_screen_needed);
+            EXPECT_EQ(r.last_request.files_problem, note);
+            EXPECT_TRUE(r.last_request.no_install);
         } else {
             EXPECT_EQ(r.launcher_calls, 0);
             EXPECT_EQ(a.install, other);
@@ -376,24 +376,24 @@ TEST_F(GameFiles, OfferAndSetupMode) {
     s.files_in_use = [&](const sdlfe::FilesInUseQuery&) {
         return FilesInUse{true, true, false, "/copy/me", "", ""};
     };
-    s.launcher = [&](const sdlfe::LauncherRequest& q) {
+    s.launcher = [&](const sdlfe::LauncherOptions& q) {
         r.last_request = q;
-        return sdlfe::LauncherOutcome{1, "/chosen", reinterpret_cast<void*>(0x10)};
+        return sdlfe::LauncherOutcome{1, "/chosen", reinterpret_cast<SDL_Window*>(0x10)};
     };
     GameFilesArgs a;
     a.write_dir = settings.string();
     EXPECT_EQ(sdlfe::decide_game_files_at_start(a, s), FilesDecision::prepare_game);
     EXPECT_EQ(r.out, "kv3: found /copy/me: the find screen offers to copy it in\n");
-    EXPECT_EQ(r.last_request.offer_folder, "/copy/me");
+    EXPECT_EQ(r.last_request.look_at_start, "/copy/me");
     EXPECT_EQ(a.install, "/chosen");
-    EXPECT_EQ(a.launcher_window, reinterpret_cast<void*>(0x10));
+    EXPECT_EQ(a.launcher_window, reinterpret_cast<SDL_Window*>(0x10));
     EXPECT_TRUE(a.install_is_new);
     EXPECT_EQ(r.marks, 1);
 
     // Setup mode: saved and ended with 0; cancelled with 1; with no launcher: cancelled.
     Recorder r2;
     GameFilesServices s2 = r2.services();
-    s2.launcher = [&](const sdlfe::LauncherRequest&) {
+    s2.launcher = [&](const sdlfe::LauncherOptions&) {
         return sdlfe::LauncherOutcome{1, "/chosen", nullptr};
     };
     GameFilesArgs b;
@@ -402,7 +402,7 @@ TEST_F(GameFiles, OfferAndSetupMode) {
     EXPECT_EQ(sdlfe::decide_game_files_at_start(b, s2), FilesDecision::setup_done);
     EXPECT_EQ(r2.out, "kv3: --setup: /chosen\n");
     EXPECT_EQ(cfg(), "install=/chosen\r\n");
-    s2.launcher = [&](const sdlfe::LauncherRequest&) { return sdlfe::LauncherOutcome{}; };
+    s2.launcher = [&](const sdlfe::LauncherOptions&) { return sdlfe::LauncherOutcome{}; };
     r2.out.clear();
     EXPECT_EQ(sdlfe::decide_game_files_at_start(b, s2), FilesDecision::setup_cancelled);
     EXPECT_EQ(r2.out, "kv3: --setup: cancelled\n");

@@ -1,0 +1,337 @@
+#pragma once
+// The launcher's whole state in one record, made by launcher_main for one run
+// and used by the main thread; the lookups, the status asks, the original-files
+// lookup, the running job and the file picker's answer are the only places
+// other threads write, each its own (see "Threads" below). The launcher's
+// screens, actions and lookups take the record by reference; the steps the
+// window loop calls and that those modules carry out are the table of
+// launcher_steps.def, reached through launcher_steps().
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdlfe/launcher/work.h"
+#include "sdlfe/launcher_ui/launcher_ui.h"
+#include "sdlfe/launcher_ui/ui_screen.h"
+#include "sdlfe/startup/launcher_options.h"
+#include "tolvek/download/original_source.h"
+#include "tolvek/updater/kit_answer.h"
+#include "upgrades/update/releases.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_AudioStream;
+struct SDL_Process;
+struct SDL_DialogFileFilter;
+
+namespace sdlfe {
+
+// Per-game arrays hold this many catalog games.
+inline constexpr int kGameSlots = 10;
+
+// Screens by number.
+enum LauncherScreen : std::int32_t {
+    screen_main = 0,
+    screen_find = 1,
+    screen_confirm = 2,
+    screen_work = 3,
+    screen_notes = 4,
+    screen_data = 5,
+    screen_update = 6,
+    screen_copies = 7,
+    screen_game = 8,
+};
+
+// The launcher's own button: what the view shows and the action a press runs.
+struct LauncherButton {
+    std::int32_t action = 0;
+    std::string group = "go";  // the UiScreen::buttons group
+    std::string label;
+    std::string sub;
+    bool on = false;
+    std::int32_t keep = 0;
+    const char* kind = "plate";
+    std::string log_name;  // empty: the label
+};
+
+// The menu sounds: two streams and their WAV data, both the record's.
+struct LauncherSounds {
+    SDL_AudioStream* hover = nullptr;
+    SDL_AudioStream* click = nullptr;
+    std::uint8_t* hover_data = nullptr;  // SDL's allocation
+    std::uint8_t* click_data = nullptr;
+    std::uint32_t hover_length = 0;
+    std::uint32_t click_length = 0;
+
+    LauncherSounds() = default;
+    ~LauncherSounds();
+    LauncherSounds(const LauncherSounds&) = delete;
+    LauncherSounds& operator=(const LauncherSounds&) = delete;
+};
+
+struct UpdateState {
+    std::int32_t state = 0;  // 1 failed, 3 newer or nothing installed, 4 not newer
+    upgrades::update::Release release;
+    std::int32_t number = 0;
+    std::string text;  // for the log
+};
+
+// The catalog games lookup: its thread writes the answers, then sets done.
+struct GamesLookup {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::array<UpdateState, kGameSlots> answers;
+
+    GamesLookup() = default;
+    ~GamesLookup();  // joins the thread: there is no stop request
+    GamesLookup(const GamesLookup&) = delete;
+    GamesLookup& operator=(const GamesLookup&) = delete;
+};
+
+struct UpdateAnswer {
+    upgrades::update::Release release;
+    std::string text;
+};
+
+// The launcher's own update lookup.
+struct UpdateLookup {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::int32_t state = 2;
+    UpdateAnswer answer;
+
+    UpdateLookup() = default;
+    ~UpdateLookup();
+    UpdateLookup(const UpdateLookup&) = delete;
+    UpdateLookup& operator=(const UpdateLookup&) = delete;
+};
+
+// A text measurer: the view and one of its two faces (0 title, 1 body).
+struct Text {
+    LauncherUi* ui = nullptr;
+    int font = 0;
+};
+
+// Threads: the original-files lookup writes originals_new and originals_error
+// under originals_lock, then originals_done; status thread N writes
+// status_pending[N] and status_pending_ok[N]; the lookups write their own
+// record, then its done flag; the job writes its own Work; the picker's answer
+// comes under picker_lock. The main thread reads each only after its done flag
+// and a join, or under the lock.
+struct Launcher {
+    explicit Launcher(const LauncherOptions& options);
+    // Sets the closing flag first, then joins every thread before anything
+    // they write is freed; a window handed to the game is left alone.
+    ~Launcher();
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    // Pointer input and drawing
+    bool press_outside = false;  // the press began outside every button: its release is ignored
+    bool needs_redraw = false;
+
+    // Original-files lookup
+    std::thread originals_thread;
+    std::mutex originals_lock;
+    std::atomic<bool> originals_stop{false};
+    std::atomic<bool> originals_done{false};
+    std::vector<tolvek::OriginalSource> originals;
+    std::vector<tolvek::OriginalSource> originals_new;  // under originals_lock
+    std::string originals_error;                        // under originals_lock
+    std::string originals_mark_folder;
+    std::string original_download;
+    bool originals_by_user = false;
+    bool originals_running = false;
+    bool originals_from_setting = false;
+
+    LauncherOptions opts;
+
+    // Window and interface
+    SDL_Window* window = nullptr;  // owned until handed over
+    SDL_Renderer* renderer = nullptr;
+    LauncherUi ui;
+    Text title_text{&ui, 0};
+    Text body_text{&ui, 1};
+
+    // Screen
+    std::int32_t screen = screen_main;
+    std::vector<std::string> notes_lines;
+    std::vector<LauncherButton> buttons;
+    std::int32_t hover = -1;
+    std::int32_t focus = -1;
+    std::int32_t frames = 0;
+    bool vsync = false;
+    std::int32_t frames_limit = 0;    // KV3_LAUNCHER_FRAMES
+    bool frames_hold_checks = false;  // KV3_LAUNCHER_FRAMES_HOLD is "checks"
+    double draw_ms = 0;
+    double present_ms = 0;
+
+    // The installs in use
+    bool korv3_install_known = false;
+    std::string korv3_install_folder;
+    std::string korv3_install_data;
+    std::string korv3_install_line;
+    bool korv3_install_offer = false;
+    std::string vr_folder;
+    std::string vr_offered;
+    std::uint8_t current_game = 0;  // 0 Korvash 3, 1 Varrow's Reach
+    bool vr_music_lacking = false;
+    bool vr_sounds_lacking = false;
+
+    // Updates and queues
+    bool update_checking = false;
+    bool update_offer_open = false;
+    bool nav_late_done = false;
+    std::string update_error = "Could not check for updates";
+    std::vector<std::int32_t> install_queue;
+    bool update_after_queue = false;
+    std::array<std::string, 4> more_game_program;  // catalog games 6 to 9
+
+    // Served kits
+    std::int32_t kit_game = -1;
+    bool kit_play_after = false;
+
+    // Statuses
+    std::array<tolvek::KitAnswer, kGameSlots> status;
+    std::array<bool, kGameSlots> status_ok{};
+    bool status_in_background = false;
+    std::array<bool, kGameSlots> status_done{};
+    std::array<std::thread, kGameSlots> status_thread;
+    std::array<tolvek::KitAnswer, kGameSlots> status_pending;  // written by status thread N
+    std::array<bool, kGameSlots> status_pending_ok{};
+
+    // Served jobs, linked games and the games folder
+    bool served_running = false;
+    std::int32_t served_game = 0;
+    std::string games_folder;
+    std::array<std::string, kGameSlots> game_folder;  // kv3.cfg's "games_" + key
+    std::int32_t place_game = -1;
+    std::string place_folder;
+    std::string kit_target_folder;
+    std::string kit_plate_text;
+    std::string files_into;
+
+    // Game page
+    std::int32_t game = -1;
+    std::int32_t back_to_game = -1;
+    std::array<UpdateState, kGameSlots> update_state;
+
+    // Lookups
+    std::unique_ptr<GamesLookup> games_lookup;
+    std::unique_ptr<UpdateLookup> update_lookup;
+
+    // The watched game and the program versions
+    bool watch_to_end = false;
+    std::array<std::string, 3> program_version;  // Korvash 3, the expansion, the first game
+    std::string game_name = "Korvash 3";
+    SDL_Process* game_process = nullptr;  // owned
+    std::uint64_t game_started_ns = 0;
+    bool ready_timed_out = false;
+    std::string game_says;
+    double says_polled_ms = -1e9;
+    std::string ready_file;
+    bool kv1_known = false;
+    std::string kv1_program;
+    std::string kv1_data_folder;
+    bool close_when_idle = false;
+
+    // Message line
+    std::string message;
+    bool message_good = true;
+    std::int32_t vulkan_check = 0;
+    std::unique_ptr<Work> work;
+
+    // File picker exchange
+    std::mutex picker_lock;
+    std::int32_t picker_purpose = 0;  // under picker_lock
+    std::string picked_path;          // under picker_lock
+    bool picker_answered = false;     // under picker_lock
+    bool picker_cancelled = false;    // under picker_lock
+    bool picker_open = false;
+    std::uint64_t picker_asked_ns = 0;
+    bool picker_focus_seen = false;
+    bool picker_notice = false;
+    bool picker_folder = false;
+    const SDL_DialogFileFilter* picker_filters = nullptr;
+    std::int32_t picker_filter_count = 0;
+
+    // Questions
+    std::string question;
+    std::int32_t question_kind = 0;
+    bool go = false;
+    bool go_now = false;
+    bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER
+    bool play_after_pick = false;
+    bool notes_pending = false;
+    bool uninstall_asked = false;
+
+    // Outcome
+    std::int32_t result = 0;
+    std::string result_install;
+    SDL_Window* handed_window = nullptr;
+    bool quit = false;
+    LauncherSounds sounds;
+    bool sounds_on = false;
+
+    // The live-resize redraw is registered while the window exists.
+    bool resize_watch = false;
+};
+
+// The number of catalog games this run fills, at most kGameSlots.
+std::int32_t game_slots();
+
+// The program of catalog game g: the options' six, then the record's own.
+const std::string& game_program(const Launcher& l, std::int32_t g);
+
+// The current game's data folder: the expansion's when serving it.
+std::string current_data_folder(const Launcher& l);
+
+// The Korvash 3 game folder: the folder of the known install's program when it
+// is a game folder, else the data folder.
+std::string korv3_game_folder(const Launcher& l);
+
+// Whether catalog game g's own program serves its setup (its status answered,
+// setup above 0) and, with a folder given, its files are in that very folder
+// (file identity; an error counts as no).
+bool same_install(const Launcher& l, std::int32_t g, const std::string& folder);
+
+// Appends a button; the caller may then set its kind and log name.
+LauncherButton& add_button(Launcher& l, std::int32_t action, std::string group, std::string label,
+                           std::string sub, bool on);
+
+// Asks the file picker: ask_file for a file with the filters, ask_folder for a
+// folder (the filters left as they are).
+void ask_file(Launcher& l, std::int32_t purpose, const SDL_DialogFileFilter* filters, std::int32_t count);
+void ask_folder(Launcher& l, std::int32_t purpose);
+
+// The picker's answer, on whatever thread the system calls it: under
+// picker_lock, answered with the first path, or cancelled for none.
+void picker_answer(Launcher& l, const char* const* paths);
+
+// The live-resize redraw, an SDL event watch while the window exists: on an
+// exposed event that SDL marks as a live resize of the launcher's window it
+// redraws, draws and presents, so the window keeps drawing while the system's
+// resize loop holds the frame loop. Every event goes on.
+void install_resize_watch(Launcher& l);
+void remove_resize_watch(Launcher& l);
+
+// The steps of launcher_steps.def.
+struct LauncherSteps {
+#define KV3_LAUNCHER_STEP(result, name, params, stand_in) std::function<result params> name;
+#include "sdlfe/launcher/launcher_steps.def"
+};
+
+// The process's steps; every one starts as its stand-in. Filled before
+// launcher_main runs and not changed while it runs.
+LauncherSteps& launcher_steps();
+// Puts every stand-in back.
+void reset_launcher_steps();
+
+}  // namespace sdlfe

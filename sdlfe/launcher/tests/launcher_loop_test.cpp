@@ -1,0 +1,453 @@
+// The launcher's entry, record and window loop on SDL's offscreen video with
+// the dummy sound driver: the frame limit, pushed clicks on the stand-in find
+// screen's QUIT, a job cancelled at close, the window handed on, and the shot.
+#include "sdlfe/launcher/launcher.h"
+
+#include <SDL3/SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sdlfe/desktop/desktop.h"
+#include "sdlfe/launcher/closing.h"
+#include "sdlfe/launcher/launcher_record.h"
+#include "sdlfe/launcher/settings_key.h"
+#include "testing/testing.h"
+
+namespace sdlfe {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The offscreen video loads the system's EGL and its software driver and unloads
+// them again with SDL; held here, what they keep to the end stays theirs in the
+// leak check instead of an unknown module's. An absent library is not held.
+const bool gl_held = [] {
+    for (const char* lib :
+         {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    return true;
+}();
+
+// SDL's offscreen video for the whole test; the catalog's refresh reads a file
+// that is not there, so no test asks the network.
+class LauncherLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        // The software renderer: a GL driver would be loaded and unloaded with SDL, and what it
+        // keeps could not be told from a leak of ours.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+        reset_launcher_steps();
+        options.data_folder = (dir / "data").string();
+        options.window_width = 854;
+        options.window_height = 480;
+        options.sounds = false;
+    }
+    void TearDown() override {
+        reset_launcher_steps();
+        // SDL's copies of the environment and its drivers' memory go only with all of SDL.
+        SDL_Quit();
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    }
+
+    // Runs the launcher and keeps what it printed.
+    LauncherOutcome run() {
+        ::testing::internal::CaptureStdout();
+        LauncherOutcome o = launcher_main(options);
+        std::fflush(stdout);
+        out = ::testing::internal::GetCapturedStdout();
+        return o;
+    }
+
+    bool has_line(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
+
+    kv3test::TempDir dir;
+    kv3test::ScopedEnv catalog{"KV3_CATALOG_URL", nullptr};
+    kv3test::ScopedEnv frames{"KV3_LAUNCHER_FRAMES", "30"};
+    kv3test::ScopedEnv mouse{"KV3_LAUNCHER_MOUSE", nullptr};
+    kv3test::ScopedEnv picker{"KV3_LAUNCHER_PICKER", nullptr};
+    kv3test::ScopedEnv vulkan{"KV3_VULKAN_CHECK", nullptr};
+    kv3test::ScopedEnv paced{"KV3_LAUNCHER_NOVSYNC", "1"};
+    LauncherOptions options;
+    std::string out;
+};
+
+// The fetch of the catalog for the next start, pointed at a missing file.
+void no_network(kv3test::TempDir& dir, std::vector<std::unique_ptr<kv3test::ScopedEnv>>& keep) {
+    keep.push_back(std::make_unique<kv3test::ScopedEnv>(
+        "KV3_CATALOG_URL", ("file://" + (dir / "no-catalog" / "games.json").string()).c_str()));
+}
+
+TEST_F(LauncherLoop, TheFrameLimitDrawsThatManyFramesAndLeaves) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    const LauncherOutcome o = run();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.window, nullptr);
+    EXPECT_EQ(o.install_folder, "");
+    EXPECT_NE(out.find("kv3: launcher: first frame shown "), std::string::npos) << out;
+    EXPECT_NE(out.find("kv3: launcher: 30 frames, "), std::string::npos) << out;
+    EXPECT_TRUE(has_line("kv3: launcher: paced by a timed sleep to 60 a second")) << out;
+    EXPECT_NE(out.find("kv3: launcher: art "), std::string::npos) << out;
+    // The closing flag stays set once the launcher has gone.
+    EXPECT_TRUE(launcher_closing.load());
+}
+
+// Where the pushed events go.
+enum At { on_quit, outside };
+struct Push {
+    Uint32 type;
+    At at;
+};
+
+struct ClickCase {
+    const char* name;
+    std::int32_t screen;
+    std::vector<Push> events;
+    bool quits;
+};
+
+TEST_F(LauncherLoop, PushedPointerEventsPressQuitOnlyAsAPlayersClickWould) {
+    const ClickCase cases[] = {
+        {"a click on QUIT",
+         screen_find,
+         {{SDL_EVENT_MOUSE_MOTION, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_DOWN, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_UP, on_quit}},
+         true},
+        {"pressed outside, released on QUIT",
+         screen_find,
+         {{SDL_EVENT_MOUSE_MOTION, outside},
+          {SDL_EVENT_MOUSE_BUTTON_DOWN, outside},
+          {SDL_EVENT_MOUSE_MOTION, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_UP, on_quit}},
+         false},
+        {"a wheel turn on the main screen cancels the click",
+         screen_main,
+         {{SDL_EVENT_MOUSE_MOTION, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_DOWN, on_quit},
+          {SDL_EVENT_MOUSE_WHEEL, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_UP, on_quit}},
+         false},
+        {"a wheel turn elsewhere does not",
+         screen_find,
+         {{SDL_EVENT_MOUSE_MOTION, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_DOWN, on_quit},
+          {SDL_EVENT_MOUSE_WHEEL, on_quit},
+          {SDL_EVENT_MOUSE_BUTTON_UP, on_quit}},
+         true},
+        {"the release alone on the work screen presses",
+         screen_work,
+         {{SDL_EVENT_MOUSE_BUTTON_UP, on_quit}},
+         true},
+        {"a quit event", screen_find, {{SDL_EVENT_QUIT, outside}}, true},
+    };
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "40");
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_launcher_steps();
+        launcher_steps().scripted_starts = [&c](Launcher& l) {
+            l.screen = c.screen;
+            launcher_steps().build_screen(l);
+            launcher_steps().redraw(l);
+            const ViewNode* quit = l.ui.find_button(0);
+            ASSERT_NE(quit, nullptr);
+            const float s = l.ui.scale();
+            const float qx = (quit->rect.x + quit->rect.w / 2) * s,
+                        qy = (quit->rect.y + quit->rect.h / 2) * s;
+            const SDL_WindowID id = SDL_GetWindowID(l.window);
+            for (const Push& p : c.events) {
+                const float x = p.at == on_quit ? qx : 4.0f, y = p.at == on_quit ? qy : 4.0f;
+                SDL_Event e{};
+                e.type = p.type;
+                if (p.type == SDL_EVENT_MOUSE_MOTION) {
+                    e.motion.windowID = id;
+                    e.motion.x = x;
+                    e.motion.y = y;
+                } else if (p.type == SDL_EVENT_MOUSE_WHEEL) {
+                    e.wheel.windowID = id;
+                    e.wheel.y = -1;
+                } else if (p.type != SDL_EVENT_QUIT) {
+                    e.button.windowID = id;
+                    e.button.button = SDL_BUTTON_LEFT;
+                    e.button.down = p.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+                    e.button.x = x;
+                    e.button.y = y;
+                }
+                ASSERT_TRUE(SDL_PushEvent(&e));
+            }
+        };
+        const LauncherOutcome o = run();
+        EXPECT_EQ(o.result, 0);
+        // Pushed before the first frame, a press ends the run at the top of the second.
+        EXPECT_NE(out.find(c.quits ? "kv3: launcher: 1 frames, " : "kv3: launcher: 40 frames, "),
+                  std::string::npos)
+            << out;
+    }
+}
+
+TEST_F(LauncherLoop, AJobStillRunningAtTheCloseIsCancelledAndAwaited) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "3");
+    std::atomic<bool> stopped{false}, returned{false}, closing_while_running{true};
+    launcher_steps().scripted_starts = [&](Launcher& l) {
+        closing_while_running = launcher_closing.load();
+        l.work = std::make_unique<Work>();
+        l.work->kind = WorkKind::install;
+        l.work->start("INSTALLING", [&](const Work::Report& report) {
+            own::Result r;
+            while (report({"Copying", 0.5, ""})) std::this_thread::yield();
+            stopped = true;
+            r.stopped = true;
+            r.message = "Stopped. Nothing was changed.";
+            returned = true;
+            return r;
+        });
+    };
+    const LauncherOutcome o = run();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_FALSE(closing_while_running.load());
+    EXPECT_TRUE(stopped.load());
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(has_line("kv3: launcher: work: INSTALLING")) << out;
+    EXPECT_TRUE(has_line("kv3: launcher: work stage: Copying")) << out;
+}
+
+TEST_F(LauncherLoop, AFinishedJobIsTakenInOnALaterFrame) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv hold("KV3_LAUNCHER_FRAMES_HOLD", "checks");
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "1");
+    std::atomic<bool> go{false};
+    launcher_steps().scripted_starts = [&](Launcher& l) {
+        l.work = std::make_unique<Work>();
+        l.work->start("LOOKING", [&go](const Work::Report&) {
+            while (!go.load()) std::this_thread::yield();
+            own::Result r;
+            r.ok = true;
+            r.message = "Found it.";
+            r.detail = "in /x";
+            return r;
+        });
+    };
+    // The frame limit waits for the job, which ends once a frame was drawn.
+    launcher_steps().frame_scripts = [&go](Launcher& l, int point) {
+        if (point == 9 && l.frames >= 1) go = true;
+    };
+    const LauncherOutcome o = run();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_TRUE(has_line("kv3: launcher: Found it. | in /x")) << out;
+}
+
+TEST_F(LauncherLoop, PlayHandsTheWindowOnAndSavesTheInstall) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    fs::create_directories(options.data_folder);
+    kv3test::write_file(fs::path(options.data_folder) / "kv3.cfg", "fixedclock=0\n");
+    launcher_steps().scripted_starts = [](Launcher& l) {
+        l.result = 1;
+        l.result_install = "/games/kv3";
+        l.quit = true;
+    };
+    const LauncherOutcome o = run();
+    ASSERT_EQ(o.result, 1);
+    EXPECT_EQ(o.install_folder, "/games/kv3");
+    ASSERT_NE(o.window, nullptr);
+    // The window outlives the launcher and is the caller's now.
+    EXPECT_NE(SDL_GetWindowID(o.window), 0u);
+    EXPECT_TRUE(has_line("kv3: launcher: its window goes on to the game")) << out;
+    EXPECT_EQ(kv3test::read_file(fs::path(options.data_folder) / "kv3.cfg"),
+              "install=/games/kv3\nfixedclock=0\n");
+    SDL_DestroyWindow(o.window);
+}
+
+TEST_F(LauncherLoop, AShotDrawsOneFrameWithoutAWindow) {
+    const fs::path bmp = dir / "shot.bmp";
+    options.shot_path = bmp.string();
+    struct Case {
+        const char* size;
+        int w, h;
+    };
+    const Case cases[] = {{nullptr, 854, 480}, {"10x100000", 64, 8192}, {"300x200", 300, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size ? c.size : "default");
+        kv3test::ScopedEnv size("KV3_LAUNCHER_SHOT_SIZE", c.size);
+        launcher_steps().frame_scripts = [](Launcher&, int) {
+            ADD_FAILURE() << "a frame of the window loop";
+        };
+        const LauncherOutcome o = run();
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(o.window, nullptr);
+        SDL_Surface* s = SDL_LoadBMP(bmp.string().c_str());
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        EXPECT_EQ(s->w, c.w);
+        EXPECT_EQ(s->h, c.h);
+        SDL_DestroySurface(s);
+        EXPECT_TRUE(has_line("kv3: launcher: catalog: not asked in a check run")) << out;
+        EXPECT_TRUE(has_line("kv3: launcher: hover QUIT: edge")) << out;
+        EXPECT_NE(out.find("kv3: launcher: first frame drawn "), std::string::npos) << out;
+        EXPECT_EQ(out.find("kv3: launcher: first frame shown "), std::string::npos) << out;
+    }
+}
+
+TEST_F(LauncherLoop, AVulkanProblemAsksOnTheConfirmScreen) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv check("KV3_VULKAN_CHECK", "nodriver");
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "1");
+    std::int32_t screen = -1, kind = -1;
+    launcher_steps().scripted_starts = [&](Launcher& l) {
+        screen = l.screen;
+        kind = l.question_kind;
+    };
+    run();
+    EXPECT_EQ(screen, screen_confirm);
+    EXPECT_EQ(kind, 4);
+    EXPECT_TRUE(has_line("kv3: launcher: " + vulkan_advice(2))) << out;
+}
+
+TEST_F(LauncherLoop, TheKnownCopyIsSaidWhenChoosingOtherFiles) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "1");
+    options.choose_files = true;
+    launcher_steps().lookup_installs = [](Launcher& l) {
+        l.korv3_install_known = true;
+        l.korv3_install_folder = "/games/kv3";
+    };
+    std::string message;
+    launcher_steps().scripted_starts = [&message](Launcher& l) { message = l.message; };
+    run();
+    EXPECT_EQ(message, "In use: /games/kv3. FIND THE GAME to choose other files, or PLAY to go on.");
+}
+
+TEST_F(LauncherLoop, TheDroppedFileGoesToWhatTheScreenAsksFor) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "2");
+    std::vector<std::pair<std::int32_t, std::string>> picks;
+    launcher_steps().picked = [&picks](Launcher&, std::int32_t purpose, const std::string& path) {
+        picks.emplace_back(purpose, path);
+    };
+    launcher_steps().scripted_starts = [](Launcher& l) {
+        // SDL copies the event, not its text.
+        static const char path[] = "/discs/kv3.iso";
+        SDL_Event e{};
+        e.type = SDL_EVENT_DROP_FILE;
+        e.drop.windowID = SDL_GetWindowID(l.window);
+        e.drop.data = path;
+        SDL_PushEvent(&e);
+    };
+    run();
+    ASSERT_EQ(picks.size(), 1u) << out;
+    EXPECT_EQ(picks[0].first, 11);
+    EXPECT_EQ(picks[0].second, "/discs/kv3.iso");
+    EXPECT_TRUE(has_line("kv3: launcher: dropped: /discs/kv3.iso")) << out;
+}
+
+TEST_F(LauncherLoop, APickerAskedForIsAnsweredByTheTestVariable) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "3");
+    struct Case {
+        const char* script;
+        const char* answered;
+        std::vector<std::pair<std::int32_t, std::string>> picks;
+    };
+    const Case cases[] = {
+        {"cancel", "cancelled", {}},
+        {"path:/x/y.zip", "a pick", {{41, "/x/y.zip"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        kv3test::ScopedEnv answer("KV3_LAUNCHER_PICKER", c.script);
+        std::vector<std::pair<std::int32_t, std::string>> picks;
+        launcher_steps().picked = [&picks](Launcher&, std::int32_t purpose, const std::string& path) {
+            picks.emplace_back(purpose, path);
+        };
+        launcher_steps().scripted_starts = [](Launcher& l) { ask_folder(l, 41); };
+        run();
+        EXPECT_EQ(picks, c.picks);
+        EXPECT_TRUE(has_line("kv3: launcher: the picker's notice shown")) << out;
+        EXPECT_TRUE(has_line("kv3: launcher: the folder picker asked for")) << out;
+        EXPECT_NE(out.find(std::string("kv3: launcher: the picker answered (") + c.answered + ") "),
+                  std::string::npos)
+            << out;
+    }
+}
+
+TEST(LauncherTables, KeysAndGamepadButtonsBecomeNavigation) {
+    const std::pair<SDL_Keycode, int> keys[] = {
+        {SDLK_TAB, 1},    {SDLK_RIGHT, 1},  {SDLK_DOWN, 1},      {SDLK_LEFT, -1},
+        {SDLK_UP, -1},    {SDLK_RETURN, 2}, {SDLK_SPACE, 2},     {SDLK_KP_ENTER, 2},
+        {SDLK_ESCAPE, 3}, {SDLK_A, 0},      {SDLK_BACKSPACE, 0},
+    };
+    for (const auto& [key, code] : keys) EXPECT_EQ(navigation_of_key(key), code) << SDL_GetKeyName(key);
+    const std::pair<int, int> buttons[] = {
+        {SDL_GAMEPAD_BUTTON_SOUTH, 2},
+        {SDL_GAMEPAD_BUTTON_START, 2},
+        {SDL_GAMEPAD_BUTTON_EAST, 3},
+        {SDL_GAMEPAD_BUTTON_BACK, 3},
+        {SDL_GAMEPAD_BUTTON_DPAD_UP, -1},
+        {SDL_GAMEPAD_BUTTON_DPAD_LEFT, -1},
+        {SDL_GAMEPAD_BUTTON_DPAD_DOWN, 1},
+        {SDL_GAMEPAD_BUTTON_DPAD_RIGHT, 1},
+        {SDL_GAMEPAD_BUTTON_WEST, 0},
+        {SDL_GAMEPAD_BUTTON_NORTH, 0},
+        {SDL_GAMEPAD_BUTTON_GUIDE, 0},
+        {SDL_GAMEPAD_BUTTON_LEFT_STICK, 0},
+        {SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, 0},
+        {15, 0},
+        {20, 0},
+    };
+    for (const auto& [button, code] : buttons)
+        EXPECT_EQ(navigation_of_gamepad_button(button), code) << button;
+}
+
+TEST(LauncherTables, DropsByScreen) {
+    struct Case {
+        std::int32_t screen, question_kind;
+        bool notes_target, uninstall_up;
+        std::int32_t purpose;
+    };
+    const Case cases[] = {
+        {screen_find, 0, false, false, 11},    {screen_copies, 0, false, false, 11},
+        {screen_confirm, 1, false, false, 11}, {screen_confirm, 8, false, false, 20},
+        {screen_confirm, 2, false, false, -1}, {screen_notes, 0, true, false, 20},
+        {screen_notes, 0, false, false, -1},   {screen_game, 0, false, false, 180},
+        {screen_game, 0, false, true, -1},     {screen_main, 0, false, false, -1},
+        {screen_work, 0, false, false, -1},    {screen_update, 0, false, false, -1},
+        {screen_data, 0, false, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drop_purpose(c.screen, c.question_kind, c.notes_target, c.uninstall_up), c.purpose)
+            << c.screen << "/" << c.question_kind;
+}
+
+TEST(LauncherTables, FramePacing) {
+    const std::tuple<bool, float, std::uint64_t> cases[] = {
+        {false, 144.0f, 16666666u}, {true, 60.0f, 15000000u}, {true, 0.0f, 15000000u},
+        {true, 23.0f, 15000000u},   {true, 24.0f, 37500000u}, {true, 144.0f, 6250000u},
+        {true, 1000.0f, 1800000u},
+    };
+    for (const auto& [vsync, rate, ns] : cases)
+        EXPECT_EQ(frame_target_ns(vsync, rate), ns) << vsync << " " << rate;
+}
+
+}  // namespace
+}  // namespace sdlfe
