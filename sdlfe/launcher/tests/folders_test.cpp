@@ -37,6 +37,18 @@ TEST(UsualDataFolder, TheEnvironmentsFolderComesBackAsItIs) {
     }
 }
 
+TEST(UsualDataFolder, TheSystemsFolderLosesItsLastSeparator) {
+    kv3test::TempDir dir;
+    kv3test::ScopedEnv usual("KV3_USUAL_FOLDER", nullptr);
+    kv3test::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
+    kv3test::ScopedEnv home("HOME", dir.path().c_str());
+    for (const char* title : {"Korvash 3", "Varrow's Reach"}) {
+        const std::string folder = sdlfe::usual_data_folder(title);
+        EXPECT_EQ(folder, (dir / "Vornhold" / title).string()) << title;
+        EXPECT_TRUE(fs::is_directory(folder)) << title;
+    }
+}
+
 TEST(FindIgnoringCase, NamesAreMatchedOneAtATime) {
     kv3test::TempDir dir;
     const std::string d = dir.path().string();
