@@ -438,4 +438,78 @@ TEST_F(BrainTest, RouteToPlansFromTheTopBehaviour) {
     EXPECT_EQ(hooks.path_advance(brain.get(), start), goal);
 }
 
+TEST_F(BrainTest, TheAvoidanceFrameKeepsStationByANearVehicle) {
+    auto brain = make(params());
+    Contact near{};
+    near.entity = kAlly;
+    hooks.entity(kSelf).record.contacts = {&near};
+    struct Case {
+        float dist_sq;
+        bool station;
+    };
+    for (const Case& c : {Case{900.0f, false}, Case{899.0f, true}}) {
+        SCOPED_TRACE(c.dist_sq);
+        near.dist_sq = c.dist_sq;
+        brain->avoid_frame.state.reset();
+        brain->avoid_frame.part.reset();
+        hooks.net_step(brain.get(), 0.1f);
+        EXPECT_EQ(brain->avoid_frame.state != nullptr, c.station);
+        EXPECT_EQ(brain->avoid_frame.part != nullptr, c.station);
+    }
+    EXPECT_EQ(typeid(*brain->avoid_frame.state), typeid(korv3::ai::StationState));
+    EXPECT_EQ(brain->avoid_frame.part->net(), hooks.vehicle_net_of(kAlly));
+    // A finished state on the side frame drops only itself and its part.
+    brain->avoid_frame.finish();
+    EXPECT_EQ(brain->avoid_frame.state, nullptr);
+    EXPECT_EQ(brain->avoid_frame.part, nullptr);
+    EXPECT_EQ(brain->frames.size(), 1u);
+}
+
+TEST_F(BrainTest, ShotsHitManoeuvresAndDelayedActivation) {
+    auto brain = make(params());
+    // "last_shot" when the other is missing or no ally.
+    for (const auto& [other, voices] : {std::pair{kAlly, std::vector<std::int32_t>{}},
+                                        std::pair{kFoe, std::vector<std::int32_t>{1}},
+                                        std::pair{EntityHandle{0x100077}, std::vector<std::int32_t>{1}}}) {
+        hooks.voices.clear();
+        brain->on_shot(kSelf, other);
+        EXPECT_EQ(hooks.voices, voices) << other;
+    }
+    // A recent hit pushes the manoeuvre once per interval.
+    brain->push_behaviour(net, node());
+    brain->manoeuvre_flag = 1;
+    controls.hit = true;
+    hooks.now = 5.0f;
+    brain->update(controls, 0.1f);
+    EXPECT_EQ(brain->manoeuvre_count, 1);
+    EXPECT_FLOAT_EQ(brain->next_hit_manoeuvre, 9.0f);
+    EXPECT_EQ(brain->manoeuvre_flag, 0);  // the fire plan restarted
+    // Delayed activation arms the attack once the clock passes it.
+    AiParams p = params();
+    p.rearm_delay_on = 1;
+    auto delayed = make(p);
+    delayed->activation_time = 6.0f;
+    delayed->update(controls, 0.1f);
+    EXPECT_EQ(delayed->params.attack_enabled, 0);
+    hooks.now = 6.5f;
+    delayed->update(controls, 0.1f);
+    EXPECT_EQ(delayed->params.attack_enabled, 1);
+    EXPECT_EQ(delayed->activation_time, FLT_MAX);
+}
+
+TEST_F(BrainTest, StartAndLeaveNets) {
+    auto brain = make(params());
+    brain->push_behaviour(net, node());
+    EXPECT_FALSE(brain->start_net(nullptr));
+    EXPECT_EQ(brain->frames.size(), 2u);
+    EXPECT_FALSE(brain->leave_net(hooks.builtin_net()));  // no frame runs it
+    EXPECT_TRUE(brain->start_net(hooks.builtin_net()));
+    ASSERT_EQ(brain->frames.size(), 1u);
+    EXPECT_EQ(brain->top_net(), hooks.builtin_net());
+    EXPECT_TRUE(brain->leave_net(hooks.builtin_net()));
+    EXPECT_TRUE(brain->frames.empty());
+    EXPECT_TRUE(brain->start_net(net));
+    EXPECT_EQ(brain->frames.size(), 1u);
+}
+
 }  // namespace
