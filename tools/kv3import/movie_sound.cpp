@@ -1,5 +1,7 @@
 #include "tools/kv3import/movie_sound.h"
 
+#include <cstdio>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -51,6 +53,18 @@ std::string wav_bytes(const MovieHeader& h) {
     out.append(h.sound.begin(), h.sound.end());
     if (s % 2) out += '\0';
     return out;
+}
+
+bool write_whole_file(const std::string& path, std::string_view bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    return written && closed;
+}
+
+bool write_wav(const std::string& path, const MovieHeader& header, const WriteFile& write) {
+    return write(path, wav_bytes(header));
 }
 
 // Takes every frame the decoder has ready and appends its samples.

@@ -48,14 +48,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-bool default_write_file(const std::string& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
-}
-
 // The install folder named by kv3.cfg's last "install=" line.
 std::string install_from_cfg(const std::string& write_dir) {
     std::string text;
@@ -129,7 +121,7 @@ std::vector<Movie> movie_list(const std::vector<fs::path>& folders, const Settin
 class Runner {
 public:
     Runner(const Settings& s, const RunHooks& hooks) : s_(s), hooks_(hooks) {
-        if (!hooks_.write_file) hooks_.write_file = default_write_file;
+        if (!hooks_.write_file) hooks_.write_file = write_whole_file;
     }
 
     int conversion(const std::vector<fs::path>& folders, int failures);
@@ -181,7 +173,7 @@ bool Runner::avi_movie(const Movie& m, const std::string& base) {
     MovieHeader h;
     std::string error;
     bool ok = read_avi_header(m.source, h, error) && write_m1v(m.source, base + ".m1v.part", h.video.length, error);
-    if (ok && h.has_audio && !hooks_.write_file(base + ".wav.part", wav_bytes(h))) {
+    if (ok && h.has_audio && !write_wav(base + ".wav.part", h, hooks_.write_file)) {
         error = "cannot write";
         ok = false;
     }
@@ -223,7 +215,7 @@ bool Runner::compact_movie(const Movie& m, const std::string& base) {
     }
     if (ok && h.has_audio) ok = decode_compact_sound(h, (folder / (stem + ".flac")).string(), error);
     if (ok) ok = write_m1v(m.source, base + ".m1v.part", h.video.length, error);
-    if (ok && h.has_audio && !hooks_.write_file(base + ".wav.part", wav_bytes(h))) {
+    if (ok && h.has_audio && !write_wav(base + ".wav.part", h, hooks_.write_file)) {
         error = "cannot write";
         ok = false;
     }
@@ -307,6 +299,9 @@ int Runner::frames_out(const std::vector<fs::path>& folders) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, const RunHooks& hooks) {
+    // Unbuffered before anything can be printed (the settings-folder lookup
+    // may print too), so that a reading parent sees every line at once.
+    std::setvbuf(hooks.out, nullptr, _IONBF, 0);
     Settings s;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -356,8 +351,6 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
             return 1;
         }
     }
-    std::setvbuf(hooks.out, nullptr, _IONBF, 0);
-
     int failures = 0;
     if (!s.cue.empty()) {
         const std::string music = (fs::path(s.write_dir) / "music").string();

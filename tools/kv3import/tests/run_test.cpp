@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "korv3/fmvimport/mpeg1_decoder.h"
 #include "testing/testing.h"
+#include "tolvek/disc/cue_sheet.h"
+#include "tolvek/disc/tests/disc_fixtures.h"
 #include "tools/kv3import/tests/avi_writer.h"
 #include "tools/kv3import/tests/ffmpeg_fixture.h"
 
@@ -302,32 +305,91 @@ TEST(ImportRun, FramesOutFindsTheMovieIgnoringCase) {
     }
 }
 
-std::string cd_image(int audio_sectors) {
-    std::string bin(2 * 2352, '\1');  // the data track
-    for (int i = 0; i < audio_sectors * 2352; ++i) bin += static_cast<char>(i & 0xFF);
-    return bin;
-}
+// A disc image as the disc code's own tests make it: a data track holding a
+// small ISO 9660 file system, then two audio tracks in the same BIN file, and
+// a second sheet whose last track names a file that is not there.
+struct Disc {
+    kv3test::TempDir dir;
+    std::string track2 = disctest::audio_sectors(2, 75);    // 1.0 s
+    std::string track3 = disctest::audio_sectors(3, 150);   // 2.0 s
+    std::string cue = (dir / "disc.cue").string();
+    std::string cue_gone = (dir / "gone.cue").string();
+    Disc() {
+        const std::string data = disctest::wrap_raw(disctest::make_iso({{"VIDEO/INTRO.AVI;1", "x"}}), 1);
+        const int d = static_cast<int>(data.size() / 2352);
+        kv3test::write_file(dir / "disc.bin", data + track2 + track3);
+        const std::string sheet = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 AUDIO\n    INDEX 01 " + disctest::cue_time(d) +
+                                  "\n  TRACK 03 AUDIO\n    INDEX 01 " + disctest::cue_time(d + 75) + "\n";
+        kv3test::write_file(cue, sheet);
+        kv3test::write_file(cue_gone, sheet + "FILE \"gone.bin\" BINARY\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n");
+    }
+};
 
 TEST(ImportRun, MusicFromACueSheet) {
-    kv3test::TempDir dir;
-    kv3test::write_file(dir / "disc.bin", cd_image(75));
-    kv3test::write_file(dir / "disc.cue",
-                        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                        "  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n");
-    const std::string w = (dir / "w").string();
-    const Ran r = run_import({"--cue", (dir / "disc.cue").string(), "--write-dir", w, "--music-only"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "kv3import: music track02.wav, 1.0 s\nkv3import: 1 music tracks into " + w + "/music\n");
-    EXPECT_TRUE(fs::exists(w + "/music/track02.wav"));
+    Disc disc;
+    const std::string none = (disc.dir / "none.cue").string();
+    const std::string gone = (disc.dir / "gone.bin").string();
+    const std::string install = (disc.dir / "install").string();  // no video folder: no movies
+    const std::string tracks = "kv3import: music track02.wav, 1.0 s\nkv3import: music track03.wav, 2.0 s\n";
+    const struct {
+        const char* name;
+        std::string cue;
+        bool music_only;
+        int code;
+        std::string out_after_tracks;  // {W} stands for the write folder
+        std::string err;
+    } cases[] = {
+        {"music only", disc.cue, true, 0, "kv3import: 2 music tracks into {W}/music\n", ""},
+        {"music, then the movies", disc.cue, false, 0,
+         "kv3import: 2 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video\n", ""},
+        {"a track's file is gone, music only", disc.cue_gone, true, 1, "kv3import: 2 music tracks into {W}/music\n",
+         "kv3import: " + disc.cue_gone + ": cannot read " + gone + "\n"},
+        {"a track's file is gone, then the movies", disc.cue_gone, false, 1,
+         "kv3import: 2 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video, some failed\n",
+         "kv3import: " + disc.cue_gone + ": cannot read " + gone + "\n"},
+        {"no sheet, music only", none, true, 1, "kv3import: 0 music tracks into {W}/music\n",
+         "kv3import: " + none + ": cannot open " + none + "\n"},
+        {"no sheet, then the movies", none, false, 1,
+         "kv3import: 0 music tracks into {W}/music\nprogress 0 0\nkv3import: 0 movies into {W}/video, some failed\n",
+         "kv3import: " + none + ": cannot open " + none + "\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (disc.dir / ("w" + std::to_string(++n))).string();
+        std::vector<std::string> args{"--cue", c.cue, "--write-dir", w};
+        if (c.music_only) args.push_back("--music-only");
+        else args.insert(args.end(), {"--install", install});
+        const Ran r = run_import(args);
+        std::string want = c.out_after_tracks;
+        for (std::size_t at; (at = want.find("{W}")) != std::string::npos;) want.replace(at, 3, w);
+        if (c.cue != none) want = tracks + want;
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.err, c.err);
+        if (c.cue == none) {
+            EXPECT_FALSE(fs::exists(w + "/music"));
+            continue;
+        }
+        // Each track is the CD audio of its sectors behind a 44-byte header.
+        EXPECT_EQ(kv3test::read_file(w + "/music/track02.wav"), kv3test::bytes(tolvek::cd_wav_header(176400)) + disc.track2);
+        EXPECT_EQ(kv3test::read_file(w + "/music/track03.wav"), kv3test::bytes(tolvek::cd_wav_header(352800)) + disc.track3);
+        EXPECT_FALSE(fs::exists(w + "/music/track01.wav"));
+        EXPECT_FALSE(fs::exists(w + "/music/track04.wav"));
+    }
+}
 
-    const std::string missing = (dir / "none.cue").string();
-    const Ran bad = run_import({"--cue", missing, "--write-dir", w, "--install", (dir / "i").string()});
-    EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.out, "kv3import: 0 music tracks into " + w + "/music\nprogress 0 0\nkv3import: 0 movies into " + w +
-                           "/video, some failed\n");
-    EXPECT_EQ(bad.err, "kv3import: " + missing + ": cannot open " + missing + "\n");
-    const Ran bad_only = run_import({"--cue", missing, "--write-dir", w, "--music-only"});
-    EXPECT_EQ(bad_only.code, 1);
+TEST(ImportRun, FramesOutKeepsItsCodeWhenTheMusicFailed) {
+    IntroFixture fx;
+    const std::string none = (fx.dir / "none.cue").string();
+    const std::string y4m = (fx.dir / "f.y4m").string();
+    // Without --write-dir the music folder is "music" in the working folder;
+    // an unreadable sheet creates nothing there.
+    const Ran r = run_import({"--cue", none, "--frames-out", y4m, "--only", "intro", "--install", fx.install.string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "kv3import: 0 music tracks into music\nkv3import: intro: 15 frames at 15/1 into " + y4m + "\n");
+    EXPECT_EQ(r.err, "kv3import: " + none + ": cannot open " + none + "\n");
 }
 
 TEST(ImportRun, CompactCopies) {
@@ -355,6 +417,21 @@ TEST(ImportRun, CompactCopies) {
     EXPECT_NE(r.err.find(": no nohead.fmvh\n"), std::string::npos) << r.err;
     EXPECT_EQ(kv3test::read_file(w + "/video/intro.fmv"), header);
     EXPECT_EQ(kv3test::read_file(w + "/video/intro.wav").size(), 8u + 12 + 16 + 8 + 1600);
+
+    // A header that cannot be copied fails the movie and leaves no header.
+    fs::remove(w + "/video/intro.fmv");
+    kv3import::RunHooks hooks;
+    hooks.write_file = [](const std::string& path, std::string_view bytes) {
+        if (path.ends_with(".fmv.part")) return false;
+        kv3test::write_file(path, bytes);
+        return true;
+    };
+    const Ran failed = run_import({"--install", (dir / "install").string(), "--write-dir", w, "--only", "intro"}, hooks);
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + w + "/video, some failed\n");
+    EXPECT_EQ(failed.err.rfind("kv3import: intro: its header not copied (", 0), 0u) << failed.err;
+    EXPECT_FALSE(fs::exists(w + "/video/intro.fmv"));
+    EXPECT_FALSE(fs::exists(w + "/video/intro.fmv.part"));
 }
 
 }  // namespace
