@@ -1,12 +1,14 @@
 // The mission's AI files from any bytes of the reader's binary form: the same
 // entry read as a net file and compiled as every net version (behaviour net,
 // old path net, waynet, region), with region tests and a route through the
-// behaviour net, and as the valve file with its valves built and set.
+// behaviour net, as the valve file with its valves built and set, and as the
+// vehicle file with every record parsed and looked up by name.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net105.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/region.h"
@@ -45,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     source->put("fuzz_net.qrd", bytes);
     source->put("valves.qrd", bytes);
+    source->put("aiv.qrd", bytes);
+    {
+        AivRecord record;
+        const std::int32_t count = aiv_file().entry_count();
+        for (std::int32_t i = 0; i < count && i < 64; ++i) {
+            const char* name = nullptr;
+            if (aiv_record_at(&record, i, &name) != nullptr) {
+                aiv_record_load(&record, name);
+                aiv_file().store_edit(name, record);
+            }
+        }
+        aiv_file().clear_edits();
+    }
     {
         CQAiNetEdit compiled(10001, "fuzz_net", true);
         if (Region* region = compiled.as_region()) {
@@ -58,15 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t version = 105; version <= 108; ++version) {
             edit.header.version = version;
             switch (version) {
-            case 105: edit.compile_net105(); break;
-            case 106:
-                if (CompiledNet* net = edit.compile_behaviour_net()) route_through(net);
-                break;
-            case 107: edit.compile_waynet(); break;
-            default:
-                edit.header.net_number = 10003;
-                if (Region* region = edit.compile_region()) region->contains(1, 0, 1);
-                break;
+                case 105:
+                    edit.compile_net105();
+                    break;
+                case 106:
+                    if (CompiledNet* net = edit.compile_behaviour_net()) route_through(net);
+                    break;
+                case 107:
+                    edit.compile_waynet();
+                    break;
+                default:
+                    edit.header.net_number = 10003;
+                    if (Region* region = edit.compile_region()) region->contains(1, 0, 1);
+                    break;
             }
             edit.discard_compiled();
         }
@@ -82,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < all.size() && i < 64; ++i) all[i]->set(all[i]->value() + 1);
     tick_timed_reactions(1e9f);
     valves_reset();
+    regions_clear();
     qnet::clear_nets();
     return 0;
 }
