@@ -12,6 +12,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qutil/compat.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
 #include "upgrades/switches/switches.h"
@@ -189,7 +190,9 @@ void read_armor(MechConfig& config, const qrdr::Node* block, const char* mech, s
     float mass = 0.0f;
     qrdr::get_bool(armor, "ferro-fibrous", &ferro);
     qrdr::get_float(armor, "mass", &mass);
-    const std::int32_t half_tons = static_cast<std::int32_t>(std::floor(mass * 2.0 + 0.5));
+    // A mass too large for an integer (or not a number) converts as the old
+    // program's 64-bit conversion did, keeping the low 32 bits.
+    const auto half_tons = static_cast<std::int32_t>(compat::trunc_to_i64(std::floor(mass * 2.0 + 0.5)));
     config.ferro = ferro;
     config.armor_tech = tech;
     config.armor_tons = static_cast<float>(half_tons) * 0.5f;

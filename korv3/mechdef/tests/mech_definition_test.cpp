@@ -241,6 +241,22 @@ TEST_F(MechDefinitionTest, ArmourTonsAndTheAllocationReport) {
               "    R/L Leg            :  20");
 }
 
+TEST_F(MechDefinitionTest, AMassBeyondAnyIntegerIsReportedNotTrusted) {
+    // Too large for a float, then too large for 32 bits: converted as the old
+    // program's 64-bit conversion did, keeping the low 32 bits.
+    const struct {
+        const char* mass;
+        float tons;
+    } rows[] = {{"1e39", 0.0f}, {"3e9", 852516352.0f}};
+    for (const auto& row : rows) {
+        g_reports.clear();
+        auto def = load(dfn("version 2", std::string("MSG_CONFIG_PRIMARY (armor (mass ") + row.mass + " head 8))"));
+        ASSERT_TRUE(def && def->configs) << row.mass;
+        EXPECT_FLOAT_EQ(def->configs->configs[0]->armor_tons, row.tons) << row.mass;
+        EXPECT_EQ(g_reports.size(), 1u) << row.mass;
+    }
+}
+
 TEST_F(MechDefinitionTest, ConfigurationValues) {
     auto def = load(dfn("version 2 max_turn_rate 2.0 accel_rate 0.75",
                         "training2 (internal EndoSteel equipment (eq3 (eq4 larm clan) (nosuch) 7)) "
