@@ -5,7 +5,9 @@
 //   KV3_HOOK(result, name, "label", (parameters), (packed arguments))
 //
 // which its header expands into virtual operations and its .cpp into default
-// bodies: each default body packs its arguments (qgame::arg), reports the
+// bodies: each default body packs its arguments (qgame::arg; a rectangle
+// through qgame::rect_records and a double through qgame::DoubleRecords
+// become several records), reports the
 // label through slot 1 of the same object, and converts the answer to the
 // operation's result (qgame::hook_result). Operations whose default does more
 // (clears out-parameters, answers a fixed value) are rows of the form
@@ -15,7 +17,9 @@
 // whose default body is written by hand in the interface's .cpp.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "draxel/qgame/unported.h"
@@ -50,6 +54,50 @@ constexpr UnportedArg arg(T v) {
     } else {
         return {static_cast<std::uint32_t>(v), nullptr};
     }
+}
+
+// ---- Arguments that are packed as several records.
+
+// A rectangle of four 32-bit ints passed by pointer: a presence word (1 when
+// the pointer is given), then the four ints in their order, all 0 for null.
+struct RectRecords {
+    const void* rect = nullptr;
+};
+template <class T>
+RectRecords rect_records(const T* rect) {
+    static_assert(sizeof(T) == 4 * sizeof(std::int32_t), "a packed rectangle is four 32-bit ints");
+    return {rect};
+}
+// A double: the low 32 bits of its bit pattern, then the high 32 bits.
+struct DoubleRecords {
+    double value = 0.0;
+};
+
+// How many records an argument becomes, and its packing into them.
+template <class T>
+inline constexpr std::size_t record_count = 1;
+template <>
+inline constexpr std::size_t record_count<RectRecords> = 5;
+template <>
+inline constexpr std::size_t record_count<DoubleRecords> = 2;
+
+template <class T>
+UnportedArg* pack_records(UnportedArg* out, T v) {
+    *out = arg(v);
+    return out + 1;
+}
+inline UnportedArg* pack_records(UnportedArg* out, RectRecords r) {
+    std::int32_t words[4] = {0, 0, 0, 0};
+    if (r.rect != nullptr) std::memcpy(words, r.rect, sizeof words);
+    *out++ = arg(r.rect != nullptr);
+    for (std::int32_t w : words) *out++ = arg(w);
+    return out;
+}
+inline UnportedArg* pack_records(UnportedArg* out, DoubleRecords d) {
+    const auto bits = std::bit_cast<std::uint64_t>(d.value);
+    *out++ = arg(static_cast<std::uint32_t>(bits));
+    *out++ = arg(static_cast<std::uint32_t>(bits >> 32));
+    return out;
 }
 
 // ---- Converting the report's answer into the operation's result.
@@ -91,8 +139,11 @@ struct Report {
         if constexpr (sizeof...(A) == 0) {
             return hook_result<R>(self->unported(label, UnportedArgs{}));
         } else {
-            const UnportedArg list[] = {arg(packed)...};
-            return hook_result<R>(self->unported(label, UnportedArgs{list, list + sizeof...(A)}));
+            constexpr std::size_t count = (record_count<A> + ...);
+            UnportedArg list[count];
+            UnportedArg* next = list;
+            ((next = pack_records(next, packed)), ...);
+            return hook_result<R>(self->unported(label, UnportedArgs{list, list + count}));
         }
     }
 };

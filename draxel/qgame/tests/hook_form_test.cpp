@@ -10,19 +10,26 @@
 
 namespace {
 
+struct Box {
+    std::int32_t x, y, w, h;
+};
+
 // A small interface in the form every hook interface takes.
-#define SAMPLE_HOOKS(X, OWN)                                                          \
-    X(void, progress, "0x004050d0", (float v), (v))                                  \
-    X(void, step, "0x00405120", (const char* text), (text))                          \
-    X(int, world_index, "game.vt+0x54", (), ())                                      \
-    X(bool, is_multiplayer, "[0x00479480]+0xa8", (), ())                             \
-    X(void, set_byte, "[0x006061cc]=", (std::uint8_t b), (b))                         \
-    X(void, set_signed, "obj+0x10=", (std::int8_t b), (b))                            \
-    X(void, turn_on, "[0x005f4244]=", (), (0x1u))                                     \
-    X(float, ratio, "0x00400010", (int a, int b), (a, b))                             \
-    X(double, wide, "0x00400020", (), ())                                            \
-    X(void*, pointer, "0x00400030", (), ())                                          \
-    X(std::uint16_t, narrow, "0x00400040", (), ())                                   \
+#define SAMPLE_HOOKS(X, OWN)                                                                                 \
+    X(void, progress, "0x004050d0", (float v), (v))                                                          \
+    X(void, step, "0x00405120", (const char* text), (text))                                                  \
+    X(int, world_index, "game.vt+0x54", (), ())                                                              \
+    X(bool, is_multiplayer, "[0x00479480]+0xa8", (), ())                                                     \
+    X(void, set_byte, "[0x006061cc]=", (std::uint8_t b), (b))                                                \
+    X(void, set_signed, "obj+0x10=", (std::int8_t b), (b))                                                   \
+    X(void, turn_on, "[0x005f4244]=", (), (0x1u))                                                            \
+    X(float, ratio, "0x00400010", (int a, int b), (a, b))                                                    \
+    X(double, wide, "0x00400020", (), ())                                                                    \
+    X(void*, pointer, "0x00400030", (), ())                                                                  \
+    X(std::uint16_t, narrow, "0x00400040", (), ())                                                           \
+    X(void, rects, "[0x0072f358]", (const Box* a, const Box* b),                                             \
+      (qgame::rect_records(a), qgame::rect_records(b)))                                                      \
+    X(void, tint, "0x00558540", (std::uint16_t colour, double level), (colour, qgame::DoubleRecords{level})) \
     OWN(int, out_params, "[0x0072f38c]", (int a, int* x, int* y))
 
 class SampleHooks : public qgame::Unported {
@@ -74,8 +81,8 @@ TEST(HookForm, DefaultsPackTheirArgumentsAndReportThroughTheSameObject) {
         std::vector<std::uint32_t> values;
     };
     const Row expected[] = {
-        {"0x004050d0", {0x3f800000u}},      {"0x00405120", {0}},          {"game.vt+0x54", {}},
-        {"[0x006061cc]=", {0xffu}},         {"obj+0x10=", {0xffffffffu}}, {"[0x005f4244]=", {1}},
+        {"0x004050d0", {0x3f800000u}},     {"0x00405120", {0}},          {"game.vt+0x54", {}},
+        {"[0x006061cc]=", {0xffu}},        {"obj+0x10=", {0xffffffffu}}, {"[0x005f4244]=", {1}},
         {"0x00400010", {0xfffffffeu, 7u}},
     };
     for (std::size_t i = 0; i < r.seen.size(); ++i) {
@@ -88,6 +95,28 @@ TEST(HookForm, DefaultsPackTheirArgumentsAndReportThroughTheSameObject) {
     EXPECT_STREQ(r.seen[1].args[0].text, "Loading InOut data");
     EXPECT_EQ(r.seen[0].args[0].text, nullptr);
     EXPECT_TRUE(r.empty_lists_null);
+}
+
+TEST(HookForm, RectanglesAndDoublesBecomeSeveralRecords) {
+    Recording r;
+    const Box second{-1, 2, 640, 480};
+    r.rects(nullptr, &second);
+    r.tint(0xf81f, 1.0);
+    r.tint(0x8000, -2.5);
+    ASSERT_EQ(r.seen.size(), 3u);
+    const std::vector<std::vector<std::uint32_t>> expected = {
+        {0, 0, 0, 0, 0, 1, 0xffffffffu, 2, 640, 480},
+        {0xf81f, 0x0, 0x3ff00000u},
+        {0x8000, 0x0, 0xc0040000u},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(r.seen[i].args.size(), expected[i].size());
+        for (std::size_t k = 0; k < expected[i].size(); ++k) {
+            EXPECT_EQ(r.seen[i].args[k].value, expected[i][k]) << k;
+            EXPECT_EQ(r.seen[i].args[k].text, nullptr);
+        }
+    }
 }
 
 TEST(HookForm, ResultsAreCutFromTheAnswer) {
