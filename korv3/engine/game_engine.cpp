@@ -23,6 +23,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/lab_world.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/wired_options.h"
@@ -259,6 +260,7 @@ GameEngine::~GameEngine() {
     const bool current = current_engine == this;
     if (current && platform_.alert != nullptr) platform_.alert->clear_hook();
     force_stop();
+    drop_lab_world();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
     // The menus release the states and dialogs the facade owns: joins with the menus issue.
     if (current) {

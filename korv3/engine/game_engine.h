@@ -52,7 +52,15 @@ namespace qnet {
 class Transport;
 }
 
+namespace qcls {
+struct Node;
+}
+
 namespace korv3 {
+
+class ConfigItem;
+struct LabWorld;
+class LabScene;
 
 // The interface the ported game code is written against.
 class Engine : public qgame::AppHooks {
@@ -475,6 +483,69 @@ public:
     std::function<std::unique_ptr<ForceEffects>(platform::ForceDevice*)> make_force_effects;
     ForceEffects* force_effects() const { return force_bank_.get(); }
 
+    // ---- Scene, effects and HUD services.
+    // The model shadows: numbers of the process-wide shadow table.
+    std::int32_t new_model_shadow() override;
+    void set_shadow_size(std::int32_t number, std::int32_t width, std::int32_t height) override;
+    void set_shadow_node(std::int32_t number, std::int32_t value) override;
+    void set_shadow_enabled(std::int32_t number, std::int32_t value) override;
+    void set_shadow_value(std::int32_t number, std::int32_t value) override;
+    void set_shadow_light(std::int32_t number, std::uint32_t address) override;
+    std::int32_t shadow_project(std::int32_t number, std::uint32_t address, std::int32_t value) override;
+    void draw_shadow(std::int32_t number) override;
+    void release_shadow_image(std::int32_t number) override;
+    void free_model_shadow(std::int32_t number) override;
+    // The HUD's message panel: made once, deleted and forgotten.
+    std::int32_t make_message_panel(std::int32_t ignored_a, std::int32_t ignored_b) override;
+    void free_message_panel(std::int32_t ignored, std::int32_t value_a, std::int32_t value_b) override;
+    // The player's HUD layout and its point, found through the old records of
+    // the byte store.
+    std::uint32_t read_player_hud_layout(std::uint32_t vehicle, std::int32_t value) override;
+    std::uint32_t player_hud_point(std::uint32_t vehicle, std::uint32_t address) override;
+    // The scene's per-frame list passes.
+    void run_scene_lists() override;
+
+    // The HUD's message panel as the facade holds it; the panel comes with the HUD.
+    class MessagePanel {
+    public:
+        virtual ~MessagePanel() = default;
+        // What the panel's end is given before it is deleted.
+        virtual void finish(std::int32_t value_a, std::int32_t value_b) = 0;
+    };
+    // Makes the panel; empty until the HUD exists (then no panel is made).
+    std::function<std::unique_ptr<MessagePanel>()> make_panel;
+    MessagePanel* message_panel() const { return message_panel_.get(); }
+
+    // ---- The mech lab world and the lab's list texts.
+    // The next free emulated old address; it then moves on by the size
+    // rounded up to a multiple of 256 bytes (a size of 0 taken as 1).
+    std::uint32_t old_address_alloc(std::uint32_t size);
+    bool has_scene_nodes() override;
+    void lab_open() override;
+    std::int32_t lab_close() override;
+    void lab_turn(std::int32_t ignored, float speed) override;
+    void lab_set_motion(std::uint32_t record, std::int32_t motion) override;
+    void lab_highlight(std::int32_t part) override;
+    const char* mech_part_name(std::int32_t part, std::int32_t ignored, std::int32_t value) override;
+    const char* mech_key(std::int32_t index) override;
+    std::int32_t lab_item_kind(std::uint32_t item) override;
+    const char* lab_item_name(std::uint32_t item) override;
+    std::int32_t lab_item_extra(std::uint32_t item) override;
+    std::int32_t lab_item_count(std::uint32_t item) override;
+    float lab_item_mass(std::uint32_t item) override;
+    std::int32_t lab_item_type(std::uint32_t item) override;
+    const char* lab_item_label(std::uint32_t item) override;
+    // The lab world while the lab is open; null otherwise.
+    const LabWorld* lab_world() const { return lab_world_.get(); }
+    // The mission loader, mech models and motions and model drawing the lab
+    // uses; null until those modules provide them (the lab then shows no mech).
+    LabScene* lab_scene = nullptr;
+    // The store item of a lab list item; empty until the menus resolve them
+    // (then no item is found).
+    std::function<ConfigItem*(std::uint32_t)> lab_items;
+    // The menus' name (false) or label (true) of a store item.
+    std::function<std::string(const ConfigItem&, bool)> lab_item_texts;
+
     // ---- Object handles: the numbers by which the game logic names engine
     // objects. A handle resolves only as the type through which it was given.
     template <class T>
@@ -578,6 +649,14 @@ private:
     std::vector<std::uint16_t> dirty_pixels_;
     std::map<std::int32_t, Picture> pictures_;
     std::unique_ptr<ForceEffects> force_bank_;
+    std::unique_ptr<MessagePanel> message_panel_;
+    std::unique_ptr<LabWorld> lab_world_;
+    // 0 until the first allocation.
+    std::uint32_t next_old_address_ = 0;
+    void place_lab_window();
+    void drop_lab_world();
+    qcls::Node* lab_mech_node(std::uint32_t record);
+    ConfigItem* lab_item_of(std::uint32_t item);
     std::int32_t music_track_ = 0;
     std::int32_t music_mode_ = 0;
     // Every sound and group handed out by name: they go with the banks.

@@ -1,0 +1,309 @@
+// The facade's mech lab world and list texts: the lab's scene with its camera
+// and window, one emulated old record per mech, the turning mech, its
+// motions, the highlighted body part, and the texts and values of the lab's
+// list items.
+
+#include <cmath>
+#include <numbers>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/lab_world.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
+#include "upgrades/switches/switches.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+// The first emulated old address; each allocation takes a multiple of 256 bytes.
+constexpr std::uint32_t kFirstEmulatedAddress = 0x01000000;
+
+// The parts a highlight can light, in the order they are switched off.
+constexpr const char* kLabParts[] = {"torso", "larm", "rarm", "lthigh", "lfoot", "rthigh", "rfoot", "head"};
+
+struct Highlight {
+    const char* part;
+    float amount;
+};
+// What each part number (1 to 8) highlights.
+const std::vector<Highlight>& highlights_of(std::int32_t part) {
+    static const std::vector<Highlight> table[9] = {
+        {},
+        {{"torso", 0.3f}, {"larm", 0.0f}, {"rarm", 0.0f}, {"head", 0.0f}},
+        {{"larm", 0.3f}},
+        {{"rarm", 0.3f}},
+        {{"lthigh", 0.3f}, {"lfoot", 0.3f}},
+        {{"rthigh", 0.3f}, {"rfoot", 0.3f}},
+        {{"head", 0.3f}},
+        {{"torso", 0.3f}, {"larm", 0.0f}, {"rarm", 0.0f}, {"head", 0.0f}},
+        {{"torso", 0.3f}, {"larm", 0.0f}, {"rarm", 0.0f}, {"head", 0.0f}},
+    };
+    return part >= 1 && part <= 8 ? table[part] : table[0];
+}
+
+// The game texts of body parts 1 to 8, then the names of parts 9 to 15.
+constexpr std::int32_t kPartTextIds[] = {404, 407, 408, 409, 410, 403, 406, 405};
+constexpr const char* kPartNames[] = {"Left Hand", "Right Hand", "Left Calf", "Right Calf",
+                                      "Left Foot", "Right Foot", "Hip"};
+
+}  // namespace
+
+LabState& lab_state() {
+    static LabState state;
+    return state;
+}
+
+LabViewRect lab_view_rect(bool wide_menus, std::int32_t display_width, std::int32_t display_height,
+                          std::int32_t render_width, std::int32_t render_height) {
+    LabViewRect r;
+    if (!wide_menus || display_width <= 640 || display_height <= 0) return r;
+    const std::int64_t l = (display_width - 640) / 2;
+    r.x1 = static_cast<std::int32_t>(std::int64_t{render_width} * (l + 210) / display_width);
+    r.x2 = static_cast<std::int32_t>(std::int64_t{render_width} * (l + 430) / display_width);
+    r.y1 = static_cast<std::int32_t>(std::int64_t{render_height} * 52 / display_height);
+    r.y2 = static_cast<std::int32_t>(std::int64_t{render_height} * 288 / display_height);
+    return r;
+}
+
+std::uint32_t GameEngine::old_address_alloc(std::uint32_t size) {
+    if (next_old_address_ == 0) next_old_address_ = kFirstEmulatedAddress;
+    const std::uint32_t address = next_old_address_;
+    // Differs from the old game: an empty allocation still takes its 256
+    // bytes, so that no two callers are ever given the same address.
+    const std::uint32_t taken = size == 0 ? 1 : size;
+    next_old_address_ += (taken + 255u) & ~255u;
+    return address;
+}
+
+// Slot 477: whether the scene's node pool holds any page.
+bool GameEngine::has_scene_nodes() {
+    const qcls::NodePool& pool = qcls::node_pool();
+    return pool.pages != nullptr && pool.page_count > 0;
+}
+
+void GameEngine::place_lab_window() {
+    if (lab_world_ == nullptr) return;
+    const Options& o = options_block();
+    const LabViewRect r = lab_view_rect(wide_modes && wide_menus_switch(), o.display.width, o.display.height,
+                                        o.render.width, o.render.height);
+    qcls::window_set_resolution(lab_world_->window, r.x2 - r.x1, r.y2 - r.y1);
+    qcls::window_set_origin(lab_world_->window, r.x1, r.y1);
+}
+
+void GameEngine::lab_open() {
+    LabState& st = lab_state();
+    if (!has_scene_nodes()) {
+        st.loaded_world = true;
+        if (lab_scene != nullptr) lab_scene->load_lab_world();
+    }
+    st.hardware = old_read32(kOldHardware3dSwitch);
+    st.saved_display = swap_display_value(0);
+    clear_canvas();
+
+    drop_lab_world();
+    lab_world_ = std::make_unique<LabWorld>();
+    LabWorld& lab = *lab_world_;
+    lab.world = qcls::world_create();
+    qcls::node_set_name(lab.world, "labworld");
+    lab.window = qcls::window_create();
+    qcls::node_set_name(lab.window, "labwindow");
+    qcls::window_set_resolution(lab.window, 0, 0);
+    qcls::window_set_origin(lab.window, 0, 0);
+    lab.camera = qcls::camera_create();
+    qcls::node_set_name(lab.camera, "labcam");
+    qcls::camera_set_window(lab.camera, lab.window);
+    qcls::camera_set_world(lab.camera, lab.world);
+    lab.hardware = st.hardware;
+    const std::uint8_t zones[4] = {1, 255, 0, 0};
+    qcls::camera_set_zones(lab.camera, zones);
+    qcls::camera_set_clip(lab.camera, 1.0f, 500.0f);
+    qcls::camera_set_fov(lab.camera, kLabFovH, kLabFovV);
+    qcls::world_set_origin(lab.world, -1024.0f, 1024.0f);
+    qcls::world_set_extents(lab.world, 2048.0f, -2048.0f);
+    qcls::world_set_partition(lab.world, 2048.0f, -2048.0f);
+    qcls::world_add_child(lab.world, lab.camera);
+
+    place_lab_window();
+    st.open = true;
+    qcls::lists_flush();
+
+    st.records.clear();
+    const std::int32_t count = mech_count();
+    for (std::int32_t index = 0; index < count; ++index) {
+        if (index == kLabSkippedMech) continue;
+        const std::uint32_t record = old_address_alloc(kLabRecordSize);
+        old_write32(record + kLabRecordIndex, static_cast<std::uint32_t>(index));
+        old_write32(record + kLabRecordMotion, static_cast<std::uint32_t>(-1));
+        st.records.push_back(record);
+        lab.mechs[record] = LabMech{};
+    }
+
+    set_camera_value(0);
+    st.turn_range[0] = 0.0f;
+    st.turn_range[1] = 5.0f;
+    st.turn_offset = -11.0f;
+    st.turn_speed[0] = 0.02f;
+    st.turn_speed[1] = kPi;
+    st.turn_angle = 0.0f;
+}
+
+void GameEngine::drop_lab_world() {
+    if (lab_world_ == nullptr) return;
+    for (auto& [record, mech] : lab_world_->mechs) {
+        if (mech.node != nullptr) qcls::node_delete_tree(mech.node);
+        if (mech.motion != nullptr && lab_scene != nullptr) lab_scene->delete_motion(mech.motion);
+        mech = LabMech{};
+    }
+    if (lab_world_->world != nullptr) qcls::node_delete_tree(lab_world_->world);
+    if (lab_world_->window != nullptr) qcls::node_delete(lab_world_->window);
+    lab_world_.reset();
+}
+
+std::int32_t GameEngine::lab_close() {
+    LabState& st = lab_state();
+    drop_lab_world();
+    st.records.clear();
+    st.highlighted = 0;
+    st.open = false;
+    swap_display_value(st.saved_display);
+    st.loaded_world = false;
+    restart_texture_cycles(true, true);
+    return 0;
+}
+
+qcls::Node* GameEngine::lab_mech_node(std::uint32_t record) {
+    if (lab_world_ == nullptr || record == 0) return nullptr;
+    LabMech& mech = lab_world_->mechs[record];
+    if (mech.node != nullptr || lab_scene == nullptr) return mech.node;
+    const auto index = static_cast<std::int32_t>(old_read32(record + kLabRecordIndex));
+    mech.node = lab_scene->copy_mech_model(index);
+    if (mech.node != nullptr && lab_scene->motion_count(index) >= 0) {
+        mech.motion = lab_scene->make_motion(index, mech.node, 0);
+        mech.motion_number = 0;
+        old_write32(record + kLabRecordMotion, 0);
+    }
+    return mech.node;
+}
+
+void GameEngine::lab_set_motion(std::uint32_t record, std::int32_t motion) {
+    qcls::Node* node = lab_mech_node(record);
+    if (node == nullptr) return;
+    LabMech& mech = lab_world_->mechs[record];
+    if (mech.motion == nullptr || motion == mech.motion_number) return;
+    const auto index = static_cast<std::int32_t>(old_read32(record + kLabRecordIndex));
+    const std::int32_t count = lab_scene->motion_count(index);
+    if (count < 0) return;
+    if (lab_world_->hardware != 0) {
+        lock_screen();
+        unlock_screen(0, 0, 0);
+    }
+    if (motion >= 0 && motion < count) {
+        void* fresh = lab_scene->make_motion(index, node, motion);
+        lab_scene->switch_motion(node, mech.motion, fresh);
+        lab_scene->delete_motion(mech.motion);
+        mech.motion = fresh;
+        mech.motion_number = motion;
+        old_write32(record + kLabRecordMotion, static_cast<std::uint32_t>(motion));
+    } else {
+        lab_scene->finish_motions(index);
+    }
+}
+
+void GameEngine::lab_turn(std::int32_t, float speed) {
+    LabState& st = lab_state();
+    qcls::Node* node = lab_mech_node(st.current);
+    if (node == nullptr) return;
+    LabWorld& lab = *lab_world_;
+    qcls::camera_set_fov(lab.camera, kLabFovH, kLabFovV);
+    qcls::camera_set_translate(lab.camera, st.camera_position[0], st.camera_position[1],
+                               st.camera_position[2]);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    qcls::object3d_get_rotate(node, &x, &y, &z);
+    y += speed * 0.8f;
+    if (y > kPi) y -= 2.0f * kPi;
+    qcls::object3d_set_rotate(node, x, y, z);
+    if (lab_scene != nullptr) lab_scene->draw(lab);
+}
+
+void GameEngine::lab_highlight(std::int32_t part) {
+    qcls::Node* node = lab_mech_node(lab_state().highlighted);
+    if (node == nullptr) return;
+    for (const char* name : kLabParts) {
+        if (qcls::Node* p = qcls::node_find_in_tree(node, name)) qcls::object3d_set_flag4(p, 0);
+    }
+    static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+    for (const Highlight& h : highlights_of(part)) {
+        qcls::Node* p = qcls::node_find_in_tree(node, h.part);
+        if (p == nullptr) continue;
+        qcls::object3d_set_flag4(p, 1);
+        qcls::object3d_set_fog(p, kBlack, h.amount);
+    }
+}
+
+const char* GameEngine::mech_part_name(std::int32_t part, std::int32_t, std::int32_t) {
+    if (part >= 1 && part <= 8) return text_of_id(kPartTextIds[part - 1]);
+    if (part >= 9 && part <= 15) return kPartNames[part - 9];
+    return "none";
+}
+
+const char* GameEngine::mech_key(std::int32_t index) {
+    return korv3::mech_key(index);
+}
+
+// ---- The lab's list items.
+
+ConfigItem* GameEngine::lab_item_of(std::uint32_t item) {
+    return lab_items ? lab_items(item) : nullptr;
+}
+
+std::int32_t GameEngine::lab_item_kind(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? i->kind() : 0;
+}
+
+std::int32_t GameEngine::lab_item_extra(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? i->group : 0;
+}
+
+std::int32_t GameEngine::lab_item_count(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? i->count : 0;
+}
+
+float GameEngine::lab_item_mass(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? static_cast<float>(i->mass(1)) : 0.0f;
+}
+
+std::int32_t GameEngine::lab_item_type(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? i->type() : 0;
+}
+
+const char* GameEngine::lab_item_name(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    if (i == nullptr || !lab_item_texts) return "";
+    last_text_ = lab_item_texts(*i, false);
+    return last_text_.c_str();
+}
+
+const char* GameEngine::lab_item_label(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    if (i == nullptr || !lab_item_texts) return "";
+    last_text_ = lab_item_texts(*i, true);
+    return last_text_.c_str();
+}
+
+}  // namespace korv3

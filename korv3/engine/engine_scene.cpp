@@ -1,0 +1,114 @@
+// The facade's scene, effects and HUD services: the model shadows of the
+// process-wide table, the HUD's message panel, and the player's HUD found
+// through the old records that the byte store keeps.
+
+#include <bit>
+
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/model_shadows.h"
+#include "korv3/engine/scene_calls.h"
+
+namespace korv3 {
+
+namespace {
+
+// The old record whose word at +100 is the player's vehicle handle.
+constexpr std::uint32_t kOldPlayerRecord = 0x005F4C8C;
+constexpr std::uint32_t kPlayerVehicleOffset = 100;
+// Where a vehicle's old record kept its HUD's vehicle word, and where the HUD
+// kept its three-word point.
+constexpr std::uint32_t kVehicleHudOffset = 1668;
+constexpr std::uint32_t kHudPointOffset = 7496;
+
+}  // namespace
+
+// ---- The model shadows (slots 412 to 421).
+
+std::int32_t GameEngine::new_model_shadow() {
+    return model_shadow_new();
+}
+
+void GameEngine::set_shadow_size(std::int32_t number, std::int32_t width, std::int32_t height) {
+    model_shadow_set_size(number, width, height);
+}
+
+void GameEngine::set_shadow_node(std::int32_t number, std::int32_t value) {
+    ModelShadow* s = model_shadow(number);
+    if (s != nullptr) s->node = slot_424(value);
+}
+
+void GameEngine::set_shadow_enabled(std::int32_t number, std::int32_t value) {
+    if (ModelShadow* s = model_shadow(number)) s->enabled = value;
+}
+
+void GameEngine::set_shadow_value(std::int32_t number, std::int32_t value) {
+    if (ModelShadow* s = model_shadow(number)) s->value = value;
+}
+
+void GameEngine::set_shadow_light(std::int32_t number, std::uint32_t address) {
+    ModelShadow* s = model_shadow(number);
+    if (s == nullptr) return;
+    for (std::uint32_t i = 0; i < 3; ++i) s->light[i] = std::bit_cast<float>(old_read32(address + 4 * i));
+}
+
+std::int32_t GameEngine::shadow_project(std::int32_t number, std::uint32_t address, std::int32_t value) {
+    if (model_shadow(number) == nullptr) return 1;
+    float point[3];
+    for (std::uint32_t i = 0; i < 3; ++i) point[i] = std::bit_cast<float>(old_read32(address + 4 * i));
+    return model_shadow_project(number, point, value);
+}
+
+void GameEngine::draw_shadow(std::int32_t number) {
+    model_shadow_draw(number);
+}
+
+void GameEngine::release_shadow_image(std::int32_t number) {
+    model_shadow_release_image(number);
+}
+
+void GameEngine::free_model_shadow(std::int32_t number) {
+    model_shadow_free(number);
+}
+
+// ---- The scene's list passes (slot 580).
+
+void GameEngine::run_scene_lists() {
+    scene_lists_pass(nullptr);
+}
+
+// ---- The HUD's message panel (slots 166 and 179).
+
+std::int32_t GameEngine::make_message_panel(std::int32_t, std::int32_t) {
+    if (message_panel_ == nullptr && make_panel) message_panel_ = make_panel();
+    return 1;
+}
+
+void GameEngine::free_message_panel(std::int32_t, std::int32_t value_a, std::int32_t value_b) {
+    if (message_panel_ == nullptr) return;
+    message_panel_->finish(value_a, value_b);
+    message_panel_.reset();
+}
+
+// ---- The player's HUD (slots 277 and 278).
+
+std::uint32_t GameEngine::read_player_hud_layout(std::uint32_t vehicle, std::int32_t) {
+    const std::uint32_t player = old_read32(old_read32(kOldPlayerRecord) + kPlayerVehicleOffset);
+    if (vehicle != player) return player;
+    const std::uint32_t hud = hud_of(old_read32(vehicle + kVehicleHudOffset));
+    if (hud != 0) read_hud_layout(hud, vehicle);
+    return player;
+}
+
+std::uint32_t GameEngine::player_hud_point(std::uint32_t vehicle, std::uint32_t address) {
+    const std::uint32_t player = old_read32(old_read32(kOldPlayerRecord) + kPlayerVehicleOffset);
+    if (vehicle != player) return 0;
+    const std::uint32_t hud = hud_of(old_read32(vehicle + kVehicleHudOffset));
+    if (hud == 0) return 0;
+    // Without a place to copy to, the caller gets the HUD's own point.
+    if (address == 0) return hud + kHudPointOffset;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        old_write32(address + 4 * i, old_read32(hud + kHudPointOffset + 4 * i));
+    return address;
+}
+
+}  // namespace korv3

@@ -1,0 +1,350 @@
+// The facade's mech lab: one emulated record per mech but the table's gap,
+// the view's placement, the turning mech, its motions, the highlighted body
+// parts, the part names and the list items.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/lab_world.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechtables/mech_tables.h"
+
+namespace {
+
+using korv3::GameEngine;
+
+class Facade : public GameEngine {
+public:
+    Facade() : GameEngine(korv3::Platform{}, "") {}
+    ~Facade() override { korv3::unwire_call_tables(); }
+    const char* text_of_id(std::int32_t id) override {
+        text = "T" + std::to_string(id);
+        return text.c_str();
+    }
+    std::int32_t swap_display_value(std::int32_t value) override {
+        calls.push_back("swap_display " + std::to_string(value));
+        return 7;
+    }
+    void set_camera_value(std::int32_t value) override {
+        calls.push_back("camera_value " + std::to_string(value));
+    }
+    void restart_texture_cycles(bool a, bool b) override {
+        calls.push_back(std::string("restart_cycles ") + (a ? "1" : "0") + (b ? "1" : "0"));
+    }
+    std::string text;
+    std::vector<std::string> calls;
+};
+
+// The mech models and motions: each mech is a root with the eight lab parts
+// under it; motions are numbered tags.
+class Scene : public korv3::LabScene {
+public:
+    void load_lab_world() override { log.push_back("load world"); }
+    qcls::Node* copy_mech_model(std::int32_t index) override {
+        log.push_back("copy " + std::to_string(index));
+        qcls::Node* root = qcls::object3d_create();
+        for (const char* name : {"torso", "larm", "rarm", "lthigh", "lfoot", "rthigh", "rfoot", "head"}) {
+            qcls::Node* part = qcls::object3d_create();
+            qcls::node_set_name(part, name);
+            qcls::object3d_add_child(root, part);
+        }
+        return root;
+    }
+    std::int32_t motion_count(std::int32_t) override { return motions; }
+    void* make_motion(std::int32_t, qcls::Node*, std::int32_t motion) override {
+        log.push_back("make motion " + std::to_string(motion));
+        tags.push_back(std::make_unique<int>(motion));
+        return tags.back().get();
+    }
+    void switch_motion(qcls::Node*, void* from, void* to) override {
+        log.push_back("switch " + std::to_string(*static_cast<int*>(from)) + " to " +
+                      std::to_string(*static_cast<int*>(to)));
+    }
+    void delete_motion(void* motion) override {
+        log.push_back("delete motion " + std::to_string(*static_cast<int*>(motion)));
+    }
+    void finish_motions(std::int32_t index) override { log.push_back("finish " + std::to_string(index)); }
+    void draw(const korv3::LabWorld&) override { log.push_back("draw"); }
+    std::int32_t motions = 3;
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<int>> tags;
+};
+
+class Lab : public testing::Test {
+protected:
+    void SetUp() override {
+        qcls::scene_reset();
+        korv3::clear_mod_mechs();
+        korv3::lab_state() = korv3::LabState{};
+    }
+    void TearDown() override {
+        korv3::clear_mod_mechs();
+        korv3::lab_state() = korv3::LabState{};
+        qcls::scene_reset();
+    }
+    void add_mod_mechs(int n) {
+        for (int i = 0; i < n; ++i) {
+            korv3::ModMechRow row;
+            row.key = "modmech" + std::to_string(i);
+            row.model = row.key;
+            row.mass = 50;
+            std::string error;
+            ASSERT_TRUE(korv3::add_mod_mech(row, error)) << error;
+        }
+    }
+};
+
+TEST_F(Lab, OneRecordPerMechIndexButNineteenIncludingTheModsMechs) {
+    add_mod_mechs(2);
+    ASSERT_EQ(korv3::mech_count(), 22);
+    Facade engine;
+    engine.lab_open();
+    const korv3::LabState& st = korv3::lab_state();
+    ASSERT_EQ(st.records.size(), 21u);
+    std::vector<std::int32_t> indexes;
+    for (std::size_t i = 0; i < st.records.size(); ++i) {
+        const std::uint32_t r = st.records[i];
+        indexes.push_back(static_cast<std::int32_t>(engine.old_read32(r + 8)));
+        EXPECT_EQ(engine.old_read32(r + 16), 0xffffffffu);
+        if (i > 0) {
+            EXPECT_EQ(r, st.records[i - 1] + 256);
+        }
+    }
+    std::vector<std::int32_t> expected;
+    for (std::int32_t i = 0; i < 22; ++i)
+        if (i != 19) expected.push_back(i);
+    EXPECT_EQ(indexes, expected);
+    ASSERT_NE(engine.lab_world(), nullptr);
+    EXPECT_EQ(engine.lab_world()->mechs.size(), 21u);
+    EXPECT_STREQ(engine.lab_world()->world->name, "labworld");
+    EXPECT_STREQ(engine.lab_world()->window->name, "labwindow");
+    EXPECT_STREQ(engine.lab_world()->camera->name, "labcam");
+    EXPECT_TRUE(st.open);
+    EXPECT_EQ(st.saved_display, 7);
+    EXPECT_EQ(st.turn_offset, -11.0f);
+    EXPECT_EQ(st.turn_speed[1], std::numbers::pi_v<float>);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 0", "camera_value 0"}));
+
+    engine.calls.clear();
+    EXPECT_EQ(engine.lab_close(), 0);
+    EXPECT_EQ(engine.lab_world(), nullptr);
+    EXPECT_TRUE(st.records.empty());
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 7", "restart_cycles 11"}));
+}
+
+TEST_F(Lab, EmulatedAddressesAreHandedOut256BytesApartAndNeverTwice) {
+    Facade engine;
+    const std::uint32_t a = engine.old_address_alloc(20);
+    EXPECT_EQ(a, 0x01000000u);
+    struct Step {
+        std::uint32_t size;
+        std::uint32_t advance;
+    };
+    std::uint32_t last = a;
+    std::uint32_t step = 256;
+    for (const Step s : {Step{0, 256}, Step{1, 256}, Step{256, 256}, Step{257, 512}, Step{20, 256}}) {
+        const std::uint32_t next = engine.old_address_alloc(s.size);
+        EXPECT_EQ(next, last + step) << s.size;
+        last = next;
+        step = s.advance;
+    }
+}
+
+TEST(LabView, PlacedInIntegerArithmeticForOldAndWideDisplays) {
+    struct Case {
+        bool wide;
+        std::int32_t dw, dh, rw, rh;
+        korv3::LabViewRect expected;
+    };
+    const Case cases[] = {
+        {false, 1280, 720, 1280, 720, {210, 52, 430, 288}}, {true, 640, 480, 1024, 768, {210, 52, 430, 288}},
+        {true, 854, 0, 1280, 720, {210, 52, 430, 288}},     {true, 854, 480, 1280, 720, {475, 78, 804, 432}},
+        {true, 853, 480, 1280, 720, {474, 78, 804, 432}},   {true, 1280, 480, 1280, 480, {530, 52, 750, 288}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dw) + "x" + std::to_string(c.dh));
+        const korv3::LabViewRect r = korv3::lab_view_rect(c.wide, c.dw, c.dh, c.rw, c.rh);
+        EXPECT_EQ(r.x1, c.expected.x1);
+        EXPECT_EQ(r.y1, c.expected.y1);
+        EXPECT_EQ(r.x2, c.expected.x2);
+        EXPECT_EQ(r.y2, c.expected.y2);
+    }
+}
+
+TEST_F(Lab, TheTurnWrapsPastPi) {
+    Scene scene;  // outlives the facade, which drops the lab's mechs at its end
+    Facade engine;
+    engine.lab_scene = &scene;
+    engine.lab_open();
+    korv3::LabState& st = korv3::lab_state();
+    st.current = st.records[3];
+    constexpr float pi = std::numbers::pi_v<float>;
+    struct Case {
+        float start, speed, expected;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.8f},
+        {3.0f, 0.1f, 3.08f},
+        {3.0f, 0.5f, 3.4f - 2.0f * pi},
+        {-3.0f, -0.5f, -3.4f},  // only a pass over pi wraps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        engine.lab_turn(0, 0.0f);  // makes the node
+        qcls::Node* node = engine.lab_world()->mechs.at(st.current).node;
+        ASSERT_NE(node, nullptr);
+        qcls::object3d_set_rotate(node, 0.25f, c.start, -0.5f);
+        engine.lab_turn(0, c.speed);
+        float x, y, z;
+        qcls::object3d_get_rotate(node, &x, &y, &z);
+        EXPECT_FLOAT_EQ(y, c.expected);
+        EXPECT_EQ(x, 0.25f);
+        EXPECT_EQ(z, -0.5f);
+    }
+    // The scene had no nodes: the lab loaded its world itself.
+    EXPECT_EQ(scene.log[0], "load world");
+    EXPECT_TRUE(korv3::lab_state().loaded_world);
+    EXPECT_EQ(scene.log[1], "copy 3");
+    EXPECT_EQ(scene.log[2], "make motion 0");
+    EXPECT_EQ(scene.log.back(), "draw");
+    // Without a current record nothing turns or draws.
+    scene.log.clear();
+    st.current = 0;
+    engine.lab_turn(0, 1.0f);
+    EXPECT_TRUE(scene.log.empty());
+}
+
+TEST_F(Lab, SetMotionIgnoresTheCurrentAndOutOfRangeMotions) {
+    Scene scene;  // outlives the facade, which drops the lab's mechs at its end
+    Facade engine;
+    engine.lab_scene = &scene;
+    engine.lab_open();
+    const std::uint32_t record = korv3::lab_state().records[5];
+    struct Step {
+        std::int32_t motion;
+        std::vector<std::string> log;
+        std::uint32_t word;
+    };
+    const Step steps[] = {
+        {0, {"copy 5", "make motion 0"}, 0},
+        {3, {"finish 5"}, 0},
+        {-1, {"finish 5"}, 0},
+        {2, {"make motion 2", "switch 0 to 2", "delete motion 0"}, 2},
+        {2, {}, 2},
+        {1, {"make motion 1", "switch 2 to 1", "delete motion 2"}, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.motion);
+        scene.log.clear();
+        engine.lab_set_motion(record, s.motion);
+        EXPECT_EQ(scene.log, s.log);
+        EXPECT_EQ(engine.old_read32(record + 16), s.word);
+    }
+    // A mech without a motion set has no motion object to change.
+    scene.motions = -1;
+    const std::uint32_t other = korv3::lab_state().records[6];
+    scene.log.clear();
+    engine.lab_set_motion(other, 1);
+    EXPECT_EQ(scene.log, (std::vector<std::string>{"copy 6"}));
+    EXPECT_EQ(engine.old_read32(other + 16), 0xffffffffu);
+    // Closed, nothing happens.
+    engine.lab_close();
+    scene.log.clear();
+    engine.lab_set_motion(record, 0);
+    EXPECT_TRUE(scene.log.empty());
+}
+
+TEST_F(Lab, HighlightTable) {
+    Scene scene;  // outlives the facade, which drops the lab's mechs at its end
+    Facade engine;
+    engine.lab_scene = &scene;
+    engine.lab_open();
+    korv3::lab_state().highlighted = korv3::lab_state().records[0];
+    engine.lab_highlight(0);
+    qcls::Node* node = engine.lab_world()->mechs.begin()->second.node;
+    ASSERT_NE(node, nullptr);
+    const char* parts[] = {"torso", "larm", "rarm", "lthigh", "lfoot", "rthigh", "rfoot", "head"};
+    // For each part number: which of the eight are lit and with what amount.
+    struct Case {
+        std::int32_t part;
+        const char* lit;  // one letter per part: '-' off, '3' lit at 0.3, '0' lit at 0
+    };
+    const Case cases[] = {
+        {1, "300----0"}, {2, "-3------"}, {3, "--3-----"}, {4, "---33---"}, {5, "-----33-"},  {6, "-------3"},
+        {7, "300----0"}, {8, "300----0"}, {9, "--------"}, {0, "--------"}, {-1, "--------"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        // Every part lit first: the highlight switches them all off before lighting.
+        for (const char* name : parts) qcls::object3d_set_flag4(qcls::node_find_in_tree(node, name), 1);
+        engine.lab_highlight(c.part);
+        std::string seen;
+        for (const char* name : parts) {
+            const qcls::Object3dData* d = qcls::object3d_data(qcls::node_find_in_tree(node, name));
+            if ((d->flags & qcls::kObjFogOverride) == 0) {
+                seen += '-';
+            } else {
+                seen += d->fog_amount > 0.2f ? '3' : '0';
+            }
+        }
+        EXPECT_EQ(seen, c.lit);
+    }
+}
+
+TEST_F(Lab, PartNamesAndItemsWithoutAnItem) {
+    Facade engine;
+    struct Case {
+        std::int32_t part;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "none"},        {1, "T404"},       {2, "T407"},        {3, "T408"},       {4, "T409"},
+        {5, "T410"},        {6, "T403"},       {7, "T406"},        {8, "T405"},       {9, "Left Hand"},
+        {10, "Right Hand"}, {11, "Left Calf"}, {12, "Right Calf"}, {13, "Left Foot"}, {14, "Right Foot"},
+        {15, "Hip"},        {16, "none"},      {-1, "none"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(engine.mech_part_name(c.part, 0, 0), c.name) << c.part;
+
+    // No item resolved: every item operation answers 0 or the empty text.
+    for (std::uint32_t item : {0u, 0x100001u}) {
+        EXPECT_EQ(engine.lab_item_kind(item), 0);
+        EXPECT_EQ(engine.lab_item_extra(item), 0);
+        EXPECT_EQ(engine.lab_item_count(item), 0);
+        EXPECT_EQ(engine.lab_item_mass(item), 0.0f);
+        EXPECT_EQ(engine.lab_item_type(item), 0);
+        EXPECT_STREQ(engine.lab_item_name(item), "");
+        EXPECT_STREQ(engine.lab_item_label(item), "");
+    }
+
+    std::unique_ptr<korv3::ConfigItem> weapon = korv3::make_item(1);
+    weapon->count = 3;
+    weapon->group = 2;
+    weapon->set_type(5);
+    engine.lab_items = [&](std::uint32_t item) { return item == 0x100001 ? weapon.get() : nullptr; };
+    engine.lab_item_texts = [](const korv3::ConfigItem& i, bool label) {
+        return std::string(label ? "label " : "name ") + std::to_string(i.type());
+    };
+    EXPECT_EQ(engine.lab_item_kind(0x100001), 1);
+    EXPECT_EQ(engine.lab_item_count(0x100001), 3);
+    EXPECT_EQ(engine.lab_item_extra(0x100001), 2);
+    EXPECT_EQ(engine.lab_item_type(0x100001), 5);
+    EXPECT_FLOAT_EQ(engine.lab_item_mass(0x100001), static_cast<float>(weapon->mass(1)));
+    EXPECT_STREQ(engine.lab_item_name(0x100001), "name 5");
+    EXPECT_STREQ(engine.lab_item_label(0x100001), "label 5");
+    EXPECT_EQ(engine.lab_item_count(0x100002), 0);
+}
+
+}  // namespace
