@@ -173,8 +173,9 @@ void Brain::pop_to(Frame* frame) {
         pop_frame();
         if (BehaviourState* s = top_state()) s->resume();
     }
-    // The last frame stays: a brain always has a frame to run.
-    if (frames.size() > 1 && &frames.back() == frame) {
+    // The frame asked for goes too, even the bottom one: the stack is then
+    // empty until something runs a net again, as after leave_net.
+    if (!frames.empty() && &frames.back() == frame) {
         pop_frame();
         if (BehaviourState* s = top_state()) s->resume();
     }
@@ -256,8 +257,8 @@ bool Brain::update(BrainControls& driven, float dt) {
         params.check_conditions(driven, self, nearest_);
         // 12. Hit manoeuvre.
         BehaviourState* state = top_state();
-        if (manoeuvre_count == 0 && params.scan_hit != 0 && now > next_hit_manoeuvre && driven.recently_hit() &&
-            state != nullptr && state->allows_manoeuvre()) {
+        if (manoeuvre_count == 0 && params.scan_hit != 0 && now > next_hit_manoeuvre &&
+            driven.recently_hit() && state != nullptr && state->allows_manoeuvre()) {
             next_hit_manoeuvre = now + params.scan_hit_interval;
             hooks->fire_plan_reset(this);
             manoeuvre_now();
@@ -317,7 +318,8 @@ bool Brain::update(BrainControls& driven, float dt) {
     // 17. The low-health flag is its own latch: a healthy check clears it,
     // and the test stays off for good. Kept as the old game had it.
     if (low_health != 2) {
-        params.flags = static_cast<std::uint8_t>((params.flags & ~kLowHealthTest) | (low_health ? kLowHealthTest : 0));
+        params.flags =
+            static_cast<std::uint8_t>((params.flags & ~kLowHealthTest) | (low_health ? kLowHealthTest : 0));
     }
     return result;
 }
@@ -325,7 +327,8 @@ bool Brain::update(BrainControls& driven, float dt) {
 bool Brain::may_fight(EntityHandle self) {
     BrainHooks* hooks = brain_hooks();
     if (low_health == 2) {
-        low_health = (params.flags & kLowHealthTest) != 0 && hooks->health(self) < params.low_health_level ? 1 : 0;
+        low_health =
+            (params.flags & kLowHealthTest) != 0 && hooks->health(self) < params.low_health_level ? 1 : 0;
     }
     if ((params.flags & kLeashTest) != 0 && home != nullptr) {
         float at[3];
@@ -397,10 +400,19 @@ bool Brain::repair_order(void*) {
 bool Brain::take_order(std::int32_t code, void* target) {
     // The message of each order when it is accepted (refusals say
     // "disregard_order"); order 2 and unknown orders say nothing.
-    static constexpr std::int32_t kConfirm[kOrderCount] = {
-        kRadioFollow,       kRadioStop,         -1, kRadioConfirmOrder, kRadioConfirmOrder,
-        kRadioConfirmOrder, -1,                 kRadioConfirmRefit, kRadioFollow, kRadioDisengagesOrder,
-        kRadioConfirmOrder, kRadioConfirmOrder, kRadioConfirmRefit};
+    static constexpr std::int32_t kConfirm[kOrderCount] = {kRadioFollow,
+                                                           kRadioStop,
+                                                           -1,
+                                                           kRadioConfirmOrder,
+                                                           kRadioConfirmOrder,
+                                                           kRadioConfirmOrder,
+                                                           -1,
+                                                           kRadioConfirmRefit,
+                                                           kRadioFollow,
+                                                           kRadioDisengagesOrder,
+                                                           kRadioConfirmOrder,
+                                                           kRadioConfirmOrder,
+                                                           kRadioConfirmRefit};
     if (code < 0 || code >= kOrderCount || code == 2) return false;
     BrainHooks* hooks = brain_hooks();
     bool accepted = false;
@@ -427,7 +439,8 @@ bool Brain::take_order(std::int32_t code, void* target) {
             break;
         case 7:
         case 12:
-            accepted = hooks->repair_check(this, code, static_cast<std::int32_t>(hooks->handle_for(target))) != 0;
+            accepted =
+                hooks->repair_check(this, code, static_cast<std::int32_t>(hooks->handle_for(target))) != 0;
             break;
         case 9:
             pop_to(top());
@@ -461,12 +474,10 @@ bool Brain::route_to(qnet::Object* net, Behaviour* goal) {
     BehaviourState* state = top_state();
     Behaviour* start = state != nullptr ? state->behaviour() : nullptr;
     if (start == nullptr) {
-        // A state that runs no behaviour gives way to the frame below; the
-        // bottom frame stays.
-        if (frames.size() < 2) return false;
+        // A state that runs no behaviour gives way to the frame below.
         pop_frame();
-        if (BehaviourState* s = top_state()) s->resume();
         state = top_state();
+        if (state != nullptr) state->resume();
         start = state != nullptr ? state->behaviour() : nullptr;
     }
     CompiledNet* compiled = compiled_form(net);

@@ -87,6 +87,154 @@ TEST(BrainHooks, ReportingDefaultsPackTheOldCallsArguments) {
     }
 }
 
+TEST(BrainHooks, EachReportingDefaultReportsItsOldCallsLabel) {
+    constexpr EntityHandle h = 0x100001;
+    struct Row {
+        const char* label;
+        void (*call)(BrainHooks&);
+        std::vector<std::uint32_t> values;
+    };
+    // The label and what is reported with it, for every default that reports.
+    const std::vector<Row> rows = {
+        {"entity.vt+0x40.vt+0x140.ictl.vt+0x70", [](BrainHooks& r) { r.entity_controls_query(h); }, {h}},
+        {"0x0047a780", [](BrainHooks& r) { r.field_base_take_mech(h); }, {h}},
+        {"[0x0060b544]", [](BrainHooks& r) { r.has_field_base_net(); }, {}},
+        {"0x0058b060 on [0x0060b544]",
+         [](BrainHooks& r) {
+             float q[3];
+             r.field_base_position(q);
+         },
+         {}},
+        {"[0x0060b4d0]", [](BrainHooks& r) { r.field_bases_called(); }, {}},
+        {"[0x0060b4cc]", [](BrainHooks& r) { r.field_base_docked(); }, {}},
+        {"[0x0060991c]", [](BrainHooks& r) { r.mission_time(); }, {}},
+        {"vehicle.vt+0x98", [](BrainHooks& r) { r.health(h); }, {h}},
+        {"0x005a85e0",
+         [](BrainHooks& r) {
+             float q[3];
+             r.position(h, q);
+         },
+         {h}},
+        {"[0x0060861c]+0x6c", [](BrainHooks& r) { r.game_mode(); }, {}},
+        {"[0x0060861c]+0x14", [](BrainHooks& r) { r.player_vehicle_handle(); }, {}},
+        {"vehicle.vt+0xa0", [](BrainHooks& r) { r.is_shut_down(h); }, {h}},
+        {"vehicle+0xa4", [](BrainHooks& r) { r.range_squared(h); }, {h}},
+        {"[0x006099c0]++", [](BrainHooks& r) { r.count_old_event(); }, {}},
+        {"[0x00608e54]", [](BrainHooks& r) { r.option_value_a(); }, {}},
+        {"0x004b4ed0",
+         [](BrainHooks& r) {
+             float l;
+             r.ammo_level(h, &l);
+         },
+         {h}},
+        {"entity+0x24",
+         [](BrainHooks& r) {
+             float a, b;
+             r.ground_position(h, &a, &b);
+         },
+         {h}},
+        {"vehicle.vt+0x9c", [](BrainHooks& r) { r.heat(h); }, {h}},
+        {"vehicle+0xd4", [](BrainHooks& r) { r.weapon_set_handle(h); }, {h}},
+        {"0x004b04c0", [](BrainHooks& r) { r.selected_weapon_handle(h); }, {h}},
+        {"0x004b4ba0", [](BrainHooks& r) { r.weapon_ready(h); }, {h}},
+        {"weapon+0x30", [](BrainHooks& r) { r.weapon_value(h); }, {h}},
+        {"0x004b4c90", [](BrainHooks& r) { r.weapon_reload(h); }, {h}},
+        {"entity+0x08", [](BrainHooks& r) { r.is_alive(h); }, {h}},
+        {"vehicle.vt+0x8c", [](BrainHooks& r) { r.can_aim_at(h, nullptr); }, {h}},
+        {"vehicle.vt+0x150", [](BrainHooks& r) { r.aimed_within(h, 0.5f); }, {h, bits(0.5f)}},
+        {"0x004b1860", [](BrainHooks& r) { r.fire_solution(h, nullptr); }, {h}},
+        {"0x0041d130", [](BrainHooks& r) { r.reset_centroid(h); }, {h}},
+        {"wm+0x28", [](BrainHooks& r) { r.mount_element_handle(h); }, {h}},
+        {"0x004ed530",
+         [](BrainHooks& r) {
+             float q[3];
+             r.mount_position(h, q);
+         },
+         {h}},
+        {"def+0x2c", [](BrainHooks& r) { r.definition_float(h); }, {h}},
+        {"def+0x6c", [](BrainHooks& r) { r.definition_word(h); }, {h}},
+        {"0x005a8630",
+         [](BrainHooks& r) {
+             float q[3];
+             r.centroid_position(h, q);
+         },
+         {h}},
+        {"vehicle.vt+0xc",
+         [](BrainHooks& r) {
+             float q[3];
+             r.velocity(h, q);
+         },
+         {h}},
+        {"vehicle+0xc",
+         [](BrainHooks& r) {
+             float q[9];
+             r.orientation(h, q);
+         },
+         {h}},
+        {"vehicle.vt+0x90",
+         [](BrainHooks& r) {
+             float q[3];
+             r.clamp_aim(h, nullptr, q);
+         },
+         {h}},
+        {"entity+0x04", [](BrainHooks& r) { r.node_handle(h); }, {h}},
+        {"entity+0x14", [](BrainHooks& r) { r.target_node_handle(h); }, {h}},
+        {"node+0x84",
+         [](BrainHooks& r) {
+             float q[3];
+             r.node_position(h, q);
+         },
+         {h}},
+        {"0x004eb710", [](BrainHooks& r) { r.node_intersects(h); }, {h}},
+        {"0x004eb6d0", [](BrainHooks& r) { r.set_node_intersects(h, 1); }, {h, 1}},
+        {"[0x00608e58]", [](BrainHooks& r) { r.option_value_b(); }, {}},
+        {"mech+0x3e4/+0x3b8", [](BrainHooks& r) { r.has_damage_marks(h); }, {h}},
+        {"vehicle.vt+0x118", [](BrainHooks& r) { r.speed_for_throttle(h, 0.5f); }, {h, bits(0.5f)}},
+        {"vehicle.vt+0x120", [](BrainHooks& r) { r.throttle_for_speed(h, 0.5f); }, {h, bits(0.5f)}},
+        {"vehicle.vt+0x12c", [](BrainHooks& r) { r.speed_fraction(h, 0.5f); }, {h, bits(0.5f)}},
+        {"vehicle.vt+0xf4", [](BrainHooks& r) { r.is_field_base(h); }, {h}},
+        {"vehicle.vt+0x114", [](BrainHooks& r) { r.current_speed(h); }, {h}},
+        {"vehicle+0x40", [](BrainHooks& r) { r.push_y(h); }, {h}},
+        {"vehicle+0x44", [](BrainHooks& r) { r.push_z(h); }, {h}},
+        {"vehicle.vt+0x144", [](BrainHooks& r) { r.motion_state(h); }, {h}},
+        {"vehicle.vt+0x148", [](BrainHooks& r) { r.motion_value(h); }, {h}},
+        {"0x0041d940",
+         [](BrainHooks& r) {
+             float q[3];
+             r.predict_position(h, 0x100002, q);
+         },
+         {h, 0x100002}},
+        {"[0x005e5d34]", [](BrainHooks& r) { r.world_value(); }, {}},
+        {"0x004c3000",
+         [](BrainHooks& r) {
+             float q[3];
+             r.limit_path(h, nullptr, q);
+         },
+         {h}},
+        {"vehicle.vt+0x50", [](BrainHooks& r) { r.describe(h, nullptr); }, {h}},
+        {"owner.vt+0xec", [](BrainHooks& r) { r.owner_object(nullptr); }, {}},
+        {"0x00402510", [](BrainHooks& r) { r.brain_detached(nullptr); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Reports r;
+        row.call(r);
+        ASSERT_EQ(r.seen.size(), 1u);
+        EXPECT_EQ(r.seen[0].label, row.label);
+        EXPECT_EQ(r.seen[0].values, row.values);
+    }
+    // A reference's handle goes with the sensed-handle reports.
+    korv3::ai::Contact c{};
+    c.key = 0x100003;
+    for (auto call : {&BrainHooks::sensed_handle, &BrainHooks::valid_target_handle}) {
+        Reports r;
+        (r.*call)(&c);
+        ASSERT_EQ(r.seen.size(), 1u);
+        EXPECT_EQ(r.seen[0].label, "0x004e6fe0");
+        EXPECT_EQ(r.seen[0].values, std::vector<std::uint32_t>{0x100003});
+    }
+}
+
 TEST(BrainHooks, OwnDefaultsFillTheirOutputsOnEveryPath) {
     Reports r;
     r.answer = 1;  // what an implementation's report might answer
@@ -176,8 +324,9 @@ TEST(BrainHooks, MatchingReferenceTakesTheNearestContactOfTheKind) {
         std::int32_t kind;
         korv3::ai::Contact* expected;
     };
-    for (const Case& c : {Case{korv3::ai::kContactFriend, &to_friend}, Case{korv3::ai::kContactFoe, &to_foe},
-                          Case{korv3::ai::kContactNeutral, &to_neutral}, Case{korv3::ai::kContactAny, &to_friend}}) {
+    for (const Case& c :
+         {Case{korv3::ai::kContactFriend, &to_friend}, Case{korv3::ai::kContactFoe, &to_foe},
+          Case{korv3::ai::kContactNeutral, &to_neutral}, Case{korv3::ai::kContactAny, &to_friend}}) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(h.matching_reference(1, c.kind), c.expected);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/tests/fake_brain_controls.h"
 #include "korv3/ai/tests/recording_brain_hooks.h"
+#include "korv3/ai/valve.h"
 
 namespace {
 
@@ -33,15 +35,43 @@ public:
     std::int32_t next_random = 0;
     float here[3] = {0.0f, 0.0f, 0.0f};
 
+    std::int32_t repair_answer = 0;
+    bool attack_accepts = true;
+
     bool ammo_level(EntityHandle, float* level) override {
+        lines.emplace_back("ammo_level");
         *level = ammo;
         return has_ammo;
+    }
+    std::int32_t repair_check(Brain*, std::int32_t order, std::int32_t target) override {
+        lines.push_back("repair_check(" + kv3test::brain_trace_value(order) + ", " +
+                        kv3test::brain_trace_value(target) + ")");
+        return repair_answer;
+    }
+    std::int32_t attack_run(Brain*, qnet::Object*) override {
+        lines.emplace_back("attack_run");
+        return attack_accepts ? 1 : 0;
+    }
+    void fire_plan_reset(Brain* brain) override {
+        lines.emplace_back("fire_plan_reset");
+        BrainHooks::fire_plan_reset(brain);
+    }
+    void fire_plan_step(Brain* brain, float dt) override {
+        lines.emplace_back("fire_plan_step");
+        BrainHooks::fire_plan_step(brain, dt);
+    }
+    void net_step(Brain* brain, float dt) override {
+        lines.emplace_back("net_step");
+        BrainHooks::net_step(brain, dt);
     }
     qsnd::Playable* find_sound(const char* name) override {
         sought.emplace_back(name);
         return nullptr;
     }
-    std::int32_t random() override { return next_random; }
+    std::int32_t random() override {
+        lines.emplace_back("random");
+        return next_random;
+    }
     void describe(EntityHandle h, korv3::ai::EntityDescription* d) override {
         lines.push_back("describe(" + kv3test::brain_trace_value(h) + ")");
         d->name = "tank";
@@ -107,6 +137,11 @@ TEST_F(BrainTest, WithoutANetItRunsTheNumberedNetElseTheBuiltInNet) {
     auto own = make(p);
     EXPECT_EQ(own->top_net(), net);
 
+    // A net of that number that has no compiled form does not count.
+    korv3::ai::AiNet uncompiled(77);
+    p.net_number = 77;
+    EXPECT_EQ(make(p)->top_net(), hooks.builtin_net());
+
     p.net_number = 4321;  // names nothing
     auto brain = make(p);
     ASSERT_EQ(brain->frames.size(), 1u);
@@ -129,13 +164,13 @@ TEST_F(BrainTest, OrdersAcceptOrRefuseWithTheirRadioMessage) {
         std::vector<std::int32_t> voices;
     };
     const std::vector<Case> cases = {
-        {0, &ally_object, true, {12}},   {0, nullptr, false, {4}},         {0, &unknown_object, false, {4}},
-        {1, nullptr, true, {13}},        {2, &ally_object, false, {}},     {3, &foe_object, true, {2}},
-        {3, &ally_object, false, {4}},   {3, nullptr, false, {4}},         {4, &ally_object, true, {2}},
-        {4, &foe_object, false, {4}},    {5, &foe_object, true, {2}},      {6, &ally_object, false, {4}},
-        {7, nullptr, false, {4}},        {8, &ally_object, true, {12}},    {9, nullptr, true, {5}},
-        {10, &foe_object, true, {2}},    {11, &ally_object, true, {2}},    {11, &foe_object, false, {4}},
-        {12, nullptr, false, {4}},       {13, &ally_object, false, {}},    {-1, &ally_object, false, {}},
+        {0, &ally_object, true, {12}}, {0, nullptr, false, {4}},      {0, &unknown_object, false, {4}},
+        {1, nullptr, true, {13}},      {2, &ally_object, false, {}},  {3, &foe_object, true, {2}},
+        {3, &ally_object, false, {4}}, {3, nullptr, false, {4}},      {4, &ally_object, true, {2}},
+        {4, &foe_object, false, {4}},  {5, &foe_object, true, {2}},   {6, &ally_object, false, {4}},
+        {7, nullptr, false, {4}},      {8, &ally_object, true, {12}}, {9, nullptr, true, {5}},
+        {10, &foe_object, true, {2}},  {11, &ally_object, true, {2}}, {11, &foe_object, false, {4}},
+        {12, nullptr, false, {4}},     {13, &ally_object, false, {}}, {-1, &ally_object, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -175,7 +210,7 @@ TEST_F(BrainTest, ThePlayersHitStreakOnAnAllyPlaysFriendlyFireAndTurnsTheSquad) 
     };
     // Gaps of up to 3.0 s keep the streak; once it has lasted over 3.0 s
     // each hit turns the squad; a longer pause starts a new streak.
-    const std::vector<Step> steps = {{0.0f, false}, {1.0f, false}, {3.0f, false}, {3.5f, true},
+    const std::vector<Step> steps = {{0.0f, false}, {1.0f, false}, {3.0f, false},  {3.5f, true},
                                      {6.5f, true},  {9.6f, false}, {12.0f, false}, {12.7f, true}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.at);
@@ -468,9 +503,9 @@ TEST_F(BrainTest, TheAvoidanceFrameKeepsStationByANearVehicle) {
 TEST_F(BrainTest, ShotsHitManoeuvresAndDelayedActivation) {
     auto brain = make(params());
     // "last_shot" when the other is missing or no ally.
-    for (const auto& [other, voices] : {std::pair{kAlly, std::vector<std::int32_t>{}},
-                                        std::pair{kFoe, std::vector<std::int32_t>{1}},
-                                        std::pair{EntityHandle{0x100077}, std::vector<std::int32_t>{1}}}) {
+    for (const auto& [other, voices] :
+         {std::pair{kAlly, std::vector<std::int32_t>{}}, std::pair{kFoe, std::vector<std::int32_t>{1}},
+          std::pair{EntityHandle{0x100077}, std::vector<std::int32_t>{1}}}) {
         hooks.voices.clear();
         brain->on_shot(kSelf, other);
         EXPECT_EQ(hooks.voices, voices) << other;
@@ -510,6 +545,225 @@ TEST_F(BrainTest, StartAndLeaveNets) {
     EXPECT_TRUE(brain->frames.empty());
     EXPECT_TRUE(brain->start_net(net));
     EXPECT_EQ(brain->frames.size(), 1u);
+}
+
+// A behaviour whose state writes what happens to it into a log.
+class TracedBehaviour : public korv3::ai::Behaviour {
+public:
+    TracedBehaviour(std::string n, std::vector<std::string>* l)
+        : Behaviour(0x777), name_text(std::move(n)), log(l) {}
+    std::unique_ptr<korv3::ai::BehaviourState> make_state(korv3::ai::Frame& frame) override;
+
+    std::string name_text;
+    std::vector<std::string>* log;
+};
+
+class TracedState : public korv3::ai::StepState {
+public:
+    TracedState(korv3::ai::Frame* f, TracedBehaviour* b) : StepState(f, b), traced(b) {}
+    ~TracedState() override { traced->log->push_back(traced->name_text + " gone"); }
+    void suspend() override { traced->log->push_back(traced->name_text + " suspend"); }
+    void resume() override { traced->log->push_back(traced->name_text + " resume"); }
+
+    TracedBehaviour* traced;
+};
+
+std::unique_ptr<korv3::ai::BehaviourState> TracedBehaviour::make_state(korv3::ai::Frame& frame) {
+    return std::make_unique<TracedState>(&frame, this);
+}
+
+TEST_F(BrainTest, PopToPopsDownToAndIncludingTheFrameResumingEachNewTop) {
+    std::vector<std::string> log;
+    TracedBehaviour a("a", &log), b("b", &log), c("c", &log);
+    auto brain = make(params());
+    brain->push_behaviour(net, &a);
+    brain->push_behaviour(net, &b);
+    brain->push_behaviour(net, &c);
+    EXPECT_EQ(log, (std::vector<std::string>{"a suspend", "b suspend"}));
+
+    log.clear();
+    brain->pop_to(&brain->frames[1]);  // the frame that runs a
+    EXPECT_EQ(log, (std::vector<std::string>{"c gone", "b resume", "b gone", "a resume", "a gone"}));
+    ASSERT_EQ(brain->frames.size(), 1u);
+
+    // Null: down to one frame.
+    brain->push_behaviour(net, &a);
+    brain->push_behaviour(net, &b);
+    log.clear();
+    brain->pop_to(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"b gone", "a resume", "a gone"}));
+    EXPECT_EQ(brain->frames.size(), 1u);
+
+    // The bottom frame asked for with a frame above it: the stack empties,
+    // its storage is announced free, and the brain still runs a frame.
+    brain->push_behaviour(net, &a);
+    const std::int32_t live = hooks.live_allocations;
+    brain->pop_to(&brain->frames[0]);
+    EXPECT_TRUE(brain->frames.empty());
+    EXPECT_EQ(hooks.live_allocations, live - 2);
+    controls.calls.clear();
+    EXPECT_TRUE(brain->update(controls, 0.1f));
+    EXPECT_EQ(controls.calls, std::vector<std::string>{"drive"});
+    // An order then pushes onto the empty stack.
+    EXPECT_TRUE(brain->take_order(0, &ally_object));
+    EXPECT_EQ(brain->frames.size(), 1u);
+}
+
+TEST_F(BrainTest, RefitOrdersFollowTheRepairDecision) {
+    struct Case {
+        std::int32_t code;
+        std::int32_t answer;
+        bool accepted;
+        std::vector<std::int32_t> voices;
+    };
+    for (const Case& c :
+         {Case{7, 1, true, {3}}, Case{12, 1, true, {3}}, Case{7, 0, false, {4}}, Case{12, 0, false, {4}}}) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.answer);
+        auto brain = make(params());
+        hooks.repair_answer = c.answer;
+        hooks.voices.clear();
+        hooks.lines.clear();
+        EXPECT_EQ(brain->take_order(c.code, &ally_object), c.accepted);
+        EXPECT_EQ(hooks.voices, c.voices);
+        EXPECT_EQ(hooks.count("repair_check(" + std::to_string(c.code) + ", 0x100002)"), 1u);
+    }
+}
+
+TEST_F(BrainTest, TheUpdateRunsItsStepsInOrder) {
+    // An awake brain with a radio, low ammunition, a heat condition, the
+    // low-health test, attacks allowed and a foe out of reach.
+    struct Case {
+        const char* name;
+        bool hit;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"no hit: the attack switch asks the health, then the timed manoeuvre arms",
+         false,
+         {"is_shut_down(0x100001)", "count_old_event()", "ammo_level", "play_voice(9)", "heat(0x100001)",
+          "health(0x100001)", "random", "net_step", "fire_plan_step"}},
+        {"hit: the hit manoeuvre comes first and its state refuses the attack and the timed manoeuvre",
+         true,
+         {"is_shut_down(0x100001)", "count_old_event()", "ammo_level", "play_voice(9)", "heat(0x100001)",
+          "fire_plan_reset", "net_step", "fire_plan_step"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korv3::ai::Valve valve("on");
+        valve.set(1);
+        AiParams p = params();
+        p.always_active = 1;
+        p.attack_enabled = 1;
+        p.flags = korv3::ai::kLowHealthTest;
+        p.conditions = std::make_unique<korv3::ai::ConditionList>(1);
+        p.conditions->front().valve = &valve;
+        p.conditions->front().mode = korv3::ai::kConditionAlways | korv3::ai::kConditionHeat;
+        p.conditions->front().heat_level = 2.0f;
+        auto brain = make(p);
+        brain->push_behaviour(net, node());
+        Contact target{};
+        target.entity = kFoe;
+        target.dist_sq = 20000.0f;
+        hooks.entity(kSelf).record.target = &target;
+        hooks.has_ammo = true;
+        hooks.ammo = 0.2f;
+        hooks.answer_float("health", 0.9f);
+        hooks.now = 1.0f;
+        controls.hit = c.hit;
+        hooks.lines.clear();
+        hooks.voices.clear();
+        EXPECT_TRUE(brain->update(controls, 0.1f));
+        EXPECT_EQ(hooks.lines, c.lines);
+        hooks.entity(kSelf).record.target = nullptr;
+    }
+}
+
+TEST_F(BrainTest, AnAttackConsideredButNotStartedStillSkipsTheTimedManoeuvre) {
+    struct Case {
+        const char* name;
+        EntityHandle entity;
+        bool attack_accepts;
+        bool considered;
+    };
+    const std::vector<Case> cases = {
+        {"the target has no record, so no vehicle net", 0x100077, true, true},
+        {"the attack run refuses", kFoe, false, true},
+        {"a contact that names no entity", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AiParams p = params();
+        p.attack_enabled = 1;
+        p.flags = 0;
+        auto brain = make(p);
+        brain->push_behaviour(net, node());
+        Contact target{};
+        target.entity = c.entity;
+        target.dist_sq = 100.0f;
+        hooks.entity(kSelf).record.target = &target;
+        hooks.attack_accepts = c.attack_accepts;
+        hooks.now = 10.0f;
+        brain->manoeuvre_time = 50.0f;
+        brain->update(controls, 0.1f);
+        EXPECT_EQ(brain->frames.size(), 2u);
+        EXPECT_EQ(brain->engage_until, FLT_MAX);
+        EXPECT_EQ(brain->manoeuvre_time, c.considered ? FLT_MAX : 50.0f);
+        hooks.entity(kSelf).record.target = nullptr;
+    }
+}
+
+TEST_F(BrainTest, WithoutWakeOnPlayerTheNearestFoeDecidesDormancy) {
+    Contact foe{};
+    foe.entity = kFoe;
+    hooks.entity(kSelf).record.hostiles = 4;
+    struct Case {
+        bool has_foe;
+        float dist_sq;
+        bool awake;
+    };
+    for (const Case& c :
+         {Case{true, 250000.0f, false}, Case{true, 249999.0f, true}, Case{false, 0.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.has_foe << " " << c.dist_sq);
+        AiParams p = params();
+        p.wake_on_player = 0;
+        auto brain = make(p);
+        foe.dist_sq = c.dist_sq;
+        hooks.entity(kSelf).record.contacts.clear();
+        if (c.has_foe) hooks.entity(kSelf).record.contacts.push_back(&foe);
+        controls.calls.clear();
+        EXPECT_EQ(brain->update(controls, 0.1f), c.awake);
+        EXPECT_EQ(controls.calls.empty(), !c.awake);
+    }
+}
+
+TEST_F(BrainTest, TheLaneEasesTowardItsWantedOffsetAndItsCarrotStopsAtTheEnd) {
+    struct Case {
+        float reference, wanted, dt, eased;
+        float carrot, speed, end, moved;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, 1.0f, 0.1f, 0.2f, 1.0f, 10.0f, 5.0f, 2.0f},
+        {2.0f, 0.0f, 0.1f, 1.6f, 4.5f, 10.0f, 5.0f, 5.0f},
+        {0.9f, 1.0f, 0.1f, 0.92f, 5.0f, 10.0f, 5.0f, 5.0f},
+        // Within 0.05 of the wanted offset it takes the wanted one.
+        {0.0f, 1.0f, 0.48f, 1.0f, 0.0f, 0.0f, 5.0f, 0.0f},
+        {-0.5f, -1.0f, 0.46f, -1.0f, 0.0f, 1.0f, 5.0f, 0.46f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reference << " -> " << c.wanted);
+        auto brain = make(params());
+        brain->lane.lateral_reference = c.reference;
+        brain->lane.lateral_wanted = c.wanted;
+        brain->lane.carrot = c.carrot;
+        brain->lane.speed = c.speed;
+        brain->lane.end = c.end;
+        brain->update(controls, c.dt);
+        EXPECT_FLOAT_EQ(brain->lane.lateral_reference, c.eased);
+        EXPECT_FLOAT_EQ(brain->lane.carrot, c.moved);
+    }
+    auto brain = make(params());
+    EXPECT_EQ(brain->lane.tolerance, 20.0f);
+    EXPECT_EQ(brain->lane.throttle_alignment, 0.70710677f);
 }
 
 }  // namespace
