@@ -69,6 +69,7 @@ bool ScriptObject::read(std::FILE* file, std::int64_t end) {
     std::free(text);
     std::uint32_t flags = 0;
     if (!read_u32(file, &flags)) return false;
+    if (std::ftell(file) > end) return false;
     // Differs from the old game: sizes are worked out in 64 bits, so a frame
     // count of 0xFFFFFFFF cannot wrap to an empty block.
     const std::uint64_t n = static_cast<std::uint64_t>(script->frame_count) + 1;
@@ -295,6 +296,13 @@ void Script::seek(float time, bool force) {
     second_key = static_cast<std::int32_t>(std::ceil(p));
     if (second_key > static_cast<std::int32_t>(frame_count)) second_key = static_cast<std::int32_t>(frame_count);
     fraction = p - static_cast<float>(first_key);
+}
+
+void Script::seek(float time, std::int32_t* first, std::int32_t* second, float* weight) {
+    seek(time, true);
+    if (first) *first = first_key;
+    if (second) *second = second_key;
+    if (weight) *weight = fraction;
 }
 
 void ScriptObject::apply_transform(Vec3* v) const {

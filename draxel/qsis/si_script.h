@@ -78,7 +78,11 @@ public:
     void copy_from(const Script& source);
     void set_loop_time(float seconds);
     void set_frame_rate(float frames_per_second);
+    // Maps a play time to the key pair; reuses the kept pair for the kept
+    // time unless forced.
     void seek(float time, bool force = false);
+    // Always maps afresh, then gives the pair (any output may be null).
+    void seek(float time, std::int32_t* first, std::int32_t* second, float* weight);
     ScriptObject* find_object(const char* name, bool exact);
     // Frees every object that find_object has not handed out.
     void free_unclaimed();

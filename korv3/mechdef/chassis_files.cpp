@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -24,6 +26,25 @@ std::uint32_t write_config(std::FILE* file, void* user) {
 
 bool usable(MechConfig& config, bool read_ok) {
     return read_ok && config.is_valid(false);
+}
+
+// Puts a file written under "<path>.tmp" in the write folder in place of
+// `path`; false (and the temporary file gone) when that fails.
+bool put_in_place(const std::string& path) {
+    const std::string from = write_path(path + ".tmp");
+    const std::string to = write_path(path);
+    std::error_code ec;
+    if (from.empty() || to.empty()) return false;
+    std::filesystem::rename(from, to, ec);
+    if (!ec) return true;
+    std::filesystem::remove(from, ec);
+    return false;
+}
+
+void drop_temporary(const std::string& path) {
+    const std::string from = write_path(path + ".tmp");
+    std::error_code ec;
+    if (!from.empty()) std::filesystem::remove(from, ec);
 }
 
 }  // namespace
@@ -88,9 +109,12 @@ bool chassis_configs_load(ChassisConfigs& list, std::string* reason) {
 bool chassis_configs_save(const ChassisConfigs& list) {
     if (list.save_blocked) return false;
     const std::string path = chassis_file_path(list.mech);
+    // Differs from the old game: the archive is written under a temporary name
+    // and put in place only when whole, so a failed write keeps the old file.
+    const std::string temporary = path + ".tmp";
     qutl::Archive archive{};
     archive.init();
-    if (!archive.create(path.c_str())) {
+    if (!archive.create(temporary.c_str())) {
         archive.destroy();
         return false;
     }
@@ -104,8 +128,15 @@ bool chassis_configs_save(const ChassisConfigs& list) {
     archive.close();
     const bool failed = archive.write_failed != 0;
     archive.destroy();
+    if (failed || !put_in_place(path)) {
+        drop_temporary(path);
+        mod_refs_end(temporary);
+        std::remove(number_file_path(temporary).c_str());
+        std::printf("kv3: %s could not be written; the old file is kept\n", path.c_str());
+        return false;
+    }
     mod_refs_end(path);
-    return !failed;
+    return true;
 }
 
 MechConfig* chassis_configs_find(const ChassisConfigs& list, const char* name) {
@@ -145,7 +176,8 @@ bool loadout_export(const MechConfig& config, std::string* reason) {
         return false;
     }
     const std::string path = "export\\" + file_name;
-    std::FILE* file = open_game_file(path, "wb");
+    // Differs from the old game: an older loadout is replaced only by a whole new one.
+    std::FILE* file = open_game_file(path + ".tmp", "wb");
     if (!file) {
         tell(reason, "the file could not be made");
         return false;
@@ -153,7 +185,15 @@ bool loadout_export(const MechConfig& config, std::string* reason) {
     mod_refs_begin();
     qutl::write_counted_text(file, config.name.empty() ? nullptr : config.name.c_str());
     const_cast<MechConfig&>(config).write(file);
-    std::fclose(file);
+    const bool written = std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || !put_in_place(path)) {
+        drop_temporary(path);
+        mod_refs_end(path + ".tmp");
+        std::remove(number_file_path(path + ".tmp").c_str());
+        tell(reason, "the file could not be written");
+        return false;
+    }
     mod_refs_end(path);
     return true;
 }
@@ -181,16 +221,6 @@ std::unique_ptr<MechConfig> loadout_import() {
         if (usable(*config, ok)) return config;
     }
     return nullptr;
-}
-
-void use_chassis_files() {
-    ChassisConfigHooks hooks;
-    hooks.load = [](ChassisConfigs& list) {
-        chassis_configs_load(list);
-        return !list.save_blocked;
-    };
-    hooks.save = [](const ChassisConfigs& list) { (void)chassis_configs_save(list); };
-    set_chassis_config_hooks(hooks);
 }
 
 }  // namespace korv3

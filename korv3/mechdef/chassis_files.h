@@ -23,8 +23,8 @@ std::string chassis_file_path(std::int32_t chassis);
 // mods that are not enabled; the last two also block saving the list so the
 // file is never replaced by what could not be read.
 bool chassis_configs_load(ChassisConfigs& list, std::string* reason = nullptr);
-// Writes the user-made configurations; false when save-blocked or the file
-// cannot be made.
+// Writes the user-made configurations (under a temporary name, put in place
+// when whole); false when save-blocked or the file cannot be written.
 bool chassis_configs_save(const ChassisConfigs& list);
 MechConfig* chassis_configs_find(const ChassisConfigs& list, const char* name);
 // Takes a user-made configuration out of the list without destroying it (the
@@ -35,8 +35,5 @@ bool chassis_configs_remove(ChassisConfigs& list, MechConfig* config, std::uniqu
 bool loadout_export(const MechConfig& config, std::string* reason = nullptr);
 // The first valid loadout of "import", or null.
 std::unique_ptr<MechConfig> loadout_import();
-
-// Wires the chassis files into the definitions' load and save.
-void use_chassis_files();
 
 }  // namespace korv3

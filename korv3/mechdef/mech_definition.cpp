@@ -13,6 +13,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/compat.h"
+#include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
 #include "upgrades/switches/switches.h"
@@ -79,9 +80,13 @@ MechDefinition::~MechDefinition() {
     // Differs from the old game: the chassis's configurations are written back
     // only when the list changed and its load was not refused, so a refused or
     // untouched file is never overwritten.
-    if (configs && g_hooks.save && configs->load_ok &&
+    if (configs && configs->load_ok &&
         (configs->changed || configs->configs.size() != configs->loaded_count)) {
-        g_hooks.save(*configs);
+        if (g_hooks.save) {
+            g_hooks.save(*configs);
+        } else {
+            (void)chassis_configs_save(*configs);
+        }
     }
     configs.reset();
     qrdr::free_node(tree);
@@ -356,8 +361,15 @@ std::unique_ptr<MechDefinition> read_dfn_tree(std::int32_t index, qrdr::Node* tr
     if (!def->read_header()) return nullptr;
     def->read_firepoints();
     def->set_parts();
-    if (def->read_configurations() && g_hooks.load) {
-        def->configs->load_ok = g_hooks.load(*def->configs);
+    if (def->read_configurations()) {
+        if (g_hooks.load) {
+            def->configs->load_ok = g_hooks.load(*def->configs);
+        } else {
+            // A chassis without a file yet loads nothing and may be saved; one
+            // whose file was refused is kept from being written over.
+            (void)chassis_configs_load(*def->configs);
+            def->configs->load_ok = !def->configs->save_blocked;
+        }
     }
     if (def->configs) def->configs->loaded_count = def->configs->configs.size();
     def->loaded = 1;

@@ -59,7 +59,7 @@ public:
 
 // The player's saved configurations of a chassis. `load` adds them to the
 // list and answers false when their file was refused; `save` writes the
-// list. Both slots are empty until the chassis files are wired in.
+// list. An empty slot means the chassis files (chassis_files.h).
 struct ChassisConfigHooks {
     bool (*load)(ChassisConfigs& list) = nullptr;
     void (*save)(const ChassisConfigs& list) = nullptr;

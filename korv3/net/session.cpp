@@ -7,6 +7,8 @@
 
 namespace korv3 {
 
+std::uint8_t mp_session_flag = 0;
+
 namespace {
 
 constexpr std::size_t kPlayerNameLimit = 80;

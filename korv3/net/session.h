@@ -64,6 +64,10 @@ struct NetTables {
 };
 
 // The first `limit` characters, with every byte below 32 and 127 made "?".
+// The multiplayer connection's team-game flag: set while the session plays
+// by teams, so that the score board scores teams.
+extern std::uint8_t mp_session_flag;
+
 std::string clean_name(const std::string& name, std::size_t limit);
 // Delivers a session event locally: header, then the payload's 32-bit values.
 void net_post_event(std::uint16_t type, std::uint32_t sender, const std::vector<std::uint32_t>& payload);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace korv3 {
+#include "korv3/net/session.h"
 
-std::uint8_t mp_session_flag = 0;
+namespace korv3 {
 
 namespace {
 

@@ -4,8 +4,9 @@
 // and the lines the HUD, the lobby and the debriefing show, best first.
 //
 // A player's score is max(kills - deaths, 0); only its low 12 bits sort. In a
-// team game a team's line comes before its players' lines, teams in order of
-// their score; players in order of score, then colour.
+// team game (the session's `mp_session_flag`) a team's line comes before its
+// players' lines, teams in order of their score; players in order of score,
+// then colour.
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace korv3 {
-
-// The multiplayer connection's flag: set, the board scores by team.
-extern std::uint8_t mp_session_flag;
 
 struct ScoreLine {
     std::string text;

@@ -262,6 +262,77 @@ TEST(SiScriptText, NoFramesIsReportedAndTruncationsStaySafe) {
     }
 }
 
+// One walk written in both forms: the hip along z 0 1 2 3 (back to 0), turned
+// 0.3 radians more about y each frame; four frames at 30 a second. Keywords of
+// the text form are recognised by their first letters ("Frame:", "Translation=").
+TEST(SiScriptForms, TextAndBinaryGiveThePartsSamples) {
+    const float loop = 4.0f / 30.0f;
+    ObjectSpec hip{"hip", 8 | 4, {}, {}, {}};
+    std::string text;
+    for (int k = 0; k <= 4; ++k) {
+        const int key = k % 4;  // the closing key repeats frame 0
+        const float a = 0.3f * static_cast<float>(key);
+        hip.positions.insert(hip.positions.end(), {0.0f, 0.0f, static_cast<float>(key)});
+        hip.rotations.insert(hip.rotations.end(), {std::cos(a / 2), 0.0f, std::sin(a / 2), 0.0f});
+        if (k < 4) {
+            text += std::string(k == 2 ? "Frame: " : "Frame ") + std::to_string(k) + " Object hip " +
+                    (k == 1 ? "Translation= 0 0 " : "Translation 0 0 ") + std::to_string(key) +
+                    " Rotation 0 " + std::to_string(a) + " 0 Scaling 1 1 1\n";
+        }
+    }
+    qsis::Script binary;
+    ASSERT_TRUE(read(binary, script_bytes(loop, 4, {hip})));
+    qsis::Script qan;
+    ASSERT_TRUE(read_qan(qan, text));
+    ASSERT_EQ(qan.frame_count, 4u);
+    EXPECT_FLOAT_EQ(qan.loop_time, loop);
+
+    struct Case {
+        float loops;  // the play time in loops
+        float z;      // the position the keys give
+        float angle;  // the turn about y
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f},   {0.125f, 0.5f, 0.15f},
+        {0.3f, 1.2f, 0.36f},  {0.875f, 1.5f, 0.45f},  // from the last frame halfway into the closing key
+        {-0.25f, 3.0f, 0.9f},                         // before the start wraps round
+        {1.25f, 1.0f, 0.3f},
+    };
+    for (qsis::Script* s : {&binary, &qan}) {
+        for (const Case& c : cases) {
+            const float t = c.loops * loop;
+            qsis::Vec3 p{};
+            qsis::Quat q{};
+            s->objects[0]->position_at(t, &p);
+            s->objects[0]->rotation_at(t, &q);
+            // Keys this close are mixed without normalising: compare the turn.
+            const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+            q = {q.w / length, q.x / length, q.y / length, q.z / length};
+            const char* form = s == &qan ? "text" : "binary";
+            EXPECT_NEAR(p.z, c.z, 1e-3) << form << " " << c.loops;
+            EXPECT_NEAR(q.w, std::cos(c.angle / 2), 2e-3) << form << " " << c.loops;
+            EXPECT_NEAR(q.y, std::sin(c.angle / 2), 2e-3) << form << " " << c.loops;
+            std::int32_t first = -1, second = -1;
+            float weight = -1.0f;
+            s->seek(t, &first, &second, &weight);
+            const float place = 4.0f * (c.loops - std::floor(c.loops));
+            EXPECT_NEAR(static_cast<float>(first) + weight, place, 1e-3) << form << " " << c.loops;
+            EXPECT_TRUE(second == first || second == first + 1) << form << " " << c.loops;
+        }
+    }
+}
+
+TEST(SiScript, AnObjectWhoseFlagsLieBeyondTheEndIsRefused) {
+    ObjectSpec one{"a", 8, {0, 0, 0, 0, 0, 0}, {}, {}};
+    ObjectSpec bare{"bare", 0, {}, {}, {}};  // no keys at all: only its place tells
+    const std::string bytes = script_bytes(1.0f, 1, {one, bare});
+    qsis::Script whole;
+    EXPECT_TRUE(read(whole, bytes, static_cast<std::int64_t>(bytes.size())));
+    qsis::Script cut;
+    EXPECT_FALSE(read(cut, bytes, static_cast<std::int64_t>(bytes.size()) - 2));
+    EXPECT_TRUE(cut.objects.empty());
+}
+
 TEST(SiScript, ResampleAndRotateStart) {
     qsis::Script s;
     ASSERT_TRUE(read(s, walk()));

@@ -58,10 +58,14 @@ protected:
         korv3::set_mount_list({});
         korv3::set_write_folder(dir_.path().string());
         korv3::install_game_paths();
-        ASSERT_TRUE(kv3test::write_archive(
-            (dir_ / "qbd" / "motion.qbd").string(),
-            {{"walk", walk(1.0f)}, {"run", walk(2.0f, false)}, {"shuffle", walk(0.1f)},
-             {"notorso", walk(1.0f, true, false)}, {"fall", walk(0.0f)}, {"far", walk(1.0f, true, true, 10.0f)}}));
+        ASSERT_TRUE(kv3test::write_archive((dir_ / "qbd" / "motion.qbd").string(),
+                                           {{"walk", walk(1.0f)},
+                                            {"run", walk(2.0f, false)},
+                                            {"shuffle", walk(0.1f)},
+                                            {"notorso", walk(1.0f, true, false)},
+                                            {"fall", walk(0.0f)},
+                                            {"far", walk(1.0f, true, true, 10.0f)},
+                                            {"leap", walk(100.0f)}}));
         ASSERT_TRUE(korv3::motions_open("qbd/motion.qbd"));
         g_reports.clear();
         qerr::set_handler([](std::uint32_t, const char* source, std::int32_t line, const char* message) {
@@ -118,6 +122,36 @@ TEST_F(MechAnimTest, MissingScriptsAndRolesAreReported) {
     EXPECT_EQ(korv3::MechAction::create("notorso", 20), nullptr);
     ASSERT_EQ(g_reports.size(), 1u) << "the failed check makes the action not loaded: no loop-time report";
     EXPECT_EQ(korv3::BlendAnim::create(nullptr, nullptr), nullptr);
+}
+
+TEST_F(MechAnimTest, HipSpeedDropsAKeyJumpButABlendDoesNot) {
+    struct Case {
+        const char* name;
+        float z;  // the hip's forward speed at speed 1
+    };
+    // One frame of 1/30 s: a step of 1 is 30 units a second, of 100 it is 3000.
+    const Case cases[] = {{"walk", 30.0f}, {"leap", 0.0f}};
+    for (const Case& c : cases) {
+        auto m = korv3::MechAnim::create(c.name, 10.0f, 12);
+        ASSERT_TRUE(m) << c.name;
+        m->speed = 1.0f;
+        m->set_time(0.05f);
+        korv3::Vec3 v{7.0f, 7.0f, 7.0f};
+        m->hip_speed(&v);
+        EXPECT_NEAR(v.z, c.z, 1e-2) << c.name;
+        EXPECT_EQ(v.x, 7.0f) << "only the forward component is written";
+    }
+    auto a = korv3::MechAnim::create("leap", 10.0f, 12);
+    auto b = korv3::MechAnim::create("leap", 10.0f, 12);
+    auto blend = korv3::BlendAnim::create(a.get(), b.get());
+    ASSERT_TRUE(blend);
+    blend->speed = 1.0f;
+    blend->set_time(0.05f);
+    korv3::Vec3 v{7.0f, 7.0f, 7.0f};
+    blend->hip_speed(&v);
+    EXPECT_NEAR(v.z, 3000.0f, 0.5f);
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(v.y, 0.0f);
 }
 
 TEST_F(MechAnimTest, SpeedKeepsTheScriptTimeAndZeroFreezesIt) {

@@ -166,3 +166,112 @@ TEST_F(ChassisFilesTest, UnsafeConfigurationNamesAreNotExported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Registers one mod weapon "modgun" and answers its index.
+std::int32_t enable_mod_gun() {
+    korv3::clear_mod_weapons();
+    korv3::ModWeaponRow row;
+    std::string error;
+    EXPECT_TRUE(korv3::weapon_row_parse("modgun ammo=yes tech=any", row, error)) << error;
+    EXPECT_TRUE(korv3::add_mod_weapon(row, error)) << error;
+    return korv3::weapon_index("modgun");
+}
+
+class ChassisModsTest : public ChassisFilesTest {
+protected:
+    void TearDown() override {
+        korv3::clear_mod_weapons();
+        ChassisFilesTest::TearDown();
+    }
+    // A user-made configuration carrying shots of the mod weapon.
+    static std::unique_ptr<korv3::MechConfig> with_mod_ammo(const char* name, std::int32_t gun) {
+        auto c = user_config(name, 1);
+        korv3::ConfigItem* ammo = c->add_ammo(gun, 10);
+        EXPECT_NE(ammo, nullptr);
+        if (ammo) ammo->location_index = 1;  // placed in the centre torso
+        return c;
+    }
+};
+
+TEST_F(ChassisModsTest, AChassisFileNamingAModNoLongerEnabledIsRefusedAndKept) {
+    const std::int32_t gun = enable_mod_gun();
+    ASSERT_GE(gun, 0);
+    korv3::ChassisConfigs list;
+    list.mech = 0;
+    list.configs.push_back(with_mod_ammo("Modded", gun));
+    ASSERT_TRUE(korv3::chassis_configs_save(list));
+    const fs::path file = dir_ / "configs" / "anvil.kv3";
+    ASSERT_TRUE(fs::exists(dir_ / "configs" / "anvil.kv3.rows"))
+        << "the mod's number is named beside the file";
+    const std::string before = bytes_of(file);
+    kv3test::save_seed("fuzz_chassis_file", "modded", before);
+
+    struct Case {
+        bool mod_enabled;
+        bool answer;
+        std::size_t kept;
+        bool blocked;
+    };
+    const Case cases[] = {{true, true, 1, false}, {false, false, 0, true}};
+    for (const Case& c : cases) {
+        if (c.mod_enabled) {
+            enable_mod_gun();
+        } else {
+            korv3::clear_mod_weapons();
+        }
+        korv3::ChassisConfigs back;
+        back.mech = 0;
+        back.configs.push_back(std::make_unique<korv3::MechConfig>(0, "stock"));
+        std::string reason;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(korv3::chassis_configs_load(back, &reason), c.answer) << c.mod_enabled;
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(back.configs.size(), 1 + c.kept) << c.mod_enabled;
+        EXPECT_EQ(back.save_blocked, c.blocked) << c.mod_enabled;
+        if (!c.mod_enabled) {
+            EXPECT_EQ(reason, "it names mechs or weapons of mods that are not enabled");
+            EXPECT_NE(log.find("not loaded"), std::string::npos) << log;
+            back.configs.push_back(user_config("Shorter", 1));
+            EXPECT_FALSE(korv3::chassis_configs_save(back));
+            EXPECT_EQ(bytes_of(file), before) << "the file is not replaced by a shorter one";
+        }
+    }
+}
+
+TEST_F(ChassisModsTest, ALoadoutNamingAModNoLongerEnabledStaysUnderItsName) {
+    const std::int32_t gun = enable_mod_gun();
+    auto modded = with_mod_ammo("Modded", gun);
+    ASSERT_TRUE(korv3::loadout_export(*modded));
+    fs::create_directories(dir_ / "import");
+    fs::rename(dir_ / "export" / "anvil_Modded.k3c", dir_ / "import" / "m.k3c");
+    fs::rename(dir_ / "export" / "anvil_Modded.k3c.rows", dir_ / "import" / "m.k3c.rows");
+    korv3::clear_mod_weapons();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::loadout_import(), nullptr);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::exists(dir_ / "import" / "m.k3c")) << "tried again by the next import";
+    EXPECT_FALSE(fs::exists(dir_ / "import" / "m.k3c.done"));
+}
+
+TEST_F(ChassisFilesTest, AWriteThatCannotBePutInPlaceAnswersFalseAndLeavesNoTemporaryFile) {
+    // A folder where the file would go: nothing can replace it.
+    fs::create_directories(dir_ / "configs" / "anvil.kv3");
+    fs::create_directories(dir_ / "export" / "anvil_Best.k3c");
+    korv3::ChassisConfigs list;
+    list.mech = 0;
+    list.configs.push_back(user_config("Mine", 5));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(korv3::chassis_configs_save(list));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("could not be written; the old file is kept"), std::string::npos) << log;
+    std::string reason;
+    EXPECT_FALSE(korv3::loadout_export(*user_config("Best", 9), &reason));
+    EXPECT_EQ(reason, "the file could not be written");
+    EXPECT_TRUE(fs::is_directory(dir_ / "configs" / "anvil.kv3"));
+    EXPECT_FALSE(fs::exists(dir_ / "configs" / "anvil.kv3.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "export" / "anvil_Best.k3c.tmp"));
+}
+
+}  // namespace

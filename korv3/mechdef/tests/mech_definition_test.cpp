@@ -379,4 +379,55 @@ TEST_F(MechDefinitionTest, CacheLoadsOnFirstUseAndRefusesBadIndices) {
     qrdr::set_entry_missing_hook(nullptr);
 }
 
+bool g_mod_file_present = false;
+
+TEST_F(MechDefinitionTest, AModMechThatDoesNotLoadIsToldOnceAndFreeingFromAnIndexKeepsTheOthers) {
+    static int asked = 0;
+    asked = 0;
+    g_mod_file_present = false;
+    qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
+        ++asked;
+        const std::string name(entry);
+        if (name == "dfn_badger.qrd" || (g_mod_file_present && name == "dfn_modmech.qrd")) {
+            return parse("version 2\n");
+        }
+        return nullptr;
+    });
+    korv3::clear_mod_mechs();
+    korv3::ModMechRow row;
+    std::string error;
+    ASSERT_TRUE(korv3::mech_row_parse("modmech tech=clan mass=50 class=medium", row, error)) << error;
+    ASSERT_TRUE(korv3::add_mod_mech(row, error)) << error;
+    ASSERT_EQ(korv3::mech_count(), korv3::kFirstModMech + 1);
+    const std::int32_t mod = korv3::kFirstModMech;
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::mech_definition(mod), nullptr);
+    EXPECT_EQ(korv3::mech_definition(mod), nullptr);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "kv3: mech modmech: dfn_modmech.qrd did not load\n");
+    EXPECT_EQ(asked, 2) << "a failed load is tried again on the next call";
+
+    korv3::MechDefinition* stock = korv3::mech_definition(1);
+    ASSERT_TRUE(stock);
+    g_mod_file_present = true;
+    korv3::MechDefinition* loaded = korv3::mech_definition(mod);
+    ASSERT_TRUE(loaded);
+    korv3::free_mech_definitions_from(korv3::kFirstModMech - 1);
+    EXPECT_EQ(korv3::mech_definition(1), stock) << "definitions below the index stay";
+    const int before = asked;
+    ASSERT_NE(korv3::mech_definition(mod), nullptr);
+    EXPECT_EQ(asked, before + 1) << "the freed mod definition is read again";
+
+    // A later mount does not tell the same index again.
+    korv3::free_mech_definitions_from(korv3::kFirstModMech - 1);
+    g_mod_file_present = false;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::mech_definition(mod), nullptr);
+    out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    qrdr::set_entry_missing_hook(nullptr);
+    korv3::clear_mod_mechs();
+}
+
 }  // namespace

@@ -223,6 +223,67 @@ TEST_F(PilotFileTest, LoadingAllRegistersTheListedFiles) {
     EXPECT_EQ(bytes_of(pilot_path("Bad")), "nope");
 }
 
+// Registers one mod mech "<name>mech" for each name, in order.
+void enable_mod_mechs(std::initializer_list<const char*> mods) {
+    korv3::clear_mod_mechs();
+    for (const char* mod : mods) {
+        korv3::ModMechRow row;
+        std::string error;
+        ASSERT_TRUE(
+            korv3::mech_row_parse(std::string(mod) + "mech tech=clan mass=50 class=medium", row, error));
+        ASSERT_TRUE(korv3::add_mod_mech(row, error)) << error;
+    }
+}
+
+TEST_F(PilotFileTest, ModMechNumbersGoToTheRowsFileAndComeBackByKey) {
+    enable_mod_mechs({"b"});
+    const std::int32_t b_mech = korv3::kFirstModMech;
+    korv3::PilotFile* p = korv3::pilot_create("Ann");
+    p->lab->player.mech = b_mech;
+    ASSERT_TRUE(p->save());
+    const fs::path rows = dir_ / "pilots" / "Ann.kv3.rows";
+    ASSERT_TRUE(fs::exists(rows));
+    EXPECT_NE(bytes_of(rows).find("bmech"), std::string::npos) << bytes_of(rows);
+    const std::string saved = bytes_of(pilot_path("Ann"));
+    forget_all();
+
+    struct Case {
+        std::initializer_list<const char*> mods;
+        bool loads;
+        std::int32_t lab_mech;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, true, korv3::kFirstModMech + 1},  // another mod mounted first: mapped by key
+        {{"b"}, true, korv3::kFirstModMech},
+        {{"a"}, false, 0},  // the mod is not enabled: the pilot is not loaded
+        {{}, false, 0},
+    };
+    for (const Case& c : cases) {
+        enable_mod_mechs(c.mods);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        korv3::PilotFile* back = korv3::pilot_register("Ann");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(back != nullptr, c.loads) << c.mods.size();
+        if (back) {
+            EXPECT_EQ(back->lab->player.mech, c.lab_mech) << c.mods.size();
+        } else {
+            EXPECT_NE(out.find("not loaded"), std::string::npos) << out;
+        }
+        EXPECT_EQ(bytes_of(pilot_path("Ann")), saved) << "reading never writes";
+        forget_all();
+    }
+
+    enable_mod_mechs({"b"});
+    korv3::PilotFile* again = korv3::pilot_register("Ann");
+    ASSERT_TRUE(again);
+    again->lab->player.mech = 5;
+    ASSERT_TRUE(again->save());
+    EXPECT_FALSE(fs::exists(rows)) << "a pilot without mod numbers has no number file";
+    korv3::clear_mod_mechs();
+}
+
 TEST_F(PilotFileTest, AMountedPilotIsCopiedAndOnlyTheCopyIsWritten) {
     kv3test::TempDir game;
     korv3::pilot_create("Mo");

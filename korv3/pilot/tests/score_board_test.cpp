@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "korv3/net/session.h"
+
 namespace {
 
 class ScoreBoardTest : public ::testing::Test {
