@@ -143,7 +143,7 @@ TEST_F(EndToEnd, AModReplacesAnEntryWithItsJsonForm) {
     korv3::install_mod_entry_sources();
     kv3test::write_file(dir / "mod/qbd/reader/hud.qrd.json",
                         "[\"mode\", 9, \"scale\", 1.25, \"title\", \"\\u00c9t\\u00e9\"]");
-    kv3test::write_file(dir / "mod/qbd/reader/new.qrd.json", "[\"mode\", null]");
+    kv3test::write_file(dir / "mod/qbd/reader/new.qrd.json", "[\"mode\", 3, \"none\", null]");
     qrdr::archives_reset();
     ASSERT_TRUE(qrdr::archive_open("qbd\\reader.qbd", false));
 
@@ -163,7 +163,7 @@ TEST_F(EndToEnd, AModReplacesAnEntryWithItsJsonForm) {
     EXPECT_EQ(scale, 1.25f);
     EXPECT_STREQ(qrdr::get_text(hud, "title"), "\xC9t\xE9");  // Windows-1252
     ASSERT_TRUE(qrdr::get_int(added, "mode", &mode));
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, 3);
     qrdr::free_node(hud);
     qrdr::free_node(added);
 
