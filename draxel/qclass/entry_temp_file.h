@@ -1,10 +1,11 @@
 #pragma once
-// The least of the game's temporary entry file that the world reader needs for
-// a mod's converted world: the bytes in a new file "kv3-entry-<unique>.tmp"
-// beside the other temporary files, created exclusively, kept open while the
-// object lives and removed when it is destroyed. The game-data layer's own
-// class of this name takes its place when it lands.
+// A block of bytes (an archive entry taken from a mod, or an entry built from
+// JSON) in a new temporary file, kept open while the object lives, so that code
+// that reads an open C file, or opens a file by its path, reads the bytes as if
+// they came from the game's own files. The file is deleted when the object
+// goes. Made from no bytes it is an empty scratch file for writing and reading.
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,17 +14,18 @@ namespace korv3 {
 
 class EntryTempFile {
 public:
-    explicit EntryTempFile(std::string_view bytes);
+    // `data` may be null when `size` is 0.
+    EntryTempFile(const void* data, std::size_t size);
+    explicit EntryTempFile(std::string_view bytes) : EntryTempFile(bytes.data(), bytes.size()) {}
     ~EntryTempFile();
     EntryTempFile(const EntryTempFile&) = delete;
     EntryTempFile& operator=(const EntryTempFile&) = delete;
 
-    // Empty when the file could not be made or written.
-    const std::string& path() const { return path_; }
-
-private:
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    // Open "w+b" at the file's start; null when no file could be made or the
+    // bytes could not be written.
+    std::FILE* file = nullptr;
+    // The file's full path; it names the open file only while `file` is set.
+    std::string path;
 };
 
 }  // namespace korv3

@@ -369,7 +369,7 @@ std::FILE* qbd_open(const char* name, QbdHeader* header) {
     if (from_mod > 0) {
         g_mod_file.reset();
         g_mod_file = std::make_unique<korv3::EntryTempFile>(bytes);
-        if (!g_mod_file->path().empty()) f = std::fopen(g_mod_file->path().c_str(), "rb");
+        if (g_mod_file->file != nullptr) f = std::fopen(g_mod_file->path.c_str(), "rb");
         if (g_mod_notices.insert(mod_name + "\n").second) {
             std::printf("kv3: mod: %s instead of %s\n", mod_name.c_str(), name);
             std::fflush(stdout);

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
-
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "draxel/qutil/entry_temp_name.h"
 
 namespace qsave {
 
@@ -64,35 +56,6 @@ std::int32_t load_le32(const unsigned char* p) {
 Section* find_section(State& s, const char* name) {
     for (const auto& section : s.sections)
         if (std::strcmp(section->name, name) == 0) return section.get();
-    return nullptr;
-}
-
-// The game's temporary entry files: a new file "kv3-entry-<unique>.tmp" in the
-// system's temporary folder, opened "w+b". Created exclusively, so that a name
-// someone else planted (or a link to another file) is never opened.
-std::FILE* open_entry_temp_file(std::string* path_out) {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec) return nullptr;
-    static std::uint64_t counter = 0;
-    static const std::uint32_t salt = std::random_device{}();
-#if defined(_WIN32)
-    const auto pid = static_cast<unsigned long>(_getpid());
-#else
-    const auto pid = static_cast<unsigned long>(getpid());
-#endif
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char unique[64];
-        std::snprintf(unique, sizeof unique, "%lx-%08x-%llu", pid, static_cast<unsigned>(salt),
-                      static_cast<unsigned long long>(++counter));
-        std::string path = (folder / (std::string("kv3-entry-") + unique + ".tmp")).string();
-        if (std::FILE* f = std::fopen(path.c_str(), "w+bx")) {
-            *path_out = std::move(path);
-            return f;
-        }
-        std::error_code exists_ec;
-        if (!std::filesystem::exists(path, exists_ec)) return nullptr;  // not a clash: the folder refuses
-    }
     return nullptr;
 }
 
@@ -346,7 +309,7 @@ std::FILE* temp_file() {
     if (!s) return nullptr;
     TempFile t;
     t.file = g_tmpfile ? g_tmpfile() : std::tmpfile();
-    if (!t.file) t.file = open_entry_temp_file(&t.path);
+    if (!t.file) t.file = korv3::open_entry_temp_file(t.path);
     if (!t.file) return nullptr;
     s->temp_files.push_back(std::move(t));
     return s->temp_files.back().file;

@@ -91,7 +91,7 @@ ModRoad try_mods(qsis::Script& script, const std::string& name) {
                 } else if (g_from_json(json, bytes, error)) {
                     error.clear();
                     EntryTempFile temp(bytes);
-                    std::FILE* f = temp.path().empty() ? nullptr : std::fopen(temp.path().c_str(), "rb");
+                    std::FILE* f = temp.file == nullptr ? nullptr : std::fopen(temp.path.c_str(), "rb");
                     if (!f) {
                         error = "no temporary file to read it from";
                     } else {

@@ -31,4 +31,10 @@ enum class ReadWhole { ok, missing, failed, too_large };
 // nothing of it is kept).
 ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes);
 
+// A new file at `path`, opened for reading and writing in byte mode ("w+b"),
+// created exclusively (nothing already there, not even a link, is ever opened)
+// and readable and writable by its owner alone. Null with errno set when
+// something is there or the file cannot be made.
+std::FILE* create_new_file(const std::string& path);
+
 }  // namespace platform

@@ -83,4 +83,20 @@ ReadWhole read_regular_file(const std::string& path, std::string& out, std::size
     return ReadWhole::ok;
 }
 
+std::FILE* create_new_file(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "w+b");
+    if (f == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+    }
+    return f;
+}
+
 }  // namespace platform

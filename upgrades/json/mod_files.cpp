@@ -1,11 +1,12 @@
 #include "upgrades/json/mod_files.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "draxel/qreader/entries.h"
-#include "draxel/qutil/cp1252.h"
 #include "korv3/paths/mounts.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/zip.h"
@@ -15,29 +16,26 @@ namespace korv3 {
 
 namespace {
 
-// A zip entry whose directory says it is larger than this is not read: no
-// reader entry comes near it, and the size would otherwise decide how much
-// memory a crafted zip gets.
-constexpr std::uint32_t kMaxZipEntry = 256u << 20;
+// Differs from the old game: a mod's file, loose or in its zip, is read whole
+// only up to this size, checked before anything is read, so a huge file (or a
+// zip entry that claims to be one) cannot take all the memory.
+constexpr std::uint64_t kMaxModFile = std::uint64_t{256} << 20;
+const char* const kTooLarge = "larger than 256 MiB, more than a mod's file may hold";
 
-bool read_whole_file(const std::string& path, std::string& text) {
-    std::FILE* file = platform::open_regular_file(path);
-    if (file == nullptr) return false;
-    text.clear();
-    char buffer[65536];
+// Reads the open file to its end in blocks of 16 KiB.
+bool read_to_end(std::FILE* file, std::string& bytes) {
+    char block[16384];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+    return std::ferror(file) == 0;
 }
 
-bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
+// The C library's lower-case mapping in the C locale: ASCII letters only.
+bool same_lowered(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
-    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
 
@@ -51,13 +49,28 @@ struct ZipCloser {
 int read_mod_file_or_zip(int n, const std::string& folder, const std::string& base_name,
                          const std::string& file_name, std::string& text, std::string& path,
                          std::string& message) {
+    text.clear();
     // Game paths are Windows-1252 with backslashes; the mod-path rule wants them
     // in the normal form.
     const std::string loose = mod_path_in(n, normalize_game_path(folder + base_name + "/" + file_name));
     if (!loose.empty()) {
         path = loose;
-        if (!read_whole_file(loose, text)) {
+        std::FILE* file = platform::open_regular_file(loose);
+        if (file == nullptr) {
             message = "cannot be opened";
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fileno(file), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxModFile) {
+            std::fclose(file);
+            message = kTooLarge;
+            return -1;
+        }
+        const bool read = read_to_end(file, text);
+        std::fclose(file);
+        if (!read) {
+            text.clear();
+            message = "cannot be read";
             return -1;
         }
         return 1;
@@ -72,13 +85,11 @@ int read_mod_file_or_zip(int n, const std::string& folder, const std::string& ba
         message = "not a zip the game can read";
         return -1;
     }
-    // Zip names are UTF-8 as a rule, the game's names Windows-1252.
-    const std::string wanted = cp1252_to_utf8(file_name);
     for (const tolvek::ZipEntry& entry : zip.entries) {
-        if (!equal_ignoring_ascii_case(entry.name, wanted)) continue;
+        if (!same_lowered(entry.name, file_name)) continue;
         path = zip_path + ":" + entry.name;
-        if (entry.size > kMaxZipEntry) {
-            message = entry.name + ": too large for a reader entry";
+        if (entry.size > kMaxModFile) {
+            message = kTooLarge;
             return -1;
         }
         std::vector<std::uint8_t> bytes;

@@ -97,4 +97,31 @@ TEST(RegularFile, DescriptorIsBlockingAndCloseOnExec) {
     ::close(fd);
 }
 
+TEST(RegularFile, NewFilesAreMadeExclusivelyForTheOwnerAlone) {
+    kv3test::TempDir dir;
+    const std::string fresh = (dir / "fresh").string();
+    std::FILE* f = platform::create_new_file(fresh);
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(std::fputs("abc", f), 0);
+    std::rewind(f);
+    char got[4] = {};
+    EXPECT_EQ(std::fread(got, 1, 3, f), 3u);
+    EXPECT_EQ(std::string(got), "abc");
+    std::fclose(f);
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // Whatever is already there is never opened: a file, a link to one, a
+    // link to nothing.
+    kv3test::write_file(dir / "target", "keep");
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    for (const char* name : {"fresh", "target", "link", "dangling"}) {
+        errno = 0;
+        EXPECT_EQ(platform::create_new_file((dir / name).string()), nullptr) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_EQ(kv3test::read_file(dir / "target"), "keep");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 }  // namespace

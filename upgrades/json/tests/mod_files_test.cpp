@@ -115,7 +115,44 @@ TEST_F(ModFilesTest, AZipEntryClaimingAHugeSizeIsNotRead) {
     kv3test::save_seed("fuzz_zip", "mod-huge-size.zip", bytes);
     const Answer a = ask(0, "AIV.qrd.json");
     EXPECT_EQ(a.result, -1);
-    EXPECT_EQ(a.message, "aiv.qrd.json: too large for a reader entry");
+    EXPECT_EQ(a.message, "larger than 256 MiB, more than a mod's file may hold");
+    EXPECT_EQ(a.path, zip + ":aiv.qrd.json");
+}
+
+TEST_F(ModFilesTest, LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase) {
+    // Loose first: a zip beside it is not even opened (this one would not read).
+    kv3test::write_file(dir / "one/qbd/reader/aiv.qrd.json", "");
+    kv3test::write_file(dir / "one/qbd/reader.zip", "no zip");
+    const std::string big(40000, 'b');
+    kv3test::write_file(dir / "one/qbd/reader/big.qrd.json", big);
+    Answer a{0, "left from before", "", ""};
+    a.result = korv3::read_mod_file_or_zip(0, "qbd\\", "reader", "aiv.qrd.json", a.text, a.path, a.message);
+    EXPECT_EQ(a.result, 1);
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(ask(0, "big.qrd.json").text, big);
+
+    // Past the cap: refused before reading (the file is sparse, so cheap to make).
+    const std::filesystem::path huge = dir / "one/qbd/reader/huge.qrd.json";
+    kv3test::write_file(huge, "[");
+    std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
+    a = ask(0, "huge.qrd.json");
+    EXPECT_EQ(a.result, -1);
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(a.path, huge.string());
+    EXPECT_EQ(a.message, "larger than 256 MiB, more than a mod's file may hold");
+
+    // Zip names: the first in the directory whose lower case matches; a name
+    // asked for is lowered too; the answer 0 empties what the bytes held.
+    const std::string zip = (dir / "two/qbd/reader.zip").string();
+    make_zip(zip, {{"Mech.QRD.json", "[1]"}, {"mech.qrd.JSON", "[2]"}, {"MechX.qrd.json", "[3]"}});
+    a = ask(1, "MECH.qrd.json");
+    EXPECT_EQ(a.result, 1);
+    EXPECT_EQ(a.text, "[1]");
+    EXPECT_EQ(a.path, zip + ":Mech.QRD.json");
+    a = Answer{0, "left from before", "", ""};
+    a.result = korv3::read_mod_file_or_zip(1, "qbd\\", "reader", "none.qrd.json", a.text, a.path, a.message);
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "");
 }
 
 TEST_F(ModFilesTest, InstallFillsTheReadersModSources) {
