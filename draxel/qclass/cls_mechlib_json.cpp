@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "draxel/qarchive/archive.h"
+#include "draxel/qclass/node.h"
 #include "draxel/qutl_json/members.h"
 #include "draxel/qutl_json/qutl_json.h"
 
@@ -546,8 +548,8 @@ bool mechlib_node_from_json(std::string& error, const Value& nodes, const Value&
 
     std::vector<std::uint8_t> record;
     // The old tool left its default name behind the terminator; the bytes are kept.
-    static const char kDefaultName[36] = "Default_node_name";
-    record.assign(kDefaultName, kDefaultName + 36);
+    record.assign(36, 0);
+    std::memcpy(record.data(), kDefaultNodeName, sizeof kDefaultNodeName);
     std::memcpy(record.data(), name.c_str(), name.size() + 1);
     put_u32(record, flags);
     put_u32(record, 0);
@@ -626,6 +628,46 @@ bool mechlib_model_from_json(std::string_view text, std::vector<std::uint8_t>& b
     }
     bytes = std::move(out);
     return true;
+}
+
+// ---- The archive check and the edge maps.
+
+namespace {
+
+MechlibServices g_services;
+
+// A 32-bit number entry read with a 4-byte buffer; 0 when it is missing.
+std::int32_t number_entry(qutl::Archive& archive, const char* name) {
+    std::int32_t value = 0;
+    const std::int32_t i = archive.find_entry(name);
+    std::uint32_t size = sizeof value;
+    if (i >= 0) archive.read_entry(i, &value, &size);
+    return value;
+}
+
+}  // namespace
+
+void set_mechlib_services(const MechlibServices& services) {
+    g_services = services;
+}
+
+bool mechlib_archive_open(qutl::Archive& archive, const char* path) {
+    const bool opened = archive.open(path);
+    const std::int32_t version = number_entry(archive, "version");
+    const std::int32_t format = number_entry(archive, "format");
+    if (version == 27 && format == 1) {
+        if (!opened) return false;
+        if (g_services.read_materials) g_services.read_materials(archive);
+        return true;
+    }
+    archive.close();
+    return false;
+}
+
+void mechlib_edge_maps(Node* node) {
+    if (node == nullptr) return;
+    for (std::int32_t i = 0; node->children != nullptr && i < node->child_count; ++i) mechlib_edge_maps(node->children[i]);
+    if (node->model != nullptr && g_services.mesh_edge_map) g_services.mesh_edge_map(node->model, 0x7FFFFFFF, 4);
 }
 
 }  // namespace qcls

@@ -14,8 +14,16 @@
 namespace qutl_json {
 class Value;
 }
+namespace qutl {
+struct Archive;
+}
+namespace qmod {
+struct Model;
+}
 
 namespace qcls {
+
+struct Node;
 
 // materials.json: a list of {"Textured": {texture_name, ptr}} or {"Colored":
 // {color, alpha}} as the "materials" entry (a count, then 40-byte colour and
@@ -49,5 +57,23 @@ bool mechlib_model_from_json(std::string_view text, std::vector<std::uint8_t>& b
 bool mechlib_node_from_json(std::string& error, const qutl_json::Value& nodes, const qutl_json::Value& models,
                             std::uint32_t index, int depth, std::vector<bool>& visited,
                             std::vector<std::uint8_t>& bytes);
+
+// What the archive check and the edge-map walk need of the mechlib reader and
+// of the model code: the material list's reader and the edge-map builder,
+// installed by those modules (until then nothing is called).
+struct MechlibServices {
+    bool (*read_materials)(qutl::Archive& archive) = nullptr;
+    void (*mesh_edge_map)(qmod::Model* model, std::int32_t limit, std::int32_t vertex_limit) = nullptr;
+};
+void set_mechlib_services(const MechlibServices& services);
+
+// Opens a mechlib archive and keeps it only when its entry "version" holds 27
+// and its entry "format" 1, the one kind the game reads; its materials are
+// then read at once. Any other archive is closed again and refused.
+bool mechlib_archive_open(qutl::Archive& archive, const char* path);
+
+// Builds the edge map of every model in the tree, children before their
+// parent. A null node does nothing.
+void mechlib_edge_maps(Node* node);
 
 }  // namespace qcls

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qarchive/archive.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qutl_json/qutl_json.h"
 #include "testing/testing.h"
 
@@ -413,6 +416,88 @@ TEST(MechlibJson, EulerMatrixInFloatSteps) {
     EXPECT_EQ(m[4], cx * cz);  // scale 1 leaves the row alone
     EXPECT_EQ(m[9], 4.0f);
     EXPECT_EQ(m[11], 6.0f);
+}
+
+
+int g_materials_read = 0;
+bool count_materials(qutl::Archive&) {
+    ++g_materials_read;
+    return true;
+}
+
+std::vector<const qmod::Model*> g_edge_maps;
+void note_edge_map(qmod::Model* model, std::int32_t limit, std::int32_t vertex_limit) {
+    EXPECT_EQ(limit, 0x7FFFFFFF);
+    EXPECT_EQ(vertex_limit, 4);
+    g_edge_maps.push_back(model);
+}
+
+TEST(MechlibArchive, OnlyVersion27Format1IsKept) {
+    kv3test::TempDir dir;
+    qcls::MechlibServices services;
+    services.read_materials = &count_materials;
+    qcls::set_mechlib_services(services);
+    const struct {
+        const char* name;
+        std::int32_t version, format;
+        bool with_version, kept;
+    } cases[] = {
+        {"27 and 1", 27, 1, true, true},
+        {"27 and 2", 27, 2, true, false},
+        {"26 and 1", 26, 1, true, false},
+        {"no version", 27, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir / (std::string(c.name) + ".qbd")).string();
+        qutl::Archive made;
+        made.init();
+        ASSERT_TRUE(made.create(path.c_str()));
+        if (c.with_version) made.add_entry("version", &c.version, 4);
+        made.add_entry("format", &c.format, 4);
+        made.add_entry("materials", "\0\0\0\0", 4);
+        made.close();
+        made.destroy();
+
+        g_materials_read = 0;
+        qutl::Archive a;
+        a.init();
+        EXPECT_EQ(qcls::mechlib_archive_open(a, path.c_str()), c.kept) << c.name;
+        EXPECT_EQ(a.file != nullptr, c.kept) << c.name;  // a refused one is closed again
+        EXPECT_EQ(g_materials_read, c.kept ? 1 : 0) << c.name;
+        a.close();
+        a.destroy();
+    }
+    qutl::Archive missing;
+    missing.init();
+    EXPECT_FALSE(qcls::mechlib_archive_open(missing, (dir / "none.qbd").string().c_str()));
+    missing.destroy();
+    qcls::set_mechlib_services({});
+}
+
+TEST(MechlibArchive, EdgeMapsChildrenBeforeTheirParent) {
+    qcls::MechlibServices services;
+    services.mesh_edge_map = &note_edge_map;
+    qcls::set_mechlib_services(services);
+    qmod::Model m_root{}, m_a{}, m_b1{};
+    qcls::Node root{}, a{}, b{}, b1{};
+    qcls::Node* b_children[] = {&b1};
+    qcls::Node* root_children[] = {&a, &b};
+    root.children = root_children;
+    root.child_count = 2;
+    b.children = b_children;
+    b.child_count = 1;
+    root.model = &m_root;
+    a.model = &m_a;
+    b1.model = &m_b1;  // b has none
+    g_edge_maps.clear();
+    qcls::mechlib_edge_maps(&root);
+    EXPECT_EQ(g_edge_maps, (std::vector<const qmod::Model*>{&m_a, &m_b1, &m_root}));
+    g_edge_maps.clear();
+    qcls::mechlib_edge_maps(nullptr);
+    qcls::Node bare{};
+    qcls::mechlib_edge_maps(&bare);
+    EXPECT_TRUE(g_edge_maps.empty());
+    qcls::set_mechlib_services({});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "draxel/qreader/node.h"
 #include "korv3/paths/mounts.h"
 #include "testing/testing.h"
+#include "upgrades/json/reader_json.h"
 
 namespace {
 
@@ -153,6 +154,31 @@ TEST_F(ModFilesTest, LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase) {
     a.result = korv3::read_mod_file_or_zip(1, "qbd\\", "reader", "none.qrd.json", a.text, a.path, a.message);
     EXPECT_EQ(a.result, 0);
     EXPECT_EQ(a.text, "");
+}
+
+TEST_F(ModFilesTest, AModsJsonEntryBecomesSixItemsUnderACountOfSeven) {
+    kv3test::write_file(dir / "one/qbd/reader/x.qrd.json", "[1, -2, 3.5, \"A\", null, []]");
+    const Answer a = ask(0, "x.qrd.json");
+    ASSERT_EQ(a.result, 1);
+    std::string error = "left from before";
+    qrdr::Node* root = qrdr::reader_from_json(a.text, &error);
+    ASSERT_NE(root, nullptr) << error;
+    EXPECT_EQ(error, "");
+    const qrdr::Node* items = root->value.list;
+    EXPECT_EQ(items[0].type, qrdr::kWhole);
+    EXPECT_EQ(items[0].value.i, 7);
+    EXPECT_EQ(items[1].value.i, 1);
+    EXPECT_EQ(items[2].value.i, -2);
+    EXPECT_EQ(items[3].type, qrdr::kDecimal);
+    EXPECT_EQ(items[3].value.f, 3.5f);
+    EXPECT_EQ(items[4].type, qrdr::kText);
+    EXPECT_STREQ(items[4].value.text, "A");
+    for (int i : {5, 6}) {
+        EXPECT_EQ(items[i].type, qrdr::kList) << i;
+        EXPECT_EQ(items[i].value.list[0].value.i, 1) << i;
+    }
+    EXPECT_EQ(items[7].type, qrdr::kNone);
+    qrdr::free_node(root);
 }
 
 TEST_F(ModFilesTest, InstallFillsTheReadersModSources) {
