@@ -127,3 +127,5 @@ void BM_NetLinkWalk(benchmark::State& state) {
 BENCHMARK(BM_NetLinkWalk);
 
 }  // namespace
+
+BENCHMARK_MAIN();

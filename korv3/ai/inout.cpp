@@ -1,6 +1,8 @@
 #include "korv3/ai/inout.h"
 
 #include <strings.h>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +72,8 @@ struct Sets {
     std::vector<std::unique_ptr<InoutSet>> all;
     InoutSet* current = nullptr;
     std::uint32_t changes = 0;
+    qcls::Node* display = nullptr;
+    InoutOverlayRoot overlay_root = nullptr;
 };
 
 Sets& sets() {
@@ -88,6 +92,73 @@ std::int32_t sets_for_campaign(std::int32_t campaign) {
         default:
             return 0;
     }
+}
+
+// The fence models of the display: each polygon's walls from its corners up
+// to 10 units above them, two triangles facing each way a wall.
+constexpr std::int32_t kMostFencePoints = 1023;
+constexpr float kFenceHeight = 10.0f;
+
+struct FenceModel {
+    std::vector<float> points;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::vector<qmod::Material*> materials;
+    std::int32_t counted = 0;
+};
+
+// The polygons active at load (kinds 0 and 2) are drawn blue, the others yellow.
+qmod::Material* fence_material(std::int32_t kind) {
+    const bool blue = kind == 0 || kind == 2;
+    qmod::Material d{};
+    qmod::material_defaults(&d);
+    d.rgb[0] = blue ? 0.0f : 255.0f;
+    d.rgb[1] = blue ? 0.0f : 255.0f;
+    d.rgb[2] = blue ? 255.0f : 0.0f;
+    return qmod::material_find_or_add(&d);
+}
+
+// A bottom and a top point a corner; each wall joins a corner's pair to the
+// previous corner's, so the points stay within the counted budget.
+void add_fence(FenceModel& f, const InoutPolygon& p) {
+    const std::int32_t n = static_cast<std::int32_t>(p.vertices.size());
+    qmod::Material* material = fence_material(p.kind);
+    const auto base = static_cast<std::uint32_t>(f.points.size() / 3);
+    for (const InoutVertex& v : p.vertices)
+        f.points.insert(f.points.end(), {v.x, v.y, v.z, v.x, v.y + kFenceHeight, v.z});
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint32_t pb = base + 2 * static_cast<std::uint32_t>((i + n - 1) % n);
+        const std::uint32_t vb = base + 2 * static_cast<std::uint32_t>(i);
+        const std::array<std::uint32_t, 3> faces[4] = {
+            {pb, vb, vb + 1}, {pb, vb + 1, pb + 1}, {pb, vb + 1, vb}, {pb, pb + 1, vb + 1}};
+        for (const auto& t : faces) {
+            f.triangles.push_back(t);
+            f.materials.push_back(material);
+        }
+    }
+    f.counted += 3 * n;
+}
+
+qcls::Node* fence_node(const FenceModel& f) {
+    qmod::Model* m = qmod::model_alloc();
+    m->vertex_count = static_cast<std::int32_t>(f.points.size() / 3);
+    m->points = new float[f.points.size()];
+    std::copy(f.points.begin(), f.points.end(), m->points);
+    m->polygon_count = static_cast<std::int32_t>(f.triangles.size());
+    m->polygons = new qmod::Polygon[f.triangles.size()]();
+    for (std::size_t i = 0; i < f.triangles.size(); ++i) {
+        qmod::Polygon& poly = m->polygons[i];
+        poly.flags = 3;
+        poly.vertex_indices = new std::uint32_t[3];
+        std::copy(f.triangles[i].begin(), f.triangles[i].end(), poly.vertex_indices);
+        poly.material = f.materials[i];
+    }
+    qcls::Node* node = qcls::object3d_create();
+    if (node == nullptr) {
+        qmod::model_free(m);
+        return nullptr;
+    }
+    qcls::node_set_model(node, m);
+    return node;
 }
 
 void delete_inout_tree(qcls::Node* node) {
@@ -461,6 +532,7 @@ void drop_inout_sets() {
     s.all.clear();
     s.current = nullptr;
     ++s.changes;
+    s.display = nullptr;
 }
 
 const std::vector<std::unique_ptr<InoutSet>>& inout_sets() {
@@ -469,6 +541,49 @@ const std::vector<std::unique_ptr<InoutSet>>& inout_sets() {
 
 InoutSet* current_inout_set() {
     return sets().current;
+}
+
+void set_inout_overlay_root(InoutOverlayRoot source) {
+    sets().overlay_root = source;
+}
+
+void show_inout(const char* text) {
+    Sets& s = sets();
+    if (text == nullptr) {
+        if (s.display != nullptr) delete_inout_tree(s.display);
+        s.display = nullptr;
+        return;
+    }
+    if (s.display != nullptr || s.overlay_root == nullptr) return;
+    qcls::Node* root = s.overlay_root();
+    if (root == nullptr || s.all.empty()) return;
+    const std::int32_t n = inout_key().set_number;
+    if (n < 0 || n >= static_cast<std::int32_t>(s.all.size())) return;
+    qcls::Node* parent = qcls::object3d_create();
+    if (parent == nullptr) return;
+    std::vector<FenceModel> models(1);
+    for (const auto& p : s.all[static_cast<std::size_t>(n)]->polygons) {
+        if (p->active == 0) continue;
+        const std::int32_t cost = 3 * static_cast<std::int32_t>(p->vertices.size());
+        if (cost > kMostFencePoints) continue;
+        if (cost + models.back().counted > kMostFencePoints) models.emplace_back();
+        add_fence(models.back(), *p);
+    }
+    for (const FenceModel& f : models) {
+        if (f.triangles.empty()) continue;
+        if (qcls::Node* fence = fence_node(f)) qcls::node_add_child(parent, fence);
+    }
+    qcls::node_set_intersect(parent, 0);
+    s.display = parent;
+    qcls::node_add_child(root, parent);
+}
+
+bool inout_display_absent() {
+    return sets().display == nullptr;
+}
+
+qcls::Node*& inout_display() {
+    return sets().display;
 }
 
 bool inout_limit(const float* from, const float* to, float* out) {

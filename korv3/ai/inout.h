@@ -120,6 +120,17 @@ std::uint32_t inout_change_count();
 // Animation events 57 to 60 switch the current set's polygons of that name.
 void switch_inout_polygons(const char* name, std::int32_t event_code);
 
+// The editor's display of the current set's active polygons as fences: one
+// object3d holding fence models of at most 1023 counted points each, excluded
+// from intersection queries, hung under the editor's overlay root. The root
+// comes from the editor, which installs its source (none outside the editor).
+using InoutOverlayRoot = qcls::Node* (*)();
+void set_inout_overlay_root(InoutOverlayRoot source);
+// With a text, builds the display when there is none; with none, deletes it.
+void show_inout(const char* text);
+bool inout_display_absent();
+qcls::Node*& inout_display();
+
 // Collects the polygons of a node's subtree into a set (the current matrix
 // stack slot holding the transform above the node).
 void collect_inout_polygons(qcls::Node* node, InoutSet& set);

@@ -74,6 +74,7 @@ protected:
     void SetUp() override {
         korv3::switches() = korv3::Switches{};
         qcls::scene_reset();
+        qmod::models_reset();
         qmath::matrix_stack_reset();
         reports().clear();
         qerr::set_handler([](std::uint32_t, const char*, std::int32_t line, const char* message) {
@@ -361,6 +362,62 @@ TEST_F(InoutTest, NamesTransformsGroundAndReports) {
     EXPECT_EQ(reports()[0].message, "zero length segment in an inside/outside net");
     EXPECT_EQ(reports()[1].line, 2117);
     EXPECT_EQ(reports()[1].message, "Unknown class type 3 for node panel");
+}
+
+qcls::Node* g_overlay = nullptr;
+
+TEST_F(InoutTest, TheDisplayDrawsActivePolygonsAsFences) {
+    qcls::Node* root = object("inout", nullptr);
+    qcls::Node* set = object("inoutm3", root);
+    // Rings of 200 corners cost 600 counted points: one a model.
+    const auto ring = [](float cx, std::int32_t corners) {
+        std::vector<std::pair<float, float>> out;
+        for (std::int32_t i = 0; i < corners; ++i) {
+            const double a = -2.0 * M_PI * i / corners;
+            out.emplace_back(cx + static_cast<float>(20 * std::cos(a)), static_cast<float>(20 * std::sin(a)));
+        }
+        return out;
+    };
+    polygon("big_a", set, kRed, ring(100, 200));
+    polygon("big_b", set, kYellow, ring(200, 200));
+    square("small", set, kRed);
+    square("small_b", set, kBlue, 400, 400);
+    load();
+    switch_inout_polygons("big_b", 57);  // yellow on, and the red ones of that name off
+    set_inout_overlay_root(nullptr);
+    show_inout("net");
+    EXPECT_TRUE(inout_display_absent());
+
+    g_overlay = object("overlay", nullptr);
+    set_inout_overlay_root([] { return g_overlay; });
+    show_inout("net");
+    ASSERT_FALSE(inout_display_absent());
+    qcls::Node* display = inout_display();
+    ASSERT_EQ(g_overlay->child_count, 1);
+    EXPECT_EQ(g_overlay->children[0], display);
+    EXPECT_EQ(display->flags & qcls::kIntersectSurface, 0u);
+    // big_a alone; big_b with the two squares (600 + 12 + 12).
+    ASSERT_EQ(display->child_count, 2);
+    const qmod::Model* first = display->children[0]->model;
+    const qmod::Model* second = display->children[1]->model;
+    EXPECT_EQ(first->vertex_count, 400);
+    EXPECT_EQ(first->polygon_count, 800);
+    EXPECT_EQ(second->vertex_count, 416);
+    EXPECT_EQ(second->polygons[0].material->rgb[2], 0.0f);      // yellow
+    EXPECT_EQ(second->polygons[800].material->rgb[2], 255.0f);  // blue
+    EXPECT_EQ(second->points[3 * 401 + 1], 10.0f);              // the top of a corner
+    show_inout("again");
+    EXPECT_EQ(inout_display(), display);
+
+    show_inout(nullptr);
+    EXPECT_TRUE(inout_display_absent());
+    EXPECT_EQ(g_overlay->child_count, 0);
+    show_inout("net");
+    ASSERT_FALSE(inout_display_absent());
+    drop_inout_sets();  // forgets the display, which stays where it hangs
+    EXPECT_TRUE(inout_display_absent());
+    EXPECT_EQ(g_overlay->child_count, 1);
+    set_inout_overlay_root(nullptr);
 }
 
 TEST_F(InoutTest, NothingLimitsBeforeASetIsSelected) {
