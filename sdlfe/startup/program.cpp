@@ -1,5 +1,6 @@
 #include "sdlfe/startup/program.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/mods/mod_check.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/paths/mounts.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
@@ -182,7 +184,7 @@ int program(int argc, const char* const* argv) {
     }
     if (args.no_mods) args.mods.clear();
 
-    // Mod tools: not in this build, except the texts for what they lack to work on.
+    // Mod tools. Those not in this build give the texts for what they lack to work on.
     if (!args.build_anim.empty()) {
         if (args.install.empty() && args.cfg_install.empty()) {
             std::puts("error: no install to build from (--install DIR)");
@@ -197,7 +199,13 @@ int program(int argc, const char* const* argv) {
         }
         return not_in_this_build("--make-starter");
     }
-    if (!args.check_mod.empty()) return not_in_this_build("--check-mod");
+    if (!args.check_mod.empty()) {
+        std::int32_t errors = 0;
+        const std::string& install = args.install.empty() ? args.cfg_install : args.install;
+        for (const std::string& line : korv3::mod_check(args.check_mod, install, &errors, nullptr))
+            std::puts(line.c_str());
+        return errors != 0 ? 1 : 0;
+    }
     if (args.list_mods) return not_in_this_build("--mods");
 
     // Campaign entry. The campaigns module brings the move of old mods to their campaigns, the

@@ -201,6 +201,23 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
     EXPECT_FALSE(fs::exists(dir / "ref.md"));
 }
 
+TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
+    const std::string w = (dir / "w").string();
+    fs::create_directories(dir / "empty");
+    const Outcome empty = run({"--write-dir", w, "--check-mod", (dir / "empty").string()});
+    EXPECT_EQ(empty.code, 0);
+    const std::string text = log(w);
+    EXPECT_NE(text.find("\nno mod.txt: checked as an install overlay\n"
+                        "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings\n"),
+              std::string::npos)
+        << text;
+
+    kv3test::write_file(dir / "file.txt", "x");
+    const Outcome file = run({"--write-dir", w, "--check-mod", (dir / "file.txt").string()});
+    EXPECT_EQ(file.code, 1);
+    EXPECT_TRUE(has_line(log(w), "error: " + (dir / "file.txt").string() + " is no folder")) << log(w);
+}
+
 TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {
     const std::string w = (dir / "w").string();
     const Outcome first = run({"--write-dir", w, "--install", (dir / "A").string()}, {"KV3_START_ONLY=1"});

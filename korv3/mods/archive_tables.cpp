@@ -1,0 +1,143 @@
+#include "korv3/mods/archive_tables.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qutil/compat.h"
+#include "korv3/mods/mod_import.h"
+#include "korv3/paths/mounts.h"
+#include "upgrades/editor/archive_image.h"
+
+namespace korv3 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntry>& entries) {
+    for (std::int32_t i = 0; i < a.count; ++i) {
+        const qutl::ArchiveEntry& record = a.index[i];
+        if (record.offset < 0 || static_cast<std::uint64_t>(record.offset) > file_size ||
+            record.size > file_size - static_cast<std::uint64_t>(record.offset))
+            return false;
+        ArchiveEntry entry;
+        entry.name.assign(record.name, static_cast<std::size_t>(
+                                           std::find(record.name, record.name + 64, '\0') - record.name));
+        entry.data.resize(record.size);
+        std::uint32_t size = record.size;
+        if (a.read_entry(i, entry.data.data(), &size) != 0) return false;
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// Lists the regular files directly in `folder` (links skipped) as `prefix` +
+// name, and its subfolders (links skipped) into `subfolders`.
+void list_one_level(const fs::path& folder, const std::string& prefix, std::vector<std::string>& files,
+                    std::vector<std::pair<fs::path, std::string>>* subfolders) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (is_link(p.string())) continue;
+        std::error_code status_ec;
+        const fs::file_status status = it->status(status_ec);
+        const std::string name = p.filename().string();
+        if (fs::is_regular_file(status))
+            files.push_back(prefix + name);
+        else if (subfolders != nullptr && fs::is_directory(status))
+            subfolders->emplace_back(p, prefix + name + "/");
+    }
+}
+
+}  // namespace
+
+bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entries) {
+    entries.clear();
+    // Differs from the old game: the refusal of paths outside the game's folders
+    // is lifted for this thread alone, not switched off for the whole process
+    // while other threads run.
+    UnconfinedScope unconfined;
+    std::error_code ec;
+    // A relative path is the caller's own, never a game path through the mounts.
+    const fs::path full = fs::absolute(fs::path(std::string(path)), ec);
+    if (ec) return false;
+    const std::uintmax_t file_size = fs::file_size(full, ec);
+    if (ec) return false;
+    qutl::Archive a;
+    a.init();
+    bool ok = a.open(full.string().c_str());
+    if (ok) ok = read_all(a, file_size, entries);
+    a.destroy();
+    if (!ok) entries.clear();
+    return ok;
+}
+
+std::vector<std::string> read_archive_table(std::string_view path) {
+    std::vector<ArchiveEntry> entries;
+    std::vector<std::string> names;
+    if (!read_archive_entries(path, entries)) return names;
+    for (ArchiveEntry& e : entries) names.push_back(std::move(e.name));
+    return names;
+}
+
+std::string archive_of_entries_file(std::string_view path) {
+    if (path.size() < 12 || ascii_lower(path.substr(path.size() - 12)) != ".qbd.entries")
+        return std::string();
+    return std::string(path.substr(0, path.size() - 8));
+}
+
+bool is_reader_archive(std::string_view path) {
+    std::string p = ascii_lower(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.size() < 4 || p.compare(0, 4, "qbd/") != 0) return false;
+    if (p.size() < 4 || p.compare(p.size() - 4, 4, ".qbd") != 0) return false;
+    if (std::count(p.begin(), p.end(), '/') >= 3) return false;
+    const std::string last = p.substr(p.rfind('/') + 1);
+    return last.size() >= 6 && last.compare(0, 6, "reader") == 0;
+}
+
+std::vector<std::string> list_reader_files(std::string_view folder) {
+    std::vector<std::string> files;
+    const std::string qbd = find_ignoring_case(folder, "qbd");
+    std::error_code ec;
+    if (qbd.empty() || !fs::is_directory(qbd, ec)) return files;
+    const fs::path qbd_path(qbd);
+    const std::string prefix = qbd_path.filename().string() + "/";
+    std::vector<std::pair<fs::path, std::string>> subfolders;
+    list_one_level(qbd_path, prefix, files, &subfolders);
+    for (const auto& [sub, sub_prefix] : subfolders) list_one_level(sub, sub_prefix, files, nullptr);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::uint8_t> apply_changed_entries(std::vector<std::uint8_t> image,
+                                                std::string_view entries_path, std::int32_t* counter,
+                                                std::string* reason) {
+    std::vector<ArchiveEntry> entries;
+    if (!read_archive_entries(entries_path, entries)) {
+        if (reason != nullptr) *reason = "its changed entries do not read";
+        return {};
+    }
+    for (const ArchiveEntry& entry : entries) {
+        image = archive_set_entry(image, entry.name, entry.data, true);
+        if (image.empty()) {
+            if (reason != nullptr) *reason = "the game's own archive does not read (its table)";
+            return {};
+        }
+        if (counter != nullptr) ++*counter;
+    }
+    return image;
+}
+
+}  // namespace korv3

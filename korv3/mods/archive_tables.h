@@ -1,0 +1,53 @@
+#pragma once
+// The game's reader archives as mods change them: an archive read whole into
+// memory, its entry names, the entries file that holds only the entries a mod
+// changes or adds (<archive>.qbd.entries, itself a .qbd archive), the test for
+// a reader archive path, the files of a mod's reader folder, and an entries
+// file laid over an archive image.
+//
+// The reads open archives by their full paths, outside the game's folders;
+// they lift the refusal of such paths for the calling thread only, so they
+// may run on worker threads while other threads stay confined.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv3 {
+
+struct ArchiveEntry {
+    std::string name;                // as stored in the index (at most 64 bytes), letter case kept
+    std::vector<std::uint8_t> data;  // the entry's bytes
+};
+
+// Empties `entries` and fills it with every entry in index order; false, with
+// `entries` empty, when the archive is missing, does not open or an entry runs
+// past the file's end. An archive of 0 entries reads as true.
+bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entries);
+
+// The entry names in index order; empty when the archive does not read.
+std::vector<std::string> read_archive_table(std::string_view path);
+
+// For a path ending ".qbd.entries" (any letter case) the path without its last
+// eight characters; empty for any other path.
+std::string archive_of_entries_file(std::string_view path);
+
+// Whether a relative path names one of the game's reader archives:
+// qbd/reader*.qbd or qbd/<world>/reader*.qbd (any case, either slash).
+bool is_reader_archive(std::string_view path);
+
+// The regular files of the folder's qbd folder (any letter case) and of its
+// subfolders one level down, as relative paths with "/" in byte order. Links
+// are neither listed nor entered.
+std::vector<std::string> list_reader_files(std::string_view folder);
+
+// Lays the entries of the entries file over the archive image: an entry of the
+// same name (letter case ignored) takes the new bytes in its place, a new name
+// is appended. `counter`, when given, rises by one for each entry laid.
+// Empty bytes on failure, with the reason in `reason` when given.
+std::vector<std::uint8_t> apply_changed_entries(std::vector<std::uint8_t> image,
+                                                std::string_view entries_path, std::int32_t* counter,
+                                                std::string* reason);
+
+}  // namespace korv3

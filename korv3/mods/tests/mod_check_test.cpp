@@ -1,0 +1,233 @@
+// The mod check's entry and exit: the folder test, mod.txt or an install
+// overlay, the warnings kept in the left-out file, the verdict, the warning
+// records and the summary; the mounts and the path refusal left as found.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "korv3/mods/mod_check.h"
+#include "korv3/paths/mounts.h"
+#include "testing/mod_tree.h"
+#include "testing/testing.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kHeader[] =
+    "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the MODS "
+    "screen shows them).\n";
+
+struct CheckRun {
+    Lines lines;
+    std::int32_t errors = -1;
+    korv3::ModFindings findings;
+};
+
+CheckRun check(const std::filesystem::path& folder, const std::string& install = "") {
+    CheckRun r;
+    r.findings.errors = {"stale"};
+    r.findings.overlay = true;
+    r.lines = korv3::mod_check(folder.string(), install, &r.errors, &r.findings);
+    return r;
+}
+
+TEST(ModCheck, APathThatIsNoFolderStopsAtOnce) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "file.txt", "x");
+    for (const std::string& path : {(dir / "file.txt").string(), (dir / "missing").string()}) {
+        SCOPED_TRACE(path);
+        const CheckRun r = check(path, "/games/kv3");
+        EXPECT_EQ(r.lines, Lines{"error: " + path + " is no folder"});
+        EXPECT_EQ(r.errors, 1);
+        EXPECT_EQ(r.findings.errors, Lines{path + " is no folder"});
+        EXPECT_TRUE(r.findings.install_known);
+        EXPECT_FALSE(r.findings.overlay);
+        EXPECT_TRUE(r.findings.warning_records.empty());
+    }
+}
+
+TEST(ModCheck, AnEmptyFolderIsAnInstallOverlayWithNothingInIt) {
+    kv3test::TempDir dir;
+    const CheckRun r = check(dir.path());
+    EXPECT_EQ(r.lines, (Lines{"no mod.txt: checked as an install overlay",
+                              "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"}));
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_TRUE(r.findings.overlay);
+    EXPECT_FALSE(r.findings.install_known);
+    EXPECT_TRUE(r.findings.errors.empty());
+}
+
+TEST(ModCheck, TheFirstLineTellsTheModOrItsError) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.mod_txt("plain", {"name=Plain"})
+        .mod_txt("versioned", {"name=Big Mod", "version=1.2"})
+        .mod_txt("nameless", {"version=3"})
+        .mod_txt("other", {"name=X", "for=kv3vr"});
+    struct Case {
+        const char* mod;
+        Lines lines;
+        int errors;
+    };
+    const Case cases[] = {
+        {"plain",
+         {"mod.txt: Plain", "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"},
+         0},
+        {"versioned",
+         {"mod.txt: Big Mod 1.2", "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"},
+         0},
+        {"nameless",
+         {"error: mod.txt: mod.txt has no name= line",
+          "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings"},
+         1},
+        {"other",
+         {"error: mod.txt: it is for kv3vr, not Korvash 3",
+          "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mod);
+        const CheckRun r = check(tree.mod(c.mod));
+        EXPECT_EQ(r.lines, c.lines);
+        EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(static_cast<int>(r.findings.errors.size()), c.errors);
+        EXPECT_FALSE(r.findings.overlay);
+    }
+}
+
+TEST(ModCheck, WarningsKeptInTheLeftOutFileAreToldAgain) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.mod_txt("m", {"name=M"})
+        .file("m", "kv3-mod-left-out.txt",
+              std::string(kHeader) +
+                  "qbd/x.qbd\tit is broken\tIMPORT left this file out\tcrashed\t\tentry 3\n");
+    const CheckRun r = check(tree.mod("m"));
+    const std::string warning =
+        "warning: qbd/x.qbd (entry 3): it is broken. The rebuild: IMPORT left this file out. The original "
+        "game: "
+        "crashed.";
+    // Nothing else of the mod is used, so the verdict follows; "errors" stays plural for one.
+    EXPECT_EQ(r.lines,
+              (Lines{"mod.txt: M", warning,
+                     "error: the mod: nothing in it can be used (every file and line of it is left out)",
+                     "0 files, 0 archives, 0 reader entries checked; 1 errors, 1 warning"}));
+    ASSERT_EQ(r.findings.warning_records.size(), 1u);
+    const korv3::ModWarning& w = r.findings.warning_records[0];
+    EXPECT_EQ(w.file, "qbd/x.qbd");
+    EXPECT_EQ(w.defect.what, "it is broken");
+    EXPECT_EQ(w.defect.note, "entry 3");
+    EXPECT_EQ(w.kind, 0);
+    EXPECT_FALSE(w.text_only);
+    EXPECT_EQ(r.findings.warnings, Lines{warning.substr(9)});
+}
+
+TEST(ModCheck, NothingUsableGetsTheVerdictCountedAmongTheErrors) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "kv3-mod-left-out.txt",
+                        std::string(kHeader) + "a.qrd\tbad\tleft\t\t\nb.qrd\tworse\tleft\t\t\n");
+    CheckRun r = check(dir.path());
+    ASSERT_EQ(r.lines.size(), 5u);
+    EXPECT_EQ(r.lines[0], "no mod.txt: checked as an install overlay");
+    EXPECT_EQ(r.lines[3],
+              "error: the mod: nothing in it can be used (every file and line of it is left out)");
+    EXPECT_EQ(r.lines[4], "0 files, 0 archives, 0 reader entries checked; 1 errors, 2 warnings");
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(r.findings.warnings.size(), 2u);
+
+    // A mod.txt that is refused already counts an error: no verdict.
+    kv3test::write_file(dir / "mod.txt", "version=1\n");
+    r = check(dir.path());
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(r.lines.back(), "0 files, 0 archives, 0 reader entries checked; 1 errors, 2 warnings");
+}
+
+TEST(ModCheck, WithoutAFindingsRecordTheLinesAreTheSame) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "kv3-mod-left-out.txt", "a.qrd\tbad\tleft\t\t\n");
+    const CheckRun with = check(dir.path());
+    std::int32_t errors = -1;
+    EXPECT_EQ(korv3::mod_check(dir.path().string(), "", &errors, nullptr), with.lines);
+    EXPECT_EQ(errors, with.errors);
+    const std::string file = (dir / "mod.txt").string();
+    kv3test::write_file(file, "x");
+    EXPECT_EQ(korv3::mod_check(file, "", &errors, nullptr), Lines{"error: " + file + " is no folder"});
+    EXPECT_EQ(errors, 1);
+}
+
+void expect_same_mounts(const korv3::Mounts& a, const korv3::Mounts& b) {
+    EXPECT_EQ(a.folders, b.folders);
+    EXPECT_EQ(a.write_folder, b.write_folder);
+    EXPECT_EQ(a.mod_folders, b.mod_folders);
+    EXPECT_EQ(a.confined, b.confined);
+}
+
+TEST(ModCheck, TheMountsAndThePathRefusalAreAsBefore) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.mod_txt("m", {"name=M"}).file("m", "kv3-mod-left-out.txt", "a\tb\tc\td\te\n");
+    kv3test::write_file(dir / "file", "x");
+    korv3::install_game_paths();
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::add_mount((dir / "game").string());
+    korv3::add_mod_mount(tree.mod("m").string());
+    korv3::set_write_folder(dir.path().string());
+    for (const bool confined : {true, false}) {
+        SCOPED_TRACE(confined);
+        korv3::set_confined(confined);
+        const korv3::Mounts before = korv3::mount_list();
+        for (const std::filesystem::path& folder : {tree.mod("m"), dir / "file"}) {
+            std::int32_t errors = 0;
+            korv3::mod_check(folder.string(), "", &errors, nullptr);
+            expect_same_mounts(korv3::mount_list(), before);
+            EXPECT_EQ(korv3::confined_here(), confined);
+            EXPECT_EQ(korv3::refuses_escape("../x"), confined);
+        }
+    }
+    korv3::set_mount_list(saved);
+}
+
+TEST(ReadLeftOutFile, FiveOrSixFieldsWithASubjectAndAWrong) {
+    kv3test::TempDir dir;
+    const std::string text = std::string(kHeader) +
+                             "a.qrd\twrong a\tdone\told\tfix\r\n"
+                             "\n"
+                             "# a comment\tb\tc\td\te\n"
+                             "b.qrd\twrong b\t\t\t\tplace\n"
+                             "\tno subject\tx\tx\tx\n"
+                             "c.qrd\t\tno wrong\tx\tx\n"
+                             "d.qrd\tfour\tfields\tonly\n"
+                             "e.qrd\tseven\t1\t2\t3\t4\t5\n"
+                             "f.qrd\tlast\tx\ty\tz";
+    kv3test::write_file(dir / "kv3-mod-left-out.txt", text);
+    kv3test::save_seed("fuzz_left_out_file", "mixed", text);
+    const std::vector<korv3::ModWarning> records = korv3::read_left_out_file(dir.path().string());
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].file, "a.qrd");
+    EXPECT_EQ(records[0].defect.what, "wrong a");
+    EXPECT_EQ(records[0].defect.handling, "done");
+    EXPECT_EQ(records[0].defect.old_game, "old");
+    EXPECT_EQ(records[0].defect.fix, "fix");
+    EXPECT_EQ(records[0].defect.note, "");
+    EXPECT_EQ(records[1].file, "b.qrd");
+    EXPECT_EQ(records[1].defect.note, "place");
+    EXPECT_EQ(records[2].file, "f.qrd");
+    EXPECT_EQ(records[2].defect.fix, "z");
+    EXPECT_TRUE(korv3::read_left_out_file((dir / "none").string()).empty());
+}
+
+TEST(ReadLeftOutFile, StopsAfterTenThousandRecords) {
+    kv3test::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 10005; ++i) text += "f" + std::to_string(i) + "\tw\tr\to\tx\n";
+    kv3test::write_file(dir / "kv3-mod-left-out.txt", text);
+    const std::vector<korv3::ModWarning> records = korv3::read_left_out_file(dir.path().string());
+    ASSERT_EQ(records.size(), 10000u);
+    EXPECT_EQ(records.back().file, "f9999");
+}
+
+}  // namespace
