@@ -7,6 +7,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qutil/compat.h"
+#include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
 #include "korv3/paths/mounts.h"
 #include "upgrades/editor/archive_image.h"
@@ -16,13 +17,6 @@ namespace korv3 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntry>& entries) {
     for (std::int32_t i = 0; i < a.count; ++i) {

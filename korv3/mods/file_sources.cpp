@@ -4,18 +4,12 @@
 #include <limits>
 #include <utility>
 
+#include "korv3/mods/ascii_text.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
 
 namespace {
-
-std::string ascii_lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool read_entry(tolvek::ZipFile& zip, const tolvek::ZipEntry& entry, std::string& out) {
     std::vector<std::uint8_t> bytes;

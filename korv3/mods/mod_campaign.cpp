@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "draxel/qreader/key_observer.h"
+#include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/safe_path.h"
@@ -11,13 +12,6 @@
 namespace korv3 {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "korv3/mission/mission.h"
+#include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_archives.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/paths/mounts.h"
@@ -13,13 +14,6 @@ namespace korv3 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;

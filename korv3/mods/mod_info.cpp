@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "draxel/qreader/key_observer.h"
+#include "korv3/mods/ascii_text.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 
 bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool is_digit(char c) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "korv3/mods/ascii_text.h"
 #include "korv3/paths/mounts.h"
 #include "platform/os/regular_file.h"
 
@@ -21,13 +22,6 @@ constexpr std::size_t kScriptEntry = 128;
 constexpr std::size_t kScriptName = 120;
 
 const char* const kBuiltinWorlds[] = {"c1", "c2", "c3", "c4", "t1", "c4b", "lab", "dev1", "dev2"};
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool is_regular(const std::string& path) {
     std::error_code ec;
