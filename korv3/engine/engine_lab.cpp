@@ -182,6 +182,13 @@ std::int32_t GameEngine::lab_close() {
     return 0;
 }
 
+// The lab's frame goes to the screen as the menus' frames do: the work
+// surface over the canvas at the display's depth onto the primary surface.
+std::int32_t GameEngine::lab_present() {
+    slot_233(surface_work(), surface_canvas(), display_depth(), surface_primary());
+    return 0;
+}
+
 qcls::Node* GameEngine::lab_mech_node(std::uint32_t record) {
     if (lab_world_ == nullptr || record == 0) return nullptr;
     LabMech& mech = lab_world_->mechs[record];

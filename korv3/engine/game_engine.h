@@ -523,6 +523,7 @@ public:
     bool has_scene_nodes() override;
     void lab_open() override;
     std::int32_t lab_close() override;
+    std::int32_t lab_present() override;
     void lab_turn(std::int32_t ignored, float speed) override;
     void lab_set_motion(std::uint32_t record, std::int32_t motion) override;
     void lab_highlight(std::int32_t part) override;

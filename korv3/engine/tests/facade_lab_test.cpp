@@ -44,6 +44,11 @@ public:
     void restart_texture_cycles(bool a, bool b) override {
         calls.push_back(std::string("restart_cycles ") + (a ? "1" : "0") + (b ? "1" : "0"));
     }
+    void slot_233(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) override {
+        calls.push_back("233 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+                        std::to_string(d));
+    }
+    std::int32_t display_depth() override { return 16; }
     std::string text;
     std::vector<std::string> calls;
 };
@@ -161,6 +166,13 @@ TEST_F(Lab, EmulatedAddressesAreHandedOut256BytesApartAndNeverTwice) {
         last = next;
         step = s.advance;
     }
+}
+
+TEST_F(Lab, PresentingHandsTheWorkSurfaceOverTheCanvasToThePrimary) {
+    Facade engine;
+    EXPECT_EQ(engine.lab_present(), 0);
+    // 0x10030 work, 0x10040 canvas, depth 16, 0x10010 primary.
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"233 65584 65600 16 65552"}));
 }
 
 TEST(LabView, PlacedInIntegerArithmeticForOldAndWideDisplays) {
