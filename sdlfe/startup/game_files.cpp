@@ -4,30 +4,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "korv3/config/kv3cfg.h"
-#include "platform/os/registry.h"
+#include "korv3/oldgame/old_install.h"
 #include "platform/os/regular_file.h"
 
 namespace sdlfe {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where the old game's installer recorded the folder it installed to.
-struct RegistryPlace {
-    const char* key;
-    const char* value;
-};
-constexpr RegistryPlace kInstallerValues[] = {
-    {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vornhold\\Korvash 3\\1.0", "InstallPath"},
-    {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vornhold\\Korvash 3", "InstallPath"},
-};
 
 std::string format_line(const char* format, const std::string& a, const std::string& b = {}) {
     const int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
@@ -78,16 +67,22 @@ FilesInUse default_files_in_use(const FilesInUseQuery& q) {
     places.push_back(q.cfg_install);
     places.insert(places.end(), q.candidates.begin(), q.candidates.end());
     if (!q.games_kv3.empty()) places.push_back((fs::path(q.games_kv3) / "install").string());
-    for (const RegistryPlace& r : kInstallerValues) {
-        const std::optional<std::string> value = platform::registry_read_text(r.key, r.value);
-        if (value && !value->empty()) places.push_back(platform::registry_path_to_local(*value));
-    }
     FilesInUse answer;
     for (const std::string& place : places) {
         if (is_folder(place)) {
             answer.found = true;
             answer.folder = place;
-            break;
+            return answer;
+        }
+    }
+    // The places an earlier install of the old game left traces of (its
+    // installer's registry values, the usual folders, the folders around the
+    // program) count only when they hold the old game's files.
+    for (const std::string& place : korv3::guess_old_game_folders(false)) {
+        if (korv3::game_files_at(place)) {
+            answer.found = true;
+            answer.folder = place;
+            return answer;
         }
     }
     return answer;

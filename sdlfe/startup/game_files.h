@@ -53,8 +53,10 @@ struct GameFilesServices {
     // "games_kv3=" line.
     std::function<FilesInUseQuery(const GameFilesArgs&)> read_games_line;
     // Where the files in use are. Default: the first existing folder of
-    // cfg_install, the candidates, the games folder's "install", and the folders
-    // the old installer's registry values name.
+    // cfg_install, the candidates and the games folder's "install"; else the
+    // first of the old game's guessed install folders (its installer's
+    // registry values, the usual folders, the folders around the program)
+    // that holds the old game's files.
     std::function<FilesInUse(const FilesInUseQuery&)> files_in_use;
     // The note on files that are gone (answer, cfg_install, settings folder).
     // Default: a note when cfg_install names a folder that is not there.

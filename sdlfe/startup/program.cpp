@@ -17,6 +17,7 @@
 #include "korv3/engine/rumble.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/oldgame/ask_old_game.h"
 #include "korv3/paths/mounts.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
@@ -24,6 +25,7 @@
 #include "sdlfe/startup/game_files.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/net_game.h"
+#include "sdlfe/startup/old_game_box.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
 
@@ -170,6 +172,12 @@ int program(int argc, const char* const* argv) {
     GameFilesServices files_services;
     files_services.launcher = launcher_door().launcher;
     files_services.game_folder_of_program = launcher_door().game_folder_of_program;
+    korv3::set_old_game_prompts(sdl_old_game_prompts());
+    files_services.ask_for_old_game = [&args](std::string& folder, bool& is_new) {
+        bool changed = false;
+        folder = korv3::ask_for_old_game(args.cfg_install, {}, true, &changed);
+        is_new = changed;
+    };
     {
         // The game folder's settling (moving it into place, the copies left behind) comes with the
         // game-folder module, here, before the earlier installs are reported.

@@ -96,6 +96,21 @@ std::string base_folder() {
     return program.substr(0, slash + 1);
 }
 
+std::string parent_text(std::string_view path) {
+    const auto is_sep = [](char c) { return c == '/' || c == '\\'; };
+    std::size_t root = 0;
+    if (!path.empty() && is_sep(path[0]))
+        root = 1;
+    else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        root = path.size() >= 3 && is_sep(path[2]) ? 3 : 2;
+    const std::size_t last = path.find_last_of("/\\");
+    if (last == std::string_view::npos) return root > 0 ? std::string(path) : std::string();
+    if (last < root) return std::string(path.substr(0, root));
+    std::size_t cut = last;
+    while (cut > root && is_sep(path[cut - 1])) --cut;
+    return std::string(path.substr(0, cut));
+}
+
 std::string normal_path_text(std::string_view path) {
     if (path.empty()) return {};
     std::string root;

@@ -42,6 +42,11 @@ std::string base_folder();
 // collapsed, no trailing "/" (a lone "/" stays); a drive root "C:\" becomes "C:".
 std::string normal_path_text(std::string_view path);
 
+// The path without its last element, "/" and "\" both separating: "C:\Games"
+// gives "C:\", "a/b//c" gives "a/b"; a root ("/", "C:\", "C:") gives itself and
+// a single relative name gives empty.
+std::string parent_text(std::string_view path);
+
 // True when `path` is `base` or lies beneath it (normalised, byte-exact).
 bool path_within(std::string_view path, std::string_view base);
 

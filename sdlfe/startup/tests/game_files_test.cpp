@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "korv3/oldgame/old_install.h"
 #include "testing/testing.h"
 
 namespace {
@@ -37,11 +38,16 @@ protected:
         unsetenv("KV3_SHIFT_HELD");
         // The stand-in registry: an empty prefix unless a test writes one.
         setenv("WINEPREFIX", (dir.path() / "prefix").c_str(), 1);
+        // No folders around the test program are guessed.
+        setenv("KV3_SEARCH_PROGRAM_DIR", "", 1);
+        korv3::set_old_game_data({"Testpub", ""});
         std::filesystem::create_directories(settings);
     }
     void TearDown() override {
         unsetenv("KV3_SHIFT_HELD");
         unsetenv("WINEPREFIX");
+        unsetenv("KV3_SEARCH_PROGRAM_DIR");
+        korv3::set_old_game_data({});
     }
     std::string cfg() { return kv3test::read_file(settings / "kv3.cfg"); }
     kv3test::TempDir dir;
@@ -61,7 +67,7 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
     };
     const Case cases[] = {
         {"kv3.cfg names an existing folder", game, true, false, false, game, false},
-        {"the installer's registry value", "", false, true, false, reg_game, false},
+        {"the installer's registry value, an install there", "", false, true, false, reg_game, false},
         {"kv3.cfg's folder first, before the registry", game, true, true, false, game, false},
         {"nothing anywhere, interactive: the find screen", "", false, false, false, "", true},
         {"nothing anywhere, hidden: no search here", "", false, false, true, "", false},
@@ -73,10 +79,10 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
         std::filesystem::remove(settings / "kv3.cfg");
         if (c.make_game) std::filesystem::create_directories(game);
         if (c.make_registry) {
-            std::filesystem::create_directories(reg_game);
+            kv3test::write_file(std::filesystem::path(reg_game) / "qbd" / "reader.qbd", "archive");
             kv3test::write_file(dir / "prefix" / "system.reg",
-                                "WINE REGISTRY Version 2\r\n[Software\\\\Wow6432Node\\\\Vornhold\\\\Korvash "
-                                "3\\\\1.0] 17\r\n\"InstallPath\"=\"C:\\\\Old Game\"\r\n");
+                                "WINE REGISTRY Version 2\r\n[Software\\\\Wow6432Node\\\\Testpub\\\\Korvash "
+                                "3\\\\1.0] 17\r\n\"Program\"=\"C:\\\\Old Game\\\\Korv3.exe\"\r\n");
         }
         Recorder r;
         GameFilesServices s = r.services();

@@ -1,0 +1,108 @@
+#include "korv3/oldgame/indeo_codec.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "korv3/config/kv3cfg.h"
+#include "korv3/names/windows_name.h"
+#include "korv3/oldgame/old_install.h"
+#include "tolvek/datafolder/family_root.h"
+#include "tolvek/digest/sha256.h"
+#include "tolvek/files/kit_paths.h"
+
+namespace korv3 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shown(const fs::path& path) {
+    return fs::path(path).make_preferred().string();
+}
+
+// The player's "=1" line of the key in kv3.cfg of the user folder.
+bool any_codec_allowed(const std::string& user_folder) {
+    const CfgLines cfg = cfg_read_lines((fs::path(user_folder) / "kv3.cfg").string());
+    bool allowed = false;
+    for (std::string line : cfg.lines) {
+        if (!cfg_line_has_key(line, kAnyCodecKey)) continue;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        allowed = line == std::string(kAnyCodecKey) + "=1";  // the last line wins
+    }
+    return allowed;
+}
+
+// True when the install is the place itself or lies inside it.
+bool lies_in(const fs::path& install, const std::string& place) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(install, ec);
+    if (ec) return false;
+    const fs::path b = fs::weakly_canonical(fs::path(place), ec);
+    if (ec) return false;
+    const fs::path relative = a.lexically_relative(b);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+std::vector<std::string> shared_install_places() {
+    std::vector<std::string> places{tolvek::default_install_folder(true)};
+    tolvek::FamilyRoot root;
+    if (tolvek::read_family_root(root) && root.scope == "all") places.push_back(root.root);
+    return places;
+}
+
+std::string place_indeo_codec(const std::string& install, const std::string& user_folder,
+                              const std::vector<std::string>& shared_places, std::string* message) {
+    if (message) message->clear();
+    fs::path source;
+    std::error_code ec;
+    if (!install.empty()) {
+        fs::directory_iterator it(fs::path(install), ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (lowercase(it->path().filename().string()) == "ir50_32.dll") source = it->path();
+    }
+    if (source.empty() || user_folder.empty()) return {};
+
+    const fs::path folder = fs::path(user_folder) / "codec";
+    const fs::path copy = folder / "Ir50_32.dll";
+    ec.clear();
+    fs::create_directories(folder, ec);
+    ec.clear();
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        if (message)
+            *message =
+                "the Indeo codec could not be copied into " + shown(folder) + " (" + ec.message() + ")";
+        return {};
+    }
+
+    const std::string digest = tolvek::sha256_file(copy);
+    const std::string expected = shipped_codec_sha256();
+    if (digest.size() == 64 && digest == expected) return copy.string();
+
+    const auto refuse = [&](const std::string& why) {
+        std::error_code gone;
+        fs::remove(copy, gone);
+        if (message) *message = why;
+        return std::string();
+    };
+    // Differs from the old game: a codec with another digest is loaded only
+    // when the player asked for that in kv3.cfg.
+    if (!any_codec_allowed(user_folder))
+        return refuse(
+            "the Indeo codec in " + shown(install) +
+            " is not the one Korvash 3 shipped: it is not loaded (a line " + kAnyCodecKey +
+            "=1 in kv3.cfg allows it from your own install), so the movies play from their converted "
+            "copies or not at all");
+    for (const std::string& place : shared_places) {
+        if (place.empty() || !lies_in(fs::path(install), place)) continue;
+        return refuse(
+            "the Indeo codec in " + shown(install) +
+            " is not the one Korvash 3 shipped, and that folder is shared by every user of this "
+            "computer: it is not loaded, so the movies play from their converted copies or not at all");
+    }
+    return copy.string();
+}
+
+}  // namespace korv3
