@@ -113,6 +113,11 @@ std::string join_commas(const std::vector<std::string>& texts) {
     return out;
 }
 
+void add_two_lines(UiPanel& panel, const std::string& first, const std::string& second) {
+    panel.lines.push_back(UiLine{first, "", 0});
+    panel.lines.push_back(UiLine{second, "", 0});
+}
+
 std::string with_lacks(const std::string& text, bool no_music, const std::string& name, bool no_name) {
     static const std::string dot = " \xC2\xB7 ";
     if (no_music && no_name) return text + dot + "no music or " + name;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sdlfe/launcher_ui/ui_screen.h"
+
 namespace sdlfe {
 
 // The folder of `program` when that folder holds "virirod-game-folder.txt" as
@@ -25,13 +27,13 @@ std::string find_ignoring_case(const std::string& folder, const std::string& rel
 
 // What decides where the launcher puts the current game's files.
 struct InstallFolderFacts {
-    bool expansion = false;           // the current game is the expansion
-    std::string data_folder;          // Korvash 3's data folder
+    bool expansion = false;   // the current game is the expansion
+    std::string data_folder;  // Korvash 3's data folder
     std::string expansion_data_folder;
-    std::string game_folder;          // where this program keeps the game's files; may be empty
-    std::string chosen_folder;        // the folder the player picked; may be empty
-    bool kit_game = false;            // another game's setup kit is chosen
-    std::string kit_into;             // the folder that kit proposes; empty until it answers
+    std::string game_folder;    // where this program keeps the game's files; may be empty
+    std::string chosen_folder;  // the folder the player picked; may be empty
+    bool kit_game = false;      // another game's setup kit is chosen
+    std::string kit_into;       // the folder that kit proposes; empty until it answers
 };
 
 // The kit's proposal when a kit is chosen and the player picked nothing; else
@@ -41,6 +43,10 @@ std::string install_folder(const InstallFolderFacts& facts);
 
 // The texts joined by ", ".
 std::string join_commas(const std::vector<std::string>& texts);
+
+// Appends the two texts to the panel's lines, in that order, each without a
+// kind and with keep 0.
+void add_two_lines(UiPanel& panel, const std::string& first, const std::string& second);
 
 // The text with " · no music or <name>", " · no music" or " · no <name>" by
 // what is missing.

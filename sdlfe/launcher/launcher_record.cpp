@@ -22,17 +22,6 @@ namespace {
 const char* const kScreenNames[] = {"main", "find",   "confirm", "work", "notes",
                                     "data", "update", "copies",  "game"};
 
-// The games past the ten slots are refused; said once a run.
-void log_games_left_out() {
-    const upgrades::update::RunGames& run = upgrades::update::run_games();
-    for (const upgrades::update::CatalogGame& g : run.games) {
-        if (std::find(run.run.begin(), run.run.end(), &g) != run.run.end()) continue;
-        // Differs from the old game: a catalog of more than ten games keeps ten and names the rest,
-        // where the per-game arrays and the action numbers 110 + g and 120 + g would have run over.
-        std::printf("kv3: launcher: catalog: more than %d games: %s left out\n", kGameSlots, g.key.c_str());
-    }
-}
-
 // --- the stand-ins of launcher_steps.def ---
 
 void stand_in_build_screen(Launcher& l) {
@@ -176,11 +165,14 @@ LauncherSteps stand_ins() {
 
 }  // namespace
 
-LauncherSounds::~LauncherSounds() {
+void LauncherSounds::clear() {
     if (hover) SDL_DestroyAudioStream(hover);
     if (click) SDL_DestroyAudioStream(click);
     SDL_free(hover_data);
     SDL_free(click_data);
+    hover = click = nullptr;
+    hover_data = click_data = nullptr;
+    hover_length = click_length = 0;
 }
 
 GamesLookup::~GamesLookup() {
@@ -197,7 +189,11 @@ Launcher::Launcher(const LauncherOptions& options) : opts(options) {
     const char* hold = std::getenv("KV3_LAUNCHER_FRAMES_HOLD");
     frames_hold_checks = hold && std::strcmp(hold, "checks") == 0;
     pick_other = std::getenv("KV3_LAUNCHER_PICK_OTHER") != nullptr;
-    log_games_left_out();
+    for (const std::string& key : games_left_out(upgrades::update::run_games())) {
+        // Differs from the old game: a catalog of more than ten games keeps ten and names the rest,
+        // where the per-game arrays and the action numbers 110 + g and 120 + g would have run over.
+        std::printf("kv3: launcher: catalog: more than %d games: %s left out\n", kGameSlots, key.c_str());
+    }
 }
 
 Launcher::~Launcher() {
@@ -219,11 +215,22 @@ Launcher::~Launcher() {
     if (originals_thread.joinable()) originals_thread.join();
     if (!original_download.empty()) steps.delete_original_download(*this);
     if (!originals_mark_folder.empty()) steps.clear_download_mark(originals_mark_folder);
+    sounds.clear();
+    // A game still watched when the loop did not reach its end goes on running.
     if (game_process) SDL_DestroyProcess(game_process);
     game_process = nullptr;
     // The rest goes in reverse order of the fields: the job (asked to stop and
     // awaited), the view, the options.
     work.reset();
+}
+
+std::vector<std::string> games_left_out(const upgrades::update::RunGames& run) {
+    std::vector<std::string> keys;
+    for (const upgrades::update::CatalogGame& g : run.games) {
+        const auto at = std::find(run.run.begin(), run.run.end(), &g);
+        if (at == run.run.end() || at - run.run.begin() >= kGameSlots) keys.push_back(g.key);
+    }
+    return keys;
 }
 
 std::int32_t game_slots() {

@@ -24,6 +24,8 @@
 #include "tolvek/download/original_source.h"
 #include "tolvek/updater/kit_answer.h"
 #include "upgrades/update/releases.h"
+#include "upgrades/update/run_games.h"
+#include "upgrades/update/verdict.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -71,9 +73,18 @@ struct LauncherSounds {
     std::uint32_t click_length = 0;
 
     LauncherSounds() = default;
-    ~LauncherSounds();
+    ~LauncherSounds() { clear(); }
+    // Destroys the streams that exist and frees both data blocks.
+    void clear();
     LauncherSounds(const LauncherSounds&) = delete;
     LauncherSounds& operator=(const LauncherSounds&) = delete;
+};
+
+// A catalog game's uninstaller as its entry names it: kind 0 when none was found.
+struct GameUninstaller {
+    std::int32_t kind = 0;
+    std::string first;
+    std::string second;
 };
 
 struct UpdateState {
@@ -186,6 +197,9 @@ struct Launcher {
     bool vr_sounds_lacking = false;
 
     // Updates and queues
+    std::shared_ptr<upgrades::update::Verdict> verdict;  // the release the update screen shows
+    std::vector<std::string> update_lines;
+    std::shared_ptr<std::string> restart_program;  // started again after the launcher updated itself
     bool update_checking = false;
     bool update_offer_open = false;
     bool nav_late_done = false;
@@ -217,18 +231,30 @@ struct Launcher {
     std::string kit_target_folder;
     std::string kit_plate_text;
     std::string files_into;
+    std::array<bool, kGameSlots> in_games_folder{};
+    std::array<std::int32_t, kGameSlots> install_kind{};
+    std::array<std::string, kGameSlots> linked_program;
+    std::array<std::string, kGameSlots> linked_version;
 
     // Game page
     std::int32_t game = -1;
+    bool uninstall_clears_install = false;
+    bool uninstall_asked = false;
+    bool uninstall_unlinks = false;
+    std::array<GameUninstaller, kGameSlots> game_uninstaller;
     std::int32_t back_to_game = -1;
     std::array<UpdateState, kGameSlots> update_state;
 
     // Lookups
     std::unique_ptr<GamesLookup> games_lookup;
     std::unique_ptr<UpdateLookup> update_lookup;
+    std::shared_ptr<upgrades::update::Verdict> latest_verdict;
+    std::string file_check_path;
 
     // The watched game and the program versions
     bool watch_to_end = false;
+    std::string vr_data_words;
+    std::vector<std::string> once_notes;
     std::array<std::string, 3> program_version;  // Korvash 3, the expansion, the first game
     std::string game_name = "Korvash 3";
     SDL_Process* game_process = nullptr;  // owned
@@ -264,13 +290,25 @@ struct Launcher {
 
     // Questions
     std::string question;
+    std::string install_source;
+    std::string plate_name;
+    std::string plate_pick_text;
+    std::string move_to;
+    std::string move_from;
+    std::vector<std::string> move_lines;
     std::int32_t question_kind = 0;
     bool go = false;
     bool go_now = false;
     bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER
     bool play_after_pick = false;
     bool notes_pending = false;
-    bool uninstall_asked = false;
+    bool notes_for_vr = false;
+    bool game_files_shown = false;
+    std::function<void(Launcher&)> after_convert;  // run once after the movies' conversion
+    bool music_expected = false;
+    std::int32_t music_state = 0;
+    bool korv3_music_lacking = false;
+    bool korv3_movies_lacking = false;
 
     // Outcome
     std::int32_t result = 0;
@@ -286,6 +324,10 @@ struct Launcher {
 
 // The number of catalog games this run fills, at most kGameSlots.
 std::int32_t game_slots();
+
+// The keys of the run's catalog games that get no slot: those beyond the
+// first kGameSlots of its run list, and those the run list does not hold.
+std::vector<std::string> games_left_out(const upgrades::update::RunGames& run);
 
 // The program of catalog game g: the options' six, then the record's own.
 const std::string& game_program(const Launcher& l, std::int32_t g);

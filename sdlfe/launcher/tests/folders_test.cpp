@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/testing.h"
 
@@ -24,7 +25,8 @@ TEST(GameFolder, OnlyARegularMarkerMakesAGameFolder) {
     };
     for (const auto& [sub, game] : cases) {
         const std::string program = (dir / sub / "kv3").string();
-        EXPECT_EQ(sdlfe::game_folder_of(program, "/fallback"), game ? (dir / sub).string() : "/fallback") << sub;
+        EXPECT_EQ(sdlfe::game_folder_of(program, "/fallback"), game ? (dir / sub).string() : "/fallback")
+            << sub;
     }
     EXPECT_EQ(sdlfe::game_folder_of("", "/fallback"), "/fallback");
 }
@@ -60,13 +62,13 @@ TEST(FindIgnoringCase, NamesAreMatchedOneAtATime) {
         std::string folder, relative, want;
     };
     const Case cases[] = {
-        {d + "/data", "Music/exact.ogg", d + "/data/Music/exact.ogg"},            // exact wins, no listing
+        {d + "/data", "Music/exact.ogg", d + "/data/Music/exact.ogg"},  // exact wins, no listing
         {d + "/data", "music/track01.ogg", d + "/data/music/track01.OGG"},
-        {d + "/data", "MUSIC/exact.OGG", ""},                                     // first equal entry only
+        {d + "/data", "MUSIC/exact.OGG", ""},  // first equal entry only
         {d + "/data", "//kv3//SONG.OGG/", d + "/data/kv3/Song.ogg"},
-        {d + "/data/KV3", "song.ogg", d + "/data/kv3/Song.ogg"},                  // folder resolved first
+        {d + "/data/KV3", "song.ogg", d + "/data/kv3/Song.ogg"},  // folder resolved first
         {d + "/DATA/KV3", "SONG.ogg", d + "/data/kv3/Song.ogg"},
-        {d + "/data", "\xC3\xA9t\xC3\xA9.txt", ""},                                 // only ASCII letters fold
+        {d + "/data", "\xC3\xA9t\xC3\xA9.txt", ""},  // only ASCII letters fold
         {d + "/data", "\xC3\x89T\xC3\xA9.TXT", d + "/data/\xC3\x89t\xC3\xA9.txt"},
         {d + "/data", "", d + "/data"},
         {d + "/data", "nothing", ""},
@@ -128,6 +130,11 @@ TEST(LauncherTexts, JoinsAndNotes) {
         {false, false, "KV3"},
     };
     for (const auto& c : lacks) EXPECT_EQ(sdlfe::with_lacks("KV3", c.music, "movies", c.named), c.want);
+    sdlfe::UiPanel panel;
+    panel.lines.push_back({"before", "head", 3});
+    sdlfe::add_two_lines(panel, "Korvash 3", "");
+    const std::vector<sdlfe::UiLine> lines = {{"before", "head", 3}, {"Korvash 3", "", 0}, {"", "", 0}};
+    EXPECT_EQ(panel.lines, lines);
     EXPECT_EQ(sdlfe::version_with_data("1.3", "unknown"), "1.3");
     EXPECT_EQ(sdlfe::version_with_data("1.3", ""), "1.3");
     EXPECT_EQ(sdlfe::version_with_data("1.3", "data 5"), "1.3 data 5");

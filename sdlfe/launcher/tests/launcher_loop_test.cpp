@@ -228,6 +228,62 @@ TEST_F(LauncherLoop, AJobStillRunningAtTheCloseIsCancelledAndAwaited) {
     EXPECT_TRUE(has_line("kv3: launcher: work stage: Copying")) << out;
 }
 
+// Every thread the record can hold waits for the closing: the teardown must set
+// the flag before it joins them, ask the job and the original-files lookup to
+// stop, and free nothing before each has ended.
+TEST_F(LauncherLoop, TheTeardownSetsTheClosingFlagFirstAndAwaitsEveryThread) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "2");
+    std::atomic<int> ended{0};
+    const auto until_closing = [] {
+        while (!launcher_closing.load()) std::this_thread::yield();
+    };
+    launcher_steps().scripted_starts = [&](Launcher& l) {
+        l.games_lookup = std::make_unique<GamesLookup>();
+        l.games_lookup->thread = std::thread([&ended, until_closing, lookup = l.games_lookup.get()] {
+            until_closing();
+            lookup->answers[0].text = "late";
+            lookup->done = true;
+            ++ended;
+        });
+        l.update_lookup = std::make_unique<UpdateLookup>();
+        l.update_lookup->thread = std::thread([&ended, until_closing, lookup = l.update_lookup.get()] {
+            until_closing();
+            lookup->answer.text = "late";
+            lookup->done = true;
+            ++ended;
+        });
+        l.status_thread[0] = std::thread([&ended, until_closing, &l] {
+            until_closing();
+            l.status_pending[0].version = "late";
+            l.status_pending_ok[0] = true;
+            ++ended;
+        });
+        l.originals_thread = std::thread([&ended, &l] {
+            while (!l.originals_stop.load()) std::this_thread::yield();
+            {
+                const std::lock_guard<std::mutex> hold(l.originals_lock);
+                l.originals_error = "stopped";
+            }
+            l.originals_done = true;
+            ++ended;
+        });
+        l.work = std::make_unique<Work>();
+        l.work->start("WAITING", [&ended](const Work::Report& report) {
+            while (report({"Waiting", 0.0, ""})) std::this_thread::yield();
+            ++ended;
+            own::Result r;
+            r.stopped = true;
+            return r;
+        });
+    };
+    const LauncherOutcome o = run();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(ended.load(), 5);
+    EXPECT_TRUE(launcher_closing.load());
+}
+
 TEST_F(LauncherLoop, AFinishedJobIsTakenInOnALaterFrame) {
     std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
     no_network(dir, keep);
@@ -274,6 +330,31 @@ TEST_F(LauncherLoop, PlayHandsTheWindowOnAndSavesTheInstall) {
     EXPECT_EQ(kv3test::read_file(fs::path(options.data_folder) / "kv3.cfg"),
               "install=/games/kv3\nfixedclock=0\n");
     SDL_DestroyWindow(o.window);
+}
+
+TEST_F(LauncherLoop, WithoutAWindowItGoesStraightToTheKnownInstallOrLeaves) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    // No renderer can be made: the window is there, its drawing is not.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "no-such-renderer");
+    const std::pair<const char*, std::int32_t> cases[] = {{"/games/kv3", 1}, {nullptr, 0}};
+    for (const auto& [install, result] : cases) {
+        SCOPED_TRACE(install ? install : "no install");
+        launcher_steps().lookup_installs = [install](Launcher& l) {
+            l.korv3_install_known = install != nullptr;
+            l.korv3_install_folder = install ? install : "";
+        };
+        launcher_steps().frame_scripts = [](Launcher&, int) { ADD_FAILURE() << "a frame without a window"; };
+        ::testing::internal::CaptureStderr();
+        const LauncherOutcome o = run();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(o.result, result);
+        EXPECT_EQ(o.install_folder, install ? install : "");
+        EXPECT_EQ(o.window, nullptr);
+        EXPECT_NE(err.find("kv3: launcher: no window ("), std::string::npos) << err;
+        EXPECT_NE(err.find("): straight to the game\n"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(fs::path(options.data_folder) / "kv3.cfg"));
+    }
 }
 
 TEST_F(LauncherLoop, AShotDrawsOneFrameWithoutAWindow) {
@@ -376,6 +457,10 @@ TEST_F(LauncherLoop, APickerAskedForIsAnsweredByTheTestVariable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         kv3test::ScopedEnv answer("KV3_LAUNCHER_PICKER", c.script);
+        launcher_steps().open_picker = [](Launcher&) {
+            ADD_FAILURE() << "the system's picker";
+            return false;
+        };
         std::vector<std::pair<std::int32_t, std::string>> picks;
         launcher_steps().picked = [&picks](Launcher&, std::int32_t purpose, const std::string& path) {
             picks.emplace_back(purpose, path);
@@ -389,6 +474,51 @@ TEST_F(LauncherLoop, APickerAskedForIsAnsweredByTheTestVariable) {
                   std::string::npos)
             << out;
     }
+}
+
+// The system's picker answers on a thread of its own, under picker_lock; the
+// loop waits for it without drawing and then hands the pick on.
+TEST_F(LauncherLoop, APickerAnsweredOnAnotherThreadIsTakenUnderTheLock) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "3");
+    std::thread answering;
+    std::vector<std::pair<std::int32_t, std::string>> picks;
+    launcher_steps().picked = [&picks](Launcher&, std::int32_t purpose, const std::string& path) {
+        picks.emplace_back(purpose, path);
+    };
+    launcher_steps().scripted_starts = [](Launcher& l) { ask_file(l, 11, nullptr, 0); };
+    launcher_steps().open_picker = [&answering](Launcher& l) {
+        answering = std::thread([&l] {
+            const char* const paths[] = {"/discs/other.cue", "/discs/second.cue", nullptr};
+            picker_answer(l, paths);
+        });
+        return true;
+    };
+    run();
+    if (answering.joinable()) answering.join();
+    const std::vector<std::pair<std::int32_t, std::string>> want = {{11, "/discs/other.cue"}};
+    EXPECT_EQ(picks, want);
+    EXPECT_TRUE(has_line("kv3: launcher: the file picker asked for")) << out;
+    EXPECT_NE(out.find("kv3: launcher: the picker answered (a pick) "), std::string::npos) << out;
+}
+
+TEST(LauncherTables, GamesPastTheTenSlotsAreLeftOut) {
+    for (const std::size_t count : {std::size_t{6}, std::size_t{10}, std::size_t{12}}) {
+        upgrades::update::RunGames run;
+        run.games.resize(count);
+        for (std::size_t i = 0; i < count; ++i) run.games[i].key = "g" + std::to_string(i);
+        for (std::size_t i = 0; i < count; ++i) run.run.push_back(&run.games[i]);
+        std::vector<std::string> want;
+        for (std::size_t i = 10; i < count; ++i) want.push_back("g" + std::to_string(i));
+        EXPECT_EQ(games_left_out(run), want) << count;
+    }
+    // A game the run list does not hold has no slot either.
+    upgrades::update::RunGames run;
+    run.games.resize(3);
+    for (std::size_t i = 0; i < 3; ++i) run.games[i].key = "g" + std::to_string(i);
+    run.run = {&run.games[0], &run.games[2]};
+    EXPECT_EQ(games_left_out(run), std::vector<std::string>{"g1"});
 }
 
 TEST(LauncherTables, KeysAndGamepadButtonsBecomeNavigation) {

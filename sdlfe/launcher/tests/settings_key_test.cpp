@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -45,7 +46,11 @@ TEST(SettingsKey, WritePutsTheKeyFirstAndKeepsTheOtherLinesAndTheLineEnd) {
         EXPECT_TRUE(sdlfe::write_settings_key(dir.path().string(), c.key, c.value)) << c.name;
         EXPECT_EQ(kv3test::read_file(dir / "kv3.cfg"), c.after) << c.name;
         EXPECT_FALSE(fs::exists(dir / "kv3.cfg.tmp")) << c.name;
-        if (c.before) kv3test::save_seed("fuzz_launcher_settings", c.name, std::string(1, '\0') + c.before);
+        // The fuzz target reads the value's length from the first byte and the value from the end.
+        if (c.before)
+            kv3test::save_seed(
+                "fuzz_launcher_settings", c.name,
+                std::string(1, static_cast<char>(std::strlen(c.value) << 2)) + c.before + c.value);
     }
 }
 
@@ -135,7 +140,8 @@ TEST(SettingsKey, WritersOnSeveralThreadsKeepEveryKey) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&d, t] {
-            for (int i = 0; i < 20; ++i) sdlfe::write_settings_key(d, "k" + std::to_string(t), std::to_string(i));
+            for (int i = 0; i < 20; ++i)
+                sdlfe::write_settings_key(d, "k" + std::to_string(t), std::to_string(i));
         });
     }
     for (std::thread& t : threads) t.join();
@@ -148,7 +154,8 @@ TEST(SettingsKey, Crc32IsTheUnreflectedOne) {
         {"abc", 0x2C17398Cu},
         {std::string(1, '\x01'), 0x04C11DB7u},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(sdlfe::checksum_crc32(0, text.data(), text.size()), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(sdlfe::checksum_crc32(0, text.data(), text.size()), want) << text;
     // Continuing from a start value is the same as one run.
     const std::uint32_t part = sdlfe::checksum_crc32(0, "ab", 2);
     EXPECT_EQ(sdlfe::checksum_crc32(part, "c", 1), 0x2C17398Cu);
