@@ -275,7 +275,10 @@ LauncherButton& add_button(Launcher& l, std::int32_t action, std::string group, 
     return b;
 }
 
-void ask_file(Launcher& l, std::int32_t purpose, const SDL_DialogFileFilter* filters, std::int32_t count) {
+namespace {
+
+// The exchange made ready for a new answer, and the notice asked for.
+void ask_picker(Launcher& l, std::int32_t purpose, bool folder) {
     {
         const std::lock_guard<std::mutex> hold(l.picker_lock);
         l.picker_purpose = purpose;
@@ -285,22 +288,19 @@ void ask_file(Launcher& l, std::int32_t purpose, const SDL_DialogFileFilter* fil
     }
     l.picker_open = true;
     l.picker_notice = true;
-    l.picker_folder = false;
+    l.picker_folder = folder;
+}
+
+}  // namespace
+
+void ask_file(Launcher& l, std::int32_t purpose, const SDL_DialogFileFilter* filters, std::int32_t count) {
+    ask_picker(l, purpose, false);
     l.picker_filters = filters;
     l.picker_filter_count = count;
 }
 
 void ask_folder(Launcher& l, std::int32_t purpose) {
-    {
-        const std::lock_guard<std::mutex> hold(l.picker_lock);
-        l.picker_purpose = purpose;
-        l.picked_path.clear();
-        l.picker_answered = false;
-        l.picker_cancelled = false;
-    }
-    l.picker_open = true;
-    l.picker_notice = true;
-    l.picker_folder = true;
+    ask_picker(l, purpose, true);
 }
 
 void picker_answer(Launcher& l, const char* const* paths) {
