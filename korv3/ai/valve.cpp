@@ -25,6 +25,15 @@ TimedState& timed() {
 }  // namespace
 
 std::int32_t Condition::get() const {
+    // Differs from the old game: a valve file can make conditions members of
+    // one another; one met again while it is being read counts as closed
+    // rather than overflowing the stack.
+    if (reading_) return 0;
+    struct Reading {
+        bool& flag;
+        explicit Reading(bool& f) : flag(f) { flag = true; }
+        ~Reading() { flag = false; }
+    } reading(reading_);
     bool some_non_zero = false;
     bool some_zero = false;
     for (const Valve* member : members_) {

@@ -41,6 +41,9 @@ public:
 private:
     ConditionKind kind_;
     std::vector<Valve*> members_;
+    // Set while the members are read, so a condition that reaches itself
+    // through its members ends instead of recursing without bound.
+    mutable bool reading_ = false;
 };
 
 // What a valve or the mission clock runs. A reaction whose poll answers true

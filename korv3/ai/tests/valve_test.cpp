@@ -111,6 +111,24 @@ TEST_F(ValveTest, ConditionKinds) {
     }
 }
 
+TEST_F(ValveTest, ConditionsThatReachThemselvesEnd) {
+    // a = any open of {a, b}; c = all closed of {d}, d = all closed of {c}.
+    Valve* a = valve_get("a");
+    Valve* b = valve_get("b");
+    a->set_holder(std::make_unique<Condition>(ConditionKind::kAnyNonZero, std::vector<Valve*>{a, b}));
+    EXPECT_EQ(a->value(), 0);
+    b->set(1);
+    EXPECT_EQ(a->value(), 1);
+    Valve* c = valve_get("c");
+    Valve* d = valve_get("d");
+    c->set_holder(std::make_unique<Condition>(ConditionKind::kAllZero, std::vector<Valve*>{d}));
+    d->set_holder(std::make_unique<Condition>(ConditionKind::kAllZero, std::vector<Valve*>{c}));
+    // Reading c meets c again inside d: that inner c counts as closed, so d is
+    // open and c closed; the same holds the other way round.
+    EXPECT_EQ(c->value(), 0);
+    EXPECT_EQ(d->value(), 0);
+}
+
 TEST_F(ValveTest, ConditionValveIgnoresSetsButRunsItsListener) {
     Valve* m = valve_get("m");
     Valve* c = valve_get("c");
