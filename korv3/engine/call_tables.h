@@ -288,6 +288,8 @@ InoutCallbacks& inout_callbacks();
 // every routine first.
 namespace qcls {
 
+struct Node;
+
 struct CameraCallbacks {
 #include "korv3/engine/calls/camera_callbacks.def"
 };

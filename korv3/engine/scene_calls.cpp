@@ -3,7 +3,11 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qclass/light_sound.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "platform/render3d.h"
 
@@ -57,6 +61,93 @@ void fill_scene_table() {
     table.bring_up_to_date = &scene_node_update;
     table.scene_update = &scene_lists_pass;
     table.update_pass = &scene_update_list_pass;
+}
+
+SceneOwnerCalls& scene_owner_calls() {
+    static SceneOwnerCalls calls;
+    return calls;
+}
+
+void camera_scene_begin() {
+    if (auto f = scene_owner_calls().scene_begin) f();
+}
+
+void camera_scene_end() {
+    if (auto f = scene_owner_calls().scene_end) f();
+}
+
+void camera_flush_sorted_polys() {
+    if (auto f = scene_owner_calls().flush_sorted_polys) f();
+}
+
+void camera_flush_overlay() {
+    if (auto f = scene_owner_calls().flush_overlay) f();
+}
+
+void camera_flush_polygons() {
+    if (auto f = scene_owner_calls().flush_polygons) f();
+}
+
+std::int32_t camera_environment_pass(std::int32_t value) {
+    auto f = scene_owner_calls().environment_camera_pass;
+    return f != nullptr ? f(value) : 0;
+}
+
+std::int32_t camera_world_sounds(std::uint64_t, qcls::Node* world) {
+    if (world != nullptr) qcls::world_sounds_update(world);
+    return 0;
+}
+
+float camera_listener_speed(std::uint64_t) {
+    auto f = scene_owner_calls().max_listener_speed;
+    return f != nullptr ? f() : 0.0f;
+}
+
+std::int32_t camera_listener(std::uint64_t, const float* orientation, const float* values) {
+    if (auto f = scene_owner_calls().set_listener) f(orientation, values);
+    return 1;
+}
+
+qcls::Node* puffer_node_create() {
+    return qcls::object3d_create();
+}
+
+std::int32_t puffer_node_priority(void*, qcls::Node* node, std::uint32_t priority) {
+    return qcls::node_set_action_priority(node, priority);
+}
+
+std::int32_t puffer_node_action(void*, qcls::Node* node, void (*callback)(qcls::Node*)) {
+    return qcls::node_set_action_callback(node, callback != nullptr ? &puffer_frame_step : nullptr);
+}
+
+std::int32_t puffer_node_delete(void*, qcls::Node* node) {
+    return qcls::node_delete(node);
+}
+
+void puffer_frame_step(qcls::Node*) {
+    if (auto f = scene_owner_calls().puffers_step) f();
+}
+
+void fill_viewer_camera_table() {
+    qcls::CameraCallbacks& table = qcls::camera_callbacks();
+    qcls::CameraCallbacks cleared{};
+    cleared.slot_13 = table.slot_13;
+    cleared.slot_14 = table.slot_14;
+    cleared.scene_begin = &camera_scene_begin;
+    cleared.scene_end = &camera_scene_end;
+    cleared.flush_sorted_polys = &camera_flush_sorted_polys;
+    cleared.flush_overlay = &camera_flush_overlay;
+    cleared.flush_polygons = &camera_flush_polygons;
+    cleared.environment_pass = &camera_environment_pass;
+    table = cleared;
+}
+
+qcls::CameraCallbacks& add_camera_sound_calls() {
+    qcls::CameraCallbacks& table = qcls::camera_callbacks();
+    table.world_sounds = &camera_world_sounds;
+    table.listener_speed = &camera_listener_speed;
+    table.listener = &camera_listener;
+    return table;
 }
 
 }  // namespace korv3

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,122 @@ TEST(SceneTable, FillingStoresExactlyTheForwarders) {
     // A null node brings nothing in.
     korv3::scene_node_update(&user, nullptr);
     table = qcls::SceneCallbacks{};
+}
+
+// Every word of the camera table set to a marker, so an entry that a fill
+// should leave alone shows whether it kept its value.
+qcls::CameraCallbacks marked_camera_table() {
+    qcls::CameraCallbacks t{};
+    auto* words = reinterpret_cast<std::uintptr_t*>(&t);
+    for (std::size_t i = 0; i < sizeof t / sizeof(void*); ++i) words[i] = 0x7000 + i;
+    return t;
+}
+
+std::uintptr_t camera_word(const qcls::CameraCallbacks& t, std::size_t i) {
+    std::uintptr_t v = 0;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&t) + i * sizeof v, sizeof v);
+    return v;
+}
+
+template <typename F>
+std::uintptr_t word_of(F f) {
+    std::uintptr_t v = 0;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+}
+
+TEST(CameraTable, ViewerLoadAndSoundCallsStoreExactlyTheForwarders) {
+    qcls::CameraCallbacks& table = qcls::camera_callbacks();
+    const qcls::CameraCallbacks saved = table;
+    table = marked_camera_table();
+    korv3::fill_viewer_camera_table();
+    std::vector<std::uintptr_t> want(15, 0);
+    want[1] = word_of(&korv3::camera_scene_begin);
+    want[2] = word_of(&korv3::camera_scene_end);
+    want[3] = word_of(&korv3::camera_flush_sorted_polys);
+    want[4] = word_of(&korv3::camera_flush_overlay);
+    want[5] = word_of(&korv3::camera_flush_polygons);
+    want[6] = word_of(&korv3::camera_environment_pass);
+    want[13] = 0x7000 + 13;
+    want[14] = 0x7000 + 14;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(camera_word(table, i), want[i]) << "after load, entry " << i;
+
+    EXPECT_EQ(&korv3::add_camera_sound_calls(), &table);
+    want[8] = word_of(&korv3::camera_world_sounds);
+    want[11] = word_of(&korv3::camera_listener_speed);
+    want[12] = word_of(&korv3::camera_listener);
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(camera_word(table, i), want[i]) << "after sounds, entry " << i;
+    table = saved;
+}
+
+std::vector<std::string> g_owner_calls;
+
+TEST(CameraTable, ForwardersReachTheirOwnersAndAnswerNeutrallyWithoutThem) {
+    korv3::SceneOwnerCalls& owners = korv3::scene_owner_calls();
+    const korv3::SceneOwnerCalls saved = owners;
+    owners = korv3::SceneOwnerCalls{};
+    // Without owners: nothing happens, the answers are 0, 0.0 and the listener's 1.
+    korv3::camera_scene_begin();
+    korv3::camera_flush_polygons();
+    EXPECT_EQ(korv3::camera_environment_pass(5), 0);
+    EXPECT_EQ(korv3::camera_listener_speed(9), 0.0f);
+    EXPECT_EQ(korv3::camera_listener(9, nullptr, nullptr), 1);
+    EXPECT_EQ(korv3::camera_world_sounds(9, nullptr), 0);
+
+    g_owner_calls.clear();
+    owners.scene_begin = [] { g_owner_calls.push_back("scene_begin"); };
+    owners.scene_end = [] { g_owner_calls.push_back("scene_end"); };
+    owners.flush_sorted_polys = [] { g_owner_calls.push_back("flush_sorted_polys"); };
+    owners.flush_overlay = [] { g_owner_calls.push_back("flush_overlay"); };
+    owners.flush_polygons = [] { g_owner_calls.push_back("flush_polygons"); };
+    owners.environment_camera_pass = [](std::int32_t v) {
+        g_owner_calls.push_back("environment " + std::to_string(v));
+        return v * 2;
+    };
+    owners.max_listener_speed = [] { return 42.5f; };
+    owners.set_listener = [](const float* o, const float* v) {
+        g_owner_calls.push_back("listener " + std::to_string(o[0]) + " " + std::to_string(v[1]));
+    };
+    korv3::camera_scene_begin();
+    korv3::camera_scene_end();
+    korv3::camera_flush_sorted_polys();
+    korv3::camera_flush_overlay();
+    korv3::camera_flush_polygons();
+    EXPECT_EQ(korv3::camera_environment_pass(-3), -6);
+    EXPECT_EQ(korv3::camera_listener_speed(0), 42.5f);
+    const float orientation[3] = {1.5f, 0.0f, 0.0f};
+    const float values[2] = {0.0f, 2.0f};
+    EXPECT_EQ(korv3::camera_listener(0, orientation, values), 1);
+    EXPECT_EQ(g_owner_calls, (std::vector<std::string>{"scene_begin", "scene_end", "flush_sorted_polys",
+                                                       "flush_overlay", "flush_polygons", "environment -3",
+                                                       "listener 1.500000 2.000000"}));
+    owners = saved;
+}
+
+int g_steps = 0;
+void handed_step(qcls::Node*) {
+    g_steps += 100;
+}
+
+TEST(PufferNodeCalls, AnyCallbackInstallsThePuffersOwnStep) {
+    qcls::scene_reset();
+    korv3::SceneOwnerCalls& owners = korv3::scene_owner_calls();
+    const korv3::SceneOwnerCalls saved = owners;
+    owners.puffers_step = [] { ++g_steps; };
+    g_steps = 0;
+    qcls::Node* node = korv3::puffer_node_create();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(korv3::puffer_node_priority(nullptr, node, 1), 0);
+    EXPECT_EQ(node->action_priority, 1u);
+    korv3::puffer_node_action(nullptr, node, &handed_step);
+    ASSERT_EQ(node->action, &korv3::puffer_frame_step);
+    node->action(node);
+    EXPECT_EQ(g_steps, 1);  // the puffers' step ran, not the handed one
+    korv3::puffer_node_action(nullptr, node, nullptr);
+    EXPECT_EQ(node->action, nullptr);
+    korv3::puffer_node_delete(nullptr, node);
+    owners = saved;
+    qcls::scene_reset();
 }
 
 // A renderer that records the calls the world viewer makes.
