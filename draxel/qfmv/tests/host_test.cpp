@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "testing/unported_trace.h"
 
 namespace {
 
@@ -18,26 +19,7 @@ using qfmv::Host;
 using qfmv::Rect;
 
 // One line per report: the label, then each record's word (a text in quotes).
-class Recording : public Host {
-public:
-    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        std::string line = name;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            line += i == 0 ? " " : ",";
-            if (args[i].text != nullptr) {
-                line += "\"" + std::string(args[i].text) + "\"";
-            } else {
-                char word[16];
-                std::snprintf(word, sizeof word, "%x", args[i].value);
-                line += word;
-            }
-        }
-        trace.push_back(line);
-        return answer;
-    }
-    std::vector<std::string> trace;
-    std::int64_t answer = 0;
-};
+using Recording = kv3test::TraceRecording<Host>;
 
 struct Row {
     int slot;

@@ -7,35 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "testing/unported_trace.h"
 
 namespace {
 
 using korv3::ai::AnimOwnerHooks;
 
-class Recording : public AnimOwnerHooks {
-public:
-    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        std::string line = name;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            line += i == 0 ? " " : ",";
-            if (args[i].text != nullptr) {
-                line += "\"" + std::string(args[i].text) + "\"";
-            } else {
-                char word[16];
-                std::snprintf(word, sizeof word, "%x", args[i].value);
-                line += word;
-            }
-        }
-        trace.push_back(line);
-        return answer;
-    }
-    std::vector<std::string> trace;
-    std::int64_t answer = 0;
-};
+using Recording = kv3test::TraceRecording<AnimOwnerHooks>;
 
 struct Row {
     int slot;
