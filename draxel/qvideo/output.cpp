@@ -37,6 +37,21 @@ void output_end_scene() {
     if (g_output != nullptr) g_output->end_scene();
 }
 
+std::int32_t scene_begin() {
+    if (g_scene_depth <= 0) {
+        output_begin_scene();
+        ++g_scene_depth;
+    }
+    return 0;
+}
+
+std::int32_t scene_end() {
+    if (g_scene_depth <= 0) return 0;
+    if (g_scene_depth == 1) output_end_scene();
+    --g_scene_depth;
+    return 0;
+}
+
 std::int32_t& scene_depth() {
     return g_scene_depth;
 }

@@ -35,10 +35,16 @@ RenderState& render_state();
 void set_render3d(platform::Render3D* output);
 platform::Render3D* render3d();
 
-// The output's scene bracket. The count of open scenes is kept here until the
-// screen lock's scene nesting takes it over.
+// The output's scene bracket, called unconditionally.
 void output_begin_scene();
 void output_end_scene();
+
+// The nested scene bracket the engine's callers use: only the outermost pair
+// begins and ends a scene of the output, so a begin inside an open scene does
+// nothing and the first end closes it. Both answer 0.
+std::int32_t scene_begin();
+std::int32_t scene_end();
+// 1 while a scene of the output is open.
 std::int32_t& scene_depth();
 
 // The fog byte of the render state (the screen setup turns it on).

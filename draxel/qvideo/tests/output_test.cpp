@@ -269,5 +269,44 @@ TEST_F(PipelineTest, SceneReachesTheOutputInFrameOrder) {
     EXPECT_EQ(qvid::render_state().depth_always, 0);
 }
 
+// Only the outermost begin and end reach the output; an end with nothing open
+// does nothing, and the depth only takes 0 and 1.
+TEST_F(PipelineTest, NestedScenesReachTheOutputOnceAndEndAtTheFirstEnd) {
+    struct Case {
+        const char* steps;  // b: scene_begin, e: scene_end
+        std::vector<Call> calls;
+        std::int32_t depth;
+    };
+    const Case cases[] = {
+        {"bbe", {Call::begin_scene, Call::end_scene}, 0},
+        {"bbee", {Call::begin_scene, Call::end_scene}, 0},
+        {"e", {}, 0},
+        {"eb", {Call::begin_scene}, 1},
+        {"bebe", {Call::begin_scene, Call::end_scene, Call::begin_scene, Call::end_scene}, 0},
+        {"bb", {Call::begin_scene}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        out.calls.clear();
+        qvid::scene_depth() = 0;
+        for (const char* p = c.steps; *p != '\0'; ++p)
+            EXPECT_EQ(*p == 'b' ? qvid::scene_begin() : qvid::scene_end(), 0);
+        std::vector<Call> seen;
+        for (const auto& call : out.calls) seen.push_back(call.call);
+        EXPECT_EQ(seen, c.calls);
+        EXPECT_EQ(qvid::scene_depth(), c.depth);
+    }
+    // A depth reset inside the bracket does not open a scene of its own.
+    qvid::scene_depth() = 0;
+    out.calls.clear();
+    qvid::scene_begin();
+    const std::int32_t rect[4] = {0, 0, 8, 8};
+    qvid::clear_depth_rect(rect);
+    qvid::scene_end();
+    std::vector<Call> seen;
+    for (const auto& call : out.calls) seen.push_back(call.call);
+    EXPECT_EQ(seen, (std::vector<Call>{Call::begin_scene, Call::clear_depth_rect, Call::end_scene}));
+}
+
 }  // namespace
 }  // namespace qvid_test
