@@ -58,6 +58,9 @@ struct CameraData {
     float last_position[3];
     std::uint32_t next_report_frame;
     qmath::Matrix43 own;  // the own matrix handed to the bounds code
+    // A word the game keeps in the camera being drawn (the facade writes it);
+    // the scene itself never reads it.
+    std::int32_t game_value;
 };
 static_assert(offsetof(CameraData, flags) == 16);
 static_assert(offsetof(CameraData, local_matrix) == 128);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/class_steps.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
@@ -383,20 +384,22 @@ WalkGuard::~WalkGuard() {
     lists_flush();
 }
 
+void actions_walk(int priority) {
+    WalkGuard guard;
+    for (ListEntry* e = g_lists[priority].head; e; e = e->next) {
+        Node* node = e->node;
+        if (node == nullptr || node->action == nullptr) {
+            e->removed = 1;
+        } else if (e->removed == 0 && (node->flags & kActive)) {
+            node->action(node);
+        }
+    }
+}
+
 void actions_run() {
     for (int p = 0; p < kActionLists; ++p) {
         if (g_lists[p].head == nullptr) continue;
-        {
-            WalkGuard guard;
-            for (ListEntry* e = g_lists[p].head; e; e = e->next) {
-                Node* node = e->node;
-                if (node == nullptr || node->action == nullptr) {
-                    e->removed = 1;
-                } else if (e->removed == 0 && (node->flags & kActive)) {
-                    node->action(node);
-                }
-            }
-        }
+        actions_walk(p);
         SceneCallbacks& cb = scene_callbacks();
         if (cb.scene_update) cb.scene_update(cb.user);
     }
@@ -489,8 +492,10 @@ int lists_reset() {
     return 0;
 }
 
-int scene_reset() {
-    lists_reset();
+namespace {
+
+// Frees the pool's pages and empties the pool.
+void release_pool_pages() {
     NodePool& pool = node_pool();
     if (pool.capacity > 0) {
         // Nodes still in use (those whose deletion was refused) go with the
@@ -517,7 +522,25 @@ int scene_reset() {
         pool.used = 0;
         pool.free_head = -1;
     }
+}
+
+}  // namespace
+
+int scene_reset() {
+    lists_reset();
+    release_pool_pages();
     if (SceneResetHook hook = scene_reset_hook()) hook();
+    return 0;
+}
+
+int node_pool_free() {
+    lists_flush();
+    // Differs from the old game: the pages were freed under whatever nodes
+    // the lists still held, and the next walk of a list read freed memory.
+    // Nodes left in use are deleted first, as the scene reset deletes them.
+    if (node_used() > 0) lists_reset();
+    release_pool_pages();
+    current_camera()->current = nullptr;
     return 0;
 }
 

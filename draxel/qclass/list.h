@@ -71,6 +71,12 @@ void node_mark_update_back(Node* node);
 // Refreshes the node's moving stamp when it has run out.
 void node_refresh_moving(Node* node);
 
+// One priority list's walk of the action pass under the walk guard: each
+// live entry's active node runs its action; an entry without a node or an
+// action is marked removed. The guard's end flushes the lists.
+void actions_walk(int priority);
+// The action pass: the walk of each priority list 0 to 5 that is not empty,
+// each followed by the scene callbacks' update slot.
 void actions_run();
 void scene_update();
 void update_pass();
@@ -78,6 +84,9 @@ int node_update_dirty(Node* node);
 void node_update_tree(Node* node);
 int lists_reset();
 int scene_reset();
+// Flushes the lists, deletes the nodes still in use, frees the pool's pages
+// and forgets the current camera.
+int node_pool_free();
 
 // Saves the flush switch and forbids flushes while game code runs in a walk;
 // the destructor restores it and flushes all lists.

@@ -275,6 +275,21 @@ void material_free(Material* m) {
     g_table.used -= 1;
 }
 
+void material_cycle_rewind(Material* m) {
+    if (m == nullptr || m->cycle == nullptr) return;
+    m->cycle->position = 0.0f;
+    if (m->cycle->textures != nullptr && m->cycle->count > 0) m->texture = m->cycle->textures[0];
+}
+
+void cycles_restart(bool rewind, bool restamp) {
+    walk_used([&](Material* m) {
+        if ((m->flags & kMatCycled) == 0 || m->cycle == nullptr) return true;
+        if (rewind) material_cycle_rewind(m);
+        if (restamp) m->cycle->stamp = 0;
+        return true;
+    });
+}
+
 void materials_clear() {
     for (Material* page : g_table.pages) {
         for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);

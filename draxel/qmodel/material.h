@@ -87,6 +87,14 @@ int material_set_soil(Material* material, std::int32_t soil);
 int material_cycle_create(Material* material, std::int32_t count);
 int material_cycle_add_texture(Material* material, qimg::TextureSlot* texture);
 void material_free(Material* material);
+// Puts the material's cycle back on its first texture (position 0, the
+// material showing it); nothing without a cycle.
+void material_cycle_rewind(Material* material);
+// Restarts the texture cycles of the materials in use: `rewind` puts each
+// cycle back on its first texture (position 0, the material showing it);
+// `restamp` clears each cycle's frame stamp, so the next step of the frame
+// advances it again.
+void cycles_restart(bool rewind, bool restamp);
 void materials_clear();
 std::int32_t materials_sweep();
 std::int32_t materials_sweep_step(std::int32_t n);

@@ -303,10 +303,7 @@ int model_cycle_add_texture(Model* model, qimg::TextureSlot* texture) {
 }
 
 void model_cycle_reset(Model* model) {
-    Material* m = first_material(model);
-    if (m == nullptr || m->cycle == nullptr) return;
-    m->cycle->position = 0.0f;
-    if (m->cycle->textures != nullptr && m->cycle->count > 0) m->texture = m->cycle->textures[0];
+    material_cycle_rewind(first_material(model));
 }
 
 void model_cycle_set_frame(Model* model, std::int32_t n) {

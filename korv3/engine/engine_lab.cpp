@@ -13,12 +13,15 @@
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
+#include "draxel/qmath/rotation.h"
+#include "draxel/qvideo/draw_control.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
+#include "platform/render3d.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -26,6 +29,8 @@ namespace korv3 {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+// The kind number of equipment items.
+constexpr std::int32_t kEquipmentKind = 3;
 // The first emulated old address; each allocation takes a multiple of 256 bytes.
 constexpr std::uint32_t kFirstEmulatedAddress = 0x01000000;
 
@@ -108,7 +113,13 @@ void GameEngine::lab_open() {
         if (lab_scene != nullptr) lab_scene->load_lab_world();
     }
     st.hardware = old_read32(kOldHardware3dSwitch);
+    qvid::DrawControl& control = qvid::draw_control();
+    st.saved_draw_word = control.word;
+    control.word = 0;
     st.saved_display = swap_display_value(0);
+    slot_239(0);
+    qvid::reset_frame_mode();
+    set_background_clear();
     clear_canvas();
 
     drop_lab_world();
@@ -177,9 +188,22 @@ std::int32_t GameEngine::lab_close() {
     st.highlighted = 0;
     st.open = false;
     swap_display_value(st.saved_display);
+    slot_239(st.saved_display);
     st.loaded_world = false;
     restart_texture_cycles(true, true);
     return 0;
+}
+
+// The renderer clears behind the lab's view with the background colour.
+void GameEngine::set_background_clear() {
+    if (platform_.render3d == nullptr) return;
+    const qvid::BackgroundColour& c = qvid::background_colour();
+    platform_.render3d->clear(1, c.red, c.green, c.blue);
+}
+
+// Slot 571.
+void GameEngine::lab_clear_colour() {
+    if (lab_state().hardware != 0) set_background_clear();
 }
 
 // The lab's frame goes to the screen as the menus' frames do: the work
@@ -235,6 +259,9 @@ void GameEngine::lab_turn(std::int32_t, float speed) {
     qcls::camera_set_fov(lab.camera, kLabFovH, kLabFovV);
     qcls::camera_set_translate(lab.camera, st.camera_position[0], st.camera_position[1],
                                st.camera_position[2]);
+    float angles[3];
+    qmath::angles_to_point(st.camera_position, st.camera_target, angles);
+    qcls::camera_set_rotate(lab.camera, angles[0], angles[1], angles[2]);
     float x = 0.0f, y = 0.0f, z = 0.0f;
     qcls::object3d_get_rotate(node, &x, &y, &z);
     y += speed * 0.8f;
@@ -279,9 +306,10 @@ std::int32_t GameEngine::lab_item_kind(std::uint32_t item) {
     return i != nullptr ? i->kind() : 0;
 }
 
+// The item's own operation after its type: the critical spaces one unit takes.
 std::int32_t GameEngine::lab_item_extra(std::uint32_t item) {
     const ConfigItem* i = lab_item_of(item);
-    return i != nullptr ? i->group : 0;
+    return i != nullptr ? i->spaces() : 0;
 }
 
 std::int32_t GameEngine::lab_item_count(std::uint32_t item) {
@@ -297,6 +325,40 @@ float GameEngine::lab_item_mass(std::uint32_t item) {
 std::int32_t GameEngine::lab_item_type(std::uint32_t item) {
     const ConfigItem* i = lab_item_of(item);
     return i != nullptr ? i->type() : 0;
+}
+
+// The unlimited mark, the store's one flag byte of an item.
+std::uint8_t GameEngine::lab_item_flag(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr && i->unlimited ? 1 : 0;
+}
+
+// An equipment item's equipment number and its tech side.
+std::int32_t GameEngine::lab_equipment_a(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr && i->kind() == kEquipmentKind ? i->type() : 0;
+}
+
+std::int32_t GameEngine::lab_equipment_b(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr && i->kind() == kEquipmentKind ? i->variant : 0;
+}
+
+// The item's group word.
+std::int32_t GameEngine::lab_item_value(std::uint32_t item) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? i->group : 0;
+}
+
+void GameEngine::set_lab_item_value(std::uint32_t item, std::int32_t value) {
+    if (ConfigItem* i = lab_item_of(item)) i->group = value;
+}
+
+// The mass of `count` units (-1: the item's own count) in whole tons, cut
+// toward zero: the answer is a whole 32-bit value.
+std::int32_t GameEngine::lab_item_mass_of(std::uint32_t item, std::int32_t count) {
+    const ConfigItem* i = lab_item_of(item);
+    return i != nullptr ? static_cast<std::int32_t>(i->mass(count)) : 0;
 }
 
 const char* GameEngine::lab_item_name(std::uint32_t item) {

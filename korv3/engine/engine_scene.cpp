@@ -2,8 +2,14 @@
 // process-wide table, the HUD's message panel, and the player's HUD found
 // through the old records that the byte store keeps.
 
+#include <algorithm>
 #include <bit>
 
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qvideo/fog.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
@@ -11,6 +17,9 @@
 namespace korv3 {
 
 namespace {
+
+// The last of the action lists 0 to 5.
+constexpr int kLastActionList = qcls::kActionLists - 1;
 
 // The old record whose word at +100 is the player's vehicle handle.
 constexpr std::uint32_t kOldPlayerRecord = 0x005F4C8C;
@@ -74,6 +83,54 @@ void GameEngine::free_model_shadow(std::int32_t number) {
 
 void GameEngine::run_scene_lists() {
     scene_lists_pass(nullptr);
+}
+
+// Slot 386: the action lists' per-frame pass. Lists 0 to 4 go as the action
+// pass takes them; the last list is walked, flushed and followed by the
+// scene's update slot even when it is empty, so the frame always ends with
+// the scene brought up to date.
+void GameEngine::update_node_lists() {
+    const qcls::SceneCallbacks& calls = qcls::scene_callbacks();
+    for (int list = 0; list < kLastActionList; ++list) {
+        if (qcls::lists()[list].head == nullptr) continue;
+        qcls::actions_walk(list);
+        if (calls.scene_update != nullptr) calls.scene_update(calls.user);
+    }
+    qcls::actions_walk(kLastActionList);
+    qcls::lists_flush();
+    if (calls.scene_update != nullptr) calls.scene_update(calls.user);
+}
+
+// Slot 186.
+void GameEngine::free_node_pool() {
+    qcls::node_pool_free();
+}
+
+// Slot 396.
+void GameEngine::set_camera_value(std::int32_t value) {
+    if (qcls::CameraData* camera = qcls::current_camera()->current) camera->game_value = value;
+}
+
+// Slot 422: the fog amount of the distance fog and the height layer, as the
+// model vertices are fogged, turned into how much of the point shows.
+float GameEngine::fog_factor(float distance, float height) {
+    const qvid::FogParams& fog = qvid::fog_colour_switch();
+    if (fog.fog_switch == 0) return 1.0f;
+    float amount = 0.0f;
+    if (distance <= fog.near_distance || height >= fog.layer_top) {
+        amount = 0.0f;
+    } else if (distance >= fog.far_distance) {
+        amount = height <= fog.layer_bottom ? 1.0f : (fog.layer_top - height) * fog.inverse_layer;
+    } else {
+        amount = (distance - fog.near_distance) * fog.inverse_range;
+        if (height > fog.layer_bottom) amount *= (fog.layer_top - height) * fog.inverse_layer;
+    }
+    return 1.0f - std::clamp(amount, 0.0f, 1.0f);
+}
+
+// Slot 581.
+void GameEngine::restart_texture_cycles(bool rewind, bool restamp) {
+    qmod::cycles_restart(rewind, restamp);
 }
 
 // ---- The HUD's message panel (slots 166 and 179).

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
@@ -34,6 +35,11 @@ std::int32_t GameEngine::swap_display_value(std::int32_t value) {
     const std::int32_t old = display_value_;
     display_value_ = value;
     return old;
+}
+
+// Slot 222.
+void GameEngine::set_draw_word(std::int32_t value) {
+    qvid::draw_control().word = value;
 }
 
 // ---- The lock.
@@ -308,7 +314,7 @@ std::int32_t GameEngine::set_display_mode(std::int32_t mode, std::int32_t) {
         }
     }
     (void)swap_display_value(options_word());
-    // The menus' own step with the options word (slot 239) comes with the menus.
+    slot_239(options_word());
     map_screens(slot_28(), slot_27());
     read_all_hud_layouts();
     if (saved != 0) drop_picture(saved);

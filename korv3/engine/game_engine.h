@@ -353,6 +353,8 @@ public:
     void unlock_screen(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
     void take_3d_frame() override;
     std::int32_t swap_display_value(std::int32_t value) override;
+    // The second word of the drawing module's control record.
+    void set_draw_word(std::int32_t value) override;
     std::int32_t save_picture(std::int32_t ignored) override;
     void restore_picture(std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t a,
                          std::int32_t b) override;
@@ -504,6 +506,15 @@ public:
     std::uint32_t player_hud_point(std::uint32_t vehicle, std::uint32_t address) override;
     // The scene's per-frame list passes.
     void run_scene_lists() override;
+    void update_node_lists() override;
+    // Frees the scene's node pool.
+    void free_node_pool() override;
+    // The game's word in the camera being drawn; nothing without one.
+    void set_camera_value(std::int32_t value) override;
+    // 1 minus the fog amount of the world's fog at the distance and height;
+    // 1 while the fog is off.
+    float fog_factor(float distance, float height) override;
+    void restart_texture_cycles(bool rewind, bool restamp) override;
 
     // The HUD's message panel as the facade holds it; the panel comes with the HUD.
     class MessagePanel {
@@ -536,6 +547,13 @@ public:
     float lab_item_mass(std::uint32_t item) override;
     std::int32_t lab_item_type(std::uint32_t item) override;
     const char* lab_item_label(std::uint32_t item) override;
+    std::uint8_t lab_item_flag(std::uint32_t item) override;
+    std::int32_t lab_equipment_a(std::uint32_t item) override;
+    std::int32_t lab_equipment_b(std::uint32_t item) override;
+    std::int32_t lab_item_value(std::uint32_t item) override;
+    void set_lab_item_value(std::uint32_t item, std::int32_t value) override;
+    std::int32_t lab_item_mass_of(std::uint32_t item, std::int32_t count) override;
+    void lab_clear_colour() override;
     // The lab world while the lab is open; null otherwise.
     const LabWorld* lab_world() const { return lab_world_.get(); }
     // The mission loader, mech models and motions and model drawing the lab
@@ -655,6 +673,7 @@ private:
     // 0 until the first allocation.
     std::uint32_t next_old_address_ = 0;
     void place_lab_window();
+    void set_background_clear();
     void drop_lab_world();
     qcls::Node* lab_mech_node(std::uint32_t record);
     ConfigItem* lab_item_of(std::uint32_t item);

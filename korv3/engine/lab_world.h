@@ -49,6 +49,8 @@ struct LabState {
     std::uint32_t current = 0;
     std::uint32_t highlighted = 0;
     std::int32_t saved_display = 0;
+    // The drawing module's second control word when the lab opened.
+    std::int32_t saved_draw_word = 0;
     std::uint32_t hardware = 0;
     bool loaded_world = false;
     bool open = false;

@@ -174,6 +174,46 @@ TEST_F(Materials, CycleSettersAndTextures) {
     EXPECT_EQ(material_is_animated(m), 1);
 }
 
+TEST_F(Materials, RestartingTheCyclesRewindsAndRestampsOnlyWhatItIsAsked) {
+    auto* first = reinterpret_cast<qimg::TextureSlot*>(0x10);
+    auto* second = reinterpret_cast<qimg::TextureSlot*>(0x20);
+    Material d{};
+    material_defaults(&d);
+    d.rgb[0] = 1.0f;
+    Material* cycled = material_create(&d);
+    ASSERT_EQ(material_cycle_create(cycled, 2), 1);
+    material_cycle_add_texture(cycled, first);
+    material_cycle_add_texture(cycled, second);
+    d.rgb[0] = 2.0f;
+    Material* plain = material_create(&d);
+    auto* own = reinterpret_cast<qimg::TextureSlot*>(0x30);
+    plain->texture = own;
+    struct Case {
+        bool rewind, restamp;
+        float position;
+        qimg::TextureSlot* shown;
+        std::int32_t stamp;
+    };
+    const Case cases[] = {
+        {false, false, 1.5f, second, 77},
+        {true, false, 0.0f, first, 77},
+        {false, true, 1.5f, second, 0},
+        {true, true, 0.0f, first, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rewind) + std::to_string(c.restamp));
+        cycled->cycle->position = 1.5f;
+        cycled->cycle->stamp = 77;
+        cycled->texture = second;
+        cycles_restart(c.rewind, c.restamp);
+        EXPECT_EQ(cycled->cycle->position, c.position);
+        EXPECT_EQ(cycled->texture, c.shown);
+        EXPECT_EQ(cycled->cycle->stamp, c.stamp);
+        // A material without a cycle keeps its texture.
+        EXPECT_EQ(plain->texture, own);
+    }
+}
+
 TEST_F(Materials, SoilNamesMatchTheFirstWordWithoutCase) {
     const struct {
         const char* text;

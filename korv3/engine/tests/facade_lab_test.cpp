@@ -16,6 +16,8 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qvideo/draw_control.h"
+#include "fake_platform.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
@@ -28,7 +30,7 @@ using korv3::GameEngine;
 
 class Facade : public GameEngine {
 public:
-    Facade() : GameEngine(korv3::Platform{}, "") {}
+    explicit Facade(const korv3::Platform& platform = korv3::Platform{}) : GameEngine(platform, "") {}
     ~Facade() override { korv3::unwire_call_tables(); }
     const char* text_of_id(std::int32_t id) override {
         text = "T" + std::to_string(id);
@@ -48,6 +50,7 @@ public:
         calls.push_back("233 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
                         std::to_string(d));
     }
+    void slot_239(std::int32_t value) override { calls.push_back("239 " + std::to_string(value)); }
     std::int32_t display_depth() override { return 16; }
     std::string text;
     std::vector<std::string> calls;
@@ -141,13 +144,13 @@ TEST_F(Lab, OneRecordPerMechIndexButNineteenIncludingTheModsMechs) {
     EXPECT_EQ(st.saved_display, 7);
     EXPECT_EQ(st.turn_offset, -11.0f);
     EXPECT_EQ(st.turn_speed[1], std::numbers::pi_v<float>);
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 0", "camera_value 0"}));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 0", "239 0", "camera_value 0"}));
 
     engine.calls.clear();
     EXPECT_EQ(engine.lab_close(), 0);
     EXPECT_EQ(engine.lab_world(), nullptr);
     EXPECT_TRUE(st.records.empty());
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 7", "restart_cycles 11"}));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 7", "239 7", "restart_cycles 11"}));
 }
 
 TEST_F(Lab, EmulatedAddressesAreHandedOut256BytesApartAndNeverTwice) {
@@ -351,12 +354,157 @@ TEST_F(Lab, PartNamesAndItemsWithoutAnItem) {
     };
     EXPECT_EQ(engine.lab_item_kind(0x100001), 1);
     EXPECT_EQ(engine.lab_item_count(0x100001), 3);
-    EXPECT_EQ(engine.lab_item_extra(0x100001), 2);
+    EXPECT_EQ(engine.lab_item_extra(0x100001), weapon->spaces());
     EXPECT_EQ(engine.lab_item_type(0x100001), 5);
     EXPECT_FLOAT_EQ(engine.lab_item_mass(0x100001), static_cast<float>(weapon->mass(1)));
     EXPECT_STREQ(engine.lab_item_name(0x100001), "name 5");
     EXPECT_STREQ(engine.lab_item_label(0x100001), "label 5");
     EXPECT_EQ(engine.lab_item_count(0x100002), 0);
+}
+
+TEST_F(Lab, OpeningSetsTheDrawWordAsideAndClearsBehindTheViewWithTheBackground) {
+    struct Case {
+        std::uint32_t hardware;
+        bool renderer;
+        std::vector<std::string> open_ops;   // the renderer's calls while the lab opens
+        std::vector<std::string> clear_ops;  // and for the lab's clear colour
+    };
+    const Case cases[] = {
+        {0, true, {"clear 1 10 20 30"}, {}},
+        {1, true, {"clear 1 10 20 30"}, {"clear 1 10 20 30"}},
+        {1, false, {}, {}},
+        {0, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hardware) + (c.renderer ? " with a renderer" : " without"));
+        qcls::scene_reset();
+        korv3::lab_state() = korv3::LabState{};
+        qvid::draw_control() = qvid::DrawControl{4, 0};
+        qvid::background_colour() = qvid::BackgroundColour{10, 20, 30};
+        fakeplat::Record record;
+        Facade engine(record.platform(c.renderer));
+        engine.set_draw_word(9);
+        engine.old_write32(0x0072F348, c.hardware);
+        engine.lab_open();
+        const korv3::LabState& st = korv3::lab_state();
+        EXPECT_EQ(st.saved_draw_word, 9);
+        EXPECT_EQ(qvid::draw_control().word, 0);
+        EXPECT_EQ(qvid::draw_control().frame_mode, 0);
+        EXPECT_EQ(st.hardware, c.hardware);
+        EXPECT_EQ(record.render.ops, c.open_ops);
+        record.render.ops.clear();
+        engine.lab_clear_colour();
+        EXPECT_EQ(record.render.ops, c.clear_ops);
+        engine.lab_close();
+        // Closing puts the display value back but leaves the draw word to the lab screen.
+        EXPECT_EQ(qvid::draw_control().word, 0);
+    }
+    qvid::draw_control() = qvid::DrawControl{};
+    qvid::background_colour() = qvid::BackgroundColour{};
+}
+
+TEST_F(Lab, TheTurnPlacesTheCameraAndAimsItAtTheTarget) {
+    Scene scene;  // outlives the facade, which drops the lab's mechs at its end
+    Facade engine;
+    engine.lab_scene = &scene;
+    engine.lab_open();
+    korv3::LabState& st = korv3::lab_state();
+    st.current = st.records[0];
+    constexpr float pi = std::numbers::pi_v<float>;
+    struct Case {
+        float position[3];
+        float target[3];
+        float pitch, yaw;
+    };
+    const Case cases[] = {
+        {{0.0f, 2.0f, 10.0f}, {0.0f, 2.0f, 0.0f}, 0.0f, 0.0f},
+        {{0.0f, 2.0f, 10.0f}, {10.0f, 2.0f, 10.0f}, 0.0f, -pi / 2},
+        {{0.0f, 2.0f, 10.0f}, {0.0f, 2.0f, 20.0f}, 0.0f, pi},
+        {{1.0f, 0.0f, -4.0f}, {1.0f, 5.0f, -4.0f}, pi / 2, 0.0f},
+        {{0.0f, 0.0f, 0.0f}, {0.0f, -3.0f, -3.0f}, -pi / 4, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target[0]) + " " + std::to_string(c.target[1]) + " " +
+                     std::to_string(c.target[2]));
+        for (int k = 0; k < 3; ++k) {
+            st.camera_position[k] = c.position[k];
+            st.camera_target[k] = c.target[k];
+        }
+        engine.lab_turn(0, 0.0f);
+        const qcls::CameraData* cam = qcls::camera_data(engine.lab_world()->camera);
+        ASSERT_NE(cam, nullptr);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(cam->translation[k], c.position[k]);
+        EXPECT_NEAR(cam->rotation[0], c.pitch, 1e-6);
+        EXPECT_NEAR(cam->rotation[1], c.yaw, 1e-6);
+        EXPECT_EQ(cam->rotation[2], 0.0f);
+        EXPECT_EQ(cam->fov[0], korv3::kLabFovH);
+        EXPECT_EQ(cam->fov[1], korv3::kLabFovV);
+    }
+}
+
+TEST_F(Lab, ItemOperationsAnswerTheStoreItemsValues) {
+    Facade engine;
+    std::unique_ptr<korv3::ConfigItem> weapon = korv3::make_item(1);
+    weapon->set_type(5);
+    weapon->count = 3;
+    weapon->group = 2;
+    std::unique_ptr<korv3::ConfigItem> bap = korv3::make_item(3);
+    bap->set_type(4);  // tech 2: 2 spaces, 1.5 tons a unit
+    bap->variant = 2;
+    bap->count = 2;
+    bap->group = 7;
+    bap->unlimited = true;
+    std::unique_ptr<korv3::ConfigItem> armour = korv3::make_item(3);
+    armour->set_type(1);  // half a ton a unit
+    armour->variant = 3;
+    armour->count = 5;
+    engine.lab_items = [&](std::uint32_t item) -> korv3::ConfigItem* {
+        switch (item) {
+            case 0x100001:
+                return weapon.get();
+            case 0x100002:
+                return bap.get();
+            case 0x100003:
+                return armour.get();
+            default:
+                return nullptr;
+        }
+    };
+    struct Case {
+        std::uint32_t item;
+        std::int32_t extra;
+        std::uint8_t flag;
+        std::int32_t equipment_a, equipment_b, value;
+        std::int32_t mass_own, mass_of_three;
+    };
+    const Case cases[] = {
+        {0x100002, 2, 1, 4, 2, 7, 3, 4},
+        {0x100003, 0, 0, 1, 3, 0, 2, 1},
+        {0x100004, 0, 0, 0, 0, 0, 0, 0},  // no item: every answer 0
+        {0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(engine.lab_item_extra(c.item), c.extra);
+        EXPECT_EQ(engine.lab_item_flag(c.item), c.flag);
+        EXPECT_EQ(engine.lab_equipment_a(c.item), c.equipment_a);
+        EXPECT_EQ(engine.lab_equipment_b(c.item), c.equipment_b);
+        EXPECT_EQ(engine.lab_item_value(c.item), c.value);
+        EXPECT_EQ(engine.lab_item_mass_of(c.item, -1), c.mass_own);
+        EXPECT_EQ(engine.lab_item_mass_of(c.item, 3), c.mass_of_three);
+    }
+    // A weapon is no equipment: both equipment values 0, its group word its value.
+    EXPECT_EQ(engine.lab_equipment_a(0x100001), 0);
+    EXPECT_EQ(engine.lab_equipment_b(0x100001), 0);
+    EXPECT_EQ(engine.lab_item_value(0x100001), 2);
+    EXPECT_EQ(engine.lab_item_flag(0x100001), 0);
+    EXPECT_EQ(engine.lab_item_mass_of(0x100001, 2), static_cast<std::int32_t>(weapon->mass(2)));
+
+    // Setting the value reaches the item's group word; without an item nothing happens.
+    engine.set_lab_item_value(0x100002, -1);
+    EXPECT_EQ(bap->group, -1);
+    EXPECT_EQ(engine.lab_item_value(0x100002), -1);
+    engine.set_lab_item_value(0x100009, 5);
 }
 
 }  // namespace

@@ -63,7 +63,10 @@ public:
         ops.push_back("viewport " + std::to_string(w) + "x" + std::to_string(h));
     }
     bool get_viewport(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
-    void clear(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void clear(std::uint32_t flags, std::uint32_t r, std::uint32_t g, std::uint32_t b) override {
+        ops.push_back("clear " + std::to_string(flags) + " " + std::to_string(r) + " " + std::to_string(g) +
+                      " " + std::to_string(b));
+    }
     void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void begin_scene() override {}
     void end_scene() override {}
