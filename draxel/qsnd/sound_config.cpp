@@ -13,6 +13,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/config_items.h"
+#include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_wave.h"
@@ -220,10 +221,7 @@ void read_common(const qrdr::Node* root) {
         s.sound_path_set = 1;
     }
     float speed = 0.0f;
-    if (number_of(qrdr::find_value(root, "SPEED_OF_SOUND"), speed)) {
-        s.speed_of_sound = speed;
-        s.speed_of_sound_reciprocal = 1.0f / speed;
-    }
+    if (number_of(qrdr::find_value(root, "SPEED_OF_SOUND"), speed)) set_speed_of_sound(speed);
 }
 
 }  // namespace

@@ -275,6 +275,10 @@ struct SoundState {
     float speed_of_sound_reciprocal = 1.0f / 343.0f;
     // The listener is set by the camera; until then positional plays are centred.
     std::int32_t listener_set = 0;
+    // Four rows of three: the listener's right axis first, its position last;
+    // the middle two rows are kept but not read.
+    float listener[12] = {};
+    float listener_velocity[3] = {};
 };
 
 SoundState& sound_state();

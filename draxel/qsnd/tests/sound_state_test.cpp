@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_state.h"
 #include "platform/silent/silent_sound_output.h"
 
@@ -119,6 +120,51 @@ TEST_F(SoundState, ClosingWhileSoundIsOnReleasesTheOutputOnce) {
     // Closed already: a second close does nothing.
     EXPECT_EQ(qsnd::close(freer), 0);
     EXPECT_EQ(freers.size(), 1u);
+}
+
+// What the camera hands over replaces what is stored, part by part; even a call
+// with neither part marks the listener set.
+TEST_F(SoundState, TheListenerKeepsWhatIsGivenAndCountsAsSetFromTheFirstCall) {
+    const qsnd::SoundState& s = qsnd::sound_state();
+    EXPECT_EQ(s.listener_set, 0);
+    float rows_a[12];
+    float rows_b[12];
+    for (int i = 0; i < 12; ++i) {
+        rows_a[i] = static_cast<float>(i + 1);
+        rows_b[i] = -static_cast<float>(i + 1);
+    }
+    const float velocity_a[3] = {1.5f, -2.0f, 3.25f};
+    const float velocity_b[3] = {7.0f, 8.0f, 9.0f};
+    const float zeros[12] = {};
+    struct Step {
+        const float* rows;
+        const float* velocity;
+        const float* want_rows;
+        const float* want_velocity;
+    };
+    const Step steps[] = {
+        {nullptr, nullptr, zeros, zeros},
+        {rows_a, velocity_a, rows_a, velocity_a},
+        {nullptr, velocity_b, rows_a, velocity_b},
+        {rows_b, nullptr, rows_b, velocity_b},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n++);
+        EXPECT_EQ(qsnd::set_listener(step.rows, step.velocity), 1);
+        EXPECT_EQ(s.listener_set, 1);
+        EXPECT_EQ(std::vector<float>(s.listener, s.listener + 12),
+                  std::vector<float>(step.want_rows, step.want_rows + 12));
+        EXPECT_EQ(std::vector<float>(s.listener_velocity, s.listener_velocity + 3),
+                  std::vector<float>(step.want_velocity, step.want_velocity + 3));
+    }
+}
+
+TEST_F(SoundState, TheSpeedOfSoundIsKeptWithItsReciprocal) {
+    EXPECT_EQ(qsnd::speed_of_sound(), 343.0f);
+    qsnd::set_speed_of_sound(250.0f);
+    EXPECT_EQ(qsnd::speed_of_sound(), 250.0f);
+    EXPECT_EQ(qsnd::sound_state().speed_of_sound_reciprocal, 1.0f / 250.0f);
 }
 
 }  // namespace
