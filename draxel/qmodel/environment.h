@@ -1,0 +1,79 @@
+#pragma once
+// The world environment table: the game's functions and two values through
+// which the environment reader hands fog, sun, wind, weather and sunlight
+// fluctuation over to the game's code, in the order the reader's steps use
+// them. The game fills every function slot and both values before the
+// environment is read; the reader calls what it needs without testing.
+//
+// Also the mission world's parameters record and the environment's share of
+// a camera pass.
+//
+// Main thread only.
+
+#include <cstdint>
+
+namespace qcls {
+struct Node;
+}
+
+namespace qmod {
+
+// The environment record that the mission owns and hands to the reader.
+struct Environment;
+
+struct WorldEnv {
+    std::int32_t (*game_mode)() = nullptr;         // 0: 3, with 1 at 3 or more, reads the multiplayer block
+    std::int32_t (*game_variant)() = nullptr;      // 1
+    std::int32_t (*sunlight_shown)() = nullptr;    // 2: 0 hides the sunlight node
+    qcls::Node* world = nullptr;                   // 3: the mission's world node
+    qcls::Node* camera = nullptr;                  // 4: the mission's camera node
+    void (*jet_ceiling)(float ceiling) = nullptr;  // 5
+    void (*wind_velocity)(const float* velocity) = nullptr;  // 6: three floats
+    void (*wind_max_speed)(float speed) = nullptr;           // 7
+    void (*wind_random_accel)(float accel) = nullptr;        // 8
+    void (*wind_random_angvel)(float radians) = nullptr;     // 9
+    // 10 to 13: the sunlight node's orientation (read, then set in radians),
+    // ambient and diffuse levels; each answers the scene's result code.
+    std::int32_t (*light_get_orientation)(qcls::Node* light, float* x, float* y, float* z) = nullptr;
+    std::int32_t (*light_set_orientation)(qcls::Node* light, float x, float y, float z) = nullptr;
+    std::int32_t (*light_set_ambient)(qcls::Node* light, float level) = nullptr;
+    std::int32_t (*light_set_diffuse)(qcls::Node* light, float level) = nullptr;
+    // 14 and 15: a new snow or rain weather object of the game's, or none.
+    void* (*weather_snow)(std::int32_t particles) = nullptr;
+    void* (*weather_rain)(std::int32_t particles) = nullptr;
+    void (*weather_ready)(void* weather) = nullptr;                  // 16: its fields are set
+    void (*weather_release)(void* weather) = nullptr;                // 17
+    void (*weather_free)(void* weather) = nullptr;                   // 18: after 17
+    void (*weather_step)(void* weather, float step) = nullptr;       // 19: -1.0 at the end of the read
+    void (*slot_20)() = nullptr;                                     // 20: not called by the reader
+    void (*fluctuate_enable)(std::int32_t on) = nullptr;             // 21
+    void (*fluctuate_period)(float period) = nullptr;                // 22
+    void (*fluctuate_wavelength)(float wavelength) = nullptr;        // 23
+    void (*fluctuate_level)(float base, float amplitude) = nullptr;  // 24
+    void (*fluctuate_heading)(float radians) = nullptr;              // 25
+    void (*fog_colour)(const float* rgb) = nullptr;  // 26: without acceleration, fog then underwater colour
+    // 27 to 29, each frame while the sunlight fluctuates: the viewer's pitch
+    // and heading, the step for a direction, and the advance of the pattern.
+    const float* (*viewer_angles)(Environment* environment) = nullptr;
+    double (*fluctuate_step)(const float* direction) = nullptr;
+    void (*fluctuate_advance)(const float* velocity, double step) = nullptr;
+};
+static_assert(sizeof(WorldEnv) == 30 * sizeof(void*));
+
+WorldEnv& world_env();
+
+// Read from the world's parameters; other modules keep further fields beside
+// these.
+struct WorldParams {
+    float ambient_temperature = 0.0f;
+    float ambient_temperature_reciprocal = 0.0f;
+    float jet_ceiling = 0.0f;
+};
+
+WorldParams& world_params();
+
+// The environment's pass for the current camera: the value comes back
+// unchanged while no environment is active.
+std::int32_t environment_camera_pass(std::int32_t value);
+
+}  // namespace qmod

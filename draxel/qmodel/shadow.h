@@ -1,0 +1,84 @@
+#pragma once
+// Projected shadows: the module's list of shadow records and its two
+// selections, which the camera draw pass fills through the camera draw
+// callbacks (the active shadows of the frame, then those that meet the area
+// cell being drawn) and which the drawing of receiving polygons reads.
+//
+// Here are the records with the fields the selections use and the callbacks'
+// three defaults. A shadow's image, its texture and colour, rendering the
+// caster into it and casting it onto polygons come with the shadow renderer.
+//
+// Main thread only.
+
+#include <cstdint>
+
+namespace qcls {
+struct Node;
+}
+
+namespace qmod {
+
+inline constexpr std::int32_t kMaxSelectedShadows = 200;
+
+struct ShadowFootprint {
+    float min_x = 0.0f;
+    float min_z = 0.0f;
+    float max_x = 0.0f;
+    float top = 0.0f;  // the highest caster corner + 2
+    float max_z = 0.0f;
+};
+
+struct Shadow {
+    qcls::Node* caster = nullptr;  // the node whose subtree casts it
+    // The point it hangs from, and a further float copied with it.
+    float anchor[4] = {};
+    float ground_anchor[2] = {};  // x, z where the anchor meets the ground
+    float ground_height = 0.0f;
+    // The light's x and z per unit of fall, and the length of that pair.
+    float slope[3] = {};
+    ShadowFootprint footprint;
+    float texture_scale[2] = {};
+    // (slope x, 1, slope z) turned into camera space.
+    float camera_slope[3] = {};
+    std::int32_t active = 0;
+    Shadow* previous = nullptr;
+    Shadow* next = nullptr;
+};
+
+struct ShadowList {
+    Shadow* active[kMaxSelectedShadows] = {};
+    std::int32_t active_count = 0;
+    Shadow* window[kMaxSelectedShadows] = {};
+    std::int32_t window_count = 0;
+    // One of the two arrays, and its count when it was selected.
+    Shadow** selection = nullptr;
+    std::int32_t selection_count = 0;
+};
+
+ShadowList& shadow_list();
+// The first record of the module's list, or none.
+Shadow* shadow_head();
+// Empties both selections (the world loader and the mission start).
+void shadow_list_reset();
+
+// A zeroed, inactive record linked after the head (the head itself when the
+// list is empty).
+Shadow* shadow_new();
+// Unlinks the record (the head moves on when it was the head) and frees it.
+void shadow_free(Shadow* shadow);
+
+void shadow_select_all();
+void shadow_select_window();
+
+// The camera draw callbacks' defaults. Gather: the active records, walked from
+// the head, at most 200.
+void shadow_gather(void* hook_data);
+// Each gathered shadow's camera-space slope, through the camera's
+// world-to-view rotation.
+void shadow_transform_slopes(void* hook_data);
+// The gathered shadows whose footprint meets the box (minimum corner x, y, z,
+// then maximum corner), the box taken back by the draw context's eye offset;
+// at most 200, in order.
+void shadow_filter_window(void* hook_data, const float* box);
+
+}  // namespace qmod

@@ -1,0 +1,193 @@
+// The camera draw callbacks' cull question and the shadow list's selections:
+// which records the gather keeps, how slopes turn into camera space and which
+// footprints meet an area cell's box.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/frame_lights.h"
+#include "draxel/qmodel/shadow.h"
+#include "draxel/qmodel/view.h"
+
+namespace {
+
+class ShadowList : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() {
+        while (qmod::shadow_head() != nullptr) qmod::shadow_free(qmod::shadow_head());
+        qmod::shadow_list_reset();
+        qmod::draw_context() = qmod::DrawContext{};
+        qmod::camera_draw_callbacks() = qmod::CameraDrawCallbacks{};
+    }
+    // The list from the head, each record named by its anchor x.
+    static std::vector<float> walk() {
+        std::vector<float> out;
+        for (qmod::Shadow* s = qmod::shadow_head(); s != nullptr; s = s->next) out.push_back(s->anchor[0]);
+        return out;
+    }
+    static std::vector<float> names(qmod::Shadow* const* list, std::int32_t count) {
+        std::vector<float> out;
+        for (std::int32_t i = 0; i < count; ++i) out.push_back(list[i]->anchor[0]);
+        return out;
+    }
+    static qmod::Shadow* make(float name, std::int32_t active) {
+        qmod::Shadow* s = qmod::shadow_new();
+        s->anchor[0] = name;
+        s->active = active;
+        return s;
+    }
+};
+
+std::vector<std::string> g_asked;
+
+TEST_F(ShadowList, BeforeNodeAnswersOneWithoutATestAndTheTestsAnswerOtherwise) {
+    const float centre[3] = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(qmod::camera_before_node(centre, 4.0f), 1);
+    int hook = 0;
+    qmod::CameraDrawCallbacks& c = qmod::camera_draw_callbacks();
+    c.hook_data = &hook;
+    for (int answer : {0, 7}) {
+        SCOPED_TRACE(answer);
+        hook = answer;
+        g_asked.clear();
+        c.cull_test = [](void* data, float x, float y, float z, float r) {
+            g_asked.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " " +
+                              std::to_string(r));
+            return *static_cast<int*>(data);
+        };
+        EXPECT_EQ(qmod::camera_before_node(centre, 4.0f), answer);
+        EXPECT_EQ(g_asked, (std::vector<std::string>{"1.000000 2.000000 3.000000 4.000000"}));
+    }
+}
+
+TEST_F(ShadowList, NewRecordsFollowTheHeadAndFreeingRelinks) {
+    qmod::Shadow* a = make(1, 0);
+    EXPECT_EQ(qmod::shadow_head(), a);
+    qmod::Shadow* b = make(2, 0);
+    make(3, 0);
+    EXPECT_EQ(walk(), (std::vector<float>{1, 3, 2}));
+    EXPECT_EQ(b->previous->anchor[0], 3.0f);
+    qmod::shadow_free(a);  // the head moves on
+    EXPECT_EQ(walk(), (std::vector<float>{3, 2}));
+    EXPECT_EQ(qmod::shadow_head()->previous, nullptr);
+    qmod::shadow_free(b);  // the last one
+    EXPECT_EQ(walk(), (std::vector<float>{3}));
+    EXPECT_EQ(qmod::shadow_head()->next, nullptr);
+}
+
+TEST_F(ShadowList, GatherKeepsTheActiveRecordsInListOrderAtMostTwoHundred) {
+    // Head 0, then the rest in reverse order of making.
+    for (int i = 0; i < 240; ++i) make(static_cast<float>(i), i % 7 == 3 ? 0 : 1);  // 205 active
+    qmod::ShadowList& l = qmod::shadow_list();
+    l.active_count = 5;  // what an earlier frame left is emptied first
+    qmod::shadow_gather(nullptr);
+    ASSERT_EQ(l.active_count, qmod::kMaxSelectedShadows);
+    std::vector<float> want;
+    for (float name : walk()) {
+        if (static_cast<int>(name) % 7 != 3 && want.size() < 200) want.push_back(name);
+    }
+    EXPECT_EQ(names(l.active, l.active_count), want);
+
+    // A few: only the active ones, none inactive.
+    clear();
+    make(1, 1);
+    make(2, 0);
+    make(3, 5);
+    qmod::shadow_gather(nullptr);
+    EXPECT_EQ(names(l.active, l.active_count), (std::vector<float>{1, 3}));
+}
+
+TEST_F(ShadowList, SlopesTurnThroughTheCamerasRotationOnly) {
+    qmod::Shadow* gathered = make(1, 1);
+    gathered->slope[0] = 2.0f;
+    gathered->slope[1] = 3.0f;
+    qmod::Shadow* idle = make(2, 0);
+    idle->slope[0] = 2.0f;
+    struct Case {
+        const char* name;
+        qmath::Matrix43 camera;
+        float want[3];
+    };
+    const Case cases[] = {
+        {"unturned at (5, 6, 7)", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 6, 7}}}, {2, -1, -3}},
+        {"a quarter turn", {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {-4, 0, 9}}}, {-3, -1, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmath::set_camera_matrix(c.camera);
+        qmod::shadow_gather(nullptr);
+        qmod::shadow_transform_slopes(nullptr);
+        EXPECT_EQ(std::vector<float>(gathered->camera_slope, gathered->camera_slope + 3),
+                  std::vector<float>(c.want, c.want + 3));
+        EXPECT_EQ(std::vector<float>(idle->camera_slope, idle->camera_slope + 3),
+                  std::vector<float>(3, 0.0f));
+    }
+}
+
+TEST_F(ShadowList, TheWindowKeepsFootprintsThatMeetTheBoxStrictly) {
+    struct Print {
+        float name, min_x, min_z, max_x, max_z;
+    };
+    const Print prints[] = {
+        {1, 2, 2, 8, 8},      // inside
+        {2, -3, 2, 0, 8},     // touches the box's left side
+        {3, 10, 2, 12, 8},    // touches its right side
+        {4, 2, -3, 8, 0},     // touches its near side
+        {5, 2, 10, 8, 12},    // touches its far side
+        {6, -5, -5, 1, 1},    // overlaps a corner
+        {7, -9, -9, 20, 20},  // covers it
+        {8, 3, 3, 4, 4},      // inside, but not active
+    };
+    for (const Print& p : prints) {
+        qmod::Shadow* s = make(p.name, p.name == 8 ? 0 : 1);
+        s->footprint = qmod::ShadowFootprint{p.min_x, p.min_z, p.max_x, 50.0f, p.max_z};
+    }
+    qmod::shadow_gather(nullptr);
+    const float box[6] = {0, -100, 0, 10, 100, 10};
+    struct Case {
+        float eye[3];
+        std::vector<float> want;  // in the order of the gathered list
+    };
+    // The gathered order is the list's: 1, then the others from the last made.
+    const Case cases[] = {
+        {{0, 0, 0}, {1, 7, 6}},
+        // Taken back by (4, 9, 2): the box is x -4..6, z -2..8.
+        {{4, 9, 2}, {1, 7, 6, 4, 2}},
+    };
+    qmod::ShadowList& l = qmod::shadow_list();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eye[0]);
+        for (int k = 0; k < 3; ++k) qmod::draw_context().eye_offset[k] = c.eye[k];
+        qmod::shadow_filter_window(nullptr, box);
+        EXPECT_EQ(names(l.window, l.window_count), c.want);
+    }
+
+    // The two selections.
+    qmod::shadow_select_window();
+    EXPECT_EQ(l.selection, l.window);
+    EXPECT_EQ(l.selection_count, l.window_count);
+    qmod::shadow_select_all();
+    EXPECT_EQ(l.selection, l.active);
+    EXPECT_EQ(l.selection_count, 7);
+}
+
+TEST_F(ShadowList, TheWindowHoldsAtMostTwoHundred) {
+    for (int i = 0; i < 230; ++i) {
+        qmod::Shadow* s = make(static_cast<float>(i), 1);
+        s->footprint = qmod::ShadowFootprint{-1, -1, 1, 0, 1};
+    }
+    qmod::shadow_gather(nullptr);
+    const float box[6] = {-5, 0, -5, 5, 0, 5};
+    qmod::shadow_filter_window(nullptr, box);
+    qmod::ShadowList& l = qmod::shadow_list();
+    EXPECT_EQ(l.window_count, qmod::kMaxSelectedShadows);
+    EXPECT_EQ(names(l.window, l.window_count), names(l.active, l.active_count));
+}
+
+}  // namespace
