@@ -1,12 +1,19 @@
 #include "korv3/engine/scene_calls.h"
 
 #include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
-#include "draxel/qclass/light_sound.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/puffer.h"
+#include "draxel/qmodel/shadow.h"
+#include "draxel/qmodel/view.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "platform/render3d.h"
@@ -63,34 +70,28 @@ void fill_scene_table() {
     table.update_pass = &scene_update_list_pass;
 }
 
-SceneOwnerCalls& scene_owner_calls() {
-    static SceneOwnerCalls calls;
-    return calls;
-}
-
 void camera_scene_begin() {
-    if (auto f = scene_owner_calls().scene_begin) f();
+    qvid::scene_begin();
 }
 
 void camera_scene_end() {
-    if (auto f = scene_owner_calls().scene_end) f();
+    qvid::scene_end();
 }
 
 void camera_flush_sorted_polys() {
-    if (auto f = scene_owner_calls().flush_sorted_polys) f();
+    qvid::flush_transparent();
 }
 
 void camera_flush_overlay() {
-    if (auto f = scene_owner_calls().flush_overlay) f();
+    qvid::flush_overwrite();
 }
 
 void camera_flush_polygons() {
-    if (auto f = scene_owner_calls().flush_polygons) f();
+    qvid::draw_screen_quad();
 }
 
 std::int32_t camera_environment_pass(std::int32_t value) {
-    auto f = scene_owner_calls().environment_camera_pass;
-    return f != nullptr ? f(value) : 0;
+    return qmod::environment_camera_pass(value);
 }
 
 std::int32_t camera_world_sounds(std::uint64_t, qcls::Node* world) {
@@ -99,16 +100,14 @@ std::int32_t camera_world_sounds(std::uint64_t, qcls::Node* world) {
 }
 
 float camera_listener_speed(std::uint64_t) {
-    auto f = scene_owner_calls().max_listener_speed;
-    return f != nullptr ? f() : 0.0f;
+    return qsnd::speed_of_sound();
 }
 
 std::int32_t camera_listener(std::uint64_t, const float* orientation, const float* values) {
-    if (auto f = scene_owner_calls().set_listener) f(orientation, values);
-    return 1;
+    return qsnd::set_listener(orientation, values);
 }
 
-qcls::Node* puffer_node_create() {
+qcls::Node* puffer_node_create(void*, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
     return qcls::object3d_create();
 }
 
@@ -116,16 +115,41 @@ std::int32_t puffer_node_priority(void*, qcls::Node* node, std::uint32_t priorit
     return qcls::node_set_action_priority(node, priority);
 }
 
-std::int32_t puffer_node_action(void*, qcls::Node* node, void (*callback)(qcls::Node*)) {
-    return qcls::node_set_action_callback(node, callback != nullptr ? &puffer_frame_step : nullptr);
+std::int32_t puffer_node_action(void*, qcls::Node* node, void (*action)(qcls::Node*)) {
+    return qcls::node_set_action_callback(node, action != nullptr ? &qmod::puffers_tick : nullptr);
 }
 
 std::int32_t puffer_node_delete(void*, qcls::Node* node) {
     return qcls::node_delete(node);
 }
 
-void puffer_frame_step(qcls::Node*) {
-    if (auto f = scene_owner_calls().puffers_step) f();
+void fill_camera_draw_table() {
+    qmod::CameraDrawCallbacks& table = qmod::camera_draw_callbacks();
+    table.hook_data = nullptr;
+    table.cull_test = nullptr;
+    table.gather = &qmod::shadow_gather;
+    table.rotate = &qmod::shadow_transform_slopes;
+    table.keep_window = &qmod::shadow_filter_window;
+}
+
+void fill_world_env_lights() {
+    qmod::WorldEnv& table = qmod::world_env();
+    table.light_get_orientation = &qcls::light_get_orientation;
+    table.light_set_orientation = &qcls::light_set_orientation;
+    table.light_set_ambient = &qcls::light_set_ambient;
+    table.light_set_diffuse = &qcls::light_set_diffuse;
+}
+
+void fill_puffer_host() {
+    qmod::PufferHost& table = qmod::puffer_host();
+    table.create = &puffer_node_create;
+    table.set_priority = &puffer_node_priority;
+    table.set_action = &puffer_node_action;
+    table.release = &puffer_node_delete;
+}
+
+void fill_viewer_puffer_host() {
+    qmod::puffer_host().create = &puffer_node_create;
 }
 
 void fill_viewer_camera_table() {

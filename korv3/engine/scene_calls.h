@@ -1,15 +1,18 @@
 #pragma once
-// The game's forwarders in the scene module's call table: bringing a node's
-// pending update in, the per-frame list passes and the update list's pass.
-// The mission's scene reset and the world viewer's loader store them; the
-// same bodies serve the facade's and other hook tables' operations.
+// The game's entries in the engine modules' scene tables: the scene module's
+// (a node's pending update, the per-frame list passes, the update list's
+// pass), the camera pass's (the scene bracket, the flushes, the environment
+// and the sound listener), the camera draw pass's shadow selections, the world
+// environment's sunlight calls and the particle puffers' host functions. The
+// mission's scene reset and world set-up and the world viewer's loader store
+// them; the same bodies serve the facade's and other hook tables' operations.
 
 #include <cstdint>
 
 namespace qcls {
 struct Node;
 struct CameraCallbacks;
-}
+}  // namespace qcls
 
 namespace platform {
 class Render3D;
@@ -27,43 +30,44 @@ void scene_update_list_pass(void* user);
 // Stores entry 0 (the user data) as null and entries 1 to 3 as above.
 void fill_scene_table();
 
-// The drawing, environment and listener routines that the camera table's
-// entries forward to. Their owners (the video back end, the model module's
-// environment pass and the sound module's listener) fill this record when
-// they are built; an empty routine makes its forwarder do nothing and answer 0.
-struct SceneOwnerCalls {
-    void (*scene_begin)() = nullptr;
-    void (*scene_end)() = nullptr;
-    void (*flush_sorted_polys)() = nullptr;
-    void (*flush_overlay)() = nullptr;
-    void (*flush_polygons)() = nullptr;
-    std::int32_t (*environment_camera_pass)(std::int32_t value) = nullptr;
-    float (*max_listener_speed)() = nullptr;
-    void (*set_listener)(const float* orientation, const float* values) = nullptr;
-    void (*puffers_step)() = nullptr;  // the particle puffers' frame step
-};
-SceneOwnerCalls& scene_owner_calls();
-
 // The camera table's forwarders (the table's user data is not used).
-void camera_scene_begin();                                              // entry 1
-void camera_scene_end();                                                // entry 2
-void camera_flush_sorted_polys();                                       // entry 3: back to front
-void camera_flush_overlay();                                            // entry 4
-void camera_flush_polygons();                                           // entry 5: the pending batch
-std::int32_t camera_environment_pass(std::int32_t value);               // entry 6
+void camera_scene_begin();                                 // entry 1: the nested scene begin
+void camera_scene_end();                                   // entry 2: its end
+void camera_flush_sorted_polys();                          // entry 3: translucent, back to front
+void camera_flush_overlay();                               // entry 4: drawn over, no depth test
+void camera_flush_polygons();                              // entry 5: the pending screen tint
+std::int32_t camera_environment_pass(std::int32_t value);  // entry 6
 std::int32_t camera_world_sounds(std::uint64_t user, qcls::Node* world);  // entry 8: answers 0
-float camera_listener_speed(std::uint64_t user);                        // entry 11
-std::int32_t camera_listener(std::uint64_t user, const float* orientation, const float* values);  // 12: 1
+float camera_listener_speed(std::uint64_t user);                          // entry 11: the speed of sound
+// Entry 12: the camera's world matrix (four rows of three) and velocity
+// become the sound listener's; answers 1.
+std::int32_t camera_listener(std::uint64_t user, const float* orientation, const float* values);
 
-// The particle puffers' node calls (entries 1 to 4; the user data is not used).
-qcls::Node* puffer_node_create();                                             // a new object3d node
-std::int32_t puffer_node_priority(void* user, qcls::Node* node, std::uint32_t priority);
-// Any callback but none installs the puffers' own frame step (below), so the
-// puffers never run a step they were handed; none clears the node's action.
-std::int32_t puffer_node_action(void* user, qcls::Node* node, void (*callback)(qcls::Node*));
-std::int32_t puffer_node_delete(void* user, qcls::Node* node);
-// The action installed on a puffer node: the puffers' frame step.
-void puffer_frame_step(qcls::Node* node);
+// The particle puffers' host functions (entries 1 to 4; the host context and
+// the creation's three values are not used).
+qcls::Node* puffer_node_create(void* host, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c);
+std::int32_t puffer_node_priority(void* host, qcls::Node* node, std::uint32_t priority);
+// Any action but none installs the puffers' own tick, so the puffers never
+// run an action they were handed; none clears the node's action.
+std::int32_t puffer_node_action(void* host, qcls::Node* node, void (*action)(qcls::Node*));
+std::int32_t puffer_node_delete(void* host, qcls::Node* node);
+
+// The mission's scene reset and the world viewer's load: the camera draw
+// table's hook data and cull test are emptied and its gather, rotate and keep
+// window entries get the shadow list's own routines.
+void fill_camera_draw_table();
+
+// The mission's world set-up and the world viewer's load: the world
+// environment's entries 10 to 13 (the sunlight's orientation, ambient and
+// diffuse) get the scene's light routines; the other entries keep theirs.
+void fill_world_env_lights();
+
+// The mission's world set-up: the puffers' host entries 1 to 4 get the
+// forwarders above; the host context and the world angle and position entries
+// keep theirs.
+void fill_puffer_host();
+// The world viewer's load: entry 1 (the tick node's creation) alone.
+void fill_viewer_puffer_host();
 
 // The world viewer's load: entries 0 to 12 of the camera table are emptied
 // and entries 1 to 6 get the forwarders above; 13 and 14 keep what they hold.

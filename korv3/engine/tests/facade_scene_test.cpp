@@ -7,13 +7,23 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/puffer.h"
+#include "draxel/qmodel/shadow.h"
+#include "draxel/qmodel/view.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qsnd/sound_state.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
@@ -233,19 +243,23 @@ TEST(SceneTable, FillingStoresExactlyTheForwarders) {
     table = qcls::SceneCallbacks{};
 }
 
-// Every word of the camera table set to a marker, so an entry that a fill
-// should leave alone shows whether it kept its value.
-qcls::CameraCallbacks marked_camera_table() {
-    qcls::CameraCallbacks t{};
-    auto* words = reinterpret_cast<std::uintptr_t*>(&t);
-    for (std::size_t i = 0; i < sizeof t / sizeof(void*); ++i) words[i] = 0x7000 + i;
+// Every word of a call table set to a marker, so an entry that a fill should
+// leave alone shows whether it kept its value.
+template <typename T>
+T marked() {
+    std::vector<std::uintptr_t> w(sizeof(T) / sizeof(void*));
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = 0x7000 + i;
+    T t{};
+    std::memcpy(static_cast<void*>(&t), w.data(), sizeof t);
     return t;
 }
 
-std::uintptr_t camera_word(const qcls::CameraCallbacks& t, std::size_t i) {
-    std::uintptr_t v = 0;
-    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&t) + i * sizeof v, sizeof v);
-    return v;
+// The words of a call table in storage order.
+template <typename T>
+std::vector<std::uintptr_t> words_of(const T& t) {
+    std::vector<std::uintptr_t> w(sizeof(T) / sizeof(void*));
+    std::memcpy(w.data(), static_cast<const void*>(&t), sizeof t);
+    return w;
 }
 
 template <typename F>
@@ -258,7 +272,7 @@ std::uintptr_t word_of(F f) {
 TEST(CameraTable, ViewerLoadAndSoundCallsStoreExactlyTheForwarders) {
     qcls::CameraCallbacks& table = qcls::camera_callbacks();
     const qcls::CameraCallbacks saved = table;
-    table = marked_camera_table();
+    table = marked<qcls::CameraCallbacks>();
     korv3::fill_viewer_camera_table();
     std::vector<std::uintptr_t> want(15, 0);
     want[1] = word_of(&korv3::camera_scene_begin);
@@ -269,87 +283,17 @@ TEST(CameraTable, ViewerLoadAndSoundCallsStoreExactlyTheForwarders) {
     want[6] = word_of(&korv3::camera_environment_pass);
     want[13] = 0x7000 + 13;
     want[14] = 0x7000 + 14;
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(camera_word(table, i), want[i]) << "after load, entry " << i;
+    EXPECT_EQ(words_of(table), want) << "after load";
 
     EXPECT_EQ(&korv3::add_camera_sound_calls(), &table);
     want[8] = word_of(&korv3::camera_world_sounds);
     want[11] = word_of(&korv3::camera_listener_speed);
     want[12] = word_of(&korv3::camera_listener);
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(camera_word(table, i), want[i]) << "after sounds, entry " << i;
+    EXPECT_EQ(words_of(table), want) << "after sounds";
     table = saved;
 }
 
-std::vector<std::string> g_owner_calls;
-
-TEST(CameraTable, ForwardersReachTheirOwnersAndAnswerNeutrallyWithoutThem) {
-    korv3::SceneOwnerCalls& owners = korv3::scene_owner_calls();
-    const korv3::SceneOwnerCalls saved = owners;
-    owners = korv3::SceneOwnerCalls{};
-    // Without owners: nothing happens, the answers are 0, 0.0 and the listener's 1.
-    korv3::camera_scene_begin();
-    korv3::camera_flush_polygons();
-    EXPECT_EQ(korv3::camera_environment_pass(5), 0);
-    EXPECT_EQ(korv3::camera_listener_speed(9), 0.0f);
-    EXPECT_EQ(korv3::camera_listener(9, nullptr, nullptr), 1);
-    EXPECT_EQ(korv3::camera_world_sounds(9, nullptr), 0);
-
-    g_owner_calls.clear();
-    owners.scene_begin = [] { g_owner_calls.push_back("scene_begin"); };
-    owners.scene_end = [] { g_owner_calls.push_back("scene_end"); };
-    owners.flush_sorted_polys = [] { g_owner_calls.push_back("flush_sorted_polys"); };
-    owners.flush_overlay = [] { g_owner_calls.push_back("flush_overlay"); };
-    owners.flush_polygons = [] { g_owner_calls.push_back("flush_polygons"); };
-    owners.environment_camera_pass = [](std::int32_t v) {
-        g_owner_calls.push_back("environment " + std::to_string(v));
-        return v * 2;
-    };
-    owners.max_listener_speed = [] { return 42.5f; };
-    owners.set_listener = [](const float* o, const float* v) {
-        g_owner_calls.push_back("listener " + std::to_string(o[0]) + " " + std::to_string(v[1]));
-    };
-    korv3::camera_scene_begin();
-    korv3::camera_scene_end();
-    korv3::camera_flush_sorted_polys();
-    korv3::camera_flush_overlay();
-    korv3::camera_flush_polygons();
-    EXPECT_EQ(korv3::camera_environment_pass(-3), -6);
-    EXPECT_EQ(korv3::camera_listener_speed(0), 42.5f);
-    const float orientation[3] = {1.5f, 0.0f, 0.0f};
-    const float values[2] = {0.0f, 2.0f};
-    EXPECT_EQ(korv3::camera_listener(0, orientation, values), 1);
-    EXPECT_EQ(g_owner_calls, (std::vector<std::string>{"scene_begin", "scene_end", "flush_sorted_polys",
-                                                       "flush_overlay", "flush_polygons", "environment -3",
-                                                       "listener 1.500000 2.000000"}));
-    owners = saved;
-}
-
-int g_steps = 0;
-void handed_step(qcls::Node*) {
-    g_steps += 100;
-}
-
-TEST(PufferNodeCalls, AnyCallbackInstallsThePuffersOwnStep) {
-    qcls::scene_reset();
-    korv3::SceneOwnerCalls& owners = korv3::scene_owner_calls();
-    const korv3::SceneOwnerCalls saved = owners;
-    owners.puffers_step = [] { ++g_steps; };
-    g_steps = 0;
-    qcls::Node* node = korv3::puffer_node_create();
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(korv3::puffer_node_priority(nullptr, node, 1), 0);
-    EXPECT_EQ(node->action_priority, 1u);
-    korv3::puffer_node_action(nullptr, node, &handed_step);
-    ASSERT_EQ(node->action, &korv3::puffer_frame_step);
-    node->action(node);
-    EXPECT_EQ(g_steps, 1);  // the puffers' step ran, not the handed one
-    korv3::puffer_node_action(nullptr, node, nullptr);
-    EXPECT_EQ(node->action, nullptr);
-    korv3::puffer_node_delete(nullptr, node);
-    owners = saved;
-    qcls::scene_reset();
-}
-
-// A renderer that records the calls the world viewer makes.
+// A renderer that records the calls the world viewer and the camera forwarders make.
 class RecordingRenderer final : public platform::Render3D {
 public:
     const char* driver_name() override { return "recording"; }
@@ -369,10 +313,12 @@ public:
                       " " + std::to_string(b));
     }
     void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void begin_scene() override {}
-    void end_scene() override {}
-    void draw(std::uint8_t, const platform::Render3DVertex*, std::int32_t,
-              const platform::Render3DState&) override {}
+    void begin_scene() override { ops.push_back("begin_scene"); }
+    void end_scene() override { ops.push_back("end_scene"); }
+    void draw(std::uint8_t, const platform::Render3DVertex*, std::int32_t count,
+              const platform::Render3DState&) override {
+        ops.push_back("draw " + std::to_string(count));
+    }
     void draw_uv_sets(std::uint8_t, const std::uint32_t*, std::int32_t, std::int32_t,
                       const platform::Render3DState&) override {}
     void set_fog_color(std::uint32_t, std::uint32_t, std::uint32_t) override {}
@@ -384,6 +330,146 @@ public:
     void release_held_frame() override {}
     std::vector<std::string> ops;
 };
+
+// Fills the table once from empty and once with every word marked: exactly the
+// given entries take the given words, every other keeps what it held.
+template <typename T>
+void expect_fill(T& table, void (*fill)(), const std::map<std::size_t, std::uintptr_t>& set) {
+    const T saved = table;
+    for (bool from_marks : {false, true}) {
+        SCOPED_TRACE(from_marks ? "from marks" : "from empty");
+        table = from_marks ? marked<T>() : T{};
+        std::vector<std::uintptr_t> want = words_of(table);
+        for (const auto& [slot, word] : set) want.at(slot) = word;
+        fill();
+        EXPECT_EQ(words_of(table), want);
+    }
+    table = saved;
+}
+
+TEST(CameraDrawTable, TheSceneResetEmptiesTheCullTestAndGivesTheShadowRoutines) {
+    expect_fill(qmod::camera_draw_callbacks(), &korv3::fill_camera_draw_table,
+                {{0, 0},
+                 {1, 0},
+                 {2, word_of(&qmod::shadow_gather)},
+                 {3, word_of(&qmod::shadow_transform_slopes)},
+                 {4, word_of(&qmod::shadow_filter_window)}});
+}
+
+TEST(WorldEnvTable, OnlyTheSunlightEntriesAreFilled) {
+    expect_fill(qmod::world_env(), &korv3::fill_world_env_lights,
+                {{10, word_of(&qcls::light_get_orientation)},
+                 {11, word_of(&qcls::light_set_orientation)},
+                 {12, word_of(&qcls::light_set_ambient)},
+                 {13, word_of(&qcls::light_set_diffuse)}});
+}
+
+TEST(PufferHostTable, TheMissionFillsTheNodeCallsAndTheViewerOnlyTheCreation) {
+    struct Case {
+        const char* name;
+        void (*fill)();
+        std::map<std::size_t, std::uintptr_t> set;
+    };
+    const Case cases[] = {
+        {"mission",
+         &korv3::fill_puffer_host,
+         {{1, word_of(&korv3::puffer_node_create)},
+          {2, word_of(&korv3::puffer_node_priority)},
+          {3, word_of(&korv3::puffer_node_action)},
+          {4, word_of(&korv3::puffer_node_delete)}}},
+        {"viewer", &korv3::fill_viewer_puffer_host, {{1, word_of(&korv3::puffer_node_create)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_fill(qmod::puffer_host(), c.fill, c.set);
+    }
+}
+
+TEST(CameraTable, ForwardersReachTheVideoEnvironmentAndSoundRoutines) {
+    RecordingRenderer renderer;
+    qvid::set_render3d(&renderer);
+    qvid::reset_pipeline();
+    qvid::scene_depth() = 0;
+
+    // Two begins and one end: the scene ends at the first end.
+    korv3::camera_scene_begin();
+    korv3::camera_scene_begin();
+    korv3::camera_scene_end();
+    EXPECT_EQ(qvid::scene_depth(), 0);
+    korv3::camera_scene_end();
+    EXPECT_EQ(renderer.ops, (std::vector<std::string>{"begin_scene", "end_scene"}));
+
+    // Each flush draws what its queue holds once and empties it.
+    renderer.ops.clear();
+    qvid::TransparentPool& translucent = qvid::transparent_pool();
+    translucent.records[0] = qvid::TransparentRecord{qvid::kPrimitiveFan, 3, nullptr, translucent.pool};
+    translucent.polygons = 1;
+    translucent.vertices = 3;
+    qvid::OverwritePool& over = qvid::overwrite_pool();
+    over.records[0].kind = 1;
+    over.records[0].count = 5;
+    over.count = 1;
+    const std::int32_t rect[4] = {0, 0, 8, 8};
+    qvid::set_screen_quad(0x001F, rect, 0.5);
+    for (int pass = 0; pass < 2; ++pass) {
+        korv3::camera_flush_sorted_polys();
+        korv3::camera_flush_overlay();
+        korv3::camera_flush_polygons();
+    }
+    EXPECT_EQ(renderer.ops, (std::vector<std::string>{"draw 3", "draw 5", "draw 4"}));
+    EXPECT_EQ(translucent.polygons, 0u);
+    EXPECT_EQ(over.count, 0);
+    EXPECT_EQ(qvid::screen_quad().pending, 0);
+    qvid::reset_pipeline();
+    qvid::set_render3d(nullptr);
+
+    // No environment is active: the pass leaves the value as it was.
+    for (std::int32_t v : {5, -3, 0}) EXPECT_EQ(korv3::camera_environment_pass(v), v);
+
+    // The listener and its speed limit are the sound module's.
+    qsnd::SoundState& sound = qsnd::sound_state();
+    const std::int32_t was_set = sound.listener_set;
+    sound.listener_set = 0;
+    EXPECT_EQ(korv3::camera_listener_speed(9), qsnd::speed_of_sound());
+    const float keep_speed = qsnd::speed_of_sound();
+    qsnd::set_speed_of_sound(120.0f);
+    EXPECT_EQ(korv3::camera_listener_speed(9), 120.0f);
+    qsnd::set_speed_of_sound(keep_speed);
+    float matrix[12];
+    for (int i = 0; i < 12; ++i) matrix[i] = 0.5f * static_cast<float>(i);
+    const float velocity[3] = {1.0f, -2.0f, 3.0f};
+    EXPECT_EQ(korv3::camera_listener(9, matrix, velocity), 1);
+    EXPECT_EQ(sound.listener_set, 1);
+    EXPECT_EQ(std::vector<float>(sound.listener, sound.listener + 12),
+              std::vector<float>(matrix, matrix + 12));
+    EXPECT_EQ(std::vector<float>(sound.listener_velocity, sound.listener_velocity + 3),
+              std::vector<float>(velocity, velocity + 3));
+    sound.listener_set = was_set;
+    EXPECT_EQ(korv3::camera_world_sounds(9, nullptr), 0);
+}
+
+int g_steps = 0;
+void handed_step(qcls::Node*) {
+    g_steps += 100;
+}
+
+TEST(PufferHostTable, AnyActionInstallsThePuffersTick) {
+    qcls::scene_reset();
+    g_steps = 0;
+    qcls::Node* node = korv3::puffer_node_create(nullptr, 1, 2, 3);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->class_type, qcls::kClassObject3d);
+    EXPECT_EQ(korv3::puffer_node_priority(nullptr, node, 5), 0);
+    EXPECT_EQ(node->action_priority, 5u);
+    EXPECT_EQ(korv3::puffer_node_action(nullptr, node, &handed_step), 0);
+    ASSERT_EQ(node->action, &qmod::puffers_tick);
+    node->action(node);
+    EXPECT_EQ(g_steps, 0);  // the handed action never runs
+    EXPECT_EQ(korv3::puffer_node_action(nullptr, node, nullptr), 0);
+    EXPECT_EQ(node->action, nullptr);
+    EXPECT_EQ(korv3::puffer_node_delete(nullptr, node), 0);
+    qcls::scene_reset();
+}
 
 std::vector<std::string>* g_render_log = nullptr;
 int record_render(qcls::Node* camera, int flag) {
