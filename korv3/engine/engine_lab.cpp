@@ -147,6 +147,7 @@ void GameEngine::lab_open() {
 
     place_lab_window();
     st.open = true;
+    qcls::scene_update();
     qcls::lists_flush();
 
     st.records.clear();

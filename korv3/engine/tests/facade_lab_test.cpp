@@ -141,6 +141,9 @@ TEST_F(Lab, OneRecordPerMechIndexButNineteenIncludingTheModsMechs) {
     EXPECT_STREQ(engine.lab_world()->window->name, "labwindow");
     EXPECT_STREQ(engine.lab_world()->camera->name, "labcam");
     EXPECT_TRUE(st.open);
+    // The scene's pending updates ran: nothing waits on the update list.
+    EXPECT_EQ(qcls::list_count(qcls::kListUpdate), 0);
+    EXPECT_EQ(engine.lab_world()->camera->flags & qcls::kNeedsUpdate, 0u);
     EXPECT_EQ(st.saved_display, 7);
     EXPECT_EQ(st.turn_offset, -11.0f);
     EXPECT_EQ(st.turn_speed[1], std::numbers::pi_v<float>);
