@@ -2,6 +2,7 @@
 
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/frame_lights.h"
+#include "draxel/qvideo/surface16.h"
 
 namespace qmod {
 
@@ -12,6 +13,17 @@ Shadow* g_head = nullptr;
 ShadowList& shadow_list() {
     static ShadowList list;
     return list;
+}
+
+ShadowColours& shadow_colours() {
+    static ShadowColours colours;
+    return colours;
+}
+
+void shadow_pack_colours() {
+    ShadowColours& c = shadow_colours();
+    c.black = qvid::pack_rgb16(0, 0, 0);
+    c.white = qvid::pack_rgb16(255, 255, 255);
 }
 
 Shadow* shadow_head() {

@@ -56,6 +56,16 @@ struct ShadowList {
 };
 
 ShadowList& shadow_list();
+
+// The shadow module's black and white in the current 16-bit pixel format.
+struct ShadowColours {
+    std::uint16_t black = 0;
+    std::uint16_t white = 0;
+};
+ShadowColours& shadow_colours();
+// Packs black (0, 0, 0) and white (255, 255, 255) with the pixel format as it
+// stands.
+void shadow_pack_colours();
 // The first record of the module's list, or none.
 Shadow* shadow_head();
 // Empties both selections (the world loader and the mission start).

@@ -2,6 +2,19 @@
 
 namespace qmod {
 
+ViewParams& view_params() {
+    static ViewParams view;
+    return view;
+}
+
+std::int32_t* view_draw_switch() {
+    return &view_params().shadow_switch;
+}
+
+void view_set_shadow_switch(std::int32_t value) {
+    view_params().shadow_switch = value;
+}
+
 CameraDrawCallbacks& camera_draw_callbacks() {
     static CameraDrawCallbacks callbacks;
     return callbacks;

@@ -1,12 +1,26 @@
 #pragma once
-// The camera draw callbacks: the game's record through which the camera draw
-// pass asks whether an outer node may be drawn and steers the projected
-// shadows. The world loader and the mission start empty the first two slots
-// and give the last three the shadow module's defaults.
+// The view record's draw switch, and the camera draw callbacks: the game's
+// record through which the camera draw pass asks whether an outer node may be
+// drawn and steers the projected shadows. The world loader and the mission
+// start empty the first two slots and give the last three the shadow
+// module's defaults.
 //
 // Main thread only.
 
+#include <cstdint>
+
 namespace qmod {
+
+// The view record of the node drawing. Here is its shadow switch, the draw
+// switch through which the game turns projected shadows on (1 while they are
+// cast); the record's other fields come with the node drawing.
+struct ViewParams {
+    std::int32_t shadow_switch = 0;
+};
+ViewParams& view_params();
+// The address of the shadow switch.
+std::int32_t* view_draw_switch();
+void view_set_shadow_switch(std::int32_t value);
 
 struct CameraDrawCallbacks {
     // Handed first to every callback.

@@ -9,7 +9,10 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/material.h"
+#include "draxel/qmodel/shadow.h"
+#include "draxel/qmodel/view.h"
 #include "draxel/qvideo/fog.h"
+#include "draxel/qvideo/output.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
@@ -77,6 +80,20 @@ void GameEngine::release_shadow_image(std::int32_t number) {
 
 void GameEngine::free_model_shadow(std::int32_t number) {
     model_shadow_free(number);
+}
+
+// ---- The frame's 3D scene (slot 157). Shadows are cast only while a scene
+// of the 3D output is open; the video module draws in 3D in hardware mode.
+// Answers the draw switch.
+
+std::int32_t GameEngine::begin_3d_frame() {
+    qmod::view_set_shadow_switch(0);
+    if (old_read32(kOldHardware3dSwitch) == 0) return 0;
+    if (qvid::scene_begin() != 0) return 0;
+    qmod::view_set_shadow_switch(1);
+    qmod::shadow_list_reset();
+    qmod::shadow_pack_colours();
+    return 1;
 }
 
 // ---- The scene's list passes (slot 580).

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qmodel/view.h"
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
@@ -40,6 +41,15 @@ std::int32_t GameEngine::swap_display_value(std::int32_t value) {
 // Slot 222.
 void GameEngine::set_draw_word(std::int32_t value) {
     qvid::draw_control().word = value;
+}
+
+// Slots 401 and 402: the view record's draw switch.
+std::int32_t GameEngine::view_draw_switch() {
+    return *qmod::view_draw_switch();
+}
+
+void GameEngine::set_view_draw_switch(std::int32_t value) {
+    qmod::view_set_shadow_switch(value);
 }
 
 // ---- The lock.

@@ -355,6 +355,9 @@ public:
     std::int32_t swap_display_value(std::int32_t value) override;
     // The second word of the drawing module's control record.
     void set_draw_word(std::int32_t value) override;
+    // The view record's draw switch (the shadow switch).
+    std::int32_t view_draw_switch() override;
+    void set_view_draw_switch(std::int32_t value) override;
     std::int32_t save_picture(std::int32_t ignored) override;
     void restore_picture(std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t a,
                          std::int32_t b) override;
@@ -504,6 +507,10 @@ public:
     // the byte store.
     std::uint32_t read_player_hud_layout(std::uint32_t vehicle, std::int32_t value) override;
     std::uint32_t player_hud_point(std::uint32_t vehicle, std::uint32_t address) override;
+    // Clears the draw switch; in hardware mode begins the 3D output's scene
+    // and then casts shadows again: the switch set, the shadow selections
+    // emptied, black and white packed anew. Answers the switch.
+    std::int32_t begin_3d_frame() override;
     // The scene's per-frame list passes.
     void run_scene_lists() override;
     void update_node_lists() override;

@@ -14,7 +14,11 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmodel/shadow.h"
+#include "draxel/qmodel/view.h"
 #include "draxel/qvideo/fog.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 
@@ -192,6 +196,41 @@ TEST(FogFactor, HowMuchOfAPointShowsThroughTheWorldsFog) {
         EXPECT_FLOAT_EQ(engine.fog_factor(c.distance, c.height), c.factor) << c.distance << " " << c.height;
     }
     qvid::reset_fog();
+}
+
+TEST(Begin3dFrame, ShadowsAreCastOnlyInAHardwareFrameWhoseSceneBegan) {
+    qvid::set_pixel_format(5, 6, 5);
+    struct Case {
+        std::uint32_t hardware;
+        std::int32_t answer, draw_switch, depth, active_left;
+        std::uint16_t white;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 1, 0},
+        {1, 1, 1, 1, 0, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hardware);
+        Facade engine;
+        engine.old_write32(0x0072F348, c.hardware);
+        engine.set_view_draw_switch(1);
+        qmod::shadow_list().active_count = 1;
+        qmod::shadow_colours() = qmod::ShadowColours{};
+        qvid::scene_depth() = 0;
+        EXPECT_EQ(engine.begin_3d_frame(), c.answer);
+        EXPECT_EQ(engine.view_draw_switch(), c.draw_switch);
+        EXPECT_EQ(*qmod::view_draw_switch(), c.draw_switch);
+        EXPECT_EQ(qvid::scene_depth(), c.depth);
+        EXPECT_EQ(qmod::shadow_list().active_count, c.active_left);
+        EXPECT_EQ(qmod::shadow_colours().black, 0);
+        EXPECT_EQ(qmod::shadow_colours().white, c.white);
+        // A second frame inside the open scene opens no other scene.
+        engine.begin_3d_frame();
+        EXPECT_EQ(qvid::scene_depth(), c.depth);
+        qvid::scene_end();
+    }
+    qmod::shadow_list_reset();
+    qmod::view_set_shadow_switch(0);
 }
 
 }  // namespace
