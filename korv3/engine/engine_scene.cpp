@@ -98,6 +98,18 @@ std::int32_t GameEngine::begin_3d_frame() {
 
 // ---- The scene's list passes (slot 580).
 
+void GameEngine::scene_begin() {
+    camera_scene_begin();
+}
+
+void GameEngine::flush_polygons() {
+    camera_flush_polygons();
+}
+
+void GameEngine::scene_end() {
+    camera_scene_end();
+}
+
 void GameEngine::run_scene_lists() {
     scene_lists_pass(nullptr);
 }

@@ -511,6 +511,12 @@ public:
     // and then casts shadows again: the switch set, the shadow selections
     // emptied, black and white packed anew. Answers the switch.
     std::int32_t begin_3d_frame() override;
+    // The video module's nested 3D scene bracket (only the outermost pair
+    // opens and closes the output's scene) and the pending screen batch; the
+    // same bodies as the camera table's entries.
+    void scene_begin() override;
+    void flush_polygons() override;
+    void scene_end() override;
     // The scene's per-frame list passes.
     void run_scene_lists() override;
     void update_node_lists() override;

@@ -477,6 +477,31 @@ int record_render(qcls::Node* camera, int flag) {
     return 0;
 }
 
+// The facade's scene bracket and screen batch are the camera table's bodies:
+// nested begins open one scene, and the pending batch is drawn once.
+TEST(CameraTable, FacadeSceneSlotsShareTheForwarders) {
+    RecordingRenderer renderer;
+    qvid::set_render3d(&renderer);
+    qvid::reset_pipeline();
+    qvid::scene_depth() = 0;
+    {
+        Facade engine;
+        engine.scene_begin();
+        engine.scene_begin();
+        const std::int32_t rect[4] = {0, 0, 8, 8};
+        qvid::set_screen_quad(0x07E0, rect, 0.25);
+        engine.flush_polygons();
+        engine.flush_polygons();
+        engine.scene_end();
+        EXPECT_EQ(qvid::scene_depth(), 0);
+        engine.scene_end();
+        EXPECT_EQ(qvid::scene_depth(), 0);
+    }
+    EXPECT_EQ(renderer.ops, (std::vector<std::string>{"begin_scene", "draw 4", "end_scene"}));
+    qvid::reset_pipeline();
+    qvid::set_render3d(nullptr);
+}
+
 TEST(DebugView, ACameraFrameOnTheRecordingRenderer) {
     qcls::scene_reset();
     RecordingRenderer renderer;
