@@ -29,6 +29,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
+#include "korv3/engine/tests/fake_platform.h"
 #include "platform/render3d.h"
 
 namespace {
@@ -293,43 +294,6 @@ TEST(CameraTable, ViewerLoadAndSoundCallsStoreExactlyTheForwarders) {
     table = saved;
 }
 
-// A renderer that records the calls the world viewer and the camera forwarders make.
-class RecordingRenderer final : public platform::Render3D {
-public:
-    const char* driver_name() override { return "recording"; }
-    std::int32_t create_texture(std::int32_t, std::int32_t, const std::uint8_t*, std::uint8_t) override {
-        return 1;
-    }
-    void release_texture(std::int32_t) override {}
-    std::int32_t create_texture_no_mips(std::int32_t, std::int32_t, const std::uint8_t*) override {
-        return 1;
-    }
-    void set_lod_bias(float) override {}
-    void update_texture(std::int32_t, std::int32_t, std::int32_t, const std::uint8_t*) override {}
-    void set_viewport(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    bool get_viewport(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
-    void clear(std::uint32_t flags, std::uint32_t r, std::uint32_t g, std::uint32_t b) override {
-        ops.push_back("clear " + std::to_string(flags) + " " + std::to_string(r) + " " + std::to_string(g) +
-                      " " + std::to_string(b));
-    }
-    void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void begin_scene() override { ops.push_back("begin_scene"); }
-    void end_scene() override { ops.push_back("end_scene"); }
-    void draw(std::uint8_t, const platform::Render3DVertex*, std::int32_t count,
-              const platform::Render3DState&) override {
-        ops.push_back("draw " + std::to_string(count));
-    }
-    void draw_uv_sets(std::uint8_t, const std::uint32_t*, std::int32_t, std::int32_t,
-                      const platform::Render3DState&) override {}
-    void set_fog_color(std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void flush_scene() override {}
-    void end_frame() override { ops.push_back("end_frame"); }
-    bool read_frame(std::vector<std::uint32_t>&, std::uint32_t&, std::uint32_t&) override { return false; }
-    bool hold_frame() override { return false; }
-    bool restore_frame() override { return false; }
-    void release_held_frame() override {}
-    std::vector<std::string> ops;
-};
 
 // Fills the table once from empty and once with every word marked: exactly the
 // given entries take the given words, every other keeps what it held.
@@ -386,7 +350,7 @@ TEST(PufferHostTable, TheMissionFillsTheNodeCallsAndTheViewerOnlyTheCreation) {
 }
 
 TEST(CameraTable, ForwardersReachTheVideoEnvironmentAndSoundRoutines) {
-    RecordingRenderer renderer;
+    fakeplat::Render3D renderer;
     qvid::set_render3d(&renderer);
     qvid::reset_pipeline();
     qvid::scene_depth() = 0;
@@ -480,7 +444,7 @@ int record_render(qcls::Node* camera, int flag) {
 // The facade's scene bracket and screen batch are the camera table's bodies:
 // nested begins open one scene, and the pending batch is drawn once.
 TEST(CameraTable, FacadeSceneSlotsShareTheForwarders) {
-    RecordingRenderer renderer;
+    fakeplat::Render3D renderer;
     qvid::set_render3d(&renderer);
     qvid::reset_pipeline();
     qvid::scene_depth() = 0;
@@ -504,7 +468,7 @@ TEST(CameraTable, FacadeSceneSlotsShareTheForwarders) {
 
 TEST(DebugView, ACameraFrameOnTheRecordingRenderer) {
     qcls::scene_reset();
-    RecordingRenderer renderer;
+    fakeplat::Render3D renderer;
     const float eye[3] = {10.0f, 20.0f, -30.0f};
     // Without a camera in the scene nothing happens.
     korv3::draw_debug_view(eye, 1.0f, 0.5f, &renderer, 0.25f);

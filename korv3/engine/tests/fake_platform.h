@@ -68,10 +68,12 @@ public:
                       " " + std::to_string(b));
     }
     void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void begin_scene() override {}
-    void end_scene() override {}
-    void draw(std::uint8_t, const platform::Render3DVertex*, std::int32_t,
-              const platform::Render3DState&) override {}
+    void begin_scene() override { ops.push_back("begin_scene"); }
+    void end_scene() override { ops.push_back("end_scene"); }
+    void draw(std::uint8_t, const platform::Render3DVertex*, std::int32_t count,
+              const platform::Render3DState&) override {
+        ops.push_back("draw " + std::to_string(count));
+    }
     void draw_uv_sets(std::uint8_t, const std::uint32_t*, std::int32_t, std::int32_t,
                       const platform::Render3DState&) override {}
     void set_fog_color(std::uint32_t, std::uint32_t, std::uint32_t) override {}
