@@ -396,8 +396,8 @@ void actions_walk(int priority) {
     }
 }
 
-void actions_run() {
-    for (int p = 0; p < kActionLists; ++p) {
+void actions_run(int lists) {
+    for (int p = 0; p < lists; ++p) {
         if (g_lists[p].head == nullptr) continue;
         actions_walk(p);
         SceneCallbacks& cb = scene_callbacks();

@@ -75,9 +75,10 @@ void node_refresh_moving(Node* node);
 // live entry's active node runs its action; an entry without a node or an
 // action is marked removed. The guard's end flushes the lists.
 void actions_walk(int priority);
-// The action pass: the walk of each priority list 0 to 5 that is not empty,
-// each followed by the scene callbacks' update slot.
-void actions_run();
+// The action pass: the walk of each priority list below `lists` (all six by
+// default) that is not empty, each followed by the scene callbacks' update
+// slot.
+void actions_run(int lists = kActionLists);
 void scene_update();
 void update_pass();
 int node_update_dirty(Node* node);

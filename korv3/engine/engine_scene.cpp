@@ -89,7 +89,7 @@ void GameEngine::free_model_shadow(std::int32_t number) {
 std::int32_t GameEngine::begin_3d_frame() {
     qmod::view_set_shadow_switch(0);
     if (old_read32(kOldHardware3dSwitch) == 0) return 0;
-    if (qvid::scene_begin() != 0) return 0;
+    qvid::scene_begin();
     qmod::view_set_shadow_switch(1);
     qmod::shadow_list_reset();
     qmod::shadow_pack_colours();
@@ -115,18 +115,13 @@ void GameEngine::run_scene_lists() {
 }
 
 // Slot 386: the action lists' per-frame pass. Lists 0 to 4 go as the action
-// pass takes them; the last list is walked, flushed and followed by the
-// scene's update slot even when it is empty, so the frame always ends with
+// pass takes them; the last list is walked (its walk flushes the lists) and
+// followed by the scene's update slot even when it is empty, so the frame always ends with
 // the scene brought up to date.
 void GameEngine::update_node_lists() {
-    const qcls::SceneCallbacks& calls = qcls::scene_callbacks();
-    for (int list = 0; list < kLastActionList; ++list) {
-        if (qcls::lists()[list].head == nullptr) continue;
-        qcls::actions_walk(list);
-        if (calls.scene_update != nullptr) calls.scene_update(calls.user);
-    }
+    qcls::actions_run(kLastActionList);
     qcls::actions_walk(kLastActionList);
-    qcls::lists_flush();
+    const qcls::SceneCallbacks& calls = qcls::scene_callbacks();
     if (calls.scene_update != nullptr) calls.scene_update(calls.user);
 }
 
