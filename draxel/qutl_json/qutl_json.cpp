@@ -12,6 +12,7 @@
 #include "draxel/qreader/key_observer.h"
 #include "draxel/qutil/cp1252.h"
 #include "draxel/qutil/utf8.h"
+#include "platform/json_string.h"
 
 namespace qutl_json {
 
@@ -23,6 +24,9 @@ constexpr std::int32_t kMaxDepth = 64;
 
 // The largest finite single-precision value.
 constexpr double kFloatMax = 3.4028234663852886e38;
+
+// Strict JSON: a surrogate pair whole, no escape but the standard ones.
+constexpr platform::JsonEscapeRules kEscapes{platform::JsonSurrogates::strict, false};
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -64,26 +68,6 @@ void skip_white_space(Parser& p) {
     }
 }
 
-// Four hex digits at `at`; the caller has made sure they are there.
-bool hex4(std::string_view t, std::uint64_t at, std::uint32_t& unit) {
-    unit = 0;
-    for (std::uint64_t i = at; i < at + 4; ++i) {
-        const char c = t[i];
-        std::uint32_t d;
-        if (c >= '0' && c <= '9') {
-            d = static_cast<std::uint32_t>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            d = static_cast<std::uint32_t>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            d = static_cast<std::uint32_t>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        unit = unit << 4 | d;
-    }
-    return true;
-}
-
 // From the opening quotation mark; appends the contents to `out`.
 bool parse_string(Parser& p, std::string& out) {
     const std::string_view t = p.text;
@@ -114,66 +98,32 @@ bool parse_string(Parser& p, std::string& out) {
             record(p, "a control character in a string (write it as \\u00XX)");
             return false;
         }
-        if (p.pos + 1 >= n) {
-            record(p, "a string never closed");
-            return false;
-        }
-        const char e = t[p.pos + 1];
-        switch (e) {
-            case '"':
-            case '/':
-            case '\\':
-                out += e;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                p.pos += 2;
-                if (n - p.pos < 4) {
-                    record(p, "a \\u escape cut short");
-                    return false;
-                }
-                std::uint32_t unit;
-                if (!hex4(t, p.pos, unit)) {
-                    record(p, "a \\u escape that is not four hex digits");
-                    return false;
-                }
-                p.pos += 4;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    if (n - p.pos < 6 || t[p.pos] != '\\' || t[p.pos + 1] != 'u' ||
-                        !hex4(t, p.pos + 2, low) || low < 0xDC00 || low > 0xDFFF) {
-                        record(p, "half a surrogate pair");
-                        return false;
-                    }
-                    p.pos += 6;
-                    qutl::append_utf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (low - 0xDC00));
-                } else {
-                    qutl::append_utf8(out, unit);
-                }
+        std::size_t pos = p.pos;
+        const platform::JsonEscapeResult r = platform::json_read_escape(t, pos, out, kEscapes);
+        switch (r) {
+            case platform::JsonEscapeResult::ok:
+                p.pos = pos;
                 continue;
-            }
-            default: {
+            case platform::JsonEscapeResult::cut_short:
+                record(p, "a string never closed");
+                return false;
+            case platform::JsonEscapeResult::short_unit:
+                record(p, "a \\u escape cut short");
+                return false;
+            case platform::JsonEscapeResult::bad_unit:
+                record(p, "a \\u escape that is not four hex digits");
+                return false;
+            case platform::JsonEscapeResult::half_pair:
+                record(p, "half a surrogate pair");
+                return false;
+            case platform::JsonEscapeResult::unknown: {
                 std::string m = "an unknown escape \\";
-                m += e;
+                m += t[p.pos + 1];
                 record(p, m);
                 return false;
             }
         }
-        p.pos += 2;
+        return false;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tolvek/json/json.h"
 
+#include "platform/json_string.h"
 #include "upgrades/update/json.h"
 
 namespace tolvek {
@@ -8,6 +9,9 @@ namespace {
 
 // Values may lie this many levels below the top value.
 constexpr int kMaxDepth = 32;
+
+// Lenient: a lone surrogate becomes U+FFFD and an unknown escape stands for its character.
+constexpr platform::JsonEscapeRules kEscapes{platform::JsonSurrogates::replace, true};
 
 // What isspace accepts in the default locale.
 bool is_space(char c) {
@@ -25,42 +29,6 @@ bool at_end(const JsonParser& p) {
 
 void skip_space(JsonParser& p) {
     while (!at_end(p) && is_space(p.text[p.pos])) ++p.pos;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_high_surrogate(std::uint32_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool is_low_surrogate(std::uint32_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
-// After "\u": one code unit, joined with a directly following low surrogate
-// escape; a surrogate left alone becomes U+FFFD.
-bool read_code_point(JsonParser& p, std::string& out) {
-    std::uint32_t unit = 0;
-    if (!json_hex4(p, unit)) return false;
-    if (is_high_surrogate(unit) && p.text.substr(p.pos).starts_with("\\u")) {
-        // Only a low surrogate is taken; anything else is left untouched, to be
-        // read afterwards as an escape of its own.
-        JsonParser ahead = p;
-        ahead.pos += 2;
-        std::uint32_t second = 0;
-        if (json_hex4(ahead, second) && is_low_surrogate(second)) {
-            p.pos = ahead.pos;
-            upgrades::update::append_utf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (second - 0xDC00));
-            return true;
-        }
-    }
-    if (is_high_surrogate(unit) || is_low_surrogate(unit)) unit = 0xFFFD;
-    upgrades::update::append_utf8(out, unit);
-    return true;
 }
 
 bool parse_list(JsonParser& p, JsonValue& value, int depth) {
@@ -116,16 +84,10 @@ bool parse_object(JsonParser& p, JsonValue& value, int depth) {
 }  // namespace
 
 bool json_hex4(JsonParser& p, std::uint32_t& unit) {
-    if (p.pos > p.text.size() || p.text.size() - p.pos < 4) return false;
-    std::uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) {
-        int v = hex_value(p.text[p.pos]);
-        if (v < 0) return false;
-        u = u * 16 + static_cast<std::uint32_t>(v);
-        ++p.pos;
-    }
-    unit = u;
-    return true;
+    std::size_t pos = p.pos;
+    const bool ok = platform::json_read_unit(p.text, pos, unit) == platform::JsonEscapeResult::ok;
+    p.pos = pos;
+    return ok;
 }
 
 bool json_parse_string(JsonParser& p, std::string& out) {
@@ -140,31 +102,9 @@ bool json_parse_string(JsonParser& p, std::string& out) {
             out += c;
             continue;
         }
-        if (at_end(p)) return false;
-        c = p.text[p.pos++];
-        switch (c) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u':
-                if (!read_code_point(p, out)) return false;
-                break;
-            default:
-                out += c;
-                break;
-        }
+        std::size_t pos = p.pos - 1;
+        if (platform::json_read_escape(p.text, pos, out, kEscapes) != platform::JsonEscapeResult::ok) return false;
+        p.pos = pos;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "tolvek/updater/flat_json.h"
 
-#include "platform/utf8.h"
+#include "platform/json_string.h"
 
 namespace tolvek {
 
@@ -13,12 +13,9 @@ bool is_token_byte(char c) {
            c == '-' || c == '.';
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// A high surrogate joins with whatever \u unit follows it; an unknown escape
+// stands for its character.
+constexpr platform::JsonEscapeRules kEscapes{platform::JsonSurrogates::join_any, true};
 
 }  // namespace
 
@@ -38,17 +35,6 @@ std::string FlatJsonReader::value(const std::string& path) const {
     return it == values.end() ? std::string() : it->second;
 }
 
-bool FlatJsonReader::read_hex4(std::uint32_t& out) {
-    if (text.size() - pos < 4) return false;
-    out = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hex_digit(text[pos++]);
-        if (digit < 0) return false;
-        out = out * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return true;
-}
-
 bool FlatJsonReader::read_string(std::string& out) {
     if (at_end() || text[pos] != '"') {
         fail("a string expected");
@@ -62,53 +48,18 @@ bool FlatJsonReader::read_string(std::string& out) {
             out += c;
             continue;
         }
-        if (at_end()) {
+        std::size_t at = pos - 1;
+        const platform::JsonEscapeResult r = platform::json_read_escape(text, at, out, kEscapes);
+        pos = at;
+        if (r == platform::JsonEscapeResult::ok) continue;
+        if (r == platform::JsonEscapeResult::cut_short) {
             fail("a broken escape");
-            return false;
+        } else {
+            // The place named is past the digit that is no hex digit.
+            if (r == platform::JsonEscapeResult::bad_unit) ++pos;
+            fail("a broken \\u");
         }
-        const char e = text[pos++];
-        switch (e) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                std::uint32_t first = 0;
-                if (!read_hex4(first)) {
-                    fail("a broken \\u");
-                    return false;
-                }
-                std::uint32_t code = first;
-                if (first >= 0xD800 && first <= 0xDBFF && text.size() - pos >= 6 && text[pos] == '\\' &&
-                    text[pos + 1] == 'u') {
-                    pos += 2;
-                    std::uint32_t second = 0;
-                    if (!read_hex4(second)) {
-                        fail("a broken \\u");
-                        return false;
-                    }
-                    // The second unit is taken as it comes, low surrogate or not.
-                    code = static_cast<std::uint32_t>((static_cast<std::int64_t>(first) - 0xD800) * 1024 +
-                                                      (static_cast<std::int64_t>(second) - 0xDC00) + 0x10000);
-                }
-                platform::append_utf8(out, code);
-                break;
-            }
-            default:
-                out += e;
-                break;
-        }
+        return false;
     }
     fail("an unended string");
     return false;

@@ -34,8 +34,6 @@ struct FlatJsonReader {
     bool parse_value(const std::string& path, int depth);
     // Reads one JSON string at `pos` into `out`, escapes decoded.
     bool read_string(std::string& out);
-    // Reads the four hex digits of a \u escape.
-    bool read_hex4(std::uint32_t& out);
     // Records `words` + " at " + pos, unless an error is already recorded.
     void fail(std::string_view words);
     // The text under `path` in `values`, or an empty text.

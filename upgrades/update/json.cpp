@@ -3,12 +3,18 @@
 #include <climits>
 #include <utility>
 
+#include "platform/json_string.h"
+
 namespace upgrades::update {
 
 namespace {
 
 // Values may lie this many levels below the document's top value.
 constexpr int kMaxDepth = 64;
+
+// A high surrogate joins with whatever \u unit follows it; every byte but an
+// escape, and an unknown escape's character, is taken as it is.
+constexpr platform::JsonEscapeRules kEscapes{platform::JsonSurrogates::join_any, true};
 
 // What isspace accepts in the default locale.
 bool is_space(char c) {
@@ -35,28 +41,6 @@ bool next_is(const JsonParser& p, std::string_view word) {
     return p.text.substr(p.pos).starts_with(word);
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads the four hex digits after "\u"; `pos` is at the first of them.
-bool read_unit(JsonParser& p, std::uint32_t& unit) {
-    if (p.text.size() - p.pos < 4) {
-        p.pos = p.text.size();
-        return p.fail("a short \\u");
-    }
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        int v = hex_value(p.text[p.pos++]);
-        if (v < 0) return p.fail("a bad \\u");
-        unit = unit * 16 + static_cast<std::uint32_t>(v);
-    }
-    return true;
-}
-
 // From the opening quotation mark; every byte but an escape is copied as it is.
 bool parse_string(JsonParser& p, std::string& out) {
     ++p.pos;
@@ -69,41 +53,21 @@ bool parse_string(JsonParser& p, std::string& out) {
             out += c;
             continue;
         }
-        if (at_end(p)) return p.fail("a string not closed");
-        c = p.text[p.pos++];
-        switch (c) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!read_unit(p, unit)) return false;
-                if (unit >= 0xD800 && unit <= 0xDBFF && next_is(p, "\\u")) {
-                    p.pos += 2;
-                    std::uint32_t second = 0;
-                    if (!read_unit(p, second)) return false;
-                    // Joined by the pair formula whatever the second unit is; the
-                    // result stays positive because the first unit is at least 0xD800.
-                    unit = 0x10000 + (unit - 0xD800) * 0x400 + second - 0xDC00;
-                }
-                append_utf8(out, unit);
-                break;
-            }
+        std::size_t pos = p.pos - 1;
+        const platform::JsonEscapeResult r = platform::json_read_escape(p.text, pos, out, kEscapes);
+        p.pos = pos;
+        switch (r) {
+            case platform::JsonEscapeResult::ok:
+                continue;
+            case platform::JsonEscapeResult::cut_short:
+                return p.fail("a string not closed");
+            case platform::JsonEscapeResult::short_unit:
+                p.pos = p.text.size();
+                return p.fail("a short \\u");
             default:
-                out += c;
-                break;
+                // The place named is past the digit that is no hex digit.
+                ++p.pos;
+                return p.fail("a bad \\u");
         }
     }
 }
