@@ -19,7 +19,6 @@ namespace {
 NodePool g_pool{nullptr, 0, kNodesPerPage, 0, 0, -1};
 ClassState g_state{0, 0, 1, 0, 0};
 std::int32_t g_serial = 0;
-FrameStepSource g_frame_step = nullptr;
 bool g_index_notice_given = false;
 
 Node* slot_at(std::int32_t index) {
@@ -60,14 +59,6 @@ std::uint32_t frame_counter() {
         return static_cast<std::uint32_t>(g_state.second_frame_counter);
     }
     return g_state.frame_counter;
-}
-
-void set_frame_step_source(FrameStepSource source) {
-    g_frame_step = source;
-}
-
-float frame_step() {
-    return g_frame_step ? g_frame_step() : 0.0f;
 }
 
 void report_old(std::uint32_t kind, const char* source, std::int32_t line, const char* format, ...) {
@@ -200,18 +191,6 @@ int node_check_class(Node* node, std::uint32_t wanted, const char* source, std::
         return 3;
     }
     return 0;
-}
-
-void fatal(const char* message) {
-    const std::size_t length = message ? std::strlen(message) : 0;
-    const char* end = (length > 0 && message[length - 1] == '\n') ? "" : "\n";
-    for (std::FILE* stream : {stdout, stderr}) {
-        std::fprintf(stream, "%s%s", message ? message : "", end);
-        std::fputs("ABORT.  Shutting down...\n", stream);
-        std::fflush(stream);
-    }
-    // Differs from the old game: it ended with exit code 0, as if all had gone well.
-    std::_Exit(1);
 }
 
 int node_set_name(Node* node, const char* text) {

@@ -17,6 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "draxel/qerror/qerr.h"
+#include "draxel/qmodel/frame_step.h"
+
 namespace qmod {
 struct Model;
 }
@@ -201,11 +204,10 @@ ClassState& class_state();
 // on, else the frame counter.
 std::uint32_t frame_counter();
 
-// The game clock's frame step in seconds, through the one source that the
-// engine's facade installs (0 while none is installed).
-using FrameStepSource = float (*)();
-void set_frame_step_source(FrameStepSource source);
-float frame_step();
+// The game clock's frame step, kept by the models module beneath this one.
+using qmod::FrameStepSource;
+using qmod::frame_step;
+using qmod::set_frame_step_source;
 
 Node* node_alloc();
 int node_pool_grow();
@@ -218,7 +220,7 @@ std::int32_t node_used();
 void node_free_index(std::int32_t index);
 int node_release(Node* node);
 int node_check_class(Node* node, std::uint32_t wanted, const char* source, std::int32_t line);
-[[noreturn]] void fatal(const char* message);
+using qerr::fatal;
 
 int node_set_name(Node* node, const char* text);
 int node_set_altitude_surface(Node* node, int flag);

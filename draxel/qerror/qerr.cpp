@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace qerr {
 
@@ -37,6 +39,18 @@ void reportf(std::uint32_t kind, const char* source, std::int32_t line, const ch
     // An encoding error leaves the buffer undefined; pass an empty text then.
     if (written < 0) message[0] = '\0';
     handler(kind, source, line, message);
+}
+
+void fatal(const char* message) {
+    const std::size_t length = message ? std::strlen(message) : 0;
+    const char* end = (length > 0 && message[length - 1] == '\n') ? "" : "\n";
+    for (std::FILE* stream : {stdout, stderr}) {
+        std::fprintf(stream, "%s%s", message ? message : "", end);
+        std::fputs("ABORT.  Shutting down...\n", stream);
+        std::fflush(stream);
+    }
+    // Differs from the old game: it ended with exit code 0, as if all had gone well.
+    std::_Exit(1);
 }
 
 }  // namespace qerr

@@ -31,4 +31,8 @@ void report(std::uint32_t kind, const char* source, std::int32_t line, const cha
 void reportf(std::uint32_t kind, const char* source, std::int32_t line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// The one report that stops the program: the message and "ABORT.  Shutting
+// down..." on both standard streams, then the process ends with a failure.
+[[noreturn]] void fatal(const char* message);
+
 }  // namespace qerr

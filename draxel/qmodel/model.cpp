@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "draxel/qclass/node.h"
+#include "draxel/qerror/qerr.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmodel/material.h"
@@ -147,7 +147,7 @@ std::uint32_t model_field(const Model* model, std::size_t offset) {
 
 Model* model_alloc() {
     Model* m = model_by_index(g_pool.free_head);
-    if (m == nullptr) qcls::fatal("Draxel model resource failure: restarting your game usually solves this.");
+    if (m == nullptr) qerr::fatal("Draxel model resource failure: restarting your game usually solves this.");
     g_pool.free_head = m->free_link;
     *m = Model{};
     m->flags = kModelLighting | kModelFog;

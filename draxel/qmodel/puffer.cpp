@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmodel/frame_step.h"
 #include "draxel/qutil/game_rand.h"
 #include "upgrades/switches/switches.h"
 
@@ -83,7 +83,7 @@ void puffers_stop() {
 }
 
 void puffers_tick(qcls::Node*) {
-    const float dt = qcls::frame_step();
+    const float dt = frame_step();
     PufferWind& w = g_wind;
     w.heading += (2.0f * r01() - 1.0f) * dt * w.random_angvel;
     if (w.heading < 0.0f) {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "korv3/config/kv3cfg.h"
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 #include "korv3/oldgame/old_install.h"
 #include "tolvek/datafolder/family_root.h"
 #include "tolvek/digest/sha256.h"
@@ -60,7 +60,7 @@ std::string place_indeo_codec(const std::string& install, const std::string& use
     if (!install.empty()) {
         fs::directory_iterator it(fs::path(install), ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-            if (lowercase(it->path().filename().string()) == "ir50_32.dll") source = it->path();
+            if (tolvek::lowercase(it->path().filename().string()) == "ir50_32.dll") source = it->path();
     }
     if (source.empty() || user_folder.empty()) return {};
 

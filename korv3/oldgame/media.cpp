@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "korv3/gamedata/data_version.h"
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 #include "korv3/paths/mounts.h"
 #include "tolvek/files/kit_paths.h"
 
@@ -31,7 +31,7 @@ bool holds_movie(const std::string& folder) {
     // Differs from the old game: a failing step of the listing answers
     // "none here" instead of throwing out of the status question.
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string extension = lowercase(utf8_or_empty(it->path().extension()));
+        const std::string extension = tolvek::lowercase(utf8_or_empty(it->path().extension()));
         if (extension == ".avi" || extension == ".fmv" || extension == ".webm") return true;
     }
     return false;
@@ -70,7 +70,7 @@ std::vector<std::string> video_folders(const std::string& folder) {
     std::error_code ec;
     fs::directory_iterator it(fs::path(folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (lowercase(utf8_or_empty(it->path().filename())) != "video") continue;
+        if (tolvek::lowercase(utf8_or_empty(it->path().filename())) != "video") continue;
         std::error_code kind_ec;
         if (!it->is_directory(kind_ec) || kind_ec) continue;
         std::string text;
@@ -86,9 +86,9 @@ unsigned movies_to_import(const std::string& install, const std::string& data_fo
         std::error_code ec;
         fs::directory_iterator it(fs::path(videos), ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            const std::string extension = lowercase(utf8_or_empty(it->path().extension()));
+            const std::string extension = tolvek::lowercase(utf8_or_empty(it->path().extension()));
             if (extension != ".avi" && extension != ".webm") continue;
-            const std::string name = lowercase(utf8_or_empty(it->path().stem()));
+            const std::string name = tolvek::lowercase(utf8_or_empty(it->path().stem()));
             std::error_code status_ec;
             const fs::path converted = fs::path(data_folder) / "video" / (name + ".fmv");
             if (!fs::exists(converted, status_ec) || status_ec) waiting.insert(name);

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 #include "korv3/paths/mounts.h"
 #include "tolvek/datafolder/old_install.h"
 #include "tolvek/files/kit_paths.h"
@@ -111,14 +111,14 @@ bool game_files_at(const std::string& folder, std::string* missing) {
 std::string install_folder_of(const std::string& chosen) {
     std::string folder = trim_trailing(chosen);
     if (!is_dir(folder)) folder = tolvek::parent_text(folder);
-    const std::string last = lowercase(last_component(folder));
+    const std::string last = tolvek::lowercase(last_component(folder));
     if ((last == "video" || last == "qbd") && !game_files_at(folder)) folder = tolvek::parent_text(folder);
     return folder;
 }
 
 std::string picked_source(const std::string& picked, const std::vector<std::string>& extensions) {
     if (is_dir(picked)) return picked;
-    std::string extension = lowercase(fs::path(picked).extension().string());
+    std::string extension = tolvek::lowercase(fs::path(picked).extension().string());
     if (!extension.empty()) extension.erase(0, 1);
     if (extension == "bin") {
         for (const char* cue : {".cue", ".CUE"}) {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string_view>
 
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 #include "tolvek/bzip2/bzip2.h"
 
 namespace tolvek {
@@ -405,9 +405,9 @@ InstallerArchive read_archive(Source& s, const InstallerLimits& limits) {
             f.offset = region.start + u32_at(list, at + layout.s + 4);
             f.packed = u32_at(list, at + layout.s + 8);
             if (f.size > limits.max_file) return "a file in it is larger than a mod's can be";
-            if (!korv3::check_windows_name(stored, &f.name))
+            if (!tolvek::check_windows_name(stored, &f.name))
                 return "a file's path is not one inside a folder (" + stored.substr(0, 80) + ")";
-            if (!seen.insert(korv3::lowercase(f.name)).second) return "it names a file twice (" + f.name + ")";
+            if (!seen.insert(tolvek::lowercase(f.name)).second) return "it names a file twice (" + f.name + ")";
             a.files.push_back(std::move(f));
             return {};
         });

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 #include "tolvek/files/safe_path.h"
 #include "tolvek/installer/installer.h"
 
@@ -26,7 +26,7 @@ std::vector<std::string> split_parts(const std::string& path) {
 }
 
 bool is_qbd(const std::string& part) {
-    return korv3::lowercase(part) == "qbd";
+    return tolvek::lowercase(part) == "qbd";
 }
 
 bool fail(std::string* message, std::string why) {
@@ -49,7 +49,7 @@ bool read_installer_mod_layout(InstallerArchive& archive, std::string* message) 
             if (!have_prefix) {
                 have_prefix = true;
                 first_prefix = prefix;
-            } else if (korv3::lowercase(prefix) != korv3::lowercase(first_prefix)) {
+            } else if (tolvek::lowercase(prefix) != tolvek::lowercase(first_prefix)) {
                 return fail(message, "its files name the game's qbd folder in two places (" + first_prefix +
                                          "qbd and " + prefix + "qbd)");
             }
@@ -81,7 +81,7 @@ bool read_installer_mod_layout(InstallerArchive& archive, std::string* message) 
 
     std::vector<std::string> dests;
     dests.reserve(archive.files.size());
-    const std::string lower_prefix = korv3::lowercase(first_prefix);
+    const std::string lower_prefix = tolvek::lowercase(first_prefix);
     for (const InstallerFile& f : archive.files) {
         std::string dest;
         if (!have_prefix) {
@@ -89,7 +89,7 @@ bool read_installer_mod_layout(InstallerArchive& archive, std::string* message) 
         } else if (first_prefix.empty()) {
             dest = f.name;
         } else if (f.name.size() > first_prefix.size() &&
-                   korv3::lowercase(f.name.substr(0, first_prefix.size())) == lower_prefix) {
+                   tolvek::lowercase(f.name.substr(0, first_prefix.size())) == lower_prefix) {
             dest = f.name.substr(first_prefix.size());
         }
         // Differs from the old game: every place is checked as a path inside the game's folder before

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace korv3 {
+namespace tolvek {
 
 // True when the name, with every "\" read as "/", is a relative path that
 // Windows can hold: not empty, at most 1,024 characters, not beginning with
@@ -21,4 +21,4 @@ bool check_windows_name(const std::string& name, std::string* out);
 // The text with every ASCII capital letter made small; other bytes unchanged.
 std::string lowercase(std::string text);
 
-}  // namespace korv3
+}  // namespace tolvek

@@ -1,4 +1,4 @@
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 
 #include <string>
 
@@ -48,23 +48,23 @@ TEST(WindowsName, Table) {
     };
     for (const Case& c : cases) {
         std::string out = "untouched";
-        EXPECT_EQ(korv3::check_windows_name(c.name, &out), c.ok) << c.name;
+        EXPECT_EQ(tolvek::check_windows_name(c.name, &out), c.ok) << c.name;
         EXPECT_EQ(out, c.ok ? c.out : "untouched") << c.name;
-        EXPECT_EQ(korv3::check_windows_name(c.name, nullptr), c.ok) << c.name;
+        EXPECT_EQ(tolvek::check_windows_name(c.name, nullptr), c.ok) << c.name;
     }
 }
 
 TEST(WindowsName, AtMostThirtyTwoParts) {
     std::string name = "a";
     for (int i = 1; i < 32; ++i) name += "/a";
-    EXPECT_TRUE(korv3::check_windows_name(name, nullptr));
-    EXPECT_TRUE(korv3::check_windows_name(name + "//./", nullptr));  // dropped parts do not count
-    EXPECT_FALSE(korv3::check_windows_name(name + "/a", nullptr));
+    EXPECT_TRUE(tolvek::check_windows_name(name, nullptr));
+    EXPECT_TRUE(tolvek::check_windows_name(name + "//./", nullptr));  // dropped parts do not count
+    EXPECT_FALSE(tolvek::check_windows_name(name + "/a", nullptr));
 }
 
 TEST(WindowsName, LowercaseOnlyAscii) {
-    EXPECT_EQ(korv3::lowercase("QBD/Reader.QBD"), "qbd/reader.qbd");
-    EXPECT_EQ(korv3::lowercase("\xc3\x89T\xc3\xa9"), "\xc3\x89t\xc3\xa9");
+    EXPECT_EQ(tolvek::lowercase("QBD/Reader.QBD"), "qbd/reader.qbd");
+    EXPECT_EQ(tolvek::lowercase("\xc3\x89T\xc3\xa9"), "\xc3\x89t\xc3\xa9");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "korv3/names/windows_name.h"
+#include "tolvek/files/windows_name.h"
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace korv3 {
+namespace tolvek {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string lowercase(std::string text) {
     return text;
 }
 
-}  // namespace korv3
+}  // namespace tolvek

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Checks that the layers point one way:
+#  - the engine modules, the kit, the upgrades and the platform layer
+#    (draxel/, tolvek/, upgrades/, platform/) never include the game (korv3/);
+#  - nothing but the SDL front end (sdlfe/) and the programs around it (tools/,
+#    and the fuzz/ and bench/ harnesses that drive its code) includes sdlfe/;
+#  - with a configured build folder, no library target depends on itself
+#    through others (a cycle in cmake's target graph).
+#
+# Usage: check_layers.sh [SOURCE_ROOT [BUILD_DIR]]
+# Prints each offence on a line of its own and exits with 1 when there is one.
+set -uo pipefail
+root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+build=${2:-}
+cd "$root" || exit 2
+
+bad=0
+
+# One line per offending include: "file:line: #include ...".
+upward() {
+    local pattern=$1
+    shift
+    local dirs=()
+    for d in "$@"; do [ -d "$d" ] && dirs+=("$d"); done
+    [ ${#dirs[@]} -eq 0 ] && return 0
+    grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.def' \
+        "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]$pattern" "${dirs[@]}"
+}
+
+game=$(upward 'korv3/' draxel tolvek upgrades platform)
+if [ -n "$game" ]; then
+    printf 'layers: the engine, the kit, the upgrades or the platform layer includes the game:\n%s\n' "$game"
+    bad=1
+fi
+
+others=()
+for d in */; do
+    d=${d%/}
+    case "$d" in
+        sdlfe | tools | fuzz | bench | build | .*) ;;
+        *) others+=("$d") ;;
+    esac
+done
+front=$(upward 'sdlfe/' "${others[@]}")
+if [ -n "$front" ]; then
+    printf 'layers: only the SDL front end and the tools include sdlfe/:\n%s\n' "$front"
+    bad=1
+fi
+
+if [ -n "$build" ]; then
+    dotdir=$(mktemp -d)
+    trap 'rm -rf "$dotdir"' EXIT
+    if ! cmake --graphviz="$dotdir/targets.dot" "$build" >/dev/null 2>&1; then
+        echo "layers: cmake could not write the target graph of $build"
+        exit 2
+    fi
+    # The main graph file holds every target and its direct links.
+    if ! python3 - "$dotdir/targets.dot" <<'EOF'; then
+import re
+import sys
+
+names = {}
+edges = {}
+with open(sys.argv[1], encoding="utf-8") as f:
+    for line in f:
+        m = re.match(r'\s*"(node\d+)"\s*\[\s*label\s*=\s*"([^"]+)"', line)
+        if m:
+            names[m.group(1)] = m.group(2)
+            continue
+        m = re.match(r'\s*"(node\d+)"\s*->\s*"(node\d+)"', line)
+        if m:
+            edges.setdefault(m.group(1), set()).add(m.group(2))
+
+WHITE, GREY, BLACK = 0, 1, 2
+colour = {n: WHITE for n in names}
+cycles = []
+
+def visit(start):
+    stack = [(start, iter(sorted(edges.get(start, ()))))]
+    path = [start]
+    colour[start] = GREY
+    while stack:
+        node, it = stack[-1]
+        nxt = next(it, None)
+        if nxt is None:
+            colour[node] = BLACK
+            stack.pop()
+            path.pop()
+            continue
+        if colour.get(nxt, WHITE) == GREY:
+            cycle = path[path.index(nxt):] + [nxt]
+            cycles.append(" -> ".join(names.get(n, n) for n in cycle))
+        elif colour.get(nxt, WHITE) == WHITE:
+            colour[nxt] = GREY
+            path.append(nxt)
+            stack.append((nxt, iter(sorted(edges.get(nxt, ())))))
+
+for n in sorted(names):
+    if colour[n] == WHITE:
+        visit(n)
+
+for c in cycles:
+    print("layers: a cycle of targets: " + c)
+sys.exit(1 if cycles else 0)
+EOF
+        bad=1
+    fi
+fi
+
+[ "$bad" -eq 0 ] && echo "layers: the includes and the targets point one way"
+exit "$bad"

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The layer check on small planted trees: a clean tree passes; an upward
+# include, an include of the front end from the game, and a cycle of library
+# targets each fail with a line naming the offence.
+set -uo pipefail
+check="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/check_layers.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+expect() {  # expect CODE TEXT-IN-OUTPUT -- ARGS...
+    local code=$1 text=$2
+    shift 3
+    local out rc
+    out=$(bash "$check" "$@" 2>&1)
+    rc=$?
+    if [ "$rc" -ne "$code" ] || ! grep -qF -- "$text" <<<"$out"; then
+        echo "FAILED: check_layers.sh $* gave $rc (wanted $code with \"$text\"):"
+        echo "$out"
+        failures=$((failures + 1))
+    fi
+}
+
+tree=$work/tree
+mkdir -p "$tree"/{platform,draxel/qa,tolvek/files,upgrades/json,korv3/game,sdlfe/ui,tools/imp,fuzz,bench}
+echo '#include "platform/utf8.h"' >"$tree/draxel/qa/a.cpp"
+echo '#include "draxel/qa/a.h"' >"$tree/korv3/game/g.cpp"
+echo '#include "sdlfe/ui/u.h"' >"$tree/tools/imp/main.cpp"
+echo '#include "sdlfe/ui/u.h"' >"$tree/fuzz/fuzz_u.cpp"
+echo '#include "korv3/game/g.h"' >"$tree/sdlfe/ui/u.cpp"
+expect 0 "point one way" -- "$tree"
+
+echo '#include "korv3/game/g.h"' >"$tree/draxel/qa/b.cpp"
+expect 1 "draxel/qa/b.cpp:1:" -- "$tree"
+rm "$tree/draxel/qa/b.cpp"
+
+printf '// a comment\n  #  include <korv3/game/g.h>\n' >"$tree/upgrades/json/c.h"
+expect 1 "upgrades/json/c.h:2:" -- "$tree"
+rm "$tree/upgrades/json/c.h"
+
+echo '#include "sdlfe/ui/u.h"' >"$tree/korv3/game/h.cpp"
+expect 1 "korv3/game/h.cpp:1:" -- "$tree"
+rm "$tree/korv3/game/h.cpp"
+expect 0 "point one way" -- "$tree"
+
+# A cycle of two static libraries in a configured project.
+proj=$work/proj
+mkdir -p "$proj"
+cat >"$proj/CMakeLists.txt" <<'CM'
+cmake_minimum_required(VERSION 3.20)
+project(cycle LANGUAGES C)
+file(WRITE ${CMAKE_BINARY_DIR}/a.c "int a(void) { return 1; }\n")
+file(WRITE ${CMAKE_BINARY_DIR}/b.c "int b(void) { return 2; }\n")
+add_library(liba STATIC ${CMAKE_BINARY_DIR}/a.c)
+add_library(libb STATIC ${CMAKE_BINARY_DIR}/b.c)
+add_library(libc STATIC ${CMAKE_BINARY_DIR}/a.c)
+target_link_libraries(liba PRIVATE libb)
+target_link_libraries(libb PRIVATE liba)
+CM
+if cmake -S "$proj" -B "$proj/build" >/dev/null 2>&1; then
+    expect 1 "a cycle of targets:" -- "$tree" "$proj/build"
+    sed -i '/target_link_libraries(libb/d' "$proj/CMakeLists.txt"
+    cmake -S "$proj" -B "$proj/build" >/dev/null 2>&1
+    expect 0 "point one way" -- "$tree" "$proj/build"
+else
+    echo "FAILED: the planted project did not configure"
+    failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] && echo "check_layers: all cases passed"
+exit $((failures > 0))
