@@ -588,7 +588,8 @@ void drop_unjoined(NetState& state) {
             continue;
         }
         auto [it, fresh] = state.unjoined.try_emplace(peer, UnjoinedPeer{peer->connectID, now});
-        if (!fresh && it->second.connect_id != peer->connectID) it->second = UnjoinedPeer{peer->connectID, now};
+        if (!fresh && it->second.connect_id != peer->connectID)
+            it->second = UnjoinedPeer{peer->connectID, now};
         if (now - it->second.since < kJoinWaitMs) continue;
         on_disconnect(state, peer);
         enet_peer_disconnect_now(peer, 0);
