@@ -13,8 +13,6 @@ namespace sdlfe {
 
 namespace {
 
-constexpr std::uint32_t kWaitMs = 5000;
-
 // The process-wide pairs (ENet host, state) through which the intercept finds its transport.
 std::vector<std::pair<ENetHost*, NetState*>>& host_registry() {
     static std::vector<std::pair<ENetHost*, NetState*>> registry;
@@ -44,6 +42,15 @@ bool from_host(const NetState& state, const ENetPeer* peer) {
     if (peer == nullptr || state.host_id == 0) return false;
     const auto it = state.players.find(state.host_id);
     return it != state.players.end() && it->second.connection == peer;
+}
+
+// Whether the connection belongs to the session: this machine's own join to
+// the host, or the connection of an announced player.
+bool joined(const NetState& state, const ENetPeer* peer) {
+    if (peer == state.server_peer) return true;
+    for (const auto& [id, p] : state.players)
+        if (p.connection == peer && p.announced != 0) return true;
+    return false;
 }
 
 // Differs from the old game: a table change counts only for what its sender
@@ -183,8 +190,9 @@ void on_join_request(NetState& state, ENetPeer* peer, PacketReader& r) {
 
 void on_create_player_request(NetState& state, ENetPeer* peer, PacketReader& r) {
     // Differs from the old game: a player is made only for a connection whose
-    // join was accepted, and once for it.
-    if (state.accepted_peers.erase(peer) == 0) return;
+    // join was accepted, and once for it: a second join over a connection that
+    // already has its player makes none.
+    if (state.accepted_peers.erase(peer) == 0 || sender_of(state, peer) != 0) return;
     const std::uint32_t id = state.next_player_id++;
     std::string short_name = r.text();
     std::string long_name = r.text();
@@ -525,21 +533,32 @@ void on_packet(NetState& state, ENetPeer* peer, std::uint8_t channel, const std:
 
 void on_disconnect(NetState& state, ENetPeer* peer) {
     state.accepted_peers.erase(peer);
+    state.unjoined.erase(peer);
     if (peer == state.server_peer && !state.join_accepted) {
         state.server_peer = nullptr;
         return;
     }
-    auto it = std::find_if(state.players.begin(), state.players.end(),
-                           [peer](const auto& e) { return e.second.connection == peer; });
-    if (it == state.players.end()) return;
-    const std::uint32_t id = it->first;
-    const bool announced = it->second.announced != 0;
-    state.players.erase(it);
-    for (TransportGroup& g : state.groups) std::erase(g.members, id);
+    // Differs from the old game: every player on the connection leaves with it,
+    // so that no player stays in the table over a connection that is gone.
+    std::vector<std::pair<std::uint32_t, bool>> gone;
+    for (auto it = state.players.begin(); it != state.players.end();) {
+        if (it->second.connection != peer) {
+            ++it;
+            continue;
+        }
+        gone.emplace_back(it->first, it->second.announced != 0);
+        it = state.players.erase(it);
+    }
+    if (gone.empty()) return;
     if (peer == state.server_peer) state.server_peer = nullptr;
-    if (!announced) return;
-    queue_system_message(state, qnet::kDestroyed, system_fields(1, id));
-    if (id == state.host_id && state.active) {
+    bool host_gone = false;
+    for (const auto& [id, announced] : gone) {
+        for (TransportGroup& g : state.groups) std::erase(g.members, id);
+        if (!announced) continue;
+        queue_system_message(state, qnet::kDestroyed, system_fields(1, id));
+        host_gone = host_gone || id == state.host_id;
+    }
+    if (host_gone && state.active) {
         std::uint32_t lowest = state.local_id;
         std::uint32_t highest = 0;
         for (const auto& [other, p] : state.players) {
@@ -553,6 +572,27 @@ void on_disconnect(NetState& state, ENetPeer* peer) {
             state.next_player_id = std::max<std::uint32_t>(1, highest + 1);
             queue_system_message(state, qnet::kBecameHost, {});
         }
+    }
+}
+
+// Differs from the old game: a connection that has no player of the session
+// within the join wait is dropped, so that connections that never join cannot
+// hold all 16 places of a machine and keep real players out.
+void drop_unjoined(NetState& state) {
+    if (state.host == nullptr) return;
+    const std::uint32_t now = state.time();
+    for (std::size_t i = 0; i < state.host->peerCount; ++i) {
+        ENetPeer* peer = &state.host->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || joined(state, peer)) {
+            state.unjoined.erase(peer);
+            continue;
+        }
+        auto [it, fresh] = state.unjoined.try_emplace(peer, UnjoinedPeer{peer->connectID, now});
+        if (!fresh && it->second.connect_id != peer->connectID)
+            it->second = UnjoinedPeer{peer->connectID, now};
+        if (now - it->second.since < kJoinWaitMs) continue;
+        on_disconnect(state, peer);
+        enet_peer_disconnect_now(peer, 0);
     }
 }
 
@@ -651,7 +691,7 @@ bool EnetTransport::host_session(const qnet::SessionDesc& desc) {
 template <class Done>
 bool EnetTransport::wait_for(Done done) {
     NetState& s = *state_;
-    const std::uint32_t deadline = s.time() + kWaitMs;
+    const std::uint32_t deadline = s.time() + kAnswerWaitMs;
     for (;;) {
         if (done()) return true;
         if (s.server_peer == nullptr || s.join_refused) return false;
@@ -806,6 +846,14 @@ bool EnetTransport::receive(qnet::Message& out) {
 
 bool EnetTransport::is_host_player(std::uint32_t id) const {
     return id != 0 && id == state_->host_id;
+}
+
+bool EnetTransport::player_connected(std::uint32_t id) const {
+    const NetState& s = *state_;
+    if (id == 0) return false;
+    if (id == s.local_id) return true;
+    const auto it = s.players.find(id);
+    return it != s.players.end() && it->second.announced != 0 && connected(it->second.connection);
 }
 
 void EnetTransport::broadcast_and_apply(const std::vector<std::uint8_t>& packet) {
@@ -965,6 +1013,7 @@ void EnetTransport::service(std::uint32_t wait_ms) {
                 break;
         }
     }
+    drop_unjoined(s);
     enet_host_flush(s.host);
 }
 

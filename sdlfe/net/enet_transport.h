@@ -41,6 +41,12 @@ inline constexpr std::size_t kMaxEnetWaiting = 1024 * 1024;
 inline constexpr std::int32_t kMaxSimulatedDelay = 10000;
 // A found session that has not answered for this long leaves the found list.
 inline constexpr std::uint32_t kFoundLifetimeMs = 10000;
+// How long a join or a player request waits for the host's answer, in ms.
+inline constexpr std::uint32_t kAnswerWaitMs = 5000;
+// How long a connection may stay without a player of the session before it is
+// dropped: a joining machine waits at most this long for its join's answer and
+// then for its player.
+inline constexpr std::uint32_t kJoinWaitMs = 2 * kAnswerWaitMs;
 
 struct NetConfig {
     std::string bind_address = "0.0.0.0";
@@ -73,6 +79,13 @@ struct TransportGroup {
     std::string name;
     std::vector<std::uint32_t> members;
     std::vector<std::uint8_t> data;
+};
+
+// A connection without a player of the session yet: ENet's id of the
+// connection (a reused peer slot has another) and when it was first seen.
+struct UnjoinedPeer {
+    std::uint32_t connect_id = 0;
+    std::uint32_t since = 0;
 };
 
 struct AnswerWindow {
@@ -114,6 +127,8 @@ struct NetState {
     std::mt19937 random{1999};
     // Connections whose join request the host accepted and that may ask for a player once.
     std::set<_ENetPeer*> accepted_peers;
+    // Connections that are neither this machine's join nor an announced player's.
+    std::map<_ENetPeer*, UnjoinedPeer> unjoined;
 
     // LAN search.
     ENetSocketHandle listen_socket = kNoSocket;
@@ -137,6 +152,8 @@ struct NetState {
 void on_packet(NetState& state, _ENetPeer* peer, std::uint8_t channel, const std::uint8_t* data,
                std::size_t length);
 void on_disconnect(NetState& state, _ENetPeer* peer);
+// Drops every connection that has had no player of the session for the join wait.
+void drop_unjoined(NetState& state);
 // Sends to a player's connection, or keeps the packet pending until it is up.
 void send_to_player(NetState& state, TransportPlayer& player, std::uint8_t channel,
                     const std::vector<std::uint8_t>& packet);
@@ -184,6 +201,8 @@ public:
     bool receive(qnet::Message& out) override;
     bool reports_send_ids() const override { return true; }
     bool is_host_player(std::uint32_t id) const override;
+    // Whether the player is this machine's own, or announced with its connection up.
+    bool player_connected(std::uint32_t id) const;
     std::uint32_t create_group(const std::string& name) override;
     bool destroy_group(std::uint32_t group) override;
     bool add_player_to_group(std::uint32_t group, std::uint32_t player) override;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +54,33 @@ int read_state(UpnpWorker& w) {
     return w.status.state;
 }
 
+std::mutex& search_hook_lock() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void()>& search_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Any command but add, delete and 0 (renew) ends the worker.
+bool is_stop(int command) {
+    return command != 0 && command != kUpnpAdd && command != kUpnpDelete;
+}
+
+bool stop_queued(UpnpWorker& w) {
+    std::lock_guard<std::mutex> guard(w.lock);
+    return std::any_of(w.commands.begin(), w.commands.end(), is_stop);
+}
+
 void upnp_discover(UpnpWorker& w) {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(search_hook_lock());
+        hook = search_hook();
+    }
+    if (hook) hook();
     auto router = std::make_unique<UpnpRouter>();
     char lan[64] = {};
     bool found = false;
@@ -72,6 +99,13 @@ void upnp_discover(UpnpWorker& w) {
     }
     if (!found) {
         set_state(w, 1);
+        return;
+    }
+    if (stop_queued(w)) {
+        // Told to stop while it searched: the worker asks the router nothing more.
+        std::lock_guard<std::mutex> guard(w.lock);
+        w.status.lan_address = lan;
+        w.status.state = 2;
         return;
     }
     char external[40] = {};
@@ -144,7 +178,14 @@ void upnp_thread(UpnpHandle self) {
         {
             std::unique_lock<std::mutex> guard(w.lock);
             const bool got = w.wake.wait_for(guard, w.renew_after, [&w] { return !w.commands.empty(); });
-            if (got) {
+            // Differs from the old game: a stop goes ahead of the commands queued
+            // before it, so that a worker whose owner has let go (a stop during a
+            // slow search) makes no mapping on its way out.
+            const auto stop = std::find_if(w.commands.begin(), w.commands.end(), is_stop);
+            if (stop != w.commands.end()) {
+                command = *stop;
+                w.commands.clear();
+            } else if (got) {
                 command = w.commands.front();
                 w.commands.pop_front();
             }
@@ -217,6 +258,11 @@ UpnpStatus upnp_status(const UpnpHandle& handle) {
     if (!handle) return UpnpStatus{1, {}, {}};
     std::lock_guard<std::mutex> guard(handle->lock);
     return handle->status;
+}
+
+void set_upnp_search_hook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(search_hook_lock());
+    search_hook() = std::move(hook);
 }
 
 void upnp_stop(UpnpHandle& handle) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,5 +61,8 @@ void upnp_command(const UpnpHandle& handle, int command);
 UpnpStatus upnp_status(const UpnpHandle& handle);
 // Stops the worker, waiting at most one second, and drops the owner's reference.
 void upnp_stop(UpnpHandle& handle);
+// Called on the worker's thread as each search for the router begins (an empty
+// function: nothing), so that a test can hold a search where it is.
+void set_upnp_search_hook(std::function<void()> hook);
 
 }  // namespace sdlfe

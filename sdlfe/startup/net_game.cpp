@@ -105,6 +105,14 @@ std::vector<std::uint8_t> chat_message(const std::string& text) {
     return m;
 }
 
+std::size_t players_in(const EnetTransport& transport) {
+    std::size_t n = 0;
+    // Differs from the old game: a player of the table counts only while its
+    // connection is up, not until the game hears that it left.
+    for (const auto& p : korv3::net_players().players) n += transport.player_connected(p->id) ? 1 : 0;
+    return n;
+}
+
 void set_net_say_hook(const Args& args) {
     frame_hook() = [say = args.net_say, frame = args.net_say_frame] {
         static std::int64_t calls = 0;
@@ -157,12 +165,12 @@ std::unique_ptr<EnetTransport> start_network_game(const Args& args) {
                     qnet::session_state().host_player_id);
         if (args.net_wait > 0) {
             const auto start = std::chrono::steady_clock::now();
-            while (korv3::net_players().players.size() < static_cast<std::size_t>(args.net_wait) &&
+            while (players_in(*transport) < static_cast<std::size_t>(args.net_wait) &&
                    std::chrono::steady_clock::now() - start < kWaitLimit) {
                 korv3::net_receive(-1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::printf("kv3: network: %zu players in\n", korv3::net_players().players.size());
+            std::printf("kv3: network: %zu players in\n", players_in(*transport));
         }
     }
     set_net_say_hook(args);

@@ -3,6 +3,7 @@
 // session with its event log, the wait for the players and the scripted chat
 // line of --net-say.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ void register_net_event_log();
 
 // The chat message of --net-say: kind 31, its length, 4 zero bytes, the text and a zero.
 std::vector<std::uint8_t> chat_message(const std::string& text);
+// The players of the session's table that are this machine's own or still
+// connected to it: what the wait for players counts.
+std::size_t players_in(const EnetTransport& transport);
 // Fills the process-wide frame hook with the sender of the --net-say line.
 void set_net_say_hook(const Args& args);
 

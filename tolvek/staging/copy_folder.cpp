@@ -27,6 +27,7 @@ struct Item {
 
 struct Walk {
     const std::vector<LeaveOut>* leave_out = nullptr;
+    std::size_t max_files = kCopyMaxFiles;
     fs::path root;  // the source folder's resolved path
     std::vector<Item> items;
     std::uint64_t total = 0;
@@ -44,11 +45,16 @@ struct Walk {
         for (const fs::path& p : inside)
             if (p == final_path) return;
         inside.push_back(final_path);
-        fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+        // A folder below the source that refuses its listing reads as empty;
+        // the source folder itself is refused instead (not skipped as if it
+        // were empty, which a permission refusal would otherwise be).
+        ec = injected_list_fault(path);
+        fs::directory_iterator it;
+        if (!ec) it = fs::directory_iterator(path, ec);
         if (ec && depth == 0) root_unreadable = true;
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             if (too_many) break;
-            if (items.size() > kCopyMaxFiles) {
+            if (items.size() > max_files) {
                 too_many = true;
                 break;
             }
@@ -129,6 +135,7 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
 
     Walk walk;
     walk.leave_out = &leave_out;
+    walk.max_files = copy_file_limit(kCopyMaxFiles);
     walk.root = fs::canonical(fs::path(from), ec);
     walk.folder(fs::path(from), "", 0);
     if (walk.too_many) {
@@ -136,7 +143,8 @@ CopyResult copy_folder(const std::string& from, const std::string& to,
         return result;
     }
     if (walk.root_unreadable) {
-        // A source that cannot be listed is said to be so, not copied as empty.
+        // Differs from the old game: a source folder that cannot be listed is
+        // said to be so, not copied as an empty folder.
         result.message = "cannot read " + from;
         return result;
     }

@@ -33,4 +33,14 @@ int injected_write_fault(const std::filesystem::path& file) {
     return faults().write ? faults().write(file) : 0;
 }
 
+std::error_code injected_list_fault(const std::filesystem::path& folder) {
+    std::lock_guard lock(faults_mutex());
+    return faults().list ? faults().list(folder) : std::error_code{};
+}
+
+std::size_t copy_file_limit(std::size_t limit) {
+    std::lock_guard lock(faults_mutex());
+    return faults().copy_max_files != 0 ? faults().copy_max_files : limit;
+}
+
 }  // namespace tolvek

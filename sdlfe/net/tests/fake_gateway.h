@@ -43,6 +43,8 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return actions_;
     }
+    // How often the outside address was asked for.
+    std::atomic<int> external_asked{0};
     std::atomic<bool> refuse_add{false};
     std::atomic<bool> refuse_delete{false};
 
@@ -130,6 +132,7 @@ private:
                       "</s:Fault>"));
         };
         if (request.find("#GetExternalIPAddress") != std::string::npos) {
+            ++external_asked;
             reply(c, 200,
                   envelope("<u:GetExternalIPAddressResponse xmlns:u=\"" + service +
                            "\"><NewExternalIPAddress>" + external_ +

@@ -418,6 +418,159 @@ TEST_F(Session3, AnAcceptedRogueGetsOnePlayerAndSpeaksOnlyForIt) {
     EXPECT_EQ(ids_of(*host).size(), 4u);
 }
 
+TEST_F(Session3, AConnectionThatJoinsAgainGetsNoSecondPlayerAndTakesItsPlayerAlongWhenItEnds) {
+    Rogue rogue(host->bound_port());
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return rogue.connected();
+    }));
+    PacketWriter create(kCreatePlayerRequest);
+    create.text("Eve");
+    create.text("Eve");
+    for (int round = 0; round < 2; ++round) {
+        rogue.send(packet(kJoinRequest, {kProtocolVersion}));
+        std::vector<std::uint8_t> info;
+        ASSERT_TRUE(mesh.pump([&] {
+            rogue.service(&info);
+            return !info.empty();
+        })) << round;
+        EXPECT_EQ(info[0], kSessionInfo) << round;
+        rogue.send(create.bytes());
+        ASSERT_TRUE(mesh.pump([&] {
+            rogue.service();
+            return ids_of(*host).size() == 4;
+        })) << round;
+    }
+    mesh.pump(
+        [&] {
+            rogue.service();
+            return false;
+        },
+        300);
+    EXPECT_EQ(ids_of(*host), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(host->state().next_player_id, 5u);
+    drain(*host);
+    enet_peer_disconnect(rogue.peer, 0);
+    Inbox at_host;
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        Inbox x = drain(*host);
+        at_host.system.insert(at_host.system.end(), x.system.begin(), x.system.end());
+        return has(at_host, qnet::kDestroyed, 4);
+    }));
+    EXPECT_EQ(ids_of(*host), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_FALSE(host->player_connected(4));
+    EXPECT_TRUE(host->player_connected(1));
+    EXPECT_TRUE(host->player_connected(2));
+}
+
+// Sixteen connections that never join take every place of the host; after
+// the join wait they are dropped and their places taken by real players.
+TEST(Transport, ConnectionsThatNeverJoinAreDroppedAfterTheJoinWait) {
+    Mesh mesh;
+    EnetTransport& host = mesh.add();
+    std::uint32_t now = 1000;
+    host.state().now = [&now] { return now; };
+    ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
+    ASSERT_EQ(host.create_player("Host", "Host"), 1u);
+
+    ENetHost* crowd = enet_host_create(nullptr, 16, 2, 0, 0);
+    ASSERT_NE(crowd, nullptr);
+    struct Destroy {
+        ENetHost* h;
+        ~Destroy() { enet_host_destroy(h); }
+    } destroy{crowd};
+    ENetAddress at{};
+    enet_address_set_host(&at, "127.0.0.1");
+    at.port = host.bound_port();
+    std::vector<ENetPeer*> silent;
+    for (int i = 0; i < 16; ++i) silent.push_back(enet_host_connect(crowd, &at, 2, 0));
+    const auto serve_crowd = [crowd] {
+        ENetEvent e;
+        while (enet_host_service(crowd, &e, 0) > 0)
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    };
+    const auto places_taken = [&host] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < host.host()->peerCount; ++i)
+            n += host.host()->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+        return n;
+    };
+    ASSERT_TRUE(mesh.pump([&] {
+        serve_crowd();
+        return std::all_of(silent.begin(), silent.end(),
+                           [](ENetPeer* p) { return p->state == ENET_PEER_STATE_CONNECTED; });
+    }));
+    EXPECT_EQ(places_taken(), 16u);
+
+    // A real player finds no place.
+    EnetTransport& late = mesh.add();
+    std::uint32_t late_now = 0;
+    late.state().now = [&late_now] { return late_now; };
+    late.state().config.idle = [&] {
+        host.service(0);
+        serve_crowd();
+        late_now += 10;
+    };
+    EXPECT_FALSE(late.join_session(local(host.bound_port())));
+
+    // The join wait has not passed: the connections stay.
+    now += kJoinWaitMs - 1;
+    host.service(0);
+    EXPECT_EQ(places_taken(), 16u);
+    now += 1;
+    host.service(0);
+    EXPECT_EQ(places_taken(), 0u);
+    EXPECT_TRUE(mesh.pump([&] {
+        serve_crowd();
+        return std::all_of(silent.begin(), silent.end(),
+                           [](ENetPeer* p) { return p->state == ENET_PEER_STATE_DISCONNECTED; });
+    }));
+    EXPECT_EQ(ids_of(host), std::vector<std::uint32_t>{1});
+
+    // Now the player gets in, and stays past another join wait.
+    late.state().now = [] { return enet_time_get(); };
+    ASSERT_TRUE(late.join_session(local(host.bound_port())));
+    ASSERT_EQ(late.create_player("Late", "Late"), 2u);
+    now += kJoinWaitMs;
+    host.service(0);
+    EXPECT_TRUE(host.player_connected(2));
+    EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
+}
+
+// A connection that was accepted but asks for no player, and one that said
+// hello for a player the host never announced, are dropped the same way.
+TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
+    std::uint32_t now = 1000;
+    host->state().now = [&now] { return now; };
+    a->state().now = [&now] { return now; };
+    Rogue accepted(host->bound_port());
+    Rogue hello(a->bound_port());
+    ASSERT_TRUE(mesh.pump([&] {
+        accepted.service();
+        hello.service();
+        return accepted.connected() && hello.connected();
+    }));
+    accepted.send(packet(kJoinRequest, {kProtocolVersion}));
+    hello.send(packet(kHello, {9}));
+    ASSERT_TRUE(mesh.pump([&] {
+        accepted.service();
+        hello.service();
+        return host->state().accepted_peers.size() == 1 && a->state().players.count(9) == 1;
+    }));
+    now += kJoinWaitMs;
+    ASSERT_TRUE(mesh.pump([&] {
+        accepted.service();
+        hello.service();
+        return !accepted.connected() && !hello.connected();
+    }));
+    EXPECT_TRUE(host->state().accepted_peers.empty());
+    EXPECT_EQ(a->state().players.count(9), 0u);
+    // The players' own connections stay.
+    for (EnetTransport* t : {host, a, b})
+        for (std::uint32_t id : {1u, 2u, 3u}) EXPECT_TRUE(t->player_connected(id));
+}
+
 // on_packet straight on a state, for the rules that need no connection.
 struct Bare : ::testing::Test {
     EnetTransport t{loopback()};
@@ -618,6 +771,19 @@ TEST_F(Joined, ASessionInfoCutInItsGroupsKeepsThePlayersButIsNoAcceptance) {
     ASSERT_EQ(s.players.count(1), 1u);
     EXPECT_EQ(s.players[1].short_name, "Host");
     EXPECT_EQ(s.players[1].connection, host_peer);
+}
+
+TEST_F(Joined, AConnectionThatEndsTakesEveryPlayerOnItAlong) {
+    apply(announce(5), 0, host_peer);
+    other->address.host = 0x0100007F;
+    apply(packet(kHello, {5}), 0, other);
+    apply(packet(kHello, {6}), 0, other);  // never announced
+    ASSERT_EQ(s.players[6].connection, other);
+    queued_types();
+    on_disconnect(s, other);
+    EXPECT_EQ(s.players.count(5), 0u);
+    EXPECT_EQ(s.players.count(6), 0u);
+    EXPECT_EQ(queued_types(), std::vector<std::uint32_t>{qnet::kDestroyed});
 }
 
 TEST(AnswerLimiter, FourAnswersAWindowAndAgainAfterASecond) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,62 @@ TEST(Upnp, NoRouterAtTheAddressIsState1AndCommandsDoNothing) {
     UpnpHandle none;
     EXPECT_EQ(upnp_status(none).state, 1);
     upnp_stop(none);
+}
+
+// Holds the worker's search where it is until the test lets it go.
+struct SearchGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+
+    void pass() {
+        std::unique_lock<std::mutex> g(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(g, [this] { return released; });
+    }
+    void wait_entered() {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait(g, [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST(Upnp, AStopDuringTheSearchLetsTheWorkerEndWithoutAskingTheRouterMore) {
+    kv3test::FakeGateway gateway("8.8.8.8");
+    SearchGate gate;
+    set_upnp_search_hook([&gate] { gate.pass(); });
+    struct Unhook {
+        ~Unhook() { set_upnp_search_hook({}); }
+    } unhook;
+    UpnpHandle h = upnp_start(27930, gateway.root_url(), 2000);
+    const UpnpHandle worker = h;  // the test's own look at the worker once the owner let go
+    gate.wait_entered();
+    upnp_command(h, kUpnpAdd);  // asked for while the search runs
+    // The search holds the worker: the owner's wait ends and the worker goes on alone.
+    upnp_stop(h);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_FALSE(worker->thread.joinable());
+    EXPECT_EQ(upnp_status(worker).state, 0);
+    gate.release();
+    {
+        std::unique_lock<std::mutex> g(worker->lock);
+        // A bound so that a worker that does not end fails the test instead of
+        // hanging it; the worker's own renewal wait is half an hour.
+        ASSERT_TRUE(worker->wake.wait_for(g, std::chrono::seconds(60), [&] { return worker->done; }));
+        EXPECT_TRUE(worker->commands.empty());
+    }
+    // The router was found, but neither asked for its address nor for a mapping.
+    EXPECT_EQ(upnp_status(worker).state, 2);
+    EXPECT_EQ(gateway.external_asked, 0);
+    EXPECT_TRUE(gateway.actions().empty());
+    EXPECT_FALSE(worker->mapped);
+    EXPECT_EQ(worker->router, nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,44 @@ TEST(NetStart, ATakenPortIsSaidAndNoSessionStarts) {
     ASSERT_NE(transport, nullptr);
     EXPECT_EQ(transport->host(), nullptr);
     EXPECT_FALSE(qnet::session_state().initialised);
+}
+
+// The wait for players counts the game's table, but only the players whose
+// connection is still up: one that has left counts no more, even while the
+// game has yet to hear of it.
+TEST(NetStart, PlayersInCountsOnlyConnectedPlayers) {
+    NetConfig config;
+    config.bind_address = "127.0.0.1";
+    config.game_port = 0;
+    config.discovery_port = -1;
+    EnetTransport host(config);
+    ASSERT_NE(host.host(), nullptr);
+    korv3::net_session_init(&host);
+    qnet::SessionDesc desc;
+    desc.name = "Hosta's game";
+    ASSERT_TRUE(korv3::net_host_session(desc, "Hosta"));
+    auto joiner = std::make_unique<EnetTransport>(config);
+    joiner->state().config.idle = [&host] { host.service(0); };
+    ASSERT_TRUE(joiner->join_session("127.0.0.1:" + std::to_string(host.bound_port())));
+    ASSERT_EQ(joiner->create_player("Jo", "Jo"), 2u);
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            korv3::net_receive(-1);
+            if (joiner) joiner->service(1);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([] { return korv3::net_players().players.size() == 2; }));
+    EXPECT_EQ(players_in(host), 2u);
+
+    // The game hears of the leaving only much later.
+    host.state().config.delay = kMaxSimulatedDelay;
+    joiner.reset();
+    ASSERT_TRUE(until([&] { return host.state().players.count(2) == 0; }));
+    EXPECT_EQ(korv3::net_players().players.size(), 2u);
+    EXPECT_EQ(players_in(host), 1u);
+    korv3::net_shutdown();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/safe_relative.h"
@@ -192,6 +194,83 @@ TEST(CopyFolder, DepthLimit) {
     const auto r = tolvek::copy_folder((dir / "from").string(), (dir / "to").string(), {}, {});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(read(dir / "to"), Rows{sixteen + "ok=1"});
+}
+
+// The file limit, lowered to 3 through the seam: a tree whose last entry is the
+// file past the limit is copied whole; a tree with one more file is refused
+// before anything is made, wherever its files lie.
+TEST(CopyFolder, FileLimit) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the limit", {"a=1", "b=2", "c=3"}, true},
+        {"one past the limit, and nothing after it", {"a=1", "b=2", "c=3", "d=4"}, true},
+        {"one past the limit in folders", {"x/a=1", "x/b=2", "y/c=3", "y/d=4"}, true},
+        {"two past the limit", {"a=1", "b=2", "c=3", "d=4", "e=5"}, false},
+        {"two past the limit in folders", {"x/a=1", "x/b=2", "x/c=3", "y/d=4", "y/z/e=5"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir dir;
+        build(dir / "from", c.rows);
+        tolvek::StagingFaults faults;
+        faults.copy_max_files = 3;
+        tolvek::set_staging_faults(faults);
+        const std::string from = (dir / "from").string();
+        const auto r = tolvek::copy_folder(from, (dir / "to").string(), {}, {});
+        tolvek::set_staging_faults({});
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(read(dir / "to"), c.rows);
+        } else {
+            EXPECT_EQ(r.message, from + " has too many files");
+            EXPECT_EQ(r.files_copied, 0);
+            EXPECT_FALSE(fs::exists(dir / "to"));
+        }
+    }
+}
+
+// A folder that refuses its listing (a permission refusal, injected: the tests
+// run as root): the source folder itself is refused and nothing is made; a
+// folder below it reads as empty and the rest is copied.
+TEST(CopyFolder, AFolderThatCannotBeListed) {
+    struct Case {
+        const char* refused;  // the folder, relative to the source ("" the source itself)
+        std::string message;  // after the source's path; empty for a copy
+        Rows copied;
+    };
+    const Case cases[] = {
+        {"", "cannot read ", {"(missing)"}},
+        {"in", "", {"a=1", "deep/c=3", "deep/er/d=4"}},
+        {"deep/er", "", {"a=1", "deep/c=3", "in/b=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        kv3test::TempDir dir;
+        build(dir / "from", {"a=1", "in/b=2", "deep/c=3", "deep/er/d=4"});
+        const fs::path refused = fs::path(c.refused).empty() ? dir / "from" : dir / "from" / c.refused;
+        std::vector<fs::path> asked;
+        tolvek::StagingFaults faults;
+        faults.list = [&](const fs::path& folder) {
+            asked.push_back(folder);
+            return folder == refused ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
+        };
+        tolvek::set_staging_faults(faults);
+        const std::string from = (dir / "from").string();
+        const auto r = tolvek::copy_folder(from, (dir / "to").string(), {}, {});
+        tolvek::set_staging_faults({});
+        EXPECT_NE(std::find(asked.begin(), asked.end(), refused), asked.end());
+        if (c.message.empty()) {
+            EXPECT_TRUE(r.ok) << r.message;
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.message, c.message + from);
+        }
+        EXPECT_EQ(read(dir / "to"), c.copied);
+    }
 }
 
 }  // namespace
