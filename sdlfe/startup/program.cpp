@@ -106,12 +106,14 @@ void load_pilots() {
         korv3::set_stock_tables(&kv3test::invented_stock_tables());
 #endif
     if (!korv3::stock_tables_installed()) {
-        std::printf("kv3: pilots: none read from %s: the stock mech, weapon and equipment keys are not installed\n",
-                    korv3::pilots_folder().c_str());
+        std::printf(
+            "kv3: pilots: none read from %s: the stock mech, weapon and equipment keys are not installed\n",
+            korv3::pilots_folder().c_str());
         return;
     }
     korv3::pilots_load_all();
-    std::printf("kv3: pilots: %zu loaded from %s\n", korv3::pilot_list().size(), korv3::pilots_folder().c_str());
+    std::printf("kv3: pilots: %zu loaded from %s\n", korv3::pilot_list().size(),
+                korv3::pilots_folder().c_str());
 }
 
 // Releases the player's data when the program ends, while the folders it is

@@ -541,11 +541,13 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
         std::string pilots_line;
     };
     std::vector<Case> cases = {
-        {"no stock table", {},
+        {"no stock table",
+         {},
          "kv3: pilots: none read from pilots: the stock mech, weapon and equipment keys are not installed"},
     };
 #ifdef KV3_TEST_DOORS
-    cases.push_back({"the invented stock table", {"KV3_TEST_STOCK_TABLES=1"}, "kv3: pilots: 1 loaded from pilots"});
+    cases.push_back(
+        {"the invented stock table", {"KV3_TEST_STOCK_TABLES=1"}, "kv3: pilots: 1 loaded from pilots"});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
