@@ -9,6 +9,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/paths/mounts.h"
 #include "platform/os/process.h"
@@ -39,6 +40,14 @@ public:
     // they only make sense while an engine is linked.
     void fill_default_calls() override {
         if (engine != nullptr) korv3::fill_default_calls();
+    }
+
+    // The world's unload releases the mech library, whose close frees the loaded
+    // mech definitions: the next world reads them again. The library's own
+    // record is not ported and is still reported.
+    void release_mech_library() override {
+        mech_definitions_release();
+        MissionHooks::release_mech_library();
     }
 
     GameEngine* engine = nullptr;

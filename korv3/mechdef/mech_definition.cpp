@@ -408,4 +408,8 @@ void free_mech_definitions() {
     for (auto& slot : g_cache) slot.reset();
 }
 
+void mech_definitions_release() {
+    free_mech_definitions();
+}
+
 }  // namespace korv3

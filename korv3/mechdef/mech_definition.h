@@ -131,5 +131,9 @@ std::unique_ptr<MechDefinition> read_dfn(std::int32_t index);
 std::unique_ptr<MechDefinition> read_dfn_tree(std::int32_t index, qrdr::Node* tree);
 void free_mech_definitions_from(std::int32_t start);
 void free_mech_definitions();
+// The release of every loaded definition that the game asks for when a world
+// goes (the next use reads each definition again, and a changed list of the
+// player's configurations is written back first).
+void mech_definitions_release();
 
 }  // namespace korv3

@@ -2,8 +2,8 @@
 // Joins the weapon tables to the loaded weapons table: the lab's weapon
 // values come from each weapon's keys record (its MASS pairs and tons per
 // shot), and the weapon keys learn a weapon's index and key from the tables.
-// The game's wiring calls it once; the weapons module keeps working with the
-// slots empty (neutral answers) until then.
+// The start-up calls it once; the weapons module keeps working with the slots
+// empty (neutral answers) until then.
 
 namespace korv3 {
 

@@ -199,9 +199,34 @@ void capture_stream(LogCapture::State& state, TeeStream& slot, int target) {
 std::string ready_path;
 bool first_frame_noted = false;
 
+// What was said before the log opened. Main thread only: the start-up says it
+// and opens the log before any other thread runs.
+std::string& held_text() {
+    static std::string text;
+    return text;
+}
+
+// Writes the held text into the log that just opened and forgets it.
+void put_held_text(std::FILE* log) {
+    std::string& held = held_text();
+    if (!held.empty()) {
+        std::fwrite(held.data(), 1, held.size(), log);
+        std::fflush(log);
+    }
+    held.clear();
+}
+
 }  // namespace
 
 std::function<std::uint64_t()> start_ticks_ms = [] { return ms_between(module_loaded, Clock::now()); };
+
+void print_before_log(std::FILE* stream, std::string_view text) {
+    if (stream != nullptr && !text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+    }
+    held_text().append(text);
+}
 
 bool has_console() {
     return ::isatty(1) == 1 || ::isatty(2) == 1;
@@ -248,6 +273,7 @@ bool log_to_file(const std::string& folder, const std::string& base) {
                     restarted_from.c_str(), wait.status, static_cast<unsigned long>(wait.waited_ms),
                     outcome.moved ? static_cast<int>(outcome.tries) : 0);
     }
+    put_held_text(stdout);
     return true;
 }
 
@@ -275,6 +301,9 @@ bool capture_log(LogCapture& capture, const std::string& folder, const std::stri
         return false;
     }
 
+    // Written before the streams are captured, so that it comes first and the
+    // console, which showed it already, does not show it again.
+    put_held_text(state->log);
     std::fflush(stdout);
     std::fflush(stderr);
     capture_stream(*state, state->streams[0], 1);

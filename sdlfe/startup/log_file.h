@@ -82,6 +82,13 @@ public:
 // opened.
 bool capture_log(LogCapture& capture, const std::string& folder, const std::string& base);
 
+// The log opens only once the settings folder is known, and what is said while
+// it is found would never reach it. Such a text goes through print_before_log:
+// it is written to `stream` at once and held, and the log, when log_to_file or
+// capture_log opens it, begins with what is held (the console is not given it
+// twice). Opening the log forgets the held text.
+void print_before_log(std::FILE* stream, std::string_view text);
+
 // Body of one copying thread: copies chunks of up to 4096 bytes from the pipe
 // to the console and to the log until the pipe ends.
 void log_tee_pump(LogCapture::State& state, TeeStream& stream);

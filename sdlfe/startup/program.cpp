@@ -15,10 +15,15 @@
 #include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/mechdef/chassis_files.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/weapon_links.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/oldgame/ask_old_game.h"
 #include "korv3/paths/mounts.h"
+#include "korv3/pilot/pilot_file.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
@@ -28,6 +33,10 @@
 #include "sdlfe/startup/old_game_box.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
+
+#ifdef KV3_TEST_DOORS
+#include "korv3/mechtables/tests/invented_tables.h"
+#endif
 
 namespace sdlfe {
 
@@ -86,6 +95,41 @@ bool is_folder(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
+
+// The pilots of the pilots folder, known from the start on. A pilot read
+// without the stock table cannot place its mechs: its configurations would be
+// dropped and the pilot saved without them, so none is read then.
+void load_pilots() {
+#ifdef KV3_TEST_DOORS
+    // Test builds only: KV3_TEST_STOCK_TABLES=1 installs the tests' invented stock table.
+    if (const char* door = std::getenv("KV3_TEST_STOCK_TABLES"); door != nullptr && std::string(door) == "1")
+        korv3::set_stock_tables(&kv3test::invented_stock_tables());
+#endif
+    if (!korv3::stock_tables_installed()) {
+        std::printf(
+            "kv3: pilots: none read from %s: the stock mech, weapon and equipment keys are not installed\n",
+            korv3::pilots_folder().c_str());
+        return;
+    }
+    korv3::pilots_load_all();
+    std::printf("kv3: pilots: %zu loaded from %s\n", korv3::pilot_list().size(),
+                korv3::pilots_folder().c_str());
+}
+
+// Releases the player's data when the program ends, while the folders it is
+// saved to are still known: every pilot (each one that changed is saved as it
+// goes) and the mech definitions (a changed list of the player's
+// configurations is written to its chassis file).
+struct PlayerDataRelease {
+    PlayerDataRelease() = default;
+    PlayerDataRelease(const PlayerDataRelease&) = delete;
+    PlayerDataRelease& operator=(const PlayerDataRelease&) = delete;
+    ~PlayerDataRelease() {
+        korv3::current_pilot() = nullptr;
+        korv3::pilot_list().clear();
+        korv3::mech_definitions_release();
+    }
+};
 
 }  // namespace
 
@@ -218,6 +262,10 @@ int program(int argc, const char* const* argv) {
 
     // Campaign entry. The campaigns module brings the move of old mods to their campaigns, the
     // check of --entry and the start entry here; until then the entry options open the menus.
+    // A usable entry gives its campaign's own pilots and configs folders here; without one the
+    // player's usual folders are used.
+    korv3::set_pilots_folder("");
+    korv3::set_configs_folder("");
     if (args.entry.empty()) {
         if (args.entry_play || args.entry_ia || !args.entry_world.empty()) args.open_mods = true;
         if (args.entry_mp) args.open_mp = true;
@@ -307,6 +355,11 @@ int program(int argc, const char* const* argv) {
         return 1;
     }
     std::printf("kv3: install %s, write dir %s\n", args.install.c_str(), args.write_dir.c_str());
+    // The lab's weapon values and the weapon keys' indices come from the tables once joined.
+    korv3::link_weapon_tables();
+    std::puts("kv3: weapon tables linked");
+    PlayerDataRelease player_data_release;
+    load_pilots();
     // The mods handed between the games bring the incoming mods here.
     // The game-data module brings the check and description of the game data's version here.
     // The movies, the Indeo helper and the missing-files notes bring their steps here.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "korv3/datafolder/data_folder.h"
+#include "sdlfe/startup/log_file.h"
 #include "tolvek/datafolder/portable.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/join_path.h"
@@ -91,6 +92,33 @@ std::string make_pref_path(const FolderServices& sys, std::string_view org, std:
     return f;
 }
 
+// Everything written to `stream` so far, from its start.
+std::string text_of(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, stream)) > 0;) text.append(buf, n);
+    return text;
+}
+
+// The family folder is settled before the log opens: what the move says goes
+// to the console at once and is held for the log.
+std::string settle_family_for_log(const std::string& folder, const FolderServices& sys) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (out == nullptr || err == nullptr) {
+        if (out != nullptr) std::fclose(out);
+        if (err != nullptr) std::fclose(err);
+        return korv3::data_folder::settle_family(folder, sys.out, sys.err);
+    }
+    std::string settled = korv3::data_folder::settle_family(folder, out, err);
+    print_before_log(sys.out, text_of(out));
+    print_before_log(sys.err, text_of(err));
+    std::fclose(out);
+    std::fclose(err);
+    return settled;
+}
+
 }  // namespace
 
 // ---- Preference folders ----
@@ -158,8 +186,7 @@ std::string usual_folder(std::string_view title, std::string& message, const Fol
         found = tolvek::user_folder(title, &message);
         if (found.empty()) return {};
     }
-    std::string settled = sys.settle_family ? sys.settle_family(found)
-                                            : korv3::data_folder::settle_family(found, sys.out, sys.err);
+    std::string settled = sys.settle_family ? sys.settle_family(found) : settle_family_for_log(found, sys);
     if (settled == found && title == "Varrow's Reach" && sys.join_family_folder)
         sys.join_family_folder(settled);
     return settled;

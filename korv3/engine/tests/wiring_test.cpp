@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "draxel/qgame/unported.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/text_form.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/mission_hooks.h"
 #include "platform/clock.h"
 
@@ -294,6 +300,38 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     EXPECT_EQ(korv3::mission_hooks(), default_hooks);
     korv3::mission_hooks()->load_step("loading");
     EXPECT_TRUE(engine.calls.empty());
+}
+
+int g_definitions_read = 0;
+
+TEST_F(WiringTest, TheWorldsReleaseOfTheMechLibraryFreesTheLoadedMechDefinitions) {
+    korv3::set_stock_tables(&kv3test::invented_stock_tables());
+    g_definitions_read = 0;
+    qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
+        if (std::string(entry) != "dfn_badger.qrd") return nullptr;
+        ++g_definitions_read;
+        static const char kText[] = "version 2\n";
+        std::FILE* f = fmemopen(const_cast<char*>(kText), sizeof kText - 1, "rb");
+        qrdr::Node* root = qrdr::read_text_file(f);
+        std::fclose(f);
+        return root;
+    });
+    {
+        RecordingEngine engine(record, "");
+        ASSERT_NE(korv3::mech_definition(1), nullptr);
+        ASSERT_NE(korv3::mech_definition(1), nullptr);
+        EXPECT_EQ(g_definitions_read, 1);
+
+        korv3::mission_hooks()->release_mech_library();
+        // The library's own release is still reported.
+        ASSERT_EQ(engine.calls.size(), 1u);
+        EXPECT_EQ(engine.calls[0].name, "0x004844b0");
+        ASSERT_NE(korv3::mech_definition(1), nullptr);
+        EXPECT_EQ(g_definitions_read, 2) << "the definition is read again after the release";
+    }
+    qrdr::set_entry_missing_hook(nullptr);
+    korv3::free_mech_definitions();
+    korv3::set_stock_tables(nullptr);
 }
 
 TEST_F(WiringTest, TheInsideOutsideNetsSeeWhetherAnEngineIsWired) {

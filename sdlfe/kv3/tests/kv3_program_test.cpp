@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/tests/invented_tables.h"
+#include "korv3/paths/mounts.h"
+#include "korv3/pilot/pilot_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"
 #include "testing/pe_writer.h"
@@ -516,6 +520,64 @@ TEST_F(Kv3Run, TheSessionRunsHeadlessAndEndsWithItsReports) {
         << settings;
 }
 
+// A pilot file as the game writes it, made in this process in the write
+// folder's pilots folder under the invented stock table.
+void make_pilot(const std::string& write_dir, const char* name) {
+    korv3::set_stock_tables(&kv3test::invented_stock_tables());
+    korv3::set_write_folder(write_dir);
+    korv3::install_game_paths();
+    korv3::set_pilots_folder("");
+    ASSERT_NE(korv3::pilot_create(name), nullptr);
+    for (auto& pilot : korv3::pilot_list()) pilot->changed = false;
+    korv3::pilot_list().clear();
+    korv3::set_write_folder("");
+    korv3::set_stock_tables(nullptr);
+}
+
+TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTable) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string pilots_line;
+    };
+    std::vector<Case> cases = {
+        {"no stock table",
+         {},
+         "kv3: pilots: none read from pilots: the stock mech, weapon and equipment keys are not installed"},
+    };
+#ifdef KV3_TEST_DOORS
+    cases.push_back(
+        {"the invented stock table", {"KV3_TEST_STOCK_TABLES=1"}, "kv3: pilots: 1 loaded from pilots"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        const std::string install = make_game(std::string(c.name) + "/game");
+        make_pilot(w, "Ace");
+        const fs::path pilot = fs::path(w) / "pilots" / "Ace.kv3";
+        const std::string pilot_bytes = kv3test::read_file(pilot);
+        ASSERT_GT(pilot_bytes.size(), 12u);
+
+        std::vector<std::string> env = kSessionEnv;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frames", "5"}, env);
+        const std::string text = log(w);
+        const std::size_t install_line = text.find("\nkv3: install " + install + ", write dir " + w + "\n");
+        const std::size_t linked = text.find("\nkv3: weapon tables linked\n");
+        const std::size_t pilots = text.find("\n" + c.pilots_line + "\n");
+        ASSERT_NE(install_line, std::string::npos) << text;
+        ASSERT_NE(linked, std::string::npos) << text;
+        ASSERT_NE(pilots, std::string::npos) << text;
+        // After the game's folders are mounted, before the session.
+        EXPECT_LT(install_line, linked);
+        EXPECT_LT(linked, pilots);
+        EXPECT_TRUE(closed_with(text, o.code)) << text;
+        EXPECT_LT(pilots, text.find("kv3: closed, result"));
+        // A pilot read is saved again as it was; one not read is left alone.
+        EXPECT_EQ(kv3test::read_file(pilot), pilot_bytes);
+    }
+}
+
 TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     KV3_NEED_DISPLAY();
     const std::string install = make_game("game");
@@ -796,6 +858,11 @@ TEST_F(Kv3Run, AnEarlierDataFolderMovesIntoTheFamilyFolderOnce) {
     EXPECT_EQ(kv3test::read_file(fs::path(folder) / "kv3.cfg"), moved_cfg);
     EXPECT_EQ(kv3test::read_file(sibling / "kv3.cfg"), "install=" + folder + "/game\n");
     EXPECT_TRUE(has_line(log(folder), "kv3: start only: install " + install)) << log(folder);
+    // The move was said before the log opened; the log holds it too, once.
+    const std::string moved_line = "kv3: the family folder: " + earlier + " moved to " + folder +
+                                   " (a pointer left there for earlier versions)\n";
+    EXPECT_EQ(log(folder).rfind(moved_line, 0), 0u) << log(folder);
+    EXPECT_EQ(log(folder).find(moved_line, 1), std::string::npos) << log(folder);
 
     const Outcome second = run(args, data_env(share));
     EXPECT_EQ(second.code, 0);

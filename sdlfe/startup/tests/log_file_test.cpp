@@ -472,6 +472,57 @@ TEST(CaptureLog, LinesFromBothStreamsStayWhole) {
 }
 
 // ---------------------------------------------------------------------------
+// Text said before the log opened
+
+TEST(HeldText, EitherRouteBeginsTheLogWithItAndTheConsoleShowsItOnce) {
+    const char* const kHeld = "kv3: said before the log\n";
+    const char* const kHeldError = "kv3: an error before the log\n";
+    struct Case {
+        const char* name;
+        bool capture;
+    };
+    for (const Case& c : {Case{"file route", false}, Case{"console route", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path console = dir / "console.txt";
+        const int rc = in_child(console, [&] {
+            sdlfe::print_before_log(stdout, kHeld);
+            sdlfe::print_before_log(stderr, kHeldError);
+            sdlfe::LogCapture capture;
+            if (c.capture) {
+                if (!sdlfe::capture_log(capture, dir.path().string(), "kv3")) return 1;
+            } else if (!sdlfe::log_to_file(dir.path().string(), "kv3")) {
+                return 1;
+            }
+            std::fputs(kStarted, stdout);
+            std::fflush(stdout);
+            return 0;
+        });
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(read_file(dir / "kv3.log"), std::string(kHeld) + kHeldError + kStarted);
+        // Said on the console when it was said, and not again when the log opened.
+        const std::string shown = read_file(console);
+        EXPECT_EQ(shown.rfind(std::string(kHeld) + kHeldError, 0), 0u) << shown;
+        EXPECT_EQ(shown.find(kHeld, 1), std::string::npos) << shown;
+    }
+}
+
+TEST(HeldText, IsForgottenOnceALogHasIt) {
+    TempDir dir;
+    fs::create_directories(dir / "first");
+    fs::create_directories(dir / "second");
+    const int rc = in_child(dir / "console.txt", [&] {
+        sdlfe::print_before_log(stdout, "kv3: once\n");
+        if (!sdlfe::log_to_file((dir / "first").string(), "kv3")) return 1;
+        if (!sdlfe::log_to_file((dir / "second").string(), "kv3")) return 2;
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(read_file(dir / "first" / "kv3.log"), "kv3: once\n");
+    EXPECT_EQ(read_file(dir / "second" / "kv3.log"), "");
+}
+
+// ---------------------------------------------------------------------------
 // Ready and status files
 
 TEST(ReadyFile, NothingWithoutAReadyPath) {
