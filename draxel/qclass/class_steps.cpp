@@ -16,8 +16,8 @@ using Table = std::array<ClassSteps, kClassSwitch + 2>;
 
 Table make_table() {
     Table t{};
-    for (std::uint32_t type :
-         {kClassWindow, kClassDisplay, kClassObject3d, kClassLod, kClassSequence, kClassAnimate}) {
+    for (std::uint32_t type : {kClassWindow, kClassDisplay, kClassObject3d, kClassLod, kClassSequence,
+                               kClassAnimate, kClassSwitch}) {
         t[type].release_data = release_small_data;
     }
     t[kClassCamera].release_data = release_camera_data;

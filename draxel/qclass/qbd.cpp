@@ -36,6 +36,7 @@ std::set<std::string> g_mod_notices;
 struct ReadMends {
     std::int32_t bad_indices = 0;
     std::int32_t bad_models = 0;
+    std::int32_t placed_counts = 0;
 };
 ReadMends g_mends;
 
@@ -161,6 +162,12 @@ int read_world(Node* node, std::FILE* f) {
                     result = -1;
                     break;
                 }
+                // Differs from the old game: the placed-instance count was kept
+                // from the file, where it is 0, and a damaged one named records
+                // that no list holds; the list starts empty.
+                if (cell.placed_count != 0) g_mends.placed_counts += 1;
+                cell.placed_count = 0;
+                cell.placed = nullptr;
                 if (cell.node_count > 0) {
                     auto* array = new Node*[static_cast<std::size_t>(cell.node_count)]{};
                     qbd_read_node_list(array, cell.node_count, f);
@@ -483,6 +490,12 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
     if (g_mends.bad_indices > 0 || g_mends.bad_models > 0) {
         std::printf("kv3: world file %s: %d node and %d model indices past their pools were read as none\n", g_name,
                     g_mends.bad_indices, g_mends.bad_models);
+    }
+    if (g_mends.placed_counts > 0) {
+        std::printf(
+            "kv3: world file %s: %d area cells gave a count of placed instances, which a file never holds; "
+            "their lists start empty\n",
+            g_name, g_mends.placed_counts);
     }
     if (free_cut) std::printf("kv3: world file %s: the free node list was cut at a damaged link\n", g_name);
     if (cycles > 0) std::printf("kv3: world file %s: %d parent and child links that closed a cycle were cut\n", g_name, cycles);

@@ -293,6 +293,12 @@ void release_small_data(Node* node) {
             delete a;
             break;
         }
+        case kClassSwitch: {
+            auto* w = static_cast<SwitchData*>(node->class_data);
+            delete[] w->masks;
+            delete w;
+            break;
+        }
         default:
             break;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The smaller node classes: windows place a camera on the screen, displays hold
 // the clear colour, sequences step through their children on a timer,
-// animates play a key-framed transform and lods choose what to draw by
-// distance.
+// animates play a key-framed transform, lods choose what to draw by distance
+// and switches choose their children by a row of bit masks.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +77,14 @@ struct AnimateData {
     std::int16_t loop;  // -1 plays once
     std::uint8_t reserved_c[4];
     AnimateKey* keys;  // owned, new[]
+};
+
+// Switch class data: the row in force and the child masks row by row (child
+// i is drawn when bit i mod 32 of the row's mask is set).
+struct SwitchData {
+    std::int32_t current_row;
+    std::int32_t row_count;
+    std::int32_t* masks;  // owned, new[]
 };
 
 struct LodData {

@@ -372,24 +372,43 @@ void node_height_range(Node* node, float* min_y, float* max_y) {
     }
 }
 
+namespace {
+
+// Widens the cell's height range by lo .. hi; the first range sets it.
+void widen_height(Cell* cell, float lo, float hi) {
+    if (!(cell->flags & 0x100)) {
+        cell->box_min[1] = lo;
+        cell->box_max[1] = hi;
+        cell->flags |= 0x100;
+    } else {
+        cell->box_min[1] = std::min(cell->box_min[1], lo);
+        cell->box_max[1] = std::max(cell->box_max[1], hi);
+    }
+}
+
+}  // namespace
+
 int world_cell_bounds(WorldData* /*w*/, Cell* cell) {
     cell->flags &= ~0x100;
-    if (cell->node_count <= 0) return 0;
+    const std::int32_t placed = cell->placed != nullptr ? cell->placed_count : 0;
+    if (cell->node_count <= 0 && placed <= 0) return 0;
     for (std::int16_t i = 0; i < cell->node_count; ++i) {
         Node* n = cell->nodes[i];
         if (n == nullptr || !(n->flags & kBboxNode)) continue;
         float lo, hi;
         node_height_range(n, &lo, &hi);
-        if (!(cell->flags & 0x100)) {
-            cell->box_min[1] = lo;
-            cell->box_max[1] = hi;
-            cell->flags |= 0x100;
-        } else {
-            cell->box_min[1] = std::min(cell->box_min[1], lo);
-            cell->box_max[1] = std::max(cell->box_max[1], hi);
+        widen_height(cell, lo, hi);
+    }
+    // The placed instances count only where no filed node gave a range.
+    if (!(cell->flags & 0x100)) {
+        for (std::int32_t i = 0; i < placed; ++i) {
+            const PlacedInstance& p = cell->placed[i];
+            if (p.node == nullptr || !(p.node->flags & kBboxNode)) continue;
+            float box[6];
+            qmath::box_transform(p.matrix, p.node->node_bbox, box);
+            widen_height(cell, box[1], box[4]);
         }
     }
-    // The placed instances are the camera pass's; none are kept here yet.
     if (cell->flags & 0x100) box_sphere(cell->box_min, cell->box_max, cell->centre, &cell->radius);
     return 0;
 }

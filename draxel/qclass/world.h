@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qmath/matrix_stack.h"
 
 namespace qcls {
 
@@ -31,6 +32,18 @@ inline constexpr std::size_t kWorldFileBytes = 188;
 inline constexpr std::size_t kCellFileBytes = 72;
 inline constexpr std::int16_t kCellFull = 0x7FFF;
 
+// One placement of a node in an area cell without a node of its own: the
+// node drawn there under the matrix (three rotation rows, then the position),
+// the squared distances and fade factor of the drawing, and the zone id.
+struct PlacedInstance {
+    Node* node;
+    qmath::Matrix43 matrix;
+    float near_squared;
+    float far_squared;
+    float fade;
+    std::uint8_t zone_id;
+};
+
 struct Cell {
     std::int32_t flags;       // bit 0 in the changed list; bit 8 height range known
     std::int32_t visibility;  // -1: visible from everywhere
@@ -42,11 +55,12 @@ struct Cell {
     std::int16_t zero;
     std::int16_t node_count;
     std::uint32_t stored_list;
-    std::int32_t placed_count;
+    std::int32_t placed_count;  // 0 in files
     std::uint32_t reserved_68;
     // ---- Memory only.
     Node** nodes;
-    void* placed;
+    // Borrowed: whoever fills the list keeps the records.
+    PlacedInstance* placed;
 };
 static_assert(offsetof(Cell, box_min) == 16);
 static_assert(offsetof(Cell, centre) == 40);

@@ -16,7 +16,7 @@ namespace {
 // The count of operations and the labels of the default bodies written below.
 #define KV3_HOOK_TABLE "korv3/ai/brain_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 117, "the brain hooks have 117 operations, slots 2 to 118");
+static_assert(kOperationCount == 118, "the brain hooks have 118 operations, slots 2 to 119");
 
 constinit BrainHooks g_default_hooks;
 constinit qgame::HookSlot<BrainHooks> g_hooks{&g_default_hooks};
@@ -345,6 +345,12 @@ void* BrainHooks::owner_object(void*) {
 
 void BrainHooks::brain_detached(void*) {
     qgame::Report<void>{this, kLabel_brain_detached}();
+}
+
+// The game answers from its entity records; without them nothing is known to
+// stand on the point.
+EntityHandle BrainHooks::field_base_blocker(EntityHandle, const char*, const float*) {
+    return 0;
 }
 KV3_HOOK_DEFAULTS_END
 

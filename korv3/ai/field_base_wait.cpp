@@ -29,9 +29,9 @@ void FieldBaseWait::check(EntityHandle vehicle, const char* name, const float* p
         waited += dt;
         if (waited < kStillSeconds) return;
         BrainHooks* hooks = brain_hooks();
-        // What stands on the point is the player's vehicle: nothing else is
-        // driven there while a lancemate waits for repair.
-        const EntityHandle blocker = hooks->player_vehicle_handle();
+        // What stands on the point is asked of the game: any vehicle may block
+        // it, not only the player's.
+        const EntityHandle blocker = hooks->field_base_blocker(vehicle, name, position);
         if (blocker == 0) return;
         float at[3] = {0, 0, 0};
         hooks->position(blocker, at);

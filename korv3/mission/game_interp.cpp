@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "draxel/qinterp/engine_api.h"
+
 namespace korv3 {
 namespace {
 
@@ -93,7 +95,12 @@ bool read_archive_command(qint::Interp& interp, const char* command) {
 bool interp_set_current_mech(qint::Interp& interp, VehicleRecord* vehicle, const char* name) {
     interp.user = vehicle;
     if (vehicle == nullptr) return false;
-    interp.current_node = const_cast<char*>(name);
+    // Differs from the old game: the name itself became the current object, which the node commands then
+    // read as a scene node; the mech's node is found by its name as "FindNode" finds it, else none is
+    // current.
+    interp.current_node = name != nullptr && name[0] != '\0'
+                              ? qint::call_engine("e.find_node", qint::engine().find_node, 6, name)
+                              : nullptr;
     qint::print(interp, "current mech = %s", name != nullptr ? name : "");
     return true;
 }

@@ -38,9 +38,10 @@ bool game_command(qint::Interp& interp, const char* command);
 // to "false"; false when it handled the command.
 bool read_archive_command(qint::Interp& interp, const char* command);
 
-// Stores the vehicle as the current mech; with a vehicle also makes its name
-// the current object and prints "current mech = %s". True when a vehicle was
-// given.
+// Stores the vehicle as the current mech; with a vehicle also makes the node
+// of that name (as "FindNode" finds it, none when there is no such node) the
+// current node of the node commands and prints "current mech = %s". True
+// when a vehicle was given.
 bool interp_set_current_mech(qint::Interp& interp, VehicleRecord* vehicle, const char* name);
 
 // Prints through the current interpreter's message output (nothing without

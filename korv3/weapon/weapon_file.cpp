@@ -286,6 +286,12 @@ void finish_definition(WeaponDefinition& d) {
         d.ballistic_apex = d.velocity * d.velocity / (2.0f * d.gravity);
         d.velocity = bit_halving_sqrt(2.0f * d.gravity * d.range);
     }
+    // The weapon file names no key of its own for turning the flyout model;
+    // "FIXED_ROTATE" (the shot keeps its rotation in flight) is the one that
+    // speaks of it: such a model is turned to the direction it is fired in and
+    // keeps that, rather than pointing the same way whatever the aim. Without
+    // it the model is not turned at the spawn.
+    d.flyout_turns = d.flyout.model != nullptr && (d.flags & kWeaponFixedRotate) != 0;
     if (d.flyout.model != nullptr) {
         if (calls.set_active != nullptr) calls.set_active(d.flyout.model, 1);
         if (calls.test_model == nullptr || calls.test_model(d.flyout.model) == 0) {

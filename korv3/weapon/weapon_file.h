@@ -143,7 +143,8 @@ struct WeaponDefinition {
     bool fire_attach_placed = false;
     Placement fire_attach;
     std::int32_t flyout_skip = 0;
-    // The flyout model turns with the shot's direction.
+    // The flyout model is turned to the shot's direction at the spawn: set by
+    // the reader for a flyout model of a "FIXED_ROTATE" weapon.
     bool flyout_turns = false;
     float flyout_health = -1.0f;
     WeaponEffect fire;

@@ -299,6 +299,79 @@ TEST_F(Classes, NodesAreFiledByTheirCentreWithinTheTolerance) {
     }
 }
 
+// A cell's height range comes from its filed nodes; only where none of them
+// gives one do its placed instances, each node's box under the instance's
+// rotation rows and position.
+TEST_F(Classes, PlacedInstancesGiveTheHeightRangeWhereNoFiledNodeDoes) {
+    Node* boxed = node_alloc();
+    boxed->flags |= kBboxNode;
+    const float box[6] = {0, 0, 0, 4, 10, 2};  // min x, y, z, max x, y, z
+    std::memcpy(boxed->node_bbox, box, sizeof box);
+    Node* unboxed = node_alloc();
+    unboxed->flags &= ~kBboxNode;
+    const float huge[6] = {0, -900, 0, 1, 900, 1};
+    std::memcpy(unboxed->node_bbox, huge, sizeof huge);
+
+    const auto at = [](Node* node, float y, bool x_up = false) {
+        PlacedInstance p{};
+        p.node = node;
+        // Identity rows, or x turned onto y (and y onto -x).
+        p.matrix.m[0][x_up ? 1 : 0] = 1.0f;
+        p.matrix.m[1][x_up ? 0 : 1] = x_up ? -1.0f : 1.0f;
+        p.matrix.m[2][2] = 1.0f;
+        p.matrix.m[3][0] = 300.0f;
+        p.matrix.m[3][1] = y;
+        p.matrix.m[3][2] = 300.0f;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<PlacedInstance> placed;
+        bool filed;  // a node of height 1 .. 2 filed in the cell
+        bool known;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"instances widen each other", {at(boxed, 5), at(boxed, -3)}, false, true, -3, 15},
+        {"under their rotation", {at(boxed, 5, true), at(boxed, 20)}, false, true, 5, 30},
+        {"an instance without a box gives nothing", {at(unboxed, 0), at(boxed, 1)}, false, true, 1, 11},
+        {"only instances without a box", {at(unboxed, 0), at(nullptr, 0)}, false, false, 0, 0},
+        {"a filed node's range stands", {at(boxed, -50)}, true, true, 1, 2},
+        {"nothing at all", {}, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* world = grid_world();
+        WorldData* w = world_data(world);
+        Cell* cell = world_cell(w, 1, 0);
+        if (c.filed) {
+            Node* node = node_alloc();
+            node->flags |= kBboxNode;
+            const float small[6] = {300, 1, 300, 310, 2, 310};
+            std::memcpy(node->node_bbox, small, sizeof small);
+            ASSERT_EQ(node_add_child(world, node), 0);
+            ASSERT_EQ(node->cell_x, 1);
+        }
+        std::vector<PlacedInstance> placed = c.placed;
+        cell->placed = placed.empty() ? nullptr : placed.data();
+        cell->placed_count = static_cast<std::int32_t>(placed.size());
+        ASSERT_EQ(world_refresh_cell(world, 1, 0), 0);
+        world_update(world);
+        EXPECT_EQ((cell->flags & 0x100) != 0, c.known);
+        if (c.known) {
+            EXPECT_EQ(cell->box_min[1], c.lo);
+            EXPECT_EQ(cell->box_max[1], c.hi);
+            EXPECT_EQ(cell->centre[1], c.lo + (c.hi - c.lo) / 2);
+            EXPECT_EQ(cell->centre[0], 384.0f);
+        } else {
+            EXPECT_EQ(cell->box_min[1], 0.0f);  // the laid-out cell's, untouched
+            EXPECT_EQ(cell->box_max[1], 0.0f);
+        }
+        cell->placed = nullptr;
+        cell->placed_count = 0;
+    }
+}
+
 TEST_F(Classes, CellsOutsideTheGridWrapOntoTheVirtualMap) {
     Node* world = world_create();
     world_set_extents(world, 1024.0f, -1024.0f);

@@ -321,6 +321,20 @@ TEST_F(WorldFile, DamagedWorldsLoadWithTheirNotice) {
         {"free list head past the pool", kv3test::edited(good, {{28, 70000}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(7)->pool_link), -1); }},
+        // The first cell follows the world's 188 bytes and its light and sound lists.
+        {"a cell counting placed instances", kv3test::edited(good, {{l.data[kTinyWorld] + 188 + 8 + 64, 3}}),
+         "kv3: world file qbd/t1/draxel.qbd: 1 area cells gave a count of placed instances, which a file "
+         "never holds; their lists start empty\n",
+         [] {
+             WorldData* w = world_data(at(kTinyWorld));
+             Cell* cell = world_cell(w, 0, 0);
+             EXPECT_EQ(cell->placed_count, 0);
+             EXPECT_EQ(cell->placed, nullptr);
+             ASSERT_EQ(cell->node_count, 1);  // the cell's own nodes are read after it as ever
+             ASSERT_EQ(world_refresh_cell(at(kTinyWorld), 0, 0), 0);
+             world_update(at(kTinyWorld));
+             EXPECT_NE(cell->flags & 0x100, 0);
+         }},
         {"world under its own light", kv3test::write_world(cyclic),
          "kv3: world file qbd/t1/draxel.qbd: 1 parent and child links that closed a cycle were cut\n",
          [] {

@@ -2,6 +2,9 @@
 
 #include "draxel/qclass/class_steps.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/matrix_stack.h"
@@ -40,6 +43,50 @@ void Scene::SetUp() {
     qmath::matrix_stack_reset();
     reports().clear();
     qerr::set_handler(capture);
+}
+
+qcls::Node* Scene::make_sequence(std::initializer_list<float> durations) {
+    qcls::Node* seq = node_of<qcls::SequenceData>(qcls::kClassSequence);
+    auto* s = static_cast<qcls::SequenceData*>(seq->class_data);
+    s->entries = new qcls::SequenceEntry[durations.size() ? durations.size() : 1];
+    for (float d : durations) {
+        qcls::Node* child = qcls::object3d_create();
+        qcls::node_link_child(seq, child);
+        s->entries[s->count++] = qcls::SequenceEntry{child, d, 0};
+    }
+    s->running = 1;
+    s->step = 1;
+    qcls::list_push_front(qcls::kListSequence, seq);
+    return seq;
+}
+
+qcls::Node* Scene::make_animate(std::initializer_list<float> keys, float duration, std::int16_t loop) {
+    qcls::Node* n = node_of<qcls::AnimateData>(qcls::kClassAnimate);
+    auto* a = static_cast<qcls::AnimateData*>(n->class_data);
+    a->key_count = static_cast<std::int16_t>(keys.size());
+    a->keys = new qcls::AnimateKey[keys.size() ? keys.size() : 1];
+    int i = 0;
+    for (float k : keys) {
+        for (int c = 0; c < 3; ++c)
+            a->keys[i].rotation[c] = a->keys[i].translation[c] = a->keys[i].scale[c] = k;
+        ++i;
+    }
+    for (float& f : a->factors) f = 1.0f;
+    a->duration = duration;
+    a->loop = loop;
+    a->loop_end = duration;
+    a->flags = qcls::kAnimPlaying;
+    qcls::list_push_front(qcls::kListAnimate, n);
+    return n;
+}
+
+qcls::Node* Scene::make_switch(std::int32_t children, std::initializer_list<std::int32_t> masks) {
+    qcls::Node* n = node_of<qcls::SwitchData>(qcls::kClassSwitch);
+    auto* w = static_cast<qcls::SwitchData*>(n->class_data);
+    w->masks = new std::int32_t[masks.size() ? masks.size() : 1]{};
+    for (std::int32_t m : masks) w->masks[w->row_count++] = m;
+    for (std::int32_t i = 0; i < children; ++i) qcls::node_add_child(n, qcls::object3d_create());
+    return n;
 }
 
 void Scene::TearDown() {

@@ -3,6 +3,7 @@
 // (empty pool and lists, empty matrix stack, default switches) for each test.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,19 @@ protected:
         qcls::node_set_name(node, name);
         return node;
     }
+
+    // Sequences, animates and switches are made only by the world file, which
+    // refuses them; these make them as a file would leave them, each on its
+    // class list (switches have none).
+    // A running sequence stepping forward, with one new object3d child per
+    // duration.
+    static qcls::Node* make_sequence(std::initializer_list<float> durations);
+    // A playing animate with one value a key (in every channel), factors 1
+    // and its loop ending at the duration.
+    static qcls::Node* make_animate(std::initializer_list<float> keys, float duration, std::int16_t loop);
+    // A switch over `children` new object3d children with one mask a row, row
+    // 0 in force.
+    static qcls::Node* make_switch(std::int32_t children, std::initializer_list<std::int32_t> masks);
 
 private:
     bool class_rows_;

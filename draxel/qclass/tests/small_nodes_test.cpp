@@ -21,20 +21,6 @@ protected:
         Scene::SetUp();
         set_frame_step_source([] { return g_step; });
     }
-    // A running sequence over count children with the given durations.
-    static Node* sequence(std::initializer_list<float> durations) {
-        Node* seq = node_of<SequenceData>(kClassSequence);
-        auto* s = static_cast<SequenceData*>(seq->class_data);
-        s->entries = new SequenceEntry[durations.size()];
-        for (float d : durations) {
-            Node* child = node_alloc();
-            node_link_child(seq, child);
-            s->entries[s->count++] = SequenceEntry{child, d, 0};
-        }
-        s->running = 1;
-        s->step = 1;
-        return seq;
-    }
     static SequenceData* seq_data(Node* n) { return static_cast<SequenceData*>(n->class_data); }
 };
 
@@ -56,7 +42,7 @@ TEST_F(SmallNodes, SequencesStepThroughTheirEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Node* seq = sequence({1.0f, 1.0f, 1.0f});
+        Node* seq = make_sequence({1.0f, 1.0f, 1.0f});
         SequenceData* s = seq_data(seq);
         s->loop = c.loop;
         s->repeat = c.repeat;
@@ -72,7 +58,7 @@ TEST_F(SmallNodes, SequencesStepThroughTheirEntries) {
 }
 
 TEST_F(SmallNodes, PausedOrStoppedSequencesKeepTheirPlace) {
-    Node* seq = sequence({1.0f, 1.0f});
+    Node* seq = make_sequence({1.0f, 1.0f});
     seq_data(seq)->paused = 1;
     g_step = 5;
     sequence_step(seq);
@@ -95,7 +81,7 @@ TEST_F(SmallNodes, SequencesOfNoLengthEndTheStep) {
         {"zero, looping", 0.0f, 0.0f, 1}, {"zero, bouncing", 0.0f, 0.0f, 0}, {"negative", -1.0f, 0.5f, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Node* seq = sequence({c.a, c.b});
+        Node* seq = make_sequence({c.a, c.b});
         seq_data(seq)->loop = c.loop;
         g_step = 0.1f;
         EXPECT_EQ(sequence_step(seq), 0);  // returns at all
@@ -104,7 +90,7 @@ TEST_F(SmallNodes, SequencesOfNoLengthEndTheStep) {
 }
 
 TEST_F(SmallNodes, RemovingTheCurrentLastChildMakesTheFirstCurrent) {
-    Node* seq = sequence({1.0f, 1.0f, 1.0f});
+    Node* seq = make_sequence({1.0f, 1.0f, 1.0f});
     SequenceData* s = seq_data(seq);
     s->current = 2;
     Node* last = s->entries[2].node;
@@ -115,34 +101,12 @@ TEST_F(SmallNodes, RemovingTheCurrentLastChildMakesTheFirstCurrent) {
     EXPECT_EQ(sequence_remove_child(seq, last), 1);  // no longer a child
 }
 
-// An animate with the given keys of one value each (in every channel).
-Node* animate(std::initializer_list<float> keys, float duration, short loop) {
-    Node* n = node_alloc();
-    n->class_type = kClassAnimate;
-    auto* a = new AnimateData{};
-    n->class_data = a;
-    a->key_count = static_cast<std::int16_t>(keys.size());
-    a->keys = new AnimateKey[keys.size() ? keys.size() : 1];
-    int i = 0;
-    for (float k : keys) {
-        for (int c = 0; c < 3; ++c)
-            a->keys[i].rotation[c] = a->keys[i].translation[c] = a->keys[i].scale[c] = k;
-        ++i;
-    }
-    for (float& f : a->factors) f = 1.0f;
-    a->duration = duration;
-    a->loop = loop;
-    a->loop_end = duration;
-    a->flags = kAnimPlaying;
-    return n;
-}
-
 AnimateData* anim(Node* n) {
     return static_cast<AnimateData*>(n->class_data);
 }
 
 TEST_F(SmallNodes, AnimatesInterpolateTheirKeys) {
-    Node* n = animate({0.0f, 10.0f, 30.0f}, 2.0f, 0);
+    Node* n = make_animate({0.0f, 10.0f, 30.0f}, 2.0f, 0);
     anim(n)->factors[3] = 2.0f;
     g_step = 1.5f;  // p = 2 x 1.5 / 2 = 1.5: halfway from key 1 to key 2
     EXPECT_EQ(animate_step(n), 0);
@@ -153,7 +117,7 @@ TEST_F(SmallNodes, AnimatesInterpolateTheirKeys) {
 }
 
 TEST_F(SmallNodes, APlayOnceAnimateFinishes) {
-    Node* n = animate({0.0f, 1.0f}, 1.0f, -1);
+    Node* n = make_animate({0.0f, 1.0f}, 1.0f, -1);
     anim(n)->rotation[0] = 0.5f;
     g_step = 1.5f;
     animate_step(n);
@@ -175,7 +139,7 @@ TEST_F(SmallNodes, AnimatesThatCannotBeSampledKeepTheirValues) {
         {"one key", {5.0f}, 1.0f}, {"no keys", {}, 1.0f}, {"no duration", {1.0f, 2.0f}, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Node* n = animate(c.keys, c.duration, 0);
+        Node* n = make_animate(c.keys, c.duration, 0);
         anim(n)->rotation[1] = 7.0f;
         g_step = 0.5f;
         EXPECT_EQ(animate_step(n), 0);
@@ -184,7 +148,7 @@ TEST_F(SmallNodes, AnimatesThatCannotBeSampledKeepTheirValues) {
 }
 
 TEST_F(SmallNodes, TimeAtTheDurationTakesTheLastKey) {
-    Node* n = animate({1.0f, 2.0f, 3.0f}, 1.0f, 0);
+    Node* n = make_animate({1.0f, 2.0f, 3.0f}, 1.0f, 0);
     anim(n)->loop_end = 5.0f;
     g_step = 1.0f;  // time = duration exactly
     animate_step(n);
@@ -193,13 +157,10 @@ TEST_F(SmallNodes, TimeAtTheDurationTakesTheLastKey) {
 }
 
 TEST_F(SmallNodes, TheSceneUpdateStepsSequencesAndActiveAnimates) {
-    Node* seq = sequence({1.0f, 1.0f});
-    list_push_front(kListSequence, seq);
-    Node* on = animate({0.0f, 4.0f}, 4.0f, 0);
-    Node* off = animate({0.0f, 4.0f}, 4.0f, 0);
+    Node* seq = make_sequence({1.0f, 1.0f});
+    Node* on = make_animate({0.0f, 4.0f}, 4.0f, 0);
+    Node* off = make_animate({0.0f, 4.0f}, 4.0f, 0);
     off->flags &= ~kActive;
-    list_push_front(kListAnimate, on);
-    list_push_front(kListAnimate, off);
     g_step = 1.5f;
     scene_update();
     EXPECT_EQ(seq_data(seq)->current, 1);
@@ -207,6 +168,51 @@ TEST_F(SmallNodes, TheSceneUpdateStepsSequencesAndActiveAnimates) {
     EXPECT_EQ(anim(off)->time, 0.0f);
     EXPECT_EQ(list_head(kListUpdate), nullptr);  // the update pass ran after them
     EXPECT_EQ(anim(on)->matrix.m[3][0], 1.5f);   // rebuilt with the sampled translation
+}
+
+TEST_F(SmallNodes, SwitchesLinkTheirChildrenOnlyWithTheirData) {
+    Node* sw = make_switch(3, {0x5, 0x2});
+    auto* w = static_cast<SwitchData*>(sw->class_data);
+    EXPECT_EQ(w->current_row, 0);
+    ASSERT_EQ(w->row_count, 2);
+    EXPECT_EQ(w->masks[1], 0x2);
+    EXPECT_EQ(sw->child_count, 3);
+    Node* extra = node_alloc();
+    EXPECT_EQ(node_add_child(sw, extra), 0);
+    EXPECT_EQ(sw->child_count, 4);
+    EXPECT_EQ(node_remove_child(sw, extra), 0);
+    EXPECT_EQ(extra->parent_count, 0);
+
+    // Without its data a switch refuses both and links nothing.
+    sw->class_data = nullptr;
+    EXPECT_EQ(node_add_child(sw, extra), 5);
+    EXPECT_EQ(reports().back().source, "qClass\\Switch");
+    EXPECT_EQ(reports().back().message, "Null class data pointer");
+    EXPECT_EQ(reports().back().kind, 1024u);
+    EXPECT_EQ(node_remove_child(sw, sw->children[0]), 5);
+    EXPECT_EQ(sw->child_count, 3);
+    EXPECT_EQ(extra->parent_count, 0);
+    sw->class_data = w;
+}
+
+// Each leaves its class list (a switch has none to leave) and takes its
+// records with it (the address sanitizer watches the switch's masks).
+TEST_F(SmallNodes, SequencesAnimatesAndSwitchesAreDeletedWithTheirData) {
+    Node* seq = make_sequence({1.0f, 1.0f});
+    Node* anim = make_animate({0.0f, 1.0f}, 1.0f, 0);
+    Node* sw = make_switch(2, {1, 2, 3});
+    EXPECT_EQ(list_count(kListSequence), 1);
+    EXPECT_EQ(list_count(kListAnimate), 1);
+    EXPECT_EQ(node_used(), 7);
+    reports().clear();
+    EXPECT_EQ(node_delete_tree(seq), 0);
+    EXPECT_EQ(node_delete_tree(anim), 0);
+    EXPECT_EQ(node_delete_tree(sw), 0);
+    EXPECT_TRUE(reports().empty()) << reports().front().message;
+    lists_flush();
+    EXPECT_EQ(list_count(kListSequence), 0);
+    EXPECT_EQ(list_count(kListAnimate), 0);
+    EXPECT_EQ(node_used(), 0);
 }
 
 TEST_F(SmallNodes, WindowsDisplaysAndLods) {

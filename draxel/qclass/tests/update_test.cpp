@@ -88,28 +88,52 @@ TEST_F(Update, AWorldParentRefilesTheCarriedBox) {
 }
 
 TEST_F(Update, UnhandledClassesAreReportedAndLeaveTheList) {
-    Node* window = named(window_create(), "win");
-    node_mark_update(window);
-    EXPECT_EQ(gwNodeUpdate(window), 3);
-    EXPECT_EQ(reports().back().message,
-              "gwNodeUpdate(): Unrecognized node class type:\n  node = win class_type = 3\n");
-    EXPECT_EQ(reports().back().kind, 512u);
-    EXPECT_EQ(window->flags & kNeedsUpdate, 0u);
-    EXPECT_EQ(window->update_entry->removed, 1);
+    for (Node* node : {named(window_create(), "win"), named(make_switch(2, {3}), "sw")}) {
+        SCOPED_TRACE(node->name);
+        node_mark_update(node);
+        EXPECT_EQ(gwNodeUpdate(node), 3);
+        EXPECT_EQ(reports().back().message,
+                  "gwNodeUpdate(): Unrecognized node class type:\n  node = " + std::string(node->name) +
+                      " class_type = " + std::to_string(node->class_type) + "\n");
+        EXPECT_EQ(reports().back().kind, 512u);
+        EXPECT_EQ(node->flags & kNeedsUpdate, 0u);
+        EXPECT_EQ(node->update_entry->removed, 1);
+    }
+    // A sequence has nothing of its own to bring up to date.
+    Node* seq = make_sequence({1.0f});
+    reports().clear();
+    node_mark_update(seq);
+    EXPECT_EQ(gwNodeUpdate(seq), 0);
+    EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(Update, ChainsThroughSequencesAreRefused) {
-    Node* seq = named(node_of<SequenceData>(kClassSequence), "seq");
-    Node* obj = object3d_create();
-    node_link_child(seq, obj);
+TEST_F(Update, ChainsThroughSequencesAndSwitchesAreRefused) {
+    for (Node* parent : {named(make_sequence({1.0f}), "seq"), named(make_switch(1, {1}), "sw")}) {
+        SCOPED_TRACE(parent->name);
+        Node* obj = object3d_create();
+        node_link_child(parent, obj);
+        Matrix43 slot;
+        qmath::matrix_push(&slot);
+        qmath::matrix_identity();
+        EXPECT_EQ(gwNodeBuildNodeToAncestorMatrix(obj, 1), 3);
+        EXPECT_EQ(reports().back().message,
+                  "gwNodeBuildNodeToAncestorMatrix(): Unrecognized node class type: node [" +
+                      std::string(parent->name) + "] type [" + std::to_string(parent->class_type) + "]");
+        EXPECT_EQ(reports().back().kind, 512u);
+        qmath::matrix_pop();
+    }
+    // A switch has no matrix of its own: its transformed box is its own, and 3.
+    Node* sw = make_switch(0, {});
+    sw->flags |= kBboxNode;
+    const float box[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(sw->node_bbox, box, sizeof box);
+    float out[6] = {};
     Matrix43 slot;
     qmath::matrix_push(&slot);
     qmath::matrix_identity();
-    EXPECT_EQ(gwNodeBuildNodeToAncestorMatrix(obj, 1), 3);
-    EXPECT_EQ(reports().back().message,
-              "gwNodeBuildNodeToAncestorMatrix(): Unrecognized node class type: node [seq] type [7]");
-    EXPECT_EQ(reports().back().kind, 512u);
+    EXPECT_EQ(node_bbox_world_box(sw, out), 3);
     qmath::matrix_pop();
+    expect_box(out, {1, 2, 3, 4, 5, 6});
 }
 
 TEST_F(Update, RefusedChainsLeaveTheMatrixAlone) {

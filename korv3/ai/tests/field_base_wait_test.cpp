@@ -13,22 +13,34 @@ namespace {
 
 using namespace korv3::ai;
 
-// The player's vehicle (handle 5) stands where the test puts it; vehicle 9's
-// facts carry the raw name "big_bertha".
+// The blocker (handle 5 unless a test says otherwise) stands where the test
+// puts it, the player's vehicle (handle 2) somewhere else; vehicle 9's facts
+// carry the raw name "big_bertha".
 class WaitHooks : public BrainHooks {
 public:
-    EntityHandle player_vehicle_handle() override { return player; }
+    EntityHandle player_vehicle_handle() override { return 2; }
+    EntityHandle field_base_blocker(EntityHandle vehicle, const char* name, const float* position) override {
+        asked_by = vehicle;
+        asked_name = name != nullptr ? name : "null";
+        asked_at = position[0];
+        return blocker;
+    }
     void position(EntityHandle h, float* point) override {
-        for (int k = 0; k < 3; ++k) point[k] = h == player ? player_at[k] : 0.0f;
+        for (int k = 0; k < 3; ++k)
+            point[k] = h == blocker ? player_at[k] : h == 2 ? player_vehicle_at[k] : 0.0f;
     }
     void describe(EntityHandle h, EntityDescription* d) override {
         d->name = h == 9 ? "big_bertha" : nullptr;
     }
     void show_message(const char* text) override { shown.push_back(text); }
 
-    EntityHandle player = 5;
-    float player_at[3] = {0, 0, 0};
+    EntityHandle blocker = 5;
+    float player_at[3] = {0, 0, 0};  // the blocker's place
+    float player_vehicle_at[3] = {1000, 0, 0};
     std::vector<std::string> shown;
+    EntityHandle asked_by = 0;
+    std::string asked_name;
+    float asked_at = -1;
 };
 
 class FieldBaseWaitTest : public ::testing::Test {
@@ -91,6 +103,44 @@ TEST_F(FieldBaseWaitTest, NothingWithoutTheSmallFixesOrADockPoint) {
     for (int i = 0; i < 100; ++i) wait.check(9, "Scout One", at, nullptr, 0.1f);
     EXPECT_EQ(wait.waited, 0.0f);
     EXPECT_TRUE(hooks_.shown.empty());
+}
+
+// The blocker is what the hooks answer, never the player's vehicle taken for
+// it: none gives no notice even with the player's vehicle on the point.
+TEST_F(FieldBaseWaitTest, TheBlockerIsTheOneTheHooksName) {
+    struct Case {
+        const char* what;
+        EntityHandle blocker;
+        float blocker_x, player_x;
+        bool told;
+    } cases[] = {
+        {"none, the player's vehicle on the point", 0, 0, 100, false},
+        {"another vehicle near, the player's far", 7, 110, 1000, true},
+        {"another vehicle far, the player's on the point", 7, 140, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks_.shown.clear();
+        hooks_.asked_by = 0;
+        hooks_.asked_name.clear();
+        hooks_.asked_at = -1;
+        hooks_.blocker = c.blocker;
+        hooks_.player_at[0] = c.blocker_x;
+        hooks_.player_vehicle_at[0] = c.player_x;
+        FieldBaseWait wait;
+        steps(wait, 52, 1.5f);
+        EXPECT_EQ(hooks_.shown.size(), c.told ? 1u : 0u);
+        EXPECT_EQ(hooks_.asked_by, 9u);
+        EXPECT_EQ(hooks_.asked_name, "Scout One");
+        // Asked with the vehicle where it stands now (it crept to x = 1.5).
+        EXPECT_GT(hooks_.asked_at, 1.4f);
+        EXPECT_LE(hooks_.asked_at, 1.5f);
+    }
+
+    // The hooks' own answer, without a game to ask: none.
+    set_brain_hooks(nullptr);
+    const float at[3] = {1, 2, 3};
+    EXPECT_EQ(brain_hooks()->field_base_blocker(9, "Scout One", at), 0u);
 }
 
 TEST(LancemateName, GivenRawOrDefault) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
 #include "korv3/mission/game_interp.h"
 
 namespace {
@@ -131,16 +134,40 @@ TEST_F(GameInterp, ReadingArchiveScriptsTurnsUseqbdOff) {
     EXPECT_STREQ(qint::find_macro(other, "USEQBD"), "false");
 }
 
-TEST_F(GameInterp, CurrentMech) {
+// The mech's name finds its node, which the node commands then act on; a
+// name without a node leaves no current node (never the text read as one).
+TEST_F(GameInterp, CurrentMechMakesItsNodeCurrent) {
+    qcls::Node* root = qcls::node_alloc();
+    qcls::node_set_name(root, "Vulture");
+    qcls::Node* cockpit = qcls::node_alloc();
+    qcls::node_set_name(cockpit, "Cockpit");
+    ASSERT_EQ(qcls::node_link_child(root, cockpit), 0);
+
     auto* mech = reinterpret_cast<korv3::VehicleRecord*>(0x1000);
     EXPECT_TRUE(korv3::interp_set_current_mech(interp, mech, "Vulture"));
     EXPECT_EQ(interp.user, mech);
-    EXPECT_STREQ(static_cast<const char*>(interp.current_node), "Vulture");
-    // None: the current object stays and nothing is printed.
+    EXPECT_EQ(interp.current_node, root);
+    qint::execute_line(interp, "FindSubNode Cockpit");
+    EXPECT_EQ(interp.current_node, cockpit);
+
+    // None: the current node stays and nothing is printed.
     EXPECT_FALSE(korv3::interp_set_current_mech(interp, nullptr, "Other"));
     EXPECT_EQ(interp.user, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(interp.current_node), "Vulture");
+    EXPECT_EQ(interp.current_node, cockpit);
     EXPECT_EQ(g_printed, std::vector<std::string>{"current mech = Vulture"});
+
+    for (const char* name : {"Atlas", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(name != nullptr ? name : "null");
+        g_printed.clear();
+        interp.current_node = cockpit;
+        EXPECT_TRUE(korv3::interp_set_current_mech(interp, mech, name));
+        EXPECT_EQ(interp.current_node, nullptr);
+        qint::execute_line(interp, "FindSubNode Cockpit");
+        EXPECT_EQ(interp.current_node, nullptr);
+        ASSERT_EQ(g_printed.size(), 2u);
+        EXPECT_EQ(g_printed[1], "FindSubNode Cockpit: FAILED");
+    }
+    qcls::scene_reset();
 }
 
 TEST_F(GameInterp, ConsolePrintGoesToTheCurrentInterpreter) {

@@ -317,6 +317,44 @@ TEST_F(ShotTest, AnimatedFlyoutModelsAreCopiedOnceAndReused) {
     EXPECT_EQ(copies(), 2);  // reused, not copied
 }
 
+// A "FIXED_ROTATE" weapon's flyout model is turned to the direction it is
+// fired in (and keeps it); any other model, and a mine's, is not turned.
+TEST_F(ShotTest, FixedRotateFlyoutModelsFaceTheWayTheyAreFired) {
+    static Scene* scene = nullptr;
+    scene = &scene_;
+    scene_.make("shell model");
+    korv3::weapon_file_calls().find_model = [](std::int32_t, const char* name) -> void* {
+        for (Node& n : scene->nodes) {
+            if (n.name == name) return &n;
+        }
+        return nullptr;
+    };
+    const std::vector<Item> model = {text("FLYOUT"), list({text("MODEL"), list({text("shell model")})})};
+    struct Case {
+        const char* what;
+        std::vector<Item> keys;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"fixed rotate with a model", keys({on("FIXED_ROTATE"), model}), true},
+        {"a model alone", keys({model}), false},
+        {"fixed rotate without a model", keys({on("FIXED_ROTATE")}), false},
+        {"a fixed rotate mine", keys({on("FIXED_ROTATE"), on("MINE"), model}), true},
+    };
+    const float aim[3] = {0.6f, 0.0f, -0.8f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeaponDefinition& d = gun(keys({f("VELOCITY", 50), f("RANGE", 500), c.keys}));
+        EXPECT_EQ(d.flyout_turns, c.turns);
+        Shot* s = fire(d, kOrigin, aim);
+        ASSERT_NE(s, nullptr);
+        const bool turned = c.turns && (d.flags & korv3::kWeaponMine) == 0;
+        EXPECT_FLOAT_EQ(kv3test::shots::N(s->node)->rotation[1], turned ? std::atan2(-0.6f, 0.8f) : 0.0f);
+        EXPECT_FLOAT_EQ(kv3test::shots::N(s->node)->rotation[0], 0.0f);
+        korv3::projectile_nodes(0);
+    }
+}
+
 TEST_F(ShotTest, ThermalGlowClampsHeatAndBorrowsALight) {
     WeaponDefinition& d = gun(keys({}));
     Node* body = scene_.make("body");

@@ -103,11 +103,15 @@ TTF_Font* TwodText::load_font(FontObject& f) {
     const std::string file = map_font_face(f.face);
     const std::string path = resolve_font_file(file);
     if (path.empty()) {
-        std::fflush(stdout);
-        std::fprintf(
-            stderr,
-            "kv3: font %s (%s) not found in the game folder or the system's: its text will be blank\n",
-            f.face.c_str(), file.c_str());
+        // A font that did not load is asked for again (a missing stock font on
+        // every draw), so each missing face is told once.
+        if (missing_told_.insert(f.face).second) {
+            std::fflush(stdout);
+            std::fprintf(
+                stderr,
+                "kv3: font %s (%s) not found in the game folder or the system's: its text will be blank\n",
+                f.face.c_str(), file.c_str());
+        }
         return nullptr;
     }
     const FontMetrics metrics = font_file_metrics(file, path);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 struct TTF_Font;
@@ -164,6 +165,8 @@ private:
     std::map<std::string, std::int32_t> entry_names_;
     bool table_read_ = false;
     std::uint32_t stock_font_ = 0;
+    // The faces whose missing file has been told: the line is said once a face.
+    std::set<std::string> missing_told_;
 };
 
 }  // namespace sdlfe

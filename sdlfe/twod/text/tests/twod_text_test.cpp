@@ -29,14 +29,20 @@ TEST_F(TwodTextTest, SdlTtfStarts) {
     EXPECT_TRUE(text.ttf_started());
 }
 
-TEST_F(TwodTextTest, AFontWhoseFileIsNowhereTakesNoId) {
+TEST_F(TwodTextTest, AFontWhoseFileIsNowhereTakesNoIdAndIsToldOnceAFace) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(font("Arial", -12), 0u);
-    EXPECT_EQ(font(nullptr, -12), 0u);
+    EXPECT_EQ(font(nullptr, -12), 0u);  // Arial again
+    EXPECT_EQ(font("Arial", 20, 700), 0u);
+    EXPECT_EQ(font("Impact", -12), 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(text.get_stock_object(17), 0u);  // asked for at every draw
+    EXPECT_EQ(font("Impact", -12), 0u);
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "kv3: font Arial (arial.ttf) not found in the game folder or the system's: its text will be blank\n"
-        "kv3: font Arial (arial.ttf) not found in the game folder or the system's: its text will be blank\n");
+        "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be blank\n"
+        "kv3: font Lucida Console (lucon.ttf) not found in the game folder or the system's: its text will be "
+        "blank\n");
     EXPECT_EQ(text.get_object(kFirstId), 0);
 
     ship_fonts();
