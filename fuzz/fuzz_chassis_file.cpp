@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_input.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
 #include "fuzz/fuzz_input.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace {
 

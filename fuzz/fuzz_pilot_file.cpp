@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "draxel/qinterp/interp.h"
 #include "draxel/qutil/compat.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace qint {

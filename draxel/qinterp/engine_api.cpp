@@ -19,7 +19,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/scroll.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "tolvek/files/safe_path.h"
 
 namespace qint {

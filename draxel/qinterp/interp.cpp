@@ -6,7 +6,7 @@
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/globals.h"
 #include "draxel/qutil/compat.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace qint {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draxel/qutil/cp1252.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 #include "upgrades/switches/switches.h"

@@ -14,7 +14,7 @@
 #include "korv3/datafix/added_elements.h"
 #include "korv3/datafix/world_patch.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace korv3 {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "korv3/datafix/mission_fixes.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace korv3 {
 namespace {

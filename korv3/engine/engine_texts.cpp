@@ -10,7 +10,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 

@@ -31,7 +31,7 @@
 #include "korv3/net/message_layer.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/mission/mission.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"

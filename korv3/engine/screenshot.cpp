@@ -5,7 +5,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qvideo/surface16.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace korv3 {
 

@@ -11,7 +11,7 @@
 #include "korv3/engine/screenshot.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission_hooks.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/process.h"
 
 namespace korv3 {

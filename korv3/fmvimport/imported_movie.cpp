@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {

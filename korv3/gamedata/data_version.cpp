@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "draxel/qarchive/archive.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {

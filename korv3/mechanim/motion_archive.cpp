@@ -6,7 +6,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/entry_temp_file.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "upgrades/json/mod_files.h"
 
 namespace korv3 {

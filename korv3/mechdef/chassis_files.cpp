@@ -8,7 +8,7 @@
 #include "draxel/qarchive/archive.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/mod_numbers.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "tolvek/files/safe_path.h"
 
 namespace korv3 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/paths/replace_file.h"
 #include "platform/os/regular_file.h"
 

@@ -9,7 +9,7 @@
 #include "draxel/qutil/compat.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "upgrades/editor/archive_image.h"
 
 namespace korv3 {

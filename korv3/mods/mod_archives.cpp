@@ -6,7 +6,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qutil/compat.h"
 #include "korv3/mods/archive_tables.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "tolvek/archive/zip.h"
 
 namespace korv3 {

@@ -8,7 +8,7 @@
 
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_worlds.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {

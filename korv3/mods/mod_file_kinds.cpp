@@ -7,7 +7,7 @@
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_archives.h"
 #include "korv3/mods/mod_info.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 namespace korv3 {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "korv3/mods/ascii_text.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {

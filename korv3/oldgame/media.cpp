@@ -8,7 +8,7 @@
 
 #include "korv3/gamedata/data_version.h"
 #include "tolvek/files/windows_name.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace korv3 {

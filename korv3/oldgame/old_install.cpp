@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "tolvek/files/windows_name.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "tolvek/datafolder/old_install.h"
 #include "tolvek/files/kit_paths.h"
 

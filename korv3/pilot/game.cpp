@@ -9,7 +9,7 @@
 #include "draxel/qreader/node.h"
 #include "korv3/mechtables/mod_numbers.h"
 #include "korv3/net/message_layer.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {

@@ -7,7 +7,7 @@
 
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechtables/mod_numbers.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "tolvek/files/safe_path.h"
 #include "upgrades/switches/switches.h"
 

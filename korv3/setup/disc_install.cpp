@@ -10,7 +10,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/setup/install_record.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"

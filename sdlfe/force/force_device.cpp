@@ -13,7 +13,7 @@
 
 #include "draxel/qutil/compat.h"
 #include "korv3/forcefx/force_records.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace sdlfe {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/silent/silent_music_output.h"
 #include "sdlfe/window/pump.h"
 

@@ -24,7 +24,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
 #include "platform/silent/silent_sound_output.h"

@@ -22,7 +22,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "upgrades/switches/switches.h"
 
 namespace sdlfe {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draxel/qreader/entries.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/zip.h"
 #include "upgrades/json/reader_json.h"

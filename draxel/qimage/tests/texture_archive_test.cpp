@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 #include <algorithm>
 #include <climits>

@@ -10,7 +10,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

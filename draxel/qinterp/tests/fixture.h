@@ -10,7 +10,7 @@
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/tests/recording_api.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace qinterp_test {

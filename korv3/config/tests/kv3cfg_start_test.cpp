@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "korv3/config/kv3cfg.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 

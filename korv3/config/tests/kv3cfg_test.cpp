@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "korv3/config/kv3cfg.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 

@@ -16,7 +16,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/entry_edits.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"

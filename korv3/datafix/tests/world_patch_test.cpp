@@ -12,7 +12,7 @@
 #include "draxel/qarchive/archive.h"
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

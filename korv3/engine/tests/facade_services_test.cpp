@@ -20,7 +20,7 @@
 #include "korv3/engine/wired_options.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/pe_writer.h"
 #include "testing/testing.h"
 

@@ -12,7 +12,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/screenshot.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 #pragma GCC diagnostic push

@@ -12,7 +12,7 @@
 #include "draxel/qinterp/interp.h"
 #include "korv3/engine/unported_log.h"
 #include "korv3/mission/game_interp.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/interp_archive_writer.h"
 #include "testing/testing.h"
 

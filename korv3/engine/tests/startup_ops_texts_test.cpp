@@ -17,7 +17,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/options/detail_options.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/settings/named_settings.h"
 #include "platform/alert.h"
 #include "platform/window.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

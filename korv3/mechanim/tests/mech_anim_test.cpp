@@ -12,7 +12,7 @@
 #include "draxel/qerror/qerr.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/mechanim/tests/motion_writer.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "korv3/mechanim/tests/motion_writer.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

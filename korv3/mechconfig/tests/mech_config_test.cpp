@@ -16,7 +16,7 @@
 #include "korv3/mechtables/mod_numbers.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mechtables/weights.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

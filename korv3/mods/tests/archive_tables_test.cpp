@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "korv3/mods/archive_tables.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "korv3/mods/mod_check.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 

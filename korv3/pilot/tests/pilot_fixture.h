@@ -15,7 +15,7 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/net/message_layer.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"

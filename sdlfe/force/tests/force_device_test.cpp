@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "korv3/forcefx/force_records.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
 namespace {

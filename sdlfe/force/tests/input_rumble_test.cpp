@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "korv3/forcefx/force_records.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/input.h"
 #include "sdlfe/force/force_device.h"
 #include "sdlfe/input/input.h"

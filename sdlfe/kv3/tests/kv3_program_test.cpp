@@ -16,7 +16,7 @@
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"

@@ -26,7 +26,7 @@
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "sdlfe/twod/text/font_files.h"
 #include "sdlfe/twod/twod_host.h"

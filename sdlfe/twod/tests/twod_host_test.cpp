@@ -25,7 +25,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"

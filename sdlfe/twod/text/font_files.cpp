@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 #include "sdlfe/twod/text/system_fonts.h"
 

@@ -13,7 +13,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 #include "upgrades/json/mod_files.h"
 #include "upgrades/switches/switches.h"

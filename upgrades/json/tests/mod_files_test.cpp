@@ -7,7 +7,7 @@
 
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 #include "upgrades/json/reader_json.h"
 

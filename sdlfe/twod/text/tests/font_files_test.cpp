@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/text/system_fonts.h"
 #include "testing/testing.h"
 

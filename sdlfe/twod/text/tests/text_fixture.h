@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/text/font_files.h"
 #include "testing/testing.h"
 

@@ -1,6 +1,6 @@
 // The weapon tables and the weapons table, each answering the other.
 
-#include "korv3/mechtables/weapon_links.h"
+#include "korv3/weapon/weapon_links.h"
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"

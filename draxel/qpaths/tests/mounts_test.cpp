@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "draxel/qarchive/archive.h"
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 #include "platform/files.h"
 #include "testing/testing.h"
 

@@ -1,7 +1,7 @@
 // The lab's weapon values read from a loaded weapons table, and the weapon
 // keys' index lookups answered by the tables.
 
-#include "korv3/mechtables/weapon_links.h"
+#include "korv3/weapon/weapon_links.h"
 
 #include <gtest/gtest.h>
 

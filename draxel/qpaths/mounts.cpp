@@ -1,4 +1,4 @@
-#include "korv3/paths/mounts.h"
+#include "draxel/qpaths/mounts.h"
 
 #include <algorithm>
 #include <cstring>
