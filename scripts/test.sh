@@ -9,6 +9,8 @@ cd "$KV3_ROOT"
 bash scripts/setup.sh
 
 cmake --preset ci >/dev/null
+# The layers point one way: no upward include, no cycle of library targets.
+bash scripts/check_layers.sh "$KV3_ROOT" build/ci
 cmake --build --preset ci -j "$KV3_JOBS"
 
 # Tests that present to a window need a display: start a virtual one when there is none.
