@@ -28,9 +28,11 @@
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
-#include "korv3/net/message_layer.h"
-#include "korv3/options/detail_options.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/session.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/paths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/alert.h"
@@ -329,6 +331,53 @@ std::uint32_t GameEngine::old_read8(std::uint32_t address) {
 
 void GameEngine::old_write8(std::uint32_t address, std::uint32_t value) {
     old_globals_.old_write8(address, value);
+}
+
+// ---- GameEngine: application, network, world and pilot services.
+
+// Slot 85: a pop of the top state, queued; nothing without an application.
+void GameEngine::pop_state(std::int32_t value) {
+    if (qgame::App* app = qgame::App::instance()) (void)app->pop_state(value);
+}
+
+// Slot 350.
+std::int32_t GameEngine::net_local_player() {
+    return static_cast<std::int32_t>(net_local_player_id());
+}
+
+// Slot 351: an empty text for an id that names no player.
+const char* GameEngine::net_player_name(std::int32_t id) {
+    const char* name = korv3::net_player_name(static_cast<std::uint32_t>(id));
+    return name != nullptr ? name : "";
+}
+
+// Slot 440.
+bool GameEngine::net_session_up() {
+    return korv3::net_session_up();
+}
+
+// Slot 381.
+const char* GameEngine::world_name(std::int32_t index) {
+    return korv3::world_name(index);
+}
+
+// Slot 353: null for a mech without a definition.
+qrdr::Node* GameEngine::mech_definition_record(std::int32_t index) {
+    const MechDefinition* definition = mech_definition(index);
+    return definition != nullptr ? definition->tree : nullptr;
+}
+
+// Slots 403 and 404: the scene's frame counter.
+std::int32_t GameEngine::frame_counter() {
+    return static_cast<std::int32_t>(qcls::class_state().frame_counter);
+}
+void GameEngine::reset_frame_counter() {
+    qcls::class_state().frame_counter = 0;
+}
+
+// Slot 620: the current pilot's file; nothing while no pilot is chosen.
+void GameEngine::save_pilot() {
+    if (PilotFile* pilot = current_pilot()) (void)pilot->save();
 }
 
 // ---- GameEngine: screen, canvas, input and sound operations of the start-up and finish.
@@ -661,10 +710,9 @@ std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int
     // track groups join with the configuration reader.
     device.cd_tracks = [](const qrdr::Node*) { (void)qsnd::music_open({}); };
     device.shutdown = [](qsnd::ExtrasFreer) { qsnd::music_close(); };
-    // A released instance drops whatever handle the game held of it.
-    device.instance_released = [this](qsnd::Instance* instance) {
-        drop_handle(static_cast<qsnd::InstanceHead*>(instance));
-    };
+    // A released instance (a sound's copy or a group's play) drops whatever
+    // handle the game held of it.
+    device.instance_released = [this](qsnd::InstanceHead* instance) { drop_handle(instance); };
     return qsnd::init(static_cast<std::uint32_t>(window));
 }
 
