@@ -12,6 +12,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/cd_music.h"
@@ -29,6 +30,7 @@
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mechdef/mech_definition.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
@@ -261,6 +263,9 @@ GameEngine::~GameEngine() {
     // facade takes them away.
     const bool current = current_engine == this;
     if (current && platform_.alert != nullptr) platform_.alert->clear_hook();
+    for (const std::unique_ptr<qint::Interp>& interp : interpreters_) {
+        if (current_interp() == interp.get()) current_interp() = nullptr;
+    }
     force_stop();
     drop_lab_world();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
@@ -338,6 +343,27 @@ void GameEngine::old_write8(std::uint32_t address, std::uint32_t value) {
 // Slot 85: a pop of the top state, queued; nothing without an application.
 void GameEngine::pop_state(std::int32_t value) {
     if (qgame::App* app = qgame::App::instance()) (void)app->pop_state(value);
+}
+
+// Slot 118: a new instance of the game's interpreter, made the current one.
+std::uint32_t GameEngine::new_interpreter() {
+    auto interp = std::make_unique<qint::Interp>();
+    create_game_interp(*interp);
+    qint::Interp* const made = interp.get();
+    interpreters_.push_back(std::move(interp));
+    current_interp() = made;
+    return handle_for(made);
+}
+
+// Slot 119: a handle that names no instance changes nothing.
+void GameEngine::delete_interpreter(std::uint32_t handle) {
+    qint::Interp* const interp = object_for_handle<qint::Interp>(handle);
+    if (interp == nullptr) return;
+    if (current_interp() == interp) current_interp() = nullptr;
+    drop_handle(interp);
+    // Its open archive closes with it.
+    std::erase_if(interpreters_,
+                  [interp](const std::unique_ptr<qint::Interp>& p) { return p.get() == interp; });
 }
 
 // Slot 350.

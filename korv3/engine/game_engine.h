@@ -56,6 +56,10 @@ namespace qcls {
 struct Node;
 }
 
+namespace qint {
+struct Interp;
+}
+
 namespace korv3 {
 
 class ConfigItem;
@@ -260,8 +264,10 @@ public:
     // The pause menu's replay: fails the running mission at once; true (and
     // nothing done) in a multiplayer game.
     std::int32_t replay_mission() override;
-    // ---- Application, network, world and pilot services.
+    // ---- Application, interpreter, network, world and pilot services.
     void pop_state(std::int32_t value) override;
+    std::uint32_t new_interpreter() override;
+    void delete_interpreter(std::uint32_t handle) override;
     std::int32_t net_local_player() override;
     const char* net_player_name(std::int32_t id) override;
     bool net_session_up() override;
@@ -709,6 +715,8 @@ private:
     std::unique_ptr<ForceEffects> force_bank_;
     std::unique_ptr<MessagePanel> message_panel_;
     std::unique_ptr<LabWorld> lab_world_;
+    // The interpreter instances made through slot 118, until slot 119 deletes them.
+    std::vector<std::unique_ptr<qint::Interp>> interpreters_;
     // 0 until the first allocation.
     std::uint32_t next_old_address_ = 0;
     void place_lab_window();

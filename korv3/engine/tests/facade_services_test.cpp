@@ -16,6 +16,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qgame/app.h"
+#include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qvideo/raster.h"
@@ -25,6 +26,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/wired_options.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
@@ -245,6 +247,23 @@ TEST_F(FacadeServicesTest, TheApplicationNetworkWorldAndPilotServicesReachTheirM
         EXPECT_EQ(app.pending_commands(), 1u) << "a pop queued";
         qgame::App::set_instance(nullptr);
     }
+
+    // Interpreter instances: each new one is the current one until it is deleted.
+    const std::uint32_t first = engine.new_interpreter();
+    qint::Interp* const first_interp = engine.object_for_handle<qint::Interp>(first);
+    ASSERT_NE(first_interp, nullptr);
+    EXPECT_EQ(korv3::current_interp(), first_interp);
+    const std::uint32_t second = engine.new_interpreter();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(korv3::current_interp(), engine.object_for_handle<qint::Interp>(second));
+    engine.delete_interpreter(first);
+    EXPECT_EQ(engine.object_for_handle<qint::Interp>(first), nullptr);
+    EXPECT_EQ(korv3::current_interp(), engine.object_for_handle<qint::Interp>(second))
+        << "another stays current";
+    engine.delete_interpreter(second);
+    EXPECT_EQ(korv3::current_interp(), nullptr);
+    engine.delete_interpreter(second);  // names nothing now
+    engine.delete_interpreter(0x7777);
 
     auto ward = std::make_unique<korv3::NetPlayer>();
     ward->id = 0x31;
