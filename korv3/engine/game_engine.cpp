@@ -382,6 +382,11 @@ bool GameEngine::net_session_up() {
     return korv3::net_session_up();
 }
 
+// Slot 599: the running mission's clock in seconds.
+float GameEngine::slot_599() {
+    return mission_state().clock;
+}
+
 // Slot 381.
 const char* GameEngine::world_name(std::int32_t index) {
     return korv3::world_name(index);

@@ -272,6 +272,7 @@ public:
     const char* net_player_name(std::int32_t id) override;
     bool net_session_up() override;
     const char* world_name(std::int32_t index) override;
+    float slot_599() override;
     qrdr::Node* mech_definition_record(std::int32_t index) override;
     std::int32_t frame_counter() override;
     void reset_frame_counter() override;

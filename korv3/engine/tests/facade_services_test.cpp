@@ -278,6 +278,9 @@ TEST_F(FacadeServicesTest, TheApplicationNetworkWorldAndPilotServicesReachTheirM
     for (const std::int32_t index : {0, 8, -1, 400})
         EXPECT_STREQ(engine.world_name(index), korv3::world_name(index));
     EXPECT_EQ(engine.mech_definition_record(-1), nullptr);
+    korv3::mission_state().clock = 12.5f;
+    EXPECT_EQ(engine.slot_599(), 12.5f) << "the mission clock";
+    korv3::mission_state().clock = 0.0f;
 
     qcls::class_state().frame_counter = 41;
     EXPECT_EQ(engine.frame_counter(), 41);
