@@ -13,8 +13,10 @@ namespace qsnd {
 
 namespace {
 
-SoundState g_state;
+// The device record outlives the state: the state's group instances tell it
+// of their end, at the process's end too.
 SoundDevice g_device;
+SoundState g_state;
 
 constexpr std::uint32_t kCdLowFlags = 0x3;
 constexpr std::int32_t kPlayOneTrack = 2;
@@ -52,6 +54,7 @@ GroupInstance::~GroupInstance() {
     forget(live_group_instances(), this);
     forget_in_groups(this);
     if (g_state.finished_group == this) g_state.finished_group = nullptr;
+    if (g_device.instance_released) g_device.instance_released(this);
 }
 Snapshot::Snapshot() {
     live_snapshots().push_back(this);

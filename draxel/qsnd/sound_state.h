@@ -23,6 +23,7 @@ namespace qsnd {
 
 struct SoundExtra;
 struct Instance;
+struct InstanceHead;
 // Gives each sound's or group's extra record back to its owner.
 using ExtrasFreer = void (*)(void* record, SoundExtra* extra);
 // Makes the extra record of a sound or group from its reader node, or none.
@@ -39,9 +40,10 @@ struct SoundDevice {
     std::function<void(const qrdr::Node* tracks)> cd_tracks;
     // Called when the output is closed.
     std::function<void(ExtrasFreer freer)> shutdown;
-    // Told of every sound instance just before its memory goes (its bank was
-    // unloaded or the module closed), so that handles to it can be dropped.
-    std::function<void(Instance* instance)> instance_released;
+    // Told of every sound instance and group instance just before its memory
+    // goes (its bank was unloaded, its groups freed or the module closed), so
+    // that handles to it can be dropped.
+    std::function<void(InstanceHead* instance)> instance_released;
 };
 
 // The 16-byte PCM format record.

@@ -242,6 +242,8 @@ void ListBox::select(std::int32_t index) {
 namespace {
 
 constinit platform::Alert* g_alert = nullptr;
+// The box whose frames run now; the innermost while boxes nest.
+constinit MessageBox* g_running_box = nullptr;
 
 // The buttons each type shows, by kind.
 constexpr std::uint8_t kTypeButtons[16] = {
@@ -261,6 +263,10 @@ void set_message_alert(platform::Alert* alert) {
 
 platform::Alert* message_alert() {
     return g_alert;
+}
+
+MessageBox* running_message_box() {
+    return g_running_box;
 }
 
 void MbButton::click() {
@@ -380,6 +386,8 @@ std::int32_t MessageBox::run(const char* text, const char* caption, std::int32_t
     for (std::int32_t k = 0; k < 8; ++k) {
         if (wanted & (1u << k)) buttons[k].show(-1.0f);
     }
+    MessageBox* const outer = g_running_box;
+    g_running_box = this;
     for (;;) {
         const std::int32_t n = frames_left;
         frames_left = n - 1;
@@ -391,6 +399,7 @@ std::int32_t MessageBox::run(const char* text, const char* caption, std::int32_t
         host->end_frame();
         host->present(screen_rect.left, screen_rect.top, screen_rect.right);
     }
+    g_running_box = outer;
     if (background != nullptr) host->draw_picture(background, 0, 0, 0, nullptr);
     set_active(0);
     host->set_flip(flip);

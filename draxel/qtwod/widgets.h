@@ -114,6 +114,11 @@ inline constexpr const char* kMbButtonNames[8] = {"MB_OK",    "MB_CANCEL", "MB_Y
 void set_message_alert(platform::Alert* alert);
 platform::Alert* message_alert();
 
+// The box whose frames `MessageBox::run` is running (the innermost one while
+// boxes nest); null when none runs. The engine's event pump ends it when the
+// program is asked to quit.
+MessageBox* running_message_box();
+
 class MessageBox : public Dialog {
 public:
     // Overlay 0 freezes a copy of the screen under the box. With both names,

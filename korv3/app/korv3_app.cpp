@@ -7,6 +7,7 @@
 
 #include "draxel/qgame/hook_form.h"
 #include "korv3/engine/game_engine.h"
+#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 
@@ -16,7 +17,6 @@ namespace {
 
 // Old globals the start and the teardown read and write.
 constexpr std::uint32_t kHardwareFlag = 0x72F348;
-constexpr std::uint32_t kForceObject = 0x608620;
 constexpr std::uint32_t kCurrentGame = 0x60861C;
 constexpr std::uint32_t kTeardownGuard = 0x608D5C;
 // The value written at the instance value plus 192.
@@ -66,9 +66,12 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     engine_.slot_115();
     app_shared.interpreter = engine_.new_interpreter();
     input_mode_ = kInputMode;
+    engine_.joystick_set_aside = &joystick_set_aside_;
 }
 
-Korv3App::~Korv3App() = default;
+Korv3App::~Korv3App() {
+    if (engine_.joystick_set_aside == &joystick_set_aside_) engine_.joystick_set_aside = nullptr;
+}
 
 bool Korv3App::forced_failure(const char* name) const {
     return !fail_module_.empty() && fail_module_ == name;
@@ -271,14 +274,21 @@ bool Korv3App::start_modules(qgame::WindowHandle window) {
     engine_.input_start(static_cast<std::int32_t>(window), 0, 0);
 
     if (engine_.joystick_in_use()) {
-        if (engine_.old_read32(kForceObject) != 0) engine_.force_stop();
-        engine_.old_write32(kForceObject, 0);
-        if (engine_.joystick_force_capability() != 0)
-            engine_.old_write32(kForceObject, engine_.force_start());
+        engine_.renew_force_feedback();
     } else {
-        // The joystick bindings set aside for a later joystick join with the controls' bindings
-        // record; the joystick option is switched off as the old game did.
+        // The joystick's bindings are set aside for a joystick plugged in later, and the
+        // joystick option goes off (the keyboard's bindings then, while they are the defaults).
+        JoystickSetAside& aside = joystick_set_aside_;
+        aside.pending = switches().fixes;
+        aside.joystick_option = use_joystick();
+        ControlRecord* bindings = player_control_record();
+        aside.has_bindings = bindings != nullptr;
+        if (bindings != nullptr) {
+            aside.saved = *bindings;
+            if (bindings->changed_flag != 0) bindings->change_flag = 1;
+        }
         engine_.set_use_joystick(false);
+        if (bindings != nullptr) aside.after_start = *bindings;
     }
 
     engine_.make_message_panel(engine_.slot_28(), engine_.slot_29());
@@ -345,7 +355,7 @@ void Korv3App::stop_modules() {
     engine_.free_mech_library();
     engine_.release_mech_library();
     engine_.free_mission_maps();
-    if (engine_.old_read32(kForceObject) != 0) engine_.force_stop();
+    if (engine_.old_read32(kOldForceObject) != 0) engine_.force_stop();
 
     if (engine_.old_read32(kTeardownGuard) == 0) {
         engine_.free_message_panel(0, 0, 0);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "draxel/qgame/app.h"
+#include "korv3/options/detail_options.h"
 
 namespace korv3 {
 
@@ -74,6 +75,10 @@ public:
     // Set by the win movie's end, read and cleared by the main shell.
     std::uint8_t credits = 0;
 
+    // The joystick bindings that a start without a joystick set aside; the
+    // engine puts them back when a joystick arrives.
+    const JoystickSetAside& joystick_set_aside() const { return joystick_set_aside_; }
+
     std::int32_t cd_switch() const { return cd_switch_; }
     bool movies() const { return movies_; }
     bool display_chosen() const { return display_chosen_; }
@@ -102,6 +107,7 @@ private:
     std::uint32_t shutdown_handle_ = 0;
     std::int32_t input_mode_ = kInputMode;
     std::string fail_module_;
+    JoystickSetAside joystick_set_aside_;
 };
 
 }  // namespace korv3

@@ -10,8 +10,10 @@
 #include "draxel/qin/host.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
+#include "draxel/qtwod/widgets.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/options/detail_options.h"
+#include "platform/message_pump.h"
 
 namespace korv3 {
 
@@ -50,6 +52,24 @@ std::int32_t GameEngine::input_stop(std::int32_t) {
     return qin::shutdown();
 }
 
+// The 2D host's poll while a dialog runs its own frames: the application's
+// messages are dispatched, so that the window stays alive and a quit request
+// is heard. A quit is posted again for the application's own loop, and a
+// message box that is running ends so that its loop returns. The pump is left
+// at the quit: a posted quit stays pending, and dispatching it again would
+// never end.
+void GameEngine::pump_events() {
+    qgame::App* app = qgame::App::instance();
+    platform::MessagePump* pump = app != nullptr ? app->pump() : nullptr;
+    if (pump == nullptr) return;
+    while (pump->peek()) {
+        if (app->dispatch_message(*pump)) continue;
+        pump->quit();
+        if (qtwod::MessageBox* box = qtwod::running_message_box()) box->frames_left = 0;
+        return;
+    }
+}
+
 // Slot 262.
 void GameEngine::input_update(std::int32_t, std::int32_t, std::int32_t) {
     qin::poll(true);
@@ -57,7 +77,21 @@ void GameEngine::input_update(std::int32_t, std::int32_t, std::int32_t) {
 }
 
 void GameEngine::restore_joystick_bindings() {
-    if (joystick_restore) joystick_restore();
+    JoystickSetAside* const aside = joystick_set_aside;
+    if (aside == nullptr || aside->pending != 1) return;
+    aside->pending = 0;
+    ControlRecord* const bindings = player_control_record();
+    const bool unchanged =
+        bindings != nullptr && aside->has_bindings && same_bindings(*bindings, aside->after_start);
+    if (aside->joystick_option != 0) set_use_joystick(true);
+    if (unchanged) *bindings = aside->saved;
+    renew_force_feedback();
+}
+
+void GameEngine::renew_force_feedback() {
+    if (old_read32(kOldForceObject) != 0) force_stop();
+    old_write32(kOldForceObject, 0);
+    if (joystick_force_capability() != 0) old_write32(kOldForceObject, force_start());
 }
 
 std::int32_t GameEngine::key_down(std::int32_t key_index) {

@@ -6,11 +6,21 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {
 
+// Slot 14: null while no pilot is chosen.
+const char* GameEngine::current_pilot_name() {
+    const PilotFile* pilot = current_pilot();
+    return pilot != nullptr ? pilot->name().c_str() : nullptr;
+}
 float GameEngine::frame_step() {
     return game_clock.step;
+}
+// Slot 168: the clock starts afresh; the count it starts from, cut to 32 bits.
+std::int32_t GameEngine::reset_game_clock(std::int32_t, std::int32_t, std::int32_t) {
+    return static_cast<std::int32_t>(game_clock_reset());
 }
 std::int32_t GameEngine::ingame_vmode() {
     return options_block().in_game_video_mode;

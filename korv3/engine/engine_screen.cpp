@@ -9,6 +9,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/draw_control.h"
+#include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
@@ -273,6 +274,37 @@ void GameEngine::restore_picture(std::int32_t number, std::int32_t x, std::int32
 // Slot 232.
 void GameEngine::drop_picture(std::int32_t number) {
     if (pictures_.erase(number) == 0) qgame::Report<void>{this, "0x00517cc0"}(number);
+}
+
+// Slot 237.
+void GameEngine::set_raster_size(std::int32_t surface_id) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (surface_id == kSurfaceCanvas) {
+        width = static_cast<std::int32_t>(canvas_width_);
+        height = static_cast<std::int32_t>(canvas_height_);
+    } else {
+        const ScreenRect* rect = surface_id == slot_27()   ? &render_rect()
+                                 : surface_id == slot_28() ? &display_rect()
+                                 : surface_id == slot_29() ? &window_rect()
+                                                           : nullptr;
+        if (rect == nullptr) return;
+        width = rect->width;
+        height = rect->height;
+    }
+    qvid::Surface16& surface = qvid::surface16();
+    // Differs from the old game: drawing never reaches past the surface's pixels, whatever size a
+    // rectangle gives: the canvas is never drawn beyond its own size, another surface never beyond
+    // the size it has.
+    const bool canvas = surface.pixels == canvas_.data();
+    width = std::max(0, std::min(width, canvas ? static_cast<std::int32_t>(canvas_width_) : surface.width));
+    height =
+        std::max(0, std::min(height, canvas ? static_cast<std::int32_t>(canvas_height_) : surface.height));
+    qvid::RasterState& raster = qvid::raster_state();
+    raster.clip_width = width;
+    raster.clip_height = height;
+    surface.width = width;
+    surface.height = height;
 }
 
 // ---- Display modes.

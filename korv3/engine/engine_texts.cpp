@@ -61,6 +61,11 @@ bool GameEngine::file_exists(const char* path) {
     return path != nullptr && mount_exists(path);
 }
 
+// Slot 313: the folder's files across the mounts.
+void GameEngine::list_folder(std::vector<std::string>* list, const char* folder) {
+    if (list != nullptr && folder != nullptr) *list = mount_list_dir(folder);
+}
+
 // Slot 436.
 void GameEngine::archives_close(bool keep_primary) {
     qrdr::archives_close(keep_primary);

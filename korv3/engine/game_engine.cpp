@@ -12,7 +12,9 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_banks.h"
@@ -28,10 +30,12 @@
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
-#include "korv3/net/message_layer.h"
-#include "korv3/options/detail_options.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
-#include "draxel/qpaths/mounts.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/session.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"
@@ -259,6 +263,9 @@ GameEngine::~GameEngine() {
     // facade takes them away.
     const bool current = current_engine == this;
     if (current && platform_.alert != nullptr) platform_.alert->clear_hook();
+    for (const std::unique_ptr<qint::Interp>& interp : interpreters_) {
+        if (current_interp() == interp.get()) current_interp() = nullptr;
+    }
     force_stop();
     drop_lab_world();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
@@ -329,6 +336,79 @@ std::uint32_t GameEngine::old_read8(std::uint32_t address) {
 
 void GameEngine::old_write8(std::uint32_t address, std::uint32_t value) {
     old_globals_.old_write8(address, value);
+}
+
+// ---- GameEngine: application, network, world and pilot services.
+
+// Slot 85: a pop of the top state, queued; nothing without an application.
+void GameEngine::pop_state(std::int32_t value) {
+    if (qgame::App* app = qgame::App::instance()) (void)app->pop_state(value);
+}
+
+// Slot 118: a new instance of the game's interpreter, made the current one.
+std::uint32_t GameEngine::new_interpreter() {
+    auto interp = std::make_unique<qint::Interp>();
+    create_game_interp(*interp);
+    qint::Interp* const made = interp.get();
+    interpreters_.push_back(std::move(interp));
+    current_interp() = made;
+    return handle_for(made);
+}
+
+// Slot 119: a handle that names no instance changes nothing.
+void GameEngine::delete_interpreter(std::uint32_t handle) {
+    qint::Interp* const interp = object_for_handle<qint::Interp>(handle);
+    if (interp == nullptr) return;
+    if (current_interp() == interp) current_interp() = nullptr;
+    drop_handle(interp);
+    // Its open archive closes with it.
+    std::erase_if(interpreters_,
+                  [interp](const std::unique_ptr<qint::Interp>& p) { return p.get() == interp; });
+}
+
+// Slot 350.
+std::int32_t GameEngine::net_local_player() {
+    return static_cast<std::int32_t>(net_local_player_id());
+}
+
+// Slot 351: an empty text for an id that names no player.
+const char* GameEngine::net_player_name(std::int32_t id) {
+    const char* name = korv3::net_player_name(static_cast<std::uint32_t>(id));
+    return name != nullptr ? name : "";
+}
+
+// Slot 440.
+bool GameEngine::net_session_up() {
+    return korv3::net_session_up();
+}
+
+// Slot 599: the running mission's clock in seconds.
+float GameEngine::slot_599() {
+    return mission_state().clock;
+}
+
+// Slot 381.
+const char* GameEngine::world_name(std::int32_t index) {
+    return korv3::world_name(index);
+}
+
+// Slot 353: null for a mech without a definition.
+qrdr::Node* GameEngine::mech_definition_record(std::int32_t index) {
+    const MechDefinition* definition = mech_definition(index);
+    return definition != nullptr ? definition->tree : nullptr;
+}
+
+// Slots 403 and 404: the scene's frame counter.
+std::int32_t GameEngine::frame_counter() {
+    return static_cast<std::int32_t>(qcls::class_state().frame_counter);
+}
+void GameEngine::reset_frame_counter() {
+    qcls::class_state().frame_counter = 0;
+}
+
+// Slot 620: the current pilot's file; nothing while no pilot is chosen.
+void GameEngine::save_pilot() {
+    if (PilotFile* pilot = current_pilot()) (void)pilot->save();
 }
 
 // ---- GameEngine: screen, canvas, input and sound operations of the start-up and finish.
@@ -661,10 +741,9 @@ std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int
     // track groups join with the configuration reader.
     device.cd_tracks = [](const qrdr::Node*) { (void)qsnd::music_open({}); };
     device.shutdown = [](qsnd::ExtrasFreer) { qsnd::music_close(); };
-    // A released instance drops whatever handle the game held of it.
-    device.instance_released = [this](qsnd::Instance* instance) {
-        drop_handle(static_cast<qsnd::InstanceHead*>(instance));
-    };
+    // A released instance (a sound's copy or a group's play) drops whatever
+    // handle the game held of it.
+    device.instance_released = [this](qsnd::InstanceHead* instance) { drop_handle(instance); };
     return qsnd::init(static_cast<std::uint32_t>(window));
 }
 

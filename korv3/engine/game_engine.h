@@ -56,9 +56,14 @@ namespace qcls {
 struct Node;
 }
 
+namespace qint {
+struct Interp;
+}
+
 namespace korv3 {
 
 class ConfigItem;
+struct JoystickSetAside;
 struct LabWorld;
 class LabScene;
 
@@ -259,6 +264,19 @@ public:
     // The pause menu's replay: fails the running mission at once; true (and
     // nothing done) in a multiplayer game.
     std::int32_t replay_mission() override;
+    // ---- Application, interpreter, network, world and pilot services.
+    void pop_state(std::int32_t value) override;
+    std::uint32_t new_interpreter() override;
+    void delete_interpreter(std::uint32_t handle) override;
+    std::int32_t net_local_player() override;
+    const char* net_player_name(std::int32_t id) override;
+    bool net_session_up() override;
+    const char* world_name(std::int32_t index) override;
+    float slot_599() override;
+    qrdr::Node* mech_definition_record(std::int32_t index) override;
+    std::int32_t frame_counter() override;
+    void reset_frame_counter() override;
+    void save_pilot() override;
     // The canvas and the frame it is shown in; a frame side of 0 or less takes the canvas's.
     void set_canvas(std::int32_t canvas_width, std::int32_t canvas_height, std::int32_t frame_width,
                     std::int32_t frame_height);
@@ -269,7 +287,9 @@ public:
     // ---- End of the options, window and library services block.
 
     // ---- Options and game settings (the options module's settings as they stand).
+    const char* current_pilot_name() override;
     float frame_step() override;
+    std::int32_t reset_game_clock(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
     std::int32_t ingame_vmode() override;
     float mouse_accel_x() override;
     float mouse_accel_y() override;
@@ -327,6 +347,7 @@ public:
     void delay(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
     std::int32_t random_number() override;
     bool file_exists(const char* path) override;
+    void list_folder(std::vector<std::string>* list, const char* folder) override;
     void archives_close(bool keep_primary) override;
     std::int32_t message_box(std::int32_t flags, std::int32_t title_id, const char* text) override;
     std::int32_t message_box_titled(std::int32_t flags, const char* title, const char* text) override;
@@ -362,6 +383,9 @@ public:
     void restore_picture(std::int32_t number, std::int32_t x, std::int32_t y, std::int32_t a,
                          std::int32_t b) override;
     void drop_picture(std::int32_t number) override;
+    // The 2D rasteriser's and the drawing surface's size: the canvas's, or the
+    // render, display or window rectangle's for the ids that slots 27 to 29 answer.
+    void set_raster_size(std::int32_t surface_id) override;
     std::int32_t set_display_mode(std::int32_t mode, std::int32_t ignored) override;
     void next_display_mode() override;
     std::int32_t set_canvas_for_mode(std::int32_t mode) override;
@@ -441,11 +465,20 @@ public:
     std::int32_t swap_input_value(std::int32_t value) override;
     bool joystick_in_use() override;
     std::int32_t joystick_force_capability() override;
-    // Puts back the joystick bindings set aside at start once a joystick
-    // arrives: the start-up's step, through `joystick_restore` (empty until the
-    // start-up keeps such bindings).
+    // The event pump of a dialog's own frames (the 2D host's poll, before the
+    // input update): the application's pending messages dispatched; a quit
+    // posted again and the running message box ended.
+    void pump_events();
+    // Puts back, once, the joystick bindings that the start set aside when a
+    // joystick arrives: the joystick option when it was on, and the bindings
+    // unless the player changed them since; then the force feedback anew.
     void restore_joystick_bindings();
-    std::function<void()> joystick_restore;
+    // The application's record of the set-aside bindings (not owned); null
+    // while there is no application.
+    JoystickSetAside* joystick_set_aside = nullptr;
+    // The force-feedback object made anew: the old one (its handle in the old
+    // globals) stopped, and a new one made when the joystick has force feedback.
+    void renew_force_feedback();
 
     // ---- Sound, music and force feedback: one to one onto the sound module.
     std::int32_t menu_sounds_start(std::uint32_t window, const char* file, std::uint32_t with_callback,
@@ -683,6 +716,8 @@ private:
     std::unique_ptr<ForceEffects> force_bank_;
     std::unique_ptr<MessagePanel> message_panel_;
     std::unique_ptr<LabWorld> lab_world_;
+    // The interpreter instances made through slot 118, until slot 119 deletes them.
+    std::vector<std::unique_ptr<qint::Interp>> interpreters_;
     // 0 until the first allocation.
     std::uint32_t next_old_address_ = 0;
     void place_lab_window();

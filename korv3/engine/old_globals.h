@@ -14,6 +14,8 @@ namespace korv3 {
 inline constexpr std::uint32_t kOldSensorEventFlag = 0x0060B56C;
 // The hardware 3D switch, written when the render mode is set.
 inline constexpr std::uint32_t kOldHardware3dSwitch = 0x0072F348;
+// The handle of the force-feedback object that the start-up makes.
+inline constexpr std::uint32_t kOldForceObject = 0x00608620;
 // The mission-start word that the campaign-entry starters save and put back.
 inline constexpr std::uint32_t kOldMissionStartWord = 0x0060861C;
 // Where the old pilot record kept the pointer to its current campaign game: a word read at the pilot's

@@ -1,12 +1,14 @@
 // The options hooks over the current facade. Each operation reaches the engine
 // through korv3::current_engine and does nothing, or answers 0, without one.
-// Operations whose module is not rebuilt yet (the mechs, their weapons, the
-// cameras, the part shadows, the effects) keep the reporting default.
+// Operations whose module is not rebuilt yet (the mechs and their weapons, the
+// camera controller, the part shadows, the effects, the controls file) keep the
+// reporting default.
 
 #include "korv3/engine/wired_options.h"
 
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
@@ -62,6 +64,22 @@ public:
     }
     std::int32_t has_capability(std::int32_t bits) override {
         return current_engine != nullptr ? current_engine->slot_80(static_cast<std::uint32_t>(bits)) : 0;
+    }
+    void set_view_draw(std::int32_t value) override {
+        if (current_engine != nullptr) current_engine->set_view_draw_switch(value);
+    }
+    void set_camera_lod(ObjectHandle camera, float factor) override {
+        if (qcls::Node* n = node_of(camera)) (void)qcls::camera_set_lod_scale(n, factor);
+    }
+    // Both 1.0 unless the handle names a camera.
+    void camera_fov(ObjectHandle camera, float* horizontal, float* vertical) override {
+        if (horizontal != nullptr) *horizontal = 1.0f;
+        if (vertical != nullptr) *vertical = 1.0f;
+        if (horizontal == nullptr || vertical == nullptr) return;
+        if (qcls::Node* n = node_of(camera)) (void)qcls::camera_get_fov(n, horizontal, vertical);
+    }
+    void set_camera_fov(ObjectHandle camera, float horizontal, float vertical) override {
+        if (qcls::Node* n = node_of(camera)) (void)qcls::camera_set_fov(n, horizontal, vertical);
     }
     ObjectHandle find_node(std::int32_t list, const char* name) override {
         if (current_engine == nullptr || name == nullptr || list < 0 || list >= qcls::kListCount) return 0;

@@ -439,6 +439,21 @@ void set_player_control_record(ControlRecord* record) {
     g_control_record = record;
 }
 
+ControlRecord* player_control_record() {
+    return g_control_record;
+}
+
+bool same_bindings(const ControlRecord& a, const ControlRecord& b) {
+    if (a.change_flag != b.change_flag || a.changed_flag != b.changed_flag) return false;
+    for (int k = 0; k < 4; ++k) {
+        if (a.slots[k].kind != b.slots[k].kind) return false;
+        for (int v = 0; v < 3; ++v) {
+            if (a.slots[k].values[v] != b.slots[k].values[v]) return false;
+        }
+    }
+    return true;
+}
+
 // ---- The rules.
 
 std::int32_t parse_detail_value(const qrdr::Node* node) {

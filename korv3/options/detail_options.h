@@ -134,13 +134,32 @@ struct ControlSlot {
     float values[3];
 };
 // The player's control record that the joystick option rewrites; changed only
-// while `change_flag` is set.
+// while `change_flag` (the bindings are the defaults) is set. `changed_flag`
+// marks bindings the player changed.
 struct ControlRecord {
     std::uint8_t change_flag;
     ControlSlot slots[4];
+    std::uint8_t changed_flag;
 };
 // The record the vehicle controls hand over (not owned; null for none).
 void set_player_control_record(ControlRecord* record);
+ControlRecord* player_control_record();
+
+// The joystick bindings that a start without a joystick sets aside, to put
+// back once a joystick arrives.
+struct JoystickSetAside {
+    // The fixes switch at start: the restore runs once, and only when it was 1.
+    std::uint8_t pending = 0;
+    // The joystick option as it was at start.
+    std::int32_t joystick_option = 0;
+    // Whether there was a control record to copy, the copy as it was at start,
+    // and as it stood once the joystick option was switched off.
+    bool has_bindings = false;
+    ControlRecord saved{};
+    ControlRecord after_start{};
+};
+// The same flags, axis codes and values (floats compared by value).
+bool same_bindings(const ControlRecord& a, const ControlRecord& b);
 
 // ---- The detail rules.
 

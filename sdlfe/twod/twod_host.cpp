@@ -189,9 +189,13 @@ void SdlTwodHost::font_unref(std::int32_t id) {
     text_.font_entry_release(id);
 }
 
-// The 3D view over the 2D frame would be ended here when the surface is the
-// one handed out for it; the facade offers no 3D view yet, so no surface is.
+// The surface handed out for a 3D view over the 2D frame ends that view when
+// it goes.
 void SdlTwodHost::free_surface(qimg::Image* surface) {
+    if (surface != nullptr && surface == view_surface_) {
+        view_surface_ = nullptr;
+        if (engine_ != nullptr) engine_->release_3d_frame();
+    }
     qimg::free_image(surface);
 }
 
@@ -205,13 +209,40 @@ void SdlTwodHost::begin_frame() {
 
 void SdlTwodHost::end_frame() {}
 
-// Kind 2 would start a 3D view over the frame and a rendered frame would be
-// read back; the facade offers neither yet, so every kind copies the current
-// surface.
-qimg::Image* SdlTwodHost::capture_screen(std::int32_t) {
+// Kind 2 asks the facade to hold its 3D frame under the 2D drawing: the box
+// then gets an all-key surface of the frame's size, so the held frame shows
+// through it. Otherwise the rendered frame is read back when there is one of
+// the current surface's size, else the current surface is copied.
+qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
+    if (kind == 2 && engine_ != nullptr && engine_->hold_3d_frame()) {
+        std::int32_t width = 0, height = 0;
+        screen_size(width, height);
+        qimg::Image* view = new_surface16(width, height);
+        if (view == nullptr) {
+            engine_->release_3d_frame();
+            return nullptr;
+        }
+        auto* out = reinterpret_cast<std::uint16_t*>(view->pixels);
+        std::fill(out, out + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                  korv3::GameEngine::kColourKey);
+        view_surface_ = view;
+        return handed_out(view);
+    }
     const qvid::Surface16& s = qvid::surface16();
     const std::int64_t stride = surface_stride(s);
     if (stride == 0) return nullptr;
+    if (engine_ != nullptr &&
+        static_cast<std::uint64_t>(engine_->canvas_width()) * engine_->canvas_height() ==
+            static_cast<std::uint64_t>(s.width) * static_cast<std::uint64_t>(s.height)) {
+        std::vector<std::uint16_t> frame(static_cast<std::size_t>(s.width) *
+                                         static_cast<std::size_t>(s.height));
+        if (engine_->grab_3d_frame(frame.data())) {
+            qimg::Image* copy = new_surface16(s.width, s.height);
+            if (copy == nullptr) return nullptr;
+            std::copy(frame.begin(), frame.end(), reinterpret_cast<std::uint16_t*>(copy->pixels));
+            return handed_out(copy);
+        }
+    }
     qimg::Image* copy = new_surface16(s.width, s.height);
     if (copy == nullptr) return nullptr;
     auto* out = reinterpret_cast<std::uint16_t*>(copy->pixels);
@@ -304,10 +335,11 @@ std::uint32_t SdlTwodHost::old_routine(std::uint32_t address) {
 
 // ---- Input, the clock and presenting.
 
-// The facade's per-frame input update with the flag. Its poll step before it
-// (pumping the platform's messages) is not in the facade yet.
+// The facade's event pump, then its per-frame input update with the flag.
 void SdlTwodHost::poll_input(std::int32_t flag) {
-    if (engine_ != nullptr) engine_->input_update(flag, 0, 0);
+    if (engine_ == nullptr) return;
+    engine_->pump_events();
+    engine_->input_update(flag, 0, 0);
 }
 
 std::uint64_t SdlTwodHost::clock_tick() {
@@ -344,10 +376,10 @@ std::uint32_t SdlTwodHost::load_sound(const char* name) {
     return alias != nullptr ? engine_->find_sound(alias) : 0;
 }
 
-// Menu sounds play straight through the sound module. The answer names the
-// playing copy of a sound, so that a control can stop its rollover sound; the
-// facade drops that name when the copy is released. A group's playing record
-// has no such word, so a group's play answers 0 (nothing to stop later).
+// Menu sounds play straight through the sound module, a group through its
+// group play. The answer names the playing copy of a sound or the group's
+// play, so that a control can stop its rollover sound; the facade drops that
+// name when the copy or the play is released.
 std::uint32_t SdlTwodHost::play_sound(std::uint32_t handle, float volume) {
     if (engine_ == nullptr) return 0;
     qsnd::Playable* sound = engine_->object_for_handle<qsnd::Playable>(handle);
@@ -359,8 +391,7 @@ std::uint32_t SdlTwodHost::play_sound(std::uint32_t handle, float volume) {
         std::printf("kv3: menu sound %s %s\n", name != nullptr ? name : "group",
                     playing != nullptr ? "plays" : "refused");
     }
-    if (playing == nullptr || playing->kind != qsnd::kKindSound) return 0;
-    return engine_->handle_for(playing);
+    return playing != nullptr ? engine_->handle_for(playing) : 0;
 }
 
 void SdlTwodHost::stop_sound(std::uint32_t handle) {

@@ -138,6 +138,8 @@ private:
     std::set<std::string> missing_;
     // Addresses of pictures this host freed, so that a second release is caught.
     std::set<const qimg::Image*> released_;
+    // The all-key surface handed out for a 3D view over the 2D frame; null when none is.
+    qimg::Image* view_surface_ = nullptr;
     // KV3_TRACE_MOUSE was set when the host was made, and the pointer reads so far.
     bool trace_mouse_ = false;
     std::uint64_t pointer_reads_ = 0;

@@ -295,12 +295,35 @@ TEST_F(SoundGroups, DetachedGroupsWaitAndComeBack) {
     EXPECT_EQ(qsnd::free_group_list(qsnd::detach_groups()), 1);
 }
 
+// A group's play is handed to the game by handle too: the engine is told
+// before its memory goes, wherever its list is held, and only then.
+TEST_F(SoundGroups, TheEngineIsToldOfEveryGroupPlayWhoseMemoryGoes) {
+    configure_groups("(g (s1))\n(h (s2))");
+    std::vector<const qsnd::InstanceHead*> released;
+    qsnd::sound_device().instance_released = [&](qsnd::InstanceHead* i) { released.push_back(i); };
+    const qsnd::InstanceHead* first = qsnd::play(group("g"), 1.0f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->kind, qsnd::kKindGroup);
+    std::unique_ptr<qsnd::GroupList> detached = qsnd::detach_groups();
+    EXPECT_TRUE(released.empty());
+    EXPECT_EQ(qsnd::free_group_list(std::move(detached)), 1);
+    EXPECT_EQ(released, std::vector<const qsnd::InstanceHead*>{first}) << "a detached list freed";
+
+    const qsnd::InstanceHead* second = qsnd::play(group("h"), 1.0f);
+    ASSERT_NE(second, nullptr);
+    frames(3, 0.1f);
+    EXPECT_EQ(released.size(), 1u) << "an ended play is kept for the next one, not freed";
+    EXPECT_EQ(qsnd::free_groups(nullptr), 1);
+    EXPECT_EQ(released, (std::vector<const qsnd::InstanceHead*>{first, second})) << "the groups freed";
+    qsnd::sound_device().instance_released = nullptr;
+}
+
 // Differs from the old game: unloading a bank freed instances that a playing
 // group, a snapshot, the queue and the engine's handles still pointed to.
 TEST_F(SoundGroups, UnloadingABankUnderAPlayingGroupAndASnapshotIsSafe) {
     configure_groups("(g REPEAT -1 (s1) (s2))");
-    std::vector<qsnd::Instance*> released;
-    qsnd::sound_device().instance_released = [&](qsnd::Instance* i) { released.push_back(i); };
+    std::vector<qsnd::InstanceHead*> released;
+    qsnd::sound_device().instance_released = [&](qsnd::InstanceHead* i) { released.push_back(i); };
     qsnd::InstanceHead* playing = qsnd::play(group("g"), 1.0f);
     // Several copies of s1 so that duplicates (freed memory) are in the group's list.
     for (int i = 0; i < 3; ++i) ASSERT_NE(qsnd::play(&sound_of("b", 0), 1.0f), nullptr);

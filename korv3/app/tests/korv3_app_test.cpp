@@ -14,7 +14,9 @@
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/options/detail_options.h"
 #include "platform/clock.h"
+#include "upgrades/switches/switches.h"
 
 namespace {
 
@@ -139,6 +141,7 @@ public:
     }
     void set_use_joystick(bool on) override {
         calls.push_back(std::string("use_joystick:") + (on ? "1" : "0"));
+        GameEngine::set_use_joystick(on);
     }
 
     std::uint32_t new_interpreter() override { return 77; }
@@ -487,6 +490,78 @@ TEST_F(Korv3AppTest, JoystickWithForceFeedbackRemakesTheForceObject) {
     EXPECT_LT(engine.index_of("164"), engine.index_of("force_start"));
     EXPECT_EQ(engine.old_read32(kForceObject), 0x4321u);
     EXPECT_FALSE(engine.called("use_joystick:0"));
+}
+
+// Started without a joystick, the bindings of the joystick are set aside (the
+// keyboard's defaults take their place) and come back once, when a joystick
+// arrives, unless the player changed the bindings in the meantime; the
+// joystick option comes back when it was on, and the force feedback is made anew.
+TEST_F(Korv3AppTest, BindingsSetAsideWithoutAJoystickComeBackOnceWhenOneArrives) {
+    struct Case {
+        bool option_on;
+        bool changed;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::to_string(c.option_on) + " " + std::to_string(c.changed));
+        korv3::options_block().game_options = 0;
+        korv3::set_use_joystick(c.option_on ? 1 : 0);
+        // The player's own joystick bindings, marked as changed (not the defaults).
+        korv3::ControlRecord record{};
+        record.slots[0] = {3, {-0.25f, 0.5f, 0.1f}};
+        record.slots[1] = {6, {-2.0f, 0.0f, 0.0f}};
+        record.slots[2] = {2, {1.5f, 0.0f, 0.0f}};
+        record.slots[3] = {1, {-1.0f, 0.0f, 0.0f}};
+        record.changed_flag = 1;
+        const korv3::ControlRecord own = record;
+        korv3::set_player_control_record(&record);
+
+        FakeEngine engine(record_with(clock), "KORV3.EXE");
+        engine.force = true;
+        korv3::Korv3App app(engine);
+        app.set_first_state(&first);
+        ASSERT_TRUE(app.set_defaults());
+        EXPECT_EQ(korv3::use_joystick(), 0);
+        EXPECT_EQ(record.slots[1].kind, 9) << "the mouse's defaults took the joystick's place";
+        EXPECT_EQ(record.slots[0].kind, 0);
+        EXPECT_EQ(app.joystick_set_aside().pending, 1);
+        EXPECT_FALSE(engine.called("force_start"));
+
+        if (c.changed) {
+            // The player sets a binding of their own: the bindings are no longer the defaults.
+            record.change_flag = 0;
+            record.slots[2].values[0] = 2.0f;
+        }
+        const korv3::ControlRecord before = record;
+        engine.old_write32(kForceObject, 0x99);
+        engine.restore_joystick_bindings();
+        EXPECT_EQ(korv3::use_joystick(), c.option_on ? 1 : 0);
+        EXPECT_TRUE(korv3::same_bindings(record, c.changed ? before : own));
+        EXPECT_LT(engine.index_of("164"), engine.index_of("force_start"));
+        EXPECT_EQ(engine.old_read32(kForceObject), 0x4321u);
+
+        // Only once.
+        const std::size_t calls = engine.calls.size();
+        record.slots[0].kind = 0;
+        engine.restore_joystick_bindings();
+        EXPECT_EQ(engine.calls.size(), calls);
+        EXPECT_EQ(record.slots[0].kind, 0);
+        korv3::set_player_control_record(nullptr);
+    }
+    korv3::options_block().game_options = 0;
+}
+
+// Without the fixes, the old game never put the bindings back.
+TEST_F(Korv3AppTest, WithoutTheFixesNothingIsSetAsideForAJoystick) {
+    korv3::switches().fixes = 0;
+    FakeEngine engine(record_with(clock), "KORV3.EXE");
+    korv3::Korv3App app(engine);
+    app.set_first_state(&first);
+    ASSERT_TRUE(app.set_defaults());
+    EXPECT_EQ(app.joystick_set_aside().pending, 0);
+    const std::size_t calls = engine.calls.size();
+    engine.restore_joystick_bindings();
+    EXPECT_EQ(engine.calls.size(), calls);
+    korv3::switches().fixes = 1;
 }
 
 TEST_F(Korv3AppTest, ShutdownAndFinishTearDownInTheirOrder) {

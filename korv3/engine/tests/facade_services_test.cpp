@@ -4,23 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
+#include "draxel/qgame/app.h"
+#include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qvideo/raster.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/wired_options.h"
+#include "korv3/mission/game_interp.h"
+#include "korv3/mission/mission.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/session.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
-#include "draxel/qpaths/mounts.h"
+#include "korv3/pilot/pilot_file.h"
 #include "testing/pe_writer.h"
 #include "testing/testing.h"
 
@@ -141,6 +154,143 @@ TEST_F(FacadeServicesTest, TheWiredHooksReachTheScenesNodes) {
     EXPECT_EQ(std::vector<std::int32_t>({w, h, x, y}), std::vector<std::int32_t>({800, 600, 8, 6}));
     korv3::options_hooks()->set_window_size(0x100999, 1, 1);  // names nothing: nothing happens
     qcls::scene_reset();
+}
+
+TEST_F(FacadeServicesTest, TheWiredHooksReachTheCamerasAndTheViewsDrawSwitch) {
+    GameEngine engine(fake.platform(), "");
+    korv3::OptionsHooks& hooks = *korv3::options_hooks();
+    qcls::Node* eye = qcls::camera_create();
+    ASSERT_NE(eye, nullptr);
+    const ObjectHandle camera = engine.handle_for(eye);
+    hooks.set_camera_fov(camera, 0.75f, 0.5f);
+    float h = 0.0f, v = 0.0f;
+    hooks.camera_fov(camera, &h, &v);
+    EXPECT_EQ(std::vector<float>({h, v}), std::vector<float>({0.75f, 0.5f}));
+    hooks.set_camera_lod(camera, 0.5f);
+    EXPECT_FLOAT_EQ(qcls::camera_data(eye)->lod_scale, 0.5f);
+    EXPECT_FLOAT_EQ(qcls::camera_data(eye)->lod_factor, 4.0f) << "the inverse square";
+
+    // A handle that names no camera: both 1.0, and nothing set.
+    qcls::Node* view = qcls::window_create();
+    for (const ObjectHandle other : {engine.handle_for(view), ObjectHandle{0x100999}, ObjectHandle{0}}) {
+        h = v = 0.0f;
+        hooks.camera_fov(other, &h, &v);
+        EXPECT_EQ(std::vector<float>({h, v}), std::vector<float>({1.0f, 1.0f})) << other;
+        hooks.set_camera_fov(other, 0.1f, 0.1f);
+        hooks.set_camera_lod(other, 0.1f);
+    }
+    hooks.camera_fov(camera, nullptr, nullptr);
+
+    hooks.set_view_draw(1);
+    EXPECT_EQ(engine.view_draw_switch(), 1);
+    hooks.set_view_draw(0);
+    EXPECT_EQ(engine.view_draw_switch(), 0);
+    qcls::scene_reset();
+}
+
+TEST_F(FacadeServicesTest, ThePilotsNameTheClockResetTheFolderListAndTheRasterSize) {
+    GameEngine engine(fake.platform(), "");
+    korv3::PilotFile* const saved = korv3::current_pilot();
+    korv3::current_pilot() = nullptr;
+    EXPECT_EQ(engine.current_pilot_name(), nullptr) << "no pilot chosen";
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    EXPECT_STREQ(engine.current_pilot_name(), "Vasquez");
+    korv3::current_pilot() = saved;
+
+    korv3::game_clock.raw_time = 5.0f;
+    (void)engine.reset_game_clock(0, 0, 0);
+    EXPECT_EQ(korv3::game_clock.raw_time, 0.0f) << "the clock starts afresh";
+
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "keys" / "alpha.qrd", "x");
+    kv3test::write_file(dir / "keys" / "beta.qrd", "y");
+    const korv3::Mounts mounts_before = korv3::mount_list();
+    korv3::Mounts mounts;
+    mounts.folders = {dir.path().string()};
+    korv3::set_mount_list(mounts);
+    std::vector<std::string> names = {"left over"};
+    engine.list_folder(&names, "keys\\*.qrd");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, korv3::mount_list_dir("keys\\*.qrd"));
+    EXPECT_EQ(names.size(), 2u);
+    engine.list_folder(nullptr, "keys\\*.qrd");
+    korv3::set_mount_list(mounts_before);
+
+    // The canvas, the three rectangles by the ids slots 27 to 29 answer; never past the canvas.
+    engine.set_canvas(640, 480, 0, 0);
+    korv3::set_video_mode(5);
+    const korv3::ScreenRect& display = korv3::display_rect();
+    engine.set_raster_size(engine.slot_28());
+    EXPECT_EQ(qvid::surface16().width, std::min(display.width, 640));
+    EXPECT_EQ(qvid::raster_state().clip_height, std::min(display.height, 480));
+    engine.set_raster_size(0x12345);  // no such surface: nothing changes
+    EXPECT_EQ(qvid::surface16().width, std::min(display.width, 640));
+    korv3::set_video_mode(7);  // larger than the canvas
+    engine.set_raster_size(engine.slot_27());
+    EXPECT_EQ(qvid::surface16().width, 640);
+    EXPECT_EQ(qvid::surface16().height, 480);
+    engine.set_raster_size(100);
+    engine.set_raster_size(GameEngine::kSurfaceCanvas);
+    EXPECT_EQ(qvid::surface16().width, 640);
+    EXPECT_EQ(qvid::raster_state().clip_width, 640);
+    qvid::set_surface16(nullptr, 0, 0, 0);
+}
+
+TEST_F(FacadeServicesTest, TheApplicationNetworkWorldAndPilotServicesReachTheirModules) {
+    GameEngine engine(fake.platform(), "");
+    engine.pop_state(3);  // no application: nothing
+    {
+        qgame::App app;
+        qgame::App::set_instance(&app);
+        engine.pop_state(3);
+        EXPECT_EQ(app.pending_commands(), 1u) << "a pop queued";
+        qgame::App::set_instance(nullptr);
+    }
+
+    // Interpreter instances: each new one is the current one until it is deleted.
+    const std::uint32_t first = engine.new_interpreter();
+    qint::Interp* const first_interp = engine.object_for_handle<qint::Interp>(first);
+    ASSERT_NE(first_interp, nullptr);
+    EXPECT_EQ(korv3::current_interp(), first_interp);
+    const std::uint32_t second = engine.new_interpreter();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(korv3::current_interp(), engine.object_for_handle<qint::Interp>(second));
+    engine.delete_interpreter(first);
+    EXPECT_EQ(engine.object_for_handle<qint::Interp>(first), nullptr);
+    EXPECT_EQ(korv3::current_interp(), engine.object_for_handle<qint::Interp>(second))
+        << "another stays current";
+    engine.delete_interpreter(second);
+    EXPECT_EQ(korv3::current_interp(), nullptr);
+    engine.delete_interpreter(second);  // names nothing now
+    engine.delete_interpreter(0x7777);
+
+    auto ward = std::make_unique<korv3::NetPlayer>();
+    ward->id = 0x31;
+    ward->name = "Ward";
+    korv3::net_players().players.push_back(std::move(ward));
+    EXPECT_STREQ(engine.net_player_name(0x31), "Ward");
+    EXPECT_STREQ(engine.net_player_name(0x7777), "") << "an empty text for an unknown id";
+    EXPECT_EQ(engine.net_session_up(), korv3::net_session_up());
+    EXPECT_EQ(engine.net_local_player(), static_cast<std::int32_t>(korv3::net_local_player_id()));
+    korv3::net_players() = korv3::NetTables{};
+
+    for (const std::int32_t index : {0, 8, -1, 400})
+        EXPECT_STREQ(engine.world_name(index), korv3::world_name(index));
+    EXPECT_EQ(engine.mech_definition_record(-1), nullptr);
+    korv3::mission_state().clock = 12.5f;
+    EXPECT_EQ(engine.slot_599(), 12.5f) << "the mission clock";
+    korv3::mission_state().clock = 0.0f;
+
+    qcls::class_state().frame_counter = 41;
+    EXPECT_EQ(engine.frame_counter(), 41);
+    engine.reset_frame_counter();
+    EXPECT_EQ(engine.frame_counter(), 0);
+
+    korv3::PilotFile* const saved = korv3::current_pilot();
+    korv3::current_pilot() = nullptr;
+    engine.save_pilot();  // no pilot chosen: nothing
+    korv3::current_pilot() = saved;
 }
 
 TEST_F(FacadeServicesTest, OptionSettersReachTheMechThroughTheHooks) {

@@ -10,14 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "draxel/qgame/app.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/input_state.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsnd/sound_state.h"
@@ -26,7 +29,7 @@
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_engine.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/message_pump.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "sdlfe/twod/text/font_files.h"
 #include "sdlfe/twod/twod_host.h"
@@ -278,6 +281,81 @@ TEST_F(SdlDialog, AMessageBoxOfType3AnswersNoWhenNoIsClicked) {
         EXPECT_STREQ(box.message.text, "Leave the game?");
     }
     qtwod::set_current_host(&host);
+}
+
+// A window system's message queue: true is an ordinary message, false the
+// quit request (a posted quit stays pending until it is dispatched).
+class QueuePump : public platform::MessagePump {
+public:
+    bool peek() override { return !messages.empty(); }
+    bool poll() override {
+        if (messages.empty()) return true;
+        const bool message = messages.front();
+        messages.pop_front();
+        ++dispatched;
+        return message;
+    }
+    bool wait(std::int32_t) override { return false; }
+    void quit() override {
+        ++quits;
+        messages.push_back(false);
+    }
+    bool raise_priority() override { return true; }
+    std::deque<bool> messages;
+    int dispatched = 0;
+    int quits = 0;
+};
+
+// The box's first frame finds two ordinary messages waiting, its third the
+// request to quit the program.
+class QuitDuringBox : public Headless {
+public:
+    QuitDuringBox(korv3::GameEngine* engine, QueuePump& queue) : Headless(engine), pump(queue) {}
+    void poll_input(std::int32_t flag) override {
+        ++frame;
+        if (frame == 1) pump.messages = {true, true};
+        if (frame == 3) pump.messages = {false};
+        Headless::poll_input(flag);
+    }
+    QueuePump& pump;
+    int frame = 0;
+};
+
+class BoxState : public qgame::State {
+public:
+    bool frame() override {
+        ++frames;
+        auto tree = parse(kMenu);
+        qtwod::MessageBox box(tree.get(), "MESSAGEBOX", false);
+        answer = box.run("Leave the game?", "Quit", 3);
+        during = qtwod::running_message_box();
+        return false;
+    }
+    int frames = 0;
+    std::int32_t answer = -1;
+    qtwod::MessageBox* during = nullptr;
+};
+
+TEST_F(SdlDialog, AQuitWhileAMessageBoxRunsEndsTheBoxAndThenTheApplicationsLoop) {
+    QueuePump queue;
+    QuitDuringBox host2(&engine, queue);
+    qtwod::set_current_host(&host2);
+    BoxState state;
+    qgame::App app;
+    app.set_first_state(&state);
+    qgame::App::set_instance(&app);
+    ASSERT_TRUE(app.start(0));
+    EXPECT_EQ(app.main_loop(queue), 0);
+    qgame::App::set_instance(nullptr);
+    qtwod::set_current_host(&host);
+    EXPECT_EQ(host2.frame, 3)
+        << "ordinary messages leave the box running; it ends in the frame that heard the quit";
+    EXPECT_EQ(state.answer, 0) << "no button answered";
+    EXPECT_EQ(state.during, nullptr) << "no box runs once run() returned";
+    EXPECT_EQ(state.frames, 1) << "the posted quit ended the application's loop before another frame";
+    EXPECT_EQ(queue.quits, 1);
+    EXPECT_EQ(queue.dispatched, 4) << "two messages, the quit in the box, the quit posted again";
+    EXPECT_TRUE(queue.messages.empty());
 }
 
 }  // namespace

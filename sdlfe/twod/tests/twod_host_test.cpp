@@ -4,10 +4,12 @@
 // without an engine, the pointer and its trace, music, and the text calls it
 // hands to its TwodText.
 
+#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/twod_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
-#include "draxel/qpaths/mounts.h"
+#include "korv3/engine/tests/fake_platform.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -335,6 +337,56 @@ TEST_F(TwodHost, GrabSurfaceCopiesTheCurrentSurfaceRowByRow) {
         EXPECT_EQ(pixel(copy, 6, 4), 4006);
         host.free_surface(copy);
     }
+}
+
+// With a 3D frame on the screen: kind 2 holds it under an all-key surface of
+// the frame's size until that surface is freed; other kinds, or a renderer
+// that cannot hold, read the rendered frame back at the screen's size.
+TEST_F(TwodHost, GrabSurfaceOverA3DFrameHoldsItOrReadsItBack) {
+    fakeplat::Record fake;
+    fake.render.frame = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};  // 2 x 2
+    fake.render.frame_width = 2;
+    fake.render.frame_height = 2;
+    korv3::GameEngine engine(fake.platform(), "kv3");
+    const auto w = static_cast<std::int32_t>(engine.canvas_width());
+    const auto h = static_cast<std::int32_t>(engine.canvas_height());
+    qvid::set_surface16(engine.canvas_pixels().data(), w, h, w * 2);
+    SdlTwodHost host(&engine);
+    engine.mark_drawn_3d();
+    engine.present_frame(0, 0, 0);
+    ASSERT_TRUE(engine.frame_was_3d());
+
+    struct Case {
+        std::int32_t kind;
+        bool can_hold;
+        bool held;
+    };
+    // The held case last: holding keeps the canvas's picture, so nothing is read back after it.
+    for (const Case c :
+         {Case{0, true, false}, Case{1, true, false}, Case{2, false, false}, Case{2, true, true}}) {
+        fake.render.can_hold = c.can_hold;
+        fake.render.ops.clear();
+        qimg::Image* copy = host.capture_screen(c.kind);
+        ASSERT_NE(copy, nullptr) << c.kind;
+        EXPECT_EQ(copy->width, w);
+        EXPECT_EQ(copy->height, h);
+        EXPECT_EQ(engine.held_3d(), c.held) << c.kind << " " << c.can_hold;
+        if (c.held) {
+            for (const std::int32_t at : {0, w - 1, w * h - 1})
+                EXPECT_EQ(reinterpret_cast<std::uint16_t*>(copy->pixels)[at], korv3::GameEngine::kColourKey);
+        } else {
+            EXPECT_EQ(pixel(copy, 0, 0), qvid::pack_rgb16(0xFF, 0, 0)) << c.kind;
+            EXPECT_EQ(pixel(copy, w - 1, 0), qvid::pack_rgb16(0, 0xFF, 0));
+            EXPECT_EQ(pixel(copy, 0, h - 1), qvid::pack_rgb16(0, 0, 0xFF));
+            EXPECT_EQ(pixel(copy, w - 1, h - 1), qvid::pack_rgb16(0xFF, 0xFF, 0xFF));
+        }
+        host.free_surface(copy);
+        EXPECT_FALSE(engine.held_3d()) << "freeing the surface ends the view";
+        const bool released =
+            std::find(fake.render.ops.begin(), fake.render.ops.end(), "release") != fake.render.ops.end();
+        EXPECT_EQ(released, c.held);
+    }
+    qvid::set_surface16(nullptr, 0, 0, 0);
 }
 
 TEST_F(TwodHost, AGrabbedSurfaceAtAFreedAddressIsNoLongerTakenAsFreed) {

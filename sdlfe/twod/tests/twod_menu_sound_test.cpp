@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "draxel/qsnd/sound_state.h"
 #include "draxel/qsnd/tests/sound_fixtures.h"
 #include "korv3/engine/game_engine.h"
 #include "sdlfe/twod/twod_host.h"
@@ -82,14 +83,29 @@ TEST_F(TwodMenuSound, TheLogTellsEachPlayWhenAsked) {
               "kv3: menu sound menu_select refused\n");
 }
 
-TEST_F(TwodMenuSound, AGroupPlaysButHandsOutNoCopy) {
+TEST_F(TwodMenuSound, AGroupPlaysThroughItsGroupAndStopsByItsPlay) {
     SdlTwodHost host(&engine);
     const std::uint32_t group = host.load_sound("menu_group");
     ASSERT_NE(group, 0u);
     setenv("KV3_SOUND_LOG", "1", 1);
-    std::uint32_t answer = 1;
-    EXPECT_EQ(printed([&] { answer = host.play_sound(group, 1.0f); }), "kv3: menu sound group plays\n");
-    EXPECT_EQ(answer, 0u);
+    std::uint32_t playing = 0;
+    EXPECT_EQ(printed([&] { playing = host.play_sound(group, 1.0f); }), "kv3: menu sound group plays\n");
+    ASSERT_NE(playing, 0u) << "the group's play is named, so that it can be stopped";
+    EXPECT_NE(playing, group);
+    qsnd::InstanceHead* play = engine.object_for_handle<qsnd::InstanceHead>(playing);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->kind, qsnd::kKindGroup);
+    // The group's step starts its member.
+    frame();
+    EXPECT_FALSE(out.calls_of("play ").empty());
+    out.clear_calls();
+    host.stop_sound(playing);
+    EXPECT_FALSE(out.calls_of("stop ").empty()) << "the member stops with the group";
+    // The ended play stops nothing more.
+    frame();
+    out.clear_calls();
+    host.stop_sound(playing);
+    EXPECT_TRUE(out.calls_of("stop ").empty());
 }
 
 TEST_F(TwodMenuSound, AHandleThatNamesNoSoundPlaysNothing) {
