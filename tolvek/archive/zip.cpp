@@ -69,8 +69,8 @@ namespace {
 // The inflation of both entry points. Keeps at most `most` bytes in `out`.
 // Without `past`, a stream longer than that fails; with it, the rest is
 // inflated through a small scratch piece and only counted there.
-bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out, std::size_t most,
-                  std::uint64_t* past) {
+bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                  std::size_t most, std::uint64_t* past) {
     out.clear();
     if (past) *past = 0;
     // Without counting, one byte of room past the most that is allowed tells a
@@ -100,8 +100,9 @@ bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::u
             }
         }
         const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
-        const uInt out_chunk = counting ? static_cast<uInt>(scratch.size())
-                                        : static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
+        const uInt out_chunk =
+            counting ? static_cast<uInt>(scratch.size())
+                     : static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
         zs.next_in = const_cast<Bytef*>(in);
         zs.avail_in = in_chunk;
         zs.next_out = counting ? scratch.data() : out.data() + produced;

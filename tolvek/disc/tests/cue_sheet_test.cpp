@@ -92,10 +92,8 @@ TEST(CueSheet, Refusals) {
         // A NUL byte would cut the name short and make it name another file.
         {"FILE \"b.cue\0x.bin\" BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s,
          "a NUL byte in a FILE line of " + cue},
-        {"FILE b.cue\0 BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s,
-         "a NUL byte in a FILE line of " + cue},
-        {"FILE a.bin BINARY\0\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s,
-         "a NUL byte in a FILE line of " + cue},
+        {"FILE b.cue\0 BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s, "a NUL byte in a FILE line of " + cue},
+        {"FILE a.bin BINARY\0\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s, "a NUL byte in a FILE line of " + cue},
         {"TITLE \"a\0b\"\nFILE a.bin BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s, ""},
     };
     for (const auto& [text, message] : cases) {
@@ -195,8 +193,8 @@ TEST(CueSheet, LinksOutOfTheSheetsFolderAreNotRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        kv3test::write_file(dir / "disc" / "s.cue",
-                            std::string("FILE \"") + c.file + "\" BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n");
+        kv3test::write_file(dir / "disc" / "s.cue", std::string("FILE \"") + c.file +
+                                                        "\" BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n");
         fs::remove_all(dir / "out");
         const Written w = write_tracks(dir / "disc" / "s.cue", dir / "out");
         const fs::path path = dir / "disc" / c.file;

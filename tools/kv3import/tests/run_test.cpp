@@ -386,8 +386,8 @@ TEST(ImportRun, MusicFromACueSheet) {
 TEST(ImportRun, SheetWithANulByteIsRefused) {
     kv3test::TempDir dir;
     const std::string cue = (dir / "nul.cue").string();
-    kv3test::write_file(cue, std::string("FILE \"nul.cue\0.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 01:00:00\n",
-                                         66));
+    kv3test::write_file(
+        cue, std::string("FILE \"nul.cue\0.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 01:00:00\n", 66));
     const std::string w = (dir / "w").string();
     const Ran r = run_import({"--cue", cue, "--write-dir", w, "--music-only"});
     EXPECT_EQ(r.code, 1);
