@@ -163,12 +163,17 @@ void Archive::init() {
     index = nullptr;
     write_failed = 0;
     data_limit = 0;
+    refusal = nullptr;
 }
 
 bool Archive::open(const char* open_path) {
     write_failed = 0;
+    refusal = nullptr;
     file = open_game_file(open_path, "rb");
-    if (!file) return false;
+    if (!file) {
+        refusal = kArchiveNotOpened;
+        return false;
+    }
     bool ok = read_index();
     std::free(path);
     path = copy_text(open_path);
@@ -176,28 +181,40 @@ bool Archive::open(const char* open_path) {
 }
 
 bool Archive::read_index() {
-    if (!file) return false;
+    // Differs from the old game: a refused file says why, so that a damaged archive is named in the log
+    // instead of showing only as data that is missing.
+    auto refuse = [this](const char* why) {
+        refusal = why;
+        return false;
+    };
+    refusal = nullptr;
+    if (!file) return refuse(kArchiveNotOpened);
     std::int64_t size = 0;
-    if (!measure(file, &size) || size < kFooterSize) return false;
+    if (!measure(file, &size))
+        return refuse("cannot be measured (it is no file that can be read to its end)");
+    if (size < kFooterSize) return refuse("is too short for an archive (it lacks the 8-byte footer)");
     // Differs from the old game: past 2 GiB the 32-bit offsets cannot address the file; refuse it.
-    if (size > kArchiveMaxFileSize) return false;
+    if (size > kArchiveMaxFileSize)
+        return refuse("is larger than an archive can be (2 GiB), so it is damaged");
 
     unsigned char footer[kFooterSize];
     if (!seek_to(file, size - kFooterSize) || std::fread(footer, 1, sizeof footer, file) != sizeof footer)
-        return false;
+        return refuse("cannot be read (its footer does not read)");
     auto version = static_cast<std::int32_t>(load_u32(footer));
     auto records = static_cast<std::int32_t>(load_u32(footer + 4));
-    if (version != 1) return false;
-    if (records < 0 || std::int64_t{records} * kRecordSize > size - kFooterSize) return false;
+    if (version != 1) return refuse("is damaged or no archive (it does not end in an archive's footer)");
+    if (records < 0 || std::int64_t{records} * kRecordSize > size - kFooterSize)
+        return refuse("is damaged (its footer counts more index records than the file holds; cut short?)");
 
-    if (!grow_index(*this, records)) return false;
+    if (!grow_index(*this, records)) return refuse("has an index too large for the memory");
     std::int64_t index_bytes = std::int64_t{records} * kRecordSize;
-    if (!seek_to(file, size - kFooterSize - index_bytes)) return false;
+    if (!seek_to(file, size - kFooterSize - index_bytes))
+        return refuse("cannot be read (its index does not read)");
     if (std::fread(index, kRecordSize, static_cast<std::size_t>(records), file) !=
         static_cast<std::size_t>(records)) {
         // Differs from the old game: an index that cannot be read whole is refused, not used half-read.
         count = 0;
-        return false;
+        return refuse("cannot be read (its index does not read)");
     }
     std::fseek(file, 0, SEEK_SET);
     count = records;
@@ -260,6 +277,7 @@ std::uint32_t Archive::read_entry(std::int32_t i, void* buffer, std::uint32_t* s
 
 bool Archive::create(const char* create_path) {
     write_failed = 0;
+    refusal = nullptr;
     data_limit = 0;
     file = open_game_file(create_path, "w+b");
     if (!file) return false;

@@ -57,6 +57,9 @@ static_assert(sizeof(ArchiveEntry) == 148, "an index record is 148 bytes in the 
 inline constexpr std::uint32_t kArchiveBadEntry = 0x10001;        // 65537: no such entry (or a broken record)
 inline constexpr std::uint32_t kArchiveBufferTooSmall = 0x10002;  // 65538: the size was stored
 
+// The refusal of `Archive::open` when the opener gives no file.
+inline constexpr const char* kArchiveNotOpened = "cannot be opened";
+
 // The largest archive file, in bytes: offsets are signed 32-bit numbers.
 inline constexpr std::int64_t kArchiveMaxFileSize = 0x7fffffff;
 
@@ -78,13 +81,18 @@ struct Archive {
     // Where the entries' bytes end: the data end found by `read_index`, or the
     // file's end after the last add. Records reaching past it are not read.
     std::int64_t data_limit = 0;
+    // Why the last `open` or `read_index` refused the file, a short sentence
+    // for the log that follows the file's name ("is too short for an archive
+    // ..."); null after one that succeeded. Points at a constant text.
+    const char* refusal = nullptr;
 
     // Clears every field.
     void init();
 
     // Opens `path` in mode "rb" through the game-file opener and reads the
-    // index. False when the file cannot be opened or the index is refused; the
-    // path is kept either way, and the file may stay open: destroy the record.
+    // index. False when the file cannot be opened or the index is refused, with
+    // `refusal` saying why; the path is kept either way (when the file opened),
+    // and the file may stay open: destroy the record.
     bool open(const char* path);
 
     // Reads the footer and the index of the open file. False for a file of

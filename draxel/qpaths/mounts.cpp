@@ -1,6 +1,7 @@
 #include "draxel/qpaths/mounts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -414,6 +415,29 @@ std::string find_ignoring_case(PathArg folder, PathArg path) {
 
 std::string find_game_file(PathArg path) {
     return find_game_file_in(*snapshot(), path);
+}
+
+std::string why_not_readable(PathArg path) {
+    const auto m = snapshot();
+    const std::string p = normalize_game_path(path);
+    std::vector<std::string> places;
+    if (is_absolute(p) || (m->folders.empty() && m->write_folder.empty())) {
+        places.push_back(p);
+    } else {
+        if (!m->write_folder.empty()) places.push_back(find_ignoring_case_in(m->write_folder, p));
+        for (const std::string& folder : m->folders) places.push_back(find_ignoring_case_in(folder, p));
+    }
+    for (const std::string& place : places) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(place, ec);
+        if (place.empty() || ec || !fs::exists(st)) continue;
+        if (fs::is_directory(st)) return place + " is a folder, not a file";
+        if (!fs::is_regular_file(st)) return place + " is no regular file (a fifo, a socket or a device)";
+        std::FILE* file = platform::open_regular_file(place);
+        if (file == nullptr) return place + " cannot be read: " + std::strerror(errno);
+        std::fclose(file);
+    }
+    return p + " is in none of the game's folders";
 }
 
 bool mount_exists(PathArg path) {

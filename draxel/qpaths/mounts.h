@@ -99,6 +99,12 @@ std::string find_ignoring_case(PathArg folder, PathArg path);
 
 // Where to read a game file; empty when it is nowhere or refused.
 std::string find_game_file(PathArg path);
+// For the log, when a game file does not open for reading: the first thing of
+// that name across the mounts that cannot be read, by its path on disk, and
+// why ("... is a folder, not a file", "... is no regular file (a fifo, a
+// socket or a device)", "... cannot be read: " and the system's text); else
+// the game path followed by " is in none of the game's folders".
+std::string why_not_readable(PathArg path);
 bool mount_exists(PathArg path);
 // Every copy, in read order, each path once.
 std::vector<std::string> find_all_game_files(PathArg path);

@@ -354,11 +354,15 @@ void archives_reset() {
     g_unlisted_primary.reset();
 }
 
-bool archive_open(const char* path, bool primary) {
+bool archive_open(const char* path, bool primary, const char** refusal) {
+    if (refusal != nullptr) *refusal = nullptr;
     if (path == nullptr) return false;
     ArchivePtr archive(std::make_unique<qutl::Archive>().release());
     archive->init();
-    if (!archive->open(path)) return false;
+    if (!archive->open(path)) {
+        if (refusal != nullptr) *refusal = archive->refusal;
+        return false;
+    }
     if (g_state.archive_mode != 0) {
         if (primary) g_state.primary = archive.get();
         g_state.archives.push_back(std::move(archive));

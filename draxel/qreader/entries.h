@@ -54,7 +54,9 @@ void archives_reset();
 // record is destroyed and the result is false. A primary archive becomes the
 // primary; in archive mode the archive is appended to the list. An archive that
 // is neither listed nor primary is closed at once, since nothing could reach it.
-bool archive_open(const char* path, bool primary);
+// *refusal (when given) is the archive's refusal on failure (see
+// qutl::Archive::refusal), null on success.
+bool archive_open(const char* path, bool primary, const char** refusal = nullptr);
 // Only in archive mode: closes and frees every listed archive; with `all`
 // false the primary is spared and becomes the only listed archive, with `all`
 // true it is closed too and forgotten.

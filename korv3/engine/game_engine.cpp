@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "draxel/qarchive/archive.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -520,7 +522,16 @@ void GameEngine::archives_reset() {
 }
 void GameEngine::archive_open(const char* path, bool primary) {
     // The old open gave no answer; a failed open leaves the list as it was.
-    (void)qrdr::archive_open(path, primary);
+    const char* refusal = nullptr;
+    if (qrdr::archive_open(path, primary, &refusal) || path == nullptr) return;
+    // Differs from the old game: the archive that does not open is named once, with why, so that a
+    // damaged or unreadable file does not show only as the data it should have held being missing.
+    const std::string found = find_game_file(path);
+    const std::string line =
+        refusal == nullptr || std::string_view(refusal) == qutl::kArchiveNotOpened || found.empty()
+            ? why_not_readable(path)
+            : found + " " + refusal;
+    std::printf("kv3: %s\n", line.c_str());
 }
 
 // Slot 193: every archive but the primary one closes. The rebuilt reader keeps no loose-file

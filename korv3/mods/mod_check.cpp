@@ -1,11 +1,16 @@
 #include "korv3/mods/mod_check.h"
 
+#include <algorithm>
 #include <any>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 #include <utility>
 
+#include "korv3/mission/mission.h"
+#include "korv3/mods/ascii_text.h"
+#include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_worlds.h"
 #include "draxel/qpaths/mounts.h"
@@ -109,11 +114,25 @@ private:
 
     // mod.txt, or an install overlay when there is none.
     void read_mod_txt() {
+        const std::string path = folder_ + "/mod.txt";
         std::string text;
-        if (platform::read_regular_file(folder_ + "/mod.txt", text,
-                                        std::numeric_limits<std::size_t>::max()) != platform::ReadWhole::ok) {
+        const platform::ReadWhole read =
+            platform::read_regular_file(path, text, std::numeric_limits<std::size_t>::max());
+        if (read == platform::ReadWhole::missing) {
             lines_.push_back("no mod.txt: checked as an install overlay");
             findings_.overlay = true;
+            return;
+        }
+        if (read != platform::ReadWhole::ok) {
+            // Differs from the old game: a mod.txt that is there but is no file that can be read (a
+            // folder, a fifo) is a refused mod.txt, not the sign of an install overlay.
+            std::error_code ec;
+            const std::filesystem::file_status st = std::filesystem::status(path, ec);
+            add_error(std::string("mod.txt: ") +
+                      (std::filesystem::is_directory(st) ? "mod.txt is a folder, not a file"
+                       : !std::filesystem::is_regular_file(st)
+                           ? "mod.txt is no regular file (a fifo, a socket or a device)"
+                           : "mod.txt cannot be read"));
             return;
         }
         if (mod_parse(text, mod_))
@@ -123,9 +142,118 @@ private:
     }
 
     // The world= and ia_world= lines and the new worlds mod.txt does not name.
-    void check_worlds() {}
+    void check_worlds() {
+        for (const std::string& v : mod_.worlds) {
+            const ModWorld* scanned = scanned_world(v);
+            const std::string where = "world " + v;
+            if (is_builtin_world(v)) {
+                warn_mod_txt_line(where, "there is a world " + v + " already");
+                continue;
+            }
+            // A name that is no single folder name (a "..", a path) names no world of the mod.
+            const bool odd = !v.empty() && v.find_first_of("/\\. ") != std::string::npos;
+            if (odd || !mod_world_file(folder_, v)) {
+                warn_mod_txt_line(where, "no qbd/" + v + "/draxel.qbd");
+                continue;
+            }
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(folder_ + "/" + v + ".gs", ec) &&
+                (scanned == nullptr || !scanned->script_in_archive)) {
+                add_warning(
+                    where,
+                    qrdr::ReaderDefect{
+                        "no " + v + ".gs (its build script) at the mod's root or in its qbd/interp.qbd",
+                        "the world is listed, but no mission on it can load until that file is there",
+                        kModTxtOldGame,
+                        {},
+                        {}},
+                    true);
+                continue;
+            }
+            lines_.push_back("world " + v + ": ok");
+            findings_.worlds.push_back(v);
+            ++used_;
+        }
+        if (!findings_.overlay) {
+            for (const ModWorld& world : worlds_) {
+                bool named = false;
+                for (const std::string& v : mod_.worlds)
+                    named = named || ascii_lower(v) == ascii_lower(world.name);
+                if (named) continue;
+                add_warning(
+                    "qbd/" + world.name,
+                    qrdr::ReaderDefect{"a world the game does not have (qbd/" + world.name +
+                                           "/draxel.qbd) that mod.txt does not name",
+                                       "the world is not played: add world=" + world.name + " to mod.txt",
+                                       kModTxtOldGame,
+                                       {},
+                                       {}},
+                    true);
+            }
+        }
+        for (const auto& [x, title] : mod_.ia_worlds) {
+            const bool own = std::find(mod_.worlds.begin(), mod_.worlds.end(), x) != mod_.worlds.end();
+            if (!own && world_index(x.c_str()) < 0) {
+                warn_mod_txt_line("ia_world " + x, "no such world");
+                continue;
+            }
+            const std::string shown = title.empty() ? x : title;
+            lines_.push_back("ia_world " + x + " \"" + shown + "\": ok");
+            findings_.ia_titles.push_back(shown);
+            ++used_;
+        }
+    }
+
+    const ModWorld* scanned_world(const std::string& name) const {
+        for (const ModWorld& world : worlds_)
+            if (ascii_lower(world.name) == ascii_lower(name)) return &world;
+        return nullptr;
+    }
+
     // The campaign= lines and the salvage keys.
-    void check_campaigns() {}
+    void check_campaigns() {
+        std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
+        if (folder.filename().empty()) folder = folder.parent_path();
+        const std::string mod_name = folder.filename().string();
+        std::vector<std::string> keys;
+        for (const std::string& c : mod_.campaigns) {
+            CampaignFile campaign;
+            if (!load_mod_campaign(folder_, mod_name, c, campaign)) {
+                warn_mod_txt_line("campaign " + c, campaign.error);
+                continue;
+            }
+            const std::string key = ascii_lower(campaign.key_name);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                warn_mod_txt_line("campaign " + c,
+                                  "the mod has a campaign " + campaign.key_name + " already");
+                continue;
+            }
+            keys.push_back(key);
+            lines_.push_back("campaign " + c + " \"" + campaign.name +
+                             "\": " + std::to_string(campaign.missions.size()) + " missions");
+            findings_.campaigns.push_back(campaign.name);
+            ++used_;
+            for (const CampaignMission& mission : campaign.missions) {
+                if (world_playable(mission.world)) continue;
+                lines_.push_back("warning: campaign " + c + ": line " + std::to_string(mission.line) +
+                                 ": no world " + mission.world +
+                                 " in the mod or the game: it plays only with a mod that adds it");
+            }
+        }
+        // The salvage keys' lines and sentence come with the salvage odds' readers.
+    }
+
+    // Whether a campaign mission's world can be played with this mod.
+    bool world_playable(const std::string& world) const {
+        const bool listed = std::find(mod_.worlds.begin(), mod_.worlds.end(), world) != mod_.worlds.end();
+        const bool mod_has = listed && mod_world_file(folder_, world);
+        if (world_index(world.c_str()) < 0) return mod_has;
+        if (install_.empty()) return true;
+        std::error_code ec;
+        const std::string found = find_ignoring_case(install_, "qbd/" + world + "/draxel.qbd");
+        return (!found.empty() && std::filesystem::is_regular_file(found, ec)) || mod_has;
+    }
+
     // The mech= and weapon= rows.
     void check_rows() {}
     // The mod's files, each counted, sorted and checked by its kind.

@@ -232,8 +232,33 @@ bool has_console() {
     return ::isatty(1) == 1 || ::isatty(2) == 1;
 }
 
-bool log_to_file(const std::string& folder, const std::string& base) {
+namespace {
+
+// The standard output the program was given, kept by a file route that takes
+// a report's lines (-1 while none is kept).
+int g_report_output = -1;
+
+}  // namespace
+
+void print_report_line(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    if (g_report_output < 0) return;
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(g_report_output, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+bool log_to_file(const std::string& folder, const std::string& base, bool keep_output) {
     if (has_console() || folder.empty()) return false;
+    // Differs from the old game: a report asked for on the command line also reaches the pipe or
+    // file the caller gave as standard output, not only the log that the next start replaces.
+    if (keep_output && g_report_output < 0) g_report_output = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     const std::string log_path = folder + "/" + base + ".log";
     const std::string old_path = folder + "/" + base + ".old.log";
 

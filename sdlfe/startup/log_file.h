@@ -45,8 +45,15 @@ bool has_console();
 // File route: with no console, reopens standard output onto <folder>/<base>.log
 // (the previous log moved to <base>.old.log) and makes standard error a second
 // descriptor of it, both unbuffered. False with a console, an empty folder, or
-// when the reopen failed (standard output is then closed).
-bool log_to_file(const std::string& folder, const std::string& base);
+// when the reopen failed (standard output is then closed). With `keep_output`
+// (a run that prints a report), the standard output it was given is kept for
+// print_report_line.
+bool log_to_file(const std::string& folder, const std::string& base, bool keep_output = false);
+
+// One line of a report that a command prints (--check-mod): on standard
+// output, and so in the log, and also on the standard output that the file
+// route kept, so that a pipe or a file the report was sent to receives it.
+void print_report_line(const std::string& line);
 
 // One captured standard descriptor of the console route.
 struct TeeStream {

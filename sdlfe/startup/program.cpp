@@ -192,7 +192,7 @@ int program(int argc, const char* const* argv) {
     const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
-    if (log_to_file(args.write_dir, "kv3")) {
+    if (log_to_file(args.write_dir, "kv3", !args.check_mod.empty())) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
     } else if (!args.write_dir.empty() && capture_log(capture, args.write_dir, "kv3")) {
@@ -255,7 +255,7 @@ int program(int argc, const char* const* argv) {
         std::int32_t errors = 0;
         const std::string& install = args.install.empty() ? args.cfg_install : args.install;
         for (const std::string& line : korv3::mod_check(args.check_mod, install, &errors, nullptr))
-            std::puts(line.c_str());
+            print_report_line(line);
         return errors != 0 ? 1 : 0;
     }
     if (args.list_mods) return not_in_this_build("--mods");

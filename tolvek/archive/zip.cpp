@@ -64,15 +64,18 @@ std::uint32_t zip_crc32(const std::uint8_t* data, std::size_t size) {
     return c ^ 0xFFFFFFFFu;
 }
 
-bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
-                       std::size_t expected_size, std::size_t limit) {
+namespace {
+
+// The inflation of both entry points. Keeps at most `most` bytes in `out`.
+// Without `past`, a stream longer than that fails; with it, the rest is
+// inflated through a small scratch piece and only counted there.
+bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                  std::size_t most, std::uint64_t* past) {
     out.clear();
-    // Differs from the old game: an open size grew its room without end, so a zip
-    // bomb could take all memory; now the output stops at the caller's limit.
-    const std::size_t most = expected_size > 0 ? expected_size : limit;
-    // One byte of room past the most that is allowed tells a longer stream apart
-    // from one that ends exactly there.
-    const std::size_t room_cap = most == SIZE_MAX ? most : most + 1;
+    if (past) *past = 0;
+    // Without counting, one byte of room past the most that is allowed tells a
+    // longer stream apart from one that ends exactly there.
+    const std::size_t room_cap = past || most == SIZE_MAX ? most : most + 1;
     // Differs from the old game: the room follows the output instead of taking the
     // stated size at once, so a small entry claiming gigabytes cannot allocate them.
     std::size_t room = size > (SIZE_MAX - 1024) / 4 ? SIZE_MAX : size * 4 + 1024;
@@ -81,32 +84,42 @@ bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<s
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
     out.resize(room);
+    std::array<std::uint8_t, 16384> scratch;
     const std::uint8_t* in = data;
     std::size_t in_left = size;
     std::size_t produced = 0;
     bool ok = false;
     for (;;) {
+        bool counting = false;
         if (produced == out.size()) {
-            if (out.size() >= room_cap) break;  // more output than allowed
-            std::size_t grown = out.size() > room_cap / 2 ? room_cap : out.size() * 2;
-            out.resize(grown);
+            if (out.size() >= room_cap) {
+                if (!past) break;  // more output than allowed
+                counting = true;
+            } else {
+                out.resize(out.size() > room_cap / 2 ? room_cap : out.size() * 2);
+            }
         }
         const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
-        const uInt out_chunk = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
+        const uInt out_chunk =
+            counting ? static_cast<uInt>(scratch.size())
+                     : static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
         zs.next_in = const_cast<Bytef*>(in);
         zs.avail_in = in_chunk;
-        zs.next_out = out.data() + produced;
+        zs.next_out = counting ? scratch.data() : out.data() + produced;
         zs.avail_out = out_chunk;
         const int rc = inflate(&zs, Z_NO_FLUSH);
         in += in_chunk - zs.avail_in;
         in_left -= in_chunk - zs.avail_in;
-        produced += out_chunk - zs.avail_out;
+        if (counting)
+            *past += out_chunk - zs.avail_out;
+        else
+            produced += out_chunk - zs.avail_out;
         if (rc == Z_STREAM_END) {
             ok = true;
             break;
         }
         if (rc == Z_OK) continue;
-        if (rc == Z_BUF_ERROR && produced < out.size()) {
+        if (rc == Z_BUF_ERROR && zs.avail_out > 0) {
             // No progress with room left: every byte of input has been taken.
             ok = in_left == 0;
             break;
@@ -115,8 +128,26 @@ bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<s
     }
     inflateEnd(&zs);
     out.resize(std::min(produced, out.size()));
-    if (!ok || produced > most) return false;
-    return expected_size == 0 || produced == expected_size;
+    return ok && produced <= most;
+}
+
+}  // namespace
+
+bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                       std::size_t expected_size, std::size_t limit) {
+    // Differs from the old game: an open size grew its room without end, so a zip
+    // bomb could take all memory; now the output stops at the caller's limit.
+    const std::size_t most = expected_size > 0 ? expected_size : limit;
+    if (!inflate_into(data, size, out, most, nullptr)) return false;
+    return expected_size == 0 || out.size() == expected_size;
+}
+
+bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                      std::size_t limit, std::uint64_t* past) {
+    std::uint64_t counted = 0;
+    const bool ok = inflate_into(data, size, out, limit, &counted);
+    if (past) *past = counted;
+    return ok;
 }
 
 bool zip_open(ZipFile& zip, const std::filesystem::path& path) {

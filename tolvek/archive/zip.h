@@ -53,6 +53,13 @@ void zip_close(ZipFile& zip);
 bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
                        std::size_t expected_size, std::size_t limit);
 
+// Inflates raw deflate data of open size, keeping its first `limit` bytes in
+// `out` and counting the rest in *past without keeping it (0 when there is
+// none), so that a caller can say how long a stream that is too long really is.
+// False when the data is not deflate data; the same completeness rule as above.
+bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                      std::size_t limit, std::uint64_t* past);
+
 // The CRC-32 of zip (reflected 0xEDB88320, start 0xFFFFFFFF, final complement);
 // 0 for an empty buffer.
 std::uint32_t zip_crc32(const std::uint8_t* data, std::size_t size);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/os/regular_file.h"
+#include "tolvek/files/safe_relative.h"
 
 namespace tolvek {
 
@@ -109,6 +110,11 @@ std::string cue_track_path(const std::string& cue, const std::string& file) {
     return (fs::path(cue).parent_path() / name).string();
 }
 
+bool cue_track_inside(const std::string& cue, const std::string& path) {
+    const fs::path folder = fs::path(cue).parent_path();
+    return relative_inside(folder.empty() ? std::string(".") : folder.string(), path);
+}
+
 bool read_cue_sheet(const std::string& cue, std::vector<CueTrack>* tracks, std::string* error) {
     tracks->clear();
     // A cue sheet is a small text; only a regular file is read (a fifo would block for good).
@@ -151,6 +157,13 @@ bool read_cue_sheet(const std::string& cue, std::vector<CueTrack>* tracks, std::
             if (number == 1) tracks->back().index1 = sector;
             if (number == 0) tracks->back().index0 = sector;
         } else if (keyword == "FILE") {
+            // Differs from the old game: a name with a NUL byte would be cut
+            // there by the file system and name another file; the sheet is
+            // refused instead.
+            if (line.find('\0') != std::string::npos) {
+                *error = "a NUL byte in a FILE line of " + cue;
+                return false;
+            }
             const std::size_t at = line.find_first_not_of(" \t");
             std::string rest = line.substr(at + 4);
             const std::size_t quote = rest.find('"');
@@ -189,10 +202,19 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
     std::error_code ec;
     fs::create_directories(fs::path(out_folder), ec);
 
+    // Differs from the old game: a track's file reached through a link that leads out of the
+    // sheet's folder is not read (its bytes would land in a file others may read).
+    auto size_of = [&cue](const std::string& path, std::error_code& failed) -> std::uintmax_t {
+        if (!cue_track_inside(cue, path)) {
+            failed = std::make_error_code(std::errc::permission_denied);
+            return 0;
+        }
+        return fs::file_size(fs::path(path), failed);
+    };
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!tracks[i].audio) continue;
-        const std::uintmax_t size = fs::file_size(fs::path(cue_track_path(cue, tracks[i].file)), ec);
+        const std::uintmax_t size = size_of(cue_track_path(cue, tracks[i].file), ec);
         if (ec) continue;
         std::uint64_t start = 0;
         std::uint64_t length = 0;
@@ -207,7 +229,7 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         const CueTrack& track = tracks[i];
         if (!track.audio) continue;
         const std::string path = cue_track_path(cue, track.file);
-        const std::uintmax_t size = fs::file_size(fs::path(path), ec);
+        const std::uintmax_t size = size_of(path, ec);
         if (ec) {
             if (error) *error = "cannot read " + path;
             continue;

@@ -22,13 +22,19 @@ struct CueTrack {
 inline constexpr std::int64_t kCdSectorBytes = 2352;
 
 // Empties *tracks, then fills it in sheet order. False with the sentence in
-// *error: "cannot open " + cue, "bad INDEX in " + the line, "no tracks in " +
-// cue, "track N has no INDEX 01 or FILE".
+// *error: "cannot open " + cue, "bad INDEX in " + the line, "a NUL byte in a
+// FILE line of " + cue, "no tracks in " + cue, "track N has no INDEX 01 or
+// FILE".
 bool read_cue_sheet(const std::string& cue, std::vector<CueTrack>* tracks, std::string* error);
 
 // The path of a track's file: beside the sheet. A name that is absolute or
 // holds ".." is taken by its last part, beside the sheet too.
 std::string cue_track_path(const std::string& cue, const std::string& file);
+
+// Whether a track's file (a path from cue_track_path) lies in the sheet's
+// folder or beneath it once its links are followed: a link that leads
+// elsewhere is treated like a name that does, and its file is not read.
+bool cue_track_inside(const std::string& cue, const std::string& path);
 
 // Writes each audio track with bytes as out_folder/track%02d.wav (made under a
 // temporary name, renamed in when whole). -1 when the sheet cannot be read;

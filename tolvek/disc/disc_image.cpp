@@ -118,7 +118,10 @@ bool DiscImage::open(const std::string& path, std::string* error) {
         cue_path = path;
         from_cue = true;
     }
-    image = std::fopen(image_path.c_str(), "rb");
+    // Differs from the old game: a data track reached through a link that leads out of the sheet's
+    // folder is not read, and only a regular file is (a fifo would block the reading for good).
+    image =
+        from_cue && !cue_track_inside(path, image_path) ? nullptr : platform::open_regular_file(image_path);
     if (!image) {
         *error = "cannot open " + image_path;
         return false;

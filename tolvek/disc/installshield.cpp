@@ -14,6 +14,9 @@ constexpr std::uint8_t kFlagObfuscated = 2;
 constexpr std::uint8_t kFlagCompressed = 4;
 constexpr std::uint8_t kFlagInvalid = 8;
 constexpr std::uint64_t kDescriptorBytes = 58;
+// How far past its expanded size a file's chunks are counted: beyond this the
+// cabinet is plainly not the file's, and the count would only cost time.
+constexpr std::uint64_t kMostCounted = std::uint64_t{64} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -120,11 +123,15 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             return false;
         }
         std::vector<std::uint8_t> data;
+        // What the chunks inflate to past the expanded size: counted, never kept.
+        std::uint64_t over = 0;
+        bool counted_all = true;
         if (compressed) {
             // Differs from the old game: no room is taken from the header's
-            // expanded size up front, and no chunk may inflate past what is
-            // left of it, so a lying header costs no more memory than the
-            // file it promises.
+            // expanded size up front, and no chunk keeps more than what is left
+            // of it, so a lying header costs no more memory than the file it
+            // promises; the rest is only counted, for the sentence below, and
+            // past kMostCounted not even that.
             std::vector<std::uint8_t> chunk;
             std::size_t pos = 0;
             while (pos < bytes.size()) {
@@ -138,19 +145,27 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                     *error = path + ": bad chunk length";
                     return false;
                 }
+                if (over > kMostCounted) {
+                    counted_all = false;
+                    pos += length;
+                    continue;
+                }
                 const std::size_t left = desc.expanded > data.size() ? desc.expanded - data.size() : 0;
-                if (!inflate_to_vector(bytes.data() + pos, length, chunk, 0, left)) {
+                std::uint64_t past = 0;
+                if (!inflate_counting(bytes.data() + pos, length, chunk, left, &past)) {
                     *error = path + ": does not inflate";
                     return false;
                 }
                 data.insert(data.end(), chunk.begin(), chunk.end());
+                over += past;
                 pos += length;
             }
         } else {
             data = std::move(bytes);
         }
-        if (data.size() != desc.expanded) {
-            *error = path + ": " + std::to_string(data.size()) + " bytes, not " + std::to_string(desc.expanded);
+        if (data.size() != desc.expanded || over > 0) {
+            *error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(data.size() + over) +
+                     " bytes, not " + std::to_string(desc.expanded);
             return false;
         }
         std::uint8_t digest[16];

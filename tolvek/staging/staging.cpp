@@ -80,6 +80,9 @@ std::string read_filling_phase(const fs::path& target) {
     std::istringstream in(text);
     std::string phase;
     std::string line;
+    // The first line is the mark's sentence, written before any phase: a
+    // "phase=" there is no phase the swap wrote, and the mark counts as cut off.
+    std::getline(in, line);
     while (std::getline(in, line)) {
         if (line.size() < 6) continue;
         if (line.compare(0, 6, "phase=") == 0) phase = line.substr(6);

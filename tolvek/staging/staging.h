@@ -41,8 +41,9 @@ bool recover_staging(const std::string& target);
 
 bool has_filling_mark(const std::string& target);
 bool write_filling_mark(const std::filesystem::path& target, std::string_view phase);
-// The phase the mark names: the last "phase=" line, trailing spaces and
-// carriage returns stripped; empty when there is none or no mark.
+// The phase the mark names: the last "phase=" line after the first line,
+// trailing spaces and carriage returns stripped; empty when there is none or
+// no mark.
 std::string read_filling_phase(const std::filesystem::path& target);
 
 // Moves every entry of `from` but the staging names into `to` (made when

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "testing/qbd_writer.h"
@@ -567,6 +568,68 @@ TEST(ArchiveOpen, FileOverTwoGibIsRefused) {
     }
     Held h;
     EXPECT_FALSE(h.a.open(path.c_str()));
+}
+
+// Every refusal says why, for the log line that names the file; a file that
+// opens says nothing.
+TEST(ArchiveOpen, RefusalsSayWhy) {
+    kv3test::TempDir dir;
+    const std::string whole = build_qbd(kTwoRows);
+    const std::string footer_count =
+        "is damaged (its footer counts more index records than the file holds; cut short?)";
+    const std::string no_footer = "is damaged or no archive (it does not end in an archive's footer)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string refusal;  // empty: opens
+    };
+    const Case cases[] = {
+        {"whole", whole, ""},
+        {"nul-filled", std::string(4096, '\0'), no_footer},
+        {"cut-in-the-index", whole.substr(0, whole.size() - 100) + whole.substr(whole.size() - 8),
+         footer_count},
+        {"cut-before-the-footer", whole.substr(0, whole.size() - 3), no_footer},
+        {"three-bytes", whole.substr(0, 3), "is too short for an archive (it lacks the 8-byte footer)"},
+        {"empty", "", "is too short for an archive (it lacks the 8-byte footer)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = put(dir, std::string(c.name) + ".qbd", c.bytes);
+        Held h;
+        EXPECT_EQ(h.a.open(path.c_str()), c.refusal.empty());
+        EXPECT_EQ(h.a.refusal ? std::string(h.a.refusal) : std::string(), c.refusal);
+    }
+
+    // Nothing that is no regular file is opened, and a sparse file past 2 GiB
+    // is refused by its size without a byte of it read.
+    fs::create_directory(dir / "folder.qbd");
+    ASSERT_EQ(::mkfifo((dir / "fifo.qbd").c_str(), 0600), 0);
+    {
+        std::FILE* f = std::fopen((dir / "sparse.qbd").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        fs::resize_file(dir / "sparse.qbd", std::uintmax_t{1} << 31);
+    }
+    const std::pair<const char*, std::string> others[] = {
+        {"missing.qbd", qutl::kArchiveNotOpened},
+        {"folder.qbd", qutl::kArchiveNotOpened},
+        {"fifo.qbd", qutl::kArchiveNotOpened},
+        {"sparse.qbd", "is larger than an archive can be (2 GiB), so it is damaged"},
+    };
+    for (const auto& [name, refusal] : others) {
+        SCOPED_TRACE(name);
+        Held h;
+        EXPECT_FALSE(h.a.open((dir / name).c_str()));
+        ASSERT_NE(h.a.refusal, nullptr);
+        EXPECT_EQ(std::string(h.a.refusal), refusal);
+    }
+    // A later open that succeeds clears the refusal.
+    Held h;
+    EXPECT_FALSE(h.a.open((dir / "fifo.qbd").c_str()));
+    h.a.destroy();
+    h.a.init();
+    EXPECT_TRUE(h.a.open(put(dir, "again.qbd", whole).c_str()));
+    EXPECT_EQ(h.a.refusal, nullptr);
 }
 
 // ---- The game-file opener.

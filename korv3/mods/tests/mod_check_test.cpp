@@ -3,6 +3,7 @@
 // records and the summary; the mounts and the path refusal left as found.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -97,6 +98,101 @@ TEST(ModCheck, TheFirstLineTellsTheModOrItsError) {
         EXPECT_EQ(static_cast<int>(r.findings.errors.size()), c.errors);
         EXPECT_FALSE(r.findings.overlay);
     }
+}
+
+// A mod.txt that is there but is no file that can be read is a refused
+// mod.txt, never an install overlay.
+TEST(ModCheck, AModTxtThatIsNoFileIsAnError) {
+    kv3test::TempDir dir;
+    std::filesystem::create_directories(dir / "folder" / "mod.txt");
+    std::filesystem::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo" / "mod.txt").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "dangling");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling" / "mod.txt");
+    struct Case {
+        const char* mod;
+        std::string first;
+        int errors;
+    };
+    const Case cases[] = {
+        {"folder", "error: mod.txt: mod.txt is a folder, not a file", 1},
+        {"fifo", "error: mod.txt: mod.txt is no regular file (a fifo, a socket or a device)", 1},
+        // A link to nothing is no mod.txt at all.
+        {"dangling", "no mod.txt: checked as an install overlay", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mod);
+        const CheckRun r = check(dir / c.mod);
+        ASSERT_EQ(r.lines.size(), 2u);
+        EXPECT_EQ(r.lines[0], c.first);
+        EXPECT_EQ(r.lines[1], "0 files, 0 archives, 0 reader entries checked; " + std::to_string(c.errors) +
+                                  " errors, 0 warnings");
+        EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(r.findings.overlay, c.errors == 0);
+    }
+}
+
+// The world and campaign lines are read as the game reads them: a name that
+// leads out of the mod, a world the game has, a campaign outside the mod are
+// each a finding on their own line.
+TEST(ModCheck, WorldAndCampaignLinesAreChecked) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.mod_txt("m", {"name=M", "world=../../etc", "world=C1", "world=new", "world=bare", "world=noscript",
+                       "campaign=../../../../x", "campaign=camp.txt", "campaign=sub/CAMP.txt",
+                       "campaign=none.txt", "ia_world=new", "ia_world=c2 Second", "ia_world=nowhere"})
+        .world("m", "new", "draxel.qbd")
+        .file("m", "new.gs", "x")
+        .world("m", "noscript", "draxel.zip")
+        .world("m", "forgotten", "draxel/metadata.json")
+        .campaign("m", "camp.txt", {"name=Camp", "mission=c1 1", "mission=zz 2"})
+        .campaign("m", "sub/CAMP.txt", {"name=Again", "mission=c1 1"});
+    kv3test::write_file(dir / "etc" / "draxel.qbd", "x");
+    const CheckRun r = check(tree.mod("m"));
+    const std::string left =
+        ". The rebuild: this line of mod.txt is left out and the rest of the mod is used. The "
+        "original game: has no mod.txt (mods are the rebuild's own).";
+    const Lines want = {
+        "mod.txt: M",
+        "warning: world ../../etc: no qbd/../../etc/draxel.qbd" + left,
+        "warning: world C1: there is a world C1 already" + left,
+        "world new: ok",
+        "warning: world bare: no qbd/bare/draxel.qbd" + left,
+        "warning: world noscript: no noscript.gs (its build script) at the mod's root or in its "
+        "qbd/interp.qbd. The rebuild: the world is listed, but no mission on it can load until that file is "
+        "there. The original game: has no mod.txt (mods are the rebuild's own).",
+        "warning: qbd/forgotten: a world the game does not have (qbd/forgotten/draxel.qbd) that mod.txt does "
+        "not name. The rebuild: the world is not played: add world=forgotten to mod.txt. The original game: "
+        "has no mod.txt (mods are the rebuild's own).",
+        "ia_world new \"new\": ok",
+        "ia_world c2 \"Second\": ok",
+        "warning: ia_world nowhere: no such world" + left,
+        "warning: campaign ../../../../x: campaign=../../../../x: a file inside the mod" + left,
+        "campaign camp.txt \"Camp\": 2 missions",
+        "warning: campaign camp.txt: line 3: no world zz in the mod or the game: it plays only with a mod "
+        "that adds it",
+        "warning: campaign sub/CAMP.txt: the mod has a campaign CAMP already" + left,
+        "warning: campaign none.txt: campaign=none.txt: no such file in the mod" + left,
+        "0 files, 0 archives, 0 reader entries checked; 0 errors, 10 warnings",
+    };
+    EXPECT_EQ(r.lines, want);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(r.findings.worlds, Lines{"new"});
+    EXPECT_EQ(r.findings.ia_titles, (Lines{"new", "Second"}));
+    EXPECT_EQ(r.findings.campaigns, Lines{"Camp"});
+    EXPECT_EQ(r.findings.warnings.size(), 10u);
+
+    // Nothing but lines that lead out of the mod: each is a finding, and the
+    // mod as a whole gets the verdict.
+    tree.mod_txt("out", {"name=Out", "campaign=../../../../x", "world=../../etc"});
+    const CheckRun out = check(tree.mod("out"));
+    ASSERT_EQ(out.lines.size(), 5u);
+    EXPECT_EQ(out.lines[1], "warning: world ../../etc: no qbd/../../etc/draxel.qbd" + left);
+    EXPECT_EQ(out.lines[2],
+              "warning: campaign ../../../../x: campaign=../../../../x: a file inside the mod" + left);
+    EXPECT_EQ(out.lines[3],
+              "error: the mod: nothing in it can be used (every file and line of it is left out)");
+    EXPECT_EQ(out.errors, 1);
 }
 
 TEST(ModCheck, WarningsKeptInTheLeftOutFileAreToldAgain) {

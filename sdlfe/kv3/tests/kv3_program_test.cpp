@@ -5,18 +5,20 @@
 // terminal here, so the log takes both streams).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"
@@ -216,10 +218,26 @@ TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
               std::string::npos)
         << text;
 
+    // Sent to a file, the findings reach it too, not only the log.
+    EXPECT_EQ(empty.out,
+              "no mod.txt: checked as an install overlay\n"
+              "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings\n");
+
     kv3test::write_file(dir / "file.txt", "x");
     const Outcome file = run({"--write-dir", w, "--check-mod", (dir / "file.txt").string()});
     EXPECT_EQ(file.code, 1);
     EXPECT_TRUE(has_line(log(w), "error: " + (dir / "file.txt").string() + " is no folder")) << log(w);
+    EXPECT_EQ(file.out, "error: " + (dir / "file.txt").string() + " is no folder\n");
+
+    // A mod.txt that is a fifo is an error, found at once (never read, so
+    // nothing waits on it).
+    fs::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo" / "mod.txt").c_str(), 0600), 0);
+    const Outcome fifo = run({"--write-dir", w, "--check-mod", (dir / "fifo").string()});
+    EXPECT_EQ(fifo.code, 1);
+    EXPECT_EQ(fifo.out,
+              "error: mod.txt: mod.txt is no regular file (a fifo, a socket or a device)\n"
+              "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings\n");
 }
 
 TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {
@@ -630,6 +648,58 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     EXPECT_LT(join_log.find("kv3: network: player 1 (Hosta) is the host\n"), at) << join_log;
     EXPECT_EQ(host_outcome.code, 0) << host_log;
     EXPECT_EQ(joined.code, 0) << join_log;
+}
+
+// A reader archive that is damaged or cannot be read is named in the log with
+// why, before the box that says the data it should hold is missing.
+TEST_F(Kv3Run, ADamagedReaderArchiveIsNamedWithWhy) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"cut", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 3); },
+         "is damaged or no archive (it does not end in an archive's footer)"},
+        {"nul-filled", [](const fs::path& p) { kv3test::write_file(p, std::string(4096, '\0')); },
+         "is damaged or no archive (it does not end in an archive's footer)"},
+        {"short", [](const fs::path& p) { kv3test::write_file(p, "qbd"); },
+         "is too short for an archive (it lacks the 8-byte footer)"},
+        {"sparse", [](const fs::path& p) { fs::resize_file(p, std::uintmax_t{1} << 31); },
+         "is larger than an archive can be (2 GiB), so it is damaged"},
+        {"fifo",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         "is no regular file (a fifo, a socket or a device)"},
+        {"folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        const std::string install = make_game(std::string(c.name) + "/game");
+        const fs::path reader = fs::path(install) / "qbd" / "reader.qbd";
+        c.damage(reader);
+        std::vector<std::string> args = {"--write-dir", w, install};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 1) << text;
+        const std::string named = "\nkv3: " + reader.string() + " " + c.why + "\n";
+        const std::size_t at = text.find(named);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(named, at + 1), std::string::npos) << text;
+        EXPECT_NE(text.find("\nkv3: [Korvash Test] The detail settings are missing.\n", at),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST_F(Kv3Run, AStartThatCannotGoOnShowsItsBoxAndEndsWithOne) {

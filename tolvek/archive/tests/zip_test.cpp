@@ -334,6 +334,41 @@ TEST(Inflate, ExpectedSizeAndLimit) {
     }
 }
 
+// The open-size inflation that keeps what fits and only counts the rest.
+TEST(Inflate, CountsWhatItDoesNotKeep) {
+    const std::string text = prose(100000);
+    const std::string zeros(3000000, '\0');
+    const std::string packed = Deflater::deflate(text);
+    const std::string bomb = Deflater::deflate(zeros);
+    struct Case {
+        const char* what;
+        std::string packed;
+        std::size_t limit;
+        bool ok;
+        std::string kept;
+        std::uint64_t past;
+    };
+    const Case cases[] = {
+        {"fits exactly", packed, text.size(), true, text, 0},
+        {"room to spare", packed, text.size() + 50, true, text, 0},
+        {"one byte over", packed, text.size() - 1, true, text.substr(0, text.size() - 1), 1},
+        {"no room", packed, 0, true, "", text.size()},
+        {"bomb", bomb, 1 << 20, true, zeros.substr(0, 1 << 20), zeros.size() - (1 << 20)},
+        {"not deflate", std::string("\x07\x00\x00", 3), 1000, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out;
+        std::uint64_t past = 99;
+        EXPECT_EQ(tolvek::inflate_counting(reinterpret_cast<const std::uint8_t*>(c.packed.data()),
+                                           c.packed.size(), out, c.limit, &past),
+                  c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(past, c.past);
+        EXPECT_TRUE(as_text(out) == c.kept);
+    }
+}
+
 TEST(Inflate, DamagedAndCutStreams) {
     const std::string text = prose(5000);
     const std::string packed = Deflater::deflate(text);

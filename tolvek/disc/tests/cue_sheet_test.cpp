@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::vector<tolvek::CueTrack> read_sheet(const fs::path& cue, const std::string& text, std::string* error) {
     kv3test::write_file(cue, text);
@@ -88,6 +89,12 @@ TEST(CueSheet, Refusals) {
          "track 7 has no INDEX 01 or FILE"},
         {"TRACK 02 AUDIO\nINDEX 01 00:00:00\n", "track 2 has no INDEX 01 or FILE"},
         {"INDEX 01 99:99:99\nFILE a BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n", ""},
+        // A NUL byte would cut the name short and make it name another file.
+        {"FILE \"b.cue\0x.bin\" BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s,
+         "a NUL byte in a FILE line of " + cue},
+        {"FILE b.cue\0 BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s, "a NUL byte in a FILE line of " + cue},
+        {"FILE a.bin BINARY\0\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s, "a NUL byte in a FILE line of " + cue},
+        {"TITLE \"a\0b\"\nFILE a.bin BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"s, ""},
     };
     for (const auto& [text, message] : cases) {
         std::string error;
@@ -162,6 +169,40 @@ TEST(CueSheet, NamesOutsideTheSheetsFolderAreReadBesideIt) {
     EXPECT_EQ(w.tracks, (std::vector<std::pair<int, std::uint64_t>>{{1, 2 * 2352}, {2, 3 * 2352}, {3, 2 * 2352}}));
     EXPECT_EQ(tolvek::cue_track_path((dir / "disc" / "s.cue").string(), "sub\\z.bin"),
               (dir / "disc" / "sub" / "z.bin").string());
+}
+
+// A track's file reached through a link is read only when the link stays in
+// the sheet's folder: a link out of it is refused like a name that leads out.
+TEST(CueSheet, LinksOutOfTheSheetsFolderAreNotRead) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "secret" / "x.bin", disctest::audio_sectors(9, 1));
+    kv3test::write_file(dir / "disc" / "y.bin", disctest::audio_sectors(2, 3));
+    fs::create_directory_symlink(dir / "secret", dir / "disc" / "out");
+    fs::create_symlink(dir / "secret" / "x.bin", dir / "disc" / "x.bin");
+    fs::create_symlink(dir / "disc" / "y.bin", dir / "disc" / "z.bin");
+    fs::create_symlink("../secret/x.bin", dir / "disc" / "rel.bin");
+    fs::create_directory(dir / "disc" / "sub");
+    fs::create_symlink("../y.bin", dir / "disc" / "sub" / "w.bin");
+    struct Case {
+        const char* file;
+        bool read;
+    };
+    const Case cases[] = {
+        {"x.bin", false}, {"out/x.bin", false}, {"rel.bin", false},
+        {"z.bin", true},  {"sub/w.bin", true},  {"y.bin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        kv3test::write_file(dir / "disc" / "s.cue", std::string("FILE \"") + c.file +
+                                                        "\" BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n");
+        fs::remove_all(dir / "out");
+        const Written w = write_tracks(dir / "disc" / "s.cue", dir / "out");
+        const fs::path path = dir / "disc" / c.file;
+        EXPECT_EQ(tolvek::cue_track_inside((dir / "disc" / "s.cue").string(), path.string()), c.read);
+        EXPECT_EQ(w.count, c.read ? 1 : 0);
+        EXPECT_EQ(w.error, c.read ? "" : "cannot read " + path.string());
+        EXPECT_EQ(fs::exists(dir / "out" / "track01.wav"), c.read);
+    }
 }
 
 TEST(CueSheet, CancelShortReadAndUnwritable) {

@@ -159,6 +159,17 @@ TEST(InstallShield, Refusals) {
     past[0] = static_cast<std::uint8_t>(past[0] + 1);
     Bytes garbage = {3, 0, 0xFF, 0xFF, 0xFF};
     Bytes longer = cabtest::chunks(std::string(4096, 'q'), 5000);
+    Bytes one_over = cabtest::chunks(std::string(101, 'q'), 1000);
+    Bytes one_over_in_pieces = cabtest::chunks(std::string(101, 'q'), 60);
+    Bytes over_after_full = cabtest::chunks(std::string(130, 'q'), 50);
+    // Chunks of 64 KiB of zeros each, far past the file's 100 bytes: counting
+    // stops after 64 MiB of them.
+    const std::string zeros(65535, '\0');
+    Bytes bomb;
+    for (int i = 0; i < 1100; ++i) {
+        const Bytes one = cabtest::chunks(zeros, zeros.size());
+        bomb.insert(bomb.end(), one.begin(), one.end());
+    }
 
     cabtest::Pair bad_version = with(first);
     bad_version.hdr[7] = 2;
@@ -206,7 +217,11 @@ TEST(InstallShield, Refusals) {
         {"chunk past the stored data", with(stored(past)), "f.bin: bad chunk length", 1},
         {"not deflate", with(stored(garbage)), "f.bin: does not inflate", 1},
         {"99 bytes, not 100", with(stored(ninety_nine)), "f.bin: 99 bytes, not 100", 1},
-        {"more than declared", with(stored(longer)), "f.bin: does not inflate", 1},
+        {"more than declared", with(stored(longer)), "f.bin: 4096 bytes, not 100", 1},
+        {"101 bytes, not 100", with(stored(one_over)), "f.bin: 101 bytes, not 100", 1},
+        {"one over in the second chunk", with(stored(one_over_in_pieces)), "f.bin: 101 bytes, not 100", 1},
+        {"a whole chunk over", with(stored(over_after_full)), "f.bin: 130 bytes, not 100", 1},
+        {"over past the counting", with(stored(bomb)), "f.bin: at least 67173375 bytes, not 100", 1},
         {"two chunks", with(stored(two_chunks)), "", 2},
         {"MD5", with(wrong_md5), "sum.bin: MD5 does not match (a damaged cabinet?)", 1},
     };

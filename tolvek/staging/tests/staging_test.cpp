@@ -52,6 +52,14 @@ TEST(Staging, RecoveryOfEveryState) {
          {"a=old", "sub/b=old"}},
         {"empty phase", {mark("phase="), ".tolvek-old/a=old"}, true, {"a=old"}},
         {"no phase line", {".tolvek-filling.txt=A new copy", ".tolvek-old/a=old"}, true, {"a=old"}},
+        // The first line is never read for the phase: a mark of one "phase=up"
+        // line is not one the swap wrote, and is undone like a cut-off mark.
+        {"phase only on the first line", {".tolvek-filling.txt=phase=up\n", "a=new", ".tolvek-old/b=old"}, true,
+         {"a=new", "b=old"}},
+        {"phase only on the first line, stage whole",
+         {".tolvek-filling.txt=phase=up\n", "a=old", ".tolvek-stage/c=new"},
+         true,
+         {"c=new"}},
         {"last phase line counts",
          {".tolvek-filling.txt=x\nphase=up\nphase=clear\n", "a=old", ".tolvek-stage/a=new"},
          true,
@@ -90,6 +98,10 @@ TEST(Staging, PhaseIsRead) {
         EXPECT_EQ(tolvek::read_filling_phase(dir.path()), phase);
         EXPECT_EQ(kv3test::read_file(dir / ".tolvek-filling.txt"),
                   std::string(tolvek::kFillingMarkFirstLine) + "\nphase=" + phase + "\n");
+    }
+    for (const char* text : {"phase=up\n", "phase=up", "phase=up\r\nphase=\n"}) {
+        kv3test::write_file(dir / ".tolvek-filling.txt", text);
+        EXPECT_EQ(tolvek::read_filling_phase(dir.path()), "") << text;
     }
     fs::remove(dir / ".tolvek-filling.txt");
     EXPECT_EQ(tolvek::read_filling_phase(dir.path()), "");

@@ -380,6 +380,21 @@ TEST(ImportRun, MusicFromACueSheet) {
     }
 }
 
+// A sheet whose FILE line holds a NUL byte is refused with its name, never
+// read as the shorter name before the NUL (here the sheet itself, which holds
+// no audio at the track's start: it used to pass as "0 music tracks").
+TEST(ImportRun, SheetWithANulByteIsRefused) {
+    kv3test::TempDir dir;
+    const std::string cue = (dir / "nul.cue").string();
+    kv3test::write_file(
+        cue, std::string("FILE \"nul.cue\0.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 01:00:00\n", 66));
+    const std::string w = (dir / "w").string();
+    const Ran r = run_import({"--cue", cue, "--write-dir", w, "--music-only"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "kv3import: 0 music tracks into " + w + "/music\n");
+    EXPECT_EQ(r.err, "kv3import: " + cue + ": a NUL byte in a FILE line of " + cue + "\n");
+}
+
 TEST(ImportRun, FramesOutKeepsItsCodeWhenTheMusicFailed) {
     IntroFixture fx;
     const std::string none = (fx.dir / "none.cue").string();
