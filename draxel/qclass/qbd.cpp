@@ -82,7 +82,16 @@ Node** read_checked_list(std::FILE* f, Count& count, const char* what) {
         count = 0;
         return nullptr;
     }
-    if (!qmod::model_file_check(&qmod::model_file_check_record(), f, static_cast<std::uint64_t>(count) * 4u, what)) {
+    qmod::FileCheck* check = &qmod::model_file_check_record();
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * 4u;
+    if (!qmod::model_file_check(check, f, bytes, what)) {
+        count = 0;
+        return nullptr;
+    }
+    // A list that runs past the file's end reads as none, as its short read
+    // would; the room for it is not set aside first.
+    if (!qmod::model_file_holds(check, f, bytes)) {
+        report("Error reading Draxel Node list.");
         count = 0;
         return nullptr;
     }
@@ -145,8 +154,15 @@ int read_world(Node* node, std::FILE* f) {
     if (w->sound_count > 0) w->sound_data = new SoundData*[static_cast<std::size_t>(w->sound_count)]{};
     if (w->rows > 0 && w->columns > 0) {
         const std::uint64_t cells = static_cast<std::uint64_t>(w->rows) * static_cast<std::uint64_t>(w->columns);
-        if (!qmod::model_file_check(&qmod::model_file_check_record(), f, cells * kCellBytes, "a world's area grid")) {
+        qmod::FileCheck* check = &qmod::model_file_check_record();
+        if (!qmod::model_file_check(check, f, cells * kCellBytes, "a world's area grid")) {
             w->rows = w->columns = 0;
+        } else if (!qmod::model_file_holds(check, f, cells * kCellBytes)) {
+            // The grid's read would stop short at the file's end; its cells
+            // are not made first.
+            report("Error reading world area partition data.");
+            w->rows = w->columns = 0;
+            return -1;
         }
     }
     int result = 0;
@@ -340,6 +356,30 @@ bool mend_free_list() {
     return cut;
 }
 
+// Differs from the old game: a model's use count was taken as the file gave
+// it, and a negative one (down to the lowest an int holds) ran past it when
+// the scene reset counted the users down. A file holds at most one use per
+// node, never fewer than none; a count outside that is replaced by the number
+// of the file's nodes that use the model. Returns the number replaced.
+std::int32_t mend_model_uses(std::int32_t count) {
+    std::vector<qmod::Model>& models = qmod::model_table().slots;
+    std::vector<std::int32_t> uses;
+    std::int32_t mended = 0;
+    for (qmod::Model& m : models) {
+        if (m.parent_count >= 0 && m.parent_count <= count) continue;
+        if (uses.empty()) {
+            uses.assign(models.size(), 0);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::int32_t at = qmod::model_index_of(slot_of(i)->model);
+                if (at >= 0) uses[static_cast<std::size_t>(at)] += 1;
+            }
+        }
+        m.parent_count = uses[static_cast<std::size_t>(&m - models.data())];
+        mended += 1;
+    }
+    return mended;
+}
+
 }  // namespace
 
 char* qbd_current_name() {
@@ -472,6 +512,7 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
             node->pool_link &= ~kLinkLoaded;
         }
     }
+    const std::int32_t recounted = mend_model_uses(count);
     const bool free_cut = mend_free_list();
     const std::int32_t cycles = cut_cycles(count);
     for (ListEntry* e = list_head(kListWorld); e != nullptr; e = e->next) {
@@ -483,6 +524,12 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
     if (g_mends.bad_indices > 0 || g_mends.bad_models > 0) {
         std::printf("kv3: world file %s: %d node and %d model indices past their pools were read as none\n", g_name,
                     g_mends.bad_indices, g_mends.bad_models);
+    }
+    if (recounted > 0) {
+        std::printf(
+            "kv3: world file %s: %d model use counts that no world file holds were set to the nodes that use "
+            "them\n",
+            g_name, recounted);
     }
     if (free_cut) std::printf("kv3: world file %s: the free node list was cut at a damaged link\n", g_name);
     if (cycles > 0) std::printf("kv3: world file %s: %d parent and child links that closed a cycle were cut\n", g_name, cycles);

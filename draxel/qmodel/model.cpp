@@ -419,6 +419,15 @@ bool model_file_check(FileCheck* check, std::FILE* stream, std::uint64_t size, c
     return false;
 }
 
+bool model_file_holds(FileCheck* check, std::FILE* stream, std::uint64_t size) {
+    if (check->stream != stream) model_file_check_start(check, stream);
+    const long here = std::ftell(stream);
+    if (here >= 0 && here <= check->length && size <= static_cast<std::uint64_t>(check->length - here))
+        return true;
+    std::fseek(stream, 0, SEEK_END);
+    return false;
+}
+
 int model_read(std::FILE* f, Model* m) {
     int result = 0;
     auto fail_check = [&](ListRead r) { return r == ListRead::kCheckFailed; };
