@@ -330,16 +330,20 @@ std::int32_t cut_cycles(std::int32_t count) {
 
 // Differs from the old game: the free list's head and links were taken as
 // they came, so a link to a slot in use, past the pool or back into the list
-// handed out live nodes or looped. The list ends at the first such link.
+// handed out live nodes or looped. The list ends at the first such link. A
+// slot whose read failed but kept its class data counts as in use: on the
+// free list its data would be lost when the slot is handed out or the pool
+// is released.
 bool mend_free_list() {
     NodePool& pool = node_pool();
-    std::vector<bool> seen(static_cast<std::size_t>(pool.capacity), false);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(pool.capacity), 0);
     std::int32_t* link_holder = &pool.free_head;
     Node* holder_node = nullptr;
     std::int32_t at = pool.free_head;
     bool cut = false;
     while (at != -1) {
-        const bool bad = at < 0 || at >= pool.capacity || seen[static_cast<std::size_t>(at)] || state_loaded(slot_of(at));
+        const bool bad = at < 0 || at >= pool.capacity || seen[static_cast<std::size_t>(at)] ||
+                         state_loaded(slot_of(at)) || slot_of(at)->class_data != nullptr;
         if (bad) {
             if (holder_node != nullptr) {
                 holder_node->pool_link = pool_link_make(-1, holder_node->pool_link);
@@ -349,7 +353,7 @@ bool mend_free_list() {
             cut = true;
             break;
         }
-        seen[static_cast<std::size_t>(at)] = true;
+        seen[static_cast<std::size_t>(at)] = 1;
         holder_node = slot_of(at);
         at = pool_link_next(holder_node->pool_link);
     }

@@ -371,6 +371,13 @@ std::int32_t materials_read(std::FILE* stream) {
         delete[] page;
     }
     g_table.pages.clear();
+    // A table that runs past the file's end fails as its short read would,
+    // without first making the pages it claims.
+    if (!model_file_holds(check, stream, static_cast<std::uint64_t>(count) * kMaterialFileBytes)) {
+        g_table.total = 0;
+        g_table.last_added = nullptr;
+        return -1;
+    }
     const std::int32_t page_count = (count + kMaterialsPerPage - 1) / kMaterialsPerPage;
     for (std::int32_t p = 0; p < page_count; ++p) g_table.pages.push_back(new Material[kMaterialsPerPage]{});
     const std::int32_t slots = page_count * kMaterialsPerPage;
@@ -418,9 +425,11 @@ std::int32_t materials_read(std::FILE* stream) {
         auto* cycle = new TextureCycle{};
         std::memcpy(cycle, rec, 24);
         m->cycle = cycle;
-        if (cycle->count < 0 ||
-            !model_file_check(check, stream, static_cast<std::uint64_t>(cycle->count) * 4u,
-                              "a material's texture cycle")) {
+        const std::uint64_t bytes = cycle->count < 0 ? 0 : static_cast<std::uint64_t>(cycle->count) * 4u;
+        if (cycle->count < 0 || !model_file_check(check, stream, bytes, "a material's texture cycle") ||
+            !model_file_holds(check, stream, bytes)) {
+            // A cycle that runs past the file's end fails as its short read
+            // would, without first setting aside the room it claims.
             free_cycle(m);
             m->flags &= static_cast<std::uint8_t>(~kMatCycled);
             qerr::report(512, kSrcMatl, 0, kCycleError);

@@ -332,6 +332,16 @@ TEST_F(WorldFile, DamagedWorldsLoadWithTheirNotice) {
         {"free list head on a node in use", kv3test::edited(good, {{28, kTinyQuad}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(7)->pool_link), -1); }},
+        {"free list head on a world whose grid failed",
+         kv3test::edited(
+             good, {{28, kTinyWorld}, {l.data[kTinyWorld] + 136, 900}, {l.data[kTinyWorld] + 140, 900}}),
+         "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
+         [] {
+             EXPECT_EQ(pool_link_next(at(7)->pool_link), -1);
+             EXPECT_EQ(at(kTinyWorld)->pool_link & kLinkLoaded, 0u);
+             EXPECT_NE(at(kTinyWorld)->class_data,
+                       nullptr);  // released with the pool, not lost on the free list
+         }},
         {"free list head past the pool", kv3test::edited(good, {{28, 70000}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(7)->pool_link), -1); }},
