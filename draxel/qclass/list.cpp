@@ -24,6 +24,9 @@ struct EntryPool {
     ListEntry* queue_tail = nullptr;
 };
 EntryPool g_entries;
+// The page of the last emptied entry pool, kept for the next scene: it is
+// taken back instead of fresh memory.
+ListEntry* g_spare_entry_page = nullptr;
 
 std::int32_t g_flush_allowed = 1;
 std::int32_t g_lists_active = 1;
@@ -150,7 +153,13 @@ List* lists() {
 
 ListEntry* list_entry_alloc() {
     if (g_entries.free_chain == nullptr) {
-        auto* page = static_cast<ListEntry*>(std::calloc(kEntriesPerPage, sizeof(ListEntry)));
+        ListEntry* page = g_spare_entry_page;
+        if (page != nullptr) {
+            g_spare_entry_page = nullptr;
+            std::memset(static_cast<void*>(page), 0, sizeof(ListEntry) * kEntriesPerPage);
+        } else {
+            page = static_cast<ListEntry*>(std::calloc(kEntriesPerPage, sizeof(ListEntry)));
+        }
         if (page == nullptr) return nullptr;
         auto* pages = static_cast<ListEntry**>(std::realloc(
             g_entries.pages, sizeof(ListEntry*) * static_cast<std::size_t>(g_entries.page_count + 1)));
@@ -477,7 +486,13 @@ int lists_reset() {
     for (List& l : g_lists) l = List{};
     g_cursor = nullptr;
     g_lists_active = saved_active;
-    for (std::int32_t p = 0; p < g_entries.page_count; ++p) std::free(g_entries.pages[p]);
+    for (std::int32_t p = 0; p < g_entries.page_count; ++p) {
+        if (g_spare_entry_page == nullptr) {
+            g_spare_entry_page = g_entries.pages[p];
+        } else {
+            std::free(g_entries.pages[p]);
+        }
+    }
     std::free(g_entries.pages);
     g_entries.pages = nullptr;
     g_entries.page_count = 0;

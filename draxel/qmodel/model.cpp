@@ -44,6 +44,13 @@ void free_polygon(Polygon& p) {
 
 // Frees every list and sets every count to 0.
 void empty_model(Model* m) {
+    if (m->polygons == nullptr && m->points == nullptr && m->normals == nullptr && m->morphs == nullptr &&
+        m->lights == nullptr) {
+        // Most slots of a pool hold no lists; the pool is emptied whole on
+        // every world read and reset.
+        m->polygon_count = m->vertex_count = m->normal_count = m->morph_count = m->light_count = 0;
+        return;
+    }
     if (m->polygons != nullptr) {
         for (std::int32_t i = 0; i < m->polygon_count; ++i) free_polygon(m->polygons[i]);
     }
