@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the world file reader: reads them as a mission's
 // world into the node pool, material table and model pool, walks every node's
-// tree and lists, then empties all three for the next input.
+// tree and lists, then empties all three for the next input. The world is
+// opened from memory through the game-file opener, so no run touches the disk.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
+#include "draxel/qarchive/archive.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
@@ -14,9 +17,18 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
+
+const std::uint8_t* g_data = nullptr;
+std::size_t g_size = 0;
+
+// The game-file opener of this target: the world's name reads the current input.
+std::FILE* memory_opener(const char* path, const char* mode) {
+    if (mode == nullptr || mode[0] != 'r' || std::strcmp(path, "fuzz_world_file.qbd") != 0) return nullptr;
+    if (g_size == 0) return nullptr;  // an empty buffer is no file a stream can stand on
+    return fmemopen(const_cast<std::uint8_t*>(g_data), g_size, "rb");
+}
 
 int visit(qcls::Node* node) {
     volatile std::uint32_t sink = node->flags;
@@ -27,10 +39,11 @@ int visit(qcls::Node* node) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = kv3fuzz::input_path("fuzz_world_file");
-    if (!kv3fuzz::write_input(path, data, size)) std::abort();
+    g_data = data;
+    g_size = size;
+    qutl::set_game_file_opener(&memory_opener);
 
-    if (qcls::qbd_read(path.c_str()) == 0) {
+    if (qcls::qbd_read("fuzz_world_file.qbd") == 0) {
         for (qcls::ListEntry* e = qcls::list_head(qcls::kListAll); e != nullptr; e = e->next) {
             qcls::Node* node = e->node;
             qcls::node_root(node);

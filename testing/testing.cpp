@@ -12,6 +12,14 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator hooks (not in the compiler's headers).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, std::size_t),
+                                                         void (*on_free)(const volatile void*));
+#endif
+
 namespace kv3test {
 
 namespace fs = std::filesystem;
@@ -78,6 +86,52 @@ fs::path bench_dir() {
     }
     if (!temp) temp = std::make_unique<TempDir>();
     return temp->path();
+}
+
+namespace {
+
+std::atomic<int> g_watchers{0};
+std::atomic<std::size_t> g_largest{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+void on_malloc(const volatile void*, std::size_t size) {
+    if (g_watchers.load(std::memory_order_relaxed) == 0) return;
+    std::size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+void on_free(const volatile void*) {}
+
+// The allocator keeps its hooks for the program's life, so they are put in
+// once and look at the watcher count.
+bool install_hooks() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+    return installed;
+}
+#else
+bool install_hooks() {
+    return false;
+}
+#endif
+
+}  // namespace
+
+LargestAllocation::LargestAllocation() {
+    install_hooks();
+    g_largest.store(0);
+    g_watchers.fetch_add(1);
+}
+
+LargestAllocation::~LargestAllocation() {
+    g_watchers.fetch_sub(1);
+}
+
+bool LargestAllocation::watching() {
+    return install_hooks();
+}
+
+std::size_t LargestAllocation::largest() const {
+    return g_largest.load();
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

@@ -61,6 +61,21 @@ private:
     bool had_ = false;
 };
 
+// The largest single heap block asked for while the object lives, on any
+// thread; for tests that a reader sets aside no more than its input can fill.
+// Only the sanitizer builds can watch the allocator: elsewhere `watching()` is
+// false and `largest()` stays 0.
+class LargestAllocation {
+public:
+    LargestAllocation();
+    ~LargestAllocation();
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+
+    static bool watching();
+    std::size_t largest() const;
+};
+
 inline std::string bytes(const std::vector<std::uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }

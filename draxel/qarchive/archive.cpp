@@ -100,23 +100,29 @@ bool grow_index(Archive& a, std::int64_t needed) {
 }
 
 // ---- CRC-32, MSB first. Table k holds the CRC of byte i followed by k zero
-// bytes, so that eight bytes are folded in at once.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+// bytes, so that eight bytes are folded in at once. Plain arrays: the
+// checked builds call a container's index operator for every lookup, which
+// made the sum of a large file many times slower there.
+struct CrcTables {
+    std::uint32_t t[8][256];
+};
 
 constexpr CrcTables make_crc_tables() {
-    CrcTables t{};
+    CrcTables tables{};
+    auto& t = tables.t;
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i << 24;
         for (int bit = 0; bit < 8; ++bit) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
         t[0][i] = c;
     }
-    for (std::size_t k = 1; k < t.size(); ++k)
+    for (std::size_t k = 1; k < 8; ++k)
         for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
-    return t;
+    return tables;
 }
 
 // Built once, at compile time, so two threads' first calls never race.
-constexpr CrcTables kCrc = make_crc_tables();
+constexpr CrcTables kCrcTables = make_crc_tables();
+constexpr const std::uint32_t (&kCrc)[8][256] = kCrcTables.t;
 static_assert(kCrc[0][1] == 0x04C11DB7u && kCrc[0][255] == 0xB1F740B4u);
 
 std::uint32_t load_be32(const unsigned char* p) {
@@ -417,13 +423,14 @@ std::uint32_t read_counted_text(std::FILE* file, char** out) {
         text = static_cast<char*>(std::calloc(want + 1, 1));
         if (text && want) taken = std::fread(text, 1, want, file);
     } else {
+        // Through a piece on the stack: nothing is set aside or cleared
+        // ahead of the bytes that come.
         std::string bytes;
+        char piece[4096];
         while (bytes.size() < want) {
-            std::size_t step = std::min(want - bytes.size(), std::max(kStep, bytes.size()));
-            std::size_t old = bytes.size();
-            bytes.resize(old + step);
-            std::size_t got = std::fread(bytes.data() + old, 1, step, file);
-            bytes.resize(old + got);
+            const std::size_t step = std::min(want - bytes.size(), sizeof piece);
+            const std::size_t got = std::fread(piece, 1, step, file);
+            bytes.append(piece, got);
             if (got < step) break;
         }
         text = static_cast<char*>(std::calloc(bytes.size() + 1, 1));

@@ -24,6 +24,9 @@ struct EntryPool {
     ListEntry* queue_tail = nullptr;
 };
 EntryPool g_entries;
+// The page of the last emptied entry pool, kept for the next scene: it is
+// taken back instead of fresh memory.
+ListEntry* g_spare_entry_page = nullptr;
 
 std::int32_t g_flush_allowed = 1;
 std::int32_t g_lists_active = 1;
@@ -129,13 +132,14 @@ void mark_update_at(Node* node, bool front) {
     if (node->update_entry) node->update_entry->removed = 0;
 }
 
-// The nodes of the pool that are not on its free chain.
-std::vector<bool> slots_in_use() {
+// The nodes of the pool that are not on its free chain (1 for each). Bytes,
+// not bits: the scene reset walks every slot of the pool twice.
+std::vector<std::uint8_t> slots_in_use() {
     NodePool& pool = node_pool();
-    std::vector<bool> used(static_cast<std::size_t>(pool.capacity), true);
+    std::vector<std::uint8_t> used(static_cast<std::size_t>(pool.capacity), 1);
     for (std::int32_t i = pool.free_head; i >= 0 && i < pool.capacity;) {
         if (!used[static_cast<std::size_t>(i)]) break;  // a broken chain must not loop
-        used[static_cast<std::size_t>(i)] = false;
+        used[static_cast<std::size_t>(i)] = 0;
         i = pool_link_next(pool.pages[i / kNodesPerPage][i % kNodesPerPage].pool_link);
     }
     return used;
@@ -149,7 +153,13 @@ List* lists() {
 
 ListEntry* list_entry_alloc() {
     if (g_entries.free_chain == nullptr) {
-        auto* page = static_cast<ListEntry*>(std::calloc(kEntriesPerPage, sizeof(ListEntry)));
+        ListEntry* page = g_spare_entry_page;
+        if (page != nullptr) {
+            g_spare_entry_page = nullptr;
+            std::memset(static_cast<void*>(page), 0, sizeof(ListEntry) * kEntriesPerPage);
+        } else {
+            page = static_cast<ListEntry*>(std::calloc(kEntriesPerPage, sizeof(ListEntry)));
+        }
         if (page == nullptr) return nullptr;
         auto* pages = static_cast<ListEntry**>(std::realloc(
             g_entries.pages, sizeof(ListEntry*) * static_cast<std::size_t>(g_entries.page_count + 1)));
@@ -476,13 +486,19 @@ int lists_reset() {
     for (List& l : g_lists) l = List{};
     g_cursor = nullptr;
     g_lists_active = saved_active;
-    for (std::int32_t p = 0; p < g_entries.page_count; ++p) std::free(g_entries.pages[p]);
+    for (std::int32_t p = 0; p < g_entries.page_count; ++p) {
+        if (g_spare_entry_page == nullptr) {
+            g_spare_entry_page = g_entries.pages[p];
+        } else {
+            std::free(g_entries.pages[p]);
+        }
+    }
     std::free(g_entries.pages);
     g_entries.pages = nullptr;
     g_entries.page_count = 0;
     // Nodes that could not be deleted are off every list now.
     NodePool& pool = node_pool();
-    const std::vector<bool> used = slots_in_use();
+    const std::vector<std::uint8_t> used = slots_in_use();
     for (std::int32_t i = 0; i < pool.capacity; ++i) {
         if (!used[static_cast<std::size_t>(i)]) continue;
         Node& node = pool.pages[i / kNodesPerPage][i % kNodesPerPage];
@@ -500,7 +516,7 @@ void release_pool_pages() {
     if (pool.capacity > 0) {
         // Nodes still in use (those whose deletion was refused) go with the
         // pages; their arrays and class data go with them.
-        const std::vector<bool> used = slots_in_use();
+        const std::vector<std::uint8_t> used = slots_in_use();
         for (std::int32_t i = 0; i < pool.capacity; ++i) {
             if (!used[static_cast<std::size_t>(i)]) continue;
             Node* node = &pool.pages[i / kNodesPerPage][i % kNodesPerPage];
@@ -514,7 +530,7 @@ void release_pool_pages() {
                 node->class_data = nullptr;
             }
         }
-        for (std::int32_t p = 0; p < pool.page_count; ++p) std::free(pool.pages[p]);
+        for (std::int32_t p = 0; p < pool.page_count; ++p) node_page_release(pool.pages[p]);
         std::free(pool.pages);
         pool.pages = nullptr;
         pool.page_count = 0;

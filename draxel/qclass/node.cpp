@@ -73,12 +73,32 @@ void report_old(std::uint32_t kind, const char* source, std::int32_t line, const
     qerr::report(kind, "qError\\qerr_old", 35, text);
 }
 
+namespace {
+
+Node* g_spare_page = nullptr;
+
+}  // namespace
+
+void node_page_release(Node* page) {
+    if (g_spare_page == nullptr) {
+        g_spare_page = page;
+    } else {
+        std::free(page);
+    }
+}
+
 int node_pool_grow() {
-    Node* page = static_cast<Node*>(std::calloc(kNodesPerPage, sizeof(Node)));
+    Node* page = g_spare_page;
+    if (page != nullptr) {
+        g_spare_page = nullptr;
+        std::memset(static_cast<void*>(page), 0, sizeof(Node) * kNodesPerPage);
+    } else {
+        page = static_cast<Node*>(std::calloc(kNodesPerPage, sizeof(Node)));
+    }
     if (page == nullptr) return 1;
     Node** pages = static_cast<Node**>(std::realloc(g_pool.pages, sizeof(Node*) * (g_pool.page_count + 1)));
     if (pages == nullptr) {
-        std::free(page);
+        node_page_release(page);
         return 1;
     }
     g_pool.pages = pages;

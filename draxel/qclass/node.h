@@ -211,6 +211,10 @@ using qmod::set_frame_step_source;
 
 Node* node_alloc();
 int node_pool_grow();
+// Gives back a page of an emptied pool. One page is kept and handed to the
+// next growth, so that a world read after a scene reset does not map and
+// fault in fresh memory for its first page; others are freed.
+void node_page_release(Node* page);
 // none for a negative index or one at or past the capacity.
 Node* node_by_index(std::int32_t index);
 // The pool index of a node of the pool, or -1.

@@ -83,7 +83,16 @@ Node** read_checked_list(std::FILE* f, Count& count, const char* what) {
         count = 0;
         return nullptr;
     }
-    if (!qmod::model_file_check(&qmod::model_file_check_record(), f, static_cast<std::uint64_t>(count) * 4u, what)) {
+    qmod::FileCheck* check = &qmod::model_file_check_record();
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * 4u;
+    if (!qmod::model_file_check(check, f, bytes, what)) {
+        count = 0;
+        return nullptr;
+    }
+    // A list that runs past the file's end reads as none, as its short read
+    // would; the room for it is not set aside first.
+    if (!qmod::model_file_holds(check, f, bytes)) {
+        report("Error reading Draxel Node list.");
         count = 0;
         return nullptr;
     }
@@ -146,8 +155,15 @@ int read_world(Node* node, std::FILE* f) {
     if (w->sound_count > 0) w->sound_data = new SoundData*[static_cast<std::size_t>(w->sound_count)]{};
     if (w->rows > 0 && w->columns > 0) {
         const std::uint64_t cells = static_cast<std::uint64_t>(w->rows) * static_cast<std::uint64_t>(w->columns);
-        if (!qmod::model_file_check(&qmod::model_file_check_record(), f, cells * kCellBytes, "a world's area grid")) {
+        qmod::FileCheck* check = &qmod::model_file_check_record();
+        if (!qmod::model_file_check(check, f, cells * kCellBytes, "a world's area grid")) {
             w->rows = w->columns = 0;
+        } else if (!qmod::model_file_holds(check, f, cells * kCellBytes)) {
+            // The grid's read would stop short at the file's end; its cells
+            // are not made first.
+            report("Error reading world area partition data.");
+            w->rows = w->columns = 0;
+            return -1;
         }
     }
     int result = 0;
@@ -321,16 +337,20 @@ std::int32_t cut_cycles(std::int32_t count) {
 
 // Differs from the old game: the free list's head and links were taken as
 // they came, so a link to a slot in use, past the pool or back into the list
-// handed out live nodes or looped. The list ends at the first such link.
+// handed out live nodes or looped. The list ends at the first such link. A
+// slot whose read failed but kept its class data counts as in use: on the
+// free list its data would be lost when the slot is handed out or the pool
+// is released.
 bool mend_free_list() {
     NodePool& pool = node_pool();
-    std::vector<bool> seen(static_cast<std::size_t>(pool.capacity), false);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(pool.capacity), 0);
     std::int32_t* link_holder = &pool.free_head;
     Node* holder_node = nullptr;
     std::int32_t at = pool.free_head;
     bool cut = false;
     while (at != -1) {
-        const bool bad = at < 0 || at >= pool.capacity || seen[static_cast<std::size_t>(at)] || state_loaded(slot_of(at));
+        const bool bad = at < 0 || at >= pool.capacity || seen[static_cast<std::size_t>(at)] ||
+                         state_loaded(slot_of(at)) || slot_of(at)->class_data != nullptr;
         if (bad) {
             if (holder_node != nullptr) {
                 holder_node->pool_link = pool_link_make(-1, holder_node->pool_link);
@@ -340,11 +360,35 @@ bool mend_free_list() {
             cut = true;
             break;
         }
-        seen[static_cast<std::size_t>(at)] = true;
+        seen[static_cast<std::size_t>(at)] = 1;
         holder_node = slot_of(at);
         at = pool_link_next(holder_node->pool_link);
     }
     return cut;
+}
+
+// Differs from the old game: a model's use count was taken as the file gave
+// it, and a negative one (down to the lowest an int holds) ran past it when
+// the scene reset counted the users down. A file holds at most one use per
+// node, never fewer than none; a count outside that is replaced by the number
+// of the file's nodes that use the model. Returns the number replaced.
+std::int32_t mend_model_uses(std::int32_t count) {
+    std::vector<qmod::Model>& models = qmod::model_table().slots;
+    std::vector<std::int32_t> uses;
+    std::int32_t mended = 0;
+    for (qmod::Model& m : models) {
+        if (m.parent_count >= 0 && m.parent_count <= count) continue;
+        if (uses.empty()) {
+            uses.assign(models.size(), 0);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::int32_t at = qmod::model_index_of(slot_of(i)->model);
+                if (at >= 0) uses[static_cast<std::size_t>(at)] += 1;
+            }
+        }
+        m.parent_count = uses[static_cast<std::size_t>(&m - models.data())];
+        mended += 1;
+    }
+    return mended;
 }
 
 }  // namespace
@@ -479,6 +523,7 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
             node->pool_link &= ~kLinkLoaded;
         }
     }
+    const std::int32_t recounted = mend_model_uses(count);
     const bool free_cut = mend_free_list();
     const std::int32_t cycles = cut_cycles(count);
     for (ListEntry* e = list_head(kListWorld); e != nullptr; e = e->next) {
@@ -496,6 +541,12 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
             "kv3: world file %s: %d area cells gave a count of placed instances, which a file never holds; "
             "their lists start empty\n",
             g_name, g_mends.placed_counts);
+    }
+    if (recounted > 0) {
+        std::printf(
+            "kv3: world file %s: %d model use counts that no world file holds were set to the nodes that use "
+            "them\n",
+            g_name, recounted);
     }
     if (free_cut) std::printf("kv3: world file %s: the free node list was cut at a damaged link\n", g_name);
     if (cycles > 0) std::printf("kv3: world file %s: %d parent and child links that closed a cycle were cut\n", g_name, cycles);

@@ -1,8 +1,9 @@
 #include "draxel/qmodel/material.h"
 
+#include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_slots.h"
@@ -44,8 +45,29 @@ void free_cycle(Material* m) {
     }
 }
 
+// The page of the last emptied table, kept for the next one: a world read
+// after the table is cleared takes it back instead of fresh memory.
+Material* g_spare_page = nullptr;
+
+Material* new_page() {
+    Material* page = g_spare_page;
+    if (page == nullptr) return new Material[kMaterialsPerPage]{};
+    g_spare_page = nullptr;
+    std::fill(page, page + kMaterialsPerPage, Material{});
+    return page;
+}
+
+void release_page(Material* page) {
+    for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
+    if (g_spare_page == nullptr) {
+        g_spare_page = page;
+    } else {
+        delete[] page;
+    }
+}
+
 void append_page() {
-    auto* page = new Material[kMaterialsPerPage]{};
+    Material* page = new_page();
     const std::int32_t first = g_table.total;
     g_table.pages.push_back(page);
     g_table.total += kMaterialsPerPage;
@@ -291,10 +313,7 @@ void cycles_restart(bool rewind, bool restamp) {
 }
 
 void materials_clear() {
-    for (Material* page : g_table.pages) {
-        for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
-        delete[] page;
-    }
+    for (Material* page : g_table.pages) release_page(page);
     g_table.pages.clear();
     g_table = MaterialTable{};
     g_sweep_cursor = -1;
@@ -366,13 +385,17 @@ std::int32_t materials_read(std::FILE* stream) {
         return -1;
     }
     const std::int32_t last_index = material_index_of(g_table.last_added);
-    for (Material* page : g_table.pages) {
-        for (std::int32_t k = 0; k < kMaterialsPerPage; ++k) free_cycle(&page[k]);
-        delete[] page;
-    }
+    for (Material* page : g_table.pages) release_page(page);
     g_table.pages.clear();
+    // A table that runs past the file's end fails as its short read would,
+    // without first making the pages it claims.
+    if (!model_file_holds(check, stream, static_cast<std::uint64_t>(count) * kMaterialFileBytes)) {
+        g_table.total = 0;
+        g_table.last_added = nullptr;
+        return -1;
+    }
     const std::int32_t page_count = (count + kMaterialsPerPage - 1) / kMaterialsPerPage;
-    for (std::int32_t p = 0; p < page_count; ++p) g_table.pages.push_back(new Material[kMaterialsPerPage]{});
+    for (std::int32_t p = 0; p < page_count; ++p) g_table.pages.push_back(new_page());
     const std::int32_t slots = page_count * kMaterialsPerPage;
     g_table.last_added = (last_index >= 0 && last_index < slots)
                              ? &g_table.pages[static_cast<std::size_t>(last_index / kMaterialsPerPage)]
@@ -418,9 +441,11 @@ std::int32_t materials_read(std::FILE* stream) {
         auto* cycle = new TextureCycle{};
         std::memcpy(cycle, rec, 24);
         m->cycle = cycle;
-        if (cycle->count < 0 ||
-            !model_file_check(check, stream, static_cast<std::uint64_t>(cycle->count) * 4u,
-                              "a material's texture cycle")) {
+        const std::uint64_t bytes = cycle->count < 0 ? 0 : static_cast<std::uint64_t>(cycle->count) * 4u;
+        if (cycle->count < 0 || !model_file_check(check, stream, bytes, "a material's texture cycle") ||
+            !model_file_holds(check, stream, bytes)) {
+            // A cycle that runs past the file's end fails as its short read
+            // would, without first setting aside the room it claims.
             free_cycle(m);
             m->flags &= static_cast<std::uint8_t>(~kMatCycled);
             qerr::report(512, kSrcMatl, 0, kCycleError);

@@ -44,6 +44,13 @@ void free_polygon(Polygon& p) {
 
 // Frees every list and sets every count to 0.
 void empty_model(Model* m) {
+    if (m->polygons == nullptr && m->points == nullptr && m->normals == nullptr && m->morphs == nullptr &&
+        m->lights == nullptr) {
+        // Most slots of a pool hold no lists; the pool is emptied whole on
+        // every world read and reset.
+        m->polygon_count = m->vertex_count = m->normal_count = m->morph_count = m->light_count = 0;
+        return;
+    }
     if (m->polygons != nullptr) {
         for (std::int32_t i = 0; i < m->polygon_count; ++i) free_polygon(m->polygons[i]);
     }
@@ -65,13 +72,19 @@ bool in_pool(const Model* m) {
     return !g_pool.slots.empty() && m >= g_pool.slots.data() && m < g_pool.slots.data() + g_pool.slots.size();
 }
 
-// Reads count triples of floats after the check; none for a count of 0.
-enum class ListRead { kOk, kCheckFailed, kShort };
+// Reads count triples of floats after the check; none for a count of 0. A
+// list that passes the check as an overrun but runs past the file's end is
+// not read: kPastEnd, which the caller takes as it takes a refusal of the
+// check, clearing the counts so that no count is left without its list. A
+// short read would leave the claimed room set aside (up to 64 MiB) and
+// zero-filled past the file's end.
+enum class ListRead { kOk, kCheckFailed, kShort, kPastEnd };
 template <typename T>
 ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes, const char* what) {
     if (elements == 0) return ListRead::kOk;
     const std::uint64_t bytes = elements * element_bytes;
     if (!model_file_check(&g_check, f, bytes, what)) return ListRead::kCheckFailed;
+    if (!model_file_holds(&g_check, f, bytes)) return ListRead::kPastEnd;
     const std::size_t n = static_cast<std::size_t>(bytes / sizeof(T));
     out = new T[n]{};
     if (!read_bytes(f, out, static_cast<std::size_t>(bytes))) return ListRead::kShort;
@@ -419,9 +432,18 @@ bool model_file_check(FileCheck* check, std::FILE* stream, std::uint64_t size, c
     return false;
 }
 
+bool model_file_holds(FileCheck* check, std::FILE* stream, std::uint64_t size) {
+    if (check->stream != stream) model_file_check_start(check, stream);
+    const long here = std::ftell(stream);
+    if (here >= 0 && here <= check->length && size <= static_cast<std::uint64_t>(check->length - here))
+        return true;
+    std::fseek(stream, 0, SEEK_END);
+    return false;
+}
+
 int model_read(std::FILE* f, Model* m) {
     int result = 0;
-    auto fail_check = [&](ListRead r) { return r == ListRead::kCheckFailed; };
+    auto fail_check = [&](ListRead r) { return r == ListRead::kCheckFailed || r == ListRead::kPastEnd; };
     do {
         ListRead r = ListRead::kOk;
         if (m->vertex_count > 0) r = read_list(f, m->points, static_cast<std::uint64_t>(m->vertex_count) * 3, 4, "an array");
@@ -443,8 +465,9 @@ int model_read(std::FILE* f, Model* m) {
             break;
         }
         if (m->light_count > 0) {
-            if (!model_file_check(&g_check, f, static_cast<std::uint64_t>(m->light_count) * kModelLightFileBytes,
-                                  "a light list")) {
+            const std::uint64_t bytes = static_cast<std::uint64_t>(m->light_count) * kModelLightFileBytes;
+            if (!model_file_check(&g_check, f, bytes, "a light list") ||
+                !model_file_holds(&g_check, f, bytes)) {
                 m->light_count = m->polygon_count = 0;
                 result = -1;
                 break;
@@ -466,11 +489,12 @@ int model_read(std::FILE* f, Model* m) {
                 if (l.point_count <= 0) continue;
                 const ListRead lr =
                     read_list(f, l.points, static_cast<std::uint64_t>(l.point_count) * 3, 4, "an array");
-                if (lr == ListRead::kCheckFailed) {
+                if (fail_check(lr)) {
                     for (std::int32_t k = i; k < m->light_count; ++k) m->lights[k].point_count = 0;
                     m->polygon_count = 0;
                     ok = false;
-                } else if (lr == ListRead::kShort) {
+                }
+                if (lr == ListRead::kShort || lr == ListRead::kPastEnd) {
                     qerr::report(512, kSrcModel, 0, "Error reading Draxel Model3D point light data.");
                     ok = false;
                 }
@@ -481,8 +505,9 @@ int model_read(std::FILE* f, Model* m) {
             }
         }
         if (m->polygon_count > 0) {
-            if (!model_file_check(&g_check, f, static_cast<std::uint64_t>(m->polygon_count) * kPolygonFileBytes,
-                                  "a polygon list")) {
+            const std::uint64_t bytes = static_cast<std::uint64_t>(m->polygon_count) * kPolygonFileBytes;
+            if (!model_file_check(&g_check, f, bytes, "a polygon list") ||
+                !model_file_holds(&g_check, f, bytes)) {
                 m->polygon_count = 0;
                 result = -1;
                 break;
@@ -513,7 +538,7 @@ int model_read(std::FILE* f, Model* m) {
                     lr = read_list(f, p.texcoords, nv * 2, 4, "an array");
                 if (lr == ListRead::kOk) lr = read_list(f, p.colours, nv * 3, 4, "an array");
                 if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};
-                if (lr == ListRead::kCheckFailed) {
+                if (fail_check(lr)) {
                     free_polygon(p);
                     m->polygon_count = i;
                 }
@@ -553,6 +578,12 @@ std::int32_t models_read(std::FILE* f) {
         return -1;
     }
     const std::size_t n = static_cast<std::size_t>(count);
+    // A table that runs past the file's end fails as its short read would,
+    // without first setting aside the room it claims.
+    if (!model_file_holds(&g_check, f, static_cast<std::uint64_t>(n) * kModelFileBytes)) {
+        qerr::report(512, kSrcModel, 0, kBufferError);
+        return -1;
+    }
     std::unique_ptr<std::uint8_t[]> records(new std::uint8_t[n * kModelFileBytes]);
     if (!read_bytes(f, records.get(), n * kModelFileBytes)) {
         qerr::report(512, kSrcModel, 0, kBufferError);

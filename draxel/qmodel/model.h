@@ -151,5 +151,10 @@ int model_read(std::FILE* stream, Model* model);
 FileCheck& model_file_check_record();
 void model_file_check_start(FileCheck* check, std::FILE* stream);
 bool model_file_check(FileCheck* check, std::FILE* stream, std::uint64_t size, const char* what);
+// For a size the check has passed: true when the stream still holds that many
+// bytes from where it stands. Else the stream is put at its end, where reading
+// them would have left it, so that the reader takes it as a read cut short
+// without first setting aside room for bytes the file cannot give.
+bool model_file_holds(FileCheck* check, std::FILE* stream, std::uint64_t size);
 
 }  // namespace qmod

@@ -14,6 +14,7 @@ using detail::is_text;
 using detail::is_whole;
 using detail::item;
 using detail::node_count;
+using detail::placed;
 
 Control::Control() : Image(false) {
     flags = (flags & kHidden) | kRetained;
@@ -265,7 +266,7 @@ void Control::make_parts_at(const qrdr::Node* value, std::vector<Text*>& out, bo
         dx = o[0];
         dy = o[1];
     }
-    part->move_to(place.x + dx, place.y + dy);
+    part->move_to(placed(place.x, dx), placed(place.y, dy));
     const char* font_name = is_list(value) ? qrdr::get_text(value, "font") : nullptr;
     if (font_name != nullptr) {
         part->select_font_forced(current_host()->font_by_name(font_name));
@@ -291,7 +292,8 @@ bool Control::read_layout(const qrdr::Node* entry, Dialog* d) {
     const Point origin = d != nullptr ? d->origin : Point{};
     place = origin;
     std::int32_t pos[2] = {0, 0};
-    if (qrdr::get_int2(entry, "POSITION", pos)) place = Point{origin.x + pos[0], origin.y + pos[1]};
+    if (qrdr::get_int2(entry, "POSITION", pos))
+        place = Point{placed(origin.x, pos[0]), placed(origin.y, pos[1])};
     const qrdr::Node* bitmap = qrdr::find_value(entry, "BITMAP");
     const qrdr::Node* name = is_list(bitmap) ? item(bitmap, 1) : bitmap;
     if (is_text(name)) {
@@ -300,7 +302,7 @@ bool Control::read_layout(const qrdr::Node* entry, Dialog* d) {
             if (const qrdr::Node* o = qrdr::find_value(bitmap, "offset")) qrdr::node_int2(o, offset);
         }
         normal_picture = load_picture(name->value.text);
-        move_to(place.x + offset[0], place.y + offset[1]);
+        move_to(placed(place.x, offset[0]), placed(place.y, offset[1]));
     } else {
         move_to(place.x, place.y);
     }
@@ -314,7 +316,7 @@ bool Control::read_layout(const qrdr::Node* entry, Dialog* d) {
         if (const qrdr::Node* b = qrdr::find_value(roll, "BITMAP")) {
             std::int32_t offset[2] = {0, 0};
             rollover_picture = read_picture(b, offset);
-            move_to(place.x + offset[0], place.y + offset[1]);
+            move_to(placed(place.x, offset[0]), placed(place.y, offset[1]));
         }
         if (const qrdr::Node* s = qrdr::find_value(roll, "SOUND")) read_sound(s, &rollover_sound, &rollover_volume);
         if (const qrdr::Node* l = qrdr::find_value(roll, "LABEL")) make_parts(l, rollover_parts, false);

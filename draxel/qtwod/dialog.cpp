@@ -17,6 +17,7 @@ using detail::is_text;
 using detail::is_whole;
 using detail::item;
 using detail::node_count;
+using detail::placed;
 
 namespace {
 
@@ -162,7 +163,7 @@ bool Dialog::read_layout(const qrdr::Node* tree, const qrdr::Node* sect, bool ov
             Image& image = images[i - 1];
             image.load_picture(text_of(is_list(e) ? item(e, 1) : e));
             if (is_whole(item(e, 2)) && is_whole(item(e, 3))) {
-                image.move_to(origin.x + item(e, 2)->value.i, origin.y + item(e, 3)->value.i);
+                image.move_to(placed(origin.x, item(e, 2)->value.i), placed(origin.y, item(e, 3)->value.i));
             }
             image.flags = (image.flags & kHidden) | kRetained;
             image.show(-1.0f);
@@ -177,7 +178,7 @@ bool Dialog::read_layout(const qrdr::Node* tree, const qrdr::Node* sect, bool ov
             Movie2D& movie = videos[i - 1];
             movie.open(text_of(is_list(e) ? item(e, 1) : e));
             if (is_whole(item(e, 2)) && is_whole(item(e, 3))) {
-                movie.move_to(origin.x + item(e, 2)->value.i, origin.y + item(e, 3)->value.i);
+                movie.move_to(placed(origin.x, item(e, 2)->value.i), placed(origin.y, item(e, 3)->value.i));
             }
             if (is_list(item(e, 4))) {
                 const std::uint32_t c = detail::colour_of(item(e, 4));
@@ -197,7 +198,8 @@ bool Dialog::read_layout(const qrdr::Node* tree, const qrdr::Node* sect, bool ov
             Text& t = texts[i - 1];
             const char* words = text_of(is_list(e) ? item(e, 1) : e);
             t.set_text(words != nullptr ? host->reader_text(words) : "");
-            t.move_to(origin.x + detail::whole_or(item(e, 2), 0), origin.y + detail::whole_or(item(e, 3), 0));
+            t.move_to(placed(origin.x, detail::whole_or(item(e, 2), 0)),
+                      placed(origin.y, detail::whole_or(item(e, 3), 0)));
             const std::int32_t slot = detail::whole_or(item(e, 4), 0);
             if (slot >= 0 && slot < kFontSlots && font_slots[slot].used) t.apply_font_slot(font_slots[slot]);
             t.show(-1.0f);
@@ -287,7 +289,8 @@ bool Dialog::BindPrimitive(Object2D* object, const char* name) {
     std::int32_t trap[4] = {0, 0, 0, 0};
     if (const qrdr::Node* t = qrdr::find_value(entry, "MOUSETRAP"); t != nullptr && node_count(t) >= 5) {
         for (int i = 0; i < 4; ++i) trap[i] = detail::whole_or(item(t, i + 1), 0);
-        const Rect r{trap[0] + origin.x, trap[1] + origin.y, trap[2] + origin.x, trap[3] + origin.y};
+        const Rect r{placed(origin.x, trap[0]), placed(origin.y, trap[1]), placed(origin.x, trap[2]),
+                     placed(origin.y, trap[3])};
         object->set_mousetrap(&r);
     }
     const Rect r{object->x(), object->y(), object->x(), object->y()};

@@ -7,6 +7,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/reader_items.h"
 #include "upgrades/switches/switches.h"
 
 namespace qtwod {
@@ -100,7 +101,7 @@ bool Image::read_primitive(const qrdr::Node* node, const Dialog* dialog) {
     std::int32_t place[2] = {0, 0};
     if (qrdr::get_int2(node, "POSITION", place)) {
         const Point origin = dialog != nullptr ? dialog->origin : Point{};
-        move_to(place[0] + origin.x, place[1] + origin.y);
+        move_to(detail::placed(origin.x, place[0]), detail::placed(origin.y, place[1]));
     }
     return true;
 }

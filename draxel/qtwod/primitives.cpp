@@ -106,13 +106,13 @@ bool Line2D::read_primitive(const qrdr::Node* node, const Dialog* dialog) {
                                   static_cast<std::uint32_t>(v[2]));
     }
     if (values("ENDP_REL", v)) {
-        end_x = x_ + v[0];
-        end_y = y_ + v[1];
+        end_x = detail::placed(x_, v[0]);
+        end_y = detail::placed(y_, v[1]);
     }
     if (values("ENDP_ABS", v)) {
         const Point origin = dialog != nullptr ? dialog->origin : Point{};
-        end_x = v[0] + origin.x;
-        end_y = v[1] + origin.y;
+        end_x = detail::placed(origin.x, v[0]);
+        end_y = detail::placed(origin.y, v[1]);
     }
     return Object2D::read_primitive(node, dialog);
 }

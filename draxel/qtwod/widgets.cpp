@@ -19,6 +19,7 @@ using detail::is_text;
 using detail::is_whole;
 using detail::item;
 using detail::node_count;
+using detail::placed;
 
 // ---- Slider.
 
@@ -36,7 +37,7 @@ bool Slider::read_layout(const qrdr::Node* entry, Dialog* d) {
         const qrdr::Node* name = is_list(fill) ? item(fill, 1) : fill;
         if (is_text(name)) fill_picture = current_host()->load_image(name->value.text);
         if (is_whole(item(fill, 2)) && is_whole(item(fill, 3))) {
-            move_to(place.x + item(fill, 2)->value.i, place.y + item(fill, 3)->value.i);
+            move_to(placed(place.x, item(fill, 2)->value.i), placed(place.y, item(fill, 3)->value.i));
         }
         rest_picture = picture;
         invalidate();

@@ -1,6 +1,7 @@
 #include "sdlfe/launcher_ui/picture.h"
 
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -50,6 +51,104 @@ Picture scaled(const Picture& p, int w, int h) {
     return out;
 }
 
+std::uint32_t be32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The bytes of a picture's unpacked image data: each row of each pass (one
+// pass, or the seven of an interlaced picture) is a filter byte and its pixels.
+std::uint64_t unpacked_size(std::uint64_t w, std::uint64_t h, std::uint64_t bits_per_pixel, bool interlaced) {
+    const auto rows = [&](std::uint64_t cols, std::uint64_t count) {
+        return cols == 0 || count == 0 ? 0 : count * (1 + (cols * bits_per_pixel + 7) / 8);
+    };
+    if (!interlaced) return rows(w, h);
+    static constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};  // x, y, x step, y step
+    std::uint64_t total = 0;
+    for (const auto& p : kPass) {
+        const std::uint64_t cols = w > static_cast<std::uint64_t>(p[0]) ? (w - p[0] + p[2] - 1) / p[2] : 0;
+        const std::uint64_t count = h > static_cast<std::uint64_t>(p[1]) ? (h - p[1] + p[3] - 1) / p[3] : 0;
+        total += rows(cols, count);
+    }
+    return total;
+}
+
+// Walks a PNG's chunks before the decoder sees them. The decoder sets aside
+// room for the image data a chunk claims before it reads the chunk, room for
+// the picture its header claims, and room for all that the image data unpacks
+// to: so every chunk must lie inside the file, the header must name a picture
+// within the side and pixel limits that the file's image data can fill (one
+// byte of packed data unpacks to at most 1032), and the image data must not
+// unpack to more than the picture holds. The unpacking is tried here in small
+// pieces, with nothing kept.
+bool png_within_limits(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    bool header = false, apple = false, interlaced = false;
+    std::uint64_t width = 0, height = 0, bits_per_pixel = 0, packed = 0;
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 8;;) {
+        if (size - at < 12) return false;  // no end chunk
+        const std::uint32_t length = be32(data + at);
+        const std::string_view type(bytes.data() + at + 4, 4);
+        if (length > size - at - 12) return false;
+        const unsigned char* body = data + at + 8;
+        at += 12 + static_cast<std::size_t>(length);
+        if (type == "CgBI" && !header) {
+            apple = true;  // a variant whose image data has no stream header
+        } else if (type == "IHDR") {
+            if (header || length != 13) return false;
+            header = true;
+            width = be32(body);
+            height = be32(body + 4);
+            static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+            const unsigned depth = body[8], colour = body[9];
+            if (colour > 6 || kChannels[colour] == 0 || depth == 0 || depth > 16) return false;
+            bits_per_pixel = depth * static_cast<std::uint64_t>(kChannels[colour]);
+            interlaced = body[12] != 0;
+        } else if (!header) {
+            return false;
+        } else if (type == "IDAT") {
+            packed += length;
+            pieces.emplace_back(reinterpret_cast<const char*>(body), length);
+        } else if (type == "IEND") {
+            break;
+        }
+    }
+    if (!header || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        width * height > kMaxPicturePixels)
+        return false;
+    const std::uint64_t unpacked = unpacked_size(width, height, bits_per_pixel, interlaced);
+    if (unpacked > packed * 1032) return false;
+
+    z_stream z{};
+    if (inflateInit2(&z, apple ? -MAX_WBITS : MAX_WBITS) != Z_OK) return false;
+    unsigned char scratch[16384];
+    std::uint64_t out = 0;
+    int result = Z_OK;
+    for (const std::string_view piece : pieces) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        bool full = true;  // the scratch was filled: more may be waiting
+        while (result == Z_OK && (z.avail_in > 0 || full)) {
+            z.next_out = scratch;
+            z.avail_out = sizeof scratch;
+            result = inflate(&z, Z_NO_FLUSH);
+            out += sizeof scratch - z.avail_out;
+            full = z.avail_out == 0;
+            if (out > unpacked) {
+                result = Z_DATA_ERROR;
+            } else if (result == Z_BUF_ERROR) {
+                result = Z_OK;  // this piece is used up
+                break;
+            }
+        }
+        if (result != Z_OK) break;
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
 }  // namespace
 
 PictureSource split_picture_source(std::string_view source) {
@@ -76,6 +175,7 @@ std::optional<Picture> decode_png(std::string_view bytes) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || bytes.size() > kMaxPictureBytes || std::memcmp(bytes.data(), kSignature, 8) != 0)
         return std::nullopt;
+    if (!png_within_limits(bytes)) return std::nullopt;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;

@@ -22,10 +22,13 @@ struct Picture {
 };
 
 // Pictures come from the launcher folder and from the catalog's cache folder,
-// which holds downloaded data: a file larger than this, or a picture larger
-// than kMaxPictureSide on a side, is refused before it is decoded.
+// which holds downloaded data: a file larger than this, a picture larger than
+// kMaxPictureSide on a side or of more than kMaxPicturePixels (4096 x 2048,
+// more than a 4K screen shows), or one whose chunks claim more than the file
+// holds, is refused before it is decoded.
 inline constexpr std::size_t kMaxPictureBytes = 8u * 1024u * 1024u;
 inline constexpr int kMaxPictureSide = 4096;
+inline constexpr std::uint64_t kMaxPicturePixels = 4096u * 2048u;
 
 // A picture source split at its first "?": the name and the display width in
 // density-independent pixels (0 when none is asked for).
@@ -39,7 +42,8 @@ PictureSource split_picture_source(std::string_view source);
 bool plain_picture_name(std::string_view name);
 
 // Decodes PNG bytes into ARGB; nothing for anything else, for a picture over
-// the side limit, or for bytes over the size limit.
+// the side or pixel limit, for bytes over the size limit, or for chunks or
+// image data that claim more than the file or the picture holds.
 std::optional<Picture> decode_png(std::string_view bytes);
 
 // Keying of badge pictures: applies to "emblem.png" always and to names

@@ -1,5 +1,6 @@
 #include "tolvek/bzip2/bzip2.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -156,6 +157,15 @@ struct Decoder {
     bool block();
     bool emit(std::uint32_t origin, std::uint32_t count, std::uint32_t& crc);
 
+    // Makes room in the transform's array for `n` entries. It grows with the
+    // block, by doubling up to the stream's block size, instead of taking the
+    // whole block size (up to 3.6 MB) for every block however short.
+    void reserve_entries(std::uint32_t n) {
+        if (n <= tt.size()) return;
+        const std::size_t doubled = std::max<std::size_t>(tt.size() * 2, 4096);
+        tt.resize(std::max<std::size_t>(n, std::min<std::size_t>(doubled, block_limit)));
+    }
+
     // Bytes that may still be added before the cap.
     std::uint64_t room() const { return cap - handed - out.size(); }
 
@@ -226,7 +236,6 @@ bool Decoder::block() {
     std::array<std::uint8_t, 256> mtf{};
     for (int i = 0; i < 256; ++i) mtf[i] = static_cast<std::uint8_t>(i);
     std::array<std::uint32_t, 256> counts{};
-    if (tt.size() < block_limit) tt.resize(block_limit);
     const int end_of_block = alphabet - 1;
     std::uint32_t length = 0;
     std::uint32_t run = 0;
@@ -254,6 +263,7 @@ bool Decoder::block() {
             if (run > block_limit - length) return fail("a bzip2 block is larger than its stream allows");
             const std::uint8_t byte = seq_to_byte[mtf[0]];
             counts[byte] += run;
+            reserve_entries(length + run);
             for (std::uint32_t k = 0; k < run; ++k) tt[length++] = byte;
             run = 0;
             weight = 1;
@@ -267,6 +277,7 @@ bool Decoder::block() {
         mtf[0] = moved;
         const std::uint8_t byte = seq_to_byte[moved];
         ++counts[byte];
+        reserve_entries(length + 1);
         tt[length++] = byte;
     }
     if (origin >= length) return fail("a bzip2 block's start is outside it");

@@ -312,12 +312,36 @@ TEST_F(WorldFile, DamagedWorldsLoadWithTheirNotice) {
         {"model index 9999", kv3test::edited(good, {{l.record[kTinyQuad] + 60, 9999}}),
          "kv3: world file qbd/t1/draxel.qbd: 0 node and 1 model indices past their pools were read as none\n",
          [] { EXPECT_EQ(at(kTinyQuad)->model, nullptr); }},
+        {"model use count -2147483648", kv3test::edited(good, {{l.model_offset + 12 + 12, 0x80000000u}}),
+         "kv3: world file qbd/t1/draxel.qbd: 1 model use counts that no world file holds were set to the "
+         "nodes that "
+         "use them\n",
+         [] { EXPECT_EQ(qmod::model_by_index(0)->parent_count, 1); }},
+        {"model use counts past the nodes",
+         kv3test::edited(good, {{l.model_offset + 12 + 12, 0x7FFFFFFFu}, {l.model_offset + 12 + 96 + 12, 8}}),
+         "kv3: world file qbd/t1/draxel.qbd: 2 model use counts that no world file holds were set to the "
+         "nodes that "
+         "use them\n",
+         [] {
+             EXPECT_EQ(qmod::model_by_index(0)->parent_count, 1);
+             EXPECT_EQ(qmod::model_by_index(1)->parent_count, 0);
+         }},
         {"free slot linking to itself", kv3test::edited(good, {{free_word, 0x00000000u | kTinyFree}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(kTinyFree)->pool_link), -1); }},
         {"free list head on a node in use", kv3test::edited(good, {{28, kTinyQuad}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(7)->pool_link), -1); }},
+        {"free list head on a world whose grid failed",
+         kv3test::edited(
+             good, {{28, kTinyWorld}, {l.data[kTinyWorld] + 136, 900}, {l.data[kTinyWorld] + 140, 900}}),
+         "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
+         [] {
+             EXPECT_EQ(pool_link_next(at(7)->pool_link), -1);
+             EXPECT_EQ(at(kTinyWorld)->pool_link & kLinkLoaded, 0u);
+             EXPECT_NE(at(kTinyWorld)->class_data,
+                       nullptr);  // released with the pool, not lost on the free list
+         }},
         {"free list head past the pool", kv3test::edited(good, {{28, 70000}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(7)->pool_link), -1); }},
@@ -433,6 +457,69 @@ TEST_F(WorldFile, ListsThatCannotFitTheFileAreReadAsEmpty) {
     EXPECT_TRUE(reported("Error reading Draxel Node list."));
     EXPECT_EQ(at(kTinyFree)->parent_count, 0);
     EXPECT_EQ(at(kTinyFree)->pool_link & kLinkLoaded, 0u);
+}
+
+// Counts that pass the check as an overrun but run past the file's end read
+// as the short read would leave them, without first setting aside the room
+// they claim (a list of 4 million node indices took 48 MiB): no block
+// larger than the good file's own largest is asked for.
+TEST_F(WorldFile, ListsPastTheFilesEndSetAsideNoRoomForWhatTheyClaim) {
+    kv3test::WorldLayout l;
+    const std::string good = kv3test::write_world(kv3test::tiny_world(), &l);
+    std::size_t good_largest = 0;
+    {
+        kv3test::LargestAllocation watch;
+        ASSERT_EQ(read(good), 0);
+        good_largest = watch.largest();
+    }
+    scene_reset();
+    constexpr std::uint32_t kClaim = 0x400000;  // 4 Mi indices: 16 MiB, within the overrun allowance
+    const struct {
+        const char* name;
+        std::vector<kv3test::WorldEdit> edits;
+        const char* report;
+        std::function<void()> check;
+    } cases[] = {
+        {"world light list",
+         {{l.data[kTinyWorld] + 160, kClaim}},
+         "Error reading Draxel Node list.",
+         [] {
+             EXPECT_EQ(world_data(at(kTinyWorld))->light_count, 0);
+             EXPECT_EQ(world_data(at(kTinyWorld))->lights, nullptr);
+         }},
+        {"light's world list",
+         {{l.data[kTinyLight] + 200, kClaim}},
+         "Error reading Draxel Node list.",
+         [] { EXPECT_EQ(light_data(at(kTinyLight))->world_count, 0); }},
+        {"parent list",
+         {{l.record[kTinyQuad] + 84, kClaim}},
+         "Error reading Draxel Node list.",
+         [] { EXPECT_EQ(at(kTinyQuad)->parent_count, 0); }},
+        {"child list",
+         {{l.record[kTinyWorld] + 92, kClaim}},
+         "Error reading Draxel Node list.",
+         [] { EXPECT_EQ(at(kTinyWorld)->child_count, 0); }},
+        {"area grid of 900 by 900",
+         {{l.data[kTinyWorld] + 136, 900}, {l.data[kTinyWorld] + 140, 900}},
+         "Error reading world area partition data.",
+         [] {
+             EXPECT_EQ(at(kTinyWorld)->pool_link & kLinkLoaded, 0u);
+             EXPECT_EQ(world_data(at(kTinyWorld))->grid, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene_test::reports().clear();
+        kv3test::LargestAllocation watch;
+        ASSERT_EQ(read(kv3test::edited(good, c.edits), c.name), 0);
+        EXPECT_TRUE(reported(c.report));
+        EXPECT_EQ(out_.find("is more than the file can hold"), std::string::npos) << out_;
+        c.check();
+        if (kv3test::LargestAllocation::watching()) {
+            EXPECT_LE(watch.largest(), good_largest);
+        }
+        scene_reset();
+    }
 }
 
 TEST_F(WorldFile, ALongNameIsReportedAndNotStoredButTheWorldIsRead) {

@@ -12,6 +12,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "testing/qbd_writer.h"
+#include "testing/testing.h"
 #include "testing/world_writer.h"
 
 namespace {
@@ -117,16 +118,56 @@ TEST_F(Models, ValidationEmptiesModelsThatNameOutsideTheirLists) {
     }
 }
 
-TEST_F(Models, AShortReadInsideTheOverrunKeepsTheCountsThenValidationEmptiesIt) {
-    ModelBytes m;
-    m.points = 2 * 1024 * 1024 / 12;  // a 2 MB point list in a tiny file
-    m.cut_lists = true;
-    EXPECT_EQ(read(section_of(m)), 1);
-    // The check let it pass as an overrun; the read was short; then the model is
-    // emptied as too long for the drawing.
-    EXPECT_EQ(out_.find("is more than the file can hold"), std::string::npos);
-    EXPECT_NE(out_.find("a model whose point or normal list is longer"), std::string::npos);
-    EXPECT_EQ(model_by_index(0)->vertex_count, 0);
+// A list that the check lets pass as an overrun but that runs past the file's
+// end is read as none with the counts it clears, as a refusal would clear
+// them; the room it claims is not set aside, and no count is left without its
+// list (a short read kept the counts and a zero-filled list of the claimed
+// size, 2 MB here, which only validation emptied and only when the list was
+// longer than the drawing holds).
+TEST_F(Models, AListPastTheFilesEndInsideTheOverrunIsReadAsNone) {
+    const struct {
+        const char* name;
+        ModelBytes model;
+    } cases[] = {
+        {"a 2 MB point list",
+         [] {
+             ModelBytes m;
+             m.points = 2 * 1024 * 1024 / 12;
+             m.cut_lists = true;
+             return m;
+         }()},
+        {"1000 points",
+         [] {
+             ModelBytes m;
+             m.points = 1000;
+             m.cut_lists = true;
+             return m;
+         }()},
+        {"a triangle's normals past the end",
+         [] {
+             ModelBytes m{3, 1000, 1, 0, {3 | kPolyNormals}, {{0, 1, 2}}, {{0, 0, 0}}};
+             return m;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = section_of(c.model);
+        if (!c.model.cut_lists) bytes.resize(96 + 12 + 3 * 4 * 3 + 100);  // the points and a little more
+        kv3test::LargestAllocation watch;
+        EXPECT_EQ(read(bytes), 1);
+        EXPECT_EQ(out_, "");
+        const Model* m = model_by_index(0);
+        EXPECT_EQ(m->vertex_count == 0, m->points == nullptr);
+        EXPECT_EQ(m->normal_count, 0);
+        EXPECT_EQ(m->normals, nullptr);
+        EXPECT_EQ(m->polygon_count, 0);
+        if (c.model.cut_lists) {
+            EXPECT_EQ(m->vertex_count, 0);
+        }
+        if (kv3test::LargestAllocation::watching()) {
+            EXPECT_LT(watch.largest(), std::size_t{1} << 20);
+        }
+    }
 }
 
 TEST_F(Models, TheFileCheckRefusesPast64MiBOnceAndEveryCheckAfter) {

@@ -106,6 +106,15 @@ qrdr::Node* test_from_json(std::string_view text, std::string& message) {
     return root;
 }
 
+// An archive the tests wrote, as a seed of both fuzz targets that read
+// archives: the archive reader's, and the entry loader's, whose first byte
+// sets the fixes switch.
+void save_archive_seed(const std::string& name, const std::string& bytes) {
+    kv3test::save_seed("fuzz_qbd", name, bytes);
+    kv3test::save_seed("fuzz_load_entry", name + "-fixed", "\x01" + bytes);
+    kv3test::save_seed("fuzz_load_entry", name + "-as-old", std::string(1, '\0') + bytes);
+}
+
 class EntriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,7 +159,7 @@ protected:
         kv3test::write_file(dir / name, bytes);
         std::string seed = "entries-" + name;
         std::replace(seed.begin(), seed.end(), '/', '-');
-        kv3test::save_seed("fuzz_qbd", seed, bytes);
+        save_archive_seed(seed, bytes);
         return name;
     }
 
@@ -372,7 +381,7 @@ TEST_F(EntriesTest, ARecordRunningPastTheDataIsReadBoundedByIt) {
         kv3test::build_qbd({{"s.qrd", encode(list_with_count(6, {whole(1), whole(2), whole(3)}))}},
                            kv3test::QbdOptions{}.with_record(0, std::nullopt, 1000));
     kv3test::write_file(dir / "qbd/past.qbd", bytes);
-    kv3test::save_seed("fuzz_qbd", "entries-record-past-data", bytes);
+    save_archive_seed("entries-record-past-data", bytes);
     qrdr::archives_reset();
     ASSERT_TRUE(qrdr::archive_open("qbd/past.qbd", false));
     qrdr::Node* node = nullptr;
@@ -403,7 +412,7 @@ TEST_F(EntriesTest, ARecordStartingOutsideTheDataIsSaidOnce) {
     const std::string bytes = kv3test::build_qbd(
         rows, kv3test::QbdOptions{}.with_record(0, -4, std::nullopt).with_record(1, 100000, std::nullopt));
     kv3test::write_file(dir / "qbd/out.qbd", bytes);
-    kv3test::save_seed("fuzz_qbd", "entries-record-outside-data", bytes);
+    save_archive_seed("entries-record-outside-data", bytes);
     qrdr::archives_reset();
     ASSERT_TRUE(qrdr::archive_open("qbd/out.qbd", false));
     const std::string out = captured_stdout([&] {

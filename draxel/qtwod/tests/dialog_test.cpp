@@ -10,6 +10,7 @@
 
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/qtwod/text.h"
 #include "testing/testing.h"
 
 namespace {
@@ -227,6 +228,55 @@ TEST(Control, LabelPartsAreCappedAndTheirNestingLimited) {
     EXPECT_EQ(deep_control.labels.size(), 0u);
     ASSERT_EQ(shallow.labels.size(), 1u);
     EXPECT_STREQ(shallow.labels[0]->text, "y");
+}
+
+// Places and offsets near the int limits (a number past them reads as the
+// limit): each sum with the origin or the control's place is kept within the
+// layout's reach instead of overflowing, and the hit tests that add sizes to
+// the places stay within an int.
+TEST(Control, PlacesNearTheIntLimitsStayWithinTheLayoutReach) {
+    constexpr std::int32_t kReach = 1 << 24;
+    const std::string found = "MESSAGEBOX(BUTTONS(MB_OK(POSITION(3 4)LABEL(C 0 3222222222))))";
+    kv3test::save_seed("fuzz_dialog", "label-offset-past-the-int-limit", found);
+    const std::string text = found + R"(
+ D (BUTTONS (FAR (POSITION (-3222222222 2147483647) LABEL (("l" 2147483647 -2147483648))))
+    BACKGROUND_IMAGES (("logo" 2147483647 -2147483648))
+    BACKGROUND_TEXT (("t" -2147483648 2147483647 0))
+    PRIMITIVES (P (POSITION (2147483647 -2147483648) MOUSETRAP (2147483647 -2147483648 2147483647 -2147483648)))))";
+    TextHost host;
+    host.add_picture("logo", 10, 10);
+    qtwod::set_dialog_origin({10, 20});
+    qtwod::Dialog box;
+    qtwod::Dialog d;
+    qtwod::set_dialog_origin({0, 0});
+    auto tree = parse(text);
+
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(box.load_section(tree.get(), "MESSAGEBOX", true));
+    qtwod::Control ok;
+    ASSERT_TRUE(box.BindButton(&ok, "MB_OK"));
+    ASSERT_EQ(ok.labels.size(), 1u);
+    EXPECT_EQ(ok.labels[0]->x_, 13);
+    EXPECT_EQ(ok.labels[0]->y_, kReach);
+    EXPECT_EQ(ok.hit_test(13, 24), 0);
+
+    ASSERT_TRUE(d.load_section(tree.get(), "D", true));
+    qtwod::Control far;
+    ASSERT_TRUE(d.BindButton(&far, "FAR"));
+    EXPECT_EQ(far.place.x, -kReach);
+    EXPECT_EQ(far.place.y, kReach);
+    ASSERT_EQ(far.labels.size(), 1u);
+    EXPECT_EQ(far.labels[0]->x_, kReach);
+    EXPECT_EQ(far.labels[0]->y_, -kReach);
+    EXPECT_EQ(far.hit_test(0, 0), 0);
+    EXPECT_EQ(d.images[0].x_, kReach);
+    EXPECT_EQ(d.images[0].y_, -kReach);
+    EXPECT_EQ(d.texts[0].x_, -kReach);
+    EXPECT_EQ(d.texts[0].y_, kReach);
+    qtwod::FontText title;
+    ASSERT_TRUE(d.BindPrimitive(&title, "P"));
+    EXPECT_EQ(title.x_, kReach);
+    EXPECT_EQ(title.y_, -kReach);
 }
 
 TEST(Control, AScriptedPointerGivesRolloverThenActivatePicturesAndSounds) {

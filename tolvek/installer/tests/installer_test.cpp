@@ -79,6 +79,42 @@ TEST_F(InstallerTest, BothLayoutsListAndExtractEveryFile) {
     }
 }
 
+// Small installers of either layout, with the file list, the texts and the
+// files packed each way: every file comes out whole. They are the fuzz
+// target's seeds that reach the unpacking without spending its time there.
+TEST_F(InstallerTest, SmallInstallersOfEitherLayoutAndPackingExtract) {
+    for (const Layout layout : {kA, kB}) {
+        for (const int type : {1, 2}) {
+            const std::string name = std::string(layout.s == kA.s ? "small-layout-a" : "small-layout-b") +
+                                     (type == 1 ? "-zlib" : "-bzip2");
+            SCOPED_TRACE(name);
+            const std::vector<File> files = {
+                {"Game\\readme.txt", bytes_of("read me\r\n"), type},
+                {"Game\\qbd\\small.qbd", noise(300, static_cast<unsigned>(type)), type},
+                {"Game\\empty.dat", {}, 1},  // the test's bzip2 writer takes no empty input
+            };
+            Options o;
+            o.layout = layout;
+            o.texts = texts_of({"ab", "Tiny Pack", "C:\\Games\\Tiny\\"});
+            o.list_type = type;
+            o.texts_type = 3 - type;
+            const Bytes image = installer(files, o);
+            kv3test::save_seed("fuzz_installer", name, kv3test::bytes(image));
+            const std::string path = write(image);
+            const tolvek::InstallerArchive a = tolvek::read_installer(path, kLimits);
+            ASSERT_TRUE(a.ok) << a.message;
+            EXPECT_EQ(a.title, "Tiny Pack");
+            ASSERT_EQ(a.files.size(), files.size());
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                Bytes out;
+                std::string message;
+                EXPECT_TRUE(tolvek::read_installer_file(path, a.files[i], out, &message)) << message;
+                EXPECT_EQ(out, files[i].data) << i;
+            }
+        }
+    }
+}
+
 // A file unpacks to the sink in bounded pieces.
 TEST_F(InstallerTest, FileGoesToTheSinkInBoundedPieces) {
     const Bytes big = noise(1 << 20, 3);
