@@ -310,6 +310,9 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
     EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
 }
 
+#ifdef KV3_TEST_DOORS
+// Through the test door that points the launcher's catalog fetch at a missing
+// file: without it the launcher would ask the built-in catalog homes.
 // Without an install the launcher opens on SDL's offscreen video; the frame
 // limit closes it as a player would, which leaves the program (--setup: as
 // cancelled); a shot draws its one frame without a window; with no window
@@ -357,6 +360,7 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
     const std::string no_window = log((dir / "w3").string());
     EXPECT_NE(no_window.find("kv3: launcher: no window ("), std::string::npos) << no_window;
 }
+#endif
 
 TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {
     struct Case {
