@@ -194,6 +194,7 @@ public:
         if (sampler != nullptr) SDL_ReleaseGPUSampler(device_, sampler);
         if (texture != nullptr) SDL_ReleaseGPUTexture(device_, texture);
         if (depth != nullptr) SDL_ReleaseGPUTexture(device_, depth);
+        if (own_target != nullptr) SDL_ReleaseGPUTexture(device_, own_target);
         if (vertices != nullptr) SDL_ReleaseGPUBuffer(device_, vertices);
     }
     Reference(const Reference&) = delete;
@@ -245,6 +246,13 @@ public:
         depth_info.num_levels = 1;
         depth = SDL_CreateGPUTexture(device_, &depth_info);
         if (depth == nullptr) return std::string("depth: ") + SDL_GetError();
+
+        // A colour target of the window's size and format, as the renderer draws into.
+        SDL_GPUTextureCreateInfo target_info = depth_info;
+        target_info.format = colour.format;
+        target_info.usage = SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER;
+        own_target = SDL_CreateGPUTexture(device_, &target_info);
+        if (own_target == nullptr) return std::string("target: ") + SDL_GetError();
 
         const std::vector<sdlfe::MipLevel> chain = sdlfe::build_mip_chain(256, 256, pixels.data());
         SDL_GPUTextureCreateInfo texture_info{};
@@ -329,6 +337,7 @@ public:
     SDL_GPUSampler* sampler = nullptr;
     SDL_GPUTexture* texture = nullptr;
     SDL_GPUTexture* depth = nullptr;
+    SDL_GPUTexture* own_target = nullptr;
     SDL_GPUBuffer* vertices = nullptr;
     Uint32 count = 0;
 
@@ -352,8 +361,12 @@ private:
 // The same picture as BM_Render3DTexturedTriangles drawn the plainest way:
 // the triangle list the renderer makes of the strips, uploaded once, drawn
 // with one call a frame straight into the window with the same shaders,
-// uniforms, sampler and depth test.
+// uniforms, sampler and depth test. Argument 1 draws into a target of its own
+// and copies that into the window, as the renderer does: the difference to
+// argument 0 is that copy's cost, the rest up to the renderer's time is its
+// per-frame gathering and upload of the vertices.
 void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
+    const bool through_own_target = state.range(0) != 0;
     Display& display = Display::get();
     if (display.window == nullptr) {
         state.SkipWithError(("no window (run under xvfb-run): " + display.why).c_str());
@@ -391,7 +404,7 @@ void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
         if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, display.window, &image, nullptr, nullptr) &&
             image != nullptr) {
             SDL_GPUColorTargetInfo target{};
-            target.texture = image;
+            target.texture = through_own_target ? reference.own_target : image;
             target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
             target.load_op = SDL_GPU_LOADOP_CLEAR;
             target.store_op = SDL_GPU_STOREOP_STORE;
@@ -415,6 +428,18 @@ void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
             SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
             SDL_DrawGPUPrimitives(pass, reference.count, 1, 0, 0);
             SDL_EndGPURenderPass(pass);
+            if (through_own_target) {
+                SDL_GPUBlitInfo blit{};
+                blit.source.texture = reference.own_target;
+                blit.source.w = kWidth;
+                blit.source.h = kHeight;
+                blit.destination.texture = image;
+                blit.destination.w = kWidth;
+                blit.destination.h = kHeight;
+                blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+                blit.filter = SDL_GPU_FILTER_LINEAR;
+                SDL_BlitGPUTexture(commands, &blit);
+            }
             ++shown;
         }
         SDL_SubmitGPUCommandBuffer(commands);
@@ -423,7 +448,9 @@ void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
     SDL_WaitForGPUIdle(display.device);
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(std::to_string(reference.count / 3) + " triangles in one draw, " + std::to_string(shown) +
+    state.SetLabel(std::to_string(reference.count / 3) + " triangles in one draw" +
+                   (through_own_target ? " into a target of its own, copied into the window, " : ", ") +
+                   std::to_string(shown) +
                    " of " + std::to_string(state.iterations()) + " frames presented, present mode " +
                    display.mode);
 }
@@ -465,7 +492,7 @@ void BM_BareClearAndPresent(benchmark::State& state) {
 
 // The GPU works on its own threads; wall time is what a frame costs.
 BENCHMARK(BM_Render3DTexturedTriangles)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PlainGpuTexturedTriangles)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainGpuTexturedTriangles)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BareClearAndPresent)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
