@@ -107,7 +107,8 @@ std::string run_digest_program(const char* program, const fs::path& path) {
 // each iteration runs both, ours first, and the iteration's time is ours. The
 // counters give the program's time per run and the ratio ours / program's over
 // the whole run, and a digest that differs from the program's is an error.
-void file_versus_program(benchmark::State& state, std::string (*digest)(const fs::path&), const char* program) {
+void file_versus_program(benchmark::State& state, std::string (*digest)(const fs::path&),
+                         const char* program) {
     using Clock = std::chrono::steady_clock;
     const fs::path& path = big_file();
     double ours = 0;

@@ -282,8 +282,8 @@ public:
         std::vector<Level> levels = {{pixels.data(), 256, 256, vertex_bytes}};
         for (const sdlfe::MipLevel& level : chain) {
             const Level& last = levels.back();
-            levels.push_back({level.pixels.data(), level.width, level.height,
-                              last.offset + last.width * last.height * 4});
+            levels.push_back(
+                {level.pixels.data(), level.width, level.height, last.offset + last.width * last.height * 4});
         }
         const Uint32 total = levels.back().offset + levels.back().width * levels.back().height * 4;
         SDL_GPUTransferBufferCreateInfo transfer_info{};
@@ -416,8 +416,8 @@ void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
             depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
             depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
             SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, &depth);
-            const SDL_GPUViewport viewport{0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight),
-                                           0.0f, 1.0f};
+            const SDL_GPUViewport viewport{
+                0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f};
             SDL_SetGPUViewport(pass, &viewport);
             SDL_BindGPUGraphicsPipeline(pass, reference.pipeline);
             SDL_PushGPUVertexUniformData(commands, 0, vertex_uniform, sizeof vertex_uniform);
@@ -450,9 +450,8 @@ void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(std::to_string(reference.count / 3) + " triangles in one draw" +
                    (through_own_target ? " into a target of its own, copied into the window, " : ", ") +
-                   std::to_string(shown) +
-                   " of " + std::to_string(state.iterations()) + " frames presented, present mode " +
-                   display.mode);
+                   std::to_string(shown) + " of " + std::to_string(state.iterations()) +
+                   " frames presented, present mode " + display.mode);
 }
 
 void BM_BareClearAndPresent(benchmark::State& state) {
@@ -492,7 +491,12 @@ void BM_BareClearAndPresent(benchmark::State& state) {
 
 // The GPU works on its own threads; wall time is what a frame costs.
 BENCHMARK(BM_Render3DTexturedTriangles)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PlainGpuTexturedTriangles)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainGpuTexturedTriangles)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 BENCHMARK(BM_BareClearAndPresent)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

@@ -43,7 +43,8 @@ constexpr std::uint32_t round_i(std::uint32_t b, std::uint32_t c, std::uint32_t 
 // compile-time values, so that the compiler keeps the state in registers and
 // turns each shift into one rotate instruction.
 template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t), int Word, int Step, int Shift>
-inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const std::uint32_t m[16]) {
+inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                 const std::uint32_t m[16]) {
     a = b + rotl(a + Fn(b, c, d) + m[Word] + kSine[Step], Shift);
 }
 

@@ -19,7 +19,8 @@ const std::string kDocs = KV3_DOCS_DIR;
 
 // Each is named in code form, alone or with its values: `--pos X Y Z`.
 bool names_option(const std::string& doc, const std::string& option) {
-    return doc.find("`" + option + "`") != std::string::npos || doc.find("`" + option + " ") != std::string::npos ||
+    return doc.find("`" + option + "`") != std::string::npos ||
+           doc.find("`" + option + " ") != std::string::npos ||
            doc.find("`" + option + ",") != std::string::npos;
 }
 
