@@ -1,22 +1,32 @@
 // Throughput of the SHA-256 that identifies every file of the kit: over a buffer
 // in memory, and over a file read in the digest's 1 MiB pieces; and of the MD5
-// of the installer cabinets over the same file.
+// of the installer cabinets over the same file. Each file digest is timed beside
+// the system's own program for it (sha256sum, md5sum) on the same file in the
+// same run, turn about, and the ratio of the two is reported.
 //
-// With KV3_BENCH_DIR set, the file is made in that folder and kept, so that the
-// system's sha256sum and md5sum can be timed on the same bytes (see README.md).
+// With KV3_BENCH_DIR set, the file is made in that folder and kept.
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "testing/testing.h"
 #include "tolvek/digest/md5.h"
 #include "tolvek/digest/sha256.h"
+
+extern char** environ;
 
 namespace {
 
@@ -62,31 +72,87 @@ void BM_Sha256Text(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256Text)->Unit(benchmark::kMillisecond);
 
-void BM_Sha256File(benchmark::State& state) {
+// Runs `program` (searched in PATH) on the file and gives the first word of
+// what it prints (the digest), or an empty text when it could not be run.
+std::string run_digest_program(const char* program, const fs::path& path) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const std::string file = path.string();
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(file.c_str()), nullptr};
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    if (failed == 0) {
+        char buffer[256];
+        ssize_t got;
+        while ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text.clear();
+    }
+    ::close(out[0]);
+    return text.substr(0, text.find(' '));
+}
+
+// Our digest of the big file beside the system's program for the same digest:
+// each iteration runs both, ours first, and the iteration's time is ours. The
+// counters give the program's time per run and the ratio ours / program's over
+// the whole run, and a digest that differs from the program's is an error.
+void file_versus_program(benchmark::State& state, std::string (*digest)(const fs::path&),
+                         const char* program) {
+    using Clock = std::chrono::steady_clock;
     const fs::path& path = big_file();
+    double ours = 0;
+    double theirs = 0;
     for (auto _ : state) {
-        std::string digest = tolvek::sha256_file(path);
-        if (digest.empty()) state.SkipWithError("the file cannot be read");
-        benchmark::DoNotOptimize(digest);
+        const Clock::time_point start = Clock::now();
+        const std::string mine = digest(path);
+        const Clock::time_point middle = Clock::now();
+        const std::string reference = run_digest_program(program, path);
+        const Clock::time_point end = Clock::now();
+        if (mine.empty()) {
+            state.SkipWithError("the file cannot be read");
+            return;
+        }
+        if (reference.empty()) {
+            state.SkipWithError((std::string(program) + " could not be run").c_str());
+            return;
+        }
+        if (mine != reference) {
+            state.SkipWithError((std::string("the digest differs from ") + program + "'s").c_str());
+            return;
+        }
+        const double mine_seconds = std::chrono::duration<double>(middle - start).count();
+        ours += mine_seconds;
+        theirs += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(mine_seconds);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kFileSize));
-    state.SetLabel(path.string());
+    const double runs = static_cast<double>(state.iterations());
+    state.counters[std::string(program) + "_ms"] = 1000.0 * theirs / runs;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel(std::string("ratio = this digest's time / ") + program + "'s, " + path.string());
 }
-BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond);
+
+void BM_Sha256File(benchmark::State& state) {
+    file_versus_program(state, tolvek::sha256_file, "sha256sum");
+}
+BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Md5File(benchmark::State& state) {
-    const fs::path& path = big_file();
-    for (auto _ : state) {
-        std::string digest = tolvek::md5_file(path);
-        if (digest.empty()) state.SkipWithError("the file cannot be read");
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kFileSize));
-    state.SetLabel(path.string());
+    file_versus_program(state, tolvek::md5_file, "md5sum");
 }
-BENCHMARK(BM_Md5File)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

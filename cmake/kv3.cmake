@@ -43,7 +43,7 @@ function(kv3_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE kv3_options ${A_PRIVATE})
 endfunction()
 
-# kv3_test(<name> [SDL] [POINTER] [PREFIX <text>] SOURCES ... DEPS ...)
+# kv3_test(<name> [SDL] [POINTER] [DOORS] [PREFIX <text>] SOURCES ... DEPS ...)
 # A GoogleTest program beside its module; each test case becomes one CTest test
 # so that ctest -j runs them in parallel. SDL marks programs that open SDL's
 # video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
@@ -52,13 +52,18 @@ endfunction()
 # full-screen window: they never run at the same time
 # as each other, and where the test run gives them a display of their own
 # (KV3_POINTER_DISPLAY) they use it, so that no other test's window can take the
-# focus from them in the middle of a check. PREFIX is put before
+# focus from them in the middle of a check. DOORS marks programs whose tests
+# need the test doors (KV3_TEST_DOORS): they are built only where the doors are
+# compiled in. PREFIX is put before
 # each CTest name, so that a module's tests can be picked together with -R.
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER" "PREFIX" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX" "SOURCES;DEPS" ${ARGN})
+  if(A_DOORS AND NOT KV3_TEST_DOORS)
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   if(A_SDL)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/sdl_test_env.cpp)

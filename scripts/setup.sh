@@ -29,6 +29,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache git dpkg-dev ca-certificates
     clang libclang-rt-14-dev            # libFuzzer targets
     glslang-tools spirv-tools           # shaders compiled to SPIR-V at build time
+    g++-mingw-w64-x86-64                # compiles the Windows-only files (scripts/windows_check.sh)
     # libraries the program links
     libarchive-dev zlib1g-dev liblzma-dev libbz2-dev
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev

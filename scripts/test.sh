@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine and runs every test: the sanitizer build
+# Sets up a fresh Debian 12 machine and runs every test: the Windows-only files
+# compiled for Windows (syntax only), the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) with the
 # whole unit-test suite in parallel, then a bounded run of every fuzz target.
 set -euo pipefail
@@ -7,6 +8,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
 
 bash scripts/setup.sh
+
+# The Windows side of the code, which nothing below compiles.
+bash scripts/windows_check.sh
 
 cmake --preset ci >/dev/null
 # The layers point one way: no upward include, no cycle of library targets.

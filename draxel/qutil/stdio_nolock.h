@@ -15,8 +15,11 @@
 namespace compat {
 
 inline std::size_t fread_nolock(void* buffer, std::size_t size, std::size_t count, std::FILE* file) {
-#if defined(_WIN32)
+#if defined(_WIN32) && (defined(_MSC_VER) || defined(_UCRT) || __MSVCRT_VERSION__ >= 0x800)
     return _fread_nolock(buffer, size, count, file);
+#elif defined(_WIN32)
+    // The old system C runtime (msvcrt.dll) has no reading without the lock.
+    return std::fread(buffer, size, count, file);
 #else
     return fread_unlocked(buffer, size, count, file);
 #endif

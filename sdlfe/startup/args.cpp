@@ -571,6 +571,13 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
     return {};
 }
 
+std::vector<std::string> option_names() {
+    std::vector<std::string> names;
+    for (const Option& o : kOptions) names.emplace_back(o.name);
+    for (const char* name : {"-h", "--help", "--version", "--then", "--setup"}) names.emplace_back(name);
+    return names;
+}
+
 std::size_t option_value_count(const std::vector<std::string>& args, std::size_t index) {
     if (index >= args.size()) return 0;
     const std::string_view word = args[index];

@@ -244,4 +244,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
 // know, or an index past the end. The self-restart reads the line with it.
 std::size_t option_value_count(const std::vector<std::string>& args, std::size_t index);
 
+// Every option the command line takes, in the parser's order: its table's rows,
+// then those that change the course of the pass (-h, --help, --version,
+// --then, --setup). The documents are checked against it.
+std::vector<std::string> option_names();
+
 }  // namespace sdlfe

@@ -19,13 +19,33 @@ constexpr std::uint32_t kSine[64] = {
     0x6fa87e4fu, 0xfe2ce6e0u, 0xa3014314u, 0x4e0811a1u, 0xf7537e82u, 0xbd3af235u, 0x2ad7d2bbu, 0xeb86d391u,
 };
 
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
 constexpr std::uint32_t rotl(std::uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
+}
+
+// The four rounds' functions, each in the form with the fewest operations
+// (the first two pick bits by a mask without a negation).
+constexpr std::uint32_t round_f(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return d ^ (b & (c ^ d));
+}
+constexpr std::uint32_t round_g(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return c ^ (d & (b ^ c));
+}
+constexpr std::uint32_t round_h(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return b ^ c ^ d;
+}
+constexpr std::uint32_t round_i(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return c ^ (b | ~d);
+}
+
+// One step: a = b + ((a + fn(b, c, d) + word + constant) <<< shift). The
+// steps are written out with their word index, constant and shift as
+// compile-time values, so that the compiler keeps the state in registers and
+// turns each shift into one rotate instruction.
+template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t), int Word, int Step, int Shift>
+inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                 const std::uint32_t m[16]) {
+    a = b + rotl(a + Fn(b, c, d) + m[Word] + kSine[Step], Shift);
 }
 
 void compress(std::uint32_t s[4], const std::uint8_t block[64]) {
@@ -36,28 +56,75 @@ void compress(std::uint32_t s[4], const std::uint8_t block[64]) {
                (std::uint32_t{p[3]} << 24);
     }
     std::uint32_t a = s[0], b = s[1], c = s[2], d = s[3];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        std::uint32_t next = b + rotl(a + f + kSine[i] + m[g], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+
+    step<round_f, 0, 0, 7>(a, b, c, d, m);
+    step<round_f, 1, 1, 12>(d, a, b, c, m);
+    step<round_f, 2, 2, 17>(c, d, a, b, m);
+    step<round_f, 3, 3, 22>(b, c, d, a, m);
+    step<round_f, 4, 4, 7>(a, b, c, d, m);
+    step<round_f, 5, 5, 12>(d, a, b, c, m);
+    step<round_f, 6, 6, 17>(c, d, a, b, m);
+    step<round_f, 7, 7, 22>(b, c, d, a, m);
+    step<round_f, 8, 8, 7>(a, b, c, d, m);
+    step<round_f, 9, 9, 12>(d, a, b, c, m);
+    step<round_f, 10, 10, 17>(c, d, a, b, m);
+    step<round_f, 11, 11, 22>(b, c, d, a, m);
+    step<round_f, 12, 12, 7>(a, b, c, d, m);
+    step<round_f, 13, 13, 12>(d, a, b, c, m);
+    step<round_f, 14, 14, 17>(c, d, a, b, m);
+    step<round_f, 15, 15, 22>(b, c, d, a, m);
+
+    step<round_g, 1, 16, 5>(a, b, c, d, m);
+    step<round_g, 6, 17, 9>(d, a, b, c, m);
+    step<round_g, 11, 18, 14>(c, d, a, b, m);
+    step<round_g, 0, 19, 20>(b, c, d, a, m);
+    step<round_g, 5, 20, 5>(a, b, c, d, m);
+    step<round_g, 10, 21, 9>(d, a, b, c, m);
+    step<round_g, 15, 22, 14>(c, d, a, b, m);
+    step<round_g, 4, 23, 20>(b, c, d, a, m);
+    step<round_g, 9, 24, 5>(a, b, c, d, m);
+    step<round_g, 14, 25, 9>(d, a, b, c, m);
+    step<round_g, 3, 26, 14>(c, d, a, b, m);
+    step<round_g, 8, 27, 20>(b, c, d, a, m);
+    step<round_g, 13, 28, 5>(a, b, c, d, m);
+    step<round_g, 2, 29, 9>(d, a, b, c, m);
+    step<round_g, 7, 30, 14>(c, d, a, b, m);
+    step<round_g, 12, 31, 20>(b, c, d, a, m);
+
+    step<round_h, 5, 32, 4>(a, b, c, d, m);
+    step<round_h, 8, 33, 11>(d, a, b, c, m);
+    step<round_h, 11, 34, 16>(c, d, a, b, m);
+    step<round_h, 14, 35, 23>(b, c, d, a, m);
+    step<round_h, 1, 36, 4>(a, b, c, d, m);
+    step<round_h, 4, 37, 11>(d, a, b, c, m);
+    step<round_h, 7, 38, 16>(c, d, a, b, m);
+    step<round_h, 10, 39, 23>(b, c, d, a, m);
+    step<round_h, 13, 40, 4>(a, b, c, d, m);
+    step<round_h, 0, 41, 11>(d, a, b, c, m);
+    step<round_h, 3, 42, 16>(c, d, a, b, m);
+    step<round_h, 6, 43, 23>(b, c, d, a, m);
+    step<round_h, 9, 44, 4>(a, b, c, d, m);
+    step<round_h, 12, 45, 11>(d, a, b, c, m);
+    step<round_h, 15, 46, 16>(c, d, a, b, m);
+    step<round_h, 2, 47, 23>(b, c, d, a, m);
+
+    step<round_i, 0, 48, 6>(a, b, c, d, m);
+    step<round_i, 7, 49, 10>(d, a, b, c, m);
+    step<round_i, 14, 50, 15>(c, d, a, b, m);
+    step<round_i, 5, 51, 21>(b, c, d, a, m);
+    step<round_i, 12, 52, 6>(a, b, c, d, m);
+    step<round_i, 3, 53, 10>(d, a, b, c, m);
+    step<round_i, 10, 54, 15>(c, d, a, b, m);
+    step<round_i, 1, 55, 21>(b, c, d, a, m);
+    step<round_i, 8, 56, 6>(a, b, c, d, m);
+    step<round_i, 15, 57, 10>(d, a, b, c, m);
+    step<round_i, 6, 58, 15>(c, d, a, b, m);
+    step<round_i, 13, 59, 21>(b, c, d, a, m);
+    step<round_i, 4, 60, 6>(a, b, c, d, m);
+    step<round_i, 11, 61, 10>(d, a, b, c, m);
+    step<round_i, 2, 62, 15>(c, d, a, b, m);
+    step<round_i, 9, 63, 21>(b, c, d, a, m);
+
     s[0] += a;
     s[1] += b;
     s[2] += c;

@@ -1,9 +1,11 @@
 // The Windows side of system.h and the codec library's loading. Built only on
 // Windows (the 32-bit helper beside a Windows build of the game).
+// windows.h first: psapi.h uses its types without including it.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -207,6 +207,47 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
     EXPECT_FALSE(fs::exists(dir / "ref.md"));
 }
 
+// Every mode this build answers with "not part of this build yet" is marked so
+// in docs/program.md, in its row of the option tables; README.txt's one
+// command among them says so beside it.
+TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
+    const std::string install = make_install("game");
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+        std::string row;  // the start of its row in program.md
+    };
+    const Case cases[] = {
+        {{"--reference", "ref.md"}, "--reference", "| `--reference "},
+        {{"--editor-guide", "guide.md"}, "--editor-guide", "| `--editor-guide "},
+        {{"--mod-report", "m"}, "--mod-report", "| `--mod-report "},
+        {{"--status"}, "--status", "| `--status`"},
+        {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
+        {{"--mods"}, "--mods", "| `--mods`"},
+        {{"--install-from", "disc.iso"}, "--install-from", "| `--install-from "},
+        {{"--build-anim", "w", "--install", install}, "--build-anim", "| `--build-anim "},
+        {{"--make-starter", "mech", "--install", install}, "--make-starter", "| `--make-starter "},
+    };
+    const std::string doc = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string w = (dir / c.option).string();
+        std::vector<std::string> args = {"--write-dir", w, "--hidden", "--no-launcher"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        EXPECT_EQ(o.code, 1);
+        // Said on standard error, or in the log once the log has taken it over.
+        const std::string said = o.err + (fs::exists(fs::path(w) / "kv3.log") ? log(w) : std::string());
+        EXPECT_NE(said.find("kv3: " + c.option + " is not part of this build yet\n"), std::string::npos) << said;
+        const std::size_t row = doc.find("\n" + c.row);
+        ASSERT_NE(row, std::string::npos) << c.row;
+        const std::string line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
+        EXPECT_NE(line.find("*(not in this build yet)*"), std::string::npos) << line;
+    }
+    const std::string readme = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "README.txt");
+    EXPECT_NE(readme.find("\"kv3: --install-from is not part of this build yet\""), std::string::npos);
+}
+
 TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
     const std::string w = (dir / "w").string();
     fs::create_directories(dir / "empty");
@@ -291,6 +332,9 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
     EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
 }
 
+#ifdef KV3_TEST_DOORS
+// Through the test door that points the launcher's catalog fetch at a missing
+// file: without it the launcher would ask the built-in catalog homes.
 // Without an install the launcher opens on SDL's offscreen video; the frame
 // limit closes it as a player would, which leaves the program (--setup: as
 // cancelled); a shot draws its one frame without a window; with no window
@@ -338,6 +382,7 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
     const std::string no_window = log((dir / "w3").string());
     EXPECT_NE(no_window.find("kv3: launcher: no window ("), std::string::npos) << no_window;
 }
+#endif
 
 TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {
     struct Case {
@@ -755,6 +800,7 @@ TEST_F(Kv3Run, AStartThatCannotGoOnShowsItsBoxAndEndsWithOne) {
     }
 }
 
+#ifdef KV3_TEST_DOORS
 // The screenshot command, run through the test builds' door after the loop over
 // a test card in the canvas, as in a multiplayer game: a numbered 24-bit BMP in
 // the write folder that decodes to the card; no file without the text table (the
@@ -817,6 +863,7 @@ TEST_F(Kv3Run, TheScreenshotEntryWritesTheCanvasAsANumberedBmp) {
         stbi_image_free(rgb);
     }
 }
+#endif
 
 TEST_F(Kv3Run, AForcedModuleFailureIsReportedAndTheStartGoesOn) {
     KV3_NEED_DISPLAY();

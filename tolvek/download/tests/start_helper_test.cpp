@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,49 @@ TEST(StartHelper, NothingToStart) {
     EXPECT_FALSE(tolvek::start_helper({}, ""));
     kv3test::TempDir dir;
     EXPECT_FALSE(tolvek::start_helper({(dir / "no-such-program").string()}, ""));
+}
+
+// The game keeps no child of the helper's start, running or ended: once the
+// start has answered, the game has nothing left to wait for, so an ended helper
+// is no zombie of the game. Checked in a process of its own, which has no other
+// children; its exit code says what it found.
+TEST(StartHelper, LeavesTheGameNoChildToReap) {
+    kv3test::TempDir dir;
+    const std::string ended = (dir / "ended").string();
+    const std::string runs = (dir / "runs").string();
+    kv3test::make_fifo(runs);
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        // One helper that ends at once, one that is still running.
+        if (!tolvek::start_helper({"/bin/sh", "-c", ": > " + ended}, "")) _exit(10);
+        if (!tolvek::start_helper({"/bin/sh", "-c", "read line < " + runs}, "")) _exit(11);
+        errno = 0;
+        const pid_t child = waitpid(-1, nullptr, WNOHANG);
+        _exit(child == -1 && errno == ECHILD ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10, 11: a start failed; 12: the game still has a child";
+    if (WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11) return;
+    // Let the running helper end.
+    const int w = ::open(runs.c_str(), O_WRONLY);
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(::write(w, "end\n", 4), 4);
+    ::close(w);
+}
+
+// A start that fails in the new process is told as a failure: a program that
+// cannot be run, a working folder that is not there.
+TEST(StartHelper, AFailedStartIsFalse) {
+    kv3test::TempDir dir;
+    const std::string text = (dir / "text").string();
+    kv3test::write_file(text, "not a program\n");
+    ::chmod(text.c_str(), 0755);
+    EXPECT_FALSE(tolvek::start_helper({text}, ""));
+    EXPECT_FALSE(tolvek::start_helper({"/bin/sh", "-c", "exit 0"}, (dir / "no-such-folder").string()));
+    EXPECT_FALSE(tolvek::start_helper({dir.path().string()}, ""));
 }
 
 // A parent starts the helper and ends; the helper, in a session of its own with

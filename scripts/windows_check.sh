@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Compiles the Windows side of the code with the MinGW-w64 cross compiler,
+# syntax only: every Windows-only file (`*_windows.cpp`) and every other source
+# or header with a `_WIN32` branch, against the project's headers and SDL's,
+# with the warnings CI holds our own code to. Nothing else builds these files on
+# Linux, so without this a Windows branch could stop compiling unseen.
+#
+#   bash scripts/windows_check.sh [FILE...]   (default: every such file)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$KV3_ROOT"
+
+CXX=${KV3_MINGW_CXX:-x86_64-w64-mingw32-g++}
+command -v "$CXX" >/dev/null || {
+    echo "windows check: $CXX is missing (Debian package g++-mingw-w64-x86-64; scripts/setup.sh installs it)" >&2
+    exit 1
+}
+
+if [ $# -gt 0 ]; then
+    files=("$@")
+else
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        mapfile -t files < <( { git ls-files '*_windows.cpp'
+                                git grep -l -w '_WIN32' -- '*.cpp' '*.h'; } | sort -u)
+    else
+        mapfile -t files < <( { find . -path ./build -prune -o -name '*_windows.cpp' -print
+                                grep -rlw --include='*.cpp' --include='*.h' --exclude-dir=build '_WIN32' .; } |
+                              sed 's|^\./||' | sort -u)
+    fi
+fi
+
+# The libraries' headers a file may need, without the rest of the system's
+# include folder (whose C library headers are Linux's, not Windows'): SDL from
+# the dependency prefix, libarchive's two headers through a folder of links.
+extra=$(mktemp -d)
+trap 'rm -rf "$extra"' EXIT
+for h in archive.h archive_entry.h; do
+    [ -e "/usr/include/$h" ] && ln -s "/usr/include/$h" "$extra/$h"
+done
+
+flags=(-std=c++20 -fsyntax-only -I. -I"$KV3_DEPS_PREFIX/include" -I"$extra"
+       -ffp-contract=off -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+       -Wimplicit-fallthrough -Wvla -Werror)
+
+failed=0
+for f in "${files[@]}"; do
+    case "$f" in
+        *.h) source_args=(-x c++ -include "$f" /dev/null) ;;
+        *)   source_args=("$f") ;;
+    esac
+    status=0
+    out=$("$CXX" "${flags[@]}" "${source_args[@]}" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] || [ -n "$out" ]; then
+        printf 'windows check: %s\n%s\n' "$f" "$out" >&2
+        failed=$((failed + 1))
+    fi
+done
+if [ "$failed" -gt 0 ]; then
+    echo "windows check: $failed of ${#files[@]} files do not compile for Windows" >&2
+    exit 1
+fi
+echo "windows check: ${#files[@]} files compile for Windows"
