@@ -1,6 +1,7 @@
 #include "tolvek/disc/disc_image.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -118,9 +119,10 @@ bool DiscImage::open(const std::string& path, std::string* error) {
         cue_path = path;
         from_cue = true;
     }
-    image = std::fopen(image_path.c_str(), "rb");
+    image = platform::open_regular_file(image_path);
     if (!image) {
-        *error = "cannot open " + image_path;
+        // Differs from the old game: a fifo or a device given as the image is refused at once, not waited on.
+        *error = "cannot open " + image_path + (errno == EINVAL ? ": not a regular file" : "");
         return false;
     }
     if (!from_cue) {
