@@ -4,6 +4,7 @@
 
 #include <SDL3/SDL_init.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -22,8 +23,11 @@ void start_sdl_and_stop(int signal, bool leave_to_system) {
 TEST(StopSignals, EndTheProcessWithSdlStarted) {
     for (const int signal : {SIGTERM, SIGINT}) {
         EXPECT_EXIT(start_sdl_and_stop(signal, true), ::testing::KilledBySignal(signal), "") << signal;
-        // What the call prevents: SDL takes the signal and the process goes on.
-        EXPECT_EXIT(start_sdl_and_stop(signal, false), ::testing::ExitedWithCode(0), "") << signal;
+        // What the call prevents: SDL takes the signal and the process goes on
+        // to its own end (whatever the leak check at that end says).
+        EXPECT_EXIT(
+            start_sdl_and_stop(signal, false), [](int status) { return WIFEXITED(status); }, "")
+            << signal;
     }
 }
 
