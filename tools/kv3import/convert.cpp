@@ -101,21 +101,23 @@ bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCa
     return ok;
 }
 
-std::uint32_t count_video_packets(const std::string& source) {
+bool count_video_packets(const std::string& source, std::uint32_t& count) {
     MediaInput input;
-    if (!input.open(source)) return 0;
+    if (!input.open(source)) return false;
     AVFormatContext* in = input.context();
     avformat_find_stream_info(in, nullptr);
     const int stream = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (stream < 0) return 0;
+    if (stream < 0) return false;
     AVPacket* packet = av_packet_alloc();
-    std::uint32_t count = 0;
-    while (packet && av_read_frame(in, packet) >= 0) {
-        if (packet->stream_index == stream && count < UINT32_MAX) ++count;
+    if (!packet) return false;
+    std::uint32_t packets = 0;
+    while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == stream && packets < UINT32_MAX) ++packets;
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    return count;
+    count = packets;
+    return true;
 }
 
 namespace {

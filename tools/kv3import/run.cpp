@@ -233,7 +233,10 @@ bool Runner::compact_movie(const Movie& m, const std::string& base) {
     if (ok && h.has_audio) ok = decode_compact_sound(h, (folder / (stem + ".flac")).string(), error);
     std::uint32_t frames = h.video.length;
     if (ok) {
-        frames = frames_to_convert(hooks_.out, m.name, h.video.length, count_video_packets(m.source));
+        // A source that cannot be read says so when it is converted below.
+        std::uint32_t packets = 0;
+        if (count_video_packets(m.source, packets))
+            frames = frames_to_convert(hooks_.out, m.name, frames, packets);
         ok = write_m1v(m.source, base + ".m1v.part", frames, error);
     }
     if (ok && h.has_audio && !write_wav(base + ".wav.part", h, hooks_.write_file)) {

@@ -510,6 +510,7 @@ TEST(ImportRun, AFifoForAMovieOrItsSoundIsRefusedAtOnce) {
     const std::string w = (dir / "w").string();
     const Ran r = run_program("--install " + (dir / "install").string() + " --write-dir " + w);
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("its header says"), std::string::npos) << r.out;
     std::string err = "kv3import: " + (v / "Apipe.webm").string() + ": cannot open: not a regular file\n" +
                       "kv3import: " + (v / "Bpipe.avi").string() + ": cannot open: not a regular file\n";
     if (sound_case)
