@@ -3,7 +3,7 @@
 // for N from 250 to 2000. The complexity line that Google Benchmark fits over
 // the runs shows how the cost grows with the path's length: it must stay
 // linear (oN); asking the system about every longer prefix again grew with
-// the square of it.
+// the square of it (in the sanitizer build: 20 ms against 2.6 s at 2000).
 
 #include <filesystem>
 #include <string>

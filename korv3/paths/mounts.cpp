@@ -251,7 +251,9 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
         const std::string name = name_ignoring_case(at, component);
         // A listed name may be a link that leads nowhere.
         if (name.empty() || at.kind_of(name) == platform::FolderCursor::Kind::none) return false;
-        base = tolvek::join_path(base, name);
+        // Joined in place as join_path joins, so a long path is not copied whole at every step.
+        if (!base.empty() && base.back() != '/') base += '/';
+        base += name;
         held_is_base = at.enter(name);
         return true;
     };
