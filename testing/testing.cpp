@@ -1,9 +1,12 @@
 #include "testing/testing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -59,6 +62,35 @@ std::string read_file(const fs::path& path) {
 void make_fifo(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the fifo " + path.string());
+}
+
+namespace {
+
+// This process's "rchar" count, and how many bytes reading it took.
+bool read_count(long long& count, long long& cost) {
+    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return false;
+    text[got] = '\0';
+    const char* at = std::strstr(text, "rchar: ");
+    if (at == nullptr) return false;
+    count = std::strtoll(at + 7, nullptr, 10);
+    cost = got;
+    return true;
+}
+
+}  // namespace
+
+long long bytes_read_by(const std::function<void()>& work) {
+    long long before = 0, before_cost = 0, after = 0, after_cost = 0;
+    if (!read_count(before, before_cost)) return -1;
+    work();
+    if (!read_count(after, after_cost)) return -1;
+    // The first reading's own bytes are counted once it has ended.
+    return after - before - before_cost;
 }
 
 int run(const std::string& command) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ std::string read_file(const std::filesystem::path& path);
 // Makes a fifo (named pipe) at `path`; fails the test on error. Readers must
 // refuse it at once instead of waiting for a writer that never comes.
 void make_fifo(const std::filesystem::path& path);
+
+// The bytes this process read through the system's read calls while `work`
+// ran (from /proc/self/io); -1 where the system does not count them. Shows
+// that a reader stops at its limit without timing anything.
+long long bytes_read_by(const std::function<void()>& work);
 
 // Runs a shell command (for fixtures made by standard tools such as zip, tar,
 // xorriso or python3); returns its exit status.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,24 +27,10 @@ constexpr int kCallSearchBytes = 16;
 constexpr int kTableSearchBytes = 192;
 
 bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = platform::open_regular_file(path);
-    if (!file) return false;
-    bool ok = true;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (bytes.size() + got > kMaxFileBytes) {
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
+    std::string text;
+    if (platform::read_regular_file(path, text, kMaxFileBytes) != platform::ReadWhole::ok) return false;
+    bytes.assign(text.begin(), text.end());
+    return true;
 }
 
 // A bound on the steps one part of the reading may take. Resource directories,

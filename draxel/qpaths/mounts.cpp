@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "draxel/qarchive/archive.h"
+#include "platform/os/folder_cursor.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 
@@ -169,49 +170,106 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// One step of the case-insensitive find: base joined with the component as
-// the disk spells it, or false.
-bool step_ignoring_case(std::string& base, std::string_view component) {
-    std::string exact = tolvek::join_path(base, component);
-    if (exists_any(exact)) {
-        base = std::move(exact);
-        return true;
+// Writes the refusal line the first time a path too long for the system is
+// asked for: only its start is shown, it may be thousands of bytes.
+bool refused_as_too_long(std::string_view folder, std::string_view rel) {
+    const std::size_t longest = platform::longest_path();
+    if ((rel.empty() ? folder.size() : folder.size() + 1 + rel.size()) < longest) return false;
+    static std::mutex lock;
+    static std::unordered_set<std::string> refused;
+    // A folder too long on its own is told once, whatever is looked up in it.
+    const std::string text =
+        folder.size() < longest && !rel.empty() ? tolvek::join_path(folder, rel) : std::string(folder);
+    std::lock_guard guard(lock);
+    if (refused.insert(text).second) {
+        std::fprintf(stderr,
+                     "kv3: %.60s... is longer than the system allows (%zu bytes, at most %zu), not opened\n",
+                     text.c_str(), text.size(), platform::longest_path() - 1);
     }
-    for (const std::string& name : folder_names(base)) {
-        if (same_ignoring_case(name, component)) {
-            base = tolvek::join_path(base, name);
-            return true;
-        }
-    }
-    return false;
+    return true;
 }
 
+// The name in the folder held that stands for `component`: the component as
+// it is when the disk has it, else the first name equal to it ignoring case
+// (sorted by their bytes, so that a folder whose names differ only in case
+// gives the same answers on every run); empty when there is none.
+std::string name_ignoring_case(const platform::FolderCursor& at, std::string_view component) {
+    if (at.kind_of(component) != platform::FolderCursor::Kind::none) return std::string(component);
+    std::vector<std::string> names = at.names();
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) {
+        if (same_ignoring_case(name, component)) return std::move(name);
+    }
+    return {};
+}
+
+// The existing path that `rel` under `folder` names with every component
+// matched ignoring case. A missing part of `folder` is matched the same way
+// from its nearest existing ancestor (at least its first component must
+// exist as given). The folder is held open and followed one component at a
+// time, so the work grows with the path's length, not with its square.
 std::string find_ignoring_case_in(std::string_view folder, std::string_view rel) {
-    // A missing base is resolved from its nearest existing ancestor downwards,
-    // one trailing component at a time (a loop, so a long path cannot exhaust
-    // the stack).
+    if (refused_as_too_long(folder, rel)) return {};
+    using Kind = platform::FolderCursor::Kind;
+    const bool absolute = !folder.empty() && folder[0] == '/';
+    platform::FolderCursor at(absolute ? std::string("/") : std::string());
+    if (!at.ok()) return {};
+
+    // The components of the folder as far as they exist as given.
     std::vector<std::string_view> missing;
-    std::string_view existing = folder;
-    while (!existing.empty() && !exists_any(std::string(existing))) {
-        const std::size_t slash = existing.rfind('/');
-        if (slash == std::string_view::npos || slash == 0) return {};
-        missing.push_back(existing.substr(slash + 1));
-        existing = existing.substr(0, slash);
+    std::size_t existing_end = absolute ? 1 : 0;
+    bool first = true;
+    bool last_is_folder = true;
+    std::size_t start = absolute ? 1 : 0;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string_view::npos) end = folder.size();
+        const std::string_view c = folder.substr(start, end - start);
+        start = end + 1;
+        if (c.empty()) continue;
+        if (!missing.empty() || !last_is_folder) {
+            missing.push_back(c);
+            continue;
+        }
+        const Kind kind = at.kind_of(c);
+        if (kind == Kind::none) {
+            if (first) return {};
+            missing.push_back(c);
+            continue;
+        }
+        first = false;
+        existing_end = end;
+        if (kind == Kind::folder && at.enter(c)) continue;
+        last_is_folder = false;
     }
-    std::string base(existing);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!it->empty() && !step_ignoring_case(base, *it)) return {};
-        if (!exists_any(base)) return {};
+    std::string base(missing.empty() ? folder : folder.substr(0, existing_end));
+
+    // Then the missing components and the relative path, each matched in the
+    // folder held, which is entered before the next one.
+    bool held_is_base = last_is_folder;
+    const auto step = [&](std::string_view component) {
+        if (!held_is_base) return false;
+        const std::string name = name_ignoring_case(at, component);
+        // A listed name may be a link that leads nowhere.
+        if (name.empty() || at.kind_of(name) == platform::FolderCursor::Kind::none) return false;
+        // Joined in place as join_path joins, so a long path is not copied whole at every step.
+        if (!base.empty() && base.back() != '/') base += '/';
+        base += name;
+        held_is_base = at.enter(name);
+        return true;
+    };
+    for (std::string_view c : missing) {
+        if (!step(c)) return {};
     }
-    std::size_t start = 0;
+    start = 0;
     while (start <= rel.size()) {
         std::size_t end = rel.find('/', start);
         if (end == std::string_view::npos) end = rel.size();
         const std::string_view c = rel.substr(start, end - start);
-        if (!c.empty() && !step_ignoring_case(base, c)) return {};
         start = end + 1;
+        if (!c.empty() && !step(c)) return {};
     }
-    return exists_any(base) ? base : std::string();
+    return base;
 }
 
 // Whether the file found in a folder of the user's or of a mod really lies in

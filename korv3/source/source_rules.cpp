@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-
-#include <unistd.h>
+#include <string>
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/gamedata/data_version.h"
@@ -112,30 +111,15 @@ tolvek::Identity identify_installer(const std::vector<std::uint8_t>& bytes) {
 }
 
 GameCode installer_version_from_folder(const std::string& folder) {
-    int fd = -1;
+    std::string text;
+    platform::ReadWhole read = platform::ReadWhole::missing;
     for (const char* name : {"DATA1.HDR", "data1.hdr"}) {
-        fd = platform::open_regular_fd((folder + "/" + name).c_str());
-        if (fd >= 0) break;
+        // A header larger than the limit is refused by its size, never read whole.
+        read = platform::read_regular_file(folder + "/" + name, text, kHeaderLimit);
+        if (read == platform::ReadWhole::ok || read == platform::ReadWhole::too_large) break;
     }
-    if (fd < 0) return none;
-    std::vector<std::uint8_t> bytes;
-    constexpr std::size_t kPiece = 65536;
-    for (;;) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + kPiece);
-        const ssize_t got = ::read(fd, bytes.data() + at, kPiece);
-        if (got < 0) {
-            ::close(fd);
-            return none;
-        }
-        bytes.resize(at + static_cast<std::size_t>(got));
-        if (bytes.size() > kHeaderLimit) {
-            ::close(fd);
-            return none;
-        }
-        if (got == 0) break;
-    }
-    ::close(fd);
+    if (read != platform::ReadWhole::ok) return none;
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     return installer_version(bytes).game;
 }
 

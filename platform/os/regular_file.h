@@ -28,8 +28,15 @@ enum class ReadWhole { ok, missing, failed, too_large };
 // Reads the whole regular file at `path` into `out` (replacing what it held).
 // `missing` when nothing is there, `failed` when it cannot be opened or read
 // or is no regular file, `too_large` when it holds more than `max_bytes` (then
-// nothing of it is kept).
+// nothing of it is kept). The size is checked before anything is read, and no
+// more than `max_bytes` + 1 bytes are ever read, however large the file is.
 ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes);
+
+// Reads what is left of the open descriptor `fd` into `out` (replacing what it
+// held), with the same limit and outcomes; the descriptor stays open. The size
+// of a regular file is checked before anything is read, and no more than
+// `max_bytes` + 1 bytes are ever read.
+ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes);
 
 // A new file at `path`, opened for reading and writing in byte mode ("w+b"),
 // created exclusively (nothing already there, not even a link, is ever opened)

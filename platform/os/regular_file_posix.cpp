@@ -49,38 +49,45 @@ std::FILE* open_regular_file(const char* path) {
     return f;
 }
 
-ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
+ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
     out.clear();
-    const int fd = open_regular_fd(path.c_str());
-    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
-            ::close(fd);
-            return ReadWhole::too_large;
-        }
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const unsigned long long left = static_cast<unsigned long long>(st.st_size) -
+                                        (at > 0 && at < st.st_size ? static_cast<unsigned long long>(at) : 0);
+        if (left > max_bytes) return ReadWhole::too_large;
+        out.reserve(static_cast<std::size_t>(left));
     }
-    // The size can change while it is read: read to the end, within the limit.
+    // The size can change while it is read (and a system file may say 0): read
+    // to the end, never asking for more than one byte past the limit.
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const std::size_t room = max_bytes - out.size();
+        const std::size_t want = room < sizeof chunk ? room + 1 : sizeof chunk;
+        const ssize_t got = ::read(fd, chunk, want);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             out.clear();
             return ReadWhole::failed;
         }
         if (got == 0) break;
-        if (static_cast<std::size_t>(got) > max_bytes - out.size()) {
-            ::close(fd);
+        if (static_cast<std::size_t>(got) > room) {
             out.clear();
             return ReadWhole::too_large;
         }
         out.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     return ReadWhole::ok;
+}
+
+ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
+    out.clear();
+    const int fd = open_regular_fd(path.c_str());
+    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    const ReadWhole result = read_open_fd(fd, out, max_bytes);
+    ::close(fd);
+    return result;
 }
 
 std::FILE* create_new_file(const std::string& path) {

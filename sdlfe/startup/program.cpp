@@ -1,5 +1,7 @@
 #include "sdlfe/startup/program.h"
 
+#include <SDL3/SDL_hints.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,8 +155,14 @@ bool hand_over_plain_start(const std::function<void(const std::string&)>& /*log*
     return false;
 }
 
+void leave_stop_signals_to_the_system() {
+    // Differs from the old game: a stop asked of the process ends it at any point of the start.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
 int program(int argc, const char* const* argv) {
     // Before the command line.
+    leave_stop_signals_to_the_system();
     save_arguments(argc, argv);
     // The crash handling brings --crash-box (the crash box shown for a crashed run) here.
     // Pointers that earlier versions wrote in the system's code page are read through the repair.

@@ -46,6 +46,11 @@ std::function<void()>& frame_hook();
 bool hand_over_plain_start(const std::function<void(const std::string&)>& log, std::string_view title,
                            std::string_view short_name);
 
+// Leaves SIGINT and SIGTERM to the system, which ends the process, instead of
+// SDL, which would turn them into a quit event that a start-up busy reading
+// files never looks at. Called before anything starts SDL.
+void leave_stop_signals_to_the_system();
+
 // The whole run; the result is the process's exit code.
 int program(int argc, const char* const* argv);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/update/curl.h"
 #include "sdlfe/update/homes.h"
 #include "sdlfe/update/test_doors.h"
@@ -50,6 +51,23 @@ bool write_through_part(const fs::path& path, const std::string& bytes) {
         return false;
     }
     return true;
+}
+
+// The cached games.json, read no further than a catalog may be long; empty
+// when it is missing or unreadable, and, with a line, when it is larger.
+std::string read_cached_catalog(const fs::path& path) {
+    std::string text;
+    switch (platform::read_regular_file(path.string(), text, upgrades::update::kMaxCatalogBytes)) {
+        case platform::ReadWhole::ok:
+            return text;
+        case platform::ReadWhole::too_large:
+            say(": the cache: not used: the catalog: larger than 1 MiB");
+            return {};
+        case platform::ReadWhole::missing:
+        case platform::ReadWhole::failed:
+            break;
+    }
+    return {};
 }
 
 bool entry_exists(const std::string& folder, const std::string& name) {
@@ -138,7 +156,9 @@ bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
     std::unique_ptr<Best> best;
     for (const std::string& address : games_catalog_addresses()) {
         std::string answer, error;
-        if (!curl_fetch(address, kFetchSeconds, answer, error, allow_file)) {
+        // A catalog larger than a catalog may be is refused by its size, not read.
+        if (!curl_fetch(address, kFetchSeconds, answer, error, allow_file,
+                        upgrades::update::kMaxCatalogBytes)) {
             say(" at " + address + ": " + error);
             continue;
         }
@@ -153,7 +173,7 @@ bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
     const fs::path cache(catalog_cache_folder(job));
     std::error_code ec;
     fs::create_directories(cache, ec);
-    const std::string cached = tolvek::read_file_text(cache / "games.json");
+    const std::string cached = read_cached_catalog(cache / "games.json");
     if (!cached.empty()) {
         CheckedCatalog old;
         std::vector<std::string> problems;
@@ -185,7 +205,7 @@ void load_games_catalog(const CatalogJob& job, bool check_run) {
         ": the built-in one (revision " + std::to_string(builtin.catalog().revision) + ")";
     const std::string text = job.write_folder.empty()
                                  ? std::string()
-                                 : tolvek::read_file_text(fs::path(catalog_cache_folder(job)) / "games.json");
+                                 : read_cached_catalog(fs::path(catalog_cache_folder(job)) / "games.json");
     if (text.empty()) {
         say(builtin_line);
         return;

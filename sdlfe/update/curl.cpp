@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/update/child_exit.h"
 #include "tolvek/files/kit_paths.h"
@@ -225,9 +227,11 @@ bool curl_fetch(const std::string& address, int seconds, std::string& answer, st
     }
     read_rest(pipe, output);
     SDL_DestroyProcess(process);
-    const std::uint64_t size = file_size_or_zero(answer_file);
-    const bool too_large = max_bytes > 0 && size > max_bytes;
-    if (!too_large) answer = tolvek::read_file_text(answer_file);
+    // The size is checked before the answer is read, and no more is read than the limit allows.
+    const bool too_large =
+        platform::read_regular_file(answer_file.string(), answer,
+                                    max_bytes > 0 ? static_cast<std::size_t>(max_bytes) : SIZE_MAX) ==
+        platform::ReadWhole::too_large;
     remove_quietly(answer_file);
     if (code != 0) {
         answer.clear();

@@ -1,6 +1,7 @@
 #include "tolvek/disc/disc_image.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -120,10 +121,12 @@ bool DiscImage::open(const std::string& path, std::string* error) {
     }
     // Differs from the old game: a data track reached through a link that leads out of the sheet's
     // folder is not read, and only a regular file is (a fifo would block the reading for good).
-    image =
-        from_cue && !cue_track_inside(path, image_path) ? nullptr : platform::open_regular_file(image_path);
+    const bool outside = from_cue && !cue_track_inside(path, image_path);
+    errno = 0;
+    image = outside ? nullptr : platform::open_regular_file(image_path);
     if (!image) {
-        *error = "cannot open " + image_path;
+        // Differs from the old game: a fifo or a device given as the image is refused at once, not waited on.
+        *error = "cannot open " + image_path + (errno == EINVAL ? ": not a regular file" : "");
         return false;
     }
     if (!from_cue) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/json/json.h"
@@ -89,7 +90,9 @@ bool fetch_setup_catalog(const std::vector<std::string>& addresses, const std::v
         }
         if (ok) {
             std::string text = read_file_text(catalog_file);
-            const std::string signature = read_file_text(signature_file);
+            // A signature file larger than a signature may be is no signature, and is not read.
+            std::string signature;
+            platform::read_regular_file(signature_file.string(), signature, kMaxSignatureBytes);
             if (!check_signature(text, signature, key_views).empty()) {
                 // Differs from the old game: a signed catalog older than one verified before is refused, so an
                 // old catalog cannot be replayed.

@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/windows_name.h"
 #include "tolvek/bzip2/bzip2.h"
 
@@ -58,7 +59,7 @@ struct FileCloser {
 
 class FileSource final : public Source {
 public:
-    explicit FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    explicit FileSource(const std::string& path) : file_(platform::open_regular_file(path)) {
         if (!file_ || fseeko(file_.get(), 0, SEEK_END) != 0) return;
         const off_t end = ftello(file_.get());
         // Its length as a signed 32-bit position: 0 when that is not positive.

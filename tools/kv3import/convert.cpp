@@ -1,5 +1,6 @@
 #include "tools/kv3import/convert.h"
 
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -9,19 +10,22 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/kv3import/media_input.h"
+
 namespace kv3import {
 
 bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCallback& on_size,
                    const FrameCallback& on_frame, std::string& error) {
-    AVFormatContext* in = nullptr;
-    if (avformat_open_input(&in, source.c_str(), nullptr, nullptr) < 0) {
-        error = "cannot open";
+    MediaInput input;
+    if (!input.open(source)) {
+        // Differs from the old game: a fifo or a device is refused at once, and said to be no file.
+        error = input.not_a_file() ? "cannot open: not a regular file" : "cannot open";
         return false;
     }
+    AVFormatContext* in = input.context();
     avformat_find_stream_info(in, nullptr);
     const int stream = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) {
-        avformat_close_input(&in);
         error = "no video";
         return false;
     }
@@ -32,13 +36,11 @@ bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCa
     if (!codec || avcodec_parameters_to_context(codec, par) < 0 || avcodec_open2(codec, decoder, nullptr) < 0) {
         avcodec_free_context(&codec);
         error = std::string("no decoder for its video (") + avcodec_get_name(par->codec_id) + ")";
-        avformat_close_input(&in);
         return false;
     }
     const int w = codec->width, h = codec->height;
     if (!on_size(w, h)) {
         avcodec_free_context(&codec);
-        avformat_close_input(&in);
         error = "cannot write";
         return false;
     }
@@ -95,9 +97,27 @@ bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCa
     av_frame_free(&decoded);
     av_frame_free(&picture);
     avcodec_free_context(&codec);
-    avformat_close_input(&in);
     if (!ok) error = "cannot write";
     return ok;
+}
+
+bool count_video_packets(const std::string& source, std::uint32_t& count) {
+    MediaInput input;
+    if (!input.open(source)) return false;
+    AVFormatContext* in = input.context();
+    avformat_find_stream_info(in, nullptr);
+    const int stream = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0) return false;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return false;
+    std::uint32_t packets = 0;
+    while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == stream && packets < UINT32_MAX) ++packets;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    count = packets;
+    return true;
 }
 
 namespace {

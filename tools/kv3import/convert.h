@@ -22,6 +22,11 @@ using FrameCallback = std::function<bool(const AVFrame& picture)>;
 bool convert_movie(const std::string& source, std::uint32_t frames, const SizeCallback& on_size,
                    const FrameCallback& on_frame, std::string& error);
 
+// How many packets the source's video stream holds, read to its end without
+// decoding, in `count`; false (leaving it) when it cannot be opened or has no
+// video.
+bool count_video_packets(const std::string& source, std::uint32_t& count);
+
 // Encodes the pictures into `output` as MPEG-1 video. Besides the texts above:
 // "no MPEG-1 encoder", "no MPEG-1 video muxer", "cannot write", "header".
 bool write_m1v(const std::string& source, const std::string& output, std::uint32_t frames, std::string& error);

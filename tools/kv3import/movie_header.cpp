@@ -1,6 +1,9 @@
 #include "tools/kv3import/movie_header.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -90,7 +93,41 @@ void read_idx1(const Bytes& b, std::uint64_t d, std::uint64_t e, std::uint64_t m
     }
 }
 
+// A chunk code "##db" or "##dc".
+bool is_video_code(const Bytes& b, std::uint64_t at) {
+    if (!b.holds(at, 4)) return false;
+    const char* code = b.data.data() + at;
+    return code[2] == 'd' && (code[3] == 'b' || code[3] == 'c');
+}
+
+// Counts the video chunks of a movi list whose data lies whole in the file,
+// "rec " lists included; a chunk whose size runs past the end ends the walk.
+std::uint32_t count_movi_video(const Bytes& b, std::uint64_t begin, std::uint64_t end) {
+    std::uint32_t count = 0;
+    std::vector<Range> lists{{begin, std::min<std::uint64_t>(end, b.size())}};
+    while (!lists.empty()) {
+        const Range r = lists.back();
+        lists.pop_back();
+        for (std::uint64_t p = r.begin; p + 8 <= r.end;) {
+            const std::uint32_t size = b.u32(p + 4);
+            const std::uint64_t d = p + 8, e = d + size;
+            if (e > r.end) break;
+            if (b.code_is(p, "LIST") && b.code_is(d, "rec "))
+                lists.push_back({d + 4, e});
+            else if (is_video_code(b, p) && count < UINT32_MAX)
+                ++count;
+            p = e + (size & 1u);
+        }
+    }
+    return count;
+}
+
 }  // namespace
+
+std::uint32_t video_frames_held(const MovieHeader& h) {
+    const auto indexed = static_cast<std::uint32_t>(std::max(h.video_chunk_count, 0));
+    return std::max(indexed, h.movi_video_chunks);
+}
 
 bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) {
     const Bytes b{bytes};
@@ -137,6 +174,7 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
                     else if (b.code_is(d, "movi")) {
                         movi_known = true;
                         movi = d;
+                        h.movi_video_chunks = count_movi_video(b, d + 4, e_in_file);
                     }
                 }
             } else if (b.code_is(p, "idx1")) {
@@ -156,8 +194,13 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
 bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error) {
     std::string bytes;
     // An AVI's sizes are 32-bit: a RIFF never holds more than 4 GiB.
-    if (platform::read_regular_file(path, bytes, std::size_t{0xFFFFFFFFu} + 8) != platform::ReadWhole::ok)
-        bytes.clear();
+    const platform::ReadWhole read = platform::read_regular_file(path, bytes, std::size_t{0xFFFFFFFFu} + 8);
+    if (read == platform::ReadWhole::failed && errno == EINVAL) {
+        // Differs from the old game: a fifo or a device is refused at once, and said to be no file.
+        error = "cannot open: not a regular file";
+        return false;
+    }
+    if (read != platform::ReadWhole::ok) bytes.clear();
     return read_avi_bytes(bytes, header, error);
 }
 

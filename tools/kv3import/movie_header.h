@@ -42,6 +42,7 @@ struct MovieHeader {
     std::vector<std::uint32_t> keys;    // key-frame numbers from the index
     std::vector<std::uint8_t> sound;    // the sound chunks joined in index order
     std::int32_t video_chunk_count = 0;  // working value of the index walk
+    std::uint32_t movi_video_chunks = 0;  // video chunks lying whole in the file's movi list
     bool has_fmv_mark = false;           // read_fmvh saw the "fmv" line
 };
 
@@ -50,6 +51,11 @@ struct MovieHeader {
 bool read_avi_bytes(std::string_view bytes, MovieHeader& header, std::string& error);
 // The same for a file (read whole; a file that cannot be read is empty).
 bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error);
+
+// How many video frames the file holds: the more of the index's video entries
+// and the video chunks in its movi list. A header's frame count is no more
+// than a claim; nothing beyond this many frames is converted.
+std::uint32_t video_frames_held(const MovieHeader& header);
 
 // The handler as written in a header file: "-" when empty or when its first
 // byte is zero, else with every zero byte, blank and other control byte as "_".

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "tools/kv3import/media_input.h"
+
 namespace kv3import {
 
 namespace {
@@ -121,11 +123,13 @@ bool decode_compact_sound(MovieHeader& h, const std::string& flac_path, std::str
     st.rate = le32(fmt, 4);
     st.sound = &h.sound;
 
-    AVFormatContext* in = nullptr;
-    if (avformat_open_input(&in, flac_path.c_str(), nullptr, nullptr) < 0) {
-        error = "cannot open its sound";
+    MediaInput input;
+    if (!input.open(flac_path)) {
+        // Differs from the old game: a fifo or a device is refused at once, and said to be no file.
+        error = input.not_a_file() ? "cannot open its sound: not a regular file" : "cannot open its sound";
         return false;
     }
+    AVFormatContext* in = input.context();
     avformat_find_stream_info(in, nullptr);
     const int stream = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     const AVCodec* decoder = stream >= 0 ? avcodec_find_decoder(in->streams[stream]->codecpar->codec_id) : nullptr;
@@ -133,7 +137,6 @@ bool decode_compact_sound(MovieHeader& h, const std::string& flac_path, std::str
     if (!st.codec || avcodec_parameters_to_context(st.codec, in->streams[stream]->codecpar) < 0 ||
         avcodec_open2(st.codec, decoder, nullptr) < 0) {
         avcodec_free_context(&st.codec);
-        avformat_close_input(&in);
         error = "no FLAC decoder";
         return false;
     }
@@ -157,7 +160,6 @@ bool decode_compact_sound(MovieHeader& h, const std::string& flac_path, std::str
     av_frame_free(&st.frame);
     av_packet_free(&packet);
     avcodec_free_context(&st.codec);
-    avformat_close_input(&in);
     return st.ok;
 }
 

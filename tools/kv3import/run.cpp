@@ -118,6 +118,18 @@ std::vector<Movie> movie_list(const std::vector<fs::path>& folders, const Settin
     return list;
 }
 
+// The frames to convert: the header's count, but never more than the source
+// holds, said on the output when the header claims more.
+// Differs from the old game: a header that claims more frames than the file
+// holds (0xFFFFFFFF, say) no longer repeats the last picture without end.
+std::uint32_t frames_to_convert(std::FILE* out, const std::string& name, std::uint32_t claimed,
+                                std::uint32_t held) {
+    if (claimed <= held) return claimed;
+    std::fprintf(out, "kv3import: %s: its header says %u frames, the file holds %u: %u converted\n",
+                 name.c_str(), claimed, held, held);
+    return held;
+}
+
 class Runner {
 public:
     Runner(const Settings& s, const RunHooks& hooks) : s_(s), hooks_(hooks) {
@@ -172,7 +184,12 @@ bool Runner::put_in_place(const std::string& base, bool with_wav, std::string& e
 bool Runner::avi_movie(const Movie& m, const std::string& base) {
     MovieHeader h;
     std::string error;
-    bool ok = read_avi_header(m.source, h, error) && write_m1v(m.source, base + ".m1v.part", h.video.length, error);
+    bool ok = read_avi_header(m.source, h, error);
+    if (ok) {
+        // The header written beside the movie counts the frames it holds.
+        h.video.length = frames_to_convert(hooks_.out, m.name, h.video.length, video_frames_held(h));
+        ok = write_m1v(m.source, base + ".m1v.part", h.video.length, error);
+    }
     if (ok && h.has_audio && !write_wav(base + ".wav.part", h, hooks_.write_file)) {
         error = "cannot write";
         ok = false;
@@ -214,7 +231,14 @@ bool Runner::compact_movie(const Movie& m, const std::string& base) {
         }
     }
     if (ok && h.has_audio) ok = decode_compact_sound(h, (folder / (stem + ".flac")).string(), error);
-    if (ok) ok = write_m1v(m.source, base + ".m1v.part", h.video.length, error);
+    std::uint32_t frames = h.video.length;
+    if (ok) {
+        // A source that cannot be read says so when it is converted below.
+        std::uint32_t packets = 0;
+        if (count_video_packets(m.source, packets))
+            frames = frames_to_convert(hooks_.out, m.name, frames, packets);
+        ok = write_m1v(m.source, base + ".m1v.part", frames, error);
+    }
     if (ok && h.has_audio && !write_wav(base + ".wav.part", h, hooks_.write_file)) {
         error = "cannot write";
         ok = false;
@@ -232,8 +256,8 @@ bool Runner::compact_movie(const Movie& m, const std::string& base) {
                      std::strerror(code ? code : EIO));
         return false;
     }
-    std::fprintf(hooks_.out, "kv3import: %s: %u frames (compact), %zu sound bytes\n", m.name.c_str(),
-                 h.video.length, h.sound.size());
+    std::fprintf(hooks_.out, "kv3import: %s: %u frames (compact), %zu sound bytes\n", m.name.c_str(), frames,
+                 h.sound.size());
     return true;
 }
 
@@ -286,8 +310,10 @@ int Runner::frames_out(const std::vector<fs::path>& folders) {
     }
     MovieHeader h;
     std::string error;
-    if (!read_avi_header(source, h, error) ||
-        !write_y4m(source, s_.frames_out, h.video.length, h.video.rate, h.video.scale ? h.video.scale : 1, error)) {
+    bool ok = read_avi_header(source, h, error);
+    if (ok) h.video.length = frames_to_convert(hooks_.out, s_.only, h.video.length, video_frames_held(h));
+    if (!ok || !write_y4m(source, s_.frames_out, h.video.length, h.video.rate,
+                          h.video.scale ? h.video.scale : 1, error)) {
         std::fprintf(hooks_.err, "kv3import: %s: %s\n", source.c_str(), error.c_str());
         return 1;
     }

@@ -30,15 +30,16 @@ class DlLoader final : public ModuleLoader {
 public:
     std::unique_ptr<Module> load(const std::string& path, std::uint32_t& error_code) override {
         error_code = 0;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return std::make_unique<DlModule>(handle);
-        // Not loadable: say whether anything is there at all.
+        // Only a regular file is handed to the loader: a fifo or a device
+        // would hold its open for good.
         const int fd = platform::open_regular_fd(path.c_str());
         if (fd < 0) {
             error_code = static_cast<std::uint32_t>(errno);
             return nullptr;
         }
         ::close(fd);
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return std::make_unique<DlModule>(handle);
         error_code = kNotALibrary;
         return nullptr;
     }

@@ -1,9 +1,8 @@
 #include "upgrades/json/mod_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "draxel/qreader/entries.h"
@@ -21,14 +20,6 @@ namespace {
 // zip entry that claims to be one) cannot take all the memory.
 constexpr std::uint64_t kMaxModFile = std::uint64_t{256} << 20;
 const char* const kTooLarge = "larger than 256 MiB, more than a mod's file may hold";
-
-// Reads the open file to its end in blocks of 16 KiB.
-bool read_to_end(std::FILE* file, std::string& bytes) {
-    char block[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-    return std::ferror(file) == 0;
-}
 
 // The C library's lower-case mapping in the C locale: ASCII letters only.
 bool same_lowered(const std::string& a, const std::string& b) {
@@ -60,16 +51,14 @@ int read_mod_file_or_zip(int n, const std::string& folder, const std::string& ba
             message = "cannot be opened";
             return -1;
         }
-        struct stat st {};
-        if (::fstat(fileno(file), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxModFile) {
-            std::fclose(file);
+        // Nothing has been read through the stream yet, so its descriptor reads from the start.
+        const platform::ReadWhole read = platform::read_open_fd(fileno(file), text, kMaxModFile);
+        std::fclose(file);
+        if (read == platform::ReadWhole::too_large) {
             message = kTooLarge;
             return -1;
         }
-        const bool read = read_to_end(file, text);
-        std::fclose(file);
-        if (!read) {
-            text.clear();
+        if (read != platform::ReadWhole::ok) {
             message = "cannot be read";
             return -1;
         }

@@ -359,6 +359,75 @@ TEST_F(StartUpTree, CaseInsensitiveAnswerSpelledAsOnDisk) {
               at("games/install/\xc3\xa9t\xc3\xa9.txt"));
 }
 
+// Paths of many components, parts of them spelled in another case, missing,
+// links or files, resolve as the disk has them.
+TEST_F(StartUpTree, LongAndOddPathsResolveAsOnDisk) {
+    const std::string f = put("games/install/qbd/reader.qbd");
+    put("games/install/plain.txt");
+    fs::create_symlink(at("games/install/nowhere"), at("games/install/Dangling"));
+    fs::create_symlink(at("games/install/qbd"), at("games/install/linked"));
+    std::string dots, ups;
+    for (int i = 0; i < 500; ++i) dots += "/.";
+    for (int i = 0; i < 400; ++i) ups += "/QBD/..";
+    const struct {
+        std::string folder, rel, found;
+    } cases[] = {
+        {at("games/install") + dots, "QBD/READER.QBD", at("games/install") + dots + "/qbd/reader.qbd"},
+        {at("games/INSTALL") + dots, "qbd/reader.qbd", at("games/install") + dots + "/qbd/reader.qbd"},
+        {at("games/INSTALL") + ups, "Qbd/Reader.qbd",
+         at("games/install") +
+             [&] {
+                 std::string spelled;
+                 for (int i = 0; i < 400; ++i) spelled += "/qbd/..";
+                 return spelled;
+             }() +
+             "/qbd/reader.qbd"},
+        {at("games/install/linked"), "READER.QBD", at("games/install/linked/reader.qbd")},
+        {at("games/install/LINKED"), "reader.qbd", at("games/install/linked/reader.qbd")},
+        {at("games/install"), "dangling", ""},
+        {at("games/install/plain.txt"), "", at("games/install/plain.txt")},
+        {at("games/install/plain.txt"), "x", ""},
+        {at("games/install/PLAIN.TXT/x"), "", ""},
+        {at("games/install/qbd/"), "reader.qbd", at("games/install/qbd/reader.qbd")},
+        {"/", at("games/install/qbd/reader.qbd").substr(1), f},
+        {"/NO-SUCH-ROOT-FOLDER/games", "x", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(korv3::find_ignoring_case(c.folder, c.rel), c.found)
+            << c.folder.substr(0, 80) << " " << c.rel;
+    }
+    // Relative to the current folder, from an empty folder too.
+    CurrentFolder here(at("games"));
+    EXPECT_EQ(korv3::find_ignoring_case("", "INSTALL/qbd/READER.qbd"), "install/qbd/reader.qbd");
+    EXPECT_EQ(korv3::find_ignoring_case("install" + dots, "QBD"), "install" + dots + "/qbd");
+    EXPECT_EQ(korv3::find_ignoring_case("INSTALL", "qbd"), "");
+}
+
+// A path longer than the system opens is refused before the disk is asked,
+// with one line however often it is asked for.
+TEST_F(StartUpTree, PathsLongerThanTheSystemAllowsAreRefusedOnce) {
+    put("games/install/qbd/reader.qbd");
+    std::string ups;
+    while (ups.size() < 4100) ups += "../";
+    const std::string folder = at("games/install/") + ups;
+    StderrCapture cap;
+    EXPECT_EQ(korv3::find_ignoring_case(folder, "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::find_ignoring_case(folder, "qbd/world.qbd"), "");
+    korv3::add_mount(folder);
+    EXPECT_EQ(korv3::find_game_file("qbd\\nothing.qbd"), "");
+    const std::string said = cap.take();
+    EXPECT_EQ(said, "kv3: " + folder.substr(0, 60) + "... is longer than the system allows (" +
+                        std::to_string(folder.size()) + " bytes, at most 4095), not opened\n");
+    // A folder of fitting length whose path with the file is too long names the whole path once.
+    std::string near = at("games/install/") + ups.substr(0, 4090 - at("games/install/").size());
+    if (near.back() == '/') near.pop_back();
+    StderrCapture again;
+    EXPECT_EQ(korv3::find_ignoring_case(near, "qbd/reader.qbd"), "");
+    EXPECT_EQ(korv3::find_ignoring_case(near, "qbd/reader.qbd"), "");
+    EXPECT_EQ(again.take(), "kv3: " + near.substr(0, 60) + "... is longer than the system allows (" +
+                                std::to_string(near.size() + 15) + " bytes, at most 4095), not opened\n");
+}
+
 TEST_F(StartUpTree, MissingFileIsQuietlyNothing) {
     StderrCapture cap;
     EXPECT_EQ(korv3::find_game_file("qbd\\missing.qbd"), "");

@@ -109,6 +109,16 @@ TEST(SourceRules, InstallerInAFolder) {
     EXPECT_EQ(installer_version_from_folder((dir / "mixed").string()), none);
     EXPECT_EQ(installer_version_from_folder((dir / "large").string()), none);
     EXPECT_EQ(installer_version_from_folder((dir / "missing").string()), none);
+    // A header larger than the limit is refused by its size, not read.
+    kv3test::write_file(dir / "huge/DATA1.HDR", header);
+    std::filesystem::resize_file(dir / "huge/DATA1.HDR", std::uintmax_t{64} << 20);
+    GameCode huge = kv3;
+    const long long read =
+        kv3test::bytes_read_by([&] { huge = installer_version_from_folder((dir / "huge").string()); });
+    EXPECT_EQ(huge, none);
+    if (read >= 0) {
+        EXPECT_LE(read, 1);
+    }
 }
 
 TEST(SourceRules, TheRulesInTheirOrder) {

@@ -86,6 +86,30 @@ TEST(RegularFile, MissingAndOversized) {
     EXPECT_EQ(out, "");
 }
 
+// A file larger than the limit costs no reading when its size says so, and at
+// most one byte past the limit when it does not (a system file says 0).
+TEST(RegularFile, ReadsNoMoreThanOneBytePastTheLimit) {
+    kv3test::TempDir tmp;
+    const fs::path sparse = tmp / "sparse";
+    kv3test::write_file(sparse, "");
+    fs::resize_file(sparse, std::uintmax_t{64} << 20);
+    struct Case {
+        std::string path;
+        std::size_t limit;
+    };
+    const Case cases[] = {{sparse.string(), 1000}, {"/proc/self/maps", 10}, {"/proc/self/maps", 0}};
+    for (const Case& c : cases) {
+        std::string out = "old";
+        platform::ReadWhole result = platform::ReadWhole::ok;
+        const long long read =
+            kv3test::bytes_read_by([&] { result = platform::read_regular_file(c.path, out, c.limit); });
+        if (read < 0) GTEST_SKIP() << "the system does not count the bytes read";
+        EXPECT_EQ(result, platform::ReadWhole::too_large) << c.path;
+        EXPECT_EQ(out, "") << c.path;
+        EXPECT_LE(read, static_cast<long long>(c.limit) + 1) << c.path;
+    }
+}
+
 // The descriptor reads blocking again, and is not handed to started programs.
 TEST(RegularFile, DescriptorIsBlockingAndCloseOnExec) {
     kv3test::TempDir tmp;

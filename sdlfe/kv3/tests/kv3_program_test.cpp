@@ -549,6 +549,29 @@ void expect_session_end(const std::string& text, int code) {
 const char* const kModuleLines[] = {
     "qEffInit:  ", "gClsInit:  ", "gModInit:  ", "qRndrInit: ", "qSndInit:  ", "qUtlInit:  ", "qWepInit:  "};
 
+// A folder in kv3.cfg far longer than the system opens (24,000 "../") is
+// refused with one line and costs the start nothing more; the session's file
+// lookups go through it.
+TEST_F(Kv3Run, AnAssetsFolderLongerThanTheSystemAllowsIsRefusedOnce) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_install("game");
+    const std::string w = (dir / "w").string();
+    std::string ups;
+    for (int i = 0; i < 24000; ++i) ups += "../";
+    kv3test::write_file(fs::path(w) / "kv3.cfg", "install=" + install + "\nassets=" + ups + "\n");
+    std::vector<std::string> args = {"--write-dir", w, "--no-launcher"};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text.substr(0, 2000);
+    const std::string line = "kv3: " + ups.substr(0, 60) +
+                             "... is longer than the system allows (72000 bytes, at "
+                             "most 4095), not opened\n";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text.substr(0, 2000);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos);
+}
+
 TEST_F(Kv3Run, TheSessionRunsHeadlessAndEndsWithItsReports) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();

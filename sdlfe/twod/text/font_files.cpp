@@ -3,12 +3,15 @@
 #include <SDL3/SDL_filesystem.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -75,6 +78,7 @@ struct State {
     std::map<std::string, std::string, std::less<>> system;  // face file -> system path (or empty)
     std::set<std::string, std::less<>> noted;
     std::map<std::string, FontMetrics, std::less<>> metrics;  // face file + path
+    std::set<std::string, std::less<>> unreadable;            // font files said to be so
 };
 
 State& state() {
@@ -102,22 +106,6 @@ std::string system_font(std::string_view face_file) {
             s.system.emplace(std::string(face_file), find_font_in_folders(search().system_folders, face_file))
                 .first;
     return it->second;
-}
-
-std::vector<std::uint8_t> read_whole_file(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = platform::open_regular_file(path);
-    if (file == nullptr) return bytes;
-    constexpr std::size_t kBlock = 64 * 1024;
-    for (;;) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + kBlock);
-        const std::size_t got = std::fread(bytes.data() + at, 1, kBlock, file);
-        bytes.resize(at + got);
-        if (got < kBlock) break;
-    }
-    std::fclose(file);
-    return bytes;
 }
 
 std::string file_name_of(const std::string& path) {
@@ -176,13 +164,34 @@ std::string resolve_font_file(std::string_view face_file) {
     return path;
 }
 
+std::shared_ptr<const std::string> font_file_bytes(const std::string& path) {
+    State& s = state();
+    auto text = std::make_shared<std::string>();
+    const platform::ReadWhole read = platform::read_regular_file(path, *text, kMaxFontFileBytes);
+    const bool not_a_file = read == platform::ReadWhole::failed && errno == EINVAL;
+    if (read != platform::ReadWhole::ok) {
+        if (s.unreadable.emplace(path).second) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "kv3: font file %s %s: its text will be blank\n", path.c_str(),
+                         read == platform::ReadWhole::too_large ? "is larger than 32 MiB"
+                         : not_a_file                           ? "is not a regular file"
+                                                                : "cannot be read");
+        }
+        return nullptr;
+    }
+    return text;
+}
+
 FontMetrics font_file_metrics(std::string_view face_file, const std::string& path) {
     State& s = state();
     std::string key = std::string(face_file) + path;
     if (auto it = s.metrics.find(key); it != s.metrics.end()) return it->second;
 
-    const std::vector<std::uint8_t> bytes = read_whole_file(path);
-    FontMetrics m = read_font_metrics(bytes);
+    const std::shared_ptr<const std::string> bytes = font_file_bytes(path);
+    FontMetrics m =
+        read_font_metrics(bytes ? std::span<const std::uint8_t>(
+                                      reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())
+                                : std::span<const std::uint8_t>());
     if (lowered(file_name_of(path)) != face_file) {
         const FontMetrics old = builtin_font_metrics(face_file);
         m.units_per_em = old.units_per_em;

@@ -6,6 +6,8 @@
 // The caches here are process-wide and unlocked: fonts are opened on the
 // main thread only.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,16 @@ std::string substitute_font_file(std::string_view face_file);
 // the program's substitute; empty when none exists. The first time a face file
 // is served from outside the game folder a note says so on standard output.
 std::string resolve_font_file(std::string_view face_file);
+
+// The largest font file read: far above any real font.
+inline constexpr std::size_t kMaxFontFileBytes = std::size_t{32} << 20;
+
+// The bytes of a font file, read through the opener that takes nothing but a
+// regular file (a fifo would block the game for good) and at most
+// kMaxFontFileBytes of them, shared so that a font opened from them can go on
+// reading them as long as it lives. Null when the file is no regular file,
+// cannot be read or is too large, said once a path on standard error.
+std::shared_ptr<const std::string> font_file_bytes(const std::string& path);
 
 // The metrics to size a font of `face_file` read from `path`: the file's own,
 // or, when the file is a stand-in (its name is not the face file's), the old

@@ -1,9 +1,11 @@
 #include "sdlfe/twod/text/twod_text.h"
 
 #include <SDL3/SDL_error.h>
+#include <SDL3/SDL_iostream.h>
 #include <SDL3_ttf/SDL_ttf.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -114,13 +116,18 @@ TTF_Font* TwodText::load_font(FontObject& f) {
         }
         return nullptr;
     }
+    // Opened from its bytes, read through the regular-file opener: a path
+    // handed to SDL_ttf would be opened by it, whatever it names.
+    std::shared_ptr<const std::string> bytes = font_file_bytes(path);
+    if (!bytes) return nullptr;
     const FontMetrics metrics = font_file_metrics(file, path);
     const FontSize size = font_pixel_size(metrics, f.height);
     // Differs from the old game: a size below one pixel (a damaged VDMX record)
     // opens nothing rather than asking SDL_ttf for an empty font.
     if (size.pixel_size < 1 || size.pixel_size > kMaxPixelSize) return nullptr;
 
-    TtfFontPtr font(TTF_OpenFont(path.c_str(), static_cast<float>(size.pixel_size)));
+    SDL_IOStream* io = SDL_IOFromConstMem(bytes->data(), bytes->size());
+    TtfFontPtr font(io ? TTF_OpenFontIO(io, true, static_cast<float>(size.pixel_size)) : nullptr);
     if (!font) return nullptr;
     TTF_SetFontHinting(font.get(), TTF_HINTING_MONO);
     TTF_SetFontKerning(font.get(), false);
@@ -133,6 +140,7 @@ TTF_Font* TwodText::load_font(FontObject& f) {
     f.ascent = size.ascent;
     f.descent = size.descent;
     f.baseline_shift = size.ascent - TTF_GetFontAscent(font.get());
+    f.file_bytes = std::move(bytes);
     f.font = std::move(font);
     return f.font.get();
 }

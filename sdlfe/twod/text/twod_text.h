@@ -41,6 +41,9 @@ struct FontObject {
     std::int32_t height = 0;  // GDI: negative = character height, positive = cell height, 0 = default
     std::int32_t weight = 400;
     std::int32_t italic = 0;
+    // The font file's bytes, which the font reads from as long as it lives
+    // (declared first, so they outlive it).
+    std::shared_ptr<const std::string> file_bytes;
     TtfFontPtr font;  // none when loading failed
     std::int32_t pixel_size = 0;
     std::int32_t ascent = 0;

@@ -229,6 +229,18 @@ TEST_F(CatalogFetch, LoadAtStart) {
         EXPECT_TRUE(log.ends_with(builtin)) << log;
     });
     in_fresh_process([&] {
+        // A huge cache (here sparse) is refused by its size, without reading it.
+        kv3test::write_file(cache() / "games.json", "");
+        fs::resize_file(cache() / "games.json", std::uintmax_t{64} << 20);
+        updatetest::Stdout out;
+        const long long read = kv3test::bytes_read_by([&] { sdlfe::load_games_catalog(job(), false); });
+        EXPECT_EQ(out.take(),
+                  "kv3: launcher: catalog: the cache: not used: the catalog: larger than 1 MiB\n" + builtin);
+        if (read >= 0) {
+            EXPECT_LT(read, 1 << 20);
+        }
+    });
+    in_fresh_process([&] {
         kv3test::write_file(cache() / "games.json", catalog_with_art(3, "a.png"));
         EXPECT_EQ(upgrades::update::run_game_count(), 6u);  // looked up before the load
         updatetest::Stdout out;

@@ -159,25 +159,36 @@ TEST(DiscImage, CueSheetTracks) {
     };
     const std::string cue = (dir / "s.cue").string();
     const Case cases[] = {
-        {"FILE music.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE data.bin BINARY\nTRACK 02 MODE1/2352\n"
+        {"FILE music.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE data.bin BINARY\nTRACK 02 "
+         "MODE1/2352\n"
          "INDEX 00 00:00:00\nINDEX 01 00:00:00\n",
          "ok"},
         {"FILE data2048.iso BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", "ok"},
         {"FILE music.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", cue + ": no data track"},
         {"FILE data.bin BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n",
          cue + ": data track MODE2/2336 (MODE1/2352, MODE2/2352 or MODE1/2048 read)"},
-        {"FILE gone.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", "cannot open " + (dir / "gone.bin").string()},
+        {"FILE gone.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
+         "cannot open " + (dir / "gone.bin").string()},
         {"FILE music.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
          (dir / "music.bin").string() + ": no ISO 9660 file system (not a data disc image?)"},
         {"FILE data.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:01\n",
          (dir / "data.bin").string() + ": no ISO 9660 file system (not a data disc image?)"},
         {"TRACK 01 MODE1/2352\n", "track 1 has no INDEX 01 or FILE"},
+        // Differs from the old game: a fifo as the track's file is refused at once.
+        {"FILE pipe.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
+         "cannot open " + (dir / "pipe.bin").string() + ": not a regular file"},
     };
+    kv3test::make_fifo(dir / "pipe.bin");
     for (const Case& c : cases) {
         kv3test::write_file(dir / "s.cue", c.sheet);
         EXPECT_EQ(open_error(dir / "s.cue"), c.result) << c.sheet;
     }
     EXPECT_EQ(open_error(dir / "none.iso"), "cannot open " + (dir / "none.iso").string());
+    // Differs from the old game: a fifo or a device given as the image is refused at once.
+    kv3test::make_fifo(dir / "pipe.iso");
+    EXPECT_EQ(open_error(dir / "pipe.iso"),
+              "cannot open " + (dir / "pipe.iso").string() + ": not a regular file");
+    EXPECT_EQ(open_error("/dev/zero"), "cannot open /dev/zero: not a regular file");
 }
 
 // Damaged trees built by hand: every one ends at once with the same sentence.

@@ -13,6 +13,7 @@
 #include "testing/testing.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/disc/tests/disc_fixtures.h"
+#include "tools/kv3import/movie_header.h"
 #include "tools/kv3import/tests/avi_writer.h"
 #include "tools/kv3import/tests/ffmpeg_fixture.h"
 
@@ -46,11 +47,13 @@ Ran run_import(const std::vector<std::string>& args, kv3import::RunHooks hooks =
     return r;
 }
 
-// The built program, its standard output and error kept apart.
-Ran run_program(const std::string& args) {
+// The built program, its standard output and error kept apart; `shell` comes
+// before it on the command line (a ulimit, say).
+Ran run_program(const std::string& args, const std::string& shell = "") {
     kv3test::TempDir tmp;
     const std::string out = (tmp / "out").string(), err = (tmp / "err").string();
-    const int status = std::system((std::string(KV3IMPORT_PROGRAM) + " " + args + " >" + out + " 2>" + err).c_str());
+    const int status =
+        std::system((shell + std::string(KV3IMPORT_PROGRAM) + " " + args + " >" + out + " 2>" + err).c_str());
     Ran r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = kv3test::read_file(out);
@@ -308,6 +311,76 @@ TEST(ImportRun, FramesOutFindsTheMovieIgnoringCase) {
 // A disc image as the disc code's own tests make it: a data track holding a
 // small ISO 9660 file system, then two audio tracks in the same BIN file, and
 // a second sheet whose last track names a file that is not there.
+// Sets the four bytes at `at` to a little-endian number.
+void patch32(std::string& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i) & 0xFF);
+}
+
+// Differs from the old game: a header's frame count is no more than a claim;
+// the movie stops where the file's frames do, and the output says so. The run
+// may write 2 MiB at most, far more than the whole movie, so a run that
+// repeats the last picture without end is stopped by the system.
+TEST(ImportRun, AHeaderClaimingMoreFramesThanTheFileHoldsStopsAtItsData) {
+    kv3test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string avi;
+        const char* keys;  // the final line's count of keys; null: not looked at
+    };
+    std::vector<Case> cases;
+    for (const kv3test::AviIndex index : {kv3test::AviIndex::from_movi, kv3test::AviIndex::none}) {
+        kv3test::AviSpec spec = kv3test::tiny_movie(3, false);
+        spec.total_frames = 0xFFFFFFFFu;
+        spec.streams[0].length = 0xFFFFFFFFu;
+        spec.index = index;
+        cases.push_back({index == kv3test::AviIndex::none ? "no index" : "index", kv3test::avi_bytes(spec),
+                         index == kv3test::AviIndex::none ? "0" : "1"});
+    }
+    if (kv3test::have_ffmpeg()) {
+        const std::string made = (dir / "made.avi").string();
+        ASSERT_TRUE(kv3test::ffmpeg_movie(made, 3, "mjpeg", ""));
+        std::string bytes = kv3test::read_file(made);
+        const std::size_t avih = bytes.find("avih");
+        const std::size_t strh = bytes.find("strh");
+        ASSERT_NE(avih, std::string::npos);
+        ASSERT_NE(strh, std::string::npos);
+        ASSERT_EQ(bytes.substr(strh + 8, 4), "vids");
+        patch32(bytes, avih + 8 + 16, 0xFFFFFFFFu);
+        patch32(bytes, strh + 8 + 32, 0xFFFFFFFFu);
+        cases.push_back({"made by ffmpeg", bytes, nullptr});
+    }
+    for (const Case& c : cases) {
+        kv3test::TempDir run;
+        kv3test::write_file(run / "install" / "video" / "INTRO.AVI", c.avi);
+        const std::string video = (run / "out" / "video").string();
+        const Ran r =
+            run_program("--install " + (run / "install").string() + " --write-dir " + (run / "out").string(),
+                        "ulimit -f 4096; ");
+        EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+        const std::string claim =
+            "kv3import: intro: its header says 4294967295 frames, the file holds 3: 3 converted\n";
+        if (c.keys) {
+            EXPECT_EQ(r.out, "progress 0 1\n" + claim + "kv3import: intro: 3 frames (" + c.keys +
+                                 " keys), 0 sound bytes\nprogress 1 1 intro\nkv3import: 1 movies into " +
+                                 video + "\n")
+                << c.name;
+        } else {
+            EXPECT_NE(r.out.find(claim), std::string::npos) << c.name << ": " << r.out;
+        }
+        auto d = korv3::Mpeg1Decoder::open(video + "/intro.m1v");
+        ASSERT_TRUE(d) << c.name;
+        korv3::Mpeg1Picture p;
+        int pictures = 0;
+        while (d->next_picture(p)) ++pictures;
+        EXPECT_EQ(pictures, 6) << c.name;
+        // The header beside the movie counts the frames it holds.
+        kv3import::MovieHeader h;
+        ASSERT_TRUE(kv3import::read_fmvh(video + "/intro.fmv", h)) << c.name;
+        EXPECT_EQ(h.video.length, 3u) << c.name;
+    }
+}
+
 struct Disc {
     kv3test::TempDir dir;
     std::string track2 = disctest::audio_sectors(2, 75);    // 1.0 s
@@ -405,6 +478,59 @@ TEST(ImportRun, FramesOutKeepsItsCodeWhenTheMusicFailed) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "kv3import: 0 music tracks into music\nkv3import: intro: 15 frames at 15/1 into " + y4m + "\n");
     EXPECT_EQ(r.err, "kv3import: " + none + ": cannot open " + none + "\n");
+}
+
+// A compact copy's header is held to the packets its movie has, as an AVI's is.
+TEST(ImportRun, ACompactHeaderClaimingMoreFramesStopsAtTheMoviesPackets) {
+    if (!kv3test::have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes these fixtures";
+    kv3test::TempDir dir;
+    const fs::path v = dir / "install" / "video";
+    fs::create_directories(v);
+    ASSERT_TRUE(kv3test::ffmpeg_movie((v / "Intro.webm").string(), 4, "libvpx", ""));
+    kv3test::write_file(v / "Intro.fmvh",
+                        "fmv 1\navih 66666 4294967295 0 64 48\n"
+                        "video vids - 0 0 0 0 1 15 0 4294967295 0 0 0 0 0 0 0\n"
+                        "videof 28 00 00 00 40 00 00 00 30 00 00 00\nkeys 1 0\n");
+    const std::string w = (dir / "w").string();
+    const Ran r =
+        run_program("--install " + (dir / "install").string() + " --write-dir " + w, "ulimit -f 4096; ");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "progress 0 1\nkv3import: intro: its header says 4294967295 frames, the file holds 4: 4 "
+              "converted\nkv3import: intro: 4 frames (compact), 0 sound bytes\nprogress 1 1 intro\n"
+              "kv3import: 1 movies into " +
+                  w + "/video\n");
+}
+
+// Differs from the old game: a fifo among the movies (or as a compact copy's
+// sound) is refused at once with a line, instead of holding the importer for good.
+TEST(ImportRun, AFifoForAMovieOrItsSoundIsRefusedAtOnce) {
+    kv3test::TempDir dir;
+    const fs::path v = dir / "install" / "video";
+    const std::string header =
+        "fmv 1\navih 66666 2 0 64 48\nvideo vids - 0 0 0 0 1 15 0 2 0 0 0 0 0 0 0\n"
+        "videof 28 00 00 00 40 00 00 00 30 00 00 00\nkeys 1 0\n";
+    kv3test::make_fifo(v / "Apipe.webm");
+    kv3test::write_file(v / "Apipe.fmvh", header);
+    kv3test::make_fifo(v / "Bpipe.avi");
+    const bool sound_case = kv3test::have_ffmpeg();
+    if (sound_case) {
+        ASSERT_TRUE(kv3test::ffmpeg_movie((v / "Csound.webm").string(), 2, "libvpx", ""));
+        kv3test::write_file(v / "Csound.fmvh",
+                            header +
+                                "audio auds - 0 0 0 0 1 8000 0 800 0 0 2 0 0 0 0\n"
+                                "audiof 01 00 01 00 40 1f 00 00 80 3e 00 00 02 00 10 00\n");
+        kv3test::make_fifo(v / "Csound.flac");
+    }
+    const std::string w = (dir / "w").string();
+    const Ran r = run_program("--install " + (dir / "install").string() + " --write-dir " + w);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("its header says"), std::string::npos) << r.out;
+    std::string err = "kv3import: " + (v / "Apipe.webm").string() + ": cannot open: not a regular file\n" +
+                      "kv3import: " + (v / "Bpipe.avi").string() + ": cannot open: not a regular file\n";
+    if (sound_case)
+        err += "kv3import: " + (v / "Csound.webm").string() + ": cannot open its sound: not a regular file\n";
+    EXPECT_EQ(r.err, err);
 }
 
 TEST(ImportRun, CompactCopies) {

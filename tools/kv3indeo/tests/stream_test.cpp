@@ -182,6 +182,14 @@ TEST(LoadCodec, ErrorTextsAndTheFallBack) {
     EXPECT_NE(codec->open(kv3indeo_test::fcc("iv41")), 0u);
     EXPECT_NE(codec->open(kv3indeo_test::fcc("IV32")), 0u);
     EXPECT_EQ(codec->open(kv3indeo_test::fcc("XVID")), 0u);
+
+    // A fifo or a device as the codec is refused at once, never handed to the
+    // system's loader, which would wait on it for good.
+    kv3test::make_fifo(dir / "pipe.dll");
+    for (const std::string& path : {(dir / "pipe.dll").string(), std::string("/dev/zero")}) {
+        EXPECT_FALSE(indeo::load_codec(path, error)) << path;
+        EXPECT_EQ(error, "LoadLibrary " + path + " failed, error 22") << path;
+    }
 }
 
 TEST(LoadCodec, TheFakeLibraryLogsTheDriverMessages) {

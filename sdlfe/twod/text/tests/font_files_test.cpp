@@ -153,6 +153,36 @@ TEST(SystemFontFolders, PosixFolders) {
     EXPECT_EQ(folders.back(), "/usr/share/fonts");
 }
 
+// Differs from the old game: a font file is read through the opener that takes
+// only a regular file, so a fifo or a device is refused at once, said once.
+TEST_F(FontFilesTest, FontBytesOnlyFromARegularFile) {
+    place("LiberationSans-Regular.ttf", game() / "arial.ttf");
+    const auto bytes = sdlfe::font_file_bytes((game() / "arial.ttf").string());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(*bytes, kv3test::read_file(kLiberation / "LiberationSans-Regular.ttf"));
+
+    kv3test::make_fifo(game() / "pipe.ttf");
+    const fs::path big = game() / "big.ttf";
+    kv3test::write_file(big, "");
+    fs::resize_file(big, sdlfe::kMaxFontFileBytes + 1);
+    testing::internal::CaptureStderr();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(sdlfe::font_file_bytes((game() / "pipe.ttf").string()), nullptr);
+        EXPECT_EQ(sdlfe::font_file_bytes("/dev/zero"), nullptr);
+        EXPECT_EQ(sdlfe::font_file_bytes(big.string()), nullptr);
+        EXPECT_EQ(sdlfe::font_file_bytes((game() / "none.ttf").string()), nullptr);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: font file " + (game() / "pipe.ttf").string() +
+                  " is not a regular file: its text will be blank\n"
+                  "kv3: font file /dev/zero is not a regular file: its text will be blank\n"
+                  "kv3: font file " +
+                  big.string() +
+                  " is larger than 32 MiB: its text will be blank\n"
+                  "kv3: font file " +
+                  (game() / "none.ttf").string() + " cannot be read: its text will be blank\n");
+}
+
 TEST_F(FontFilesTest, SubstituteBorrowsTheOldFacesMetrics) {
     const fs::path sub = shipped("LiberationSans-Regular.ttf");
     place("LiberationSans-Regular.ttf", sub);

@@ -1,0 +1,42 @@
+#pragma once
+// A folder held open while a path is followed down from it one name at a time.
+// Each step looks up one name in the folder held, so following a path of many
+// names costs its length once, where asking the system about each longer
+// prefix again would cost the square of it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The longest path the system opens, in bytes; longer ones are refused
+// before anything is asked of the disk.
+std::size_t longest_path();
+
+class FolderCursor {
+public:
+    enum class Kind { none, folder, other };
+
+    // Holds `folder` ("" holds the current folder); ok() is false when it is
+    // no folder that can be opened.
+    explicit FolderCursor(const std::string& folder);
+    ~FolderCursor();
+    FolderCursor(const FolderCursor&) = delete;
+    FolderCursor& operator=(const FolderCursor&) = delete;
+
+    bool ok() const { return handle_ >= 0; }
+    // What `name` is in the folder held, links followed ("." and ".." too).
+    Kind kind_of(std::string_view name) const;
+    // Holds the folder `name` instead; false, holding what it held, when
+    // `name` is no folder that can be opened.
+    bool enter(std::string_view name);
+    // The names in the folder held, "." and ".." left out, in the system's order.
+    std::vector<std::string> names() const;
+
+private:
+    int handle_ = -1;
+};
+
+}  // namespace platform

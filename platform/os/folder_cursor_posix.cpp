@@ -1,0 +1,86 @@
+#include "platform/os/folder_cursor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// A folder that may be passed through but not listed opens all the same.
+#ifdef O_PATH
+constexpr int kHoldFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kHoldFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A name as the system takes it: one name, no separator, no NUL.
+bool plain_name(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+int open_at(int at, const char* name, int flags) {
+    int fd;
+    do {
+        fd = ::openat(at, name, flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+std::size_t longest_path() {
+    return PATH_MAX;
+}
+
+FolderCursor::FolderCursor(const std::string& folder) {
+    if (folder.size() < longest_path() && folder.find('\0') == std::string::npos)
+        handle_ = open_at(AT_FDCWD, folder.empty() ? "." : folder.c_str(), kHoldFlags);
+}
+
+FolderCursor::~FolderCursor() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+FolderCursor::Kind FolderCursor::kind_of(std::string_view name) const {
+    if (handle_ < 0 || !plain_name(name)) return Kind::none;
+    struct stat st {};
+    if (::fstatat(handle_, std::string(name).c_str(), &st, 0) != 0) return Kind::none;
+    return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
+}
+
+bool FolderCursor::enter(std::string_view name) {
+    if (handle_ < 0 || !plain_name(name)) return false;
+    const int next = open_at(handle_, std::string(name).c_str(), kHoldFlags);
+    if (next < 0) return false;
+    ::close(handle_);
+    handle_ = next;
+    return true;
+}
+
+std::vector<std::string> FolderCursor::names() const {
+    std::vector<std::string> out;
+    if (handle_ < 0) return out;
+    const int fd = open_at(handle_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return out;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return out;
+    }
+    // A folder that fails half-way is taken as far as it was read.
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") out.emplace_back(name);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+// The folder cursor: names looked up and folders entered one at a time.
+
+#include "platform/os/folder_cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = platform::FolderCursor::Kind;
+
+TEST(FolderCursor, KindsOfNames) {
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "a" / "file", "x");
+    fs::create_directories(tmp / "a" / "sub");
+    fs::create_symlink(tmp / "a" / "sub", tmp / "a" / "to-sub");
+    fs::create_symlink(tmp / "a" / "none", tmp / "a" / "dangling");
+    kv3test::make_fifo(tmp / "a" / "fifo");
+    platform::FolderCursor at((tmp / "a").string());
+    ASSERT_TRUE(at.ok());
+    const struct {
+        std::string name;
+        Kind kind;
+    } cases[] = {
+        {"file", Kind::other},
+        {"sub", Kind::folder},
+        {"to-sub", Kind::folder},
+        {"dangling", Kind::none},
+        {"fifo", Kind::other},
+        {"missing", Kind::none},
+        {".", Kind::folder},
+        {"..", Kind::folder},
+        {"", Kind::none},
+        {"sub/..", Kind::none},
+        {std::string("file\0x", 6), Kind::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(at.kind_of(c.name), c.kind) << c.name;
+    std::vector<std::string> names = at.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "fifo", "file", "sub", "to-sub"}));
+}
+
+TEST(FolderCursor, EnteringFollowsTheDiskOneNameAtATime) {
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "a" / "b" / "deep", "x");
+    kv3test::write_file(tmp / "a" / "top", "x");
+    platform::FolderCursor at((tmp / "a").string());
+    ASSERT_TRUE(at.ok());
+    EXPECT_FALSE(at.enter("top"));  // a file: the cursor stays
+    EXPECT_FALSE(at.enter("missing"));
+    EXPECT_EQ(at.kind_of("top"), Kind::other);
+    ASSERT_TRUE(at.enter("b"));
+    EXPECT_EQ(at.kind_of("deep"), Kind::other);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(at.enter("."));
+        ASSERT_TRUE(at.enter(".."));
+        ASSERT_TRUE(at.enter("b"));
+    }
+    EXPECT_EQ(at.names(), std::vector<std::string>{"deep"});
+
+    platform::FolderCursor here("");
+    EXPECT_TRUE(here.ok());
+    EXPECT_FALSE(platform::FolderCursor((tmp / "a" / "top").string()).ok());
+    EXPECT_FALSE(platform::FolderCursor((tmp / "none").string()).ok());
+    EXPECT_FALSE(platform::FolderCursor(std::string(platform::longest_path(), 'a')).ok());
+    EXPECT_EQ(platform::FolderCursor((tmp / "none").string()).kind_of("x"), Kind::none);
+}
+
+}  // namespace
