@@ -10,7 +10,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
 
-CXX=${KV3_MINGW_CXX:-x86_64-w64-mingw32-g++}
+# The posix thread model: the program uses std::thread and std::mutex, which the
+# win32 model of this compiler lacks.
+CXX=${KV3_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 command -v "$CXX" >/dev/null || {
     echo "windows check: $CXX is missing (Debian package g++-mingw-w64-x86-64; scripts/setup.sh installs it)" >&2
     exit 1
