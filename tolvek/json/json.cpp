@@ -103,8 +103,10 @@ bool json_parse_string(JsonParser& p, std::string& out) {
             continue;
         }
         std::size_t pos = p.pos - 1;
-        if (platform::json_read_escape(p.text, pos, out, kEscapes) != platform::JsonEscapeResult::ok) return false;
+        const bool ok = platform::json_read_escape(p.text, pos, out, kEscapes) == platform::JsonEscapeResult::ok;
+        // On a refusal the position stays where the refusal was found.
         p.pos = pos;
+        if (!ok) return false;
     }
 }
 

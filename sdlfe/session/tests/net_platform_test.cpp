@@ -94,6 +94,10 @@ TEST(NetPlatform, ARouterAddressStartsTheWorkerWhoseOutsideAddressIsReported) {
     EXPECT_EQ(reach.lan, "127.0.0.1:" + port);
     EXPECT_EQ(reach.internet, "8.8.8.8:" + port);
     open_port(holders, true);
+    // A stop goes ahead of commands still queued, so the mapping is made before the stop is asked.
+    const auto mapped_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (gateway.actions().empty() && std::chrono::steady_clock::now() < mapped_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop_network(holders);
     EXPECT_EQ(holders.worker, nullptr);
     const auto actions = gateway.actions();
