@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/update/curl.h"
 #include "sdlfe/update/homes.h"
 #include "sdlfe/update/test_doors.h"
@@ -31,25 +32,6 @@ void say(const std::string& text) {
 bool is_picture(const std::string& bytes) {
     static constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     return bytes.size() >= 9 && bytes.compare(0, 8, kSignature, 8) == 0;
-}
-
-// Writes the bytes to name + ".part" and renames that over the name; a failure
-// leaves the old file and removes the part file.
-bool write_through_part(const fs::path& path, const std::string& bytes) {
-    fs::path part = path;
-    part += ".part";
-    std::error_code ec;
-    if (!tolvek::write_file_text(part, bytes) || tolvek::file_fault(tolvek::FileOp::rename, path)) {
-        fs::remove(part, ec);
-        return false;
-    }
-    fs::rename(part, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return false;
-    }
-    return true;
 }
 
 bool entry_exists(const std::string& folder, const std::string& name) {
@@ -123,7 +105,7 @@ void fetch_catalog_art(const GamesCatalog& catalog, const std::string& address,
                 say(": art " + *name + " not fetched: " + (fetched ? std::string("not a PNG") : error));
                 continue;
             }
-            write_through_part(fs::path(cache_folder) / *name, answer);
+            platform::replace_file(fs::path(cache_folder) / *name, answer, ".part");
         }
     }
 }
@@ -167,7 +149,7 @@ bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
         }
     }
     fetch_catalog_art(best->catalog.catalog(), best->address, cache.string(), job.assets_folder, allow_file);
-    if (!write_through_part(cache / "games.json", best->text)) return false;
+    if (!platform::replace_file(cache / "games.json", best->text, ".part")) return false;
     say(": revision " + std::to_string(best->catalog.catalog().revision) + " cached");
     return true;
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/update/child_exit.h"
 #include "tolvek/files/kit_paths.h"
@@ -295,7 +296,7 @@ bool curl_download_file(const std::string& address, const std::string& file, std
     }
     // Differs from the old game: the rename alone replaces the old file, so a failed rename keeps it.
     std::error_code ec;
-    if (tolvek::file_fault(tolvek::FileOp::rename, target)) {
+    if (platform::file_fault(platform::FileOp::rename, target)) {
         ec = std::make_error_code(std::errc::permission_denied);
     } else {
         fs::rename(part, target, ec);
