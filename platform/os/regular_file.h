@@ -48,7 +48,8 @@ std::FILE* create_new_file(const std::string& path);
 // path is the only step that changes the old file. So a failed write is a
 // failure the caller is told of, and the old file stays whole. A temporary file
 // this made is removed on failure; something else holding the temporary name
-// (a folder, a link, a fifo, a device) is never opened, written or removed.
+// (a folder, a link, a fifo, a device, a file with other names) is never
+// opened, written or removed.
 
 // The steps a test can make fail (CI runs as root, where permission bits do not
 // stop a write). `make_file` and `write` are asked with the path of the file
@@ -73,8 +74,9 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement() { abandon(); }
 
-    // Makes the temporary file `path` + `suffix` (a regular file already there
-    // is emptied and reused; anything else there is a failure), open for
+    // Makes the temporary file `path` + `suffix` (a file of one name already
+    // there, left by a write cut off, is emptied and reused; anything else
+    // there is a failure), open for
     // reading and writing in byte mode. False when it cannot be made, when the
     // suffix is empty, or when a replacement is already under way.
     bool open(const std::filesystem::path& path, std::string_view suffix);
