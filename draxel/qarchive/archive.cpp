@@ -170,6 +170,7 @@ void Archive::init() {
     write_failed = 0;
     data_limit = 0;
     refusal = nullptr;
+    borrowed_file = 0;
 }
 
 bool Archive::open(const char* open_path) {
@@ -292,6 +293,18 @@ bool Archive::create(const char* create_path) {
     return true;
 }
 
+bool Archive::create_in(std::FILE* into, const char* create_path) {
+    write_failed = 0;
+    refusal = nullptr;
+    data_limit = 0;
+    if (!into) return false;
+    file = into;
+    borrowed_file = 1;
+    std::free(path);
+    path = copy_text(create_path);
+    return true;
+}
+
 namespace {
 
 // The room an archive of `records` records needs for its index and footer.
@@ -384,8 +397,9 @@ bool Archive::close() {
         index_dirty = 0;
     }
     if (file) {
-        if (std::fclose(file) != 0) write_failed = 1;
+        if (borrowed_file ? std::fflush(file) != 0 : std::fclose(file) != 0) write_failed = 1;
         file = nullptr;
+        borrowed_file = 0;
     }
     if (index) {
         std::free(index);

@@ -85,6 +85,9 @@ struct Archive {
     // for the log that follows the file's name ("is too short for an archive
     // ..."); null after one that succeeded. Points at a constant text.
     const char* refusal = nullptr;
+    // 1 when `file` is the caller's (see `create_in`): `close` flushes it and
+    // leaves it open.
+    std::uint8_t borrowed_file = 0;
 
     // Clears every field.
     void init();
@@ -128,6 +131,11 @@ struct Archive {
     // of the path; returns whether the file opened.
     bool create(const char* path);
 
+    // The same in a file the caller opened (for reading and writing, empty)
+    // and closes itself, such as the temporary file of a file replacement;
+    // `path` is kept as the archive's name. False when `into` is null.
+    bool create_in(std::FILE* into, const char* path);
+
     // Appends `length` bytes of `data` at the file's end and a record for them
     // (the name cut to 64 bytes). Refused, with nothing written, no record
     // added, `write_failed` set and false returned, when the archive would
@@ -141,7 +149,8 @@ struct Archive {
     // refused as above.
     bool add_entry_with(const char* name, std::uint32_t (*writer)(std::FILE* file, void* user), void* user);
 
-    // Writes the index and footer when entries were added, closes the file and,
+    // Writes the index and footer when entries were added, closes the file (or
+    // flushes a borrowed one) and,
     // when an index array exists, frees it and the path copy and clears the
     // record (all but `write_failed`). Always true.
     bool close();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -20,18 +19,6 @@
 namespace korv3 {
 
 namespace {
-
-bool system_rename(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    return !ec;
-}
-
-CfgRename g_rename = &system_rename;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 bool has_line_break(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -270,23 +257,12 @@ CfgLines cfg_read_lines(const std::string& path) {
 }
 
 bool cfg_write_lines(const std::string& path, const CfgLines& cfg) {
-    const std::string temp = path + ".tmp";
-    bool ok = false;
-    {
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
-        if (f) {
-            ok = true;
-            for (const std::string& line : cfg.lines) {
-                if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) ok = false;
-            }
-            if (std::fflush(f.get()) != 0) ok = false;
-            if (std::fclose(f.release()) != 0) ok = false;
+    return platform::replace_file_with(path, ".tmp", [&cfg](std::FILE* f) {
+        for (const std::string& line : cfg.lines) {
+            if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) return false;
         }
-    }
-    std::error_code ec;
-    if (ok) ok = g_rename(temp, path);
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
+        return true;
+    });
 }
 
 bool cfg_line_has_key(std::string_view line, std::string_view key) {
@@ -311,10 +287,6 @@ bool cfg_set_install(const std::string& folder, const std::string& install) {
         if (!ec) value = absolute.lexically_normal().make_preferred().string();
     }
     return cfg_set(folder, "install", value);
-}
-
-void set_cfg_rename(CfgRename rename) {
-    g_rename = rename ? rename : &system_rename;
 }
 
 void install_cfg_writer(const std::string& folder) {

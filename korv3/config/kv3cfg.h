@@ -40,8 +40,8 @@ struct CfgLines {
 CfgLines cfg_read_lines(const std::string& path);
 
 // Replaces the file's content with the lines, byte for byte: written under
-// path + ".tmp" and renamed over the file. False, and the old file whole, when
-// the write or the rename failed.
+// path + ".tmp" and renamed over the file (platform::replace_file_with). False,
+// and the old file whole, when the write or the rename failed.
 bool cfg_write_lines(const std::string& path, const CfgLines& cfg);
 
 // Whether the line belongs to the key: it begins with the key and "=" (exact
@@ -66,12 +66,6 @@ bool cfg_remove(const std::string& folder, std::string_view key);
 // lexically normal, in this system's own separators (the text unchanged when
 // it is empty or cannot be made absolute). As cfg_set.
 bool cfg_set_install(const std::string& folder, const std::string& install);
-
-// The step a write ends with: renaming the finished temporary file over
-// kv3.cfg; false when it failed. Tests put a failing one in place to see the
-// old file kept; null puts the system's rename back.
-using CfgRename = bool (*)(const std::string& from, const std::string& to);
-void set_cfg_rename(CfgRename rename);
 
 // The one lock every writer of kv3.cfg in this process holds while it reads,
 // changes and renames the file, so two writers never lose each other's line.

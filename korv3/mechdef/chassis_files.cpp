@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/mod_numbers.h"
 #include "draxel/qpaths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "tolvek/files/safe_path.h"
 
 namespace korv3 {
@@ -28,23 +30,26 @@ bool usable(MechConfig& config, bool read_ok) {
     return read_ok && config.is_valid(false);
 }
 
-// Puts a file written under "<path>.tmp" in the write folder in place of
-// `path`; false (and the temporary file gone) when that fails.
-bool put_in_place(const std::string& path) {
-    const std::string from = write_path(path + ".tmp");
-    const std::string to = write_path(path);
+// Replaces the game file `path` in the write folder (its folders made) through
+// "<path>.tmp", filled by `write`. `began` tells whether the temporary file
+// was made and `write` ran.
+bool replace_game_file(const std::string& path, bool& began, const std::function<bool(std::FILE*)>& write) {
+    began = false;
+    const std::string target = write_path(path);
+    if (target.empty()) return false;
     std::error_code ec;
-    if (from.empty() || to.empty()) return false;
-    std::filesystem::rename(from, to, ec);
-    if (!ec) return true;
-    std::filesystem::remove(from, ec);
-    return false;
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    return platform::replace_file_with(target, ".tmp", [&](std::FILE* file) {
+        began = true;
+        return write(file);
+    });
 }
 
-void drop_temporary(const std::string& path) {
-    const std::string from = write_path(path + ".tmp");
-    std::error_code ec;
-    if (!from.empty()) std::filesystem::remove(from, ec);
+// Ends the mod number recording of a write that failed: nothing of it is kept.
+void drop_number_recording(const std::string& path) {
+    const std::string temporary = path + ".tmp";
+    mod_refs_end(temporary);
+    std::remove(number_file_path(temporary).c_str());
 }
 
 }  // namespace
@@ -111,27 +116,26 @@ bool chassis_configs_save(const ChassisConfigs& list) {
     const std::string path = chassis_file_path(list.mech);
     // Differs from the old game: the archive is written under a temporary name
     // and put in place only when whole, so a failed write keeps the old file.
-    const std::string temporary = path + ".tmp";
-    qutl::Archive archive{};
-    archive.init();
-    if (!archive.create(temporary.c_str())) {
+    bool began = false;
+    const bool saved = replace_game_file(path, began, [&](std::FILE* file) {
+        qutl::Archive archive{};
+        archive.init();
+        archive.create_in(file, (path + ".tmp").c_str());
+        mod_refs_begin();
+        const std::int32_t version = kChassisFileVersion;
+        archive.add_entry("version", &version, sizeof version);
+        for (const auto& config : list.configs) {
+            if (!config->user_made) continue;
+            archive.add_entry_with(config->name.c_str(), write_config, config.get());
+        }
+        archive.close();
+        const bool whole = archive.write_failed == 0;
         archive.destroy();
-        return false;
-    }
-    mod_refs_begin();
-    const std::int32_t version = kChassisFileVersion;
-    archive.add_entry("version", &version, sizeof version);
-    for (const auto& config : list.configs) {
-        if (!config->user_made) continue;
-        archive.add_entry_with(config->name.c_str(), write_config, config.get());
-    }
-    archive.close();
-    const bool failed = archive.write_failed != 0;
-    archive.destroy();
-    if (failed || !put_in_place(path)) {
-        drop_temporary(path);
-        mod_refs_end(temporary);
-        std::remove(number_file_path(temporary).c_str());
+        return whole;
+    });
+    if (!began) return false;
+    if (!saved) {
+        drop_number_recording(path);
         std::printf("kv3: %s could not be written; the old file is kept\n", path.c_str());
         return false;
     }
@@ -177,20 +181,19 @@ bool loadout_export(const MechConfig& config, std::string* reason) {
     }
     const std::string path = "export\\" + file_name;
     // Differs from the old game: an older loadout is replaced only by a whole new one.
-    std::FILE* file = open_game_file(path + ".tmp", "wb");
-    if (!file) {
+    bool began = false;
+    const bool saved = replace_game_file(path, began, [&](std::FILE* file) {
+        mod_refs_begin();
+        qutl::write_counted_text(file, config.name.empty() ? nullptr : config.name.c_str());
+        const_cast<MechConfig&>(config).write(file);
+        return std::ferror(file) == 0;
+    });
+    if (!began) {
         tell(reason, "the file could not be made");
         return false;
     }
-    mod_refs_begin();
-    qutl::write_counted_text(file, config.name.empty() ? nullptr : config.name.c_str());
-    const_cast<MechConfig&>(config).write(file);
-    const bool written = std::ferror(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || !put_in_place(path)) {
-        drop_temporary(path);
-        mod_refs_end(path + ".tmp");
-        std::remove(number_file_path(path + ".tmp").c_str());
+    if (!saved) {
+        drop_number_recording(path);
         tell(reason, "the file could not be written");
         return false;
     }

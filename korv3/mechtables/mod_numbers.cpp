@@ -11,7 +11,6 @@
 
 #include "korv3/mechtables/mech_tables.h"
 #include "draxel/qpaths/mounts.h"
-#include "korv3/paths/replace_file.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -150,7 +149,7 @@ bool mod_refs_end(const std::string& name) {
     // Differs from the old game: the number file is replaced whole and a
     // failed write is reported; one silently left out would let the file map
     // its mod numbers to other mechs later.
-    if (!replace_file(path, text)) {
+    if (!platform::replace_file(path, text, ".tmp")) {
         std::printf("kv3: the number file %s could not be written\n",
                     path.empty() ? (name + ".rows").c_str() : path.c_str());
         return false;

@@ -27,6 +27,10 @@ std::string cut_name(const char* name) {
     return n;
 }
 
+void say_not_written(const std::string& path) {
+    std::fprintf(stderr, "kv3: pilot file %s could not be written; the old file is kept\n", path.c_str());
+}
+
 int fold(unsigned char c) {
     if (fixes_switch() && ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))) return c + 32;
     return c;
@@ -155,25 +159,27 @@ bool PilotFile::open() {
 
 bool PilotFile::write_header() {
     if (!file_) return false;
-    if (!out_) {
+    if (!out_.file()) {
         // Differs from the old game: the file is written under a temporary name and put in place on close, so
         // a failed write never leaves a cut pilot file behind.
         const std::string w = write_path(path());
         if (w.empty()) return false;
-        out_path_ = w + ".tmp";
-        out_ = std::fopen(out_path_.c_str(), "w+b");
-        if (!out_) return false;
+        if (!out_.open(w, ".tmp")) {
+            say_not_written(path());
+            return false;
+        }
         write_failed_ = false;
     }
-    if (std::fseek(out_, 0, SEEK_SET) != 0) return false;
+    std::FILE* out = out_.file();
+    if (std::fseek(out, 0, SEEK_SET) != 0) return false;
     std::uint32_t n = 0;
-    for (std::int32_t word : header) n += write_i32(out_, word);
+    for (std::int32_t word : header) n += write_i32(out, word);
     if (n != 12) write_failed_ = true;
     return n == 12;
 }
 
 bool PilotFile::write_body() {
-    std::FILE* f = out_;
+    std::FILE* f = out_.file();
     if (!f) return false;
     mod_refs_begin();
     training->save(f);
@@ -189,29 +195,13 @@ bool PilotFile::write_body() {
 }
 
 bool PilotFile::close() {
-    bool ok = true;
-    if (out_) {
-        ok = std::fflush(out_) == 0 && !std::ferror(out_) && !write_failed_;
-        ok = std::fclose(out_) == 0 && ok;
-        out_ = nullptr;
-    }
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!out_path_.empty()) {
-        const std::string tmp = std::move(out_path_);
-        out_path_.clear();
-        std::error_code ec;
-        if (ok) {
-            std::filesystem::rename(tmp, write_path(path()), ec);
-            ok = !ec;
-        }
-        if (!ok) {
-            std::filesystem::remove(tmp, ec);
-            std::fprintf(stderr, "kv3: pilot file %s could not be written; the old file is kept\n", path().c_str());
-        }
-    }
+    if (!out_.file()) return true;
+    const bool ok = out_.commit(!write_failed_);
+    if (!ok) say_not_written(path());
     return ok;
 }
 

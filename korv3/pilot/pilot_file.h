@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "korv3/pilot/game.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -32,7 +33,7 @@ public:
     std::string path() const;
     // The file the games write to and read from: the file being written while
     // a write is under way, else the open file; null while closed.
-    std::FILE* file() const { return out_ ? out_ : file_; }
+    std::FILE* file() const { return out_.file() ? out_.file() : file_; }
 
     bool open();
     bool write_header();
@@ -64,9 +65,8 @@ public:
 private:
     std::string name_;
     std::FILE* file_ = nullptr;
-    // The temporary file a write goes to; renamed over the pilot file on close.
-    std::FILE* out_ = nullptr;
-    std::string out_path_;
+    // The write under way: a temporary file renamed over the pilot file on close.
+    platform::FileReplacement out_;
     bool write_failed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// The one way the program opens a player's or the game's file for reading.
+// The one way the program opens a player's or the game's file for reading,
+// and the one way it writes a file that replaces another (below).
 // Only a regular file (a link to one included) is opened: a fifo, a socket, a
 // device or a folder is refused at once, since reading one could block the
 // program for good or never end. The file is opened without waiting, checked
@@ -8,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -43,5 +47,73 @@ ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes);
 // and readable and writable by its owner alone. Null with errno set when
 // something is there or the file cannot be made.
 std::FILE* create_new_file(const std::string& path);
+
+// ---- Replacing a file whole ----
+// The one way a file that replaces another is written: the bytes go to a
+// temporary file beside it (the path with a suffix the caller names, since a
+// stored file or a peer may rely on it) and the rename of that file onto the
+// path is the only step that changes the old file. So a failed write is a
+// failure the caller is told of, and the old file stays whole. A temporary file
+// this made is removed on failure; something else holding the temporary name
+// (a folder, a link, a fifo, a device, a file with other names) is never
+// opened, written or removed.
+
+// The steps a test can make fail (CI runs as root, where permission bits do not
+// stop a write). `make_file` and `write` are asked with the path of the file
+// being written (the temporary one when a file is replaced), `rename` with the
+// path being replaced, `remove` with the path being removed.
+enum class FileOp { make_file, write, rename, remove };
+// Answers true when the step on the path must fail as if refused.
+using FileFault = std::function<bool(FileOp op, const std::filesystem::path& path)>;
+// Installs the fault (empty: none), for every writer of the program. Not for
+// use while other threads write.
+void set_file_fault(FileFault fault);
+// Whether the installed fault fails this step.
+bool file_fault(FileOp op, const std::filesystem::path& path);
+
+// A replacement under way, for writers that fill the file over several calls.
+// `open` makes the temporary file, the caller writes to `file()`, and `commit`
+// puts it in place; a replacement that is dropped or abandoned removes it.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement() { abandon(); }
+
+    // Makes the temporary file `path` + `suffix` (a file of one name already
+    // there, left by a write cut off, is emptied and reused; anything else
+    // there is a failure), open for
+    // reading and writing in byte mode. False when it cannot be made, when the
+    // suffix is empty, or when a replacement is already under way.
+    bool open(const std::filesystem::path& path, std::string_view suffix);
+
+    // The open temporary file; null when none is.
+    std::FILE* file() const { return file_; }
+
+    // Closes the temporary file and renames it onto the path when `written`
+    // holds, every write to it succeeded and it closed cleanly; otherwise, or
+    // when the rename fails, removes it. True when the new file is in place;
+    // false leaves the old file as it was. False when nothing was open.
+    bool commit(bool written = true);
+
+    // Closes and removes the temporary file, if one is open.
+    void abandon();
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
+    std::FILE* file_ = nullptr;
+};
+
+// Replaces the file at `path` with `bytes`, written under `path` + `suffix`.
+// True when the new file is in place.
+bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::string_view suffix);
+
+// Fills the temporary file through `write`, which answers false when what it
+// wrote is not whole (the file is then not put in place); as replace_file
+// otherwise. For content that comes from a stream or is too large for one text.
+using FileWriter = std::function<bool(std::FILE* file)>;
+bool replace_file_with(const std::filesystem::path& path, std::string_view suffix, const FileWriter& write);
 
 }  // namespace platform

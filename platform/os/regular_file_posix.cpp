@@ -1,10 +1,13 @@
 #include "platform/os/regular_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/os/regular_file_steps.h"
 
 namespace platform {
 
@@ -105,5 +108,49 @@ std::FILE* create_new_file(const std::string& path) {
     }
     return f;
 }
+
+namespace file_steps {
+
+std::FILE* open_temporary(const std::filesystem::path& temp) {
+    // Never through a link, and without waiting: whatever holds the name is
+    // looked at on the open descriptor before anything in it changes.
+    int fd;
+    do {
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const bool checked = ::fstat(fd, &st) == 0;
+    if (!checked || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        const int error = checked ? EEXIST : errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* f = nullptr;
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::ftruncate(fd, 0) == 0) {
+        f = ::fdopen(fd, "w+b");
+    }
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = error;
+    }
+    return f;
+}
+
+bool rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void remove_file(const std::filesystem::path& path) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    errno = error;
+}
+
+}  // namespace file_steps
 
 }  // namespace platform

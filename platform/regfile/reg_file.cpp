@@ -9,9 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -370,24 +368,6 @@ ReadResult read_whole_file(const std::string& path, std::string& out) {
     return ReadResult::failed;
 }
 
-// Writes the text under a temporary name beside the file and renames that
-// into place, so that the old file stays whole until the new one is complete.
-bool write_replacing(const std::string& path, std::string_view text) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;  // whatever holds the name is not ours to remove
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fflush(f) != 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
-}
-
 }  // namespace
 
 RegFile::RegFile(std::string path) : path_(std::move(path)) {}
@@ -527,7 +507,7 @@ bool RegFile::save() {
     // is kept, a file that cannot be read is not replaced, and a failure is
     // answered as one.
     if (!path_.empty() && read_whole_file(path_, existing) != ReadResult::failed)
-        ok = write_replacing(path_, merge(existing));
+        ok = platform::replace_file(path_, merge(existing), ".tmp");
     save_failed_ = !ok;
     if (!ok) std::fprintf(stderr, "kv3: cannot write the settings file %s\n", path_.c_str());
     return ok;

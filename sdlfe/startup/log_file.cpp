@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/regular_file.h"
+
 namespace korv3 {
 
 MoveOutcome retry_move(bool existed, int tries_allowed, const std::function<std::uint32_t()>& move,
@@ -382,17 +384,8 @@ void write_status_file(std::string_view text) {
         std::remove(status_path.c_str());
         return;
     }
-    const std::string new_path = status_path + ".new";
-    std::FILE* f = std::fopen(new_path.c_str(), "wb");
-    if (!f) return;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) {
-        // A status cut short (a full disk) is not put in place; the previous one stays.
-        std::remove(new_path.c_str());
-        return;
-    }
-    std::remove(status_path.c_str());
-    std::rename(new_path.c_str(), status_path.c_str());
+    // A status cut short (a full disk) is not put in place; the previous one stays.
+    platform::replace_file(status_path, text, ".new");
 }
 
 void note_first_frame() {

@@ -34,25 +34,6 @@ bool is_picture(const std::string& bytes) {
     return bytes.size() >= 9 && bytes.compare(0, 8, kSignature, 8) == 0;
 }
 
-// Writes the bytes to name + ".part" and renames that over the name; a failure
-// leaves the old file and removes the part file.
-bool write_through_part(const fs::path& path, const std::string& bytes) {
-    fs::path part = path;
-    part += ".part";
-    std::error_code ec;
-    if (!tolvek::write_file_text(part, bytes) || tolvek::file_fault(tolvek::FileOp::rename, path)) {
-        fs::remove(part, ec);
-        return false;
-    }
-    fs::rename(part, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return false;
-    }
-    return true;
-}
-
 // The cached games.json, read no further than a catalog may be long; empty
 // when it is missing or unreadable, and, with a line, when it is larger.
 std::string read_cached_catalog(const fs::path& path) {
@@ -141,7 +122,7 @@ void fetch_catalog_art(const GamesCatalog& catalog, const std::string& address,
                 say(": art " + *name + " not fetched: " + (fetched ? std::string("not a PNG") : error));
                 continue;
             }
-            write_through_part(fs::path(cache_folder) / *name, answer);
+            platform::replace_file(fs::path(cache_folder) / *name, answer, ".part");
         }
     }
 }
@@ -187,7 +168,7 @@ bool fetch_games_catalog(const CatalogJob& job, bool allow_file) {
         }
     }
     fetch_catalog_art(best->catalog.catalog(), best->address, cache.string(), job.assets_folder, allow_file);
-    if (!write_through_part(cache / "games.json", best->text)) return false;
+    if (!platform::replace_file(cache / "games.json", best->text, ".part")) return false;
     say(": revision " + std::to_string(best->catalog.catalog().revision) + " cached");
     return true;
 }

@@ -299,7 +299,7 @@ bool curl_download_file(const std::string& address, const std::string& file, std
     }
     // Differs from the old game: the rename alone replaces the old file, so a failed rename keeps it.
     std::error_code ec;
-    if (tolvek::file_fault(tolvek::FileOp::rename, target)) {
+    if (platform::file_fault(platform::FileOp::rename, target)) {
         ec = std::make_error_code(std::errc::permission_denied);
     } else {
         fs::rename(part, target, ec);

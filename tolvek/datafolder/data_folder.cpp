@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
@@ -132,7 +133,7 @@ PlaceResult place_into_empty_folder(const std::string& from, const std::string& 
         const bool empty = fs::is_empty(target, ec);
         if (ec || !empty) return r;
         std::error_code rec;
-        const bool refused = file_fault(FileOp::remove, target);
+        const bool refused = platform::file_fault(platform::FileOp::remove, target);
         if (refused || !fs::remove(target, rec) || rec) {
             const std::error_code why = refused ? std::make_error_code(std::errc::permission_denied) : rec;
             r.state = PlaceResult::failed;
@@ -142,7 +143,8 @@ PlaceResult place_into_empty_folder(const std::string& from, const std::string& 
     }
     fs::create_directories(target.parent_path(), ec);
     std::error_code mec;
-    if (file_fault(FileOp::rename, target) || (fs::rename(fs::path(from), target, mec), mec)) {
+    if (platform::file_fault(platform::FileOp::rename, target) ||
+        (fs::rename(fs::path(from), target, mec), mec)) {
         fs::create_directories(target, ec);
         r.state = PlaceResult::failed;
         r.message = "cannot move " + from + " to " + to;

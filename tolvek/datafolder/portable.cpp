@@ -5,6 +5,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
@@ -88,7 +89,7 @@ public:
                 r_.skipped.push_back(name + " (it names a folder of the other copy)");
                 return true;
             }
-            const bool refused = file_fault(FileOp::make_file, to);
+            const bool refused = platform::file_fault(platform::FileOp::make_file, to);
             if (refused || !fs::copy_file(from, to, fs::copy_options::none, ec) || ec) {
                 std::string reason =
                     refused ? std::make_error_code(std::errc::read_only_file_system).message() : ec.message();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/kit_paths.h"
 
@@ -105,14 +106,14 @@ bool write_probe(const fs::path& folder, std::string_view stem, std::size_t size
         name += '-';
         name += std::to_string(counter.fetch_add(1));
         const fs::path probe = folder / name;
-        if (file_fault(FileOp::make_file, probe)) return false;
+        if (platform::file_fault(platform::FileOp::make_file, probe)) return false;
         // Differs from the old game: a new file of a unique name, never a player's file cut to nothing.
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-        bool ok = write_all(fd, size) && !(size > 0 && file_fault(FileOp::write, probe));
+        bool ok = write_all(fd, size) && !(size > 0 && platform::file_fault(platform::FileOp::write, probe));
         ok = ::close(fd) == 0 && ok;
         ::unlink(probe.c_str());
         return ok;

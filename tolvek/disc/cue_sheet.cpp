@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -241,49 +240,41 @@ int write_cd_tracks(const std::string& cue, const std::string& out_folder,
         char name[32];
         std::snprintf(name, sizeof name, "track%02d.wav", track.number);
         const std::string wav = (fs::path(out_folder) / name).string();
-        const std::string part = wav + ".part";
-
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(path), &std::fclose);
         if (in && std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0) in.reset();
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        const std::vector<std::uint8_t> header = cd_wav_header(static_cast<std::uint32_t>(length));
-        out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-        std::uint64_t remaining = length;
         bool short_read = !in;
-        while (remaining > 0 && !short_read) {
-            const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPiece));
-            const std::size_t got = std::fread(buffer.data(), 1, ask, in.get());
-            out.write(buffer.data(), static_cast<std::streamsize>(got));
-            remaining -= got;
-            if (got < ask) {
-                short_read = true;
-                break;
+        bool cancelled = false;
+        // Written under the name + ".part" and renamed in when whole.
+        const bool kept = !short_read && platform::replace_file_with(wav, ".part", [&](std::FILE* out) {
+            const std::vector<std::uint8_t> header = cd_wav_header(static_cast<std::uint32_t>(length));
+            if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) return false;
+            std::uint64_t remaining = length;
+            while (remaining > 0) {
+                const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPiece));
+                const std::size_t got = std::fread(buffer.data(), 1, ask, in.get());
+                if (std::fwrite(buffer.data(), 1, got, out) != got) return false;
+                remaining -= got;
+                if (got < ask) {
+                    short_read = true;
+                    return false;
+                }
+                done += got;
+                if (progress && !progress(done, total)) {
+                    cancelled = true;
+                    return false;
+                }
             }
-            done += got;
-            if (progress && !progress(done, total)) {
-                out.close();
-                fs::remove(fs::path(part), ec);
-                return written;
-            }
-        }
+            return true;
+        });
+        if (cancelled) return written;
         if (short_read) {
             // Differs from the old game: a track whose file ends before its
             // length (or cannot be read) is a failed track, not a WAV file
             // whose header promises bytes it does not hold.
-            out.close();
-            fs::remove(fs::path(part), ec);
             if (error) *error = "cannot read " + path;
             continue;
         }
-        out.close();
-        if (!out) {
-            fs::remove(fs::path(part), ec);
-            if (error) *error = "cannot write " + wav;
-            continue;
-        }
-        fs::rename(fs::path(part), fs::path(wav), ec);
-        if (ec) {
-            fs::remove(fs::path(part), ec);
+        if (!kept) {
             if (error) *error = "cannot write " + wav;
             continue;
         }

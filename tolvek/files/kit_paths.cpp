@@ -17,11 +17,6 @@ namespace tolvek {
 
 namespace {
 
-FileFault& fault_slot() {
-    static FileFault fault;
-    return fault;
-}
-
 bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
@@ -226,7 +221,7 @@ void remove_empty_folders_up(std::string_view folder, int levels) {
         if (at.empty() || !fs::is_directory(at, ec) || ec) return;
         const bool empty = fs::is_empty(at, ec);
         if (ec || !empty) return;
-        if (file_fault(FileOp::remove, at) || !fs::remove(at, ec) || ec) return;
+        if (platform::file_fault(platform::FileOp::remove, at) || !fs::remove(at, ec) || ec) return;
         at = at.parent_path();
     }
 }
@@ -275,34 +270,17 @@ bool read_first_line(const fs::path& path, std::string& line, std::size_t limit)
 }
 
 bool write_file_text(const fs::path& path, std::string_view text) {
-    if (file_fault(FileOp::make_file, path)) return false;
+    if (platform::file_fault(platform::FileOp::make_file, path)) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    return ok && !file_fault(FileOp::write, path);
+    return ok && !platform::file_fault(platform::FileOp::write, path);
 }
 
 bool replace_file_text(const fs::path& path, std::string_view text) {
-    fs::path temp = path;
-    temp += ".new";
-    std::error_code ec;
-    if (!write_file_text(temp, text)) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    if (file_fault(FileOp::rename, path)) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
+    return platform::replace_file(path, text, ".new");
 }
 
 // ---- Switches ----
@@ -315,17 +293,6 @@ bool kit_test_run() {
 bool started_by_launcher() {
     const char* v = std::getenv("TOL_LAUNCHER");
     return v && *v;
-}
-
-// ---- Injected faults ----
-
-void set_file_fault(FileFault fault) {
-    fault_slot() = std::move(fault);
-}
-
-bool file_fault(FileOp op, const fs::path& path) {
-    const FileFault& f = fault_slot();
-    return f && f(op, path);
 }
 
 }  // namespace tolvek

@@ -2,12 +2,10 @@
 // The kit's small path and file helpers: folder and file locations travel as
 // UTF-8 texts; these turn paths into such texts without throwing, compare,
 // rebase and normalise them, tell the kit's own bookkeeping files from the
-// player's data, and read and write whole files. No state of their own, except
-// the faults a test injects into the file writes (CI runs as root, where
-// permission bits do not stop a write).
+// player's data, and read and write whole files. No state of their own; the
+// faults a test injects into the file writes are platform::set_file_fault's.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +89,8 @@ bool read_first_line(const std::filesystem::path& path, std::string& line, std::
 // error occurred.
 bool write_file_text(const std::filesystem::path& path, std::string_view text);
 
-// Writes the file under the name + ".new" and renames it into place; a failure
-// leaves the old file byte for byte and removes the new one.
+// Replaces the file through the name + ".new" (platform::replace_file); a
+// failure leaves the old file byte for byte and removes the new one.
 bool replace_file_text(const std::filesystem::path& path, std::string_view text);
 
 // ---- Switches ----
@@ -101,14 +99,5 @@ bool replace_file_text(const std::filesystem::path& path, std::string_view text)
 bool kit_test_run();
 // TOL_LAUNCHER is set and not empty.
 bool started_by_launcher();
-
-// ---- Injected faults (tests only) ----
-
-enum class FileOp { make_file, write, rename, remove };
-// Answers true when the operation on the path must fail as if refused.
-using FileFault = std::function<bool(FileOp op, const std::filesystem::path& path)>;
-// Installs the fault (empty: none). Not for use while other threads write.
-void set_file_fault(FileFault fault);
-bool file_fault(FileOp op, const std::filesystem::path& path);
 
 }  // namespace tolvek

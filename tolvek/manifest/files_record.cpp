@@ -1,8 +1,8 @@
 #include "tolvek/manifest/files_record.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/os/regular_file.h"
@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kRecordLimit = std::size_t{1} << 30;
+
+// The record is written under its part name and renamed into place.
+static_assert(std::string_view(kFilesRecordPartName).starts_with(kFilesRecordName));
+constexpr std::string_view kPartSuffix =
+    std::string_view(kFilesRecordPartName).substr(std::string_view(kFilesRecordName).size());
 
 std::string record_path(const std::string& folder) {
     const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
@@ -98,23 +103,12 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
         }
     }
 
-    const fs::path part = root / kFilesRecordPartName;
     const std::string record = record_path(folder);
-    std::FILE* f = file_fault(FileOp::make_file, part) ? nullptr : std::fopen(part.c_str(), "wb");
-    if (!f) {
+    if (!platform::replace_file(root / kFilesRecordName, text, kPartSuffix)) {
         *error = "Could not write " + record;
         return false;
     }
-    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::ferror(f) || file_fault(FileOp::write, part)) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    if (ok && !file_fault(FileOp::rename, part)) {
-        fs::rename(part, root / kFilesRecordName, ec);
-        if (!ec) return true;
-    }
-    fs::remove(part, ec);
-    *error = "Could not write " + record;
-    return false;
+    return true;
 }
 
 bool read_manifest(const std::string& text, std::vector<FileSum>& out) {

@@ -1,7 +1,6 @@
 #include "tolvek/updater/record_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -26,24 +25,6 @@ bool read_record_file(const std::filesystem::path& path, std::string& out) {
     // The one opener of outside files: anything but a regular file (a fifo
     // planted in place of the file would hold the program) is refused.
     return platform::read_regular_file(path.string(), out, SIZE_MAX) == platform::ReadWhole::ok;
-}
-
-bool replace_record_file(const std::filesystem::path& target, const std::filesystem::path& part,
-                         const std::string& text, bool remove_part) {
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok && !text.empty()) ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0) ok = false;
-    if (ok) {
-        std::error_code ec;
-        std::filesystem::rename(part, target, ec);
-        ok = !ec;
-    }
-    if (!ok && remove_part) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-    }
-    return ok;
 }
 
 }  // namespace tolvek::sdl

@@ -1,7 +1,7 @@
 #pragma once
 // What the updater's record files (update.log, tolvek-updates.txt) share: one
 // lock per file for the whole process, and reading a file only when it is a
-// regular one.
+// regular one. They are written through platform::replace_file.
 
 #include <filesystem>
 #include <mutex>
@@ -19,11 +19,5 @@ std::mutex& record_file_mutex(const std::filesystem::path& path);
 // failed read. It stands in for the program's one regular-file opener until
 // that lands.
 bool read_record_file(const std::filesystem::path& path, std::string& out);
-
-// Writes `text` to `part` (created or emptied), then renames it over `target`.
-// On a failed write or rename, `part` is removed when `remove_part` is set, and
-// the answer is false with `target` as it was.
-bool replace_record_file(const std::filesystem::path& target, const std::filesystem::path& part,
-                         const std::string& text, bool remove_part);
 
 }  // namespace tolvek::sdl

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/updater/flat_json.h"
 #include "tolvek/updater/record_file.h"
 
@@ -50,10 +51,8 @@ bool write_unlocked(const std::string& folder, const UpdateChoices& choices) {
     const std::filesystem::path dir(folder);
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    // A partial .part file stays beside the record after a failed write; the next
-    // write replaces it.
-    return replace_record_file(dir / kFileName, dir / (std::string(kFileName) + ".part"),
-                               update_choices_text(choices), false);
+    // Differs from the old game: a part file cut short by a failed write is removed, not left behind.
+    return platform::replace_file(dir / kFileName, update_choices_text(choices), ".part");
 }
 
 }  // namespace

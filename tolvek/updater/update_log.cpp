@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/updater/record_file.h"
 
 namespace tolvek::sdl {
@@ -84,7 +85,7 @@ bool append_update_log_at(const std::string& folder, const std::string& message,
         text += lines[i];
         text += '\n';
     }
-    return replace_record_file(log, dir / "update.log.new", text, true);
+    return platform::replace_file(log, text, ".new");
 }
 
 }  // namespace tolvek::sdl

@@ -442,6 +442,36 @@ TEST(ArchiveCreate, TwoEntriesGiveExactBytes) {
     ASSERT_EQ(expect.size(), 5u + 2 * 148 + 8);
 }
 
+// An archive written into a file its caller owns (the temporary file of a
+// replacement): the same bytes, flushed at close, and the file stays open for
+// the caller to close.
+TEST(ArchiveCreate, IntoACallersFileWhichStaysOpen) {
+    kv3test::TempDir dir;
+    const std::string path = (dir / "into.qbd").string();
+    std::FILE* f = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    {
+        Held h;
+        EXPECT_FALSE(h.a.create_in(nullptr, "none.qbd"));
+        ASSERT_TRUE(h.a.create_in(f, "into.qbd"));
+        EXPECT_STREQ(h.a.path, "into.qbd");
+        h.a.add_entry("one", "AB", 2);
+        h.a.add_entry("two", "CDE", 3);
+        EXPECT_EQ(entry_bytes(h.a, 1), "CDE");
+        EXPECT_TRUE(h.a.close());
+        EXPECT_EQ(h.a.write_failed, 0);
+        EXPECT_EQ(h.a.file, nullptr);
+        EXPECT_EQ(h.a.borrowed_file, 0);
+    }
+    std::string expect = "ABCDE";
+    kv3test::put_qbd_record(expect, 0, 2, "one");
+    kv3test::put_qbd_record(expect, 2, 3, "two");
+    expect += std::string("\x01\0\0\0\x02\0\0\0", 8);
+    EXPECT_EQ(kv3test::read_file(path), expect);
+    EXPECT_EQ(std::ftell(f), static_cast<long>(expect.size()));  // still open
+    EXPECT_EQ(std::fclose(f), 0);
+}
+
 TEST(ArchiveCreate, ReadOnlyArchiveIsNeverRewritten) {
     kv3test::TempDir dir;
     std::string bytes = build_qbd(kTwoRows, QbdOptions{}.with_reserved_fill('r'));

@@ -8,6 +8,7 @@
 
 #include "korv3/config/kv3cfg.h"
 #include "draxel/qpaths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
@@ -123,10 +124,11 @@ TEST_F(Kv3CfgTest, UnsafeKeysAndValuesRefused) {
 
 TEST_F(Kv3CfgTest, FailedWriteLeavesTheOldFileWhole) {
     write_file(cfg(), "install=/games\nx=1\n");
-    korv3::set_cfg_rename([](const std::string&, const std::string&) { return false; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
     const bool set = korv3::cfg_set(dir(), "x", "2");
     const bool removed = korv3::cfg_remove(dir(), "x");
-    korv3::set_cfg_rename(nullptr);
+    platform::set_file_fault({});
     EXPECT_FALSE(set);
     EXPECT_FALSE(removed);
     EXPECT_EQ(text(), "install=/games\nx=1\n");

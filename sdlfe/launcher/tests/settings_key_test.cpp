@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korv3/config/kv3cfg.h"
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 
 namespace {
@@ -70,16 +71,13 @@ TEST(SettingsKey, LineBreaksAndAnEmptyFolderAreRefusedWithTheFileUntouched) {
     EXPECT_EQ(fs::exists(cwd_file), had);
 }
 
-bool failing_rename(const std::string&, const std::string&) {
-    return false;
-}
-
 TEST(SettingsKey, AFailedWriteKeepsTheOldFileWhole) {
     kv3test::TempDir dir;
     kv3test::write_file(dir / "kv3.cfg", "a=1\ninstall=/old\n");
-    korv3::set_cfg_rename(&failing_rename);
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
     EXPECT_FALSE(sdlfe::write_settings_key(dir.path().string(), "install", "/new"));
-    korv3::set_cfg_rename(nullptr);
+    platform::set_file_fault({});
     EXPECT_EQ(kv3test::read_file(dir / "kv3.cfg"), "a=1\ninstall=/old\n");
     EXPECT_FALSE(fs::exists(dir / "kv3.cfg.tmp"));
 }

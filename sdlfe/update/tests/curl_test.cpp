@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/update/tests/update_fixture.h"
 #include "testing/testing.h"
@@ -243,10 +244,10 @@ TEST_F(CurlTest, DownloadReplacesOnlyOnSuccessAndLeavesNoPartFile) {
     }
     {
         FakeCurl fake({{0, "", "newer"}});
-        tolvek::set_file_fault(
-            [](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::rename; });
+        platform::set_file_fault(
+            [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
         EXPECT_FALSE(sdlfe::curl_download_file("https://h/setup.exe", file, 0, {}, error, cancelled, false));
-        tolvek::set_file_fault({});
+        platform::set_file_fault({});
         EXPECT_TRUE(error.starts_with("the download could not be kept: ")) << error;
         EXPECT_EQ(kv3test::read_file(file), "new bytes");
         EXPECT_FALSE(fs::exists(file + ".part"));

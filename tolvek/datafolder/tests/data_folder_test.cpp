@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
 
@@ -93,9 +94,10 @@ TEST_F(DataFolder, ReadingAPointer) {
     refuse_files_in(t / "data");
     r = tolvek::read_data_folder_pointer(p("usual"), g);
     EXPECT_EQ(r.problem, "Your Korvash 3 data folder cannot be written (read-only or full): " + p("data"));
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::write; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::write; });
     EXPECT_EQ(tolvek::check_data_folder(p("data"), g), r.problem);
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
     EXPECT_EQ(tolvek::check_data_folder(p("data"), g), "");
     EXPECT_EQ(read_file(t / "data/.write-test"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(t / "data"), fs::directory_iterator()), 2);
@@ -175,11 +177,12 @@ TEST_F(DataFolder, RewritingASettingsFile) {
     tolvek::rewrite_moved_paths(p("same.cfg"), pairs);
     EXPECT_EQ(read_file(t / "same.cfg"), "install=/x\r\n");  // nothing changed: CR LF kept
     write_file(t / "k.cfg", "install=/old/g\r\nfixedclock=0\r\n");
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::write; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::write; });
     tolvek::rewrite_moved_paths(p("k.cfg"), pairs);
     EXPECT_EQ(read_file(t / "k.cfg"), "install=/old/g\r\nfixedclock=0\r\n");  // a failed write keeps it whole
     EXPECT_FALSE(fs::exists(t / "k.cfg.new"));
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
     tolvek::rewrite_moved_paths(p("k.cfg"), pairs);
     EXPECT_EQ(read_file(t / "k.cfg"), "install=/new/g\nfixedclock=0\n");
     tolvek::rewrite_moved_paths(p("missing.cfg"), pairs);
@@ -203,18 +206,20 @@ TEST_F(DataFolder, PlacingIntoAnEmptyFolder) {
     EXPECT_EQ(tolvek::place_into_empty_folder(p("from"), p("afile"), skip).state, S::untouched);
 
     fs::create_directories(t / "emptyto");
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::remove; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::remove; });
     S r = tolvek::place_into_empty_folder(p("from"), p("emptyto"), skip);
     EXPECT_EQ(r.state, S::failed);
     EXPECT_EQ(r.message, "cannot replace the empty " + p("emptyto") + ": Permission denied");
 
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::rename; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
     r = tolvek::place_into_empty_folder(p("from"), p("deep/to"), skip);
     EXPECT_EQ(r.state, S::failed);
     EXPECT_EQ(r.message, "cannot move " + p("from") + " to " + p("deep/to"));
     EXPECT_TRUE(fs::is_directory(t / "deep/to"));  // made again, empty
     EXPECT_TRUE(fs::exists(t / "from/pilots/a"));
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
 
     r = tolvek::place_into_empty_folder(p("from"), p("deep/to"), skip);
     EXPECT_EQ(r.state, S::moved);
@@ -294,7 +299,8 @@ TEST_F(Settle, AFailedMoveKeepsTheEarlierPlaceInUse) {
     const std::string earlier = p("s/Virirod/Korvash 3");
     const std::string folder = p("s/Vornhold/Korvash 3");
     write_file(fs::path(earlier) / "pilots/a", "a");
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::rename; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
     EXPECT_EQ(settle(folder), earlier);
     EXPECT_EQ(kv3test::drain(err), "kv3: the family folder: cannot move " + earlier + " to " + folder + "; " +
                                        earlier + " stays in use\n");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
@@ -28,15 +29,15 @@ protected:
     UserTree() { tolvek::set_portable_state({}); }
     ~UserTree() override {
         tolvek::set_portable_state({});
-        tolvek::set_file_fault({});
+        platform::set_file_fault({});
     }
 
     std::string p(const std::string& rel) const { return (t / rel).string(); }
 
     // Fails every file made directly in the folder, as a read-only folder would.
     static void refuse_files_in(const std::filesystem::path& folder) {
-        tolvek::set_file_fault([folder](tolvek::FileOp op, const std::filesystem::path& path) {
-            return op == tolvek::FileOp::make_file && path.parent_path() == folder;
+        platform::set_file_fault([folder](platform::FileOp op, const std::filesystem::path& path) {
+            return op == platform::FileOp::make_file && path.parent_path() == folder;
         });
     }
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
 #include "tolvek/staging/faults.h"
@@ -254,15 +255,15 @@ TEST_F(Portable, AFailedCopyIsTakenBackAndTriedAgain) {
     tolvek::set_staging_faults({});
 
     // A mark that cannot be written takes the copy back too.
-    tolvek::set_file_fault([&](tolvek::FileOp op, const fs::path& path) {
-        return op == tolvek::FileOp::write && path.filename() == "portable-copied.txt";
+    platform::set_file_fault([&](platform::FileOp op, const fs::path& path) {
+        return op == platform::FileOp::write && path.filename() == "portable-copied.txt";
     });
     r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
     EXPECT_EQ(r.problem, "the mark " + p("portable/portable-copied.txt") + " could not be written");
     EXPECT_FALSE(fs::exists(t / "portable/pilots"));
     EXPECT_FALSE(fs::exists(t / "portable/portable-copied.txt"));
 
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
     r = tolvek::copy_in_portable(p("usual"), p("portable"), kLists);
     EXPECT_TRUE(r.copied);
     EXPECT_EQ(read_file(t / "portable/configs/sub/c"), "c");

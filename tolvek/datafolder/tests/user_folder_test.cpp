@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/datafolder/tests/fixture.h"
 
@@ -72,14 +73,14 @@ TEST_F(UserFolder, WriteProbes) {
     EXPECT_FALSE(tolvek::can_write_folder(t / "missing"));
     refuse_files_in(t / "f");
     EXPECT_FALSE(tolvek::can_write_folder(t / "f"));
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
 
     // A missing folder counts as writable when its nearest existing ancestor is; nothing is made.
     EXPECT_TRUE(tolvek::can_write_path(p("f/new/deeper/folder")));
     EXPECT_FALSE(fs::exists(t / "f/new"));
     refuse_files_in(t / "f");
     EXPECT_FALSE(tolvek::can_write_path(p("f/new/deeper/folder")));
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
     EXPECT_FALSE(tolvek::can_write_path(p("f/.tolvek-write-probe")));
     EXPECT_FALSE(tolvek::can_write_path(p("f/.tolvek-write-probe/under")));
     EXPECT_FALSE(tolvek::can_write_path(""));

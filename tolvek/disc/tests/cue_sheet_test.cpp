@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "disc_fixtures.h"
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 
 namespace {
@@ -246,6 +247,40 @@ TEST(CueSheet, CancelShortReadAndUnwritable) {
     EXPECT_EQ(w.error, "cannot write " + (dir / "out3" / "track03.wav").string());
     EXPECT_EQ(w.count, 3);  // track 2, shorter since the step above, is whole again
     EXPECT_EQ(kv3test::read_file(dir / "out3" / "track03.wav" / "keep"), "x");
+}
+
+// A track replaces an older file of its name only when whole: a failed write
+// keeps the old one, and what holds a part name is neither written through nor
+// removed.
+TEST(CueSheet, AFailedTrackKeepsTheOldFileAndWhatHoldsItsPartName) {
+    kv3test::TempDir dir;
+    std::string sheet;
+    for (int t = 1; t <= 3; ++t) {
+        kv3test::write_file(dir / ("t" + std::to_string(t) + ".bin"), disctest::audio_sectors(t, 2));
+        sheet += "FILE t" + std::to_string(t) + ".bin BINARY\nTRACK " + std::to_string(t) +
+                 " AUDIO\nINDEX 01 00:00:00\n";
+    }
+    kv3test::write_file(dir / "c.cue", sheet);
+    const fs::path out = dir / "out";
+    kv3test::write_file(out / "track01.wav", "older track 1");
+    kv3test::write_file(out / "track02.wav", "older track 2");
+    kv3test::write_file(dir / "elsewhere", "not a track");
+    fs::create_symlink(dir / "elsewhere", out / "track01.wav.part");
+
+    platform::set_file_fault([](platform::FileOp op, const fs::path& path) {
+        return op == platform::FileOp::write && path.filename() == "track02.wav.part";
+    });
+    const Written w = write_tracks(dir / "c.cue", out);
+    platform::set_file_fault({});
+
+    EXPECT_EQ(w.tracks, (std::vector<std::pair<int, std::uint64_t>>{{3, 2 * 2352}}));
+    EXPECT_EQ(w.error, "cannot write " + (out / "track02.wav").string());
+    EXPECT_EQ(kv3test::read_file(out / "track01.wav"), "older track 1");
+    EXPECT_EQ(kv3test::read_file(out / "track02.wav"), "older track 2");
+    EXPECT_TRUE(fs::is_symlink(out / "track01.wav.part"));
+    EXPECT_EQ(kv3test::read_file(dir / "elsewhere"), "not a track");
+    EXPECT_FALSE(fs::exists(out / "track02.wav.part"));
+    EXPECT_EQ(kv3test::read_file(out / "track03.wav").size(), 44u + 2 * 2352);
 }
 
 }  // namespace

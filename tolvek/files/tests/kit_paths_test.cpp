@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ namespace {
 using kv3test::ScopedEnv;
 
 struct FaultReset {
-    ~FaultReset() { tolvek::set_file_fault({}); }
+    ~FaultReset() { platform::set_file_fault({}); }
 };
 
 TEST(KitPaths, NormalPathText) {
@@ -173,17 +174,18 @@ TEST(KitPaths, WholeFiles) {
     EXPECT_EQ(line.size(), 4096u);
 
     // A replacement whose write fails leaves the old file byte for byte, and no ".new".
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path& p) {
-        return op == tolvek::FileOp::write && p.filename() == "f.new";
+    platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
+        return op == platform::FileOp::write && p.filename() == "f.new";
     });
     EXPECT_FALSE(tolvek::replace_file_text(t / "f", "new"));
     EXPECT_EQ(tolvek::read_file_text(t / "f"), bytes);
     EXPECT_FALSE(fs::exists(t / "f.new"));
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::rename; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
     EXPECT_FALSE(tolvek::replace_file_text(t / "f", "new"));
     EXPECT_EQ(tolvek::read_file_text(t / "f"), bytes);
     EXPECT_FALSE(fs::exists(t / "f.new"));
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
     EXPECT_TRUE(tolvek::replace_file_text(t / "f", "new"));
     EXPECT_EQ(tolvek::read_file_text(t / "f"), "new");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/files/kit_paths.h"
 
@@ -115,9 +116,10 @@ TEST(ProgramLink, AFailedRenameKeepsTheOldLink) {
     kv3test::TempDir dir;
     const std::string data = dir.path().string();
     kv3test::write_file(dir / "virirod-program.txt", "old\n");
-    tolvek::set_file_fault([](tolvek::FileOp op, const fs::path&) { return op == tolvek::FileOp::rename; });
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; });
     EXPECT_FALSE(tolvek::write_program_link_for(data, "kv3", "v1.11.0", "/x/kv3"));
-    tolvek::set_file_fault({});
+    platform::set_file_fault({});
     EXPECT_EQ(kv3test::read_file(dir / "virirod-program.txt"), "old\n");
     EXPECT_FALSE(fs::exists(dir / "virirod-program.txt.new"));
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
@@ -19,8 +20,8 @@ std::string sha(const std::string& s) {
 }
 
 struct Faults {
-    explicit Faults(tolvek::FileFault f) { tolvek::set_file_fault(std::move(f)); }
-    ~Faults() { tolvek::set_file_fault({}); }
+    explicit Faults(platform::FileFault f) { platform::set_file_fault(std::move(f)); }
+    ~Faults() { platform::set_file_fault({}); }
 };
 
 TEST(FilesRecord, TheWriterListsSortsAndSkips) {
@@ -87,8 +88,9 @@ TEST(FilesRecord, TheWriterFailsWithoutHarm) {
     EXPECT_EQ(error, "cancelled");
     EXPECT_TRUE(stopped);
 
-    for (tolvek::FileOp op : {tolvek::FileOp::make_file, tolvek::FileOp::write, tolvek::FileOp::rename}) {
-        Faults faults([op](tolvek::FileOp o, const fs::path&) { return o == op; });
+    for (platform::FileOp op :
+         {platform::FileOp::make_file, platform::FileOp::write, platform::FileOp::rename}) {
+        Faults faults([op](platform::FileOp o, const fs::path&) { return o == op; });
         EXPECT_FALSE(tolvek::write_manifest(g.string(), {}, {}, &error));
         EXPECT_EQ(error, "Could not write " + g.string() + "/virirod-files.sha256");
         EXPECT_FALSE(fs::exists(g / "virirod-files.sha256.part"));

@@ -1,0 +1,90 @@
+// Replacing a file whole: the order of the steps, the test faults, and the
+// forms callers use. The system's own steps are in regular_file_posix.cpp and
+// regular_file_windows.cpp.
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/os/regular_file.h"
+#include "platform/os/regular_file_steps.h"
+
+namespace platform {
+
+namespace {
+
+FileFault& fault_slot() {
+    static FileFault fault;
+    return fault;
+}
+
+}  // namespace
+
+void set_file_fault(FileFault fault) {
+    fault_slot() = std::move(fault);
+}
+
+bool file_fault(FileOp op, const std::filesystem::path& path) {
+    const FileFault& fault = fault_slot();
+    return fault && fault(op, path);
+}
+
+bool FileReplacement::open(const std::filesystem::path& path, std::string_view suffix) {
+    if (file_ || path.empty() || suffix.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    std::filesystem::path temp = path;
+    temp += std::string(suffix);
+    if (file_fault(FileOp::make_file, temp)) {
+        errno = EACCES;
+        return false;
+    }
+    std::FILE* f = file_steps::open_temporary(temp);
+    if (!f) return false;
+    path_ = path;
+    temp_ = std::move(temp);
+    file_ = f;
+    return true;
+}
+
+bool FileReplacement::commit(bool written) {
+    if (!file_) return false;
+    std::FILE* f = std::exchange(file_, nullptr);
+    bool ok = written && std::ferror(f) == 0;
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && file_fault(FileOp::write, temp_)) ok = false;
+    if (ok && file_fault(FileOp::rename, path_)) ok = false;
+    if (ok) ok = file_steps::rename_over(temp_, path_);
+    if (!ok) {
+        const int error = errno;
+        file_steps::remove_file(temp_);
+        errno = error;
+    }
+    path_.clear();
+    temp_.clear();
+    return ok;
+}
+
+void FileReplacement::abandon() {
+    if (!file_) return;
+    std::fclose(std::exchange(file_, nullptr));
+    file_steps::remove_file(temp_);
+    path_.clear();
+    temp_.clear();
+}
+
+bool replace_file_with(const std::filesystem::path& path, std::string_view suffix, const FileWriter& write) {
+    FileReplacement out;
+    if (!out.open(path, suffix)) return false;
+    const bool written = write && write(out.file());
+    return out.commit(written);
+}
+
+bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::string_view suffix) {
+    return replace_file_with(path, suffix, [bytes](std::FILE* f) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    });
+}
+
+}  // namespace platform

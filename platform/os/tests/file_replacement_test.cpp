@@ -1,0 +1,245 @@
+// Replacing a file whole: the new bytes reach the path only by the final
+// rename, a failed step is told and leaves the old file, and the temporary
+// name is the caller's.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/regular_file.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileOp;
+
+const std::string kOld = std::string("old\0bytes\r\n", 11);
+const std::string kNew = std::string("new\0longer bytes\n", 17);
+
+// Installs a fault for one test and always takes it out again.
+struct Fault {
+    explicit Fault(platform::FileFault f) { platform::set_file_fault(std::move(f)); }
+    ~Fault() { platform::set_file_fault({}); }
+};
+
+// The two forms every caller uses: the bytes at once, or a writer.
+enum class Form { text, writer };
+
+bool replace(Form form, const fs::path& path, const std::string& bytes, const char* suffix) {
+    if (form == Form::text) return platform::replace_file(path, bytes, suffix);
+    return platform::replace_file_with(path, suffix, [&bytes](std::FILE* f) {
+        // In small pieces, as a stream would come.
+        for (char c : bytes)
+            if (std::fputc(static_cast<unsigned char>(c), f) == EOF) return false;
+        return true;
+    });
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileReplacement, ReplacesOrMakesTheFileThroughTheCallersTemporaryName) {
+    for (Form form : {Form::text, Form::writer}) {
+        for (const char* suffix : {".tmp", ".new", ".part"}) {
+            SCOPED_TRACE(std::string(suffix) + (form == Form::text ? " text" : " writer"));
+            kv3test::TempDir dir;
+            const fs::path path = dir / "file.txt";
+            std::vector<std::pair<FileOp, std::string>> steps;
+            Fault watch([&](FileOp op, const fs::path& p) {
+                steps.emplace_back(op, p.filename().string());
+                return false;
+            });
+
+            ASSERT_TRUE(replace(form, path, kOld, suffix));  // nothing there yet
+            EXPECT_EQ(kv3test::read_file(path), kOld);
+            ASSERT_TRUE(replace(form, path, kNew, suffix));
+            EXPECT_EQ(kv3test::read_file(path), kNew);
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"file.txt"});
+
+            const std::string temp = std::string("file.txt") + suffix;
+            const std::vector<std::pair<FileOp, std::string>> once = {
+                {FileOp::make_file, temp}, {FileOp::write, temp}, {FileOp::rename, "file.txt"}};
+            ASSERT_EQ(steps.size(), 6u);
+            EXPECT_EQ(std::vector(steps.begin(), steps.begin() + 3), once);
+            EXPECT_EQ(std::vector(steps.begin() + 3, steps.end()), once);
+        }
+    }
+    kv3test::TempDir dir;
+    ASSERT_TRUE(platform::replace_file(dir / "empty", "", ".tmp"));
+    EXPECT_EQ(kv3test::read_file(dir / "empty"), "");
+}
+
+// Each step refused in turn: the answer is false, the old file is byte for
+// byte as it was and the temporary file is gone; without the fault the next
+// write goes through.
+TEST(FileReplacement, AFailedStepLeavesTheOldFileWholeAndNoTemporaryFile) {
+    for (Form form : {Form::text, Form::writer}) {
+        for (FileOp failing : {FileOp::make_file, FileOp::write, FileOp::rename}) {
+            SCOPED_TRACE(static_cast<int>(failing));
+            kv3test::TempDir dir;
+            const fs::path path = dir / "record";
+            kv3test::write_file(path, kOld);
+            {
+                Fault fault([failing](FileOp op, const fs::path&) { return op == failing; });
+                EXPECT_FALSE(replace(form, path, kNew, ".part"));
+            }
+            EXPECT_EQ(kv3test::read_file(path), kOld);
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"record"});
+            EXPECT_TRUE(replace(form, path, kNew, ".part"));
+            EXPECT_EQ(kv3test::read_file(path), kNew);
+        }
+    }
+}
+
+// A fault names the path it fails: a test can fail one file among several.
+TEST(FileReplacement, AFaultFailsOnlyThePathItNames) {
+    kv3test::TempDir dir;
+    Fault fault([](FileOp op, const fs::path& p) { return op == FileOp::rename && p.filename() == "b"; });
+    EXPECT_TRUE(platform::replace_file(dir / "a", kNew, ".tmp"));
+    EXPECT_FALSE(platform::replace_file(dir / "b", kNew, ".tmp"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a"});
+}
+
+TEST(FileReplacement, AWriterThatFailsPartWayLeavesTheOldFile) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "big";
+    kv3test::write_file(path, kOld);
+    EXPECT_FALSE(platform::replace_file_with(path, ".tmp", [](std::FILE* f) {
+        std::fputs("half of it", f);
+        return false;
+    }));
+    EXPECT_FALSE(platform::replace_file_with(path, ".tmp", nullptr));
+    EXPECT_EQ(kv3test::read_file(path), kOld);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"big"});
+}
+
+// What already holds the temporary name and is no file of ours is never
+// opened, written through or removed; the old file stays.
+TEST(FileReplacement, SomethingElseHoldingTheTemporaryNameIsLeftAlone) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "kv3.cfg";
+    const fs::path temp = dir / "kv3.cfg.tmp";
+    const fs::path other = dir / "other";
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& temp, const fs::path& other);
+        void (*check)(const fs::path& temp, const fs::path& other);
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& t, const fs::path&) { kv3test::write_file(t / "inside", "x"); },
+         [](const fs::path& t, const fs::path&) { EXPECT_EQ(kv3test::read_file(t / "inside"), "x"); }},
+        {"a link to a file",
+         [](const fs::path& t, const fs::path& o) {
+             kv3test::write_file(o, "theirs");
+             fs::create_symlink(o, t);
+         },
+         [](const fs::path& t, const fs::path& o) {
+             EXPECT_TRUE(fs::is_symlink(t));
+             EXPECT_EQ(kv3test::read_file(o), "theirs");
+         }},
+        {"a link to nothing", [](const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); },
+         [](const fs::path& t, const fs::path& o) {
+             EXPECT_TRUE(fs::is_symlink(t));
+             EXPECT_FALSE(fs::exists(o));
+         }},
+        {"a fifo", [](const fs::path& t, const fs::path&) { kv3test::make_fifo(t); },
+         [](const fs::path& t, const fs::path&) { EXPECT_TRUE(fs::is_fifo(t)); }},
+        {"a file with another name",
+         [](const fs::path& t, const fs::path& o) {
+             kv3test::write_file(o, "theirs");
+             fs::create_hard_link(o, t);
+         },
+         [](const fs::path& t, const fs::path& o) {
+             EXPECT_EQ(kv3test::read_file(t), "theirs");
+             EXPECT_EQ(kv3test::read_file(o), "theirs");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv3test::write_file(path, kOld);
+        c.make(temp, other);
+        EXPECT_FALSE(platform::replace_file(path, kNew, ".tmp"));
+        platform::FileReplacement r;
+        EXPECT_FALSE(r.open(path, ".tmp"));
+        EXPECT_EQ(r.file(), nullptr);
+        c.check(temp, other);
+        EXPECT_EQ(kv3test::read_file(path), kOld);
+        fs::remove_all(temp);
+        fs::remove_all(other);
+    }
+}
+
+// A temporary file of ours left by an earlier run that stopped part-way is
+// emptied and used; none of its bytes reach the new file.
+TEST(FileReplacement, AnEarlierRunsTemporaryFileIsReused) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "a", kOld);
+    kv3test::write_file(dir / "a.new", "a much longer cut-off earlier write");
+    EXPECT_TRUE(platform::replace_file(dir / "a", "short", ".new"));
+    EXPECT_EQ(kv3test::read_file(dir / "a"), "short");
+    EXPECT_FALSE(fs::exists(dir / "a.new"));
+}
+
+TEST(FileReplacement, ARenameTheSystemRefusesLeavesWhatWasThere) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "folder" / "inside", "x");  // no file can replace a folder
+    EXPECT_FALSE(platform::replace_file(dir / "folder", kNew, ".tmp"));
+    EXPECT_EQ(kv3test::read_file(dir / "folder" / "inside"), "x");
+    EXPECT_FALSE(fs::exists(dir / "folder.tmp"));
+    EXPECT_FALSE(platform::replace_file(dir / "no-folder" / "f", kNew, ".tmp"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"folder"});
+}
+
+// The form that spans several calls: nothing reaches the path before commit,
+// and a replacement dropped or abandoned takes its temporary file along.
+TEST(FileReplacement, AReplacementUnderWayReachesThePathOnlyOnCommit) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "pilot.kv3";
+    kv3test::write_file(path, kOld);
+    {
+        platform::FileReplacement r;
+        ASSERT_TRUE(r.open(path, ".tmp"));
+        EXPECT_FALSE(r.open(path, ".tmp"));  // one at a time
+        std::fputs("abc", r.file());
+        std::rewind(r.file());  // open for reading too
+        char back[4] = {};
+        EXPECT_EQ(std::fread(back, 1, 3, r.file()), 3u);
+        EXPECT_EQ(std::string(back), "abc");
+        EXPECT_EQ(kv3test::read_file(path), kOld);
+        EXPECT_TRUE(fs::exists(dir / "pilot.kv3.tmp"));
+    }  // dropped
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pilot.kv3"});
+    EXPECT_EQ(kv3test::read_file(path), kOld);
+
+    platform::FileReplacement r;
+    EXPECT_FALSE(r.commit());        // nothing open
+    EXPECT_FALSE(r.open(path, ""));  // the temporary name would be the file itself
+    ASSERT_TRUE(r.open(path, ".tmp"));
+    std::fputs("abc", r.file());
+    r.abandon();
+    EXPECT_EQ(r.file(), nullptr);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pilot.kv3"});
+
+    ASSERT_TRUE(r.open(path, ".tmp"));
+    std::fputs("abc", r.file());
+    EXPECT_FALSE(r.commit(false));  // the caller's own writes went wrong
+    EXPECT_EQ(kv3test::read_file(path), kOld);
+
+    ASSERT_TRUE(r.open(path, ".tmp"));
+    std::fputs("abc", r.file());
+    EXPECT_TRUE(r.commit());
+    EXPECT_EQ(kv3test::read_file(path), "abc");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pilot.kv3"});
+}
+
+}  // namespace
