@@ -103,6 +103,25 @@ void BM_ReadWorldFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWorldFile)->Unit(benchmark::kMillisecond);
 
+// The fixed cost of one read and reset: the tiny test world, a page of node
+// slots and the model pool's room, as every world read and each fuzzed input
+// pays it.
+void BM_ReadAndResetTinyWorld(benchmark::State& state) {
+    static const std::string path = [] {
+        const std::string p = (kv3test::bench_dir() / "world-tiny.qbd").string();
+        const std::string bytes = kv3test::write_world(kv3test::tiny_world());
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p;
+    }();
+    for (auto _ : state) {
+        if (qcls::qbd_read(path.c_str()) != 0) state.SkipWithError("the world did not read");
+        reset_all();
+    }
+}
+BENCHMARK(BM_ReadAndResetTinyWorld)->Unit(benchmark::kMicrosecond);
+
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = world_file();
     std::vector<char> buffer(1 << 20);

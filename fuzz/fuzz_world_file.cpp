@@ -27,7 +27,12 @@ std::size_t g_size = 0;
 std::FILE* memory_opener(const char* path, const char* mode) {
     if (mode == nullptr || mode[0] != 'r' || std::strcmp(path, "fuzz_world_file.qbd") != 0) return nullptr;
     if (g_size == 0) return nullptr;  // an empty buffer is no file a stream can stand on
-    return fmemopen(const_cast<std::uint8_t*>(g_data), g_size, "rb");
+    std::FILE* f = fmemopen(const_cast<std::uint8_t*>(g_data), g_size, "rb");
+    // Only this one stream is open at a time: its buffer is kept, not
+    // allocated (and filled by the sanitizer) again for every input.
+    static char buffer[BUFSIZ];
+    if (f != nullptr) std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    return f;
 }
 
 int visit(qcls::Node* node) {
@@ -61,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             qcls::world_update(e->node);
         }
         qmod::materials_sweep();
+        // A read that fails empties the scene, materials and models itself.
+        qcls::scene_reset();
+        qmod::materials_clear();
+        qmod::models_reset();
     }
-    qcls::scene_reset();
-    qmod::materials_clear();
-    qmod::models_reset();
     qimg::clear_textures();
     return 0;
 }

@@ -466,7 +466,12 @@ void node_update_tree(Node* node) {
     if (g_lists[kListUpdate].head) list_mark_removed(kListUpdate, node);
 }
 
-int lists_reset() {
+namespace {
+
+// Deletes what the lists hold and empties them. Nodes whose deletion was
+// refused stay in the pool, still pointing at the freed entries: the caller
+// clears that, once over the pool.
+void empty_lists() {
     const std::int32_t saved_active = g_lists_active;
     g_lists_active = 0;
     lists_flush();
@@ -496,14 +501,22 @@ int lists_reset() {
     std::free(g_entries.pages);
     g_entries.pages = nullptr;
     g_entries.page_count = 0;
-    // Nodes that could not be deleted are off every list now.
+}
+
+// Nodes that could not be deleted are off every list now.
+void forget_list_entries(Node* node) {
+    node->update_entry = nullptr;
+    node->flags &= ~(kOnUpdateList | kNeedsUpdate);
+}
+
+}  // namespace
+
+int lists_reset() {
+    empty_lists();
     NodePool& pool = node_pool();
     const std::vector<std::uint8_t> used = slots_in_use();
     for (std::int32_t i = 0; i < pool.capacity; ++i) {
-        if (!used[static_cast<std::size_t>(i)]) continue;
-        Node& node = pool.pages[i / kNodesPerPage][i % kNodesPerPage];
-        node.update_entry = nullptr;
-        node.flags &= ~(kOnUpdateList | kNeedsUpdate);
+        if (used[static_cast<std::size_t>(i)]) forget_list_entries(&pool.pages[i / kNodesPerPage][i % kNodesPerPage]);
     }
     return 0;
 }
@@ -520,6 +533,7 @@ void release_pool_pages() {
         for (std::int32_t i = 0; i < pool.capacity; ++i) {
             if (!used[static_cast<std::size_t>(i)]) continue;
             Node* node = &pool.pages[i / kNodesPerPage][i % kNodesPerPage];
+            forget_list_entries(node);
             delete[] node->children;
             delete[] node->parents;
             node->children = node->parents = nullptr;
@@ -543,7 +557,8 @@ void release_pool_pages() {
 }  // namespace
 
 int scene_reset() {
-    lists_reset();
+    // The pages go right after, so the nodes left in use are swept once.
+    empty_lists();
     release_pool_pages();
     if (SceneResetHook hook = scene_reset_hook()) hook();
     return 0;
@@ -554,7 +569,7 @@ int node_pool_free() {
     // Differs from the old game: the pages were freed under whatever nodes
     // the lists still held, and the next walk of a list read freed memory.
     // Nodes left in use are deleted first, as the scene reset deletes them.
-    if (node_used() > 0) lists_reset();
+    if (node_used() > 0) empty_lists();
     release_pool_pages();
     current_camera()->current = nullptr;
     return 0;

@@ -340,16 +340,17 @@ std::int32_t cut_cycles(std::int32_t count) {
 // handed out live nodes or looped. The list ends at the first such link. A
 // slot whose read failed but kept its class data counts as in use: on the
 // free list its data would be lost when the slot is handed out or the pool
-// is released.
-bool mend_free_list() {
+// is released. Only the file's own slots (the first count) are walked: the
+// slots past them are added afterwards.
+bool mend_free_list(std::int32_t count) {
     NodePool& pool = node_pool();
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(pool.capacity), 0);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(count), 0);
     std::int32_t* link_holder = &pool.free_head;
     Node* holder_node = nullptr;
     std::int32_t at = pool.free_head;
     bool cut = false;
     while (at != -1) {
-        const bool bad = at < 0 || at >= pool.capacity || seen[static_cast<std::size_t>(at)] ||
+        const bool bad = at < 0 || at >= count || seen[static_cast<std::size_t>(at)] ||
                          state_loaded(slot_of(at)) || slot_of(at)->class_data != nullptr;
         if (bad) {
             if (holder_node != nullptr) {
@@ -485,7 +486,14 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
             pool.free_head = head;
         }
         const std::int32_t n = std::min(count - first, kNodesPerPage);
-        buffer.resize(static_cast<std::size_t>(n) * kNodeHeadSize);
+        const std::size_t bytes = static_cast<std::size_t>(n) * kNodeHeadSize;
+        // A page of heads past the file's end fails as its short read would,
+        // without first setting aside the room it claims.
+        if (!qmod::model_file_holds(&qmod::model_file_check_record(), f, bytes)) {
+            report("Error reading Draxel Node buffer.");
+            return -1;
+        }
+        buffer.resize(bytes);
         if (!read_bytes(f, buffer.data(), buffer.size())) {
             report("Error reading Draxel Node buffer.");
             return -1;
@@ -499,11 +507,14 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
             node->name[kNameSize - 1] = '\0';
         }
     }
-    for (std::int32_t i = count; i < pool.capacity; ++i) {
-        Node* node = slot_of(i);
-        std::memset(static_cast<void*>(node), 0, sizeof(Node));
-        node->pool_link = kLinkIndexMask;
-        node_free_index(i);
+    // The slots past the file's start empty; they join the free list once the
+    // file's own list has been checked, so that check walks the file's slots only.
+    for (std::int32_t i = count; i < pool.capacity;) {
+        const std::int32_t n = std::min(pool.capacity - i, kNodesPerPage - i % kNodesPerPage);
+        Node* first = slot_of(i);
+        std::memset(static_cast<void*>(first), 0, sizeof(Node) * static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < n; ++k) first[k].pool_link = kLinkIndexMask;
+        i += n;
     }
     pool.used = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -524,7 +535,12 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
         }
     }
     const std::int32_t recounted = mend_model_uses(count);
-    const bool free_cut = mend_free_list();
+    const bool free_cut = mend_free_list(count);
+    for (std::int32_t i = count; i < pool.capacity; ++i) {
+        Node* node = slot_of(i);
+        node->pool_link = pool_link_make(pool.free_head, node->pool_link);
+        pool.free_head = i;
+    }
     const std::int32_t cycles = cut_cycles(count);
     for (ListEntry* e = list_head(kListWorld); e != nullptr; e = e->next) {
         WorldData* w = world_data(e->node);

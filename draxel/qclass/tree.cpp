@@ -45,16 +45,24 @@ bool remove_first(Node** array, std::int32_t& count, const Node* node) {
     return false;
 }
 
+// Differs from the old game: displays and lods answer done when asked to
+// remove a child they do not list, so a link that only one side held (a
+// damaged world file gives such) was asked for again without end. A removal
+// that answers done but leaves the link drops this side of it.
 int remove_every_child(Node* node) {
     while (node->child_count > 0) {
+        const std::int32_t before = node->child_count;
         if (int r = node_remove_child(node, node->children[0]); r != 0) return r;
+        if (node->child_count == before) remove_first(node->children, node->child_count, node->children[0]);
     }
     return 0;
 }
 
 int remove_from_every_parent(Node* node) {
     while (node->parent_count > 0) {
+        const std::int32_t before = node->parent_count;
         if (int r = node_remove_child(node->parents[0], node); r != 0) return r;
+        if (node->parent_count == before) remove_first(node->parents, node->parent_count, node->parents[0]);
     }
     return 0;
 }

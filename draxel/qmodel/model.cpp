@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
-#include "draxel/qerror/qerr.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmodel/material.h"
@@ -43,9 +44,15 @@ void free_polygon(Polygon& p) {
 }
 
 // Frees every list and sets every count to 0.
+// One test for the usual slot, which holds no lists.
+inline bool holds_lists(const Model& m) {
+    return (reinterpret_cast<std::uintptr_t>(m.polygons) | reinterpret_cast<std::uintptr_t>(m.points) |
+            reinterpret_cast<std::uintptr_t>(m.normals) | reinterpret_cast<std::uintptr_t>(m.morphs) |
+            reinterpret_cast<std::uintptr_t>(m.lights)) != 0;
+}
+
 void empty_model(Model* m) {
-    if (m->polygons == nullptr && m->points == nullptr && m->normals == nullptr && m->morphs == nullptr &&
-        m->lights == nullptr) {
+    if (!holds_lists(*m)) {
         // Most slots of a pool hold no lists; the pool is emptied whole on
         // every world read and reset.
         m->polygon_count = m->vertex_count = m->normal_count = m->morph_count = m->light_count = 0;
@@ -67,6 +74,17 @@ void empty_model(Model* m) {
     m->lights = nullptr;
     m->polygon_count = m->vertex_count = m->normal_count = m->morph_count = m->light_count = 0;
 }
+
+// Frees every slot's lists and leaves the pool `size` empty slots, unlinked.
+// A slot is plain data, empty when all zero: one clear of the whole table.
+void refill_pool(std::size_t size) {
+    for (Model& m : g_pool.slots) {
+        if (holds_lists(m)) empty_model(&m);
+    }
+    g_pool.slots.resize(size);
+    if (size > 0) std::memset(static_cast<void*>(g_pool.slots.data()), 0, size * sizeof(Model));
+}
+static_assert(std::is_trivially_copyable_v<Model>);
 
 bool in_pool(const Model* m) {
     return !g_pool.slots.empty() && m >= g_pool.slots.data() && m < g_pool.slots.data() + g_pool.slots.size();
@@ -182,9 +200,8 @@ int model_free(Model* model) {
 }
 
 void models_reset() {
-    for (Model& m : g_pool.slots) empty_model(&m);
     const std::size_t size = g_pool.slots.empty() ? static_cast<std::size_t>(kDefaultModelPool) : g_pool.slots.size();
-    g_pool.slots.assign(size, Model{});
+    refill_pool(size);
     for (std::size_t i = 0; i < size; ++i) {
         g_pool.slots[i].free_link = i + 1 < size ? static_cast<std::int32_t>(i + 1) : -1;
     }
@@ -567,8 +584,7 @@ std::int32_t models_read(std::FILE* f) {
     g_pool.free_head = head[2];
     const std::int32_t count = head[0];
     if (count == 0) {
-        for (Model& m : g_pool.slots) empty_model(&m);
-        g_pool.slots.clear();
+        refill_pool(0);
         return 0;
     }
     model_file_check_start(&g_check, f);
@@ -589,10 +605,9 @@ std::int32_t models_read(std::FILE* f) {
         qerr::report(512, kSrcModel, 0, kBufferError);
         return -1;
     }
-    for (Model& m : g_pool.slots) empty_model(&m);
     // Differs from the old game: the pool keeps room for the models made at
     // run time beyond the file's slots, so the first crater cannot find it full.
-    g_pool.slots.assign(n + kRunTimeModelRoom, Model{});
+    refill_pool(n + kRunTimeModelRoom);
     for (std::size_t i = 0; i < n; ++i) std::memcpy(&g_pool.slots[i], records.get() + i * kModelFileBytes, kModelFileBytes);
     // Differs from the old game: the file's free list is kept only while its
     // links stay inside the file's slots without a loop; the extra room is

@@ -14,6 +14,7 @@
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/qbd.h"
+#include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
@@ -281,6 +282,21 @@ TEST_F(WorldFile, RefusedHeadersCloseTheFileWithTheirTexts) {
         EXPECT_EQ(scene_test::reports()[0].message, c.text);
         EXPECT_EQ(node_capacity(), 0);
     }
+}
+
+// The quad names a display as a second parent, which does not list it as a
+// child: emptying the scene asks the display to let go of it, which answers
+// done without removing anything, and must still end.
+TEST_F(WorldFile, ALinkOnlyTheChildHoldsDoesNotStopTheSceneEmptying) {
+    kv3test::WorldPlan plan = kv3test::tiny_world();
+    kv3test::WorldNode display("display", kClassDisplay);
+    display.data = std::string(sizeof(DisplayData), '\0');
+    plan.nodes.push_back(display);
+    plan.nodes[kTinyQuad].parents.push_back(static_cast<std::int32_t>(plan.nodes.size() - 1));
+    ASSERT_EQ(read(kv3test::write_world(plan), "one-sided parent link"), 0) << out_;
+    ASSERT_EQ(at(kTinyQuad)->parent_count, 2);
+    EXPECT_EQ(scene_reset(), 0);
+    EXPECT_EQ(node_capacity(), 0);
 }
 
 // Damaged copies of the tiny world: each loads, says what was mended, and

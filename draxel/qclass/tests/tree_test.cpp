@@ -116,6 +116,18 @@ TEST_F(Tree, RemovingAMissingChildIsReportedButDisplaysAndLodsSayDone) {
     }
 }
 
+TEST_F(Tree, DeletingANodeWhoseParentDoesNotListItEnds) {
+    // A link held only on the child's side, as a damaged world file gives it:
+    // the display and the lod answer done without removing anything.
+    for (Node* parent : {node_of<DisplayData>(kClassDisplay), lod_create()}) {
+        Node* child = object3d_create();
+        node_link_child(parent, child);
+        parent->child_count = 0;
+        ASSERT_EQ(child->parent_count, 1);
+        EXPECT_EQ(_gwListDeleteANode(child), 0);
+    }
+}
+
 TEST_F(Tree, ChildrenMayRepeatAndUnlinkTakesTheFirst) {
     Node* parent = object3d_create();
     Node* a = node_alloc();
