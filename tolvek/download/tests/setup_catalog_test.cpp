@@ -49,7 +49,7 @@ const std::string kSha(64, 'a');
 std::string catalog_text(int revision) {
     std::string text = "{";
     if (revision > 0) text += "\"revision\": " + std::to_string(revision) + ", ";
-    text += "\"games\": [{\"key\": \"kv3\", \"sources\": [{\"url\": \"https://files.example/kv3.zip\", "
+    text += "\"games\": [{\"key\": \"kv3\", \"original\": [{\"url\": \"https://files.example/kv3.zip\", "
             "\"sha256\": \"" + kSha + "\", \"name\": \"kv3.zip\", \"note\": \"the example mirror\", \"size\": 1234}]}]}";
     return text;
 }
