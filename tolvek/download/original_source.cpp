@@ -79,7 +79,8 @@ bool is_plain_file_name(std::string_view name) {
 }
 
 bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool compact, bool allow_file,
-                          const std::string& version, std::vector<OriginalSource>& sources, std::string& error) {
+                          const std::string& version, std::vector<OriginalSource>& sources,
+                          std::string& error) {
     const JsonValue* items = first_member(entry, list);
     if (!items) return true;
     const std::string its = "its " + std::string(list);
@@ -146,8 +147,8 @@ bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool co
 }
 
 bool read_setup_catalog(std::string_view catalog, const std::string& game_key, bool allow_file,
-                        std::vector<OriginalSource>& sources, std::string& error, const std::string& version_text,
-                        const std::function<void(const std::string&)>& log) {
+                        std::vector<OriginalSource>& sources, std::string& error,
+                        const std::string& version_text, const std::function<void(const std::string&)>& log) {
     sources.clear();
     error.clear();
     const std::string version = parse_version(version_text);
@@ -168,8 +169,10 @@ bool read_setup_catalog(std::string_view catalog, const std::string& game_key, b
     }
     std::string original_error;
     std::string compact_error;
-    const bool original_ok = read_catalog_sources(*entry, "original", false, allow_file, version, sources, original_error);
-    const bool compact_ok = read_catalog_sources(*entry, "compact", true, allow_file, version, sources, compact_error);
+    const bool original_ok =
+        read_catalog_sources(*entry, "original", false, allow_file, version, sources, original_error);
+    const bool compact_ok =
+        read_catalog_sources(*entry, "compact", true, allow_file, version, sources, compact_error);
     if (!sources.empty()) return true;
     if (!original_ok)
         error = original_error;

@@ -36,11 +36,11 @@ bool read_setup_catalog(std::string_view catalog, const std::string& game_key, b
                         const std::function<void(const std::string&)>& log = {});
 
 // Appends the sources of the entry's list `list` ("original" or "compact");
-// `allow_file` as for is_source_address; true when the list is missing or every item is a good source, else false
-// with the message and nothing appended. `version` is the game's version as
-// parse_version gives it.
+// `allow_file` as for is_source_address; true when the list is missing or every item is a good source, else
+// false with the message and nothing appended. `version` is the game's version as parse_version gives it.
 bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool compact, bool allow_file,
-                          const std::string& version, std::vector<OriginalSource>& sources, std::string& error);
+                          const std::string& version, std::vector<OriginalSource>& sources,
+                          std::string& error);
 
 // An https:// address with a plain host name (no port, no user), or with
 // `allow_file` a file:/// address; no "..", only printable bytes, no "\".

@@ -46,8 +46,8 @@ bool fetch_original_sources(const std::vector<std::string>& addresses, const std
 // answers false to stop the fetch; a stopped fetch writes nothing.
 bool fetch_live_settings(const std::vector<std::string>& addresses, const std::vector<std::string>& keys,
                          const std::string& game_key, const std::string& kit_folder, bool allow_file,
-                         const std::function<void(const std::string&)>& log, const std::function<bool()>& go_on,
-                         const std::string& revision_record = {});
+                         const std::function<void(const std::string&)>& log,
+                         const std::function<bool()>& go_on, const std::string& revision_record = {});
 
 // The catalog's top-level "revision" (a whole number of at most 18 digits),
 // 0 when it has none; -1 when the catalog is not a JSON object or the

@@ -148,12 +148,13 @@ void prune(const fs::path& backups, const std::string& kind, std::int32_t keep) 
 
 }  // namespace
 
-Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items, const std::string& kind,
-                    std::int32_t keep) {
+Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items,
+                    const std::string& kind, std::int32_t keep) {
     const fs::path backups = fs::path(data_folder) / "Backups";
     std::error_code ec;
     fs::create_directories(backups, ec);
-    if (!ec && !fs::is_directory(fs::status(backups, ec)) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (!ec && !fs::is_directory(fs::status(backups, ec)) && !ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) return failed("the Backups folder could not be made (" + ec.message() + ")");
 
     const std::string base = stamp_text(backup_now()) + " " + kind;

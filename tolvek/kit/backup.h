@@ -22,8 +22,8 @@ inline constexpr const char* kBackupRecordName = "virirod-backup.txt";
 // Missing items, unsafe places and links are skipped. On success the outcome's
 // folder is the backup's full path; then all but the newest `keep` finished
 // backups of the kind are removed (none when keep is 0 or less).
-Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items, const std::string& kind,
-                    std::int32_t keep);
+Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items,
+                    const std::string& kind, std::int32_t keep);
 
 // Test seam: the clock the backup's stamp is read from (empty: the system's).
 void set_backup_clock(std::function<std::time_t()> clock);

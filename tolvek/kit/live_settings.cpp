@@ -45,7 +45,8 @@ bool write_live_settings(std::string_view catalog, const std::string& game_key, 
             if (log) log("settings: " + text);
         };
         if (const JsonValue* entry = catalog_game_entry(*games, game_key, passed_over)) {
-            if (const JsonValue* report = first_member(*entry, "report"); report && report->kind == kJsonString) {
+            if (const JsonValue* report = first_member(*entry, "report");
+                report && report->kind == kJsonString) {
                 JsonValue layer;
                 layer.kind = kJsonObject;
                 JsonValue url;
@@ -58,8 +59,8 @@ bool write_live_settings(std::string_view catalog, const std::string& game_key, 
                 append_layer(layers, *kit);
         }
     }
-    const std::string text =
-        "{\"read\":" + std::to_string(static_cast<std::int64_t>(std::time(nullptr))) + ",\"layers\":[" + layers + "]}\n";
+    const std::string text = "{\"read\":" + std::to_string(static_cast<std::int64_t>(std::time(nullptr))) +
+                             ",\"layers\":[" + layers + "]}\n";
     const fs::path path = fs::path(kit_folder) / kLiveSettingsFileName;
     fs::path part = path;
     part += ".part";
@@ -72,11 +73,12 @@ bool write_live_settings(std::string_view catalog, const std::string& game_key, 
     return !layers.empty();
 }
 
-bool read_live_settings_time(const std::string& kit_folder, std::int64_t now, const SetupSettingsStore& store) {
+bool read_live_settings_time(const std::string& kit_folder, std::int64_t now,
+                             const SetupSettingsStore& store) {
     if (kit_folder.empty()) return true;
     JsonValue top;
-    if (!parse_json_object(read_whole_file(path_text_or(fs::path(kit_folder) / kLiveSettingsFileName, kit_folder)),
-                           top))
+    if (!parse_json_object(
+            read_whole_file(path_text_or(fs::path(kit_folder) / kLiveSettingsFileName, kit_folder)), top))
         return true;
     const JsonValue* read = first_member(top, "read");
     if (!read || read->kind != kJsonNumber) return true;

@@ -59,7 +59,8 @@ struct Game {
         install_step;
     // The folder in which the found copy is played without copying, or empty.
     std::function<std::string(const Found&)> play_in_place;
-    std::function<std::string(const std::string& install_folder, const SetupOptions& options)> game_folder_for;
+    std::function<std::string(const std::string& install_folder, const SetupOptions& options)>
+        game_folder_for;
     std::vector<SourceFiles> shared_originals;
 };
 

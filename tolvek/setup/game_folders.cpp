@@ -56,7 +56,8 @@ bool game_folder_record(const std::string& folder, const std::string& short_key,
         return false;
     }
     if (held == short_key) return true;
-    const std::string text = "# The folder of one game; the kit keeps its files here.\ngame=" + short_key + "\n";
+    const std::string text =
+        "# The folder of one game; the kit keeps its files here.\ngame=" + short_key + "\n";
     if (!platform::replace_file(mark, text, ".part")) {
         reason = folder + " could not be marked as the game's folder";
         return false;
@@ -94,9 +95,9 @@ bool write_shared_source_mark(const std::string& folder, const std::string& sha2
 }
 
 sdl::InstallResult copy_shared_original(const std::vector<SourceFiles>& sources, const std::string& short_key,
-                                        const std::string& install_folder, const std::vector<std::string>& skip,
-                                        const CopiedCheck& check, const CopyingProgress& progress,
-                                        std::vector<std::string>& notes) {
+                                        const std::string& install_folder,
+                                        const std::vector<std::string>& skip, const CopiedCheck& check,
+                                        const CopyingProgress& progress, std::vector<std::string>& notes) {
     if (sources.empty() || install_folder.empty()) return {};
     SharedCopier copier;
     {

@@ -43,9 +43,9 @@ using CopyingProgress = std::function<bool(double fraction, const std::string& t
 // empty when no other game's folder holds the files (at once for an empty
 // list or install folder).
 sdl::InstallResult copy_shared_original(const std::vector<SourceFiles>& sources, const std::string& short_key,
-                                        const std::string& install_folder, const std::vector<std::string>& skip,
-                                        const CopiedCheck& check, const CopyingProgress& progress,
-                                        std::vector<std::string>& notes);
+                                        const std::string& install_folder,
+                                        const std::vector<std::string>& skip, const CopiedCheck& check,
+                                        const CopyingProgress& progress, std::vector<std::string>& notes);
 
 // Until the game file sets know other games' folders, the copy finds none;
 // a test hands in its own copy here (empty: back to finding none).

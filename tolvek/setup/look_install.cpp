@@ -132,7 +132,8 @@ std::string play_in_place(const Game& game, const Found& found, const std::strin
     if (found.kind != Found::installed_copy) return {};
     if (found.direct && !options.install_dir.empty()) {
         std::error_code ec;
-        if (fs::equivalent(fs::path(options.install_dir), fs::path(found.where), ec) && !ec) return found.where;
+        if (fs::equivalent(fs::path(options.install_dir), fs::path(found.where), ec) && !ec)
+            return found.where;
     }
     if (!skip_play_hook && folder.empty() && game.play_in_place) return game.play_in_place(found);
     return {};
@@ -194,8 +195,8 @@ InstallResult install(const Game& game, const Found& found, const std::string& f
     if (!here.empty()) {
         result.ok = true;
         result.path = here;
-        result.message =
-            game.name + " is set up: your copy in " + here + " is played where it is. Nothing is copied or written into it.";
+        result.message = game.name + " is set up: your copy in " + here +
+                         " is played where it is. Nothing is copied or written into it.";
         return result;
     }
     if (!game.install_step) {
@@ -238,7 +239,8 @@ InstallResult install(const Game& game, const Found& found, const std::string& f
             for (const SourceFiles& entry : game.shared_originals) {
                 if (sha.empty() || entry.sha256 != sha) continue;
                 if (!write_shared_source_mark(dest, sha, entry.name, {}, error)) {
-                    const std::string note = "The record of where the files came from could not be written: " + error;
+                    const std::string note =
+                        "The record of where the files came from could not be written: " + error;
                     say(options, note);
                     add_note(result, note);
                 }

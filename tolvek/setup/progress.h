@@ -9,10 +9,10 @@
 namespace tolvek::sdl {
 
 struct Progress {
-    std::string stage;     // the step under way, in words for the user
-    double fraction = 0;   // the part of that step done, 0 to 1
-    std::string detail;    // the item in hand: a file name or the scanner's line
-    std::string note;      // a second line (the download's source and size), else empty
+    std::string stage;    // the step under way, in words for the user
+    double fraction = 0;  // the part of that step done, 0 to 1
+    std::string detail;   // the item in hand: a file name or the scanner's line
+    std::string note;     // a second line (the download's source and size), else empty
 };
 
 // Called on the working thread; answers true to go on, false to stop. An

@@ -9,7 +9,8 @@
 
 namespace tolvek::sdl {
 
-std::vector<std::string> shared_copy_skip_folders(const SetupOptions& options, const std::string& install_folder) {
+std::vector<std::string> shared_copy_skip_folders(const SetupOptions& options,
+                                                  const std::string& install_folder) {
     std::vector<std::string> skip{options.other_dir, install_folder};
     if (!options.write_dir.empty()) {
         std::filesystem::path install = std::filesystem::path(options.write_dir) / "install";
@@ -21,8 +22,9 @@ std::vector<std::string> shared_copy_skip_folders(const SetupOptions& options, c
 
 namespace detail {
 
-InstallResult shared_copy(const Game& game, const std::vector<SourceFiles>& sources, const std::string& folder,
-                          const SetupOptions& options, const ProgressFunction& progress) {
+InstallResult shared_copy(const Game& game, const std::vector<SourceFiles>& sources,
+                          const std::string& folder, const SetupOptions& options,
+                          const ProgressFunction& progress) {
     InstallResult result;
     if (!folder.empty()) {
         std::string reason;
@@ -47,9 +49,9 @@ InstallResult shared_copy(const Game& game, const std::vector<SourceFiles>& sour
         return progress(Progress{"Copying the game files", fraction, text, {}});
     };
     std::vector<std::string> notes;
-    const InstallResult copied = copy_shared_original(sources, game.short_key, dest,
-                                                      shared_copy_skip_folders(options, dest), check_copied,
-                                                      copying_progress, notes);
+    const InstallResult copied =
+        copy_shared_original(sources, game.short_key, dest, shared_copy_skip_folders(options, dest),
+                             check_copied, copying_progress, notes);
     result.ok = copied.ok;
     result.stopped = copied.stopped;
     if (copied.ok) {

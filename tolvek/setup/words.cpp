@@ -24,14 +24,16 @@ std::string source_kinds_list(const sdl::Game& game) {
 std::string describe_pick_hint(const sdl::Game& game) {
     if (!game.find_sub.empty()) return game.find_sub;
     const std::string program = game.program.empty() ? std::string("the game's program") : game.program;
-    if (has_disc_rule(game)) return "A disc image, a download (.zip .iso), or " + program + " in an installed copy";
+    if (has_disc_rule(game))
+        return "A disc image, a download (.zip .iso), or " + program + " in an installed copy";
     return "A download (.zip), or " + program + " in an installed copy";
 }
 
 std::string describe_source_kinds(const sdl::Game& game) {
-    std::string kinds = has_disc_rule(game)
-                            ? "your disc, a disc image or download (.iso, .cue, .zip), or the folder where it is installed"
-                            : "a download (.zip, .7z) or the folder where it is installed";
+    std::string kinds =
+        has_disc_rule(game)
+            ? "your disc, a disc image or download (.iso, .cue, .zip), or the folder where it is installed"
+            : "a download (.zip, .7z) or the folder where it is installed";
     if (!game.find_words.empty()) kinds = game.find_words;
     return game.name + " needs your own copy of the game. Pick " + kinds +
            ". What the game needs is copied into your user folder; your own copy is left untouched.";

@@ -16,8 +16,8 @@ using tolvek::OriginalSource;
 const std::string kSha = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 std::string source(const std::string& fields) {
-    return "{\"url\":\"https://files.example/a.zip\",\"sha256\":\"" + kSha + "\",\"name\":\"a.zip\",\"size\":5" +
-           (fields.empty() ? "" : "," + fields) + "}";
+    return "{\"url\":\"https://files.example/a.zip\",\"sha256\":\"" + kSha +
+           "\",\"name\":\"a.zip\",\"size\":5" + (fields.empty() ? "" : "," + fields) + "}";
 }
 
 std::string catalog(const std::string& entry_members, const std::string& key = "kv3") {
@@ -73,10 +73,12 @@ TEST(CatalogSources, EachFieldOfASource) {
         return "{\"url\":\"" + u + "\",\"sha256\":\"" + kSha + "\",\"name\":\"a.zip\",\"size\":5}";
     };
     const auto sized = [](const std::string& s) {
-        return "{\"url\":\"https://files.example/a\",\"sha256\":\"" + kSha + "\",\"name\":\"a.zip\",\"size\":" + s + "}";
+        return "{\"url\":\"https://files.example/a\",\"sha256\":\"" + kSha +
+               "\",\"name\":\"a.zip\",\"size\":" + s + "}";
     };
     const auto named = [](const std::string& n) {
-        return "{\"url\":\"https://files.example/a\",\"sha256\":\"" + kSha + "\",\"name\":\"" + n + "\",\"size\":5}";
+        return "{\"url\":\"https://files.example/a\",\"sha256\":\"" + kSha + "\",\"name\":\"" + n +
+               "\",\"size\":5}";
     };
     const Case cases[] = {
         {source(""), ""},
@@ -92,21 +94,29 @@ TEST(CatalogSources, EachFieldOfASource) {
         {sized("\"5\""), no_size},
         {sized("1234567890123"), no_size},
         {sized("999999999999"), ""},
-        {url("https://files.example:8443/a"), "its original[0]: https://files.example:8443/a is not an https:// address"},
+        {url("https://files.example:8443/a"),
+         "its original[0]: https://files.example:8443/a is not an https:// address"},
         {url("https://mirror/a"), "its original[0]: https://mirror/a is not an https:// address"},
-        {url("https://files.example./a"), "its original[0]: https://files.example./a is not an https:// address"},
-        {url("https://user@files.example/a"), "its original[0]: https://user@files.example/a is not an https:// address"},
+        {url("https://files.example./a"),
+         "its original[0]: https://files.example./a is not an https:// address"},
+        {url("https://user@files.example/a"),
+         "its original[0]: https://user@files.example/a is not an https:// address"},
         {url("http://files.example/a"), "its original[0]: http://files.example/a is not an https:// address"},
-        {url("https://files.example/a\\\\b"), "its original[0]: https://files.example/a\\b is not an https:// address"},
-        {url("https://files.example/a b"), "its original[0]: https://files.example/a b is not an https:// address"},
-        {url("https://files.example/../a"), "its original[0]: https://files.example/../a is not an https:// address"},
+        {url("https://files.example/a\\\\b"),
+         "its original[0]: https://files.example/a\\b is not an https:// address"},
+        {url("https://files.example/a b"),
+         "its original[0]: https://files.example/a b is not an https:// address"},
+        {url("https://files.example/../a"),
+         "its original[0]: https://files.example/../a is not an https:// address"},
         {url("file:///srv/a.zip"), "its original[0]: file:///srv/a.zip is not an https:// address"},
-        {"{\"url\":\"https://files.example/a\",\"sha256\":\"" + kSha.substr(1) + "\",\"name\":\"a.zip\",\"size\":5}",
+        {"{\"url\":\"https://files.example/a\",\"sha256\":\"" + kSha.substr(1) +
+             "\",\"name\":\"a.zip\",\"size\":5}",
          "its original[0]: its sha256 is not 64 hex digits"},
         {named("a/b.zip"), "its original[0]: its name a/b.zip is not a plain file name"},
         {named("a..zip"), "its original[0]: its name a..zip is not a plain file name"},
         {named(".a.zip"), "its original[0]: its name .a.zip is not a plain file name"},
-        {named(std::string(121, 'a')), "its original[0]: its name " + std::string(121, 'a') + " is not a plain file name"},
+        {named(std::string(121, 'a')),
+         "its original[0]: its name " + std::string(121, 'a') + " is not a plain file name"},
         {named(std::string(120, 'a')), ""},
         {named("disk 1 (of 2).zip"), ""},
     };
@@ -119,12 +129,19 @@ TEST(CatalogSources, EachFieldOfASource) {
 
 TEST(CatalogSources, AddressesAndNames) {
     const std::pair<const char*, bool> https[] = {
-        {"https://files.example/a.zip", true}, {"https://a-b.example", true}, {"https://example", false},
-        {"https://.example/a", false},         {"https://-a.example/a", false}, {"https://a..b/x", false},
-        {"https://files.example/a?b=~", true}, {"https://", false},            {"file:///srv/a.zip", false},
+        {"https://files.example/a.zip", true},
+        {"https://a-b.example", true},
+        {"https://example", false},
+        {"https://.example/a", false},
+        {"https://-a.example/a", false},
+        {"https://a..b/x", false},
+        {"https://files.example/a?b=~", true},
+        {"https://", false},
+        {"file:///srv/a.zip", false},
         {"https://f\xc3\xa9.example/a", false},
     };
-    for (const auto& [address, good] : https) EXPECT_EQ(tolvek::is_source_address(address, false), good) << address;
+    for (const auto& [address, good] : https)
+        EXPECT_EQ(tolvek::is_source_address(address, false), good) << address;
     EXPECT_TRUE(tolvek::is_source_address("file:///srv/a.zip", true));
     EXPECT_FALSE(tolvek::is_source_address("file:///srv/../a.zip", true));
     EXPECT_FALSE(tolvek::is_source_address("file:///srv/a b.zip", true));
@@ -136,16 +153,17 @@ TEST(CatalogSources, AddressesAndNames) {
     EXPECT_TRUE(local.ok) << local.error;
 
     const std::pair<const char*, bool> names[] = {
-        {"a", true},      {"It's, (1).zip", true}, {"a_b-c.7z", true}, {"", false},    {" a", false},
-        {"a:b", false},   {"a\\b", false},         {"a\xc3\xa9", false}, {"a;b", false},
+        {"a", true},    {"It's, (1).zip", true}, {"a_b-c.7z", true},   {"", false},    {" a", false},
+        {"a:b", false}, {"a\\b", false},         {"a\xc3\xa9", false}, {"a;b", false},
     };
     for (const auto& [name, good] : names) EXPECT_EQ(tolvek::is_plain_file_name(name), good) << name;
 }
 
 TEST(CatalogSources, ListsAreTakenWholeAndInOrder) {
-    const std::string upper = "{\"url\":\"https://files.example/b\",\"sha256\":\"" +
-                              std::string("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789") +
-                              "\",\"name\":\"b.zip\",\"size\":7,\"note\":\"the mirror\"}";
+    const std::string upper =
+        "{\"url\":\"https://files.example/b\",\"sha256\":\"" +
+        std::string("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789") +
+        "\",\"name\":\"b.zip\",\"size\":7,\"note\":\"the mirror\"}";
     const Read both = read(catalog("\"compact\":[" + upper + "],\"original\":[" + source("") + "]"));
     ASSERT_TRUE(both.ok) << both.error;
     ASSERT_EQ(both.sources.size(), 2u);
@@ -205,9 +223,9 @@ TEST(CatalogSources, GameMinAgainstTheRunningVersion) {
         EXPECT_EQ(r.error, c.error) << c.game_min << " " << c.version;
     }
     // An empty version keeps what names no game_min.
-    const Read mixed = read(catalog("\"compact\":[" + source("\"game_min\":\"1\"") + "," +
-                                    source("\"note\":\"kept\"") + "]"),
-                            "");
+    const Read mixed = read(
+        catalog("\"compact\":[" + source("\"game_min\":\"1\"") + "," + source("\"note\":\"kept\"") + "]"),
+        "");
     ASSERT_EQ(mixed.sources.size(), 1u);
     EXPECT_EQ(mixed.sources[0].note, "kept");
 }
@@ -220,8 +238,10 @@ TEST(CatalogSources, TheLastEntryWithTheKeyIsUsedAndTheOthersSaidOnce) {
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.sources.size(), 1u);
     EXPECT_EQ(r.sources[0].note, "third");
-    EXPECT_EQ(r.logged, std::vector<std::string>{
-                            "the catalog has 3 entries for kv3: the last one is used, the earlier ones are passed over"});
+    EXPECT_EQ(
+        r.logged,
+        std::vector<std::string>{
+            "the catalog has 3 entries for kv3: the last one is used, the earlier ones are passed over"});
     EXPECT_TRUE(read(catalog("\"original\":[" + source("") + "]")).logged.empty());
 }
 

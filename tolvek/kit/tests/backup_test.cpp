@@ -52,8 +52,8 @@ std::vector<std::string> tree(const fs::path& folder) {
     return names;
 }
 
-tolvek::Outcome make(const fs::path& data, const std::vector<std::string>& items, const std::string& kind = "settings",
-                     int keep = 0) {
+tolvek::Outcome make(const fs::path& data, const std::vector<std::string>& items,
+                     const std::string& kind = "settings", int keep = 0) {
     return tolvek::backup_make(data.string(), items, kind, keep);
 }
 
@@ -64,7 +64,8 @@ TEST(Backup, NamesWithinOneSecond) {
     for (int i = 1; i <= 10; ++i) {
         const tolvek::Outcome o = make(data.path(), {});
         ASSERT_TRUE(o.ok) << o.text;
-        EXPECT_EQ(o.folder, (data / "Backups" / (i == 1 ? base : base + " (" + std::to_string(i) + ")")).string());
+        EXPECT_EQ(o.folder,
+                  (data / "Backups" / (i == 1 ? base : base + " (" + std::to_string(i) + ")")).string());
         EXPECT_EQ(o.text, "");
     }
     EXPECT_EQ(listing(data / "Backups" / base), std::vector<std::string>{"virirod-backup.txt"});
@@ -120,7 +121,12 @@ TEST(Backup, SevenAndOneLeaveFiveOfTheKind) {
     settings.push_back(fs::path(o.folder).filename().string());
     const std::vector<std::string> expected = {"2000-01-01 00.00.00 settings",
                                                "2000-01-01 00.00.00 settings-old",
-                                               settings[3], settings[4], settings[5], settings[6], update, settings[7]};
+                                               settings[3],
+                                               settings[4],
+                                               settings[5],
+                                               settings[6],
+                                               update,
+                                               settings[7]};
     EXPECT_EQ(listing(data / "Backups"), expected);
     EXPECT_EQ(kv3test::read_file(data / "outside" / "keep.txt"), "keep");
 
@@ -154,8 +160,9 @@ TEST(Backup, WhereEachItemLands) {
                                                 });
     ASSERT_TRUE(o.ok) << o.text;
     const fs::path b(o.folder);
-    EXPECT_EQ(tree(b), (std::vector<std::string>{"configs/", "configs/deep/", "configs/deep/y.cfg", "configs/x.cfg",
-                                                 "kv3.cfg", "same.txt", "tree/", "tree/a.txt", "virirod-backup.txt"}));
+    EXPECT_EQ(tree(b),
+              (std::vector<std::string>{"configs/", "configs/deep/", "configs/deep/y.cfg", "configs/x.cfg",
+                                        "kv3.cfg", "same.txt", "tree/", "tree/a.txt", "virirod-backup.txt"}));
     EXPECT_EQ(kv3test::read_file(b / "configs" / "deep" / "y.cfg"), "y");
     EXPECT_EQ(kv3test::read_file(b / "kv3.cfg"), "cfg");
     EXPECT_EQ(kv3test::read_file(b / "same.txt"), "second");
@@ -219,14 +226,15 @@ TEST(Backup, FailuresAreToldAndLeaveNoFillingFolderNorPruning) {
          [](const fs::path&, const fs::path&) {
              tolvek::StagingFaults faults;
              faults.move = [](const fs::path& from, const fs::path&) {
-                 return from.string().ends_with(".part") ? std::make_error_code(std::errc::device_or_resource_busy)
-                                                         : std::error_code();
+                 return from.string().ends_with(".part")
+                            ? std::make_error_code(std::errc::device_or_resource_busy)
+                            : std::error_code();
              };
              tolvek::set_staging_faults(faults);
          },
          {},
-         "the backup could not be finished (" + std::make_error_code(std::errc::device_or_resource_busy).message() +
-             ")"},
+         "the backup could not be finished (" +
+             std::make_error_code(std::errc::device_or_resource_busy).message() + ")"},
     };
     for (const Failure& c : cases) {
         TempDir data, elsewhere;
@@ -245,7 +253,8 @@ TEST(Backup, FailuresAreToldAndLeaveNoFillingFolderNorPruning) {
         platform::set_file_fault({});
         EXPECT_FALSE(o.ok) << c.name;
         EXPECT_EQ(o.folder, "") << c.name;
-        EXPECT_TRUE(o.text.starts_with(filled(c.message, data.path(), elsewhere.path()))) << c.name << ": " << o.text;
+        EXPECT_TRUE(o.text.starts_with(filled(c.message, data.path(), elsewhere.path())))
+            << c.name << ": " << o.text;
         EXPECT_TRUE(o.text.ends_with(")") || o.text == "the backup could not be written") << o.text;
         if (!backups_blocked) {
             // The older backup stays, and nothing of the new one.

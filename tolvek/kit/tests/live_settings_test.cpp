@@ -28,8 +28,8 @@ struct Written {
 Written write(const std::string& catalog, const fs::path& kit, tolvek::SetupSettingsStore& store) {
     Written w;
     const std::int64_t before = std::time(nullptr);
-    w.ok = tolvek::write_live_settings(catalog, "kv3", kit.string(), [&w](const std::string& l) { w.logged.push_back(l); },
-                                       store);
+    w.ok = tolvek::write_live_settings(
+        catalog, "kv3", kit.string(), [&w](const std::string& l) { w.logged.push_back(l); }, store);
     const std::int64_t after = std::time(nullptr);
     std::error_code ec;
     if (fs::exists(kit / "setup-kit-live.json", ec)) w.file = kv3test::read_file(kit / "setup-kit-live.json");
@@ -57,11 +57,12 @@ TEST(LiveSettings, TheLayersInOrderOnOneLine) {
     kv3test::save_seed("fuzz_catalog_and_live", "catalog-layers", catalog);
     const Written w = write(catalog, kit.path(), store);
     EXPECT_TRUE(w.ok);
-    EXPECT_EQ(w.layers,
-              R"([{"hint_starts":5,"x":[1,"a\u0001"]},{"report_url":"https://bugs.example/kv3"},{"check_listed":9}])");
+    EXPECT_EQ(
+        w.layers,
+        R"([{"hint_starts":5,"x":[1,"a\u0001"]},{"report_url":"https://bugs.example/kv3"},{"check_listed":9}])");
     EXPECT_EQ(w.file.find('\n'), w.file.size() - 1);
-    EXPECT_EQ(w.logged,
-              std::vector<std::string>{"settings: the catalog's values kept in " + (kit / "setup-kit-live.json").string()});
+    EXPECT_EQ(w.logged, std::vector<std::string>{"settings: the catalog's values kept in " +
+                                                 (kit / "setup-kit-live.json").string()});
     kv3test::save_seed("fuzz_catalog_and_live", "live", w.file);
 }
 
@@ -107,7 +108,8 @@ TEST(LiveSettings, TheLastEntryOfTheGameIsUsedAndTheOthersSaidOnce) {
     EXPECT_EQ(w.layers, R"([{"report_url":"two"},{"a":2}])");
     ASSERT_EQ(w.logged.size(), 2u);
     EXPECT_EQ(w.logged[0],
-              "settings: the catalog has 2 entries for kv3: the last one is used, the earlier ones are passed over");
+              "settings: the catalog has 2 entries for kv3: the last one is used, the earlier ones are "
+              "passed over");
 }
 
 TEST(LiveSettings, NewValuesApplyAtOnceOnlyForTheLoadedKitFolder) {
@@ -125,8 +127,8 @@ TEST(LiveSettings, NewValuesApplyAtOnceOnlyForTheLoadedKitFolder) {
     EXPECT_TRUE(write(catalog, kit.path(), store).ok);
     EXPECT_EQ(store.snapshot().hint_starts, 7);
     EXPECT_EQ(store.snapshot().check_listed, 1);
-    EXPECT_EQ(stored_log,
-              std::vector<std::string>{"settings: the catalog's values: check_listed 0 is below 1: 1 used @7"});
+    EXPECT_EQ(stored_log, std::vector<std::string>{
+                              "settings: the catalog's values: check_listed 0 is below 1: 1 used @7"});
 }
 
 TEST(LiveSettings, TheWriteGoesThroughAFreshPartFile) {

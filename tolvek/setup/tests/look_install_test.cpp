@@ -79,7 +79,8 @@ struct Looked {
     std::vector<Progress> seen;
 };
 
-Looked look(const Game& game, const std::string& source, const std::string& program = {}, int stop_after = -1) {
+Looked look(const Game& game, const std::string& source, const std::string& program = {},
+            int stop_after = -1) {
     Looked l;
     int calls = 0;
     l.result = tolvek::sdl::detail::look(game, source, program, l.found, [&](const Progress& p) {
@@ -92,12 +93,14 @@ Looked look(const Game& game, const std::string& source, const std::string& prog
 TEST(Look, TheOutcomeTable) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
-    kv3test::write_file(dir / "other.iso", disctest::make_iso({{"DATA1.HDR;1", sourcetest::marker("vr", "1.0", 2)}}));
+    kv3test::write_file(dir / "other.iso",
+                        disctest::make_iso({{"DATA1.HDR;1", sourcetest::marker("vr", "1.0", 2)}}));
     kv3test::write_file(dir / "broken.iso", disctest::make_iso({{"DATA1.HDR;1", "its header is torn!"}}));
     kv3test::write_file(dir / "quiet.iso", disctest::make_iso({{"DATA1.HDR;1", "    "}}));
     kv3test::write_file(dir / "short.iso", disctest::make_iso({{"DATA1.HDR;1", "   a short header"}}));
-    kv3test::write_file(dir / "big.zip",
-                        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
+    kv3test::write_file(
+        dir / "big.zip",
+        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
     const Game game = setuptest::game();
     Game why = setuptest::game();
     why.why_not = [](const std::string& path) { return path.ends_with(".iso") ? "Not that disc." : ""; };
@@ -148,8 +151,9 @@ TEST(Look, TheOutcomeTable) {
 
 TEST(Look, ReportsAsLookingIntoThePlaceAndWritesNothing) {
     TempDir dir;
-    kv3test::write_file(dir / "big.zip",
-                        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
+    kv3test::write_file(
+        dir / "big.zip",
+        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
     const auto before = fs::file_size(dir / "big.zip");
     const Looked l = look(setuptest::game(), (dir / "big.zip").string());
     ASSERT_TRUE(l.result.ok);
@@ -159,7 +163,8 @@ TEST(Look, ReportsAsLookingIntoThePlaceAndWritesNothing) {
         EXPECT_EQ(p.note, "");
     }
     std::size_t entries = 0;
-    for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator();
+         ++it)
         ++entries;
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(fs::file_size(dir / "big.zip"), before);
@@ -169,7 +174,8 @@ TEST(Look, ReportsAsLookingIntoThePlaceAndWritesNothing) {
     const Looked slash = look(setuptest::game(), with_slash);
     EXPECT_EQ(slash.result.message, "No copy of Toy Game was found in " + with_slash + ".");
     const Looked drive = look(setuptest::game(), "D:\\");
-    EXPECT_EQ(drive.result.message.rfind("No copy of Toy Game was found in D:\\.", 0), 0u) << drive.result.message;
+    EXPECT_EQ(drive.result.message.rfind("No copy of Toy Game was found in D:\\.", 0), 0u)
+        << drive.result.message;
 
     // An empty callback: the look goes on unreported.
     Found found;
@@ -208,8 +214,9 @@ TEST(Look, TheProgramIsAskedFirstAndAStopNeverAsksWhyNot) {
     EXPECT_EQ(why_calls, 1);
 
     // A stop: neither the hook nor why_not is asked.
-    kv3test::write_file(dir / "big.zip",
-                        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
+    kv3test::write_file(
+        dir / "big.zip",
+        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
     asked.clear();
     const Looked stopped = look(game, (dir / "big.zip").string(), {}, 0);
     EXPECT_TRUE(stopped.result.stopped);
@@ -227,7 +234,12 @@ TEST(IdentifyCopy, OnlyThisGamesFindsCount) {
         std::string where;
     };
     const Case cases[] = {
-        {"this game's", [](const std::string&, Found& f) { f.kind = Found::installed_copy; f.key = "kv3"; return true; },
+        {"this game's",
+         [](const std::string&, Found& f) {
+             f.kind = Found::installed_copy;
+             f.key = "kv3";
+             return true;
+         },
          Found::installed_copy, "/x"},
         {"with its own place",
          [](const std::string&, Found& f) {
@@ -237,11 +249,25 @@ TEST(IdentifyCopy, OnlyThisGamesFindsCount) {
              return true;
          },
          Found::installed_copy, "/y"},
-        {"another game's", [](const std::string&, Found& f) { f.kind = Found::installed_copy; f.key = "vr"; return true; },
+        {"another game's",
+         [](const std::string&, Found& f) {
+             f.kind = Found::installed_copy;
+             f.key = "vr";
+             return true;
+         },
          Found::none, ""},
-        {"answered false", [](const std::string&, Found& f) { f.kind = Found::installed_copy; f.key = "kv3"; return false; },
+        {"answered false",
+         [](const std::string&, Found& f) {
+             f.kind = Found::installed_copy;
+             f.key = "kv3";
+             return false;
+         },
          Found::none, ""},
-        {"thrown", [](const std::string&, Found& f) -> bool { f.key = "kv3"; throw std::runtime_error("no"); },
+        {"thrown",
+         [](const std::string&, Found& f) -> bool {
+             f.key = "kv3";
+             throw std::runtime_error("no");
+         },
          Found::none, ""},
     };
     for (const Case& c : cases) {
@@ -261,7 +287,8 @@ TEST(FindSourcesHere, TheHookOrTheFirstCandidateWithThisGame) {
     // The program's own folder holds another game's copy, its parent this game's.
     setuptest::installed_copy(dir / "games", "kv3");
     setuptest::installed_copy(dir / "games" / "bin", "vr");
-    EXPECT_EQ(tolvek::sdl::find_sources_here(game, (dir / "games" / "bin").string()), (dir / "games").string());
+    EXPECT_EQ(tolvek::sdl::find_sources_here(game, (dir / "games" / "bin").string()),
+              (dir / "games").string());
     game.find_sources = [] { return std::string("/from/the/hook"); };
     EXPECT_EQ(tolvek::sdl::find_sources_here(game, (dir / "games" / "bin").string()), "/from/the/hook");
 }
@@ -340,7 +367,8 @@ TEST(Install, CopiesRecordsTheFilesAndCannotBeStoppedWhileRecording) {
     EXPECT_EQ(i.result.detail, "copied");
     EXPECT_TRUE(i.logged.empty());
     std::vector<tolvek::FileSum> sums;
-    ASSERT_TRUE(tolvek::read_manifest(kv3test::read_file(dir / "data" / "install" / "virirod-files.sha256"), sums));
+    ASSERT_TRUE(
+        tolvek::read_manifest(kv3test::read_file(dir / "data" / "install" / "virirod-files.sha256"), sums));
     std::vector<std::string> names;
     for (const tolvek::FileSum& s : sums) names.push_back(s.name);
     std::sort(names.begin(), names.end());
@@ -388,8 +416,8 @@ TEST(Install, TheMessageTable) {
     // A file where the named folder must go.
     const Installed refused = install(game, found, (dir / "a-file").string(), options);
     EXPECT_FALSE(refused.result.ok);
-    EXPECT_EQ(refused.result.message,
-              "Nothing was copied: " + (dir / "a-file").string() + " cannot be a game's folder: it is not a folder.");
+    EXPECT_EQ(refused.result.message, "Nothing was copied: " + (dir / "a-file").string() +
+                                          " cannot be a game's folder: it is not a folder.");
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
 
@@ -417,7 +445,8 @@ TEST(Install, ANamedFolderIsMarkedAndItsInstallFolderUsed) {
 
     // The folder's record stays when the install step fails afterwards.
     const std::string other = (dir / "games" / "other").string();
-    game.install_step = [](const Found&, const std::string&, const std::string&, const tolvek::sdl::ProgressFunction&) {
+    game.install_step = [](const Found&, const std::string&, const std::string&,
+                           const tolvek::sdl::ProgressFunction&) {
         InstallResult r;
         r.message = "the disc could not be read";
         return r;
@@ -472,8 +501,9 @@ TEST(Install, ASharedOriginalFromOneFileGetsItsSourceRecord) {
 TEST(Install, AFailedRecordIsLoggedAndNotedButTheInstallStaysOk) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
-    kv3test::write_file(dir / "orig.zip",
-                        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
+    kv3test::write_file(
+        dir / "orig.zip",
+        sourcetest::archive_bytes({{"game/qbd/reader.qbd", sourcetest::marker("kv3", "1.2", 10)}}));
     Game game = setuptest::game();
     game.shared_originals = {{tolvek::sha256_file(dir / "orig.zip"), "orig.zip", {}}};
     game.install_step = [](const Found&, const std::string& dest, const std::string&,
@@ -493,9 +523,11 @@ TEST(Install, AFailedRecordIsLoggedAndNotedButTheInstallStaysOk) {
     platform::set_file_fault({});
     ASSERT_TRUE(i.result.ok);
     ASSERT_EQ(i.logged.size(), 2u);
-    EXPECT_EQ(i.logged[0].rfind("The list of the installed files could not be written: ", 0), 0u) << i.logged[0];
+    EXPECT_EQ(i.logged[0].rfind("The list of the installed files could not be written: ", 0), 0u)
+        << i.logged[0];
     EXPECT_EQ(i.logged[1],
-              "The record of where the files came from could not be written: the source record could not be written");
+              "The record of where the files came from could not be written: the source record could not be "
+              "written");
     EXPECT_EQ(i.result.detail, i.logged[0] + "\n" + i.logged[1]);
     EXPECT_FALSE(fs::exists(dir / "data" / "install" / "virirod-files.sha256"));
 }

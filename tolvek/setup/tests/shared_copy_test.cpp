@@ -35,7 +35,8 @@ struct CopierScope {
     explicit CopierScope(FakeCopy& fake) {
         tolvek::set_shared_copier([&fake](const std::vector<tolvek::SourceFiles>&, const std::string& key,
                                           const std::string& install, const std::vector<std::string>& skip,
-                                          const tolvek::CopiedCheck& check, const tolvek::CopyingProgress& progress,
+                                          const tolvek::CopiedCheck& check,
+                                          const tolvek::CopyingProgress& progress,
                                           std::vector<std::string>&) {
             fake.short_key = key;
             fake.install_folder = install;
@@ -80,25 +81,47 @@ TEST(SharedCopy, TheOutcomeTable) {
     };
     const std::string named = (dir / "games" / "x").string();
     const Case cases[] = {
-        {"copied", named, {true, false, "/elsewhere/y", "", ""}, true, false, "copied from /elsewhere/y",
+        {"copied",
+         named,
+         {true, false, "/elsewhere/y", "", ""},
+         true,
+         false,
+         "copied from /elsewhere/y",
          named + "/install"},
-        {"copied into the default folder", "", {true, false, "/elsewhere/y", "", ""}, true, false,
-         "copied from /elsewhere/y", options.install_dir},
+        {"copied into the default folder",
+         "",
+         {true, false, "/elsewhere/y", "", ""},
+         true,
+         false,
+         "copied from /elsewhere/y",
+         options.install_dir},
         {"stopped", "", {false, true, "", "", ""}, false, true, "Stopped. Nothing was changed.", ""},
-        {"failed", "", {false, false, "", "", "orig.zip is damaged"}, false, false, "orig.zip is damaged", ""},
+        {"failed",
+         "",
+         {false, false, "", "", "orig.zip is damaged"},
+         false,
+         false,
+         "orig.zip is damaged",
+         ""},
         {"no other game holds them", "", {}, false, false, "", ""},
-        {"a file where the folder must go", (dir / "a-file").string(), {true, false, "/y", "", ""}, false, false,
-         (dir / "a-file").string() + " cannot be a game's folder: it is not a folder", ""},
+        {"a file where the folder must go",
+         (dir / "a-file").string(),
+         {true, false, "/y", "", ""},
+         false,
+         false,
+         (dir / "a-file").string() + " cannot be a game's folder: it is not a folder",
+         ""},
     };
     for (const Case& c : cases) {
         FakeCopy fake;
         fake.answer = c.answer;
         CopierScope scope(fake);
         std::vector<Progress> seen;
-        const InstallResult r = tolvek::sdl::detail::shared_copy(game, kSources, c.folder, options, [&](const Progress& p) {
-            seen.push_back(p);
-            return true;
-        });
+        const InstallResult r =
+            tolvek::sdl::detail::shared_copy(game, kSources, c.folder, options, [&](const Progress& p) {
+                seen.push_back(p);
+                return true;
+            });
         EXPECT_EQ(r.ok, c.ok) << c.name;
         EXPECT_EQ(r.stopped, c.stopped) << c.name;
         EXPECT_EQ(r.message, c.message) << c.name;
@@ -111,7 +134,8 @@ TEST(SharedCopy, TheOutcomeTable) {
         const std::string dest = c.folder.empty() ? options.install_dir : c.folder + "/install";
         EXPECT_EQ(fake.short_key, "toy") << c.name;
         EXPECT_EQ(fake.install_folder, dest) << c.name;
-        EXPECT_EQ(fake.skip, (std::vector<std::string>{options.other_dir, dest, options.write_dir + "/install"}))
+        EXPECT_EQ(fake.skip,
+                  (std::vector<std::string>{options.other_dir, dest, options.write_dir + "/install"}))
             << c.name;
         ASSERT_EQ(seen.size(), 1u) << c.name;
         EXPECT_EQ(seen[0].stage, "Copying the game files");
@@ -143,7 +167,8 @@ TEST(SharedCopy, TheCheckTakesOnlyThisGamesFiles) {
         CopierScope scope(fake);
         tolvek::sdl::detail::shared_copy(game, kSources, "", options, {});
         EXPECT_EQ(fake.check_answer, c.passes) << c.copied;
-        EXPECT_EQ(fake.check_reason, c.passes ? "" : "the copied files are not a copy the game reads") << c.copied;
+        EXPECT_EQ(fake.check_reason, c.passes ? "" : "the copied files are not a copy the game reads")
+            << c.copied;
         EXPECT_TRUE(fake.progress_answer);  // no callback: the copy goes on
     }
 }

@@ -34,7 +34,8 @@ inline tolvek::SourceRules rules() {
 // Copies the found folder into the install folder, one progress report per
 // file; stops (nothing kept) when the callback says no.
 inline tolvek::sdl::InstallResult copy_found(const tolvek::Found& found, const std::string& dest,
-                                             const std::string&, const tolvek::sdl::ProgressFunction& progress) {
+                                             const std::string&,
+                                             const tolvek::sdl::ProgressFunction& progress) {
     tolvek::sdl::InstallResult result;
     std::error_code ec;
     fs::create_directories(dest, ec);

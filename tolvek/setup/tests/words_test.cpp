@@ -32,18 +32,21 @@ TEST(Words, TheFourTexts) {
     EXPECT_EQ(tolvek::source_kinds_list(plain), "a download, or X.exe");
     EXPECT_EQ(tolvek::source_kinds_list(unnamed), "a download, or its program");
 
-    EXPECT_EQ(tolvek::describe_pick_hint(disc), "A disc image, a download (.zip .iso), or X.exe in an installed copy");
+    EXPECT_EQ(tolvek::describe_pick_hint(disc),
+              "A disc image, a download (.zip .iso), or X.exe in an installed copy");
     EXPECT_EQ(tolvek::describe_pick_hint(plain), "A download (.zip), or X.exe in an installed copy");
     EXPECT_EQ(tolvek::describe_pick_hint(unnamed_disc),
               "A disc image, a download (.zip .iso), or the game's program in an installed copy");
 
-    EXPECT_EQ(tolvek::describe_source_kinds(disc),
-              "Toy Game needs your own copy of the game. Pick your disc, a disc image or download (.iso, .cue, "
-              ".zip), or the folder where it is installed. What the game needs is copied into your user folder; "
-              "your own copy is left untouched.");
-    EXPECT_EQ(tolvek::describe_source_kinds(plain),
-              "Toy Game needs your own copy of the game. Pick a download (.zip, .7z) or the folder where it is "
-              "installed. What the game needs is copied into your user folder; your own copy is left untouched.");
+    EXPECT_EQ(
+        tolvek::describe_source_kinds(disc),
+        "Toy Game needs your own copy of the game. Pick your disc, a disc image or download (.iso, .cue, "
+        ".zip), or the folder where it is installed. What the game needs is copied into your user folder; "
+        "your own copy is left untouched.");
+    EXPECT_EQ(
+        tolvek::describe_source_kinds(plain),
+        "Toy Game needs your own copy of the game. Pick a download (.zip, .7z) or the folder where it is "
+        "installed. What the game needs is copied into your user folder; your own copy is left untouched.");
 
     // The game's own words: whole texts for the list and the hint, only the
     // middle of the paragraph.
@@ -54,7 +57,8 @@ TEST(Words, TheFourTexts) {
     EXPECT_EQ(tolvek::source_kinds_list(own), "the box");
     EXPECT_EQ(tolvek::describe_pick_hint(own), "The box's folder");
     EXPECT_EQ(tolvek::describe_source_kinds(own),
-              "Toy Game needs your own copy of the game. Pick the box. What the game needs is copied into your user "
+              "Toy Game needs your own copy of the game. Pick the box. What the game needs is copied into "
+              "your user "
               "folder; your own copy is left untouched.");
 }
 
@@ -75,9 +79,8 @@ TEST(Words, WhatWasFound) {
 
 TEST(Words, SizeWords) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 KB"},          {999, "1 KB"},        {999999, "1000 KB"},  {1000000, "1.0 MB"},
-        {9999999, "10.0 MB"}, {10000000, "10 MB"},  {650000000, "650 MB"},
-        {UINT64_MAX, "18446744073710 MB"},
+        {0, "0 KB"},          {999, "1 KB"},       {999999, "1000 KB"},   {1000000, "1.0 MB"},
+        {9999999, "10.0 MB"}, {10000000, "10 MB"}, {650000000, "650 MB"}, {UINT64_MAX, "18446744073710 MB"},
     };
     for (const auto& [bytes, words] : cases) EXPECT_EQ(tolvek::size_words(bytes), words) << bytes;
 }
