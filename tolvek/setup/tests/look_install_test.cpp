@@ -357,7 +357,10 @@ Found look_found(const Game& game, const std::string& source) {
 TEST(Install, CopiesRecordsTheFilesAndCannotBeStoppedWhileRecording) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
-    const Game game = setuptest::game();
+    Game game = setuptest::game();
+    // A folder is no source file: its sum is never taken, whatever the list holds.
+    game.shared_originals = {{tolvek::sha256_file(dir / "copy" / "qbd" / "reader.qbd"), "reader.qbd", {}},
+                             {"", "empty", {}}};
     SetupOptions options;
     options.install_dir = (dir / "data" / "install").string();
     options.write_dir = (dir / "data").string();
