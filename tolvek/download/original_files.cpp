@@ -11,6 +11,7 @@
 #include "tolvek/digest/sha256.h"
 #include "tolvek/download/curl_download.h"
 #include "tolvek/kit/settings.h"
+#include "tolvek/setup/words.h"
 
 namespace tolvek::sdl {
 namespace {
@@ -50,11 +51,6 @@ std::int64_t divisor() {
 void remove_quietly(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
-}
-
-bool is_plain_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("/\\:") == std::string::npos;
 }
 
 }  // namespace
@@ -140,7 +136,7 @@ InstallResult fetch_original(const std::vector<OriginalSource>& sources, const s
     };
     const auto canceled = [&] {
         InstallResult r;
-        r.canceled = true;
+        r.stopped = true;
         r.message = "The download was canceled.";
         return r;
     };
@@ -148,7 +144,7 @@ InstallResult fetch_original(const std::vector<OriginalSource>& sources, const s
     for (std::size_t i = 0; i < n; ++i) {
         const OriginalSource& source = sources[i];
         // Differs from the old game: a name that is not a plain file name never becomes a path outside `dir`.
-        if (!is_plain_name(source.name)) {
+        if (!is_plain_file_name(source.name)) {
             note(source.name + " is not a plain file name");
             continue;
         }
@@ -188,7 +184,7 @@ InstallResult fetch_original(const std::vector<OriginalSource>& sources, const s
                 result.ok = true;
                 result.message = source.name;
                 result.path = path.string();
-                result.details = notes;
+                result.detail = notes;
                 return result;
             } else {
                 failure = "it does not match its SHA-256";
@@ -208,7 +204,7 @@ InstallResult fetch_original(const std::vector<OriginalSource>& sources, const s
         remove_quietly(path);
         remove_quietly(work);
     }
-    result.details = notes;
+    result.detail = notes;
     result.message = notes.empty() ? "there is nothing to download"
                      : arrived     ? "the file arrived damaged"
                                    : "it could not be fetched (check the internet connection)";

@@ -13,27 +13,9 @@
 #include <vector>
 
 #include "tolvek/download/original_source.h"
+#include "tolvek/setup/progress.h"
 
 namespace tolvek::sdl {
-
-// What the kit's progress callbacks are told.
-struct Progress {
-    std::string stage;
-    double fraction = 0;
-    std::string detail;
-    std::string detail2;
-};
-// Returns false to stop the work.
-using ProgressFunction = std::function<bool(const Progress&)>;
-
-// The result of the kit's install steps.
-struct InstallResult {
-    bool ok = false;
-    bool canceled = false;
-    std::string message;
-    std::string path;
-    std::string details;
-};
 
 struct SwitchRules {
     std::int64_t switch_after_ms = 0;

@@ -1,103 +1,188 @@
 #include "tolvek/download/original_source.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
 
-#include "tolvek/json/json.h"
+#include "tolvek/kit/catalog_entry.h"
+#include "tolvek/kit/versions.h"
 
 namespace tolvek {
 namespace {
 
-const JsonValue* member(const JsonValue& object, std::string_view name) {
-    if (object.kind != kJsonObject) return nullptr;
-    for (const JsonMember& m : object.members)
-        if (m.name == name) return &m.value;
-    return nullptr;
+constexpr std::size_t kMaxListSources = 4;
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::string text_of(const JsonValue& object, std::string_view name) {
-    const JsonValue* v = member(object, name);
-    return v && v->kind == kJsonString ? v->text : std::string();
+bool is_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool is_lower_hex64(const std::string& text) {
-    if (text.size() != 64) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+// A text member that is present must be a text; a missing one is fine.
+bool absent_or_text(const JsonValue& item, std::string_view name) {
+    const JsonValue* v = first_member(item, name);
+    return !v || v->kind == kJsonString;
 }
 
-bool is_plain_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+const JsonValue* non_empty_text(const JsonValue& item, std::string_view name) {
+    const JsonValue* v = first_member(item, name);
+    return v && v->kind == kJsonString && !v->text.empty() ? v : nullptr;
+}
+
+// 1 to 12 decimal digits, not 0.
+bool read_size(const JsonValue* size, std::uint64_t& out) {
+    if (!size || size->kind != kJsonNumber) return false;
+    const std::string& t = size->text;
+    if (t.empty() || t.size() > 12) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    std::uint64_t value = 0;
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    if (value == 0) return false;
+    out = value;
     return true;
 }
 
 }  // namespace
 
-bool read_setup_catalog(std::string_view catalog, const std::string& game_key, bool allow_file,
-                        std::vector<OriginalSource>& sources, std::string& error, const std::string&) {
-    sources.clear();
-    error.clear();
-    JsonParser parser(catalog);
-    JsonValue top;
-    if (!json_parse_value(parser, top, 0) || top.kind != kJsonObject) {
-        error = "the catalog is not JSON";
-        return false;
+bool is_source_address(std::string_view address, bool allow_file) {
+    std::string_view part;
+    if (allow_file && address.size() >= 8 && address.starts_with("file:///")) {
+        part = address.substr(7);
+    } else {
+        if (address.size() < 8 || !address.starts_with("https://")) return false;
+        part = address.substr(8);
+        const std::string_view host = part.substr(0, part.find('/'));
+        if (host.empty() || host.size() > 253 || host.find('.') == std::string_view::npos ||
+            host.find("..") != std::string_view::npos || host.front() == '.' || host.front() == '-' ||
+            host.back() == '.')
+            return false;
+        for (char c : host)
+            if (!is_alnum(c) && c != '-' && c != '.') return false;
     }
-    const JsonValue* games = member(top, "games");
-    if (!games || games->kind != kJsonList) {
-        error = "the catalog has no games list";
-        return false;
-    }
-    const JsonValue* game = nullptr;
-    for (const JsonValue& g : games->items)
-        if (text_of(g, "key") == game_key) {
-            game = &g;
-            break;
-        }
-    if (!game) {
-        error = "the catalog has no entry " + game_key;
-        return false;
-    }
-    const JsonValue* list = member(*game, "sources");
-    if (list && list->kind == kJsonList) {
-        for (const JsonValue& s : list->items) {
-            OriginalSource source;
-            source.url = text_of(s, "url");
-            source.sha256 = text_of(s, "sha256");
-            source.name = text_of(s, "name");
-            source.note = text_of(s, "note");
-            const JsonValue* size = member(s, "size");
-            const bool url_ok = source.url.rfind("https://", 0) == 0 ||
-                                (allow_file && source.url.rfind("file:///", 0) == 0);
-            bool size_ok = size && size->kind == kJsonNumber;
-            if (size_ok) {
-                const char* end = size->text.data() + size->text.size();
-                size_ok = std::from_chars(size->text.data(), end, source.size).ptr == end && source.size > 0;
-            }
-            if (!url_ok || !is_lower_hex64(source.sha256) || !is_plain_name(source.name) || !size_ok) continue;
-            sources.push_back(std::move(source));
-        }
-    }
-    if (sources.empty()) {
-        error = "the catalog lists no source of the game's files";
-        return false;
+    if (address.size() >= 2 && address.find("..") != std::string_view::npos) return false;
+    for (char c : part)
+        if (c < '!' || c > '~' || c == '\\') return false;
+    return true;
+}
+
+bool is_plain_file_name(std::string_view name) {
+    if (name.empty() || name.size() > 120) return false;
+    if (name.front() == ' ' || name.front() == '.') return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    for (char c : name) {
+        if (is_alnum(c)) continue;
+        if (std::string_view(" -_.()',").find(c) == std::string_view::npos) return false;
     }
     return true;
 }
 
-std::string size_words(std::uint64_t bytes) {
-    const double x = static_cast<double>(bytes) / 1000000.0;
-    char text[64];
-    if (x < 1)
-        std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1000.0);
-    else if (x < 10)
-        std::snprintf(text, sizeof text, "%.1f MB", x);
+bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool compact, bool allow_file,
+                          const std::string& version, std::vector<OriginalSource>& sources,
+                          std::string& error) {
+    const JsonValue* items = first_member(entry, list);
+    if (!items) return true;
+    const std::string its = "its " + std::string(list);
+    if (items->kind != kJsonList || items->items.empty()) {
+        error = its + " is not a list of sources";
+        return false;
+    }
+    if (items->items.size() > kMaxListSources) {
+        error = its + " lists more than " + std::to_string(kMaxListSources);
+        return false;
+    }
+    std::vector<OriginalSource> used;
+    for (std::size_t i = 0; i < items->items.size(); ++i) {
+        const JsonValue& item = items->items[i];
+        const std::string label = its + "[" + std::to_string(i) + "]: ";
+        const JsonValue* url = non_empty_text(item, "url");
+        const JsonValue* sha = non_empty_text(item, "sha256");
+        const JsonValue* name = non_empty_text(item, "name");
+        if (item.kind != kJsonObject || !url || !sha || !name || !absent_or_text(item, "note") ||
+            (compact && !absent_or_text(item, "game_min"))) {
+            error = label + "not a source (url, sha256, size, name)";
+            return false;
+        }
+        OriginalSource source;
+        if (!read_size(first_member(item, "size"), source.size)) {
+            error = label + "no size in bytes";
+            return false;
+        }
+        if (!is_source_address(url->text, allow_file)) {
+            error = label + url->text + " is not an https:// address";
+            return false;
+        }
+        if (sha->text.size() != 64 || !std::all_of(sha->text.begin(), sha->text.end(), is_hex)) {
+            error = label + "its sha256 is not 64 hex digits";
+            return false;
+        }
+        if (!is_plain_file_name(name->text)) {
+            error = label + "its name " + name->text + " is not a plain file name";
+            return false;
+        }
+        std::string game_min;
+        if (compact) {
+            if (const JsonValue* v = first_member(item, "game_min")) game_min = v->text;
+        }
+        if (!game_min.empty() && compare_versions(game_min, "0") == -2) {
+            error = label + "its game_min " + game_min + " is not a version";
+            return false;
+        }
+        source.url = url->text;
+        source.sha256 = sha->text;
+        for (char& c : source.sha256)
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        source.name = name->text;
+        source.compact = compact;
+        if (const JsonValue* note = first_member(item, "note")) source.note = note->text;
+        if (!game_min.empty()) {
+            const int order = version.empty() ? -2 : compare_versions(version, game_min);
+            if (order != 0 && order != 1) continue;
+        }
+        used.push_back(std::move(source));
+    }
+    sources.insert(sources.end(), used.begin(), used.end());
+    return true;
+}
+
+bool read_setup_catalog(std::string_view catalog, const std::string& game_key, bool allow_file,
+                        std::vector<OriginalSource>& sources, std::string& error,
+                        const std::string& version_text, const std::function<void(const std::string&)>& log) {
+    sources.clear();
+    error.clear();
+    const std::string version = parse_version(version_text);
+    JsonValue top;
+    if (!parse_json_object(catalog, top)) {
+        error = "the catalog is not JSON";
+        return false;
+    }
+    const JsonValue* games = first_member(top, "games");
+    if (!games || games->kind != kJsonList) {
+        error = "the catalog has no games list";
+        return false;
+    }
+    const JsonValue* entry = catalog_game_entry(*games, game_key, log);
+    if (!entry) {
+        error = "the catalog has no entry " + game_key;
+        return false;
+    }
+    std::string original_error;
+    std::string compact_error;
+    const bool original_ok =
+        read_catalog_sources(*entry, "original", false, allow_file, version, sources, original_error);
+    const bool compact_ok =
+        read_catalog_sources(*entry, "compact", true, allow_file, version, sources, compact_error);
+    if (!sources.empty()) return true;
+    if (!original_ok)
+        error = original_error;
+    else if (!compact_ok)
+        error = compact_error;
+    else if (first_member(*entry, "original") || first_member(*entry, "compact"))
+        error = "the catalog lists no source this version of the game reads";
     else
-        std::snprintf(text, sizeof text, "%.0f MB", x);
-    return text;
+        error = "the catalog lists no source of the game's files";
+    return false;
 }
 
 }  // namespace tolvek

@@ -14,6 +14,7 @@
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/json/json.h"
+#include "tolvek/kit/live_settings.h"
 #include "tolvek/kit/settings.h"
 #include "tolvek/kit/signature.h"
 
@@ -145,6 +146,35 @@ bool fetch_original_sources(const std::vector<std::string>& addresses, const std
     if (!fetch_setup_catalog(addresses, keys, dir, allow_file, progress, catalog, error, nullptr, revision_record))
         return false;
     return read_setup_catalog(catalog, game_key, allow_file, sources, error, program_version);
+}
+
+bool fetch_live_settings(const std::vector<std::string>& addresses, const std::vector<std::string>& keys,
+                         const std::string& game_key, const std::string& kit_folder, bool allow_file,
+                         const std::function<void(const std::string&)>& log, const std::function<bool()>& go_on,
+                         const std::string& revision_record) {
+    const auto say = [&log](const std::string& text) {
+        if (log) log("settings: " + text);
+    };
+    std::string error;
+    // Differs from the old game: the catalog is fetched into this user's own
+    // private download folder, not a fixed name in the shared temporary folder.
+    const std::string folder = original_download_mark({}, game_key, error);
+    if (folder.empty()) {
+        say("the catalog's values were not fetched: " + error);
+        return false;
+    }
+    std::string catalog;
+    bool canceled = false;
+    const FractionProgress progress = [&go_on](double) { return !go_on || go_on(); };
+    const bool fetched =
+        fetch_setup_catalog(addresses, keys, folder, allow_file, progress, catalog, error, &canceled, revision_record);
+    drop_original_download_folder(folder);
+    if (!fetched) {
+        if (!canceled) say("the catalog's values were not fetched: " + error);
+        return false;
+    }
+    if (go_on && !go_on()) return false;
+    return write_live_settings(catalog, game_key, kit_folder, log);
 }
 
 std::string original_download_mark(const std::string& base_text, const std::string& key, std::string& error) {

@@ -5,6 +5,7 @@
 // kit's folder for the original files' download, marked as the kit's own.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,17 @@ bool fetch_original_sources(const std::vector<std::string>& addresses, const std
                             const FractionProgress& progress, std::vector<OriginalSource>& sources,
                             std::string& error, const std::string& program_version,
                             const std::string& revision_record = {});
+
+// The live values' fetch: the signed catalog fetched into this user's own
+// download folder for the game (never a fixed name others could take in the
+// shared temporary folder), then its layers kept in the kit's folder through
+// write_live_settings. True when the live file was written with a layer; a
+// failed fetch is said once to `log` (may be empty). `go_on` (may be empty)
+// answers false to stop the fetch; a stopped fetch writes nothing.
+bool fetch_live_settings(const std::vector<std::string>& addresses, const std::vector<std::string>& keys,
+                         const std::string& game_key, const std::string& kit_folder, bool allow_file,
+                         const std::function<void(const std::string&)>& log,
+                         const std::function<bool()>& go_on, const std::string& revision_record = {});
 
 // The catalog's top-level "revision" (a whole number of at most 18 digits),
 // 0 when it has none; -1 when the catalog is not a JSON object or the

@@ -10,6 +10,7 @@
 #include "platform/os/regular_file.h"
 
 #include "tolvek/files/join_path.h"
+#include "tolvek/kit/catalog_entry.h"
 #include "tolvek/kit/json_writer.h"
 
 namespace tolvek {
@@ -51,25 +52,6 @@ constexpr NumberField kNumberFields[] = {
     {"live_every_hours", &SetupSettings::live_every_hours, nullptr, 1, 168},
 };
 
-bool is_c_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-const JsonValue* find_member(const JsonValue& object, std::string_view name) {
-    for (const JsonMember& m : object.members) {
-        if (m.name == name) return &m.value;
-    }
-    return nullptr;
-}
-
-// One JSON object filling the whole text but for white space.
-bool parse_object(std::string_view text, JsonValue& value) {
-    JsonParser parser(text);
-    if (!json_parse_value(parser, value, 0)) return false;
-    while (parser.pos < text.size() && is_c_space(text[parser.pos])) ++parser.pos;
-    return parser.pos == text.size() && value.kind == kJsonObject;
-}
-
 // strtod's reading of the whole token in the C locale, whatever the program's
 // locale; false when it is not consumed whole or is not finite.
 bool read_double(const std::string& token, double& out) {
@@ -103,7 +85,7 @@ std::string number_text(double value) {
 
 void read_number_setting(const JsonValue& object, std::string_view name, double lower, double upper, double& value,
                          const SettingsLog& log) {
-    const JsonValue* member = find_member(object, name);
+    const JsonValue* member = first_member(object, name);
     if (!member) return;
     double number = 0;
     if (member->kind != kJsonNumber || !read_double(member->text, number)) {
@@ -122,7 +104,7 @@ void read_number_setting(const JsonValue& object, std::string_view name, double 
 SetupSettings read_setup_settings(std::string_view text, const SetupSettings& base, const SettingsLog& log) {
     SetupSettings s = base;
     JsonValue root;
-    if (!parse_object(text, root)) {
+    if (!parse_json_object(text, root)) {
         say(log, "not a JSON object: every value kept");
         return s;
     }
@@ -135,7 +117,7 @@ SetupSettings read_setup_settings(std::string_view text, const SetupSettings& ba
             s.*f.whole = static_cast<std::int32_t>(std::round(v));
         }
     }
-    if (const JsonValue* catalogs = find_member(root, "catalogs")) {
+    if (const JsonValue* catalogs = first_member(root, "catalogs")) {
         bool good = catalogs->kind == kJsonList && catalogs->items.size() <= 5;
         if (good) {
             for (const JsonValue& item : catalogs->items) {
@@ -149,7 +131,7 @@ SetupSettings read_setup_settings(std::string_view text, const SetupSettings& ba
             say(log, "catalogs is not a list of up to 5 https:// addresses: the list kept");
         }
     }
-    if (const JsonValue* url = find_member(root, "report_url")) {
+    if (const JsonValue* url = first_member(root, "report_url")) {
         if (url->kind == kJsonString && (url->text.empty() || https_address(url->text))) {
             s.report_url = url->text;
         } else {
@@ -189,8 +171,8 @@ void SetupSettingsStore::read_layers(std::vector<std::string>& messages) {
     read_settings_json(program_folder_);
     if (!kit_folder_.empty()) {
         JsonValue live;
-        if (parse_object(read_whole_file(join_path(kit_folder_, kLiveSettingsFileName)), live)) {
-            const JsonValue* layers = find_member(live, "layers");
+        if (parse_json_object(read_whole_file(join_path(kit_folder_, kLiveSettingsFileName)), live)) {
+            const JsonValue* layers = first_member(live, "layers");
             if (layers && layers->kind == kJsonList) {
                 for (const JsonValue& layer : layers->items) {
                     std::string text;
@@ -230,6 +212,19 @@ void SetupSettingsStore::load(std::string_view program_folder, std::string_view 
     // mutex and handed to the log after it is released, so a log that asks for
     // the settings finishes instead of locking itself out.
     deliver(messages);
+}
+
+bool SetupSettingsStore::reload_for_kit_folder(std::string_view kit_folder) {
+    std::vector<std::string> messages;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!loaded_ || kit_folder_ != kit_folder) return false;
+        read_layers(messages);
+    }
+    // Differs from the old game: as at the first load, the messages wait for
+    // the mutex to be released, so a log that asks for the settings goes on.
+    deliver(messages);
+    return true;
 }
 
 void SetupSettingsStore::log(std::string_view text) const {

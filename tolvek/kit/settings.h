@@ -81,6 +81,12 @@ public:
     // Hands "settings: " + text to the stored log callable, if any.
     void log(std::string_view text) const;
 
+    // When the settings were loaded with exactly this kit's folder, builds
+    // them again from their files so that new live layers apply at once;
+    // false (nothing changed) otherwise. The messages reach the stored log
+    // after the mutex is released.
+    bool reload_for_kit_folder(std::string_view kit_folder);
+
 private:
     void read_layers(std::vector<std::string>& messages);
     void deliver(const std::vector<std::string>& messages) const;

@@ -10,8 +10,8 @@
 namespace tolvek {
 
 struct StagingFaults {
-    // Asked before each move of the swap, the staging and the folder copy's
-    // clean-up; a non-zero error is taken as the move's result.
+    // Asked before each move of the swap, the staging, the folder copy's
+    // clean-up and a backup's finishing rename; a non-zero error is taken as the move's result.
     std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> move;
     // Asked before each file written (the staging mark, each file of a copy):
     // 0 goes on, 1 fails the opening, 2 fails a write after the opening.

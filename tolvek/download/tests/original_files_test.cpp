@@ -164,9 +164,9 @@ TEST(FetchOriginal, SourcesInOrderWithTheirChecks) {
         kv3test::CountedPauses pauses;
         const Fetched f = fetch(c.sources, dir.path());
         EXPECT_EQ(f.result.ok, c.ok) << c.name;
-        EXPECT_FALSE(f.result.canceled) << c.name;
+        EXPECT_FALSE(f.result.stopped) << c.name;
         EXPECT_EQ(f.result.message, c.message) << c.name;
-        EXPECT_EQ(f.result.details, c.details) << c.name;
+        EXPECT_EQ(f.result.detail, c.details) << c.name;
         EXPECT_EQ(f.result.path, c.file.empty() ? "" : (dir / c.file).string()) << c.name;
         std::size_t files = 0;
         for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -186,14 +186,14 @@ TEST(FetchOriginal, ProgressLabelsBandsAndAStopWhileChecking) {
     ScopedEnv root("SystemRoot", curl.root().c_str());
     kv3test::CountedPauses pauses;
     Fetched f = fetch({a, b}, dir.path());
-    ASSERT_TRUE(f.result.ok) << f.result.details;
+    ASSERT_TRUE(f.result.ok) << f.result.detail;
     ASSERT_GE(f.seen.size(), 2u);
     EXPECT_EQ(f.seen.front().stage, "Getting the original game files");
     EXPECT_EQ(f.seen.front().detail, "a.zip");
-    EXPECT_EQ(f.seen.front().detail2, "From the game's catalog  \u00b7  5.0 MB");
+    EXPECT_EQ(f.seen.front().note, "From the game's catalog  \u00b7  5.0 MB");
     EXPECT_EQ(f.seen.back().stage, "Checking the original game files");
     EXPECT_DOUBLE_EQ(f.seen.back().fraction, 0.5 + 0.5 * 0.95);
-    EXPECT_EQ(f.seen.back().detail2, "From the mirror  \u00b7  0 KB");
+    EXPECT_EQ(f.seen.back().note, "From the mirror  \u00b7  0 KB");
     for (const auto& p : f.seen) {
         if (p.detail == "b.zip" && p.stage[0] == 'G') {
             EXPECT_GE(p.fraction, 0.5);
@@ -208,9 +208,9 @@ TEST(FetchOriginal, ProgressLabelsBandsAndAStopWhileChecking) {
     g.result = tolvek::sdl::fetch_original({b}, dir2.path().string(), false, [&](const tolvek::sdl::Progress& p) {
         return p.stage != "Checking the original game files";
     });
-    EXPECT_TRUE(g.result.canceled);
+    EXPECT_TRUE(g.result.stopped);
     EXPECT_EQ(g.result.message, "The download was canceled.");
-    EXPECT_EQ(g.result.details, "");
+    EXPECT_EQ(g.result.detail, "");
     EXPECT_TRUE(fs::is_empty(dir2.path()));
 
     // Stopping while it downloads: canceled, nothing left, the next source not tried.
@@ -218,7 +218,7 @@ TEST(FetchOriginal, ProgressLabelsBandsAndAStopWhileChecking) {
     kv3test::FakeCurl curl3({{0, 5, ""}, {0, 5, ""}});
     ScopedEnv root3("SystemRoot", curl3.root().c_str());
     g = fetch({b, b}, dir3.path(), 1);
-    EXPECT_TRUE(g.result.canceled);
+    EXPECT_TRUE(g.result.stopped);
     EXPECT_FALSE(g.result.ok);
     EXPECT_EQ(g.result.message, "The download was canceled.");
     EXPECT_TRUE(fs::is_empty(dir3.path()));
@@ -242,9 +242,9 @@ TEST(FetchOriginal, ASourceThatDeliversNothingIsLeftForTheNext) {
                              {server.url("/good.zip"), sum, "two.zip", "", body.size()}},
                             dir.path());
     tolvek::sdl::set_download_clock({});
-    ASSERT_TRUE(f.result.ok) << f.result.details;
+    ASSERT_TRUE(f.result.ok) << f.result.detail;
     EXPECT_EQ(f.result.message, "two.zip");
-    EXPECT_EQ(f.result.details,
+    EXPECT_EQ(f.result.detail,
               "one.zip from 127.0.0.1: nothing came over the last 30 s: trying two.zip from 127.0.0.1");
     EXPECT_EQ(kv3test::read_file(dir / "two.zip"), body);
     EXPECT_FALSE(fs::exists(dir / "one.zip.part"));

@@ -49,7 +49,7 @@ const std::string kSha(64, 'a');
 std::string catalog_text(int revision) {
     std::string text = "{";
     if (revision > 0) text += "\"revision\": " + std::to_string(revision) + ", ";
-    text += "\"games\": [{\"key\": \"kv3\", \"sources\": [{\"url\": \"https://files.example/kv3.zip\", "
+    text += "\"games\": [{\"key\": \"kv3\", \"original\": [{\"url\": \"https://files.example/kv3.zip\", "
             "\"sha256\": \"" + kSha + "\", \"name\": \"kv3.zip\", \"note\": \"the example mirror\", \"size\": 1234}]}]}";
     return text;
 }
@@ -200,6 +200,61 @@ TEST(SetupCatalog, TheGamesSourcesInATestRunFromFileAddresses) {
     EXPECT_FALSE(tolvek::sdl::fetch_original_sources({address}, {key.public_hex()}, "vr", dir.path().string(), true,
                                                      {}, sources, error, "1.0"));
     EXPECT_EQ(error, "the catalog has no entry vr");
+}
+
+TEST(SetupCatalog, ASignedCatalogGivesTheSourcesAndTheLiveValues) {
+    kv3test::RealCurlRoot root;
+    ScopedEnv system_root("SystemRoot", root.root().c_str());
+    ScopedEnv run("TOL_VEK_TEST", "1");
+    TempDir dir, tmp, kit;
+    ScopedEnv temp("TMPDIR", tmp.path().c_str());
+    KeyPair key;
+    const std::string text =
+        "{\"setup_kit\":{\"hint_starts\":2},\"games\":[{\"key\":\"kv3\",\"report\":\"https://bugs.example/kv3\","
+        "\"original\":[{\"url\":\"https://files.example/kv3.zip\",\"sha256\":\"" + kSha +
+        "\",\"name\":\"kv3.zip\",\"size\":1234}],\"compact\":[{\"url\":\"https://files.example/c.zip\","
+        "\"sha256\":\"" + kSha + "\",\"name\":\"c.zip\",\"size\":99,\"game_min\":\"1.1\"}],"
+        "\"setup_kit\":{\"check_listed\":9}}]}";
+    kv3test::write_file(dir / "pub" / "c.json", text);
+    kv3test::write_file(dir / "pub" / "c.json.sig", key.sign(text));
+    kv3test::write_file(dir / "pub" / "bad.json", text);
+    kv3test::write_file(dir / "pub" / "bad.json.sig", KeyPair().sign(text));
+    const std::string address = "file://" + (dir / "pub" / "c.json").string();
+
+    std::vector<tolvek::OriginalSource> sources;
+    std::string error;
+    ASSERT_TRUE(tolvek::sdl::fetch_original_sources({address}, {key.public_hex()}, "kv3", dir.path().string(), true,
+                                                    {}, sources, error, "v1.2"))
+        << error;
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0], (tolvek::OriginalSource{"https://files.example/kv3.zip", kSha, "kv3.zip", "", 1234, false}));
+    EXPECT_EQ(sources[1], (tolvek::OriginalSource{"https://files.example/c.zip", kSha, "c.zip", "", 99, true}));
+
+    std::vector<std::string> logged;
+    const auto log = [&logged](const std::string& line) { logged.push_back(line); };
+    ASSERT_TRUE(tolvek::sdl::fetch_live_settings({address}, {key.public_hex()}, "kv3", kit.path().string(), true, log,
+                                                 {}));
+    const std::string live = kv3test::read_file(kit / "setup-kit-live.json");
+    EXPECT_TRUE(live.starts_with("{\"read\":")) << live;
+    EXPECT_TRUE(live.ends_with(",\"layers\":[{\"hint_starts\":2},{\"report_url\":\"https://bugs.example/kv3\"},"
+                               "{\"check_listed\":9}]}\n"))
+        << live;
+    EXPECT_EQ(logged, std::vector<std::string>{"settings: the catalog's values kept in " +
+                                               (kit / "setup-kit-live.json").string()});
+    // The fetch went through this user's own folder, which is gone again.
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+
+    // A catalog that does not check is said once and writes nothing; a stop writes nothing.
+    fs::remove(kit / "setup-kit-live.json");
+    logged.clear();
+    const std::string bad = "file://" + (dir / "pub" / "bad.json").string();
+    EXPECT_FALSE(tolvek::sdl::fetch_live_settings({bad}, {key.public_hex()}, "kv3", kit.path().string(), true, log, {}));
+    EXPECT_EQ(logged, std::vector<std::string>{"settings: the catalog's values were not fetched: " + bad +
+                                               ": its signature does not check against the game's keys"});
+    EXPECT_FALSE(tolvek::sdl::fetch_live_settings({address}, {key.public_hex()}, "kv3", kit.path().string(), true, log,
+                                                  [] { return false; }));
+    EXPECT_FALSE(fs::exists(kit / "setup-kit-live.json"));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST(DownloadFolder, MarkRefusalAndDrop) {

@@ -1,0 +1,97 @@
+// A backup of a 200 MB tree (tolvek::backup_make with the tree as one folder
+// item) beside std::filesystem::copy of the same tree in the same run, turn
+// about; the iteration's time is the backup's, and the counters give the
+// plain copy's time and the ratio backup / copy.
+//
+// With KV3_BENCH_DIR set, the tree is made in that folder and kept.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "testing/testing.h"
+#include "tolvek/kit/backup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolders = 20;
+constexpr int kFilesPerFolder = 10;
+constexpr std::size_t kFileSize = 1000000;  // 200 files: 200 MB
+
+std::string make_bytes(std::size_t size, std::uint32_t seed) {
+    std::string s(size, '\0');
+    std::uint32_t x = seed;
+    for (auto& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// The data folder, holding the tree "saves".
+const fs::path& data_folder() {
+    static const fs::path data = [] {
+        const fs::path d = kv3test::bench_dir() / "backup-data";
+        const fs::path tree = d / "saves";
+        for (int f = 0; f < kFolders; ++f) {
+            for (int i = 0; i < kFilesPerFolder; ++i) {
+                const fs::path file =
+                    tree / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".bin");
+                if (fs::exists(file) && fs::file_size(file) == kFileSize) continue;
+                fs::create_directories(file.parent_path());
+                const std::string bytes = make_bytes(kFileSize, static_cast<std::uint32_t>(f * 100 + i));
+                std::ofstream(file, std::ios::binary | std::ios::trunc)
+                    .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            }
+        }
+        return d;
+    }();
+    return data;
+}
+
+void BM_BackupBesideFilesystemCopy(benchmark::State& state) {
+    const fs::path& data = data_folder();
+    const fs::path copy = kv3test::bench_dir() / "backup-plain-copy";
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        // Each run starts without older backups, as the plain copy starts
+        // without its target: only the copies are compared, not the pruning.
+        fs::remove_all(data / "Backups");
+        const auto start = std::chrono::steady_clock::now();
+        const tolvek::Outcome o = tolvek::backup_make(data.string(), {"saves"}, "bench", 0);
+        const auto middle = std::chrono::steady_clock::now();
+        fs::remove_all(copy);
+        const auto before_copy = std::chrono::steady_clock::now();
+        fs::copy(data / "saves", copy, fs::copy_options::recursive);
+        const auto end = std::chrono::steady_clock::now();
+        if (!o.ok) {
+            state.SkipWithError(o.text.c_str());
+            break;
+        }
+        const double mine = std::chrono::duration<double>(middle - start).count();
+        ours += mine;
+        theirs += std::chrono::duration<double>(end - before_copy).count();
+        state.SetIterationTime(mine);
+    }
+    fs::remove_all(copy);
+    fs::remove_all(data / "Backups");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFolders * kFilesPerFolder *
+                            static_cast<std::int64_t>(kFileSize));
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel("ratio = the backup's time / std::filesystem::copy's");
+}
+
+BENCHMARK(BM_BackupBesideFilesystemCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
