@@ -64,7 +64,7 @@ void UpdateWorld::home(const std::string& key, const std::vector<WorldRelease>& 
         list += "{\"tag_name\": \"" + r.tag + "\", \"body\": \"" + r.notes + "\", \"html_url\": \"https://" + key +
                 ".example/releases/" + r.tag + "\", \"assets\": [" + assets + "]}";
     }
-    write_file(root() / key / "korv3.json", list + "]");
+    write_file(root() / key / "korvash3-vevazur.json", list + "]");
     if (!homes_.empty()) homes_ += ", ";
     homes_ += "{\"key\": \"" + key + "\", \"releases\": \"" + address(root() / key / "{repo}.json") + "\"";
     if (!order.empty()) homes_ += ", \"order\": " + order;
@@ -80,7 +80,7 @@ void UpdateWorld::write_catalog(const std::string& counts) {
 
 tolvek::sdl::UpdateSource UpdateWorld::source(const std::string& version) const {
     tolvek::sdl::UpdateSource s;
-    s.identity = {"kv3", "korv3", "v", "v" + version, "Korv3-{tag}-win64.zip", 4};
+    s.identity = {"kv3", "korvash3-vevazur", "v", "v" + version, "Korv3-{tag}-win64.zip", 4};
     s.catalogs = {address(root() / "catalog.json")};
     s.keys = {key_.public_hex()};
     s.work_base = (root() / "temp").string();
