@@ -70,10 +70,11 @@ const Home& home() {
         unsigned char sig[crypto_sign_BYTES];
         if (sodium_init() < 0) return out;
         crypto_sign_keypair(pk, sk);
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(sums.data()), sums.size(), sk);
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(sums.data()), sums.size(),
+                             sk);
         std::ofstream(out.folder / "SHA256SUMS", std::ios::binary | std::ios::trunc) << sums;
-        std::ofstream(out.folder / "SHA256SUMS.sig", std::ios::binary | std::ios::trunc) << hex(sig, sizeof sig)
-                                                                                        << "\n";
+        std::ofstream(out.folder / "SHA256SUMS.sig", std::ios::binary | std::ios::trunc)
+            << hex(sig, sizeof sig) << "\n";
         out.source.identity.game = "kv3";
         out.source.keys = {hex(pk, sizeof pk)};
         out.source.allow_file = true;
@@ -97,8 +98,8 @@ void BM_DownloadAndVerifyBesideSha256File(benchmark::State& state) {
         bool github = false;
         bool canceled = false;
         const Clock::time_point start = Clock::now();
-        const bool ok =
-            tolvek::sdl::download_update(h.source, h.check, h.work.string(), {}, archive, github, error, canceled);
+        const bool ok = tolvek::sdl::download_update(h.source, h.check, h.work.string(), {}, archive, github,
+                                                     error, canceled);
         const Clock::time_point middle = Clock::now();
         const std::string digest = tolvek::sha256_file(h.folder / kName);
         const Clock::time_point end = Clock::now();
@@ -116,13 +117,17 @@ void BM_DownloadAndVerifyBesideSha256File(benchmark::State& state) {
         digest_only += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(seconds);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kArchiveSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kArchiveSize));
     if (state.iterations() > 0 && digest_only > 0) {
         state.counters["sha256_file_s"] = digest_only / static_cast<double>(state.iterations());
         state.counters["ratio"] = ours / digest_only;
     }
 }
-BENCHMARK(BM_DownloadAndVerifyBesideSha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DownloadAndVerifyBesideSha256File)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::int32_t kind = 0; kind <= 7; ++kind) {
         const std::string pattern = release_files(text, "kv3", kind);
-        if (!pattern.empty() && (pattern.size() < 5 || pattern.size() > 160 ||
-                                 pattern.find("..") != std::string::npos || pattern.find('/') != std::string::npos))
+        if (!pattern.empty() &&
+            (pattern.size() < 5 || pattern.size() > 160 || pattern.find("..") != std::string::npos ||
+             pattern.find('/') != std::string::npos))
             __builtin_trap();
     }
     return 0;

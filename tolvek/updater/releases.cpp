@@ -30,11 +30,17 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 
 std::string_view kind_key(std::int32_t kind) {
     switch (kind) {
-    case 2: case 3: return "windows_setup";
-    case 4: return "windows";
-    case 5: return "linux";
-    case 6: return "mac";
-    default: return {};
+        case 2:
+        case 3:
+            return "windows_setup";
+        case 4:
+            return "windows";
+        case 5:
+            return "linux";
+        case 6:
+            return "mac";
+        default:
+            return {};
     }
 }
 
@@ -47,11 +53,12 @@ std::string mapped_name(const JsonValue& game, std::string_view map, std::string
 
 bool pattern_ok(std::string_view p) {
     if (p.size() < 5 || p.size() > 160) return false;
-    if (p.find("{tag}") == std::string_view::npos && !(p.size() >= 9 && p.find("{version}") != std::string_view::npos))
+    if (p.find("{tag}") == std::string_view::npos &&
+        !(p.size() >= 9 && p.find("{version}") != std::string_view::npos))
         return false;
     const bool chars = std::all_of(p.begin(), p.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-               c == '.' || c == '_' || c == '{' || c == '}';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '-' || c == '.' || c == '_' || c == '{' || c == '}';
     });
     return chars && p.find("..") == std::string_view::npos;
 }

@@ -64,7 +64,8 @@ UpdateCheck no_check(const std::string& reason) {
 UpdateCheck judge_update(const UpdateIdentity& identity, const std::vector<HomeAnswer>& answers) {
     UpdateCheck check;
     const std::string installed = parse_version(identity.version_tag);
-    if (installed.empty() || identity.version_tag.compare(0, identity.tag_prefix.size(), identity.tag_prefix) != 0) {
+    if (installed.empty() ||
+        identity.version_tag.compare(0, identity.tag_prefix.size(), identity.tag_prefix) != 0) {
         check.message = "This copy's version is unknown, so it cannot be checked for updates.";
         return check;
     }
@@ -86,7 +87,8 @@ UpdateCheck judge_update(const UpdateIdentity& identity, const std::vector<HomeA
         any_read = true;
         HomeReleases here{answer.home, {}};
         for (UpdateRelease& release : releases) {
-            if (release.draft || release.prerelease || !usable_tag(release.tag, identity.tag_prefix)) continue;
+            if (release.draft || release.prerelease || !usable_tag(release.tag, identity.tag_prefix))
+                continue;
             if (!first_asset(release, release_file_name(identity.file_pattern, release.tag))) continue;
             if (newest.empty() || compare_versions(parse_version(release.tag), parse_version(newest)) > 0)
                 newest = release.tag;

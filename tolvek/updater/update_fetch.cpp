@@ -49,8 +49,8 @@ UpdateCheck check_update(const UpdateSource& source, std::string& counts, const 
 
     const FractionProgress progress = [&keep_going](double) { return keep_going ? keep_going() : true; };
     std::string catalog_text;
-    if (!fetch_setup_catalog(source.catalogs, source.keys, folder, source.allow_file, progress, catalog_text, error,
-                             nullptr))
+    if (!fetch_setup_catalog(source.catalogs, source.keys, folder, source.allow_file, progress, catalog_text,
+                             error, nullptr))
         return no_check(error);
     UpdateCatalog catalog;
     if (!read_update_catalog(catalog_text, source.allow_file, catalog, error)) return no_check(error);
@@ -91,12 +91,13 @@ bool download_update(const UpdateSource& source, const UpdateCheck& check, const
     std::string reasons;
     for (const UpdateFile& copy : check.files) {
         const FractionProgress adapter = [&](double fraction) {
-            return progress ? progress(Progress{"Downloading the update", fraction, copy.file.name, {}}) : true;
+            return progress ? progress(Progress{"Downloading the update", fraction, copy.file.name, {}})
+                            : true;
         };
         std::string reason;
         bool stopped = false;
-        // Differs from the old game: the archive's name comes from an unsigned list, so it must stay one plain
-        // file inside the work folder before anything is written under it.
+        // Differs from the old game: the archive's name comes from an unsigned list, so it must stay one
+        // plain file inside the work folder before anything is written under it.
         const bool name_ok = plain_file_name(copy.file.name);
         const fs::path file_path = fs::path(folder) / (name_ok ? copy.file.name : std::string("-"));
         const auto passed = [&]() -> bool {
@@ -110,8 +111,8 @@ bool download_update(const UpdateSource& source, const UpdateCheck& check, const
                 reason = "no checksums (" + why + ")";
                 return false;
             }
-            if (!curl_download(copy.sums_sig.url, sig_path.string(), 0, settings.sums_seconds, source.allow_file,
-                               adapter, why, stopped, true)) {
+            if (!curl_download(copy.sums_sig.url, sig_path.string(), 0, settings.sums_seconds,
+                               source.allow_file, adapter, why, stopped, true)) {
                 reason = "no checksums' signature (" + why + ")";
                 return false;
             }
@@ -126,8 +127,8 @@ bool download_update(const UpdateSource& source, const UpdateCheck& check, const
                 reason = "its checksums do not list " + copy.file.name;
                 return false;
             }
-            if (!curl_download(copy.file.url, file_path.string(), copy.file.size, 0, source.allow_file, adapter,
-                               reason, stopped, false))
+            if (!curl_download(copy.file.url, file_path.string(), copy.file.size, 0, source.allow_file,
+                               adapter, reason, stopped, false))
                 return false;
             if (copy.file.size != 0) {
                 std::error_code ec;

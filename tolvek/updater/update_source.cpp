@@ -26,7 +26,8 @@ bool host_ok(std::string_view host) {
         return false;
     if (host.front() == '.' || host.front() == '-' || host.back() == '.') return false;
     return std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.';
     });
 }
 
@@ -53,7 +54,8 @@ bool address_ok(std::string_view address, bool allow_file) {
         if (!host_ok(tested.substr(0, tested.find('/')))) return false;
     }
     if (address.find("..") != std::string_view::npos) return false;
-    return std::all_of(tested.begin(), tested.end(), [](char c) { return c >= '!' && c <= '~' && c != '\\'; });
+    return std::all_of(tested.begin(), tested.end(),
+                       [](char c) { return c >= '!' && c <= '~' && c != '\\'; });
 }
 
 std::string home_address(const UpdateHome& home, std::string_view repo, std::int64_t count) {
@@ -93,7 +95,8 @@ bool read_update_catalog(std::string_view text, bool allow_file, UpdateCatalog& 
     std::stable_sort(catalog.homes.begin(), catalog.homes.end(),
                      [](const UpdateHome& a, const UpdateHome& b) { return a.order < b.order; });
     const JsonValue* counts = json_first_member(top, "counts");
-    if (counts && counts->kind == kJsonString && address_ok(counts->text, allow_file)) catalog.counts = counts->text;
+    if (counts && counts->kind == kJsonString && address_ok(counts->text, allow_file))
+        catalog.counts = counts->text;
     if (catalog.homes.empty()) {
         error = "the catalog lists no usable home";
         return false;

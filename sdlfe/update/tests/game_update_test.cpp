@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kv3test::ScopedEnv;
-using sdlfe::GameUpdateInputs;
 using sdlfe::game_update_source;
+using sdlfe::GameUpdateInputs;
 
 struct NoWorld {
     ScopedEnv world{"KV3_UPDATE_WORLD", nullptr};
@@ -27,7 +27,8 @@ struct NoWorld {
 
 TEST(GameUpdateSource, ThisCopyAndThePlayersPaths) {
     NoWorld none;
-    sdlfe::set_update_trust({{"https://catalog.example/catalog.json"}, {std::string(64, 'a')},
+    sdlfe::set_update_trust({{"https://catalog.example/catalog.json"},
+                             {std::string(64, 'a')},
                              "https://counts.example/launcher/hit"});
     const struct {
         std::int32_t kind;
@@ -42,9 +43,9 @@ TEST(GameUpdateSource, ThisCopyAndThePlayersPaths) {
         EXPECT_EQ(s.identity.version_tag, "v1.4.2");
         EXPECT_EQ(s.identity.file_pattern, k.pattern) << k.kind;
         EXPECT_EQ(s.identity.install_kind, k.kind);
-        EXPECT_EQ(s.player_paths, (std::vector<std::string>{"/data/kv3/pilots", "/data/kv3/settings.reg",
-                                                            "/data/kv3/kv3.cfg", "/data/kv3/keys",
-                                                            "/data/kv3/configs"}));
+        EXPECT_EQ(s.player_paths,
+                  (std::vector<std::string>{"/data/kv3/pilots", "/data/kv3/settings.reg", "/data/kv3/kv3.cfg",
+                                            "/data/kv3/keys", "/data/kv3/configs"}));
         EXPECT_EQ(s.catalogs, std::vector<std::string>{"https://catalog.example/catalog.json"});
         EXPECT_EQ(s.keys, std::vector<std::string>{std::string(64, 'a')});
         EXPECT_EQ(s.counts_address, "https://counts.example/launcher/hit");
@@ -69,7 +70,9 @@ TEST(GameUpdateSource, WithoutTheMakersSettingsThereIsNoSourceAndTheLogSaysSoOnc
     const tolvek::sdl::UpdateSource s = game_update_source({"1.0.0", "", 4, {}, {}});
     game_update_source({"1.0.0", "", 4, {}, {}});
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "kv3: update: this build carries no update catalog address or key, so it has no update source\n");
+    EXPECT_EQ(
+        out,
+        "kv3: update: this build carries no update catalog address or key, so it has no update source\n");
     std::string counts;
     const tolvek::UpdateCheck check = tolvek::sdl::check_update(s, counts, {});
     EXPECT_EQ(check.verdict, 0);
@@ -116,7 +119,8 @@ TEST(GameUpdateSource, ATestWorldChecksAndDownloadsFromTheSecondHome) {
     w.home("github", {{"v1.3.0", "notes", "the new game", true, true, "", "", -1}});
     kv3test::SigningKey stranger;
     const fs::path sums = w.root() / "github" / "v1.3.0" / "SHA256SUMS";
-    kv3test::write_file(sums.parent_path() / "SHA256SUMS.sig", stranger.sign(kv3test::read_file(sums)) + "\n");
+    kv3test::write_file(sums.parent_path() / "SHA256SUMS.sig",
+                        stranger.sign(kv3test::read_file(sums)) + "\n");
     w.home("mirror", {{"v1.3.0", "notes", "the new game", true, true, "", "", -1}});
     w.write_catalog();
 
@@ -135,11 +139,13 @@ TEST(GameUpdateSource, ATestWorldChecksAndDownloadsFromTheSecondHome) {
     std::string archive;
     bool github = true;
     bool canceled = true;
-    ASSERT_TRUE(tolvek::sdl::download_update(source, check, folder, {}, archive, github, error, canceled)) << error;
+    ASSERT_TRUE(tolvek::sdl::download_update(source, check, folder, {}, archive, github, error, canceled))
+        << error;
     EXPECT_FALSE(github);
     EXPECT_EQ(archive, (w.work() / "Korv3-v1.3.0-win64.zip").string());
     EXPECT_EQ(kv3test::read_file(archive), "the new game");
-    EXPECT_EQ(names_in(w.work()), (std::vector<std::string>{"Korv3-v1.3.0-win64.zip", "tolvek-update-download.txt"}));
+    EXPECT_EQ(names_in(w.work()),
+              (std::vector<std::string>{"Korv3-v1.3.0-win64.zip", "tolvek-update-download.txt"}));
 }
 
 }  // namespace

@@ -44,12 +44,13 @@ TEST(UpdateReleases, ReadingTable) {
     EXPECT_EQ(r[0].page, "https://h.example/r/1");
     EXPECT_FALSE(r[0].draft);  // the string "true" is no draft
     EXPECT_TRUE(r[0].prerelease);
-    EXPECT_EQ(r[0].assets, (std::vector<UpdateAsset>{{"a.zip", "https://h.example/a.zip", 1234},
-                                                     {"b.zip", "https://h.example/b.zip", 0},
-                                                     {"c.zip", "https://h.example/c.zip", 0},
-                                                     {"d.zip", "https://h.example/d.zip", 0},
-                                                     {"e.zip", "https://h.example/e.zip", 0},
-                                                     {"h.zip", "https://h.example/h.zip", 18446744073709551615u}}));
+    EXPECT_EQ(r[0].assets,
+              (std::vector<UpdateAsset>{{"a.zip", "https://h.example/a.zip", 1234},
+                                        {"b.zip", "https://h.example/b.zip", 0},
+                                        {"c.zip", "https://h.example/c.zip", 0},
+                                        {"d.zip", "https://h.example/d.zip", 0},
+                                        {"e.zip", "https://h.example/e.zip", 0},
+                                        {"h.zip", "https://h.example/h.zip", 18446744073709551615u}}));
     EXPECT_EQ(r[1].tag, "v1.3.0");
     EXPECT_TRUE(r[1].draft);
     EXPECT_TRUE(r[1].assets.empty());
@@ -62,7 +63,8 @@ TEST(UpdateReleases, Failures) {
         bool ok;
         const char* error;
     } cases[] = {
-        {"[]", true, ""},         {" [ ] \n", true, ""},
+        {"[]", true, ""},
+        {" [ ] \n", true, ""},
         {"", false, "the releases list is not JSON"},
         {"[] []", false, "the releases list is not JSON"},
         {"[", false, "the releases list is not JSON"},
@@ -126,15 +128,16 @@ TEST(UpdateReleases, CatalogPatternsByInstallKind) {
         {"[]", "kv3", 4, ""},
         {"{\"games\": {}}", "kv3", 4, ""},
         // "assets" only when "files" gives nothing; a bad "files" name is not replaced.
-        {game_catalog("\"files\": {\"linux\": \"x-{tag}\"}, \"assets\": {\"windows\": \"A-{tag}.zip\"}"), "kv3", 4,
-         "A-{tag}.zip"},
+        {game_catalog("\"files\": {\"linux\": \"x-{tag}\"}, \"assets\": {\"windows\": \"A-{tag}.zip\"}"),
+         "kv3", 4, "A-{tag}.zip"},
         {game_catalog("\"files\": {\"windows\": \"\"}, \"assets\": {\"windows\": \"A-{tag}.zip\"}"), "kv3", 4,
          "A-{tag}.zip"},
         {game_catalog("\"files\": {\"windows\": 5}, \"assets\": {\"windows\": \"A-{tag}.zip\"}"), "kv3", 4,
          "A-{tag}.zip"},
-        {game_catalog("\"files\": \"F\", \"assets\": {\"windows\": \"A-{tag}.zip\"}"), "kv3", 4, "A-{tag}.zip"},
-        {game_catalog("\"files\": {\"windows\": \"plain.zip\"}, \"assets\": {\"windows\": \"A-{tag}.zip\"}"), "kv3",
-         4, ""},
+        {game_catalog("\"files\": \"F\", \"assets\": {\"windows\": \"A-{tag}.zip\"}"), "kv3", 4,
+         "A-{tag}.zip"},
+        {game_catalog("\"files\": {\"windows\": \"plain.zip\"}, \"assets\": {\"windows\": \"A-{tag}.zip\"}"),
+         "kv3", 4, ""},
         // The acceptance rules.
         {game_catalog("\"files\": {\"windows\": \"{tag}\"}"), "kv3", 4, "{tag}"},
         {game_catalog("\"files\": {\"windows\": \"{ta}\"}"), "kv3", 4, ""},

@@ -33,13 +33,13 @@ std::string list_of(const std::vector<Rel>& releases, const std::string& host = 
     for (std::size_t i = 0; i < releases.size(); ++i) {
         const Rel& r = releases[i];
         text += i ? ", {" : "{";
-        text += "\"tag_name\": \"" + r.tag + "\", \"body\": \"" + r.notes + "\", \"html_url\": \"https://" + host +
-                "/releases/" + r.tag + "\"" + r.extra + ", \"assets\": [";
+        text += "\"tag_name\": \"" + r.tag + "\", \"body\": \"" + r.notes + "\", \"html_url\": \"https://" +
+                host + "/releases/" + r.tag + "\"" + r.extra + ", \"assets\": [";
         std::string assets;
         const auto add = [&](const std::string& name) {
             if (!assets.empty()) assets += ", ";
-            assets += "{\"name\": \"" + name + "\", \"browser_download_url\": \"https://" + host + "/" + r.tag + "/" +
-                      name + "\", \"size\": 10}";
+            assets += "{\"name\": \"" + name + "\", \"browser_download_url\": \"https://" + host + "/" +
+                      r.tag + "/" + name + "\", \"size\": 10}";
         };
         if (r.files.find('a') != std::string::npos) add("Korv3-" + r.tag + "-win64.zip");
         if (r.files.find('s') != std::string::npos) add("SHA256SUMS");
@@ -57,20 +57,42 @@ TEST(UpdateDecision, TheSevenSentences) {
         std::int32_t verdict;
         std::string message;
     } cases[] = {
-        {"no prefix", UpdateIdentity{"kv3", "r", "v", "1.0.0", "x{tag}", 4}, {}, 0,
+        {"no prefix",
+         UpdateIdentity{"kv3", "r", "v", "1.0.0", "x{tag}", 4},
+         {},
+         0,
          "This copy's version is unknown, so it cannot be checked for updates."},
-        {"no version", copy_at("x"), {}, 0, "This copy's version is unknown, so it cannot be checked for updates."},
+        {"no version",
+         copy_at("x"),
+         {},
+         0,
+         "This copy's version is unknown, so it cannot be checked for updates."},
         {"nothing asked", copy_at("1.0.0"), {}, 0, "No update could be checked for: no home to ask."},
-        {"every home failed", copy_at("1.0.0"),
-         {{"github", "", "Could not resolve host"}, {"mirror", "{}", ""}, {"third", "", "second failure"}}, 0,
+        {"every home failed",
+         copy_at("1.0.0"),
+         {{"github", "", "Could not resolve host"}, {"mirror", "{}", ""}, {"third", "", "second failure"}},
+         0,
          "No update could be checked for: Could not resolve host."},
-        {"a list that is no list", copy_at("1.0.0"), {{"mirror", "{}", ""}, {"github", "", "x"}}, 0,
+        {"a list that is no list",
+         copy_at("1.0.0"),
+         {{"mirror", "{}", ""}, {"github", "", "x"}},
+         0,
          "No update could be checked for: the releases list is not a list."},
         {"no release", copy_at("1.0.0"), {{"github", "[]", ""}}, 1, "No release of this game was found."},
-        {"up to date", copy_at("1.2.0"), {{"github", list_of({{"v1.2.0"}, {"v1.1.0"}}), ""}}, 1, "Up to date (1.2.0)."},
-        {"newer, unsigned", copy_at("1.0.0"), {{"github", list_of({{"v1.2.0", "as"}}), ""}}, 2,
+        {"up to date",
+         copy_at("1.2.0"),
+         {{"github", list_of({{"v1.2.0"}, {"v1.1.0"}}), ""}},
+         1,
+         "Up to date (1.2.0)."},
+        {"newer, unsigned",
+         copy_at("1.0.0"),
+         {{"github", list_of({{"v1.2.0", "as"}}), ""}},
+         2,
          "Version 1.2.0 is out, but it carries no signed checksums, so it cannot be installed from here."},
-        {"newer", copy_at("1.0.0"), {{"github", list_of({{"v1.2.0"}}), ""}}, 2,
+        {"newer",
+         copy_at("1.0.0"),
+         {{"github", list_of({{"v1.2.0"}}), ""}},
+         2,
          "Version 1.2.0 is available (this copy is 1.0.0)."},
     };
     for (const auto& c : cases) {
@@ -106,12 +128,12 @@ TEST(UpdateDecision, DraftsPreReleasesAndReleasesWithoutTheFileAreNeverNewest) {
         copy_at("1.0.0"), {{"github", list_of({{"v2.0.0", "asg", "", ", \"prerelease\": true"}}), ""}});
     EXPECT_EQ(pre.verdict, 1);
     EXPECT_EQ(pre.message, "No release of this game was found.");
-    const UpdateCheck check = judge_update(
-        copy_at("1.0.0"), {{"github",
-                            list_of({{"v3.0.0", "sg", "no file"},
-                                     {"v2.5.0", "asg", "draft", ", \"draft\": true"},
-                                     {"v2.0.0", "asg", "two"}}),
-                            ""}});
+    const UpdateCheck check =
+        judge_update(copy_at("1.0.0"), {{"github",
+                                         list_of({{"v3.0.0", "sg", "no file"},
+                                                  {"v2.5.0", "asg", "draft", ", \"draft\": true"},
+                                                  {"v2.0.0", "asg", "two"}}),
+                                         ""}});
     EXPECT_EQ(check.newest, "v2.0.0");
     EXPECT_EQ(check.notes, (std::vector<UpdateNote>{{"v2.0.0", "two"}}));
 }
@@ -132,8 +154,9 @@ TEST(UpdateDecision, FilesAndPagesInHomeOrder) {
     EXPECT_EQ(both.page, "https://g.example/releases/v1.2.0");
 
     // Only the second carries the checksum files: one entry, the second's.
-    UpdateCheck second = judge_update(copy_at("1.0.0"), {{"github", list_of({{"v1.2.0", "a"}}, "g.example"), ""},
-                                                         {"mirror", list_of({{"v1.2.0"}}, "m.example"), ""}});
+    UpdateCheck second =
+        judge_update(copy_at("1.0.0"), {{"github", list_of({{"v1.2.0", "a"}}, "g.example"), ""},
+                                        {"mirror", list_of({{"v1.2.0"}}, "m.example"), ""}});
     ASSERT_EQ(second.files.size(), 1u);
     EXPECT_EQ(second.files[0].home, "mirror");
     EXPECT_EQ(second.page, "https://g.example/releases/v1.2.0");
@@ -154,11 +177,14 @@ TEST(UpdateDecision, FilesAndPagesInHomeOrder) {
 }
 
 TEST(UpdateDecision, NotesNewestFirstAndFilledByALaterHome) {
-    const UpdateCheck check = judge_update(
-        copy_at("1.11.0"), {{"github", list_of({{"v1.12.0", "asg", ""}, {"v1.13.0", "asg", "thirteen"},
-                                                {"v1.11.0", "asg", "installed"}, {"v1.9.0", "asg", "older"}}),
-                             ""},
-                            {"mirror", list_of({{"v1.12.0", "asg", "twelve"}}), ""}});
+    const UpdateCheck check =
+        judge_update(copy_at("1.11.0"), {{"github",
+                                          list_of({{"v1.12.0", "asg", ""},
+                                                   {"v1.13.0", "asg", "thirteen"},
+                                                   {"v1.11.0", "asg", "installed"},
+                                                   {"v1.9.0", "asg", "older"}}),
+                                          ""},
+                                         {"mirror", list_of({{"v1.12.0", "asg", "twelve"}}), ""}});
     EXPECT_EQ(check.newest, "v1.13.0");
     EXPECT_EQ(check.notes, (std::vector<UpdateNote>{{"v1.13.0", "thirteen"}, {"v1.12.0", "twelve"}}));
 }
@@ -177,10 +203,11 @@ TEST(UpdateDecision, NotesStayPlainTextAndOnlyHttpsPagesAreKept) {
     ASSERT_EQ(check.notes.size(), 1u);
     EXPECT_EQ(check.notes[0].notes, "fixed\nthe [31mred[0m\ttext!");
     EXPECT_EQ(check.page, "https://m.example/r/v1.2.0");
-    const UpdateCheck none = judge_update(
-        copy_at("1.0.0"), {{"github", R"j([{"tag_name": "v1.2.0", "html_url": "http://g.example/r", "assets": [
+    const UpdateCheck none =
+        judge_update(copy_at("1.0.0"),
+                     {{"github", R"j([{"tag_name": "v1.2.0", "html_url": "http://g.example/r", "assets": [
                           {"name": "Korv3-v1.2.0-win64.zip", "browser_download_url": "https://g.example/a"}]}])j",
-                            ""}});
+                       ""}});
     EXPECT_EQ(none.page, "");
 }
 

@@ -37,8 +37,8 @@ struct Download {
 Download download(const UpdateWorld& world, const UpdateCheck& check,
                   const tolvek::sdl::ProgressFunction& progress = {}) {
     Download d;
-    d.ok = download_update(world.source(), check, world.work().string(), progress, d.archive, d.github, d.error,
-                           d.canceled);
+    d.ok = download_update(world.source(), check, world.work().string(), progress, d.archive, d.github,
+                           d.error, d.canceled);
     return d;
 }
 
@@ -116,8 +116,8 @@ TEST(UpdateFetch, NoSourceAndStops) {
     // Stopped from the start: the catalog's download is stopped.
     check = check_update(world.source(), counts, [] { return false; });
     EXPECT_EQ(check.verdict, 0);
-    EXPECT_EQ(check.message, "No update could be checked for: " + UpdateWorld::address(world.root() / "catalog.json") +
-                                 ": canceled.");
+    EXPECT_EQ(check.message, "No update could be checked for: " +
+                                 UpdateWorld::address(world.root() / "catalog.json") + ": canceled.");
     EXPECT_EQ(counts, "");
 
     // Stopped once the catalog was read, before the first home.
@@ -131,8 +131,9 @@ TEST(UpdateFetch, NoSourceAndStops) {
     kv3test::write_file(world.root() / "catalog.json.sig",
                         stranger.sign(kv3test::read_file(world.root() / "catalog.json")) + "\n");
     check = check_update(world.source(), counts, {});
-    EXPECT_EQ(check.message, "No update could be checked for: " + UpdateWorld::address(world.root() / "catalog.json") +
-                                 ": its signature does not check against the game's keys.");
+    EXPECT_EQ(check.message,
+              "No update could be checked for: " + UpdateWorld::address(world.root() / "catalog.json") +
+                  ": its signature does not check against the game's keys.");
     EXPECT_EQ(names_in(world.work()), std::vector<std::string>{kOnlyMark});
 }
 
@@ -171,7 +172,8 @@ TEST(UpdateFetch, ChecksumAndSignatureFormats) {
         return d / "a";
     }());
     std::string upper = digest;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
     const std::string name = UpdateWorld::archive_name("v1.2.0");
     const std::string plain_sums = digest + "  " + name + "\n";
     const std::string wrong = std::string(64, '0');
@@ -184,19 +186,22 @@ TEST(UpdateFetch, ChecksumAndSignatureFormats) {
         std::string reason;  // empty: passes
     } cases[] = {
         {"plain", plain_sums, "$\n", ""},
-        {"CR LF, blank lines, a comment, the signature third", plain_sums, "\r\n# signed by the maker\r\n$\r\n\r\n",
-         ""},
+        {"CR LF, blank lines, a comment, the signature third", plain_sums,
+         "\r\n# signed by the maker\r\n$\r\n\r\n", ""},
         {"upper-case signature", plain_sums, "upper$", ""},
         {"127 digits", plain_sums, "cut$", "its checksums' signature does not check against the game's keys"},
-        {"129 digits", plain_sums, "long$", "its checksums' signature does not check against the game's keys"},
+        {"129 digits", plain_sums, "long$",
+         "its checksums' signature does not check against the game's keys"},
         {"4097 bytes", plain_sums, "pad$", "its checksums' signature does not check against the game's keys"},
         {"4096 bytes", plain_sums, "fit$", ""},
-        {"a stranger's key", plain_sums, "%\n", "its checksums' signature does not check against the game's keys"},
+        {"a stranger's key", plain_sums, "%\n",
+         "its checksums' signature does not check against the game's keys"},
         {"a stranger's, then ours", plain_sums, "%\n$\n", ""},
         {"upper-case sums, CR LF, asterisk", "# sums\r\n" + upper + " *" + name + "\r\n", "$", ""},
         {"the name in another case", digest + "  " + "korv3-v1.2.0-win64.zip\n", "$",
          "its checksums do not list " + name},
-        {"two lines, the first counts", wrong + "  " + name + "\n" + plain_sums, "$", "it does not match its checksum"},
+        {"two lines, the first counts", wrong + "  " + name + "\n" + plain_sums, "$",
+         "it does not match its checksum"},
         {"two lines, the first right", plain_sums + wrong + "  " + name + "\n", "$", ""},
     };
     for (const auto& c : cases) {
@@ -206,7 +211,8 @@ TEST(UpdateFetch, ChecksumAndSignatureFormats) {
         std::string sig = c.sig;
         if (sig.rfind("upper", 0) == 0) {
             std::string u = line;
-            std::transform(u.begin(), u.end(), u.begin(), [](char ch) { return static_cast<char>(std::toupper(ch)); });
+            std::transform(u.begin(), u.end(), u.begin(),
+                           [](char ch) { return static_cast<char>(std::toupper(ch)); });
             sig = u + "\n";
         } else if (sig.rfind("cut", 0) == 0) {
             sig = line.substr(0, 127) + "\n";
@@ -246,7 +252,8 @@ TEST(UpdateFetch, AShortFirstKeyIsPassedOver) {
     std::string archive, error;
     bool github = false;
     bool canceled = true;
-    EXPECT_TRUE(download_update(source, check, world.work().string(), {}, archive, github, error, canceled)) << error;
+    EXPECT_TRUE(download_update(source, check, world.work().string(), {}, archive, github, error, canceled))
+        << error;
     EXPECT_TRUE(github);
     source.keys = {world.key().public_hex().substr(1)};
     EXPECT_FALSE(download_update(source, check, world.work().string(), {}, archive, github, error, canceled));

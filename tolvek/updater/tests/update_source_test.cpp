@@ -41,11 +41,11 @@ TEST(UpdateAddress, Rules) {
     } cases[] = {
         {"https://a.b", false, true},
         {"https://api.host.example/repos/x/releases?per_page=10", false, true},
-        {"https://localhost/x", false, false},       // no dot
-        {"https://.host.example/x", false, false},   // leading dot
-        {"https://-host.example/x", false, false},   // leading hyphen
-        {"https://host.example./x", false, false},   // trailing dot
-        {"https://host..example/x", false, false},   // two dots in the host
+        {"https://localhost/x", false, false},          // no dot
+        {"https://.host.example/x", false, false},      // leading dot
+        {"https://-host.example/x", false, false},      // leading hyphen
+        {"https://host.example./x", false, false},      // trailing dot
+        {"https://host..example/x", false, false},      // two dots in the host
         {"https://host.example:8443/x", false, false},  // a port
         {"https://user@host.example/x", false, false},  // a user
         {"https://host example/x", false, false},
@@ -76,9 +76,10 @@ TEST(UpdateAddress, TemplatesAreFilledExactly) {
 }
 
 TEST(UpdateCatalog, FiveGoodHomesGiveTheFirstFourSortedStably) {
-    const std::string text = catalog({home("a", "https://a.example/{repo}", "3"), home("b", "https://b.example/{repo}"),
-                                      home("c", "https://c.example/{repo}", "1"), home("d", "https://d.example/{repo}", "1"),
-                                      home("e", "https://e.example/{repo}", "0")});
+    const std::string text =
+        catalog({home("a", "https://a.example/{repo}", "3"), home("b", "https://b.example/{repo}"),
+                 home("c", "https://c.example/{repo}", "1"), home("d", "https://d.example/{repo}", "1"),
+                 home("e", "https://e.example/{repo}", "0")});
     UpdateCatalog c;
     std::string error = "old";
     ASSERT_TRUE(read_update_catalog(text, false, c, error));
@@ -90,23 +91,33 @@ TEST(UpdateCatalog, OrderIsTakenOnlyAsPlainDigits) {
     const struct {
         const char* order;
         std::int32_t value;
-    } cases[] = {{"\"5\"", 0}, {"-5", 0}, {"5.0", 0}, {"5e1", 0}, {"+5", 0}, {"true", 0}, {"null", 0},
-                 {"0042", 42}, {"4294967295", -1}, {"4294967296", 0}, {"2147483648", -2147483647 - 1}};
+    } cases[] = {{"\"5\"", 0},
+                 {"-5", 0},
+                 {"5.0", 0},
+                 {"5e1", 0},
+                 {"+5", 0},
+                 {"true", 0},
+                 {"null", 0},
+                 {"0042", 42},
+                 {"4294967295", -1},
+                 {"4294967296", 0},
+                 {"2147483648", -2147483647 - 1}};
     for (const auto& c : cases) {
         UpdateCatalog cat;
         std::string error;
-        ASSERT_TRUE(read_update_catalog(catalog({home("h", "https://h.example/{repo}", c.order)}), false, cat, error))
+        ASSERT_TRUE(
+            read_update_catalog(catalog({home("h", "https://h.example/{repo}", c.order)}), false, cat, error))
             << c.order;
         EXPECT_EQ(cat.homes[0].order, c.value) << c.order;
     }
 }
 
 TEST(UpdateCatalog, HomesThatDoNotFitAreDropped) {
-    const std::string text =
-        catalog({home("", "https://a.example/{repo}"), home("short", "{repo}"), home("norepo", "https://a.example/x"),
-                 home("port", "https://a.example:81/{repo}"), home("file", "file:///srv/{repo}.json"), "7",
-                 "{\"key\": 5, \"releases\": \"https://a.example/{repo}\"}",
-                 "{\"key\": \"first\", \"key\": \"second\", \"releases\": \"https://a.example/{repo}/{count}\"}"});
+    const std::string text = catalog(
+        {home("", "https://a.example/{repo}"), home("short", "{repo}"), home("norepo", "https://a.example/x"),
+         home("port", "https://a.example:81/{repo}"), home("file", "file:///srv/{repo}.json"), "7",
+         "{\"key\": 5, \"releases\": \"https://a.example/{repo}\"}",
+         "{\"key\": \"first\", \"key\": \"second\", \"releases\": \"https://a.example/{repo}/{count}\"}"});
     UpdateCatalog c;
     std::string error;
     ASSERT_TRUE(read_update_catalog(text, false, c, error)) << error;
@@ -132,8 +143,8 @@ TEST(UpdateCatalog, FailuresAndTheCountsAddress) {
          "https://c.example/hit"},
         {catalog({good}, ", \"counts\": 5"), true, "", ""},
         {catalog({good}, ", \"counts\": \"http://c.example/hit\""), true, "", ""},
-        {catalog({good}, ", \"counts\": \"https://c.example/hit\", \"counts\": \"https://d.example/\""), true, "",
-         "https://c.example/hit"},
+        {catalog({good}, ", \"counts\": \"https://c.example/hit\", \"counts\": \"https://d.example/\""), true,
+         "", "https://c.example/hit"},
     };
     for (const auto& c : cases) {
         UpdateCatalog cat;

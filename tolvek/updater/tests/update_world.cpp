@@ -31,8 +31,8 @@ std::string SigningKey::public_hex() const {
 
 std::string SigningKey::sign(std::string_view message) const {
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         secret_);
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), secret_);
     return to_hex(signature, sizeof signature);
 }
 
@@ -40,7 +40,8 @@ UpdateWorld::UpdateWorld() {
     fs::create_directories(root() / "temp");
 }
 
-void UpdateWorld::home(const std::string& key, const std::vector<WorldRelease>& releases, const std::string& order) {
+void UpdateWorld::home(const std::string& key, const std::vector<WorldRelease>& releases,
+                       const std::string& order) {
     std::string list = "[";
     for (const WorldRelease& r : releases) {
         const fs::path folder = root() / key / r.tag;
@@ -51,18 +52,19 @@ void UpdateWorld::home(const std::string& key, const std::vector<WorldRelease>& 
             r.sums_text.empty() ? tolvek::sha256_file(folder / name) + "  " + name + "\n" : r.sums_text;
         write_file(folder / "SHA256SUMS", sums);
         write_file(folder / "SHA256SUMS.sig", r.sig_text.empty() ? key_.sign(sums) + "\n" : r.sig_text);
-        const std::int64_t size = r.listed_size >= 0 ? r.listed_size : static_cast<std::int64_t>(archive.size());
-        std::string assets = "{\"name\": \"" + name + "\", \"browser_download_url\": \"" + address(folder / name) +
-                             "\", \"size\": " + std::to_string(size) + "}";
+        const std::int64_t size =
+            r.listed_size >= 0 ? r.listed_size : static_cast<std::int64_t>(archive.size());
+        std::string assets = "{\"name\": \"" + name + "\", \"browser_download_url\": \"" +
+                             address(folder / name) + "\", \"size\": " + std::to_string(size) + "}";
         if (r.sums)
-            assets += ", {\"name\": \"SHA256SUMS\", \"browser_download_url\": \"" + address(folder / "SHA256SUMS") +
-                      "\", \"size\": " + std::to_string(sums.size()) + "}";
+            assets += ", {\"name\": \"SHA256SUMS\", \"browser_download_url\": \"" +
+                      address(folder / "SHA256SUMS") + "\", \"size\": " + std::to_string(sums.size()) + "}";
         if (r.sig)
             assets += ", {\"name\": \"SHA256SUMS.sig\", \"browser_download_url\": \"" +
                       address(folder / "SHA256SUMS.sig") + "\"}";
         if (list.size() > 1) list += ", ";
-        list += "{\"tag_name\": \"" + r.tag + "\", \"body\": \"" + r.notes + "\", \"html_url\": \"https://" + key +
-                ".example/releases/" + r.tag + "\", \"assets\": [" + assets + "]}";
+        list += "{\"tag_name\": \"" + r.tag + "\", \"body\": \"" + r.notes + "\", \"html_url\": \"https://" +
+                key + ".example/releases/" + r.tag + "\", \"assets\": [" + assets + "]}";
     }
     write_file(root() / key / "korvash3-vevazur.json", list + "]");
     if (!homes_.empty()) homes_ += ", ";
@@ -72,8 +74,8 @@ void UpdateWorld::home(const std::string& key, const std::vector<WorldRelease>& 
 }
 
 void UpdateWorld::write_catalog(const std::string& counts) {
-    const std::string catalog = "{\"games\": [{\"key\": \"kv3\"}], \"homes\": [" + homes_ + "], \"counts\": \"" +
-                                counts + "\"}";
+    const std::string catalog =
+        "{\"games\": [{\"key\": \"kv3\"}], \"homes\": [" + homes_ + "], \"counts\": \"" + counts + "\"}";
     write_file(root() / "catalog.json", catalog);
     write_file(root() / "catalog.json.sig", key_.sign(catalog) + "\n");
 }

@@ -53,7 +53,8 @@ public:
     std::filesystem::path work() const { return root() / "temp" / "tolvek-update-kv3"; }
 
     // A home and its releases (files under root/<key>/<tag>/).
-    void home(const std::string& key, const std::vector<WorldRelease>& releases, const std::string& order = "");
+    void home(const std::string& key, const std::vector<WorldRelease>& releases,
+              const std::string& order = "");
     // The signed catalog naming every home so far, with a counts address.
     void write_catalog(const std::string& counts = "https://counts.example/launcher/hit");
 
