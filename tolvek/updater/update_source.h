@@ -56,7 +56,7 @@ struct UpdateSource {
     std::string agent;
     // The game's own address for usage counts.
     std::string counts_address;
-    // Whether the player lets usage counts be sent; unset counts as no.
+    // Whether the player lets usage counts be sent; false turns every count off.
     std::function<bool()> counts_on;
     // Where the kit makes its update work folder; empty: the temp folder.
     std::string work_base;
