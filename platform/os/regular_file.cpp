@@ -81,6 +81,18 @@ bool replace_file_with(const std::filesystem::path& path, std::string_view suffi
     return out.commit(written);
 }
 
+bool rename_into_place(const std::filesystem::path& temp, const std::filesystem::path& path) {
+    if (temp.empty() || path.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    if (file_fault(FileOp::rename, path)) {
+        errno = EACCES;
+        return false;
+    }
+    return file_steps::rename_over(temp, path);
+}
+
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::string_view suffix) {
     return replace_file_with(path, suffix, [bytes](std::FILE* f) {
         return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -106,6 +106,12 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Puts a file that was written whole under a temporary name (by this program
+// or by a child it ran, such as a download) in place of `path` with the one
+// rename; until then, and when the rename fails, the old file stays whole.
+// The temporary file is left to the caller on failure.
+bool rename_into_place(const std::filesystem::path& temp, const std::filesystem::path& path);
+
 // Replaces the file at `path` with `bytes`, written under `path` + `suffix`.
 // True when the new file is in place.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::string_view suffix);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/settings.h"
 #include "tolvek/process/child_process.h"
@@ -147,10 +149,10 @@ bool finish(const Attempt& a, const std::string& work, const std::string& destin
         error = tidied.empty() ? "nothing came" : tidied;
         return false;
     }
-    remove_quietly(destination);
-    std::error_code ec;
-    fs::rename(fs::path(work), fs::path(destination), ec);
-    if (ec) {
+    // Differs from the old game: the finished file replaces the one there in one rename; the old file is never
+    // removed first, so a failed rename leaves it whole.
+    if (!platform::rename_into_place(fs::path(work), fs::path(destination))) {
+        const std::error_code ec(errno, std::generic_category());
         remove_quietly(work);
         error = "the download could not be kept: " + ec.message();
         return false;

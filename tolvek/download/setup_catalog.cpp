@@ -177,20 +177,21 @@ bool fetch_live_settings(const std::vector<std::string>& addresses, const std::v
     return write_live_settings(catalog, game_key, kit_folder, log);
 }
 
-std::string original_download_mark(const std::string& base_text, const std::string& key, std::string& error) {
+std::string claim_kit_folder(const std::string& base_text, const std::string& name_text, std::string_view mark_name,
+                             std::string_view mark_text, std::string& error) {
     std::string base = base_text;
     const bool shared = base.empty();
     if (shared) {
         base = temp_folder(&error);
         if (base.empty()) return {};
     }
-    std::string name = "tolvek-original-" + key;
+    std::string name = name_text;
     // Differs from the old game: in the shared temporary folder the folder is this user's own, private, and
     // never a link someone else put there.
     if (shared) name += "-" + std::to_string(::getuid());
     const fs::path folder = fs::path(base) / name;
     const std::string folder_text = folder.string();
-    const fs::path mark = folder / kOriginalDownloadMark;
+    const fs::path mark = folder / mark_name;
     const std::string refused = folder_text + " is not the kit's folder, so nothing was written to it";
 
     struct stat st {};
@@ -227,12 +228,16 @@ std::string original_download_mark(const std::string& base_text, const std::stri
         error = refused;
         return {};
     }
-    write_file_text(mark, kOriginalDownloadMarkText);
+    write_file_text(mark, mark_text);
     if (!fs::exists(mark, ec)) {
         error = folder_text + " could not be made";
         return {};
     }
     return folder_text;
+}
+
+std::string original_download_mark(const std::string& base, const std::string& key, std::string& error) {
+    return claim_kit_folder(base, "tolvek-original-" + key, kOriginalDownloadMark, kOriginalDownloadMarkText, error);
 }
 
 void drop_original_download_folder(const std::string& folder) {

@@ -54,6 +54,17 @@ bool fetch_live_settings(const std::vector<std::string>& addresses, const std::v
 // revision is not such a number.
 std::int64_t catalog_revision(std::string_view catalog);
 
+// The kit's work folder `name` inside `base`, made and claimed by the file
+// `mark_name` holding `mark_text` (rewritten at every call). An existing folder
+// is the kit's only when it holds the mark or is empty (a folder without
+// entries, or an empty file); else `error` is the folder's path + " is not the
+// kit's folder, so nothing was written to it" and the answer is empty. An
+// empty base means the system's temporary folder; there the folder is this
+// user's own ("-" + the user's number is added to its name), made private to
+// the user, and never a link, another user's or open to others.
+std::string claim_kit_folder(const std::string& base, const std::string& name, std::string_view mark_name,
+                             std::string_view mark_text, std::string& error);
+
 // The download folder "tolvek-original-" + key inside `base`, made and marked;
 // empty with `error` set when it cannot be, or when it holds files of someone
 // else. An empty base means the system's temporary folder; there the folder

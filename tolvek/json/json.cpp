@@ -135,4 +135,19 @@ bool json_parse_value(JsonParser& p, JsonValue& value, int depth) {
     return true;
 }
 
+bool json_parse_document(std::string_view document, JsonValue& value) {
+    JsonParser p(document);
+    if (!json_parse_value(p, value, 0)) return false;
+    skip_space(p);
+    return at_end(p);
+}
+
+const JsonValue* json_first_member(const JsonValue& object, std::string_view name) {
+    if (object.kind != kJsonObject) return nullptr;
+    for (const JsonMember& m : object.members) {
+        if (m.name == name) return &m.value;
+    }
+    return nullptr;
+}
+
 }  // namespace tolvek

@@ -61,4 +61,11 @@ bool json_parse_string(JsonParser& parser, std::string& out);
 // them); false when they are missing or not hex.
 bool json_hex4(JsonParser& parser, std::uint32_t& unit);
 
+// Reads a whole document: one value followed by nothing but white space.
+bool json_parse_document(std::string_view document, JsonValue& value);
+
+// The value of the first member named `name` of an object; null when the
+// value is no object or has no such member.
+const JsonValue* json_first_member(const JsonValue& object, std::string_view name);
+
 }  // namespace tolvek

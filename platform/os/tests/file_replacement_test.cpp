@@ -243,3 +243,28 @@ TEST(FileReplacement, AReplacementUnderWayReachesThePathOnlyOnCommit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file another program wrote whole under its temporary name (a download)
+// replaces the old one in the one rename, or not at all.
+TEST(FileReplacement, AFinishedTemporaryFileReplacesTheOldOneInOneRename) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "kv3.zip";
+    kv3test::write_file(path, kOld);
+    kv3test::write_file(dir / "kv3.zip.part", kNew);
+    {
+        Fault fault([&](FileOp op, const fs::path& p) { return op == FileOp::rename && p == path; });
+        EXPECT_FALSE(platform::rename_into_place(dir / "kv3.zip.part", path));
+    }
+    EXPECT_EQ(kv3test::read_file(path), kOld);
+    EXPECT_EQ(kv3test::read_file(dir / "kv3.zip.part"), kNew);  // the caller's to remove
+    EXPECT_TRUE(platform::rename_into_place(dir / "kv3.zip.part", path));
+    EXPECT_EQ(kv3test::read_file(path), kNew);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kv3.zip"});
+    // Nothing to put in place: the old file stays.
+    EXPECT_FALSE(platform::rename_into_place(dir / "missing.part", path));
+    EXPECT_EQ(kv3test::read_file(path), kNew);
+}
+
+}  // namespace

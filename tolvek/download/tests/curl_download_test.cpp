@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/regular_file.h"
 #include "testing/loopback_http.h"
 #include "testing/testing.h"
 #include "tolvek/download/tests/curl_test_support.h"
@@ -219,6 +220,30 @@ TEST(CurlDownload, AFileAddressWhenAllowedAlsoInATestRun) {
     const Outcome o = fetch("file://" + (dir / "source.bin").string(), dir / "copy.bin", 0, 0, true);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(kv3test::read_file(dir / "copy.bin"), "the source");
+}
+
+// A finished download replaces the file there in one rename: when the rename
+// fails the old file is still whole, and the work file is gone.
+TEST(CurlDownload, AFinishedDownloadReplacesTheOldFileOnlyByItsRename) {
+    TempDir dir;
+    kv3test::RealCurlRoot root;
+    ScopedEnv system_root("SystemRoot", root.root().c_str());
+    kv3test::write_file(dir / "source.bin", "the new bytes");
+    kv3test::write_file(dir / "copy.bin", "the old bytes");
+    const fs::path destination = dir / "copy.bin";
+    platform::set_file_fault(
+        [&](platform::FileOp op, const fs::path& p) { return op == platform::FileOp::rename && p == destination; });
+    const Outcome failed = fetch("file://" + (dir / "source.bin").string(), destination, 0, 0, true);
+    platform::set_file_fault({});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error.rfind("the download could not be kept: ", 0), 0u) << failed.error;
+    EXPECT_EQ(kv3test::read_file(destination), "the old bytes");
+    EXPECT_FALSE(fs::exists(dir / "copy.bin.part"));
+
+    const Outcome o = fetch("file://" + (dir / "source.bin").string(), destination, 0, 0, true);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(kv3test::read_file(destination), "the new bytes");
+    EXPECT_FALSE(fs::exists(dir / "copy.bin.part"));
 }
 
 std::string body_of(std::size_t size) {

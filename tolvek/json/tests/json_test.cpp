@@ -244,3 +244,27 @@ TEST(KitJson, ParseStringNeedsAnOpeningQuote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitJson, WholeDocumentsAndFirstMembers) {
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {" {\"a\": 1} \r\n\t", true}, {"[1] x", false}, {"{} {}", false}, {"", false}, {"   ", false}, {"7", true},
+    };
+    for (const auto& c : cases) {
+        tolvek::JsonValue v;
+        EXPECT_EQ(tolvek::json_parse_document(c.text, v), c.whole) << c.text;
+    }
+    tolvek::JsonValue v;
+    ASSERT_TRUE(tolvek::json_parse_document("{\"k\": \"first\", \"k\": \"second\"}", v));
+    const tolvek::JsonValue* k = tolvek::json_first_member(v, "k");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->text, "first");
+    EXPECT_EQ(tolvek::json_first_member(v, "K"), nullptr);
+    EXPECT_EQ(tolvek::json_first_member(v.members[0].value, "k"), nullptr);  // a string has no members
+}
+
+}  // namespace
