@@ -26,14 +26,18 @@ bool adopt_ten_games() {
     for (int k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k + 1);
         more += R"(,
-    {"key": "more)" + n + R"(", "family": "glasswing", "order": )" + std::to_string(7 + k) +
+    {"key": "more)" +
+                n + R"(", "family": "glasswing", "order": )" + std::to_string(7 + k) +
                 R"(, "state": "released",
-     "name": "More )" + n + R"(", "title": "MORE )" + n + R"(", "heading": "MORE )" + n +
-                R"(", "button": "MORE )" + n + R"(",
+     "name": "More )" +
+                n + R"(", "title": "MORE )" + n + R"(", "heading": "MORE )" + n + R"(", "button": "MORE )" +
+                n + R"(",
      "description": "Another game of the series, with a description long enough to wrap onto a second line.",
-     "repo": "more)" + n + R"(", "tag_prefix": "more)" + n + R"(-v", "program": "more)" + n + R"(",
-     "assets": {"windows": "More)" + n + R"(-{tag}-win64.zip", "mac": "More)" + n +
-                R"(-{tag}-mac.dmg", "linux": "More)" + n + R"(-{tag}-x86_64.AppImage"},
+     "repo": "more)" +
+                n + R"(", "tag_prefix": "more)" + n + R"(-v", "program": "more)" + n + R"(",
+     "assets": {"windows": "More)" +
+                n + R"(-{tag}-win64.zip", "mac": "More)" + n + R"(-{tag}-mac.dmg", "linux": "More)" + n +
+                R"(-{tag}-x86_64.AppImage"},
      "badge": "badge_glasswing.png", "min_launcher": "1.5.2"})";
     }
     const std::size_t end = text.rfind(']');

@@ -46,7 +46,8 @@ const upgrades::update::Verdict* offered_update(const Launcher& l) {
 }
 
 // Whether catalog game g gets a panel on the main screen.
-bool gets_panel(const Launcher& l, const upgrades::update::CatalogGame& game, std::int32_t g, const GameEntry& e) {
+bool gets_panel(const Launcher& l, const upgrades::update::CatalogGame& game, std::int32_t g,
+                const GameEntry& e) {
     switch (game.state) {
         case upgrades::update::GameState::released:
             return true;
@@ -98,8 +99,8 @@ void add_panel(Launcher& l, const upgrades::update::CatalogGame& game, std::int3
     main.kind = segment ? "amber split" : "amber";
     main.log_name = e.name;
     if (segment) {
-        LauncherButton& seg =
-            add_button(l, u + 120, key, "UPDATE TO " + tag_version_text(release_tag(l, u)), "", !job_running(l));
+        LauncherButton& seg = add_button(l, u + 120, key, "UPDATE TO " + tag_version_text(release_tag(l, u)),
+                                         "", !job_running(l));
         seg.kind = "seg";
         seg.log_name = e.name + " UPDATE";
     }
@@ -129,8 +130,9 @@ std::int32_t build_main(Launcher& l) {
         if (not_installed) {
             not_installed_entry(l, e, 0, button_text(0));
         } else {
-            e.lines = l.korv3_install_known ? split_status(d, l.korv3_install_folder)
-                                            : std::vector<std::string>{"Not found yet:", "PLAY finds your game"};
+            e.lines = l.korv3_install_known
+                          ? split_status(d, l.korv3_install_folder)
+                          : std::vector<std::string>{"Not found yet:", "PLAY finds your game"};
             fit_line_marks(e);
             update_ready_line(l, e, 0);
             e.action = 1;
@@ -153,8 +155,8 @@ std::int32_t build_main(Launcher& l) {
         } else {
             const std::string& data = l.vr_data_words;
             const std::string& program = l.program_version[1];
-            const std::string d =
-                "Ready, " + official_or_modified(data, program, true) + ": " + copy_description(data, program);
+            const std::string d = "Ready, " + official_or_modified(data, program, true) + ": " +
+                                  copy_description(data, program);
             e.lines = l.vr_folder.empty() ? std::vector<std::string>{"Not found yet:", "PLAY finds your game"}
                                           : split_status(d, l.vr_folder);
             fit_line_marks(e);
@@ -183,15 +185,16 @@ std::int32_t build_main(Launcher& l) {
     {
         GameEntry& e = entries[2];
         if (remake_known) {
-            const std::string first = "Remake " +
-                                      (remake_version.empty() ? std::string("ready") : tag_version_text(remake_version)) +
-                                      kDot + (kv1_folder.empty() ? "1989 game not found yet" : "1989 game found");
+            const std::string first =
+                "Remake " +
+                (remake_version.empty() ? std::string("ready") : tag_version_text(remake_version)) + kDot +
+                (kv1_folder.empty() ? "1989 game not found yet" : "1989 game found");
             std::string second;
             if (!note.empty()) {
-                second = std::string("Needs ") +
-                         (l.korv3_install_known && !l.korv3_install_folder.empty() ? "Varrow's Reach"
-                          : !l.vr_folder.empty()                                   ? "Korvash 3"
-                                                                                   : "KV3 and Varrow's Reach");
+                second = std::string("Needs ") + (l.korv3_install_known && !l.korv3_install_folder.empty()
+                                                      ? "Varrow's Reach"
+                                                  : !l.vr_folder.empty() ? "Korvash 3"
+                                                                         : "KV3 and Varrow's Reach");
             } else if (kv1_folder.empty()) {
                 second = remake_serves ? "PLAY finds your Korvash (1989)" : "Update it to find the 1989 game";
             } else {
@@ -236,11 +239,12 @@ std::int32_t build_main(Launcher& l) {
             text = remake_serves ? "Not found yet: click to find your Korvash (1989)"
                                  : "Not set up: update Korvash 1 Remake to find your Korvash (1989)";
         } else {
-            text = remake_version.empty() ? "Ready: " + kv1_folder : "Ready, " + remake_version + ": " + kv1_folder;
+            text = remake_version.empty() ? "Ready: " + kv1_folder
+                                          : "Ready, " + remake_version + ": " + kv1_folder;
         }
         log_entry("KORVASH 1", text);
-        log_entry("KORVASH 1 ORIGINAL",
-                  entries[3].soon && !l.lookups_on ? std::string("coming later") : join_entry_lines(entries, 3));
+        log_entry("KORVASH 1 ORIGINAL", entries[3].soon && !l.lookups_on ? std::string("coming later")
+                                                                         : join_entry_lines(entries, 3));
         log_entry("GLASSWING ORIGINAL", join_entry_lines(entries, 4));
         log_entry("GLASSWING REMAKE", join_entry_lines(entries, 5));
         for (std::int32_t g = 6; g < count; ++g)
@@ -260,8 +264,9 @@ std::int32_t build_main(Launcher& l) {
 
     // The screen's row and pill.
     {
-        LauncherButton& check = add_button(l, 49, "row", l.update_checking ? "CHECKING..." : "CHECK FOR UPDATES", "",
-                                           !job_running(l) && !l.update_checking);
+        LauncherButton& check =
+            add_button(l, 49, "row", l.update_checking ? "CHECKING..." : "CHECK FOR UPDATES", "",
+                       !job_running(l) && !l.update_checking);
         check.kind = "flat updates";
         check.log_name = "CHECK FOR UPDATES";
         add_button(l, 3, "row", "QUIT", "", true).kind = "flat";
@@ -304,7 +309,8 @@ std::int32_t build_find(Launcher& l) {
         add_button(l, 35, "pick", "PICK A FOLDER", "", true);
     } else {
         add_button(l, 10, "find", "FIND THE GAME",
-                   g < 0 ? "A disc image, a download (.zip .iso), or Korv3.exe in an installed copy" : hint, true);
+                   g < 0 ? "A disc image, a download (.zip .iso), or Korv3.exe in an installed copy" : hint,
+                   true);
         add_button(l, 34, "pick", "PICK A FILE", "", true);
         add_button(l, 35, "pick", "PICK A FOLDER", "", true);
         if (g < 0 && l.game_files_shown && (l.current_game != 0 || !l.opts.write_dir_given))
@@ -372,7 +378,8 @@ std::int32_t build_notes(Launcher& l) {
     NotesLayout layout;
     notes_layout(l, layout);
     std::printf(
-        "kv3: launcher: notes: %zu at size %d and width %d, the status line at y %d, ADD FROM MY DISC at %d, OK at "
+        "kv3: launcher: notes: %zu at size %d and width %d, the status line at y %d, ADD FROM MY DISC at %d, "
+        "OK at "
         "%d, %s\n",
         l.notes_lines.size(), static_cast<int>(layout.size), static_cast<int>(layout.width),
         static_cast<int>(layout.status_y), static_cast<int>(layout.disc_y), static_cast<int>(layout.ok_y),
@@ -406,8 +413,9 @@ std::int32_t build_copies(Launcher& l) {
         std::string words = (l.current_game == 0 ? "Korvash 3 " : "Varrow's Reach ") + copy.data;
         words += copy.missing.empty() ? std::string(kDot) + "nothing missing"
                                       : std::string(kDot) + "missing: " + join_commas(copy.missing);
-        LauncherButton& b = add_button(l, 160 + static_cast<std::int32_t>(k), "copies", copy.folder,
-                                       copy.in_use ? std::string("IN USE") + kDot + words : words, !copy.in_use);
+        LauncherButton& b =
+            add_button(l, 160 + static_cast<std::int32_t>(k), "copies", copy.folder,
+                       copy.in_use ? std::string("IN USE") + kDot + words : words, !copy.in_use);
         b.log_name = copy.in_use ? "IN USE" : "COPY " + std::to_string(k + 1);
     }
     add_button(l, 168, "pick", "PICK A FILE", "An image, a .zip, or Korv3.exe", true);
@@ -416,12 +424,14 @@ std::int32_t build_copies(Launcher& l) {
     return -1;
 }
 
-const char* const kScreenIds[] = {"main", "find", "confirm", "work", "notes", "data", "update", "copies", "game"};
+const char* const kScreenIds[] = {"main", "find",   "confirm", "work", "notes",
+                                  "data", "update", "copies",  "game"};
 
 }  // namespace
 
 const char* screen_id(std::int32_t screen) {
-    return screen >= 0 && screen < static_cast<std::int32_t>(std::size(kScreenIds)) ? kScreenIds[screen] : "main";
+    return screen >= 0 && screen < static_cast<std::int32_t>(std::size(kScreenIds)) ? kScreenIds[screen]
+                                                                                    : "main";
 }
 
 std::int32_t header_game(const Launcher& l) {

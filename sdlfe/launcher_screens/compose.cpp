@@ -39,9 +39,9 @@ void compose_main(const Launcher& l, UiScreen& s) {
     s.title = "UPDATE NOW?";
     s.lines.push_back(UiLine{"Vornhold launcher " + upgrades::update::strip_v(v->release.tag), "", 0});
     for (const std::int32_t g : games_ready_to_update(l))
-        s.lines.push_back(UiLine{upgrades::update::run_game(g).name + " " +
-                                     upgrades::update::tag_version_text(release_tag(l, g)),
-                                 "", 0});
+        s.lines.push_back(UiLine{
+            upgrades::update::run_game(g).name + " " + upgrades::update::tag_version_text(release_tag(l, g)),
+            "", 0});
 }
 
 void compose_find(const Launcher& l, UiScreen& s) {
@@ -49,13 +49,17 @@ void compose_find(const Launcher& l, UiScreen& s) {
         s.words = l.kit_answer.find_words;
     else if (l.current_game == 0)
         s.words =
-            "Korvash 3 needs your own copy of the game: your disc, a disc image or download (.iso, .cue, .zip), or "
-            "the folder where it's installed. An installed copy is played where it is and never changed; a disc, "
+            "Korvash 3 needs your own copy of the game: your disc, a disc image or download (.iso, .cue, "
+            ".zip), or "
+            "the folder where it's installed. An installed copy is played where it is and never changed; a "
+            "disc, "
             "image or download is copied into the game's folder.";
     else
         s.words =
-            "Varrow's Reach needs your own copy of the game. Show us its disc, a disc image or download (.iso, .cue, "
-            ".zip), or a folder where it's installed. We copy what the game needs into its own user folder; your "
+            "Varrow's Reach needs your own copy of the game. Show us its disc, a disc image or download "
+            "(.iso, .cue, "
+            ".zip), or a folder where it's installed. We copy what the game needs into its own user folder; "
+            "your "
             "disc and any installed copy are left untouched.";
     if (!l.message.empty()) return;
     s.status_kind = "use";
@@ -101,7 +105,8 @@ void compose_update(const Launcher& l, UiScreen& s) {
     if (!l.message.empty()) {
         s.words = l.message;
     } else {
-        s.words = "Update the launcher to " + version + "? Your games, mods, pilots, saves and settings are kept.";
+        s.words =
+            "Update the launcher to " + version + "? Your games, mods, pilots, saves and settings are kept.";
         s.status_kind = "good";
     }
 }
@@ -125,7 +130,8 @@ void notes_layout(const Launcher& l, NotesLayout& layout) {
         int size;
         int width;
     };
-    static constexpr Candidate kCandidates[] = {{14, 470}, {14, 600}, {14, 700}, {13, 700}, {12, 700}, {11, 700}};
+    static constexpr Candidate kCandidates[] = {{14, 470}, {14, 600}, {14, 700},
+                                                {13, 700}, {12, 700}, {11, 700}};
     const bool warn = l.current_game == 1 ? (l.vr_music_lacking || l.vr_sounds_lacking)
                                           : (l.korv3_music_lacking || l.korv3_movies_lacking);
     int s = warn ? 1 : 0;
@@ -208,7 +214,8 @@ UiScreen build_dialog_screens(const Launcher& l) {
             break;
         case screen_data:
             s.words = "Your settings, pilots, saved games and converted movies are in:";
-            s.path = l.title_text.fit(l.current_game == 1 ? l.opts.vr_data_folder : l.opts.data_folder, 14, 480, 0);
+            s.path = l.title_text.fit(l.current_game == 1 ? l.opts.vr_data_folder : l.opts.data_folder, 14,
+                                      480, 0);
             break;
         case screen_update:
             compose_update(l, s);
@@ -221,7 +228,8 @@ UiScreen build_dialog_screens(const Launcher& l) {
             break;
     }
 
-    if (l.picker_open) s.picker = l.picker_folder ? "Opening the folder picker..." : "Opening the file picker...";
+    if (l.picker_open)
+        s.picker = l.picker_folder ? "Opening the folder picker..." : "Opening the file picker...";
     return s;
 }
 

@@ -63,7 +63,8 @@ std::vector<std::int32_t> games_ready_to_update(const Launcher& l) {
     std::vector<std::int32_t> games;
     if (!l.lookups_on) return games;
     for (std::int32_t g = 0; g < game_slots(); ++g) {
-        if (!beside_program(l, g) && l.install_kind[slot(g)] != 0 && release_state(l, g) == 3) games.push_back(g);
+        if (!beside_program(l, g) && l.install_kind[slot(g)] != 0 && release_state(l, g) == 3)
+            games.push_back(g);
     }
     return games;
 }
@@ -73,7 +74,8 @@ void fit_line_marks(GameEntry& e) {
 }
 
 void update_ready_line(const Launcher& l, GameEntry& e, std::int32_t g) {
-    if (!l.lookups_on || beside_program(l, g) || game_program(l, g).empty() || release_state(l, g) != 3) return;
+    if (!l.lookups_on || beside_program(l, g) || game_program(l, g).empty() || release_state(l, g) != 3)
+        return;
     e.lines.push_back("Update " + upgrades::update::tag_version_text(release_tag(l, g)) + " is ready");
     fit_line_marks(e);
 }
@@ -135,7 +137,8 @@ void not_installed_entry(const Launcher& l, GameEntry& e, std::int32_t g, const 
             if (in_slots(g)) {
                 const auto asset = upgrades::update::find_game_asset(g, l.update_state[slot(g)].release,
                                                                      upgrades::update::windows);
-                if (asset && asset->size != 0) message += " (" + upgrades::update::size_text(asset->size) + ")";
+                if (asset && asset->size != 0)
+                    message += " (" + upgrades::update::size_text(asset->size) + ")";
             }
         }
         e.lines = {"Not installed"};
@@ -189,7 +192,8 @@ std::string copy_description(const std::string& data, const std::string& program
 
 std::string official_or_modified(const std::string& data, const std::string& program, bool expansion) {
     const bool data_ok =
-        data.empty() || (expansion ? data == "1.0" : (data == "1.0" || data == "1.2" || data == "1.0 with 1.2 files"));
+        data.empty() ||
+        (expansion ? data == "1.0" : (data == "1.0" || data == "1.2" || data == "1.0 with 1.2 files"));
     const bool program_ok = official_program(program, expansion ? "vr-v" : "v");
     if (data_ok && program_ok) return "official";
     std::string failing;

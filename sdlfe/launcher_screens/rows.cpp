@@ -56,11 +56,13 @@ void add_row_button(Launcher& l, std::int32_t action, const std::string& label, 
     b.log_name = log_name;
 }
 
-void launcher_copy_row(Launcher& l, const std::string& title, std::int32_t g, const std::string& folder_name) {
+void launcher_copy_row(Launcher& l, const std::string& title, std::int32_t g,
+                       const std::string& folder_name) {
     const std::size_t i = static_cast<std::size_t>(g);
     const std::string& root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
     const std::string folder = backslashes(tolvek::join_path(root, folder_name));
-    const std::string text = first_capital(version_prefix(l.game_record[i].tag) + "installed by the launcher");
+    const std::string text =
+        first_capital(version_prefix(l.game_record[i].tag) + "installed by the launcher");
     add_row(l, title, text, folder);
     add_row_button(l, 182, "UNINSTALL", "");
 }
@@ -91,13 +93,13 @@ std::string launcher_game_files(const Launcher& l, std::int32_t g) {
     const bool here = l.in_games_folder[i];
     const bool linked = !l.linked_program[i].empty();
     if (here == linked || beside_program(l, g) || !game_program(l, 2).empty()) return {};
-    const std::string unlinked =
-        read_settings_key(l.opts.data_folder, "unlinked_" + std::string(upgrades::update::catalog_game(g).key));
+    const std::string unlinked = read_settings_key(
+        l.opts.data_folder, "unlinked_" + std::string(upgrades::update::catalog_game(g).key));
     if (!unlinked.empty()) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(unlinked, ec))) return {};
     }
-    const std::string install = g == 1                   ? l.vr_folder
+    const std::string install = g == 1                  ? l.vr_folder
                                 : l.korv3_install_known ? l.korv3_install_folder
                                                         : std::string();
     if (install.empty()) return {};
@@ -125,9 +127,10 @@ void take_reported_copy(Launcher& l, const tolvek::SetupMessage& message) {
     copy.data = message.data.empty() ? "unknown" : message.data;
     copy.in_use = message.in_use;
     copy.missing = message.missing;
-    std::printf("kv3: launcher: copy %s: %s%s%s\n", copy.folder.c_str(), copy.data.c_str(),
-                copy.in_use ? ", in use" : "",
-                copy.missing.empty() ? ", nothing missing" : (", missing " + joined(copy.missing, " and ")).c_str());
+    std::printf(
+        "kv3: launcher: copy %s: %s%s%s\n", copy.folder.c_str(), copy.data.c_str(),
+        copy.in_use ? ", in use" : "",
+        copy.missing.empty() ? ", nothing missing" : (", missing " + joined(copy.missing, " and ")).c_str());
     l.found_copies.push_back(std::move(copy));
 }
 

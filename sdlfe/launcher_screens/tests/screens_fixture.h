@@ -40,7 +40,8 @@ inline bool adopt_fixture_catalog() {
     upgrades::update::CheckedCatalog checked;
     std::vector<std::string> problems;
     std::string error;
-    if (!upgrades::update::check_catalog_names(text, "1.11.0", checked, problems, error) || !problems.empty()) {
+    if (!upgrades::update::check_catalog_names(text, "1.11.0", checked, problems, error) ||
+        !problems.empty()) {
         std::fprintf(stderr, "the fixture catalog does not read: %s\n", error.c_str());
         return false;
     }
@@ -74,22 +75,20 @@ protected:
         opts.sounds = false;
         l = std::make_unique<Launcher>(opts);
         ASSERT_TRUE(l->ui.load_fonts("", "", ""));
-        l->ui.set_measurer(TextMeasurer{
-            [](std::string_view text, int px, bool) {
-                return static_cast<int>(text.size()) * px * advance_24ths / 24;
-            },
-            [](int px, bool) { return px + 4; }});
+        l->ui.set_measurer(TextMeasurer{[](std::string_view text, int px, bool) {
+                                            return static_cast<int>(text.size()) * px * advance_24ths / 24;
+                                        },
+                                        [](int px, bool) { return px + 4; }});
     }
 
     // A fresh record with the options as they are now.
     void remake() {
         l = std::make_unique<Launcher>(opts);
         ASSERT_TRUE(l->ui.load_fonts("", "", ""));
-        l->ui.set_measurer(TextMeasurer{
-            [](std::string_view text, int px, bool) {
-                return static_cast<int>(text.size()) * px * advance_24ths / 24;
-            },
-            [](int px, bool) { return px + 4; }});
+        l->ui.set_measurer(TextMeasurer{[](std::string_view text, int px, bool) {
+                                            return static_cast<int>(text.size()) * px * advance_24ths / 24;
+                                        },
+                                        [](int px, bool) { return px + 4; }});
     }
 
     // Builds the current screen and gives what it printed.

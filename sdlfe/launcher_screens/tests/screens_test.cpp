@@ -32,7 +32,13 @@ TEST_F(ScreensTest, StatusWordsByTheStatusAnswer) {
     };
     const std::vector<Case> cases = {
         {false, {}, "", "", "", {}, {"Installed", "PLAY sets it up"}},
-        {true, tolvek::FilesState::missing, "1.0.0", "", "", {}, {"Game files not found yet", "PLAY finds them"}},
+        {true,
+         tolvek::FilesState::missing,
+         "1.0.0",
+         "",
+         "",
+         {},
+         {"Game files not found yet", "PLAY finds them"}},
         {true,
          tolvek::FilesState::ready,
          "1.0.0",
@@ -42,12 +48,27 @@ TEST_F(ScreensTest, StatusWordsByTheStatusAnswer) {
          {"Game files found, not set up yet", "PLAY sets them up"}},
         {true, tolvek::FilesState::ready, "1.0.0", "D:/K1", "", {}, {"Ready" + dot + "1.0.0", "D:/K1"}},
         {true, tolvek::FilesState::ready, "", "", "", {}, {"Ready", ""}},
-        {true, tolvek::FilesState::ready, "2.0.0", "D:/K1", "music missing", {},
+        {true,
+         tolvek::FilesState::ready,
+         "2.0.0",
+         "D:/K1",
+         "music missing",
+         {},
          {"Ready" + dot + "2.0.0", "D:/K1", "music missing"}},
-        {true, tolvek::FilesState::incomplete, "", "", "needs the 1.2 patch", {"x"},
+        {true,
+         tolvek::FilesState::incomplete,
+         "",
+         "",
+         "needs the 1.2 patch",
+         {"x"},
          {"Game files not ready", "needs the 1.2 patch"}},
         {true, tolvek::FilesState::incomplete, "", "", "", {}, {"Game files not ready", "PLAY sets them up"}},
-        {true, tolvek::FilesState::incomplete, "", "", "", {"movies", "music"},
+        {true,
+         tolvek::FilesState::incomplete,
+         "",
+         "",
+         "",
+         {"movies", "music"},
          {"Game files not ready", "Missing: movies"}},
     };
     for (const Case& c : cases) {
@@ -88,7 +109,11 @@ TEST_F(ScreensTest, NotInstalledEntryByReleaseState) {
     const std::string asset = "GLS-Vevazur-gls-v2.0.1-win64.zip";
     const std::vector<Case> cases = {
         {0, 0, {"Not installed", "Checking for the newest version..."}, "DOWNLOAD", false, false},
-        {1, 0, {"Not installed", "Can't reach the server:", "the gear can install from a file"}, "DOWNLOAD", false,
+        {1,
+         0,
+         {"Not installed", "Can't reach the server:", "the gear can install from a file"},
+         "DOWNLOAD",
+         false,
          false},
         {2, 0, {"Coming soon"}, "COMING SOON", false, true},
         {3, 400000, {"Not installed", "DOWNLOAD gets 2.0.1 (under 1 MB)"}, "DOWNLOAD", true, false},
@@ -174,7 +199,8 @@ TEST(EntryTexts, SplitStatus) {
     };
     for (const Case& c : std::vector<Case>{
              {"Ready: D:\\Games\\K3, ", {"Ready", "D:\\Games\\K3", "P"}},
-             {"Ready, official: data 1.2, program v1.11.0, ", {"Ready, official", "data 1.2, program v1.11.0", "P"}},
+             {"Ready, official: data 1.2, program v1.11.0, ",
+              {"Ready, official", "data 1.2, program v1.11.0", "P"}},
              {"Not found yet", {"Not found yet", "P"}},
              {"A, ", {"A", "P"}},
              {", ,", {"", "P"}},
@@ -205,7 +231,8 @@ TEST(EntryTexts, OfficialOrModified) {
              {"1.2", "v1.2.3", true, "modified (data, program)"},
              {"unknown", "vr-v1.2", true, "modified (data, program)"},
          })
-        EXPECT_EQ(official_or_modified(c.data, c.program, c.expansion), c.verdict) << c.data << " " << c.program;
+        EXPECT_EQ(official_or_modified(c.data, c.program, c.expansion), c.verdict)
+            << c.data << " " << c.program;
 }
 
 TEST(EntryTexts, DescriptionJoiningVersionAndCapital) {
@@ -217,7 +244,8 @@ TEST(EntryTexts, DescriptionJoiningVersionAndCapital) {
     std::vector<GameEntry> entries(3);
     entries[0].lines = {"Not installed", "Can't reach the server:", "the gear can install from a file"};
     entries[1].lines = {"Ready"};
-    EXPECT_EQ(join_entry_lines(entries, 0), "Not installed: Can't reach the server: the gear can install from a file");
+    EXPECT_EQ(join_entry_lines(entries, 0),
+              "Not installed: Can't reach the server: the gear can install from a file");
     EXPECT_EQ(join_entry_lines(entries, 1), "Ready");
     EXPECT_EQ(join_entry_lines(entries, 2), "");
 
@@ -300,12 +328,15 @@ TEST_F(ScreensTest, CopyRowsOfTheLauncherAndLinked) {
         Lines buttons;
     };
     for (const Case& c : std::vector<Case>{
-             {"/Applications/Glasswing.app/Contents/MacOS/gls", "gls-v3.0.0", "its own uninstaller", 1,
-              "Version 3.0.0, linked" + dot + "its own uninstaller", "/Applications/Glasswing.app",
+             {"/Applications/Glasswing.app/Contents/MacOS/gls",
+              "gls-v3.0.0",
+              "its own uninstaller",
+              1,
+              "Version 3.0.0, linked" + dot + "its own uninstaller",
+              "/Applications/Glasswing.app",
               {"UNLINK", "UNINSTALL LINKED"}},
              {"C:/Games/gls/gls.exe", "", "", 0, "Linked", "C:/Games/gls/gls.exe", {"UNLINK"}},
-             {"a.app/Contents/MacOS/", "unknown", "", 2, "Linked", "a.app",
-              {"UNLINK", "UNINSTALL LINKED"}},
+             {"a.app/Contents/MacOS/", "unknown", "", 2, "Linked", "a.app", {"UNLINK", "UNINSTALL LINKED"}},
          }) {
         l->rows.clear();
         l->buttons.clear();
@@ -411,10 +442,14 @@ TEST_F(MainScreen, TheButtonsOfTheTable) {
     }
     EXPECT_EQ(l->focus, -1);
     EXPECT_EQ(l->hover, -1);
-    EXPECT_TRUE(has_line(out,
-                         "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH, VARROW'S REACH "
-                         "UPDATE, VARROW'S REACH SETTINGS, KORVASH 1, KORVASH 1 REMAKE, KORVASH 1 REMAKE SETTINGS, "
-                         "GLASSWING REMAKE, GLASSWING REMAKE SETTINGS, CHECK FOR UPDATES, QUIT"))
+    // The builders measure through the view and never change it.
+    build_dialog_screens(*l);
+    EXPECT_TRUE(l->ui.view_nodes().empty());
+    EXPECT_TRUE(
+        has_line(out,
+                 "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH, VARROW'S REACH "
+                 "UPDATE, VARROW'S REACH SETTINGS, KORVASH 1, KORVASH 1 REMAKE, KORVASH 1 REMAKE SETTINGS, "
+                 "GLASSWING REMAKE, GLASSWING REMAKE SETTINGS, CHECK FOR UPDATES, QUIT"))
         << out;
     EXPECT_EQ(out.find("header"), std::string::npos);
 
@@ -427,26 +462,30 @@ TEST_F(MainScreen, TheButtonsOfTheTable) {
     }
     EXPECT_EQ(l->panels[0].badge, "badge_kv3.png?67");
     EXPECT_TRUE(l->panels[0].on);
-    EXPECT_EQ(l->panels[0].lines, (std::vector<UiLine>{{"Ready, official" + dot + "data 1.2, program v1.11.0", "amber", 0},
-                                                       {"C:/Games/K3", "dim", 0}}));
-    EXPECT_EQ(l->panels[1].lines,
-              (std::vector<UiLine>{{"Not found yet:" + dot + "PLAY finds your game", "amber", 0},
-                                   {"Update 1.3.0 is ready", "dim", 0},
-                                   {"The expansion's own campaign, which plays without the game.", "soft", 0}}));
+    EXPECT_EQ(l->panels[0].lines,
+              (std::vector<UiLine>{{"Ready, official" + dot + "data 1.2, program v1.11.0", "amber", 0},
+                                   {"C:/Games/K3", "dim", 0}}));
+    EXPECT_EQ(
+        l->panels[1].lines,
+        (std::vector<UiLine>{{"Not found yet:" + dot + "PLAY finds your game", "amber", 0},
+                             {"Update 1.3.0 is ready", "dim", 0},
+                             {"The expansion's own campaign, which plays without the game.", "soft", 0}}));
     EXPECT_FALSE(l->panels[2].on);
     EXPECT_EQ(l->panels[2].lines[0], (UiLine{"Coming soon", "soft", 0}));
-    EXPECT_EQ(l->panels[3].lines, (std::vector<UiLine>{{"Not installed" + dot + "Can't reach the server:", "amber", 0},
-                                                       {"the gear can install from a file", "dim", 0},
-                                                       {"Needs KV3 and Varrow's Reach to play", "dim", 0}}));
+    EXPECT_EQ(l->panels[3].lines,
+              (std::vector<UiLine>{{"Not installed" + dot + "Can't reach the server:", "amber", 0},
+                                   {"the gear can install from a file", "dim", 0},
+                                   {"Needs KV3 and Varrow's Reach to play", "dim", 0}}));
     EXPECT_EQ(l->panels[4].lines[0].text, "Not installed" + dot + "DOWNLOAD gets 0.9.0 (2 MB)");
 
     // The entry and footer lines of the first rebuild, once a run.
-    for (const char* line : {"kv3: launcher: entry KORVASH 3: Ready, official: data 1.2, program v1.11.0, C:/Games/K3",
-                             "kv3: launcher: entry VARROW'S REACH: Not found yet: click to find your game",
-                             "kv3: launcher: footer Vornhold launcher 1.11.0", "kv3: launcher: entry KORVASH 1: Not installed",
-                             "kv3: launcher: entry KORVASH 1 ORIGINAL: Coming soon",
-                             "kv3: launcher: entry GLASSWING ORIGINAL: Not installed: Checking for the newest version...",
-                             "kv3: launcher: entry GLASSWING REMAKE: Not installed: DOWNLOAD gets 0.9.0 (2 MB)"})
+    for (const char* line :
+         {"kv3: launcher: entry KORVASH 3: Ready, official: data 1.2, program v1.11.0, C:/Games/K3",
+          "kv3: launcher: entry VARROW'S REACH: Not found yet: click to find your game",
+          "kv3: launcher: footer Vornhold launcher 1.11.0", "kv3: launcher: entry KORVASH 1: Not installed",
+          "kv3: launcher: entry KORVASH 1 ORIGINAL: Coming soon",
+          "kv3: launcher: entry GLASSWING ORIGINAL: Not installed: Checking for the newest version...",
+          "kv3: launcher: entry GLASSWING REMAKE: Not installed: DOWNLOAD gets 0.9.0 (2 MB)"})
         EXPECT_TRUE(has_line(out, line)) << line << "\n" << out;
     const std::string again = build();
     EXPECT_EQ(again.find("entry"), std::string::npos);
@@ -549,20 +588,62 @@ TEST_F(MainScreen, TheRemakesEntry) {
         std::string log;
     };
     const std::vector<Case> cases = {
-        {true, "", "", "", false, {"Remake ready" + dot + "1989 game not found yet", "Needs Varrow's Reach"}, false,
+        {true,
+         "",
+         "",
+         "",
+         false,
+         {"Remake ready" + dot + "1989 game not found yet", "Needs Varrow's Reach"},
+         false,
          "Not ready: needs Varrow's Reach: find it in GAME FILES"},
-        {false, "C:/VR", "", "", false, {"Remake ready" + dot + "1989 game not found yet", "Needs Korvash 3"}, false,
+        {false,
+         "C:/VR",
+         "",
+         "",
+         false,
+         {"Remake ready" + dot + "1989 game not found yet", "Needs Korvash 3"},
+         false,
          "Not ready: needs Korvash 3: find it in GAME FILES"},
-        {false, "", "", "", false, {"Remake ready" + dot + "1989 game not found yet", "Needs KV3 and Varrow's Reach"},
-         false, "Not ready: needs Korvash 3 and Varrow's Reach: find them in GAME FILES"},
-        {true, "C:/VR", "", "kv1-v1.0.2", true,
-         {"Remake 1.0.2" + dot + "1989 game not found yet", "PLAY finds your Korvash (1989)"}, true,
+        {false,
+         "",
+         "",
+         "",
+         false,
+         {"Remake ready" + dot + "1989 game not found yet", "Needs KV3 and Varrow's Reach"},
+         false,
+         "Not ready: needs Korvash 3 and Varrow's Reach: find them in GAME FILES"},
+        {true,
+         "C:/VR",
+         "",
+         "kv1-v1.0.2",
+         true,
+         {"Remake 1.0.2" + dot + "1989 game not found yet", "PLAY finds your Korvash (1989)"},
+         true,
          "Not found yet: click to find your Korvash (1989)"},
-        {true, "C:/VR", "", "", false, {"Remake ready" + dot + "1989 game not found yet", "Update it to find the 1989 game"},
-         true, "Not set up: update Korvash 1 Remake to find your Korvash (1989)"},
-        {true, "C:/VR", "D:/KV1", "kv1-v1.0.2", false, {"Remake 1.0.2" + dot + "1989 game found", "D:/KV1"}, true,
+        {true,
+         "C:/VR",
+         "",
+         "",
+         false,
+         {"Remake ready" + dot + "1989 game not found yet", "Update it to find the 1989 game"},
+         true,
+         "Not set up: update Korvash 1 Remake to find your Korvash (1989)"},
+        {true,
+         "C:/VR",
+         "D:/KV1",
+         "kv1-v1.0.2",
+         false,
+         {"Remake 1.0.2" + dot + "1989 game found", "D:/KV1"},
+         true,
          "Ready, kv1-v1.0.2: D:/KV1"},
-        {true, "C:/VR", "D:/KV1", "", false, {"Remake ready" + dot + "1989 game found", "D:/KV1"}, true, "Ready: D:/KV1"},
+        {true,
+         "C:/VR",
+         "D:/KV1",
+         "",
+         false,
+         {"Remake ready" + dot + "1989 game found", "D:/KV1"},
+         true,
+         "Ready: D:/KV1"},
     };
     for (const Case& c : cases) {
         remake();
@@ -621,7 +702,8 @@ TEST_F(MainScreen, ThePillAndTheUpdateQuestion) {
     const UiScreen s = build_dialog_screens(*l);
     EXPECT_EQ(s.variant, "updates");
     EXPECT_EQ(s.title, "UPDATE NOW?");
-    EXPECT_EQ(s.lines, (std::vector<UiLine>{{"Vornhold launcher 1.12.0", "", 0}, {"Varrow's Reach 1.3.0", "", 0}}));
+    EXPECT_EQ(s.lines,
+              (std::vector<UiLine>{{"Vornhold launcher 1.12.0", "", 0}, {"Varrow's Reach 1.3.0", "", 0}}));
 
     // No game due: UPDATE LAUNCHER is amber and has the focus.
     l->install_kind[1] = 0;
@@ -695,14 +777,18 @@ TEST_F(ScreensTest, FindScreenButtons) {
          },
          {"FIND THE GAME", "PICK A FILE", "PICK A FOLDER", "ADD FROM MY DISC", "BACK"}},
         {"originals offered",
-         [](Launcher& x) { x.originals.push_back({"https://a", "", "k.zip", "", 734003200}); },
+         [](Launcher& x) {
+             x.originals.push_back({"https://a", "", "k.zip", "", 734003200});
+         },
          {"DOWNLOAD THE GAME FILES", "PICK MY OWN COPY", "PICK A FOLDER", "BACK"}},
-        {"choose files, not found", [](Launcher& x) {
+        {"choose files, not found",
+         [](Launcher& x) {
              x.opts.choose_files = true;
              x.play_after_pick = true;
          },
          {"FIND THE GAME", "PICK A FILE", "PICK A FOLDER", "QUIT"}},
-        {"choose files, found", [](Launcher& x) {
+        {"choose files, found",
+         [](Launcher& x) {
              x.opts.choose_files = true;
              x.play_after_pick = true;
              x.korv3_install_known = true;
@@ -761,7 +847,10 @@ TEST_F(ScreensTest, ConfirmScreenByKind) {
         {5, {"BACK"}, {"go"}, -1},
         {6, {"ADD ANYWAY", "BACK"}, {"go", "go"}, -1},
         {7, {"CHANGE FOLDER", "DOWNLOAD", "BACK"}, {"go", "go", "go"}, 1},
-        {8, {"PLAY WITHOUT MUSIC", "PICK A FILE", "PICK A FOLDER", "BACK"}, {"plates", "pick", "pick", "foot"}, 0},
+        {8,
+         {"PLAY WITHOUT MUSIC", "PICK A FILE", "PICK A FOLDER", "BACK"},
+         {"plates", "pick", "pick", "foot"},
+         0},
         {0, {"BACK"}, {"go"}, -1},
         {99, {"BACK"}, {"go"}, -1},
     };
@@ -798,9 +887,11 @@ TEST_F(ScreensTest, CopiesScreenShowsFourCopies) {
         l->found_copies.push_back(c);
     }
     const std::string out = build();
-    EXPECT_EQ(labels(), (Lines{"C:/K3-0", "C:/K3-1", "C:/K3-2", "C:/K3-3", "PICK A FILE", "PICK A FOLDER", "BACK"}));
-    EXPECT_TRUE(has_line(out, "kv3: launcher: screen copies: COPY 1, IN USE, COPY 3, COPY 4, PICK A FILE, PICK A "
-                              "FOLDER, BACK"))
+    EXPECT_EQ(labels(),
+              (Lines{"C:/K3-0", "C:/K3-1", "C:/K3-2", "C:/K3-3", "PICK A FILE", "PICK A FOLDER", "BACK"}));
+    EXPECT_TRUE(has_line(out,
+                         "kv3: launcher: screen copies: COPY 1, IN USE, COPY 3, COPY 4, PICK A FILE, PICK A "
+                         "FOLDER, BACK"))
         << out;
     EXPECT_EQ(l->buttons[0].sub, "Korvash 3 1.2" + dot + "nothing missing");
     EXPECT_EQ(l->buttons[1].sub, "IN USE" + dot + "Korvash 3 1.2" + dot + "nothing missing");
@@ -827,9 +918,10 @@ TEST_F(ScreensTest, WorkNotesUpdateAndDataButtons) {
     l->notes_lines = {"One note."};
     std::string out = build();
     EXPECT_EQ(labels(), Lines{"OK"});
-    EXPECT_TRUE(has_line(out,
-                         "kv3: launcher: notes: 1 at size 14 and width 470, the status line at y 180, ADD FROM MY "
-                         "DISC at -1, OK at 384, above the buttons"))
+    EXPECT_TRUE(
+        has_line(out,
+                 "kv3: launcher: notes: 1 at size 14 and width 470, the status line at y 180, ADD FROM MY "
+                 "DISC at -1, OK at 384, above the buttons"))
         << out;
     l->korv3_movies_lacking = true;
     out = build();
@@ -1000,14 +1092,22 @@ TEST_F(ScreensTest, HeaderGameByScreen) {
     l->installing_game = 3;
     l->game = 4;
     const std::vector<Case> cases = {
-        {screen_main, 0, false, {}, -1},   {screen_update, 0, false, {}, -1},
-        {screen_confirm, 4, false, {}, -1}, {screen_confirm, 6, false, {}, -1},
-        {screen_confirm, 7, false, {}, 5}, {screen_confirm, 8, false, {}, 1},
-        {screen_confirm, 1, false, {}, 1}, {screen_work, 0, false, {}, 1},
-        {screen_work, 0, true, WorkKind::update, -1}, {screen_work, 0, true, WorkKind::check_file, -1},
-        {screen_work, 0, true, WorkKind::install_game, 3}, {screen_work, 0, true, WorkKind::uninstall, 4},
-        {screen_work, 0, true, WorkKind::look, 1}, {screen_game, 0, false, {}, 4},
-        {screen_find, 0, false, {}, 1},    {screen_data, 0, false, {}, 1},
+        {screen_main, 0, false, {}, -1},
+        {screen_update, 0, false, {}, -1},
+        {screen_confirm, 4, false, {}, -1},
+        {screen_confirm, 6, false, {}, -1},
+        {screen_confirm, 7, false, {}, 5},
+        {screen_confirm, 8, false, {}, 1},
+        {screen_confirm, 1, false, {}, 1},
+        {screen_work, 0, false, {}, 1},
+        {screen_work, 0, true, WorkKind::update, -1},
+        {screen_work, 0, true, WorkKind::check_file, -1},
+        {screen_work, 0, true, WorkKind::install_game, 3},
+        {screen_work, 0, true, WorkKind::uninstall, 4},
+        {screen_work, 0, true, WorkKind::look, 1},
+        {screen_game, 0, false, {}, 4},
+        {screen_find, 0, false, {}, 1},
+        {screen_data, 0, false, {}, 1},
     };
     for (const Case& c : cases) {
         l->screen = c.screen;
@@ -1091,7 +1191,8 @@ TEST_F(ScreensTest, WorkScreenProgress) {
         float bar;
         std::string percent;
     };
-    for (const Case& c : std::vector<Case>{{1.2, 1.0f, "120%"}, {0.125, 0.125f, "13%"}, {-0.5, 0.0f, "-50%"}}) {
+    for (const Case& c :
+         std::vector<Case>{{1.2, 1.0f, "120%"}, {0.125, 0.125f, "13%"}, {-0.5, 0.0f, "-50%"}}) {
         std::promise<void> reported;
         std::promise<void> finish;
         std::shared_future<void> go = finish.get_future().share();
@@ -1148,7 +1249,8 @@ TEST_F(ScreensTest, NotesDataUpdateCopiesAndPicker) {
     s = build_dialog_screens(*l);
     EXPECT_EQ(s.title, "VORNHOLD LAUNCHER 1.12.0");
     EXPECT_EQ(s.notes, Lines{"Mended the picker."});
-    EXPECT_EQ(s.words, "Update the launcher to 1.12.0? Your games, mods, pilots, saves and settings are kept.");
+    EXPECT_EQ(s.words,
+              "Update the launcher to 1.12.0? Your games, mods, pilots, saves and settings are kept.");
     EXPECT_EQ(s.status_kind, "good");
     l->message = "The download did not match its checksum.";
     l->message_good = false;
@@ -1161,7 +1263,8 @@ TEST_F(ScreensTest, NotesDataUpdateCopiesAndPicker) {
     l->current_game = 0;
     s = build_dialog_screens(*l);
     EXPECT_EQ(s.title, "KORVASH 3 ON THIS COMPUTER");
-    EXPECT_EQ(s.words, "Pick the copy to use: it is copied into the game's folder, with its music and movies.");
+    EXPECT_EQ(s.words,
+              "Pick the copy to use: it is copied into the game's folder, with its music and movies.");
     l->current_game = 1;
     s = build_dialog_screens(*l);
     EXPECT_EQ(s.title, "VARROW'S REACH ON THIS COMPUTER");
