@@ -1307,3 +1307,40 @@ TEST_F(ScreensTest, TheStepsAreTheScreens) {
 
 }  // namespace
 }  // namespace sdlfe::screens_test
+
+namespace sdlfe::screens_test {
+namespace {
+
+// Text's wrap and fit, which the panels, the notes layout and the rows use.
+TEST_F(ScreensTest, TextWrapAndFit) {
+    const Text& t = l->body_text;  // 6 px a byte at size 12
+    struct Case {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ab  cd", 30, {"ab cd"}},
+             {"ab\n\ncd", 300, {"ab", "", "cd"}},
+             {"  ab cd", 30, {"ab cd"}},
+             {"ab cd", 29, {"ab", "cd"}},
+             {"abcdefghij kl", 24, {"abcdefghij", "kl"}},
+             {"", 30, {}},
+         }) {
+        std::vector<std::string> lines{"kept"};
+        t.wrap(lines, c.text, 12, c.width);
+        std::vector<std::string> want{"kept"};
+        want.insert(want.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines, want) << c.text << " " << c.width;
+    }
+    EXPECT_EQ(t.fit("C:/Games/Korvash 3/install", 12, 60, 3), "C:/G...all");  // 60 px exactly
+    EXPECT_EQ(t.fit("short", 12, 60, 0), "short");
+    // Before the view's fonts have started every width is 0: one line a text line.
+    Launcher fresh(opts);
+    std::vector<std::string> lines;
+    fresh.body_text.wrap(lines, "a b c d e f g h i j k l m n o p", 12, 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"a b c d e f g h i j k l m n o p"});
+}
+
+}  // namespace
+}  // namespace sdlfe::screens_test
