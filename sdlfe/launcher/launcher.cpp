@@ -29,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLauncherVersion = "v1.11.0";
-
 // Where the frame's scripted hooks run; the numbers are the frame's steps.
 enum FramePoint : int {
     point_end = 0,

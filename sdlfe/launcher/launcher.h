@@ -14,6 +14,9 @@ namespace sdlfe {
 
 struct Launcher;
 
+// The launcher's own version, as its release tags write it.
+inline constexpr const char* kLauncherVersion = "v1.11.0";
+
 LauncherOutcome launcher_main(const LauncherOptions& options);
 
 // The window loop: from the first look at the installs to the last frame;

@@ -189,6 +189,8 @@ Launcher::Launcher(const LauncherOptions& options) : opts(options) {
     const char* hold = std::getenv("KV3_LAUNCHER_FRAMES_HOLD");
     frames_hold_checks = hold && std::strcmp(hold, "checks") == 0;
     pick_other = std::getenv("KV3_LAUNCHER_PICK_OTHER") != nullptr;
+    // A run that only chooses the game's files looks no releases up.
+    lookups_on = !opts.choose_files;
     for (const std::string& key : games_left_out(upgrades::update::run_games())) {
         // Differs from the old game: a catalog of more than ten games keeps ten and names the rest,
         // where the per-game arrays and the action numbers 110 + g and 120 + g would have run over.

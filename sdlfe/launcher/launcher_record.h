@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "sdlfe/startup/launcher_options.h"
 #include "tolvek/download/original_source.h"
 #include "tolvek/updater/kit_answer.h"
+#include "tolvek/updater/setup_message.h"
 #include "upgrades/update/releases.h"
 #include "upgrades/update/run_games.h"
 #include "upgrades/update/verdict.h"
@@ -125,9 +127,39 @@ struct UpdateLookup {
 };
 
 // A text measurer: the view and one of its two faces (0 title, 1 body).
+// Before the view's font engine has started every width measures 0.
 struct Text {
     LauncherUi* ui = nullptr;
     int font = 0;
+
+    // The text shortened in its middle with "..." to `width` pixels at `size`
+    // (fit_with_ellipsis, keeping `keep` leading bytes whole).
+    std::string fit(const std::string& text, int size, int width, std::size_t keep) const;
+    // Appends the text's lines wrapped into `width` pixels at `size`: runs of
+    // spaces count as one, a line break ends a line (blank lines are kept), a
+    // word wider than the width stands alone uncut, and only a line strictly
+    // wider than the width breaks.
+    void wrap(std::vector<std::string>& lines, const std::string& text, int size, int width) const;
+};
+
+// A copy of the current game's files that its program reported, or that the
+// launcher found; the copies screen offers the first four.
+struct ReportedCopy {
+    std::string folder;
+    std::string data = "unknown";  // what the copy's game data is
+    bool in_use = false;
+    std::vector<std::string> missing;
+
+    bool operator==(const ReportedCopy&) const = default;
+};
+
+// The launcher's record of a catalog game it installed (virirod-game.txt).
+struct GameRecord {
+    std::string game;  // the catalog key
+    std::string tag;
+    std::string file;
+    std::string sha256;
+    std::string from;
 };
 
 // Threads: the original-files lookup writes originals_new and originals_error
@@ -173,8 +205,14 @@ struct Launcher {
 
     // Screen
     std::int32_t screen = screen_main;
+    std::vector<ReportedCopy> found_copies;  // the copies screen's list
     std::vector<std::string> notes_lines;
     std::vector<LauncherButton> buttons;
+    std::vector<UiPanel> panels;  // the main screen's, rebuilt with its buttons
+    std::vector<UiPanel> rows;    // the game page's, keyed "r0", "r1" ...
+    bool entries_logged = false;  // the main screen's entry lines are written once a run
+    bool later_entries_logged = false;
+    bool lookups_on = true;  // the catalog's releases are looked up this run
     std::int32_t hover = -1;
     std::int32_t focus = -1;
     std::int32_t frames = 0;
@@ -209,8 +247,9 @@ struct Launcher {
     std::array<std::string, 4> more_game_program;  // catalog games 6 to 9
 
     // Served kits
-    std::int32_t kit_game = -1;
+    std::int32_t kit_game = -1;  // the catalog game whose program serves the find
     bool kit_play_after = false;
+    tolvek::SetupMessage kit_answer;  // that program's answer, for the find screen
 
     // Statuses
     std::array<tolvek::KitAnswer, kGameSlots> status;
@@ -232,6 +271,7 @@ struct Launcher {
     std::string kit_plate_text;
     std::string files_into;
     std::array<bool, kGameSlots> in_games_folder{};
+    std::array<GameRecord, kGameSlots> game_record;
     std::array<std::int32_t, kGameSlots> install_kind{};
     std::array<std::string, kGameSlots> linked_program;
     std::array<std::string, kGameSlots> linked_version;
@@ -297,6 +337,7 @@ struct Launcher {
     std::string move_from;
     std::vector<std::string> move_lines;
     std::int32_t question_kind = 0;
+    std::int32_t installing_game = -1;  // the catalog game of the running install job
     bool go = false;
     bool go_now = false;
     bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER

@@ -281,11 +281,20 @@ public:
             para(root, {m, y, full, 40}, s_.text, static_cast<float>(theme_.number("line_size")), {"text"});
             y += 46;
         };
+        // A group the screen's own part below places: its holder after what is
+        // above it, its buttons lined up from the left.
+        auto group_row = [&](const char* key) {
+            if (!s_.buttons.contains(key)) return;
+            holder(root, {m, y, full, 40}, key, false, true);
+            y += 46;
+        };
         if (id == "main") {
             if (!s_.title.empty()) {
                 title();
                 y = lines(root, m, y, full, s_.lines, 16, 6) + 6;
+                group_row("box");
             }
+            if (s_.buttons.contains("pill")) holder(header, {kRefW - m - 260, 10, 260, 30}, "pill");
             const float bottom = 430;
             add(root, "div", {m, y - 6, full, 4}, {"hint"}, "more_up");
             scroll(root, {m, y, full, bottom - y}, "list");
@@ -312,7 +321,8 @@ public:
             words(id == "data" ? 30 : 96);
             path();
             text();
-            lines(root, m, y, full, s_.lines, 18, 8);
+            y = lines(root, m, y, full, s_.lines, 18, 8);
+            for (const char* key : {"found", "plates", "pick"}) group_row(key);
             holder(root, {m, 384, full, 40}, "box", false, true);
         } else if (id == "work") {
             y = 96;
@@ -337,6 +347,7 @@ public:
                 nodes_[n].content_h = static_cast<float>(s_.notes_line);  // line step of a note
                 y += static_cast<float>(s_.notes_line + std::max(0, s_.notes_gap));
             }
+            if (s_.buttons.contains("disc")) holder(root, {m, 318, full, 40}, "disc", false, true);
         } else if (id == "update") {
             title();
             words(44);
@@ -353,6 +364,7 @@ public:
             title();
             words(40);
             holder(root, {m, y, full, 330}, "copies", true);
+            if (s_.buttons.contains("pick")) holder(root, {m, 384, full, 40}, "pick", false, true);
         } else if (id == "game") {
             title();
             y = lines(root, m, y, full, s_.lines, 18, 4) + 6;
@@ -377,7 +389,11 @@ public:
         if (!s_.status_kind.empty()) sk.push_back(s_.status_kind);
         fit(root, {m, id == "main" ? 442.0f : 450.0f, 400, 20}, s_.status,
             id == "main" ? "sub_size" : "status_size", true, -1, 0, sk);
-        holder(root, {kRefW - m - 380, id == "main" ? 436.0f : 438.0f, 380, 40}, "go");
+        // The bottom row: the group "go", else the screen's own bottom group
+        // ("row" on the main screen, "foot" on the others).
+        const char* bottom = id == "main" ? "row" : "foot";
+        holder(root, {kRefW - m - 380, id == "main" ? 436.0f : 438.0f, 380, 40},
+               s_.buttons.contains("go") || !s_.buttons.contains(bottom) ? "go" : bottom);
     }
 
 private:

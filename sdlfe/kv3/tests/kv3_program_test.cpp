@@ -355,7 +355,9 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
          0,
          {"kv3: no install found: the find screen", "kv3: launcher: paced by a timed sleep to 60 a second"}},
         {"setup", {"--setup"}, {"KV3_LAUNCHER_FRAMES=2"}, 1, {"kv3: --setup: cancelled"}},
-        {"shot", {"--launcher-shot", shot}, {}, 0, {"kv3: launcher: hover QUIT: edge"}},
+        // The shot is the main screen, its first button hovered: Korvash 3's entry, which this
+        // program plays itself, offers its release while the lookup has not answered (off).
+        {"shot", {"--launcher-shot", shot}, {}, 0, {"kv3: launcher: hover DOWNLOAD:"}},
         {"no window",
          {},
          {"SDL_VIDEO_DRIVER=no-such-driver"},
