@@ -50,8 +50,21 @@ struct Folds {
     Fold* b = nullptr;
 
     void bytes(const char* data, std::size_t size) const {
-        if (a != nullptr) a->bytes(data, size);
-        if (b != nullptr) b->bytes(data, size);
+        if (a == nullptr || b == nullptr) {
+            if (a != nullptr) a->bytes(data, size);
+            if (b != nullptr) b->bytes(data, size);
+            return;
+        }
+        // Both values in one loop: their two chains of multiplications overlap.
+        std::uint64_t va = a->value;
+        std::uint64_t vb = b->value;
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            va = (va ^ byte) * kFnvPrime;
+            vb = (vb ^ byte) * kFnvPrime;
+        }
+        a->value = va;
+        b->value = vb;
     }
     void text_with_zero(std::string_view text) const {
         bytes(text.data(), text.size());

@@ -145,9 +145,13 @@ TEST_F(HashFixture, FilesSortedByRawBytesHashedLowerCased) {
         .file("b", "qbd/c1/reader.qbd", "R1")
         .file("b", "Qbd/Mission.bin", std::string("M\0x", 3));
     EXPECT_EQ(korv3::mods_hash(w, {"b"}), before);
+    korv3::record_mounted_mods(w, {"b"}, w);
+    EXPECT_EQ(korv3::mounted_mods().hash, before);
     // A rename changes it, and so does a change of case alone, since the sort uses the raw names.
     fs::rename(tree.mod("b") / "qbd" / "c1" / "reader.qbd", tree.mod("b") / "qbd" / "c1" / "readerm1.qbd");
     EXPECT_NE(korv3::mods_hash(w, {"b"}), before);
+    korv3::record_mounted_mods(w, {"b"}, w);
+    EXPECT_NE(korv3::mounted_mods().hash, before);
     fs::rename(tree.mod("b") / "qbd" / "c1" / "readerm1.qbd", tree.mod("b") / "qbd" / "c1" / "reader.qbd");
     EXPECT_EQ(korv3::mods_hash(w, {"b"}), before);
     // Case alone: B.bin sorts before a.bin, b.bin after it.
