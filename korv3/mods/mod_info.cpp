@@ -7,6 +7,7 @@
 
 #include "draxel/qreader/key_observer.h"
 #include "korv3/mods/ascii_text.h"
+#include "korv3/mods/mod_import.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -86,15 +87,6 @@ void parse_line(std::string_view raw, ModInfo& info) {
         row.store(info, value);
         return;
     }
-}
-
-// Whether `inner` lies beneath `base`, both canonical.
-bool lies_beneath(const fs::path& base, const fs::path& inner) {
-    auto b = base.begin();
-    auto i = inner.begin();
-    for (; b != base.end(); ++b, ++i)
-        if (i == inner.end() || *i != *b) return false;
-    return i != inner.end();
 }
 
 bool read_whole(const std::string& path, std::string& out) {

@@ -22,6 +22,9 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_links.h"
 #include "korv3/mods/mod_check.h"
+#include "korv3/mods/mods_mount.h"
+#include "korv3/mods/mods_settings.h"
+#include "korv3/mods/mounted_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/oldgame/ask_old_game.h"
 #include "draxel/qpaths/mounts.h"
@@ -342,8 +345,15 @@ int program(int argc, const char* const* argv) {
 
     for (const std::string& folder : args.assets) korv3::add_mount(folder);
     const std::string patch_folder = args.write_dir.empty() ? std::string() : args.write_dir + "/patch12";
-    // The mods module brings the record of the mounted mods, the mods' mounts, the saved games' mods
-    // record and its write folder here.
+    // The mods: their record for saved and network games, then their mounts, ahead of the game's own.
+    korv3::record_mounted_mods(args.write_dir, args.mods, args.install);
+    if (!args.mods.empty())
+        for (const std::string& line :
+             korv3::mods_mount(args.write_dir, args.mods, {patch_folder, args.install}))
+            std::printf("kv3: %s\n", line.c_str());
+    // The campaigns module brings the saved games' mods record of the start entry here.
+    korv3::mods_write_folder() = args.write_dir;
+    korv3::mods_in_use() = args.mods;
     if (!args.patch.empty()) return not_in_this_build("--patch");
 
     if (is_folder(patch_folder)) korv3::add_mount(patch_folder);

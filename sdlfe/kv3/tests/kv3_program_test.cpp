@@ -963,6 +963,49 @@ TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
     }
 }
 
+TEST_F(Kv3Run, TheTickedModsAreMountedAheadOfTheGameWithOneLineEach) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    kv3test::write_file(dir / "w" / "mods" / "m1" / "mod.txt", "name=One\nversion=2\n");
+    kv3test::write_file(dir / "w" / "mods" / "m1" / "qbd" / "reader.qbd", "mod");
+    kv3test::write_file(dir / "w" / "mods" / "m2" / "mod.txt", "name=Two\nworld=w1\n");
+    kv3test::write_file(dir / "w" / "mods" / "m2" / "qbd" / "w1" / "draxel.qbd", "world");
+    const std::string mods = (dir / "w" / "mods").generic_string();
+    const std::vector<std::string> mount_lines = {
+        "kv3: mod m1 (One 2) mounted",
+        "kv3:   qbd/reader.qbd replaces the game's",
+        "kv3:   1 replaced, 0 added, 0 ignored",
+        "kv3: mod m2 (Two) mounted",
+        "kv3:   world w1 added (world 9)",
+        "kv3:   qbd/w1/draxel.qbd added",
+        "kv3:   0 replaced, 1 added, 0 ignored",
+        "kv3: mod gone: not in " + mods + ", left out",
+    };
+    // No video driver of that name: the run ends at the window, with or without a display.
+    const std::vector<std::string> env = {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()};
+    for (const bool no_mods : {false, true}) {
+        SCOPED_TRACE(no_mods ? "--no-mods" : "the mods");
+        std::vector<std::string> args = {"--write-dir", w,       "--install", install,   "--mod",    "m1",
+                                         "--mod",       "m2",    "--mod",     "gone",    "--mod",    "m1",
+                                         "--hidden",    "--nosound", "--frames", "5"};
+        if (no_mods) args.push_back("--no-mods");
+        run(args, env);
+        const std::string text = log(w);
+        const std::size_t install_line = text.find("\nkv3: install " + install + ", write dir " + w + "\n");
+        ASSERT_NE(install_line, std::string::npos) << text;
+        std::string expected;
+        for (const std::string& line : mount_lines) expected += line + "\n";
+        const std::size_t at = text.find("\n" + expected);
+        if (no_mods) {
+            EXPECT_EQ(text.find("kv3: mod "), std::string::npos) << text;
+        } else {
+            // Every line once, in order, before the game's own folders are mounted.
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_LT(at, install_line);
+        }
+    }
+}
+
 bool has_text(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -1,0 +1,108 @@
+// The record of the mounted mods (the mods hash of the list, with and without
+// the game's folder, and of each mod alone) for 20 mods of 200 files each,
+// against one plain read of the same files. The ratio of the two is what the
+// record costs beyond the reads it cannot avoid.
+//
+// The mods are made once in the bench folder (see README.md).
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "korv3/mods/mounted_mods.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMods = 20;
+constexpr int kFiles = 200;
+constexpr std::size_t kFileBytes = 8 * 1024;
+
+void write(const fs::path& path, const std::string& bytes) {
+    if (fs::exists(path)) return;
+    fs::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (f == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+const fs::path& write_folder() {
+    static const fs::path folder = [] {
+        const fs::path root = kv3test::bench_dir() / "mounted-mods";
+        for (int m = 0; m < kMods; ++m) {
+            const fs::path mod = root / "mods" / ("mod" + std::to_string(m));
+            // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of +.
+            const std::string n = std::to_string(m);
+            std::string text = "name=Mod ";
+            text += n;
+            text += "\nmech=walker";
+            text += n;
+            text += " tech=clan mass=50 class=medium\nweapon=gun";
+            text += n;
+            text += " ammo=no tech=any\n";
+            write(mod / "mod.txt", text);
+            for (int i = 0; i < kFiles; ++i) {
+                std::string bytes(kFileBytes, static_cast<char>('a' + (m + i) % 26));
+                std::string world = "w";
+                world += std::to_string(i % 4);
+                std::string file = "f";
+                file += std::to_string(i);
+                file += ".bin";
+                write(mod / "qbd" / world / file, bytes);
+            }
+        }
+        fs::create_directories(root / "game");
+        return root;
+    }();
+    return folder;
+}
+
+std::vector<std::string> keys() {
+    std::vector<std::string> out;
+    for (int m = 0; m < kMods; ++m) out.push_back("mod" + std::to_string(m));
+    return out;
+}
+
+void BM_RecordMountedMods(benchmark::State& state) {
+    const std::string folder = write_folder().string();
+    const std::string game = (write_folder() / "game").string();
+    const std::vector<std::string> list = keys();
+    for (auto _ : state) {
+        korv3::record_mounted_mods(folder, list, game);
+        benchmark::DoNotOptimize(korv3::mounted_mods().hash);
+    }
+    state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
+}
+BENCHMARK(BM_RecordMountedMods)->Unit(benchmark::kMillisecond);
+
+// The reference: the same files opened and read whole once, nothing more.
+void BM_ReadTheSameFiles(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(write_folder() / "mods"))
+        if (entry.is_regular_file() && entry.path().extension() == ".bin")
+            paths.push_back(entry.path().string());
+    std::vector<char> buffer(64 * 1024);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& path : paths) {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (f == nullptr) continue;
+            std::size_t n = 0;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+            std::fclose(f);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
+}
+BENCHMARK(BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

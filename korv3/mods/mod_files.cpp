@@ -1,0 +1,58 @@
+#include "korv3/mods/mod_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "korv3/mods/ascii_text.h"
+#include "korv3/mods/mod_import.h"
+
+namespace korv3 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+ModFileList list_mod_files(std::string_view mod_folder) {
+    ModFileList list;
+    if (mod_folder.empty()) return list;
+    const fs::path root{std::string(mod_folder)};
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
+    if (ec) return list;
+    std::error_code root_ec;
+    const fs::path real_root = fs::canonical(root, root_ec);
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::directory_entry& entry = *it;
+        std::error_code status_ec;
+        if (!entry.is_regular_file(status_ec)) continue;
+        std::string rel = entry.path().lexically_relative(root).generic_string();
+        std::error_code link_ec;
+        if (entry.is_symlink(link_ec)) {
+            // Differs from the old game: a link whose file lies outside the mod's
+            // folder is neither hashed nor reported as the mod's file; the mounts
+            // refuse to read through it as well.
+            std::error_code real_ec;
+            const fs::path real = fs::canonical(entry.path(), real_ec);
+            if (root_ec || real_ec || !lies_beneath(real_root, real)) {
+                list.links_out.push_back(std::move(rel));
+                continue;
+            }
+        }
+        list.files.push_back(std::move(rel));
+    }
+    std::sort(list.files.begin(), list.files.end());
+    std::sort(list.links_out.begin(), list.links_out.end());
+    return list;
+}
+
+bool is_mod_meta_file(std::string_view path) {
+    const std::string lower = ascii_lower(path);
+    return lower == "mod.txt" || lower == "kv3-mod-added.txt" || lower == "kv3-mod-left-out.txt" ||
+           lower.compare(0, 9, "original/") == 0;
+}
+
+}  // namespace korv3

@@ -1,0 +1,279 @@
+// The mods hash and the records of the mounted mods: the hash against an FNV
+// written here from its definition, what counts and what does not, the order
+// of listing and of the files, the game form through a part reader, and the
+// records that the start-up fills.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korv3/mods/mod_info.h"
+#include "korv3/mods/mounted_mods.h"
+#include "testing/mod_tree.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korv3::ModPartReader;
+using Keys = std::vector<std::string>;
+
+// 64-bit FNV-1a as its definition gives it, over one byte text, from the
+// mods hash's own start (one digit short of the published basis).
+std::uint64_t fnv(const std::string& bytes) {
+    std::uint64_t v = 1469598103934665603ull;
+    for (unsigned char b : bytes) {
+        v ^= b;
+        v *= 1099511628211ull;
+    }
+    return v;
+}
+
+std::string z(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+// Mods: "a" with a mech, a weapon, a reader archive and presentation files;
+// "music" with presentation only; "other" for the other game; "alias" with the
+// same name as "a" and a different play file.
+struct HashFixture : ::testing::Test {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree{dir.path()};
+    std::string w = dir.path().string();
+
+    void SetUp() override {
+        tree.mod_txt("a",
+                     {"name=Alpha", "version=2",
+                      "mech=walker tech=clan mass=45 class=medium title=Big Walker", "mech=bad tech=none",
+                      "weapon=zapper ammo=yes tech=sphere title=Zap", "weapon=plain ammo=no tech=none"})
+            .file("a", "qbd/c1/reader.qbd", "R1")
+            .file("a", "Qbd/Mission.bin", std::string("M\0x", 3))
+            .file("a", "music/track02.ogg", "music")
+            .file("a", "qbd/rtexture.qbd", "tex")
+            .file("a", "strings.txt", "t=x")
+            .file("a", "pilots/me.kv3", "me");
+        tree.mod_txt("music", {"name=Tunes"})
+            .file("music", "music/track03.ogg", "m")
+            .file("music", "video/x.avi", "v");
+        tree.mod_txt("other", {"name=Other", "for=kv3vr", "mech=x tech=clan mass=45 class=medium"})
+            .file("other", "qbd/reader.qbd", "o");
+        tree.mod_txt("alias", {"name=Alpha"}).file("alias", "qbd/reader.qbd", "AL");
+    }
+};
+
+// What mod "a" folds: its two readable rows, then its play files in byte order
+// of their paths, each lower-cased path with its zero followed by the bytes.
+std::string a_bytes() {
+    return z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") + z("weapon=plain 0 0") +
+           z("qbd/mission.bin") + std::string("M\0x", 3) + z("qbd/c1/reader.qbd") + "R1";
+}
+
+TEST_F(HashFixture, GoldenValueFromAnIndependentFnv) {
+    EXPECT_EQ(korv3::mods_hash(w, {"a"}), fnv(a_bytes()));
+    // The start is the old program's, not the published basis.
+    EXPECT_NE(korv3::mods_hash(w, {"a"}), 0ull);
+    EXPECT_EQ(fnv(""), 0x14650FB0739D0383ull);
+    // A list folds into one running value, a repeated key once.
+    EXPECT_EQ(korv3::mods_hash(w, {"a", "alias", "a", "none"}), fnv(a_bytes() + z("qbd/reader.qbd") + "AL"));
+}
+
+TEST_F(HashFixture, NothingThatCountsGivesZero) {
+    for (const Keys& keys :
+         {Keys{}, Keys{"none"}, Keys{"music"}, Keys{"other"}, Keys{"music", "other", "A"}}) {
+        SCOPED_TRACE(keys.empty() ? std::string("(none)") : keys.front());
+        EXPECT_EQ(korv3::mods_hash(w, keys), 0ull);
+        EXPECT_EQ(korv3::mods_hash(w, keys, std::string(w)), 0ull);
+    }
+}
+
+TEST_F(HashFixture, RowsCountByTheirValuesNotByTheirWordingOrTitle) {
+    const std::uint64_t base = korv3::mods_hash(w, {"a"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"reordered, another title",
+         {"mech=walker class=medium mass=45 tech=clan model=walker title=Other",
+          "weapon=zapper tech=sphere ammo=yes", "weapon=plain tech=none ammo=no"},
+         true},
+        {"another model",
+         {"mech=walker tech=clan mass=45 class=medium model=hawk", "weapon=zapper ammo=yes tech=sphere",
+          "weapon=plain ammo=no tech=none"},
+         false},
+        {"another mass",
+         {"mech=walker tech=clan mass=50 class=medium", "weapon=zapper ammo=yes tech=sphere",
+          "weapon=plain ammo=no tech=none"},
+         false},
+        {"another class",
+         {"mech=walker tech=clan mass=45 class=heavy", "weapon=zapper ammo=yes tech=sphere",
+          "weapon=plain ammo=no tech=none"},
+         false},
+        {"another tech",
+         {"mech=walker tech=any mass=45 class=medium", "weapon=zapper ammo=yes tech=sphere",
+          "weapon=plain ammo=no tech=none"},
+         false},
+        {"another ammo",
+         {"mech=walker tech=clan mass=45 class=medium", "weapon=zapper ammo=no tech=sphere",
+          "weapon=plain ammo=no tech=none"},
+         false},
+        {"another weapon tech",
+         {"mech=walker tech=clan mass=45 class=medium", "weapon=zapper ammo=yes tech=clan",
+          "weapon=plain ammo=no tech=none"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows = {"name=Alpha"};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        tree.mod_txt("a", rows);
+        EXPECT_EQ(korv3::mods_hash(w, {"a"}) == base, c.same);
+    }
+}
+
+TEST_F(HashFixture, FilesSortedByRawBytesHashedLowerCased) {
+    const std::uint64_t before = korv3::mods_hash(w, {"a"});
+    // The file system's listing order does not matter: a copy made in another order hashes the same.
+    tree.mod_txt("b", {"name=B", "mech=walker tech=clan mass=45 class=medium",
+                       "weapon=zapper ammo=yes tech=sphere", "weapon=plain ammo=no tech=none"})
+        .file("b", "qbd/c1/reader.qbd", "R1")
+        .file("b", "Qbd/Mission.bin", std::string("M\0x", 3));
+    EXPECT_EQ(korv3::mods_hash(w, {"b"}), before);
+    korv3::record_mounted_mods(w, {"b"}, w);
+    EXPECT_EQ(korv3::mounted_mods().hash, before);
+    // A rename changes it, and so does a change of case alone, since the sort uses the raw names.
+    fs::rename(tree.mod("b") / "qbd" / "c1" / "reader.qbd", tree.mod("b") / "qbd" / "c1" / "readerm1.qbd");
+    EXPECT_NE(korv3::mods_hash(w, {"b"}), before);
+    korv3::record_mounted_mods(w, {"b"}, w);
+    EXPECT_NE(korv3::mounted_mods().hash, before);
+    fs::rename(tree.mod("b") / "qbd" / "c1" / "readerm1.qbd", tree.mod("b") / "qbd" / "c1" / "reader.qbd");
+    EXPECT_EQ(korv3::mods_hash(w, {"b"}), before);
+    // Case alone: B.bin sorts before a.bin, b.bin after it.
+    tree.mod_txt("c", {"name=C"}).file("c", "qbd/a.bin", "1").file("c", "qbd/B.bin", "2");
+    EXPECT_EQ(korv3::mods_hash(w, {"c"}), fnv(z("qbd/b.bin") + "2" + z("qbd/a.bin") + "1"));
+    fs::rename(tree.mod("c") / "qbd" / "B.bin", tree.mod("c") / "qbd" / "b.bin");
+    EXPECT_EQ(korv3::mods_hash(w, {"c"}), fnv(z("qbd/a.bin") + "1" + z("qbd/b.bin") + "2"));
+}
+
+TEST_F(HashFixture, LinksInsideTheModAreReadLinksOutOfItAreNot) {
+    const std::uint64_t before = korv3::mods_hash(w, {"a"});
+    kv3test::write_file(dir / "outside.bin", "secret");
+    fs::create_symlink(dir / "outside.bin", tree.mod("a") / "qbd" / "stolen.bin");
+    EXPECT_EQ(korv3::mods_hash(w, {"a"}), before);
+    fs::create_symlink(tree.mod("a") / "qbd" / "c1" / "reader.qbd", tree.mod("a") / "qbd" / "copy.bin");
+    EXPECT_EQ(korv3::mods_hash(w, {"a"}),
+              fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") + z("weapon=plain 0 0") +
+                  z("qbd/mission.bin") + std::string("M\0x", 3) + z("qbd/c1/reader.qbd") + "R1" +
+                  z("qbd/copy.bin") + "R1"));
+}
+
+// A part reader that says each counted file changes a part named after the
+// file, with the file's content; files whose name holds "same" change nothing.
+ModPartReader invented_parts(std::vector<std::string>* asked = nullptr) {
+    return [asked](const std::string& full, const std::string& rel, const std::string& game,
+                   std::string& name, std::string& content) {
+        if (asked != nullptr) asked->push_back(rel + "|" + game);
+        if (rel.find("same") != std::string::npos) return false;
+        name = "part:" + rel;
+        content = kv3test::read_file(full);
+        return true;
+    };
+}
+
+TEST_F(HashFixture, TheGameFormHashesTheSortedPartsAfterTheRows) {
+    tree.entries("a", "qbd/c2/reader.qbd", {{"x.qrd", "X"}}).file("a", "qbd/same.bin", "s");
+    std::vector<std::string> asked;
+    const std::uint64_t game = korv3::mods_hash(w, {"a"}, std::string("G"), invented_parts(&asked));
+    // Only counted files and entries files are asked about, with the game's folder.
+    EXPECT_EQ(asked, (std::vector<std::string>{"Qbd/Mission.bin|G", "qbd/c1/reader.qbd|G",
+                                               "qbd/c2/reader.qbd.entries|G", "qbd/same.bin|G"}));
+    const std::string entries = kv3test::read_file(tree.mod("a") / "qbd" / "c2" / "reader.qbd.entries");
+    EXPECT_EQ(game, fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") + z("weapon=plain 0 0") +
+                        z("part:Qbd/Mission.bin") + std::string("M\0x", 3) + z("part:qbd/c1/reader.qbd") +
+                        "R1" + z("part:qbd/c2/reader.qbd.entries") + entries));
+    // A mod whose files all equal the game's and that adds no row: 0 in the game form only.
+    tree.mod_txt("same", {"name=Same"}).file("same", "qbd/same.qbd", "q");
+    EXPECT_EQ(korv3::mods_hash(w, {"same"}, std::string("G"), invented_parts()), 0ull);
+    EXPECT_NE(korv3::mods_hash(w, {"same"}), 0ull);
+}
+
+// The records as the definition makes them: each value by a call of the hash
+// of its own, the list and then each key alone.
+korv3::MountedMods expected_record(const std::string& w, const Keys& keys, const std::string& game,
+                                   const ModPartReader& parts) {
+    korv3::MountedMods r;
+    r.hash = korv3::mods_hash(w, keys);
+    r.game_hash = korv3::mods_hash(w, keys, game, parts);
+    if (r.hash == 0 && r.game_hash == 0) return r;
+    const std::vector<korv3::ModInfo> mods = korv3::scan_mods(w);
+    for (const std::string& key : keys) {
+        std::string label = key;
+        for (const korv3::ModInfo& m : mods)
+            if (m.folder == key) {
+                if (!m.name.empty()) label = m.name;
+                break;
+            }
+        const auto has = [&label](const std::vector<std::string>& l) {
+            return std::find(l.begin(), l.end(), label) != l.end();
+        };
+        if (korv3::mods_hash(w, {key}) != 0 && !has(r.names)) r.names.push_back(label);
+        const std::uint64_t g = korv3::mods_hash(w, {key}, game, parts);
+        if (g != 0 && !has(r.game_names)) {
+            r.game_names.push_back(label);
+            r.game_hashes.push_back(g);
+        }
+    }
+    return r;
+}
+
+void expect_same(const korv3::MountedMods& got, const korv3::MountedMods& want) {
+    EXPECT_EQ(got.hash, want.hash);
+    EXPECT_EQ(got.names, want.names);
+    EXPECT_EQ(got.game_hash, want.game_hash);
+    EXPECT_EQ(got.game_names, want.game_names);
+    EXPECT_EQ(got.game_hashes, want.game_hashes);
+}
+
+TEST_F(HashFixture, RecordEqualsTheHashOfTheListAndOfEachKeyAlone) {
+    tree.mod_txt("same", {"name=Same"}).file("same", "qbd/same.qbd", "q");
+    tree.mod_txt("rows", {"name=Rows", "weapon=gun ammo=no tech=any"}).file("rows", "qbd/same.qbd", "q");
+    const Keys keys = {"music", "a", "same", "none", "alias", "a", "other", "rows"};
+    korv3::record_mounted_mods(w, keys, "G", invented_parts());
+    const korv3::MountedMods& got = korv3::mounted_mods();
+    expect_same(got, expected_record(w, keys, "G", invented_parts()));
+    // "alias" shares the label of "a": one label, and only the first adds a game hash.
+    EXPECT_EQ(got.names, (std::vector<std::string>{"Alpha", "Same", "Rows"}));
+    EXPECT_EQ(got.game_names, (std::vector<std::string>{"Alpha", "Rows"}));
+    EXPECT_EQ(got.game_hashes.size(), 2u);
+    EXPECT_EQ(got.game_hashes[1], fnv(z("weapon=gun 0 3")));
+}
+
+TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
+    // The start-up's form: the effective changes against the game's folder.
+    korv3::record_mounted_mods(w, {"a"}, w);
+    EXPECT_EQ(korv3::mounted_mods().hash, fnv(a_bytes()));
+    EXPECT_EQ(korv3::mounted_mods().names, (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(korv3::mounted_mods().game_hash,
+              fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") + z("weapon=plain 0 0")));
+    // Nothing counts: every field is emptied, also what an earlier record held.
+    korv3::record_mounted_mods(w, {"music", "other"}, w);
+    expect_same(korv3::mounted_mods(), korv3::MountedMods{});
+}
+
+TEST(MountNotes, AddedUnderTheKeyInOrder) {
+    korv3::mount_notes().clear();
+    korv3::add_mount_note("b", "one");
+    korv3::add_mount_note("a", "two");
+    korv3::add_mount_note("b", "three");
+    EXPECT_EQ(korv3::mount_notes().at("b"), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(korv3::mount_notes().at("a"), (std::vector<std::string>{"two"}));
+    korv3::mount_notes().clear();
+}
+
+}  // namespace
