@@ -48,7 +48,7 @@ void walk_folder(PatchScan& scan, const std::string& source) {
             const fs::directory_entry& entry = *it;
             std::error_code st_ec;
             const fs::file_status st = entry.status(st_ec);
-            if (fs::is_directory(st) && it.depth() + 1 >= kMaxDepth) it.disable_recursion_pending();
+            if (fs::is_directory(st) && it.depth() >= kMaxDepth) it.disable_recursion_pending();
             if (st_ec || !fs::is_regular_file(st)) continue;
             const std::string path = entry.path().string();
             const std::string name = lower(entry.path().filename().string());
