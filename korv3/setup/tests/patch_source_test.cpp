@@ -164,6 +164,9 @@ TEST(PatchSource, ZipsProgramsAndCabinets) {
         SCOPED_TRACE(c.what);
         kv3test::TempDir d;
         const std::string source = c.make(d.path());
+        if (fs::is_regular_file(source))
+            kv3test::save_seed("fuzz_patch_source", fs::path(source).filename().string() + std::to_string(c.found),
+                               kv3test::read_file(source));
         const korv3::PatchFiles r = korv3::gather_patch12_files(source, (d / "dest").string());
         EXPECT_EQ(r.found, c.found);
         EXPECT_EQ(r.ok, c.found == 3);
