@@ -37,7 +37,8 @@ fs::path make_image() {
         cabtest::make_pair({{"qbd", "reader.qbd", noise(1u << 20)}, {"", "Korv3Msg.dll", noise(64u << 10)}});
     std::vector<disctest::IsoFile> files = {{"DATA1.HDR;1", std::string(pair.hdr.begin(), pair.hdr.end())},
                                             {"DATA1.CAB;1", std::string(pair.cab.begin(), pair.cab.end())}};
-    for (int i = 0; i < 4; ++i) files.push_back({"VIDEO/MOVIE" + std::to_string(i) + ".AVI;1", noise(kMovie)});
+    for (int i = 0; i < 4; ++i)
+        files.push_back({"VIDEO/MOVIE" + std::to_string(i) + ".AVI;1", noise(kMovie)});
     kv3test::write_file(path, disctest::make_iso(files));
     return path;
 }
@@ -73,7 +74,8 @@ void BM_PlainCopyOfTheImage(benchmark::State& state) {
             state.SkipWithError("cannot open the image or its copy");
             return;
         }
-        for (std::size_t got; (got = std::fread(buffer.data(), 1, kPiece, in)) > 0;) std::fwrite(buffer.data(), 1, got, out);
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, kPiece, in)) > 0;)
+            std::fwrite(buffer.data(), 1, got, out);
         std::fclose(in);
         std::fclose(out);
     }

@@ -139,7 +139,8 @@ constexpr ExpansionFile kExpansionBuiltIn[] = {
     {"qbd/c2/draxel.qbd", 0, 0}, {"qbd/c3/draxel.qbd", 0, 0}, {"qbd/c4/draxel.qbd", 0, 0},
     {"Korv3Msg.dll", 0, 0},      {"force_eff.ifr", 0, 0},
 };
-constexpr int kExpansionBuiltInCount = static_cast<int>(sizeof(kExpansionBuiltIn) / sizeof(kExpansionBuiltIn[0]));
+constexpr int kExpansionBuiltInCount =
+    static_cast<int>(sizeof(kExpansionBuiltIn) / sizeof(kExpansionBuiltIn[0]));
 static_assert(kExpansionBuiltInCount == 14);
 
 const ExpansionFile* g_expansion_rows = kExpansionBuiltIn;
@@ -165,9 +166,10 @@ const ExpansionFile* known_expansion_files(int* count) {
     for (int i = 0; i < n; ++i)
         if (rows[i].size == 0) ++without;
     if (without > 0 && !g_expansion_said.exchange(true)) {
-        std::printf("kv3: the fingerprints of %d of the expansion's %d files are missing from this build; "
-                    "its version cannot be told\n",
-                    without, n);
+        std::printf(
+            "kv3: the fingerprints of %d of the expansion's %d files are missing from this build; "
+            "its version cannot be told\n",
+            without, n);
         std::fflush(stdout);
     }
     if (count) *count = n;

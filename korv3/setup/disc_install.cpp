@@ -253,7 +253,8 @@ public:
             }
             run.result.tracks = moved;
             if (moved > 0)
-                run.result.notes.push_back("music: " + std::to_string(moved) + " tracks into " + run.music_dir);
+                run.result.notes.push_back("music: " + std::to_string(moved) + " tracks into " +
+                                           run.music_dir);
         }
         tolvek::remove_tree(fs::path(music_stage_));
         return true;
@@ -270,7 +271,8 @@ private:
         return buffer_.data();
     }
 
-    bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size, std::string* error) {
+    bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size,
+                        std::string* error) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(from), &std::fclose);
         if (!in) {
             *error = std::error_code(errno, std::generic_category()).message();

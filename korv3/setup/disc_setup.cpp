@@ -19,21 +19,27 @@ std::string backslashed(std::string text) {
 std::string failure_message(DiscInstall::Code code, bool expansion, const std::string& target) {
     switch (code) {
         case DiscInstall::unreadable:
-            return "That could not be read as a disc, a disc image (.iso) or a cue sheet (.cue). Check that the "
+            return "That could not be read as a disc, a disc image (.iso) or a cue sheet (.cue). Check that "
+                   "the "
                    "disc is in the drive, or that the image file is complete.";
         case DiscInstall::not_the_disc:
-            return expansion ? "That does not look like the Varrow's Reach disc: it has no Varrow's Reach installer "
+            return expansion ? "That does not look like the Varrow's Reach disc: it has no Varrow's Reach "
+                               "installer "
                                "data on it."
-                             : "That does not look like the Korvash 3 disc: it has no Korvash 3 installer data on it.";
+                             : "That does not look like the Korvash 3 disc: it has no Korvash 3 installer "
+                               "data on it.";
         case DiscInstall::read_failed:
-            return "Part of the disc could not be read correctly, so nothing was installed. Clean the disc and try "
+            return "Part of the disc could not be read correctly, so nothing was installed. Clean the disc "
+                   "and try "
                    "again, or make a new image of it.";
         case DiscInstall::folder_not_empty:
             return "The folder " + target + " already has other files in it. Choose an empty folder.";
         case DiscInstall::write_failed:
-            return "The game could not be written to " + target + ". Is the disk full, or the folder read-only?";
+            return "The game could not be written to " + target +
+                   ". Is the disk full, or the folder read-only?";
         case DiscInstall::bad_patch:
-            return "The game was not installed, because the 1.2 patch given with it is not the official patch or is "
+            return "The game was not installed, because the 1.2 patch given with it is not the official "
+                   "patch or is "
                    "damaged. Try again without the patch, or with another copy of it.";
         case DiscInstall::cancelled_code:
             return "The installation was cancelled. Nothing was changed.";
@@ -46,8 +52,8 @@ std::string failure_message(DiscInstall::Code code, bool expansion, const std::s
 }  // namespace
 
 Result install_from_disc(const std::string& source, const std::string& target, const std::string& patch,
-                         const std::string& music_dir, const ProgressFn& progress, const std::string& movies_dir,
-                         bool expansion) {
+                         const std::string& music_dir, const ProgressFn& progress,
+                         const std::string& movies_dir, bool expansion) {
     const ProgressFn prog = forward_only(progress);
     const DiscInstall disc = korv3::install_from_disc(
         source, target, patch, music_dir,
@@ -85,7 +91,8 @@ Result install_from_disc(const std::string& source, const std::string& target, c
         },
         &error);
     if (!recorded)
-        r.notes.push_back("The record of the files (for CHECK MY FILES) could not be written: " + error + ".");
+        r.notes.push_back("The record of the files (for CHECK MY FILES) could not be written: " + error +
+                          ".");
 
     r.message = version_text(r.version, expansion) + " is installed in " + backslashed(target) + " (" +
                 std::to_string(r.files) + " files";
@@ -133,8 +140,9 @@ Result apply_patch12(const std::string& patch, const std::string& settings, cons
         r.message = "That patch is incomplete or damaged: " + std::to_string(files.found) +
                     " of its 28 files were found. Nothing was changed. Try another copy of the patch.";
     else
-        r.message = "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the "
-                    "patch's .zip, or the folder you unpacked it into.";
+        r.message =
+            "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the "
+            "patch's .zip, or the folder you unpacked it into.";
     return r;
 }
 

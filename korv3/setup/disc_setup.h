@@ -12,8 +12,8 @@ namespace korv3::setup {
 // Installs the game (or the expansion) from its disc, records the installed
 // files for CHECK MY FILES, and says what was installed and where.
 Result install_from_disc(const std::string& source, const std::string& target, const std::string& patch,
-                         const std::string& music_dir, const ProgressFn& progress, const std::string& movies_dir,
-                         bool expansion);
+                         const std::string& music_dir, const ProgressFn& progress,
+                         const std::string& movies_dir, bool expansion);
 
 // Puts the official 1.2 patch's files into the settings folder's "patch12",
 // leaving the install itself alone.

@@ -56,8 +56,9 @@ std::string game_name(bool expansion) {
 
 void say_once_without_fingerprints(std::atomic<bool>& said) {
     if (said.exchange(true)) return;
-    std::printf("kv3: setup: the known files table lacks the fingerprints of some files; "
-                "an install's version cannot be told\n");
+    std::printf(
+        "kv3: setup: the known files table lacks the fingerprints of some files; "
+        "an install's version cannot be told\n");
     std::fflush(stdout);
 }
 
@@ -87,7 +88,8 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-std::int64_t install_file_size(const std::string& settings, const std::string& folder, const std::string& relative) {
+std::int64_t install_file_size(const std::string& settings, const std::string& folder,
+                               const std::string& relative) {
     for (const std::string* root : {&settings, &folder}) {
         if (root->empty()) continue;
         const std::string path = find_ignoring_case(*root, relative);
@@ -127,9 +129,15 @@ std::string recognise_version(const std::string& folder, const std::string& over
         if (!read) read = read_whole_file(folder + "/" + row.name, bytes);
         if (!read) continue;  // a missing file is no mismatch
         switch (row_release(row, size_of(bytes), crc_of(bytes))) {
-            case 12: ++matches_12; break;
-            case 10: ++matches_10; break;
-            default: ++others; break;
+            case 12:
+                ++matches_12;
+                break;
+            case 10:
+                ++matches_10;
+                break;
+            default:
+                ++others;
+                break;
         }
     }
     // Differs from the old game: a table without the releases' fingerprints
@@ -146,7 +154,8 @@ std::string recognise_version(const std::string& folder, const std::string& over
 }
 
 std::string version_text(const std::string& version, bool expansion) {
-    if (expansion) return version.empty() ? "Korvash 3: Varrow's Reach" : "Korvash 3: Varrow's Reach " + version;
+    if (expansion)
+        return version.empty() ? "Korvash 3: Varrow's Reach" : "Korvash 3: Varrow's Reach " + version;
     if (version == "1.0 with 1.2 files") return "Korvash 3 (partly patched to 1.2)";
     if (version == "1.2" || version == "1.0") return "Korvash 3 " + version;
     return "Korvash 3 (a version we don't know, perhaps modded)";
@@ -197,9 +206,9 @@ Result install_problems(const std::string& folder, const std::string& settings, 
 
     const std::int64_t sounds = install_file_size(settings, folder, "qbd/soundsH.qbd");
     if (sounds < 1) {
-        const std::string advice =
-            expansion ? "ADD FROM MY DISC puts the disc's copy in your settings folder (your install is not changed)."
-                      : "Reinstall Korvash 3 from its disc to have them back.";
+        const std::string advice = expansion ? "ADD FROM MY DISC puts the disc's copy in your settings "
+                                               "folder (your install is not changed)."
+                                             : "Reinstall Korvash 3 from its disc to have them back.";
         r.notes.push_back(std::string("Its qbd\\soundsH.qbd is ") + (sounds == -1 ? "missing" : "empty") +
                           ", so the game plays its lower-quality sounds. " + advice);
     }
@@ -224,7 +233,8 @@ std::vector<std::string> check_original_files(const std::string& folder, const s
         const std::string shown = backslashed(row.name);
         if (!path.empty() && read_whole_file(path, bytes)) {
             if (row_release(row, size_of(bytes), crc_of(bytes)) == 0)
-                lines.push_back(shown + " is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a mod).");
+                lines.push_back(shown +
+                                " is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a mod).");
         } else if (row.size_10 != 0) {
             lines.push_back(shown + " is missing.");
         }
@@ -244,8 +254,8 @@ Result check_game_folder(const std::string& folder, const std::string& settings,
         return r;
     }
     if (find_ignoring_case(folder, "qbd/reader.qbd").empty()) {
-        r.message = "No " + std::string(expansion ? "Varrow's Reach" : "Korvash 3") + " was found in " + folder +
-                    ": it has no qbd folder with the game's data.";
+        r.message = "No " + std::string(expansion ? "Varrow's Reach" : "Korvash 3") + " was found in " +
+                    folder + ": it has no qbd folder with the game's data.";
         return r;
     }
     if (expansion) {

@@ -20,7 +20,8 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out);
 
 // The size of the first regular file of that relative name (any letter case)
 // under the settings folder, then the install; -1 when neither has one.
-std::int64_t install_file_size(const std::string& settings, const std::string& folder, const std::string& relative);
+std::int64_t install_file_size(const std::string& settings, const std::string& folder,
+                               const std::string& relative);
 
 // True when either of a mission key's two archives is missing or empty.
 bool mission_files_missing(const std::string& settings, const std::string& folder, const std::string& key);

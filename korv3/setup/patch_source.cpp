@@ -57,7 +57,8 @@ void walk_folder(PatchScan& scan, const std::string& source) {
             } else if (name.size() >= 5 && name.ends_with(".zip")) {
                 take_from_zip(scan, path);
             } else {
-                const std::string relative = fs::path(entry.path()).lexically_relative(source).generic_string();
+                const std::string relative =
+                    fs::path(entry.path()).lexically_relative(source).generic_string();
                 const std::int32_t row = patch_file_index(scan, relative);
                 if (row < 0 || taken_already(scan, row)) continue;
                 std::vector<std::uint8_t> bytes;
@@ -146,7 +147,8 @@ void take_from_zip(PatchScan& scan, const std::string& path) {
         }
         std::vector<std::uint8_t> hdr;
         std::vector<std::uint8_t> cab;
-        if (tolvek::zip_read_entry(zip, entry, hdr, error) && tolvek::zip_read_entry(zip, *cabinet, cab, error)) {
+        if (tolvek::zip_read_entry(zip, entry, hdr, error) &&
+            tolvek::zip_read_entry(zip, *cabinet, cab, error)) {
             take_from_cabinet(scan, path + ": " + entry.name, hdr, cab);
         } else {
             scan.notes.push_back(path + ": " + error);
@@ -162,9 +164,8 @@ void take_from_hdr(PatchScan& scan, const std::string& path) {
     const fs::path header(path);
     std::string cabinet;
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(header.parent_path().empty() ? fs::path(".")
-                                                                                              : header.parent_path(),
-                                                                   ec))
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(header.parent_path().empty() ? fs::path(".") : header.parent_path(), ec))
         if (lower(entry.path().filename().string()) == "data1.cab") {
             cabinet = entry.path().string();
             break;
@@ -188,8 +189,9 @@ PatchFiles gather_patch12_files(const std::string& source, const std::string& de
         if (!has_fingerprints(scan.table[i]) || !scan.table[i].sha256_12 || !*scan.table[i].sha256_12) {
             static std::atomic<bool> said{false};
             if (!said.exchange(true)) {
-                std::printf("kv3: setup: the 1.2 patch's fingerprints are not in this build; "
-                            "no patch can be recognised\n");
+                std::printf(
+                    "kv3: setup: the 1.2 patch's fingerprints are not in this build; "
+                    "no patch can be recognised\n");
                 std::fflush(stdout);
             }
             break;
@@ -221,8 +223,8 @@ PatchFiles gather_patch12_files(const std::string& source, const std::string& de
     result.found = static_cast<std::int32_t>(scan.taken.size());
     result.notes = scan.notes;
     if (result.found < scan.row_count || scan.row_count == 0) {
-        result.message = "the patch's 1.2 files not found in " + source + " (" + std::to_string(result.found) +
-                         " of " + std::to_string(scan.row_count) + ")";
+        result.message = "the patch's 1.2 files not found in " + source + " (" +
+                         std::to_string(result.found) + " of " + std::to_string(scan.row_count) + ")";
         if (!scan.first_error.empty()) result.message += "; " + scan.first_error;
         return result;
     }

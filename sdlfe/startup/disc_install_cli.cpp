@@ -77,17 +77,20 @@ bool install_from_disc(Args& args, const DiscInstallServices& s) {
         std::fflush(stdout);
         const std::string music = args.write_dir.empty() ? std::string() : args.write_dir + "/music";
         ProgressLines lines;
-        const korv3::setup::ProgressFn progress = [&lines](const korv3::setup::Progress& p) { return lines(p); };
+        const korv3::setup::ProgressFn progress = [&lines](const korv3::setup::Progress& p) {
+            return lines(p);
+        };
         r = s.install ? s.install(args.install_from, target, args.patch, music, progress)
-                      : korv3::setup::install_from_disc(args.install_from, target, args.patch, music, progress, "",
-                                                        false);
+                      : korv3::setup::install_from_disc(args.install_from, target, args.patch, music,
+                                                        progress, "", false);
     }
     tell_result(args, r, s);
     if (!r.ok) return false;
     args.install = target;
     args.patch.clear();
-    const bool saved = !args.write_dir.empty() && (s.save_install ? s.save_install(args.write_dir, target)
-                                                                   : korv3::cfg_set_install(args.write_dir, target));
+    const bool saved =
+        !args.write_dir.empty() && (s.save_install ? s.save_install(args.write_dir, target)
+                                                   : korv3::cfg_set_install(args.write_dir, target));
     if (saved) {
         std::printf("kv3: install %s saved to kv3.cfg\n", target.c_str());
         std::fflush(stdout);

@@ -33,7 +33,9 @@ std::string shown(std::string text) {
 }
 
 std::vector<cabtest::Entry> cabinet_10() {
-    return {{"qbd", "reader.qbd", known()[0].v10}, {"qbd", "interp.qbd", known()[1].v10}, {"", "Korv3.exe", kProgram}};
+    return {{"qbd", "reader.qbd", known()[0].v10},
+            {"qbd", "interp.qbd", known()[1].v10},
+            {"", "Korv3.exe", kProgram}};
 }
 
 // The game's disc as a folder: the cabinet, two movies.
@@ -48,10 +50,11 @@ void disc_folder(const fs::path& at, const std::vector<cabtest::Entry>& files = 
 // The same disc as a raw image with `tracks` CD-audio tracks and its CUE sheet.
 fs::path disc_cue(const fs::path& dir, int tracks) {
     const cabtest::Pair pair = cabtest::make_pair(cabinet_10());
-    const std::string iso = disctest::make_iso({{"DATA1.HDR;1", std::string(pair.hdr.begin(), pair.hdr.end())},
-                                                {"DATA1.CAB;1", std::string(pair.cab.begin(), pair.cab.end())},
-                                                {"VIDEO/INTRO.AVI;1", kIntro},
-                                                {"VIDEO/OUTRO.AVI;1", kOutro}});
+    const std::string iso =
+        disctest::make_iso({{"DATA1.HDR;1", std::string(pair.hdr.begin(), pair.hdr.end())},
+                            {"DATA1.CAB;1", std::string(pair.cab.begin(), pair.cab.end())},
+                            {"VIDEO/INTRO.AVI;1", kIntro},
+                            {"VIDEO/OUTRO.AVI;1", kOutro}});
     std::string bin = disctest::wrap_raw(iso, 1);
     int sector = static_cast<int>(iso.size() / 2048);
     std::string cue = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
@@ -79,7 +82,8 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
     std::error_code ec;
     if (!fs::exists(folder, ec)) return out;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        out[fs::relative(e.path(), folder).generic_string()] = e.is_regular_file() ? kv3test::read_file(e.path()) : "/";
+        out[fs::relative(e.path(), folder).generic_string()] =
+            e.is_regular_file() ? kv3test::read_file(e.path()) : "/";
     return out;
 }
 
@@ -95,7 +99,8 @@ TEST(DiscPlacing, FromACueSheetAs10WithMoviesAndMusic) {
     EXPECT_EQ(r.version, "1.0");
     EXPECT_EQ(r.message, "Korvash 3 1.0 is installed in " + shown(target) +
                              " (3 files and 2 movies, 0 MB). The disc's 3 music tracks were added too.");
-    EXPECT_EQ(r.notes, std::vector<std::string>{"This is version 1.0. Applying the official 1.2 patch is recommended."});
+    EXPECT_EQ(r.notes, std::vector<std::string>{
+                           "This is version 1.0. Applying the official 1.2 patch is recommended."});
     EXPECT_EQ(r.movies, 2);
     EXPECT_EQ(r.tracks, 3);
     EXPECT_NE(r.details.find("video: 2 files\n"), std::string::npos) << r.details;
@@ -103,8 +108,8 @@ TEST(DiscPlacing, FromACueSheetAs10WithMoviesAndMusic) {
     EXPECT_EQ(kv3test::read_file(fs::path(target) / "video/INTRO.AVI"), kIntro);
     EXPECT_EQ(kv3test::read_file(fs::path(target) / "video/OUTRO.AVI"), kOutro);
     EXPECT_EQ(kv3test::read_file(fs::path(target) / "kv3-install.txt"),
-              "Installed by kv3 --install-from (docs/assets.md, Installing from the disc).\nsource=" + cue.string() +
-                  "\nversion=1.0\nfiles=3\nmovies=2\n");
+              "Installed by kv3 --install-from (docs/assets.md, Installing from the disc).\nsource=" +
+                  cue.string() + "\nversion=1.0\nfiles=3\nmovies=2\n");
     EXPECT_TRUE(fs::is_regular_file(fs::path(target) / "virirod-files.sha256"));
     std::vector<std::string> names;
     for (const auto& [name, bytes] : tree(music)) names.push_back(name);
@@ -119,22 +124,25 @@ TEST(DiscPlacing, WithThePatchAs12) {
     disc_folder(dir / "disc");
     kv3test::write_file(dir / "patch.zip", patch_zip());
     const std::string target = (dir / "KV3").string();
-    const korv3::setup::Result r = korv3::setup::install_from_disc((dir / "disc").string(), target,
-                                                                   (dir / "patch.zip").string(), "", {}, "", false);
+    const korv3::setup::Result r = korv3::setup::install_from_disc(
+        (dir / "disc").string(), target, (dir / "patch.zip").string(), "", {}, "", false);
     ASSERT_TRUE(r.ok) << r.message << "\n" << r.details;
     EXPECT_EQ(r.version, "1.2");
-    EXPECT_TRUE(r.message.starts_with("Korvash 3 1.2 is installed in " + shown(target) + " (3 files and 2 movies"))
+    EXPECT_TRUE(
+        r.message.starts_with("Korvash 3 1.2 is installed in " + shown(target) + " (3 files and 2 movies"))
         << r.message;
     EXPECT_TRUE(r.notes.empty());
     // The patch's own notes stand before the count of its files.
-    const std::size_t zip_note = r.details.find((dir / "patch.zip").string() + ": ZIP, 3 entries, 3 taken in all\n");
+    const std::size_t zip_note =
+        r.details.find((dir / "patch.zip").string() + ": ZIP, 3 entries, 3 taken in all\n");
     const std::size_t count_note = r.details.find("the 1.2 patch: 3 files\n");
     EXPECT_NE(zip_note, std::string::npos) << r.details;
     EXPECT_LT(zip_note, count_note);
     for (const setuptest::Known& k : known())
         EXPECT_EQ(kv3test::read_file(fs::path(target) / k.name), k.v12) << k.name;
     EXPECT_FALSE(fs::exists(fs::path(target) / ".patch12"));
-    EXPECT_NE(kv3test::read_file(fs::path(target) / "kv3-install.txt").find("\nversion=1.2\n"), std::string::npos);
+    EXPECT_NE(kv3test::read_file(fs::path(target) / "kv3-install.txt").find("\nversion=1.2\n"),
+              std::string::npos);
 }
 
 TEST(DiscPlacing, TheExpansionTakesNoPatchAndCountsNoMovies) {
@@ -144,11 +152,13 @@ TEST(DiscPlacing, TheExpansionTakesNoPatchAndCountsNoMovies) {
     fs::remove_all(dir / "disc/VIDEO");
     kv3test::write_file(dir / "patch.zip", patch_zip());
     const std::string target = (dir / "VR").string();
-    const korv3::setup::Result r = korv3::setup::install_from_disc((dir / "disc").string(), target,
-                                                                   (dir / "patch.zip").string(), "", {}, "", true);
+    const korv3::setup::Result r = korv3::setup::install_from_disc(
+        (dir / "disc").string(), target, (dir / "patch.zip").string(), "", {}, "", true);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.message, "Korvash 3: Varrow's Reach 1.0 is installed in " + shown(target) + " (2 files, 0 MB).");
-    EXPECT_TRUE(kv3test::read_file(fs::path(target) / "kv3-install.txt").ends_with("\ngame=Varrow's Reach\n"));
+    EXPECT_EQ(r.message,
+              "Korvash 3: Varrow's Reach 1.0 is installed in " + shown(target) + " (2 files, 0 MB).");
+    EXPECT_TRUE(
+        kv3test::read_file(fs::path(target) / "kv3-install.txt").ends_with("\ngame=Varrow's Reach\n"));
 }
 
 TEST(DiscPlacing, TheFailureSentences) {
@@ -161,12 +171,15 @@ TEST(DiscPlacing, TheFailureSentences) {
         std::string message;  // "$T" the target as passed
     } cases[] = {
         {"not a disc", [](const fs::path& d) { kv3test::write_file(d / "src", "text"); }, false, false,
-         "That could not be read as a disc, a disc image (.iso) or a cue sheet (.cue). Check that the disc is in the "
+         "That could not be read as a disc, a disc image (.iso) or a cue sheet (.cue). Check that the disc "
+         "is in the "
          "drive, or that the image file is complete."},
-        {"another game's disc", [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); }, false, false,
+        {"another game's disc", [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); },
+         false, false,
          "That does not look like the Korvash 3 disc: it has no Korvash 3 installer data on it."},
-        {"another disc for the expansion", [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); },
-         true, false, "That does not look like the Varrow's Reach disc: it has no Varrow's Reach installer data on it."},
+        {"another disc for the expansion",
+         [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); }, true, false,
+         "That does not look like the Varrow's Reach disc: it has no Varrow's Reach installer data on it."},
         {"a folder of other files",
          [](const fs::path& d) {
              disc_folder(d / "src");
@@ -179,7 +192,8 @@ TEST(DiscPlacing, TheFailureSentences) {
              kv3test::write_file(d / "patch", "PK\3\4 not really");
          },
          false, true,
-         "The game was not installed, because the 1.2 patch given with it is not the official patch or is damaged. "
+         "The game was not installed, because the 1.2 patch given with it is not the official patch or is "
+         "damaged. "
          "Try again without the patch, or with another copy of it."},
     };
     for (const Case& c : cases) {
@@ -192,7 +206,8 @@ TEST(DiscPlacing, TheFailureSentences) {
             (dir / "src").string(), target, c.patch ? (dir / "patch").string() : "", "", {}, "", c.expansion);
         EXPECT_FALSE(r.ok);
         std::string message = c.message;
-        if (const std::size_t at = message.find("$T"); at != std::string::npos) message.replace(at, 2, target);
+        if (const std::size_t at = message.find("$T"); at != std::string::npos)
+            message.replace(at, 2, target);
         EXPECT_EQ(r.message, message);
         EXPECT_TRUE(r.notes.empty());
         EXPECT_TRUE(r.details.ends_with("\n"));
@@ -209,9 +224,11 @@ TEST(DiscPlacing, AFailedWriteNamesTheFolderUnchanged) {
     platform::set_file_fault([](platform::FileOp op, const fs::path& path) {
         return op == platform::FileOp::rename && path.filename() == "kv3-install.txt";
     });
-    const korv3::setup::Result r = korv3::setup::install_from_disc((dir / "src").string(), target, "", "", {}, "", false);
+    const korv3::setup::Result r =
+        korv3::setup::install_from_disc((dir / "src").string(), target, "", "", {}, "", false);
     platform::set_file_fault({});
-    EXPECT_EQ(r.message, "The game could not be written to " + target + ". Is the disk full, or the folder read-only?");
+    EXPECT_EQ(r.message,
+              "The game could not be written to " + target + ". Is the disk full, or the folder read-only?");
     EXPECT_TRUE(r.details.ends_with("cannot write " + target + ".new/kv3-install.txt\n")) << r.details;
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target + ".new"));
@@ -235,8 +252,8 @@ TEST(DiscPlacing, AStopAtEveryCallLeavesTheDiskAsTheTableSays) {
         kv3test::write_file(music / "track02.wav", "an older track");
     };
     auto run = [&](const korv3::DiscProgress& progress) {
-        return korv3::install_from_disc(cue.string(), target.string(), (dir / "patch.zip").string(), music.string(),
-                                        progress, (dir / "movies").string(), false);
+        return korv3::install_from_disc(cue.string(), target.string(), (dir / "patch.zip").string(),
+                                        music.string(), progress, (dir / "movies").string(), false);
     };
     earlier();
     int calls = 0;
@@ -247,9 +264,10 @@ TEST(DiscPlacing, AStopAtEveryCallLeavesTheDiskAsTheTableSays) {
         return true;
     });
     ASSERT_TRUE(whole.ok) << whole.message;
-    EXPECT_EQ(labels, (std::vector<std::string>{"Reading the disc", "Copying the game files", "Copying the movies",
-                                                "Checking the files", "Applying the 1.2 patch", "Writing the music",
-                                                "Finishing", "Done"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Reading the disc", "Copying the game files", "Copying the movies",
+                                        "Checking the files", "Applying the 1.2 patch", "Writing the music",
+                                        "Finishing", "Done"}));
     EXPECT_EQ(whole.movies, 3);
     EXPECT_EQ(kv3test::read_file(dir / "movies/EXTRA.AVI"), "prepared");  // copied, not moved
     EXPECT_EQ(kv3test::read_file(target / "video/EXTRA.AVI"), "prepared");
@@ -260,7 +278,8 @@ TEST(DiscPlacing, AStopAtEveryCallLeavesTheDiskAsTheTableSays) {
         const auto target_before = tree(target);
         const auto music_before = tree(music);
         int n = 0;
-        const DiscInstall r = run([&](const std::string&, double, const std::string&) { return ++n != stop_at; });
+        const DiscInstall r =
+            run([&](const std::string&, double, const std::string&) { return ++n != stop_at; });
         if (stop_at == calls) {  // "Done": after the swap, a stop changes nothing
             EXPECT_TRUE(r.ok);
             continue;
@@ -311,14 +330,16 @@ TEST(DiscPlacing, OneTrackAndAMusicFailure) {
     // The track's own file is missing: the install goes on without music and says why.
     const std::string sheet = kv3test::read_file(cue);
     const std::size_t at = sheet.find("  TRACK 02");
-    kv3test::write_file(cue, sheet.substr(0, at) + "FILE \"gone.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-    r = korv3::setup::install_from_disc(cue.string(), (dir / "two").string(), "", (dir / "music2").string(), {}, "",
-                                        false);
+    kv3test::write_file(
+        cue, sheet.substr(0, at) + "FILE \"gone.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    r = korv3::setup::install_from_disc(cue.string(), (dir / "two").string(), "", (dir / "music2").string(),
+                                        {}, "", false);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.tracks, 0);
     EXPECT_TRUE(r.message.ends_with("0 MB).")) << r.message;
     ASSERT_FALSE(r.notes.empty());
-    EXPECT_EQ(r.notes.back(), "The music could not be copied: cannot read " + (dir / "gone.bin").string() + ".");
+    EXPECT_EQ(r.notes.back(),
+              "The music could not be copied: cannot read " + (dir / "gone.bin").string() + ".");
 }
 
 TEST(DiscPlacing, AnUnsafeMovieNameIsRefusedBeforeAnythingIsWritten) {

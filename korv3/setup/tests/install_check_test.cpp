@@ -22,7 +22,8 @@ std::string shown(std::string text) {
 
 // Writes the known files of one release (10 or 12) into the folder; `skip`
 // names a file left out, `change` one given other contents.
-void put_release(const fs::path& folder, int release, const std::string& skip = "", const std::string& change = "") {
+void put_release(const fs::path& folder, int release, const std::string& skip = "",
+                 const std::string& change = "") {
     for (const setuptest::Known& k : known()) {
         const std::string& bytes = release == 12 ? k.v12 : k.v10;
         if (bytes.empty() || k.name == skip) continue;
@@ -32,7 +33,10 @@ void put_release(const fs::path& folder, int release, const std::string& skip = 
 
 TEST(InstallCheck, ListWithAnd) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, ""}, {{"a"}, "a"}, {{"a", "b"}, "a and b"}, {{"a", "b", "c"}, "a, b and c"},
+        {{}, ""},
+        {{"a"}, "a"},
+        {{"a", "b"}, "a and b"},
+        {{"a", "b", "c"}, "a, b and c"},
         {{"1", "2", "3", "4"}, "1, 2, 3 and 4"}};
     for (const auto& [list, text] : cases) EXPECT_EQ(korv3::list_with_and(list), text);
 }
@@ -51,7 +55,8 @@ TEST(InstallCheck, VersionText) {
         {"1.0", true, "Korvash 3: Varrow's Reach 1.0"},
         {"", true, "Korvash 3: Varrow's Reach"},
     };
-    for (const auto& c : cases) EXPECT_EQ(korv3::setup::version_text(c.version, c.expansion), c.text) << c.version;
+    for (const auto& c : cases)
+        EXPECT_EQ(korv3::setup::version_text(c.version, c.expansion), c.text) << c.version;
 }
 
 TEST(InstallCheck, RecogniseVersion) {
@@ -112,74 +117,101 @@ TEST(InstallCheck, InstallProblems) {
         std::vector<std::string> notes;  // or the message when not ok ("$F" is the folder)
     } cases[] = {
         {"whole", false, [](const fs::path&, const fs::path&) {}, true, {}},
-        {"an empty reader and no messages", false,
+        {"an empty reader and no messages",
+         false,
          [](const fs::path& g, const fs::path&) {
              kv3test::write_file(g / "qbd/reader.qbd", "");
              fs::remove(g / "Korv3Msg.dll");
          },
          false,
-         {"Korvash 3 cannot start: $F has an empty or missing qbd\\reader.qbd (its menus and words). Reinstall it "
+         {"Korvash 3 cannot start: $F has an empty or missing qbd\\reader.qbd (its menus and words). "
+          "Reinstall it "
           "from its disc, or pick another copy."}},
-        {"the messages only in the settings folder", false,
+        {"the messages only in the settings folder",
+         false,
          [](const fs::path& g, const fs::path& s) {
              fs::remove(g / "Korv3Msg.dll");
              kv3test::write_file(s / "Korv3Msg.dll", "x");
          },
          false,
-         {"Korvash 3 cannot start: $F has no Korv3Msg.dll (its messages). Reinstall it from its disc, or pick "
+         {"Korvash 3 cannot start: $F has no Korv3Msg.dll (its messages). Reinstall it from its disc, or "
+          "pick "
           "another copy."}},
-        {"the reader only in the settings folder", false,
+        {"the reader only in the settings folder",
+         false,
          [](const fs::path& g, const fs::path& s) {
              fs::remove(g / "qbd/reader.qbd");
              kv3test::write_file(s / "QBD/Reader.qbd", "x");
          },
-         true, {}},
-        {"the motion archive", false, [](const fs::path& g, const fs::path&) { fs::remove(g / "qbd/motion.qbd"); },
          true,
-         {"Its missions will not load: qbd\\motion.qbd is missing or empty. Reinstall Korvash 3 from its disc."}},
-        {"two archives of the expansion", true,
+         {}},
+        {"the motion archive",
+         false,
+         [](const fs::path& g, const fs::path&) { fs::remove(g / "qbd/motion.qbd"); },
+         true,
+         {"Its missions will not load: qbd\\motion.qbd is missing or empty. Reinstall Korvash 3 from its "
+          "disc."}},
+        {"two archives of the expansion",
+         true,
          [](const fs::path& g, const fs::path&) {
              fs::remove(g / "qbd/interp.qbd");
              kv3test::write_file(g / "qbd/motion.qbd", "");
          },
          true,
-         {"Its missions will not load: qbd\\interp.qbd, qbd\\motion.qbd are missing or empty. Reinstall Korvash 3: "
+         {"Its missions will not load: qbd\\interp.qbd, qbd\\motion.qbd are missing or empty. Reinstall "
+          "Korvash 3: "
           "Varrow's Reach from its disc."}},
-        {"operation 2", false, [](const fs::path& g, const fs::path&) { fs::remove(g / "qbd/c2/reader.qbd"); }, true,
+        {"operation 2",
+         false,
+         [](const fs::path& g, const fs::path&) { fs::remove(g / "qbd/c2/reader.qbd"); },
+         true,
          {"The missions of operation 2 are missing or empty, so it cannot be played."}},
-        {"the second part alone", false, [](const fs::path& g, const fs::path&) { fs::remove_all(g / "qbd/c4b"); },
-         true, {"The missions of operation 4's second part are missing or empty, so it cannot be played."}},
-        {"the expansion never looks at c4b or t1", true,
+        {"the second part alone",
+         false,
+         [](const fs::path& g, const fs::path&) { fs::remove_all(g / "qbd/c4b"); },
+         true,
+         {"The missions of operation 4's second part are missing or empty, so it cannot be played."}},
+        {"the expansion never looks at c4b or t1",
+         true,
          [](const fs::path& g, const fs::path&) {
              fs::remove_all(g / "qbd/c4b");
              fs::remove_all(g / "qbd/t1");
          },
-         true, {}},
-        {"operations 1 and 3 and training", false,
+         true,
+         {}},
+        {"operations 1 and 3 and training",
+         false,
          [](const fs::path& g, const fs::path&) {
              kv3test::write_file(g / "qbd/c1/draxel.qbd", "");
              fs::remove(g / "qbd/c3/draxel.qbd");
              fs::remove_all(g / "qbd/t1");
          },
-         true, {"The missions of operations 1 and 3 and training are missing or empty, so they cannot be played."}},
-        {"operations 1, 2 and 4 and the second part", false,
+         true,
+         {"The missions of operations 1 and 3 and training are missing or empty, so they cannot be played."}},
+        {"operations 1, 2 and 4 and the second part",
+         false,
          [](const fs::path& g, const fs::path&) {
              for (const char* key : {"c1", "c2", "c4", "c4b"}) fs::remove_all(g / "qbd" / key);
          },
          true,
          {"The missions of operations 1, 2 and 4 and operation 4's second part are missing or empty, so they "
           "cannot be played."}},
-        {"no better sounds (game)", false, [](const fs::path& g, const fs::path&) { fs::remove(g / "qbd/soundsH.qbd"); },
+        {"no better sounds (game)",
+         false,
+         [](const fs::path& g, const fs::path&) { fs::remove(g / "qbd/soundsH.qbd"); },
          true,
-         {"Its qbd\\soundsH.qbd is missing, so the game plays its lower-quality sounds. Reinstall Korvash 3 from its "
+         {"Its qbd\\soundsH.qbd is missing, so the game plays its lower-quality sounds. Reinstall Korvash 3 "
+          "from its "
           "disc to have them back."}},
-        {"empty sounds, a folder of that name in the settings (expansion)", true,
+        {"empty sounds, a folder of that name in the settings (expansion)",
+         true,
          [](const fs::path& g, const fs::path& s) {
              kv3test::write_file(g / "qbd/soundsH.qbd", "");
              fs::create_directories(s / "qbd/soundsH.qbd");
          },
          true,
-         {"Its qbd\\soundsH.qbd is empty, so the game plays its lower-quality sounds. ADD FROM MY DISC puts the "
+         {"Its qbd\\soundsH.qbd is empty, so the game plays its lower-quality sounds. ADD FROM MY DISC puts "
+          "the "
           "disc's copy in your settings folder (your install is not changed)."}},
     };
     for (const auto& c : cases) {
@@ -189,14 +221,16 @@ TEST(InstallCheck, InstallProblems) {
         fs::create_directories(dir / "settings");
         c.change(dir / "game", dir / "settings");
         const std::string folder = (dir / "game").string();
-        const korv3::setup::Result r = korv3::setup::install_problems(folder, (dir / "settings").string(), c.expansion);
+        const korv3::setup::Result r =
+            korv3::setup::install_problems(folder, (dir / "settings").string(), c.expansion);
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.folder, folder);
         EXPECT_EQ(r.expansion, c.expansion);
         if (c.ok) {
             EXPECT_EQ(r.notes, c.notes);
-            EXPECT_EQ(r.message, std::string("Found ") + (c.expansion ? "Korvash 3: Varrow's Reach" : "Korvash 3") +
-                                     " at " + shown(folder) + ".");
+            EXPECT_EQ(r.message, std::string("Found ") +
+                                     (c.expansion ? "Korvash 3: Varrow's Reach" : "Korvash 3") + " at " +
+                                     shown(folder) + ".");
         } else {
             std::string message = c.notes[0];
             message.replace(message.find("$F"), 2, folder);
@@ -229,15 +263,17 @@ TEST(InstallCheck, CheckGameFolder) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.version, "1.0");
     EXPECT_EQ(r.message, "Found Korvash 3 1.0 at " + shown((dir / "game").string()) + ".");
-    EXPECT_EQ(r.notes, (std::vector<std::string>{"Applying the official 1.2 patch is recommended.",
-                                                 "It has no video folder, so the game will play without its movies."}));
+    EXPECT_EQ(r.notes, (std::vector<std::string>{
+                           "Applying the official 1.2 patch is recommended.",
+                           "It has no video folder, so the game will play without its movies."}));
 
     // Some 1.2 files in the settings folder's patch12; a video folder in any case.
     kv3test::write_file(dir / "settings/patch12" / known()[0].name, known()[0].v12);
     fs::create_directories(dir / "game/VIDEO");
     r = korv3::setup::check_game_folder((dir / "game").string(), settings, false);
     EXPECT_EQ(r.version, "1.0 with 1.2 files");
-    EXPECT_EQ(r.message, "Found Korvash 3 (partly patched to 1.2) at " + shown((dir / "game").string()) + ".");
+    EXPECT_EQ(r.message,
+              "Found Korvash 3 (partly patched to 1.2) at " + shown((dir / "game").string()) + ".");
     EXPECT_EQ(r.notes, std::vector<std::string>{"Applying the official 1.2 patch is recommended."});
 
     // A patch12 that is a file is no overlay.
@@ -297,7 +333,8 @@ TEST(InstallCheck, CheckOriginalFiles) {
     EXPECT_EQ(korv3::setup::check_original_files(game, settings),
               (std::vector<std::string>{
                   "qbd\\interp.qbd is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a mod).",
-                  "qbd\\mech_engine_np.wav is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a mod)."}));
+                  "qbd\\mech_engine_np.wav is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a "
+                  "mod)."}));
     // The 1.2 copies in patch12 stand in for the install's own.
     for (const setuptest::Known& k : known()) kv3test::write_file(dir / "settings/patch12" / k.name, k.v12);
     EXPECT_TRUE(korv3::setup::check_original_files(game, settings).empty());
@@ -309,9 +346,10 @@ TEST(InstallCheck, CheckOriginalFiles) {
     fs::remove(dir / "game/qbd/reader.qbd");
     kv3test::write_file(dir / "game/qbd/reader.qbd", "");
     EXPECT_EQ(korv3::setup::check_original_files(game, settings),
-              std::vector<std::string>{"Korvash 3 cannot start: " + game +
-                                       " has an empty or missing qbd\\reader.qbd (its menus and words). Reinstall it "
-                                       "from its disc, or pick another copy."});
+              std::vector<std::string>{
+                  "Korvash 3 cannot start: " + game +
+                  " has an empty or missing qbd\\reader.qbd (its menus and words). Reinstall it "
+                  "from its disc, or pick another copy."});
 }
 
 }  // namespace

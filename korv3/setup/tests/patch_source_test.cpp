@@ -39,9 +39,9 @@ TEST(PatchSource, TheNameRule) {
     scan.table = korv3::known_game_files(&count);
     scan.row_count = count;
     const std::pair<const char*, int> cases[] = {
-        {"qbd/reader.qbd", 0}, {"QBD/Reader.QBD", 0}, {"patch/qbd/reader.qbd", 0}, {"a/b/QBD/INTERP.qbd", 1},
-        {"reader.qbd", -1},    {"xqbd/reader.qbd", -1}, {"qbd/reader.qbd/", -1}, {"qbd\\reader.qbd", -1},
-        {"", -1}};
+        {"qbd/reader.qbd", 0},     {"QBD/Reader.QBD", 0},   {"patch/qbd/reader.qbd", 0},
+        {"a/b/QBD/INTERP.qbd", 1}, {"reader.qbd", -1},      {"xqbd/reader.qbd", -1},
+        {"qbd/reader.qbd/", -1},   {"qbd\\reader.qbd", -1}, {"", -1}};
     for (const auto& [name, row] : cases) EXPECT_EQ(korv3::patch_file_index(scan, name), row) << name;
 }
 
@@ -94,7 +94,8 @@ TEST(PatchSource, TheWalksDepthAndEntryLimits) {
         std::string deep;
         for (int i = 0; i < depth - 1; ++i) deep += "d" + std::to_string(i) + "/";
         patch_folder(dir / "src", deep);
-        const korv3::PatchFiles r = korv3::gather_patch12_files((dir / "src").string(), (dir / "dest").string());
+        const korv3::PatchFiles r =
+            korv3::gather_patch12_files((dir / "src").string(), (dir / "dest").string());
         EXPECT_EQ(r.found, depth == 7 ? 3 : 0) << r.message;
     }
 }
@@ -118,54 +119,94 @@ TEST(PatchSource, ZipsProgramsAndCabinets) {
         std::vector<std::string> notes;  // "$S" the source
         std::string message_end;
     } cases[] = {
-        {"a ZIP", [&](const fs::path& d) { kv3test::write_file(d / "p.bin", zip); return (d / "p.bin").string(); },
-         3, {"$S: ZIP, 3 entries, 3 taken in all"}, ""},
+        {"a ZIP",
+         [&](const fs::path& d) {
+             kv3test::write_file(d / "p.bin", zip);
+             return (d / "p.bin").string();
+         },
+         3,
+         {"$S: ZIP, 3 entries, 3 taken in all"},
+         ""},
         {"a self-extracting program",
          [&](const fs::path& d) {
              kv3test::write_file(d / "p.exe", "MZ a stub program\n" + zip);
              return (d / "p.exe").string();
          },
-         3, {"$S: ZIP, 3 entries, 3 taken in all"}, ""},
+         3,
+         {"$S: ZIP, 3 entries, 3 taken in all"},
+         ""},
         {"a program holding no ZIP",
-         [&](const fs::path& d) { kv3test::write_file(d / "p.exe", "MZ nothing"); return (d / "p.exe").string(); },
-         0, {"$S: not a ZIP"}, "(0 of 3)"},
+         [&](const fs::path& d) {
+             kv3test::write_file(d / "p.exe", "MZ nothing");
+             return (d / "p.exe").string();
+         },
+         0,
+         {"$S: not a ZIP"},
+         "(0 of 3)"},
         {"a header and a cabinet in other case, in a ZIP",
          [&](const fs::path& d) {
-             kv3test::write_file(d / "p.zip",
-                                 sourcetest::archive_bytes({{"Disk1/DATA1.HDR", hdr}, {"disk1/Data1.Cab", cab}}));
+             kv3test::write_file(d / "p.zip", sourcetest::archive_bytes(
+                                                  {{"Disk1/DATA1.HDR", hdr}, {"disk1/Data1.Cab", cab}}));
              return (d / "p.zip").string();
          },
-         3, {"$S: Disk1/DATA1.HDR: InstallShield cabinet, 3 files, 3 taken", "$S: ZIP, 2 entries, 3 taken in all"},
+         3,
+         {"$S: Disk1/DATA1.HDR: InstallShield cabinet, 3 files, 3 taken",
+          "$S: ZIP, 2 entries, 3 taken in all"},
          ""},
         {"a header without its cabinet in a ZIP",
          [&](const fs::path& d) {
              kv3test::write_file(d / "p.zip", sourcetest::archive_bytes({{"Disk1/data1.hdr", hdr}}));
              return (d / "p.zip").string();
          },
-         0, {"$S: Disk1/data1.hdr without its data1.cab", "$S: ZIP, 1 entries, 0 taken in all"}, "(0 of 3)"},
+         0,
+         {"$S: Disk1/data1.hdr without its data1.cab", "$S: ZIP, 1 entries, 0 taken in all"},
+         "(0 of 3)"},
         {"a header alone, its cabinet in capitals beside it",
          [&](const fs::path& d) {
              kv3test::write_file(d / "setup.hdr", hdr);
              kv3test::write_file(d / "DATA1.CAB", cab);
              return (d / "setup.hdr").string();
          },
-         3, {"$S: InstallShield cabinet, 3 files, 3 taken"}, ""},
+         3,
+         {"$S: InstallShield cabinet, 3 files, 3 taken"},
+         ""},
         {"a header with no cabinet",
-         [&](const fs::path& d) { kv3test::write_file(d / "data1.hdr", hdr); return (d / "data1.hdr").string(); }, 0,
-         {"$S: no data1.cab beside it"}, "(0 of 3)"},
-        {"a short file", [&](const fs::path& d) { kv3test::write_file(d / "x", "PK"); return (d / "x").string(); }, 0,
-         {"$S: cannot be read"}, "(0 of 3)"},
-        {"a missing file", [&](const fs::path& d) { return (d / "nothing").string(); }, 0, {"$S: cannot be read"},
+         [&](const fs::path& d) {
+             kv3test::write_file(d / "data1.hdr", hdr);
+             return (d / "data1.hdr").string();
+         },
+         0,
+         {"$S: no data1.cab beside it"},
          "(0 of 3)"},
-        {"text", [&](const fs::path& d) { kv3test::write_file(d / "x.txt", "hello"); return (d / "x.txt").string(); },
-         0, {"$S: not a ZIP, a folder or a data1.hdr"}, "(0 of 3)"},
+        {"a short file",
+         [&](const fs::path& d) {
+             kv3test::write_file(d / "x", "PK");
+             return (d / "x").string();
+         },
+         0,
+         {"$S: cannot be read"},
+         "(0 of 3)"},
+        {"a missing file",
+         [&](const fs::path& d) { return (d / "nothing").string(); },
+         0,
+         {"$S: cannot be read"},
+         "(0 of 3)"},
+        {"text",
+         [&](const fs::path& d) {
+             kv3test::write_file(d / "x.txt", "hello");
+             return (d / "x.txt").string();
+         },
+         0,
+         {"$S: not a ZIP, a folder or a data1.hdr"},
+         "(0 of 3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kv3test::TempDir d;
         const std::string source = c.make(d.path());
         if (fs::is_regular_file(source))
-            kv3test::save_seed("fuzz_patch_source", fs::path(source).filename().string() + std::to_string(c.found),
+            kv3test::save_seed("fuzz_patch_source",
+                               fs::path(source).filename().string() + std::to_string(c.found),
                                kv3test::read_file(source));
         const korv3::PatchFiles r = korv3::gather_patch12_files(source, (d / "dest").string());
         EXPECT_EQ(r.found, c.found);
@@ -275,8 +316,9 @@ TEST(ApplyPatch12, ItsSentences) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.version, "1.2");
     EXPECT_EQ(r.files, 3);
-    EXPECT_EQ(r.message, "The 1.2 patch is applied: 3 of the game's files are now 1.2's. Your Korvash 3 folder "
-                         "itself was not changed.");
+    EXPECT_EQ(r.message,
+              "The 1.2 patch is applied: 3 of the game's files are now 1.2's. Your Korvash 3 folder "
+              "itself was not changed.");
     EXPECT_EQ(r.details, (dir / "patch.zip").string() + ": ZIP, 3 entries, 3 taken in all\n");
     EXPECT_EQ(labels, (std::vector<std::string>{"Reading the patch", "Done"}));
     expect_patch_in(dir / "settings/patch12");
@@ -297,16 +339,18 @@ TEST(ApplyPatch12, ItsSentences) {
     for (const setuptest::Known& k : known())
         if (!k.v10.empty()) kv3test::write_file(dir / "only10" / k.name, k.v10);
     r = korv3::setup::apply_patch12((dir / "only10").string(), settings, {});
-    EXPECT_EQ(r.message, "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the "
-                         "patch's .zip, or the folder you unpacked it into.");
+    EXPECT_EQ(r.message,
+              "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the "
+              "patch's .zip, or the folder you unpacked it into.");
     EXPECT_EQ(r.files, 0);
     EXPECT_TRUE(r.details.ends_with("the patch's 1.2 files not found in " + (dir / "only10").string() +
                                     " (0 of 3)\n"));
 
     fs::remove(dir / "old10" / known()[2].name);
     r = korv3::setup::apply_patch12((dir / "old10").string(), settings, {});
-    EXPECT_EQ(r.message, "That patch is incomplete or damaged: 2 of its 28 files were found. Nothing was changed. "
-                         "Try another copy of the patch.");
+    EXPECT_EQ(r.message,
+              "That patch is incomplete or damaged: 2 of its 28 files were found. Nothing was changed. "
+              "Try another copy of the patch.");
     expect_patch_in(dir / "settings/patch12");
 }
 

@@ -53,7 +53,9 @@ sdlfe::DiscInstallServices fake(Seen& seen, Result answer) {
         seen.saved = settings + " <- " + install;
         return true;
     };
-    s.error_box = [&seen](const std::string& title, const std::string& message) { seen.box = title + ": " + message; };
+    s.error_box = [&seen](const std::string& title, const std::string& message) {
+        seen.box = title + ": " + message;
+    };
     return s;
 }
 
@@ -72,9 +74,10 @@ TEST(DiscInstallCli, ASuccessSetsTheInstallEmptiesThePatchAndSavesIt) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(sdlfe::install_from_disc(args, fake(seen, ok)));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "kv3: installing Korvash 3 from disc.iso into /g\nkv3: Reading the disc (0%)\nkv3: a note\nkv3: " +
-                  ok.message + "\nkv3: install /g saved to kv3.cfg\n");
+    EXPECT_EQ(
+        out,
+        "kv3: installing Korvash 3 from disc.iso into /g\nkv3: Reading the disc (0%)\nkv3: a note\nkv3: " +
+            ok.message + "\nkv3: install /g saved to kv3.cfg\n");
     EXPECT_EQ(seen.patch, "patch.zip");
     EXPECT_EQ(seen.music, "/w/music");
     EXPECT_EQ(seen.saved, "/w <- /g");
@@ -87,7 +90,8 @@ TEST(DiscInstallCli, ASuccessSetsTheInstallEmptiesThePatchAndSavesIt) {
     args.patch = "p";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(sdlfe::install_from_disc(args, fake(seen, ok)));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("kv3: Reading the disc (0%)\nthe install's log\nkv3: a note\n"),
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "kv3: Reading the disc (0%)\nthe install's log\nkv3: a note\n"),
               std::string::npos);
 }
 
@@ -122,14 +126,16 @@ TEST(DiscInstallCli, FailuresGoToStandardErrorAndABoxUnlessHidden) {
     args.hidden = true;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(sdlfe::install_from_disc(args, fake(seen, bad)));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: There is no settings folder: give --install-to DIR.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: There is no settings folder: give --install-to DIR.\n");
     EXPECT_EQ(seen.installs, 0);
 }
 
 TEST(DiscInstallCli, ThePatchAtStart) {
     Result bad;
-    bad.message = "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the patch's "
-                  ".zip, or the folder you unpacked it into.";
+    bad.message =
+        "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the patch's "
+        ".zip, or the folder you unpacked it into.";
     sdlfe::DiscInstallServices s;
     std::string asked;
     s.apply_patch = [&](const std::string& patch, const std::string& settings) {
