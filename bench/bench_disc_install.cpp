@@ -66,6 +66,10 @@ void BM_PlainCopyOfTheImage(benchmark::State& state) {
     const fs::path copy = kv3test::bench_dir() / "copy.iso";
     std::vector<char> buffer(kPiece);
     for (auto _ : state) {
+        // As for the install, the earlier copy goes outside the timing.
+        state.PauseTiming();
+        fs::remove(copy);
+        state.ResumeTiming();
         std::FILE* in = std::fopen(image.c_str(), "rb");
         std::FILE* out = std::fopen(copy.c_str(), "wb");
         if (!in || !out) {
