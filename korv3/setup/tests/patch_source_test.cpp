@@ -100,6 +100,16 @@ TEST(PatchSource, TheWalksDepthAndEntryLimits) {
     }
 }
 
+TEST(PatchSource, TheWalkLooksAt20000EntriesAtMost) {
+    setuptest::Rows rows;
+    kv3test::TempDir dir;
+    // Every entry is a ".zip" that is none, so each one looked at leaves a note.
+    for (int i = 0; i < 20005; ++i) kv3test::write_file(dir / "src" / (std::to_string(i) + ".zip"), "junk");
+    const korv3::PatchFiles r = korv3::gather_patch12_files((dir / "src").string(), (dir / "dest").string());
+    EXPECT_EQ(r.notes.size(), 20001u);
+    EXPECT_EQ(r.notes.back(), (dir / "src").string() + ": folder, 0 of the 3 found");
+}
+
 TEST(PatchSource, ZipsProgramsAndCabinets) {
     setuptest::Rows rows;
     kv3test::TempDir dir;
