@@ -26,8 +26,10 @@ void error_box(const DiscInstallServices& s, const std::string& message) {
 }
 
 // The end of a setup step on the command line: the log text with --verbose,
-// the notes, then the sentence on standard output or standard error.
-void tell_result(const Args& args, const korv3::setup::Result& r, const DiscInstallServices& s) {
+// the notes, then the sentence on standard output or standard error (with the
+// log text after it, when asked and not printed already).
+void tell_result(const Args& args, const korv3::setup::Result& r, const DiscInstallServices& s,
+                 bool log_on_failure) {
     if (args.verbose) std::fputs(r.details.c_str(), stdout);
     for (const std::string& note : r.notes) std::printf("kv3: %s\n", note.c_str());
     if (r.ok) {
@@ -35,7 +37,7 @@ void tell_result(const Args& args, const korv3::setup::Result& r, const DiscInst
     } else {
         std::fflush(stdout);
         std::fprintf(stderr, "kv3: %s\n", r.message.c_str());
-        if (!args.verbose && !r.details.empty()) std::fputs(r.details.c_str(), stderr);
+        if (log_on_failure && !args.verbose && !r.details.empty()) std::fputs(r.details.c_str(), stderr);
         if (!args.hidden) error_box(s, r.message);
     }
     std::fflush(stdout);
@@ -84,7 +86,7 @@ bool install_from_disc(Args& args, const DiscInstallServices& s) {
                       : korv3::setup::install_from_disc(args.install_from, target, args.patch, music,
                                                         progress, "", false);
     }
-    tell_result(args, r, s);
+    tell_result(args, r, s, true);
     if (!r.ok) return false;
     args.install = target;
     args.patch.clear();
@@ -102,7 +104,7 @@ bool apply_patch_at_start(const Args& args, const DiscInstallServices& s) {
     const korv3::setup::Result r =
         s.apply_patch ? s.apply_patch(args.patch, args.write_dir)
                       : korv3::setup::apply_patch12(args.patch, args.write_dir, korv3::setup::ProgressFn());
-    tell_result(args, r, s);
+    tell_result(args, r, s, false);
     return r.ok;
 }
 

@@ -1121,6 +1121,15 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
         << o.err << log(w);
     EXPECT_EQ(kv3test::read_file(fs::path(target) / "kv3-install.txt"), before);
     EXPECT_FALSE(fs::exists(fs::path(target) / ".tolvek-stage"));
+
+    // The same patch at a plain start: its sentence, 1, and no patch12.
+    o = run({"--write-dir", w, "--install", target, "--patch", (dir / "patch.zip").string(), "--hidden"}, {}, "4");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE((o.err + log(w)).find("kv3: That is not the official Korvash 3 1.2 patch (none of its files were "
+                                    "found). Choose the patch's .zip, or the folder you unpacked it into.\n"),
+              std::string::npos)
+        << o.err << log(w);
+    EXPECT_FALSE(fs::exists(fs::path(w) / "patch12"));
 }
 
 TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {

@@ -133,6 +133,7 @@ TEST(DiscInstallCli, FailuresGoToStandardErrorAndABoxUnlessHidden) {
 
 TEST(DiscInstallCli, ThePatchAtStart) {
     Result bad;
+    bad.details = "p.zip: not a ZIP, a folder or a data1.hdr\n";
     bad.message =
         "That is not the official Korvash 3 1.2 patch (none of its files were found). Choose the patch's "
         ".zip, or the folder you unpacked it into.";
@@ -150,6 +151,13 @@ TEST(DiscInstallCli, ThePatchAtStart) {
     EXPECT_FALSE(sdlfe::apply_patch_at_start(args, s));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: " + bad.message + "\n");
     EXPECT_EQ(asked, "p.zip into /w");
+    // --verbose prints its log text, unchanged, before the sentence.
+    args.verbose = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(sdlfe::apply_patch_at_start(args, s));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), bad.details);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: " + bad.message + "\n");
 }
 
 }  // namespace
