@@ -1,8 +1,8 @@
 #include "korv3/setup/disc_install.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
