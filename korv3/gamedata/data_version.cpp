@@ -131,7 +131,61 @@ bool matches_10(const KnownFile& row, std::uint32_t size, std::uint32_t crc) {
 
 namespace {
 std::atomic<const char*> g_disc_program_sha{""};
+
+constexpr ExpansionFile kExpansionBuiltIn[] = {
+    {"qbd/reader.qbd", 0, 0},    {"qbd/interp.qbd", 0, 0},    {"qbd/mechlib.qbd", 0, 0},
+    {"qbd/motion.qbd", 0, 0},    {"qbd/c1/reader.qbd", 0, 0}, {"qbd/c2/reader.qbd", 0, 0},
+    {"qbd/c3/reader.qbd", 0, 0}, {"qbd/c4/reader.qbd", 0, 0}, {"qbd/c1/draxel.qbd", 0, 0},
+    {"qbd/c2/draxel.qbd", 0, 0}, {"qbd/c3/draxel.qbd", 0, 0}, {"qbd/c4/draxel.qbd", 0, 0},
+    {"Korv3Msg.dll", 0, 0},      {"force_eff.ifr", 0, 0},
+};
+constexpr int kExpansionBuiltInCount =
+    static_cast<int>(sizeof(kExpansionBuiltIn) / sizeof(kExpansionBuiltIn[0]));
+static_assert(kExpansionBuiltInCount == 14);
+
+const ExpansionFile* g_expansion_rows = kExpansionBuiltIn;
+int g_expansion_count = kExpansionBuiltInCount;
+std::atomic<bool> g_expansion_said{false};
 }  // namespace
+
+int row_release(const KnownFile& row, std::uint32_t size, std::uint32_t crc) {
+    if (matches_12(row, size, crc)) return 12;
+    if (matches_10(row, size, crc)) return 10;
+    return 0;
+}
+
+const ExpansionFile* known_expansion_files(int* count) {
+    const ExpansionFile* rows = nullptr;
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_table_lock);
+        rows = g_expansion_rows;
+        n = g_expansion_count;
+    }
+    int without = 0;
+    for (int i = 0; i < n; ++i)
+        if (rows[i].size == 0) ++without;
+    if (without > 0 && !g_expansion_said.exchange(true)) {
+        std::printf(
+            "kv3: the fingerprints of %d of the expansion's %d files are missing from this build; "
+            "its version cannot be told\n",
+            without, n);
+        std::fflush(stdout);
+    }
+    if (count) *count = n;
+    return rows;
+}
+
+void set_known_expansion_files(const ExpansionFile* rows, int count) {
+    std::lock_guard<std::mutex> hold(g_table_lock);
+    if (!rows || count <= 0) {
+        g_expansion_rows = kExpansionBuiltIn;
+        g_expansion_count = kExpansionBuiltInCount;
+    } else {
+        g_expansion_rows = rows;
+        g_expansion_count = count;
+    }
+}
 
 const char* disc_program_sha256_10() {
     return g_disc_program_sha.load();
@@ -180,9 +234,7 @@ int file_version(std::string_view name) {
         std::uint32_t size = 0;
         std::uint32_t crc = 0;
         if (!file_fingerprint(row.name, &size, &crc)) return -1;
-        if (matches_12(row, size, crc)) return 12;
-        if (matches_10(row, size, crc)) return 10;
-        return 0;
+        return row_release(row, size, crc);
     }
     return 0;
 }

@@ -42,6 +42,25 @@ inline bool has_fingerprints(const KnownFile& row) {
     return row.size_12 != 0;
 }
 
+// 12 when a file of `size` bytes with the CRC-32 `crc` is the row's 1.2 file;
+// else 10 when it is the row's 1.0 file; else 0 (always 0 for a row without
+// fingerprints).
+int row_release(const KnownFile& row, std::uint32_t size, std::uint32_t crc);
+
+// One file of the expansion as its release 1.0 installs it.
+struct ExpansionFile {
+    const char* name;    // relative to the install, "/" between folders
+    std::uint32_t size;  // 0 when the fingerprint is not known
+    std::uint32_t crc;   // CRC-32 (from 0) of the whole file
+};
+
+// The expansion's 14 files, old-game data like the table above: the built-in
+// table holds the names only, and a build or a test installs the fingerprints
+// with set_known_expansion_files (null or a count of 0 restores the built-in
+// one). Asking for the table says once in the log when it lacks them.
+const ExpansionFile* known_expansion_files(int* count);
+void set_known_expansion_files(const ExpansionFile* rows, int count);
+
 // The SHA-256 of the program file that the 1.0 game disc's installer holds
 // (64 lower-case hexadecimal digits), old-game data like the rows above: empty
 // in this tree until the build or a test installs it. Null restores empty.

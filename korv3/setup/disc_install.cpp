@@ -1,10 +1,12 @@
 #include "korv3/setup/disc_install.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -12,6 +14,7 @@
 #include "korv3/gamedata/data_version.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/setup/install_record.h"
+#include "korv3/setup/patch_source.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/disc/cue_sheet.h"
@@ -74,18 +77,143 @@ bool is_empty_folder(const std::string& target) {
     return it == fs::directory_iterator();
 }
 
-class BasicPlacing : public DiscPlacing {
+// The placing of a real install: movies, the patch, the music, the record,
+// the swap and the tracks. One object serves one run.
+class FullPlacing : public DiscPlacing {
 public:
-    bool copy_movies(DiscRun&) override { return true; }
-    bool move_movies(DiscRun&) override { return true; }
+    bool copy_movies(DiscRun& run) override {
+        for (const tolvek::DiscFile* movie : run.movies) {
+            // Differs from the old game: a movie's name from the disc must be a
+            // plain safe name before anything is written under it.
+            const std::string name = last_part(movie->name);
+            if (!tolvek::is_safe_relative(name)) {
+                run.result.code = DiscInstall::not_the_disc;
+                run.result.message = run.source + ": the disc names an unsafe movie: " + movie->name;
+                return false;
+            }
+            const fs::path out = fs::path(run.stage) / "video" / name;
+            std::error_code ec;
+            fs::create_directories(out.parent_path(), ec);
+            const bool copied = platform::replace_file_with(out, ".part", [&](std::FILE* file) {
+                for (std::uint64_t offset = 0; offset < movie->size;) {
+                    if (!run.report("Copying the movies", movie->name)) return false;
+                    const std::uint64_t length = std::min<std::uint64_t>(kMiB, movie->size - offset);
+                    if (!run.disc.read_file(*movie, offset, length, buffer())) return false;
+                    if (std::fwrite(buffer(), 1, length, file) != length) return false;
+                    offset += length;
+                    run.done += length;
+                }
+                return true;
+            });
+            if (!copied || run.result.cancelled) {
+                run.result.code = DiscInstall::write_failed;
+                run.result.message = run.source + ": cannot copy " + movie->name;
+                return false;
+            }
+            ++run.result.movies;
+            run.result.bytes += movie->size;
+        }
+        return true;
+    }
+
+    bool move_movies(DiscRun& run) override {
+        if (run.movies_dir.empty()) return true;
+        const fs::path video = fs::path(run.stage) / "video";
+        std::error_code ec;
+        fs::create_directories(video, ec);
+        fs::directory_iterator it(fs::path(run.movies_dir), ec);
+        if (ec) return true;  // a folder that cannot be listed adds nothing
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            const fs::path from = it->path();
+            std::error_code st_ec;
+            if (!fs::is_regular_file(fs::symlink_status(from, st_ec))) continue;
+            // Differs from the old game: the prepared movies are copied, not
+            // moved, so a run that fails later leaves the caller's folder whole;
+            // and their names pass the safe-name check like the disc's.
+            const std::string name = from.filename().string();
+            std::string error;
+            std::uint64_t size = 0;
+            if (!tolvek::is_safe_relative(name) || name.find('/') != std::string::npos) {
+                error = "not a safe name";
+            } else if (!copy_file_into(from.string(), video / name, &size, &error)) {
+                if (error.empty()) error = "the copy failed";
+            }
+            if (!error.empty()) {
+                run.result.code = DiscInstall::write_failed;
+                run.result.message = "cannot move " + from.string() + ": " + error;
+                return false;
+            }
+            ++run.result.movies;
+            run.result.bytes += size;
+        }
+        return true;
+    }
+
     bool apply_patch(DiscRun& run) override {
         if (run.patch.empty() || run.expansion) return true;
-        run.result.code = DiscInstall::bad_patch;
-        run.result.patch_error = "this build does not apply the 1.2 patch yet";
-        run.result.message = run.patch + ": " + run.result.patch_error;
-        return false;
+        if (!run.report("Applying the 1.2 patch", run.patch)) return false;
+        const fs::path folder = fs::path(run.stage) / ".patch12";
+        PatchFiles files = gather_patch12_files(run.patch, folder.string());
+        for (std::string& note : files.notes) run.result.notes.push_back(std::move(note));
+        if (!files.ok) {
+            tolvek::remove_tree(folder);
+            run.result.patch_error = files.message;
+            run.result.code = DiscInstall::bad_patch;
+            run.result.message = "the 1.2 patch: " + files.message;
+            return false;
+        }
+        std::error_code ec;
+        std::vector<fs::path> patched;
+        for (fs::recursive_directory_iterator it(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::error_code st_ec;
+            if (fs::is_regular_file(it->symlink_status(st_ec)) && !st_ec) patched.push_back(it->path());
+        }
+        for (const fs::path& from : patched) {
+            const std::string relative = from.lexically_relative(folder).generic_string();
+            // Differs from the old game: the staged file is found in any letter
+            // case (the cabinet's names were written for a file system that
+            // ignores case), so the patched copy replaces it instead of landing
+            // beside it; the move renames over it in one step.
+            std::string to = find_ignoring_case(run.stage, relative);
+            if (to.empty()) to = (fs::path(run.stage) / relative).string();
+            fs::create_directories(fs::path(to).parent_path(), ec);
+            if (tolvek::move_path(from, fs::path(to))) {
+                tolvek::remove_tree(folder);
+                run.result.code = DiscInstall::write_failed;
+                run.result.message = "cannot move the patch's " + from.string();
+                return false;
+            }
+        }
+        tolvek::remove_tree(folder);
+        run.result.version = "1.2";
+        run.result.problems.clear();
+        run.result.notes.push_back("the 1.2 patch: " + std::to_string(files.found) + " files");
+        return true;
     }
-    bool write_music(DiscRun&) override { return true; }
+
+    bool write_music(DiscRun& run) override {
+        if (run.music_dir.empty()) return true;
+        music_stage_ = tolvek::stage_folder(run.music_dir);
+        if (run.disc.cue_path.empty()) return true;
+        tolvek::remove_tree(fs::path(music_stage_));
+        const std::uint64_t base = run.done;
+        std::string error;
+        const int written = tolvek::write_cd_tracks(
+            run.disc.cue_path, music_stage_, {}, &error, [&](std::uint64_t done, std::uint64_t all) {
+                if (all > 0 && run.expected > base) run.done = base + (run.expected - base) * done / all;
+                return run.report("Writing the music", "");
+            });
+        if (run.result.cancelled) {
+            tolvek::remove_tree(fs::path(music_stage_));
+            return false;
+        }
+        if (written < 0 || !error.empty()) run.result.problems.push_back("music: " + error);
+        run.result.tracks = written > 0 ? written : 0;
+        return true;
+    }
+
     bool write_record(DiscRun& run) override {
         std::string error;
         if (write_install_record(run.stage,
@@ -97,22 +225,84 @@ public:
         run.result.message = error;
         return false;
     }
+
     bool swap_in(DiscRun& run) override {
         std::error_code ec;
-        if (tolvek::swap_in_stage(run.stage, run.target, kInstallRecordName, ec)) return true;
+        if (swap_in_install(run.stage, run.target, ec)) return true;
         run.result.code = DiscInstall::write_failed;
-        run.result.message = "cannot put the new copy in place of " + run.target + ": " + ec.message();
+        run.result.message = "cannot rename " + run.stage + " to " + run.target + ": " + ec.message();
         return false;
     }
-    bool move_music(DiscRun&) override { return true; }
-    void undo(DiscRun&) override {}
+
+    bool move_music(DiscRun& run) override {
+        if (music_stage_.empty()) return true;
+        if (run.result.tracks > 0) {
+            std::error_code ec;
+            fs::create_directories(fs::path(run.music_dir), ec);
+            std::int32_t moved = 0;
+            std::vector<fs::path> tracks;
+            for (fs::directory_iterator it(fs::path(music_stage_), ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec))
+                tracks.push_back(it->path());
+            for (const fs::path& track : tracks) {
+                // Differs from the old game: each track is renamed over the old
+                // one in one step (never deleted first), and only the tracks
+                // that arrived are counted, so a failed move keeps the old track
+                // and the note stays true.
+                if (!tolvek::move_path(track, fs::path(run.music_dir) / track.filename())) ++moved;
+            }
+            run.result.tracks = moved;
+            if (moved > 0)
+                run.result.notes.push_back("music: " + std::to_string(moved) + " tracks into " +
+                                           run.music_dir);
+        }
+        tolvek::remove_tree(fs::path(music_stage_));
+        return true;
+    }
+
+    void undo(DiscRun&) override {
+        if (!music_stage_.empty()) tolvek::remove_tree(fs::path(music_stage_));
+    }
+
+private:
+    // The one copy buffer of a run, made at its first use.
+    std::uint8_t* buffer() {
+        if (buffer_.empty()) buffer_.resize(kMiB);
+        return buffer_.data();
+    }
+
+    bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size,
+                        std::string* error) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(from), &std::fclose);
+        if (!in) {
+            *error = std::error_code(errno, std::generic_category()).message();
+            return false;
+        }
+        std::uint64_t total = 0;
+        const bool ok = platform::replace_file_with(to, ".part", [&](std::FILE* out) {
+            for (;;) {
+                const std::size_t got = std::fread(buffer(), 1, kMiB, in.get());
+                if (got > 0 && std::fwrite(buffer(), 1, got, out) != got) return false;
+                total += got;
+                if (got < kMiB) return !std::ferror(in.get());
+            }
+        });
+        *size = total;
+        return ok;
+    }
+
+    std::vector<std::uint8_t> buffer_;
+    std::string music_stage_;
 };
 
 }  // namespace
 
-DiscPlacing& basic_placing() {
-    static BasicPlacing placing;
-    return placing;
+std::unique_ptr<DiscPlacing> full_placing() {
+    return std::make_unique<FullPlacing>();
+}
+
+bool swap_in_install(const std::string& stage, const std::string& target, std::error_code& error) {
+    return tolvek::swap_in_stage(stage, target, kInstallRecordName, error);
 }
 
 bool target_allows_install(const std::string& target) {
@@ -126,7 +316,8 @@ bool target_allows_install(const std::string& target) {
 DiscInstall install_from_disc(const std::string& source, const std::string& target, const std::string& patch,
                               const std::string& music_dir, const DiscProgress& progress,
                               const std::string& movies_dir, bool expansion) {
-    return install_from_disc(source, target, patch, music_dir, progress, movies_dir, expansion, basic_placing());
+    const std::unique_ptr<DiscPlacing> placing = full_placing();
+    return install_from_disc(source, target, patch, music_dir, progress, movies_dir, expansion, *placing);
 }
 
 DiscInstall install_from_disc(const std::string& source, const std::string& target, const std::string& patch,

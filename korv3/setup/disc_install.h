@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tolvek/disc/disc_image.h"
@@ -73,9 +75,14 @@ public:
     virtual void undo(DiscRun& run) = 0;          // after a failure: what these steps left besides the stage
 };
 
-// The placing this build carries: the install record and the swap; no movies,
-// music or patch yet (a patch given is refused).
-DiscPlacing& basic_placing();
+// The placing of a real install: the disc's movies copied through one 1 MiB
+// buffer, prepared movies, the 1.2 patch, the CD music in its own stage, the
+// record, the swap and the tracks moved into the music folder.
+std::unique_ptr<DiscPlacing> full_placing();
+
+// Puts a staged install in place of the target; an earlier install (its
+// record present) is replaced whole.
+bool swap_in_install(const std::string& stage, const std::string& target, std::error_code& error);
 
 DiscInstall install_from_disc(const std::string& source, const std::string& target, const std::string& patch,
                               const std::string& music_dir, const DiscProgress& progress,

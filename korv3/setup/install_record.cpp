@@ -33,9 +33,7 @@ bool write_install_record(const std::string& folder, const std::string& text, st
     const std::string path = folder + "/" + kInstallRecordName;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
+    const bool ok = platform::replace_file(fs::path(path), text, ".part");
     if (!ok && error) *error = "cannot write " + path;
     return ok;
 }

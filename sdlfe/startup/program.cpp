@@ -32,6 +32,7 @@
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
+#include "sdlfe/startup/disc_install_cli.h"
 #include "sdlfe/startup/game_files.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/net_game.h"
@@ -334,7 +335,9 @@ int program(int argc, const char* const* argv) {
                     args.install.empty() ? "(none yet)" : args.install.c_str());
         return 0;
     }
-    if (!args.install_from.empty()) return not_in_this_build("--install-from");
+    DiscInstallServices disc_services;
+    disc_services.game_folder_of_program = launcher_door().game_folder_of_program;
+    if (!args.install_from.empty() && !install_from_disc(args, disc_services)) return 1;
     if (args.install.empty()) {
         // Without a launcher, a decision that opened it, or searched and found
         // a folder, has made this choice already and said why nothing came of
@@ -354,7 +357,7 @@ int program(int argc, const char* const* argv) {
     // The campaigns module brings the saved games' mods record of the start entry here.
     korv3::mods_write_folder() = args.write_dir;
     korv3::mods_in_use() = args.mods;
-    if (!args.patch.empty()) return not_in_this_build("--patch");
+    if (!args.patch.empty() && !apply_patch_at_start(args, disc_services)) return 1;
 
     if (is_folder(patch_folder)) korv3::add_mount(patch_folder);
     korv3::add_mount(args.install);

@@ -348,7 +348,7 @@ TEST(DiscInstall, StopsAndTheTargetRule) {
     EXPECT_EQ(p3.staged.count("qbd/reader.qbd"), 1u);
 }
 
-TEST(DiscInstall, TheBasicPlacingWritesTheRecordAndSwaps) {
+TEST(DiscInstall, ThePlacingWritesTheRecordAndSwaps) {
     Table table;
     kv3test::TempDir dir;
     disc_folder(dir / "src", game_files());
@@ -362,7 +362,7 @@ TEST(DiscInstall, TheBasicPlacingWritesTheRecordAndSwaps) {
     r = korv3::install_from_disc((dir / "src").string(), (dir / "Game").string(), "", "", {}, "", false);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(fs::exists(dir / "Game/kv3-install.txt"));
-    // A patch is refused by this build's placing, and nothing changes.
+    // A patch that cannot be read is no official patch, and nothing changes.
     r = korv3::install_from_disc((dir / "src").string(), (dir / "New").string(), "patch.exe", "", {}, "", false);
     EXPECT_EQ(r.code, DiscInstall::bad_patch);
     EXPECT_FALSE(fs::exists(dir / "New"));

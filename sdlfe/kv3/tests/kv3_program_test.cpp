@@ -26,6 +26,8 @@
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
+#include "tolvek/disc/tests/cab_writer.h"
+#include "tolvek/disc/tests/disc_fixtures.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -224,7 +226,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         {{"--status"}, "--status", "| `--status`"},
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
-        {{"--install-from", "disc.iso"}, "--install-from", "| `--install-from "},
         {{"--build-anim", "w", "--install", install}, "--build-anim", "| `--build-anim "},
         {{"--make-starter", "mech", "--install", install}, "--make-starter", "| `--make-starter "},
     };
@@ -244,8 +245,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         const std::string line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
         EXPECT_NE(line.find("*(not in this build yet)*"), std::string::npos) << line;
     }
-    const std::string readme = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "README.txt");
-    EXPECT_NE(readme.find("\"kv3: --install-from is not part of this build yet\""), std::string::npos);
 }
 
 TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
@@ -1096,6 +1095,103 @@ TEST_F(Kv3Run, APortableCopyCopiesTheUsualFolderInOnce) {
     EXPECT_FALSE(has_text(second.out, "copied in")) << second.out;
     EXPECT_FALSE(fs::exists(data / "configs"));
     EXPECT_EQ(kv3test::read_file(data / "portable-copied.txt"), mark);
+}
+
+// The old game's disc as an image: the installer's cabinet holding the least
+// of the game the session starts on, and a movie.
+std::string game_disc(const fs::path& game, const std::string& movie) {
+    std::vector<cabtest::Entry> files;
+    for (const auto& e : fs::recursive_directory_iterator(game)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path rel = fs::relative(e.path(), game);
+        files.push_back({rel.parent_path().generic_string(), rel.filename().string(), kv3test::read_file(e.path())});
+    }
+    const cabtest::Pair pair = cabtest::make_pair(files);
+    return disctest::make_iso({{"DATA1.HDR;1", std::string(pair.hdr.begin(), pair.hdr.end())},
+                               {"DATA1.CAB;1", std::string(pair.cab.begin(), pair.cab.end())},
+                               {"VIDEO/INTRO.AVI;1", movie}});
+}
+
+TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
+    const fs::path game = make_game("made");
+    const std::string iso = game_disc(game, "a movie");
+    kv3test::write_file(dir / "disc.iso", iso);
+    const std::string w = (dir / "w").string();
+    const std::string target = (dir / "D").string();
+    std::vector<std::string> args = {"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to",
+                                     target};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    Outcome o = run(args, kSessionEnv);
+    std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: installing Korvash 3 from " + (dir / "disc.iso").string() + " into " + target))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: Reading the disc (0%)")) << text;
+    EXPECT_NE(text.find("\nkv3: Copying the movies ("), std::string::npos) << text;
+    std::string shown = target;
+    for (char& c : shown)
+        if (c == '/') c = '\\';
+    // No fingerprints are built in: the version cannot be told, and the note says so.
+    EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " + shown +
+                                   " (2 files and 1 movies, 0 MB)."))
+        << text;
+    EXPECT_NE(text.find("kv3: Some files look modded or from another version. "), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: install " + target + " saved to kv3.cfg")) << text;
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    const std::string record = kv3test::read_file(fs::path(target) / "kv3-install.txt");
+    EXPECT_EQ(record, "Installed by kv3 --install-from (docs/assets.md, Installing from the disc).\nsource=" +
+                          (dir / "disc.iso").string() + "\nversion=unknown\nfiles=2\nmovies=1\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::path(target) / "virirod-files.sha256"));
+    EXPECT_EQ(kv3test::read_file(fs::path(target) / "video/INTRO.AVI"), "a movie");
+
+    // The install plays (to its end where a window can open).
+    args = {"--write-dir", w, "--install", target, "--hidden", "--nosound", "--frames", "5"};
+    o = run(args, kSessionEnv, "2");
+    text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: install " + target + ", write dir " + w)) << text;
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    if (display_present()) {
+        EXPECT_EQ(o.code, 0) << text;
+    }
+
+    // A wrong patch ends with its sentence and 1, and leaves the folder alone.
+    kv3test::write_file(dir / "patch.zip", "PK\x03\x04 not a patch");
+    const std::string before = kv3test::read_file(fs::path(target) / "kv3-install.txt");
+    o = run({"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to", target, "--patch",
+             (dir / "patch.zip").string(), "--hidden"},
+            {}, "3");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE((o.err + log(w)).find("kv3: The game was not installed, because the 1.2 patch given with it is not the official "
+                         "patch or is damaged. Try again without the patch, or with another copy of it.\n"),
+              std::string::npos)
+        << o.err << log(w);
+    EXPECT_EQ(kv3test::read_file(fs::path(target) / "kv3-install.txt"), before);
+    EXPECT_FALSE(fs::exists(fs::path(target) / ".tolvek-stage"));
+
+    // The same patch at a plain start: its sentence, 1, and no patch12.
+    o = run({"--write-dir", w, "--install", target, "--patch", (dir / "patch.zip").string(), "--hidden"}, {}, "4");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE((o.err + log(w)).find("kv3: That is not the official Korvash 3 1.2 patch (none of its files were "
+                                    "found). Choose the patch's .zip, or the folder you unpacked it into.\n"),
+              std::string::npos)
+        << o.err << log(w);
+    EXPECT_FALSE(fs::exists(fs::path(w) / "patch12"));
+}
+
+TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {
+    const fs::path game = make_game("made");
+    const std::string iso = game_disc(game, "m");
+    const int data = static_cast<int>(iso.size() / 2048);
+    kv3test::write_file(dir / "disc.bin", disctest::wrap_raw(iso, 1) + disctest::audio_sectors(2, 4));
+    kv3test::write_file(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                          "  TRACK 02 AUDIO\n    INDEX 01 " +
+                                              disctest::cue_time(data) + "\n");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install-from", (dir / "disc.cue").string(), "--install-to",
+                           (dir / "D").string(), "--hidden", "--nosound", "--frames", "2"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_NE(text.find(" The disc's music track was added too."), std::string::npos) << text << o.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(w) / "music/track02.wav")) << text;
 }
 
 TEST(OptionValueCount, CountsAsTheParserReads) {

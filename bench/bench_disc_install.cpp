@@ -1,0 +1,92 @@
+// Installing the game from a ~200 MB synthetic disc image (the installer's
+// cabinet and four movies of 48 MiB, copied through the one 1 MiB buffer into a
+// stage and swapped in), beside a plain copy of the same image file in 1 MiB
+// pieces. The ratio of the two is the install's overhead over the disk itself.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "korv3/setup/disc_install.h"
+#include "testing/testing.h"
+#include "tolvek/disc/tests/cab_writer.h"
+#include "tolvek/disc/tests/disc_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMovie = 48u << 20;
+constexpr std::size_t kPiece = 1u << 20;
+
+fs::path make_image() {
+    const fs::path path = kv3test::bench_dir() / "bench-install.iso";
+    if (fs::exists(path)) return path;
+    std::mt19937 rng(11);
+    auto noise = [&](std::size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(rng());
+        return s;
+    };
+    const cabtest::Pair pair =
+        cabtest::make_pair({{"qbd", "reader.qbd", noise(1u << 20)}, {"", "Korv3Msg.dll", noise(64u << 10)}});
+    std::vector<disctest::IsoFile> files = {{"DATA1.HDR;1", std::string(pair.hdr.begin(), pair.hdr.end())},
+                                            {"DATA1.CAB;1", std::string(pair.cab.begin(), pair.cab.end())}};
+    for (int i = 0; i < 4; ++i)
+        files.push_back({"VIDEO/MOVIE" + std::to_string(i) + ".AVI;1", noise(kMovie)});
+    kv3test::write_file(path, disctest::make_iso(files));
+    return path;
+}
+
+void BM_InstallFromImage(benchmark::State& state) {
+    const fs::path image = make_image();
+    const fs::path target = kv3test::bench_dir() / "installed";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+        const korv3::DiscInstall r =
+            korv3::install_from_disc(image.string(), target.string(), "", "", {}, "", false);
+        if (!r.ok) {
+            state.SkipWithError(r.message.c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(image)));
+}
+BENCHMARK(BM_InstallFromImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainCopyOfTheImage(benchmark::State& state) {
+    const fs::path image = make_image();
+    const fs::path copy = kv3test::bench_dir() / "copy.iso";
+    std::vector<char> buffer(kPiece);
+    for (auto _ : state) {
+        // As for the install, the earlier copy goes outside the timing.
+        state.PauseTiming();
+        fs::remove(copy);
+        state.ResumeTiming();
+        std::FILE* in = std::fopen(image.c_str(), "rb");
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        if (!in || !out) {
+            if (in) std::fclose(in);
+            if (out) std::fclose(out);
+            state.SkipWithError("cannot open the image or its copy");
+            return;
+        }
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, kPiece, in)) > 0;)
+            std::fwrite(buffer.data(), 1, got, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(image)));
+}
+BENCHMARK(BM_PlainCopyOfTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
