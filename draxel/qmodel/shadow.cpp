@@ -104,4 +104,6 @@ void shadow_filter_window(void*, const float* box) {
     }
 }
 
+void shadow_cast_polygon(std::int32_t, const float*) {}
+
 }  // namespace qmod

@@ -77,6 +77,11 @@ Shadow* shadow_new();
 // Unlinks the record (the head moves on when it was the head) and frees it.
 void shadow_free(Shadow* shadow);
 
+// Casts the current polygon (count vertices of the draw context, its normal)
+// into the selected shadows, adding a shadow layer for each that falls on it.
+// Until the shadow renderer comes no layer is added.
+void shadow_cast_polygon(std::int32_t count, const float* normal);
+
 void shadow_select_all();
 void shadow_select_window();
 
