@@ -644,6 +644,7 @@ int draw_node(qcls::Node* node, std::int32_t clip_flags) {
     qmath::Matrix43 slot;
     qmath::matrix_push(&slot);
     qvid::fog_geometry().positions = transformed_vertices();
+    qvid::bind_clip_buffers();
     DrawContext& ctx = draw_context();
     ctx.positions = qvid::view_points();
     ctx.attrs = qvid::clip_buffer_a().attrs;

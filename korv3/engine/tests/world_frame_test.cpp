@@ -1,0 +1,164 @@
+// A world read by the world reader and drawn through its camera with the
+// viewer's camera table: what the 3D output receives, in order.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/qbd.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/camera_draw.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qmodel/view.h"
+#include "draxel/qvideo/fog.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
+#include "korv3/engine/scene_calls.h"
+#include "testing/fake_render3d.h"
+#include "testing/testing.h"
+#include "testing/world_frame.h"
+#include "testing/world_writer.h"
+
+namespace {
+
+using Call = kv3test::FakeRender3D::Call;
+
+class WorldFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world_frame::load_tiny_scene(dir_, &out_));
+        korv3::fill_scene_table();
+        korv3::fill_camera_draw_table();
+        korv3::fill_viewer_camera_table();
+    }
+    void TearDown() override { world_frame::unload(); }
+    kv3test::TempDir dir_;
+    kv3test::FakeRender3D out_;
+};
+
+// The kinds of the calls, in order.
+std::string describe_calls(const kv3test::FakeRender3D& out) {
+    std::string s;
+    for (const auto& r : out.calls) {
+        if (!s.empty()) s += ' ';
+        switch (r.call) {
+            case Call::begin_scene:
+                s += "begin";
+                break;
+            case Call::end_scene:
+                s += "end";
+                break;
+            case Call::draw:
+                s += "draw";
+                break;
+            case Call::clear:
+                s += "clear";
+                break;
+            case Call::end_frame:
+                s += "end_frame";
+                break;
+            default:
+                s += "other";
+                break;
+        }
+    }
+    return s;
+}
+
+// The calls with the draws' vertices, for failure messages.
+std::string describe(const kv3test::FakeRender3D& out) {
+    std::string s;
+    for (const auto& r : out.calls) {
+        switch (r.call) {
+            case Call::begin_scene:
+                s += "begin ";
+                break;
+            case Call::end_scene:
+                s += "end ";
+                break;
+            case Call::draw: {
+                s += "draw" + std::to_string(r.vertices.size()) + "(";
+                for (const auto& v : r.vertices) {
+                    char t[96];
+                    std::snprintf(t, sizeof t, "%.1f,%.1f,%.3f,%08x ", v.x, v.y, v.z, v.diffuse);
+                    s += t;
+                }
+                s += "da=" + std::to_string(r.state.depth_always) + ") ";
+                break;
+            }
+            default:
+                s += "other ";
+                break;
+        }
+    }
+    return s;
+}
+
+TEST_F(WorldFrameTest, TheTiledPassSendsTheSceneInItsOrder) {
+    const world_frame::Scene& scene = world_frame::scene();
+    qvid::set_screen_quad(0x07E0, nullptr, 0.5);
+    ASSERT_EQ(qmod::draw_camera_tiled(scene.camera, 0), 0);
+    // Scene begin, the two opaque quads, the translucent flush, the overwrite
+    // flush, the screen quad, scene end.
+    EXPECT_EQ(describe_calls(out_), "begin draw draw draw draw draw end") << describe(out_);
+    const auto draws = out_.of(Call::draw);
+    ASSERT_EQ(draws.size(), 5u);
+    // Ring order: the camera's own cell (the near quad, low on the screen),
+    // then the far cell two rings out (the world's quad, near the horizon).
+    EXPECT_GT(draws[0]->vertices[0].y, 220.0f) << describe(out_);
+    EXPECT_LT(draws[1]->vertices[0].y, 170.0f) << describe(out_);
+    EXPECT_GT(draws[0]->vertices[0].z, draws[1]->vertices[0].z);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(draws[i]->vertices[0].diffuse, 0xFFC8A078u) << i;
+        EXPECT_EQ(draws[i]->state.depth_always, 0) << i;
+    }
+    // The translucent quad at half alpha, then the one drawn over all with
+    // the depth test off, then the screen quad in its colour.
+    EXPECT_EQ(draws[2]->vertices[0].diffuse, 0x7FC8A078u);
+    EXPECT_EQ(draws[3]->vertices[0].diffuse, 0xFFC8A078u);
+    EXPECT_EQ(draws[3]->state.depth_always, 1);
+    EXPECT_EQ(draws[4]->vertices[0].diffuse & 0xFFFFFFu, 0x00FC00u);
+    // Every stack is as the pass found it.
+    EXPECT_EQ(qmath::matrix_stack().top, 0);
+    EXPECT_EQ(qcls::current_camera()->alpha_top, -1);
+    EXPECT_EQ(qcls::current_camera()->fog_top, -1);
+    EXPECT_EQ(qcls::current_camera()->lod_depth, 0);
+    EXPECT_EQ(qmod::node_draw_hook().top, 0);
+    EXPECT_EQ(qmod::view_params().alpha, 1.0f);
+    EXPECT_EQ(qmod::view_params().overwrite, 0);
+}
+
+// With the game's cull test refusing everything, only the camera's own ring
+// is drawn: the outer rings' cells are never entered.
+TEST_F(WorldFrameTest, TheGamesCullTestKeepsOnlyTheInnerRing) {
+    qmod::camera_draw_callbacks().cull_test = [](void*, float, float, float, float) { return 0; };
+    ASSERT_EQ(qmod::draw_camera_tiled(world_frame::scene().camera, 0), 0);
+    EXPECT_EQ(describe_calls(out_), "begin draw draw end") << describe(out_);
+    qcls::current_camera()->ring_cull = 0;
+    out_.calls.clear();
+    ASSERT_EQ(qmod::draw_camera_tiled(world_frame::scene().camera, 0), 0);
+    EXPECT_EQ(describe_calls(out_), "begin draw draw draw draw end") << describe(out_);
+    qcls::current_camera()->ring_cull = 1;
+}
+
+// The viewer's camera render is the tiled pass.
+TEST_F(WorldFrameTest, TheDebugViewDrawsThroughTheTiledPass) {
+    const float eye[3] = {256.0f, 30.0f, -100.0f};
+    korv3::draw_debug_view(eye, 0.0f, 0.2f, &out_, 0.0f);
+    EXPECT_EQ(describe_calls(out_), "clear begin draw draw draw draw end end_frame") << describe(out_);
+}
+
+}  // namespace
