@@ -442,6 +442,8 @@ qcls::Node* make_current(qcls::Node* camera, qcls::CameraData* c) {
     qcls::CameraState& s = state();
     s.current = c;
     qcls::Node* world = c->world;
+    // A camera linked to a node of another class draws no world.
+    if (world != nullptr && (world->class_type != qcls::kClassWorld || world->class_data == nullptr)) world = nullptr;
     world_lights_begin(world, (c->flags & qcls::kCameraUnlit) != 0 ? 1 : 0);
     qcls::camera_compute_view(camera, nullptr);
     camera_place_followers();
@@ -488,8 +490,11 @@ void window_outlines(qcls::Node* camera) {
 }
 
 void set_in_cell_all(qcls::WorldData* w) {
-    for (std::int32_t i = 0; i < w->light_count; ++i) {
-        if (w->light_data != nullptr && w->light_data[i] != nullptr) w->light_data[i]->flags |= kLightInCell;
+    for (std::int32_t i = 0; i < w->light_count && w->lights != nullptr && w->light_data != nullptr; ++i) {
+        const qcls::Node* ln = w->lights[i];
+        if (ln != nullptr && ln->class_type == qcls::kClassLight && ln->class_data == w->light_data[i]) {
+            w->light_data[i]->flags |= kLightInCell;
+        }
     }
 }
 
@@ -583,7 +588,8 @@ int world_lights_place(qcls::Node* world) {
     auto* w = world != nullptr ? static_cast<qcls::WorldData*>(world->class_data) : nullptr;
     if (w == nullptr || w->lights == nullptr) return 0;
     for (std::int32_t i = 0; i < w->light_count; ++i) {
-        if (w->lights[i] != nullptr) qcls::light_place(w->lights[i]);
+        qcls::Node* light = w->lights[i];
+        if (light != nullptr && light->class_type == qcls::kClassLight) qcls::light_place(light);
     }
     return 0;
 }
@@ -708,11 +714,16 @@ void visit_node(qcls::Node* node, std::int32_t siblings) {
 
 void camera_place_followers() {
     qcls::CameraData* c = state().current;
+    // Only object3d nodes are moved: a link to a node of another class (a
+    // damaged world) is left alone.
+    const auto movable = [](const qcls::Node* n) {
+        return n != nullptr && n->class_type == qcls::kClassObject3d && n->class_data != nullptr;
+    };
     if (c != nullptr) {
-        if (c->follow != nullptr) {
+        if (movable(c->follow)) {
             qcls::object3d_set_translate(c->follow, c->world_position[0], c->world_position[1], c->world_position[2]);
         }
-        if (c->ground_follow != nullptr) {
+        if (movable(c->ground_follow)) {
             float x, y, z;
             if (qcls::object3d_get_translate(c->ground_follow, &x, &y, &z) == 0) {
                 qcls::object3d_set_translate(c->ground_follow, c->world_position[0], y, c->world_position[2]);
@@ -797,7 +808,7 @@ int draw_camera_tiled(qcls::Node* camera, std::int32_t frame_step_switch) {
         std::memcpy(s.zone, c->zones, 4);
     }
     call_begin();
-    if (world != nullptr && world->class_data != nullptr) draw_world_rings(world, camera, c);
+    if (world != nullptr) draw_world_rings(world, camera, c);
     if (view_params().shadow_switch != 0) shadow_select_all();
     set_top_mask(kClipAll);
     if (world != nullptr) {
@@ -851,6 +862,7 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c
                 qcls::Node* ln = w->lights[i];
                 qcls::LightData* l = w->light_data[i];
                 if (ln == nullptr || l == nullptr || (ln->flags & qcls::kActive) == 0) continue;
+                if (ln->class_type != qcls::kClassLight || ln->class_data != l) continue;
                 if ((l->flags & kLightRanged) != 0 && (l->flags & qcls::kLightPoint) != 0) {
                     float q = 0.0f;
                     for (int k = 0; k < 3; ++k) {

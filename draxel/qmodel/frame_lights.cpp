@@ -59,6 +59,8 @@ void lights_begin(qcls::Node** nodes, qcls::LightData** data, std::int32_t count
     for (std::int32_t i = 0; i < count; ++i) {
         qcls::Node* node = nodes[i];
         if (node == nullptr || (node->flags & qcls::kActive) == 0) continue;
+        // Only a light node's own record is read as a light.
+        if (node->class_type != qcls::kClassLight || data[i] == nullptr || data[i] != node->class_data) continue;
         if (f.active == kMaxLights) {
             qerr::report(512, "qModel\\gmod_light", 283, "Not enough MAX_LIGHTS: 128; requesting more.");
             break;
