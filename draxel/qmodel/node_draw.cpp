@@ -621,7 +621,7 @@ void material_cycle_step(Material* material) {
     if (c->position < 0.0f) {
         c->position += std::trunc(std::fabs(c->speed)) * count;
         if (c->position < 0.0f) c->position = std::fmod(c->position, count) + count;
-        if (c->position < 0.0f || c->position >= count) c->position = 0.0f;
+        if (!(c->position >= 0.0f)) c->position = 0.0f;
     }
     c->stamp = frame;
 }
