@@ -106,6 +106,7 @@ struct TestModel {
 
 class NodeDraw : public scene_test::Scene {
 protected:
+    NodeDraw() : Scene(true) {}
     void SetUp() override {
         Scene::SetUp();
         qmod::view_reset();

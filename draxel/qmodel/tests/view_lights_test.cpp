@@ -25,6 +25,7 @@ using qmod::ZoneList;
 
 class View : public scene_test::Scene {
 protected:
+    View() : Scene(true) {}
     void SetUp() override {
         Scene::SetUp();
         qmod::view_reset();
