@@ -35,9 +35,13 @@ constexpr int kNodes = 2000;
 // Keeps the polygons drawn while `keep` is set.
 struct NullRender3D final : platform::Render3D {
     const char* driver_name() override { return "null"; }
-    std::int32_t create_texture(std::int32_t, std::int32_t, const std::uint8_t*, std::uint8_t) override { return 0; }
+    std::int32_t create_texture(std::int32_t, std::int32_t, const std::uint8_t*, std::uint8_t) override {
+        return 0;
+    }
     void release_texture(std::int32_t) override {}
-    std::int32_t create_texture_no_mips(std::int32_t, std::int32_t, const std::uint8_t*) override { return 0; }
+    std::int32_t create_texture_no_mips(std::int32_t, std::int32_t, const std::uint8_t*) override {
+        return 0;
+    }
     void set_lod_bias(float) override {}
     void update_texture(std::int32_t, std::int32_t, std::int32_t, const std::uint8_t*) override {}
     void set_viewport(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
@@ -46,7 +50,8 @@ struct NullRender3D final : platform::Render3D {
     void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void begin_scene() override {}
     void end_scene() override {}
-    void draw(std::uint8_t, const platform::Render3DVertex* v, std::int32_t n, const platform::Render3DState&) override {
+    void draw(std::uint8_t, const platform::Render3DVertex* v, std::int32_t n,
+              const platform::Render3DState&) override {
         sink += static_cast<std::uint32_t>(n) + v[0].diffuse;
         ++draws;
         if (keep) kept.emplace_back(v, v + n);
@@ -174,7 +179,8 @@ void BM_SamePolygonsStraightToTheDrawOperation(benchmark::State& state) {
         for (const auto& p : polygons) {
             const auto n = static_cast<std::int32_t>(p.size());
             std::memcpy(a.vertices, p.data(), p.size() * sizeof(platform::Render3DVertex));
-            for (std::int32_t k = 0; k < n; ++k) a.attrs[k] = qvid::VertexAttrs{0, 0, 0, 200, 160, 120, {0, 0}};
+            for (std::int32_t k = 0; k < n; ++k)
+                a.attrs[k] = qvid::VertexAttrs{0, 0, 0, 200, 160, 120, {0, 0}};
             ops.draw_textured_prelit(ops.user, n, &g_texture, 1.0f, 0);
         }
         benchmark::DoNotOptimize(g_output.sink);

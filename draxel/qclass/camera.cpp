@@ -338,10 +338,10 @@ int camera_compute_view(Node* node, const float* eye_offset) {
     if (c->pyramid_stale) {
         c->pyramid_stale = 0;
         const float f = c->clip_far;
-        const float hw =
-            static_cast<float>(std::tan(static_cast<double>(c->effective_fov[0]) / 2.0) * static_cast<double>(f));
-        const float hh =
-            static_cast<float>(std::tan(static_cast<double>(c->effective_fov[1]) / 2.0) * static_cast<double>(f));
+        const float hw = static_cast<float>(std::tan(static_cast<double>(c->effective_fov[0]) / 2.0) *
+                                            static_cast<double>(f));
+        const float hh = static_cast<float>(std::tan(static_cast<double>(c->effective_fov[1]) / 2.0) *
+                                            static_cast<double>(f));
         const float p[15] = {0, 0, 0, hw, -hh, -f, -hw, -hh, -f, hw, hh, -f, -hw, hh, -f};
         std::memcpy(c->pyramid, p, sizeof p);
     }

@@ -480,9 +480,9 @@ void light_compute_world(Node* node, LightData* l) {
         qmath::transform_points_to(ahead, p1, 1);
         const double dx = static_cast<double>(origin[0]) - p1[0];
         const double dz = static_cast<double>(origin[2]) - p1[2];
-        const float angles[3] = {
-            static_cast<float>(std::atan2(static_cast<double>(p1[1]) - origin[1], std::sqrt(dx * dx + dz * dz))),
-            static_cast<float>(std::atan2(dx, dz)), 0.0f};
+        const float angles[3] = {static_cast<float>(std::atan2(static_cast<double>(p1[1]) - origin[1],
+                                                               std::sqrt(dx * dx + dz * dz))),
+                                 static_cast<float>(std::atan2(dx, dz)), 0.0f};
         std::memcpy(l->lighting, angles, sizeof angles);
     }
     std::memcpy(l->lighting + 12, origin, sizeof origin);

@@ -85,7 +85,8 @@ std::int32_t find_convex_hull_xz(float* p, std::int32_t count) {
     if (count <= 0) return 0;
     std::int32_t start = 0;
     for (std::int32_t i = 1; i < count; ++i) {
-        if (p[3 * i + 2] > p[3 * start + 2] || (p[3 * i + 2] == p[3 * start + 2] && p[3 * i] < p[3 * start])) {
+        if (p[3 * i + 2] > p[3 * start + 2] ||
+            (p[3 * i + 2] == p[3 * start + 2] && p[3 * i] < p[3 * start])) {
             start = i;
         }
     }
@@ -149,12 +150,13 @@ void tile_footprint(Node* world, CameraData* camera) {
         for (std::int32_t row = r0; row <= r1; ++row) {
             Cell* cell = world_cell(w, col, row);
             if (cell == nullptr || (cell->visibility & seen_from) == 0) continue;
-            const float point[3] = {cell->corner[0] + w->half_cell[0], 0.0f, cell->corner[1] + w->half_cell[1]};
+            const float point[3] = {cell->corner[0] + w->half_cell[0], 0.0f,
+                                    cell->corner[1] + w->half_cell[1]};
             if (!gModDIPointInPolygonTest(point, w->radius_word)) continue;
             std::int32_t mask = qmod::kClipAll;
             const bool known = (cell->flags & 0x100) != 0;
-            if (qmod::sphere_in_camera(known ? cell->centre : point, &mask, known ? cell->radius : -w->radius_word) !=
-                0) {
+            if (qmod::sphere_in_camera(known ? cell->centre : point, &mask,
+                                       known ? cell->radius : -w->radius_word) != 0) {
                 continue;
             }
             const std::int32_t ring = std::abs(row - crow) + std::abs(col - ccol);
@@ -169,8 +171,8 @@ void tile_footprint_repeating(Node* world, CameraData* camera) {
     WorldData* w = world_data(world);
     if (w == nullptr || w->grid == nullptr) return;
     std::int32_t ccol, crow, wcol, wrow, inside;
-    world_cell_of_point(world, &ccol, camera->world_position[0], camera->world_position[2], &crow, &wcol, &wrow,
-                        &inside);
+    world_cell_of_point(world, &ccol, camera->world_position[0], camera->world_position[2], &crow, &wcol,
+                        &wrow, &inside);
     const Cell* own = world_cell(w, wcol, wrow);
     const std::int32_t seen_from = own != nullptr ? own->visibility : -1;
     qmath::Matrix43 slot;

@@ -68,7 +68,8 @@ bool room(std::int32_t top, std::int32_t capacity, const char* what) {
     if (top + 1 < capacity) return true;
     if (!g_pass.full_said) {
         g_pass.full_said = true;
-        std::printf("kv3: the draw walk's %s stack is full; a node deeper than it holds is not drawn\n", what);
+        std::printf("kv3: the draw walk's %s stack is full; a node deeper than it holds is not drawn\n",
+                    what);
     }
     return false;
 }
@@ -191,7 +192,8 @@ void visit_object3d(Node* node, std::int32_t siblings) {
     std::int32_t mask = top_mask();
     bool set_recompute = false;
     const bool tree_valid = (node->flags & qcls::kTreeValid) != 0;
-    const bool test = !tree_valid || (siblings >= 2 && (mask != 0 || (s.ring_cull != 0 && s.current_ring > 0)));
+    const bool test =
+        !tree_valid || (siblings >= 2 && (mask != 0 || (s.ring_cull != 0 && s.current_ring > 0)));
     auto done = [&] {
         if (set_recompute) s.recompute = 0;
     };
@@ -282,7 +284,8 @@ void visit_lod(Node* node, std::int32_t siblings) {
         if (!(l->scale_fade_switch[k] > kSwitchOn)) continue;
         scaled = true;
         const float w = l->scale_fade_width[k];
-        if (h > l->fade_end - w) factors[k] = 1.0f - (l->scale_fade_end[k] - 1.0f) * ((l->fade_end - w) - h) / w;
+        if (h > l->fade_end - w)
+            factors[k] = 1.0f - (l->scale_fade_end[k] - 1.0f) * ((l->fade_end - w) - h) / w;
     }
     if (l->factor != 0) factors[1] = factors[2] = factors[0];
     float alpha = 1.0f;
@@ -296,7 +299,8 @@ void visit_lod(Node* node, std::int32_t siblings) {
     }
     const bool wants_alpha = alpha < 1.0f;
     if (mask != 0 && siblings >= 2) {
-        if ((node->update_flags & qcls::kMovedSinceDrawn) != 0 || s.recompute != 0) refresh(node, &set_recompute);
+        if ((node->update_flags & qcls::kMovedSinceDrawn) != 0 || s.recompute != 0)
+            refresh(node, &set_recompute);
         if (!sphere_passes(node, &mask)) return done();
     }
     if (!room(g_hook.top, kClipMaskSlots, "clip mask") ||
@@ -341,7 +345,8 @@ void visit_chooser(Node* node, std::int32_t siblings, Choose choose) {
     std::int32_t mask = top_mask();
     bool set_recompute = false;
     if (mask != 0 && siblings >= 2) {
-        if ((node->update_flags & qcls::kMovedSinceDrawn) != 0 || s.recompute != 0) refresh(node, &set_recompute);
+        if ((node->update_flags & qcls::kMovedSinceDrawn) != 0 || s.recompute != 0)
+            refresh(node, &set_recompute);
         if (!sphere_passes(node, &mask)) {
             if (set_recompute) s.recompute = 0;
             return;
@@ -360,7 +365,8 @@ void visit_sequence(Node* node, std::int32_t siblings) {
     auto* q = static_cast<qcls::SequenceData*>(node->class_data);
     if (q->running == 0) return;
     visit_chooser(node, siblings, [&] {
-        if (q->entries != nullptr && q->current >= 0 && q->current < q->count && q->entries[q->current].node) {
+        if (q->entries != nullptr && q->current >= 0 && q->current < q->count &&
+            q->entries[q->current].node) {
             visit_node(q->entries[q->current].node, node->child_count);
         }
     });
@@ -443,7 +449,8 @@ qcls::Node* make_current(qcls::Node* camera, qcls::CameraData* c) {
     s.current = c;
     qcls::Node* world = c->world;
     // A camera linked to a node of another class draws no world.
-    if (world != nullptr && (world->class_type != qcls::kClassWorld || world->class_data == nullptr)) world = nullptr;
+    if (world != nullptr && (world->class_type != qcls::kClassWorld || world->class_data == nullptr))
+        world = nullptr;
     world_lights_begin(world, (c->flags & qcls::kCameraUnlit) != 0 ? 1 : 0);
     qcls::camera_compute_view(camera, nullptr);
     camera_place_followers();
@@ -463,7 +470,8 @@ void shadows_gather() {
 void window_outlines(qcls::Node* camera) {
     if (qcls::list_count(qcls::kListCamera) < 2) return;
     qcls::Node* window = qcls::camera_data(camera)->window;
-    if (window == nullptr || window->class_type != qcls::kClassWindow || window->class_data == nullptr) return;
+    if (window == nullptr || window->class_type != qcls::kClassWindow || window->class_data == nullptr)
+        return;
     const auto* bytes = static_cast<const std::uint8_t*>(window->class_data);
     std::uint32_t word;
     std::memcpy(&word, bytes + 224, 4);
@@ -654,8 +662,9 @@ void visit_node(qcls::Node* node, std::int32_t siblings) {
     if (g_pass.visits_left-- <= 0) {
         if (!g_pass.budget_said) {
             g_pass.budget_said = true;
-            std::printf("kv3: a camera pass met more nodes than the scene holds many times over; the rest is "
-                        "not drawn\n");
+            std::printf(
+                "kv3: a camera pass met more nodes than the scene holds many times over; the rest is "
+                "not drawn\n");
         }
         return;
     }
@@ -721,7 +730,8 @@ void camera_place_followers() {
     };
     if (c != nullptr) {
         if (movable(c->follow)) {
-            qcls::object3d_set_translate(c->follow, c->world_position[0], c->world_position[1], c->world_position[2]);
+            qcls::object3d_set_translate(c->follow, c->world_position[0], c->world_position[1],
+                                         c->world_position[2]);
         }
         if (movable(c->ground_follow)) {
             float x, y, z;
@@ -857,8 +867,10 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c
                 for (float& v : ctx.eye_offset) v = 0.0f;
                 offset_placed = false;
             }
-            if (s.ring_cull != 0 && ring != 0 && camera_before_node(cell->centre, cell->radius) == 0) continue;
-            for (std::int32_t i = 0; i < w->light_count && w->lights != nullptr && w->light_data != nullptr; ++i) {
+            if (s.ring_cull != 0 && ring != 0 && camera_before_node(cell->centre, cell->radius) == 0)
+                continue;
+            for (std::int32_t i = 0; i < w->light_count && w->lights != nullptr && w->light_data != nullptr;
+                 ++i) {
                 qcls::Node* ln = w->lights[i];
                 qcls::LightData* l = w->light_data[i];
                 if (ln == nullptr || l == nullptr || (ln->flags & qcls::kActive) == 0) continue;
@@ -930,14 +942,16 @@ void set_setting_lookup(SettingLookup lookup) {
 void gfx_flags_select(std::int32_t hardware) {
     DrawContext& ctx = draw_context();
     ctx.gfx_flags = -1;
-    const std::int32_t* word =
-        g_setting_lookup != nullptr ? g_setting_lookup(hardware != 0 ? "GfxFlags_HW" : "GfxFlags_SW") : nullptr;
+    const std::int32_t* word = g_setting_lookup != nullptr
+                                   ? g_setting_lookup(hardware != 0 ? "GfxFlags_HW" : "GfxFlags_SW")
+                                   : nullptr;
     ctx.gfx_flags_word = word;
 }
 
 std::int32_t gfx_flags_set(const char* name, std::int32_t value) {
     DrawContext& ctx = draw_context();
-    const std::int32_t* word = (name != nullptr && g_setting_lookup != nullptr) ? g_setting_lookup(name) : nullptr;
+    const std::int32_t* word =
+        (name != nullptr && g_setting_lookup != nullptr) ? g_setting_lookup(name) : nullptr;
     if (word != nullptr) {
         ctx.gfx_flags_word = word;
         return *word;

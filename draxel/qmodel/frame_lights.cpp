@@ -60,7 +60,8 @@ void lights_begin(qcls::Node** nodes, qcls::LightData** data, std::int32_t count
         qcls::Node* node = nodes[i];
         if (node == nullptr || (node->flags & qcls::kActive) == 0) continue;
         // Only a light node's own record is read as a light.
-        if (node->class_type != qcls::kClassLight || data[i] == nullptr || data[i] != node->class_data) continue;
+        if (node->class_type != qcls::kClassLight || data[i] == nullptr || data[i] != node->class_data)
+            continue;
         if (f.active == kMaxLights) {
             qerr::report(512, "qModel\\gmod_light", 283, "Not enough MAX_LIGHTS: 128; requesting more.");
             break;
@@ -220,13 +221,15 @@ float fluctuation_at_point(const float* point) {
                g_context.eye_offset[k];
     }
     const FrameLights& f = g_lights;
-    return fluctuation_wave(f.k * w[0] + f.phase_x) * fluctuation_wave(f.k * w[2] + f.phase_z) * f.amplitude + f.base;
+    return fluctuation_wave(f.k * w[0] + f.phase_x) * fluctuation_wave(f.k * w[2] + f.phase_z) * f.amplitude +
+           f.base;
 }
 
 float fluctuation_at_ground(float x, float z) {
     const FrameLights& f = g_lights;
     if (f.fluctuate == 0) return 1.0f;
-    return fluctuation_wave(f.k * x + f.phase_x) * fluctuation_wave(f.k * z + f.phase_z) * f.amplitude + f.base;
+    return fluctuation_wave(f.k * x + f.phase_x) * fluctuation_wave(f.k * z + f.phase_z) * f.amplitude +
+           f.base;
 }
 
 }  // namespace qmod

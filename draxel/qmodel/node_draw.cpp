@@ -119,7 +119,8 @@ std::uint8_t alpha_byte(const Material* m) {
     return static_cast<std::uint8_t>(a > 255.0f ? 255.0f : (a < 0.0f ? 0.0f : a));
 }
 
-void draw_untextured(const Polygon& p, Material* m, std::int32_t n, std::uint32_t colour_flags, bool coloured) {
+void draw_untextured(const Polygon& p, Material* m, std::int32_t n, std::uint32_t colour_flags,
+                     bool coloured) {
     const qvid::DrawOps& ops = qvid::draw_ops();
     const ViewParams& v = view_params();
     std::int32_t count = n;
@@ -134,8 +135,8 @@ void draw_untextured(const Polygon& p, Material* m, std::int32_t n, std::uint32_
         if (!clip_and_project(&qvid::clip_near_flat, &qvid::clip_screen_flat, count)) return;
         depth_bias(count, p.priority);
         if (ops.draw_flat_polygon != nullptr) {
-            ops.draw_flat_polygon(ops.user, m->rgb16, alpha_byte(m), count, static_cast<std::uint32_t>(p.priority),
-                                  v.overwrite);
+            ops.draw_flat_polygon(ops.user, m->rgb16, alpha_byte(m), count,
+                                  static_cast<std::uint32_t>(p.priority), v.overwrite);
         }
     }
 }
@@ -154,8 +155,9 @@ void draw_textured_piece(const Polygon& p, Material* m, std::int32_t count, std:
     const bool layers = a.layers.count != 0;
     bool ok;
     if (shading == 0) {
-        ok = layers ? clip_and_project(&qvid::clip_near_prelit_layers, &qvid::clip_screen_prelit_layers, count)
-                    : clip_and_project(&qvid::clip_near_prelit, &qvid::clip_screen_prelit, count);
+        ok = layers
+                 ? clip_and_project(&qvid::clip_near_prelit_layers, &qvid::clip_screen_prelit_layers, count)
+                 : clip_and_project(&qvid::clip_near_prelit, &qvid::clip_screen_prelit, count);
     } else {
         ok = layers ? clip_and_project(&qvid::clip_near_full_layers, &qvid::clip_screen_full_layers, count)
                     : clip_and_project(&qvid::clip_near_full, &qvid::clip_screen_full, count);
@@ -178,8 +180,8 @@ void draw_textured_piece(const Polygon& p, Material* m, std::int32_t count, std:
     depth_bias(count, p.priority);
     if (shading == 0 && !layers) {
         if (ops.draw_textured_flat != nullptr) {
-            ops.draw_textured_flat(ops.user, colour_flags, count, texture, static_cast<std::uint32_t>(p.priority),
-                                   v.alpha, v.overwrite);
+            ops.draw_textured_flat(ops.user, colour_flags, count, texture,
+                                   static_cast<std::uint32_t>(p.priority), v.alpha, v.overwrite);
         }
     } else if (!layers) {
         if (ops.draw_textured_gouraud != nullptr) {
@@ -244,7 +246,8 @@ void draw_polygon(const NodeDraw& d, const Polygon& p) {
         }
         if (good) {
             for (std::int32_t k = 0; k < n; ++k) {
-                std::memcpy(g_normal_list + 3 * k, transformed_normals() + 3 * p.normal_indices[n - 1 - k], 12);
+                std::memcpy(g_normal_list + 3 * k, transformed_normals() + 3 * p.normal_indices[n - 1 - k],
+                            12);
             }
             ctx.vertex_normals = 1;
         }
@@ -273,7 +276,8 @@ void draw_polygon(const NodeDraw& d, const Polygon& p) {
     auto light = [&](std::int32_t subdivided) {
         if ((d.classification & 0x6) != 0) {
             if (clouds) shading += 4;
-            if (light_polygon_vertices(sums, normal, n, &colour_flags, &shading, subdivided, d.classification) != 0) {
+            if (light_polygon_vertices(sums, normal, n, &colour_flags, &shading, subdivided,
+                                       d.classification) != 0) {
                 colour_flags |= 0x2;
             }
             if (clouds) shading &= ~4u;
@@ -309,8 +313,8 @@ void draw_polygon(const NodeDraw& d, const Polygon& p) {
             a.attrs[k].blue = p.colours[3 * src + 2];
         }
     }
-    const bool split = strip && (v.clip.flags != 0 || v.alpha < 1.0f || transparent ||
-                                 (colour_flags != 0 && subdivided));
+    const bool split =
+        strip && (v.clip.flags != 0 || v.alpha < 1.0f || transparent || (colour_flags != 0 && subdivided));
     if (!split) {
         draw_textured_piece(p, m, n, colour_flags, shading, subdivided, d.receives_shadows, normal);
         return;
@@ -360,15 +364,17 @@ void rows_from_quaternion(const math3d::Quat& q, qmath::Matrix43* out) {
 void facade_matrix(Model* model) {
     qmath::MatrixStack& stack = qmath::matrix_stack();
     const std::int32_t below_index = stack.top - 1;
-    qmath::Matrix43* below =
-        (below_index >= 0 && stack.slots[below_index] != nullptr) ? stack.slots[below_index] : qmath::matrix_fallback(below_index);
+    qmath::Matrix43* below = (below_index >= 0 && stack.slots[below_index] != nullptr)
+                                 ? stack.slots[below_index]
+                                 : qmath::matrix_fallback(below_index);
     qmath::Matrix43* top = qmath::matrix_current();
     const bool centroid = (model->flags & kModelFacadeCentroid) != 0;
     float pivot[3] = {0.0f, 0.0f, 0.0f};
     if (centroid) {
         float sum[3] = {0.0f, 0.0f, 0.0f};
         std::int32_t uses = 0;
-        const bool morphing = (model->flags & kModelMorph) != 0 && model->morph_factor != 0.0f && model->morphs;
+        const bool morphing =
+            (model->flags & kModelMorph) != 0 && model->morph_factor != 0.0f && model->morphs;
         for (std::int32_t i = 0; i < model->polygon_count; ++i) {
             const Polygon& p = model->polygons[i];
             const std::int32_t n = static_cast<std::int32_t>(p.flags & kPolyCountMask);
@@ -398,7 +404,8 @@ void facade_matrix(Model* model) {
         case kFacadeCylindricalY: {
             const qmath::Matrix43 copy = *below;
             float heading = 0.0f;
-            if (stack.identity[below_index < 0 ? 0 : below_index] != 1 && (copy.m[2][0] != 0.0f || copy.m[2][2] != 0.0f)) {
+            if (stack.identity[below_index < 0 ? 0 : below_index] != 1 &&
+                (copy.m[2][0] != 0.0f || copy.m[2][2] != 0.0f)) {
                 heading = std::atan2(copy.m[2][0], copy.m[2][2]);
             }
             const qcls::CameraData* c = view_camera_data();
@@ -428,7 +435,8 @@ void facade_matrix(Model* model) {
             qmath::Matrix43 out = t;
             for (int row = 0; row < 3; ++row) {
                 for (int c = 0; c < 3; ++c) {
-                    out.m[row][c] = t.m[row][0] * r.m[0][c] + t.m[row][1] * r.m[1][c] + t.m[row][2] * r.m[2][c];
+                    out.m[row][c] =
+                        t.m[row][0] * r.m[0][c] + t.m[row][1] * r.m[1][c] + t.m[row][2] * r.m[2][c];
                 }
                 out.m[row][1] = -out.m[row][1];
                 out.m[row][2] = -out.m[row][2];
@@ -502,7 +510,8 @@ void draw_points_model(Model* model) {
         if (!(tv[3 * i + 2] > v.clip.min[2])) continue;
         float screen[3];
         qmath::project_points_near(tv + 3 * i, screen, 1);
-        if (screen[0] < v.screen[0] || screen[0] > v.screen[2] || screen[1] < v.screen[1] || screen[1] > v.screen[3])
+        if (screen[0] < v.screen[0] || screen[0] > v.screen[2] || screen[1] < v.screen[1] ||
+            screen[1] > v.screen[3])
             continue;
         if (ops.draw_point != nullptr) ops.draw_point(ops.user, screen, colour, 255);
     }
@@ -570,14 +579,16 @@ void draw_point_sprite(const float* position, std::uint16_t colour, ModelLight* 
     if (!(view[2] > v.clip.min[2])) return;
     float screen[3];
     qmath::project_points_near(view, screen, 1);
-    if (screen[0] < v.screen[0] || screen[0] > v.screen[2] || screen[1] < v.screen[1] || screen[1] > v.screen[3])
+    if (screen[0] < v.screen[0] || screen[0] > v.screen[2] || screen[1] < v.screen[1] ||
+        screen[1] > v.screen[3])
         return;
     screen[2] *= 1.0f + static_cast<float>(sprite->bias) * v.depth_bias_step;
     const float fade_near = sprite->fade[0], fade_far = sprite->fade[1], fade_scale = sprite->fade[2];
     std::int32_t intensity = 255;
     if (fade_far != 0.0f) {
         if (fade_far > view[2]) {
-            intensity = view[2] <= fade_near ? 255 : static_cast<std::int32_t>((fade_far - view[2]) * fade_scale);
+            intensity =
+                view[2] <= fade_near ? 255 : static_cast<std::int32_t>((fade_far - view[2]) * fade_scale);
         } else {
             intensity = 0;
         }
@@ -588,7 +599,8 @@ void draw_point_sprite(const float* position, std::uint16_t colour, ModelLight* 
         const qmath::Matrix43& back = qmath::camera_matrix().view_to_world;
         float world[3];
         for (int k = 0; k < 3; ++k) {
-            world[k] = view[0] * back.m[0][k] + view[1] * back.m[1][k] + view[2] * back.m[2][k] + back.m[3][k];
+            world[k] =
+                view[0] * back.m[0][k] + view[1] * back.m[1][k] + view[2] * back.m[2][k] + back.m[3][k];
         }
         if (v.flare_hook != nullptr) {
             v.flare_hook(v.hook_data, world, screen, colour, sprite);
@@ -603,7 +615,7 @@ void material_cycle_step(Material* material) {
     if (c == nullptr) {
         qerr::report(512, "qModel\\gmod_matl", 1782,
                      (material->flags & kMatCycled) != 0 ? "Material Cycle Pointer is NULL: flag is (TRUE)"
-                                                          : "Material Cycle Pointer is NULL: flag is (FALSE)");
+                                                         : "Material Cycle Pointer is NULL: flag is (FALSE)");
         return;
     }
     const auto frame = static_cast<std::int32_t>(qcls::frame_counter());
@@ -670,7 +682,8 @@ int draw_node(qcls::Node* node, std::int32_t clip_flags) {
         } else {
             vertex_transform(model, model->vertex_count);
         }
-        if ((d.classification & 0x1) != 0 && qvid::fog_vertices(model->vertex_count) == 0) d.classification &= ~0x1u;
+        if ((d.classification & 0x1) != 0 && qvid::fog_vertices(model->vertex_count) == 0)
+            d.classification &= ~0x1u;
         if (v.normals_switch != 0 && model->normal_count > 0 && model->normals != nullptr) {
             float* tn = transformed_normals();
             qmath::rotate_points_to(model->normals, tn, static_cast<std::uint32_t>(model->normal_count));

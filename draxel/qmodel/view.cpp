@@ -16,7 +16,8 @@ namespace {
 
 ViewParams g_view;
 ZoneTestState g_zones;
-CameraDrawCallbacks g_callbacks{nullptr, nullptr, &shadow_gather, &shadow_transform_slopes, &shadow_filter_window};
+CameraDrawCallbacks g_callbacks{nullptr, nullptr, &shadow_gather, &shadow_transform_slopes,
+                                &shadow_filter_window};
 GroundPolygon g_ground;
 qcls::CameraData* g_planes_camera = nullptr;
 float g_vertices[kTransformedVertices * 3];
@@ -109,7 +110,8 @@ std::int32_t sphere_in_camera(const float* centre, std::int32_t* mask, float rad
         if ((asked & bit) == 0) continue;
         const float* point = plane < 4 ? c->world_position : (plane == 4 ? c->near_centre : c->far_centre);
         const float* n = c->world_planes + 3 * plane;
-        const float d = n[0] * (centre[0] - point[0]) + n[1] * (centre[1] - point[1]) + n[2] * (centre[2] - point[2]);
+        const float d =
+            n[0] * (centre[0] - point[0]) + n[1] * (centre[1] - point[1]) + n[2] * (centre[2] - point[2]);
         if (d <= -radius) return bit;
         if (d < radius) *mask |= bit;
     }
@@ -250,7 +252,8 @@ int gModDIPointInPolygonInit(const float* points, std::int32_t count) {
 bool gModDIPointInPolygonTest(const float* point, float margin) {
     const qmod::GroundPolygon& g = qmod::ground_polygon();
     for (std::int32_t i = 0; i < g.count; ++i) {
-        const float d = (point[0] - g.points[i][0]) * g.normals[i][0] + (point[2] - g.points[i][2]) * g.normals[i][2];
+        const float d =
+            (point[0] - g.points[i][0]) * g.normals[i][0] + (point[2] - g.points[i][2]) * g.normals[i][2];
         if (d < margin) return false;
     }
     return true;

@@ -39,15 +39,15 @@ enum : std::int32_t {
 
 struct ClipRecord {
     std::int32_t flags = 0;
-    float min[3] = {};      // x, y, near depth
-    float max[3] = {};      // x, y, far depth
+    float min[3] = {};       // x, y, near depth
+    float max[3] = {};       // x, y, far depth
     float far_edge[2] = {};  // x, y of the second maximum
 };
 
 using RelightHook = void (*)(void* data, Model* model, qcls::Node* node);
 using SubdivideTestHook = int (*)(void* data, std::int32_t count);
-using SubdividedDrawHook = int (*)(void* data, std::int32_t count, std::uint32_t shading, std::uint32_t colour_flags,
-                                   Material* material, std::int32_t priority);
+using SubdividedDrawHook = int (*)(void* data, std::int32_t count, std::uint32_t shading,
+                                   std::uint32_t colour_flags, Material* material, std::int32_t priority);
 using SpriteHook = void (*)(void* data, const float* position, std::uint16_t colour, const void* sprite);
 using FlareHook = void (*)(void* data, const float* world, const float* screen, std::uint16_t colour,
                            const void* sprite);

@@ -248,7 +248,6 @@ InoutCallbacks& inout_callbacks() {
 }
 }  // namespace korv3::ai
 
-
 namespace qdec {
 
 Hooks& hooks() {

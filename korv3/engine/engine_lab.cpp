@@ -67,7 +67,8 @@ constexpr const char* kPartNames[] = {"Left Hand", "Right Hand", "Left Calf", "R
 
 void LabScene::draw(const LabWorld& lab) {
     const auto shown = lab.mechs.find(lab_state().current);
-    if (shown != lab.mechs.end() && shown->second.node != nullptr) qmod::draw_camera(lab.camera, shown->second.node, 1);
+    if (shown != lab.mechs.end() && shown->second.node != nullptr)
+        qmod::draw_camera(lab.camera, shown->second.node, 1);
 }
 
 LabState& lab_state() {

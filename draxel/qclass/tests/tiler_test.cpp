@@ -95,7 +95,8 @@ TEST_F(Tiler, RingsKeepThirtyCellsAndFiftyRings) {
             EXPECT_EQ(std::abs(cell.column - 50) + std::abs(cell.row - 50), r);
             if (e > 0) {
                 const qcls::RingCell& before = s.rings[r].cells[e - 1];
-                EXPECT_TRUE(before.column < cell.column || (before.column == cell.column && before.row < cell.row));
+                EXPECT_TRUE(before.column < cell.column ||
+                            (before.column == cell.column && before.row < cell.row));
             }
         }
     }

@@ -50,19 +50,22 @@ void note(int slot, std::int32_t n, std::uint32_t flags = 0) {
 void install_recording_ops() {
     qvid::DrawOps& o = qvid::draw_ops();
     o = qvid::DrawOps{};
-    o.draw_flat_polygon = [](void*, std::uint16_t, std::int32_t, std::int32_t n, std::uint32_t, std::int32_t) {
-        note(1, n);
+    o.draw_flat_polygon = [](void*, std::uint16_t, std::int32_t, std::int32_t n, std::uint32_t,
+                             std::int32_t) { note(1, n); };
+    o.draw_colour_polygon = [](void*, std::uint16_t, const float*, std::uint32_t f, std::int32_t,
+                               std::int32_t n, std::uint32_t, std::int32_t) { note(2, n, f); };
+    o.draw_textured_prelit = [](void*, std::int32_t n, qvid::TextureRecord*, float, std::int32_t) {
+        note(3, n);
     };
-    o.draw_colour_polygon = [](void*, std::uint16_t, const float*, std::uint32_t f, std::int32_t, std::int32_t n,
-                               std::uint32_t, std::int32_t) { note(2, n, f); };
-    o.draw_textured_prelit = [](void*, std::int32_t n, qvid::TextureRecord*, float, std::int32_t) { note(3, n); };
-    o.draw_textured_flat = [](void*, std::uint32_t f, std::int32_t n, qvid::TextureRecord*, std::uint32_t, float,
-                              std::int32_t) { note(5, n, f); };
+    o.draw_textured_flat = [](void*, std::uint32_t f, std::int32_t n, qvid::TextureRecord*, std::uint32_t,
+                              float, std::int32_t) { note(5, n, f); };
     o.draw_textured_gouraud = [](void*, std::uint32_t f, std::int32_t n, qvid::TextureRecord*, float,
                                  std::int32_t) { note(6, n, f); };
     o.draw_layered_prelit = [](void*, std::int32_t n, qvid::TextureRecord*) { note(7, n); };
     o.draw_layered_flat = [](void*, std::uint32_t f, std::int32_t n, qvid::TextureRecord*) { note(8, n, f); };
-    o.draw_layered_gouraud = [](void*, std::uint32_t f, std::int32_t n, qvid::TextureRecord*) { note(9, n, f); };
+    o.draw_layered_gouraud = [](void*, std::uint32_t f, std::int32_t n, qvid::TextureRecord*) {
+        note(9, n, f);
+    };
     o.draw_point = [](void*, const float* p, std::uint16_t, std::int32_t i) {
         drawn().push_back({12, {p[0], p[1], p[2]}, static_cast<std::uint32_t>(i)});
     };
@@ -137,7 +140,9 @@ protected:
         qmod::view_reset();
         Scene::TearDown();
     }
-    static qmath::Matrix43 identity() { return qmath::Matrix43{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}}; }
+    static qmath::Matrix43 identity() {
+        return qmath::Matrix43{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+    }
     qmod::Material* material(bool textured) {
         auto* m = new qmod::Material{};
         m->alpha = 255;
@@ -236,10 +241,10 @@ TEST_F(NodeDraw, TheDrawOperationFollowsMaterialFogAndLayers) {
         std::uint32_t colour_flags;
     };
     const Case cases[] = {
-        {"flat colour", false, 0, false, 1, 0},        {"fogged colour", false, 1, false, 2, 1},
-        {"plain textured", true, 0, false, 3, 0},      {"uniform fog", true, 1, false, 5, 1},
-        {"varying fog", true, 2, false, 6, 1},         {"layers", true, 0, true, 7, 0},
-        {"uniform fog, layers", true, 1, true, 8, 1},  {"varying fog, layers", true, 2, true, 9, 1},
+        {"flat colour", false, 0, false, 1, 0},       {"fogged colour", false, 1, false, 2, 1},
+        {"plain textured", true, 0, false, 3, 0},     {"uniform fog", true, 1, false, 5, 1},
+        {"varying fog", true, 2, false, 6, 1},        {"layers", true, 0, true, 7, 0},
+        {"uniform fog, layers", true, 1, true, 8, 1}, {"varying fog, layers", true, 2, true, 9, 1},
     };
     for (const Case& c : cases) {
         drawn().clear();
@@ -418,7 +423,9 @@ TEST_F(NodeDraw, ASpriteAtItsFadeFarIsNotDrawnButStillFlares) {
     sprite.flare = 1;
     static int flares = 0;
     flares = 0;
-    qmod::view_params().flare_hook = [](void*, const float*, const float*, std::uint16_t, const void*) { ++flares; };
+    qmod::view_params().flare_hook = [](void*, const float*, const float*, std::uint16_t, const void*) {
+        ++flares;
+    };
     qmod::draw_point_sprite(where, 0x1234, &sprite);
     EXPECT_TRUE(drawn().empty());
     EXPECT_EQ(flares, 1);

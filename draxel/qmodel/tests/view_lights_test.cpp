@@ -45,9 +45,9 @@ TEST_F(View, ZoneTestsFollowTheCurrentList) {
         bool visible;
     };
     const Row rows[] = {
-        {{1, {7, 255, 255}}, 7, true},    {{1, {7, 255, 255}}, 255, true}, {{1, {7, 255, 255}}, 8, false},
-        {{2, {255, 9, 255}}, 8, true},    {{2, {255, 9, 255}}, 9, true},   {{0, {3, 3, 3}}, 8, true},
-        {{3, {1, 2, 3}}, 3, true},        {{3, {1, 2, 3}}, 4, false},      {{5, {1, 2, 3}}, 4, false},
+        {{1, {7, 255, 255}}, 7, true}, {{1, {7, 255, 255}}, 255, true}, {{1, {7, 255, 255}}, 8, false},
+        {{2, {255, 9, 255}}, 8, true}, {{2, {255, 9, 255}}, 9, true},   {{0, {3, 3, 3}}, 8, true},
+        {{3, {1, 2, 3}}, 3, true},     {{3, {1, 2, 3}}, 4, false},      {{5, {1, 2, 3}}, 4, false},
     };
     for (const Row& r : rows) {
         qmod::zone_test_state().current = r.current;
@@ -142,14 +142,14 @@ TEST_F(View, ThePlaneVectorsFaceIntoTheFrustum) {
         std::int32_t result;
     };
     const Row rows[] = {
-        {{0, 0, -50}, 1, 0},         // straight ahead, inside every plane
-        {{-200, 0, -50}, 1, 0x1},    // far to the left: the first side
-        {{200, 0, -50}, 1, 0x2},     // the second side
-        {{0, 200, -50}, 1, 0x4},     // above: the third (its vector points down)
-        {{0, -200, -50}, 1, 0x8},    // below: the fourth
-        {{0, 0, -150}, 1, 0x20},     // beyond the far plane
-        {{-400, 0, -150}, 1, 0x1},   // left and beyond: the first side is asked first
-        {{0, -300, -300}, 1, 0x8},   // below and beyond: the fourth before the sixth
+        {{0, 0, -50}, 1, 0},        // straight ahead, inside every plane
+        {{-200, 0, -50}, 1, 0x1},   // far to the left: the first side
+        {{200, 0, -50}, 1, 0x2},    // the second side
+        {{0, 200, -50}, 1, 0x4},    // above: the third (its vector points down)
+        {{0, -200, -50}, 1, 0x8},   // below: the fourth
+        {{0, 0, -150}, 1, 0x20},    // beyond the far plane
+        {{-400, 0, -150}, 1, 0x1},  // left and beyond: the first side is asked first
+        {{0, -300, -300}, 1, 0x8},  // below and beyond: the fourth before the sixth
     };
     for (const Row& r : rows) {
         std::int32_t mask = qmod::kClipAll;
@@ -248,11 +248,11 @@ TEST_F(Lights, ARangedLightFadesOverItsRange) {
     };
     // near 20, far 50: factor 1/30.
     const Row rows[] = {
-        {10, 5, 0x200, 1, 1.0f},                    // wholly within near
+        {10, 5, 0x200, 1, 1.0f},  // wholly within near
         // Overlapping: (far - (d - r)) x factor, d by the approximate root.
         {40, 5, 0x200, 1, (50.0f - (qmath::fast_sqrt(1600.0f) - 5.0f)) / 30.0f},
-        {60, 5, 0x200, 0, 0.0f},                    // beyond far
-        {10, 5, 0, 0, 0.0f},                        // not in reach of the cell
+        {60, 5, 0x200, 0, 0.0f},  // beyond far
+        {10, 5, 0, 0, 0.0f},      // not in reach of the cell
     };
     for (const Row& r : rows) {
         LightRig rig;
@@ -305,7 +305,7 @@ TEST_F(Lights, AFarLightLitForOneModelDoesNotTintTheNext) {
     qmath::Matrix43 slot;
     qmath::matrix_push(&slot);
     qmath::matrix_identity();
-    const float a[3] = {0, 0, 0};   // beside the red light
+    const float a[3] = {0, 0, 0};    // beside the red light
     const float b[3] = {500, 0, 0};  // far from it
     EXPECT_EQ(qmod::lights_for_model(qmod::kModelLighting, a, 1.0f), 0x2u);
     EXPECT_EQ(qmod::lights_for_model(qmod::kModelLighting, b, 1.0f), 0x2u);
