@@ -120,4 +120,57 @@ TEST_F(Tiler, RingsKeepThirtyCellsAndFiftyRings) {
     EXPECT_EQ(s.rings[1].count, 3);
 }
 
+// A repeating 4 x 4 grid seen from straight above: copies beyond the grid's
+// edges stand for its cells with their offsets, and the same limits hold with
+// their own lines.
+TEST_F(Tiler, ARepeatingGridTilesCopiesBeyondItsEdges) {
+    qcls::Node* world = qcls::world_create();
+    qcls::world_set_origin(world, 0.0f, 40.0f);
+    qcls::world_set_extents(world, 40.0f, -40.0f);
+    qcls::world_set_partition(world, 10.0f, -10.0f);
+    qcls::WorldData* w = qcls::world_data(world);
+    ASSERT_EQ(w->columns, 4);
+    w->virtual_partition = 1;
+    w->wrap_period[0] = w->wrap_period[1] = 4;
+    qcls::Node* camera = qcls::camera_create();
+    qcls::camera_set_clip(camera, 1.0f, 5000.0f);
+    qcls::camera_set_fov(camera, 1.39f, 1.39f);
+    qcls::camera_set_translate(camera, 15.0f, 100.0f, 25.0f);
+    qcls::camera_set_rotate(camera, -1.5707963f, 0.0f, 0.0f);
+    qcls::CameraData* c = place(camera);
+    scene_test::reports().clear();
+    qcls::tile_footprint_repeating(world, c);
+    const qcls::CameraState& s = *qcls::current_camera();
+    // The camera stands in cell (1, 1).
+    ASSERT_EQ(s.rings[0].count, 1);
+    EXPECT_EQ(s.rings[0].cells[0].column, 1);
+    EXPECT_EQ(s.rings[0].cells[0].row, 1);
+    EXPECT_EQ(s.rings[0].cells[0].repeated, 0);
+    EXPECT_EQ(s.rings[8].count, 30);
+    int copies = 0;
+    for (int r = 0; r < qcls::kTilerRings; ++r) {
+        for (int e = 0; e < s.rings[r].count; ++e) {
+            const qcls::RingCell& cell = s.rings[r].cells[e];
+            EXPECT_GE(cell.column, 0);
+            EXPECT_LT(cell.column, 4);
+            if (cell.repeated != 0) {
+                ++copies;
+                EXPECT_EQ(cell.mask, 63);
+                EXPECT_EQ(std::fmod(cell.offset_x, 40.0f), 0.0f);
+            } else {
+                EXPECT_EQ(cell.offset_x, 0.0f);
+                EXPECT_EQ(cell.offset_z, 0.0f);
+            }
+        }
+    }
+    EXPECT_GT(copies, 0);
+    bool rings = false, cells = false;
+    for (const auto& rep : scene_test::reports()) {
+        if (rep.line == 5209 && rep.message == "Error: Need more diamond tiler rings.") rings = true;
+        if (rep.line == 5203 && rep.message == "Error: Need more diamond tiler cells per ring.") cells = true;
+    }
+    EXPECT_TRUE(rings);
+    EXPECT_TRUE(cells);
+}
+
 }  // namespace
