@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draxel/qclass/camera.h"
+#include "draxel/qclass/camera_callbacks.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -159,6 +160,36 @@ TEST_F(WorldFrameTest, TheDebugViewDrawsThroughTheTiledPass) {
     const float eye[3] = {256.0f, 30.0f, -100.0f};
     korv3::draw_debug_view(eye, 0.0f, 0.2f, &out_, 0.0f);
     EXPECT_EQ(describe_calls(out_), "clear begin draw draw draw draw end end_frame") << describe(out_);
+}
+
+// With two cameras, the window's marked outlines go to the game as their
+// bounding rectangles; an outline without its own mark is left out.
+TEST_F(WorldFrameTest, MarkedWindowOutlinesReachTheGame) {
+    static std::vector<std::vector<std::int32_t>> rects;
+    rects.clear();
+    qcls::camera_callbacks().window_outline = [](std::uint64_t, const std::int32_t* r) {
+        rects.push_back({r[0], r[1], r[2], r[3]});
+    };
+    qcls::Node* window = qcls::camera_data(world_frame::scene().camera)->window;
+    auto* bytes = static_cast<std::uint8_t*>(window->class_data);
+    auto outline = [&](int i, std::uint32_t word, std::vector<float> xy) {
+        for (int p = 0; p < 4; ++p) {
+            std::memcpy(bytes + 16 + 52 * i + 12 * p, &xy[2 * p], 4);
+            std::memcpy(bytes + 16 + 52 * i + 12 * p + 4, &xy[2 * p + 1], 4);
+        }
+        std::memcpy(bytes + 16 + 52 * i + 48, &word, 4);
+    };
+    outline(0, 0x80000004u, {10.7f, 20.2f, 30.9f, 20.0f, 30.0f, 5.5f, 12.0f, 40.0f});
+    outline(1, 0x00000004u, {1, 1, 2, 2, 3, 3, 4, 4});
+    const std::uint32_t count = 0x80000002u;
+    std::memcpy(bytes + 224, &count, 4);
+    // One camera: no outlines.
+    qmod::draw_camera_tiled(world_frame::scene().camera, 0);
+    EXPECT_TRUE(rects.empty());
+    qcls::camera_create();
+    qmod::draw_camera_tiled(world_frame::scene().camera, 0);
+    EXPECT_EQ(rects, (std::vector<std::vector<std::int32_t>>{{10, 5, 30, 40}}));
+    qcls::camera_callbacks().window_outline = nullptr;
 }
 
 }  // namespace
