@@ -192,4 +192,54 @@ TEST_F(WorldFrameTest, MarkedWindowOutlinesReachTheGame) {
     qcls::camera_callbacks().window_outline = nullptr;
 }
 
+// The tiled pass settles the camera's zone: given zones in mode 1, else
+// through the game's lookup, asked with the zone tests off.
+TEST_F(WorldFrameTest, TheCamerasZoneIsLookedUpWhenNotGiven) {
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        std::int32_t answer;
+        std::uint8_t found[4];
+        std::uint8_t want[4];          // the camera's list after the pass
+        std::uint8_t want_current[4];  // the zone tests' list
+        bool asked;
+    };
+    const Case cases[] = {
+        {"zones given, mode 1", 1, 1, {1, 9, 255, 255}, {1, 3, 255, 255}, {1, 3, 255, 255}, false},
+        {"a list found", 2, 1, {2, 4, 6, 255}, {2, 4, 6, 255}, {2, 4, 6, 255}, true},
+        {"an answer without a list", 2, 1, {0, 0, 0, 0}, {1, 3, 255, 255}, {1, 8, 255, 255}, true},
+        {"no answer", 2, 0, {1, 9, 255, 255}, {0, 255, 255, 255}, {0, 255, 255, 255}, true},
+    };
+    static Case current;
+    static bool asked = false;
+    static std::int32_t tests_when_asked = -1;
+    for (const Case& c : cases) {
+        current = c;
+        asked = false;
+        qcls::Node* camera = world_frame::scene().camera;
+        const std::uint8_t given[4] = {1, 3, 255, 255};
+        qcls::camera_set_zones(camera, given);
+        qcls::camera_callbacks().zone_lookup = [](std::uint64_t, qcls::Node*, const float*,
+                                                  std::uint8_t* out) {
+            asked = true;
+            tests_when_asked = qmod::zone_test_state().tests_on;
+            std::memcpy(out, current.found, 4);
+            return current.answer;
+        };
+        qmod::zone_test_state().tests_on = c.mode;
+        qmod::zone_test_state().current = qmod::ZoneList{1, {8, 255, 255}};
+        qmod::draw_camera_tiled(camera, 0);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(tests_when_asked, 0) << c.name;
+        }
+        EXPECT_EQ(std::memcmp(qcls::camera_data(camera)->zones, c.want, 4), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&qmod::zone_test_state().current, c.want_current, 4), 0) << c.name;
+        EXPECT_EQ(std::memcmp(qcls::current_camera()->zone, c.want, 4), 0) << c.name;
+        EXPECT_EQ(qmod::zone_test_state().tests_on, c.mode) << c.name;
+    }
+    qcls::camera_callbacks().zone_lookup = nullptr;
+    qmod::zone_test_state().tests_on = 1;
+}
+
 }  // namespace
