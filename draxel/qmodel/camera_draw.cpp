@@ -624,6 +624,65 @@ bool node_casts_shadow(const qcls::Node* node) {
     return false;
 }
 
+void shadow_visit(qcls::Node* node) {
+    if (node == nullptr || node->class_data == nullptr) return;
+    if (node->class_type == qcls::kClassObject3d) {
+        shadow_visit_object3d(node);
+    } else if (node->class_type == qcls::kClassLod) {
+        shadow_visit_lod(node);
+    }
+}
+
+namespace {
+
+void shadow_model(qcls::Node* node) {
+    if (node->model == nullptr) return;
+    if (state().morph_switch != 0) {
+        node->model->flags |= 0x08;
+        node->model->morph_factor = state().morph_value;
+    }
+    shadow_rasterize_model(node);
+}
+
+void shadow_children(qcls::Node* node) {
+    for (std::int32_t i = 0; i < node->child_count && node->children != nullptr; ++i)
+        shadow_visit(node->children[i]);
+}
+
+}  // namespace
+
+void shadow_visit_object3d(qcls::Node* node) {
+    if ((node->flags & qcls::kActive) == 0) return;
+    node->flags &= ~qcls::kUnk25;
+    auto* o = qcls::object3d_data(node);
+    if ((o->flags & qcls::kObjNoTransform) != 0) {
+        node->flags |= kDrawnMark;
+        shadow_model(node);
+        shadow_children(node);
+        return;
+    }
+    if ((node->flags & qcls::kTreeValid) == 0 || (o->flags & qcls::kObjCacheStale) != 0) {
+        qmath::matrix_push_copy(&o->cached);
+        qmath::matrix_multiply(&o->local, 0);
+        o->flags &= ~qcls::kObjCacheStale;
+    } else {
+        qmath::matrix_push(&o->cached);
+    }
+    node->flags |= kDrawnMark;
+    shadow_model(node);
+    shadow_children(node);
+    qmath::matrix_pop();
+}
+
+void shadow_visit_lod(qcls::Node* node) {
+    if ((node->flags & qcls::kActive) == 0) return;
+    const auto* l = static_cast<const qcls::LodData*>(node->class_data);
+    if (l->near_bound > 0.0f) return;
+    node->flags |= kDrawnMark;
+    shadow_model(node);
+    shadow_children(node);
+}
+
 void visit_transform_node(qcls::Node* node, std::int32_t siblings, float* rotation, float* translation) {
     qcls::CameraState& s = state();
     std::int32_t mask = top_mask();

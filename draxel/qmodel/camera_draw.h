@@ -45,6 +45,10 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* d
 void visit_node(qcls::Node* node, std::int32_t siblings);
 void visit_transform_node(qcls::Node* node, std::int32_t siblings, float* rotation, float* translation);
 void node_refresh_bounds(qcls::Node* node);
+// The shadow renderer's visits: neither culls nor touches the clip masks or
+// the recompute flag.
+void shadow_visit_object3d(qcls::Node* node);
+void shadow_visit_lod(qcls::Node* node);
 bool node_casts_shadow(const qcls::Node* node);
 // Moves the current camera's follow nodes with it, then brings the scene up
 // to date through the scene callbacks.

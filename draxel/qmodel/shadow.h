@@ -82,6 +82,13 @@ void shadow_free(Shadow* shadow);
 // Until the shadow renderer comes no layer is added.
 void shadow_cast_polygon(std::int32_t count, const float* normal);
 
+// Renders the node's model (its matrix on the stack) into the shadow being
+// made. Until the shadow renderer comes nothing is rendered.
+void shadow_rasterize_model(qcls::Node* node);
+// The shadow renderer's walk of a caster's tree: object3d and lod nodes by
+// their shadow-pass visits (the camera pass's), other classes not at all.
+void shadow_visit(qcls::Node* node);
+
 void shadow_select_all();
 void shadow_select_window();
 

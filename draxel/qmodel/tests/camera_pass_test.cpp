@@ -18,6 +18,7 @@
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/fog.h"
 
@@ -254,6 +255,38 @@ TEST_F(CameraPass, DeepTreesStopAtTheStacksEnds) {
         expect_stacks_as_found();
         EXPECT_EQ(qmod::draw_context().node_fog, 0) << r.name;
     }
+}
+
+// The shadow renderer's walk takes object3d nodes with their transforms and
+// only the nearest level of detail, drawing nothing it culls.
+TEST_F(CameraPass, TheShadowWalkTakesTheNearestLevelOnly) {
+    qcls::Node* root = object("root", 0, 0, 0);
+    qcls::Node* near_lod = qcls::lod_create();
+    qcls::Node* far_lod = qcls::lod_create();
+    for (qcls::Node* l : {near_lod, far_lod}) {
+        l->flags |= qcls::kActive;
+        qcls::node_link_child(root, l);
+    }
+    static_cast<qcls::LodData*>(far_lod->class_data)->near_bound = 100.0f;
+    qcls::Node* shown = object("shown", 0, 0, 0, near_lod);
+    qcls::Node* hidden = object("hidden", 0, 0, 0, far_lod);
+    qcls::Node* asleep = object("asleep", 0, 0, 0, root);
+    asleep->flags &= ~qcls::kActive;
+    qmath::Matrix43 slot;
+    qmath::matrix_push(&slot);
+    qmath::matrix_identity();
+    qmod::shadow_visit(root);
+    qmath::matrix_pop();
+    constexpr std::uint32_t kDrawn = 0x80000000u;
+    EXPECT_NE(root->flags & kDrawn, 0u);
+    EXPECT_NE(near_lod->flags & kDrawn, 0u);
+    EXPECT_NE(shown->flags & kDrawn, 0u);
+    EXPECT_EQ(far_lod->flags & kDrawn, 0u);
+    EXPECT_EQ(hidden->flags & kDrawn, 0u);
+    EXPECT_EQ(asleep->flags & kDrawn, 0u);
+    EXPECT_EQ(qmath::matrix_stack().top, 0);
+    // The walk never draws through the node draw routine.
+    EXPECT_TRUE(visits().empty());
 }
 
 }  // namespace
