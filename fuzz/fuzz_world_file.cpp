@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the world file reader: reads them as a mission's
 // world into the node pool, material table and model pool, walks every node's
-// tree and lists, then empties all three for the next input. The world is
+// tree and lists, draws the world through its first camera with no 3D output
+// (the drawing's work is bounded by what the file holds), then empties all
+// three for the next input. The world is
 // opened from memory through the game-file opener, so no run touches the disk.
 
 #include <cstddef>
@@ -15,8 +17,12 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
 
 namespace {
 
@@ -64,6 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             qcls::world_update(e->node);
+        }
+        if (const qcls::ListEntry* cameras = qcls::list_head(qcls::kListCamera); cameras != nullptr) {
+            qvid::set_render3d(nullptr);
+            qvid::install_draw_ops();
+            qmod::drawing_reset();
+            qmod::draw_camera_tiled(cameras->node, 0);
+            qvid::reset_pipeline();
+            qmath::matrix_stack_reset();
         }
         qmod::materials_sweep();
         // A read that fails empties the scene, materials and models itself.

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draxel/qclass/camera_callbacks.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/view.h"
 
 namespace qcls {
 
@@ -17,9 +19,8 @@ namespace {
 
 constexpr char kSrcCamera[] = "qClass\\Camera";
 
-CameraState g_state{nullptr, {0, 255, 255, 255}, 1};
-CameraMotionSlots g_callbacks;
-CameraViewSeams g_seams;
+CameraState g_state;
+CameraCallbacks g_callbacks;
 
 CameraData* checked(Node* node, std::int32_t line, int* result) {
     *result = node_check_class(node, kClassCamera, kSrcCamera, line);
@@ -59,8 +60,8 @@ void own_into(CameraData* c, qmath::Matrix43* out) {
 
 }  // namespace
 
-CameraViewSeams& camera_view_seams() {
-    return g_seams;
+CameraCallbacks& camera_callbacks() {
+    return g_callbacks;
 }
 
 CameraData* camera_data(Node* node) {
@@ -313,11 +314,12 @@ int camera_place(Node* node, CameraData* c, const float* eye_offset) {
         }
         const float speed =
             std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
-        if (!g_callbacks.speed_limit || g_callbacks.speed_limit(g_callbacks.user) <= speed) {
+        const CameraMotionSlots slots = camera_motion_slots();
+        if (!slots.speed_limit || slots.speed_limit(slots.user) <= speed) {
             velocity[0] = velocity[1] = velocity[2] = 0.0f;
         }
         std::memcpy(c->last_position, c->world_position, sizeof c->last_position);
-        if (g_callbacks.motion) g_callbacks.motion(g_callbacks.user, c->world_matrix, velocity);
+        if (slots.motion) slots.motion(slots.user, c->world_matrix, velocity);
         c->next_report_frame = frame_counter() + 1;
     }
     return 0;
@@ -329,17 +331,17 @@ int camera_compute_view(Node* node, const float* eye_offset) {
     c->updating = 1;
     if (c->planes_stale) {
         c->planes_stale = 0;
-        if (g_seams.plane_normals) g_seams.plane_normals(c);
+        qmod::camera_plane_normals(c);
     }
     c->updating = 0;
-    if (g_seams.planes_to_world) g_seams.planes_to_world(c);
+    qmod::camera_planes_to_world(c);
     if (c->pyramid_stale) {
         c->pyramid_stale = 0;
         const float f = c->clip_far;
-        const float hw =
-            static_cast<float>(std::tan(static_cast<double>(c->effective_fov[0]) / 2.0) * static_cast<double>(f));
-        const float hh =
-            static_cast<float>(std::tan(static_cast<double>(c->effective_fov[1]) / 2.0) * static_cast<double>(f));
+        const float hw = static_cast<float>(std::tan(static_cast<double>(c->effective_fov[0]) / 2.0) *
+                                            static_cast<double>(f));
+        const float hh = static_cast<float>(std::tan(static_cast<double>(c->effective_fov[1]) / 2.0) *
+                                            static_cast<double>(f));
         const float p[15] = {0, 0, 0, hw, -hh, -f, -hw, -hh, -f, hw, hh, -f, -hw, hh, -f};
         std::memcpy(c->pyramid, p, sizeof p);
     }
@@ -370,12 +372,13 @@ CameraState* current_camera() {
     return &g_state;
 }
 
-CameraMotionSlots& camera_motion_slots() {
-    return g_callbacks;
+CameraMotionSlots camera_motion_slots() {
+    return CameraMotionSlots{g_callbacks.user, g_callbacks.listener_speed, g_callbacks.listener};
 }
 
 void camera_state_reset() {
-    g_state = CameraState{nullptr, {0, 0, 0, 0}, 1};
+    g_state = CameraState{};
+    g_state.zone[1] = g_state.zone[2] = g_state.zone[3] = 0;
 }
 
 void release_camera_data(Node* node) {

@@ -76,31 +76,70 @@ static_assert(offsetof(CameraData, zones_given) == 480);
 static_assert(offsetof(CameraData, zones) == 484);
 static_assert(offsetof(CameraData, world) == kCameraFileBytes);
 
-// The motion report's two slots of the camera callbacks. The engine owns the
-// whole callback table (qcls::camera_callbacks, defined with the engine's call
-// tables); the camera module reaches these two through this seam, which the
-// engine fills from its table.
+// The motion report's two slots of the camera callbacks (camera_callbacks.h):
+// the speed limit and the motion call, read from the table each report.
 struct CameraMotionSlots {
     std::uint64_t user = 0;
     float (*speed_limit)(std::uint64_t) = nullptr;
-    void (*motion)(std::uint64_t, const float* matrix, const float* velocity) = nullptr;
+    std::int32_t (*motion)(std::uint64_t, const float* matrix, const float* velocity) = nullptr;
 };
-CameraMotionSlots& camera_motion_slots();
+CameraMotionSlots camera_motion_slots();
+
+// The diamond tiler's rings: cells sorted by their grid distance from the
+// camera's cell.
+inline constexpr std::int32_t kTilerRings = 50;
+inline constexpr std::int32_t kCellsPerRing = 30;
+
+struct RingCell {
+    std::int32_t column;
+    std::int32_t row;
+    std::int32_t repeated;  // a copy of a grid cell beyond the grid's edge
+    float offset_x;
+    float offset_z;
+    std::int32_t mask;  // the frustum planes the cell still straddles
+};
+
+struct Ring {
+    std::int32_t count;
+    RingCell cells[kCellsPerRing];
+};
+
+// The draw walk's stacks.
+inline constexpr std::int32_t kLodStack = 32;
+inline constexpr std::int32_t kAlphaStack = 50;
+inline constexpr std::int32_t kFogStack = 32;
+
+struct LodEntry {
+    float centre[3];
+    float distance;  // scaled squared distance
+};
+
+struct FogEntry {
+    float colour[3];
+    float amount;
+};
 
 struct CameraState {
-    CameraData* current;
-    std::uint8_t zone[4];
-    std::int32_t ring_cull;
+    CameraData* current = nullptr;
+    std::uint8_t zone[4] = {0, 255, 255, 255};
+    std::int32_t ring_cull = 1;
+    // 1 while a node above the one visited had its world matrix rebuilt.
+    std::int32_t recompute = 0;
+    std::int32_t current_ring = 0;
+    std::int32_t lod_depth = 0;
+    LodEntry lod[kLodStack] = {};
+    std::int32_t morph_switch = 0;
+    float morph_value = 0.0f;
+    std::int32_t alpha_top = -1;
+    float alpha[kAlphaStack] = {};
+    std::int32_t fog_top = -1;
+    FogEntry fog[kFogStack] = {};
+    // 1 inside the subtree of a node with the override flag.
+    std::int32_t overwrite_in_force = 0;
+    void (*pre_visit)(Node*) = nullptr;
+    void (*post_visit)(Node*) = nullptr;
+    Ring rings[kTilerRings] = {};
 };
-
-// The frustum's camera-space plane normals and their turn into the world
-// belong to the view record; until it lands they are a seam that the view
-// computation calls when set.
-struct CameraViewSeams {
-    void (*plane_normals)(CameraData* camera) = nullptr;
-    void (*planes_to_world)(CameraData* camera) = nullptr;
-};
-CameraViewSeams& camera_view_seams();
 
 CameraData* camera_data(Node* node);
 CameraData* camera_data_new();
@@ -128,6 +167,18 @@ int camera_update(Node* node);
 CameraState* current_camera();
 // The world loader's and mission start's reset of the module state.
 void camera_state_reset();
+
+// The camera's frustum footprint on the ground (XZ plane) in the current
+// matrix frame, prepared for the point-in-polygon test; its bounding box and
+// the largest z.
+float camera_footprint(CameraData* camera, std::int32_t line, float* x_min, float* x_max, float* z_min,
+                       float* z_max);
+// Reorders the points (x, y, z each) so that the first n form their convex
+// hull in the XZ plane; n, or 0 on failure. Room for count + 1 points.
+std::int32_t find_convex_hull_xz(float* points, std::int32_t count);
+// Fills the rings with the visible cells of a plain (repeating) grid.
+void tile_footprint(Node* world, CameraData* camera);
+void tile_footprint_repeating(Node* world, CameraData* camera);
 
 // Class-table rows.
 void release_camera_data(Node* node);

@@ -1,5 +1,6 @@
 #include "draxel/qclass/light_sound.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "draxel/qclass/list.h"
@@ -434,6 +435,90 @@ void sound_chain_step(Node* node, std::int32_t /*mode*/) {
     static const float kOnes[3] = {1.0f, 1.0f, 1.0f};
     static const float kZero[3] = {0.0f, 0.0f, 0.0f};
     if (SoundData* s = sound_data(node)) qmath::matrix_from_euler(kZero, s->position, kOnes);
+}
+
+int ancestor_refresh(Node* node, std::int32_t /*mode*/) {
+    Node* chain[16];
+    std::int32_t n = 0;
+    for (Node* at = node; at != nullptr && n < 16; at = at->parent_count == 1 ? at->parents[0] : nullptr) {
+        if (at->parent_count > 1) return 1;
+        chain[n++] = at;
+    }
+    static const float kOnes[3] = {1.0f, 1.0f, 1.0f};
+    static const float kZero[3] = {0.0f, 0.0f, 0.0f};
+    for (std::int32_t i = n - 1; i >= 0; --i) {
+        Node* at = chain[i];
+        at->flags &= ~kUnk25;
+        if (at->class_type == kClassLight && at->class_data != nullptr) {
+            const LightData* l = light_data(at);
+            qmath::matrix_from_euler(l->orientation, l->position, kOnes);
+        } else if (at->class_type == kClassSound && at->class_data != nullptr) {
+            qmath::matrix_from_euler(kZero, sound_data(at)->position, kOnes);
+        }
+    }
+    return 0;
+}
+
+void light_compute_world(Node* node, LightData* l) {
+    qmath::Matrix43 slot;
+    qmath::matrix_push(&slot);
+    qmath::matrix_identity();
+    using Build = int (*)(Node*, std::int32_t);
+    void* hook = qvid::light_hooks().node_to_ancestor;
+    if (hook != nullptr) {
+        reinterpret_cast<Build>(hook)(node, 1);
+    } else {
+        ancestor_refresh(node, 1);
+    }
+    const qmath::Matrix43* m = qmath::matrix_current();
+    float origin[3];
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    qmath::transform_points_to(zero, origin, 1);
+    if ((l->flags & (kLightAimed | kLightDirected)) != 0) {
+        const float ahead[3] = {0.0f, 0.0f, -1.0f};
+        float p1[3];
+        qmath::transform_points_to(ahead, p1, 1);
+        const double dx = static_cast<double>(origin[0]) - p1[0];
+        const double dz = static_cast<double>(origin[2]) - p1[2];
+        const float angles[3] = {static_cast<float>(std::atan2(static_cast<double>(p1[1]) - origin[1],
+                                                               std::sqrt(dx * dx + dz * dz))),
+                                 static_cast<float>(std::atan2(dx, dz)), 0.0f};
+        std::memcpy(l->lighting, angles, sizeof angles);
+    }
+    std::memcpy(l->lighting + 12, origin, sizeof origin);
+    const float shine[3] = {-m->m[2][0], -m->m[2][1], -m->m[2][2]};
+    std::memcpy(l->shine, shine, sizeof shine);
+    qmath::matrix_pop();
+}
+
+int light_place(Node* node) {
+    if (node == nullptr) {
+        qerr::report(1024, kSrcLight, 1037, kNullNode);
+        return 5;
+    }
+    LightData* l = light_data(node);
+    if (l == nullptr) {
+        qerr::report(1024, kSrcLight, 1043, kNullData);
+        return 5;
+    }
+    if ((node->flags & kActive) == 0) return 0;
+    light_compute_world(node, l);
+    qmath::Matrix43 slot;
+    qmath::matrix_push_copy(&slot);
+    qmath::matrix_load_camera();
+    if ((l->flags & (kLightAimed | kLightDirected)) != 0) {
+        float toward[3];
+        qmath::rotate_points_to(l->shine, toward, 1);
+        for (float& v : toward) v = -v;
+        std::memcpy(l->lighting_144, toward, sizeof toward);
+    }
+    if ((l->flags & kLightPoint) != 0) {
+        std::memcpy(l->world_position, l->lighting + 12, sizeof l->world_position);
+        qmath::transform_points_to(l->world_position, l->view_position, 1);
+    }
+    qmath::matrix_pop();
+    l->flags &= ~kLightChanged;
+    return 0;
 }
 
 void release_light_data(Node* node) {

@@ -145,6 +145,17 @@ int sound_update(Node* node);
 int world_sounds_update(Node* world);
 void sound_set_lookup(SoundLookup lookup);
 
+// Placing a light for the frame: its world position, shine direction and
+// aim angles (light_compute_world), then its toward-light direction and
+// view-space position through the camera matrix; an inactive light is left
+// alone. 5 for a null node or class data.
+int light_place(Node* node);
+void light_compute_world(Node* node, LightData* data);
+// The node-to-root transform of a single-parent chain (at most 16 nodes)
+// multiplied onto the stack from the top down; 1 when a node on the way has
+// several parents.
+int ancestor_refresh(Node* node, std::int32_t mode);
+
 // Class-table rows (release of the class data and its arrays).
 void release_light_data(Node* node);
 void release_sound_data(Node* node);

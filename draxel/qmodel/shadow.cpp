@@ -104,4 +104,8 @@ void shadow_filter_window(void*, const float* box) {
     }
 }
 
+void shadow_cast_polygon(std::int32_t, const float*) {}
+
+void shadow_rasterize_model(qcls::Node*) {}
+
 }  // namespace qmod

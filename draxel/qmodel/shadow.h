@@ -77,6 +77,18 @@ Shadow* shadow_new();
 // Unlinks the record (the head moves on when it was the head) and frees it.
 void shadow_free(Shadow* shadow);
 
+// Casts the current polygon (count vertices of the draw context, its normal)
+// into the selected shadows, adding a shadow layer for each that falls on it.
+// Until the shadow renderer comes no layer is added.
+void shadow_cast_polygon(std::int32_t count, const float* normal);
+
+// Renders the node's model (its matrix on the stack) into the shadow being
+// made. Until the shadow renderer comes nothing is rendered.
+void shadow_rasterize_model(qcls::Node* node);
+// The shadow renderer's walk of a caster's tree: object3d and lod nodes by
+// their shadow-pass visits (the camera pass's), other classes not at all.
+void shadow_visit(qcls::Node* node);
+
 void shadow_select_all();
 void shadow_select_window();
 

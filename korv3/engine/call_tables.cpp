@@ -118,7 +118,7 @@
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE qcls::CameraCallbacks
-#include "korv3/engine/calls/camera_callbacks.def"
+#include "draxel/qclass/camera_callbacks.def"
 #undef KV3_CALL_TABLE
 
 #define KV3_CALL_TABLE qdec::Hooks
@@ -157,7 +157,6 @@ constinit korv3::MechStatusCallbacks mech_status_callbacks_table{};
 constinit korv3::PocketOrderCallbacks pocket_order_callbacks_table{};
 constinit korv3::FrameCalls frame_calls_table{};
 constinit korv3::PocketHudCallbacks pocket_hud_callbacks_table{};
-constinit qcls::CameraCallbacks camera_callbacks_table{};
 constinit qdec::Hooks decal_hooks_table{};
 constinit korv3::GameCommandCallbacks game_command_callbacks_table{};
 constinit korv3::ai::InoutCallbacks inout_callbacks_table{};
@@ -248,13 +247,6 @@ InoutCallbacks& inout_callbacks() {
     return inout_callbacks_table;
 }
 }  // namespace korv3::ai
-
-namespace qcls {
-
-CameraCallbacks& camera_callbacks() {
-    return camera_callbacks_table;
-}
-}  // namespace qcls
 
 namespace qdec {
 

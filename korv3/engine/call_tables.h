@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "draxel/qclass/camera_callbacks.h"
 #include "draxel/qgame/unported.h"
 
 namespace korv3 {
@@ -283,20 +284,6 @@ static_assert(sizeof(InoutCallbacks) == 5 * sizeof(void*));
 InoutCallbacks& inout_callbacks();
 
 }  // namespace korv3::ai
-
-// The camera draw pass's callbacks: entry 0 is a value that the pass hands to
-// every routine first.
-namespace qcls {
-
-struct Node;
-
-struct CameraCallbacks {
-#include "korv3/engine/calls/camera_callbacks.def"
-};
-static_assert(sizeof(CameraCallbacks) == 15 * sizeof(void*));
-CameraCallbacks& camera_callbacks();
-
-}  // namespace qcls
 
 // The decal and crater module's calls (its reader file, materials, textures,
 // save restore).

@@ -14,6 +14,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qvideo/draw_control.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
@@ -63,6 +64,12 @@ constexpr const char* kPartNames[] = {"Left Hand", "Right Hand", "Left Calf", "R
                                       "Left Foot", "Right Foot", "Hip"};
 
 }  // namespace
+
+void LabScene::draw(const LabWorld& lab) {
+    const auto shown = lab.mechs.find(lab_state().current);
+    if (shown != lab.mechs.end() && shown->second.node != nullptr)
+        qmod::draw_camera(lab.camera, shown->second.node, 1);
+}
 
 LabState& lab_state() {
     static LabState state;

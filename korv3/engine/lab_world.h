@@ -81,8 +81,9 @@ public:
     virtual void delete_motion(void* motion) = 0;
     // Lets the motion set finish its load.
     virtual void finish_motions(std::int32_t mech_index) = 0;
-    // Draws the lab world through its camera into its window.
-    virtual void draw(const LabWorld& lab) = 0;
+    // Draws the lab world through its camera into its window: by default
+    // the current lab record's mech through the camera's single-subtree pass.
+    virtual void draw(const LabWorld& lab);
 };
 
 // The lab view's corners in the render rectangle: the old 640 x 480 layout's

@@ -7,6 +7,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qmodel/shadow.h"
@@ -34,7 +35,7 @@ void scene_update_list_pass(void*) {
 
 namespace {
 
-CameraRender g_camera_render = nullptr;
+CameraRender g_camera_render = &qmod::draw_camera_tiled;
 
 // The viewer's sky: what the renderer clears to before the world is drawn.
 constexpr std::uint32_t kSkyRed = 89;
@@ -124,6 +125,7 @@ std::int32_t puffer_node_delete(void*, qcls::Node* node) {
 }
 
 void fill_camera_draw_table() {
+    qmod::drawing_reset();
     qmod::CameraDrawCallbacks& table = qmod::camera_draw_callbacks();
     table.hook_data = nullptr;
     table.cull_test = nullptr;

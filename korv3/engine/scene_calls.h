@@ -52,9 +52,11 @@ std::int32_t puffer_node_priority(void* host, qcls::Node* node, std::uint32_t pr
 std::int32_t puffer_node_action(void* host, qcls::Node* node, void (*action)(qcls::Node*));
 std::int32_t puffer_node_delete(void* host, qcls::Node* node);
 
-// The mission's scene reset and the world viewer's load: the camera draw
-// table's hook data and cull test are emptied and its gather, rotate and keep
-// window entries get the shadow list's own routines.
+// The mission's scene reset and the world viewer's load: the drawing is reset
+// (the view record, the zone tests on with an open list, the draw walk's
+// stacks, and the node draw hook's routine the node drawing's), and the camera
+// draw table's hook data and cull test are emptied and its gather, rotate and
+// keep window entries get the shadow list's own routines.
 void fill_camera_draw_table();
 
 // The mission's world set-up and the world viewer's load: the world
@@ -78,8 +80,8 @@ void fill_viewer_camera_table();
 qcls::CameraCallbacks& add_camera_sound_calls();
 
 // The camera draw pass through which the world viewer renders its world
-// (camera node, flag); none until the scene's camera pass is installed, and
-// then the viewer's frames show only the clear colour.
+// (camera node, flag): the tiled pass unless another is set; with none the
+// viewer's frames show only the clear colour.
 using CameraRender = int (*)(qcls::Node* camera, int flag);
 void set_camera_render(CameraRender render);
 
