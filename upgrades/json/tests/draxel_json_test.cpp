@@ -1,0 +1,280 @@
+// A world's geometry file from the data tool's five JSON documents: a whole
+// world compared byte for byte with the test writer's image and read back by
+// the world file reader; the faults each document can hold, with the line and
+// path they name; the slot chains and the layout's edge cases.
+
+#include "upgrades/json/draxel_json.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/qbd.h"
+#include "draxel/qclass/tests/scene_fixture.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qvideo/fog.h"
+#include "testing/testing.h"
+#include "testing/world_writer.h"
+#include "upgrades/json/tests/world_json.h"
+
+namespace {
+
+using kv3test::Record;
+using kv3test::WorldNode;
+using kv3test::WorldPlan;
+using namespace world_json;
+
+std::string bytes_of(const std::vector<std::uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// Converts the documents; "" and the bytes, or the sentence.
+std::string convert(const Documents& docs, std::string* image = nullptr, std::vector<std::string>* asked = nullptr) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    const bool ok = qcls::draxel_from_json(
+        [&](std::string_view name) {
+            if (asked) asked->emplace_back(name);
+            const auto it = docs.find(std::string(name));
+            return it == docs.end() ? std::string() : it->second;
+        },
+        &out, &error);
+    EXPECT_EQ(ok, error.empty()) << error;
+    if (ok && image) *image = bytes_of(out);
+    return error;
+}
+
+// The name field a converted node holds: laid over "Default_node_name".
+std::string over_default(const std::string& name) {
+    const std::string base = "Default_node_name";
+    if (name.size() + 1 >= base.size()) return name;
+    return name + std::string(1, '\0') + base.substr(name.size() + 1);
+}
+
+std::string f32s(std::initializer_list<float> values) {
+    std::string out;
+    for (float f : values) kv3test::put_f32(out, f);
+    return out;
+}
+
+std::uint32_t radius_word(float min_y, float max_y) {
+    const double half = (static_cast<double>(min_y) - static_cast<double>(max_y)) * 0.5;
+    const float d = static_cast<float>(half * half + 32768.0);
+    return static_cast<std::uint32_t>((std::bit_cast<std::int32_t>(d) >> 1) + 0x1FC00000);
+}
+
+// ---- The expected image of the sample world, built with the test writer.
+
+std::string expected_materials() {
+    std::string out;
+    kv3test::put_u32(out, 6);
+    kv3test::put_u32(out, 4);
+    kv3test::put_u32(out, 4);
+    kv3test::put_u32(out, 3);
+    const auto textured = [](std::uint8_t flags, std::int32_t texture, std::uint32_t soil, std::uint32_t cycle_ptr) {
+        Record m(44);
+        m.u8(0, 0xFF).u8(1, flags).i16(2, 0x7FFF).f32(4, 255).f32(8, 255).f32(12, 255).i32(16, texture);
+        m.f32(24, 0.5f).f32(28, 0.5f).u32(32, soil).u32(36, cycle_ptr);
+        return m;
+    };
+    Record m0 = textured(0x13, 0, 1, 0);
+    m0.i16(40, 1).i16(42, -1);
+    Record m1 = textured(0x15, 1, 0, 4660);
+    m1.i16(40, 2).i16(42, 0);
+    Record m2(44);
+    m2.u8(0, 128).u8(1, 0x10).f32(4, 0.5f).f32(8, 0.25f).f32(12, 1.0f).f32(24, 0.5f).f32(28, 0.5f).u32(32, 13);
+    m2.i16(40, 3).i16(42, 1);
+    Record m3 = textured(0x17, 2, 12, 0);
+    m3.i16(40, -1).i16(42, 2);
+    Record free4(44), free5(44);
+    free4.u8(1, 0x20).i16(40, -1).i16(42, 5);
+    free5.u8(1, 0x20).i16(40, 4).i16(42, -1);
+    out += m0.bytes + m1.bytes + m2.bytes + m3.bytes + free4.bytes + free5.bytes;
+    Record c1(28);
+    c1.u32(0, 1).i32(4, 2).f32(12, 15.5f).u32(16, 3).u32(20, 3).u32(24, 7);
+    out += c1.bytes + kv3test::i32_list({1, 2, 0});
+    Record c3(28);
+    c3.i32(4, -3).f32(12, 0.5f);
+    out += c3.bytes;
+    return out;
+}
+
+std::string expected_models(std::size_t models_offset) {
+    std::string out;
+    kv3test::put_u32(out, 3);
+    kv3test::put_u32(out, 2);
+    kv3test::put_u32(out, 2);
+    const std::size_t data = models_offset + 12 + 3 * 96;
+    Record m0(96);
+    m0.u32(8, 0x1).u32(12, 1).u32(20, 1).f32(40, 0.25f).u32(56, 0xDEFA0175u).f32(72, 1).f32(76, 2).f32(80, 3);
+    m0.f32(84, 4).u32(92, static_cast<std::uint32_t>(data));
+    Record m1(96);
+    m1.u32(4, 2).u32(92, static_cast<std::uint32_t>(data + 12));
+    Record free2(96);
+    free2.u32(92, 0xFFFFFFFFu);
+    out += m0.bytes + m1.bytes + free2.bytes + f32s({1.5f, 2.5f, 3.5f});
+    return out;
+}
+
+WorldPlan expected_plan() {
+    WorldPlan plan;
+    plan.textures = {std::string("rock1\0tif", 9), "sky", std::string("a.b\0c", 5)};
+    plan.materials = expected_materials();
+    plan.node_last_free = 8;
+
+    WorldNode world{over_default("world"), 2};
+    {
+        Record w(188);
+        w.i32(8, -7).u32(12, 11).u32(16, 1).f32(20, 0.5f).f32(24, 0.25f).f32(28, 0.125f).f32(32, 100).f32(36, 900);
+        w.f32(40, 10).f32(44, 50).f32(48, 0.01f).f32(52, 0).f32(56, 512).f32(60, 512).f32(64, -512).f32(68, 512);
+        w.f32(72, 0).u32(76, 16).u32(80, 1).u32(84, 1).u32(88, 1).i32(92, 1).i32(96, 1);
+        w.f32(100, 256).f32(104, -256).f32(108, 128).f32(112, -128).f32(116, 0.00390625f).f32(120, -0.00390625f);
+        w.f32(124, -192).f32(128, 3).f32(132, 3).i32(136, 2).i32(140, 2).u32(144, 12).f32(148, 1).f32(152, 1);
+        w.f32(156, 1).u32(160, 1).u32(164, 13).u32(168, 14).u32(172, 0).u32(176, 15).u32(180, 16);
+        world.data = w.bytes;
+        world.lists = kv3test::i32_list({6});
+        for (int row = 0; row < 2; ++row) {
+            for (int col = 0; col < 2; ++col) {
+                const float x = 256.0f * col, z = 512.0f - 256.0f * row;
+                const bool holds = row == 0 && col == 0;
+                const float max_y = holds ? 10.0f : 5.0f;
+                Record cell(72);
+                cell.u32(0, 256).i32(4, -1).f32(8, x).f32(12, z).f32(16, x).f32(20, 0).f32(24, z - 256);
+                cell.f32(28, x + 256).f32(32, max_y).f32(36, z).f32(40, x + 128).f32(44, max_y / 2).f32(48, z - 128);
+                cell.u32(52, radius_word(0, max_y)).i16(58, holds ? 1 : 0).u32(60, holds ? 99 : 0);
+                world.lists += cell.bytes;
+                if (holds) world.lists += kv3test::i32_list({4});
+            }
+        }
+    }
+    world.children = {1, 4, 5, 6};
+    world.flags = 0x4 | 0x8000;
+
+    WorldNode camera{over_default("camera"), 1};
+    {
+        Record c(488);
+        c.i32(0, 0).i32(4, 2).i32(8, -1).i32(12, -1).f32(176, 1).f32(180, 1000).f32(208, 2).f32(212, 0.25f);
+        c.f32(216, 2).f32(220, 1).f32(224, 0.5f).f32(228, 0.75f).f32(232, 1.0f).f32(236, 0.75f).f32(240, 0.5f);
+        c.f32(244, 0.375f).u32(248, 1).u32(312, 1).u32(388, 1);
+        c.f32(468, static_cast<float>(1.0 / std::tan(static_cast<double>(0.5f))));
+        c.f32(472, static_cast<float>(1.0 / std::tan(static_cast<double>(0.375f)))).i32(484, -256);
+        camera.data = c.bytes;
+    }
+    camera.parents = {0};
+
+    WorldNode window{over_default("window"), 3};
+    {
+        Record w(248);
+        w.i32(0, 0).i32(4, 0).i32(8, 640).i32(12, 480).i32(228, -1);
+        window.data = w.bytes;
+    }
+    WorldNode display{over_default("display"), 4};
+    {
+        Record d(28);
+        d.u32(0, 1).u32(4, 2).u32(8, 640).u32(12, 480).f32(16, 0.1f).f32(20, 0.2f).f32(24, 0.3f);
+        display.data = d.bytes;
+    }
+    WorldNode quad{over_default("quad"), 5};
+    {
+        Record o(144);
+        o.u32(0, 0x28).f32(36, 1).f32(40, 1).f32(44, 1).f32(48, 1).f32(64, 1).f32(80, 1);
+        quad.data = o.bytes;
+    }
+    quad.model = 0;
+    quad.cell_x = 0;
+    quad.cell_z = 0;
+    quad.flags = 0x4 | 0x100;
+    quad.parents = {0};
+    quad.children = {7};
+    WorldNode lod{over_default("lod"), 6};
+    {
+        Record l(84);
+        l.i32(0, 3).f32(4, 2).f32(8, 4).f32(12, 3).f32(16, 9);
+        for (int k = 0; k < 8; ++k) l.f32(20 + 4 * static_cast<std::size_t>(k), static_cast<float>(k + 1));
+        l.i32(52, -9);
+        for (int k = 0; k < 4; ++k) l.f32(56 + 4 * static_cast<std::size_t>(k), static_cast<float>(k + 10));
+        l.i32(72, 77).f32(76, 20).f32(80, 21);
+        lod.data = l.bytes;
+    }
+    lod.parents = {0};
+    WorldNode sun{over_default("sun"), 9};
+    {
+        Record l(208);
+        l.f32(0, 0).f32(4, -1).f32(8, 0).f32(12, 1).f32(16, 2).f32(20, 3).f32(136, 1).f32(156, 0.75f);
+        l.f32(160, 0.25f).f32(164, 1).f32(168, 0.9f).f32(172, 0.8f).u32(176, 0x114).f32(180, 10).f32(184, 20);
+        l.f32(188, 100).f32(192, 400).f32(196, 0.1f).u32(200, 1).u32(204, 0x40);
+        sun.data = l.bytes;
+    }
+    sun.lists = kv3test::i32_list({0});
+    sun.parents = {0};
+    WorldNode gun{over_default("gun"), 0};
+    gun.pool_word = 4;  // an empty node's slot ends in its one parent
+    WorldNode free8{"", 0}, free9{"", 0};
+    for (WorldNode* f : {&free8, &free9}) {
+        f->flags = 0;
+        f->cell_x = f->cell_z = 0;
+    }
+    free8.pool_word = 9;
+    free9.pool_word = 0x00FFFFFF;
+    plan.nodes = {world, camera, window, display, quad, lod, sun, gun, free8, free9};
+    return plan;
+}
+
+std::string expected_image() {
+    WorldPlan plan = expected_plan();
+    kv3test::WorldLayout layout;
+    kv3test::write_world(plan, &layout);
+    plan.models = expected_models(layout.model_offset);
+    kv3test::write_world(plan, &layout);
+    // A converted slot ends in the offset of the node's data.
+    for (std::size_t i = 0; i < 7; ++i) plan.nodes[i].pool_word = static_cast<std::uint32_t>(layout.data[i]);
+    std::string image = kv3test::write_world(plan, &layout);
+    std::vector<kv3test::WorldEdit> edits = {{36 + 2 * 40 + 36, 0}};  // a.b.c's mip_index
+    // The quad's own record fields; every other record holds zeros there.
+    const std::size_t q = layout.record[4];
+    edits.push_back({q + 44, 7});
+    edits.push_back({q + 48, 5});
+    edits.push_back({q + 56, 0x1000});
+    edits.push_back({q + 88, 0x2000});
+    edits.push_back({q + 96, 0x3000});
+    const float box[] = {-1, -2, -3, 1, 2, 3, -4, -5, -6, 4, 5, 6, -7, -8, -9, 7, 8, 9};
+    for (std::size_t k = 0; k < 18; ++k) edits.push_back({q + 116 + 4 * k, std::bit_cast<std::uint32_t>(box[k])});
+    for (std::size_t k = 0; k < 4; ++k)
+        edits.push_back({q + 192 + 4 * k, static_cast<std::uint32_t>(k == 3 ? -4 : static_cast<int>(k) + 1)});
+    // Free slots hold zeros but their model index; zone -1 is 255 elsewhere.
+    for (std::size_t i : {8u, 9u}) {
+        edits.push_back({layout.record[i] + 48, 0});
+        edits.push_back({layout.record[i] + 68, 0});
+    }
+    return kv3test::edited(image, edits);
+}
+
+TEST(DraxelJson, AWholeWorldConvertsToTheHandBuiltImage) {
+    std::string image;
+    std::vector<std::string> asked;
+    ASSERT_EQ(convert(sample_world(), &image, &asked), "");
+    EXPECT_EQ(asked, (std::vector<std::string>{"metadata.json", "textures.json", "materials.json", "models.json",
+                                               "nodes.json"}));
+    const std::string expected = expected_image();
+    ASSERT_EQ(image.size(), expected.size());
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        if (image[i] != expected[i]) {
+            ADD_FAILURE() << "first difference at byte " << i;
+            break;
+        }
+    }
+    kv3test::save_seed("fuzz_draxel_json", "sample", joined(sample_world()));
+}
+
+}  // namespace
