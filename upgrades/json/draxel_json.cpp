@@ -404,7 +404,9 @@ bool lod_from_json(std::string& error, const Value& c, std::string_view path, qe
     for (int k = 8; k < 12; ++k) out.f32(f[k]);
     out.i32(static_cast<std::int32_t>(field68));
     out.f32(f[12]);
-    out.f32(f[13]);
+    // Differs from the data tool's layout: it gives a Lod 84 bytes, ending in
+    // field76, while the world file reader takes 80, so every node after a Lod
+    // was read 4 bytes out of step. field76 is checked but not written.
     return true;
 }
 

@@ -199,12 +199,12 @@ WorldPlan expected_plan() {
     quad.children = {7};
     WorldNode lod{over_default("lod"), 6};
     {
-        Record l(84);
+        Record l(80);  // the reader's size; field76 is not written
         l.i32(0, 3).f32(4, 2).f32(8, 4).f32(12, 3).f32(16, 9);
         for (int k = 0; k < 8; ++k) l.f32(20 + 4 * static_cast<std::size_t>(k), static_cast<float>(k + 1));
         l.i32(52, -9);
         for (int k = 0; k < 4; ++k) l.f32(56 + 4 * static_cast<std::size_t>(k), static_cast<float>(k + 10));
-        l.i32(72, 77).f32(76, 20).f32(80, 21);
+        l.i32(72, 77).f32(76, 20);
         lod.data = l.bytes;
     }
     lod.parents = {0};
@@ -275,6 +275,156 @@ TEST(DraxelJson, AWholeWorldConvertsToTheHandBuiltImage) {
         }
     }
     kv3test::save_seed("fuzz_draxel_json", "sample", joined(sample_world()));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qcls;
+
+constexpr char kGameName[] = "qbd/json/draxel.qbd";
+
+std::string& world_path() {
+    static std::string path;
+    return path;
+}
+
+std::FILE* open_mapped(const char* path, const char* mode) {
+    if (std::strcmp(path, kGameName) == 0) return std::fopen(world_path().c_str(), mode);
+    return std::fopen(path, mode);
+}
+
+class ConvertedWorld : public scene_test::Scene {
+protected:
+    ConvertedWorld() : Scene(true) {}
+    void SetUp() override {
+        Scene::SetUp();
+        qimg::clear_textures();
+        qmod::materials_clear();
+        qmod::models_reset();
+        qvid::reset_fog();
+        qutl::set_game_file_opener(open_mapped);
+        set_draxel_from_mod(nullptr);
+    }
+    void TearDown() override {
+        qutl::set_game_file_opener(nullptr);
+        Scene::TearDown();
+        qmod::materials_clear();
+        qimg::clear_textures();
+    }
+    kv3test::TempDir dir_;
+};
+
+TEST_F(ConvertedWorld, TheWorldReaderLoadsItIntoTheExpectedTree) {
+    std::string image;
+    ASSERT_EQ(convert(sample_world(), &image), "");
+    world_path() = (dir_ / "draxel.qbd").string();
+    kv3test::write_file(world_path(), image);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(qbd_read(kGameName), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing to mend in a converted world";
+
+    const struct {
+        std::int32_t index;
+        const char* name;
+        std::uint32_t class_type;
+        bool loaded;
+    } nodes[] = {
+        {0, "world", kClassWorld, true},   {1, "camera", kClassCamera, true}, {2, "window", kClassWindow, true},
+        {3, "display", kClassDisplay, true}, {4, "quad", kClassObject3d, true}, {5, "lod", kClassLod, true},
+        {6, "sun", kClassLight, true},     {7, "gun", kClassEmpty, false},
+    };
+    for (const auto& n : nodes) {
+        SCOPED_TRACE(n.name);
+        EXPECT_STREQ(node_by_index(n.index)->name, n.name);
+        EXPECT_EQ(node_by_index(n.index)->class_type, n.class_type);
+        EXPECT_EQ((node_by_index(n.index)->pool_link & kLinkLoaded) != 0, n.loaded);
+    }
+    Node* world = node_by_index(0);
+    ASSERT_EQ(world->child_count, 4);
+    EXPECT_EQ(world->children[1], node_by_index(4));
+    WorldData* w = world_data(world);
+    ASSERT_EQ(w->light_count, 1);
+    EXPECT_EQ(w->lights[0], node_by_index(6));
+    ASSERT_EQ(w->columns, 2);
+    ASSERT_EQ(w->rows, 2);
+    ASSERT_EQ(world_cell(w, 0, 0)->node_count, 1);
+    EXPECT_EQ(world_cell(w, 0, 0)->nodes[0], node_by_index(4));
+    CameraData* cam = camera_data(node_by_index(1));
+    EXPECT_EQ(cam->world, world);
+    EXPECT_EQ(cam->window, node_by_index(2));
+    Node* quad = node_by_index(4);
+    ASSERT_EQ(quad->parent_count, 1);
+    EXPECT_EQ(quad->parents[0], world);
+    EXPECT_EQ(quad->model, qmod::model_by_index(0));
+    ASSERT_EQ(quad->child_count, 1);
+    EXPECT_EQ(quad->children[0], node_by_index(7));
+    EXPECT_EQ(qmod::material_table().used, 4);
+    ASSERT_NE(qmod::material_by_index(1)->cycle, nullptr);
+    EXPECT_EQ(qmod::material_by_index(2)->soil, 13);
+}
+
+// ---- Faults: each names its document, line and path.
+
+Documents with(const std::string& document, const std::string& from, const std::string& to) {
+    Documents d = sample_world();
+    std::string& text = d[document];
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return d;
+}
+
+TEST(DraxelJson, EachFaultNamesItsDocumentLineAndPath) {
+    const struct {
+        std::string document, from, to, sentence;
+    } cases[] = {
+        {"metadata.json", "\"material_array_size\": 6", "\"material_array_size\": 32768",
+         "metadata.json: line 1 (at $.material_array_size): 32768: past 1..32767"},
+        {"metadata.json", "\"node_last_free\": -1", "\"node_last_free\": -2",
+         "metadata.json: line 1 (at $.node_last_free): -2: past -1..2147483647"},
+        {"metadata.json", "{", "[", "metadata.json: line 1, column 108: "},
+        {"textures.json", "\"sky\", \"mip_index\": null", "\"sky\", \"mip_index\": 3",
+         "textures.json: line 1 (at $[1].mip_index): 3: past -1..2"},
+        {"textures.json", "{\"name\": \"rock1.tif\"}", "{\"name\": 5}", "textures.json: line 1 (at $[0].name): not a string"},
+        {"materials.json", "\"soil\": \"Water\"", "\"soil\": \"water\"",
+         "materials.json: line 1 (at $[0].Textured.soil): not one of Default, Water, Seafloor, Quicksand, Lava, "
+         "Fire, Dirt, Mud, Grass, Concrete, Snow, Mech, Silt, NoSlip"},
+        {"materials.json", "\"texture_indices\": [1, 2, 0]", "\"texture_indices\": [1, 3, 0]",
+         "materials.json: line 2 (at $[1].Textured.cycle.texture_indices[1]): 3: past 0..2"},
+        {"materials.json", "{\"Colored\"", "{\"Flat\"", "materials.json: line 3 (at $[2]): not Textured or Colored"},
+        {"materials.json", "\"alpha\": 128", "\"alpha\": 256",
+         "materials.json: line 3 (at $[2].Colored.alpha): 256: past 0..255"},
+        {"models.json", "\"bbox_diag\": 4", "\"bbox_diag\": \"4\"", "models.json: line 1 (at $[0].bbox_diag): not a number"},
+        {"nodes.json", "\"name\": \"camera\"", "\"name\": \"" + std::string(36, 'c') + "\"",
+         "nodes.json: line 7 (at $[1].name): longer than 35 characters"},
+        {"nodes.json", "\"fog_type\": \"Linear\"", "\"fog_type\": \"linear\"",
+         "nodes.json: line 2 (at $[0].data.World.fog.fog_type): not one of Off, Linear, Exponential"},
+        {"nodes.json", "\"min\": 10, \"max\": 20", "\"min\": 10, \"max\": 10",
+         "nodes.json: line 12 (at $[6].data.Light.range): its near and far are the same"},
+        {"nodes.json", "\"Lod\": {", "\"lod\": {", "nodes.json: line 11 (at $[5].data): not a node class this format has: lod"},
+        {"nodes.json", "\"data\": \"Empty\"", "\"data\": \"Tree\"",
+         "nodes.json: line 0 (at $[7].data): not a node class this format has: Tree"},
+        {"nodes.json", "\"data\": \"Empty\", \"update_flags\": 0, \"zone_id\": -1, \"model_index\": -1, \"parent_indices\": [4]",
+         "\"data\": \"Empty\", \"update_flags\": 0, \"zone_id\": -1, \"model_index\": -1, \"parent_indices\": [4, 5]",
+         "nodes.json: line 13 (at $[7]): an empty node has one parent"},
+        {"nodes.json", "\"data\": \"Empty\"", "\"data\": 5", "nodes.json: line 13 (at $[7].data): not one node class"},
+        {"nodes.json", "{\"active\": true, \"terrain\": true", "{\"Active\": true, \"terrain\": true",
+         "nodes.json: line 2 (at $[0].flags.Active): not a flag this format has"},
+        {"nodes.json", "\"zone_id\": 5", "\"zone_id\": 128", "nodes.json: line 10 (at $[4].zone_id): 128: past -128..127"},
+        {"nodes.json", "\"virtual_partition\": true,", "",
+         "nodes.json: line 0 (at $[0].data.World.virtual_partition): not true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document + ": " + c.to);
+        const std::string error = convert(with(c.document, c.from, c.to));
+        if (c.sentence.back() == ' ') {
+            EXPECT_EQ(error.rfind(c.sentence.substr(0, 15), 0), 0u) << error;
+        } else {
+            EXPECT_EQ(error, c.sentence);
+        }
+    }
 }
 
 }  // namespace
