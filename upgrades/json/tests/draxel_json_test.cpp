@@ -428,3 +428,224 @@ TEST(DraxelJson, EachFaultNamesItsDocumentLineAndPath) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t u32_at(const std::string& image, std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, image.data() + at, 4);
+    return v;
+}
+
+float f32_at(const std::string& image, std::size_t at) {
+    return std::bit_cast<float>(u32_at(image, at));
+}
+
+// The file offset of node k's class data (k not an Empty node).
+std::size_t node_data(const std::string& image, std::size_t k) {
+    return u32_at(image, u32_at(image, 32) + 212 * k + 208);
+}
+
+Documents with_meta(std::int64_t materials, std::int64_t models, std::int64_t nodes, std::int64_t last_free) {
+    Documents d = sample_world();
+    d["metadata.json"] = "{\"material_array_size\": " + std::to_string(materials) +
+                         ", \"model_array_size\": " + std::to_string(models) +
+                         ", \"node_array_size\": " + std::to_string(nodes) +
+                         ", \"node_last_free\": " + std::to_string(last_free) + "}";
+    return d;
+}
+
+TEST(DraxelJson, SlotCountsAgainstTheDocuments) {
+    Documents d = with_meta(6, 0, 10, -1);
+    d["models.json"] = "[]";
+    EXPECT_EQ(convert(d), "models.json: 0 models, where the array holds 0");
+    EXPECT_EQ(convert(with_meta(6, 2, 10, -1)), "models.json: 2 models, where the array holds 2");
+    EXPECT_EQ(convert(with_meta(6, 3, 7, -1)), "nodes.json: more nodes than the array holds");
+    EXPECT_EQ(convert(with_meta(4, 3, 10, -1)), "materials.json: line 1 (at $): 4 materials, where the array holds 4");
+
+    std::string image;
+    ASSERT_EQ(convert(with_meta(6, 3, 8, 7), &image), "") << "as many nodes as slots";
+    EXPECT_EQ(u32_at(image, 28), 7u) << "node_last_free is written as given";
+    EXPECT_EQ(u32_at(image, 24), 8u);
+    EXPECT_EQ(image.size() - u32_at(image, 32) - 8 * 212, node_data(image, 0) - u32_at(image, 32) - 8 * 212 +
+                                                               (image.size() - node_data(image, 0)))
+        << "no free node slot";
+
+    // An empty model list with three slots: a chain 1, 2, end.
+    d = with_meta(6, 3, 10, -1);
+    d["models.json"] = " [ ] ";
+    d["nodes.json"] = "[]";
+    ASSERT_EQ(convert(d, &image), "");
+    const std::size_t models = u32_at(image, 20);
+    EXPECT_EQ(u32_at(image, 32) - models, 12u + 3 * 96) << "no model data";
+    EXPECT_EQ(u32_at(image, models + 12 + 92), 1u);
+    EXPECT_EQ(u32_at(image, models + 12 + 96 + 92), 2u);
+    EXPECT_EQ(u32_at(image, models + 12 + 192 + 92), 0xFFFFFFFFu);
+    EXPECT_EQ(u32_at(image, 28), 0u) << "node_last_free -1 becomes the number of nodes";
+    EXPECT_EQ(u32_at(image, u32_at(image, 32) + 9 * 212 + 208), 0x00FFFFFFu);
+    EXPECT_EQ(u32_at(image, u32_at(image, 32) + 212 + 60), 0xFFFFFFFFu) << "a free slot's model index";
+}
+
+TEST(DraxelJson, MetadataFaultsStopBeforeTheNextDocument) {
+    std::vector<std::string> asked;
+    EXPECT_EQ(convert(with_meta(0, 3, 10, -1), nullptr, &asked),
+              "metadata.json: line 1 (at $.material_array_size): 0: past 1..32767");
+    EXPECT_EQ(asked, std::vector<std::string>{"metadata.json"});
+    Documents d = sample_world();
+    d.erase("nodes.json");
+    EXPECT_EQ(convert(d), "nodes.json: line 1 (at $): not a list ([..])");
+    d = sample_world();
+    d.erase("materials.json");
+    EXPECT_EQ(convert(d).rfind("materials.json: ", 0), 0u);
+    d["metadata.json"] = "{\"model_array_size\": 3}";
+    EXPECT_EQ(convert(d), "metadata.json: line 1 (at $): no \"material_array_size\"");
+}
+
+TEST(DraxelJson, SlotArraysPastWhatTheReaderTakesAreRefusedBeforeAnythingIsReserved) {
+    // A metadata.json of a hundred bytes may not ask for gigabytes of slots.
+    std::vector<std::string> asked;
+    EXPECT_EQ(convert(with_meta(6, 2147483647, 10, -1), nullptr, &asked),
+              "metadata.json: line 1 (at $.model_array_size): 2147483647 slots of 96 bytes, more than the 256 MiB "
+              "a world's model array may take");
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(convert(with_meta(6, 3, 2147483647, -1)),
+              "metadata.json: line 1 (at $.node_array_size): 2147483647 slots of 212 bytes, more than the 256 MiB "
+              "a world's node array may take");
+    const std::int64_t most_nodes = static_cast<std::int64_t>(qcls::kMaxSlotArrayBytes / 212);
+    EXPECT_EQ(convert(with_meta(6, 3, most_nodes + 1, -1)).find("node_array_size"), 28u);
+}
+
+TEST(DraxelJson, TextureNamesAreCutAtTheirLastPoint) {
+    const struct {
+        std::string name;
+        std::string field;  // the 20 bytes
+    } cases[] = {
+        {"sky", std::string("sky") + std::string(17, '\0')},
+        {"a.b.c", std::string("a.b\0c", 5) + std::string(15, '\0')},
+        {"rock1.tif", std::string("rock1\0tif", 9) + std::string(11, '\0')},
+        {std::string(20, 'n'), std::string(19, 'n') + std::string(1, '\0')},
+        {std::string(25, 'n'), std::string(19, 'n') + std::string(1, '\0')},
+        {std::string(19, 'n') + ".tif", std::string(19, 'n') + std::string(1, '\0')},
+        {std::string(21, 'n') + ".tif", std::string(19, 'n') + std::string(1, '\0')},
+        {std::string(64, 'n'), std::string(19, 'n') + std::string(1, '\0')},
+    };
+    for (const auto& c : cases) {
+        Documents d = sample_world();
+        d["textures.json"] = "[{\"name\": \"" + c.name + "\"}, {\"name\": \"b\"}, {\"name\": \"c\"}]";
+        std::string image;
+        ASSERT_EQ(convert(d, &image), "") << c.name;
+        EXPECT_EQ(image.substr(36 + 8, 20), c.field) << c.name;
+        EXPECT_EQ(u32_at(image, 36 + 36), 0xFFFFFFFFu);
+    }
+    Documents d = sample_world();
+    d["textures.json"] = "[{\"name\": \"" + std::string(65, 'n') + "\"}]";
+    EXPECT_EQ(convert(d), "textures.json: line 1 (at $[0].name): longer than 64 characters");
+    d["textures.json"] = "[" + std::string(4095 * 2, ' ');
+    std::string list = "[";
+    for (int k = 0; k < 4096; ++k) list += k ? ",{\"name\":\"t\"}" : "{\"name\":\"t\"}";
+    d["textures.json"] = list + "]";
+    EXPECT_EQ(convert(d), "textures.json: line 1 (at $): 4096 textures or more");
+}
+
+TEST(DraxelJson, MaterialsAtTheirLimits) {
+    Documents d = with_meta(1, 3, 10, -1);
+    d["materials.json"] = "[]";
+    std::string image;
+    ASSERT_EQ(convert(d, &image), "");
+    const std::size_t m = u32_at(image, 16);
+    EXPECT_EQ(u32_at(image, m + 12), 0xFFFFFFFFu) << "C - 1 for no materials";
+    EXPECT_EQ(image.substr(m + 16 + 40, 4), "\xff\xff\xff\xff") << "one free slot: both links end";
+    d["materials.json"] = "[{\"Colored\": {\"color\": {\"r\": 0, \"g\": 0, \"b\": 0}, \"alpha\": 0}}]";
+    EXPECT_EQ(convert(d), "materials.json: line 1 (at $): 1 materials, where the array holds 1");
+
+    d = sample_world();
+    d["textures.json"] = "[]";
+    d["materials.json"] = "[{\"Colored\": {\"color\": {\"r\": 0, \"g\": 0, \"b\": 0}, \"alpha\": 0, \"soil\": null}}]";
+    d["nodes.json"] = "[]";
+    ASSERT_EQ(convert(d, &image), "") << "without textures, a coloured material is taken";
+    d["materials.json"] = "[{\"Textured\": {\"texture_index\": 0}}]";
+    EXPECT_EQ(convert(d), "materials.json: line 1 (at $[0].Textured.texture_index): 0: past 0..-1");
+    d = sample_world();
+    d["materials.json"] = "[{\"Textured\": {\"texture_index\": 0, \"flag\": 1}}]";
+    EXPECT_EQ(convert(d), "materials.json: line 1 (at $[0].Textured.flag): not true or false");
+    d["materials.json"] = "[{\"Textured\": {\"texture_index\": 0}, \"Colored\": {}}]";
+    EXPECT_EQ(convert(d), "materials.json: line 1 (at $[0]): not one Textured or Colored");
+    d["materials.json"] = "[{\"Textured\": {\"texture_index\": 0, \"cycle\": 5}}]";
+    EXPECT_EQ(convert(d), "materials.json: line 1 (at $[0].Textured.cycle): not an object ({..})");
+    d["materials.json"] = "[{\"Textured\": {\"texture_index\": 0, \"cycle\": {\"texture_indices\": []}}}]";
+    EXPECT_EQ(convert(d), "materials.json: line 1 (at $[0].Textured.cycle): no \"current_frame\"");
+}
+
+// One node list of the sample with one node's text changed.
+Documents with_node(const std::string& from, const std::string& to) {
+    return with("nodes.json", from, to);
+}
+
+TEST(DraxelJson, WorldGridCameraAndLightBytes) {
+    const struct {
+        std::int64_t left, top, right, bottom;
+        std::int32_t columns, rows;
+    } areas[] = {
+        {-1024, -1024, 1024, 1024, 8, 8},
+        {0, 0, 255, 255, 0, 0},
+        // Differs from the old game: the widths are taken in 64 bits, so the
+        // widest area does not wrap to a negative grid.
+        {-2147483648LL, -2147483648LL, 2147483647, 2147483647, 16777215, 16777215},
+    };
+    for (const auto& a : areas) {
+        const Documents d = with_node("\"area\": {\"left\": 0, \"top\": 0, \"right\": 512, \"bottom\": 512}",
+                                      "\"area\": {\"left\": " + std::to_string(a.left) + ", \"top\": " +
+                                          std::to_string(a.top) + ", \"right\": " + std::to_string(a.right) +
+                                          ", \"bottom\": " + std::to_string(a.bottom) + "}");
+        std::string image;
+        ASSERT_EQ(convert(d, &image), "") << a.right;
+        const std::size_t w = node_data(image, 0);
+        EXPECT_EQ(static_cast<std::int32_t>(u32_at(image, w + 92)), a.columns - 1) << a.right;
+        EXPECT_EQ(static_cast<std::int32_t>(u32_at(image, w + 96)), a.rows - 1) << a.right;
+        EXPECT_EQ(static_cast<std::int32_t>(u32_at(image, w + 136)), a.columns) << a.right;
+        EXPECT_EQ(f32_at(image, w + 60), static_cast<float>(a.right - a.left)) << a.right;
+        EXPECT_EQ(f32_at(image, w + 64), static_cast<float>(a.top - a.bottom)) << a.right;
+    }
+
+    std::string image;
+    ASSERT_EQ(convert(with_node("\"min\": 10, \"max\": 20", "\"min\": 10, \"max\": 30"), &image), "");
+    EXPECT_EQ(f32_at(image, node_data(image, 6) + 196), 1.0f / 20.0f);
+    ASSERT_EQ(convert(with_node("\"lod_multiplier\": 2", "\"lod_multiplier\": 4"), &image), "");
+    EXPECT_EQ(f32_at(image, node_data(image, 1) + 212), 1.0f / 16.0f);
+    ASSERT_EQ(convert(with_node("\"name\": \"camera\"", "\"name\": \"" + std::string(35, 'c') + "\""), &image), "");
+    EXPECT_EQ(image.substr(u32_at(image, 32) + 212, 36), std::string(35, 'c') + std::string(1, '\0'));
+}
+
+TEST(DraxelJson, IndicesMustNameNodesAndModels) {
+    // Differs from the old game: indices were only range-checked, so a link
+    // to a node or model that the file does not have was written and read as
+    // a pointer past the pools.
+    const struct {
+        std::string from, to, sentence;
+    } cases[] = {
+        {"\"child_indices\": [1, 4, 5, 6]", "\"child_indices\": [1, 4, 8, 6]",
+         "nodes.json: line 6 (at $[0].child_indices[2]): no node 8 among the 8 nodes"},
+        {"\"world_index\": 0", "\"world_index\": 9", "nodes.json: line 7 (at $[1].data.Camera.world_index): no node 9 among the 8 nodes"},
+        {"\"light_indices\": [6]", "\"light_indices\": [6, 100]",
+         "nodes.json: line 3 (at $[0].data.World.light_indices[1]): no node 100 among the 8 nodes"},
+        {"\"node_indices\": [4]", "\"node_indices\": [4, 8]",
+         "nodes.json: line 5 (at $[0].data.World.partitions[0][0].node_indices[1]): no node 8 among the 8 nodes"},
+        {"\"parent_indices\": [0], \"parent_ptr\"", "\"parent_indices\": [12], \"parent_ptr\"",
+         "nodes.json: line 12 (at $[6].data.Light.parent_indices[0]): no node 12 among the 8 nodes"},
+        {"\"model_index\": 0", "\"model_index\": 2", "nodes.json: line 10 (at $[4].model_index): no model 2 among the 2 models"},
+        {"\"model_index\": 0", "\"model_index\": -2", "nodes.json: line 10 (at $[4].model_index): -2: past -1..2147483647"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(convert(with_node(c.from, c.to)), c.sentence) << c.to;
+
+    // The first bad index in reading order is named, not the largest.
+    EXPECT_EQ(convert(with_node("\"child_indices\": [1, 4, 5, 6]", "\"child_indices\": [1, 4, 9, 60]")),
+              "nodes.json: line 6 (at $[0].child_indices[2]): no node 9 among the 8 nodes");
+
+    std::string many;
+    for (int k = 0; k < 65536; ++k) many += k ? ",4" : "4";
+    EXPECT_EQ(convert(with_node("\"node_indices\": [4]", "\"node_indices\": [" + many + "]")),
+              "nodes.json: line 5 (at $[0].data.World.partitions[0][0].node_indices): more than 65535 node indices, "
+              "more than a partition holds");
+}
+
+}  // namespace
