@@ -32,7 +32,8 @@ constexpr char kDefaultName[] = "Default_node_name";
 
 }  // namespace
 
-const Value* json_member(std::string& error, const Value& object, std::string_view path, std::string_view key) {
+const Value* json_member(std::string& error, const Value& object, std::string_view path,
+                         std::string_view key) {
     return qutl_json::member_of_object(error, object, path, key);
 }
 
@@ -40,7 +41,8 @@ bool json_bool(std::string& error, const Value& object, std::string_view path, s
                std::uint8_t& out) {
     const Value* v = json_member(error, object, path, key);
     if (!v) return false;
-    if (v->kind != qutl_json::kBool) return qutl_json::report(error, *v, member_path(path, key), "not true or false");
+    if (v->kind != qutl_json::kBool)
+        return qutl_json::report(error, *v, member_path(path, key), "not true or false");
     out = v->truth ? 1 : 0;
     return true;
 }
@@ -65,8 +67,8 @@ bool json_choice(std::string& error, const Value& object, std::string_view path,
     return qutl_json::report(error, *v, member_path(path, key), message);
 }
 
-bool json_whole(std::string& error, const Value& value, std::string_view path, std::int64_t min, std::int64_t max,
-                std::int64_t& out) {
+bool json_whole(std::string& error, const Value& value, std::string_view path, std::int64_t min,
+                std::int64_t max, std::int64_t& out) {
     return qutl_json::get_whole_in(error, value, path, min, max, out);
 }
 
@@ -108,7 +110,8 @@ bool json_base64(std::string& error, const Value& object, std::string_view path,
     return true;
 }
 
-bool json_xyz(std::string& error, const Value& object, std::string_view path, std::string_view key, float out[3]) {
+bool json_xyz(std::string& error, const Value& object, std::string_view path, std::string_view key,
+              float out[3]) {
     return qutl_json::vec3_member(error, object, path, key, out);
 }
 
@@ -140,14 +143,16 @@ void DefWriter::block(const void* data, std::size_t count) {
 }
 
 void DefWriter::u32_at(std::size_t offset, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void DefWriter::put_text(std::string_view text, std::size_t size) {
     put_text_with_pad(text, {}, size);
 }
 
-void DefWriter::put_text_with_pad(std::string_view text, const std::vector<std::uint8_t>& pad, std::size_t size) {
+void DefWriter::put_text_with_pad(std::string_view text, const std::vector<std::uint8_t>& pad,
+                                  std::size_t size) {
     if (size == 0) return;
     const std::size_t start = bytes.size();
     zeros(size);

@@ -28,8 +28,8 @@ const qutl_json::Value* json_member(std::string& error, const qutl_json::Value& 
                                     std::string_view key);
 
 // true or false as one byte 1 or 0; anything else is "not true or false".
-bool json_bool(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
-               std::uint8_t& out);
+bool json_bool(std::string& error, const qutl_json::Value& object, std::string_view path,
+               std::string_view key, std::uint8_t& out);
 
 struct ChoiceName {
     const char* name;
@@ -38,8 +38,8 @@ struct ChoiceName {
 // A string equal, byte for byte, to a name of the table: that name's number.
 // Anything else is "not one of " and all the names joined with ", ". `out` is
 // untouched on failure.
-bool json_choice(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
-                 const ChoiceName* table, std::size_t count, std::uint32_t& out);
+bool json_choice(std::string& error, const qutl_json::Value& object, std::string_view path,
+                 std::string_view key, const ChoiceName* table, std::size_t count, std::uint32_t& out);
 
 // A whole number (no ".", "e" or "E") within min..max, reported at `path`
 // itself; "300: past 0..255" past the range.
@@ -54,15 +54,15 @@ bool json_whole_member(std::string& error, const qutl_json::Value& object, std::
 // first.
 bool base64_decode(std::string_view text, std::vector<std::uint8_t>& out);
 // A base64 string, or null for no bytes; else "not base64 text".
-bool json_base64(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
-                 std::vector<std::uint8_t>& out);
+bool json_base64(std::string& error, const qutl_json::Value& object, std::string_view path,
+                 std::string_view key, std::vector<std::uint8_t>& out);
 
 // {x, y, z} and {min, max}: each component a number that fits a float, read
 // at path.key (a bad component at path.key.x).
 bool json_xyz(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
               float out[3]);
-bool json_min_max(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
-                  float out[2]);
+bool json_min_max(std::string& error, const qutl_json::Value& object, std::string_view path,
+                  std::string_view key, float out[2]);
 
 // The growing byte image of an old record: fields appended at its end, all
 // multi-byte numbers little-endian.

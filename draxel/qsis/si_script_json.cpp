@@ -31,8 +31,8 @@ std::string at(std::string_view path, std::string_view key) {
 }
 
 // The object at `path` must hold the named number members, read in order.
-bool floats(std::string& error, const Value& object, std::string_view path, const char* const* names, int count,
-            float* out) {
+bool floats(std::string& error, const Value& object, std::string_view path, const char* const* names,
+            int count, float* out) {
     for (int k = 0; k < count; ++k) {
         const Value* v = qutl_json::member(error, object, path, names[k]);
         if (!v || !qutl_json::get_float(error, *v, at(path, names[k]), out[k])) return false;
@@ -47,15 +47,16 @@ bool part_from_json(std::string& error, const Value& part, const std::string& pa
     std::string name;
     if (!qutl_json::expect_object(error, part, path)) return false;
     const Value* name_value = qutl_json::member(error, part, path, "name");
-    if (!name_value || !qutl_json::get_text_1252(error, *name_value, at(path, "name"), name, 255)) return false;
+    if (!name_value || !qutl_json::get_text_1252(error, *name_value, at(path, "name"), name, 255))
+        return false;
     const Value* frames = qutl_json::member(error, part, path, "frames");
     const std::string frames_path = at(path, "frames");
     if (!frames || !qutl_json::expect_list(error, *frames, frames_path)) return false;
     const auto items = frames->items();
     if (items.size() != frame_count) {
-        return qutl_json::report(error, *frames, frames_path,
-                                 std::to_string(items.size()) + " frames, where frame_count says " +
-                                     std::to_string(frame_count));
+        return qutl_json::report(
+            error, *frames, frames_path,
+            std::to_string(items.size()) + " frames, where frame_count says " + std::to_string(frame_count));
     }
     put_u32(out, static_cast<std::uint32_t>(name.size()));
     out += name;
@@ -114,9 +115,11 @@ bool motion_from_json(std::string_view text, std::string& out, std::string& erro
     if (read) {
         if (!(loop_time > 0.0f)) qutl_json::report(e, *doc.find("loop_time"), "$.loop_time", "not above 0");
         if (frame_count == 0)
-            qutl_json::report(e, *doc.find("frame_count"), "$.frame_count", "0: a motion has at least one frame");
+            qutl_json::report(e, *doc.find("frame_count"), "$.frame_count",
+                              "0: a motion has at least one frame");
         if (parts->items().size() > kMostMotionParts)
-            qutl_json::report(e, *parts, "$.parts", "more than " + std::to_string(kMostMotionParts) + " parts");
+            qutl_json::report(e, *parts, "$.parts",
+                              "more than " + std::to_string(kMostMotionParts) + " parts");
     }
     if (!e.empty()) {
         error = e;

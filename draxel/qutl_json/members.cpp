@@ -53,20 +53,23 @@ bool unsigned_member(std::string& error, const Value& object, std::string_view p
     return v && get_whole(error, *v, member_path(path, name), out, std::numeric_limits<std::uint32_t>::max());
 }
 
-bool get_whole_in(std::string& error, const Value& value, std::string_view path, std::int64_t min, std::int64_t max,
-                  std::int64_t& out) {
+bool get_whole_in(std::string& error, const Value& value, std::string_view path, std::int64_t min,
+                  std::int64_t max, std::int64_t& out) {
     const std::string_view text = value.text();
-    if (value.kind != kNumber || text.empty() || has_any_of(text, ".eE")) return report(error, value, path, "not a whole number");
+    if (value.kind != kNumber || text.empty() || has_any_of(text, ".eE"))
+        return report(error, value, path, "not a whole number");
     std::int64_t number = 0;
     if (text.size() > 12) {
-        number = text[0] == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        number = text[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                                : std::numeric_limits<std::int64_t>::max();
     } else {
         const bool negative = text[0] == '-';
         for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) number = number * 10 + (text[i] - '0');
         if (negative) number = -number;
     }
     if (number < min || number > max)
-        return report(error, value, path, std::string(text) + ": past " + std::to_string(min) + ".." + std::to_string(max));
+        return report(error, value, path,
+                      std::string(text) + ": past " + std::to_string(min) + ".." + std::to_string(max));
     out = number;
     return true;
 }

@@ -23,14 +23,14 @@ constexpr std::size_t kTextureNameField = 20;
 // longer list was cut to its low 16 bits of count and misread.
 constexpr std::size_t kMaxPartitionNodes = 65535;
 
-const char* const kSoilNames[] = {"Default", "Water", "Seafloor", "Quicksand", "Lava",  "Fire", "Dirt",
-                                  "Mud",     "Grass", "Concrete", "Snow",      "Mech",  "Silt", "NoSlip"};
+const char* const kSoilNames[] = {"Default", "Water", "Seafloor", "Quicksand", "Lava", "Fire", "Dirt",
+                                  "Mud",     "Grass", "Concrete", "Snow",      "Mech", "Silt", "NoSlip"};
 const char* const kFogTypes[] = {"Off", "Linear", "Exponential"};
 
 const qutl_json::FlagName kLightFlags[] = {
-    {"recalc", 0x1},     {"unk1", 0x2},     {"directional", 0x4}, {"directed_source", 0x8},
-    {"point_source", 0x10}, {"saturated", 0x20}, {"subdivide", 0x40}, {"static", 0x80},
-    {"color", 0x100},    {"unk9", 0x200},   {"light_map", 0},     {"bicolored", 0},
+    {"recalc", 0x1},        {"unk1", 0x2},       {"directional", 0x4}, {"directed_source", 0x8},
+    {"point_source", 0x10}, {"saturated", 0x20}, {"subdivide", 0x40},  {"static", 0x80},
+    {"color", 0x100},       {"unk9", 0x200},     {"light_map", 0},     {"bicolored", 0},
 };
 
 struct NodeClass {
@@ -60,12 +60,13 @@ const Value& no_value() {
     return none;
 }
 
-bool whole(std::string& error, const Value& object, std::string_view path, std::string_view key, std::int64_t min,
-           std::int64_t max, std::int64_t& out) {
+bool whole(std::string& error, const Value& object, std::string_view path, std::string_view key,
+           std::int64_t min, std::int64_t max, std::int64_t& out) {
     return qeff::json_whole_member(error, object, path, key, min, max, out);
 }
 
-bool float_of(std::string& error, const Value& object, std::string_view path, std::string_view key, float& out) {
+bool float_of(std::string& error, const Value& object, std::string_view path, std::string_view key,
+              float& out) {
     return qutl_json::float_member(error, object, path, key, out);
 }
 
@@ -126,7 +127,8 @@ bool soil_of(std::string& error, const Value& kind, std::string_view path, std::
     return json_choice(error, *s, at(path, "soil"), kSoilNames, 14, soil);
 }
 
-bool cycle_from_json(std::string& error, const Value& c, std::string_view path, std::int64_t textures, Cycle& out) {
+bool cycle_from_json(std::string& error, const Value& c, std::string_view path, std::int64_t textures,
+                     Cycle& out) {
     if (!qutl_json::expect_object(error, c, path)) return false;
     const Value* looping = c.find("looping");
     out.looping = looping && looping->kind == qutl_json::kBool && looping->truth ? 1 : 0;
@@ -134,7 +136,8 @@ bool cycle_from_json(std::string& error, const Value& c, std::string_view path, 
     std::int64_t frame = 0, cycle_ptr = 0, tex_map_ptr = 0;
     if (!list || !qutl_json::expect_list(error, *list, at(path, "texture_indices")) ||
         !whole(error, c, path, "current_frame", kI32Min, kI32Max, frame) ||
-        !float_of(error, c, path, "speed", out.speed) || !whole(error, c, path, "cycle_ptr", 0, kU32Max, cycle_ptr) ||
+        !float_of(error, c, path, "speed", out.speed) ||
+        !whole(error, c, path, "cycle_ptr", 0, kU32Max, cycle_ptr) ||
         !whole(error, c, path, "tex_map_ptr", 0, kU32Max, tex_map_ptr))
         return false;
     out.frame = static_cast<std::int32_t>(frame);
@@ -155,7 +158,7 @@ bool cycle_from_json(std::string& error, const Value& c, std::string_view path, 
 bool camera_from_json(std::string& error, const Value& c, std::string_view path, qeff::DefWriter& out,
                       NodeRefs& refs) {
     const char* const kIndices[] = {"world_index", "window_index", "focus_node_xy", "focus_node_xz"};
-    const char* const kFloats[] = {"clip_near",  "clip_far",   "lod_multiplier", "fov_h_scale",
+    const char* const kFloats[] = {"clip_near",   "clip_far",   "lod_multiplier", "fov_h_scale",
                                    "fov_v_scale", "fov_h_base", "fov_v_base"};
     std::int64_t indices[4] = {};
     float f[7] = {};
@@ -163,7 +166,9 @@ bool camera_from_json(std::string& error, const Value& c, std::string_view path,
         if (!whole(error, c, path, kIndices[k], -1, kI32Max, indices[k])) return false;
     for (int k = 0; k < 7; ++k)
         if (!float_of(error, c, path, kFloats[k], f[k])) return false;
-    if (indices[0] >= 0) refs.note(*c.find("world_index"), [&] { return at(path, "world_index"); }, indices[0]);
+    if (indices[0] >= 0)
+        refs.note(
+            *c.find("world_index"), [&] { return at(path, "world_index"); }, indices[0]);
     const float clip_near = f[0], clip_far = f[1], lod = f[2], h_scale = f[3], v_scale = f[4], h_base = f[5],
                 v_base = f[6];
     const float h = h_base * h_scale, v = v_base * v_scale;
@@ -203,7 +208,8 @@ void note_list(NodeRefs& refs, const Value& object, std::string_view path, std::
     if (indices.empty()) return;
     const auto items = object.find(key)->items();
     for (std::size_t k = 0; k < indices.size(); ++k)
-        refs.note(items[k], [&] { return at(at(path, key), k); }, indices[k]);
+        refs.note(
+            items[k], [&] { return at(at(path, key), k); }, indices[k]);
 }
 
 struct Partition {
@@ -213,10 +219,12 @@ struct Partition {
     std::uint32_t nodes_ptr = 0;
 };
 
-bool partition_from_json(std::string& error, const Value& p, std::string_view path, Partition& out, NodeRefs& refs) {
+bool partition_from_json(std::string& error, const Value& p, std::string_view path, Partition& out,
+                         NodeRefs& refs) {
     std::int64_t x = 0, z = 0, ptr = 0;
-    if (!whole(error, p, path, "x", kI32Min, kI32Max, x) || !whole(error, p, path, "z", kI32Min, kI32Max, z) ||
-        !qeff::json_xyz(error, p, path, "min", out.min) || !qeff::json_xyz(error, p, path, "max", out.max) ||
+    if (!whole(error, p, path, "x", kI32Min, kI32Max, x) ||
+        !whole(error, p, path, "z", kI32Min, kI32Max, z) || !qeff::json_xyz(error, p, path, "min", out.min) ||
+        !qeff::json_xyz(error, p, path, "max", out.max) ||
         !json_index_list(error, p, path, "node_indices", out.nodes))
         return false;
     if (out.nodes.size() > kMaxPartitionNodes) {
@@ -259,7 +267,8 @@ void put_partition(qeff::DefWriter& out, const Partition& p) {
 bool world_from_json(std::string& error, const Value& c, std::string_view path, qeff::DefWriter& out,
                      NodeRefs& refs) {
     const Value *fog = nullptr, *area = nullptr, *partitions = nullptr, *ptrs = nullptr;
-    if (!(fog = qeff::json_member(error, c, path, "fog")) || !(area = qeff::json_member(error, c, path, "area")) ||
+    if (!(fog = qeff::json_member(error, c, path, "fog")) ||
+        !(area = qeff::json_member(error, c, path, "area")) ||
         !(partitions = qeff::json_member(error, c, path, "partitions")) ||
         !(ptrs = qeff::json_member(error, c, path, "ptrs")) ||
         !qutl_json::expect_list(error, *partitions, at(path, "partitions")))
@@ -384,8 +393,9 @@ bool display_from_json(std::string& error, const Value& c, std::string_view path
 bool lod_from_json(std::string& error, const Value& c, std::string_view path, qeff::DefWriter& out) {
     std::int64_t field00 = 0, field48 = 0, field68 = 0;
     float range[2] = {};
-    const char* const kFloats[] = {"field16", "field20", "field24", "field28", "field32", "field36", "field40",
-                                   "field44", "field52", "field56", "field60", "field64", "field72", "field76"};
+    const char* const kFloats[] = {"field16", "field20", "field24", "field28", "field32",
+                                   "field36", "field40", "field44", "field52", "field56",
+                                   "field60", "field64", "field72", "field76"};
     float f[14] = {};
     if (!whole(error, c, path, "field00", kI32Min, kI32Max, field00) ||
         !qeff::json_min_max(error, c, path, "range", range) ||
@@ -416,16 +426,18 @@ bool light_from_json(std::string& error, const Value& c, std::string_view path, 
     float orientation[3] = {}, translate[3] = {}, diffuse = 0, ambient = 0, color[3] = {}, range[2] = {};
     std::vector<std::uint32_t> parents;
     std::int64_t parent_ptr = 0;
-    if (!qutl_json::flags_member(error, c, path, kLightFlags, sizeof kLightFlags / sizeof kLightFlags[0], flags) ||
+    if (!qutl_json::flags_member(error, c, path, kLightFlags, sizeof kLightFlags / sizeof kLightFlags[0],
+                                 flags) ||
         !qeff::json_xyz(error, c, path, "orientation", orientation) ||
-        !qeff::json_xyz(error, c, path, "translate", translate) || !float_of(error, c, path, "diffuse", diffuse) ||
-        !float_of(error, c, path, "ambient", ambient) || !json_rgb(error, c, path, "color", color) ||
-        !qeff::json_min_max(error, c, path, "range", range) ||
+        !qeff::json_xyz(error, c, path, "translate", translate) ||
+        !float_of(error, c, path, "diffuse", diffuse) || !float_of(error, c, path, "ambient", ambient) ||
+        !json_rgb(error, c, path, "color", color) || !qeff::json_min_max(error, c, path, "range", range) ||
         !json_index_list(error, c, path, "parent_indices", parents) ||
         !whole(error, c, path, "parent_ptr", 0, kU32Max, parent_ptr))
         return false;
     const float span = range[1] - range[0];
-    if (span == 0.0f) return qutl_json::report(error, *c.find("range"), at(path, "range"), "its near and far are the same");
+    if (span == 0.0f)
+        return qutl_json::report(error, *c.find("range"), at(path, "range"), "its near and far are the same");
     note_list(refs, c, path, "parent_indices", parents);
     for (const float f : orientation) out.f32(f);
     for (const float f : translate) out.f32(f);
@@ -465,11 +477,13 @@ bool node_from_json(std::string& error, const Value& node, const std::string& pa
     std::string name;
     std::uint32_t flags = 0;
     const Value* data_value = nullptr;
-    if (!qutl_json::expect_object(error, node, path) || !qutl_json::text_member(error, node, path, "name", name, 35) ||
+    if (!qutl_json::expect_object(error, node, path) ||
+        !qutl_json::text_member(error, node, path, "name", name, 35) ||
         !qutl_json::flags_member(error, node, path, kNodeFlagNames, kNodeFlagCount, flags) ||
         !(data_value = qeff::json_member(error, node, path, "data")))
         return false;
-    std::int64_t update_flags = 0, zone = 0, model = 0, data_ptr = 0, parent_array_ptr = 0, child_array_ptr = 0;
+    std::int64_t update_flags = 0, zone = 0, model = 0, data_ptr = 0, parent_array_ptr = 0,
+                 child_array_ptr = 0;
     std::int64_t fields[4] = {};
     std::vector<std::uint32_t> parents, children;
     if (!whole(error, node, path, "update_flags", 0, kU32Max, update_flags) ||
@@ -479,9 +493,9 @@ bool node_from_json(std::string& error, const Value& node, const std::string& pa
     // Differs from the old game: a model index past the models was written
     // as it came; it names no model.
     if (model >= static_cast<std::int64_t>(model_count)) {
-        return qutl_json::report(error, *node.find("model_index"), at(path, "model_index"),
-                                 "no model " + std::to_string(model) + " among the " + std::to_string(model_count) +
-                                     " models");
+        return qutl_json::report(
+            error, *node.find("model_index"), at(path, "model_index"),
+            "no model " + std::to_string(model) + " among the " + std::to_string(model_count) + " models");
     }
     if (!json_index_list(error, node, path, "parent_indices", parents) ||
         !json_index_list(error, node, path, "child_indices", children))
@@ -580,13 +594,15 @@ bool metadata_from_json(std::string& error, const Value& doc, Metadata& m) {
     if (12 + static_cast<std::uint64_t>(m.model_slots) * kModelSlotBytes > kMaxSlotArrayBytes) {
         return qutl_json::report(error, *doc.find("model_array_size"), "$.model_array_size",
                                  std::to_string(m.model_slots) + " slots of 96 bytes, more than the " +
-                                     std::to_string(kMaxSlotArrayBytes >> 20) + " MiB a world's model array may take");
+                                     std::to_string(kMaxSlotArrayBytes >> 20) +
+                                     " MiB a world's model array may take");
     }
     if (!whole(error, doc, "$", "node_array_size", 0, kI32Max, m.node_slots)) return false;
     if (static_cast<std::uint64_t>(m.node_slots) * kNodeSlotBytes > kMaxSlotArrayBytes) {
         return qutl_json::report(error, *doc.find("node_array_size"), "$.node_array_size",
                                  std::to_string(m.node_slots) + " slots of 212 bytes, more than the " +
-                                     std::to_string(kMaxSlotArrayBytes >> 20) + " MiB a world's node array may take");
+                                     std::to_string(kMaxSlotArrayBytes >> 20) +
+                                     " MiB a world's node array may take");
     }
     return whole(error, doc, "$", "node_last_free", -1, kI32Max, m.node_last_free);
 }
@@ -639,7 +655,8 @@ bool json_index_list(std::string& error, const Value& object, std::string_view p
     return true;
 }
 
-bool json_rgb(std::string& error, const Value& object, std::string_view path, std::string_view key, float out[3]) {
+bool json_rgb(std::string& error, const Value& object, std::string_view path, std::string_view key,
+              float out[3]) {
     static const char* const kRgb[] = {"r", "g", "b"};
     const Value* v = qeff::json_member(error, object, path, key);
     return v && qutl_json::float_members(error, *v, at(path, key), kRgb, 3, out);
@@ -653,9 +670,9 @@ void NodeRefs::note(const Value& value, const std::function<std::string()>& path
 bool NodeRefs::check(std::string& error, std::int64_t count) const {
     for (const Seen& s : rising_) {
         if (s.index < count) continue;
-        return qutl_json::report(error, s.value, s.path,
-                                 "no node " + std::to_string(s.index) + " among the " + std::to_string(count) +
-                                     " nodes");
+        return qutl_json::report(
+            error, s.value, s.path,
+            "no node " + std::to_string(s.index) + " among the " + std::to_string(count) + " nodes");
     }
     return true;
 }
@@ -675,10 +692,14 @@ bool draxel_node_data_from_json(std::string& error, const Value& node, std::stri
     const Value& c = class_value ? *class_value : no_value();
     const std::string cp = at(at(path, "data"), class_name);
     switch (kind->number) {
-        case 1: return camera_from_json(error, c, cp, data, refs);
-        case 2: return world_from_json(error, c, cp, data, refs);
-        case 3: return window_from_json(error, c, cp, data);
-        case 4: return display_from_json(error, c, cp, data);
+        case 1:
+            return camera_from_json(error, c, cp, data, refs);
+        case 2:
+            return world_from_json(error, c, cp, data, refs);
+        case 3:
+            return window_from_json(error, c, cp, data);
+        case 4:
+            return display_from_json(error, c, cp, data);
         case 5: {
             std::vector<std::uint8_t> bytes;
             if (!world_object3d_from_json(node, path, bytes, object3d_message)) {
@@ -688,19 +709,22 @@ bool draxel_node_data_from_json(std::string& error, const Value& node, std::stri
             data.block(bytes);
             return true;
         }
-        case 6: return lod_from_json(error, c, cp, data);
-        default: return light_from_json(error, c, cp, data, refs);
+        case 6:
+            return lod_from_json(error, c, cp, data);
+        default:
+            return light_from_json(error, c, cp, data, refs);
     }
 }
 
-bool draxel_materials_from_json(std::string& error, const Value& doc, std::uint32_t slots, std::uint32_t textures,
-                                qeff::DefWriter& out) {
+bool draxel_materials_from_json(std::string& error, const Value& doc, std::uint32_t slots,
+                                std::uint32_t textures, qeff::DefWriter& out) {
     if (!qutl_json::expect_list(error, doc, "$")) return false;
     const auto items = doc.items();
     const std::size_t count = items.size();
     if (count >= slots) {
-        return qutl_json::report(error, doc, "$",
-                                 std::to_string(count) + " materials, where the array holds " + std::to_string(slots));
+        return qutl_json::report(
+            error, doc, "$",
+            std::to_string(count) + " materials, where the array holds " + std::to_string(slots));
     }
     out.u32(slots);
     out.u32(static_cast<std::uint32_t>(count));
@@ -727,7 +751,8 @@ bool draxel_materials_from_json(std::string& error, const Value& doc, std::uint3
             bool flag = false;
             const Value* f = m.find("flag");
             if (f && f->kind != qutl_json::kNull) {
-                if (f->kind != qutl_json::kBool) return qutl_json::report(error, *f, at(p, "flag"), "not true or false");
+                if (f->kind != qutl_json::kBool)
+                    return qutl_json::report(error, *f, at(p, "flag"), "not true or false");
                 flag = f->truth;
             }
             const Value* c = m.find("cycle");
@@ -822,7 +847,8 @@ bool draxel_from_json(const JsonFileReader& read, std::vector<std::uint8_t>* out
     {
         Value doc;
         if (!parsed(read, "materials.json", doc, error)) return false;
-        if (!draxel_materials_from_json(e, doc, static_cast<std::uint32_t>(meta.material_slots), texture_count, file))
+        if (!draxel_materials_from_json(e, doc, static_cast<std::uint32_t>(meta.material_slots),
+                                        texture_count, file))
             return fail(error, "materials.json", e);
     }
 
@@ -851,7 +877,8 @@ bool draxel_from_json(const JsonFileReader& read, std::vector<std::uint8_t>* out
     const std::uint64_t model_count = model_ends.size();
     if (model_count >= static_cast<std::uint64_t>(meta.model_slots)) {
         return fail(error, "models.json",
-                    std::to_string(model_count) + " models, where the array holds " + std::to_string(meta.model_slots));
+                    std::to_string(model_count) + " models, where the array holds " +
+                        std::to_string(meta.model_slots));
     }
     const std::uint64_t model_slots = static_cast<std::uint64_t>(meta.model_slots);
     file.bytes.reserve(file.size() + 12 + model_slots * kModelSlotBytes + model_data.size());
@@ -890,8 +917,8 @@ bool draxel_from_json(const JsonFileReader& read, std::vector<std::uint8_t>* out
                 }
                 NodeOut slot;
                 Composed composed;
-                if (!node_from_json(e, element, list.path(), static_cast<std::uint32_t>(model_count), node_records,
-                                    node_data, slot, refs, composed)) {
+                if (!node_from_json(e, element, list.path(), static_cast<std::uint32_t>(model_count),
+                                    node_records, node_data, slot, refs, composed)) {
                     if (!composed.sentence.empty()) {
                         *error = composed.sentence;
                         return false;

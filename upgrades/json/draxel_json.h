@@ -51,8 +51,8 @@ bool json_choice(std::string& error, const qutl_json::Value& value, std::string_
 
 // A list member of whole numbers 0..2147483647 (a node's parents, a world's
 // lights), each reported at path.key[k].
-bool json_index_list(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
-                     std::vector<std::uint32_t>& out);
+bool json_index_list(std::string& error, const qutl_json::Value& object, std::string_view path,
+                     std::string_view key, std::vector<std::uint32_t>& out);
 
 // A member {r, g, b} of numbers that fit a float.
 bool json_rgb(std::string& error, const qutl_json::Value& object, std::string_view path, std::string_view key,
@@ -84,7 +84,7 @@ private:
 // too). `class_value` is null for a class given by name only.
 bool draxel_node_data_from_json(std::string& error, const qutl_json::Value& node, std::string_view path,
                                 std::string_view class_name, const qutl_json::Value* class_value,
-                                qeff::DefWriter& data, std::uint32_t& class_number, std::string& object3d_message,
-                                NodeRefs& refs);
+                                qeff::DefWriter& data, std::uint32_t& class_number,
+                                std::string& object3d_message, NodeRefs& refs);
 
 }  // namespace qcls

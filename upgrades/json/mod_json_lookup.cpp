@@ -29,7 +29,8 @@ qcls::JsonFileReader folder_reader(const std::string& folder) {
     return [folder](std::string_view name) {
         std::string text;
         const std::string path = find_in_folder(folder, std::string(name));
-        if (path.empty() || platform::read_regular_file(path, text, kMaxModFileBytes) != platform::ReadWhole::ok)
+        if (path.empty() ||
+            platform::read_regular_file(path, text, kMaxModFileBytes) != platform::ReadWhole::ok)
             text.clear();
         return text;
     };
@@ -41,12 +42,14 @@ qcls::JsonFileReader zip_reader(tolvek::ZipFile& zip) {
     return [&zip](std::string_view name) {
         const std::string wanted(name);
         for (const tolvek::ZipEntry& entry : zip.entries) {
-            if (entry.name.size() != wanted.size() || compat::stricmp_ascii(entry.name.c_str(), wanted.c_str()) != 0)
+            if (entry.name.size() != wanted.size() ||
+                compat::stricmp_ascii(entry.name.c_str(), wanted.c_str()) != 0)
                 continue;
             if (entry.size > kMaxModFileBytes) continue;
             std::vector<std::uint8_t> bytes;
             std::string message;
-            if (tolvek::zip_read_entry(zip, entry, bytes, message)) return std::string(bytes.begin(), bytes.end());
+            if (tolvek::zip_read_entry(zip, entry, bytes, message))
+                return std::string(bytes.begin(), bytes.end());
         }
         return std::string();
     };

@@ -16,8 +16,8 @@
 namespace korv3 {
 
 // Builds the binary file from a JSON folder's or zip's documents.
-using JsonBuild = std::function<bool(const qcls::JsonFileReader& read, std::vector<std::uint8_t>* out,
-                                     std::string* error)>;
+using JsonBuild =
+    std::function<bool(const qcls::JsonFileReader& read, std::vector<std::uint8_t>* out, std::string* error)>;
 
 // 1: built from a mod's JSON form (`*out` holds the file); -1: a JSON form was
 // found but does not build (`*error` says why); 0: no JSON form applies.

@@ -33,16 +33,24 @@ TEST(QeffJsonValues, EveryReaderReportsAtItsPath) {
     std::uint8_t b = 0;
     float f[3] = {};
     std::vector<std::uint8_t> bytes;
-    const auto byte = [&](std::string& e, const Value& v) { return qeff::json_whole_member(e, v, "$.d", "n", 0, 255, w); };
+    const auto byte = [&](std::string& e, const Value& v) {
+        return qeff::json_whole_member(e, v, "$.d", "n", 0, 255, w);
+    };
     const auto ptr = [&](std::string& e, const Value& v) {
         return qeff::json_whole_member(e, v, "$.d", "n", 0, 4294967295LL, w);
     };
     const qeff::ChoiceName kCalls[] = {{"OnCall", 4}, {"Never", 9}};
-    const auto choice = [&](std::string& e, const Value& v) { return qeff::json_choice(e, v, "$.d", "k", kCalls, 2, c); };
+    const auto choice = [&](std::string& e, const Value& v) {
+        return qeff::json_choice(e, v, "$.d", "k", kCalls, 2, c);
+    };
     const auto flag = [&](std::string& e, const Value& v) { return qeff::json_bool(e, v, "$.d", "t", b); };
     const auto xyz = [&](std::string& e, const Value& v) { return qeff::json_xyz(e, v, "$.d", "p", f); };
-    const auto range = [&](std::string& e, const Value& v) { return qeff::json_min_max(e, v, "$.d", "r", f); };
-    const auto b64 = [&](std::string& e, const Value& v) { return qeff::json_base64(e, v, "$.d", "g", bytes); };
+    const auto range = [&](std::string& e, const Value& v) {
+        return qeff::json_min_max(e, v, "$.d", "r", f);
+    };
+    const auto b64 = [&](std::string& e, const Value& v) {
+        return qeff::json_base64(e, v, "$.d", "g", bytes);
+    };
     const struct {
         std::string json;
         std::function<bool(std::string&, const Value&)> read;
@@ -95,7 +103,8 @@ TEST(QeffJsonValues, WholeNumbersAtTheirEnds) {
     std::string error;
     std::int64_t out = 9;
     EXPECT_FALSE(qeff::json_whole(error, doc("0000000000007"), "$", 0, 255, out));
-    EXPECT_EQ(error, "line 1 (at $): 0000000000007: past 0..255") << "thirteen characters count as the largest";
+    EXPECT_EQ(error, "line 1 (at $): 0000000000007: past 0..255")
+        << "thirteen characters count as the largest";
     EXPECT_EQ(out, 9);
     error.clear();
     EXPECT_FALSE(qeff::json_whole(error, doc("-0000000000007"), "$", -255, 255, out));
@@ -117,9 +126,9 @@ TEST(QeffJsonValues, Base64) {
         bool ok;
         std::string bytes;
     } cases[] = {
-        {"QUJD", true, "ABC"},         {"QUI=", true, "AB"},         {"QUI=garbage !", true, "AB"},
-        {"QUI", true, "AB"},           {"", true, ""},               {"QU JD", false, ""},
-        {"QUJD\n", false, ""},         {"QU-D", false, ""},          {"/+8=", true, "\xff\xef"},
+        {"QUJD", true, "ABC"}, {"QUI=", true, "AB"}, {"QUI=garbage !", true, "AB"},
+        {"QUI", true, "AB"},   {"", true, ""},       {"QU JD", false, ""},
+        {"QUJD\n", false, ""}, {"QU-D", false, ""},  {"/+8=", true, "\xff\xef"},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> out = {1, 2, 3};
@@ -150,7 +159,10 @@ TEST(QeffJsonValues, TextFields) {
     EXPECT_EQ(field(w), std::string("ab\0xyz\0\0", 8));
     w = {};
     w.put_text_with_pad("abcde", {'1', '2', '3', '4'}, 8);
-    EXPECT_EQ(field(w), std::string("abcde\0" "12", 8)) << "pad bytes past the field are dropped";
+    EXPECT_EQ(field(w), std::string("abcde\0"
+                                    "12",
+                                    8))
+        << "pad bytes past the field are dropped";
     w = {};
     w.put_text_with_pad("abcdefghij", {'1'}, 8);
     EXPECT_EQ(field(w), std::string("abcdefg\0", 8));

@@ -65,8 +65,9 @@ std::string json(const std::string& loop, const std::string& frames, const std::
         for (std::size_t l = 0; l < p.translations.size(); ++l) {
             const auto& t = p.translations[l];
             const auto& r = p.rotations[l];
-            out += std::string(l ? ", " : "") + "{\"translation\": {\"x\": " + num(t[0]) + ", \"y\": " + num(t[1]) +
-                   ", \"z\": " + num(t[2]) + "}, \"rotation\": {\"x\": " + num(r[0]) + ", \"y\": " + num(r[1]) +
+            out += std::string(l ? ", " : "") + "{\"translation\": {\"x\": " + num(t[0]) +
+                   ", \"y\": " + num(t[1]) + ", \"z\": " + num(t[2]) +
+                   "}, \"rotation\": {\"x\": " + num(r[0]) + ", \"y\": " + num(r[1]) +
                    ", \"z\": " + num(r[2]) + ", \"w\": " + num(r[3]) + "}}";
         }
         out += "]}";
@@ -134,8 +135,9 @@ TEST(MotionJson, Limits) {
     named.name += "n";
     EXPECT_EQ(convert(json("1", "1", {named})), "line 2 (at $.parts[0].name): longer than 255 characters");
     named.name = "\xe4\xb8\xad";  // a character Windows-1252 has not
-    EXPECT_EQ(convert(json("1", "1", {named})),
-              "line 2 (at $.parts[0].name): a character the game's text (Windows-1252) cannot hold, or bad UTF-8");
+    EXPECT_EQ(
+        convert(json("1", "1", {named})),
+        "line 2 (at $.parts[0].name): a character the game's text (Windows-1252) cannot hold, or bad UTF-8");
 }
 
 TEST(MotionJson, FaultsNameTheirPath) {
@@ -152,13 +154,16 @@ TEST(MotionJson, FaultsNameTheirPath) {
         {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": null}", "line 1 (at $.parts): not a list ([..])"},
         {"{\"loop_time\": 1, \"parts\": []}", "line 1 (at $): no \"frame_count\""},
         {"[]", "line 1 (at $): not an object ({..})"},
-        {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": [{\"name\": \"a\", \"frames\": [{\"translation\": "
+        {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": [{\"name\": \"a\", \"frames\": "
+         "[{\"translation\": "
          "{\"x\": 0, \"y\": 0, \"z\": 0, \"q\": 9}, \"rotation\": {\"x\": 0, \"y\": 0, \"z\": 0}}]}]}",
          "line 1 (at $.parts[0].frames[0].rotation): no \"w\""},
-        {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": [{\"name\": \"a\", \"frames\": [{\"rotation\": 5, "
+        {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": [{\"name\": \"a\", \"frames\": [{\"rotation\": "
+         "5, "
          "\"translation\": 5}]}]}",
          "line 1 (at $.parts[0].frames[0].translation): not an object ({..})"},
-        {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": [7]}", "line 1 (at $.parts[0]): not an object ({..})"},
+        {"{\"loop_time\": 1, \"frame_count\": 1, \"parts\": [7]}",
+         "line 1 (at $.parts[0]): not an object ({..})"},
     };
     for (const auto& c : cases) EXPECT_EQ(convert(c.text), c.sentence) << c.text;
     EXPECT_EQ(convert("{\"loop_time\": "), "line 1 (at $.loop_time): the file ends where a value should be")

@@ -40,7 +40,8 @@ std::string bytes_of(const std::vector<std::uint8_t>& v) {
 }
 
 // Converts the documents; "" and the bytes, or the sentence.
-std::string convert(const Documents& docs, std::string* image = nullptr, std::vector<std::string>* asked = nullptr) {
+std::string convert(const Documents& docs, std::string* image = nullptr,
+                    std::vector<std::string>* asked = nullptr) {
     std::vector<std::uint8_t> out;
     std::string error;
     const bool ok = qcls::draxel_from_json(
@@ -82,7 +83,8 @@ std::string expected_materials() {
     kv3test::put_u32(out, 4);
     kv3test::put_u32(out, 4);
     kv3test::put_u32(out, 3);
-    const auto textured = [](std::uint8_t flags, std::int32_t texture, std::uint32_t soil, std::uint32_t cycle_ptr) {
+    const auto textured = [](std::uint8_t flags, std::int32_t texture, std::uint32_t soil,
+                             std::uint32_t cycle_ptr) {
         Record m(44);
         m.u8(0, 0xFF).u8(1, flags).i16(2, 0x7FFF).f32(4, 255).f32(8, 255).f32(12, 255).i32(16, texture);
         m.f32(24, 0.5f).f32(28, 0.5f).u32(32, soil).u32(36, cycle_ptr);
@@ -93,7 +95,8 @@ std::string expected_materials() {
     Record m1 = textured(0x15, 1, 0, 4660);
     m1.i16(40, 2).i16(42, 0);
     Record m2(44);
-    m2.u8(0, 128).u8(1, 0x10).f32(4, 0.5f).f32(8, 0.25f).f32(12, 1.0f).f32(24, 0.5f).f32(28, 0.5f).u32(32, 13);
+    m2.u8(0, 128).u8(1, 0x10).f32(4, 0.5f).f32(8, 0.25f).f32(12, 1.0f).f32(24, 0.5f).f32(28, 0.5f).u32(32,
+                                                                                                       13);
     m2.i16(40, 3).i16(42, 1);
     Record m3 = textured(0x17, 2, 12, 0);
     m3.i16(40, -1).i16(42, 2);
@@ -136,10 +139,23 @@ WorldPlan expected_plan() {
     WorldNode world{over_default("world"), 2};
     {
         Record w(188);
-        w.i32(8, -7).u32(12, 11).u32(16, 1).f32(20, 0.5f).f32(24, 0.25f).f32(28, 0.125f).f32(32, 100).f32(36, 900);
-        w.f32(40, 10).f32(44, 50).f32(48, 0.01f).f32(52, 0).f32(56, 512).f32(60, 512).f32(64, -512).f32(68, 512);
+        w.i32(8, -7)
+            .u32(12, 11)
+            .u32(16, 1)
+            .f32(20, 0.5f)
+            .f32(24, 0.25f)
+            .f32(28, 0.125f)
+            .f32(32, 100)
+            .f32(36, 900);
+        w.f32(40, 10).f32(44, 50).f32(48, 0.01f).f32(52, 0).f32(56, 512).f32(60, 512).f32(64, -512).f32(68,
+                                                                                                        512);
         w.f32(72, 0).u32(76, 16).u32(80, 1).u32(84, 1).u32(88, 1).i32(92, 1).i32(96, 1);
-        w.f32(100, 256).f32(104, -256).f32(108, 128).f32(112, -128).f32(116, 0.00390625f).f32(120, -0.00390625f);
+        w.f32(100, 256)
+            .f32(104, -256)
+            .f32(108, 128)
+            .f32(112, -128)
+            .f32(116, 0.00390625f)
+            .f32(120, -0.00390625f);
         w.f32(124, -192).f32(128, 3).f32(132, 3).i32(136, 2).i32(140, 2).u32(144, 12).f32(148, 1).f32(152, 1);
         w.f32(156, 1).u32(160, 1).u32(164, 13).u32(168, 14).u32(172, 0).u32(176, 15).u32(180, 16);
         world.data = w.bytes;
@@ -151,7 +167,12 @@ WorldPlan expected_plan() {
                 const float max_y = holds ? 10.0f : 5.0f;
                 Record cell(72);
                 cell.u32(0, 256).i32(4, -1).f32(8, x).f32(12, z).f32(16, x).f32(20, 0).f32(24, z - 256);
-                cell.f32(28, x + 256).f32(32, max_y).f32(36, z).f32(40, x + 128).f32(44, max_y / 2).f32(48, z - 128);
+                cell.f32(28, x + 256)
+                    .f32(32, max_y)
+                    .f32(36, z)
+                    .f32(40, x + 128)
+                    .f32(44, max_y / 2)
+                    .f32(48, z - 128);
                 cell.u32(52, radius_word(0, max_y)).i16(58, holds ? 1 : 0).u32(60, holds ? 99 : 0);
                 world.lists += cell.bytes;
                 if (holds) world.lists += kv3test::i32_list({4});
@@ -165,7 +186,13 @@ WorldPlan expected_plan() {
     {
         Record c(488);
         c.i32(0, 0).i32(4, 2).i32(8, -1).i32(12, -1).f32(176, 1).f32(180, 1000).f32(208, 2).f32(212, 0.25f);
-        c.f32(216, 2).f32(220, 1).f32(224, 0.5f).f32(228, 0.75f).f32(232, 1.0f).f32(236, 0.75f).f32(240, 0.5f);
+        c.f32(216, 2)
+            .f32(220, 1)
+            .f32(224, 0.5f)
+            .f32(228, 0.75f)
+            .f32(232, 1.0f)
+            .f32(236, 0.75f)
+            .f32(240, 0.5f);
         c.f32(244, 0.375f).u32(248, 1).u32(312, 1).u32(388, 1);
         c.f32(468, static_cast<float>(1.0 / std::tan(static_cast<double>(0.5f))));
         c.f32(472, static_cast<float>(1.0 / std::tan(static_cast<double>(0.375f)))).i32(484, -256);
@@ -249,7 +276,8 @@ std::string expected_image() {
     edits.push_back({q + 88, 0x2000});
     edits.push_back({q + 96, 0x3000});
     const float box[] = {-1, -2, -3, 1, 2, 3, -4, -5, -6, 4, 5, 6, -7, -8, -9, 7, 8, 9};
-    for (std::size_t k = 0; k < 18; ++k) edits.push_back({q + 116 + 4 * k, std::bit_cast<std::uint32_t>(box[k])});
+    for (std::size_t k = 0; k < 18; ++k)
+        edits.push_back({q + 116 + 4 * k, std::bit_cast<std::uint32_t>(box[k])});
     for (std::size_t k = 0; k < 4; ++k)
         edits.push_back({q + 192 + 4 * k, static_cast<std::uint32_t>(k == 3 ? -4 : static_cast<int>(k) + 1)});
     // Free slots hold zeros but their model index; zone -1 is 255 elsewhere.
@@ -264,8 +292,8 @@ TEST(DraxelJson, AWholeWorldConvertsToTheHandBuiltImage) {
     std::string image;
     std::vector<std::string> asked;
     ASSERT_EQ(convert(sample_world(), &image, &asked), "");
-    EXPECT_EQ(asked, (std::vector<std::string>{"metadata.json", "textures.json", "materials.json", "models.json",
-                                               "nodes.json"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"metadata.json", "textures.json", "materials.json",
+                                               "models.json", "nodes.json"}));
     const std::string expected = expected_image();
     ASSERT_EQ(image.size(), expected.size());
     for (std::size_t i = 0; i < image.size(); ++i) {
@@ -331,8 +359,9 @@ TEST_F(ConvertedWorld, TheWorldReaderLoadsItIntoTheExpectedTree) {
         std::uint32_t class_type;
         bool loaded;
     } nodes[] = {
-        {0, "world", kClassWorld, true},   {1, "camera", kClassCamera, true}, {2, "window", kClassWindow, true},
-        {3, "display", kClassDisplay, true}, {4, "quad", kClassObject3d, true}, {5, "lod", kClassLod, true},
+        {0, "world", kClassWorld, true},   {1, "camera", kClassCamera, true},
+        {2, "window", kClassWindow, true}, {3, "display", kClassDisplay, true},
+        {4, "quad", kClassObject3d, true}, {5, "lod", kClassLod, true},
         {6, "sun", kClassLight, true},     {7, "gun", kClassEmpty, false},
     };
     for (const auto& n : nodes) {
@@ -387,32 +416,42 @@ TEST(DraxelJson, EachFaultNamesItsDocumentLineAndPath) {
         {"metadata.json", "{", "[", "metadata.json: line 1, column 108: "},
         {"textures.json", "\"sky\", \"mip_index\": null", "\"sky\", \"mip_index\": 3",
          "textures.json: line 1 (at $[1].mip_index): 3: past -1..2"},
-        {"textures.json", "{\"name\": \"rock1.tif\"}", "{\"name\": 5}", "textures.json: line 1 (at $[0].name): not a string"},
+        {"textures.json", "{\"name\": \"rock1.tif\"}", "{\"name\": 5}",
+         "textures.json: line 1 (at $[0].name): not a string"},
         {"materials.json", "\"soil\": \"Water\"", "\"soil\": \"water\"",
-         "materials.json: line 1 (at $[0].Textured.soil): not one of Default, Water, Seafloor, Quicksand, Lava, "
+         "materials.json: line 1 (at $[0].Textured.soil): not one of Default, Water, Seafloor, Quicksand, "
+         "Lava, "
          "Fire, Dirt, Mud, Grass, Concrete, Snow, Mech, Silt, NoSlip"},
         {"materials.json", "\"texture_indices\": [1, 2, 0]", "\"texture_indices\": [1, 3, 0]",
          "materials.json: line 2 (at $[1].Textured.cycle.texture_indices[1]): 3: past 0..2"},
-        {"materials.json", "{\"Colored\"", "{\"Flat\"", "materials.json: line 3 (at $[2]): not Textured or Colored"},
+        {"materials.json", "{\"Colored\"", "{\"Flat\"",
+         "materials.json: line 3 (at $[2]): not Textured or Colored"},
         {"materials.json", "\"alpha\": 128", "\"alpha\": 256",
          "materials.json: line 3 (at $[2].Colored.alpha): 256: past 0..255"},
-        {"models.json", "\"bbox_diag\": 4", "\"bbox_diag\": \"4\"", "models.json: line 1 (at $[0].bbox_diag): not a number"},
+        {"models.json", "\"bbox_diag\": 4", "\"bbox_diag\": \"4\"",
+         "models.json: line 1 (at $[0].bbox_diag): not a number"},
         {"nodes.json", "\"name\": \"camera\"", "\"name\": \"" + std::string(36, 'c') + "\"",
          "nodes.json: line 7 (at $[1].name): longer than 35 characters"},
         {"nodes.json", "\"fog_type\": \"Linear\"", "\"fog_type\": \"linear\"",
          "nodes.json: line 2 (at $[0].data.World.fog.fog_type): not one of Off, Linear, Exponential"},
         {"nodes.json", "\"min\": 10, \"max\": 20", "\"min\": 10, \"max\": 10",
          "nodes.json: line 12 (at $[6].data.Light.range): its near and far are the same"},
-        {"nodes.json", "\"Lod\": {", "\"lod\": {", "nodes.json: line 11 (at $[5].data): not a node class this format has: lod"},
+        {"nodes.json", "\"Lod\": {", "\"lod\": {",
+         "nodes.json: line 11 (at $[5].data): not a node class this format has: lod"},
         {"nodes.json", "\"data\": \"Empty\"", "\"data\": \"Tree\"",
          "nodes.json: line 0 (at $[7].data): not a node class this format has: Tree"},
-        {"nodes.json", "\"data\": \"Empty\", \"update_flags\": 0, \"zone_id\": -1, \"model_index\": -1, \"parent_indices\": [4]",
-         "\"data\": \"Empty\", \"update_flags\": 0, \"zone_id\": -1, \"model_index\": -1, \"parent_indices\": [4, 5]",
+        {"nodes.json",
+         "\"data\": \"Empty\", \"update_flags\": 0, \"zone_id\": -1, \"model_index\": -1, "
+         "\"parent_indices\": [4]",
+         "\"data\": \"Empty\", \"update_flags\": 0, \"zone_id\": -1, \"model_index\": -1, "
+         "\"parent_indices\": [4, 5]",
          "nodes.json: line 13 (at $[7]): an empty node has one parent"},
-        {"nodes.json", "\"data\": \"Empty\"", "\"data\": 5", "nodes.json: line 13 (at $[7].data): not one node class"},
+        {"nodes.json", "\"data\": \"Empty\"", "\"data\": 5",
+         "nodes.json: line 13 (at $[7].data): not one node class"},
         {"nodes.json", "{\"active\": true, \"terrain\": true", "{\"Active\": true, \"terrain\": true",
          "nodes.json: line 2 (at $[0].flags.Active): not a flag this format has"},
-        {"nodes.json", "\"zone_id\": 5", "\"zone_id\": 128", "nodes.json: line 10 (at $[4].zone_id): 128: past -128..127"},
+        {"nodes.json", "\"zone_id\": 5", "\"zone_id\": 128",
+         "nodes.json: line 10 (at $[4].zone_id): 128: past -128..127"},
         {"nodes.json", "\"virtual_partition\": true,", "",
          "nodes.json: line 0 (at $[0].data.World.virtual_partition): not true or false"},
     };
@@ -461,14 +500,15 @@ TEST(DraxelJson, SlotCountsAgainstTheDocuments) {
     EXPECT_EQ(convert(d), "models.json: 0 models, where the array holds 0");
     EXPECT_EQ(convert(with_meta(6, 2, 10, -1)), "models.json: 2 models, where the array holds 2");
     EXPECT_EQ(convert(with_meta(6, 3, 7, -1)), "nodes.json: more nodes than the array holds");
-    EXPECT_EQ(convert(with_meta(4, 3, 10, -1)), "materials.json: line 1 (at $): 4 materials, where the array holds 4");
+    EXPECT_EQ(convert(with_meta(4, 3, 10, -1)),
+              "materials.json: line 1 (at $): 4 materials, where the array holds 4");
 
     std::string image;
     ASSERT_EQ(convert(with_meta(6, 3, 8, 7), &image), "") << "as many nodes as slots";
     EXPECT_EQ(u32_at(image, 28), 7u) << "node_last_free is written as given";
     EXPECT_EQ(u32_at(image, 24), 8u);
-    EXPECT_EQ(image.size() - u32_at(image, 32) - 8 * 212, node_data(image, 0) - u32_at(image, 32) - 8 * 212 +
-                                                               (image.size() - node_data(image, 0)))
+    EXPECT_EQ(image.size() - u32_at(image, 32) - 8 * 212,
+              node_data(image, 0) - u32_at(image, 32) - 8 * 212 + (image.size() - node_data(image, 0)))
         << "no free node slot";
 
     // An empty model list with three slots: a chain 1, 2, end.
@@ -504,13 +544,15 @@ TEST(DraxelJson, MetadataFaultsStopBeforeTheNextDocument) {
 TEST(DraxelJson, SlotArraysPastWhatTheReaderTakesAreRefusedBeforeAnythingIsReserved) {
     // A metadata.json of a hundred bytes may not ask for gigabytes of slots.
     std::vector<std::string> asked;
-    EXPECT_EQ(convert(with_meta(6, 2147483647, 10, -1), nullptr, &asked),
-              "metadata.json: line 1 (at $.model_array_size): 2147483647 slots of 96 bytes, more than the 256 MiB "
-              "a world's model array may take");
+    EXPECT_EQ(
+        convert(with_meta(6, 2147483647, 10, -1), nullptr, &asked),
+        "metadata.json: line 1 (at $.model_array_size): 2147483647 slots of 96 bytes, more than the 256 MiB "
+        "a world's model array may take");
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(convert(with_meta(6, 3, 2147483647, -1)),
-              "metadata.json: line 1 (at $.node_array_size): 2147483647 slots of 212 bytes, more than the 256 MiB "
-              "a world's node array may take");
+    EXPECT_EQ(
+        convert(with_meta(6, 3, 2147483647, -1)),
+        "metadata.json: line 1 (at $.node_array_size): 2147483647 slots of 212 bytes, more than the 256 MiB "
+        "a world's node array may take");
     const std::int64_t most_nodes = static_cast<std::int64_t>(qcls::kMaxSlotArrayBytes / 212);
     EXPECT_EQ(convert(with_meta(6, 3, most_nodes + 1, -1)).find("node_array_size"), 28u);
 }
@@ -560,7 +602,8 @@ TEST(DraxelJson, MaterialsAtTheirLimits) {
 
     d = sample_world();
     d["textures.json"] = "[]";
-    d["materials.json"] = "[{\"Colored\": {\"color\": {\"r\": 0, \"g\": 0, \"b\": 0}, \"alpha\": 0, \"soil\": null}}]";
+    d["materials.json"] =
+        "[{\"Colored\": {\"color\": {\"r\": 0, \"g\": 0, \"b\": 0}, \"alpha\": 0, \"soil\": null}}]";
     d["nodes.json"] = "[]";
     ASSERT_EQ(convert(d, &image), "") << "without textures, a coloured material is taken";
     d["materials.json"] = "[{\"Textured\": {\"texture_index\": 0}}]";
@@ -612,7 +655,8 @@ TEST(DraxelJson, WorldGridCameraAndLightBytes) {
     EXPECT_EQ(f32_at(image, node_data(image, 6) + 196), 1.0f / 20.0f);
     ASSERT_EQ(convert(with_node("\"lod_multiplier\": 2", "\"lod_multiplier\": 4"), &image), "");
     EXPECT_EQ(f32_at(image, node_data(image, 1) + 212), 1.0f / 16.0f);
-    ASSERT_EQ(convert(with_node("\"name\": \"camera\"", "\"name\": \"" + std::string(35, 'c') + "\""), &image), "");
+    ASSERT_EQ(
+        convert(with_node("\"name\": \"camera\"", "\"name\": \"" + std::string(35, 'c') + "\""), &image), "");
     EXPECT_EQ(image.substr(u32_at(image, 32) + 212, 36), std::string(35, 'c') + std::string(1, '\0'));
 }
 
@@ -625,15 +669,19 @@ TEST(DraxelJson, IndicesMustNameNodesAndModels) {
     } cases[] = {
         {"\"child_indices\": [1, 4, 5, 6]", "\"child_indices\": [1, 4, 8, 6]",
          "nodes.json: line 6 (at $[0].child_indices[2]): no node 8 among the 8 nodes"},
-        {"\"world_index\": 0", "\"world_index\": 9", "nodes.json: line 7 (at $[1].data.Camera.world_index): no node 9 among the 8 nodes"},
+        {"\"world_index\": 0", "\"world_index\": 9",
+         "nodes.json: line 7 (at $[1].data.Camera.world_index): no node 9 among the 8 nodes"},
         {"\"light_indices\": [6]", "\"light_indices\": [6, 100]",
          "nodes.json: line 3 (at $[0].data.World.light_indices[1]): no node 100 among the 8 nodes"},
         {"\"node_indices\": [4]", "\"node_indices\": [4, 8]",
-         "nodes.json: line 5 (at $[0].data.World.partitions[0][0].node_indices[1]): no node 8 among the 8 nodes"},
+         "nodes.json: line 5 (at $[0].data.World.partitions[0][0].node_indices[1]): no node 8 among the 8 "
+         "nodes"},
         {"\"parent_indices\": [0], \"parent_ptr\"", "\"parent_indices\": [12], \"parent_ptr\"",
          "nodes.json: line 12 (at $[6].data.Light.parent_indices[0]): no node 12 among the 8 nodes"},
-        {"\"model_index\": 0", "\"model_index\": 2", "nodes.json: line 10 (at $[4].model_index): no model 2 among the 2 models"},
-        {"\"model_index\": 0", "\"model_index\": -2", "nodes.json: line 10 (at $[4].model_index): -2: past -1..2147483647"},
+        {"\"model_index\": 0", "\"model_index\": 2",
+         "nodes.json: line 10 (at $[4].model_index): no model 2 among the 2 models"},
+        {"\"model_index\": 0", "\"model_index\": -2",
+         "nodes.json: line 10 (at $[4].model_index): -2: past -1..2147483647"},
     };
     for (const auto& c : cases) EXPECT_EQ(convert(with_node(c.from, c.to)), c.sentence) << c.to;
 
@@ -644,7 +692,8 @@ TEST(DraxelJson, IndicesMustNameNodesAndModels) {
     std::string many;
     for (int k = 0; k < 65536; ++k) many += k ? ",4" : "4";
     EXPECT_EQ(convert(with_node("\"node_indices\": [4]", "\"node_indices\": [" + many + "]")),
-              "nodes.json: line 5 (at $[0].data.World.partitions[0][0].node_indices): more than 65535 node indices, "
+              "nodes.json: line 5 (at $[0].data.World.partitions[0][0].node_indices): more than 65535 node "
+              "indices, "
               "more than a partition holds");
 }
 

@@ -156,7 +156,8 @@ TEST_F(ModJsonLookup, TheFolderComesBeforeTheZipAndTheZipBeforeTheFile) {
     EXPECT_EQ(source_, (mod(0) / "qbd" / "w1" / "draxel.zip").string());
     EXPECT_EQ(error_, "metadata.json: line 1 (at $): no \"material_array_size\"");
 
-    kv3test::write_file(mod(0) / "qbd" / "w1" / "draxel.zip", stored_zip(entries(world_json::sample_world())));
+    kv3test::write_file(mod(0) / "qbd" / "w1" / "draxel.zip",
+                        stored_zip(entries(world_json::sample_world())));
     EXPECT_EQ(lookup("qbd/w1/draxel.qbd"), 1) << error_;
     EXPECT_EQ(out_, converted(world_json::sample_world()));
 
