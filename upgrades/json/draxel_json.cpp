@@ -911,10 +911,6 @@ bool draxel_from_json(const JsonFileReader& read, std::vector<std::uint8_t>* out
         if (list.begin_list()) {
             while (list.next()) {
                 if (!list.read(element)) break;
-                if (slots.size() >= static_cast<std::uint64_t>(meta.node_slots)) {
-                    *error = "nodes.json: more nodes than the array holds";
-                    return false;
-                }
                 NodeOut slot;
                 Composed composed;
                 if (!node_from_json(e, element, list.path(), static_cast<std::uint32_t>(model_count),
@@ -932,6 +928,10 @@ bool draxel_from_json(const JsonFileReader& read, std::vector<std::uint8_t>* out
         if (!list.error().empty() || !list.finish()) return fail(error, "nodes.json", list.error());
     }
     const std::uint64_t node_count = slots.size();
+    if (node_count > static_cast<std::uint64_t>(meta.node_slots)) {
+        *error = "nodes.json: more nodes than the array holds";
+        return false;
+    }
     if (!refs.check(e, static_cast<std::int64_t>(node_count))) return fail(error, "nodes.json", e);
     if (meta.node_last_free == -1) file.u32_at(28, static_cast<std::uint32_t>(node_count));
     const std::uint64_t node_slots = static_cast<std::uint64_t>(meta.node_slots);
