@@ -54,8 +54,8 @@ world_json::Documents make_world(std::size_t target_size) {
             "{\"x\": 10,"
             " \"y\": 20, \"z\": 30}, \"scale\": {\"x\": 1, \"y\": 1, \"z\": 1}}}}}",
             "[0]", "[]");
-        const std::size_t model = n.find("\"model_index\": -1");
-        n.replace(model, 18, "\"model_index\": " + std::to_string(count % kModels));
+        const std::string no_model = "\"model_index\": -1";
+        n.replace(n.find(no_model), no_model.size(), "\"model_index\": " + std::to_string(count % kModels));
         nodes += ",\n" + n;
         ++count;
     }
