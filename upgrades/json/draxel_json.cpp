@@ -800,7 +800,13 @@ bool draxel_materials_from_json(std::string& error, const Value& doc, std::uint3
         out.u16(i > count ? static_cast<std::uint16_t>(i - 1) : 0xFFFF);
         out.u16(i + 1 < slots ? static_cast<std::uint16_t>(i + 1) : 0xFFFF);
     }
-    for (const Cycle& c : cycles) {
+    // Differs from the data tool's layout: it puts the cycles in material
+    // order, but the material reader takes them while it walks the used chain,
+    // which runs from the last material to the first; in material order every
+    // world with two cycling materials had their cycles swapped. They are
+    // written in the order the reader takes them.
+    for (auto it = cycles.rbegin(); it != cycles.rend(); ++it) {
+        const Cycle& c = *it;
         out.u32(c.looping);
         out.i32(c.frame);
         out.u32(0);

@@ -104,12 +104,14 @@ std::string expected_materials() {
     free4.u8(1, 0x20).i16(40, -1).i16(42, 5);
     free5.u8(1, 0x20).i16(40, 4).i16(42, -1);
     out += m0.bytes + m1.bytes + m2.bytes + m3.bytes + free4.bytes + free5.bytes;
-    Record c1(28);
-    c1.u32(0, 1).i32(4, 2).f32(12, 15.5f).u32(16, 3).u32(20, 3).u32(24, 7);
-    out += c1.bytes + kv3test::i32_list({1, 2, 0});
+    // The cycles in the order the material reader takes them: down the used
+    // chain, from the last material to the first.
     Record c3(28);
     c3.i32(4, -3).f32(12, 0.5f);
     out += c3.bytes;
+    Record c1(28);
+    c1.u32(0, 1).i32(4, 2).f32(12, 15.5f).u32(16, 3).u32(20, 3).u32(24, 7);
+    out += c1.bytes + kv3test::i32_list({1, 2, 0});
     return out;
 }
 
@@ -391,6 +393,10 @@ TEST_F(ConvertedWorld, TheWorldReaderLoadsItIntoTheExpectedTree) {
     EXPECT_EQ(quad->children[0], node_by_index(7));
     EXPECT_EQ(qmod::material_table().used, 4);
     ASSERT_NE(qmod::material_by_index(1)->cycle, nullptr);
+    EXPECT_EQ(qmod::material_by_index(1)->cycle->speed, 15.5f) << "each cycle reaches its own material";
+    ASSERT_NE(qmod::material_by_index(3)->cycle, nullptr);
+    EXPECT_EQ(qmod::material_by_index(3)->cycle->speed, 0.5f);
+    EXPECT_EQ(qmod::material_by_index(0)->cycle, nullptr);
     EXPECT_EQ(qmod::material_by_index(2)->soil, 13);
 }
 
