@@ -23,9 +23,11 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qvideo/fog.h"
 #include "testing/testing.h"
 #include "testing/world_writer.h"
+#include "upgrades/json/mod_json_lookup.h"
 #include "upgrades/json/tests/world_json.h"
 
 namespace {
@@ -398,6 +400,25 @@ TEST_F(ConvertedWorld, TheWorldReaderLoadsItIntoTheExpectedTree) {
     EXPECT_EQ(qmod::material_by_index(3)->cycle->speed, 0.5f);
     EXPECT_EQ(qmod::material_by_index(0)->cycle, nullptr);
     EXPECT_EQ(qmod::material_by_index(2)->soil, 13);
+}
+
+TEST_F(ConvertedWorld, AModsJsonWorldIsReadInPlaceOfTheGamesFile) {
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::add_mod_mount((dir_ / "mod").string());
+    for (const auto& [name, text] : sample_world())
+        kv3test::write_file(dir_ / "mod" / "qbd" / "w9" / "draxel" / name, text);
+    korv3::install_draxel_from_mods();
+    testing::internal::CaptureStdout();
+    const int read = qbd_read("qbd\\w9\\draxel.qbd");
+    const std::string log = testing::internal::GetCapturedStdout();
+    set_draxel_from_mod(nullptr);
+    korv3::set_mount_list(saved);
+    ASSERT_EQ(read, 0) << log;
+    EXPECT_EQ(log, "kv3: mod: " + (dir_ / "mod" / "qbd" / "w9" / "draxel").string() +
+                       "/ instead of qbd\\w9\\draxel.qbd\n");
+    EXPECT_STREQ(node_by_index(6)->name, "sun");
+    EXPECT_EQ(node_by_index(5)->class_type, kClassLod);
 }
 
 // ---- Faults: each names its document, line and path.
