@@ -50,6 +50,20 @@ std::string at(std::string_view path, std::size_t index) {
     return std::string(path) + "[" + std::to_string(index) + "]";
 }
 
+// A double rounded to float as the hardware does it: past the float range it
+// becomes an infinity (a plain conversion would be undefined there).
+float to_float(double d) {
+    constexpr double kLargest = static_cast<double>(std::numeric_limits<float>::max());
+    if (d > kLargest || d < -kLargest) {
+        // Values within half a float step of the largest still round to it.
+        const double half_step = std::ldexp(1.0, 127 - 24);
+        if (d < kLargest + half_step && d > -kLargest - half_step)
+            return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+        return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(d);
+}
+
 // A missing value, for the sentences about a member that is not there.
 const Value& no_value() {
     static const Value none = [] {
@@ -195,8 +209,8 @@ bool camera_from_json(std::string& error, const Value& c, std::string_view path,
     out.u32(1);
     out.zeros(72);
     out.u32(0);
-    out.f32(static_cast<float>(1.0 / std::tan(static_cast<double>(half_h))));
-    out.f32(static_cast<float>(1.0 / std::tan(static_cast<double>(half_v))));
+    out.f32(to_float(1.0 / std::tan(static_cast<double>(half_h))));
+    out.f32(to_float(1.0 / std::tan(static_cast<double>(half_v))));
     out.zeros(8);
     out.i32(-256);
     return true;
@@ -248,12 +262,12 @@ void put_partition(qeff::DefWriter& out, const Partition& p) {
     for (const float f : p.min) out.f32(f);
     for (const float f : p.max) out.f32(f);
     out.f32(x + 128.0f);
-    out.f32(static_cast<float>((static_cast<double>(p.min[1]) + static_cast<double>(p.max[1])) * 0.5));
+    out.f32(to_float((static_cast<double>(p.min[1]) + static_cast<double>(p.max[1])) * 0.5));
     out.f32(z - 128.0f);
     // The old game's bit-level square-root estimate of half the cell's
     // diagonal, kept as it computed it.
     const double half_height = (static_cast<double>(p.min[1]) - static_cast<double>(p.max[1])) * 0.5;
-    const float d = static_cast<float>(half_height * half_height + 32768.0);
+    const float d = to_float(half_height * half_height + 32768.0);
     std::int32_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
     out.u32(static_cast<std::uint32_t>((bits >> 1) + 0x1FC00000));

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -682,6 +683,14 @@ TEST(DraxelJson, WorldGridCameraAndLightBytes) {
     EXPECT_EQ(f32_at(image, node_data(image, 6) + 196), 1.0f / 20.0f);
     ASSERT_EQ(convert(with_node("\"lod_multiplier\": 2", "\"lod_multiplier\": 4"), &image), "");
     EXPECT_EQ(f32_at(image, node_data(image, 1) + 212), 1.0f / 16.0f);
+    // Results past the float range are infinities, as the hardware rounds them.
+    ASSERT_EQ(convert(with_node("\"fov_h_base\": 0.5", "\"fov_h_base\": 1e-39"), &image), "");
+    EXPECT_EQ(f32_at(image, node_data(image, 1) + 468), std::numeric_limits<float>::infinity());
+    ASSERT_EQ(
+        convert(with_node("\"max\": {\"x\": 256, \"y\": 10,", "\"max\": {\"x\": 256, \"y\": 3e38,"), &image),
+        "");
+    EXPECT_EQ(u32_at(image, node_data(image, 0) + 188 + 4 + 52), 0x5F800000u)
+        << "the radius word of an infinity";
     ASSERT_EQ(
         convert(with_node("\"name\": \"camera\"", "\"name\": \"" + std::string(35, 'c') + "\""), &image), "");
     EXPECT_EQ(image.substr(u32_at(image, 32) + 212, 36), std::string(35, 'c') + std::string(1, '\0'));
