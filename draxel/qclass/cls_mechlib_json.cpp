@@ -492,15 +492,15 @@ bool world_model_from_json(const Value& model, std::string_view path, std::vecto
 
 // ---- The node tree.
 
-namespace {
-
-const qutl_json::FlagName kNodeFlags[] = {
+const qutl_json::FlagName kNodeFlagNames[17] = {
     {"active", 0x4},          {"altitude_surface", 0x8}, {"intersect_surface", 0x10}, {"intersect_bbox", 0x20},
     {"proximity", 0x40},      {"landmark", 0x80},        {"bbox_node", 0x100},        {"bbox_model", 0x200},
     {"bbox_child", 0x400},    {"terrain", 0x8000},       {"can_modify", 0x10000},     {"clip_to", 0x20000},
     {"tree_valid", 0x80000},  {"override", 0x800000},    {"id_zone_check", 0x1000000}, {"unk25", 0x2000000},
     {"unk28", 0x10000000},
 };
+
+namespace {
 
 // Lists of a node's subtrees deeper than this cannot be read back.
 constexpr int kDeepest = 64;
@@ -524,7 +524,7 @@ bool mechlib_node_from_json(std::string& error, const Value& nodes, const Value&
     const Value *parents = nullptr, *children = nullptr, *model_index = nullptr, *area_partition = nullptr;
     const char* const kFields[] = {"field192", "field196", "field200", "field204"};
     if (!qutl_json::text_member(error, node, path, "name", name, 35) ||
-        !qutl_json::flags_member(error, node, path, kNodeFlags, sizeof kNodeFlags / sizeof kNodeFlags[0], flags) ||
+        !qutl_json::flags_member(error, node, path, kNodeFlagNames, kNodeFlagCount, flags) ||
         !qutl_json::unsigned_member(error, node, path, "update_flags", update_flags) ||
         !qutl_json::whole_member(error, node, path, "zone_id", zone, -128, 127) ||
         !qutl_json::unsigned_member(error, node, path, "data_ptr", data_ptr) ||

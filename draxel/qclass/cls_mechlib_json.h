@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-namespace qutl_json {
-class Value;
-}
+#include "draxel/qutl_json/members.h"
+
 namespace qutl {
 struct Archive;
 }
@@ -24,6 +23,11 @@ struct Model;
 namespace qcls {
 
 struct Node;
+
+// The node flags of the data tool's JSON forms (a mechlib's nodes and a
+// world's), by name.
+extern const qutl_json::FlagName kNodeFlagNames[17];
+inline constexpr std::size_t kNodeFlagCount = 17;
 
 // materials.json: a list of {"Textured": {texture_name, ptr}} or {"Colored":
 // {color, alpha}} as the "materials" entry (a count, then 40-byte colour and

@@ -45,8 +45,8 @@ QbdOpenFilter qbd_open_filter();
 
 // The mod layer's replacement of a world: 1 with the converted bytes and the
 // mod's name, 0 when no mod replaces it, -1 with a message when a mod's
-// replacement cannot be converted. Until the mod import lands the slot
-// answers 0.
+// replacement cannot be converted. The start-up fills it with the mods' JSON
+// world lookup; empty, it answers 0.
 using DraxelFromMod = int (*)(const char* name, std::string* bytes, std::string* mod_name,
                               std::string* message);
 void set_draxel_from_mod(DraxelFromMod hook);

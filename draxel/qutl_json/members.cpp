@@ -53,27 +53,33 @@ bool unsigned_member(std::string& error, const Value& object, std::string_view p
     return v && get_whole(error, *v, member_path(path, name), out, std::numeric_limits<std::uint32_t>::max());
 }
 
+bool get_whole_in(std::string& error, const Value& value, std::string_view path, std::int64_t min,
+                  std::int64_t max, std::int64_t& out) {
+    const std::string_view text = value.text();
+    if (value.kind != kNumber || text.empty() || has_any_of(text, ".eE"))
+        return report(error, value, path, "not a whole number");
+    std::int64_t number = 0;
+    if (text.size() > 12) {
+        number = text[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                                : std::numeric_limits<std::int64_t>::max();
+    } else {
+        const bool negative = text[0] == '-';
+        for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) number = number * 10 + (text[i] - '0');
+        if (negative) number = -number;
+    }
+    if (number < min || number > max)
+        return report(error, value, path,
+                      std::string(text) + ": past " + std::to_string(min) + ".." + std::to_string(max));
+    out = number;
+    return true;
+}
+
 bool whole_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
                   std::int32_t& out, std::int32_t min, std::uint32_t max) {
     const Value* v = member_of_object(error, object, path, name);
-    if (!v) return false;
-    const std::string at = member_path(path, name);
-    const std::string_view text = v->text();
-    if (v->kind != kNumber || text.empty() || has_any_of(text, ".eE"))
-        return report(error, *v, at, "not a whole number");
-    std::int64_t value = 0;
-    if (text.size() >= 13) {
-        value = text[0] == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    } else {
-        const bool negative = text[0] == '-';
-        for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
-        if (negative) value = -value;
-    }
-    if (value < min || value > static_cast<std::int64_t>(max)) {
-        return report(error, *v, at,
-                      std::string(text) + ": past " + std::to_string(min) + ".." + std::to_string(max));
-    }
-    out = static_cast<std::int32_t>(value);
+    std::int64_t number = 0;
+    if (!v || !get_whole_in(error, *v, member_path(path, name), min, max, number)) return false;
+    out = static_cast<std::int32_t>(number);
     return true;
 }
 

@@ -36,6 +36,12 @@ bool float_member(std::string& error, const Value& object, std::string_view path
 // A whole number 0..4294967295.
 bool unsigned_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
                      std::uint32_t& out);
+// A number written without ".", "e" or "E" within min..max ("not a whole
+// number"; else its text, ": past ", min, "..", max). A text longer than 12
+// characters counts as the largest (or, with "-", the smallest) 64-bit number,
+// so it fails every range in use. `out` is left alone on failure.
+bool get_whole_in(std::string& error, const Value& value, std::string_view path, std::int64_t min, std::int64_t max,
+                  std::int64_t& out);
 // A signed whole number within min..max.
 bool whole_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
                   std::int32_t& out, std::int32_t min, std::uint32_t max);

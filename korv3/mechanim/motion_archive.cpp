@@ -7,6 +7,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/entry_temp_file.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qsis/si_script_json.h"
 #include "upgrades/json/mod_files.h"
 
 namespace korv3 {
@@ -24,7 +25,11 @@ MotionArchive& state() {
     return s;
 }
 
-MotionFromJson g_from_json = nullptr;
+bool motion_json(const std::string& json, std::string& bytes, std::string& error) {
+    return qsis::motion_from_json(json, bytes, error);
+}
+
+MotionFromJson g_from_json = &motion_json;
 
 void close_archive(std::unique_ptr<qutl::Archive>& a) {
     if (!a) return;
@@ -86,9 +91,7 @@ ModRoad try_mods(qsis::Script& script, const std::string& name) {
         if (found != 0) {
             if (found == 1) {
                 std::string bytes;
-                if (!g_from_json) {
-                    error = "this build does not read motions in JSON";
-                } else if (g_from_json(json, bytes, error)) {
+                if (g_from_json(json, bytes, error)) {
                     error.clear();
                     EntryTempFile temp(bytes);
                     std::FILE* f = temp.file == nullptr ? nullptr : std::fopen(temp.path.c_str(), "rb");
@@ -119,7 +122,7 @@ ModRoad try_mods(qsis::Script& script, const std::string& name) {
 }  // namespace
 
 void set_motion_from_json(MotionFromJson reader) {
-    g_from_json = reader;
+    g_from_json = reader ? reader : &motion_json;
 }
 
 std::set<std::string>& reported_motion_sources() {

@@ -16,8 +16,8 @@
 namespace korv3 {
 
 // Turns a mod's JSON motion into the binary form's bytes; false with an error
-// text naming the place of the fault. The game-data JSON import installs it;
-// until it does, JSON motions are refused with a sentence saying so.
+// text naming the place of the fault. The game-data JSON import's
+// qsis::motion_from_json unless another is set; null sets that one back.
 using MotionFromJson = bool (*)(const std::string& json, std::string& bytes, std::string& error);
 void set_motion_from_json(MotionFromJson reader);
 

@@ -39,6 +39,7 @@
 #include "sdlfe/startup/old_game_box.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "upgrades/json/mod_json_lookup.h"
 
 #ifdef KV3_TEST_DOORS
 #include "korv3/mechtables/tests/invented_tables.h"
@@ -365,6 +366,7 @@ int program(int argc, const char* const* argv) {
     korv3::set_write_folder(args.write_dir);
     korv3::set_confined(true);
     korv3::install_game_paths();
+    korv3::install_draxel_from_mods();
 
     if (args.install.empty() || korv3::find_ignoring_case(args.install, "qbd/reader.qbd").empty()) {
         // The error box comes with the SDL front end.

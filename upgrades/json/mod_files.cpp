@@ -15,10 +15,7 @@ namespace korv3 {
 
 namespace {
 
-// Differs from the old game: a mod's file, loose or in its zip, is read whole
-// only up to this size, checked before anything is read, so a huge file (or a
-// zip entry that claims to be one) cannot take all the memory.
-constexpr std::uint64_t kMaxModFile = std::uint64_t{256} << 20;
+constexpr std::uint64_t kMaxModFile = kMaxModFileBytes;
 const char* const kTooLarge = "larger than 256 MiB, more than a mod's file may hold";
 
 // The C library's lower-case mapping in the C locale: ASCII letters only.

@@ -3,9 +3,15 @@
 // zip that stands for a folder of it, and the hook record through which the
 // reader reaches the mods.
 
+#include <cstdint>
 #include <string>
 
 namespace korv3 {
+
+// Differs from the old game: a mod's file, loose or in its zip, is read whole
+// only up to this size, checked before anything is read, so a huge file (or a
+// zip entry that claims to be one) cannot take all the memory.
+inline constexpr std::uint64_t kMaxModFileBytes = std::uint64_t{256} << 20;
 
 // Looks in the n-th mounted mod folder (counted from 0) for
 // folder + base_name + "/" + file_name (such as "qbd/" "reader" "aiv.qrd.json"):

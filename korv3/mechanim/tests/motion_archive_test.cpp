@@ -161,10 +161,31 @@ TEST_F(MotionArchiveTest, ModsJsonOverridesInMountOrder) {
     EXPECT_FALSE(ok) << "the first mod's own archive stops the search for JSON";
     EXPECT_EQ(log, "");
 
+    // The game-data JSON reader itself: a motion of three parts replaces the
+    // archive's entry; the fake's text is no JSON to it.
     korv3::set_motion_from_json(nullptr);
     korv3::reported_motion_sources().clear();
-    EXPECT_EQ(load("walk", &log), 1.0f);
-    EXPECT_NE(log.find("this build does not read motions in JSON"), std::string::npos) << log;
+    std::string parts;
+    for (const char* part : {"hip", "lleg", "rleg"}) {
+        parts += std::string(parts.empty() ? "" : ", ") + "{\"name\": \"" + part +
+                 "\", \"frames\": [{\"translation\": {\"x\": 0, \"y\": 0, \"z\": 20}, \"rotation\": "
+                 "{\"x\": 0, \"y\": 0, \"z\": 0, \"w\": 1}}, {\"translation\": {\"x\": 0, \"y\": 0, \"z\": 21}, "
+                 "\"rotation\": {\"x\": 0, \"y\": 0, \"z\": 0, \"w\": 1}}]}";
+    }
+    put(mod1 / "qbd" / "motion" / "walk.json", "{\"loop_time\": 1, \"frame_count\": 2, \"parts\": [" + parts + "]}");
+    qsis::Script walk;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(korv3::load_motion(walk, "walk"));
+    log = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(walk.object_count, 3u);
+    EXPECT_EQ(walk.objects[2]->name, "rleg");
+    EXPECT_EQ(walk.objects[0]->positions[1].z, 21.0f);
+    EXPECT_EQ(walk.objects[0]->positions[2].z, 20.0f);
+    EXPECT_NE(log.find("walk.json instead of qbd/motion.qbd's motion\n"), std::string::npos) << log;
+    korv3::reported_motion_sources().clear();
+    EXPECT_EQ(load("limp", &log), 4.0f);
+    EXPECT_EQ(load("bad", &log), 13.0f);
+    EXPECT_NE(log.find("bad.json: line 1"), std::string::npos) << "the parser's sentence: " << log;
 }
 
 }  // namespace
