@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "draxel/qreader/lookup.h"
 #include "draxel/qreader/entry_edits.h"
+#include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/node_writer.h"
 #include "upgrades/switches/switches.h"

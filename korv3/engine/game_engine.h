@@ -363,6 +363,16 @@ public:
     std::function<std::int32_t(const std::string&, const std::string&, std::int32_t)> box_runner;
     // Whether a message box is up.
     bool message_box_open() const { return box_open_; }
+    // The quit question: a box of kind 1 titled by text 3528 asking text 3553;
+    // the answer (1 when the player confirms).
+    std::int32_t quit_question();
+
+    // ---- The screen factory: makes the screen or state of an old menu
+    // routine, named by the routine's address, and answers its handle. The
+    // shell registers its makers; a key without one is reported and gives 0.
+    using MenuRoutine = std::function<std::uint32_t(qgame::UnportedArgs)>;
+    std::uint32_t run_menu_routine(std::uint32_t key, qgame::UnportedArgs args);
+    std::map<std::uint32_t, MenuRoutine> menu_routines;
 
     // ---- Screen, 2D canvas and frame presentation.
     static constexpr std::uint16_t kColourKey = 0xF81F;

@@ -421,10 +421,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return 2;
     }
 
-    // Application start-up. The game's first state (the intro, or a viewer or
-    // the mission's load state) joins with the shell's states; until then the
-    // loop runs with no state on top.
-    app.set_first_state(nullptr);
+    // Application start-up: the game's first state is the intro (the viewers
+    // and the mission's load state join here).
     if (!app.set_defaults()) {
         app.finish();
         report_unported();
