@@ -85,6 +85,8 @@ MenuScreen::MenuScreen(GameEngine* facade, std::int32_t screen_handle)
 MenuScreen::~MenuScreen() {
     remove(&scroll);
     remove(&still);
+    // A dialog file still open (the Main state closes the main menu's early) goes with the screen.
+    close_file();
 }
 
 void MenuScreen::update_screen(double dt) {
