@@ -22,6 +22,19 @@ bool read_was_clean() {
     return !st.broken && !st.ran_past && !st.bad_type && !st.stopped && !st.failed && st.short_position < 0;
 }
 
+// Every node of the tree has a node type: a word that is no type is kept as
+// read (and writes nothing), so such a tree cannot come back the same.
+bool well_formed(const qrdr::Node& node, int depth) {
+    if (node.type < qrdr::kWhole || node.type > qrdr::kList || depth > 80) return false;
+    if (node.type != qrdr::kList) return true;
+    if (node.value.list == nullptr) return false;
+    const std::int32_t count = node.value.list[0].value.i;
+    for (std::int32_t i = 1; i < count; ++i) {
+        if (!well_formed(node.value.list[i], depth + 1)) return false;
+    }
+    return true;
+}
+
 // Writes the tree, reads the bytes back as a loose file and, when the first
 // read met no defect, wants the same tree.
 void write_and_compare(const qrdr::Node& root, bool clean) {
@@ -49,7 +62,7 @@ void read_and_free(std::FILE* file, bool search) {
     std::fseek(file, 0, SEEK_SET);
     qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
     qRdrReadNode(file, root);
-    write_and_compare(*root, read_was_clean());
+    write_and_compare(*root, read_was_clean() && well_formed(*root, 0));
     if (search) {
         std::int32_t i[3] = {0, 0, 0};
         float f[3] = {0, 0, 0};
