@@ -1,21 +1,68 @@
 // The reader's binary form from any bytes: read as a loose file (no bound), as
 // an archive entry with the fixes switch on (guarded) and off (plain), then
-// searched with the lookups and freed.
+// searched with the lookups, written back and read again (a tree read without
+// a defect must come back equal), and freed.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
+#include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/node_writer.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
+
+bool read_was_clean() {
+    const qrdr::ReadingState& st = qrdr::reading_state();
+    return !st.broken && !st.ran_past && !st.bad_type && !st.stopped && !st.failed && st.short_position < 0;
+}
+
+// Every node of the tree has a node type: a word that is no type is kept as
+// read (and writes nothing), so such a tree cannot come back the same.
+bool well_formed(const qrdr::Node& node, int depth) {
+    if (node.type < qrdr::kWhole || node.type > qrdr::kList || depth > 80) return false;
+    if (node.type != qrdr::kList) return true;
+    if (node.value.list == nullptr) return false;
+    const std::int32_t count = node.value.list[0].value.i;
+    for (std::int32_t i = 1; i < count; ++i) {
+        if (!well_formed(node.value.list[i], depth + 1)) return false;
+    }
+    return true;
+}
+
+// Writes the tree, reads the bytes back as a loose file and, when the first
+// read met no defect, wants the same tree.
+void write_and_compare(const qrdr::Node& root, bool clean) {
+    std::vector<std::uint8_t> bytes;
+    qrdr::write_node(bytes, root);
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::fclose(file);
+        return;
+    }
+    std::fflush(file);
+    std::fseek(file, 0, SEEK_SET);
+    const qrdr::ReadingState saved = qrdr::reading_state();
+    qrdr::reset_reading_state(-1, 0, 0);
+    qrdr::Node* again = qrdr::new_nodes(qrdr::kList, 1);
+    qRdrReadNode(file, again);
+    if (clean && !qrdr::node_equals(root, *again)) std::abort();
+    qrdr::free_node(again);
+    qrdr::reading_state() = saved;
+    std::fclose(file);
+}
 
 void read_and_free(std::FILE* file, bool search) {
     std::fseek(file, 0, SEEK_SET);
     qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
     qRdrReadNode(file, root);
+    write_and_compare(*root, read_was_clean() && well_formed(*root, 0));
     if (search) {
         std::int32_t i[3] = {0, 0, 0};
         float f[3] = {0, 0, 0};

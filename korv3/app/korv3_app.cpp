@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "draxel/qgame/hook_form.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "upgrades/switches/switches.h"
 
@@ -67,10 +69,19 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     app_shared.interpreter = engine_.new_interpreter();
     input_mode_ = kInputMode;
     engine_.joystick_set_aside = &joystick_set_aside_;
+    // The fixed states made afresh for this run: the intro first, the main shell after it.
+    GameStates::virirod();
+    GameStates& states = GameStates::instance();
+    set_first_state(&states.intro);
+    after_intro_ = &states.main;
+    register_menu_routines(engine_);
 }
 
 Korv3App::~Korv3App() {
     if (engine_.joystick_set_aside == &joystick_set_aside_) engine_.joystick_set_aside = nullptr;
+    // The screens of a run that ended with them open.
+    drop_all_screens();
+    engine_.menu_routines.clear();
 }
 
 bool Korv3App::forced_failure(const char* name) const {
@@ -418,9 +429,12 @@ qgame::WindowHandle Korv3App::window() {
 }
 
 qgame::State* Korv3App::state_by_id(std::int32_t id) const {
-    // The game's other states join the table as they are built.
     if (id == 12) return after_intro_;
-    return nullptr;
+    if (id < 0 || id > 10) return nullptr;
+    GameStates& s = GameStates::instance();
+    qgame::State* const by_number[] = {&s.attract,  &s.intro,   &s.main, &s.pause, &s.exit, &s.core,
+                                       &s.load,     &s.pre_lab, &s.salvage, &s.win, &s.key_list};
+    return by_number[id];
 }
 
 }  // namespace korv3

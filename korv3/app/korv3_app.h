@@ -57,7 +57,7 @@ public:
     void choose_display(bool hardware_wanted, bool forced);
     bool start_video(qgame::WindowHandle window);
 
-    // The game's states by number; null for states not built yet and for other numbers.
+    // The game's fixed states by number (0-10), the shell state for 12; null for other numbers.
     qgame::State* state_by_id(std::int32_t id) const;
 
     // The Instant Action request read (and cleared) by the main shell, with its follow-up flag.

@@ -8,6 +8,7 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qtwod/widgets.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/engine/game_engine.h"
 #include "draxel/qpaths/mounts.h"
@@ -103,8 +104,11 @@ std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, con
     std::int32_t answer = 1;
     if (box_runner) {
         answer = box_runner(text, caption, flags);
-    } else if (platform_.alert != nullptr) {
-        answer = platform_.alert->ask(text, caption, flags);
+    } else {
+        // The game's own box from "dlgMessage.qrd"; a box that finds no dialog
+        // (or no button of its kind) asks through the platform's alert.
+        qtwod::MessageBox box("dlgMessage.qrd", "MESSAGEBOX", false);
+        answer = box.run(text.c_str(), caption.c_str(), flags);
     }
     std::printf("kv3: message box answered %d\n", answer);
     std::fflush(stdout);
@@ -152,6 +156,26 @@ std::int32_t GameEngine::message_box_args(std::int32_t flags, std::int32_t title
         return static_cast<std::int32_t>(message_box_override(flags, title_id, text_id));
     }
     return show_box(flags, title_id, text, nullptr);
+}
+
+std::int32_t GameEngine::quit_question() {
+    constexpr std::int32_t kQuitTitle = 3528;
+    constexpr std::int32_t kQuitText = 3553;
+    constexpr std::int32_t kOkCancel = 1;
+    if (message_box_override)
+        return static_cast<std::int32_t>(message_box_override(kOkCancel, kQuitTitle, kQuitText));
+    return show_box(kOkCancel, kQuitTitle, text_of_id(kQuitText), nullptr);
+}
+
+std::uint32_t GameEngine::run_menu_routine(std::uint32_t key, qgame::UnportedArgs args) {
+    const auto found = menu_routines.find(key);
+    if (found == menu_routines.end() || !found->second) {
+        char label[32];
+        std::snprintf(label, sizeof label, "0x%08x", key);
+        unported(label, args);
+        return 0;
+    }
+    return found->second(args);
 }
 
 }  // namespace korv3

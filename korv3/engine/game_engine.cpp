@@ -24,6 +24,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/game_clock.h"
@@ -255,6 +256,8 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     mods_menu_enabled = true;
     ia_mods_enabled = true;
     mp_mods_enabled = true;
+    // A message box that finds no dialog of its own asks through the platform's alert.
+    qtwod::set_message_alert(platform_.alert);
     // The two campaign-entry starters installed: join with the campaign-entry issue.
     // The patch data copied into the write folder when missing: joins with the game-file issue.
 }
@@ -274,6 +277,7 @@ GameEngine::~GameEngine() {
     // The menus release the states and dialogs the facade owns: joins with the menus issue.
     if (current) {
         current_engine = nullptr;
+        if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);
         set_clock_source(nullptr);
         qcls::set_frame_step_source(nullptr);
         install_scene_sounds(false);

@@ -355,14 +355,25 @@ public:
                                     std::int32_t number) override;
     std::int32_t message_box_args(std::int32_t flags, std::int32_t title_id, std::int32_t text_id,
                                   const char* text1, const char* text2, const char* text3) override;
-    // Shows one box over the current picture and logs it: the 2D message box
-    // once the 2D interface has one; until then `box_runner`.
+    // Shows one box over the current picture and logs it: the game's message
+    // box of "dlgMessage.qrd", which asks through the platform's alert when
+    // that dialog cannot be had; `box_runner` instead when it is set.
     std::int32_t show_box(std::int32_t flags, std::int32_t title_id, const std::string& text, const char* title);
-    // Runs a box: (text, title, flags) -> answer. Empty: the platform alert asks
-    // (1 without an alert).
+    // Runs a box in place of the game's: (text, title, flags) -> answer. Empty
+    // unless a test sets it.
     std::function<std::int32_t(const std::string&, const std::string&, std::int32_t)> box_runner;
     // Whether a message box is up.
     bool message_box_open() const { return box_open_; }
+    // The quit question: a box of kind 1 titled by text 3528 asking text 3553;
+    // the answer (1 when the player confirms).
+    std::int32_t quit_question();
+
+    // ---- The screen factory: makes the screen or state of an old menu
+    // routine, named by the routine's address, and answers its handle. The
+    // shell registers its makers; a key without one is reported and gives 0.
+    using MenuRoutine = std::function<std::uint32_t(qgame::UnportedArgs)>;
+    std::uint32_t run_menu_routine(std::uint32_t key, qgame::UnportedArgs args);
+    std::map<std::uint32_t, MenuRoutine> menu_routines;
 
     // ---- Screen, 2D canvas and frame presentation.
     static constexpr std::uint16_t kColourKey = 0xF81F;

@@ -18,13 +18,16 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qin/host.h"
 #include "draxel/qin/input_state.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qvideo/surface16.h"
+#include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
 #include "platform/silent/silent_sound_output.h"
@@ -237,6 +240,31 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
     };
 }
 
+bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
+    korv3::BmpImage image;
+    const qvid::PixelFormat& format = qvid::pixel_format_record();
+    image.red_bits = static_cast<std::uint32_t>(format.red_bits);
+    image.green_bits = static_cast<std::uint32_t>(format.green_bits);
+    image.blue_bits = static_cast<std::uint32_t>(format.blue_bits);
+    // The 2D screen as the player sees it over an empty frame: its key colour shows black.
+    std::vector<std::uint16_t> pixels(engine.canvas().begin(), engine.canvas().end());
+    for (std::uint16_t& p : pixels) {
+        if (p == korv3::GameEngine::kColourKey) p = 0;
+    }
+    korv3::convert_bmp(image, static_cast<std::int32_t>(engine.canvas_width()),
+                       static_cast<std::int32_t>(engine.canvas_height()), pixels);
+    std::string bytes(54, '\0');
+    std::copy(image.header, image.header + 54, bytes.begin());
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const auto size = static_cast<std::uint32_t>(54 + image.pixels.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(2 + i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    bytes[10] = 54;
+    bytes.append(image.pixels.begin(), image.pixels.end());
+    return platform::replace_file(path, bytes, ".part");
+}
+
 void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency) {
     ++counters.frames;
     if (args.frame_times <= 0 || counters.frames < args.frame_times || frequency == 0) return;
@@ -421,10 +449,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return 2;
     }
 
-    // Application start-up. The game's first state (the intro, or a viewer or
-    // the mission's load state) joins with the shell's states; until then the
-    // loop runs with no state on top.
-    app.set_first_state(nullptr);
+    // Application start-up: the game's first state is the intro (the viewers
+    // and the mission's load state join here).
     if (!app.set_defaults()) {
         app.finish();
         report_unported();
@@ -444,6 +470,32 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (sdl_sound != nullptr) pump.focus_listener = [sdl_sound](bool focus) { sdl_sound->set_focus(focus); };
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
+    // Unattended runs trace the game's states; a --shot run writes the screen
+    // of its shot frame, taken in the main menu unless --shot-any.
+    if (session::test_run(args)) {
+        app.on_top_changed = [&counters](qgame::State* state) {
+            if (const auto* s = dynamic_cast<const korv3::State*>(state)) {
+                std::printf("kv3: state %s (frame %d)\n", s->name, counters.frames);
+                std::fflush(stdout);
+            }
+        };
+    }
+    bool shot_taken = false;
+    if (!args.shot_file.empty()) {
+        pump.idle = [&, inner = std::move(pump.idle)] {
+            if (inner) inner();
+            if (shot_taken || counters.frames != args.shot_frame) return;
+            if (!args.shot_any && app.current_state() != &korv3::GameStates::instance().main) {
+                std::printf("kv3: no screenshot at frame %d: the main menu is not up\n", counters.frames);
+                return;
+            }
+            shot_taken = true;
+            const bool written = session::write_screen_bmp(engine, args.shot_file);
+            std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
+                        written ? "" : " (not written)");
+            std::fflush(stdout);
+        };
+    }
 
     // The loop.
     running_pump = &pump;

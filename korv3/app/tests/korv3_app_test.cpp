@@ -615,7 +615,9 @@ TEST_F(Korv3AppTest, StatesByNumber) {
     FakeEngine engine(record_with(clock), "KORV3.EXE");
     korv3::Korv3App app(engine);
     StateStub shell;
-    for (std::int32_t id = -1; id <= 13; ++id) EXPECT_EQ(app.state_by_id(id), nullptr) << id;
+    // 0-10 are the fixed states, 12 the shell state; nothing else.
+    for (std::int32_t id = -1; id <= 13; ++id)
+        EXPECT_EQ(app.state_by_id(id) == nullptr, id < 0 || id == 11 || id == 13) << id;
     app.set_after_intro(&shell);
     EXPECT_EQ(app.state_by_id(12), &shell);
     app.set_pending(true, false);

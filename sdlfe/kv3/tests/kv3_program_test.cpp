@@ -22,6 +22,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"
+#include "sdlfe/twod/tests/picture_archive.h"
 #include "testing/pe_writer.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -619,6 +620,71 @@ void make_pilot(const std::string& write_dir, const char* name) {
     korv3::pilot_list().clear();
     korv3::set_write_folder("");
     korv3::set_stock_tables(nullptr);
+}
+
+// The main menu of a synthetic game: seven button pictures, a MAINMENU
+// section naming them, the font table with the version line's font and a
+// stand-in for its face, and the game's title text. The run passes the intro
+// (no movies: -nofmv, or no movie module) and writes the menu's picture at
+// its shot frame; the picture is compared with a golden checked by eye.
+TEST_F(Kv3Run, TheMainMenuIsReachedAndItsPictureMatchesItsGolden) {
+    KV3_NEED_DISPLAY();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
+    using namespace kv3test::qrd;
+    const std::string install = make_game("game");
+    const char* const names[7] = {"INSTANTACTION", "NEWCAMPAIGN", "MULTIPLAYER", "TRAINING",
+                                  "OPTIONS",       "CREDITS",     "QUIT"};
+    static constexpr std::uint16_t kFills[7] = {0x07E0, 0x001F, 0xF800, 0xFFE0, 0x07FF, 0xFC00, 0x8410};
+    std::vector<Item> buttons;
+    std::vector<sdlfe::test::Picture> pictures;
+    // The buttons stand right of the screen's centre, where the display's
+    // pointer may be: a button under it would ripple.
+    for (int i = 0; i < 7; ++i) {
+        const std::string picture = "mm_" + std::to_string(i);
+        buttons.push_back(text(names[i]));
+        buttons.push_back(list({text("POSITION"), list({whole(420), whole(50 + 50 * i)}), text("BITMAP"),
+                                list({text(picture)})}));
+        pictures.push_back({picture, 200, 36, kFills[i]});
+    }
+    const std::string dialog = encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)})}));
+    const std::string fonts =
+        encode(list({text("WINDOWS_FONTS"),
+                     list({text("debug_font"), list({text("face"), text("Arial"), text("height"), whole(-12),
+                                                     text("color"), list({whole(255), whole(255), whole(0)})})})}));
+    const std::string detail = encode(list({text("VMode"), list({text("DEFAULT"), whole(5)})}));
+    kv3test::write_file(fs::path(install) / "qbd" / "reader.qbd",
+                        kv3test::build_qbd({{"detail.qrd", detail}, {"dialog.qrd", dialog}, {"fonts.qrd", fonts}}));
+    kv3test::write_file(fs::path(install) / "qbd" / "rimage.qbd", sdlfe::test::archive_bytes(pictures));
+    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {{"without movies", {"-nofmv"}}, {"movies wanted, no movie module", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        const std::string shot = (dir / c.name / "menu.bmp").string();
+        std::vector<std::string> args = {"--write-dir", w,    install,  "--hidden", "--nosound",
+                                         "--frames",    "40", "--shot", shot};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text_log = log(w);
+        EXPECT_EQ(o.code, 0) << text_log;
+        const std::size_t intro = text_log.find("kv3: state Intro State (frame ");
+        const std::size_t main = text_log.find("kv3: state Main State (frame ");
+        ASSERT_NE(intro, std::string::npos) << text_log;
+        ASSERT_NE(main, std::string::npos) << text_log;
+        EXPECT_LT(intro, main);
+        EXPECT_NE(text_log.find("kv3: wrote " + shot + " (frame 30)"), std::string::npos) << text_log;
+        ASSERT_TRUE(fs::exists(shot)) << text_log;
+        const std::string bmp = kv3test::read_file(shot);
+        const std::string golden_path = std::string(KV3_PROGRAM_FIXTURES) + "/mainmenu_640.bmp";
+        if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, bmp);
+        EXPECT_TRUE(bmp == kv3test::read_file(golden_path)) << "the menu differs from " << golden_path;
+    }
 }
 
 TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTable) {

@@ -1,0 +1,774 @@
+#include "korv3/app/game_states.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "draxel/qin/input_state.h"
+#include "draxel/qin/keyboard.h"
+#include "draxel/qtwod/object2d.h"
+#include "draxel/qvideo/surface16.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/app/menu_screens.h"
+#include "korv3/engine/game_engine.h"
+
+namespace korv3 {
+
+std::string first_start_notice;
+
+StartEntry& start_entry() {
+    static StartEntry entry;
+    return entry;
+}
+
+MoviePlayer& movie_player() {
+    static MoviePlayer player;
+    return player;
+}
+
+namespace {
+
+// Key codes the shell reads.
+constexpr std::int32_t kKeyEscape = 1;
+
+// Old globals of the shell.
+constexpr std::uint32_t kCurrentPlayer = 0x60861C;
+constexpr std::uint32_t kMainMenuHandle = 0x609854;
+
+// The factory's keys of the screens and states.
+constexpr std::uint32_t kMainMenuKey = 0x486260;
+constexpr std::uint32_t kPauseScreenKey = 0x492750;
+constexpr std::uint32_t kDebriefingKey = 0x47B430;
+constexpr std::uint32_t kSalvageKey = 0x47D3B0;
+constexpr std::uint32_t kUpgradesKey = 0xF0000002;
+constexpr std::uint32_t kModsKey = 0xF0000004;
+
+// The states the Main state makes on entry: factory key -> old global.
+struct MadeState {
+    std::uint32_t key;
+    std::uint32_t slot;
+};
+constexpr MadeState kMadeStates[] = {
+    {0x48A6C0, 0x60985C}, {0x488910, 0x609858}, {0x48AEF0, 0x609864},
+    {0x48B120, 0x609874}, {0x438BE0, 0x609868}, {0x43A640, 0x60986C},
+    {0x42D9D0, 0x609870}, {0x49C900, 0x609860}, {0x4295E0, 0x609878},
+};
+
+// The main menu's buttons as old offsets from its handle.
+constexpr std::uint32_t kInstantAction = 70124;
+constexpr std::uint32_t kNewCampaign = 70804;
+constexpr std::uint32_t kMultiplayer = 71484;
+constexpr std::uint32_t kTraining = 72164;
+constexpr std::uint32_t kOptions = 72844;
+constexpr std::uint32_t kCredits = 73524;
+constexpr std::uint32_t kQuit = 74204;
+constexpr std::uint32_t kCampaignStateSlot = 0x609864;
+
+constexpr std::uint32_t kCallUpdate = 0;
+constexpr std::uint32_t kCallSetActive = 4;
+constexpr std::uint32_t kCallDelete = 8;
+constexpr std::uint32_t kCallSetDone = 24;
+constexpr std::uint32_t kCallClick = 48;
+
+qgame::App* stack() {
+    return qgame::App::instance();
+}
+
+std::uint32_t make(std::uint32_t key, std::uint32_t state_id) {
+    GameEngine* e = current_engine;
+    if (e == nullptr) return 0;
+    const qgame::UnportedArg parts[] = {qgame::arg(state_id)};
+    return e->run_menu_routine(key, qgame::UnportedArgs{parts, parts + 1});
+}
+
+bool went_down(std::int32_t key) {
+    GameEngine* e = current_engine;
+    return e != nullptr && (e->key_down(key) & 1) != 0;
+}
+
+// The old video surface set-up: the routines stay the old program's.
+void surface_setup() {
+    GameEngine* e = current_engine;
+    if (e == nullptr) return;
+    const qgame::UnportedArg parts[] = {qgame::arg(e->surface_primary()), qgame::arg(e->surface_back()),
+                                        qgame::arg(e->surface_canvas()), qgame::arg(e->surface_work())};
+    e->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
+}
+
+void poll_input(bool dispatch) {
+    if (GameEngine* e = current_engine) e->input_update(dispatch ? 1 : 0, 0, 0);
+}
+
+// Switches to the state of number `id` (12: the shell state).
+void switch_to_id(std::int32_t id, std::int32_t value) {
+    Korv3App* a = dynamic_cast<Korv3App*>(stack());
+    if (a == nullptr) return;
+    if (qgame::State* s = a->state_by_id(id)) a->switch_state(s, value);
+}
+
+// A movie of "fmv.qrd" started by section; 0 when none started.
+std::uint32_t play(const char* section) {
+    MoviePlayer& p = movie_player();
+    if (!p.start) return 0;
+    return p.start(section);
+}
+
+bool movie_runs(std::uint32_t movie) {
+    MoviePlayer& p = movie_player();
+    return movie != 0 && p.step && p.step(movie);
+}
+
+void movie_end(std::uint32_t& movie) {
+    MoviePlayer& p = movie_player();
+    if (movie != 0 && p.stop) p.stop(movie);
+    movie = 0;
+}
+
+bool movies_allowed() {
+    Korv3App* a = dynamic_cast<Korv3App*>(stack());
+    return a != nullptr && a->movies();
+}
+
+void click_main_menu(const ShellState& state, std::uint32_t offset) {
+    if (state.screen != 0) screen_call(state.screen + offset, kCallClick, 0);
+}
+
+}  // namespace
+
+// A fixed state's id or a state made by the factory.
+void push_state_handle(std::uint32_t handle, std::int32_t value) {
+    qgame::State* s = handle != 0 && GameStates::exists() ? GameStates::instance().by_id(handle) : nullptr;
+    if (s == nullptr) {
+        if (GameEngine* e = current_engine) {
+            const qgame::UnportedArg parts[] = {qgame::arg(handle), qgame::arg(value)};
+            e->unported("push of the state by handle", qgame::UnportedArgs{parts, parts + 2});
+        }
+        return;
+    }
+    if (qgame::App* a = stack()) a->push_state(s, value);
+}
+
+GameEngine* State::engine() {
+    return current_engine;
+}
+
+Korv3App* State::app() {
+    return dynamic_cast<Korv3App*>(qgame::App::instance());
+}
+
+// ---- The shell frame.
+
+bool ShellState::enter() {
+    GameEngine* e = engine();
+    if (e != nullptr) {
+        saved_mode = static_cast<std::uint32_t>(e->view_draw_switch());
+        e->set_view_draw_switch(0);
+    }
+    qtwod::set_double_buffered(false);
+    qin::reset_all();
+    surface_setup();
+    qin::mouse_acquire();
+    if (screen != 0) {
+        screen_call(screen, kCallSetActive, 1);
+        if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
+    }
+    return true;
+}
+
+void ShellState::draw_screen(float dt) {
+    GameEngine* e = engine();
+    if (e != nullptr) e->lock_screen();
+    if (screen != 0) {
+        std::uint32_t bits = 0;
+        static_assert(sizeof bits == sizeof dt);
+        std::memcpy(&bits, &dt, sizeof bits);
+        screen_call(screen, kCallUpdate, bits);
+    }
+    if (e != nullptr) {
+        e->unlock_screen(0, 0, 0);
+        e->present_frame(0, 1, 1);
+    }
+}
+
+bool ShellState::frame() {
+    poll_input(false);
+    GameEngine* e = engine();
+    if (e != nullptr) e->sound_frame(0, true);
+    if (went_down(kKeyEscape)) back();
+    draw_screen(e != nullptr ? e->frame_step() : 0.0f);
+    return false;
+}
+
+void ShellState::leave() {
+    GameEngine* e = engine();
+    if (e != nullptr) e->lock_screen();
+    if (screen != 0) {
+        screen_call(screen, kCallSetActive, 0);
+        if (MenuScreen* s = screen_of_handle(screen)) s->restore_screen();
+    }
+    if (e != nullptr) {
+        e->unlock_screen(0, 0, 0);
+        e->set_view_draw_switch(static_cast<std::int32_t>(saved_mode));
+    }
+    qtwod::set_double_buffered(saved_mode != 0);
+    qin::keyboard_flush();
+    qin::mouse_release();
+}
+
+void ShellState::cover(std::int32_t value) {
+    if (value == 0 || screen == 0) return;
+    GameEngine* e = engine();
+    if (e != nullptr) e->lock_screen();
+    screen_call(screen, kCallSetActive, 0);
+    if (MenuScreen* s = screen_of_handle(screen)) s->restore_screen();
+    if (e != nullptr) {
+        e->unlock_screen(0, 0, 0);
+        e->present_frame(0, 1, 1);
+    }
+}
+
+void ShellState::resume(std::int32_t value) {
+    if (GameEngine* e = engine()) e->set_view_draw_switch(0);
+    qtwod::set_double_buffered(false);
+    surface_setup();
+    if (value != 1 || screen == 0) return;
+    const std::uint32_t old = screen_call(screen, kCallSetDone, 1);
+    GameEngine* e = engine();
+    if (e != nullptr) e->lock_screen();
+    screen_call(screen, kCallSetActive, 1);
+    if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
+    screen_call(screen, kCallUpdate, 0);
+    screen_call(screen, kCallSetDone, old);
+    if (e != nullptr) {
+        e->unlock_screen(0, 0, 0);
+        e->present_frame(0, 1, 1);
+    }
+}
+
+void ShellState::back() {}
+
+void ShellState::drop_screen() {
+    if (screen == 0) return;
+    screen_call(screen, kCallDelete, 0);
+    screen = 0;
+}
+
+// ---- Movies.
+
+bool AttractState::enter() {
+    surface_setup();
+    if (movies_allowed()) {
+        if (movie_player().pause_music) movie_player().pause_music();
+        movie = play("ATTRACT");
+    }
+    return true;
+}
+
+bool AttractState::frame() {
+    poll_input(false);
+    if (movie_runs(movie)) return false;
+    movie_end(movie);
+    if (qgame::App* a = stack()) a->pop_state(1);
+    if (movie_player().resume_music) movie_player().resume_music(6);
+    return false;
+}
+
+void AttractState::leave() {
+    movie_end(movie);
+}
+
+bool IntroState::enter() {
+    surface_setup();
+    Korv3App* a = app();
+    if (a != nullptr && !a->skip_intro && a->movies()) intro = play("INTRO");
+    return true;
+}
+
+bool IntroState::frame() {
+    poll_input(false);
+    if (intro != 0) {
+        if (movie_runs(intro)) return false;
+        movie_end(intro);
+        return false;
+    }
+    Korv3App* a = app();
+    if (splash == 0) {
+        if (a != nullptr && !a->skip_intro) splash = play("SPLASH");
+        if (splash == 0) {
+            switch_to_id(12, 0);
+            return false;
+        }
+    }
+    if (movie_runs(splash)) return false;
+    movie_end(splash);
+    switch_to_id(12, 0);
+    return false;
+}
+
+void IntroState::leave() {
+    intro = 0;
+}
+
+bool WinMovieState::enter() {
+    // The win movie of the base game; a mod campaign's own movie joins with the mods.
+    movie = play("c4win");
+    return true;
+}
+
+bool WinMovieState::frame() {
+    if (movie_runs(movie)) return false;
+    movie_end(movie);
+    if (Korv3App* a = app()) a->credits = 1;
+    switch_to_id(2, 0);
+    return false;
+}
+
+void WinMovieState::leave() {
+    movie_end(movie);
+}
+
+// ---- The placeholders after a mission.
+
+bool IaDummyState::enter() {
+    // The labels, the pilot's counters and the mission's end join with the missions.
+    if (Korv3App* a = app()) a->set_pending(true, true);
+    switch_to_id(2, 0);
+    return true;
+}
+
+bool TrDummyState::enter() {
+    // The training record and the mission's end join with the missions and the pilots.
+    switch_to_id(2, 0);
+    return true;
+}
+
+bool MultiExitState::enter() {
+    switch_to_id(2, 0);
+    return true;
+}
+
+bool ExitState::enter() {
+    if (qgame::App* a = stack()) a->shutdown();
+    return true;
+}
+
+bool ExitState::frame() {
+    return true;
+}
+
+bool PreLabState::enter() {
+    GameEngine* e = engine();
+    if (e == nullptr) return true;
+    const qgame::UnportedArg parts[] = {qgame::arg("Default Player")};
+    e->unported("player by name", qgame::UnportedArgs{parts, parts + 1});
+    e->old_write32(kCurrentPlayer, 0);
+    return true;
+}
+
+bool PreLabState::frame() {
+    switch_to_id(6, 0);
+    if (GameEngine* e = engine()) e->unported("lab start", qgame::UnportedArgs{});
+    return false;
+}
+
+bool KeyListState::enter() {
+    if (window != 0) return true;
+    if (GameEngine* e = engine()) {
+        e->unported("key_list_build", qgame::UnportedArgs{});
+    }
+    return true;
+}
+
+bool KeyListState::frame() {
+    poll_input(true);
+    if (went_down(kKeyEscape)) {
+        qin::keyboard_flush();
+        if (qgame::App* a = stack()) a->pop_state(0);
+    }
+    return false;
+}
+
+void KeyListState::leave() {
+    window = 0;
+}
+
+// ---- Pause, salvage and debriefing: their screens join with the factory's makers.
+
+bool PauseState::enter() {
+    ShellState::enter();
+    screen = make(kPauseScreenKey, id);
+    return true;
+}
+
+void PauseState::leave() {
+    ShellState::leave();
+    drop_screen();
+}
+
+void PauseState::back() {
+    if (qgame::App* a = stack()) a->pop_state(6);
+}
+
+bool SalvageState::enter() {
+    screen = make(kSalvageKey, id);
+    return ShellState::enter();
+}
+
+void SalvageState::leave() {
+    ShellState::leave();
+    drop_screen();
+}
+
+bool WinState::enter() {
+    result = 0;
+    screen = make(kDebriefingKey, id);
+    return ShellState::enter();
+}
+
+void WinState::leave() {
+    result = 0;
+    ShellState::leave();
+    drop_screen();
+}
+
+// ---- The Main state.
+
+namespace {
+
+// Deletes the state that the handle names when the factory made it; fixed
+// states are never deleted.
+void drop_state_handle(std::uint32_t& handle) {
+    if (handle == 0) return;
+    if (GameEngine* e = current_engine) {
+        const qgame::UnportedArg parts[] = {qgame::arg(handle)};
+        e->unported("delete of the state by handle", qgame::UnportedArgs{parts, parts + 1});
+    }
+    handle = 0;
+}
+
+}  // namespace
+
+bool MainState::enter() {
+    GameEngine* e = engine();
+    if (e != nullptr && e->menu_mode_changed) {
+        e->menu_mode_changed = false;
+        e->set_display_mode(e->menu_vmode(), 0);
+    }
+    ShellState::enter();
+    screen = make(kMainMenuKey, id);
+    if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
+    for (const MadeState& m : kMadeStates) {
+        const std::uint32_t handle = make(m.key, id);
+        if (e != nullptr) e->old_write32(m.slot, handle);
+    }
+    if (upgrades_menu_enabled) upgrades_state_handle = make(kUpgradesKey, id);
+    if (mods_menu_enabled) mods_state_handle = make(kModsKey, id);
+    // The screens made above have read what they need of the menu's dialog file.
+    if (e != nullptr) {
+        if (auto* menu = dynamic_cast<MainMenu*>(screen_of_handle(e->old_read32(kMainMenuHandle)))) {
+            menu->close_file();
+            menu->reader_tree = nullptr;
+        }
+    }
+    attract_timer = 60.0f;
+    if (!first_start_notice.empty() && e != nullptr) {
+        const std::string notice = first_start_notice;
+        first_start_notice.clear();
+        e->message_box_titled(0, "First start", notice.c_str());
+    }
+    StartEntry& entry = start_entry();
+    const bool network = e != nullptr && e->net_session_up();
+    if (network) {
+        click_main_menu(*this, kMultiplayer);
+        entry.acted = entry.mode == 5;
+    } else {
+        entry.acted = false;
+    }
+    // Pilots brought from the other game and the multiplayer entry join with the MODS screens.
+    Korv3App* a = app();
+    if (a != nullptr && a->pending_instant_action()) {
+        entry.acted = entry.mode == 2;
+        click_main_menu(*this, kInstantAction);
+        a->set_pending(false, a->pending_follow_up());
+    } else if (a != nullptr && a->credits != 0) {
+        a->credits = 0;
+        click_main_menu(*this, kCredits);
+    }
+    return true;
+}
+
+namespace {
+
+void end_entry(StartEntry& entry) {
+    entry.done = true;
+    if (entry.on_end) entry.on_end();
+}
+
+}  // namespace
+
+bool MainState::frame() {
+    StartEntry& entry = start_entry();
+    GameEngine* e = engine();
+    if (entry.mode == 0) {
+        ShellState::frame();
+        attract_timer -= e != nullptr ? e->frame_step() : 0.0f;
+        if (!(attract_timer > 0.0f)) {
+            if (qgame::App* a = stack()) a->push_state(&GameStates::instance().attract, 0);
+            attract_timer = 60.0f;
+        }
+        struct Shortcut {
+            std::int32_t key;
+            std::uint32_t offset;
+        };
+        static constexpr Shortcut kKeys[] = {{24, kOptions},       {46, kNewCampaign}, {50, kMultiplayer},
+                                             {23, kInstantAction}, {20, kTraining},    {16, kQuit},
+                                             {19, kCredits}};
+        for (const Shortcut& k : kKeys) {
+            if (went_down(k.key)) {
+                click_main_menu(*this, k.offset);
+                break;
+            }
+        }
+        return false;
+    }
+    ShellState::frame();
+    if (entry.done) return false;
+    if (entry.mode == 1 || entry.mode == 2 || entry.mode == 5) {
+        bool failed = false;
+        if (entry.mode == 1 && !entry.acted && !entry.campaign_key.empty()) {
+            const std::string reason = entry.find_campaign
+                                           ? entry.find_campaign(entry.campaign_key, entry.campaign_name)
+                                           : std::string("its campaign is not among the mounted mods'");
+            if (!reason.empty()) {
+                std::printf("kv3: entry %s cannot be played: %s\n", entry.text.c_str(), reason.c_str());
+                failed = true;
+            }
+        }
+        if (entry.acted || failed) {
+            end_entry(entry);
+            return false;
+        }
+        entry.acted = true;
+        if (entry.mode == 5) {
+            click_main_menu(*this, kMultiplayer);
+        } else if (entry.mode == 2) {
+            click_main_menu(*this, kInstantAction);
+        } else if (e != nullptr) {
+            push_state_handle(e->old_read32(kCampaignStateSlot), 0);
+        }
+        return false;
+    }
+    if (entry.mode == 3 || entry.mode == 4) {
+        if (entry.acted) {
+            end_entry(entry);
+            return false;
+        }
+        entry.acted = true;
+        std::string reason = entry.run_mission ? entry.run_mission(entry.mode)
+                                               : std::string("the mission cannot be started here");
+        if (reason.empty()) return false;
+        entry.result =
+            entry.world + " mission " + std::to_string(entry.mission) + " cannot be played: " + reason;
+        std::printf("kv3: entry %s: %s\n", entry.text.c_str(), entry.result.c_str());
+        if (entry.mode == 3 && mods_state_handle != 0) {
+            push_state_handle(mods_state_handle, 0);
+        } else {
+            end_entry(entry);
+        }
+    }
+    return false;
+}
+
+void MainState::leave() {
+    ShellState::leave();
+    drop_screen();
+    if (GameEngine* e = engine()) {
+        for (const MadeState& m : kMadeStates) {
+            std::uint32_t handle = e->old_read32(m.slot);
+            drop_state_handle(handle);
+            e->old_write32(m.slot, 0);
+        }
+    }
+    drop_state_handle(upgrades_state_handle);
+    drop_state_handle(mods_state_handle);
+}
+
+void MainState::cover(std::int32_t value) {
+    attract_timer = 60.0f;
+    ShellState::cover(value);
+}
+
+void MainState::resume(std::int32_t value) {
+    if ((value == 4 || value == 5) && engine() != nullptr) {
+        const qgame::UnportedArg parts[] = {qgame::arg("mechlab")};
+        engine()->unported("pilot deletion", qgame::UnportedArgs{parts, parts + 1});
+    }
+    if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
+    attract_timer = 60.0f;
+    ShellState::resume(value);
+}
+
+void MainState::back() {
+    GameEngine* e = engine();
+    if (e != nullptr && e->quit_question() == 1) {
+        if (qgame::App* a = stack()) a->switch_state(&GameStates::instance().exit, 0);
+    }
+}
+
+// ---- Fades.
+
+void FadeState::queued() {
+    GameEngine* e = engine();
+    picture = e != nullptr ? static_cast<std::uint32_t>(e->save_picture(picture_kind)) : 0u;
+}
+
+bool FadeState::enter() {
+    GameEngine* e = engine();
+    if (e != nullptr) {
+        saved_mode = static_cast<std::uint32_t>(e->view_draw_switch());
+        e->set_view_draw_switch(0);
+    }
+    qtwod::set_double_buffered(false);
+    return true;
+}
+
+bool FadeState::step(float dt) {
+    if (picture == 0) return false;
+    progress += dt * rate;
+    bool running = true;
+    if (direction == -1) {
+        level = 1.0f - progress;
+        if (!(level > 0.0f)) {
+            level = 0.0f;
+            running = false;
+        }
+    } else {
+        level = progress;
+        if (level > 1.0f) {
+            level = 1.0f;
+            running = false;
+        }
+    }
+    GameEngine* e = engine();
+    if (e == nullptr) return running;
+    e->lock_screen();
+    e->restore_picture(static_cast<std::int32_t>(picture), 0, 0, 0, 0);
+    // The colour laid over the still at the level.
+    const std::span<std::uint16_t> pixels = e->canvas_pixels();
+    const auto mix = [this](std::uint16_t p) {
+        const auto channel = [this](std::uint32_t from, std::uint32_t to) {
+            return static_cast<std::uint32_t>(static_cast<float>(from) +
+                                              (static_cast<float>(to) - static_cast<float>(from)) * level);
+        };
+        const std::uint32_t r = channel(p >> 11, colour >> 11u) & 31u;
+        const std::uint32_t g = channel((p >> 5) & 63u, (colour >> 5u) & 63u) & 63u;
+        const std::uint32_t b = channel(p & 31u, colour & 31u) & 31u;
+        return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+    };
+    for (std::uint16_t& p : pixels) p = mix(p);
+    e->unlock_screen(0, 0, 0);
+    e->present_frame(0, 1, 1);
+    return running;
+}
+
+bool FadeState::frame() {
+    GameEngine* e = engine();
+    if (step(e != nullptr ? e->frame_step() : 0.0f)) return false;
+    qgame::App* a = stack();
+    if (a == nullptr) return false;
+    if (kind == 2) {
+        if (next != nullptr) {
+            a->switch_state(next, 0);
+        } else {
+            a->pop_state(pop_value);
+        }
+    } else if (kind == 1) {
+        a->pop_state(0);
+        a->pop_state(pop_value);
+    } else {
+        a->pop_state(pop_value);
+        if (next != nullptr) a->push_state(next, pop_value);
+    }
+    return false;
+}
+
+void FadeState::leave() {
+    GameEngine* e = engine();
+    if (e != nullptr) e->set_view_draw_switch(static_cast<std::int32_t>(saved_mode));
+    qtwod::set_double_buffered(saved_mode != 0);
+    if (picture != 0 && e != nullptr) e->drop_picture(static_cast<std::int32_t>(picture));
+    picture = 0;
+}
+
+namespace {
+
+FadeState& set_up_fade(qgame::State* next, std::int32_t pop_value, std::int32_t direction,
+                       std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
+                       std::uint8_t blue, std::int32_t kind) {
+    FadeState& f = GameStates::instance().fade;
+    f.picture_kind = picture_kind;
+    f.kind = kind;
+    f.pop_value = pop_value;
+    f.next = next;
+    f.direction = direction;
+    f.colour = qvid::pack_rgb16(red, green, blue);
+    f.duration = duration;
+    f.progress = 0.0f;
+    f.spare = 1.0f;
+    f.rate = 1.0f / duration;
+    return f;
+}
+
+}  // namespace
+
+qgame::State* push_fade(qgame::State* next, std::int32_t pop_value, std::int32_t direction,
+                        std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
+                        std::uint8_t blue) {
+    FadeState& f = set_up_fade(next, pop_value, direction, picture_kind, duration, red, green, blue, 0);
+    qgame::App* a = stack();
+    return a != nullptr ? a->push_state(&f, pop_value) : nullptr;
+}
+
+qgame::State* start_fade(qgame::State* next, std::int32_t pop_value, std::int32_t direction,
+                         std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
+                         std::uint8_t blue) {
+    FadeState& f = set_up_fade(next, pop_value, direction, picture_kind, duration, red, green, blue, 2);
+    qgame::App* a = stack();
+    return a != nullptr ? a->switch_state(&f, 0) : nullptr;
+}
+
+// ---- The record.
+
+namespace {
+std::unique_ptr<GameStates>& record() {
+    static std::unique_ptr<GameStates> r;
+    return r;
+}
+}  // namespace
+
+GameStates& GameStates::instance() {
+    if (!record()) record() = std::make_unique<GameStates>();
+    return *record();
+}
+
+bool GameStates::exists() {
+    return record() != nullptr;
+}
+
+void GameStates::virirod() {
+    record().reset();
+    record() = std::make_unique<GameStates>();
+}
+
+State* GameStates::by_id(std::uint32_t state_id) {
+    State* const all[] = {&attract, &intro,     &main,     &pause,    &exit,      &core,     &load,
+                          &pre_lab, &salvage,   &salvage2, &win,      &win2,      &key_list, &fade,
+                          &lab,     &win_movie, &ia_dummy, &tr_dummy, &multi_exit};
+    for (State* s : all) {
+        if (s->id == state_id) return s;
+    }
+    return nullptr;
+}
+
+}  // namespace korv3

@@ -1,0 +1,305 @@
+#pragma once
+// The game's states as the application's stack runs them: the intro and
+// attract movies, the shell around the main menu, the mission, pause,
+// briefing, debriefing, salvage, the lab's preparation, the key list, the exit,
+// the placeholders after a mission and the fades between states. The game has
+// nineteen fixed states, held by value in one record; the ported game code
+// names them by the old program's address of each state object (`id`), and the
+// application by a small state number (Korv3App::state_by_id).
+//
+// Every state reaches the engine through the current engine facade and the
+// stack through the current application; every stack change is queued.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "draxel/qgame/app.h"
+
+namespace korv3 {
+
+class GameEngine;
+class Korv3App;
+
+class State : public qgame::State {
+public:
+    State(const char* state_name, std::uint32_t state_id) : name(state_name), id(state_id) {}
+
+    // The state's display name (never null) and the id by which the ported
+    // code names it; neither changes after construction.
+    const char* const name;
+    const std::uint32_t id;
+
+protected:
+    // The current engine facade and application (null without one).
+    static GameEngine* engine();
+    static Korv3App* app();
+};
+
+// A state that shows a menu screen: input, sound, Escape, the screen's update
+// and presenting, one frame a pass.
+class ShellState : public State {
+public:
+    using State::State;
+
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    void cover(std::int32_t value) override;
+    void resume(std::int32_t value) override;
+    // 10: the player asked to leave the state; nothing here.
+    virtual void back();
+    // Deletes the screen (when there is one) and forgets its handle.
+    void drop_screen();
+
+    // The engine's draw switch as it was on enter.
+    std::uint32_t saved_mode = 0;
+    // The engine handle of the state's menu screen; 0 when there is none.
+    std::uint32_t screen = 0;
+
+protected:
+    // One frame drawn: 2D drawing begun, the screen's update, presented.
+    void draw_screen(float dt);
+};
+
+// A movie of "fmv.qrd" as the states play it; the movie module installs the
+// player. Without one, no movie starts (handle 0) and the states go on as if
+// it had ended.
+struct MoviePlayer {
+    // Makes a player and starts the section's script; 0 when nothing started.
+    std::function<std::uint32_t(const char* section)> start;
+    // One frame; true while the movie runs.
+    std::function<bool(std::uint32_t)> step;
+    // Stops (flag 0) and releases the player.
+    std::function<void(std::uint32_t)> stop;
+    std::function<void()> pause_music;
+    std::function<void(std::int32_t)> resume_music;
+};
+MoviePlayer& movie_player();
+
+class AttractState : public State {
+public:
+    AttractState() : State("Attract State", 0x608E90) {}
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    std::uint32_t movie = 0;
+};
+
+class IntroState : public State {
+public:
+    IntroState() : State("Intro State", 0x608F58) {}
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    std::uint32_t intro = 0;
+    std::uint32_t splash = 0;
+};
+
+class MainState : public ShellState {
+public:
+    MainState() : ShellState("Main State", 0x608F00) {}
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    void cover(std::int32_t value) override;
+    void resume(std::int32_t value) override;
+    void back() override;
+    float attract_timer = 60.0f;
+};
+
+class PauseState : public ShellState {
+public:
+    PauseState() : ShellState("Pause State", 0x608F48) {}
+    bool enter() override;
+    void leave() override;
+    void back() override;
+};
+
+class ExitState : public State {
+public:
+    ExitState() : State("Exit State", 0x608EF8) {}
+    bool enter() override;
+    bool frame() override;
+};
+
+// The mission's state comes with the mission; until then it only holds its place.
+class CoreState : public State {
+public:
+    CoreState() : State("Core State", 0x608EC0) {}
+};
+
+class LoadState : public ShellState {
+public:
+    LoadState() : ShellState("Load State", 0x608F18) {}
+    std::uint8_t first_step = 0;
+    std::uint32_t movie = 0;
+};
+
+class PreLabState : public State {
+public:
+    PreLabState() : State("Pre Lab State", 0x608F38) {}
+    bool enter() override;
+    bool frame() override;
+};
+
+class SalvageState : public ShellState {
+public:
+    explicit SalvageState(std::uint32_t state_id) : ShellState("Salvage State", state_id) {}
+    bool enter() override;
+    void leave() override;
+};
+
+class WinState : public ShellState {
+public:
+    explicit WinState(std::uint32_t state_id) : ShellState("Win State", state_id) {}
+    bool enter() override;
+    void leave() override;
+    std::uint32_t result = 0;
+    char win_bank[32] = {};
+};
+
+class KeyListState : public State {
+public:
+    KeyListState() : State("", 0x608EA0) {}
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    std::uint32_t window = 0;
+};
+
+class FadeState : public State {
+public:
+    FadeState() : State("Fade State", 0x609888) {}
+    void queued() override;
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    // One frame of the fade; false once it has finished.
+    bool step(float dt);
+
+    std::int32_t pop_value = 0;
+    std::int32_t kind = 2;
+    qgame::State* next = nullptr;
+    std::uint32_t saved_mode = 0;
+    std::uint32_t picture = 0;
+    std::int32_t direction = -1;
+    std::uint16_t colour = 0;
+    float duration = 2.0f;
+    float progress = 0.0f;
+    float spare = 1.0f;
+    float rate = 0.5f;
+    std::int32_t picture_kind = 0;
+    // The level last drawn (0 the scene, 1 the colour).
+    float level = 0.0f;
+};
+
+// The mech lab's state comes with the lab; until then it only holds its place.
+class LabState : public State {
+public:
+    LabState() : State("Lab State", 0x6059F8) {}
+};
+
+class WinMovieState : public State {
+public:
+    WinMovieState() : State("Win Movie State", 0x608BE8) {}
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    std::uint32_t movie = 0;
+};
+
+class IaDummyState : public State {
+public:
+    IaDummyState() : State("IA Dummy State", 0x608BD0) {}
+    bool enter() override;
+    bool frame() override { return false; }
+};
+
+class TrDummyState : public State {
+public:
+    TrDummyState() : State("TR Dummy State", 0x6098C8) {}
+    bool enter() override;
+    bool frame() override { return false; }
+};
+
+class MultiExitState : public State {
+public:
+    MultiExitState() : State("Multi-Exit State", 0x605FA8) {}
+    bool enter() override;
+    bool frame() override { return false; }
+};
+
+// The nineteen fixed states, in the old record's order.
+struct GameStates {
+    AttractState attract;
+    IntroState intro;
+    MainState main;
+    PauseState pause;
+    ExitState exit;
+    CoreState core;
+    LoadState load;
+    PreLabState pre_lab;
+    SalvageState salvage{0x608EE8};
+    SalvageState salvage2{0x608BD8};
+    WinState win{0x608E70};
+    WinState win2{0x6099A0};
+    KeyListState key_list;
+    FadeState fade;
+    LabState lab;
+    WinMovieState win_movie;
+    IaDummyState ia_dummy;
+    TrDummyState tr_dummy;
+    MultiExitState multi_exit;
+
+    // The record, built on first use.
+    static GameStates& instance();
+    // Whether the record exists (without building it).
+    static bool exists();
+    // Deletes the record when there is one and builds a new one.
+    static void virirod();
+    // The fixed state whose id is `id`; null for other ids.
+    State* by_id(std::uint32_t id);
+};
+
+// Sets up the fade and pushes it (kind 0) or puts it in place of the top
+// (kind 2); the application's answer.
+qgame::State* push_fade(qgame::State* next, std::int32_t pop_value, std::int32_t direction,
+                        std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
+                        std::uint8_t blue);
+qgame::State* start_fade(qgame::State* next, std::int32_t pop_value, std::int32_t direction,
+                         std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
+                         std::uint8_t blue);
+
+// Pushes the state that the ported code names by `handle`; a handle that
+// names no state is reported and changes nothing.
+void push_state_handle(std::uint32_t handle, std::int32_t value);
+
+// The start-up's notice for the menus ("First start"); empty when none.
+extern std::string first_start_notice;
+
+// The entry the game was started into, as the Main state acts on it.
+struct StartEntry {
+    // 0 a normal start, 1 a campaign entry, 2 an Instant Action entry, 3 a
+    // MODS Instant Action mission, 4 a MODS campaign mission, 5 a multiplayer entry.
+    std::int32_t mode = 0;
+    std::string text;
+    std::string campaign_key;
+    std::string campaign_name;
+    std::string world;
+    std::int32_t mission = 0;
+    bool acted = false;
+    bool done = false;
+    std::string result;
+    std::function<void()> on_end;
+    // The mods' campaign search (empty: no mods, so no campaign is found) and
+    // the MODS mission runners (empty: the mission cannot start here). Each
+    // answers an empty reason when it succeeds.
+    std::function<std::string(const std::string& key, const std::string& name)> find_campaign;
+    std::function<std::string(std::int32_t mode)> run_mission;
+};
+StartEntry& start_entry();
+
+}  // namespace korv3

@@ -1,0 +1,589 @@
+#include "korv3/app/menu_screens.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <numbers>
+
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qsnd/sound_banks.h"
+#include "draxel/qtwod/host.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/engine/game_engine.h"
+
+namespace korv3 {
+
+MainMenu* main_menu = nullptr;
+std::uint32_t mods_state_handle = 0;
+std::uint32_t upgrades_state_handle = 0;
+
+namespace {
+
+bool fast_menu_on(GameEngine* engine) {
+    return engine != nullptr && engine->fast_menu() != 0;
+}
+
+}  // namespace
+
+// ---- The scrolling background.
+
+void ScrollImage::tick(float dt) {
+    if (scrolling != 0 && picture != nullptr) {
+        // Whole pixels a 1/30 s, the fraction carried.
+        fraction += dt * 30.0f;
+        const float whole = std::floor(fraction);
+        fraction -= whole;
+        const auto moved = static_cast<std::int32_t>(whole);
+        const std::int32_t w = picture_width();
+        const std::int32_t h = picture_height();
+        if (moved != 0 && w > 0 && h > 0) {
+            offset_x = (offset_x + step_x * moved) % w;
+            offset_y = (offset_y + step_y * moved) % h;
+            invalidate();
+        }
+    }
+    Image::tick(dt);
+}
+
+void ScrollImage::draw(float dt) {
+    if (picture == nullptr || scrolling == 0 || (offset_x == 0 && offset_y == 0)) {
+        Image::draw(dt);
+        return;
+    }
+    // The picture laid four times around the offsets, so the screen stays covered.
+    const std::int32_t w = picture_width();
+    const std::int32_t h = picture_height();
+    qtwod::Host* host = qtwod::current_host();
+    const qtwod::Rect parts[4] = {{offset_x, offset_y, w - 1, h - 1},
+                                  {0, offset_y, offset_x - 1, h - 1},
+                                  {offset_x, 0, w - 1, offset_y - 1},
+                                  {0, 0, offset_x - 1, offset_y - 1}};
+    const std::int32_t at[4][2] = {
+        {0, 0}, {w - offset_x, 0}, {0, h - offset_y}, {w - offset_x, h - offset_y}};
+    for (int i = 0; i < 4; ++i) {
+        if (parts[i].right < parts[i].left || parts[i].bottom < parts[i].top) continue;
+        host->draw_picture(picture, x_ + at[i][0], y_ + at[i][1], 0, &parts[i]);
+    }
+}
+
+// ---- The menu screen base.
+
+MenuScreen::MenuScreen(GameEngine* facade, std::int32_t screen_handle)
+    : engine(facade), handle(screen_handle) {
+    scroll.engine = engine;
+    if (engine != nullptr) {
+        scroll.screen_width = static_cast<std::int32_t>(engine->canvas_width());
+        scroll.screen_height = static_cast<std::int32_t>(engine->canvas_height());
+    }
+    scroll.scrolling = fast_menu_on(engine) ? 0 : 1;
+    origin = qtwod::dialog_origin();
+}
+
+MenuScreen::~MenuScreen() {
+    remove(&scroll);
+    remove(&still);
+    // A dialog file still open (the Main state closes the main menu's early) goes with the screen.
+    close_file();
+}
+
+void MenuScreen::update_screen(double dt) {
+    update(static_cast<float>(dt));
+}
+
+void MenuScreen::exchange(bool) {}
+
+void MenuScreen::on_command(std::int32_t, std::uint32_t, std::uint32_t) {}
+
+std::uint8_t MenuScreen::set_done(std::uint8_t value) {
+    const std::uint8_t old = done_;
+    done_ = value;
+    return old;
+}
+
+std::uint8_t MenuScreen::done() const {
+    return done_;
+}
+
+qtwod::Control* MenuScreen::control_at(std::uint32_t) {
+    return nullptr;
+}
+
+void MenuScreen::capture_background() {
+    set_active(1);
+    cursor_object.hide();
+    update_screen(0.0);
+    cursor_object.show(-1.0f);
+    qtwod::Host* host = qtwod::current_host();
+    qimg::Image* captured = host->capture_screen(1);
+    set_active(0);
+    if (background != nullptr) host->draw_picture(background, 0, 0, 0, nullptr);
+    set_background(captured);
+    add(&still);
+    still.use_picture(captured);
+}
+
+// ---- Shell buttons.
+
+ShellButton::~ShellButton() {
+    if (borrowed != 0) {
+        use_picture(nullptr);
+        normal_picture = nullptr;
+        disabled_picture = nullptr;
+        rollover_picture = nullptr;
+        activate_picture = nullptr;
+    }
+}
+
+MenuScreen* ShellButton::screen() const {
+    return dynamic_cast<MenuScreen*>(owner);
+}
+
+const qtwod::Rect* ShellButton::rect() const {
+    if (busy != 0 && fast_menu_on(engine)) return nullptr;
+    return Control::rect();
+}
+
+void ShellButton::click() {
+    if (enabled == 0) return;
+    Control::click();
+    report(1, 0);
+}
+
+bool ShellButton::accepts_mouse(qtwod::Window& window, bool inside) {
+    MenuScreen* s = screen();
+    if (s == nullptr) return true;
+    if (s->done() != 0) return false;
+    return Control::accepts_mouse(window, inside);
+}
+
+bool ShellButton::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
+    busy = 1;
+    const bool read = Control::read_layout(entry, d);
+    busy = 0;
+    return read;
+}
+
+void ShellButton::report(std::uint32_t a, std::uint32_t b) {
+    if (MenuScreen* s = screen()) s->on_command(command, a, b);
+}
+
+void ShellButton::set_blank(bool) {}
+
+void ShellButton::reset_glow() {}
+
+void ShellButton::start_glow() {
+    invalidate();
+}
+
+// ---- Slide buttons.
+
+SlideButton::SlideButton(GameEngine* facade, std::int32_t command_id) : ShellButton(facade, command_id) {}
+
+SlideButton::~SlideButton() {
+    if (kept_picture != nullptr && picture == nullptr) use_picture(kept_picture);
+    kept_picture = nullptr;
+}
+
+void SlideButton::move_to(std::int32_t x, std::int32_t y) {
+    Image::move_to(x, y);
+    after_bind();
+}
+
+const qtwod::Rect* SlideButton::rect() const {
+    if (busy != 0) return nullptr;
+    if (kept_picture != nullptr) {
+        auto* self = const_cast<SlideButton*>(this);
+        qimg::Image* const was = self->picture;
+        self->picture = kept_picture;
+        const qtwod::Rect* r = Control::rect();
+        self->picture = was;
+        return r;
+    }
+    return Control::rect();
+}
+
+void SlideButton::enter() {
+    start_glow();
+    Control::enter();
+}
+
+void SlideButton::leave() {
+    rippling = 0;
+    Control::leave();
+}
+
+std::int32_t SlideButton::hit_test(std::int32_t x, std::int32_t y) {
+    const qtwod::Rect* r = rect();
+    return r != nullptr && r->left <= x && x <= r->right && r->top <= y && y <= r->bottom ? 1 : 0;
+}
+
+void SlideButton::read_glow(const qrdr::Node* entry) {
+    max_radius = 200;
+    glow_radius = 20.0f;
+    float r = 0.0f;
+    if (qrdr::get_float(entry, "RADIUS", &r)) glow_radius = r;
+    std::int32_t m = 0;
+    if (qrdr::get_int(entry, "MAXRADIUS", &m)) max_radius = m;
+    glow_radius_squared = glow_radius * glow_radius;
+}
+
+bool SlideButton::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
+    const bool read = ShellButton::read_layout(entry, d);
+    read_glow(entry);
+    return read;
+}
+
+void SlideButton::after_bind() {
+    const std::int32_t w = picture_width();
+    const std::int32_t h = picture_height();
+    ripple.move_to(x_ + w / 2, y_ + h / 2);
+    reset_glow();
+}
+
+void SlideButton::set_blank(bool blank) {
+    if (blank) {
+        if (kept_picture == nullptr) kept_picture = picture;
+        picture = nullptr;
+    } else if (kept_picture != nullptr) {
+        picture = kept_picture;
+        kept_picture = nullptr;
+    }
+    invalidate();
+}
+
+void SlideButton::reset_glow() {
+    wavelength = 12.0f;
+    speed = 120.0f;
+}
+
+void SlideButton::start_glow() {
+    radius = 20;
+    fraction = 0.0f;
+    phase = 0.0f;
+    life = 7.0f;
+    rippling = fast_menu_on(engine) ? 0 : 1;
+}
+
+void SlideButton::tick(float dt) {
+    if (rippling != 0) invalidate();
+    Control::tick(dt);
+    if (rippling == 0) return;
+    if (life > 2.0f) {
+        const float growth = speed * dt;
+        fraction += growth;
+        const float whole = std::floor(fraction);
+        fraction -= whole;
+        radius += static_cast<std::int32_t>(whole);
+        if (radius > max_radius) radius = max_radius;
+        if (radius < 0) radius = 0;
+        life -= 0.3f * 30.0f * dt;
+        phase += growth / wavelength * std::numbers::pi_v<float>;
+    } else {
+        rippling = 0;
+    }
+    ripple.set(ripple.x_, ripple.y_,
+               static_cast<std::int32_t>(static_cast<float>(radius) - 3.0f * wavelength), radius,
+               static_cast<std::int32_t>(life), static_cast<std::int32_t>(wavelength), phase);
+    ripple.clip = nullptr;
+    ripple.apply();
+}
+
+// ---- Cycle buttons.
+
+CycleButton::CycleButton(GameEngine* facade, std::int32_t reported)
+    : ShellButton(facade, -1), cycle_command(reported) {}
+
+CycleButton::~CycleButton() {
+    items.clear();
+    show_text("");
+    show_text("deleted cycle button");
+}
+
+void CycleButton::show_text(const char* text) {
+    if (!labels.empty() && labels.front() != nullptr) labels.front()->set_text(text);
+}
+
+const char* CycleButton::shown() const {
+    return !labels.empty() && labels.front() != nullptr ? labels.front()->text : "";
+}
+
+void CycleButton::report(std::uint32_t a, std::uint32_t b) {
+    if (MenuScreen* s = screen()) s->on_command(cycle_command, a, b);
+}
+
+void CycleButton::select(std::int32_t index) {
+    selection = index;
+    const Item* it = item(index);
+    show_text(it != nullptr && it->text ? it->text.get() : "");
+}
+
+void CycleButton::step(std::int32_t delta) {
+    const std::int32_t n = count();
+    std::int32_t s = selection + delta;
+    if (s < 0) {
+        s = wrap != 0 ? s + n : 0;
+    } else if (s >= n) {
+        s = wrap != 0 ? s - n : n - 1;
+    }
+    select(s);
+}
+
+std::int32_t CycleButton::add(const char* text, std::int32_t value) {
+    Item it;
+    if (text != nullptr) {
+        const std::size_t length = std::strlen(text);
+        it.text = std::make_unique<char[]>(length + 1);
+        std::memcpy(it.text.get(), text, length + 1);
+    }
+    it.value = value;
+    items.push_back(std::move(it));
+    if (selection < 0) step(-selection);
+    return count() - 1;
+}
+
+void CycleButton::clear() {
+    items.clear();
+    show_text("");
+    selection = -1;
+}
+
+const CycleButton::Item* CycleButton::item(std::int32_t index) const {
+    return index >= 0 && index < count() ? &items[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::int32_t CycleButton::value_at(std::int32_t index) const {
+    const Item* it = item(index);
+    return it != nullptr ? it->value : 0;
+}
+
+std::int32_t CycleButton::select_value(std::int32_t value) {
+    for (std::int32_t i = 0; i < count(); ++i) {
+        if (items[static_cast<std::size_t>(i)].value == value) {
+            select(i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// ---- The main menu.
+
+std::uint32_t menu_state_slot(std::int32_t index) {
+    static constexpr std::uint32_t kSlots[] = {0x60985C, 0x609864, 0x609860, 0x609874, 0x609868, 0x609878};
+    return index >= 0 && index < 6 ? kSlots[index] : 0u;
+}
+
+std::int32_t main_menu_button_at(std::uint32_t offset) {
+    if (offset < MainMenu::kFirstButtonOffset) return -1;
+    const std::uint32_t d = offset - MainMenu::kFirstButtonOffset;
+    if (d >= MainMenu::kButtonStride * MainMenu::kButtons || d % MainMenu::kButtonStride != 0) return -1;
+    return static_cast<std::int32_t>(d / MainMenu::kButtonStride);
+}
+
+void MainMenuButton::tick(float dt) {
+    aux.tick(dt);
+    SlideButton::tick(dt);
+}
+
+void MainMenuButton::click() {
+    if (index == 7) {
+        Control::click();
+        if (mods_state_handle != 0) push_state_handle(mods_state_handle, 0);
+        return;
+    }
+    if (index == 6) {
+        if (engine != nullptr && engine->quit_question() == 1) {
+            if (qgame::App* a = qgame::App::instance()) a->switch_state(&GameStates::instance().exit, 0);
+        }
+        return;
+    }
+    if (enabled != 0) {
+        Control::click();
+        report(1, 0);
+    }
+    const std::uint32_t slot = menu_state_slot(index);
+    push_state_handle(engine != nullptr && slot != 0 ? engine->old_read32(slot) : 0u, 0);
+}
+
+bool MainMenuButton::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
+    const bool read = ShellButton::read_layout(entry, d);
+    read_glow(entry);
+    const qrdr::Node* a = qrdr::find_value(entry, "AUXBITMAP");
+    if (a != nullptr && a->type == qrdr::kList && a->value.list[0].value.i > 3 &&
+        a->value.list[1].type == qrdr::kText) {
+        std::int32_t dx = 0;
+        std::int32_t dy = 0;
+        if (a->value.list[2].type == qrdr::kWhole) dx = a->value.list[2].value.i;
+        if (a->value.list[3].type == qrdr::kWhole) dy = a->value.list[3].value.i;
+        aux.load_picture(a->value.list[1].value.text);
+        aux.move_to(x_ + dx, y_ + dy);
+        aux.show(-1.0f);
+    }
+    return read;
+}
+
+void MainMenuButton::set_blank(bool blank) {
+    if (blank) {
+        aux.hide();
+    } else {
+        aux.show(-1.0f);
+    }
+    SlideButton::set_blank(blank);
+}
+
+MainMenu::MainMenu(GameEngine* facade, std::int32_t screen_handle)
+    : MenuScreen(facade, screen_handle), marquee(facade), mods_button(facade, 7) {
+    for (std::int32_t i = 0; i < kButtons; ++i) {
+        buttons[i] = std::make_unique<MainMenuButton>(facade, i);
+        buttons[i]->aux.hide();
+    }
+    mods_button.aux.hide();
+    qtwod::Host* host = qtwod::current_host();
+    if (engine != nullptr) {
+        engine->load_sound_bank("MENU");
+        engine->play_track(host->music_track("menu"), 2);
+    }
+    host->add_image_path("qbd");
+    if (engine != nullptr) {
+        const qgame::UnportedArg parts[] = {
+            qgame::arg(engine->surface_primary()), qgame::arg(engine->surface_back()),
+            qgame::arg(engine->surface_canvas()), qgame::arg(engine->surface_work())};
+        engine->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
+    }
+    fast_menu = fast_menu_on(engine);
+    if (load("dialog.qrd", "MAINMENU", !fast_menu)) {
+        reader_tree = file;
+        BindPrimitive(&scroll, "BACKGROUND");
+        static constexpr const char* kEntries[kButtons] = {
+            "INSTANTACTION", "NEWCAMPAIGN", "MULTIPLAYER", "TRAINING", "OPTIONS", "CREDITS", "QUIT"};
+        for (std::int32_t i = 0; i < kButtons; ++i) BindButton(buttons[i].get(), kEntries[i]);
+        if (mods_menu_enabled) mods_bound = BindButton(&mods_button, "MODS");
+        version_label.select_font_forced(host->font_by_name("debug_font"));
+        version_label.printf("%s %s", engine != nullptr ? engine->text_of_id(7) : "",
+                             engine != nullptr ? engine->patch_version_text() : "");
+        version_label.layout();
+        version_label.move_to(640 - (version_label.laid_width + 5), 480 - (version_label.laid_height + 3));
+        add(&version_label);
+        if (fast_menu) {
+            capture_background();
+            remove(&scroll);
+            for (auto& b : buttons) b->set_blank(true);
+            if (mods_bound) {
+                mods_button.aux.hide();
+                mods_button.set_blank(true);
+            }
+        } else {
+            BindPrimitive(&marquee, "KORV3TEXT");
+        }
+    }
+    set_children_flags(fast_menu ? qtwod::kRetained : 0u);
+    set_active(1);
+    main_menu = this;
+}
+
+MainMenu::~MainMenu() {
+    qsnd::unload_bank("MENU");
+    if (engine != nullptr) engine->music_stop();
+    if (main_menu == this) main_menu = nullptr;
+    remove(&version_label);
+    remove(&marquee);
+    remove(&mods_button);
+    for (auto& b : buttons) {
+        if (b) remove(b.get());
+    }
+}
+
+qtwod::Control* MainMenu::control_at(std::uint32_t offset) {
+    const std::int32_t i = main_menu_button_at(offset);
+    return i >= 0 ? buttons[i].get() : nullptr;
+}
+
+// ---- The screens by handle.
+
+namespace {
+
+struct Registry {
+    std::map<std::uint32_t, MenuScreen*> screens;
+    std::uint32_t next = kMenuRangeBase;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+constexpr std::uint32_t kMainMenuHandle = 0x609854;
+constexpr std::uint32_t kMainMenuKey = 0x486260;
+
+}  // namespace
+
+MenuScreen* screen_of_handle(std::uint32_t handle) {
+    Registry& r = registry();
+    auto it = r.screens.upper_bound(handle);
+    if (it == r.screens.begin()) return nullptr;
+    --it;
+    return handle - it->first < kMenuRangeSize ? it->second : nullptr;
+}
+
+std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_t argument) {
+    MenuScreen* s = screen_of_handle(handle);
+    if (s == nullptr) return 0;
+    const std::uint32_t base = static_cast<std::uint32_t>(s->handle);
+    if (handle != base) {
+        if (call != 48) return 0;
+        qtwod::Control* c = s->control_at(handle - base);
+        if (c != nullptr) c->click();
+        return 0;
+    }
+    switch (call) {
+        case 0: {
+            float dt = 0.0f;
+            std::memcpy(&dt, &argument, sizeof dt);
+            s->update_screen(dt);
+            return 0;
+        }
+        case 4:
+            s->set_active(static_cast<std::int32_t>(argument));
+            return 0;
+        case 8:
+            registry().screens.erase(base);
+            delete s;
+            return 0;
+        case 16:
+            s->exchange(argument != 0);
+            return 0;
+        case 24:
+            return s->set_done(static_cast<std::uint8_t>(argument));
+        case 28:
+            return s->done();
+        default:
+            return 0;
+    }
+}
+
+void register_menu_routines(GameEngine& engine) {
+    GameEngine* e = &engine;
+    engine.menu_routines[kMainMenuKey] = [e](qgame::UnportedArgs) -> std::uint32_t {
+        Registry& r = registry();
+        const std::uint32_t handle = r.next;
+        r.next += kMenuRangeSize;
+        auto* menu = new MainMenu(e, static_cast<std::int32_t>(handle));
+        r.screens[handle] = menu;
+        e->old_write32(kMainMenuHandle, handle);
+        return handle;
+    };
+}
+
+void drop_all_screens() {
+    Registry& r = registry();
+    while (!r.screens.empty()) {
+        MenuScreen* s = r.screens.begin()->second;
+        r.screens.erase(r.screens.begin());
+        delete s;
+    }
+}
+
+}  // namespace korv3

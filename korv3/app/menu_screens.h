@@ -1,0 +1,240 @@
+#pragma once
+// The shell's screens and their widgets: the menu screen base (a dialog laid
+// out from a dialog file's section, with the engine, its handle, the "done"
+// flag the old code polls, the shared scrolling background and a still), the
+// shell buttons that report to their screen, and the main menu.
+//
+// The ported game code names a screen by its handle and sends it the old
+// call numbers (0 update, 4 set active, 8 delete, 16 exchange, 24 set done,
+// 28 done); a handle plus the old byte offset of a member names that member
+// (48 clicks a main menu button). Screens are made by the engine's screen
+// factory, which these screens register their makers with.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "draxel/qtwod/control.h"
+#include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/image.h"
+#include "draxel/qtwod/text.h"
+
+namespace korv3 {
+
+class GameEngine;
+
+// The scrolling background picture: moves by whole pixels a 1/30 s, the
+// fraction carried, wrapping around the picture.
+class ScrollImage : public qtwod::Image {
+public:
+    ScrollImage() = default;
+    void tick(float dt) override;
+    void draw(float dt) override;
+
+    GameEngine* engine = nullptr;
+    std::int32_t step_x = 1;
+    std::int32_t step_y = 1;
+    std::int32_t offset_x = 0;
+    std::int32_t offset_y = 0;
+    std::int32_t screen_width = 640;
+    std::int32_t screen_height = 480;
+    float fraction = 0.0f;
+    std::uint8_t scrolling = 1;
+};
+
+// The main menu's marquee: a picture bound to the dialog, shown as laid out.
+class Marquee : public qtwod::Image {
+public:
+    explicit Marquee(GameEngine* facade) : engine(facade) {}
+    GameEngine* engine = nullptr;
+};
+
+class MenuScreen : public qtwod::Dialog {
+public:
+    MenuScreen(GameEngine* facade, std::int32_t screen_handle);
+    ~MenuScreen() override;
+
+    // 1: the window's update.
+    virtual void update_screen(double dt);
+    // 3: option values to (save) or from the settings; nothing here.
+    virtual void exchange(bool save);
+    // 4: a control of the screen was used; nothing here.
+    virtual void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b);
+    // 5: the previous value.
+    virtual std::uint8_t set_done(std::uint8_t value);
+    // 6
+    virtual std::uint8_t done() const;
+    // Freezes the screen's look into its still background.
+    void capture_background();
+    // The member of the old screen object at `offset` when it is a button
+    // that the old code clicks (call 48); null for none.
+    virtual qtwod::Control* control_at(std::uint32_t offset);
+
+    GameEngine* engine = nullptr;
+    std::int32_t handle = 0;
+    std::uint8_t done_ = 0;
+    qtwod::Image still;
+    std::vector<qtwod::Object2D*> registered;
+    ScrollImage scroll;
+};
+
+// A control that reports its use to the screen that holds it.
+class ShellButton : public qtwod::Control {
+public:
+    ShellButton(GameEngine* facade, std::int32_t command_id) : command(command_id), engine(facade) {}
+    ~ShellButton() override;
+
+    const qtwod::Rect* rect() const override;
+    void click() override;
+    bool accepts_mouse(qtwod::Window& window, bool inside) override;
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    // 36: the holding screen's on_command(command, a, b).
+    virtual void report(std::uint32_t a, std::uint32_t b);
+    // 37-39
+    virtual void set_blank(bool blank);
+    virtual void reset_glow();
+    virtual void start_glow();
+    // The screen that holds the button, or null.
+    MenuScreen* screen() const;
+
+    std::uint8_t busy = 0;
+    std::int32_t command = -1;
+    std::uint8_t borrowed = 0;
+    GameEngine* engine = nullptr;
+};
+
+// A shell button with a ripple that spreads from its centre while the
+// pointer comes over it.
+class SlideButton : public ShellButton {
+public:
+    SlideButton(GameEngine* facade, std::int32_t command_id);
+    ~SlideButton() override;
+
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void tick(float dt) override;
+    const qtwod::Rect* rect() const override;
+    void enter() override;
+    void leave() override;
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    void after_bind() override;
+    void set_blank(bool blank) override;
+    void reset_glow() override;
+    void start_glow() override;
+
+    qimg::Image* kept_picture = nullptr;
+    qtwod::Ripple ripple;
+    std::uint8_t rippling = 0;
+    float speed = 0.0f;
+    float life = 0.0f;
+    float wavelength = 0.0f;
+    float fraction = 0.0f;
+    float phase = 0.0f;
+    std::int32_t radius = 0;
+    std::int32_t max_radius = 0;
+    float glow_radius = 0.0f;
+    float glow_radius_squared = 0.0f;
+
+protected:
+    // RADIUS and MAXRADIUS of the entry (20.0 and 200 when absent).
+    void read_glow(const qrdr::Node* entry);
+};
+
+// A choice among text items, stepped forward or back.
+class CycleButton : public ShellButton {
+public:
+    struct Item {
+        std::unique_ptr<char[]> text;
+        std::int32_t value = 0;
+    };
+    CycleButton(GameEngine* facade, std::int32_t reported);
+    ~CycleButton() override;
+
+    void report(std::uint32_t a, std::uint32_t b) override;
+    // 41, 42
+    virtual void select(std::int32_t index);
+    virtual void step(std::int32_t delta);
+    std::int32_t add(const char* text, std::int32_t value);
+    void clear();
+    const Item* item(std::int32_t index) const;
+    std::int32_t value_at(std::int32_t index) const;
+    std::int32_t select_value(std::int32_t value);
+    std::int32_t count() const { return static_cast<std::int32_t>(items.size()); }
+    // The text the first label shows (empty without labels or selection).
+    const char* shown() const;
+
+    std::vector<Item> items;
+    std::uint8_t step_on_body = 0;
+    std::int32_t selection = -1;
+    std::uint8_t wrap = 1;
+    std::int32_t cycle_command = -1;
+
+private:
+    void show_text(const char* text);
+};
+
+class MainMenuButton : public SlideButton {
+public:
+    MainMenuButton(GameEngine* facade, std::int32_t button_index)
+        : SlideButton(facade, -1), index(button_index) {}
+    void tick(float dt) override;
+    void click() override;
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    void set_blank(bool blank) override;
+
+    qtwod::Image aux;
+    std::int32_t index = 0;
+};
+
+// The old global that holds the state handle of main menu button `index`
+// (0..5); 0 above 5.
+std::uint32_t menu_state_slot(std::int32_t index);
+// The main menu button that `offset` bytes into the menu's old object name
+// (70124 + 680 x index, index 0..6); -1 for none.
+std::int32_t main_menu_button_at(std::uint32_t offset);
+
+class MainMenu : public MenuScreen {
+public:
+    static constexpr std::int32_t kButtons = 7;
+    static constexpr std::uint32_t kFirstButtonOffset = 70124;
+    static constexpr std::uint32_t kButtonStride = 680;
+
+    MainMenu(GameEngine* facade, std::int32_t screen_handle);
+    ~MainMenu() override;
+
+    qtwod::Control* control_at(std::uint32_t offset) override;
+
+    std::unique_ptr<MainMenuButton> buttons[kButtons];
+    Marquee marquee;
+    qrdr::Node* reader_tree = nullptr;
+    qtwod::Text version_label;
+    MainMenuButton mods_button;
+    bool mods_bound = false;
+    bool fast_menu = false;
+};
+
+// The current main menu, or null.
+extern MainMenu* main_menu;
+// The MODS state's handle (0: none).
+extern std::uint32_t mods_state_handle;
+// The upgrades state's handle (0: none).
+extern std::uint32_t upgrades_state_handle;
+
+// ---- The screens by handle, as the engine's factory keeps them.
+// The first handle of the menu range, and the bytes each screen's range spans.
+inline constexpr std::uint32_t kMenuRangeBase = 0x40000000;
+inline constexpr std::uint32_t kMenuRangeSize = 0x20000;
+// The screen whose range holds `handle`, or null.
+MenuScreen* screen_of_handle(std::uint32_t handle);
+// An old call to a screen or one of its members: 0 update (argument: the
+// frame time's bits), 4 set_active, 8 delete, 16 exchange, 24 set_done,
+// 28 done, 48 click; the answer (0 for a handle that names nothing).
+std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_t argument);
+// Registers the shell's screen makers with the engine's factory.
+void register_menu_routines(GameEngine& engine);
+// Deletes every screen still registered (the end of a run).
+void drop_all_screens();
+
+}  // namespace korv3

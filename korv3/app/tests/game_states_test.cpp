@@ -1,0 +1,507 @@
+// The game's fixed states driven through the application's own queue and
+// loop over a facade whose keys, frame time and answers each test sets: the
+// state numbers, the intro with and without movies, the main menu's keys and
+// its quit question, the attract timer, the start entries, the states the
+// Main state makes and deletes, and the fades.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "korv3/app/game_states.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/app/menu_screens.h"
+#include "korv3/engine/game_engine.h"
+#include "platform/clock.h"
+#include "platform/message_pump.h"
+
+namespace {
+
+using korv3::GameStates;
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+korv3::Platform record_with(FakeClock& clock) {
+    korv3::Platform record;
+    record.clock = &clock;
+    record.memory_mib = 512;
+    record.window_width = 640;
+    record.window_height = 480;
+    return record;
+}
+
+// Keys, the frame time and the reports as each test sets and reads them. Each
+// loop pass first runs the test's script for that pass.
+class FakeEngine : public korv3::GameEngine {
+public:
+    explicit FakeEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
+
+    void time_step() override {
+        ++pass;
+        keys.clear();
+        if (script) script(pass);
+    }
+    std::int32_t key_down(std::int32_t key) override { return keys.count(key) != 0 ? 1 : 0; }
+    float frame_step() override { return dt; }
+    bool open_message_table(const char*) override { return true; }
+    const char* text_of_id(std::int32_t) override { return "Korvash 3"; }
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        std::string line = name;
+        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a) {
+            line += a->text != nullptr ? std::string(" ") + a->text : " " + std::to_string(a->value);
+        }
+        reports.push_back(line);
+        return 0;
+    }
+    void input_update(std::int32_t, std::int32_t, std::int32_t) override {}
+    void sound_frame(std::int32_t, bool) override {}
+    std::int32_t load_sound_bank(const char*) override { return 0; }
+    std::int32_t save_picture(std::int32_t) override { return picture; }
+    void drop_picture(std::int32_t) override {}
+    void restore_picture(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+
+    std::int32_t pass = 0;
+    std::set<std::int32_t> keys;
+    float dt = 1.0f / 30.0f;
+    std::int32_t picture = 0;
+    std::function<void(std::int32_t)> script;
+    std::vector<std::string> reports;
+};
+
+// The application without the engine modules' start.
+class TestApp : public korv3::Korv3App {
+public:
+    using Korv3App::Korv3App;
+    bool start_modules(qgame::WindowHandle) override { return true; }
+    void stop_modules() override {}
+    int shutdown() override {
+        ++shutdowns;
+        return 0;
+    }
+    int shutdowns = 0;
+};
+
+// No messages until the pass limit; then the quit.
+class Pump : public platform::MessagePump {
+public:
+    explicit Pump(FakeEngine& e, std::int32_t passes) : engine(e), limit(passes) {}
+    bool peek() override { return quit_posted || engine.pass >= limit; }
+    bool poll() override { return false; }
+    bool wait(std::int32_t) override { return false; }
+    void quit() override { quit_posted = true; }
+    bool quit_posted = false;
+    bool raise_priority() override { return true; }
+    FakeEngine& engine;
+    std::int32_t limit;
+};
+
+class States : public ::testing::Test {
+protected:
+    States() : engine(record_with(clock)), app(engine) {
+        qgame::App::set_instance(&app);
+        app.on_top_changed = [this](qgame::State* s) {
+            auto* ks = dynamic_cast<korv3::State*>(s);
+            tops.push_back(s == nullptr ? "none" : ks != nullptr ? ks->name : "?");
+        };
+        korv3::start_entry() = korv3::StartEntry{};
+        korv3::movie_player() = korv3::MoviePlayer{};
+    }
+    ~States() override {
+        qgame::App::set_instance(nullptr);
+        korv3::movie_player() = korv3::MoviePlayer{};
+        korv3::start_entry() = korv3::StartEntry{};
+    }
+    // Runs the loop for `passes` passes; the loop's exit code.
+    int run(std::int32_t passes) {
+        if (!started) {
+            started = true;
+            EXPECT_TRUE(app.start(0));
+        }
+        Pump pump(engine, engine.pass + passes);
+        return app.main_loop(pump);
+    }
+    // Registers makers for the nine states the Main state makes: each answers
+    // the id of a fixed state, so that a push of it can be seen.
+    void make_states_as(std::uint32_t id) {
+        for (std::uint32_t key : {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u,
+                                  0x49C900u, 0x4295E0u}) {
+            engine.menu_routines[key] = [id](qgame::UnportedArgs) { return id; };
+        }
+    }
+    std::size_t count_reports(const std::string& prefix) const {
+        std::size_t n = 0;
+        for (const std::string& r : engine.reports) n += r.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+    FakeClock clock;
+    FakeEngine engine;
+    TestApp app;
+    bool started = false;
+    std::vector<std::string> tops;
+};
+
+TEST_F(States, TheStateNumbersAndIds) {
+    GameStates& s = GameStates::instance();
+    const struct {
+        std::int32_t number;
+        const korv3::State* state;
+    } table[] = {{0, &s.attract},   {1, &s.intro}, {2, &s.main},    {3, &s.pause},   {4, &s.exit},
+                 {5, &s.core},      {6, &s.load},  {7, &s.pre_lab}, {8, &s.salvage}, {9, &s.win},
+                 {10, &s.key_list}, {11, nullptr}, {13, nullptr},   {-1, nullptr},   {12, &s.main}};
+    for (const auto& row : table) EXPECT_EQ(app.state_by_id(row.number), row.state) << row.number;
+    EXPECT_EQ(app.first_state(), &s.intro);
+    EXPECT_STREQ(s.key_list.name, "");
+    EXPECT_STREQ(s.multi_exit.name, "Multi-Exit State");
+    // The second Salvage and Win states are objects of their own, reached by their own ids.
+    EXPECT_NE(&s.salvage, &s.salvage2);
+    EXPECT_EQ(s.by_id(0x608BD8), &s.salvage2);
+    EXPECT_EQ(s.by_id(0x6099A0), &s.win2);
+    EXPECT_EQ(s.by_id(0x608E70), &s.win);
+    EXPECT_EQ(s.by_id(0x12345), nullptr);
+    // A new record gives new states.
+    GameStates::virirod();
+    EXPECT_EQ(app.state_by_id(0), &GameStates::instance().attract);
+}
+
+TEST_F(States, TheIntroLeadsToTheMainStateWithOrWithoutMovies) {
+    struct Case {
+        const char* name;
+        bool skip;
+        bool player;
+        std::int32_t intro_frames;
+        std::int32_t splash_frames;
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        {"no movie player", false, false, 0, 0, {}},
+        {"skipped", true, true, 5, 5, {}},
+        {"intro and splash", false, true, 3, 2, {"INTRO", "SPLASH"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> started_movies;
+        std::map<std::uint32_t, std::int32_t> left;
+        if (c.player) {
+            korv3::movie_player().start = [&](const char* section) -> std::uint32_t {
+                started_movies.push_back(section);
+                const std::uint32_t handle = static_cast<std::uint32_t>(started_movies.size());
+                left[handle] = std::string(section) == "INTRO" ? c.intro_frames : c.splash_frames;
+                return handle;
+            };
+            korv3::movie_player().step = [&](std::uint32_t h) { return left[h]-- > 0; };
+            korv3::movie_player().stop = [](std::uint32_t) {};
+        }
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = c.skip;
+        std::vector<std::string> seen;
+        app2.on_top_changed = [&](qgame::State* s) {
+            seen.push_back(s != nullptr ? static_cast<korv3::State*>(s)->name : "none");
+        };
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 20);
+        app2.main_loop(pump);
+        EXPECT_EQ(seen, (std::vector<std::string>{"Intro State", "Main State"}));
+        EXPECT_EQ(started_movies, c.started);
+        korv3::movie_player() = korv3::MoviePlayer{};
+        qgame::App::set_instance(&app);
+    }
+}
+
+TEST_F(States, TheMainMenuKeysClickOneButtonAndOWins) {
+    struct Case {
+        std::set<std::int32_t> keys;
+        std::uint32_t slot;  // the old global whose state gets pushed
+    };
+    // O, C, M, I, T, R: each pushes its button's state.
+    const Case cases[] = {{{24, 16}, 0x609868}, {{46}, 0x609864}, {{50}, 0x609860},
+                          {{23}, 0x60985C},     {{20}, 0x609874}, {{19}, 0x609878}};
+    for (const Case& c : cases) {
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        GameStates& s = GameStates::instance();
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = true;
+        // Every made state is the key list, except the one of this key's slot: the lab preparation.
+        for (std::uint32_t key : {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u,
+                                  0x49C900u, 0x4295E0u}) {
+            engine2.menu_routines[key] = [](qgame::UnportedArgs) { return 0x608EA0u; };
+        }
+        const std::map<std::uint32_t, std::uint32_t> key_of_slot = {
+            {0x60985C, 0x48A6C0}, {0x609864, 0x48AEF0}, {0x609874, 0x48B120},
+            {0x609868, 0x438BE0}, {0x609860, 0x49C900}, {0x609878, 0x4295E0}};
+        engine2.menu_routines[key_of_slot.at(c.slot)] = [](qgame::UnportedArgs) { return 0x608F38u; };
+        engine2.message_box_override = [](std::int32_t, std::int32_t, std::int32_t) { return 1u; };
+        engine2.script = [&](std::int32_t pass) {
+            if (pass == 6) engine2.keys = c.keys;
+        };
+        std::vector<qgame::State*> seen;
+        app2.on_top_changed = [&](qgame::State* st) { seen.push_back(st); };
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 9);
+        app2.main_loop(pump);
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen[1], &s.main);
+        EXPECT_EQ(seen[2], &s.pre_lab) << "slot " << std::hex << c.slot;
+        qgame::App::set_instance(&app);
+    }
+}
+
+TEST_F(States, EscapeAndQAskTheQuitQuestionAndOnlyAYesExits) {
+    for (const std::int32_t key : {1, 16}) {
+        for (const std::uint32_t answer : {1u, 2u}) {
+            FakeEngine engine2(record_with(clock));
+            TestApp app2(engine2);
+            qgame::App::set_instance(&app2);
+            app2.skip_intro = true;
+            std::vector<std::string> asked;
+            engine2.message_box_override = [&](std::int32_t kind, std::int32_t title, std::int32_t text) {
+                asked.push_back(std::to_string(kind) + " " + std::to_string(title) + " " +
+                                std::to_string(text));
+                return answer;
+            };
+            engine2.script = [&](std::int32_t pass) {
+                if (pass == 5) engine2.keys = {key};
+            };
+            std::vector<std::string> seen;
+            app2.on_top_changed = [&](qgame::State* st) {
+                seen.push_back(static_cast<korv3::State*>(st)->name);
+            };
+            ASSERT_TRUE(app2.start(0));
+            Pump pump(engine2, 12);
+            app2.main_loop(pump);
+            EXPECT_EQ(asked, std::vector<std::string>{"1 3528 3553"}) << key;
+            if (answer == 1) {
+                EXPECT_EQ(seen, (std::vector<std::string>{"Intro State", "Main State", "Exit State"})) << key;
+                EXPECT_LT(engine2.pass, 12) << "the Exit state's frame ends the loop";
+            } else {
+                EXPECT_EQ(seen, (std::vector<std::string>{"Intro State", "Main State"})) << key;
+            }
+            qgame::App::set_instance(&app);
+        }
+    }
+}
+
+TEST_F(States, TheAttractMovieAfterSixtySecondsAndCoveringResetsTheTimer) {
+    app.skip_intro = true;
+    GameStates& s = GameStates::instance();
+    // Intro on pass 1, its frame on 2, Main on 3: the menu's frames start at pass 4.
+    run(3 + 1799);
+    EXPECT_EQ(app.current_state(), &s.main) << "1799 frames of 1/30 s are not yet a minute";
+    run(3);
+    EXPECT_EQ(app.current_state(), &s.attract);
+    // Without a movie the attract state pops itself with 1 on its first frame.
+    run(3);
+    EXPECT_EQ(app.current_state(), &s.main);
+    EXPECT_GT(s.main.attract_timer, 59.0f);
+
+    // A state pushed over the menu resets the timer, and so does its return.
+    s.main.attract_timer = 1.0f;
+    app.push_state(&s.key_list, 0);
+    run(1);
+    EXPECT_EQ(app.current_state(), &s.key_list);
+    EXPECT_FLOAT_EQ(s.main.attract_timer, 60.0f);
+    s.main.attract_timer = 1.0f;
+    app.pop_state(1);
+    run(1);
+    EXPECT_FLOAT_EQ(s.main.attract_timer, 60.0f);
+}
+
+TEST_F(States, LeavingMainDeletesEveryStateItMadeAndASecondEntryMakesThemAnew) {
+    app.skip_intro = true;
+    std::int32_t made = 0;
+    for (std::uint32_t key : {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u,
+                              0x49C900u, 0x4295E0u, 0xF0000002u, 0xF0000004u}) {
+        engine.menu_routines[key] = [&made, key](qgame::UnportedArgs) {
+            ++made;
+            return key + 1;
+        };
+    }
+    run(4);
+    EXPECT_EQ(made, 11);
+    EXPECT_EQ(engine.old_read32(0x609868), 0x438BE1u);
+    EXPECT_EQ(korv3::mods_state_handle, 0xF0000005u);
+    EXPECT_NE(korv3::main_menu, nullptr);
+    EXPECT_EQ(engine.old_read32(0x609854), static_cast<std::uint32_t>(korv3::main_menu->handle));
+
+    app.switch_state(&GameStates::instance().key_list, 0);
+    run(1);
+    EXPECT_EQ(count_reports("delete of the state by handle"), 11u);
+    for (std::uint32_t slot :
+         {0x60985Cu, 0x609858u, 0x609864u, 0x609874u, 0x609868u, 0x60986Cu, 0x609870u, 0x609860u, 0x609878u})
+        EXPECT_EQ(engine.old_read32(slot), 0u) << std::hex << slot;
+    EXPECT_EQ(korv3::mods_state_handle, 0u);
+    EXPECT_EQ(korv3::upgrades_state_handle, 0u);
+    EXPECT_EQ(korv3::main_menu, nullptr) << "the main menu goes with the Main state";
+
+    app.switch_state(&GameStates::instance().main, 0);
+    run(1);
+    EXPECT_EQ(made, 22);
+    EXPECT_NE(korv3::main_menu, nullptr);
+}
+
+TEST_F(States, UnknownFactoryKeysAreReportedWithHandleZero) {
+    app.skip_intro = true;
+    run(4);
+    EXPECT_EQ(count_reports("0x0048a6c0"), 1u);
+    EXPECT_EQ(count_reports("0x004295e0"), 1u);
+    EXPECT_EQ(count_reports("0x00486260"), 0u) << "the main menu is made";
+    EXPECT_EQ(engine.old_read32(0x60985C), 0u);
+    // A button whose state was not made reports the push and changes nothing.
+    korv3::screen_call(static_cast<std::uint32_t>(korv3::main_menu->handle) + 70124, 48, 0);
+    run(1);
+    EXPECT_EQ(app.current_state(), &GameStates::instance().main);
+    EXPECT_EQ(count_reports("push of the state by handle 0"), 1u);
+}
+
+TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
+    // Every state the Main state makes (and the MODS state, where a case has
+    // one) is the attract state, which pops itself on its first frame without
+    // a movie, so the Main state runs its second pass.
+    struct Case {
+        std::int32_t mode;
+        std::string campaign_key;
+        bool runner_starts;
+        bool with_mods_state;
+        std::string line;  // printed, or empty
+        bool pushed;
+        bool acted;
+    };
+    const std::string not_here =
+        "kv3: entry e: w mission 2 cannot be played: the mission cannot be started here\n";
+    const Case cases[] = {
+        {0, "", false, false, "", false, false},
+        {1, "c1", false, false,
+         "kv3: entry e cannot be played: its campaign is not among the mounted mods'\n", false, false},
+        {1, "", false, false, "", true, true},
+        {2, "", false, false, "", true, true},
+        {5, "", false, false, "", true, true},
+        {3, "", false, false, not_here, false, true},
+        {3, "", false, true, not_here, true, true},
+        {4, "", true, false, "", false, true},
+        {4, "", false, true, not_here, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        GameStates& s = GameStates::instance();
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = true;
+        for (std::uint32_t key : {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u,
+                                  0x49C900u, 0x4295E0u})
+            engine2.menu_routines[key] = [](qgame::UnportedArgs) { return 0x608E90u; };
+        if (c.with_mods_state)
+            engine2.menu_routines[0xF0000004u] = [](qgame::UnportedArgs) { return 0x608E90u; };
+        korv3::StartEntry& entry = korv3::start_entry();
+        entry = korv3::StartEntry{};
+        entry.mode = c.mode;
+        entry.text = "e";
+        entry.world = "w";
+        entry.mission = 2;
+        entry.campaign_key = c.campaign_key;
+        int ends = 0;
+        entry.on_end = [&ends] { ++ends; };
+        if (c.runner_starts) entry.run_mission = [](std::int32_t) { return std::string(); };
+        std::vector<qgame::State*> seen;
+        app2.on_top_changed = [&](qgame::State* st) { seen.push_back(st); };
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 14);
+        app2.main_loop(pump);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::size_t at = out.find("kv3: entry");
+        EXPECT_EQ(at == std::string::npos ? std::string() : out.substr(at), c.line);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), &s.attract) != seen.end(), c.pushed);
+        EXPECT_EQ(entry.acted, c.acted);
+        EXPECT_EQ(entry.done, c.mode != 0);
+        EXPECT_EQ(ends, c.mode != 0 ? 1 : 0) << "the end callback runs exactly once";
+        EXPECT_EQ(app2.current_state(), &s.main);
+        qgame::App::set_instance(&app);
+        entry = korv3::StartEntry{};
+    }
+}
+
+TEST_F(States, FadesEndByKindAndWithoutAStillAtOnce) {
+    struct Case {
+        const char* name;
+        bool push;
+        bool with_next;
+        std::vector<std::string> tops;
+    };
+    const Case cases[] = {
+        {"start with next", false, true, {"Main State", "Fade State", "Core State"}},
+        {"start without next", false, false, {"Main State", "Fade State", ""}},
+        {"push with next", true, true, {"Main State", "Fade State", "Main State", "Core State"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        GameStates& s = GameStates::instance();
+        qgame::App::set_instance(&app2);
+        // The key list under the Main state: the stack holds two states.
+        app2.set_first_state(&s.key_list);
+        std::vector<std::string> seen;
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 3);
+        app2.main_loop(pump);
+        app2.push_state(&s.main, 0);
+        Pump pump2(engine2, engine2.pass + 1);
+        app2.main_loop(pump2);
+        app2.on_top_changed = [&](qgame::State* st) { seen.push_back(static_cast<korv3::State*>(st)->name); };
+        seen.push_back(static_cast<korv3::State*>(app2.current_state())->name);
+        if (c.push) {
+            korv3::push_fade(c.with_next ? &s.core : nullptr, 3, -1, 0, 2.0f, 0, 0, 0);
+        } else {
+            korv3::start_fade(c.with_next ? &s.core : nullptr, 3, -1, 0, 2.0f, 0, 0, 0);
+        }
+        Pump pump3(engine2, engine2.pass + 6);
+        app2.main_loop(pump3);
+        EXPECT_EQ(seen, c.tops);
+        qgame::App::set_instance(&app);
+    }
+}
+
+TEST_F(States, ATwoSecondFadeLastsAboutSixtyFramesAndALongerFrameEndsItSooner) {
+    korv3::FadeState& f = GameStates::instance().fade;
+    for (const float dt : {1.0f / 30.0f, 0.25f, 3.0f}) {
+        f.picture = 7;
+        f.direction = -1;
+        f.duration = 2.0f;
+        f.rate = 0.5f;
+        f.progress = 0.0f;
+        int frames = 1;
+        while (f.step(dt) && frames < 1000) ++frames;
+        const int expected = static_cast<int>(std::ceil(2.0f / dt - 1e-3f));
+        EXPECT_NEAR(frames, expected, 1) << dt;
+        EXPECT_EQ(f.level, 0.0f);
+    }
+    f.picture = 7;
+    f.direction = 1;
+    f.progress = 0.0f;
+    int frames = 1;
+    while (f.step(1.0f / 30.0f) && frames < 1000) ++frames;
+    EXPECT_NEAR(frames, 61, 1);
+    EXPECT_EQ(f.level, 1.0f);
+    f.picture = 0;
+    f.progress = 0.0f;
+    EXPECT_FALSE(f.step(1.0f / 30.0f)) << "a fade without a still ends at once";
+    EXPECT_EQ(f.progress, 0.0f);
+}
+
+}  // namespace
