@@ -17,6 +17,7 @@
 #include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/settings/named_settings.h"
 #include "platform/render3d.h"
 
 namespace korv3 {
@@ -124,8 +125,21 @@ std::int32_t puffer_node_delete(void*, qcls::Node* node) {
     return qcls::node_delete(node);
 }
 
+namespace {
+
+// The graphics flags read the game's named 32-bit settings in place.
+const std::int32_t* setting_word(const char* name) {
+    const NamedSetting* setting = find_setting(name);
+    if (setting == nullptr || setting->storage == nullptr || setting->kind > 1) return nullptr;
+    if (reinterpret_cast<std::uintptr_t>(setting->storage) % alignof(std::int32_t) != 0) return nullptr;
+    return reinterpret_cast<const std::int32_t*>(setting->storage);
+}
+
+}  // namespace
+
 void fill_camera_draw_table() {
     qmod::drawing_reset();
+    qmod::set_setting_lookup(&setting_word);
     qmod::CameraDrawCallbacks& table = qmod::camera_draw_callbacks();
     table.hook_data = nullptr;
     table.cull_test = nullptr;

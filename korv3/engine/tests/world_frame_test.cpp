@@ -21,6 +21,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/camera_draw.h"
+#include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
@@ -28,6 +29,7 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/scene_calls.h"
+#include "korv3/settings/named_settings.h"
 #include "testing/fake_render3d.h"
 #include "testing/testing.h"
 #include "testing/world_frame.h"
@@ -240,6 +242,22 @@ TEST_F(WorldFrameTest, TheCamerasZoneIsLookedUpWhenNotGiven) {
     }
     qcls::camera_callbacks().zone_lookup = nullptr;
     qmod::zone_test_state().tests_on = 1;
+}
+
+// The graphics flags come from the game's named settings, read in place:
+// the hardware switch picks "GfxFlags_HW", else "GfxFlags_SW".
+TEST_F(WorldFrameTest, TheGraphicsFlagsReadTheGamesNamedSettings) {
+    korv3::settings_init("a", "b", "c", nullptr, 0);
+    static std::int32_t hardware = 0x15, software = 0x2A;
+    korv3::register_setting("GfxFlags_HW", 0, 4, 2, &hardware);
+    korv3::register_setting("GfxFlags_SW", 0, 4, 2, &software);
+    qmod::gfx_flags_select(1);
+    EXPECT_EQ(qmod::draw_context().gfx_flags_word, &hardware);
+    qmod::gfx_flags_select(0);
+    EXPECT_EQ(qmod::draw_context().gfx_flags_word, &software);
+    korv3::settings_shutdown();
+    qmod::gfx_flags_select(0);
+    EXPECT_EQ(qmod::draw_context().gfx_flags_word, nullptr);
 }
 
 }  // namespace
