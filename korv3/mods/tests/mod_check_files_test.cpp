@@ -364,3 +364,60 @@ TEST_F(ModCheckFiles, TheReaderTexturesAndModelsAreAsBeforeAfterEveryCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole fixture mod: an empty texture library, a reader archive with one
+// broken entry, a mechlib archive of version 26, two rows of one new mech, a
+// seven-entry changed-entries file and a linked file.
+TEST_F(ModCheckFiles, AWholeModGivesEveryFindingAndLeavesTheEngineAsItWas) {
+    const fs::path outside = dir / "outside.txt";
+    kv3test::write_file(outside, "x");
+    std::vector<kv3test::QbdRow> seven;
+    for (int i = 1; i <= 7; ++i) seven.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
+    tree.mod_txt("m", {"name=Fixture", "version=2", "mech=hawk tech=clan mass=50 class=medium",
+                       "mech=hawk tech=clan mass=60 class=heavy"})
+        .file("m", "rimage.qbd", "")
+        .file("m", "qbd/c1/readerm1.qbd",
+              kv3test::build_qbd({{"good.qrd", encode(list({whole(9)}))},
+                                  {"bad.qrd", encode(std::vector<Item>{word(9), whole(1)})}}))
+        .file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(26, {"mech_hawk.flt"}))
+        .entries("m", "qbd/reader.qbd", seven)
+        .link_in("m", "linked.txt", outside);
+    qrdr::archives_end();
+    const bool confined = korv3::mount_list().confined;
+    const auto mounts = korv3::mount_list().folders;
+    const CheckRun r = check(tree.mod("m"));
+    const Lines want = {
+        "mod.txt: Fixture 2",
+        "warning: mech hawk: there is a mech hawk already. " + std::string(kLineLeftOut),
+        "mech hawk: ok, 50 t, the models of hawk, its dfn_hawk.qrd from a reader archive",
+    };
+    ASSERT_GE(r.lines.size(), 3u);
+    // The refusal of the second row comes after the first row is accepted.
+    EXPECT_EQ(r.lines[1], want[2]);
+    EXPECT_EQ(r.lines[2], want[1]);
+    EXPECT_EQ(r.findings.mechs, Lines{"hawk"});
+    EXPECT_EQ(warnings_about(r, "rimage.qbd").size(), 1u);
+    EXPECT_EQ(warnings_about(r, "qbd/c1/readerm1.qbd: bad.qrd").size(), 1u);
+    EXPECT_EQ(warnings_about(r, "qbd/mechlib.qbd"),
+              Lines{std::string("qbd/mechlib.qbd: its version, format or materials cannot be read. ") + kLeftOut});
+    EXPECT_EQ(r.findings.changed_archives,
+              Lines{"qbd/reader.qbd: e1.qrd, e2.qrd, e3.qrd, e4.qrd, e5.qrd, e6.qrd and 1 more"});
+    EXPECT_EQ(warnings_about(r, "linked.txt").size(), 1u);
+    EXPECT_EQ(r.findings.left_out,
+              (Lines{"linked.txt", "qbd/c1/readerm1.qbd", "qbd/mechlib.qbd", "rimage.qbd"}));
+    // rimage.qbd and mechlib.qbd, the reader archive and the changed entries:
+    // four archives; two entries of the one, seven of the other.
+    EXPECT_EQ(r.lines.back(), "5 files, 4 archives, 9 reader entries checked; 0 errors, 5 warnings");
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(qrdr::reader_state().archive_mode, 0);
+    EXPECT_TRUE(qrdr::reader_state().archives.empty());
+    EXPECT_EQ(qrdr::reader_state().primary, nullptr);
+    EXPECT_EQ(qmod::model_table().used, 0);
+    EXPECT_TRUE(qimg::texture_load_state().palettes.empty());
+    EXPECT_EQ(korv3::mount_list().confined, confined);
+    EXPECT_EQ(korv3::mount_list().folders, mounts);
+}
+
+}  // namespace
