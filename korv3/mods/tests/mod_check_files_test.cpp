@@ -127,7 +127,9 @@ TEST_F(ModCheckFiles, FilesAreSortedInByteOrderIntoAddedReplacingAndThePlayersOw
         .file("m", "pilots/ace.kv3", "x")
         .file("m", "Saves/x", "x")
         .file("m", "debug.log", "x")
-        .file("m", "Sounds/Boom.txt", "x");
+        .file("m", "Sounds/Boom.txt", "x")
+        .file("m", "KV3-Checksums.txt", "x")
+        .file("m", "kv3-mod-staging.txt", "x");
     const fs::path install = dir / "install";
     kv3test::write_file(install / "sounds" / "boom.TXT", "y");
     const CheckRun r = check(tree.mod("m"), install.string());
@@ -135,7 +137,7 @@ TEST_F(ModCheckFiles, FilesAreSortedInByteOrderIntoAddedReplacingAndThePlayersOw
     EXPECT_EQ(r.lines, (Lines{"no mod.txt: checked as an install overlay", "B.txt: added",
                               "Saves/x" + ignored, "Sounds/Boom.txt: replaces the game's", "a.qrd.txt: added",
                               "debug.log" + ignored, "pilots/ace.kv3" + ignored,
-                              "10 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"}));
+                              "12 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"}));
     EXPECT_EQ(r.findings.files, 3);
     EXPECT_EQ(r.findings.replacing, 1);
     EXPECT_EQ(r.findings.added, 2);
@@ -384,6 +386,21 @@ TEST_F(ModCheckFiles, AWholeModGivesEveryFindingAndLeavesTheEngineAsItWas) {
         .file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(26, {"mech_hawk.flt"}))
         .entries("m", "qbd/reader.qbd", seven)
         .link_in("m", "linked.txt", outside);
+    // Seeds of the file phase's fuzz target: the first byte picks the kind, as there.
+    const struct {
+        char kind;
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        {0, "texture-library", kv3test::build_texture_library({{"one", kv3test::one_pixel_image()}})},
+        {3, "archive", kv3test::build_qbd(seven)},
+        {4, "mechlib", kv3test::build_mechlib(27, {"mech_hawk.flt"})},
+        {5, "reader-archive",
+         kv3test::build_qbd({{"good.qrd", encode(list({whole(9)}))},
+                             {"bad.qrd", encode(std::vector<Item>{word(9), whole(1)})}})},
+        {7, "loose-qrd", "(1 2 \"three\")\n"},
+    };
+    for (const auto& seed : seeds) kv3test::save_seed("fuzz_mod_check_files", seed.name, seed.kind + seed.bytes);
     qrdr::archives_end();
     const bool confined = korv3::mount_list().confined;
     const auto mounts = korv3::mount_list().folders;
