@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using namespace kv3test::qrd;
 
 constexpr int kFiles = 2000;
-constexpr int kEntries = 5000;   // of about 10 KB each: 50 MB
-constexpr int kNumbers = 1250;   // whole numbers in each entry's list
+constexpr int kEntries = 5000;  // of about 10 KB each: 50 MB
+constexpr int kNumbers = 1250;  // whole numbers in each entry's list
 
 void write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

@@ -17,8 +17,9 @@
 
 namespace {
 
-const char* const kKinds[] = {"rimage.qbd",    "rtexture2.qbd",       "qbd/c1/draxel.qbd",      "qbd/foo.qbd",
-                              "qbd/mechlib.qbd", "qbd/c1/readerm1.qbd", "qbd/reader.qbd.entries", "qbd/x.qrd"};
+const char* const kKinds[] = {
+    "rimage.qbd",      "rtexture2.qbd",       "qbd/c1/draxel.qbd",      "qbd/foo.qbd",
+    "qbd/mechlib.qbd", "qbd/c1/readerm1.qbd", "qbd/reader.qbd.entries", "qbd/x.qrd"};
 
 struct Engine {
     std::uint8_t archive_mode;
@@ -35,10 +36,11 @@ struct Engine {
     static Engine now() {
         const qrdr::ReaderState& reader = qrdr::reader_state();
         const qimg::TextureLoadState& textures = qimg::texture_load_state();
-        return {reader.archive_mode,   reader.primary,           reader.archives.size(),
-                textures.active,       textures.pixel_mode,      textures.palettes.size(),
-                textures.prefix,       qmod::model_table().slots.size(), qmod::model_table().used,
-                korv3::mount_list().confined};
+        return {reader.archive_mode,      reader.primary,
+                reader.archives.size(),   textures.active,
+                textures.pixel_mode,      textures.palettes.size(),
+                textures.prefix,          qmod::model_table().slots.size(),
+                qmod::model_table().used, korv3::mount_list().confined};
     }
     bool operator==(const Engine&) const = default;
 };

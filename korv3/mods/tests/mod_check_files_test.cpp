@@ -53,10 +53,12 @@ Lines warnings_about(const CheckRun& r, const std::string& head) {
     return out;
 }
 
-const char kLeftOut[] = "The rebuild: IMPORT leaves this file out; the game's own, if it has one, is used. "
-                        "The original game: not known.";
+const char kLeftOut[] =
+    "The rebuild: IMPORT leaves this file out; the game's own, if it has one, is used. "
+    "The original game: not known.";
 const char kLineLeftOut[] =
-    "The rebuild: this line of mod.txt is left out and the rest of the mod is used. The original game: has no "
+    "The rebuild: this line of mod.txt is left out and the rest of the mod is used. The original game: has "
+    "no "
     "mod.txt (mods are the rebuild's own).";
 
 class ModCheckFiles : public ::testing::Test {
@@ -73,15 +75,17 @@ protected:
 // ---- Mech and weapon rows.
 
 TEST_F(ModCheckFiles, MechAndWeaponRows) {
-    tree.mod_txt("m", {"name=M", "mech=ANVIL tech=clan mass=50 class=medium",
-                       "mech=hawk tech=clan mass=55 class=medium model=raven",
-                       "mech=HAWK tech=clan mass=50 class=medium", "mech=kite tech=clan mass=33 class=light",
-                       "mech=wren tech=clan mass=20 class=light", "weapon=PCannon ammo=no tech=any",
-                       "weapon=zap ammo=no tech=any", "weapon=ZAP ammo=no tech=any", "weapon==w ammo=no tech=any"})
+    tree.mod_txt("m",
+                 {"name=M", "mech=ANVIL tech=clan mass=50 class=medium",
+                  "mech=hawk tech=clan mass=55 class=medium model=raven",
+                  "mech=HAWK tech=clan mass=50 class=medium", "mech=kite tech=clan mass=33 class=light",
+                  "mech=wren tech=clan mass=20 class=light", "weapon=PCannon ammo=no tech=any",
+                  "weapon=zap ammo=no tech=any", "weapon=ZAP ammo=no tech=any", "weapon==w ammo=no tech=any"})
         .file("m", "qbd/dfn_hawk.qrd", "x");
     const CheckRun r = check(tree.mod("m"));
     EXPECT_TRUE(has_line(r.lines, "mech hawk: ok, 55 t, the models of raven, its qbd/dfn_hawk.qrd"));
-    EXPECT_TRUE(has_line(r.lines, "mech wren: ok, 20 t, the models of wren, its dfn_wren.qrd from a reader archive"));
+    EXPECT_TRUE(
+        has_line(r.lines, "mech wren: ok, 20 t, the models of wren, its dfn_wren.qrd from a reader archive"));
     EXPECT_TRUE(has_line(r.lines, "weapon zap: ok, its definition from the mod's weapons.qrd"));
     EXPECT_EQ(r.findings.mechs, (Lines{"hawk", "wren"}));
     EXPECT_EQ(r.findings.weapons, Lines{"zap"});
@@ -100,16 +104,19 @@ TEST_F(ModCheckFiles, MechAndWeaponRows) {
 }
 
 TEST_F(ModCheckFiles, ANewMechsFilesAreLookedForOnlyWithAnInstall) {
-    tree.mod_txt("m", {"name=M", "mech=hawk tech=clan mass=50 class=medium", "mech=wren tech=clan mass=20 class=light"})
+    tree.mod_txt("m", {"name=M", "mech=hawk tech=clan mass=50 class=medium",
+                       "mech=wren tech=clan mass=20 class=light"})
         .file("m", "qbd/dfn_hawk.qrd", "x")
         .file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_hawk.flt"}));
     const fs::path install = dir / "install";
     fs::create_directories(install);
     const CheckRun with = check(tree.mod("m"), install.string());
     EXPECT_EQ(with.findings.mechs, Lines{"hawk"});
-    EXPECT_EQ(warnings_about(with, "mech wren"),
-              Lines{std::string("mech wren: no dfn_wren.qrd in the reader archive (the mod's, else the install's). ") +
-                    kLineLeftOut});
+    EXPECT_EQ(
+        warnings_about(with, "mech wren"),
+        Lines{std::string(
+                  "mech wren: no dfn_wren.qrd in the reader archive (the mod's, else the install's). ") +
+              kLineLeftOut});
     const CheckRun without = check(tree.mod("m"));
     EXPECT_EQ(without.findings.mechs, (Lines{"hawk", "wren"}));
 }
@@ -164,8 +171,10 @@ TEST_F(ModCheckFiles, ChangedEntriesFilesNameTheirArchiveAndFirstEntries) {
         SCOPED_TRACE(c.entries);
         const std::string mod = "m" + std::to_string(c.entries);
         std::vector<kv3test::QbdRow> rows;
-        for (int i = 1; i <= c.entries; ++i) rows.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
-        tree.file(mod, "qbd/Reader.QBD.Entries", c.entries < 0 ? std::string("broken") : kv3test::build_qbd(rows));
+        for (int i = 1; i <= c.entries; ++i)
+            rows.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
+        tree.file(mod, "qbd/Reader.QBD.Entries",
+                  c.entries < 0 ? std::string("broken") : kv3test::build_qbd(rows));
         const CheckRun r = check(tree.mod(mod), install.string());
         const int n = std::max(c.entries, 0);
         EXPECT_TRUE(has_line(r.lines, "qbd/Reader.QBD.Entries: the changed entries of qbd/Reader.QBD (" +
@@ -179,8 +188,10 @@ TEST_F(ModCheckFiles, ChangedEntriesFilesNameTheirArchiveAndFirstEntries) {
 TEST_F(ModCheckFiles, LinksAreLeftOutAndNeverFollowed) {
     const fs::path outside = dir / "outside";
     kv3test::write_file(outside / "secret.txt", "x");
-    tree.folder("m").file("m", "real.txt", "x").link_in("m", "linked.txt", outside / "secret.txt").link_in(
-        "m", "linkdir", outside);
+    tree.folder("m")
+        .file("m", "real.txt", "x")
+        .link_in("m", "linked.txt", outside / "secret.txt")
+        .link_in("m", "linkdir", outside);
     const CheckRun r = check(tree.mod("m"));
     EXPECT_FALSE(has_line(r.lines, "linked.txt"));
     EXPECT_FALSE(has_line(r.lines, "linkdir/secret.txt"));
@@ -195,8 +206,8 @@ TEST_F(ModCheckFiles, LinksAreLeftOutAndNeverFollowed) {
 
 TEST_F(ModCheckFiles, ReplacingFilesNoteTheGamesMissionsAndWorlds) {
     const fs::path install = dir / "install";
-    for (const char* f : {"qbd/c1/READERM07.qbd", "qbd/c1/readerm3.QBD", "qbd/c1/reader.qbd", "qbd/c2/reader.qbd",
-                          "qbd/c1/readerm.qbd", "qbd/c1/readerm1a.qbd"})
+    for (const char* f : {"qbd/c1/READERM07.qbd", "qbd/c1/readerm3.QBD", "qbd/c1/reader.qbd",
+                          "qbd/c2/reader.qbd", "qbd/c1/readerm.qbd", "qbd/c1/readerm1a.qbd"})
         kv3test::write_file(install / f, "x");
     tree.folder("m")
         .file("m", "qbd/C1/Readerm07.qbd", "x")
@@ -225,15 +236,18 @@ TEST_F(ModCheckFiles, ArchivesAndLooseReaderFilesByKind) {
         .file("m", "good.qrd", "(1)")
         .file("m", "open.qrd", "\"never closed\n");
     const CheckRun r = check(tree.mod("m"));
-    EXPECT_TRUE(has_line(r.lines, "  its table read; what its 12 entries hold is not checked yet (docs/modding.md, M3)"));
+    EXPECT_TRUE(has_line(
+        r.lines, "  its table read; what its 12 entries hold is not checked yet (docs/modding.md, M3)"));
     EXPECT_EQ(warnings_about(r, "qbd/empty.qbd"),
               Lines{std::string("qbd/empty.qbd: not an archive the game can read (its table). ") + kLeftOut});
-    EXPECT_EQ(warnings_about(r, "qbd/c1/draxel.qbd"),
-              Lines{std::string("qbd/c1/draxel.qbd: not a world the game can read (its signature or version). ") +
-                    kLeftOut});
+    EXPECT_EQ(
+        warnings_about(r, "qbd/c1/draxel.qbd"),
+        Lines{std::string("qbd/c1/draxel.qbd: not a world the game can read (its signature or version). ") +
+              kLeftOut});
     EXPECT_TRUE(warnings_about(r, "good.qrd").empty());
     ASSERT_EQ(warnings_about(r, "open.qrd").size(), 1u);
-    EXPECT_NE(warnings_about(r, "open.qrd")[0].find("this file is not read; an archive's entry of that name is used"),
+    EXPECT_NE(warnings_about(r, "open.qrd")[0].find(
+                  "this file is not read; an archive's entry of that name is used"),
               std::string::npos);
     EXPECT_TRUE(warnings_about(r, "rtexture.txt").empty());
     EXPECT_EQ(r.findings.left_out, (Lines{"qbd/c1/draxel.qbd", "qbd/empty.qbd"}));
@@ -249,7 +263,8 @@ TEST_F(ModCheckFiles, TextureLibraries) {
                                               {"three", kv3test::one_pixel_image()}}));
     const CheckRun r = check(tree.mod("m"));
     EXPECT_EQ(warnings_about(r, "rimage.qbd"),
-              Lines{std::string("rimage.qbd: it is not a texture library the game can read (its table of names). ") +
+              Lines{std::string(
+                        "rimage.qbd: it is not a texture library the game can read (its table of names). ") +
                     kLeftOut});
     const Lines two = warnings_about(r, "deep/RTexture2.qbd: texture two");
     ASSERT_EQ(two.size(), 1u);
@@ -270,9 +285,10 @@ TEST_F(ModCheckFiles, ReaderArchivesEntryByEntry) {
     const Lines bad = warnings_about(r, "qbd/c1/readeria2.qbd: bad.qrd");
     ASSERT_EQ(bad.size(), 1u);
     EXPECT_NE(bad[0].find("a value that is not a node type"), std::string::npos);
-    EXPECT_NE(bad[0].find("The rebuild: nothing of the entry can be read, so IMPORT leaves this file out; the "
-                          "game's own, if it has one, is used."),
-              std::string::npos);
+    EXPECT_NE(
+        bad[0].find("The rebuild: nothing of the entry can be read, so IMPORT leaves this file out; the "
+                    "game's own, if it has one, is used."),
+        std::string::npos);
     EXPECT_TRUE(warnings_about(r, "qbd/c1/readeria2.qbd: good.qrd").empty());
     EXPECT_EQ(warnings_about(r, "qbd/reader.qbd.entries: e.qrd").size(), 1u);
     EXPECT_EQ(r.findings.left_out, (Lines{"qbd/c1/readeria2.qbd", "qbd/reader.qbd.entries"}));
@@ -299,8 +315,9 @@ TEST_F(ModCheckFiles, MechlibHeadThenEachModel) {
         .file("v27", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_a.flt", "mech_b.flt"}))
         .file("v27", "keep.txt", "x");
     const CheckRun old = check(tree.mod("v26"));
-    EXPECT_EQ(old.findings.warnings,
-              Lines{std::string("qbd/mechlib.qbd: its version, format or materials cannot be read. ") + kLeftOut});
+    EXPECT_EQ(
+        old.findings.warnings,
+        Lines{std::string("qbd/mechlib.qbd: its version, format or materials cannot be read. ") + kLeftOut});
     EXPECT_EQ(g_reads, 0);
     EXPECT_EQ(old.lines.back(), "2 files, 1 archives, 0 reader entries checked; 0 errors, 1 warning");
     const CheckRun now = check(tree.mod("v27"));
@@ -317,7 +334,8 @@ TEST_F(ModCheckFiles, TheReaderTexturesAndModelsAreAsBeforeAfterEveryCheck) {
     const fs::path game = dir / "game.qbd";
     kv3test::write_file(game, kv3test::build_qbd({{"g.qrd", encode(list({whole(1)}))}}));
     tree.folder("m")
-        .file("m", "qbd/reader.qbd", kv3test::build_qbd({{"bad.qrd", encode(std::vector<Item>{word(9), whole(1)})}}))
+        .file("m", "qbd/reader.qbd",
+              kv3test::build_qbd({{"bad.qrd", encode(std::vector<Item>{word(9), whole(1)})}}))
         .file("m", "qbd/readerx.qbd", "refused")
         .file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_a.flt"}))
         .file("m", "rimage.qbd", kv3test::build_texture_library({{"one", kv3test::one_pixel_image()}}))
@@ -376,7 +394,8 @@ TEST_F(ModCheckFiles, AWholeModGivesEveryFindingAndLeavesTheEngineAsItWas) {
     const fs::path outside = dir / "outside.txt";
     kv3test::write_file(outside, "x");
     std::vector<kv3test::QbdRow> seven;
-    for (int i = 1; i <= 7; ++i) seven.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
+    for (int i = 1; i <= 7; ++i)
+        seven.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
     tree.mod_txt("m", {"name=Fixture", "version=2", "mech=hawk tech=clan mass=50 class=medium",
                        "mech=hawk tech=clan mass=60 class=heavy"})
         .file("m", "rimage.qbd", "")
@@ -400,7 +419,8 @@ TEST_F(ModCheckFiles, AWholeModGivesEveryFindingAndLeavesTheEngineAsItWas) {
                              {"bad.qrd", encode(std::vector<Item>{word(9), whole(1)})}})},
         {7, "loose-qrd", "(1 2 \"three\")\n"},
     };
-    for (const auto& seed : seeds) kv3test::save_seed("fuzz_mod_check_files", seed.name, seed.kind + seed.bytes);
+    for (const auto& seed : seeds)
+        kv3test::save_seed("fuzz_mod_check_files", seed.name, seed.kind + seed.bytes);
     qrdr::archives_end();
     const bool confined = korv3::mount_list().confined;
     const auto mounts = korv3::mount_list().folders;
@@ -417,8 +437,9 @@ TEST_F(ModCheckFiles, AWholeModGivesEveryFindingAndLeavesTheEngineAsItWas) {
     EXPECT_EQ(r.findings.mechs, Lines{"hawk"});
     EXPECT_EQ(warnings_about(r, "rimage.qbd").size(), 1u);
     EXPECT_EQ(warnings_about(r, "qbd/c1/readerm1.qbd: bad.qrd").size(), 1u);
-    EXPECT_EQ(warnings_about(r, "qbd/mechlib.qbd"),
-              Lines{std::string("qbd/mechlib.qbd: its version, format or materials cannot be read. ") + kLeftOut});
+    EXPECT_EQ(
+        warnings_about(r, "qbd/mechlib.qbd"),
+        Lines{std::string("qbd/mechlib.qbd: its version, format or materials cannot be read. ") + kLeftOut});
     EXPECT_EQ(r.findings.changed_archives,
               Lines{"qbd/reader.qbd: e1.qrd, e2.qrd, e3.qrd, e4.qrd, e5.qrd, e6.qrd and 1 more"});
     EXPECT_EQ(warnings_about(r, "linked.txt").size(), 1u);
