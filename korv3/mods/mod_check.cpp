@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 
-#include "korv3/mission/mission.h"
-#include "korv3/mods/ascii_text.h"
-#include "korv3/mods/mod_campaign.h"
-#include "korv3/mods/mod_file_kinds.h"
-#include "korv3/mods/mod_info.h"
-#include "korv3/mods/mod_worlds.h"
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/qbd.h"
@@ -23,8 +17,14 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mods/archive_tables.h"
+#include "korv3/mods/ascii_text.h"
+#include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
+#include "korv3/mods/mod_info.h"
+#include "korv3/mods/mod_worlds.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -317,10 +317,11 @@ private:
             findings_.mechs.push_back(k);
             std::error_code ec;
             const std::string dfn = "dfn_" + k + ".qrd";
-            const bool loose = std::filesystem::is_regular_file(
-                std::filesystem::path(folder_) / "qbd" / dfn, ec);
+            const bool loose =
+                std::filesystem::is_regular_file(std::filesystem::path(folder_) / "qbd" / dfn, ec);
             lines_.push_back("mech " + k + ": ok, " + std::to_string(row.mass) + " t, the models of " +
-                             row.model + (loose ? ", its qbd/" + dfn : ", its " + dfn + " from a reader archive"));
+                             row.model +
+                             (loose ? ", its qbd/" + dfn : ", its " + dfn + " from a reader archive"));
             ++used_;
         }
         std::vector<std::string> weapon_keys;
@@ -410,10 +411,10 @@ private:
         const std::size_t slash = l.find('/', 4);
         const std::string world = l.substr(4, slash - 4);
         const std::string name = l.substr(slash + 1);
-        const std::string digits =
-            name.size() > 11 && name.compare(0, 7, "readerm") == 0 && name.compare(name.size() - 4, 4, ".qbd") == 0
-                ? name.substr(7, name.size() - 11)
-                : std::string();
+        const std::string digits = name.size() > 11 && name.compare(0, 7, "readerm") == 0 &&
+                                           name.compare(name.size() - 4, 4, ".qbd") == 0
+                                       ? name.substr(7, name.size() - 11)
+                                       : std::string();
         if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
             std::size_t first = digits.find_first_not_of('0');
             const std::string number = first == std::string::npos ? "0" : digits.substr(first);
@@ -438,28 +439,21 @@ private:
         const std::size_t slash = l.rfind('/');
         const std::string name = slash == std::string::npos ? l : l.substr(slash + 1);
         const std::string full = (std::filesystem::path(folder_) / p).generic_string();
-        if (name == "rimage.qbd" || (ends_with(name, ".qbd") && (starts_with(name, "rtexture") ||
-                                                                  starts_with(name, "rmechtex") ||
-                                                                  starts_with(name, "texture") ||
-                                                                  starts_with(name, "mechtex")))) {
+        const bool texture_library =
+            name == "rimage.qbd" ||
+            (name.ends_with(".qbd") && (name.starts_with("rtexture") || name.starts_with("rmechtex") ||
+                                        name.starts_with("texture") || name.starts_with("mechtex")));
+        if (texture_library) {
             check_texture_library(p, full);
         } else if (name == "anim.qbd" || name == "interp.qbd") {
-            // Animations and scripts are read by their own checks.
+            // Animations and scripts: their checks come with the animation and script readers.
         } else if (name == "draxel.qbd") {
             check_world_archive(p, full);
-        } else if (name.size() > 4 && ends_with(name, ".qbd")) {
+        } else if (name.size() > 4 && name.ends_with(".qbd")) {
             check_archive(p, full, name);
-        } else if (name.size() > 4 && ends_with(name, ".qrd")) {
+        } else if (name.size() > 4 && name.ends_with(".qrd")) {
             check_loose_reader_file(p, full);
         }
-    }
-
-    static bool starts_with(const std::string& s, const char* head) {
-        return s.compare(0, std::char_traits<char>::length(head), head) == 0;
-    }
-    static bool ends_with(const std::string& s, const char* tail) {
-        const std::size_t n = std::char_traits<char>::length(tail);
-        return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
     }
 
     void check_texture_library(const std::string& p, const std::string& full) {
@@ -480,11 +474,14 @@ private:
                     qimg::Image* image = library.read_texture(texture.c_str());
                     ++entries_;
                     const std::string where = p + ": texture " + texture;
-                    for (const qrdr::ReaderDefect& d : std::vector<qrdr::ReaderDefect>(qimg::texture_defects()))
+                    for (const qrdr::ReaderDefect& d :
+                         std::vector<qrdr::ReaderDefect>(qimg::texture_defects()))
                         add_warning(where, d, image == nullptr);
                     if (image == nullptr && qimg::texture_defects().empty())
-                        add_warning(where, qrdr::ReaderDefect{"it cannot be read", "leaves this texture out", {}, {}, {}},
-                                    true);
+                        add_warning(
+                            where,
+                            qrdr::ReaderDefect{"it cannot be read", "leaves this texture out", {}, {}, {}},
+                            true);
                     qimg::free_image(image);
                 }
             }
@@ -521,9 +518,9 @@ private:
         ++archives_;
         if (name == "mechlib.qbd") {
             check_mechlib(p, full, names);
-        } else if (name == "motion.qbd" || starts_with(name, "sounds")) {
-            // Motions and sounds are read by their own checks.
-        } else if (!starts_with(name, "reader")) {
+        } else if (name == "motion.qbd" || name.starts_with("sounds")) {
+            // Motions and sounds: their checks come with the motion and sound readers.
+        } else if (!name.starts_with("reader")) {
             lines_.push_back("  its table read; what its " + std::to_string(names.size()) +
                              " entries hold is not checked yet (docs/modding.md, M3)");
         } else {
@@ -535,7 +532,8 @@ private:
         const MechlibModelReader reader = mechlib_model_reader();
         qutl::Archive archive;
         archive.init();
-        const bool head = qcls::mechlib_archive_open(archive, full.c_str()) && archive.find_entry("materials") >= 0;
+        const bool head =
+            qcls::mechlib_archive_open(archive, full.c_str()) && archive.find_entry("materials") >= 0;
         if (!head) {
             warn_left_out(p, "its version, format or materials cannot be read", {});
         } else if (reader.read_model == nullptr) {
@@ -553,7 +551,8 @@ private:
         archive.destroy();
     }
 
-    void check_reader_archive(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
+    void check_reader_archive(const std::string& p, const std::string& full,
+                              const std::vector<std::string>& names) {
         qrdr::archives_reset();
         if (!qrdr::archive_open(full.c_str(), true)) {
             warn_left_out(p, "the reader cannot open it", {});
@@ -569,8 +568,9 @@ private:
                 qrdr::free_node(node);
                 continue;
             }
-            qrdr::ReaderDefect d = qrdr::entry_defects().empty() ? qrdr::ReaderDefect{"it cannot be read", {}, {}, {}, {}}
-                                                                  : qrdr::copy_defect(qrdr::entry_defects().front());
+            qrdr::ReaderDefect d = qrdr::entry_defects().empty()
+                                       ? qrdr::ReaderDefect{"it cannot be read", {}, {}, {}, {}}
+                                       : qrdr::copy_defect(qrdr::entry_defects().front());
             d.handling = std::string("nothing of the entry can be read, so ") + kImportLeavesOut;
             add_warning(where, d, true);
             add_once(findings_.left_out, p);
@@ -604,7 +604,8 @@ private:
     void give_verdict() {
         const bool warned = !findings_.left_out.empty() || !findings_.warning_records.empty();
         // The links left out are none of the sorted files, so they take no file away.
-        const std::int32_t files_left_out = static_cast<std::int32_t>(findings_.left_out.size()) - links_left_out_;
+        const std::int32_t files_left_out =
+            static_cast<std::int32_t>(findings_.left_out.size()) - links_left_out_;
         const bool none_left = findings_.files - files_left_out <= 0;
         if (warned && none_left && used_ == 0 && errors_ == 0)
             add_error("the mod: nothing in it can be used (every file and line of it is left out)");

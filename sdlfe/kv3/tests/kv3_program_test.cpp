@@ -288,7 +288,8 @@ TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
     const std::string w = (dir / "w").string();
     kv3test::write_file(dir / "outside.txt", "x");
     std::vector<kv3test::QbdRow> seven;
-    for (int i = 1; i <= 7; ++i) seven.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
+    for (int i = 1; i <= 7; ++i)
+        seven.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
     kv3test::ModTree tree(dir / "u");
     tree.mod_txt("m", {"name=Fixture", "mech=hawk tech=clan mass=50 class=medium",
                        "mech=hawk tech=clan mass=60 class=heavy"})
@@ -308,12 +309,13 @@ TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
         "file out; the game's own, if it has one, is used. The original game: not known.",
         "qbd/c1/readerm1.qbd",
         "qbd/mechlib.qbd",
-        "warning: qbd/mechlib.qbd: its version, format or materials cannot be read. The rebuild: IMPORT leaves "
-        "this file out; the game's own, if it has one, is used. The original game: not known.",
+        "warning: qbd/mechlib.qbd: its version, format or materials cannot be read. The rebuild: IMPORT "
+        "leaves this file out; the game's own, if it has one, is used. The original game: not known.",
         "qbd/reader.qbd.entries: the changed entries of qbd/reader.qbd (7)",
         "rimage.qbd",
-        "warning: rimage.qbd: it is not a texture library the game can read (its table of names). The rebuild: "
-        "IMPORT leaves this file out; the game's own, if it has one, is used. The original game: not known.",
+        "warning: rimage.qbd: it is not a texture library the game can read (its table of names). The "
+        "rebuild: IMPORT leaves this file out; the game's own, if it has one, is used. The original game: "
+        "not known.",
         "5 files, 4 archives, 9 reader entries checked; 0 errors, 5 warnings",
     };
     for (const char* line : want) EXPECT_TRUE(has_line(o.out, line)) << line << "\n" << o.out;
