@@ -540,6 +540,8 @@ private:
             std::printf("kv3: mod check: %s: its models are not read (no model reader)\n", p.c_str());
             std::fflush(stdout);
         } else {
+            // The table is the check's own (Borrowed): made ready afresh for each library's models.
+            qmod::models_reset();
             for (const std::string& n : names) {
                 if (n == "format" || n == "version" || n == "materials") continue;
                 const bool read = reader.read_model(archive, n.c_str());

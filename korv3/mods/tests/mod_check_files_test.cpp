@@ -298,8 +298,10 @@ TEST_F(ModCheckFiles, ReaderArchivesEntryByEntry) {
 bool g_fail_b = false;
 int g_reads = 0;
 int g_closes = 0;
+std::size_t g_pool_slots = 0;
 bool read_model(qutl::Archive&, const char* name) {
     ++g_reads;
+    g_pool_slots = qmod::model_table().slots.size();
     return !(g_fail_b && std::string(name) == "mech_b.flt");
 }
 void close_models(qutl::Archive&) {
@@ -314,6 +316,7 @@ TEST_F(ModCheckFiles, MechlibHeadThenEachModel) {
         .file("v26", "keep.txt", "x")
         .file("v27", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_a.flt", "mech_b.flt"}))
         .file("v27", "keep.txt", "x");
+    const std::size_t slots = qmod::model_table().slots.size();
     const CheckRun old = check(tree.mod("v26"));
     EXPECT_EQ(
         old.findings.warnings,
@@ -324,8 +327,11 @@ TEST_F(ModCheckFiles, MechlibHeadThenEachModel) {
     EXPECT_EQ(now.findings.warnings,
               Lines{std::string("qbd/mechlib.qbd: its model mech_b.flt cannot be read. ") + kLeftOut});
     EXPECT_EQ(g_reads, 2);
+    // The models are read into a table of the check's own, made ready for them.
+    EXPECT_EQ(g_pool_slots, static_cast<std::size_t>(qmod::kDefaultModelPool));
     EXPECT_EQ(g_closes, 1);
     EXPECT_EQ(now.lines.back(), "2 files, 1 archives, 2 reader entries checked; 0 errors, 1 warning");
+    EXPECT_EQ(qmod::model_table().slots.size(), slots);
 }
 
 // ---- The engine state the check borrows.
