@@ -1,8 +1,9 @@
 #pragma once
 // Test-only builder of a user's write folder with mods: each mod's mod.txt,
 // campaign files, world folders with their archives, a script archive, entries
-// files, plain files, links to folders, and kv3.cfg with LF or CR LF line
-// ends. Every byte is invented by the tests.
+// files, texture libraries, mechlib archives, plain files, links to folders and
+// files, and kv3.cfg with LF or CR LF line ends. Every byte is invented by the
+// tests.
 
 #include <filesystem>
 #include <string>
@@ -15,6 +16,62 @@
 #include "testing/testing.h"
 
 namespace kv3test {
+
+// One texture of a texture library: its name and its image bytes (16-byte
+// header and data), or, with `offset` not negative, a table entry that points
+// there and brings no bytes of its own.
+struct LibraryTexture {
+    std::string name;
+    std::string image;
+    std::int64_t offset = -1;
+};
+
+// A 16-bit image of one pixel, the smallest the texture reader reads.
+inline std::string one_pixel_image() {
+    std::string out(1, '\x01');
+    out += std::string(3, '\0');
+    put_u32(out, 0x00010001u);  // width 1, height 1
+    out += std::string(4, '\0');
+    put_u32(out, 0);  // no palette entries, no options
+    return out + "\x34\x12";
+}
+
+// A texture library: "XXXX", version 1, no palettes, the texture count, eight
+// bytes, the 40-byte table entries, then the images back to back.
+inline std::string build_texture_library(const std::vector<LibraryTexture>& textures) {
+    std::string out(4, 'X');
+    put_u32(out, 1);
+    put_u32(out, 0);
+    put_u32(out, static_cast<std::uint32_t>(textures.size()));
+    out += std::string(8, 'Y');
+    std::uint32_t next = static_cast<std::uint32_t>(24 + 40 * textures.size());
+    std::string data;
+    for (const LibraryTexture& t : textures) {
+        std::string name = t.name;
+        name.resize(32, '\0');
+        out += name;
+        put_u32(out, t.offset < 0 ? next : static_cast<std::uint32_t>(t.offset));
+        put_i32(out, -1);
+        if (t.offset < 0) {
+            data += t.image;
+            next += static_cast<std::uint32_t>(t.image.size());
+        }
+    }
+    return out + data;
+}
+
+// A mechlib archive: its "version" and "format" words, a "materials" entry,
+// then one entry for each model name.
+inline std::string build_mechlib(std::int32_t version, const std::vector<std::string>& models,
+                                 std::int32_t format = 1) {
+    std::string v;
+    put_i32(v, version);
+    std::string f;
+    put_i32(f, format);
+    std::vector<QbdRow> rows = {{"version", v}, {"format", f}, {"materials", std::string(4, '\0')}};
+    for (const std::string& m : models) rows.push_back({m, "model"});
+    return build_qbd(rows);
+}
 
 class ModTree {
 public:
@@ -79,6 +136,14 @@ public:
     ModTree& link(std::string_view name, const std::filesystem::path& target) {
         std::filesystem::create_directories(target);
         std::filesystem::create_directory_symlink(target, mod(name));
+        return *this;
+    }
+
+    // A link at <mod>/<rel> to a file or folder anywhere.
+    ModTree& link_in(std::string_view name, std::string_view rel, const std::filesystem::path& target) {
+        const std::filesystem::path at = mod(name) / rel;
+        std::filesystem::create_directories(at.parent_path());
+        std::filesystem::create_symlink(target, at);
         return *this;
     }
 

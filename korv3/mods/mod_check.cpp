@@ -1,19 +1,30 @@
 #include "korv3/mods/mod_check.h"
 
 #include <algorithm>
-#include <any>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 
+#include "draxel/qarchive/archive.h"
+#include "draxel/qclass/cls_mechlib_json.h"
+#include "draxel/qclass/qbd.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "korv3/mission/mission.h"
+#include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_file_kinds.h"
+#include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_worlds.h"
-#include "draxel/qpaths/mounts.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -27,20 +38,44 @@ const char kImportLeavesOut[] = "IMPORT leaves this file out; the game's own, if
 const char kRebuildOwnKind[] = "does not read this kind of file (it is the rebuild's own)";
 
 // What the check borrows while it reads a mod's files with the game's own
-// readers. Differs from the old game: the check keeps all of it here, for this
-// call and this thread, instead of swapping the process-wide mounts, reader
-// archives, texture, model and animation tables and putting them back.
+// readers. Differs from the old game: the reader's mode and archive list, the
+// texture reader's loading state and the model table are the check's own for
+// the call; the process-wide ones are set aside and put back whole afterwards,
+// also when a file was refused (it left the model table empty and the reader
+// in archive mode).
 struct Borrowed {
+    Borrowed() {
+        std::swap(qrdr::reader_state(), reader);
+        // Already in archive mode with an empty list: the check's reader never
+        // touches an archive the process opened outside archive mode.
+        qrdr::reader_state().archive_mode = 1;
+        std::swap(qimg::texture_load_state(), textures);
+        swap_models();
+    }
+    ~Borrowed() {
+        swap_models();
+        std::swap(qimg::texture_load_state(), textures);
+        std::swap(qrdr::reader_state(), reader);
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+    void swap_models() {
+        qmod::ModelPool& pool = qmod::model_table();
+        std::swap(pool.slots, models.slots);
+        std::swap(pool.used, models.used);
+        std::swap(pool.free_head, models.free_head);
+    }
+
     // Paths outside the game's folders are opened on this thread only.
     UnconfinedScope unconfined;
     // The check's own copy of the mounts, which its readers resolve through.
     const Mounts mounts = mount_list();
-    // The state of the check's own reader, texture reader, models and
-    // animations, made by the phases that read such files.
-    std::any reader;
-    std::any textures;
-    std::any models;
-    std::any animations;
+    // Set aside while the check runs: the process's reader state, texture
+    // loading state and model table (afterwards: the check's, dropped here).
+    qrdr::ReaderState reader;
+    qimg::TextureLoadState textures;
+    qmod::ModelPool models;
 };
 
 // One check: its lines, findings and counts, and the phases in their order.
@@ -255,9 +290,314 @@ private:
     }
 
     // The mech= and weapon= rows.
-    void check_rows() {}
+    void check_rows() {
+        // Differs from the old game: a key that an earlier row of this mod added is refused as the
+        // mount refuses it, instead of being accepted twice.
+        std::vector<std::string> mech_keys;
+        for (const std::string& v : mod_.mechs) {
+            ModMechRow row;
+            std::string error;
+            if (!mech_row_parse(v, row, error)) {
+                warn_mod_txt_line("mech " + v, error);
+                continue;
+            }
+            const std::string& k = row.key;
+            if (mech_index(k) >= 0 || holds_ignoring_case(mech_keys, k)) {
+                warn_mod_txt_line("mech " + k, "there is a mech " + k + " already");
+                continue;
+            }
+            if (!install_.empty()) {
+                const std::string missing = mod_mech_files_missing(row, {folder_, install_});
+                if (!missing.empty()) {
+                    warn_mod_txt_line("mech " + k, missing + " (the mod's, else the install's)");
+                    continue;
+                }
+            }
+            mech_keys.push_back(k);
+            findings_.mechs.push_back(k);
+            std::error_code ec;
+            const std::string dfn = "dfn_" + k + ".qrd";
+            const bool loose =
+                std::filesystem::is_regular_file(std::filesystem::path(folder_) / "qbd" / dfn, ec);
+            lines_.push_back("mech " + k + ": ok, " + std::to_string(row.mass) + " t, the models of " +
+                             row.model +
+                             (loose ? ", its qbd/" + dfn : ", its " + dfn + " from a reader archive"));
+            ++used_;
+        }
+        std::vector<std::string> weapon_keys;
+        for (const std::string& v : mod_.weapons) {
+            ModWeaponRow row;
+            std::string error;
+            if (!weapon_row_parse(v, row, error)) {
+                warn_mod_txt_line("weapon " + v, error);
+                continue;
+            }
+            const std::string& k = row.key;
+            // is_weapon_key takes the last stock key whether or not its option is set.
+            if (is_weapon_key(k) || holds_ignoring_case(weapon_keys, k)) {
+                warn_mod_txt_line("weapon " + k, "there is a weapon " + k + " already");
+                continue;
+            }
+            weapon_keys.push_back(k);
+            lines_.push_back("weapon " + k + ": ok, its definition from the mod's weapons.qrd");
+            findings_.weapons.push_back(k);
+            ++used_;
+        }
+    }
+
+    static bool holds_ignoring_case(const std::vector<std::string>& keys, const std::string& key) {
+        for (const std::string& k : keys)
+            if (ascii_lower(k) == ascii_lower(key)) return true;
+        return false;
+    }
+
     // The mod's files, each counted, sorted and checked by its kind.
-    void check_files() {}
+    void check_files() {
+        ModFileList listed = list_mod_files(folder_);
+        // Differs from the old game: links in a mod are never followed; the walk takes no linked file,
+        // enters no linked folder, and leaves each link out with a word.
+        for (const std::string& f : listed.files)
+            if (!std::binary_search(listed.links.begin(), listed.links.end(), f)) file_list_.push_back(f);
+        for (const std::string& link : listed.links)
+            if (!is_mod_meta_file(link)) {
+                warn_left_out(link, "it is a link, which the check does not follow", {});
+                ++links_left_out_;
+            }
+        for (const std::string& p : file_list_) sort_file(p);
+    }
+
+    void sort_file(const std::string& p) {
+        const std::string l = ascii_lower(p);
+        if (is_mod_meta_file(l)) return;
+        if (!is_game_side_path(p)) {
+            lines_.push_back(p + ": the player's own kind of file, which a mod cannot replace (ignored)");
+            ++findings_.player_files;
+            return;
+        }
+        bool replacing = false;
+        std::string note_path = l;
+        const std::string archive = archive_of_entries_file(p);
+        if (!archive.empty()) {
+            replacing = install_holds(archive);
+            const std::vector<std::string> names = read_archive_table(folder_ + "/" + p);
+            const std::size_t n = names.size();
+            lines_.push_back(p + ": the changed entries of " + archive + " (" + std::to_string(n) + ")");
+            std::string shown;
+            for (std::size_t i = 0; i < n && i < 6; ++i) shown += (i == 0 ? "" : ", ") + names[i];
+            if (n > 6) shown += " and " + std::to_string(n - 6) + " more";
+            findings_.changed_archives.push_back(archive + ": " + shown);
+            findings_.changed_entries += static_cast<std::int32_t>(n);
+            note_path = ascii_lower(archive);
+        } else {
+            replacing = install_holds(p);
+            lines_.push_back(p + (replacing ? ": replaces the game's" : install_.empty() ? "" : ": added"));
+        }
+        ++findings_.files;
+        ++(replacing ? findings_.replacing : findings_.added);
+        note_replaced(note_path, replacing);
+        check_by_kind(p, note_path);
+    }
+
+    bool install_holds(const std::string& rel) const {
+        if (install_.empty()) return false;
+        std::error_code ec;
+        const std::string found = find_ignoring_case(install_, rel);
+        return !found.empty() && std::filesystem::is_regular_file(found, ec);
+    }
+
+    // The game's missions and worlds that a replacing file touches.
+    void note_replaced(const std::string& l, bool replacing) {
+        if (!replacing || l.compare(0, 4, "qbd/") != 0 || std::count(l.begin(), l.end(), '/') != 2) return;
+        const std::size_t slash = l.find('/', 4);
+        const std::string world = l.substr(4, slash - 4);
+        const std::string name = l.substr(slash + 1);
+        const std::string digits = name.size() > 11 && name.compare(0, 7, "readerm") == 0 &&
+                                           name.compare(name.size() - 4, 4, ".qbd") == 0
+                                       ? name.substr(7, name.size() - 11)
+                                       : std::string();
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
+            std::size_t first = digits.find_first_not_of('0');
+            const std::string number = first == std::string::npos ? "0" : digits.substr(first);
+            add_once(findings_.replaced_missions, world + " " + number);
+            return;
+        }
+        if (name != "anim.qbd" && name != "reader.qbd" && name != "draxel.qbd") return;
+        for (int k = 1; k <= 9; ++k) {
+            if (install_holds("qbd/" + world + "/readerm" + std::to_string(k) + ".qbd")) {
+                add_once(findings_.replaced_worlds, world);
+                return;
+            }
+        }
+    }
+
+    static void add_once(std::vector<std::string>& list, const std::string& text) {
+        if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+    }
+
+    // The file's check by the kind its name tells.
+    void check_by_kind(const std::string& p, const std::string& l) {
+        const std::size_t slash = l.rfind('/');
+        const std::string name = slash == std::string::npos ? l : l.substr(slash + 1);
+        const std::string full = (std::filesystem::path(folder_) / p).generic_string();
+        const bool texture_library =
+            name == "rimage.qbd" ||
+            (name.ends_with(".qbd") && (name.starts_with("rtexture") || name.starts_with("rmechtex") ||
+                                        name.starts_with("texture") || name.starts_with("mechtex")));
+        if (texture_library) {
+            check_texture_library(p, full);
+        } else if (name == "anim.qbd" || name == "interp.qbd") {
+            // Animations and scripts: their checks come with the animation and script readers.
+        } else if (name == "draxel.qbd") {
+            check_world_archive(p, full);
+        } else if (name.size() > 4 && name.ends_with(".qbd")) {
+            check_archive(p, full, name);
+        } else if (name.size() > 4 && name.ends_with(".qrd")) {
+            check_loose_reader_file(p, full);
+        }
+    }
+
+    void check_texture_library(const std::string& p, const std::string& full) {
+        // The state is the check's own (Borrowed); each library starts it afresh.
+        qimg::TextureLoadState& state = qimg::texture_load_state();
+        state.reset();
+        const std::size_t cut = full.rfind('/');
+        state.prefix = full.substr(0, cut + 1);
+        {
+            qimg::TextureArchive library;
+            library.name = full.substr(cut + 1, 127);
+            library.needs_resolving = false;
+            if (!library.open() || !library.has_table) {
+                warn_left_out(p, "it is not a texture library the game can read (its table of names)", {});
+            } else {
+                for (const qimg::TableEntry& entry : std::vector<qimg::TableEntry>(library.table)) {
+                    const std::string texture(entry.name, strnlen(entry.name, 31));
+                    qimg::Image* image = library.read_texture(texture.c_str());
+                    ++entries_;
+                    const std::string where = p + ": texture " + texture;
+                    for (const qrdr::ReaderDefect& d :
+                         std::vector<qrdr::ReaderDefect>(qimg::texture_defects()))
+                        add_warning(where, d, image == nullptr);
+                    if (image == nullptr && qimg::texture_defects().empty())
+                        add_warning(
+                            where,
+                            qrdr::ReaderDefect{"it cannot be read", "leaves this texture out", {}, {}, {}},
+                            true);
+                    qimg::free_image(image);
+                }
+            }
+            library.close();
+        }
+        state.reset();
+        ++archives_;
+    }
+
+    void check_world_archive(const std::string& p, const std::string& full) {
+        qcls::QbdHeader header{};
+        std::FILE* file = qcls::qbd_open(full.c_str(), &header);
+        if (file == nullptr)
+            warn_left_out(p, "not a world the game can read (its signature or version)", {});
+        else
+            std::fclose(file);
+    }
+
+    void check_archive(const std::string& p, const std::string& full, const std::string& name) {
+        std::vector<std::string> names;
+        {
+            qutl::Archive archive;
+            archive.init();
+            const bool opened = archive.open(full.c_str());
+            if (opened)
+                for (std::int32_t i = 0; i < archive.count; ++i)
+                    names.emplace_back(archive.index[i].name, strnlen(archive.index[i].name, 64));
+            archive.destroy();
+            if (!opened) {
+                warn_left_out(p, "not an archive the game can read (its table)", {});
+                return;
+            }
+        }
+        ++archives_;
+        if (name == "mechlib.qbd") {
+            check_mechlib(p, full, names);
+        } else if (name == "motion.qbd" || name.starts_with("sounds")) {
+            // Motions and sounds: their checks come with the motion and sound readers.
+        } else if (!name.starts_with("reader")) {
+            lines_.push_back("  its table read; what its " + std::to_string(names.size()) +
+                             " entries hold is not checked yet (docs/modding.md, M3)");
+        } else {
+            check_reader_archive(p, full, names);
+        }
+    }
+
+    void check_mechlib(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
+        const MechlibModelReader reader = mechlib_model_reader();
+        qutl::Archive archive;
+        archive.init();
+        const bool head =
+            qcls::mechlib_archive_open(archive, full.c_str()) && archive.find_entry("materials") >= 0;
+        if (!head) {
+            warn_left_out(p, "its version, format or materials cannot be read", {});
+        } else if (reader.read_model == nullptr) {
+            std::printf("kv3: mod check: %s: its models are not read (no model reader)\n", p.c_str());
+            std::fflush(stdout);
+        } else {
+            // The table is the check's own (Borrowed): made ready afresh for each library's models.
+            qmod::models_reset();
+            for (const std::string& n : names) {
+                if (n == "format" || n == "version" || n == "materials") continue;
+                const bool read = reader.read_model(archive, n.c_str());
+                ++entries_;
+                if (!read) warn_left_out(p, "its model " + n + " cannot be read", {});
+            }
+        }
+        if (head && reader.close != nullptr) reader.close(archive);
+        archive.destroy();
+    }
+
+    void check_reader_archive(const std::string& p, const std::string& full,
+                              const std::vector<std::string>& names) {
+        qrdr::archives_reset();
+        if (!qrdr::archive_open(full.c_str(), true)) {
+            warn_left_out(p, "the reader cannot open it", {});
+            return;
+        }
+        for (const std::string& n : names) {
+            const std::string where = p + ": " + n;
+            qrdr::Node* node = qrdr::load_entry(n.c_str());
+            ++entries_;
+            if (node != nullptr) {
+                for (const qrdr::ReaderDefect& d : std::vector<qrdr::ReaderDefect>(qrdr::entry_defects()))
+                    add_warning(where, d, false);
+                qrdr::free_node(node);
+                continue;
+            }
+            qrdr::ReaderDefect d = qrdr::entry_defects().empty()
+                                       ? qrdr::ReaderDefect{"it cannot be read", {}, {}, {}, {}}
+                                       : qrdr::copy_defect(qrdr::entry_defects().front());
+            d.handling = std::string("nothing of the entry can be read, so ") + kImportLeavesOut;
+            add_warning(where, d, true);
+            add_once(findings_.left_out, p);
+        }
+        qrdr::archives_close(true);
+    }
+
+    void check_loose_reader_file(const std::string& p, const std::string& full) {
+        const char* rebuild = "this file is not read; an archive's entry of that name is used";
+        qrdr::archives_reset();
+        std::string problem;
+        if (std::FILE* file = platform::open_regular_file(full)) {
+            problem = qrdr::check_text_syntax(file);
+            std::fclose(file);
+        }
+        if (!problem.empty()) {
+            warn_virirod_kind(p, problem, rebuild);
+            return;
+        }
+        qrdr::Node* node = qrdr::load_entry(full.c_str());
+        if (node == nullptr)
+            warn_virirod_kind(p, "not a text .qrd the reader can read", rebuild);
+        else
+            qrdr::free_node(node);
+    }
     // strings.txt.
     void check_strings() {}
 
@@ -265,7 +605,10 @@ private:
 
     void give_verdict() {
         const bool warned = !findings_.left_out.empty() || !findings_.warning_records.empty();
-        const bool none_left = findings_.files - static_cast<std::int32_t>(findings_.left_out.size()) <= 0;
+        // The links left out are none of the sorted files, so they take no file away.
+        const std::int32_t files_left_out =
+            static_cast<std::int32_t>(findings_.left_out.size()) - links_left_out_;
+        const bool none_left = findings_.files - files_left_out <= 0;
         if (warned && none_left && used_ == 0 && errors_ == 0)
             add_error("the mod: nothing in it can be used (every file and line of it is left out)");
     }
@@ -314,10 +657,21 @@ private:
     std::vector<std::string> file_list_;  // every regular file of the mod the walk found
     std::int32_t used_ = 0;               // mod.txt lines the phases took, and strings.txt
     std::int32_t archives_ = 0;
+    std::int32_t links_left_out_ = 0;  // links of the mod, each left out once
     std::int32_t entries_ = 0;
 };
 
+MechlibModelReader g_model_reader;
+
 }  // namespace
+
+void set_mechlib_model_reader(const MechlibModelReader& reader) {
+    g_model_reader = reader;
+}
+
+MechlibModelReader mechlib_model_reader() {
+    return g_model_reader;
+}
 
 std::vector<std::string> mod_check(std::string_view folder, std::string_view install, std::int32_t* errors,
                                    ModFindings* findings) {

@@ -11,7 +11,23 @@
 
 #include "draxel/qreader/entries.h"
 
+namespace qutl {
+struct Archive;
+}
+
 namespace korv3 {
+
+// How the check reads the models of a mod's mechlib archive (the archive open,
+// its head read): `read_model` is true when the model of that entry name reads;
+// `close` frees the models read and closes the archive. Installed by the mech
+// library's model reader; while `read_model` is empty the models are not read
+// and the log says so.
+struct MechlibModelReader {
+    bool (*read_model)(qutl::Archive& archive, const char* name) = nullptr;
+    void (*close)(qutl::Archive& archive) = nullptr;
+};
+void set_mechlib_model_reader(const MechlibModelReader& reader);
+MechlibModelReader mechlib_model_reader();
 
 struct ModWarning {
     std::string file;  // where it applies: a path in the mod, mod.txt, or a key and its value

@@ -27,11 +27,13 @@ ModFileList list_mod_files(std::string_view mod_folder) {
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
+        std::error_code link_ec;
+        const bool link = entry.is_symlink(link_ec);
+        if (link) list.links.push_back(entry.path().lexically_relative(root).generic_string());
         std::error_code status_ec;
         if (!entry.is_regular_file(status_ec)) continue;
         std::string rel = entry.path().lexically_relative(root).generic_string();
-        std::error_code link_ec;
-        if (entry.is_symlink(link_ec)) {
+        if (link) {
             // Differs from the old game: a link whose file lies outside the mod's
             // folder is neither hashed nor reported as the mod's file; the mounts
             // refuse to read through it as well.
@@ -46,13 +48,16 @@ ModFileList list_mod_files(std::string_view mod_folder) {
     }
     std::sort(list.files.begin(), list.files.end());
     std::sort(list.links_out.begin(), list.links_out.end());
+    std::sort(list.links.begin(), list.links.end());
     return list;
 }
 
 bool is_mod_meta_file(std::string_view path) {
     const std::string lower = ascii_lower(path);
-    return lower == "mod.txt" || lower == "kv3-mod-added.txt" || lower == "kv3-mod-left-out.txt" ||
-           lower.compare(0, 9, "original/") == 0;
+    for (const char* name : {"mod.txt", "kv3-mod-added.txt", "kv3-mod-staging.txt", "kv3-checksums.txt",
+                             "kv3-mod-left-out.txt", "kv3-editor.txt"})
+        if (lower == name) return true;
+    return lower.compare(0, 9, "original/") == 0;
 }
 
 }  // namespace korv3

@@ -16,6 +16,9 @@ struct ModFileList {
     // Links among them whose file lies outside the mod's folder, in byte
     // order; they are not in `files`.
     std::vector<std::string> links_out;
+    // Every link met, to a file or a folder, in byte order (a link to a
+    // folder is not entered, and none of its files is listed).
+    std::vector<std::string> links;
 };
 
 // Walks the folder; an error while opening it or stepping on ends the walk
@@ -23,8 +26,10 @@ struct ModFileList {
 ModFileList list_mod_files(std::string_view mod_folder);
 
 // True for the mod's own description and the game's bookkeeping of it:
-// "mod.txt", "kv3-mod-added.txt" and "kv3-mod-left-out.txt" at the root, and
-// anything under "original/" (letter case ignored).
+// "mod.txt" and the bookkeeping files "kv3-mod-added.txt",
+// "kv3-mod-staging.txt", "kv3-checksums.txt", "kv3-mod-left-out.txt" and
+// "kv3-editor.txt" at the root, and anything under "original/" (letter case
+// ignored).
 bool is_mod_meta_file(std::string_view path);
 
 }  // namespace korv3

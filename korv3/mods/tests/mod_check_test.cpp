@@ -76,18 +76,18 @@ TEST(ModCheck, TheFirstLineTellsTheModOrItsError) {
     };
     const Case cases[] = {
         {"plain",
-         {"mod.txt: Plain", "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"},
+         {"mod.txt: Plain", "1 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"},
          0},
         {"versioned",
-         {"mod.txt: Big Mod 1.2", "0 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"},
+         {"mod.txt: Big Mod 1.2", "1 files, 0 archives, 0 reader entries checked; 0 errors, 0 warnings"},
          0},
         {"nameless",
          {"error: mod.txt: mod.txt has no name= line",
-          "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings"},
+          "1 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings"},
          1},
         {"other",
          {"error: mod.txt: it is for kv3vr, not Korvash 3",
-          "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings"},
+          "1 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings"},
          1},
     };
     for (const Case& c : cases) {
@@ -173,14 +173,23 @@ TEST(ModCheck, WorldAndCampaignLinesAreChecked) {
         "that adds it",
         "warning: campaign sub/CAMP.txt: the mod has a campaign CAMP already" + left,
         "warning: campaign none.txt: campaign=none.txt: no such file in the mod" + left,
-        "0 files, 0 archives, 0 reader entries checked; 0 errors, 10 warnings",
+        // The file phase: each file's line, and the refused world archive.
+        "camp.txt",
+        "new.gs",
+        "qbd/forgotten/draxel/metadata.json",
+        "qbd/new/draxel.qbd",
+        "warning: qbd/new/draxel.qbd: not a world the game can read (its signature or version). The rebuild: "
+        "IMPORT leaves this file out; the game's own, if it has one, is used. The original game: not known.",
+        "qbd/noscript/draxel.zip",
+        "sub/CAMP.txt",
+        "7 files, 0 archives, 0 reader entries checked; 0 errors, 11 warnings",
     };
     EXPECT_EQ(r.lines, want);
     EXPECT_EQ(r.errors, 0);
     EXPECT_EQ(r.findings.worlds, Lines{"new"});
     EXPECT_EQ(r.findings.ia_titles, (Lines{"new", "Second"}));
     EXPECT_EQ(r.findings.campaigns, Lines{"Camp"});
-    EXPECT_EQ(r.findings.warnings.size(), 10u);
+    EXPECT_EQ(r.findings.warnings.size(), 11u);
 
     // Nothing but lines that lead out of the mod: each is a finding, and the
     // mod as a whole gets the verdict.
@@ -211,7 +220,7 @@ TEST(ModCheck, WarningsKeptInTheLeftOutFileAreToldAgain) {
     EXPECT_EQ(r.lines,
               (Lines{"mod.txt: M", warning,
                      "error: the mod: nothing in it can be used (every file and line of it is left out)",
-                     "0 files, 0 archives, 0 reader entries checked; 1 errors, 1 warning"}));
+                     "2 files, 0 archives, 0 reader entries checked; 1 errors, 1 warning"}));
     ASSERT_EQ(r.findings.warning_records.size(), 1u);
     const korv3::ModWarning& w = r.findings.warning_records[0];
     EXPECT_EQ(w.file, "qbd/x.qbd");
@@ -231,7 +240,7 @@ TEST(ModCheck, NothingUsableGetsTheVerdictCountedAmongTheErrors) {
     EXPECT_EQ(r.lines[0], "no mod.txt: checked as an install overlay");
     EXPECT_EQ(r.lines[3],
               "error: the mod: nothing in it can be used (every file and line of it is left out)");
-    EXPECT_EQ(r.lines[4], "0 files, 0 archives, 0 reader entries checked; 1 errors, 2 warnings");
+    EXPECT_EQ(r.lines[4], "1 files, 0 archives, 0 reader entries checked; 1 errors, 2 warnings");
     EXPECT_EQ(r.errors, 1);
     EXPECT_EQ(r.findings.warnings.size(), 2u);
 
@@ -239,7 +248,7 @@ TEST(ModCheck, NothingUsableGetsTheVerdictCountedAmongTheErrors) {
     kv3test::write_file(dir / "mod.txt", "version=1\n");
     r = check(dir.path());
     EXPECT_EQ(r.errors, 1);
-    EXPECT_EQ(r.lines.back(), "0 files, 0 archives, 0 reader entries checked; 1 errors, 2 warnings");
+    EXPECT_EQ(r.lines.back(), "2 files, 0 archives, 0 reader entries checked; 1 errors, 2 warnings");
 }
 
 TEST(ModCheck, WithoutAFindingsRecordTheLinesAreTheSame) {

@@ -120,6 +120,28 @@ TEST(ModArchives, EveryFormAnEntryMayComeIn) {
     EXPECT_FALSE(ask({"broken", "whole"}, false));
 }
 
+// Differs from the old game: a zip is read for its directory only; one whose
+// end record puts its directory past the file's size holds nothing, and the
+// search goes on with the next mod.
+TEST(ModArchives, AZipWhoseDirectoryLiesPastItsSizeHoldsNothing) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    std::string end_record = "PK\x05\x06";
+    end_record += std::string(4, '\0');
+    kv3test::put_u32(end_record, 0x00010001u);  // one entry on this disk, one in all
+    kv3test::put_u32(end_record, 100000);       // the directory's size, past the file
+    kv3test::put_u32(end_record, 0);            // its offset
+    end_record += std::string(2, '\0');
+    tree.file("badzip", "qbd/reader.zip", end_record).file("json", "qbd/reader/e.qrd.json", "{}");
+    const auto ask = [&](std::vector<std::string> mods) {
+        std::vector<std::string> folders;
+        for (const std::string& m : mods) folders.push_back(tree.mod(m).string());
+        return korv3::mod_archives(folders, "qbd/reader.qbd", "e.qrd", false);
+    };
+    EXPECT_FALSE(ask({"badzip"}));
+    EXPECT_TRUE(ask({"badzip", "json"}));
+}
+
 TEST(IsUnreadAnimPath, OnlyTheExpansionSkipsAnimationDefinitions) {
     struct Case {
         const char* path;

@@ -23,6 +23,7 @@
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/twod/tests/picture_archive.h"
+#include "testing/mod_tree.h"
 #include "testing/pe_writer.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -279,6 +280,50 @@ TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
     EXPECT_EQ(fifo.out,
               "error: mod.txt: mod.txt is no regular file (a fifo, a socket or a device)\n"
               "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings\n");
+}
+
+// A mod with a defect of each kind the file phase reads: every one is told,
+// and the check goes on to the summary.
+TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
+    using namespace kv3test::qrd;
+    const std::string w = (dir / "w").string();
+    kv3test::write_file(dir / "outside.txt", "x");
+    std::vector<kv3test::QbdRow> seven;
+    for (int i = 1; i <= 7; ++i)
+        seven.push_back({"e" + std::to_string(i) + ".qrd", encode(list({whole(i)}))});
+    kv3test::ModTree tree(dir / "u");
+    tree.mod_txt("m", {"name=Fixture", "mech=hawk tech=clan mass=50 class=medium",
+                       "mech=hawk tech=clan mass=60 class=heavy"})
+        .file("m", "rimage.qbd", "")
+        .file("m", "qbd/c1/readerm1.qbd",
+              kv3test::build_qbd({{"good.qrd", encode(list({whole(9)}))},
+                                  {"bad.qrd", encode(std::vector<Item>{word(9), whole(1)})}}))
+        .file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(26, {"mech_hawk.flt"}))
+        .entries("m", "qbd/reader.qbd", seven)
+        .link_in("m", "linked.txt", dir / "outside.txt");
+    const Outcome o = run({"--write-dir", w, "--check-mod", tree.mod("m").string()});
+    EXPECT_EQ(o.code, 0);
+    const char* const want[] = {
+        "mod.txt: Fixture",
+        "mech hawk: ok, 50 t, the models of hawk, its dfn_hawk.qrd from a reader archive",
+        "warning: linked.txt: it is a link, which the check does not follow. The rebuild: IMPORT leaves this "
+        "file out; the game's own, if it has one, is used. The original game: not known.",
+        "qbd/c1/readerm1.qbd",
+        "qbd/mechlib.qbd",
+        "warning: qbd/mechlib.qbd: its version, format or materials cannot be read. The rebuild: IMPORT "
+        "leaves this file out; the game's own, if it has one, is used. The original game: not known.",
+        "qbd/reader.qbd.entries: the changed entries of qbd/reader.qbd (7)",
+        "rimage.qbd",
+        "warning: rimage.qbd: it is not a texture library the game can read (its table of names). The "
+        "rebuild: IMPORT leaves this file out; the game's own, if it has one, is used. The original game: "
+        "not known.",
+        "5 files, 4 archives, 9 reader entries checked; 0 errors, 5 warnings",
+    };
+    for (const char* line : want) EXPECT_TRUE(has_line(o.out, line)) << line << "\n" << o.out;
+    EXPECT_NE(o.out.find("warning: mech hawk: there is a mech hawk already."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("warning: qbd/c1/readerm1.qbd: bad.qrd: a value that is not a node type"),
+              std::string::npos)
+        << o.out;
 }
 
 TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {

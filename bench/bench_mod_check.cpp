@@ -1,0 +1,90 @@
+// The mod check of a mod of 2,000 files, one of them a 50 MB reader archive
+// read entry by entry, against a plain read of the same files. The ratio of
+// the two is the cost of the check beyond the file reads it cannot avoid.
+//
+// The mod is made once in the bench folder (see README.md).
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "korv3/mods/mod_check.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kv3test::qrd;
+
+constexpr int kFiles = 2000;
+constexpr int kEntries = 5000;  // of about 10 KB each: 50 MB
+constexpr int kNumbers = 1250;  // whole numbers in each entry's list
+
+void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (f == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+const fs::path& mod_folder() {
+    static const fs::path folder = [] {
+        const fs::path root = kv3test::bench_dir() / "mod-check" / "mod";
+        const fs::path archive = root / "qbd" / "reader.qbd";
+        if (fs::exists(archive)) return root;
+        write(root / "mod.txt", "name=Bench\nversion=1\n");
+        for (int i = 0; i < kFiles - 2; ++i)
+            write(root / ("folder" + std::to_string(i % 40)) / ("file" + std::to_string(i) + ".txt"),
+                  "an invented file " + std::to_string(i) + "\n");
+        std::vector<Item> numbers;
+        for (int n = 0; n < kNumbers; ++n) numbers.push_back(whole(n));
+        const std::string entry = encode(list(numbers));
+        std::vector<kv3test::QbdRow> rows;
+        for (int e = 0; e < kEntries; ++e) rows.push_back({"e" + std::to_string(e) + ".qrd", entry});
+        write(archive, kv3test::build_qbd(rows));
+        return root;
+    }();
+    return folder;
+}
+
+void BM_CheckMod(benchmark::State& state) {
+    const std::string folder = mod_folder().string();
+    for (auto _ : state) {
+        std::int32_t errors = 0;
+        std::vector<std::string> lines = korv3::mod_check(folder, "", &errors, nullptr);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_CheckMod)->Unit(benchmark::kMillisecond);
+
+// The reference: the same files opened and read whole, nothing more.
+void BM_ReadModFiles(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(mod_folder()))
+        if (entry.is_regular_file()) paths.push_back(entry.path().string());
+    std::vector<char> block(1 << 16);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& path : paths) {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (f == nullptr) continue;
+            std::size_t n = 0;
+            while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) total += n;
+            std::fclose(f);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_ReadModFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
