@@ -1,5 +1,6 @@
 #include "tolvek/gamefolder/move_ops.h"
 
+#include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/staging/faults.h"
 
@@ -144,6 +145,10 @@ void remove_tree(const fs::path& folder, std::error_code& ec) {
             }
             clear_read_only(entry);
             std::error_code rm_ec;
+            if (platform::file_fault(platform::FileOp::remove, entry)) {
+                ec = std::make_error_code(std::errc::permission_denied);
+                continue;
+            }
             const bool gone = fs::remove(entry, rm_ec);
             if (rm_ec)
                 ec = rm_ec;
