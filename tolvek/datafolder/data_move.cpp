@@ -287,6 +287,9 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
     {
         std::error_code ec;
         fs::create_directories(t, ec);
+        // A test fails the making of the folder as a make_file fault on it.
+        if (!ec && platform::file_fault(platform::FileOp::make_file, t))
+            ec = std::make_error_code(std::errc::permission_denied);
         if (ec) {
             // Differs from the old game: the folders made on the way are taken back.
             for (auto it = state.made_folders.rbegin(); it != state.made_folders.rend(); ++it) remove_if_empty(*it);
