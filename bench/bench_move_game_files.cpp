@@ -41,7 +41,8 @@ const fs::path& game_tree() {
         const fs::path t = kv3test::bench_dir() / "move-game-files" / "tree";
         for (int f = 0; f < kFolders; ++f) {
             for (int i = 0; i < kFilesPerFolder; ++i) {
-                const fs::path file = t / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".bin");
+                const fs::path file =
+                    t / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".bin");
                 if (fs::exists(file) && fs::file_size(file) == kFileSize) continue;
                 fs::create_directories(file.parent_path());
                 const std::string bytes = make_bytes(kFileSize, static_cast<std::uint32_t>(f * 100 + i));

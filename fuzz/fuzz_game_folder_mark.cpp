@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (names && only_crlf) __builtin_trap();
     }
     // A mark for a longer key is no mark for the shorter one, and the reverse.
-    if (tolvek::mark_names_game("game=kv3x\n", "kv3") || tolvek::mark_names_game("game=kv3\n", "kv3x")) __builtin_trap();
+    if (tolvek::mark_names_game("game=kv3x\n", "kv3") || tolvek::mark_names_game("game=kv3\n", "kv3x"))
+        __builtin_trap();
     return 0;
 }

@@ -186,7 +186,8 @@ std::string marked_install_folder(std::string_view game_key, const std::string& 
             const fs::path install = folder / "install";
             // Differs from the old game: the mark is read by the kit's one
             // reading rule, so a mark saved with CR LF line ends names no game.
-            if (!tolvek::read_game_folder_mark(folder.string(), game_key) || !is_dir(install.string())) return {};
+            if (!tolvek::read_game_folder_mark(folder.string(), game_key) || !is_dir(install.string()))
+                return {};
             // Differs from the old game: the folder keeps this system's own
             // separators, so the path it gives is one this system can open.
             return fs::path(install).make_preferred().string();

@@ -53,7 +53,8 @@ bool is_regular(const fs::path& path) {
 
 void remove_if_empty(const fs::path& folder) {
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) && !ec) fs::remove(folder, ec);
+    if (fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) && !ec)
+        fs::remove(folder, ec);
 }
 
 // The two files hold the same bytes, read 1 MiB at a time from each.
@@ -73,7 +74,8 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
 
 // A journal makes a target that holds files acceptable only where it lies
 // beside this game's marker, or in the usual folder.
-bool unfinished_copy_of_ours(const std::string& target, const std::string& usual, const data_folder::Game& game) {
+bool unfinished_copy_of_ours(const std::string& target, const std::string& usual,
+                             const data_folder::Game& game) {
     const fs::path t(target);
     if (!is_regular(t / kDataJournal)) return false;
     if (same_folder(target, usual)) return true;
@@ -82,7 +84,8 @@ bool unfinished_copy_of_ours(const std::string& target, const std::string& usual
 
 }  // namespace
 
-std::vector<std::string> list_data_files(const std::string& folder, std::uint64_t& bytes, std::string& refusal) {
+std::vector<std::string> list_data_files(const std::string& folder, std::uint64_t& bytes,
+                                         std::string& refusal) {
     refusal.clear();
     std::vector<std::string> list;
     const fs::path root(folder);
@@ -96,7 +99,8 @@ std::vector<std::string> list_data_files(const std::string& folder, std::uint64_
         const fs::path path = it->path();
         std::string rel;
         if (!path_utf8(path.lexically_relative(root), rel)) {
-            refusal = "Cannot move (a name outside this program's code page) in " + folder + ". Nothing was changed.";
+            refusal = "Cannot move (a name outside this program's code page) in " + folder +
+                      ". Nothing was changed.";
             return list;
         }
         std::replace(rel.begin(), rel.end(), '\\', '/');
@@ -112,7 +116,8 @@ std::vector<std::string> list_data_files(const std::string& folder, std::uint64_
         if (!own_ec) kind = fs::status(path, kind_ec);
         if (!own_ec && !kind_ec && !fs::is_symlink(own) && fs::is_directory(kind)) continue;
         if (own_ec || kind_ec || !fs::is_regular_file(kind)) {
-            refusal = "Cannot move " + rel + " (not a plain file, a link to a folder, or unreadable). Nothing was changed.";
+            refusal = "Cannot move " + rel +
+                      " (not a plain file, a link to a folder, or unreadable). Nothing was changed.";
             return list;
         }
         std::error_code size_ec;
@@ -140,8 +145,10 @@ MovePlan plan_data_move(const std::string& current, const std::string& target, c
         return plan;
     }
     if (game.plain_names_only && !same_folder(target, usual) &&
-        std::any_of(target.begin(), target.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        plan.refusal = "On this version of Windows the folder's name must use plain English letters: " + target;
+        std::any_of(target.begin(), target.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        plan.refusal =
+            "On this version of Windows the folder's name must use plain English letters: " + target;
         return plan;
     }
     if (path_within(target, current)) {
@@ -164,10 +171,11 @@ MovePlan plan_data_move(const std::string& current, const std::string& target, c
     // through only beside this game's marker, so a stray journal among other
     // files never has them copied over.
     if (target_exists && holds_data_files(target) && !unfinished_copy_of_ours(target, usual, game)) {
-        plan.refusal = same_folder(target, usual)
-                           ? "The usual folder still holds an older copy of your data. Remove what is in it first: " +
-                                 target
-                           : "That folder already holds files: " + target + ". Pick an empty one.";
+        plan.refusal =
+            same_folder(target, usual)
+                ? "The usual folder still holds an older copy of your data. Remove what is in it first: " +
+                      target
+                : "That folder already holds files: " + target + ". Pick an empty one.";
         return plan;
     }
     std::uint64_t bytes = 0;
@@ -199,8 +207,10 @@ MovePlan plan_data_move(const std::string& current, const std::string& target, c
     plan.free = space.available;
     if (plan.free < plan.bytes + kRoomMargin) {
         char text[160];
-        std::snprintf(text, sizeof text, "Not enough room there: your data needs %.1f GB, and that drive has %.1f GB free.",
-                      static_cast<double>(plan.bytes + kRoomMargin) / 1e9, static_cast<double>(plan.free) / 1e9);
+        std::snprintf(text, sizeof text,
+                      "Not enough room there: your data needs %.1f GB, and that drive has %.1f GB free.",
+                      static_cast<double>(plan.bytes + kRoomMargin) / 1e9,
+                      static_cast<double>(plan.free) / 1e9);
         plan.refusal = text;
         return plan;
     }
@@ -259,8 +269,9 @@ void undo_data_copy(CopyState& state, MoveResult& result) {
 
 }  // namespace
 
-MoveResult copy_data_with_journal(const std::string& current, const std::string& target, const std::string& usual,
-                                  const data_folder::Game& game, const DataMoveProgress& progress) {
+MoveResult copy_data_with_journal(const std::string& current, const std::string& target,
+                                  const std::string& usual, const data_folder::Game& game,
+                                  const DataMoveProgress& progress) {
     MoveResult result;
     const MovePlan plan = plan_data_move(current, target, usual, game);
     if (!plan.refusal.empty()) {
@@ -292,14 +303,16 @@ MoveResult copy_data_with_journal(const std::string& current, const std::string&
             ec = std::make_error_code(std::errc::permission_denied);
         if (ec) {
             // Differs from the old game: the folders made on the way are taken back.
-            for (auto it = state.made_folders.rbegin(); it != state.made_folders.rend(); ++it) remove_if_empty(*it);
+            for (auto it = state.made_folders.rbegin(); it != state.made_folders.rend(); ++it)
+                remove_if_empty(*it);
             result.text = "Cannot make " + target + ": " + ec.message();
             return result;
         }
     }
     if (!to_usual) {
         state.marker_was_there = exists_status(t / kMarkerFile);
-        if (!replace_file_text(t / kMarkerFile, data_folder_marker_text(game))) return fail("Cannot write in " + target);
+        if (!replace_file_text(t / kMarkerFile, data_folder_marker_text(game)))
+            return fail("Cannot write in " + target);
     }
     if (!write_file_text(t / kDataJournal, kDataJournalText)) return fail("Cannot write in " + target);
 
@@ -396,7 +409,8 @@ OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::s
     }
     const bool old_is_usual = same_folder(old_folder, usual);
     const fs::path old_path(old_folder);
-    if (!old_is_usual && !exists_status(old_path / kMarkerFile) && !fs::is_symlink(fs::symlink_status(old_path / kMarkerFile))) {
+    if (!old_is_usual && !exists_status(old_path / kMarkerFile) &&
+        !fs::is_symlink(fs::symlink_status(old_path / kMarkerFile))) {
         removal.text = "That folder is not marked as ours, so the old copy was kept.";
         return removal;
     }

@@ -44,7 +44,8 @@ using DataMoveProgress = std::function<bool(double fraction, const std::string& 
 
 // The files a move carries, sorted by their bytes; `bytes` grows by their
 // sizes. A folder holding something a move cannot carry gives `refusal`.
-std::vector<std::string> list_data_files(const std::string& folder, std::uint64_t& bytes, std::string& refusal);
+std::vector<std::string> list_data_files(const std::string& folder, std::uint64_t& bytes,
+                                         std::string& refusal);
 
 MovePlan plan_data_move(const std::string& current, const std::string& target, const std::string& usual,
                         const data_folder::Game& game);
@@ -53,8 +54,9 @@ MovePlan plan_data_move(const std::string& current, const std::string& target, c
 // every line ends with "\n".
 std::string rebase_settings_text(std::string_view text, const std::string& from, const std::string& to);
 
-MoveResult copy_data_with_journal(const std::string& current, const std::string& target, const std::string& usual,
-                                  const data_folder::Game& game, const DataMoveProgress& progress);
+MoveResult copy_data_with_journal(const std::string& current, const std::string& target,
+                                  const std::string& usual, const data_folder::Game& game,
+                                  const DataMoveProgress& progress);
 
 OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::string& new_folder,
                                      const std::vector<std::string>& files, const std::string& usual,

@@ -76,14 +76,16 @@ bool read_game_folder_mark(const std::string& folder, std::string_view key) {
     std::string bytes;
     // Differs from the old game: a mark larger than any real one is not read
     // whole into memory; it counts as naming no game.
-    if (platform::read_regular_file(mark.string(), bytes, kMarkLimit) != platform::ReadWhole::ok) bytes.clear();
+    if (platform::read_regular_file(mark.string(), bytes, kMarkLimit) != platform::ReadWhole::ok)
+        bytes.clear();
     return mark_names_game(bytes, key);
 }
 
 std::string program_entry(const std::string& folder, const std::string& program, const std::string& hint) {
     const fs::path f = fs::path(folder).lexically_normal();
     const fs::path fn = (!f.has_filename() && f.has_relative_path()) ? f.parent_path() : f;
-    if (!hint.empty() && lies_in(fs::path(hint), fn, folder)) return path_text_or(fs::path(hint).filename(), "");
+    if (!hint.empty() && lies_in(fs::path(hint), fn, folder))
+        return path_text_or(fs::path(hint).filename(), "");
     if (program.empty()) return {};
     fs::path at(program);
     for (;;) {
@@ -120,8 +122,9 @@ std::string first_foreign_entry(const std::string& folder, const std::string& en
     return {};
 }
 
-bool make_game_folder(const std::string& folder, std::string_view key, const std::vector<std::string>& own_names,
-                      std::string* error, const std::string& program) {
+bool make_game_folder(const std::string& folder, std::string_view key,
+                      const std::vector<std::string>& own_names, std::string* error,
+                      const std::string& program) {
     auto fail = [&](const std::string& text) {
         if (error) *error = text;
         return false;
@@ -175,7 +178,8 @@ std::string marked_game_folder(const std::string& path, const std::string& fallb
     if (path.empty()) return fallback;
     const fs::path parent = fs::path(path).parent_path();
     std::error_code ec;
-    if (fs::is_regular_file(fs::status(parent / kGameFolderMark, ec)) && !ec) return path_text_or(parent, fallback);
+    if (fs::is_regular_file(fs::status(parent / kGameFolderMark, ec)) && !ec)
+        return path_text_or(parent, fallback);
     return fallback;
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::string_view kGameFolderMark = "virirod-game-folder.txt";
 inline constexpr std::string_view kGamesListFile = "virirod-games.txt";
 inline constexpr std::string_view kGameFolderComment =
     "# A game's folder, made by a rebuild's launcher or the game's setup: its program and its game files.\n";
-inline constexpr std::string_view kGamesListText = "# A rebuild's games. Each folder is one game it installed.\n";
+inline constexpr std::string_view kGamesListText =
+    "# A rebuild's games. Each folder is one game it installed.\n";
 inline constexpr std::string_view kOutsideCodePage = "(a name outside this program's code page)";
 
 // The mark's two lines for the game.
@@ -33,8 +34,9 @@ bool read_game_folder_mark(const std::string& folder, std::string_view key);
 // user's home with its Desktop, Documents and Downloads, another game's folder
 // and a folder holding files that are not the game's. `error` (may be null)
 // takes the sentence on failure; `program` empty means the running program.
-bool make_game_folder(const std::string& folder, std::string_view key, const std::vector<std::string>& own_names,
-                      std::string* error, const std::string& program = std::string());
+bool make_game_folder(const std::string& folder, std::string_view key,
+                      const std::vector<std::string>& own_names, std::string* error,
+                      const std::string& program = std::string());
 
 // The name of the folder's entry that holds the program (its ".app" bundle, or
 // the program file itself); empty when the program does not lie directly in it.

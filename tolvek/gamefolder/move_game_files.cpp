@@ -95,10 +95,11 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
     const fs::path src(from);
     const fs::path dst(to);
     if (folder_holds(src, dst)) {
-        result.text = folder_holds(dst, src)
-                          ? "the game files are already in " + to
-                          : to + " is inside " + from +
-                                ", and a folder can't move into itself: the game files are read where they are";
+        result.text =
+            folder_holds(dst, src)
+                ? "the game files are already in " + to
+                : to + " is inside " + from +
+                      ", and a folder can't move into itself: the game files are read where they are";
         return result;
     }
     auto may_take_old = [&] {
@@ -117,7 +118,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
             std::vector<ListedFile> old_files;
             std::int32_t links = 0;
             std::error_code list_ec;
-            if (!list_files(src, fs::path(), old_files, links, list_ec) || !target_matches(src, dst, old_files)) {
+            if (!list_files(src, fs::path(), old_files, links, list_ec) ||
+                !target_matches(src, dst, old_files)) {
                 result.text += ", but " + to + " does not hold all of " + from + ": the old copy stays";
                 return result;
             }
@@ -163,7 +165,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         std::int32_t links = 0;
         std::error_code ec;
         if (!list_files(src, fs::path(), listed, links, ec)) {
-            result.text = from + " could not be read through (" + ec.message() + "): the game files stay there";
+            result.text =
+                from + " could not be read through (" + ec.message() + "): the game files stay there";
             return result;
         }
         remove_listed(dst, listed);
@@ -194,7 +197,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
                 std::error_code ec;
                 remove_tree(part, ec);
                 if (ec) {
-                    result.text += "a stopped move's " + to + ".part could not be cleared: the game files stay in " + from;
+                    result.text += "a stopped move's " + to +
+                                   ".part could not be cleared: the game files stay in " + from;
                     return result;
                 }
             } else {
@@ -211,7 +215,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
                 return result;
             }
             if (!another_disk(ec, src, dst)) {
-                result.text += from + " could not be moved (" + ec.message() + "): the game files are read where they are";
+                result.text += from + " could not be moved (" + ec.message() +
+                               "): the game files are read where they are";
                 return result;
             }
         }
@@ -223,7 +228,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
     {
         std::error_code ec;
         if (!list_files(src, fs::path(), listed, links, ec)) {
-            result.text += from + " could not be read through (" + ec.message() + "): the game files stay there";
+            result.text +=
+                from + " could not be read through (" + ec.message() + "): the game files stay there";
             return result;
         }
     }
@@ -237,13 +243,14 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
             free = leading_number(free_switch);
         } else {
             std::error_code ec;
-            const fs::space_info space = fs::space(dst.parent_path().empty() ? fs::path(".") : dst.parent_path(), ec);
+            const fs::space_info space =
+                fs::space(dst.parent_path().empty() ? fs::path(".") : dst.parent_path(), ec);
             known = !ec;
             free = space.available;
         }
         if (!known || free < total + total / 20 + kMargin) {
-            result.text += "not enough room beside " + to + " for the game files (" + std::to_string(total / 1048576) +
-                           " MB): read where they are, in " + from;
+            result.text += "not enough room beside " + to + " for the game files (" +
+                           std::to_string(total / 1048576) + " MB): read where they are, in " + from;
             return result;
         }
     }
@@ -268,7 +275,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
     } else {
         std::error_code ec;
         fs::create_directories(part, ec);
-        if (ec || !write_file_text(part / kMovePartMarker, kPartText)) return undo("could not write " + to + ".part");
+        if (ec || !write_file_text(part / kMovePartMarker, kPartText))
+            return undo("could not write " + to + ".part");
     }
 
     const std::string flip = test_switch("TOLVEK_MOVE_FLIP");
@@ -318,7 +326,8 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         remove_tree(src, rm_ec);
     result.text += "the game files copied from " + from + " to " + to +
                    (target_there ? " (its folder already there" : " (another disk") +
-                   (links > 0 ? ", " + std::to_string(links) + " links inside not copied" : std::string()) + ")" +
+                   (links > 0 ? ", " + std::to_string(links) + " links inside not copied" : std::string()) +
+                   ")" +
                    (rm_ec ? ", but the old copy could not be removed: delete " + from + " by hand"
                           : std::string(" and the old copy removed"));
     return result;

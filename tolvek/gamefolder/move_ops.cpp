@@ -75,8 +75,8 @@ bool same_place(std::string_view u, const fs::path& p) {
     return nu == np || nu == (np / "").lexically_normal() || (nu / "").lexically_normal() == np;
 }
 
-bool list_files(const fs::path& folder, const fs::path& prefix, std::vector<ListedFile>& out, std::int32_t& links,
-                std::error_code& ec) {
+bool list_files(const fs::path& folder, const fs::path& prefix, std::vector<ListedFile>& out,
+                std::int32_t& links, std::error_code& ec) {
     if (std::error_code injected = injected_list_fault(folder)) {
         ec = injected;
         return false;

@@ -53,6 +53,7 @@ void remove_tree(const std::filesystem::path& folder, std::error_code& ec);
 
 // True when a rename that failed with `ec` must become a copy: the two lie on
 // different disks.
-bool another_disk(const std::error_code& ec, const std::filesystem::path& from, const std::filesystem::path& to);
+bool another_disk(const std::error_code& ec, const std::filesystem::path& from,
+                  const std::filesystem::path& to);
 
 }  // namespace tolvek

@@ -88,34 +88,36 @@ ProgramPlace classify_program_place(const std::string& program_folder, const std
 
     // Differs from the old game: the mark is read by the one reading rule,
     // which also asks that it be a regular file.
-    if (read_game_folder_mark(place, key)) return game_folder_place(place, "the folder carries this game's mark");
+    if (read_game_folder_mark(place, key))
+        return game_folder_place(place, "the folder carries this game's mark");
 
     switch (install_kind) {
-    case setup_user:
-    case setup_machine:
-        return game_folder_place(place, "the Setup's folder");
-    case folder_kind: {
-        bool no_record = false;
-        bool unreadable = false;
-        const auto names = files_record_check(place, own_names, 1, no_record, unreadable);
-        if (no_record || unreadable || !names.empty())
-            return user_folder_place("the program's folder (" + place + ") holds other files");
-        return game_folder_place(place, "the package's folder (only its own files)");
-    }
-    case appimage:
-        return family_place(name, for_every_user, "an AppImage's files, in the family folder");
-    case mac: {
-        if (!in_applications_folder(place)) {
-            if (app.extension() == ".app" && app_folder_is_own(place, program_folder, own_names))
-                return game_folder_place(place, "the app's own folder");
-            return user_folder_place("the app's folder (" + place + ") holds other files");
+        case setup_user:
+        case setup_machine:
+            return game_folder_place(place, "the Setup's folder");
+        case folder_kind: {
+            bool no_record = false;
+            bool unreadable = false;
+            const auto names = files_record_check(place, own_names, 1, no_record, unreadable);
+            if (no_record || unreadable || !names.empty())
+                return user_folder_place("the program's folder (" + place + ") holds other files");
+            return game_folder_place(place, "the package's folder (only its own files)");
         }
-        ProgramPlace result = family_place(name, for_every_user, "a loose app, moved into the family folder");
-        result.not_moved_yet = !result.folder.empty();
-        return result;
-    }
-    default:
-        return user_folder_place("not an installed copy");
+        case appimage:
+            return family_place(name, for_every_user, "an AppImage's files, in the family folder");
+        case mac: {
+            if (!in_applications_folder(place)) {
+                if (app.extension() == ".app" && app_folder_is_own(place, program_folder, own_names))
+                    return game_folder_place(place, "the app's own folder");
+                return user_folder_place("the app's folder (" + place + ") holds other files");
+            }
+            ProgramPlace result =
+                family_place(name, for_every_user, "a loose app, moved into the family folder");
+            result.not_moved_yet = !result.folder.empty();
+            return result;
+        }
+        default:
+            return user_folder_place("not an installed copy");
     }
 }
 

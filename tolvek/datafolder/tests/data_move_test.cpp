@@ -38,10 +38,12 @@ protected:
         write_file(current / "kv3.log", "log");
         for (int i = 0; i < count; ++i) {
             const std::string folder = i % 3 == 0 ? "saves/" : i % 3 == 1 ? "mods/m1/" : "";
-            write_file(current / (folder + "f" + std::to_string(i) + ".dat"), std::string(i + 1, 'a' + i % 26));
+            write_file(current / (folder + "f" + std::to_string(i) + ".dat"),
+                       std::string(i + 1, 'a' + i % 26));
         }
         write_file(current / "kv3.cfg", "install=C:\\Games\\K3\r\nsaves=" + (current / "saves").string() +
-                                            "\r\n\r\nno value line\r\nmusic=" + current.string() + "/music/x.wav\r\n");
+                                            "\r\n\r\nno value line\r\nmusic=" + current.string() +
+                                            "/music/x.wav\r\n");
         write_file(usual / "data-folder.txt", current.string() + "\n");
     }
 };
@@ -63,14 +65,19 @@ TEST_F(DataMove, ListingSkipsBookkeepingAtTheTopOnlyAndSortsByBytes) {
     write_file(t / "elsewhere" / "x.txt", "x");
     fs::create_symlink(t / "elsewhere" / "x.txt", current / "file-link");
     bytes = 0;
-    EXPECT_EQ(tolvek::list_data_files(current.string(), bytes, refusal).size(), 5u);  // a link to a file is carried
+    EXPECT_EQ(tolvek::list_data_files(current.string(), bytes, refusal).size(),
+              5u);  // a link to a file is carried
     fs::create_directory_symlink(t / "elsewhere", current / "folder-link");
     tolvek::list_data_files(current.string(), bytes, refusal);
-    EXPECT_EQ(refusal, "Cannot move folder-link (not a plain file, a link to a folder, or unreadable). Nothing was changed.");
+    EXPECT_EQ(refusal,
+              "Cannot move folder-link (not a plain file, a link to a folder, or unreadable). Nothing was "
+              "changed.");
     fs::remove(current / "folder-link");
     fs::create_symlink(t / "nothing", current / "broken");
     tolvek::list_data_files(current.string(), bytes, refusal);
-    EXPECT_EQ(refusal, "Cannot move broken (not a plain file, a link to a folder, or unreadable). Nothing was changed.");
+    EXPECT_EQ(
+        refusal,
+        "Cannot move broken (not a plain file, a link to a folder, or unreadable). Nothing was changed.");
 }
 
 TEST_F(DataMove, PlanChecksInOrder) {
@@ -95,20 +102,25 @@ TEST_F(DataMove, PlanChecksInOrder) {
     const Case cases[] = {
         {current.string() + "/", game(), "Your data is already in that folder."},
         {(t / "Sp\xc3\xa4ter").string(), plain,
-         "On this version of Windows the folder's name must use plain English letters: " + (t / "Sp\xc3\xa4ter").string()},
+         "On this version of Windows the folder's name must use plain English letters: " +
+             (t / "Sp\xc3\xa4ter").string()},
         {(t / "Later, 2 (x)").string(), plain, ""},
         {(t / "Sp\xc3\xa4ter").string(), game(), ""},
-        {(current / "inner").string(), game(), "That folder is inside your data folder. Pick one outside it."},
+        {(current / "inner").string(), game(),
+         "That folder is inside your data folder. Pick one outside it."},
         {t.path().string(), game(), "Your data folder is inside that folder. Pick another."},
         {(t / "a-file").string(), game(), "That is a file, not a folder: " + (t / "a-file").string()},
-        {(t / "full").string(), game(), "That folder already holds files: " + (t / "full").string() + ". Pick an empty one."},
+        {(t / "full").string(), game(),
+         "That folder already holds files: " + (t / "full").string() + ". Pick an empty one."},
         {(t / "stray").string(), game(),
          "That folder already holds files: " + (t / "stray").string() + ". Pick an empty one."},
         {(t / "unfinished").string(), game(), ""},
         {(t / "quiet").string(), game(), ""},
         {usual.string(), game(),
-         "The usual folder still holds an older copy of your data. Remove what is in it first: " + usual.string()},
-        {(t / "a-file" / "sub").string(), game(), "That folder cannot be reached: " + (t / "a-file" / "sub").string()},
+         "The usual folder still holds an older copy of your data. Remove what is in it first: " +
+             usual.string()},
+        {(t / "a-file" / "sub").string(), game(),
+         "That folder cannot be reached: " + (t / "a-file" / "sub").string()},
     };
     for (const Case& c : cases) {
         const tolvek::MovePlan plan = tolvek::plan_data_move(current.string(), c.target, usual.string(), c.g);
@@ -120,13 +132,15 @@ TEST_F(DataMove, PlanChecksInOrder) {
     }
     // The probe is a file of its own name: a player's ".write-test" stays.
     write_file(t / "quiet" / ".write-test", "mine");
-    EXPECT_EQ(tolvek::plan_data_move(current.string(), (t / "quiet").string(), usual.string(), game()).refusal,
-              "That folder already holds files: " + (t / "quiet").string() + ". Pick an empty one.");
+    EXPECT_EQ(
+        tolvek::plan_data_move(current.string(), (t / "quiet").string(), usual.string(), game()).refusal,
+        "That folder already holds files: " + (t / "quiet").string() + ". Pick an empty one.");
     EXPECT_EQ(read_file(t / "quiet" / ".write-test"), "mine");
     refuse_files_in(t / "quiet" / "..");
     refuse_files_in(t.path());
-    EXPECT_EQ(tolvek::plan_data_move(current.string(), (t / "new-one").string(), usual.string(), game()).refusal,
-              "That folder cannot be written to: " + t.path().string());
+    EXPECT_EQ(
+        tolvek::plan_data_move(current.string(), (t / "new-one").string(), usual.string(), game()).refusal,
+        "That folder cannot be written to: " + t.path().string());
 }
 
 TEST_F(DataMove, FiftyFilesMoveWithTheirJournalAndThePointerSwitches) {
@@ -134,7 +148,8 @@ TEST_F(DataMove, FiftyFilesMoveWithTheirJournalAndThePointerSwitches) {
     std::vector<std::string> seen;
     bool journal_seen = false;
     const tolvek::MoveResult r = tolvek::copy_data_with_journal(
-        current.string(), target.string(), usual.string(), game(), [&](double fraction, const std::string& file) {
+        current.string(), target.string(), usual.string(), game(),
+        [&](double fraction, const std::string& file) {
             EXPECT_GE(fraction, 0.0);
             EXPECT_LT(fraction, 1.0);
             journal_seen = journal_seen || fs::exists(target / "kv3-data-copying.txt");
@@ -156,7 +171,8 @@ TEST_F(DataMove, FiftyFilesMoveWithTheirJournalAndThePointerSwitches) {
     EXPECT_FALSE(fs::exists(usual / "data-folder.txt.new"));
     EXPECT_EQ(read_file(target / "saves" / "f0.dat"), "a");
     EXPECT_EQ(read_file(target / "kv3.cfg"), "install=C:\\Games\\K3\nsaves=" + target.string() +
-                                                 "/saves\n\nno value line\nmusic=" + target.string() + "/music/x.wav\n");
+                                                 "/saves\n\nno value line\nmusic=" + target.string() +
+                                                 "/music/x.wav\n");
     EXPECT_EQ(tolvek::read_data_folder_pointer(usual.string(), game()).folder, target.string());
 
     // The old copy then goes file by file; what the move did not carry stays.
@@ -197,7 +213,8 @@ TEST_F(DataMove, AFailedPointerWriteSwitchesBack) {
     });
     const tolvek::MoveResult both =
         tolvek::copy_data_with_journal(current.string(), target.string(), usual.string(), game(), {});
-    EXPECT_EQ(both.text, "Cannot switch over to " + target.string() + ", or switch back. Both copies are kept; check " +
+    EXPECT_EQ(both.text, "Cannot switch over to " + target.string() +
+                             ", or switch back. Both copies are kept; check " +
                              (usual / "data-folder.txt").string() + ".");
     EXPECT_TRUE(both.files.empty());
     EXPECT_GT(both.bytes, 0u);
@@ -241,8 +258,9 @@ TEST_F(DataMove, CancelAndFailuresUndoTheCopy) {
              f.write = [n](const fs::path&) mutable { return ++n == 2 ? 1 : 0; };
              tolvek::set_staging_faults(f);
          },
-         {}, "Copying kv3.cfg failed: " + std::make_error_code(std::errc::io_error).message() +
-                 ". Nothing was changed.",
+         {},
+         "Copying kv3.cfg failed: " + std::make_error_code(std::errc::io_error).message() +
+             ". Nothing was changed.",
          false},
         {"journal",
          [] {
@@ -250,20 +268,24 @@ TEST_F(DataMove, CancelAndFailuresUndoTheCopy) {
                  return op == platform::FileOp::make_file && p.filename() == "kv3-data-copying.txt";
              });
          },
-         {}, "Cannot write in " + kept.string(), false},
+         {},
+         "Cannot write in " + kept.string(),
+         false},
         {"settings",
          [] {
              platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
                  return op == platform::FileOp::make_file && p.filename() == "kv3.cfg.new";
              });
          },
-         {}, "Cannot write kv3.cfg in " + kept.string() + ". Nothing was changed.", false},
+         {},
+         "Cannot write kv3.cfg in " + kept.string() + ". Nothing was changed.",
+         false},
     };
     for (const Case& c : cases) {
         calls = 0;
         c.inject();
-        const tolvek::MoveResult r =
-            tolvek::copy_data_with_journal(current.string(), kept.string(), usual.string(), game(), c.progress);
+        const tolvek::MoveResult r = tolvek::copy_data_with_journal(current.string(), kept.string(),
+                                                                    usual.string(), game(), c.progress);
         tolvek::set_staging_faults({});
         platform::set_file_fault({});
         EXPECT_FALSE(r.ok) << c.what;
@@ -288,8 +310,8 @@ TEST_F(DataMove, CancelAndFailuresUndoTheCopy) {
     const tolvek::MoveResult blocked =
         tolvek::copy_data_with_journal(current.string(), deep.string(), usual.string(), game(), {});
     platform::set_file_fault({});
-    EXPECT_EQ(blocked.text,
-              "Cannot make " + deep.string() + ": " + std::make_error_code(std::errc::permission_denied).message());
+    EXPECT_EQ(blocked.text, "Cannot make " + deep.string() + ": " +
+                                std::make_error_code(std::errc::permission_denied).message());
     EXPECT_FALSE(fs::exists(t / "made"));
 }
 
@@ -309,9 +331,11 @@ TEST_F(DataMove, TheOldCopyStaysUnlessItIsSafeToRemove) {
         tolvek::copy_data_with_journal(current.string(), target.string(), usual.string(), game(), {});
     ASSERT_TRUE(r.ok) << r.text;
     auto drop = [&](const fs::path& old_folder, const fs::path& new_folder) {
-        return tolvek::keep_or_drop_old_copy(old_folder.string(), new_folder.string(), r.files, usual.string(), game());
+        return tolvek::keep_or_drop_old_copy(old_folder.string(), new_folder.string(), r.files,
+                                             usual.string(), game());
     };
-    EXPECT_EQ(drop(current, t / "third").text, "Your data folder is not the new one, so the old copy was kept.");
+    EXPECT_EQ(drop(current, t / "third").text,
+              "Your data folder is not the new one, so the old copy was kept.");
     EXPECT_EQ(drop(target, target).text, "Your data folder is not the new one, so the old copy was kept.");
     fs::rename(current / "kv3-data-folder.txt", t / "marker");
     EXPECT_EQ(drop(current, target).text, "That folder is not marked as ours, so the old copy was kept.");

@@ -18,7 +18,8 @@ using kv3test::write_file;
 
 namespace {
 
-const std::vector<std::string> kOwn{"install", "music", "video", "virirod-game-folder.txt", "virirod-games.txt"};
+const std::vector<std::string> kOwn{"install", "music", "video", "virirod-game-folder.txt",
+                                    "virirod-games.txt"};
 
 TEST(GameFolderMark, TextsAreByteForByte) {
     EXPECT_EQ(tolvek::kGameFolderComment.size(), 101u);
@@ -33,15 +34,12 @@ TEST(GameFolderMark, ReadingRule) {
         bool names;
     };
     const Case cases[] = {
-        {"# c\ngame=kv3\n", "kv3", true},
-        {"game=kv3\n", "kv3", true},
-        {"x game=kv3\nmore", "kv3", true},  // not tied to line starts
-        {"# c\r\ngame=kv3\r\n", "kv3", false},  // CR LF never
-        {"game=kv3x\n", "kv3", false},          // a longer key never
-        {"game=kv3\n", "kv3x", false},
-        {"game=kv3", "kv3", false},  // no line feed after the key
-        {"GAME=kv3\n", "kv3", false},
-        {"", "kv3", false},
+        {"# c\ngame=kv3\n", "kv3", true},      {"game=kv3\n", "kv3", true},
+        {"x game=kv3\nmore", "kv3", true},                                  // not tied to line starts
+        {"# c\r\ngame=kv3\r\n", "kv3", false},                              // CR LF never
+        {"game=kv3x\n", "kv3", false},                                      // a longer key never
+        {"game=kv3\n", "kv3x", false},         {"game=kv3", "kv3", false},  // no line feed after the key
+        {"GAME=kv3\n", "kv3", false},          {"", "kv3", false},
     };
     kv3test::TempDir dir;
     int n = 0;
@@ -74,7 +72,8 @@ using MakeGameFolder = kv3test::UserTree;
 
 TEST_F(MakeGameFolder, RefusedPlacesAlsoThroughLinksAndTrailingSeparators) {
     const fs::path home_dir = t / "home";
-    for (const char* sub : {"Desktop", "Documents", "Downloads", "Documents/Games"}) fs::create_directories(home_dir / sub);
+    for (const char* sub : {"Desktop", "Documents", "Downloads", "Documents/Games"})
+        fs::create_directories(home_dir / sub);
     fs::create_directories(t / "profile" / "Documents");
     ScopedEnv profile("USERPROFILE", (t / "profile").c_str());
     fs::create_directory_symlink(home_dir / "Documents", t / "docs-link");
@@ -180,7 +179,8 @@ TEST(ProgramEntry, BundleDecides) {
     write_file(program, "p");
     EXPECT_EQ(tolvek::program_entry(f.string(), program.string(), ""), "Game.app");
     EXPECT_EQ(tolvek::program_entry(f.string() + "/", program.string(), ""), "Game.app");
-    EXPECT_EQ(tolvek::program_entry((f / "Game.app" / "Contents" / "MacOS").string(), program.string(), ""), "");
+    EXPECT_EQ(tolvek::program_entry((f / "Game.app" / "Contents" / "MacOS").string(), program.string(), ""),
+              "");
     write_file(f / "kv3", "p");
     EXPECT_EQ(tolvek::program_entry(f.string(), (f / "kv3").string(), ""), "kv3");
     EXPECT_EQ(tolvek::program_entry(f.string(), (dir / "kv3").string(), ""), "");

@@ -44,12 +44,14 @@ TEST_F(MoveGameFiles, RefusalsChangeNothing) {
         {from, from + "/", kOwn, "", "the game files are already in " + from + "/"},
         {from, (dir / "link").string(), kOwn, "", "the game files are already in " + (dir / "link").string()},
         {from, inside, kOwn, "",
-         inside + " is inside " + from + ", and a folder can't move into itself: the game files are read where they are"},
+         inside + " is inside " + from +
+             ", and a folder can't move into itself: the game files are read where they are"},
         {(dir / "none").string(), to, kOwn, "", "no game files in " + (dir / "none").string() + " to move"},
         {(dir / "link").string(), to, kOwn, "",
          (dir / "link").string() + " is a link to somewhere else: the game files are read where they are"},
         {from, to, {}, "", from + " is not the game's own copy: read where it is"},
-        {from, to, [](const std::string&) { return false; }, "", from + " is not the game's own copy: read where it is"},
+        {from, to, [](const std::string&) { return false; }, "",
+         from + " is not the game's own copy: read where it is"},
         {from, to, kOwn, (dir / "other").string(),
          "the game uses " + (dir / "other").string() + ", not " + from + ": nothing moved"},
         {from, (dir / "file").string(), kOwn, "",
@@ -84,11 +86,14 @@ TEST_F(MoveGameFiles, OneDiskMovesByOneRename) {
 TEST_F(MoveGameFiles, RenameFailureOnOneDiskKeepsTheOldCopy) {
     make_game_tree(from_path, 2);
     tolvek::StagingFaults f;
-    f.move = [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::permission_denied); };
+    f.move = [](const fs::path&, const fs::path&) {
+        return std::make_error_code(std::errc::permission_denied);
+    };
     tolvek::set_staging_faults(f);
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_FALSE(r.moved);
-    EXPECT_EQ(r.text, from + " could not be moved (" + std::make_error_code(std::errc::permission_denied).message() +
+    EXPECT_EQ(r.text, from + " could not be moved (" +
+                          std::make_error_code(std::errc::permission_denied).message() +
                           "): the game files are read where they are");
     EXPECT_EQ(count_files(from_path), 2);
 }
@@ -101,8 +106,8 @@ TEST_F(MoveGameFiles, ExistingEmptyTargetIsFilledByCopy) {
     fs::create_directories(to_path);
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_TRUE(r.moved);
-    EXPECT_EQ(r.text,
-              "the game files copied from " + from + " to " + to + " (its folder already there) and the old copy removed");
+    EXPECT_EQ(r.text, "the game files copied from " + from + " to " + to +
+                          " (its folder already there) and the old copy removed");
     EXPECT_EQ(count_files(to_path), 5);
     EXPECT_FALSE(fs::exists(to_path / "empty"));
     EXPECT_NE(fs::status(to_path / "ro.dat").permissions() & fs::perms::owner_write, fs::perms::none);
@@ -127,7 +132,8 @@ TEST_F(MoveGameFiles, ACopyStoppedAfterItsThirdFileIsClearedAndDoneAgain) {
     tolvek::set_staging_faults(movetest::another_disk_faults(from_path));
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_TRUE(r.moved);
-    EXPECT_EQ(r.text, "the game files copied from " + from + " to " + to + " (another disk) and the old copy removed");
+    EXPECT_EQ(r.text, "the game files copied from " + from + " to " + to +
+                          " (another disk) and the old copy removed");
     EXPECT_FALSE(fs::exists(part));
     EXPECT_FALSE(fs::exists(from_path));
     EXPECT_EQ(count_files(to_path), 6);
@@ -159,8 +165,8 @@ TEST_F(MoveGameFiles, APartMarkerBesideAnIncompleteCopyKeepsTheOldCopy) {
     fs::remove(to_path / "install" / "f0.dat");
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_FALSE(r.moved);
-    EXPECT_EQ(r.text, "an earlier move into " + to + " finished, but " + to + " does not hold all of " + from +
-                          ": the old copy stays");
+    EXPECT_EQ(r.text, "an earlier move into " + to + " finished, but " + to + " does not hold all of " +
+                          from + ": the old copy stays");
     EXPECT_EQ(count_files(from_path), 4);
 
     // A copy that differs in content keeps it too.
@@ -187,8 +193,8 @@ TEST_F(MoveGameFiles, AStoppedFillIsClearedUnlessOtherFilesStayed) {
     write_file(to_path / "install" / "f0.dat", "half");
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_TRUE(r.moved);
-    EXPECT_EQ(r.text, "a stopped move into " + to + " cleared; the game files copied from " + from + " to " + to +
-                          " (its folder already there) and the old copy removed");
+    EXPECT_EQ(r.text, "a stopped move into " + to + " cleared; the game files copied from " + from + " to " +
+                          to + " (its folder already there) and the old copy removed");
 
     make_game_tree(from_path, 2);
     const fs::path other = dir / "other";
@@ -236,20 +242,23 @@ TEST_F(MoveGameFiles, FailuresUndoTheCopy) {
              tolvek::set_staging_faults(f);
          },
          [] { return std::string(); }, true},
-        {"journal", [&] {
+        {"journal",
+         [&] {
              tolvek::set_staging_faults(movetest::another_disk_faults(from_path));
              platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
                  return op == platform::FileOp::make_file && p.filename() == tolvek::kMovePartMarker;
              });
          },
          [&] { return "could not write " + to + ".part"; }, false},
-        {"fill journal", [&] {
+        {"fill journal",
+         [&] {
              platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
                  return op == platform::FileOp::make_file && p.filename() == tolvek::kMoveFillMarker;
              });
          },
          [&] { return "could not write in " + to; }, true},
-        {"put in place", [&] {
+        {"put in place",
+         [&] {
              tolvek::StagingFaults f;
              const fs::path src = from_path;
              f.move = [src](const fs::path& a, const fs::path&) {
@@ -258,7 +267,10 @@ TEST_F(MoveGameFiles, FailuresUndoTheCopy) {
              };
              tolvek::set_staging_faults(f);
          },
-         [&] { return "could not put the copy in place (" + std::make_error_code(std::errc::io_error).message() + ")"; },
+         [&] {
+             return "could not put the copy in place (" +
+                    std::make_error_code(std::errc::io_error).message() + ")";
+         },
          false},
     };
     for (const Case& c : cases) {
@@ -274,7 +286,8 @@ TEST_F(MoveGameFiles, FailuresUndoTheCopy) {
         const std::string reason = c.reason();
         if (reason.empty()) {
             EXPECT_NE(r.text.find("could not copy "), std::string::npos) << r.text;
-            EXPECT_NE(r.text.find(" (" + io + "): nothing moved, the game files stay in " + from), std::string::npos)
+            EXPECT_NE(r.text.find(" (" + io + "): nothing moved, the game files stay in " + from),
+                      std::string::npos)
                 << r.text;
         } else {
             EXPECT_EQ(r.text, reason + ": nothing moved, the game files stay in " + from) << c.what;
@@ -300,9 +313,11 @@ TEST_F(MoveGameFiles, LinksAreCountedNotCopiedAndAnOldCopyThatStaysIsSaid) {
     });
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_TRUE(r.moved);
-    EXPECT_EQ(r.text, "the game files copied from " + from + " to " + to +
-                          " (another disk, 2 links inside not copied), but the old copy could not be removed: delete " +
-                          from + " by hand");
+    EXPECT_EQ(
+        r.text,
+        "the game files copied from " + from + " to " + to +
+            " (another disk, 2 links inside not copied), but the old copy could not be removed: delete " +
+            from + " by hand");
     EXPECT_FALSE(fs::exists(fs::symlink_status(to_path / "l1")));
     EXPECT_TRUE(fs::exists(dir / "target.txt"));
     EXPECT_EQ(count_files(from_path), 1);  // only the held file stayed

@@ -137,10 +137,12 @@ TEST(MoveOps, RemoveTreeRemovesLinksAsLinksAndGoesOnAfterFailures) {
 TEST(MoveOps, AnotherDisk) {
     kv3test::TempDir dir;
     fs::create_directories(dir / "a");
-    EXPECT_TRUE(tolvek::another_disk(std::make_error_code(std::errc::cross_device_link), dir / "a", dir / "b"));
-    EXPECT_FALSE(tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a", dir / "b"));
+    EXPECT_TRUE(
+        tolvek::another_disk(std::make_error_code(std::errc::cross_device_link), dir / "a", dir / "b"));
     EXPECT_FALSE(
-        tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a", dir / "new" / "deep" / "b"));
+        tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a", dir / "b"));
+    EXPECT_FALSE(tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a",
+                                      dir / "new" / "deep" / "b"));
     if (fs::exists("/proc/self")) {
         // /proc is a volume of its own.
         EXPECT_TRUE(tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a",

@@ -32,7 +32,8 @@ TEST_F(MoveSwitches, CopyOnOneDisk) {
     ScopedEnv copy("TOLVEK_MOVE_COPY", "1");
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_TRUE(r.moved);
-    EXPECT_EQ(r.text, "the game files copied from " + from + " to " + to + " (another disk) and the old copy removed");
+    EXPECT_EQ(r.text, "the game files copied from " + from + " to " + to +
+                          " (another disk) and the old copy removed");
     EXPECT_EQ(movetest::count_files(to_path), 3);
 }
 
@@ -41,7 +42,8 @@ TEST_F(MoveSwitches, TheSwitchesCountOnlyInATestRun) {
     ScopedEnv off("TOL_VEK_TEST", nullptr);
     ScopedEnv copy("TOLVEK_MOVE_COPY", "1");
     ScopedEnv free_space("TOLVEK_MOVE_FREE", "0");
-    EXPECT_EQ(tolvek::move_game_files(from, to, kOwn, "").text, "the game files moved from " + from + " to " + to);
+    EXPECT_EQ(tolvek::move_game_files(from, to, kOwn, "").text,
+              "the game files moved from " + from + " to " + to);
 }
 
 TEST_F(MoveSwitches, TooLittleRoom) {
@@ -78,7 +80,8 @@ TEST_F(MoveSwitches, AFlippedCopyFailsItsCheck) {
     ScopedEnv flip("TOLVEK_MOVE_FLIP", "music/deep/f1.dat");
     const tolvek::GameMoveResult r = tolvek::move_game_files(from, to, kOwn, "");
     EXPECT_FALSE(r.moved);
-    EXPECT_EQ(r.text, "music/deep/f1.dat did not copy the same: nothing moved, the game files stay in " + from);
+    EXPECT_EQ(r.text,
+              "music/deep/f1.dat did not copy the same: nothing moved, the game files stay in " + from);
     EXPECT_FALSE(fs::exists(to + ".part"));
     EXPECT_FALSE(fs::exists(to_path));
     EXPECT_EQ(movetest::count_files(from_path), 4);

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 // `count` files spread over two sub-folders, file i holding i + 1 lines.
 inline void make_game_tree(const fs::path& folder, int count) {
     for (int i = 0; i < count; ++i) {
-        const fs::path rel = i % 3 == 0 ? fs::path("install") : i % 3 == 1 ? fs::path("music/deep") : fs::path();
+        const fs::path rel = i % 3 == 0   ? fs::path("install")
+                             : i % 3 == 1 ? fs::path("music/deep")
+                                          : fs::path();
         std::string bytes;
         for (int line = 0; line <= i; ++line) bytes += "file " + std::to_string(i) + " line\n";
         kv3test::write_file(folder / rel / ("f" + std::to_string(i) + ".dat"), bytes);

@@ -16,13 +16,15 @@ using kv3test::write_file;
 
 namespace {
 
-const std::vector<std::string> kOwn{"install", "music", "video", "virirod-game-folder.txt", "virirod-games.txt"};
+const std::vector<std::string> kOwn{"install", "music", "video", "virirod-game-folder.txt",
+                                    "virirod-games.txt"};
 constexpr const char* kUser = ": the user folder is used";
 
 class ProgramPlace : public kv3test::UserTree {
 protected:
     tolvek::ProgramPlace classify(const fs::path& program_folder, int kind) {
-        return tolvek::classify_program_place(program_folder.string(), "kv3", "Korvash 3", kind, kind == 3, kOwn);
+        return tolvek::classify_program_place(program_folder.string(), "kv3", "Korvash 3", kind, kind == 3,
+                                              kOwn);
     }
     std::string family_game() const { return p("local") + "/Programs/Vornhold/Korvash 3"; }
 };

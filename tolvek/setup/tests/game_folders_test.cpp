@@ -53,10 +53,12 @@ TEST(GameFolderRecord, Refusals) {
     // R2: a folder with files, a file, and a folder whose mark is a folder.
     write_file(dir / "full" / "notes.txt", "x");
     EXPECT_FALSE(tolvek::game_folder_record((dir / "full").string(), "kv3", reason));
-    EXPECT_EQ(reason, (dir / "full").string() + " holds files that are not this game's: pick an empty folder");
+    EXPECT_EQ(reason,
+              (dir / "full").string() + " holds files that are not this game's: pick an empty folder");
     write_file(dir / "file", "x");
     EXPECT_FALSE(tolvek::game_folder_record((dir / "file").string(), "kv3", reason));
-    EXPECT_EQ(reason, (dir / "file").string() + " holds files that are not this game's: pick an empty folder");
+    EXPECT_EQ(reason,
+              (dir / "file").string() + " holds files that are not this game's: pick an empty folder");
     fs::create_directories(dir / "odd" / "virirod-game-folder.txt");
     EXPECT_FALSE(tolvek::game_folder_record((dir / "odd").string(), "kv3", reason));
     EXPECT_EQ(reason, (dir / "odd").string() + " holds files that are not this game's: pick an empty folder");
