@@ -137,6 +137,15 @@ std::vector<std::string> list_data_files(const std::string& folder, std::uint64_
     return list;
 }
 
+std::string room_refusal(std::uint64_t bytes, std::uint64_t free) {
+    if (free >= bytes + kRoomMargin) return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Not enough room there: your data needs %.1f GB, and that drive has %.1f GB free.",
+                  static_cast<double>(bytes + kRoomMargin) / 1e9, static_cast<double>(free) / 1e9);
+    return text;
+}
+
 MovePlan plan_data_move(const std::string& current, const std::string& target, const std::string& usual,
                         const data_folder::Game& game) {
     MovePlan plan;
@@ -205,15 +214,8 @@ MovePlan plan_data_move(const std::string& current, const std::string& target, c
         return plan;
     }
     plan.free = space.available;
-    if (plan.free < plan.bytes + kRoomMargin) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Not enough room there: your data needs %.1f GB, and that drive has %.1f GB free.",
-                      static_cast<double>(plan.bytes + kRoomMargin) / 1e9,
-                      static_cast<double>(plan.free) / 1e9);
-        plan.refusal = text;
-        return plan;
-    }
+    plan.refusal = room_refusal(plan.bytes, plan.free);
+    if (!plan.refusal.empty()) return plan;
     // Differs from the old game: the probe is a new file of a unique name,
     // so a player's own ".write-test" is never cut to nothing.
     if (!write_probe(nearest, ".write-test", 1)) {

@@ -47,6 +47,10 @@ using DataMoveProgress = std::function<bool(double fraction, const std::string& 
 std::vector<std::string> list_data_files(const std::string& folder, std::uint64_t& bytes,
                                          std::string& refusal);
 
+// The room check's sentence when `free` bytes cannot hold `bytes` and the
+// 16 MiB margin; empty when they can.
+std::string room_refusal(std::uint64_t bytes, std::uint64_t free);
+
 MovePlan plan_data_move(const std::string& current, const std::string& target, const std::string& usual,
                         const data_folder::Game& game);
 

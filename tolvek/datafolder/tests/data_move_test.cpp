@@ -358,6 +358,23 @@ TEST_F(DataMove, TheOldCopyStaysUnlessItIsSafeToRemove) {
     EXPECT_FALSE(fs::exists(current / "saves"));
 }
 
+TEST(DataMoveRoom, TheMarginAndTheSentence) {
+    struct Case {
+        std::uint64_t bytes, free;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234567890, 1000000000,
+         "Not enough room there: your data needs 1.3 GB, and that drive has 1.0 GB free."},
+        {0, 16777215, "Not enough room there: your data needs 0.0 GB, and that drive has 0.0 GB free."},
+        {0, 16777216, ""},
+        {1000, 16778216, ""},
+        {1000, 16778215, "Not enough room there: your data needs 0.0 GB, and that drive has 0.0 GB free."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tolvek::room_refusal(c.bytes, c.free), c.text) << c.bytes << " " << c.free;
+}
+
 TEST(RebaseSettings, LinesAndLineEnds) {
     const std::string text = "a=/old/x\r\nb=/older/x\n\nplain\nc=/old\nd=rel/x\ne=/old/y";
     EXPECT_EQ(tolvek::rebase_settings_text(text, "/old", "/new"),
