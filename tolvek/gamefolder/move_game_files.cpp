@@ -286,9 +286,12 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         std::error_code ec;
         fs::create_directories(copy.parent_path(), ec);
         if (ec) return undo("could not copy " + name + " (" + ec.message() + ")");
-        if (injected_write_fault(copy) != 0) ec = std::make_error_code(std::errc::io_error);
+        const int fault = injected_write_fault(copy);
+        if (fault == 1) ec = std::make_error_code(std::errc::io_error);
         if (!ec) fs::copy_file(src / file.path, copy, fs::copy_options::overwrite_existing, ec);
         if (ec) return undo("could not copy " + name + " (" + ec.message() + ")");
+        // A write that failed after the opening leaves a short copy the copy call did not tell of.
+        if (fault == 2 && file.size > 0) fs::resize_file(copy, file.size - 1, ec);
         std::error_code perm_ec;
         fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, perm_ec);
         if (!flip.empty() && fs::path(flip) == file.path) {
