@@ -242,6 +242,13 @@ TEST_F(MoveGameFiles, FailuresUndoTheCopy) {
              tolvek::set_staging_faults(f);
          },
          [] { return std::string(); }, true},
+        {"a short copy",
+         [&] {
+             tolvek::StagingFaults f = movetest::another_disk_faults(from_path);
+             f.write = [](const fs::path& p) { return p.filename() == "f1.dat" ? 2 : 0; };
+             tolvek::set_staging_faults(f);
+         },
+         [] { return std::string("music/deep/f1.dat did not copy whole"); }, false},
         {"journal",
          [&] {
              tolvek::set_staging_faults(movetest::another_disk_faults(from_path));
