@@ -217,6 +217,30 @@ TEST_F(MoveGameFiles, PartFolderInTheWay) {
     EXPECT_TRUE(fs::exists(to + ".part/x"));
 }
 
+TEST_F(MoveGameFiles, AStoppedPartFolderThatCannotBeClearedOrAnUnreadableOldCopy) {
+    make_game_tree(from_path, 2);
+    write_file(to + ".part/" + tolvek::kMovePartMarker, "x\n");
+    write_file(to + ".part/held.dat", "x");
+    platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
+        return op == platform::FileOp::remove && p.filename() == "held.dat";
+    });
+    EXPECT_EQ(tolvek::move_game_files(from, to, kOwn, "").text,
+              "a stopped move's " + to + ".part could not be cleared: the game files stay in " + from);
+    platform::set_file_fault({});
+    EXPECT_TRUE(fs::exists(to + ".part/held.dat"));
+
+    fs::remove_all(to + ".part");
+    tolvek::StagingFaults f = movetest::another_disk_faults(from_path);
+    f.list = [](const fs::path&) { return std::make_error_code(std::errc::permission_denied); };
+    tolvek::set_staging_faults(f);
+    EXPECT_EQ(tolvek::move_game_files(from, to, kOwn, "").text,
+              from + " could not be read through (" +
+                  std::make_error_code(std::errc::permission_denied).message() +
+                  "): the game files stay there");
+    EXPECT_FALSE(fs::exists(to + ".part"));
+    EXPECT_EQ(count_files(from_path), 2);
+}
+
 TEST_F(MoveGameFiles, FailuresUndoTheCopy) {
     struct Case {
         const char* what;
