@@ -107,7 +107,7 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
                (in_use.empty() || same_place(in_use, src));
     };
 
-    // 3: an earlier move finished its copy.
+    // An earlier move finished its copy.
     if (!is_link(dst) && is_regular_marker(dst / kMovePartMarker)) {
         std::error_code ec;
         fs::remove(dst / kMovePartMarker, ec);
@@ -159,7 +159,7 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         return result;
     }
 
-    // 10: a copy into the existing target was stopped.
+    // A copy into the existing target was stopped.
     if (is_regular_marker(dst / kMoveFillMarker)) {
         std::vector<ListedFile> listed;
         std::int32_t links = 0;
@@ -222,7 +222,7 @@ GameMoveResult move_game_files(const std::string& from, const std::string& to, c
         }
     }
 
-    // 14: copy.
+    // The copy.
     std::vector<ListedFile> listed;
     std::int32_t links = 0;
     {

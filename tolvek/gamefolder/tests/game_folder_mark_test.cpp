@@ -117,13 +117,13 @@ TEST_F(MakeGameFolder, ForeignFilesMarksAndTheSafeWrite) {
     write_file(f / ".DS_Store", "x");
     std::string error;
 
-    // M1.
+    // Not a folder.
     EXPECT_FALSE(tolvek::make_game_folder("", "kv3", kOwn, &error, (f / "kv3").string()));
     EXPECT_EQ(error, " is not a folder");
     EXPECT_FALSE(tolvek::make_game_folder((f / "kv3").string(), "kv3", kOwn, &error, (f / "kv3").string()));
     EXPECT_EQ(error, (f / "kv3").string() + " is not a folder");
 
-    // M5 for one further file.
+    // One further file is foreign.
     write_file(f / "notes.txt", "mine");
     EXPECT_FALSE(tolvek::make_game_folder(folder, "kv3", kOwn, &error, (f / "kv3").string()));
     EXPECT_EQ(error, folder + " holds files that are not the game's (notes.txt)");
@@ -133,7 +133,7 @@ TEST_F(MakeGameFolder, ForeignFilesMarksAndTheSafeWrite) {
     EXPECT_FALSE(tolvek::make_game_folder(folder, "kv3", kOwn, &error, "/elsewhere/kv3"));
     EXPECT_EQ(error, folder + " holds files that are not the game's (kv3)");
 
-    // M6: the mark's write fails; no temporary mark stays.
+    // The mark's move into place fails; no temporary mark stays.
     platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
         return op == platform::FileOp::rename && p.filename() == "virirod-game-folder.txt";
     });
@@ -146,12 +146,12 @@ TEST_F(MakeGameFolder, ForeignFilesMarksAndTheSafeWrite) {
     ASSERT_TRUE(tolvek::make_game_folder(folder, "kv3", kOwn, &error, (f / "kv3").string()));
     EXPECT_EQ(read_file(f / "virirod-game-folder.txt"), tolvek::game_folder_mark_text("kv3"));
     EXPECT_FALSE(fs::exists(f / "virirod-game-folder.txt.new"));
-    // Marked: accepted even with a foreign file now; M3 for another game.
+    // Marked: accepted even with a foreign file now; refused for another game.
     write_file(f / "notes.txt", "mine");
     EXPECT_TRUE(tolvek::make_game_folder(folder, "kv3", kOwn, &error, (f / "kv3").string()));
     EXPECT_FALSE(tolvek::make_game_folder(folder, "kv2", kOwn, &error, (f / "kv3").string()));
     EXPECT_EQ(error, folder + " is another game's folder");
-    // A mark with CR LF names no game: M3 for its own game too.
+    // A mark with CR LF names no game: refused for its own game too.
     write_file(f / "virirod-game-folder.txt", "# c\r\ngame=kv3\r\n");
     EXPECT_FALSE(tolvek::make_game_folder(folder, "kv3", kOwn, &error, (f / "kv3").string()));
     EXPECT_EQ(error, folder + " is another game's folder");

@@ -41,7 +41,7 @@ TEST(GameFolderRecord, NewFolderGetsTwoFilesThenIsTakenAsItIs) {
     write_file(fs::path(folder) / "virirod-game-folder.txt", "# other writer\ngame=kv3\n");
     EXPECT_TRUE(tolvek::game_folder_record(folder, "kv3", reason));
     EXPECT_EQ(read_file(fs::path(folder) / "virirod-game-folder.txt"), "# other writer\ngame=kv3\n");
-    // For another game: R1.
+    // For another game: refused.
     EXPECT_FALSE(tolvek::game_folder_record(folder, "kv2", reason));
     EXPECT_EQ(reason, folder + " is another game's folder: pick another");
 }
@@ -50,7 +50,7 @@ TEST(GameFolderRecord, Refusals) {
     NoFaults no_faults;
     kv3test::TempDir dir;
     std::string reason;
-    // R2: a folder with files, a file, and a folder whose mark is a folder.
+    // A folder with files, a file, and a folder whose mark is a folder.
     write_file(dir / "full" / "notes.txt", "x");
     EXPECT_FALSE(tolvek::game_folder_record((dir / "full").string(), "kv3", reason));
     EXPECT_EQ(reason,
@@ -62,14 +62,14 @@ TEST(GameFolderRecord, Refusals) {
     fs::create_directories(dir / "odd" / "virirod-game-folder.txt");
     EXPECT_FALSE(tolvek::game_folder_record((dir / "odd").string(), "kv3", reason));
     EXPECT_EQ(reason, (dir / "odd").string() + " holds files that are not this game's: pick an empty folder");
-    // R3.
+    // No folder text.
     EXPECT_FALSE(tolvek::game_folder_record("", "kv3", reason));
     EXPECT_EQ(reason, "there is no folder");
-    // R4: the folder cannot be made (a file stands where a parent should be).
+    // The folder cannot be made (a file stands where a parent should be).
     EXPECT_FALSE(tolvek::game_folder_record((dir / "file" / "sub").string(), "kv3", reason));
     EXPECT_EQ(reason, "the folder " + (dir / "file" / "sub").string() + " could not be made");
 
-    // R6 and R7 by injected write failures; the made folder stays.
+    // The games list or the mark not written, by injected faults; the made folder stays.
     const fs::path six = dir / "six";
     platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
         return op == platform::FileOp::make_file && p.filename() == "virirod-games.txt.new";
