@@ -10,6 +10,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "tolvek/datafolder/old_install.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/gamefolder/game_folder_mark.h"
 
 namespace korv3 {
 namespace {
@@ -179,17 +180,14 @@ std::string marked_install_folder(std::string_view game_key, const std::string& 
     if (from.empty()) return {};
     fs::path folder = fs::path(from).lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
-    const std::string wanted = "game=" + std::string(game_key) + "\n";
     for (int looked = 0; looked < 6; ++looked) {
         const fs::path marker = folder / "virirod-game-folder.txt";
         if (is_regular(marker)) {
-            std::string text = tolvek::read_file_text(marker);
-            std::string lf;
-            lf.reserve(text.size());
-            for (std::size_t i = 0; i < text.size(); ++i)
-                if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
             const fs::path install = folder / "install";
-            if (lf.find(wanted) == std::string::npos || !is_dir(install.string())) return {};
+            // Differs from the old game: the mark is read by the kit's one
+            // reading rule, so a mark saved with CR LF line ends names no game.
+            if (!tolvek::read_game_folder_mark(folder.string(), game_key) || !is_dir(install.string()))
+                return {};
             // Differs from the old game: the folder keeps this system's own
             // separators, so the path it gives is one this system can open.
             return fs::path(install).make_preferred().string();

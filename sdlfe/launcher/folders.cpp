@@ -10,6 +10,7 @@
 #include "sdlfe/startup/code_page.h"
 #include "tolvek/datafolder/data_folder.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/gamefolder/game_folder_mark.h"
 
 namespace sdlfe {
 
@@ -49,12 +50,7 @@ std::string entry_ignoring_case(const std::string& folder, std::string_view name
 }  // namespace
 
 std::string game_folder_of(const std::string& program, const std::string& fallback) {
-    if (program.empty()) return fallback;
-    const fs::path folder = fs::path(program).parent_path();
-    std::error_code ec;
-    const fs::file_status st = fs::status(folder / "virirod-game-folder.txt", ec);
-    if (!ec && fs::is_regular_file(st)) return folder.string();
-    return fallback;
+    return tolvek::marked_game_folder(program, fallback);
 }
 
 std::string usual_data_folder(const char* title) {

@@ -181,4 +181,61 @@ FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& l
     return check;
 }
 
+bool is_kit_file_name(std::string_view name) {
+    return name == ".DS_Store" || name == "virirod-game.txt" || name == "virirod-games.txt" ||
+           name == "virirod-game-folder.txt" ||
+           (name.size() >= 11 && name.starts_with("tolvek-") && name.ends_with(".txt"));
+}
+
+std::vector<std::string> files_record_check(const std::string& folder, const std::vector<std::string>& extra,
+                                            std::size_t max_names, bool& no_record, bool& unreadable) {
+    no_record = false;
+    unreadable = false;
+    std::vector<std::string> found;
+    std::string text;
+    std::vector<FileSum> sums;
+    if (platform::read_regular_file((fs::path(folder) / kFilesRecordName).string(), text, kRecordLimit) !=
+            platform::ReadWhole::ok ||
+        !read_manifest(text, sums) || sums.empty()) {
+        no_record = true;
+        return found;
+    }
+    std::vector<std::string> listed;
+    listed.reserve(sums.size());
+    for (FileSum& sum : sums) listed.push_back(std::move(sum.name));
+    std::sort(listed.begin(), listed.end());
+
+    const fs::path root(folder);
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::string name;
+        if (!path_utf8(it->path().lexically_relative(root), name)) {
+            unreadable = true;
+            return found;
+        }
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const std::string top = name.substr(0, name.find('/'));
+        if (std::find(extra.begin(), extra.end(), top) != extra.end()) {
+            if (it.depth() == 0) it.disable_recursion_pending();
+            continue;
+        }
+        const bool at_top = top.size() == name.size();
+        if (at_top && (name == kFilesRecordName || is_kit_file_name(name))) continue;
+        std::error_code kind_ec;
+        const fs::file_status own = it->symlink_status(kind_ec);
+        if (kind_ec) {
+            unreadable = true;
+            return found;
+        }
+        if (fs::is_directory(own)) continue;
+        if (std::binary_search(listed.begin(), listed.end(), name)) continue;
+        if (found.size() >= max_names) break;
+        found.push_back(std::move(name));
+        if (found.size() >= max_names) break;
+    }
+    if (ec) unreadable = true;
+    return found;
+}
+
 }  // namespace tolvek

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tolvek/staging/leave_out.h"
@@ -44,5 +45,19 @@ bool read_manifest(const std::string& text, std::vector<FileSum>& out);
 // looked at.
 FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& leave_out,
                        const FilesProgress& progress, const std::vector<LeaveOut>& not_checked);
+
+// The kit's own top-level names, never the player's: ".DS_Store",
+// "virirod-game.txt", "virirod-games.txt", "virirod-game-folder.txt" and every
+// "tolvek-*.txt" record; exact in case.
+bool is_kit_file_name(std::string_view name);
+
+// The files of `folder` that its record does not list, at most `max_names` of
+// them; the record, the kit's own top-level files and everything under one of
+// the `extra` top-level names are passed over. `no_record` is set when the
+// record cannot be opened, is no list of files or lists none (nothing is
+// returned then), `unreadable` when part of the folder could not be read or
+// named; both are cleared first.
+std::vector<std::string> files_record_check(const std::string& folder, const std::vector<std::string>& extra,
+                                            std::size_t max_names, bool& no_record, bool& unreadable);
 
 }  // namespace tolvek

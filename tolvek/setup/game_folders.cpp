@@ -24,54 +24,56 @@ SharedCopier& copier_slot() {
     return copier;
 }
 
-// The value of "key=" in the mark's text, or empty.
-std::string mark_value(const std::string& text, std::string_view key) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + at, end - at);
-        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == '=')
-            return std::string(line.substr(key.size() + 1));
-        at = end + 1;
-    }
-    return {};
-}
-
 }  // namespace
 
 bool game_folder_record(const std::string& folder, const std::string& short_key, std::string& reason) {
-    reason.clear();
     const fs::path dir(folder);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(fs::symlink_status(dir, ec))) {
-        reason = folder + " cannot be a game's folder: it is not a folder";
-        return false;
-    }
     const fs::path mark = dir / kGameFolderMark;
-    const std::string held = mark_value(read_file_text(mark), "game");
-    if (!held.empty() && held != short_key) {
-        reason = folder + " is the folder of another game (" + held + ")";
+    std::error_code ec;
+    if (fs::is_regular_file(fs::status(mark, ec)) && !ec) {
+        if (read_game_folder_mark(folder, short_key)) return true;
+        reason = folder + " is another game's folder: pick another";
         return false;
     }
-    if (held == short_key) return true;
-    const std::string text =
-        "# The folder of one game; the kit keeps its files here.\ngame=" + short_key + "\n";
-    if (!platform::replace_file(mark, text, ".part")) {
-        reason = folder + " could not be marked as the game's folder";
+    const fs::file_status st = fs::status(dir, ec);
+    if (!ec && fs::exists(st)) {
+        std::error_code empty_ec;
+        const bool empty = fs::is_directory(st) && fs::is_empty(dir, empty_ec) && !empty_ec;
+        if (!empty) {
+            reason = folder + " holds files that are not this game's: pick an empty folder";
+            return false;
+        }
+    }
+    if (folder.empty()) {
+        reason = "there is no folder";
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    const fs::path list = dir / kGamesListFile;
+    if (!fs::exists(fs::symlink_status(list, ec))) {
+        if (!fs::is_directory(fs::status(dir, ec)) || ec) {
+            reason = "the folder " + folder + " could not be made";
+            return false;
+        }
+        std::error_code empty_ec;
+        if (!fs::is_empty(dir, empty_ec) || empty_ec) {
+            reason = folder + " holds files that are not the game's: move them and try again";
+            return false;
+        }
+        if (!platform::replace_file(list, kGamesListText, ".new")) {
+            reason = "the folder " + folder + " could not be written to";
+            return false;
+        }
+    }
+    if (!platform::replace_file(mark, game_folder_mark_text(short_key), ".new")) {
+        reason = folder + " could not be written to";
         return false;
     }
     return true;
 }
 
 std::string install_game_folder(const std::string& install_folder, const sdl::SetupOptions& options) {
-    if (install_folder.empty()) return options.write_dir;
-    const fs::path parent = fs::path(install_folder).parent_path();
-    std::error_code ec;
-    if (!parent.empty() && fs::is_regular_file(fs::symlink_status(parent / kGameFolderMark, ec)))
-        return path_text_or(parent, options.write_dir);
-    return options.write_dir;
+    return marked_game_folder(install_folder, options.write_dir);
 }
 
 bool write_shared_source_mark(const std::string& folder, const std::string& sha256, const std::string& name,

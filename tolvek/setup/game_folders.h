@@ -10,16 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tolvek/gamefolder/game_folder_mark.h"
 #include "tolvek/setup/game.h"
 
 namespace tolvek {
 
-inline constexpr std::string_view kGameFolderMark = "virirod-game-folder.txt";
 inline constexpr std::string_view kSharedSourceMark = "virirod-source.txt";
 
-// Marks `folder` (made when missing) as the folder of the game `short_key`;
-// false with the reason (no full stop) when it cannot be that game's folder:
-// it cannot be made, or it is marked as another game's.
+// Claims an install folder the kit is about to fill for the game `short_key`:
+// true when it is, or already was, that game's folder. A new or empty folder
+// is made and gets the games list and the mark; one marked for this game is
+// taken as it is. False with the reason (no full stop) otherwise: marked for
+// another game, holding other files, or not made or written.
 bool game_folder_record(const std::string& folder, const std::string& short_key, std::string& reason);
 
 // The install folder's parent when it holds a plain file "virirod-game-folder.txt",

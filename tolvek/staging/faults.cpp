@@ -38,6 +38,11 @@ std::error_code injected_list_fault(const std::filesystem::path& folder) {
     return faults().list ? faults().list(folder) : std::error_code{};
 }
 
+bool injected_cut_off(const std::filesystem::path& file) {
+    std::lock_guard lock(faults_mutex());
+    return faults().cut_off && faults().cut_off(file);
+}
+
 std::size_t copy_file_limit(std::size_t limit) {
     std::lock_guard lock(faults_mutex());
     return faults().copy_max_files != 0 ? faults().copy_max_files : limit;

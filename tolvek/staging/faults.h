@@ -22,6 +22,11 @@ struct StagingFaults {
     // When not 0, stands in for the folder copy's limit of listed files, so
     // that a test reaches the limit without making 200,001 files.
     std::size_t copy_max_files = 0;
+    // Asked after each file a journalled copy has put down (a game-files move,
+    // a data move): true ends the work there as if the program had been
+    // stopped, leaving the disk as it stands, so a test can show what the next
+    // call makes of it.
+    std::function<bool(const std::filesystem::path& file)> cut_off;
 };
 
 // Sets the faults for the whole process; default-made faults clear them.
@@ -31,6 +36,7 @@ void set_staging_faults(StagingFaults faults);
 std::error_code injected_move_fault(const std::filesystem::path& from, const std::filesystem::path& to);
 int injected_write_fault(const std::filesystem::path& file);
 std::error_code injected_list_fault(const std::filesystem::path& folder);
+bool injected_cut_off(const std::filesystem::path& file);
 // The folder copy's file limit: the injected one, or `limit`.
 std::size_t copy_file_limit(std::size_t limit);
 

@@ -188,10 +188,14 @@ TEST(MarkedInstallFolder, TheNearestMarkerWithinSixFoldersDecides) {
     fs::create_directories(top / "install");
     const std::string native_install = fs::path(top / "install").make_preferred().string();
 
+    // A mark saved with CR LF line ends names no game, and ends the climb.
     write_file(top / "virirod-game-folder.txt", "# game folder\r\ngame=kv3\r\n");
+    EXPECT_EQ(korv3::marked_install_folder("kv3", deep.string()), "");
+    write_file(top / "virirod-game-folder.txt", "# game folder\ngame=kv3\n");
     EXPECT_EQ(korv3::marked_install_folder("kv3", deep.string()), native_install);  // the sixth folder
     EXPECT_EQ(korv3::marked_install_folder("kv3", (deep / "6").string()), "");      // the seventh: not seen
     EXPECT_EQ(korv3::marked_install_folder("kv1", top.string()), "");
+    EXPECT_EQ(korv3::marked_install_folder("kv", top.string()), "");  // a shorter key is another game
 
     // A nearer marker for another game ends the climb.
     write_file(top / "1" / "virirod-game-folder.txt", "game=kv1\n");

@@ -189,4 +189,48 @@ TEST(FilesRecord, CheckingAFolder) {
     EXPECT_EQ(c.message, "");
 }
 
+TEST(FilesRecord, KitFileNames) {
+    for (const char* name : {".DS_Store", "virirod-game.txt", "virirod-games.txt", "virirod-game-folder.txt",
+                             "tolvek-move-part.txt", "tolvek-.txt"})
+        EXPECT_TRUE(tolvek::is_kit_file_name(name)) << name;
+    for (const char* name : {".ds_store", "Virirod-games.txt", "tolvek-x.txt.bak", "tolvek.txt", "x-tolvek-a.txt",
+                             "virirod-files.sha256"})
+        EXPECT_FALSE(tolvek::is_kit_file_name(name)) << name;
+}
+
+TEST(FilesRecord, WhatTheRecordDoesNotList) {
+    kv3test::TempDir dir;
+    const fs::path f = dir / "game";
+    const std::string sum(64, 'a');
+    kv3test::write_file(f / "kv3", "p");
+    kv3test::write_file(f / "lib" / "a.so", "a");
+    kv3test::write_file(f / "install" / "any.qbd", "own name");
+    kv3test::write_file(f / "tolvek-move-part.txt", "kit");
+    kv3test::write_file(f / "sub" / "tolvek-x.txt", "kit names count at the top only");
+    bool no_record = false;
+    bool unreadable = true;
+    EXPECT_TRUE(tolvek::files_record_check(f.string(), {"install"}, 5, no_record, unreadable).empty());
+    EXPECT_TRUE(no_record);
+    EXPECT_FALSE(unreadable);
+    kv3test::write_file(f / "virirod-files.sha256", "");
+    tolvek::files_record_check(f.string(), {"install"}, 5, no_record, unreadable);
+    EXPECT_TRUE(no_record);  // a record that lists no file
+    kv3test::write_file(f / "virirod-files.sha256", "not a record\n");
+    tolvek::files_record_check(f.string(), {"install"}, 5, no_record, unreadable);
+    EXPECT_TRUE(no_record);
+
+    kv3test::write_file(f / "virirod-files.sha256", sum + "  kv3\n" + sum + "  lib/a.so\n");
+    auto names = tolvek::files_record_check(f.string(), {"install"}, 5, no_record, unreadable);
+    EXPECT_FALSE(no_record);
+    EXPECT_EQ(names, (std::vector<std::string>{"sub/tolvek-x.txt"}));
+    kv3test::write_file(f / "lib" / "b.so", "b");
+    names = tolvek::files_record_check(f.string(), {"install"}, 1, no_record, unreadable);
+    EXPECT_EQ(names.size(), 1u);
+    names = tolvek::files_record_check(f.string(), {"install", "sub"}, 5, no_record, unreadable);
+    EXPECT_EQ(names, (std::vector<std::string>{"lib/b.so"}));
+    kv3test::write_file(f / "a\xff", "x");
+    tolvek::files_record_check(f.string(), {"install", "sub"}, 5, no_record, unreadable);
+    EXPECT_TRUE(unreadable);
+}
+
 }  // namespace

@@ -420,7 +420,7 @@ TEST(Install, TheMessageTable) {
     const Installed refused = install(game, found, (dir / "a-file").string(), options);
     EXPECT_FALSE(refused.result.ok);
     EXPECT_EQ(refused.result.message, "Nothing was copied: " + (dir / "a-file").string() +
-                                          " cannot be a game's folder: it is not a folder.");
+                                          " holds files that are not this game's: pick an empty folder.");
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
 

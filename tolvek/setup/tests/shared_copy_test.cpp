@@ -109,7 +109,7 @@ TEST(SharedCopy, TheOutcomeTable) {
          {true, false, "/y", "", ""},
          false,
          false,
-         (dir / "a-file").string() + " cannot be a game's folder: it is not a folder",
+         (dir / "a-file").string() + " holds files that are not this game's: pick an empty folder",
          ""},
     };
     for (const Case& c : cases) {

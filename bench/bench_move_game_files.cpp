@@ -1,0 +1,102 @@
+// A move of the game files by the checked copy (each file copied, then its
+// size and SHA-256 compared, the old copy removed) beside std::filesystem::copy
+// of the same 200 MB tree in the same run; the iteration's time is the move's,
+// and the counters give the plain copy's time and the ratio move / copy. The
+// rename is refused as between two disks, so the move has to copy.
+//
+// With KV3_BENCH_DIR set, the tree is made in that folder and kept.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "testing/testing.h"
+#include "tolvek/gamefolder/move_game_files.h"
+#include "tolvek/staging/faults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolders = 20;
+constexpr int kFilesPerFolder = 10;
+constexpr std::size_t kFileSize = 1000000;  // 200 files: 200 MB
+
+std::string make_bytes(std::size_t size, std::uint32_t seed) {
+    std::string s(size, '\0');
+    std::uint32_t x = seed;
+    for (auto& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+const fs::path& game_tree() {
+    static const fs::path tree = [] {
+        const fs::path t = kv3test::bench_dir() / "move-game-files" / "tree";
+        for (int f = 0; f < kFolders; ++f) {
+            for (int i = 0; i < kFilesPerFolder; ++i) {
+                const fs::path file =
+                    t / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".bin");
+                if (fs::exists(file) && fs::file_size(file) == kFileSize) continue;
+                fs::create_directories(file.parent_path());
+                const std::string bytes = make_bytes(kFileSize, static_cast<std::uint32_t>(f * 100 + i));
+                std::ofstream(file, std::ios::binary | std::ios::trunc)
+                    .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            }
+        }
+        return t;
+    }();
+    return tree;
+}
+
+void BM_CheckedMoveBesideFilesystemCopy(benchmark::State& state) {
+    const fs::path& tree = game_tree();
+    const fs::path from = tree.parent_path() / "old";
+    const fs::path to = tree.parent_path() / "new";
+    tolvek::StagingFaults faults;
+    faults.move = [from](const fs::path& a, const fs::path&) {
+        return a == from ? std::make_error_code(std::errc::cross_device_link) : std::error_code{};
+    };
+    tolvek::set_staging_faults(faults);
+    const tolvek::OwnCopyTest own = [](const std::string&) { return true; };
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        fs::remove_all(from);
+        fs::remove_all(to);
+        const auto before_copy = std::chrono::steady_clock::now();
+        fs::copy(tree, from, fs::copy_options::recursive);  // the plain copy, which the move then carries on
+        const auto middle = std::chrono::steady_clock::now();
+        const tolvek::GameMoveResult r = tolvek::move_game_files(from.string(), to.string(), own, "");
+        const auto end = std::chrono::steady_clock::now();
+        if (!r.moved) {
+            state.SkipWithError(r.text.c_str());
+            break;
+        }
+        const double mine = std::chrono::duration<double>(end - middle).count();
+        ours += mine;
+        theirs += std::chrono::duration<double>(middle - before_copy).count();
+        state.SetIterationTime(mine);
+    }
+    tolvek::set_staging_faults({});
+    fs::remove_all(from);
+    fs::remove_all(to);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFolders * kFilesPerFolder *
+                            static_cast<std::int64_t>(kFileSize));
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel("ratio = the checked move's time / std::filesystem::copy's");
+}
+
+BENCHMARK(BM_CheckedMoveBesideFilesystemCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

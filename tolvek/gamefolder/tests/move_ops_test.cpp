@@ -1,0 +1,160 @@
+#include "tolvek/gamefolder/move_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/os/regular_file.h"
+#include "testing/testing.h"
+
+namespace fs = std::filesystem;
+using kv3test::write_file;
+
+namespace {
+
+std::vector<std::string> listed_names(const std::vector<tolvek::ListedFile>& files) {
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(f.path.generic_string() + ":" + std::to_string(f.size));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(MoveOps, ListingPassesOverLinksAndEmptyFolders) {
+    kv3test::TempDir dir;
+    const fs::path tree = dir / "tree";
+    write_file(tree / "a.txt", "abc");
+    write_file(tree / "sub" / "b.bin", "12345");
+    fs::create_directories(tree / "empty");
+    write_file(dir / "outside" / "o.txt", "o");
+    fs::create_symlink(dir / "outside" / "o.txt", tree / "file-link");
+    fs::create_directory_symlink(dir / "outside", tree / "folder-link");
+    std::vector<tolvek::ListedFile> files;
+    std::int32_t links = 0;
+    std::error_code ec;
+    ASSERT_TRUE(tolvek::list_files(tree, fs::path(), files, links, ec));
+    EXPECT_EQ(listed_names(files), (std::vector<std::string>{"a.txt:3", "sub/b.bin:5"}));
+    EXPECT_EQ(links, 2);
+    EXPECT_TRUE(tolvek::is_link(tree / "folder-link"));
+    EXPECT_FALSE(tolvek::is_link(tree / "sub"));
+    EXPECT_FALSE(tolvek::is_link(tree / "missing"));
+    files.clear();
+    EXPECT_FALSE(tolvek::list_files(dir / "missing", fs::path(), files, links, ec));
+    EXPECT_TRUE(ec);
+}
+
+TEST(MoveOps, FolderHoldsAndSamePlace) {
+    kv3test::TempDir dir;
+    fs::create_directories(dir / "game" / "sub");
+    fs::create_directories(dir / "game2");
+    fs::create_directory_symlink(dir / "game", dir / "link");
+    const std::string game = (dir / "game").string();
+    struct Case {
+        fs::path a, b;
+        bool holds;
+    };
+    const Case cases[] = {
+        {dir / "game", dir / "game", true},
+        {game + "/", dir / "game", true},
+        {dir / "game", game + "/", true},
+        {dir / "game", dir / "game" / "sub", true},
+        {dir / "game", dir / "game" / "new" / "deeper", true},
+        {dir / "game", dir / "game2", false},
+        {dir / "game", dir / "gam", false},
+        {dir / "game" / "sub", dir / "game", false},
+        {dir / "link", dir / "game" / "sub", true},  // by where it really is
+    };
+    for (const Case& c : cases) EXPECT_EQ(tolvek::folder_holds(c.a, c.b), c.holds) << c.a << " " << c.b;
+
+    EXPECT_TRUE(tolvek::same_place(game, dir / "game"));
+    EXPECT_TRUE(tolvek::same_place(game + "/", dir / "game"));
+    EXPECT_TRUE(tolvek::same_place((dir / "link").string(), dir / "game"));
+    EXPECT_FALSE(tolvek::same_place((dir / "game2").string(), dir / "game"));
+    EXPECT_TRUE(tolvek::same_place((dir / "gone").string() + "/", dir / "gone"));
+    EXPECT_FALSE(tolvek::same_place((dir / "gone").string(), dir / "gone2"));
+}
+
+TEST(MoveOps, RemoveListedNeverClimbsPastItsBase) {
+    kv3test::TempDir dir;
+    const fs::path base = dir / "base";
+    write_file(base / "a" / "b" / "c" / "f.txt", "x");
+    write_file(base / "keep" / "x" / "f.txt", "x");
+    write_file(base / "keep" / "own.txt", "mine");
+    write_file(dir / "outside.txt", "x");
+    const std::vector<tolvek::ListedFile> listed{
+        {"a/b/c/f.txt", 1}, {"keep/x/f.txt", 1}, {"f-missing.txt", 1}, {"../outside.txt", 1}};
+    tolvek::remove_listed(base, {listed[0], listed[1], listed[2]});
+    EXPECT_FALSE(fs::exists(base / "a"));
+    EXPECT_FALSE(fs::exists(base / "keep" / "x"));
+    EXPECT_TRUE(fs::exists(base / "keep" / "own.txt"));
+    EXPECT_TRUE(fs::is_directory(base));
+    // The only file goes and the base stays, although it is empty then.
+    tolvek::remove_listed(base / "keep", {{"own.txt", 4}});
+    EXPECT_TRUE(fs::is_directory(base / "keep"));
+    // A link in the listing is never followed.
+    fs::create_symlink(dir / "outside.txt", base / "link.txt");
+    tolvek::remove_listed(base, {{"link.txt", 1}});
+    EXPECT_TRUE(fs::exists(dir / "outside.txt"));
+}
+
+TEST(MoveOps, RemoveTreeRemovesLinksAsLinksAndGoesOnAfterFailures) {
+    kv3test::TempDir dir;
+    const fs::path tree = dir / "tree";
+    write_file(dir / "kept" / "k1.txt", "k");
+    write_file(dir / "kept" / "k2.txt", "k");
+    fs::create_directories(tree);
+    fs::create_directory_symlink(dir / "kept", tree / "junction");
+    write_file(tree / "ro" / "r.txt", "r");
+    fs::permissions(tree / "ro" / "r.txt", fs::perms::owner_read);
+    fs::permissions(tree / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    write_file(tree / "held" / "a.txt", "a");
+    write_file(tree / "held" / "b.txt", "b");
+    write_file(tree / "z.txt", "z");
+
+    platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
+        return op == platform::FileOp::remove && p.filename() == "a.txt";
+    });
+    std::error_code ec;
+    tolvek::remove_tree(tree, ec);
+    platform::set_file_fault({});
+    EXPECT_TRUE(ec);
+    EXPECT_TRUE(fs::exists(tree / "held" / "a.txt"));
+    EXPECT_FALSE(fs::exists(tree / "held" / "b.txt"));
+    EXPECT_FALSE(fs::exists(tree / "z.txt"));
+    EXPECT_FALSE(fs::exists(tree / "ro"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "junction")));
+    EXPECT_TRUE(fs::exists(dir / "kept" / "k1.txt"));
+    EXPECT_TRUE(fs::exists(dir / "kept" / "k2.txt"));
+
+    std::error_code again;
+    tolvek::remove_tree(tree, again);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(fs::exists(tree));
+}
+
+TEST(MoveOps, AnotherDisk) {
+    kv3test::TempDir dir;
+    fs::create_directories(dir / "a");
+    EXPECT_TRUE(
+        tolvek::another_disk(std::make_error_code(std::errc::cross_device_link), dir / "a", dir / "b"));
+    EXPECT_FALSE(
+        tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a", dir / "b"));
+    EXPECT_FALSE(tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a",
+                                      dir / "new" / "deep" / "b"));
+    if (fs::exists("/proc/self")) {
+        // /proc is a volume of its own.
+        EXPECT_TRUE(tolvek::another_disk(std::make_error_code(std::errc::permission_denied), dir / "a",
+                                         "/proc/self/x"));
+    }
+}
+
+TEST(MoveOps, CanonicalOrNormal) {
+    std::error_code ec;
+    const fs::path made = tolvek::canonical_or_normal("/no/such/./folder/../x", ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(made, fs::path("/no/such/x"));
+}
+
+}  // namespace
