@@ -28,6 +28,7 @@ struct SensorFrame {
 };
 
 SensorFrame* g_frame = nullptr;
+std::uint8_t g_event_flag = 0;
 
 std::uint32_t query(SensorHooks* h, EntityHandle handle, std::uint32_t offset) {
     return h->vehicle_query(handle, offset, QueryArgs{});
@@ -337,6 +338,10 @@ bool names(SensorHooks* h, const Contact* c, EntityHandle forgotten) {
 
 }  // namespace
 
+std::uint8_t& sensor_event_flag() {
+    return g_event_flag;
+}
+
 std::vector<EntityHandle>& sensor_entities() {
     return g_entities;
 }
@@ -507,3 +512,11 @@ void forget_entity(EntityHandle handle) {
 }
 
 }  // namespace korv3::ai
+
+namespace korv3 {
+
+void sensor_flag_clear() {
+    ai::sensor_event_flag() = 0;
+}
+
+}  // namespace korv3

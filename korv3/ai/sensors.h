@@ -77,6 +77,10 @@ void target_slots_release(AiTarget* block);
 void retarget_friend(EntityHandle handle, AiTarget* block);
 void retarget_other(EntityHandle handle, AiTarget* block);
 
+// The contacts event flag: raised by the order pass, cleared by whatever
+// wants the pass to run again; the engine answers it for its old address.
+std::uint8_t& sensor_event_flag();
+
 // ---- The order pass and the squad.
 
 void sensors_order();
@@ -91,3 +95,8 @@ std::uint32_t squad_first();
 std::uint32_t squad_end();
 
 }  // namespace korv3::ai
+
+namespace korv3 {
+// Clears the contacts event flag, so that the order pass runs again.
+void sensor_flag_clear();
+}  // namespace korv3
