@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "draxel/qclass/list.h"
@@ -123,56 +124,56 @@ public:
         const bool target = t == EntityType::target;
         const auto report = [&] { return SensorHooks::vehicle_query(handle, offset, args); };
         switch (offset) {
-        case ai::kQueryPose:
-            if (mech) {
-                (void)qgame::Report<std::uint32_t>{this, "0x005a85a0"}(handle);
+            case ai::kQueryPose:
+                if (mech) {
+                    (void)qgame::Report<std::uint32_t>{this, "0x005a85a0"}(handle);
+                    return 0;
+                }
+                if (vehicle) r->refresh_pose();
+                return t == EntityType::player_target ? report() : 0;
+            case ai::kQueryContactKey:
+            case ai::kQuerySideEntity:
+            case ai::kQueryVehicleOf:
+                return handle;
+            case ai::kQueryMobileOf:
+                return mech || vehicle ? handle : 0;
+            case ai::kQueryMechOf:
+                return mech ? handle : 0;
+            case ai::kQueryBrainOfControls:
+                return turret || target ? 0 : report();
+            case ai::kQueryShutDownMode:
+                if (mech) return r->shut_down ? 1 : 0;
+                return turret && r->mode == 1 ? 1 : 0;
+            case ai::kQuerySensorHidden:
+                return target && (r->flags & 0x02) == 0 ? 1 : 0;
+            case ai::kQueryContactsCleared:
+                if (mech || vehicle) r->contacts_cleared();
                 return 0;
-            }
-            if (vehicle) r->refresh_pose();
-            return t == EntityType::player_target ? report() : 0;
-        case ai::kQueryContactKey:
-        case ai::kQuerySideEntity:
-        case ai::kQueryVehicleOf:
-            return handle;
-        case ai::kQueryMobileOf:
-            return mech || vehicle ? handle : 0;
-        case ai::kQueryMechOf:
-            return mech ? handle : 0;
-        case ai::kQueryBrainOfControls:
-            return turret || target ? 0 : report();
-        case ai::kQueryShutDownMode:
-            if (mech) return r->shut_down ? 1 : 0;
-            return turret && r->mode == 1 ? 1 : 0;
-        case ai::kQuerySensorHidden:
-            return target && (r->flags & 0x02) == 0 ? 1 : 0;
-        case ai::kQueryContactsCleared:
-            if (mech || vehicle) r->contacts_cleared();
-            return 0;
-        case ai::kQueryAlive:
-            if (vehicle) {
-                if (r->state != 1) return 0;
-                return r->brain != nullptr ? (r->brain->alive_check() ? 1 : 0) : 1;
-            }
-            if (turret) return r->alive != 0 && r->mode != 1 && r->turret_check() ? 1 : 0;
-            return r->alive;
-        case ai::kQueryAwake:
-            if (mech) return r->detail_check() ? 1 : 0;
-            if (vehicle) return r->brain != nullptr ? (r->brain->is_awake(handle) ? 1 : 0) : 1;
-            if (turret) {
-                const Contact* player = r->block.player_contact;
-                return r->alive != 0 && player != nullptr && r->reach_sq > player->dist_sq ? 1 : 0;
-            }
-            return 1;
-        case ai::kQueryEngineSoundOf:
-            if (vehicle) return handle;
-            return t == EntityType::player_target ? report() : 0;
-        case ai::kQueryControlsOf:
-            if (mech || vehicle) return r->controls;
-            return t == EntityType::player_target ? report() : 0;
-        default:
-            if (turret) return offset == 0x20 || offset == 0x48 || offset == 0x4c ? handle : 0;
-            if (target) return 0;
-            return report();
+            case ai::kQueryAlive:
+                if (vehicle) {
+                    if (r->state != 1) return 0;
+                    return r->brain != nullptr ? (r->brain->alive_check() ? 1 : 0) : 1;
+                }
+                if (turret) return r->alive != 0 && r->mode != 1 && r->turret_check() ? 1 : 0;
+                return r->alive;
+            case ai::kQueryAwake:
+                if (mech) return r->detail_check() ? 1 : 0;
+                if (vehicle) return r->brain != nullptr ? (r->brain->is_awake(handle) ? 1 : 0) : 1;
+                if (turret) {
+                    const Contact* player = r->block.player_contact;
+                    return r->alive != 0 && player != nullptr && r->reach_sq > player->dist_sq ? 1 : 0;
+                }
+                return 1;
+            case ai::kQueryEngineSoundOf:
+                if (vehicle) return handle;
+                return t == EntityType::player_target ? report() : 0;
+            case ai::kQueryControlsOf:
+                if (mech || vehicle) return r->controls;
+                return t == EntityType::player_target ? report() : 0;
+            default:
+                if (turret) return offset == 0x20 || offset == 0x48 || offset == 0x4c ? handle : 0;
+                if (target) return 0;
+                return report();
         }
     }
 
@@ -196,8 +197,12 @@ public:
         r->active = mobile ? (flag != 0 ? 1 : 0) : flag;
     }
 
-    void sensor_position(std::uint32_t handle, float* point) override { entity_node_position(handle, 1, point); }
-    void body_position(std::uint32_t handle, float* point) override { entity_node_position(handle, 0, point); }
+    void sensor_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 1, point);
+    }
+    void body_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 0, point);
+    }
 
     void refresh_pose(std::uint32_t handle) override {
         EntityRecord* r = entity_record(handle);
@@ -271,18 +276,18 @@ public:
         EntityRecord* r = entity_record(entity);
         if (is(r, EntityType::turret)) {
             switch (event) {
-            case 50:
-                r->mode = 0;
-                return;
-            case 51:
-                r->mode = 1;
-                return;
-            case 52:
-                r->turret_switch(1);
-                return;
-            default:
-                r->turret_event(owner, event);
-                return;
+                case 50:
+                    r->mode = 0;
+                    return;
+                case 51:
+                    r->mode = 1;
+                    return;
+                case 52:
+                    r->turret_switch(1);
+                    return;
+                default:
+                    r->turret_event(owner, event);
+                    return;
             }
         }
         if (is(r, EntityType::target)) {
@@ -360,16 +365,16 @@ public:
         const EntityRecord* r = entity_record(handle);
         if (r == nullptr) return 0;
         switch (r->type) {
-        case EntityType::mech:
-            return 1;
-        case EntityType::vehicle:
-            return static_cast<std::uint8_t>(3 + r->class_byte);
-        case EntityType::turret:
-            return 5;
-        case EntityType::target:
-            return static_cast<std::uint8_t>(6 + r->class_byte);
-        case EntityType::player_target:
-            return 8;
+            case EntityType::mech:
+                return 1;
+            case EntityType::vehicle:
+                return static_cast<std::uint8_t>(3 + r->class_byte);
+            case EntityType::turret:
+                return 5;
+            case EntityType::target:
+                return static_cast<std::uint8_t>(6 + r->class_byte);
+            case EntityType::player_target:
+                return 8;
         }
         return 0;
     }
@@ -409,8 +414,12 @@ public:
     }
 
     std::uint32_t player_vehicle() override { return player_vehicle_of_globals(); }
-    void body_position(std::uint32_t handle, float* point) override { entity_node_position(handle, 0, point); }
-    void sensor_position(std::uint32_t handle, float* point) override { entity_node_position(handle, 1, point); }
+    void body_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 0, point);
+    }
+    void sensor_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 1, point);
+    }
 
     void forget_icons() { std::fill(std::begin(mech_icons_), std::end(mech_icons_), nullptr); }
 
@@ -469,15 +478,15 @@ bool entity_alive(std::uint32_t handle) {
     const EntityRecord* r = entity_record(handle);
     if (r == nullptr) return false;
     switch (r->type) {
-    case EntityType::mech:
-        return r->alive == 1 && r->state != 10;
-    case EntityType::vehicle:
-    case EntityType::turret:
-        return r->alive != 0;
-    case EntityType::target:
-        return r->alive != 0 && !r->done;
-    case EntityType::player_target:
-        return false;
+        case EntityType::mech:
+            return r->alive == 1 && r->state != 10;
+        case EntityType::vehicle:
+        case EntityType::turret:
+            return r->alive != 0;
+        case EntityType::target:
+            return r->alive != 0 && !r->done;
+        case EntityType::player_target:
+            return false;
     }
     return false;
 }
@@ -494,9 +503,11 @@ std::vector<ListedEntity> list_entities() {
         if ((b->side & (own->side | own->friends)) != 0) return;
         if (!entity_alive(handle)) return;
         if ((b->side & 1u) != 0 && !target) return;
-        if (std::any_of(out.begin(), out.end(), [&](const ListedEntity& e) { return e.handle == handle; })) return;
+        if (std::any_of(out.begin(), out.end(), [&](const ListedEntity& e) { return e.handle == handle; }))
+            return;
         const qcls::Node* node = entity_scene_node(handle, 0);
-        out.push_back({handle, kind, node != nullptr && node->name[0] != '\0' ? std::string(node->name) : "?"});
+        out.push_back(
+            {handle, kind, node != nullptr && node->name[0] != '\0' ? std::string(node->name) : "?"});
     };
     for (const std::uint32_t handle : ai::sensor_entities()) {
         const EntityRecord* r = entity_record(handle);
@@ -515,8 +526,26 @@ float ground_height(float, float, float default_height, float) {
     return default_height;
 }
 
+namespace {
+
+EntityRecord* player_record() {
+    return entity_record(ai::sensor_hooks()->player_vehicle());
+}
+
+// The first sensed entity whose first scene node has the name.
+qcls::Node* named_entity_node(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const std::uint32_t handle : ai::sensor_entities()) {
+        qcls::Node* node = entity_scene_node(handle, 0);
+        if (node != nullptr && std::strcmp(node->name, name) == 0) return node;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
-    EntityRecord* player = entity_record(ai::sensor_hooks()->player_vehicle());
+    EntityRecord* player = player_record();
     if (player == nullptr || node == nullptr) return false;
     float at[3];
     float own[3];
@@ -532,6 +561,42 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
     const float maximum = keep_low ? at[1] + 10.0f : std::numeric_limits<float>::max();
     point[1] = ground_height(point[0], point[2], at[1], maximum);
     player->place(point, std::atan2(ux, uz));
+    return true;
+}
+
+}  // namespace korv3
+
+namespace korv3 {
+
+bool move_player_near_named(const char* name, float distance) {
+    qcls::Node* node = named_entity_node(name);
+    return node != nullptr && move_player_near(node, distance, false);
+}
+
+bool put_player_at(const float* point) {
+    EntityRecord* player = player_record();
+    if (player == nullptr || point == nullptr) return false;
+    const float at[3] = {point[0], ground_height(point[0], point[2], point[1], point[1] + 10.0f), point[2]};
+    player->place(at, 0.0f);
+    return true;
+}
+
+bool turn_player_toward(const float* point) {
+    EntityRecord* player = player_record();
+    if (player == nullptr || point == nullptr) return false;
+    float own[3];
+    node_position(entity_scene_node(entity_handle(player), 0), own);
+    const float dx = own[0] - point[0];
+    const float dz = own[2] - point[2];
+    if (!(dx * dx + dz * dz >= 1e-6f)) return false;
+    player->place(own, std::atan2(dx, dz));
+    return true;
+}
+
+bool entity_position_by_name(const char* name, float* point) {
+    qcls::Node* node = named_entity_node(name);
+    if (node == nullptr || point == nullptr) return false;
+    node_position(node, point);
     return true;
 }
 

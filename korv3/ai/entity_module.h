@@ -57,5 +57,14 @@ float ground_height(float x, float z, float default_height, float maximum_height
 // Moves the player's vehicle to `distance` from the node, toward where it
 // stood, when it is farther than 1.5 × distance; true whenever both exist.
 bool move_player_near(qcls::Node* node, float distance, bool keep_low);
+// The same for the first sensed entity whose first scene node has the name.
+bool move_player_near_named(const char* name, float distance);
+// Places the player's vehicle at the point on the ground there, heading 0.
+bool put_player_at(const float* point);
+// Turns the player's vehicle where it stands to face the point; false when it
+// stands on it (horizontally within 0.001).
+bool turn_player_toward(const float* point);
+// The position of the first sensed entity whose first scene node has the name.
+bool entity_position_by_name(const char* name, float* point);
 
 }  // namespace korv3

@@ -16,10 +16,9 @@ constinit qgame::HookSlot<SensorHooks> g_hooks{&g_default_hooks};
 // The offsets of the old vehicle table that carry a name of their own.
 constexpr std::uint32_t kNamedOffsets[] = {0x1c, 0x24, 0x28, 0x2c, 0x40, 0x50, 0x54,
                                            0xa0, 0xb4, 0xc8, 0xcc, 0xd0, 0xec, 0x140};
-constexpr const char* kOffsetNames[] = {"veh.vt+0x1c", "veh.vt+0x24", "veh.vt+0x28", "veh.vt+0x2c",
-                                        "veh.vt+0x40", "veh.vt+0x50", "ctl.vt+0x54", "veh.vt+0xa0",
-                                        "veh.vt+0xb4", "veh.vt+0xc8", "veh.vt+0xcc", "veh.vt+0xd0",
-                                        "veh.vt+0xec", "veh.vt+0x140"};
+constexpr const char* kOffsetNames[] = {
+    "veh.vt+0x1c", "veh.vt+0x24", "veh.vt+0x28", "veh.vt+0x2c", "veh.vt+0x40", "veh.vt+0x50", "ctl.vt+0x54",
+    "veh.vt+0xa0", "veh.vt+0xb4", "veh.vt+0xc8", "veh.vt+0xcc", "veh.vt+0xd0", "veh.vt+0xec", "veh.vt+0x140"};
 static_assert(std::size(kNamedOffsets) == std::size(kOffsetNames));
 
 }  // namespace

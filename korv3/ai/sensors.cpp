@@ -103,8 +103,10 @@ SensorEntry build_entry(SensorHooks* h, EntityHandle handle, EntityHandle player
     e.tracked1_vehicle = key_vehicle(e.block->tracked1);
     e.tracked2_vehicle = key_vehicle(e.block->tracked2);
     e.tracked3_vehicle = key_vehicle(e.block->tracked3);
-    if (e.block->tracked4 != nullptr) e.pending.emplace_back(&e.block->tracked4, key_vehicle(e.block->tracked4));
-    if (e.block->tracked5 != nullptr) e.pending.emplace_back(&e.block->tracked5, key_vehicle(e.block->tracked5));
+    if (e.block->tracked4 != nullptr)
+        e.pending.emplace_back(&e.block->tracked4, key_vehicle(e.block->tracked4));
+    if (e.block->tracked5 != nullptr)
+        e.pending.emplace_back(&e.block->tracked5, key_vehicle(e.block->tracked5));
     e.is_player = handle == player && player != 0 ? 1 : 0;
     if (e.block->flags & kMaskedFlag) e.flags |= kEntryMasked;
     if (query(h, handle, kQueryShutDownMode) == 1) e.flags |= kEntryShutDown;
@@ -123,7 +125,10 @@ SensorEntry build_entry(SensorHooks* h, EntityHandle handle, EntityHandle player
         if (e.block->flags & kSquadFlag) e.flags |= kEntrySquad;
     }
     e.side = side_bits(h, handle);
-    e.hidden = query(h, vehicle_of(h, handle), kQuerySensorHidden) != 0;
+    e.key = query(h, handle, kQueryContactKey);
+    h->sensor_position(handle, e.point);
+    e.vehicle = vehicle_of(h, handle);
+    e.hidden = query(h, e.vehicle, kQuerySensorHidden) != 0;
     return e;
 }
 
@@ -145,20 +150,30 @@ void begin_frame(SensorHooks* h, SensorFrame& f, EntityHandle handle, std::uint3
     (void)query(h, vehicle, kQueryContactsCleared);
 }
 
-// Adds a contact of entity y to observer x; answers the record.
-Contact* add_contact(SensorHooks* h, SensorEntry& x, EntityHandle y, const float* d, float s, bool visible) {
-    Contact* c = make_contact(h, x.handle, y, d, s, visible);
+// Adds a contact of entry y to observer x; answers the record.
+Contact* add_contact(SensorHooks* h, SensorEntry& x, const SensorEntry& y, const float* d, float s,
+                     bool visible) {
+    auto* c = new Contact;
+    c->observer = x.handle;
+    c->key = y.key;
+    c->entity = y.handle;
+    c->dist_sq = s;
+    c->dx = d[0];
+    c->dy = d[1];
+    c->dz = d[2];
+    c->w = -1.0f;
+    c->flags = visible ? kContactVisible : 0;
     x.block->contacts.push_back(c);
-    if (const EntityHandle yv = vehicle_of(h, y); yv != 0) {
-        AiTarget* yb = ai_target_of(yv);
+    if (y.vehicle != 0) {
+        AiTarget* yb = y.vehicle == y.handle ? y.block : ai_target_of(y.vehicle);
         if (visible && x.is_player) yb->flags |= kSeenByPlayerFlag;
         if (visible && (yb->hostiles & x.side) != 0) yb->flags |= kSpottedByHostileFlag;
-        if (y == x.target_vehicle) yb->flags |= kTargetedFlag;
+        if (y.handle == x.target_vehicle) yb->flags |= kTargetedFlag;
     }
-    if (y == x.target_vehicle) x.target_new = c;
-    if (y == x.tracked1_vehicle) x.tracked1_new = c;
-    if (y == x.tracked2_vehicle) x.tracked2_new = c;
-    if (y == x.tracked3_vehicle) x.tracked3_new = c;
+    if (y.handle == x.target_vehicle) x.target_new = c;
+    if (y.handle == x.tracked1_vehicle) x.tracked1_new = c;
+    if (y.handle == x.tracked2_vehicle) x.tracked2_new = c;
+    if (y.handle == x.tracked3_vehicle) x.tracked3_new = c;
     if (!x.pending.empty()) {
         const EntityHandle key_vehicle = c->key != 0 ? vehicle_of(h, c->key) : 0;
         std::erase_if(x.pending, [&](const std::pair<Contact**, EntityHandle>& p) {
@@ -173,8 +188,8 @@ Contact* add_contact(SensorHooks* h, SensorEntry& x, EntityHandle y, const float
 enum class PairRule { plain, first, squad };
 
 // A made-up record of a in b's slot: the contact b would have of a.
-void fill_record(SensorHooks* h, Contact*& slot, const SensorEntry& b, const SensorEntry& a, const float* back,
-                 float s) {
+void fill_record(SensorHooks* h, Contact*& slot, const SensorEntry& b, const SensorEntry& a,
+                 const float* back, float s) {
     if (slot == nullptr) slot = new Contact;
     Contact* made = make_contact(h, b.handle, a.handle, back, s, sensor_visible(b, a));
     *slot = *made;
@@ -182,39 +197,38 @@ void fill_record(SensorHooks* h, Contact*& slot, const SensorEntry& b, const Sen
 }
 
 void pair_test(SensorHooks* h, SensorEntry& a, SensorEntry& b, PairRule rule) {
-    float d[3];
-    float s = 0.0f;
-    position_delta(h, a.handle, b.handle, d, &s);
-    if (s < a.block->range_sq) (void)add_contact(h, a, b.handle, d, s, sensor_visible(a, b));
+    const float d[3] = {b.point[0] - a.point[0], b.point[1] - a.point[1], b.point[2] - a.point[2]};
+    const float s = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (s < a.block->range_sq) (void)add_contact(h, a, b, d, s, sensor_visible(a, b));
     const float back[3] = {-d[0], -d[1], -d[2]};
     Contact* made = nullptr;
-    if (s < b.block->range_sq) made = add_contact(h, b, a.handle, back, s, sensor_visible(b, a));
+    if (s < b.block->range_sq) made = add_contact(h, b, a, back, s, sensor_visible(b, a));
     AiTarget* bb = b.block;
     switch (rule) {
-    case PairRule::plain:
-        return;
-    case PairRule::first:
-        if (made == nullptr) {
-            fill_record(h, bb->player_record, b, a, back, s);
-            made = bb->player_record;
-        }
-        bb->player_contact = made;
-        bb->squad_contact = made;
-        return;
-    case PairRule::squad:
-        if (const Contact* current = bb->squad_contact; current != nullptr) {
-            if (made != nullptr) {
-                if (s < current->dist_sq) bb->squad_contact = made;
-                return;
+        case PairRule::plain:
+            return;
+        case PairRule::first:
+            if (made == nullptr) {
+                fill_record(h, bb->player_record, b, a, back, s);
+                made = bb->player_record;
             }
-            if (!(s < current->dist_sq)) return;
-        } else if (made != nullptr) {
+            bb->player_contact = made;
             bb->squad_contact = made;
             return;
-        }
-        fill_record(h, bb->squad_record, b, a, back, s);
-        bb->squad_contact = bb->squad_record;
-        return;
+        case PairRule::squad:
+            if (const Contact* current = bb->squad_contact; current != nullptr) {
+                if (made != nullptr) {
+                    if (s < current->dist_sq) bb->squad_contact = made;
+                    return;
+                }
+                if (!(s < current->dist_sq)) return;
+            } else if (made != nullptr) {
+                bb->squad_contact = made;
+                return;
+            }
+            fill_record(h, bb->squad_record, b, a, back, s);
+            bb->squad_contact = bb->squad_record;
+            return;
     }
 }
 
@@ -275,12 +289,26 @@ void share(SensorHooks* h, SensorEntry& r, SensorEntry& m) {
     }
 }
 
+// Nearest first; equal distances keep their list order. The distances are
+// gathered beside their places first, so the sort does not reach into every
+// record for each comparison.
+void sort_by_distance(std::vector<Contact*>& list) {
+    static std::vector<std::pair<float, std::uint32_t>> keyed;
+    static std::vector<Contact*> sorted;
+    keyed.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        keyed.emplace_back(distance_key(list[i]->dist_sq), static_cast<std::uint32_t>(i));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    sorted.clear();
+    for (const auto& k : keyed) sorted.push_back(list[k.second]);
+    list.swap(sorted);
+}
+
 void finish_entry(SensorHooks* h, SensorEntry& e) {
     AiTarget* b = e.block;
     if (!b->contacts.empty()) {
-        std::stable_sort(b->contacts.begin(), b->contacts.end(), [](const Contact* x, const Contact* y) {
-            return distance_key(x->dist_sq) < distance_key(y->dist_sq);
-        });
+        sort_by_distance(b->contacts);
         if (b->contacts.front()->dist_sq < kNearDistanceSq) b->near_contact = b->contacts.front();
     }
     b->tracked1 = e.tracked1_new;
@@ -493,9 +521,8 @@ void forget_contact(EntityHandle observer, EntityHandle forgotten) {
     std::vector<Contact*>& list = b->contacts;
     const auto stop = std::find(list.begin(), list.end(), nullptr);
     std::vector<Contact*> gone;
-    const auto kept = std::stable_partition(list.begin(), stop, [&](Contact* c) {
-        return !names(h, c, forgotten);
-    });
+    const auto kept =
+        std::stable_partition(list.begin(), stop, [&](Contact* c) { return !names(h, c, forgotten); });
     gone.assign(kept, stop);
     list.erase(kept, stop);
     for (Contact* c : gone) h->free_contact(c);

@@ -46,10 +46,14 @@ struct SensorEntry {
     std::uint8_t is_player = 0;
     std::uint8_t flags = 0;
     std::uint32_t key_sorted = 0;
-    // Asked once per update rather than once per pair: the entity's side bits
-    // and whether no observer may see it.
+    // Asked once per update rather than once per pair (the answers do not
+    // change during it): the entity's side bits, whether no observer may see
+    // it, its contact key and vehicle, and its sensor point.
     std::uint32_t side = 0;
     bool hidden = false;
+    std::uint32_t key = 0;
+    EntityHandle vehicle = 0;
+    float point[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The handles the update walks, in the order the order pass leaves.

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/list.h"
-#include "draxel/qtwod/host.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/host.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
@@ -140,9 +140,9 @@ TEST_F(EntityModule, KindsByRecordAndClass) {
         std::uint8_t kind;
     };
     const Row rows[] = {
-        {EntityType::mech, 0, 1},    {EntityType::vehicle, 0, 3}, {EntityType::vehicle, 1, 4},
+        {EntityType::mech, 0, 1},     {EntityType::vehicle, 0, 3},   {EntityType::vehicle, 1, 4},
         {EntityType::vehicle, 7, 10}, {EntityType::vehicle, 255, 2}, {EntityType::turret, 0, 5},
-        {EntityType::target, 0, 6},  {EntityType::target, 1, 7},  {EntityType::player_target, 0, 8},
+        {EntityType::target, 0, 6},   {EntityType::target, 1, 7},    {EntityType::player_target, 0, 8},
     };
     for (const Row& r : rows) {
         Record& rec = make(r.type, 0, 0, r.class_byte);
@@ -173,11 +173,11 @@ TEST_F(EntityModule, VehicleQuestionsByOffsetAndKind) {
         std::uint32_t mech, vehicle, turret, target, ptarget;
     };
     const Row rows[] = {
-        {0x24, m, v, t, g, p},       {0x28, m, v, t, g, p},      {0x2c, m, v, t, g, p},
-        {0x40, m, v, 0, 0, 0},       {0x50, m, 0, 0, 0, 0},      {0x54, R, R, 0, 0, R},
-        {0xa0, 1, 0, 1, 0, 0},       {0xb4, 0, 0, 0, 1, 0},      {0xcc, 1, 1, 0, 1, 1},
-        {0xd0, 1, 1, 0, 1, 1},       {0xec, 0, v, 0, 0, R},      {0x140, 0x300001, 0x300002, 0, 0, R},
-        {0x20, R, R, t, 0, R},       {0x2e, R, R, 0, 0, R},      {0x144, R, R, 0, 0, R},
+        {0x24, m, v, t, g, p}, {0x28, m, v, t, g, p}, {0x2c, m, v, t, g, p},
+        {0x40, m, v, 0, 0, 0}, {0x50, m, 0, 0, 0, 0}, {0x54, R, R, 0, 0, R},
+        {0xa0, 1, 0, 1, 0, 0}, {0xb4, 0, 0, 0, 1, 0}, {0xcc, 1, 1, 0, 1, 1},
+        {0xd0, 1, 1, 0, 1, 1}, {0xec, 0, v, 0, 0, R}, {0x140, 0x300001, 0x300002, 0, 0, R},
+        {0x20, R, R, t, 0, R}, {0x2e, R, R, 0, 0, R}, {0x144, R, R, 0, 0, R},
     };
     SensorHooks* h = sensor_hooks();
     for (const Row& row : rows) {
@@ -201,7 +201,8 @@ TEST_F(EntityModule, VehicleQuestionsByOffsetAndKind) {
     engine->reports.clear();
     EXPECT_EQ(h->vehicle_query(m, 0x2d, QueryArgs{}), 0u);
     EXPECT_EQ(h->vehicle_query(0x7000001, 0x2c, QueryArgs{}), 0u);
-    EXPECT_EQ(engine->reports, (std::vector<std::string>{"vt+? " + std::to_string(m), "veh.vt+0x2c 117440513"}));
+    EXPECT_EQ(engine->reports,
+              (std::vector<std::string>{"vt+? " + std::to_string(m), "veh.vt+0x2c 117440513"}));
     // The contacts-cleared notice reaches the record.
     (void)h->vehicle_query(v, kQueryContactsCleared, QueryArgs{});
     EXPECT_EQ(vehicle.cleared, 1);
@@ -265,7 +266,8 @@ TEST_F(EntityModule, MechIconsAreMadeOnce) {
         EXPECT_NE(first[i], 0u);
         EXPECT_EQ(f->icon(1, i), first[i]);
     }
-    EXPECT_EQ(host.loaded, (std::vector<std::string>{"hud_mech_ally_sm", "hud_mech_enemy_sm", "hud_mech_other_sm"}));
+    EXPECT_EQ(host.loaded,
+              (std::vector<std::string>{"hud_mech_ally_sm", "hud_mech_enemy_sm", "hud_mech_other_sm"}));
     engine.reset();
     qtwod::set_current_host(nullptr);
 }
@@ -339,6 +341,39 @@ TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances
         }
     }
     EXPECT_EQ(korv3::ground_height(1.0f, 2.0f, 3.0f, 4.0f), 3.0f);
+}
+
+TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
+    const float point[3] = {4.0f, 2.0f, 6.0f};
+    EXPECT_FALSE(korv3::put_player_at(point));
+    EXPECT_FALSE(korv3::turn_player_toward(point));
+    Record& player = make(EntityType::mech, 1.0f, 2.0f);
+    Record& other = make(EntityType::vehicle, 50.0f, 0.0f);
+    qcls::node_set_name(engine->object_for_handle<qcls::Node>(other.nodes[0]), "tank_7");
+    sensor_entities() = {handle(player), handle(other)};
+    make_player(handle(player));
+
+    ASSERT_TRUE(korv3::put_player_at(point));
+    EXPECT_EQ(player.at[0], 4.0f);
+    EXPECT_EQ(player.at[1], 2.0f);
+    EXPECT_EQ(player.at[2], 6.0f);
+    EXPECT_EQ(player.heading, 0.0f);
+
+    // The record's node still stands at (1, 0, 2): it turns to face away from the point.
+    ASSERT_TRUE(korv3::turn_player_toward(point));
+    EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f - 4.0f, 2.0f - 6.0f));
+    const float on_it[3] = {1.0f, 9.0f, 2.0005f};
+    EXPECT_FALSE(korv3::turn_player_toward(on_it));
+
+    float at[3] = {9, 9, 9};
+    EXPECT_FALSE(korv3::entity_position_by_name("nobody", at));
+    ASSERT_TRUE(korv3::entity_position_by_name("tank_7", at));
+    EXPECT_EQ(at[0], 50.0f);
+    EXPECT_FALSE(korv3::move_player_near_named("nobody", 5.0f));
+    player.placed = false;
+    ASSERT_TRUE(korv3::move_player_near_named("tank_7", 5.0f));
+    EXPECT_TRUE(player.placed);
+    EXPECT_NEAR(std::hypot(player.at[0] - 50.0f, player.at[2]), 5.0f, 1e-4f);
 }
 
 }  // namespace

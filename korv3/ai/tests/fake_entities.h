@@ -63,7 +63,8 @@ public:
         log.push_back(name);
         return 0;
     }
-    std::uint32_t vehicle_query(std::uint32_t handle, std::uint32_t offset, const korv3::ai::QueryArgs&) override {
+    std::uint32_t vehicle_query(std::uint32_t handle, std::uint32_t offset,
+                                const korv3::ai::QueryArgs&) override {
         if (offset == korv3::ai::kQueryBrainOfControls) {
             auto it = brains_of_controls.find(handle);
             return it != brains_of_controls.end() ? it->second : 0;
@@ -72,31 +73,31 @@ public:
         if (e == nullptr) return 0;
         const bool mech = e->kind == Kind::mech;
         switch (offset) {
-        case korv3::ai::kQueryContactKey:
-        case korv3::ai::kQuerySideEntity:
-        case korv3::ai::kQueryVehicleOf:
-            return handle;
-        case korv3::ai::kQueryMobileOf:
-            return e->kind != Kind::target ? handle : 0;
-        case korv3::ai::kQueryMechOf:
-            return mech ? handle : 0;
-        case korv3::ai::kQueryShutDownMode:
-            return e->shut_down;
-        case korv3::ai::kQuerySensorHidden:
-            return e->hidden;
-        case korv3::ai::kQueryContactsCleared:
-            log.push_back("cleared " + std::to_string(handle & 0xff));
-            return 0;
-        case korv3::ai::kQueryAlive:
-            return e->alive;
-        case korv3::ai::kQueryAwake:
-            return e->awake;
-        case korv3::ai::kQueryEngineSoundOf:
-            return e->kind == Kind::vehicle ? handle : 0;
-        case korv3::ai::kQueryControlsOf:
-            return e->controls;
-        default:
-            return 0;
+            case korv3::ai::kQueryContactKey:
+            case korv3::ai::kQuerySideEntity:
+            case korv3::ai::kQueryVehicleOf:
+                return handle;
+            case korv3::ai::kQueryMobileOf:
+                return e->kind != Kind::target ? handle : 0;
+            case korv3::ai::kQueryMechOf:
+                return mech ? handle : 0;
+            case korv3::ai::kQueryShutDownMode:
+                return e->shut_down;
+            case korv3::ai::kQuerySensorHidden:
+                return e->hidden;
+            case korv3::ai::kQueryContactsCleared:
+                log.push_back("cleared " + std::to_string(handle & 0xff));
+                return 0;
+            case korv3::ai::kQueryAlive:
+                return e->alive;
+            case korv3::ai::kQueryAwake:
+                return e->awake;
+            case korv3::ai::kQueryEngineSoundOf:
+                return e->kind == Kind::vehicle ? handle : 0;
+            case korv3::ai::kQueryControlsOf:
+                return e->controls;
+            default:
+                return 0;
         }
     }
     korv3::ai::AiTarget* ai_target(std::uint32_t handle) override {
@@ -145,14 +146,14 @@ public:
     }
     const char* game_text(std::int32_t id) override {
         switch (id) {
-        case 3604:
-            return "Alpha";
-        case 3605:
-            return "Bravo";
-        case 3585:
-            return "Charlie";
-        default:
-            return "";
+            case 3604:
+                return "Alpha";
+            case 3605:
+                return "Bravo";
+            case 3585:
+                return "Charlie";
+            default:
+                return "";
         }
     }
     void forget_handle(std::uint32_t) override {}

@@ -23,17 +23,18 @@ TEST(SensorHooks, VehicleQuestionsReportTheNameOfTheirOffset) {
         const char* name;
     };
     const Row rows[] = {
-        {0x1c, "veh.vt+0x1c"}, {0x20, "vt+?"},          {0x24, "veh.vt+0x24"},  {0x28, "veh.vt+0x28"},
-        {0x2c, "veh.vt+0x2c"}, {0x2e, "vt+?"},          {0x40, "veh.vt+0x40"},  {0x50, "veh.vt+0x50"},
-        {0x54, "ctl.vt+0x54"}, {0xa0, "veh.vt+0xa0"},   {0xb4, "veh.vt+0xb4"},  {0xc8, "veh.vt+0xc8"},
-        {0xcc, "veh.vt+0xcc"}, {0xd0, "veh.vt+0xd0"},   {0xec, "veh.vt+0xec"},  {0x140, "veh.vt+0x140"},
-        {0x144, "vt+?"},       {0x18, "vt+?"},          {0x13f, "vt+?"},        {0, "vt+?"},
+        {0x1c, "veh.vt+0x1c"}, {0x20, "vt+?"},        {0x24, "veh.vt+0x24"}, {0x28, "veh.vt+0x28"},
+        {0x2c, "veh.vt+0x2c"}, {0x2e, "vt+?"},        {0x40, "veh.vt+0x40"}, {0x50, "veh.vt+0x50"},
+        {0x54, "ctl.vt+0x54"}, {0xa0, "veh.vt+0xa0"}, {0xb4, "veh.vt+0xb4"}, {0xc8, "veh.vt+0xc8"},
+        {0xcc, "veh.vt+0xcc"}, {0xd0, "veh.vt+0xd0"}, {0xec, "veh.vt+0xec"}, {0x140, "veh.vt+0x140"},
+        {0x144, "vt+?"},       {0x18, "vt+?"},        {0x13f, "vt+?"},       {0, "vt+?"},
     };
     for (const Row& r : rows) {
         Recording h;
         h.answer = 0x100007;
         EXPECT_EQ(h.vehicle_query(0x100001, r.offset, QueryArgs{}), 0x100007u);
-        EXPECT_EQ(h.trace, (std::vector<std::string>{std::string(r.name) + " 100001"})) << std::hex << r.offset;
+        EXPECT_EQ(h.trace, (std::vector<std::string>{std::string(r.name) + " 100001"}))
+            << std::hex << r.offset;
     }
 }
 
@@ -58,9 +59,10 @@ TEST(SensorHooks, DefaultsReportOrAnswerNeutrally) {
     EXPECT_EQ(h.player_vehicle(), 0u);
     EXPECT_EQ(h.view_vehicle(), 0u);
     EXPECT_EQ(h.reserved_entity(), 0u);
-    EXPECT_EQ(h.trace, (std::vector<std::string>{"0x005a85c0 100002", "0x004adce0 100003,3f800000,40000000,40400000",
-                                                 "0x00576040 e14", "0x004d5100 100004", "[0x0060861c]+0x14",
-                                                 "[0x005f4c8c]+0x64", "[0x00609a2c]"}));
+    EXPECT_EQ(h.trace,
+              (std::vector<std::string>{"0x005a85c0 100002", "0x004adce0 100003,3f800000,40000000,40400000",
+                                        "0x00576040 e14", "0x004d5100 100004", "[0x0060861c]+0x14",
+                                        "[0x005f4c8c]+0x64", "[0x00609a2c]"}));
 }
 
 TEST(SensorHooks, TheDefaultInstanceStaysSilentAndNeverNull) {

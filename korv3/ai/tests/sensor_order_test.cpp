@@ -37,12 +37,12 @@ TEST(SensorOrder, PlayerSquadByNameFriendsOthersReserved) {
     h.reserved = kReserved;
     h.add(kReserved, Kind::target, 0.0f);
     korv3::ai::sensor_entities().push_back(kReserved);
-    h.add(0x100020, Kind::mech, 0.0f).block.side = 8;      // hostile mech
-    h.add(0x100021, Kind::mech, 0.0f).block.side = 2;      // squad, no name
-    h.add(0x100022, Kind::mech, 0.0f).block.side = 2;      // squad "Bravo"
-    h.add(0x100023, Kind::vehicle, 0.0f).block.side = 2;   // friendly vehicle, not squad
-    h.add(0x100024, Kind::mech, 0.0f).block.side = 2;      // squad "Alpha"
-    korv3::ai::sensor_entities().push_back(0x100099);      // no vehicle
+    h.add(0x100020, Kind::mech, 0.0f).block.side = 8;     // hostile mech
+    h.add(0x100021, Kind::mech, 0.0f).block.side = 2;     // squad, no name
+    h.add(0x100022, Kind::mech, 0.0f).block.side = 2;     // squad "Bravo"
+    h.add(0x100023, Kind::vehicle, 0.0f).block.side = 2;  // friendly vehicle, not squad
+    h.add(0x100024, Kind::mech, 0.0f).block.side = 2;     // squad "Alpha"
+    korv3::ai::sensor_entities().push_back(0x100099);     // no vehicle
     korv3::ai::sensor_entities().push_back(0);
     auto& p = h.add(kPlayer, Kind::mech, 0.0f);
     p.block.side = 1;

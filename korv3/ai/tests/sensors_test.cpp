@@ -215,7 +215,7 @@ TEST(SensorTargets, LostTargetRetargetsFriendOnlyWhenItWasTracked) {
         h.add(kB, Kind::mech, 10.0f).block.side = 2;  // the target, about to leave
         h.add(kC, Kind::mech, 30.0f).block.side = 8;  // a friend
         h.add(kD, Kind::mech, 20.0f).block.side = 2;  // not a friend
-        h.player = 0x100009;                           // nobody the list holds
+        h.player = 0x100009;                          // nobody the list holds
         sensors_update();
         AiTarget& own = a.block;
         ASSERT_EQ(own.contacts.front()->entity, kB);
