@@ -20,6 +20,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {
 
@@ -414,6 +415,12 @@ public:
     }
 
     std::uint32_t player_vehicle() override { return player_vehicle_of_globals(); }
+
+    const char* player_name() override {
+        const PilotFile* pilot = current_pilot();
+        return pilot != nullptr ? pilot->name().c_str() : nullptr;
+    }
+
     void body_position(std::uint32_t handle, float* point) override {
         entity_node_position(handle, 0, point);
     }

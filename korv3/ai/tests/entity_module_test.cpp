@@ -25,6 +25,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace {
 
@@ -254,6 +255,32 @@ public:
     std::vector<std::string> loaded;
     std::vector<std::unique_ptr<qimg::Image>> images;
 };
+
+TEST_F(EntityModule, FactsOfRecordsAndThePilot) {
+    Record& target = make(EntityType::target);
+    target.flags = 0x05;
+    target.name = "Radar dish";
+    target.block.height = 22.5f;
+    target.block.side = 0x10;
+    Record& ptarget = make(EntityType::player_target);
+    korv3::EntityFacts* f = korv3::entity_facts();
+    EXPECT_EQ(f->target_flags(handle(target)), 0x05);
+    EXPECT_STREQ(f->target_name(handle(target)), "Radar dish");
+    EXPECT_EQ(f->height(handle(target)), 22.5f);
+    EXPECT_EQ(f->side_bits(handle(target)), 0x10u);
+    // The player's target record has no AiTarget of its own.
+    EXPECT_EQ(f->height(handle(ptarget)), 0.0f);
+    EXPECT_EQ(f->side_bits(handle(ptarget)), 0u);
+    EXPECT_EQ(f->target_name(handle(ptarget)), nullptr);
+    float at[3] = {1, 1, 1};
+    f->sensor_position(handle(ptarget), at);
+    EXPECT_EQ(at[0] + at[1] + at[2], 0.0f);
+    EXPECT_EQ(f->player_name(), nullptr);
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    EXPECT_STREQ(f->player_name(), "Vasquez");
+    korv3::current_pilot() = nullptr;
+}
 
 TEST_F(EntityModule, MechIconsAreMadeOnce) {
     IconHost host;
