@@ -57,4 +57,61 @@ EntityFacts* entity_facts() {
     return g_facts.get();
 }
 
+const char* entity_name(std::uint32_t handle) {
+    EntityFacts* f = entity_facts();
+    const std::uint8_t k = f->kind(handle);
+    if (handle != 0 && handle == f->player_vehicle()) return f->player_name();
+    switch (k) {
+        case 1:
+        case 3:
+        case 4:
+        case 10:
+            return f->pilot_name(handle);
+        case 2:
+            // The old routine answers a text's address; its text has no port yet.
+            (void)f->old_0x004709c0(handle);
+            return nullptr;
+        case 6:
+        case 7:
+            return f->target_name(handle);
+        default:
+            return nullptr;
+    }
+}
+
+std::uint32_t entity_icon_of(std::uint32_t handle, std::int32_t allegiance) {
+    EntityFacts* f = entity_facts();
+    switch (f->kind(handle)) {
+        case 1:
+        case 2:
+            return f->icon(1, allegiance);
+        case 3:
+        case 4:
+            return f->icon(2, allegiance);
+        case 5:
+            return f->icon(3, allegiance);
+        case 6:
+        case 7:
+            return f->icon(4, allegiance);
+        default:
+            return 0;
+    }
+}
+
+bool target_undisplayed(std::uint32_t handle) {
+    EntityFacts* f = entity_facts();
+    const std::uint8_t k = f->kind(handle);
+    return (k == 6 || k == 7) && (f->target_flags(handle) & 0x01) == 0;
+}
+
+void entity_position_by_kind(std::uint32_t handle, float* point) {
+    EntityFacts* f = entity_facts();
+    const std::uint8_t k = f->kind(handle);
+    if (k == 6 || k == 7 || k == 9) {
+        f->sensor_position(handle, point);
+    } else {
+        f->body_position(handle, point);
+    }
+}
+
 }  // namespace korv3

@@ -33,6 +33,19 @@ protected:
 
 // Null puts the default instance back.
 void set_entity_facts(EntityFacts* facts);
+
+// What the mission helpers ask through the current facts:
+// The display name: the player's name for the player's vehicle, the pilot's
+// for other mechs and kinds 3, 4 and 10, the old routine's answer for kind 2,
+// the target's name for kinds 6 and 7; null otherwise.
+const char* entity_name(std::uint32_t handle);
+// The icon by kind: class 1 for kinds 1 and 2, 2 for 3 and 4, 3 for 5, 4 for
+// 6 and 7; 0 for any other kind.
+std::uint32_t entity_icon_of(std::uint32_t handle, std::int32_t allegiance);
+// Kinds 6 and 7 whose target flags have bit 0 clear.
+bool target_undisplayed(std::uint32_t handle);
+// The sensor point for kinds 6, 7 and 9, else the body point.
+void entity_position_by_kind(std::uint32_t handle, float* point);
 // Never null.
 EntityFacts* entity_facts();
 

@@ -282,6 +282,41 @@ TEST_F(EntityModule, FactsOfRecordsAndThePilot) {
     korv3::current_pilot() = nullptr;
 }
 
+TEST_F(EntityModule, MissionHelpersAskTheFactsByKind) {
+    Record& player = make(EntityType::mech, 1.0f);
+    Record& target = make(EntityType::target, 5.0f);
+    Record& shown = make(EntityType::target, 6.0f, 0.0f, 1);
+    Record& mech = make(EntityType::mech, 7.0f);
+    target.name = "Radar dish";
+    shown.flags = 0x01;
+    // Each record's second node stands 100 further along z.
+    for (Record* r : {&player, &target, &shown, &mech}) {
+        qcls::Node* second = engine->object_for_handle<qcls::Node>(r->nodes[1]);
+        float x = 0, y = 0, z = 0;
+        qcls::object3d_get_translate(second, &x, &y, &z);
+        qcls::object3d_set_translate(second, x, y, z + 100.0f);
+    }
+    make_player(handle(player));
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    EXPECT_STREQ(korv3::entity_name(handle(player)), "Vasquez");
+    EXPECT_STREQ(korv3::entity_name(handle(target)), "Radar dish");
+    EXPECT_EQ(korv3::entity_name(handle(mech)), nullptr);  // no brain, no pilot
+    EXPECT_EQ(korv3::entity_name(0), nullptr);
+    korv3::current_pilot() = nullptr;
+    EXPECT_TRUE(korv3::target_undisplayed(handle(target)));
+    EXPECT_FALSE(korv3::target_undisplayed(handle(shown)));
+    EXPECT_FALSE(korv3::target_undisplayed(handle(mech)));
+    float at[3];
+    korv3::entity_position_by_kind(handle(target), at);
+    EXPECT_EQ(at[2], 100.0f);
+    korv3::entity_position_by_kind(handle(mech), at);
+    EXPECT_EQ(at[2], 0.0f);
+    EXPECT_EQ(at[0], 7.0f);
+    // Target icons come from the target code, not here yet.
+    EXPECT_EQ(korv3::entity_icon_of(handle(target), 0), 0u);
+}
+
 TEST_F(EntityModule, MechIconsAreMadeOnce) {
     IconHost host;
     qtwod::set_current_host(&host);
@@ -295,6 +330,10 @@ TEST_F(EntityModule, MechIconsAreMadeOnce) {
     }
     EXPECT_EQ(host.loaded,
               (std::vector<std::string>{"hud_mech_ally_sm", "hud_mech_enemy_sm", "hud_mech_other_sm"}));
+    // A mech's icon by kind is the same class 1 image.
+    Record& mech = make(EntityType::mech);
+    EXPECT_EQ(korv3::entity_icon_of(handle(mech), 1), first[1]);
+    EXPECT_EQ(host.loaded.size(), 3u);
     engine.reset();
     qtwod::set_current_host(nullptr);
 }
