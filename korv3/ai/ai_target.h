@@ -4,8 +4,7 @@
 // them each mission step; the brain reads its nearest hostile contact, its
 // current target and its contact of the player from here.
 //
-// This is the least of the block that the brain needs: the contact update
-// that fills it belongs to the sensors.
+// The contact update that fills it lives in korv3/ai/sensors.h.
 
 #include <cstdint>
 #include <vector>
@@ -45,15 +44,35 @@ inline constexpr std::uint8_t kSeenByPlayerFlag = 0x08;
 inline constexpr std::uint8_t kSquadFlag = 0x10;
 
 struct AiTarget {
+    // Above the entity's position; read by the HUD's brackets, not the sensors.
     float height = 10.0f;
+    // Set only through the sensor hooks' set_target and the clearing steps.
     Contact* target = nullptr;
+    // Kept by the target code; re-pointed by each contact update.
+    Contact* tracked1 = nullptr;
+    Contact* tracked2 = nullptr;
+    Contact* tracked3 = nullptr;
+    // Owned: made when no real contact describes the nearest squad member.
+    Contact* squad_record = nullptr;
+    // The nearest squad member: into the list or at squad_record.
     Contact* squad_contact = nullptr;
+    std::uint8_t spare_flag = 0;
+    // Re-pointed in place each update; null when their vehicle got no contact.
+    Contact* tracked4 = nullptr;
+    Contact* tracked5 = nullptr;
+    // Owned: made when this entity's range does not reach the player.
+    Contact* player_record = nullptr;
+    // Into the list or at player_record.
     Contact* player_contact = nullptr;
     float range_wanted = 1000.0f;
     float range = 1000.0f;
+    // The only range the contact update reads.
     float range_sq = 1000000.0f;
+    std::uint8_t spare_byte = 0;
     // Nearest first after each contact update.
     std::vector<Contact*> contacts;
+    // The nearest contact when closer than 8.0; null after the frame was cleared.
+    Contact* near_contact = nullptr;
     std::uint8_t flags = 0;
     std::uint32_t side = 1;
     std::uint32_t friends = 0;

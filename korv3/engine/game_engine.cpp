@@ -336,8 +336,22 @@ std::uint32_t GameEngine::old_read32(std::uint32_t address) {
 }
 
 std::uint32_t GameEngine::old_read8(std::uint32_t address) {
-    // The sensors' live event flag at 0x0060B56C: joins with the sensors issue.
+    // The sensors' live event flag, while the sensors are wired.
+    if (address == kOldSensorEventFlag) {
+        if (auto* flag = sensor_calls().event_flag) return flag();
+    }
     return old_globals_.old_read8(address);
+}
+
+// Slot 382: the sensors' contact update of the mission step.
+void GameEngine::sensors_step() {
+    if (auto* update = sensor_calls().update) update();
+}
+
+// Slot 376: the sensors' order pass.
+float GameEngine::sensors_sort() {
+    if (auto* order = sensor_calls().order) order();
+    return 0.0f;
 }
 
 void GameEngine::old_write8(std::uint32_t address, std::uint32_t value) {

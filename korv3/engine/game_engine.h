@@ -200,6 +200,8 @@ public:
     // current game (0 when it has none); other words come from the old globals.
     std::uint32_t old_read32(std::uint32_t address) override;
     std::uint32_t old_read8(std::uint32_t address) override;
+    void sensors_step() override;
+    float sensors_sort() override;
     void old_write8(std::uint32_t address, std::uint32_t value) override;
 
     // ---- Screen, canvas, input and sound operations that the application's

@@ -18,6 +18,13 @@ namespace korv3 {
 namespace {
 
 GameEngine* g_wired = nullptr;
+EntityModuleWiring g_entity_module_wiring = nullptr;
+SensorCalls g_sensor_calls;
+
+// The engine's game text by id (its slot 126).
+const char* engine_game_text(qgame::Unported* engine, std::int32_t id) {
+    return engine != nullptr ? static_cast<Engine*>(engine)->text_of_id(id) : nullptr;
+}
 
 // The old global that the link reads for the game modules.
 constexpr std::uint32_t kOldGlobal5f4c8c = 0x005F4C8C;
@@ -209,12 +216,15 @@ void wire_engine(GameEngine* engine) {
         // Until the mission set-up is ported, the entries still empty get their reporting defaults
         // here, after the game's wiring (filled entries keep what they hold).
         fill_default_calls();
-        // The sensors' program hooks, the multiplayer table's entry 28, the multiplayer game's calls
-        // and the launch values hook: join with the sensor and multiplayer modules.
+        // The entity module's program hooks, with the link and the engine's text lookup.
+        if (g_entity_module_wiring != nullptr) g_entity_module_wiring(&link, &engine_game_text);
+        // The multiplayer table's entry 28, the multiplayer game's calls and the launch values hook:
+        // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
         clear_command_callbacks();
         ai::inout_callbacks() = ai::InoutCallbacks{};
+        if (g_entity_module_wiring != nullptr) g_entity_module_wiring(nullptr, nullptr);
         wire_game(nullptr);
     }
 }
@@ -240,6 +250,14 @@ void wire_game_net([[maybe_unused]] bool fill) {
 
 GameEngine* wired_engine() {
     return g_wired;
+}
+
+SensorCalls& sensor_calls() {
+    return g_sensor_calls;
+}
+
+void set_entity_module_wiring(EntityModuleWiring wiring) {
+    g_entity_module_wiring = wiring;
 }
 
 }  // namespace korv3

@@ -6,10 +6,36 @@
 // one facade is wired at a time; the facade's constructor wires it and the
 // current facade's destructor unwires. Main thread only.
 
+#include <cstdint>
+
+namespace qgame {
+class Unported;
+}
+
 namespace korv3 {
 
 class GameEngine;
 struct EngineLink;
+
+// The AI sensors' entries that the facade runs: the contact update of each
+// mission step (slot 382), the order pass (slot 376) and the contacts event
+// flag that the old byte at 0x0060B56C answers. The entity module fills them
+// when it is wired and clears them when it is unwired; empty entries do
+// nothing (and the flag reads the store).
+struct SensorCalls {
+    void (*update)() = nullptr;
+    void (*order)() = nullptr;
+    std::uint8_t (*event_flag)() = nullptr;
+};
+SensorCalls& sensor_calls();
+
+// The wiring of the AI's entity module, which lives above the engine's
+// library: the program that links both hands it over before it builds a
+// facade. wire_engine runs it with the link and the engine's text lookup, and
+// with null when it unwires; none set, nothing runs.
+using EntityModuleWiring = void (*)(const EngineLink* link,
+                                    const char* (*game_text)(qgame::Unported* engine, std::int32_t id));
+void set_entity_module_wiring(EntityModuleWiring wiring);
 
 // Wires the game to `engine`, or unwires it with null: publishes the engine,
 // installs the engine side's hook objects, fills the engine side's tables,

@@ -21,12 +21,14 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/engine/wiring.h"
 #include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -390,6 +392,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // the engine facade and end with the worker first.
     fill_net_functions(services, net_holders, args);
 
+    // The AI's entity module is wired with the facade: its sensor, animation-owner and entity-fact hooks.
+    korv3::set_entity_module_wiring(&korv3::wire_entity_module);
     // Engine facade. Ending the process (a start that cannot go on) ends the
     // session through its usual end, so that the log is complete.
     korv3::GameEngine engine(services, session::old_command_line(args));

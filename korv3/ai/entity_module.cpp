@@ -1,0 +1,610 @@
+#include "korv3/ai/entity_module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qtwod/host.h"
+#include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensor_hooks.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/valve.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/pilot/pilot_file.h"
+
+namespace korv3 {
+
+namespace {
+
+using ai::AiTarget;
+using ai::Contact;
+using ai::QueryArgs;
+
+constexpr std::uint32_t kOldReservedEntity = 0x00609A2C;
+constexpr std::uint32_t kPlayerVehicleOffset = 0x14;
+constexpr std::uint32_t kViewVehicleOffset = 0x64;
+
+// The module's engine and entries; all empty until wired.
+struct Module {
+    GameEngine* engine = nullptr;
+    EngineLink link;
+    GameTextEntry game_text = nullptr;
+};
+
+Module g_module;
+std::vector<EntityRecord*> g_targets;
+
+template <class T>
+T* object_of(std::uint32_t handle) {
+    if (g_module.engine == nullptr || handle == 0) return nullptr;
+    return g_module.engine->object_for_handle<T>(handle);
+}
+
+template <class T>
+std::uint32_t handle_of(T* object) {
+    if (g_module.engine == nullptr || object == nullptr) return 0;
+    return g_module.engine->handle_for(object);
+}
+
+std::int64_t forward_unported(const char* name, qgame::UnportedArgs args) {
+    const EngineLink& l = g_module.link;
+    if (l.engine == nullptr || l.unported == nullptr) return 0;
+    // The report keeps its own copy of the arguments.
+    const std::vector<qgame::UnportedArg> copy(args.begin, args.end);
+    return l.unported(l.engine, name, qgame::UnportedArgs{copy.data(), copy.data() + copy.size()});
+}
+
+std::uint32_t old_read(std::uint32_t address) {
+    const EngineLink& l = g_module.link;
+    return l.engine != nullptr && l.old_read != nullptr ? l.old_read(l.engine, address) : 0;
+}
+
+std::uint32_t player_vehicle_of_globals() {
+    const EngineLink& l = g_module.link;
+    if (l.engine == nullptr || l.current_game == nullptr) return 0;
+    const std::uint32_t record = l.current_game(l.engine);
+    return record != 0 ? old_read(record + kPlayerVehicleOffset) : 0;
+}
+
+std::uint32_t view_vehicle_of_globals() {
+    const EngineLink& l = g_module.link;
+    if (l.engine == nullptr || l.old_global_5f4c8c == nullptr) return 0;
+    const std::uint32_t record = l.old_global_5f4c8c(l.engine);
+    return record != 0 ? old_read(record + kViewVehicleOffset) : 0;
+}
+
+bool is(const EntityRecord* r, EntityType t) {
+    return r != nullptr && r->type == t;
+}
+
+void node_position(qcls::Node* node, float* point) {
+    point[0] = point[1] = point[2] = 0.0f;
+    if (node == nullptr) return;
+    if (qcls::node_world_position(node, point) != 0) point[0] = point[1] = point[2] = 0.0f;
+}
+
+void entity_node_position(std::uint32_t handle, int which, float* point) {
+    if (point == nullptr) return;
+    node_position(entity_scene_node(handle, which), point);
+}
+
+// The AiTarget of a mech, vehicle, turret or target record.
+AiTarget* record_block(std::uint32_t handle) {
+    EntityRecord* r = entity_record(handle);
+    return r != nullptr && r->type != EntityType::player_target ? &r->block : nullptr;
+}
+
+// ---- The program's sensor hooks.
+
+class ProgramSensors final : public ai::SensorHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        return forward_unported(name, args);
+    }
+
+    std::uint32_t vehicle_query(std::uint32_t handle, std::uint32_t offset, const QueryArgs& args) override {
+        EntityRecord* r = entity_record(handle);
+        if (r == nullptr) {
+            if (offset == ai::kQueryBrainOfControls) return brain_of_controls(handle);
+            return SensorHooks::vehicle_query(handle, offset, args);
+        }
+        const EntityType t = r->type;
+        const bool mech = t == EntityType::mech;
+        const bool vehicle = t == EntityType::vehicle;
+        const bool turret = t == EntityType::turret;
+        const bool target = t == EntityType::target;
+        const auto report = [&] { return SensorHooks::vehicle_query(handle, offset, args); };
+        switch (offset) {
+            case ai::kQueryPose:
+                if (mech) {
+                    (void)qgame::Report<std::uint32_t>{this, "0x005a85a0"}(handle);
+                    return 0;
+                }
+                if (vehicle) r->refresh_pose();
+                return t == EntityType::player_target ? report() : 0;
+            case ai::kQueryContactKey:
+            case ai::kQuerySideEntity:
+            case ai::kQueryVehicleOf:
+                return handle;
+            case ai::kQueryMobileOf:
+                return mech || vehicle ? handle : 0;
+            case ai::kQueryMechOf:
+                return mech ? handle : 0;
+            case ai::kQueryBrainOfControls:
+                return turret || target ? 0 : report();
+            case ai::kQueryShutDownMode:
+                if (mech) return r->shut_down ? 1 : 0;
+                return turret && r->mode == 1 ? 1 : 0;
+            case ai::kQuerySensorHidden:
+                return target && (r->flags & 0x02) == 0 ? 1 : 0;
+            case ai::kQueryContactsCleared:
+                if (mech || vehicle) r->contacts_cleared();
+                return 0;
+            case ai::kQueryAlive:
+                if (vehicle) {
+                    if (r->state != 1) return 0;
+                    return r->brain != nullptr ? (r->brain->alive_check() ? 1 : 0) : 1;
+                }
+                if (turret) return r->alive != 0 && r->mode != 1 && r->turret_check() ? 1 : 0;
+                return r->alive;
+            case ai::kQueryAwake:
+                if (mech) return r->detail_check() ? 1 : 0;
+                if (vehicle) return r->brain != nullptr ? (r->brain->is_awake(handle) ? 1 : 0) : 1;
+                if (turret) {
+                    const Contact* player = r->block.player_contact;
+                    return r->alive != 0 && player != nullptr && r->reach_sq > player->dist_sq ? 1 : 0;
+                }
+                return 1;
+            case ai::kQueryEngineSoundOf:
+                if (vehicle) return handle;
+                return t == EntityType::player_target ? report() : 0;
+            case ai::kQueryControlsOf:
+                if (mech || vehicle) return r->controls;
+                return t == EntityType::player_target ? report() : 0;
+            default:
+                if (turret) return offset == 0x20 || offset == 0x48 || offset == 0x4c ? handle : 0;
+                if (target) return 0;
+                return report();
+        }
+    }
+
+    AiTarget* ai_target(std::uint32_t handle) override { return record_block(handle); }
+
+    std::uint32_t equipment_count(std::uint32_t handle, std::int32_t index) override {
+        EntityRecord* r = entity_record(handle);
+        if (!is(r, EntityType::mech) || index < 0 || index > 14) return 0;
+        return r->equipment[static_cast<std::size_t>(index)];
+    }
+
+    std::uint8_t target_active(std::uint32_t handle) override {
+        EntityRecord* r = entity_record(handle);
+        return is(r, EntityType::target) ? r->alive : 0;
+    }
+
+    void set_active(std::uint32_t handle, std::uint8_t flag) override {
+        EntityRecord* r = entity_record(handle);
+        if (r == nullptr || r->type == EntityType::player_target) return;
+        const bool mobile = r->type == EntityType::mech || r->type == EntityType::vehicle;
+        r->active = mobile ? (flag != 0 ? 1 : 0) : flag;
+    }
+
+    void sensor_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 1, point);
+    }
+    void body_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 0, point);
+    }
+
+    void refresh_pose(std::uint32_t handle) override {
+        EntityRecord* r = entity_record(handle);
+        if (is(r, EntityType::mech) || is(r, EntityType::vehicle)) r->refresh_pose();
+    }
+
+    std::vector<std::uint32_t> target_handles() override {
+        std::vector<std::uint32_t> out;
+        out.reserve(g_targets.size());
+        for (EntityRecord* r : g_targets) out.push_back(entity_handle(r));
+        return out;
+    }
+
+    void raise_contacts_event() override { ai::sensor_event_flag() = 1; }
+
+    void play_engine_sound(std::uint32_t handle, const float* point) override {
+        EntityRecord* r = entity_record(handle);
+        if (is(r, EntityType::vehicle)) {
+            r->play_engine_sound(point);
+            return;
+        }
+        SensorHooks::play_engine_sound(handle, point);
+    }
+
+    std::uint8_t brain_flags(std::uint32_t brain) override {
+        const ai::Brain* b = object_of<ai::Brain>(brain);
+        return b != nullptr ? b->params.squad_flags : 0;
+    }
+
+    const char* brain_name(std::uint32_t brain) override {
+        const ai::Brain* b = object_of<ai::Brain>(brain);
+        return b != nullptr && b->params.pilot ? b->params.pilot->c_str() : nullptr;
+    }
+
+    const char* game_text(std::int32_t id) override {
+        if (g_module.game_text == nullptr || g_module.link.engine == nullptr) return nullptr;
+        return g_module.game_text(g_module.link.engine, id);
+    }
+
+    std::uint32_t player_vehicle() override { return player_vehicle_of_globals(); }
+    std::uint32_t view_vehicle() override { return view_vehicle_of_globals(); }
+    std::uint32_t reserved_entity() override { return old_read(kOldReservedEntity); }
+
+private:
+    // A handle that names no entity, taken as a controls handle: the brain of
+    // the mech or vehicle that these controls drive.
+    std::uint32_t brain_of_controls(std::uint32_t controls) {
+        if (controls == 0) return 0;
+        // Differs from the old game: the sensed entities stand for the
+        // registered named entities, which keep no list of their own here.
+        for (const std::uint32_t handle : ai::sensor_entities()) {
+            EntityRecord* r = entity_record(handle);
+            if (r == nullptr || r->controls != controls) continue;
+            if (r->type != EntityType::mech && r->type != EntityType::vehicle) continue;
+            return handle_of(r->brain);
+        }
+        return 0;
+    }
+};
+
+// ---- The program's animation-owner hooks.
+
+class ProgramAnimOwner final : public ai::AnimOwnerHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        return forward_unported(name, args);
+    }
+
+    // A turret takes its switch events; a target record its done mark.
+    void entity_event(std::uint32_t entity, std::uint32_t owner, std::int32_t event) override {
+        EntityRecord* r = entity_record(entity);
+        if (is(r, EntityType::turret)) {
+            switch (event) {
+                case 50:
+                    r->mode = 0;
+                    return;
+                case 51:
+                    r->mode = 1;
+                    return;
+                case 52:
+                    r->turret_switch(1);
+                    return;
+                default:
+                    r->turret_event(owner, event);
+                    return;
+            }
+        }
+        if (is(r, EntityType::target)) {
+            if (event == 56) {
+                r->done = true;
+                if (r->timer_running) r->run_timed_actions();
+                r->timer_running = false;
+                r->alive = 0;
+            } else if (event == 0) {
+                r->done = false;
+            }
+        }
+    }
+
+    void set_valve(std::uint32_t valve, std::int32_t value) override {
+        if (ai::Valve* v = object_of<ai::Valve>(valve)) (void)v->set(value);
+    }
+
+    std::uint32_t player_vehicle_handle() override { return player_vehicle_of_globals(); }
+
+    std::uint32_t node_by_name(const char* name) override {
+        if (name == nullptr) return 0;
+        return handle_of(qcls::list_find(qcls::kListAll, name));
+    }
+
+    std::int32_t node_translation(std::uint32_t node, float* x, float* y, float* z) override {
+        qcls::Node* n = object_of<qcls::Node>(node);
+        return n != nullptr ? qcls::object3d_get_translate(n, x, y, z) : 0;
+    }
+
+    std::int32_t node_rotation(std::uint32_t node, float* x, float* y, float* z) override {
+        qcls::Node* n = object_of<qcls::Node>(node);
+        return n != nullptr ? qcls::object3d_get_rotate(n, x, y, z) : 0;
+    }
+
+    const float* node_position(std::uint32_t entity) override {
+        entity_node_position(entity, 0, position_);
+        return position_;
+    }
+
+    void place(std::uint32_t entity, const float* point, float heading) override {
+        EntityRecord* r = entity_record(entity);
+        if ((is(r, EntityType::mech) || is(r, EntityType::vehicle)) && point != nullptr) {
+            r->place(point, heading);
+            return;
+        }
+        AnimOwnerHooks::place(entity, point, heading);
+    }
+
+    std::uint32_t valve_handle(std::uint32_t object) override {
+        // Differs from the old game: the handle is resolved only as a text; a
+        // handle of any other object gives 0 and makes no valve, where the old
+        // routine read whatever object it named as a name.
+        const char* name = object_of<char>(object);
+        if (name == nullptr) return 0;
+        return handle_of(ai::valve_get(name));
+    }
+
+private:
+    // Each call overwrites it; the caller copies it before the next call.
+    float position_[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// ---- The program's entity facts.
+
+constexpr const char* kMechIconNames[] = {"hud_mech_ally_sm", "hud_mech_enemy_sm", "hud_mech_other_sm"};
+
+class ProgramEntityFacts final : public EntityFacts {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        return forward_unported(name, args);
+    }
+
+    std::uint8_t kind(std::uint32_t handle) override {
+        const EntityRecord* r = entity_record(handle);
+        if (r == nullptr) return 0;
+        switch (r->type) {
+            case EntityType::mech:
+                return 1;
+            case EntityType::vehicle:
+                return static_cast<std::uint8_t>(3 + r->class_byte);
+            case EntityType::turret:
+                return 5;
+            case EntityType::target:
+                return static_cast<std::uint8_t>(6 + r->class_byte);
+            case EntityType::player_target:
+                return 8;
+        }
+        return 0;
+    }
+
+    std::uint32_t icon(std::int32_t icon_class, std::int32_t allegiance) override {
+        if (icon_class != 1 || allegiance < 0 || allegiance > 2) return 0;
+        qimg::Image*& image = mech_icons_[allegiance];
+        // Made on first use and kept.
+        if (image == nullptr) image = qtwod::current_host()->load_image(kMechIconNames[allegiance]);
+        return handle_of(image);
+    }
+
+    std::uint32_t side_bits(std::uint32_t handle) override {
+        const AiTarget* b = record_block(handle);
+        return b != nullptr ? b->side : 0;
+    }
+
+    float height(std::uint32_t handle) override {
+        const AiTarget* b = record_block(handle);
+        return b != nullptr ? b->height : 0.0f;
+    }
+
+    std::uint8_t target_flags(std::uint32_t handle) override {
+        const EntityRecord* r = entity_record(handle);
+        return is(r, EntityType::target) ? r->flags : 0;
+    }
+
+    const char* target_name(std::uint32_t handle) override {
+        const EntityRecord* r = entity_record(handle);
+        return is(r, EntityType::target) ? r->name : nullptr;
+    }
+
+    const char* pilot_name(std::uint32_t handle) override {
+        const EntityRecord* r = entity_record(handle);
+        if (!is(r, EntityType::mech) && !is(r, EntityType::vehicle)) return nullptr;
+        return r->brain != nullptr && r->brain->params.pilot ? r->brain->params.pilot->c_str() : nullptr;
+    }
+
+    std::uint32_t player_vehicle() override { return player_vehicle_of_globals(); }
+
+    const char* player_name() override {
+        const PilotFile* pilot = current_pilot();
+        return pilot != nullptr ? pilot->name().c_str() : nullptr;
+    }
+
+    void body_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 0, point);
+    }
+    void sensor_position(std::uint32_t handle, float* point) override {
+        entity_node_position(handle, 1, point);
+    }
+
+    void forget_icons() { std::fill(std::begin(mech_icons_), std::end(mech_icons_), nullptr); }
+
+private:
+    qimg::Image* mech_icons_[3] = {nullptr, nullptr, nullptr};
+};
+
+ProgramSensors g_sensors;
+ProgramAnimOwner g_anim_owner;
+ProgramEntityFacts g_facts;
+
+}  // namespace
+
+void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
+    if (link != nullptr) {
+        g_module.engine = static_cast<GameEngine*>(link->engine);
+        g_module.link = *link;
+        g_module.game_text = game_text;
+        ai::set_sensor_hooks(&g_sensors);
+        ai::set_anim_owner_hooks(&g_anim_owner);
+        set_entity_facts(&g_facts);
+        SensorCalls& calls = sensor_calls();
+        calls.update = &ai::sensors_update;
+        calls.order = &ai::sensors_order;
+        calls.event_flag = [] { return ai::sensor_event_flag(); };
+    } else {
+        sensor_calls() = SensorCalls{};
+        g_module = Module{};
+        // The icons' handles belonged to the engine that goes.
+        g_facts.forget_icons();
+        ai::set_sensor_hooks(nullptr);
+        ai::set_anim_owner_hooks(nullptr);
+        set_entity_facts(nullptr);
+    }
+}
+
+std::vector<EntityRecord*>& target_list() {
+    return g_targets;
+}
+
+EntityRecord* entity_record(std::uint32_t handle) {
+    return object_of<EntityRecord>(handle);
+}
+
+std::uint32_t entity_handle(EntityRecord* record) {
+    return handle_of(record);
+}
+
+qcls::Node* entity_scene_node(std::uint32_t handle, int which) {
+    const EntityRecord* r = entity_record(handle);
+    if (r == nullptr || which < 0 || which > 1 || r->type == EntityType::player_target) return nullptr;
+    return object_of<qcls::Node>(r->nodes[which]);
+}
+
+bool entity_alive(std::uint32_t handle) {
+    const EntityRecord* r = entity_record(handle);
+    if (r == nullptr) return false;
+    switch (r->type) {
+        case EntityType::mech:
+            return r->alive == 1 && r->state != 10;
+        case EntityType::vehicle:
+        case EntityType::turret:
+            return r->alive != 0;
+        case EntityType::target:
+            return r->alive != 0 && !r->done;
+        case EntityType::player_target:
+            return false;
+    }
+    return false;
+}
+
+std::vector<ListedEntity> list_entities() {
+    std::vector<ListedEntity> out;
+    ai::SensorHooks* h = ai::sensor_hooks();
+    const std::uint32_t player = h->player_vehicle();
+    const AiTarget* own = entity_record(player) != nullptr ? h->ai_target(player) : nullptr;
+    if (own == nullptr) return out;
+    const auto add = [&](std::uint32_t handle, const char* kind, bool target) {
+        const AiTarget* b = h->ai_target(handle);
+        if (b == nullptr || handle == player) return;
+        if ((b->side & (own->side | own->friends)) != 0) return;
+        if (!entity_alive(handle)) return;
+        if ((b->side & 1u) != 0 && !target) return;
+        if (std::any_of(out.begin(), out.end(), [&](const ListedEntity& e) { return e.handle == handle; }))
+            return;
+        const qcls::Node* node = entity_scene_node(handle, 0);
+        out.push_back(
+            {handle, kind, node != nullptr && node->name[0] != '\0' ? std::string(node->name) : "?"});
+    };
+    for (const std::uint32_t handle : ai::sensor_entities()) {
+        const EntityRecord* r = entity_record(handle);
+        const char* kind = "entity";
+        if (is(r, EntityType::mech)) kind = "mech";
+        if (is(r, EntityType::vehicle)) kind = "vehicle";
+        if (is(r, EntityType::turret)) kind = "turret";
+        add(handle, kind, false);
+    }
+    for (EntityRecord* r : g_targets) add(entity_handle(r), "target", true);
+    return out;
+}
+
+float ground_height(float, float, float default_height, float) {
+    // The world's intersection database is not here yet: every point is empty ground.
+    return default_height;
+}
+
+namespace {
+
+EntityRecord* player_record() {
+    return entity_record(ai::sensor_hooks()->player_vehicle());
+}
+
+// The first sensed entity whose first scene node has the name.
+qcls::Node* named_entity_node(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const std::uint32_t handle : ai::sensor_entities()) {
+        qcls::Node* node = entity_scene_node(handle, 0);
+        if (node != nullptr && std::strcmp(node->name, name) == 0) return node;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
+    EntityRecord* player = player_record();
+    if (player == nullptr || node == nullptr) return false;
+    float at[3];
+    float own[3];
+    node_position(node, at);
+    node_position(entity_scene_node(entity_handle(player), 0), own);
+    const float dx = own[0] - at[0];
+    const float dz = own[2] - at[2];
+    const float far = std::sqrt(dx * dx + dz * dz);
+    if (!(far > 1.5f * distance)) return true;
+    const float ux = dx / far;
+    const float uz = dz / far;
+    float point[3] = {at[0] + ux * distance, 0.0f, at[2] + uz * distance};
+    const float maximum = keep_low ? at[1] + 10.0f : std::numeric_limits<float>::max();
+    point[1] = ground_height(point[0], point[2], at[1], maximum);
+    player->place(point, std::atan2(ux, uz));
+    return true;
+}
+
+}  // namespace korv3
+
+namespace korv3 {
+
+bool move_player_near_named(const char* name, float distance) {
+    qcls::Node* node = named_entity_node(name);
+    return node != nullptr && move_player_near(node, distance, false);
+}
+
+bool put_player_at(const float* point) {
+    EntityRecord* player = player_record();
+    if (player == nullptr || point == nullptr) return false;
+    const float at[3] = {point[0], ground_height(point[0], point[2], point[1], point[1] + 10.0f), point[2]};
+    player->place(at, 0.0f);
+    return true;
+}
+
+bool turn_player_toward(const float* point) {
+    EntityRecord* player = player_record();
+    if (player == nullptr || point == nullptr) return false;
+    float own[3];
+    node_position(entity_scene_node(entity_handle(player), 0), own);
+    const float dx = own[0] - point[0];
+    const float dz = own[2] - point[2];
+    if (!(dx * dx + dz * dz >= 1e-6f)) return false;
+    player->place(own, std::atan2(dx, dz));
+    return true;
+}
+
+bool entity_position_by_name(const char* name, float* point) {
+    qcls::Node* node = named_entity_node(name);
+    if (node == nullptr || point == nullptr) return false;
+    node_position(node, point);
+    return true;
+}
+
+}  // namespace korv3

@@ -1,0 +1,70 @@
+#pragma once
+// The entity module: its wiring (the program's sensor, animation-owner and
+// entity-fact hooks installed while an engine is wired), and the small entity
+// functions that go from a handle to an entity's record, scene node, position,
+// life and name for the hooks, the engine's callbacks and the test drivers.
+// Objects and handles are turned into each other only through the wired
+// engine's typed handle table. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "draxel/qgame/unported.h"
+
+namespace qcls {
+struct Node;
+}
+
+namespace korv3 {
+
+struct EngineLink;
+struct EntityRecord;
+
+// The engine's game text by id.
+using GameTextEntry = const char* (*)(qgame::Unported* engine, std::int32_t id);
+
+// With a link: keeps the engine and its entries and installs the program's
+// sensor, animation-owner and entity-fact hooks; with null: clears them and
+// puts the three defaults back.
+void wire_entity_module(const EngineLink* link, GameTextEntry game_text);
+
+// The mission's live target records, in list order (filled by the target code).
+std::vector<EntityRecord*>& target_list();
+
+// The entity record a handle names; null for 0, an unwired engine or another object.
+EntityRecord* entity_record(std::uint32_t handle);
+// The handle of an entity record (0 for null or an unwired engine).
+std::uint32_t entity_handle(EntityRecord* record);
+// The entity's first (0) or second (1) scene node, or null.
+qcls::Node* entity_scene_node(std::uint32_t handle, int which);
+// Mech: alive and not destroyed; vehicle and turret: alive; target record:
+// alive and not done; anything else false.
+bool entity_alive(std::uint32_t handle);
+
+struct ListedEntity {
+    std::uint32_t handle = 0;
+    const char* kind = "";
+    std::string name;
+};
+// The live entities hostile to the player, for the test drivers; empty
+// without a player vehicle.
+std::vector<ListedEntity> list_entities();
+
+// The ground height at (x, z): the highest hit not above the maximum, or the
+// default when there is none.
+float ground_height(float x, float z, float default_height, float maximum_height);
+// Moves the player's vehicle to `distance` from the node, toward where it
+// stood, when it is farther than 1.5 × distance; true whenever both exist.
+bool move_player_near(qcls::Node* node, float distance, bool keep_low);
+// The same for the first sensed entity whose first scene node has the name.
+bool move_player_near_named(const char* name, float distance);
+// Places the player's vehicle at the point on the ground there, heading 0.
+bool put_player_at(const float* point);
+// Turns the player's vehicle where it stands to face the point; false when it
+// stands on it (horizontally within 0.001).
+bool turn_player_toward(const float* point);
+// The position of the first sensed entity whose first scene node has the name.
+bool entity_position_by_name(const char* name, float* point);
+
+}  // namespace korv3

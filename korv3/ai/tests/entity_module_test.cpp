@@ -1,0 +1,445 @@
+// The entity module: wired and unwired with the engine, the program's sensor
+// hooks over entity records behind the engine's typed handles, the entity
+// facts, the animation-owner hooks' valve lookup, and the test drivers'
+// entity list and player placement.
+
+#include "korv3/ai/entity_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/host.h"
+#include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensor_hooks.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/valve.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/old_globals.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/pilot/pilot_file.h"
+
+namespace {
+
+using korv3::EntityRecord;
+using korv3::EntityType;
+using namespace korv3::ai;
+
+// The engine's reports as lines, label then the first argument.
+class RecordingEngine : public korv3::GameEngine {
+public:
+    RecordingEngine() : korv3::GameEngine(korv3::Platform{}, "kv3") {}
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        std::string line = name;
+        if (!args.empty()) line += " " + std::to_string(args[0].value);
+        reports.push_back(line);
+        return 0;
+    }
+    std::vector<std::string> reports;
+};
+
+struct Record : EntityRecord {
+    explicit Record(EntityType t) : EntityRecord(t) {}
+    void place(const float* point, float angle) override {
+        placed = true;
+        at[0] = point[0];
+        at[1] = point[1];
+        at[2] = point[2];
+        heading = angle;
+    }
+    void contacts_cleared() override { ++cleared; }
+    bool placed = false;
+    float at[3] = {0, 0, 0};
+    float heading = 0;
+    int cleared = 0;
+};
+
+struct Defaults {
+    SensorHooks* sensors;
+    AnimOwnerHooks* anim;
+    korv3::EntityFacts* facts;
+};
+
+Defaults defaults() {
+    set_sensor_hooks(nullptr);
+    set_anim_owner_hooks(nullptr);
+    korv3::set_entity_facts(nullptr);
+    return {sensor_hooks(), anim_owner_hooks(), korv3::entity_facts()};
+}
+
+class EntityModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = defaults();
+        korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+        engine = std::make_unique<RecordingEngine>();
+    }
+    void TearDown() override {
+        for (auto& r : records) forget_contact(korv3::entity_handle(r.get()), korv3::entity_handle(r.get()));
+        sensor_entities().clear();
+        korv3::target_list().clear();
+        engine.reset();
+        korv3::set_entity_module_wiring(nullptr);
+        qcls::scene_reset();
+    }
+    Record& make(EntityType t, float x = 0.0f, float z = 0.0f, std::uint8_t class_byte = 0) {
+        records.push_back(std::make_unique<Record>(t));
+        Record& r = *records.back();
+        r.class_byte = class_byte;
+        for (int i = 0; i < 2; ++i) {
+            qcls::Node* n = qcls::object3d_create();
+            qcls::object3d_set_translate(n, x, 0.0f, z);
+            r.nodes[i] = engine->handle_for(n);
+        }
+        return r;
+    }
+    std::uint32_t handle(Record& r) { return engine->handle_for(static_cast<EntityRecord*>(&r)); }
+    void make_player(std::uint32_t h) {
+        engine->old_write32(korv3::kOldMissionStartWord, 0x5000);
+        engine->old_write32(0x5014, h);
+    }
+
+    Defaults base{};
+    std::unique_ptr<RecordingEngine> engine;
+    std::vector<std::unique_ptr<Record>> records;
+};
+
+TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack) {
+    EXPECT_NE(sensor_hooks(), base.sensors);
+    EXPECT_NE(anim_owner_hooks(), base.anim);
+    EXPECT_NE(korv3::entity_facts(), base.facts);
+    EXPECT_NE(korv3::sensor_calls().update, nullptr);
+    EXPECT_NE(korv3::sensor_calls().order, nullptr);
+    engine.reset();
+    EXPECT_EQ(sensor_hooks(), base.sensors);
+    EXPECT_EQ(anim_owner_hooks(), base.anim);
+    EXPECT_EQ(korv3::entity_facts(), base.facts);
+    EXPECT_EQ(korv3::sensor_calls().update, nullptr);
+    EXPECT_EQ(korv3::sensor_calls().order, nullptr);
+    EXPECT_EQ(korv3::sensor_calls().event_flag, nullptr);
+    // Slot by slot the defaults answer again, silently where the default is silent.
+    EXPECT_EQ(sensor_hooks()->player_vehicle(), 0u);
+    EXPECT_EQ(sensor_hooks()->ai_target(0x100001), nullptr);
+    EXPECT_EQ(anim_owner_hooks()->player_vehicle_handle(), 0u);
+    EXPECT_EQ(anim_owner_hooks()->valve_handle(0x100001), 0u);
+    EXPECT_EQ(korv3::entity_facts()->kind(0x100001), 0);
+    EXPECT_EQ(korv3::entity_record(0x100001), nullptr);
+}
+
+TEST_F(EntityModule, KindsByRecordAndClass) {
+    struct Row {
+        EntityType type;
+        std::uint8_t class_byte;
+        std::uint8_t kind;
+    };
+    const Row rows[] = {
+        {EntityType::mech, 0, 1},     {EntityType::vehicle, 0, 3},   {EntityType::vehicle, 1, 4},
+        {EntityType::vehicle, 7, 10}, {EntityType::vehicle, 255, 2}, {EntityType::turret, 0, 5},
+        {EntityType::target, 0, 6},   {EntityType::target, 1, 7},    {EntityType::player_target, 0, 8},
+    };
+    for (const Row& r : rows) {
+        Record& rec = make(r.type, 0, 0, r.class_byte);
+        EXPECT_EQ(korv3::entity_facts()->kind(handle(rec)), r.kind) << int(r.class_byte);
+    }
+    EXPECT_EQ(korv3::entity_facts()->kind(0), 0);
+    // A handle of another object is no entity.
+    int other = 0;
+    EXPECT_EQ(korv3::entity_facts()->kind(engine->handle_for(&other)), 0);
+}
+
+TEST_F(EntityModule, VehicleQuestionsByOffsetAndKind) {
+    Record& mech = make(EntityType::mech);
+    mech.shut_down = true;
+    mech.controls = 0x300001;
+    Record& vehicle = make(EntityType::vehicle);
+    vehicle.controls = 0x300002;
+    Record& turret = make(EntityType::turret);
+    turret.mode = 1;
+    Record& target = make(EntityType::target);
+    target.flags = 0x00;
+    Record& ptarget = make(EntityType::player_target);
+    const std::uint32_t m = handle(mech), v = handle(vehicle), t = handle(turret), g = handle(target),
+                        p = handle(ptarget);
+    constexpr std::uint32_t R = 0xFFFFFFFF;  // reported, answer 0
+    struct Row {
+        std::uint32_t offset;
+        std::uint32_t mech, vehicle, turret, target, ptarget;
+    };
+    const Row rows[] = {
+        {0x24, m, v, t, g, p}, {0x28, m, v, t, g, p}, {0x2c, m, v, t, g, p},
+        {0x40, m, v, 0, 0, 0}, {0x50, m, 0, 0, 0, 0}, {0x54, R, R, 0, 0, R},
+        {0xa0, 1, 0, 1, 0, 0}, {0xb4, 0, 0, 0, 1, 0}, {0xcc, 1, 1, 0, 1, 1},
+        {0xd0, 1, 1, 0, 1, 1}, {0xec, 0, v, 0, 0, R}, {0x140, 0x300001, 0x300002, 0, 0, R},
+        {0x20, R, R, t, 0, R}, {0x2e, R, R, 0, 0, R}, {0x144, R, R, 0, 0, R},
+    };
+    SensorHooks* h = sensor_hooks();
+    for (const Row& row : rows) {
+        const std::uint32_t handles[] = {m, v, t, g, p};
+        const std::uint32_t expected[] = {row.mech, row.vehicle, row.turret, row.target, row.ptarget};
+        for (int k = 0; k < 5; ++k) {
+            engine->reports.clear();
+            const std::uint32_t answer = h->vehicle_query(handles[k], row.offset, QueryArgs{});
+            if (expected[k] == R) {
+                EXPECT_EQ(answer, 0u);
+                ASSERT_EQ(engine->reports.size(), 1u) << std::hex << row.offset << " kind " << k;
+                EXPECT_EQ(engine->reports[0],
+                          std::string(vehicle_query_name(row.offset)) + " " + std::to_string(handles[k]));
+            } else {
+                EXPECT_EQ(answer, expected[k]) << std::hex << row.offset << " kind " << k;
+                EXPECT_TRUE(engine->reports.empty()) << std::hex << row.offset << " kind " << k;
+            }
+        }
+    }
+    // An odd offset reports "vt+?" on a mech; a handle of no entity reports too.
+    engine->reports.clear();
+    EXPECT_EQ(h->vehicle_query(m, 0x2d, QueryArgs{}), 0u);
+    EXPECT_EQ(h->vehicle_query(0x7000001, 0x2c, QueryArgs{}), 0u);
+    EXPECT_EQ(engine->reports,
+              (std::vector<std::string>{"vt+? " + std::to_string(m), "veh.vt+0x2c 117440513"}));
+    // The contacts-cleared notice reaches the record.
+    (void)h->vehicle_query(v, kQueryContactsCleared, QueryArgs{});
+    EXPECT_EQ(vehicle.cleared, 1);
+    // Without an AiTarget no side: nobody's friend or hostile.
+    EXPECT_EQ(h->side_of(p), 0u);
+    EXPECT_EQ(h->side_of(m), 1u);
+}
+
+TEST_F(EntityModule, PlayerAndViewFromTheOldGlobals) {
+    SensorHooks* h = sensor_hooks();
+    EXPECT_EQ(h->player_vehicle(), 0u);
+    Record& mech = make(EntityType::mech);
+    make_player(handle(mech));
+    EXPECT_EQ(h->player_vehicle(), handle(mech));
+    EXPECT_EQ(korv3::entity_facts()->player_vehicle(), handle(mech));
+    engine->old_write32(0x005F4C8C, 0x6000);
+    engine->old_write32(0x6064, 0x123);
+    EXPECT_EQ(h->view_vehicle(), 0x123u);
+    engine->old_write32(0x00609A2C, 0x456);
+    EXPECT_EQ(h->reserved_entity(), 0x456u);
+    EXPECT_TRUE(engine->reports.empty());
+}
+
+TEST_F(EntityModule, TheEngineSlotRunsTheUpdateAndTheOrderRaisesTheFlag) {
+    Record& a = make(EntityType::mech, 0.0f);
+    Record& b = make(EntityType::mech, 10.0f);
+    make_player(handle(a));
+    sensor_entities() = {handle(b), handle(a)};
+    EXPECT_EQ(engine->sensors_sort(), 0.0f);
+    EXPECT_EQ(sensor_entities(), (std::vector<std::uint32_t>{handle(a), handle(b)}));
+    EXPECT_EQ(engine->old_read8(korv3::kOldSensorEventFlag), 1u);
+    korv3::sensor_flag_clear();
+    EXPECT_EQ(engine->old_read8(korv3::kOldSensorEventFlag), 0u);
+    engine->sensors_step();
+    ASSERT_EQ(a.block.contacts.size(), 1u);
+    EXPECT_EQ(a.block.contacts[0]->entity, handle(b));
+    EXPECT_EQ(a.block.contacts[0]->dist_sq, 100.0f);
+    EXPECT_EQ(b.active, 1);
+    EXPECT_EQ(a.active, 0);
+}
+
+class IconHost : public qtwod::Host {
+public:
+    qimg::Image* load_image(const char* name) override {
+        loaded.push_back(name);
+        images.push_back(std::make_unique<qimg::Image>());
+        return images.back().get();
+    }
+    std::vector<std::string> loaded;
+    std::vector<std::unique_ptr<qimg::Image>> images;
+};
+
+TEST_F(EntityModule, FactsOfRecordsAndThePilot) {
+    Record& target = make(EntityType::target);
+    target.flags = 0x05;
+    target.name = "Radar dish";
+    target.block.height = 22.5f;
+    target.block.side = 0x10;
+    Record& ptarget = make(EntityType::player_target);
+    korv3::EntityFacts* f = korv3::entity_facts();
+    EXPECT_EQ(f->target_flags(handle(target)), 0x05);
+    EXPECT_STREQ(f->target_name(handle(target)), "Radar dish");
+    EXPECT_EQ(f->height(handle(target)), 22.5f);
+    EXPECT_EQ(f->side_bits(handle(target)), 0x10u);
+    // The player's target record has no AiTarget of its own.
+    EXPECT_EQ(f->height(handle(ptarget)), 0.0f);
+    EXPECT_EQ(f->side_bits(handle(ptarget)), 0u);
+    EXPECT_EQ(f->target_name(handle(ptarget)), nullptr);
+    float at[3] = {1, 1, 1};
+    f->sensor_position(handle(ptarget), at);
+    EXPECT_EQ(at[0] + at[1] + at[2], 0.0f);
+    EXPECT_EQ(f->player_name(), nullptr);
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    EXPECT_STREQ(f->player_name(), "Vasquez");
+    korv3::current_pilot() = nullptr;
+}
+
+TEST_F(EntityModule, MissionHelpersAskTheFactsByKind) {
+    Record& player = make(EntityType::mech, 1.0f);
+    Record& target = make(EntityType::target, 5.0f);
+    Record& shown = make(EntityType::target, 6.0f, 0.0f, 1);
+    Record& mech = make(EntityType::mech, 7.0f);
+    target.name = "Radar dish";
+    shown.flags = 0x01;
+    // Each record's second node stands 100 further along z.
+    for (Record* r : {&player, &target, &shown, &mech}) {
+        qcls::Node* second = engine->object_for_handle<qcls::Node>(r->nodes[1]);
+        float x = 0, y = 0, z = 0;
+        qcls::object3d_get_translate(second, &x, &y, &z);
+        qcls::object3d_set_translate(second, x, y, z + 100.0f);
+    }
+    make_player(handle(player));
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    EXPECT_STREQ(korv3::entity_name(handle(player)), "Vasquez");
+    EXPECT_STREQ(korv3::entity_name(handle(target)), "Radar dish");
+    EXPECT_EQ(korv3::entity_name(handle(mech)), nullptr);  // no brain, no pilot
+    EXPECT_EQ(korv3::entity_name(0), nullptr);
+    korv3::current_pilot() = nullptr;
+    EXPECT_TRUE(korv3::target_undisplayed(handle(target)));
+    EXPECT_FALSE(korv3::target_undisplayed(handle(shown)));
+    EXPECT_FALSE(korv3::target_undisplayed(handle(mech)));
+    float at[3];
+    korv3::entity_position_by_kind(handle(target), at);
+    EXPECT_EQ(at[2], 100.0f);
+    korv3::entity_position_by_kind(handle(mech), at);
+    EXPECT_EQ(at[2], 0.0f);
+    EXPECT_EQ(at[0], 7.0f);
+    // Target icons come from the target code, not here yet.
+    EXPECT_EQ(korv3::entity_icon_of(handle(target), 0), 0u);
+}
+
+TEST_F(EntityModule, MechIconsAreMadeOnce) {
+    IconHost host;
+    qtwod::set_current_host(&host);
+    korv3::EntityFacts* f = korv3::entity_facts();
+    const std::uint32_t first[] = {f->icon(1, 0), f->icon(1, 1), f->icon(1, 2)};
+    EXPECT_EQ(f->icon(1, 3), 0u);
+    EXPECT_EQ(f->icon(9, 0), 0u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(first[i], 0u);
+        EXPECT_EQ(f->icon(1, i), first[i]);
+    }
+    EXPECT_EQ(host.loaded,
+              (std::vector<std::string>{"hud_mech_ally_sm", "hud_mech_enemy_sm", "hud_mech_other_sm"}));
+    // A mech's icon by kind is the same class 1 image.
+    Record& mech = make(EntityType::mech);
+    EXPECT_EQ(korv3::entity_icon_of(handle(mech), 1), first[1]);
+    EXPECT_EQ(host.loaded.size(), 3u);
+    engine.reset();
+    qtwod::set_current_host(nullptr);
+}
+
+TEST_F(EntityModule, ValveOnlyByAText) {
+    static char name[] = "door_valve";
+    const std::size_t before = valves().size();
+    Record& mech = make(EntityType::mech);
+    AnimOwnerHooks* h = anim_owner_hooks();
+    // Differs from the old game: the object of another kind of handle is no name.
+    EXPECT_EQ(h->valve_handle(handle(mech)), 0u);
+    EXPECT_EQ(h->valve_handle(0), 0u);
+    EXPECT_EQ(valves().size(), before);
+    const std::uint32_t valve = h->valve_handle(engine->handle_for(name));
+    ASSERT_NE(valve, 0u);
+    EXPECT_EQ(valves().size(), before + 1);
+    Valve* made = engine->object_for_handle<Valve>(valve);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), "door_valve");
+    h->set_valve(valve, 7);
+    EXPECT_EQ(made->value(), 7);
+}
+
+TEST_F(EntityModule, EntityListNeedsAPlayerAndTakesLiveHostiles) {
+    Record& player = make(EntityType::mech);
+    Record& hostile = make(EntityType::mech, 10.0f);
+    Record& dead = make(EntityType::mech, 20.0f);
+    Record& ally = make(EntityType::vehicle, 30.0f);
+    Record& target = make(EntityType::target, 40.0f);
+    player.block.side = 2;
+    player.block.friends = 4;
+    hostile.block.side = 8;
+    dead.block.side = 8;
+    dead.state = 10;
+    ally.block.side = 4;
+    target.block.side = 1;
+    target.nodes[0] = 0;  // no first node: named "?"
+    qcls::node_set_name(engine->object_for_handle<qcls::Node>(hostile.nodes[0]), "hostile_1");
+    sensor_entities() = {handle(player), handle(hostile), handle(dead), handle(ally), handle(hostile)};
+    korv3::target_list() = {&target};
+    EXPECT_TRUE(korv3::list_entities().empty());
+    make_player(handle(player));
+    const std::vector<korv3::ListedEntity> list = korv3::list_entities();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].handle, handle(hostile));
+    EXPECT_STREQ(list[0].kind, "mech");
+    EXPECT_EQ(list[0].name, "hostile_1");
+    EXPECT_EQ(list[1].handle, handle(target));
+    EXPECT_STREQ(list[1].kind, "target");
+    EXPECT_EQ(list[1].name, "?");
+}
+
+TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances) {
+    qcls::Node* node = qcls::object3d_create();
+    qcls::object3d_set_translate(node, 0.0f, 5.0f, 0.0f);
+    EXPECT_FALSE(korv3::move_player_near(node, 10.0f, true));
+    struct Row {
+        float x;
+        bool moves;
+    };
+    for (const Row r : {Row{14.9f, false}, Row{15.0f, false}, Row{15.1f, true}, Row{100.0f, true}}) {
+        Record& player = make(EntityType::mech, r.x, 0.0f);
+        make_player(handle(player));
+        EXPECT_TRUE(korv3::move_player_near(node, 10.0f, true));
+        EXPECT_EQ(player.placed, r.moves) << r.x;
+        if (r.moves) {
+            EXPECT_FLOAT_EQ(player.at[0], 10.0f);
+            EXPECT_FLOAT_EQ(player.at[1], 5.0f);  // empty ground: the node's height
+            EXPECT_FLOAT_EQ(player.at[2], 0.0f);
+            EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f, 0.0f));
+        }
+    }
+    EXPECT_EQ(korv3::ground_height(1.0f, 2.0f, 3.0f, 4.0f), 3.0f);
+}
+
+TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
+    const float point[3] = {4.0f, 2.0f, 6.0f};
+    EXPECT_FALSE(korv3::put_player_at(point));
+    EXPECT_FALSE(korv3::turn_player_toward(point));
+    Record& player = make(EntityType::mech, 1.0f, 2.0f);
+    Record& other = make(EntityType::vehicle, 50.0f, 0.0f);
+    qcls::node_set_name(engine->object_for_handle<qcls::Node>(other.nodes[0]), "tank_7");
+    sensor_entities() = {handle(player), handle(other)};
+    make_player(handle(player));
+
+    ASSERT_TRUE(korv3::put_player_at(point));
+    EXPECT_EQ(player.at[0], 4.0f);
+    EXPECT_EQ(player.at[1], 2.0f);
+    EXPECT_EQ(player.at[2], 6.0f);
+    EXPECT_EQ(player.heading, 0.0f);
+
+    // The record's node still stands at (1, 0, 2): it turns to face away from the point.
+    ASSERT_TRUE(korv3::turn_player_toward(point));
+    EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f - 4.0f, 2.0f - 6.0f));
+    const float on_it[3] = {1.0f, 9.0f, 2.0005f};
+    EXPECT_FALSE(korv3::turn_player_toward(on_it));
+
+    float at[3] = {9, 9, 9};
+    EXPECT_FALSE(korv3::entity_position_by_name("nobody", at));
+    ASSERT_TRUE(korv3::entity_position_by_name("tank_7", at));
+    EXPECT_EQ(at[0], 50.0f);
+    EXPECT_FALSE(korv3::move_player_near_named("nobody", 5.0f));
+    player.placed = false;
+    ASSERT_TRUE(korv3::move_player_near_named("tank_7", 5.0f));
+    EXPECT_TRUE(player.placed);
+    EXPECT_NEAR(std::hypot(player.at[0] - 50.0f, player.at[2]), 5.0f, 1e-4f);
+}
+
+}  // namespace
