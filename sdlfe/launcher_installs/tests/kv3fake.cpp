@@ -8,6 +8,7 @@
 //   EXIT    the exit code (0)
 //   SLEEP   milliseconds to wait before answering
 //   ARGS    a file that gets its arguments, one line each
+//   PID     a file that gets its process id, written first
 // It carries a version marker, as the game's programs do.
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 [[gnu::used]] extern const char kv3fake_version_marker[] = "KV3-PROGRAM-VERSION:v9.8.7";
 
@@ -35,6 +38,12 @@ int main(int argc, char** argv) {
     const std::size_t slash = self_name.find_last_of('/');
     if (slash != std::string::npos) self_name.erase(0, slash + 1);
 
+    if (const char* file = setting("PID")) {
+        if (std::FILE* f = std::fopen(file, "w")) {
+            std::fprintf(f, "%ld\n", static_cast<long>(getpid()));
+            std::fclose(f);
+        }
+    }
     if (const char* file = setting("ARGS")) {
         if (std::FILE* f = std::fopen(file, "w")) {
             for (int i = 1; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
