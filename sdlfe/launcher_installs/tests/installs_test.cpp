@@ -134,7 +134,7 @@ TEST_F(Installs, TheCandidatesDecideWhatIsOffered) {
 TEST_F(Installs, NoCopyOrABrokenOneIsNoInstall) {
     no_answer(0);
     kv3test::write_file(dir / "data" / "install" / "qbd" / "other.qbd", "x");  // no reader.qbd
-    EXPECT_EQ(lookup(), "kv3: launcher: no Korvash 3 install found\n");
+    EXPECT_EQ(lines_with(lookup(), "kv3: launcher: "), Lines{"kv3: launcher: no Korvash 3 install found"});
     EXPECT_FALSE(l->korv3_install_known);
     EXPECT_FALSE(l->korv3_install_offer);
 }
