@@ -236,6 +236,25 @@ TEST_F(StatusLookup, TheFirstGamesDataFolderComesFromAReadySetUpAnswer) {
     }
 }
 
+TEST_F(StatusLookup, AGameThatSleepsPastTheLimitCountsNoAnswer) {
+    fake(0, "kv3", ready_at("/games/kv3"));
+    fake(1, "vr", ready_at("/games/vr"));
+    fake_env("KV3FAKE_SLEEP", "600000");
+    l->status_limit_ms = 1000;
+    // On a thread at the start...
+    l->status_in_background = true;
+    start_status_lookup(*l, 1);
+    l->status_in_background = false;
+    // ...and on the window thread later.
+    Printed p;
+    start_status_lookup(*l, 0);
+    EXPECT_TRUE(has_line(p.take(), "kv3: launcher: games: kv3: status no answer"));
+    EXPECT_TRUE(l->status_done[0]);
+    EXPECT_FALSE(l->status_ok[0]);
+    l->status_thread[1].join();
+    EXPECT_FALSE(l->status_pending_ok[1]);
+}
+
 class StatusArgs : public LauncherFixture {};
 
 TEST_F(StatusArgs, EachGamesExtraArguments) {
