@@ -56,7 +56,8 @@ own::Result install_problems(const std::string& folder, const std::string& data_
     return to_own_result(korv3::setup::install_problems(folder, data_folder, expansion));
 }
 
-own::Result apply_patch12(const std::string& patch, const std::string& settings, const Work::Report& progress) {
+own::Result apply_patch12(const std::string& patch, const std::string& settings,
+                          const Work::Report& progress) {
     return with_progress(
         [&](const korv3::setup::ProgressFn& adapted) {
             return korv3::setup::apply_patch12(patch, settings, adapted);

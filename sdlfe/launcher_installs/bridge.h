@@ -31,7 +31,8 @@ own::Result check_game_folder(const std::string& folder, const std::string& data
 own::Result install_problems(const std::string& folder, const std::string& data_folder, bool expansion);
 
 // The 1.2 patch (a zip or folder) into the settings folder's "patch12".
-own::Result apply_patch12(const std::string& patch, const std::string& settings, const Work::Report& progress);
+own::Result apply_patch12(const std::string& patch, const std::string& settings,
+                          const Work::Report& progress);
 
 }  // namespace kv3setup
 

@@ -151,7 +151,8 @@ void lookup_installs(Launcher& l) {
     const std::string chosen = chosen_game_folder(l, 0);
     const std::string own = chosen.empty() ? std::string() : joined(chosen, "install");
     std::vector<std::string> candidates;
-    if (!l.opts.program_game_folder.empty()) candidates.push_back(joined(l.opts.program_game_folder, "install"));
+    if (!l.opts.program_game_folder.empty())
+        candidates.push_back(joined(l.opts.program_game_folder, "install"));
     if (!own.empty()) candidates.push_back(own);
     if (!l.opts.korv3_install.empty()) candidates.push_back(l.opts.korv3_install);
     if (!l.opts.data_folder.empty()) candidates.push_back(joined(l.opts.data_folder, "install"));
@@ -172,8 +173,10 @@ void lookup_installs(Launcher& l) {
         l.korv3_install_line = check.message;
         l.korv3_install_offer = (k >= own_count && k < guessed_count) || away;
         if (away && k < own_count)
-            std::printf("kv3: launcher: the game files are at %s, not in the game's folder %s: offered to copy them in\n",
-                        candidate.c_str(), chosen.c_str());
+            std::printf(
+                "kv3: launcher: the game files are at %s, not in the game's folder %s: offered to copy them "
+                "in\n",
+                candidate.c_str(), chosen.c_str());
         std::printf("kv3: launcher: %s\n", l.korv3_install_line.c_str());
         return;
     }
@@ -190,7 +193,8 @@ void lookup_expansion(Launcher& l) {
             l.vr_offered.clear();
             if (a.note == kFoundNotSetUpNote) {
                 l.vr_offered = a.where;
-                std::printf("kv3: launcher: Varrow's Reach found at %s: offered, not taken\n", a.where.c_str());
+                std::printf("kv3: launcher: Varrow's Reach found at %s: offered, not taken\n",
+                            a.where.c_str());
                 return;
             }
             take_own_copy(l, a.where);
@@ -279,15 +283,17 @@ void game_statuses(Launcher& l) {
     if (!l.korv3_install_known) return;
     if (!l.status_done[0]) start_status_lookup(l, 0);
     const std::string game_folder = korv3_game_folder(l);
-    const std::string place = backslashed(game_folder.empty() ? std::string("music") : joined(game_folder, "music"));
+    const std::string place =
+        backslashed(game_folder.empty() ? std::string("music") : joined(game_folder, "music"));
 
     if (same_install(l, 0, l.korv3_install_folder)) {
         const tolvek::KitAnswer& a = l.status[0];
         l.korv3_music_lacking = holds(a.lacks, "music");
         l.korv3_movies_lacking = holds(a.lacks, "movies");
-        if (!a.lacks.empty()) std::printf("kv3: launcher: games: kv3: lacks %s\n", joined_words(a.lacks).c_str());
-        const std::size_t once =
-            static_cast<std::size_t>(std::clamp<std::int32_t>(a.notes_once, 0, static_cast<std::int32_t>(a.notes.size())));
+        if (!a.lacks.empty())
+            std::printf("kv3: launcher: games: kv3: lacks %s\n", joined_words(a.lacks).c_str());
+        const std::size_t once = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(a.notes_once, 0, static_cast<std::int32_t>(a.notes.size())));
         l.once_notes.assign(a.notes.begin(), a.notes.begin() + static_cast<std::ptrdiff_t>(once));
         for (std::size_t k = once; k < a.notes.size(); ++k) {
             log_note(a.notes[k]);
@@ -302,10 +308,9 @@ void game_statuses(Launcher& l) {
 
     std::string inside = find_ignoring_case(l.korv3_install_folder, "music");
     if (inside.empty()) inside = joined(l.korv3_install_folder, "music");
-    const std::vector<std::string> places{game_folder.empty() ? std::string("music") : joined(game_folder, "music"),
-                                          inside,
-                                          l.opts.data_folder.empty() ? std::string()
-                                                                     : joined(l.opts.data_folder, "music")};
+    const std::vector<std::string> places{
+        game_folder.empty() ? std::string("music") : joined(game_folder, "music"), inside,
+        l.opts.data_folder.empty() ? std::string() : joined(l.opts.data_folder, "music")};
     const bool music = korv3::music_present(places);
     const bool movies = korv3::movies_present(l.korv3_install_folder, game_folder);
     l.korv3_music_lacking = !music;
@@ -314,7 +319,8 @@ void game_statuses(Launcher& l) {
         log_note(sentence);
     l.notes_lines =
         korv3::media_status_text(l.korv3_install_data, music, movies, l.title_text.fit(place, 14, 440, 0));
-    const own::Result problems = kv3setup::install_problems(l.korv3_install_folder, l.opts.data_folder, false);
+    const own::Result problems =
+        kv3setup::install_problems(l.korv3_install_folder, l.opts.data_folder, false);
     l.once_notes = problems.ok ? problems.lines : std::vector<std::string>();
     for (const std::string& note : l.once_notes) {
         log_note(note);

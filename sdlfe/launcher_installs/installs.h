@@ -3,8 +3,8 @@
 // each copy lacks, and the notes that tell the player so. All run on the
 // window thread and rebuild their fields of the launcher record on each call.
 
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/work.h"

@@ -105,7 +105,8 @@ bool ask_status(const std::string& program, tolvek::KitAnswer& answer, const std
             platform::os::PipeStatus status = platform::os::PipeStatus::failed;
             const std::size_t n = child->read(piece, sizeof piece, status);
             if (n > 0) {
-                if (output.size() < kMostOutput) output.append(piece, std::min(n, kMostOutput - output.size()));
+                if (output.size() < kMostOutput)
+                    output.append(piece, std::min(n, kMostOutput - output.size()));
                 continue;
             }
             if (status == platform::os::PipeStatus::not_ready) {

@@ -85,7 +85,8 @@ TEST(SetupBridge, TheFolderChecksComeBackAsTheSetupGivesThem) {
     const fs::path game = dir / "game";
     kv3test::write_file(game / "qbd" / "reader.qbd", std::string(64, 'r'));
     const Result found = sdlfe::kv3setup::check_game_folder(game.string(), (dir / "data").string(), false);
-    const korv3::setup::Result direct = korv3::setup::check_game_folder(game.string(), (dir / "data").string(), false);
+    const korv3::setup::Result direct =
+        korv3::setup::check_game_folder(game.string(), (dir / "data").string(), false);
     EXPECT_TRUE(found.ok);
     EXPECT_EQ(found.message, direct.message);
     EXPECT_EQ(found.version, direct.version);

@@ -29,11 +29,13 @@ inline bool adopt_test_catalog() {
     const std::string from = R"("badge": "badge_glasswing.png", "min_launcher")";
     const std::size_t at = text.find(from);
     if (at == std::string::npos) return false;
-    text.replace(at, from.size(), R"("badge": "badge_glasswing.png", "needs": ["kv1r", "kv3"], "min_launcher")");
+    text.replace(at, from.size(),
+                 R"("badge": "badge_glasswing.png", "needs": ["kv1r", "kv3"], "min_launcher")");
     upgrades::update::CheckedCatalog checked;
     std::vector<std::string> problems;
     std::string error;
-    if (!upgrades::update::check_catalog_names(text, "1.11.0", checked, problems, error) || !problems.empty()) {
+    if (!upgrades::update::check_catalog_names(text, "1.11.0", checked, problems, error) ||
+        !problems.empty()) {
         std::fprintf(stderr, "the test catalog does not read: %s\n", error.c_str());
         return false;
     }
@@ -107,10 +109,9 @@ protected:
         l = std::make_unique<Launcher>(opts);
         ASSERT_TRUE(l->ui.load_fonts("", "", ""));
         // 7 pixels a byte at 14 pixels: 62 bytes fit the notes' 440.
-        l->ui.set_measurer(TextMeasurer{[](std::string_view text, int px, bool) {
-                                            return static_cast<int>(text.size()) * px / 2;
-                                        },
-                                        [](int px, bool) { return px + 4; }});
+        l->ui.set_measurer(TextMeasurer{
+            [](std::string_view text, int px, bool) { return static_cast<int>(text.size()) * px / 2; },
+            [](int px, bool) { return px + 4; }});
     }
 
     // Game g's program: a link named `name` to kv3fake, answering `answer`
@@ -128,7 +129,8 @@ protected:
             env_.push_back(
                 std::make_unique<kv3test::ScopedEnv>(("KV3FAKE_BEFORE_" + name).c_str(), before.c_str()));
         if (!after.empty())
-            env_.push_back(std::make_unique<kv3test::ScopedEnv>(("KV3FAKE_AFTER_" + name).c_str(), after.c_str()));
+            env_.push_back(
+                std::make_unique<kv3test::ScopedEnv>(("KV3FAKE_AFTER_" + name).c_str(), after.c_str()));
         set_program(g, link.string());
         return link.string();
     }

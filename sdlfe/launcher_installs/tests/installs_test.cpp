@@ -64,7 +64,8 @@ TEST_F(Installs, TheGamesOwnProgramServesTheInstall) {
     answered(0, ready_at("/old/kv3", ""));
     out = lookup();
     EXPECT_EQ(l->korv3_install_data, "unknown");
-    EXPECT_EQ(l->korv3_install_line, "Found Korvash 3 (a version we don't know, perhaps modded) at \\old\\kv3.");
+    EXPECT_EQ(l->korv3_install_line,
+              "Found Korvash 3 (a version we don't know, perhaps modded) at \\old\\kv3.");
     EXPECT_FALSE(l->korv3_install_offer);
     EXPECT_FALSE(has_line(out, "kv3: launcher: the game files at /old/kv3: offered to copy them in"));
 
@@ -113,11 +114,11 @@ TEST_F(Installs, TheCandidatesDecideWhatIsOffered) {
         opts.program_game_folder = c.files_in == "program" ? (dir / "program").string() : std::string();
         make();
         no_answer(0);
-        fs::path where = c.files_in == "data"      ? data_install
-                         : c.files_in == "named"   ? named
-                         : c.files_in == "old"     ? dir / "search" / "prog" / "Korvash 3"
-                         : c.files_in == "more"    ? dir / "more"
-                                                   : dir / "program" / "install";
+        fs::path where = c.files_in == "data"    ? data_install
+                         : c.files_in == "named" ? named
+                         : c.files_in == "old"   ? dir / "search" / "prog" / "Korvash 3"
+                         : c.files_in == "more"  ? dir / "more"
+                                                 : dir / "program" / "install";
         game_files(where);
         const std::string out = lookup();
         EXPECT_TRUE(l->korv3_install_known) << c.name << "\n" << out;
@@ -125,7 +126,8 @@ TEST_F(Installs, TheCandidatesDecideWhatIsOffered) {
         EXPECT_EQ(l->korv3_install_offer, c.offer) << c.name;
         EXPECT_EQ(l->korv3_install_line, found_copy_text("unknown", where.string(), false)) << c.name;
         const std::string away = "kv3: launcher: the game files are at " + where.string() +
-                                 ", not in the game's folder " + chosen.string() + ": offered to copy them in";
+                                 ", not in the game's folder " + chosen.string() +
+                                 ": offered to copy them in";
         EXPECT_EQ(has_line(out, away), c.away_line) << c.name << "\n" << out;
         EXPECT_TRUE(has_line(out, "kv3: launcher: " + l->korv3_install_line)) << c.name;
     }
@@ -199,7 +201,8 @@ TEST_F(Expansion, WithoutAnAnswerTheLaunchersOwnFoldersAreTaken) {
     const std::string out = expansion();
     EXPECT_EQ(l->vr_folder, (vr_data / "install").string());
     EXPECT_EQ(cfg(), "vr_install=" + (vr_data / "install").string() + "\r\n");
-    EXPECT_TRUE(has_line(out, "kv3: launcher: Varrow's Reach at " + (vr_data / "install").string() + ": ready"))
+    EXPECT_TRUE(
+        has_line(out, "kv3: launcher: Varrow's Reach at " + (vr_data / "install").string() + ": ready"))
         << out;
 
     // The chosen games folder's install comes first.

@@ -40,8 +40,8 @@ TEST_F(StartUp, TheGamesProgramsDecideTheInstallsBeforeTheFirstFrame) {
         "kv3: launcher: games: vr: status ready",
         "kv3: launcher: the game files at " + kv3.string() + ": offered to copy them in",
         line_kv3,
-        "kv3: launcher: Varrow's Reach in our folder " + vr.string() + ", not " + (dir / "named-vr").string() +
-            ": ours in use",
+        "kv3: launcher: Varrow's Reach in our folder " + vr.string() + ", not " +
+            (dir / "named-vr").string() + ": ours in use",
         "kv3: launcher: Varrow's Reach at " + vr.string() + ": ready",
         "kv3: launcher: games: vr: lacks music",
     };
@@ -61,8 +61,8 @@ TEST_F(StartUp, NoProgramsNoAsks) {
     game_files(dir / "data" / "install");
     const std::string out = run();
     EXPECT_TRUE(lines_with(out, "kv3: launcher: games: ").empty()) << out;
-    EXPECT_TRUE(has_line(out, "kv3: launcher: " +
-                                  found_copy_text("unknown", (dir / "data" / "install").string(), false)))
+    EXPECT_TRUE(has_line(
+        out, "kv3: launcher: " + found_copy_text("unknown", (dir / "data" / "install").string(), false)))
         << out;
 }
 

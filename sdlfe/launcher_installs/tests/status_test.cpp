@@ -224,7 +224,8 @@ TEST_F(StatusLookup, TheFirstGamesDataFolderComesFromAReadySetUpAnswer) {
         {"ready and set up", tolvek::FilesState::ready, 1, "", "/games/kv1"},
         {"no setup", tolvek::FilesState::ready, 0, "", "/default/kv1"},
         {"incomplete", tolvek::FilesState::incomplete, 1, "", "/default/kv1"},
-        {"found, not set up", tolvek::FilesState::ready, 1, "found by the search, not set up yet", "/default/kv1"},
+        {"found, not set up", tolvek::FilesState::ready, 1, "found by the search, not set up yet",
+         "/default/kv1"},
     };
     for (const Case& c : cases) {
         tolvek::KitAnswer a = ready_at("/games/kv1", "", c.note);
@@ -268,7 +269,8 @@ TEST_F(StatusArgs, EachGamesExtraArguments) {
     l->korv3_install_folder = "/games/kv3/install";
     EXPECT_EQ(with_args(*l, 2), (Lines{"--with", "korv3=/games/kv3/install"}));
     l->vr_folder = "/games/vr";
-    EXPECT_EQ(status_args(*l, 2), (Lines{"--with", "korv3=/games/kv3/install", "--with", "korv3-vr=/games/vr"}));
+    EXPECT_EQ(status_args(*l, 2),
+              (Lines{"--with", "korv3=/games/kv3/install", "--with", "korv3-vr=/games/vr"}));
     l->korv3_install_known = false;
     EXPECT_EQ(with_args(*l, 2), (Lines{"--with", "korv3-vr=/games/vr"}));
     // A game needed through its status answer: ready, and not merely found.
