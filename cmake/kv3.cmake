@@ -56,11 +56,13 @@ endfunction()
 # need the test doors (KV3_TEST_DOORS): they are built only where the doors are
 # compiled in. PREFIX is put before
 # each CTest name, so that a module's tests can be picked together with -R.
+# LABELS puts CTest labels on every test of the program ("slow" for the few
+# that wait out a real time limit, so that a quick run can leave them out).
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX;LABELS" "SOURCES;DEPS" ${ARGN})
   if(A_DOORS AND NOT KV3_TEST_DOORS)
     return()
   endif()
@@ -75,6 +77,9 @@ function(kv3_test name)
   if(A_POINTER)
     set(lock RESOURCE_LOCK display_pointer)
     target_compile_definitions(${name} PRIVATE KV3_POINTER_TEST=1)
+  endif()
+  if(A_LABELS)
+    list(APPEND lock LABELS ${A_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}"
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})

@@ -259,6 +259,7 @@ struct Launcher {
     std::array<std::thread, kGameSlots> status_thread;
     std::array<tolvek::KitAnswer, kGameSlots> status_pending;  // written by status thread N
     std::array<bool, kGameSlots> status_pending_ok{};
+    std::int32_t status_limit_ms = 10000;  // how long a game's program may take over its status
 
     // Served jobs, linked games and the games folder
     bool served_running = false;

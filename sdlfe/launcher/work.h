@@ -24,17 +24,20 @@ struct Progress {
 };
 
 // What a job leaves; a job starts from the empty record and fills what applies.
+// The same fields, in the same order, as the game's setup steps' result, so
+// that a step's result is copied over field by field.
 struct Result {
     bool ok = false;
-    bool stopped = false;  // ended early on request: calm news, not an error
-    std::string message;   // for the user
-    std::string detail;    // for the log only
-    std::vector<std::string> more;
-    std::string folder;
-    std::string version;
-    bool flag = false;
-    std::int32_t counts[2] = {0, 0};
-    std::int32_t tracks = 0;
+    bool cancelled = false;  // ended early on request: calm news, not an error
+    std::string message;     // for the user
+    std::string detail;      // for the log only
+    std::vector<std::string> lines;  // further sentences
+    std::string path;                // the folder or file looked at or made
+    std::string version;             // the version words a folder check recognised
+    bool expansion = false;          // about the expansion's files
+    std::int32_t files = 0;
+    std::int32_t movies = 0;
+    std::int32_t tracks = 0;  // music tracks added
     std::uint64_t bytes = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
+#include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "upgrades/update/game_check.h"
 #include "upgrades/update/run_games.h"
@@ -398,8 +399,8 @@ bool same_folder(const std::string& a, const std::string& b) {
 std::int32_t build_data(Launcher& l) {
     add_button(l, 41, "plates", "MOVE IT TO ANOTHER FOLDER",
                "Copied, checked, then switched. The old copy goes only if you say so", true);
-    const std::string usual = usual_data_folder(l.current_game == 1 ? "Varrow's Reach" : "Korvash 3");
-    const std::string current = current_data_folder(l);
+    const std::string usual = l.current_game == 1 ? expansion_usual_folder() : usual_data_folder("Korvash 3");
+    const std::string current = l.current_game == 1 ? expansion_data_folder(l) : current_data_folder(l);
     if (!usual.empty() && !same_folder(usual, current) && usual != current)
         add_button(l, 42, "plates", "MOVE IT BACK TO THE USUAL FOLDER", "", true);
     add_button(l, 12, "foot", "BACK", "", true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "tolvek/files/join_path.h"
 #include "upgrades/update/run_games.h"
@@ -136,16 +137,18 @@ void take_reported_copy(Launcher& l, const tolvek::SetupMessage& message) {
 
 std::vector<std::string> add_game_args(const Launcher& l, std::vector<std::string> args, std::int32_t g) {
     if (g < 0) g = l.current_game;
-    // The arguments that name the installs another catalog game needs are the
-    // launcher core's "--with" pairs; only the two games of this program's
-    // family name their data folder here.
+    // The two games of this program's family name their data folder (the
+    // expansion's as the launcher worked it out); the others the installs of
+    // the games they need.
     if (g == 0 || g == 1) {
         const std::string& folder = g == 0 ? l.opts.data_folder : l.opts.vr_data_folder;
         if (!folder.empty()) {
             args.push_back("--write-dir");
             args.push_back(folder);
         }
+        return args;
     }
+    for (std::string& arg : with_args(l, g)) args.push_back(std::move(arg));
     return args;
 }
 

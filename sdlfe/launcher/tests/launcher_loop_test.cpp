@@ -213,7 +213,7 @@ TEST_F(LauncherLoop, AJobStillRunningAtTheCloseIsCancelledAndAwaited) {
             own::Result r;
             while (report({"Copying", 0.5, ""})) std::this_thread::yield();
             stopped = true;
-            r.stopped = true;
+            r.cancelled = true;
             r.message = "Stopped. Nothing was changed.";
             returned = true;
             return r;
@@ -274,7 +274,7 @@ TEST_F(LauncherLoop, TheTeardownSetsTheClosingFlagFirstAndAwaitsEveryThread) {
             while (report({"Waiting", 0.0, ""})) std::this_thread::yield();
             ++ended;
             own::Result r;
-            r.stopped = true;
+            r.cancelled = true;
             return r;
         });
     };

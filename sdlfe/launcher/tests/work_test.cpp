@@ -53,7 +53,7 @@ TEST(Work, AChangedStageIsLoggedOnceAndTheResultTakenAfterDone) {
         Result r;
         r.ok = true;
         r.message = "Done.";
-        r.counts[1] = 7;
+        r.movies = 7;
         return r;
     }));
     wait_done(w);
@@ -63,7 +63,7 @@ TEST(Work, AChangedStageIsLoggedOnceAndTheResultTakenAfterDone) {
     const Result r = w.take_result();
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, "Done.");
-    EXPECT_EQ(r.counts[1], 7);
+    EXPECT_EQ(r.movies, 7);
     EXPECT_EQ(w.title(), "CONVERTING");
     EXPECT_EQ(log.text(),
               "kv3: launcher: work: CONVERTING\n"
@@ -78,7 +78,7 @@ TEST(Work, AStopAskedBeforeTheFirstReportIsSeenThere) {
     ASSERT_TRUE(w.start("LOOK", [&go](const Work::Report& report) {
         while (!go.load()) std::this_thread::yield();
         Result r;
-        r.stopped = !report({"first", 0.0, ""});
+        r.cancelled = !report({"first", 0.0, ""});
         r.message = "Stopped. Nothing was changed.";
         return r;
     }));
@@ -86,7 +86,7 @@ TEST(Work, AStopAskedBeforeTheFirstReportIsSeenThere) {
     w.ask_stop();  // a second CANCEL changes nothing
     go = true;
     wait_done(w);
-    EXPECT_TRUE(w.take_result().stopped);
+    EXPECT_TRUE(w.take_result().cancelled);
 }
 
 TEST(Work, DestructionStopsAndJoinsARunningJob) {
@@ -98,7 +98,7 @@ TEST(Work, DestructionStopsAndJoinsARunningJob) {
             while (report({"moving", 0.5, ""})) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             returned = true;
             Result r;
-            r.stopped = true;
+            r.cancelled = true;
             return r;
         }));
     }

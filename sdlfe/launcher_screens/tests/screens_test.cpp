@@ -940,6 +940,18 @@ TEST_F(ScreensTest, WorkNotesUpdateAndDataButtons) {
     l->opts.data_folder = (dir / "other").string();
     build();
     EXPECT_EQ(labels(), (Lines{"MOVE IT TO ANOTHER FOLDER", "MOVE IT BACK TO THE USUAL FOLDER", "BACK"}));
+
+    // The expansion's usual folder is the sibling "Varrow's Reach" of Korvash 3's.
+    const fs::path vr_usual = dir / "Varrow's Reach";
+    fs::create_directories(vr_usual);
+    l->current_game = 1;
+    l->opts.vr_data_folder = vr_usual.string();
+    build();
+    EXPECT_EQ(labels(), (Lines{"MOVE IT TO ANOTHER FOLDER", "BACK"}));
+    l->opts.vr_data_folder = (dir / "other").string();
+    build();
+    EXPECT_EQ(labels(), (Lines{"MOVE IT TO ANOTHER FOLDER", "MOVE IT BACK TO THE USUAL FOLDER", "BACK"}));
+    l->current_game = 0;
 }
 
 // --- the notes layout ---
@@ -1030,6 +1042,12 @@ TEST_F(ScreensTest, GameArguments) {
     l->current_game = 1;
     EXPECT_EQ(add_game_args(*l, {"a"}, -1), (Lines{"a", "--write-dir", "/d/vr"}));
     EXPECT_EQ(add_game_args(*l, {"a"}, 4), Lines{"a"});
+    // The remake needs Korvash 3 and the expansion: the "--with" pairs of the known ones.
+    EXPECT_EQ(add_game_args(*l, {"a"}, 2), Lines{"a"});
+    l->korv3_install_known = true;
+    l->korv3_install_folder = "/g/kv3";
+    l->vr_folder = "/g/vr";
+    EXPECT_EQ(add_game_args(*l, {"a"}, 2), (Lines{"a", "--with", "korv3=/g/kv3", "--with", "korv3-vr=/g/vr"}));
 }
 
 // --- composition ---
