@@ -487,6 +487,8 @@ public:
     void force_stop() override;
     void set_spring(std::int32_t ignored, std::int32_t on) override;
     std::int32_t music_track_count() override;
+    void music_pause() override;
+    void music_resume() override;
     void play_track(std::int32_t track, std::int32_t mode) override;
     void sound_frame(std::int32_t ignored, bool advance) override;
     std::uint32_t find_sound(const char* name) override;
@@ -727,6 +729,8 @@ private:
     ConfigItem* lab_item_of(std::uint32_t item);
     std::int32_t music_track_ = 0;
     std::int32_t music_mode_ = 0;
+    // The play mode the music had when it was paused, given back on resuming.
+    std::int32_t music_paused_mode_ = 0;
     // Every sound and group handed out by name: they go with the banks.
     std::vector<void*> sound_handles_;
     void forget_sound_handles();
