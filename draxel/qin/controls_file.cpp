@@ -1,6 +1,8 @@
 #include "draxel/qin/controls_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qutil/compat.h"
 
 namespace qin {
 
@@ -92,10 +95,28 @@ std::int32_t binding_of(const qrdr::Node* entry, const char* key) {
     return static_cast<std::int32_t>(value);
 }
 
+// Differs from the old game: a value beyond the float range read as infinity
+// and was written as a word that read back as no number; it keeps the default.
 float number_of(const qrdr::Node* entry, const char* key, float fallback) {
     float value = fallback;
     (void)qrdr::node_float(value_of(entry, key), &value);
-    return value;
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Whether the writer's bare name reads back as this one text: no white
+// space, brackets, quotes or comment, no directive mark in front, and not a
+// number.
+bool writable_name(const char* name) {
+    if (name[0] == '#') return false;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const auto ch = static_cast<unsigned char>(*p);
+        if (compat::is_space(ch) || ch == '(' || ch == ')' || ch == '"' || ch == ';') return false;
+    }
+    const char* end = name;
+    (void)compat::atoi_saturating(name, &end);
+    if (*end == '\0') return false;
+    (void)compat::strtod(name, &end);
+    return *end != '\0';
 }
 
 std::int32_t axis_code(const qrdr::Node* entry) {
@@ -122,7 +143,10 @@ void read_keys(const qrdr::Node* keys) {
         if (name == nullptr || name[0] == '\0') continue;
         // A name that is no command is kept with command 0: its keys are taken
         // from whatever had them and bound to nothing.
-        const std::int32_t c = command_index(name);
+        // Differs from the old game: a name that the writer could not write
+        // back as one word is not kept, so the next file it writes reads back
+        // to the same bindings.
+        const std::int32_t c = writable_name(name) ? command_index(name) : 0;
         command_define(c, nullptr, binding_of(entry, "keya"), binding_of(entry, "keyb"),
                        binding_of(entry, "joybtn"), binding_of(entry, "mousebtn"));
     }

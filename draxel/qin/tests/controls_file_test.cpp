@@ -22,6 +22,7 @@
 #include "draxel/qin/tests/fakes.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -136,6 +137,23 @@ TEST_F(ControlsFile, AnUnknownNameTakesItsKeysFromOthersAndIsWrittenBare) {
     EXPECT_NE(text.find("\n\t\t(CMD_TARGET_NEXT_F)\n"), std::string::npos);
 }
 
+TEST_F(ControlsFile, NamesThatCannotBeWrittenBackStillTakeTheirKeysButAreNotKept) {
+    const char* table[] = {"\"a keya\"", "\"x)\"", "\"12\"", "\"1.5\"", "\"#ifdef\"", "\"q;r\"", "\"s\\\"\""};
+    for (const char* name : table) {
+        SCOPED_TRACE(name);
+        apply("(KEYS ((CMD_TARGET_NEXT_F keya(0x11)) (" + std::string(name) + " keya(0x11))))");
+        EXPECT_EQ(qin::command_key(kTargetNextF), 0);
+        std::string bare = std::string(name).substr(1);
+        bare.pop_back();
+        for (const auto& [n, c] : qin::command_names()) EXPECT_NE(n, bare);
+    }
+    // Numbers beyond the float range keep the defaults.
+    apply("(AXES ((Pitch joystick(Y) slope(1e39) intercept(-1e39) deadzone(0.5))))");
+    EXPECT_EQ(axes.axes[2].slope, 1.0f);
+    EXPECT_EQ(axes.axes[2].intercept, 0.0f);
+    EXPECT_EQ(axes.axes[2].dead_zone, 0.5f);
+}
+
 TEST_F(ControlsFile, TheWritersLayout) {
     for (int r = 0; r < 4; ++r) axes.axes[r] = {};
     axes.axes[0] = {3, -0.5f, 0.5f, 0.05f};
@@ -169,6 +187,7 @@ TEST_F(ControlsFile, AFileReadAndWrittenBackIsTheSameByteForByte) {
     apply("(KEYS ((CMD_MASC keya(0x1e) keyb(0x41f)) (CMD_TRIGGER1 mousebtn(\"1\") joybtn(0x80)))"
           " AXES ((Twist joystick(Rz) slope(-1) intercept(0.25)) (Pitch mouse(Z) slope(0.75) deadzone(0.1))))");
     const std::string first = write();
+    kv3test::save_seed("fuzz_controls_file", "written.qrd", first);
     const std::filesystem::path copy = dir / "copy.qrd";
     write_file(copy, first);
     apply("(KEYS ((CMD_THROTTLE_UP keya(0x2))))");
