@@ -39,6 +39,7 @@
 #include "korv3/net/session.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/sound/mech_sounds.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
@@ -755,7 +756,11 @@ std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int
     device.shutdown = [](qsnd::ExtrasFreer) { qsnd::music_close(); };
     // A released instance (a sound's copy or a group's play) drops whatever
     // handle the game held of it.
-    device.instance_released = [this](qsnd::InstanceHead* instance) { drop_handle(instance); };
+    device.instance_released = [this](qsnd::InstanceHead* instance) {
+        drop_handle(instance);
+        // Differs from the old game: the mech sounds' table kept a freed instance and stopped or faded it later.
+        mech_sounds_forget(instance);
+    };
     return qsnd::init(static_cast<std::uint32_t>(window));
 }
 

@@ -456,6 +456,8 @@ public:
     void joystick_button_name(std::int32_t button, char* buffer, std::int32_t size) override;
     void use_command_map() override;
     void controls_defaults() override;
+    void read_controls(const char* file) override;
+    void write_controls(const char* file) override;
     std::int32_t command_group_count() override;
     const char* command_group_name(std::int32_t group) override;
     std::int32_t command_group_size(std::int32_t group) override;
