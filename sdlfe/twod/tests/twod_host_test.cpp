@@ -23,7 +23,6 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
-#include "draxel/qsnd/menu_sounds.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
