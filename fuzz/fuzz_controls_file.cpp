@@ -34,7 +34,8 @@ struct Bindings {
 Bindings bindings() {
     Bindings b;
     const qin::CmdMap* map = qin::command_map_current();
-    for (std::int32_t c = 0; map != nullptr && c < map->count; ++c) b.words.push_back(qin::command_word(*map, c));
+    for (std::int32_t c = 0; map != nullptr && c < map->count; ++c)
+        b.words.push_back(qin::command_word(*map, c));
     for (const qin::AxisBinding& a : qin::axis_bindings().axes) {
         b.axes.insert(b.axes.end(), {static_cast<float>(a.code), a.slope, a.intercept, a.dead_zone});
     }

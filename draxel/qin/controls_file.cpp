@@ -193,7 +193,8 @@ std::string controls_text() {
     for (const auto& [name, c] : command_names()) {
         out += "\t\t(";
         out += name;
-        const std::int32_t values[4] = {command_key(c), command_key2(c), command_mouse_button(c), command_button(c)};
+        const std::int32_t values[4] = {command_key(c), command_key2(c), command_mouse_button(c),
+                                        command_button(c)};
         static constexpr const char* kKeys[4] = {"keya", "keyb", "mousebtn", "joybtn"};
         for (int k = 0; k < 4; ++k) {
             if (values[k] != 0) append(out, "\t%s(0x%x)", kKeys[k], static_cast<unsigned>(values[k]));

@@ -48,7 +48,8 @@ std::vector<TrackEntry> read_cd_tracks(const qrdr::Node* tracks) {
     for (std::int32_t i = 1; i < items[0].value.i; ++i) {
         const qrdr::Node& item = items[i];
         // An item that is no list of a name and its tracks is skipped.
-        if (item.type != qrdr::kList || item.value.list == nullptr || item.value.list[0].value.i < 3) continue;
+        if (item.type != qrdr::kList || item.value.list == nullptr || item.value.list[0].value.i < 3)
+            continue;
         const qrdr::Node* pair = item.value.list;
         if (pair[1].type != qrdr::kText || pair[1].value.text == nullptr) continue;
         TrackEntry entry;

@@ -49,7 +49,8 @@ void set_speed_of_sound(float speed) {
     s.speed_of_sound_reciprocal = 1.0f / speed;
 }
 
-std::int32_t update_3d(InstanceHead* head, const float* position, const float* velocity, std::int32_t doppler) {
+std::int32_t update_3d(InstanceHead* head, const float* position, const float* velocity,
+                       std::int32_t doppler) {
     if (head == nullptr || head->kind != kKindSound) return -1;
     auto* instance = static_cast<Instance*>(head);
     platform::SoundOutput* out = output();
@@ -97,10 +98,12 @@ std::int32_t update_3d(InstanceHead* head, const float* position, const float* v
                                        instance->velocity[1] - s.listener_velocity[1],
                                        instance->velocity[2] - s.listener_velocity[2]};
             const float rel = dot(d, relative) / dist;
-            double shifted = (1.0 - static_cast<double>(rel) * static_cast<double>(s.speed_of_sound_reciprocal)) *
-                             static_cast<double>(frequency);
+            double shifted =
+                (1.0 - static_cast<double>(rel) * static_cast<double>(s.speed_of_sound_reciprocal)) *
+                static_cast<double>(frequency);
             if (!korv3::exact_float_switch()) shifted = static_cast<double>(static_cast<float>(shifted));
-            (void)out->set_frequency(id_of(instance), static_cast<std::uint32_t>(static_cast<std::int64_t>(shifted)));
+            (void)out->set_frequency(id_of(instance),
+                                     static_cast<std::uint32_t>(static_cast<std::int64_t>(shifted)));
         }
     }
     (void)out->set_pan(id_of(instance), pan);
@@ -150,7 +153,8 @@ void update_fades(float step) {
         const float direction = fade.current > fade.target ? -1.0f : 1.0f;
         fade.current += step * direction * kFadeRate;
         bool finished = false;
-        if (korv3::fixes_switch() && (direction < 0.0f ? fade.current <= fade.target : fade.current >= fade.target)) {
+        if (korv3::fixes_switch() &&
+            (direction < 0.0f ? fade.current <= fade.target : fade.current >= fade.target)) {
             fade.current = std::clamp(fade.target, -10000.0f, 0.0f);
             finished = true;
         } else {

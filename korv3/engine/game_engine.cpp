@@ -758,7 +758,7 @@ std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int
     // handle the game held of it.
     device.instance_released = [this](qsnd::InstanceHead* instance) {
         drop_handle(instance);
-        // Differs from the old game: the mech sounds' table kept a freed instance and stopped or faded it later.
+        // Differs from the old game: the mech sounds' table kept a freed instance and used it later.
         mech_sounds_forget(instance);
     };
     return qsnd::init(static_cast<std::uint32_t>(window));

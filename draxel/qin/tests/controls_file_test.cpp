@@ -88,9 +88,18 @@ TEST_F(ControlsFile, KeyValuesMustBeTextsOfHexOrDecimalDigits) {
         std::int32_t key;
     };
     const Case table[] = {
-        {"keya(28)", 0},           {"keya(0x1c)", 28},       {"keya(\"28\")", 28}, {"keya(\"0x1C\")", 28},
-        {"keya(0x)", 0},           {"keya(1z)", 0},          {"", 0},              {"keya()", 0},
-        {"keya(0x7dd)", 2013},     {"keya(0x7de)", 0},       {"keya(2.5)", 0},     {"keya(0xffffffffff)", 0},
+        {"keya(28)", 0},
+        {"keya(0x1c)", 28},
+        {"keya(\"28\")", 28},
+        {"keya(\"0x1C\")", 28},
+        {"keya(0x)", 0},
+        {"keya(1z)", 0},
+        {"", 0},
+        {"keya()", 0},
+        {"keya(0x7dd)", 2013},
+        {"keya(0x7de)", 0},
+        {"keya(2.5)", 0},
+        {"keya(0xffffffffff)", 0},
         {"keya(\"-5\")", 0},
     };
     for (const Case& c : table) {
@@ -184,8 +193,9 @@ TEST_F(ControlsFile, TheWritersLayout) {
 }
 
 TEST_F(ControlsFile, AFileReadAndWrittenBackIsTheSameByteForByte) {
-    apply("(KEYS ((CMD_MASC keya(0x1e) keyb(0x41f)) (CMD_TRIGGER1 mousebtn(\"1\") joybtn(0x80)))"
-          " AXES ((Twist joystick(Rz) slope(-1) intercept(0.25)) (Pitch mouse(Z) slope(0.75) deadzone(0.1))))");
+    apply(
+        "(KEYS ((CMD_MASC keya(0x1e) keyb(0x41f)) (CMD_TRIGGER1 mousebtn(\"1\") joybtn(0x80)))"
+        " AXES ((Twist joystick(Rz) slope(-1) intercept(0.25)) (Pitch mouse(Z) slope(0.75) deadzone(0.1))))");
     const std::string first = write();
     kv3test::save_seed("fuzz_controls_file", "written.qrd", first);
     const std::filesystem::path copy = dir / "copy.qrd";
@@ -231,7 +241,8 @@ TEST_F(ControlsFile, AxesAndTheJoystickDefaultTest) {
         EXPECT_EQ(axes.file_default_axes, c.default_axes);
         EXPECT_EQ(axes.auto_axes, 0);
     }
-    apply("(AXES ((Pitch) (LR mouse(Y) slope(2)) (Twist joystick(W)) (Throttle mouse(Rz)) (Yaw joystick(X))))");
+    apply(
+        "(AXES ((Pitch) (LR mouse(Y) slope(2)) (Twist joystick(W)) (Throttle mouse(Rz)) (Yaw joystick(X))))");
     EXPECT_EQ(axes.axes[2].code, 0);
     EXPECT_EQ(axes.axes[2].slope, 1.0f);
     EXPECT_EQ(axes.axes[2].intercept, 0.0f);
@@ -288,9 +299,10 @@ TEST_F(ControlsFile, MouseButton1IsPutBackOnFireOnlyWhenNothingHasIt) {
         EXPECT_EQ(qin::repair_mouse_button1(), c.repaired);
         EXPECT_EQ(qin::repair_mouse_button1(), 0) << "once";
         const std::string log = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log, c.repaired != 0 ? "kv3: controls: mouse button 1 was bound to nothing, put back on fire "
-                                         "(TRIGGER1)\n"
-                                       : "");
+        EXPECT_EQ(log, c.repaired != 0
+                           ? "kv3: controls: mouse button 1 was bound to nothing, put back on fire "
+                             "(TRIGGER1)\n"
+                           : "");
         if (c.repaired != 0) {
             EXPECT_EQ(qin::command_mouse_button(kTrigger1), 1);
         }

@@ -178,7 +178,8 @@ qrdr::Node* read_text(const std::string& text) {
 
 TEST_F(MusicPlay, CdTracksTakesNamedTracksAndSkipsWhatIsNoPair) {
     qrdr::Node* root = read_text(
-        "((menu 3) (battle (2 4 6)) 7 (decimal 1.5) (words \"x\") ((x) 2) (alone) (empty ()) (extra 9 10))\n");
+        "((menu 3) (battle (2 4 6)) 7 (decimal 1.5) (words \"x\") ((x) 2) (alone) (empty ()) (extra 9 "
+        "10))\n");
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->value.list[0].value.i, 2);
     const std::vector<qsnd::TrackEntry> table = qsnd::read_cd_tracks(&root->value.list[1]);
@@ -225,8 +226,8 @@ TEST_F(MusicPlay, RunsOnThroughTheRangeAndLoopsTheLoopedTrack) {
     ASSERT_TRUE(qsnd::music_open({}));
     ASSERT_TRUE(qsnd::music_play(2, 3));
     for (int i = 0; i < 4; ++i) qsnd::music_next();
-    EXPECT_EQ(output.calls, (std::vector<std::string>{"stop", "play music/track02.ogg", "play music/track03.ogg",
-                                                      "play music/track04.ogg"}));
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"stop", "play music/track02.ogg",
+                                                      "play music/track03.ogg", "play music/track04.ogg"}));
     EXPECT_EQ(qsnd::cd_state().current_track, 4);
 
     output.calls.clear();
@@ -234,8 +235,8 @@ TEST_F(MusicPlay, RunsOnThroughTheRangeAndLoopsTheLoopedTrack) {
     qsnd::music_next();
     EXPECT_EQ(qsnd::cd_state().play_mode, 6);
     EXPECT_EQ(qsnd::cd_state().end_track, 4);
-    EXPECT_EQ(output.calls, (std::vector<std::string>{"stop", "play music/track03.ogg", "stop",
-                                                      "play music/track03.ogg"}));
+    EXPECT_EQ(output.calls,
+              (std::vector<std::string>{"stop", "play music/track03.ogg", "stop", "play music/track03.ogg"}));
 }
 
 TEST_F(MusicPlay, TheApplicationsEndNoticeRestartsOnlyALoopedTrack) {

@@ -53,8 +53,8 @@ TEST_F(Sound3d, TheApproximatedDistanceDecidesVolumeAndPan) {
     // 100 counts as 103.0625 away, 200 as 206.125, 390 as about 404.5
     // (beyond 400: silenced); 10 along the right axis counts as 10.25.
     const Case table[] = {
-        {0, 100, 1, 0, -636},  {0, 200, 1, 0, -1873},  {0, 390, 0, 0, -10000}, {10, 0, 1, 1560, 0},
-        {-10, 0, 1, -1560, 0}, {0, 0, 1, 0, 0},        {0, 40, 1, 0, 0},
+        {0, 100, 1, 0, -636},  {0, 200, 1, 0, -1873}, {0, 390, 0, 0, -10000}, {10, 0, 1, 1560, 0},
+        {-10, 0, 1, -1560, 0}, {0, 0, 1, 0, 0},       {0, 40, 1, 0, 0},
     };
     qsnd::Instance* instance = play("pos", nullptr);
     for (const Case& c : table) {
@@ -64,7 +64,8 @@ TEST_F(Sound3d, TheApproximatedDistanceDecidesVolumeAndPan) {
         EXPECT_EQ(qsnd::update_3d(instance, at, nullptr, 0), c.answer);
         EXPECT_EQ(out.volume_of(static_cast<std::int32_t>(instance->buffer)), c.volume);
         if (c.answer == 1) {
-            EXPECT_EQ(out.calls_of("pan "), std::vector<std::string>{"pan " + id(instance) + " " + std::to_string(c.pan)});
+            EXPECT_EQ(out.calls_of("pan "),
+                      std::vector<std::string>{"pan " + id(instance) + " " + std::to_string(c.pan)});
         } else {
             EXPECT_TRUE(out.calls_of("pan ").empty());
         }
@@ -140,7 +141,8 @@ TEST_F(Sound3d, DopplerRoundsToSinglePrecisionOnlyWithExactFloatOff) {
     std::uint32_t chosen = 0;
     for (std::uint32_t f = 1000; f < 2000000 && chosen == 0; ++f) {
         const double shifted = factor * f;
-        if (static_cast<std::int64_t>(shifted) != static_cast<std::int64_t>(static_cast<float>(shifted))) chosen = f;
+        if (static_cast<std::int64_t>(shifted) != static_cast<std::int64_t>(static_cast<float>(shifted)))
+            chosen = f;
     }
     ASSERT_NE(chosen, 0u);
     const double shifted = factor * chosen;
@@ -215,7 +217,8 @@ TEST_F(Sound3d, PlayAtFadedFadesUnlessTheTargetIsNoneOrTheSame) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.target);
         qsnd::stop_fades();
-        qsnd::InstanceHead* playing = qsnd::play_at_faded(qsnd::find_sound("flat"), nullptr, 1.0f, nullptr, c.target, 0);
+        qsnd::InstanceHead* playing =
+            qsnd::play_at_faded(qsnd::find_sound("flat"), nullptr, 1.0f, nullptr, c.target, 0);
         ASSERT_NE(playing, nullptr);
         EXPECT_EQ(qsnd::sound_state().fades.size(), c.fades);
     }

@@ -39,9 +39,16 @@ SETS ( MECH (
 
 TEST_F(MechSounds, TheThirtyNamesByIndex) {
     const std::pair<std::int32_t, const char*> table[] = {
-        {0, "mech_missilelock"},  {1, "damaged"},     {9, "mech_chit_rarm"},     {12, "mech_acquirelock"},
-        {19, "ecm_engaged"},      {20, "single_fire_engaged"}, {24, "snd_gyro_overload"}, {29, "mech_traitor"},
-        {-1, nullptr},            {30, nullptr},
+        {0, "mech_missilelock"},
+        {1, "damaged"},
+        {9, "mech_chit_rarm"},
+        {12, "mech_acquirelock"},
+        {19, "ecm_engaged"},
+        {20, "single_fire_engaged"},
+        {24, "snd_gyro_overload"},
+        {29, "mech_traitor"},
+        {-1, nullptr},
+        {30, nullptr},
     };
     for (const auto& [index, name] : table) {
         if (name == nullptr) {

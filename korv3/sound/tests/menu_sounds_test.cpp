@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         quality = 1;
-        write_archive("soundsM.qbd", {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
+        write_archive("soundsM.qbd",
+                      {{"a.wav", good_wave()}, {"b.wav", good_wave()}, {"c.wav", good_wave()}});
         ASSERT_EQ(configure(R"(
 SYNTAX 2
 SETS (
@@ -132,8 +133,12 @@ TEST_F(MenuSounds, ButtonsGetTheStandardSoundsWhereTheyHaveNone) {
 TEST(MenuSoundSubstitute, TheThreeSubstitutes) {
     korv3::switches() = korv3::Switches{};
     const std::pair<const char*, const char*> table[] = {
-        {"lab_select", "box_rollover"}, {"brief_rollover", "menu_rollover"}, {"brief_select", "menu_select"},
-        {"LAB_SELECT", nullptr},        {"lab_select ", nullptr},            {"", nullptr},
+        {"lab_select", "box_rollover"},
+        {"brief_rollover", "menu_rollover"},
+        {"brief_select", "menu_select"},
+        {"LAB_SELECT", nullptr},
+        {"lab_select ", nullptr},
+        {"", nullptr},
         {nullptr, nullptr},
     };
     for (const auto& [name, instead] : table) {

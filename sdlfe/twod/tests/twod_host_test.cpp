@@ -4,8 +4,8 @@
 // without an engine, the pointer and its trace, music, and the text calls it
 // hands to its TwodText.
 
-#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/twod_host.h"
+#include "draxel/qpaths/mounts.h"
 
 #include <gtest/gtest.h>
 
@@ -503,9 +503,10 @@ TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsSubstitute) {
     EXPECT_EQ(host.load_sound("brief_select"), 0u);
     EXPECT_EQ(host.load_sound("other"), 0u);
     EXPECT_EQ(host.load_sound(nullptr), 0u);
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"find menu_rollover", "find lab_select", "find box_rollover",
-                                                      "find brief_rollover", "find menu_rollover",
-                                                      "find brief_select", "find menu_select", "find other"}));
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"find menu_rollover", "find lab_select", "find box_rollover",
+                                        "find brief_rollover", "find menu_rollover", "find brief_select",
+                                        "find menu_select", "find other"}));
     // Without the small fixes there are no substitutes.
     korv3::switches().small_fixes = 0;
     engine.calls.clear();
