@@ -186,6 +186,11 @@ std::int32_t command_index(const char* name) {
     return tables().names.try_emplace(name, 0).first->second;
 }
 
+std::vector<std::pair<std::string, std::int32_t>> command_names() {
+    const auto& names = tables().names;
+    return {names.begin(), names.end()};
+}
+
 const CommandInfo& command_info(std::int32_t c) {
     static const CommandInfo kNone;
     if (c < 0 || static_cast<std::size_t>(c) >= tables().info.size()) return kNone;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qin {
 
@@ -46,6 +48,9 @@ std::int32_t command_map_defaults();
 // The command of a name, 0 for a name that is no command (the name is then
 // kept with 0).
 std::int32_t command_index(const char* name);
+// Every name of the name table with its command (0 for a name that is no
+// command), in the byte order of the names.
+std::vector<std::pair<std::string, std::int32_t>> command_names();
 // The information of command c (0-166); all zero before the defaults.
 const CommandInfo& command_info(std::int32_t c);
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 
 namespace qsnd {
@@ -38,6 +39,33 @@ bool looping(std::int32_t mode) {
 
 CdState& cd_state() {
     return g_state;
+}
+
+std::vector<TrackEntry> read_cd_tracks(const qrdr::Node* tracks) {
+    std::vector<TrackEntry> table;
+    if (tracks == nullptr || tracks->type != qrdr::kList || tracks->value.list == nullptr) return table;
+    const qrdr::Node* items = tracks->value.list;
+    for (std::int32_t i = 1; i < items[0].value.i; ++i) {
+        const qrdr::Node& item = items[i];
+        // An item that is no list of a name and its tracks is skipped.
+        if (item.type != qrdr::kList || item.value.list == nullptr || item.value.list[0].value.i < 3)
+            continue;
+        const qrdr::Node* pair = item.value.list;
+        if (pair[1].type != qrdr::kText || pair[1].value.text == nullptr) continue;
+        TrackEntry entry;
+        entry.name = pair[1].value.text;
+        const qrdr::Node& what = pair[2];
+        if (what.type == qrdr::kWhole) {
+            entry.tracks.push_back(what.value.i);
+        } else if (what.type == qrdr::kList && what.value.list != nullptr) {
+            const qrdr::Node* numbers = what.value.list;
+            for (std::int32_t n = 1; n < numbers[0].value.i; ++n) entry.tracks.push_back(numbers[n].value.i);
+        } else {
+            continue;
+        }
+        table.push_back(std::move(entry));
+    }
+    return table;
 }
 
 void music_setup(platform::Files* files, platform::MusicOutput* output, std::string folder) {
@@ -131,6 +159,28 @@ bool music_play(std::int32_t track, std::int32_t mode) {
     return true;
 }
 
+bool music_pause() {
+    CdState& s = g_state;
+    if ((s.flags & kCdOpen) == 0 || s.play_mode <= 1) return false;
+    if (Player& p = player(); p.output != nullptr) p.output->pause();
+    s.play_mode = 1;
+    return true;
+}
+
+bool music_resume(std::int32_t mode) {
+    CdState& s = g_state;
+    if ((s.flags & kCdOpen) == 0 || s.play_mode != 1) return false;
+    if (Player& p = player(); p.output != nullptr) p.output->resume();
+    s.play_mode = mode;
+    return true;
+}
+
+void music_set_volume(std::uint32_t left, std::uint32_t right) {
+    Player& p = player();
+    if ((g_state.flags & kCdOpen) == 0 || p.output == nullptr) return;
+    p.output->set_volume(left, right);
+}
+
 std::int32_t music_track_for(const char* name) {
     if (name == nullptr) return 0;
     const std::string_view wanted(name);
@@ -145,6 +195,18 @@ std::int32_t music_track_for(const char* name) {
     return 0;
 }
 
+namespace {
+
+// The looped track starts again; the range is that one track.
+void restart_loop(CdState& s) {
+    if (Player& p = player(); p.output != nullptr) p.output->stop();
+    s.requested_track = s.current_track;
+    s.end_track = s.current_track + 1;
+    if (music_start_track(s.current_track)) s.play_mode = 6;
+}
+
+}  // namespace
+
 void music_next() {
     CdState& s = g_state;
     if ((s.flags & kCdOpen) == 0 || s.play_mode <= 1) return;
@@ -154,14 +216,14 @@ void music_next() {
         music_start_track(s.current_track);
         return;
     }
-    if (looping(s.play_mode)) {
-        // The looped track starts again; the range is that one track.
-        if (Player& p = player(); p.output != nullptr) p.output->stop();
-        s.requested_track = s.current_track;
-        s.end_track = s.current_track + 1;
-        if (music_start_track(s.current_track)) s.play_mode = 6;
-    }
+    if (looping(s.play_mode)) restart_loop(s);
     // Otherwise the music has ended.
+}
+
+void music_track_ended(std::int32_t code) {
+    CdState& s = g_state;
+    if ((s.flags & kCdOpen) == 0 || code != 1 || !looping(s.play_mode)) return;
+    restart_loop(s);
 }
 
 }  // namespace qsnd

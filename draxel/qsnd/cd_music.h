@@ -11,6 +11,10 @@
 #include "platform/files.h"
 #include "platform/music_output.h"
 
+namespace qrdr {
+struct Node;
+}
+
 namespace qsnd {
 
 // The player's one state record (all zero at program start).
@@ -40,6 +44,10 @@ struct TrackEntry {
     std::vector<std::int32_t> tracks;
 };
 
+// The sound configuration's CD_TRACKS list: items (name track) or
+// (name (track ...)); other items are skipped. Empty for none.
+std::vector<TrackEntry> read_cd_tracks(const qrdr::Node* tracks);
+
 // Points the player at the file checker, the music output and the music
 // folder; nulls point it at nothing. None is owned.
 void music_setup(platform::Files* files, platform::MusicOutput* output, std::string folder);
@@ -68,6 +76,20 @@ bool music_play(std::int32_t track, std::int32_t mode);
 
 // Stops the music; whether the player was open.
 bool music_stop();
+
+// Pauses the music while it plays (mode above 1); true when it paused.
+bool music_pause();
+
+// Resumes paused music in `mode` (the mode it had before the pause); true
+// when it resumed.
+bool music_resume(std::int32_t mode);
+
+// The application's end-of-track notice: code 1 starts a looped track again.
+void music_track_ended(std::int32_t code);
+
+// The old disc player's two 16-bit channel volumes, passed to the output
+// while the player is open.
+void music_set_volume(std::uint32_t left, std::uint32_t right);
 
 // A track of the named group: its only one, or one of several at random; 0
 // for a name no group has or a group without tracks.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_wave.h"
@@ -171,12 +172,6 @@ std::int32_t is_playing(InstanceHead* head) {
     return (status & platform::kSoundStatusPlaying) != 0 ? 1 : 0;
 }
 
-InstanceHead* play_at_faded(Playable* sound, const float* position, float volume, const float* velocity,
-                            float, std::int32_t) {
-    // Volume fades come with positional sound; until then the play is unfaded.
-    return play_at(sound, position, volume, velocity);
-}
-
 namespace {
 
 // The minimum-delay test of the limited plays; true when the play may go on.
@@ -251,26 +246,6 @@ std::int32_t set_instance_volume(InstanceHead* head, float volume) {
     return update_3d(instance, nullptr, nullptr, 0);
 }
 
-std::int32_t update_3d(InstanceHead* head, const float* position, const float*, std::int32_t) {
-    if (head == nullptr || head->kind != kKindSound) return -1;
-    auto* instance = static_cast<Instance*>(head);
-    platform::SoundOutput* out = output();
-    const Sound* sound = instance->sound;
-    const bool is_3d = sound != nullptr && (sound->flags & k3D) != 0;
-    const std::int32_t volume = is_muted() ? -10000 : instance->volume;
-    if (position == nullptr || is_3d) {
-        if (instance->buffer == 0 || out == nullptr) return -1;
-        // Without a listener the play is centred at the instance's volume.
-        (void)out->set_pan(id_of(instance), 0);
-        return sound_error_name(out->set_volume(id_of(instance), volume), "qsnd_3d", 356);
-    }
-    if (korv3::fixes_switch() && instance->buffer != 0 && out != nullptr) {
-        (void)out->set_pan(id_of(instance), 0);
-        (void)out->set_volume(id_of(instance), volume);
-    }
-    return 1;
-}
-
 namespace {
 
 void run_cues() {
@@ -321,7 +296,7 @@ void run_queue() {
 
 void update(std::int32_t, std::int32_t run_clock) {
     SoundState& s = sound_state();
-    // Fades are stepped here once they exist.
+    update_fades(s.frame_step);
     if (s.cue_sound != nullptr) {
         if (s.cue_sound->cue_play_times.empty()) {
             s.cue_index = 0;

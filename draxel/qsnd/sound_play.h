@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_state.h"
 
 namespace qsnd {
@@ -24,10 +25,6 @@ InstanceHead* play_limited(Playable* sound, const float* position, float volume,
 InstanceHead* play_limited_plain(Playable* sound, float volume);
 InstanceHead* play_limited_at(Playable* const* sounds, std::int32_t index, float volume,
                               const float* position, const float* velocity);
-// Plays and, when a target is given (not -1.0), fades; fades are not built
-// yet, so the instance plays unfaded.
-InstanceHead* play_at_faded(Playable* sound, const float* position, float volume, const float* velocity,
-                            float target, std::int32_t stop_at_end);
 
 std::int32_t reserve_instance(InstanceHead* instance);
 std::int32_t unreserve_instance(InstanceHead* instance);
@@ -35,11 +32,6 @@ void set_cue_callback(Playable* sound, CueCallback callback);
 SoundExtra* extra_of(Playable* sound);
 std::int32_t set_pitch(InstanceHead* instance, float fraction);
 std::int32_t set_instance_volume(InstanceHead* instance, float volume);
-// The positional step while no listener is set: the position is kept and the
-// instance plays centred at its volume. 1 applied, -1 for a group instance or
-// an instance without buffer, 0 when the volume could not be set.
-std::int32_t update_3d(InstanceHead* instance, const float* position, const float* velocity,
-                       std::int32_t doppler);
 
 // The per-frame step; `run_clock` advances the sound clock and the queue.
 void update(std::int32_t ignored, std::int32_t run_clock);

@@ -5,6 +5,7 @@
 
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_groups.h"
 #include "draxel/qsnd/sound_play.h"
@@ -158,7 +159,7 @@ std::int32_t shutdown() {
     (void)close(nullptr);
     if (g_device.shutdown) g_device.shutdown(nullptr);
     free_banks(nullptr);
-    // Fades join here once they exist.
+    stop_fades();
     qrdr::free_node(s.configuration);
     s.configuration = nullptr;
     s.sound_path.clear();
@@ -211,6 +212,8 @@ void instance_released(Instance* instance) {
     if (instance == nullptr) return;
     SoundState& s = g_state;
     forget_in_groups(instance);
+    // Differs from the old game: a fade of a freed instance went on setting the volume of its freed buffer.
+    forget_fades(instance);
     if (s.queued_instance == instance) s.queued_instance = nullptr;
     if (s.cue_instance == instance) {
         s.cue_instance = nullptr;

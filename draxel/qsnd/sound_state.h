@@ -207,6 +207,14 @@ struct GroupInstance : InstanceHead {
 
 using GroupList = std::list<std::unique_ptr<GroupInstance>>;
 
+// A volume fade of one instance, in hundredths of a decibel.
+struct Fade {
+    float target = 0.0f;
+    float current = 0.0f;
+    Instance* instance = nullptr;
+    std::int32_t stop_at_end = 0;
+};
+
 // The master volume at the moment it was taken, and every instance then playing.
 struct Snapshot {
     Snapshot();
@@ -281,6 +289,9 @@ struct SoundState {
     // the middle two rows are kept but not read.
     float listener[12] = {};
     float listener_velocity[3] = {};
+    // Running fades in starting order, and finished records kept for reuse.
+    std::list<Fade> fades;
+    std::list<Fade> free_fades;
 };
 
 SoundState& sound_state();

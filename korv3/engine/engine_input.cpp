@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/controls_file.h"
 #include "draxel/qin/default_commands.h"
 #include "draxel/qin/host.h"
 #include "draxel/qin/input_state.h"
@@ -192,6 +193,14 @@ void GameEngine::joystick_button_name(std::int32_t button, char* buffer, std::in
 }
 void GameEngine::use_command_map() {
     qin::command_map_refresh();
+}
+// Slot 310.
+void GameEngine::read_controls(const char* file) {
+    qin::controls_read(file);
+}
+// Slot 311.
+void GameEngine::write_controls(const char* file) {
+    (void)qin::controls_write(file);
 }
 void GameEngine::controls_defaults() {
     options_hooks()->controls_defaults();

@@ -1,5 +1,6 @@
 #include "korv3/engine/engine_options.h"
 
+#include "draxel/qin/controls_file.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/settings/named_settings.h"
@@ -51,15 +52,22 @@ void settings_start(const char* a, const char* b, const char* c, std::uint32_t m
     const MachineInfo machine = make_machine_info(memory_mib);
     settings_init(a, b, c, &machine, mask);
     set_settings_store(store);
+    // The input module's saved copies are taken from and saved with the named settings.
+    qin::set_binding_settings({[](const char* name) -> qin::SettingBytes {
+                                   NamedSetting* setting = find_setting(name);
+                                   if (setting == nullptr || setting->storage == nullptr) return {};
+                                   return {setting->storage, setting->size};
+                               },
+                               [] { return settings_save(); }});
 }
 void settings_stop() {
+    qin::set_binding_settings({});
     settings_shutdown();
 }
 bool save_settings() {
-    // The saved copies of the bindings and the mouse acceleration take the live
-    // values' place here once the input module takes them; until then the live
-    // values are what is saved.
-    const bool saved = settings_save();
+    // The settings file gets the saved copies of the bindings and the mouse
+    // acceleration; the game goes on with the live values.
+    const bool saved = qin::bindings_save_snapshot();
     options_hooks()->controls_clear();
     return saved;
 }

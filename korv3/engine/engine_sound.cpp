@@ -75,6 +75,17 @@ std::int32_t GameEngine::music_track_count() {
     return (cd.flags & qsnd::kCdOpen) != 0 ? cd.track_count : 0;
 }
 
+// Slot 316.
+void GameEngine::music_pause() {
+    const std::int32_t mode = qsnd::cd_state().play_mode;
+    if (qsnd::music_pause()) music_paused_mode_ = mode;
+}
+
+// Slot 317: the music goes on in the mode it had before the pause.
+void GameEngine::music_resume() {
+    (void)qsnd::music_resume(music_paused_mode_);
+}
+
 // Slot 320: remembered; played while the music is audible, else the music stops.
 void GameEngine::play_track(std::int32_t track, std::int32_t mode) {
     music_track_ = track;

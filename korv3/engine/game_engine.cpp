@@ -40,6 +40,7 @@
 #include "korv3/net/session.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/sound/mech_sounds.h"
 #include "platform/alert.h"
 #include "platform/render3d.h"
 #include "platform/screen2d.h"
@@ -196,8 +197,10 @@ void Engine::time_step() {
 void Engine::receive_network(std::int32_t, std::int32_t) {
     korv3::net_receive(-1);
 }
+// The application's end-of-track notice goes to the music player, which starts a looped track again.
 void Engine::music_event(std::uint32_t code, std::uint32_t a, std::uint32_t b) {
     qgame::AppHooks::music_event(code, a, b);
+    qsnd::music_track_ended(static_cast<std::int32_t>(code));
 }
 bool Engine::keep_running() {
     return qgame::AppHooks::keep_running();
@@ -766,13 +769,16 @@ std::int32_t GameEngine::sound_start(std::int32_t window, std::int32_t, std::int
         if (n != "SoundLOD" && n != "SoundVolume") return nullptr;
         return engine_options::setting_value(name);
     };
-    // Opening the music looks for the files of tracks 1 to 99; the configuration's named
-    // track groups join with the configuration reader.
-    device.cd_tracks = [](const qrdr::Node*) { (void)qsnd::music_open({}); };
+    // Opening the music looks for the files of tracks 1 to 99 and keeps the named track groups.
+    device.cd_tracks = [](const qrdr::Node* tracks) { (void)qsnd::music_open(qsnd::read_cd_tracks(tracks)); };
     device.shutdown = [](qsnd::ExtrasFreer) { qsnd::music_close(); };
     // A released instance (a sound's copy or a group's play) drops whatever
     // handle the game held of it.
-    device.instance_released = [this](qsnd::InstanceHead* instance) { drop_handle(instance); };
+    device.instance_released = [this](qsnd::InstanceHead* instance) {
+        drop_handle(instance);
+        // Differs from the old game: the mech sounds' table kept a freed instance and used it later.
+        mech_sounds_forget(instance);
+    };
     return qsnd::init(static_cast<std::uint32_t>(window));
 }
 

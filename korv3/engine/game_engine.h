@@ -469,6 +469,8 @@ public:
     void joystick_button_name(std::int32_t button, char* buffer, std::int32_t size) override;
     void use_command_map() override;
     void controls_defaults() override;
+    void read_controls(const char* file) override;
+    void write_controls(const char* file) override;
     std::int32_t command_group_count() override;
     const char* command_group_name(std::int32_t group) override;
     std::int32_t command_group_size(std::int32_t group) override;
@@ -500,6 +502,8 @@ public:
     void force_stop() override;
     void set_spring(std::int32_t ignored, std::int32_t on) override;
     std::int32_t music_track_count() override;
+    void music_pause() override;
+    void music_resume() override;
     void play_track(std::int32_t track, std::int32_t mode) override;
     void sound_frame(std::int32_t ignored, bool advance) override;
     std::uint32_t find_sound(const char* name) override;
@@ -740,6 +744,8 @@ private:
     ConfigItem* lab_item_of(std::uint32_t item);
     std::int32_t music_track_ = 0;
     std::int32_t music_mode_ = 0;
+    // The play mode the music had when it was paused, given back on resuming.
+    std::int32_t music_paused_mode_ = 0;
     // Every sound and group handed out by name: they go with the banks.
     std::vector<void*> sound_handles_;
     void forget_sound_handles();

@@ -13,6 +13,8 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qin/controls_file.h"
 #include "draxel/qin/default_commands.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qsnd/cd_music.h"
@@ -138,6 +140,16 @@ public:
     }
     void controls_defaults() override {
         if (current_engine != nullptr) (void)qin::command_map_defaults();
+    }
+    // The controls file, then the map in use, the left button's repair and
+    // the saved copies the settings file receives.
+    void read_controls(const char* file) override {
+        if (current_engine == nullptr) return;
+        qin::controls_read(file);
+        qin::command_map_refresh();
+        (void)qin::repair_mouse_button1();
+        qin::bindings_snapshot();
+        qin::mouse_accel_snapshot();
     }
 };
 

@@ -13,7 +13,6 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
-#include "draxel/qsnd/menu_sounds.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/cp1252.h"
@@ -22,6 +21,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/sound/menu_sounds.h"
 #include "draxel/qpaths/mounts.h"
 #include "upgrades/switches/switches.h"
 
@@ -372,8 +372,8 @@ std::uint32_t SdlTwodHost::load_sound(const char* name) {
     if (engine_ == nullptr || name == nullptr) return 0;
     const std::uint32_t handle = engine_->find_sound(name);
     if (handle != 0) return handle;
-    const char* alias = qsnd::menu_sound_alias(name);
-    return alias != nullptr ? engine_->find_sound(alias) : 0;
+    const char* substitute = korv3::menu_sound_substitute(name);
+    return substitute != nullptr ? engine_->find_sound(substitute) : 0;
 }
 
 // Menu sounds play straight through the sound module, a group through its

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qutil/game_rand.h"
 
@@ -28,7 +30,9 @@ public:
     void stop() override { calls.emplace_back("stop"); }
     void pause() override { calls.emplace_back("pause"); }
     void resume() override { calls.emplace_back("resume"); }
-    void set_volume(std::uint32_t, std::uint32_t) override { calls.emplace_back("volume"); }
+    void set_volume(std::uint32_t left, std::uint32_t right) override {
+        calls.push_back("volume " + std::to_string(left) + " " + std::to_string(right));
+    }
     std::vector<std::string> calls;
 };
 
@@ -156,6 +160,112 @@ TEST_F(MusicPlay, TrackGroupsByExactName) {
         korv3::game_srand(static_cast<std::uint32_t>(i * 7919));
         EXPECT_EQ(qsnd::music_track_for("many"), 10 + 3 * r / 32768);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Reader text read into a node tree; the caller frees it.
+qrdr::Node* read_text(const std::string& text) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    qrdr::Node* root = qrdr::read_text_file(file);
+    std::fclose(file);
+    return root;
+}
+
+TEST_F(MusicPlay, CdTracksTakesNamedTracksAndSkipsWhatIsNoPair) {
+    qrdr::Node* root = read_text(
+        "((menu 3) (battle (2 4 6)) 7 (decimal 1.5) (words \"x\") ((x) 2) (alone) (empty ()) (extra 9 "
+        "10))\n");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->value.list[0].value.i, 2);
+    const std::vector<qsnd::TrackEntry> table = qsnd::read_cd_tracks(&root->value.list[1]);
+    qrdr::free_node(root);
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> got;
+    for (const qsnd::TrackEntry& e : table) got.emplace_back(e.name, e.tracks);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::vector<std::int32_t>>>{
+                       {"menu", {3}}, {"battle", {2, 4, 6}}, {"empty", {}}, {"extra", {9}}}));
+    EXPECT_TRUE(qsnd::read_cd_tracks(nullptr).empty());
+}
+
+TEST_F(MusicPlay, OnlyTrack5GivesACountOf5AndTracks1To4CannotPlay) {
+    files.present = {"music/track05.wav"};
+    ASSERT_TRUE(qsnd::music_open({}));
+    EXPECT_EQ(qsnd::cd_state().track_count, 5);
+    for (std::int32_t track = 1; track <= 4; ++track) {
+        g_reports.clear();
+        EXPECT_FALSE(qsnd::music_play(track, 2)) << track;
+        EXPECT_EQ(g_reports, std::vector<std::string>{"cannot play track"}) << track;
+    }
+    EXPECT_TRUE(qsnd::music_play(5, 2));
+    EXPECT_EQ(output.calls.back(), "play music/track05.wav");
+}
+
+TEST_F(MusicPlay, PauseOnlyWhatPlaysAndResumeOnlyWhatIsPaused) {
+    EXPECT_FALSE(qsnd::music_pause()) << "closed";
+    ASSERT_TRUE(qsnd::music_open({}));
+    EXPECT_EQ(qsnd::cd_state().play_mode, 0);
+    EXPECT_FALSE(qsnd::music_pause()) << "stopped";
+    EXPECT_FALSE(qsnd::music_resume(3)) << "not paused";
+    ASSERT_TRUE(qsnd::music_play(2, 3));
+    output.calls.clear();
+    EXPECT_TRUE(qsnd::music_pause());
+    EXPECT_EQ(qsnd::cd_state().play_mode, 1);
+    EXPECT_FALSE(qsnd::music_pause()) << "paused already";
+    EXPECT_TRUE(qsnd::music_resume(3));
+    EXPECT_EQ(qsnd::cd_state().play_mode, 3);
+    EXPECT_FALSE(qsnd::music_resume(3));
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"pause", "resume"}));
+}
+
+TEST_F(MusicPlay, RunsOnThroughTheRangeAndLoopsTheLoopedTrack) {
+    files.present = {"music/track02.ogg", "music/track03.ogg", "music/track04.ogg"};
+    ASSERT_TRUE(qsnd::music_open({}));
+    ASSERT_TRUE(qsnd::music_play(2, 3));
+    for (int i = 0; i < 4; ++i) qsnd::music_next();
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"stop", "play music/track02.ogg",
+                                                      "play music/track03.ogg", "play music/track04.ogg"}));
+    EXPECT_EQ(qsnd::cd_state().current_track, 4);
+
+    output.calls.clear();
+    ASSERT_TRUE(qsnd::music_play(3, 5));
+    qsnd::music_next();
+    EXPECT_EQ(qsnd::cd_state().play_mode, 6);
+    EXPECT_EQ(qsnd::cd_state().end_track, 4);
+    EXPECT_EQ(output.calls,
+              (std::vector<std::string>{"stop", "play music/track03.ogg", "stop", "play music/track03.ogg"}));
+}
+
+TEST_F(MusicPlay, TheApplicationsEndNoticeRestartsOnlyALoopedTrack) {
+    files.present = {"music/track07.mp3"};
+    ASSERT_TRUE(qsnd::music_open({}));
+    struct Case {
+        std::int32_t mode;
+        std::int32_t code;
+        bool restarts;
+    };
+    const Case table[] = {{5, 1, true}, {6, 1, true}, {5, 0, false}, {2, 1, false}, {3, 1, false}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.code));
+        qsnd::music_stop();
+        ASSERT_TRUE(qsnd::music_play(7, c.mode));
+        output.calls.clear();
+        qsnd::music_track_ended(c.code);
+        EXPECT_EQ(output.calls.size(), c.restarts ? 2u : 0u);
+        EXPECT_EQ(qsnd::cd_state().play_mode, c.restarts ? 6 : c.mode);
+    }
+}
+
+TEST_F(MusicPlay, VolumeReachesTheOutputOnlyWhileOpen) {
+    qsnd::music_set_volume(100, 200);
+    EXPECT_TRUE(output.calls.empty());
+    ASSERT_TRUE(qsnd::music_open({}));
+    output.calls.clear();
+    qsnd::music_set_volume(65535, 0);
+    EXPECT_EQ(output.calls, std::vector<std::string>{"volume 65535 0"});
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qgame/app.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qin/default_commands.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
@@ -379,6 +381,28 @@ TEST_F(FacadeServicesTest, DisplayModeRanges) {
         EXPECT_EQ(highest, c.highest);
     }
     EXPECT_EQ(engine.vmode_range(-1, nullptr, nullptr), 5) << "null outputs are not written through";
+}
+
+// Loading the controls: the file, the map in use, the left button's repair and the saved copies.
+TEST_F(FacadeServicesTest, TheLoadControlsHookReadsRepairsAndTakesTheCopies) {
+    GameEngine engine(fake.platform(), "");
+    qin::command_map_create(167, nullptr);
+    ASSERT_EQ(qin::command_map_defaults(), 1);
+    kv3test::TempDir dir;
+    const std::string path = (dir.path() / "mine.qrd").string();
+    kv3test::write_file(dir.path() / "mine.qrd", "(KEYS ((CMD_MASC keya(0x1e))))\n");
+    testing::internal::CaptureStdout();
+    korv3::options_hooks()->read_controls(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: controls: mouse button 1 was bound to nothing, put back on fire (TRIGGER1)\n");
+    EXPECT_EQ(qin::command_key(110), 0x1e);
+    EXPECT_EQ(qin::command_mouse_button(61), 1);
+    // The facade's write slot gives the file back.
+    const std::string out = (dir.path() / "out.qrd").string();
+    engine.write_controls(out.c_str());
+    engine.read_controls(out.c_str());
+    EXPECT_EQ(qin::command_key(110), 0x1e);
+    qin::command_map_release();
 }
 
 TEST_F(FacadeServicesTest, TheCdVolumeReachesTheMusicAndSilenceStopsIt) {

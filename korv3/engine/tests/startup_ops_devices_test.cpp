@@ -99,11 +99,13 @@ public:
         return true;
     }
     void stop() override { ++stops; }
-    void pause() override {}
-    void resume() override {}
+    void pause() override { ++pauses; }
+    void resume() override { ++resumes; }
     void set_volume(std::uint32_t, std::uint32_t) override {}
     std::vector<std::string> played;
     int stops = 0;
+    int pauses = 0;
+    int resumes = 0;
 };
 
 class StartupOpsDevicesTest : public ::testing::Test {
@@ -264,6 +266,30 @@ TEST_F(StartupOpsDevicesTest, MusicStopStopsThePlayingTrack) {
     EXPECT_EQ(qsnd::cd_state().current_track, 0);
     // The player stays open for the next track.
     EXPECT_NE(qsnd::cd_state().flags & qsnd::kCdOpen, 0u);
+    EXPECT_TRUE(nothing_reported());
+}
+
+// Pause and resume keep the mode the music had; the application's end notice
+// starts a looped track again.
+TEST_F(StartupOpsDevicesTest, MusicPauseResumeAndTheEndNotice) {
+    files_.paths = {"music/track01.ogg", "music/track03.wav"};
+    ops().music_pause();
+    ops().music_resume();
+    EXPECT_EQ(music_.pauses + music_.resumes, 0) << "closed";
+    ASSERT_TRUE(qsnd::music_open({}));
+    ASSERT_TRUE(qsnd::music_play(3, 5));
+    ops().music_pause();
+    EXPECT_EQ(qsnd::cd_state().play_mode, 1);
+    ops().music_pause();
+    EXPECT_EQ(music_.pauses, 1);
+    ops().music_resume();
+    EXPECT_EQ(music_.resumes, 1);
+    EXPECT_EQ(qsnd::cd_state().play_mode, 5);
+
+    music_.played.clear();
+    ops().music_event(1, 0, 0);
+    EXPECT_EQ(music_.played, (std::vector<std::string>{"music/track03.wav"}));
+    EXPECT_EQ(qsnd::cd_state().play_mode, 6);
     EXPECT_TRUE(nothing_reported());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qin/controls_file.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "korv3/engine/call_tables.h"
@@ -340,6 +341,30 @@ TEST_F(StartupOptionsTest, SaveSettingsWritesTheStoreAndEmptiesTheCommandList) {
         engine.settings_stop();
         korv3::set_settings_store(nullptr);
     }
+}
+
+// The settings file gets the mouse acceleration as last taken; the game keeps the live value.
+TEST_F(StartupOptionsTest, SaveSettingsWritesTheSavedCopiesAndKeepsTheLiveValues) {
+    FakeSettings store;
+    korv3::Platform r = record(false);
+    r.settings = &store;
+    GameEngine engine(r, "");
+    optfix::reinstall_recording_hooks();
+    engine.settings_start("kv3", "Korvash", "1.0");
+    float accel = 1.3f;
+    korv3::register_setting("MouseAccelX", 1, 4, 1, &accel);
+    qin::mouse_accel_snapshot();
+    accel = 2.0f;
+    engine.save_settings();
+    float saved = 0.0f;
+    ASSERT_EQ(store.values["MouseAccelX"].size(), 4u);
+    std::memcpy(&saved, store.values["MouseAccelX"].data(), 4);
+    EXPECT_EQ(saved, 1.3f);
+    EXPECT_EQ(accel, 2.0f);
+    engine.settings_stop();
+    // Without the registry's settings the copies go nowhere.
+    EXPECT_FALSE(qin::bindings_save_snapshot());
+    korv3::set_settings_store(nullptr);
 }
 
 TEST_F(StartupOptionsTest, WithoutASettingsFileTheRegistryHasNoStore) {

@@ -4,8 +4,8 @@
 // without an engine, the pointer and its trace, music, and the text calls it
 // hands to its TwodText.
 
-#include "draxel/qpaths/mounts.h"
 #include "sdlfe/twod/twod_host.h"
+#include "draxel/qpaths/mounts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qsnd/cd_music.h"
-#include "draxel/qsnd/menu_sounds.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
@@ -494,20 +493,26 @@ TEST_F(TwodHost, TheEngineServesItsValuesSoundsAndFrames) {
               (std::vector<std::string>{"take", "input 1 0 0", "present 0 0 1", "stop 1048578"}));
 }
 
-TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsMenuSoundAlias) {
+TEST_F(TwodHost, ASoundMissingFromTheDataIsLookedUpByItsSubstitute) {
     RecordingEngine engine;
-    engine.sounds = {{"menu_select", 0x100005}, {"box_rollover", 0x100006}};
-    qsnd::set_menu_sound_aliases({{"lab_select", "box_rollover"}, {"brief_select", "no_such_sound"}});
+    engine.sounds = {{"menu_rollover", 0x100005}, {"box_rollover", 0x100006}};
     SdlTwodHost host(&engine);
-    EXPECT_EQ(host.load_sound("menu_select"), 0x100005u);
+    EXPECT_EQ(host.load_sound("menu_rollover"), 0x100005u);
     EXPECT_EQ(host.load_sound("lab_select"), 0x100006u);
+    EXPECT_EQ(host.load_sound("brief_rollover"), 0x100005u);
     EXPECT_EQ(host.load_sound("brief_select"), 0u);
     EXPECT_EQ(host.load_sound("other"), 0u);
     EXPECT_EQ(host.load_sound(nullptr), 0u);
     EXPECT_EQ(engine.calls,
-              (std::vector<std::string>{"find menu_select", "find lab_select", "find box_rollover",
-                                        "find brief_select", "find no_such_sound", "find other"}));
-    qsnd::set_menu_sound_aliases({});
+              (std::vector<std::string>{"find menu_rollover", "find lab_select", "find box_rollover",
+                                        "find brief_rollover", "find menu_rollover", "find brief_select",
+                                        "find menu_select", "find other"}));
+    // Without the small fixes there are no substitutes.
+    korv3::switches().small_fixes = 0;
+    engine.calls.clear();
+    EXPECT_EQ(host.load_sound("lab_select"), 0u);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"find lab_select"}));
+    korv3::switches().small_fixes = 1;
 }
 
 // ---- The clock, the pointer and the input.
