@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <set>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include "korv3/setup/disc_staging.h"
 #include "korv3/source/tests/source_fixtures.h"
 #include "testing/testing.h"
@@ -240,6 +243,62 @@ TEST(StageDisc, AnUnsafeNameInACopyIsRefusedWhole) {
         // Nothing anywhere but the source.
         EXPECT_EQ(tree(dir.path()), (std::set<std::string>{"in", "in/copy.zip"}));
     }
+}
+
+// A ZIP written as a stream: its entries carry no size before their data, so
+// a reader that cannot seek learns none (-1).
+std::string zip_without_sizes(const std::vector<sourcetest::Item>& items) {
+    std::string out;
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_bytes_per_block(a, 0);
+    archive_write_open2(
+        a, &out, nullptr,
+        [](archive*, void* self, const void* buffer, size_t n) -> la_ssize_t {
+            static_cast<std::string*>(self)->append(static_cast<const char*>(buffer), n);
+            return static_cast<la_ssize_t>(n);
+        },
+        nullptr, nullptr);
+    for (const sourcetest::Item& item : items) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, item.name.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_unset_size(e);
+        archive_write_header(a, e);
+        archive_write_data(a, item.data.data(), item.data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return out;
+}
+
+TEST(StageDisc, AnEntryOfUnknownSizePassesTheRoomTest) {
+    kv3test::TempDir dir;
+    const std::string inner = zip_without_sizes({{"qbd/reader.qbd", std::string(5000, 'r')}});
+    Found f = copy_in_zip(dir / "copy.zip", {{"inner.zip", inner}}, "");
+    f.layers = {{0, "inner.zip", 16}};
+    const Found sized = [&] {
+        Found s = copy_in_zip(dir / "sized.zip",
+                              {{"inner.zip", sourcetest::archive_bytes({{"qbd/reader.qbd", "r"}})}}, "");
+        s.layers = f.layers;
+        return s;
+    }();
+    // Room for the source as a whole, none at all where the entry goes.
+    tolvek::set_space_query([](const std::string& folder, std::uint64_t& available) {
+        available = folder.ends_with("/qbd") ? 0 : std::uint64_t(1) << 40;
+        return true;
+    });
+    const StagedDisc known = korv3::stage_or_discard(sized, (dir / "s").string(), (dir / "t").string(), {});
+    const StagedDisc r =
+        korv3::stage_or_discard(f, (dir / "staging").string(), (dir / "target").string(), {});
+    tolvek::set_space_query({});
+    EXPECT_EQ(known.code, 3);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.files, 1);
+    EXPECT_EQ(r.bytes, 5000u);
+    EXPECT_EQ(kv3test::read_file(dir / "target/qbd/reader.qbd"), std::string(5000, 'r'));
 }
 
 }  // namespace
