@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "korv3/setup/disc_staging.h"
 #include "korv3/setup/setup_steps.h"
 #include "korv3/source/look_for_game.h"
 
@@ -28,6 +29,10 @@ Result apply_patch12(const std::string& patch, const std::string& settings, cons
 Result install_from_source(const source::Found& found, const std::string& target, const std::string& patch,
                            const std::string& music_dir, const std::string& settings_dir,
                            const ProgressFn& progress);
+
+// The sentence for a copy or an unpacking that failed, by its code; `path` is
+// the source as the user gave it.
+std::string staged_failure_text(const StagedDisc& staged, const std::string& path);
 
 // Moves each entry of the folder `from` into `to` (made when missing), each
 // over an entry of its name; answers how many arrived.

@@ -55,7 +55,9 @@ bool holds_other_files(const std::string& target) {
     return empty_ec || !empty;
 }
 
-std::string staged_failure(const StagedDisc& staged, const std::string& path) {
+}  // namespace
+
+std::string staged_failure_text(const StagedDisc& staged, const std::string& path) {
     switch (staged.code) {
         case StagedDisc::read_failed:
             return "Part of " + path +
@@ -80,6 +82,8 @@ std::string staged_failure(const StagedDisc& staged, const std::string& path) {
             return "Nothing was installed: " + staged.message + ".";
     }
 }
+
+namespace {
 
 // The installed-copy branch, once the copy lies in `stage`.
 Result finish_copy(const source::Found& found, const std::string& target, const std::string& music_dir,
@@ -210,7 +214,7 @@ Result install_from_source(const source::Found& found, const std::string& target
     if (!staged.ok) {
         r.details += staged.message + "\n";
         r.cancelled = staged.code == StagedDisc::cancelled;
-        r.message = staged_failure(staged, found.path);
+        r.message = staged_failure_text(staged, found.path);
         tolvek::remove_tree(fs::path(stage));
         return r;
     }

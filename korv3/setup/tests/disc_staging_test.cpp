@@ -147,6 +147,15 @@ TEST(StageDisc, FailuresTheirCodesAndWhatIsLeft) {
         EXPECT_EQ(korv3::stage_or_discard(src.found, src.staging(), "", {}).code, 1);
     }
     {
+        // A staged file that cannot be created: the first failure, code 4.
+        DiscInZip src;
+        fs::create_directories(src.dir / "staging/disc/KORV3.EXE");
+        const StagedDisc r = korv3::stage_or_discard(src.found, src.staging(), "", {});
+        EXPECT_EQ(r.code, 4);
+        EXPECT_EQ(r.message, "cannot write " + (src.dir / "staging/disc/KORV3.EXE").string());
+        EXPECT_FALSE(fs::exists(src.dir / "staging"));
+    }
+    {
         DiscInZip src;
         src.found.path += ".gone";
         const StagedDisc r = korv3::stage_or_discard(src.found, src.staging(), "", {});

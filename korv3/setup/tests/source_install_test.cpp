@@ -308,6 +308,20 @@ TEST(InstallFromSource, RefusalsAndHandOvers) {
                              " (1 files, 0 MB), copied from Game.");
     EXPECT_TRUE(fs::exists(dir / "Empty/qbd/reader.qbd"));
     EXPECT_TRUE(korv3::holds_install_record((dir / "Empty").string()));
+
+    // A source given with a closing separator (a drive's root) has an empty name.
+    korv3::source::Found root = here;
+    root.path = (dir / "Game").string() + "/";
+    std::vector<std::string> labels;
+    r = korv3::setup::install_from_source(root, (dir / "FromRoot").string(), "", "", "",
+                                          [&](const Progress& p) {
+                                              labels.push_back(p.label);
+                                              return true;
+                                          });
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.message.ends_with(" (1 files, 0 MB), copied from .")) << r.message;
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "Copying ");
 }
 
 TEST(InstallFromSource, NoRoomGivesTheMissingMegabytes) {
@@ -332,6 +346,48 @@ TEST(InstallFromSource, NoRoomGivesTheMissingMegabytes) {
         EXPECT_NE(r.message.find("about " + std::string(c.missing) + " more is needed"), std::string::npos)
             << r.message;
         EXPECT_FALSE(fs::exists(dir / "Game.new"));
+    }
+}
+
+TEST(InstallFromSource, TheFailureSentencesByCode) {
+    const std::string path = "D:/Downloads/game.zip";
+    struct Case {
+        std::int32_t code;
+        std::uint64_t needed, free;
+        std::string sentence;
+    } cases[] = {
+        {2, 0, 0,
+         "Part of D:/Downloads/game.zip could not be read, so nothing was installed. The file may be damaged "
+         "or "
+         "incomplete."},
+        {3, 200u << 20, 50u << 20,
+         "There is not enough free space for the game: about 150 MB more is needed on the disk that holds "
+         "D:/Games. "
+         "Free some space and try again."},
+        {3, 50u << 20, 200u << 20,
+         "There is not enough free space for the game: about 0 MB more is needed on the disk that holds "
+         "D:/Games. "
+         "Free some space and try again."},
+        {3, ~std::uint64_t(0), 0,
+         "There is not enough free space for the game: about 1073741824 MB more is needed on the disk that "
+         "holds "
+         "D:/Games. Free some space and try again."},
+        {4, 0, 0,
+         "The game could not be written: what went wrong. Is the disk full, or the folder read-only?"},
+        {5, 0, 0, "The installation was cancelled. Nothing was changed."},
+        {6, 0, 0,
+         "Nothing was installed: a file in game.zip is named to go outside the game's folder, so it is not "
+         "trusted."},
+        {1, 0, 0, "Nothing was installed: what went wrong."},
+    };
+    for (const Case& c : cases) {
+        korv3::StagedDisc staged;
+        staged.code = c.code;
+        staged.message = "what went wrong";
+        staged.space_needed = c.needed;
+        staged.space_free = c.free;
+        staged.space_folder = "D:/Games";
+        EXPECT_EQ(korv3::setup::staged_failure_text(staged, path), c.sentence) << c.code;
     }
 }
 
