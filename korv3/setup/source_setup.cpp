@@ -332,7 +332,8 @@ Result add_music(const std::string& cue, const std::string& music_dir, const Pro
                           "are beside the .cue.";
         return r;
     }
-    // Only the tracks that arrived count: a track whose move failed leaves the old one in place.
+    // Differs from the old game: no track is deleted before its move; only the tracks that
+    // arrived are counted and said, and a track whose move failed leaves the old one in place.
     const std::int32_t arrived = move_into(staging, music_dir);
     tolvek::remove_tree(fs::path(staging));
     prog(Progress{"Done", 1.0, ""});
