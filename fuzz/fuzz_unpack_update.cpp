@@ -1,19 +1,20 @@
 // Unpacking an update over any archive bytes: whatever the archive says,
 // nothing is written outside the target folder and no link is made in it.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "tolvek/updater/unpack_update.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path sandbox = fs::temp_directory_path() / ("kv3-fuzz-unpack-" + std::to_string(::getpid()));
+    static const fs::path sandbox =
+        fs::temp_directory_path() / ("kv3-fuzz-unpack-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove_all(sandbox, ec);
     fs::create_directories(sandbox / "box", ec);

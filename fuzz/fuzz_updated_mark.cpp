@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!mark.agent.empty() && mark.agent != "launcher") __builtin_trap();
     // What is written reads back the same.
     if (mark.from.find('\n') == std::string::npos && mark.to.find('\n') == std::string::npos &&
-        mark.from.find('\r') == std::string::npos && mark.to.find('\r') == std::string::npos && !mark.from.empty() &&
-        !mark.to.empty() && !(tolvek::sdl::parse_updated_mark(tolvek::sdl::updated_mark_text(mark)) == mark))
+        mark.from.find('\r') == std::string::npos && mark.to.find('\r') == std::string::npos &&
+        !mark.from.empty() && !mark.to.empty() &&
+        !(tolvek::sdl::parse_updated_mark(tolvek::sdl::updated_mark_text(mark)) == mark))
         __builtin_trap();
     const auto lines = tolvek::sdl::retries_lines(text);
     for (const std::string& line : lines)
