@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only an https address or the launcher are ever taken from outside.
     if (!mark.counts.empty() && !mark.counts.starts_with("https://")) __builtin_trap();
     if (!mark.agent.empty() && mark.agent != "launcher") __builtin_trap();
-    // What is written reads back the same.
-    if (mark.from.find('\n') == std::string::npos && mark.to.find('\n') == std::string::npos &&
-        mark.from.find('\r') == std::string::npos && mark.to.find('\r') == std::string::npos &&
-        !mark.from.empty() && !mark.to.empty() &&
+    // What is written reads back the same, for values that end in no CR
+    // (the reader drops one at a line's end).
+    const auto plain = [](const std::string& v) { return v.find('\r') == std::string::npos; };
+    if (!mark.from.empty() && !mark.to.empty() && plain(mark.from) && plain(mark.to) && plain(mark.counts) &&
         !(tolvek::sdl::parse_updated_mark(tolvek::sdl::updated_mark_text(mark)) == mark))
         __builtin_trap();
     const auto lines = tolvek::sdl::retries_lines(text);
