@@ -5,6 +5,7 @@
 
 #include "platform/os/process.h"
 #include "platform/os/regular_file.h"
+#include "tolvek/digest/sha256.h"
 #include "tolvek/download/start_helper.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/backup.h"
@@ -113,7 +114,8 @@ Outcome apply_update_with(const UpdateSource& source, std::int32_t kind, const s
             again = (fs::path(moves_to) / fs::path(program).filename()).string();
         }
         if (source.test_run) again.clear();
-        script = write_setup_script(download, kind == kKindSetupMachine, pid, again, moves_to);
+        script = write_setup_script(download, kind == kKindSetupMachine, pid, again, moves_to,
+                                    sha256_file(download));
     } else {
         const fs::path fresh(copy + ".new");
         std::error_code ec;
