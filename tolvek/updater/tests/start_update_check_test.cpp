@@ -3,6 +3,9 @@
 // whole road of an update from the check to the next start's report.
 #include "tolvek/updater/start_update_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -136,6 +139,34 @@ TEST(StartUpdateCheck, TheScheduleAndTheKitTestRun) {
     const std::int64_t hours = 24;  // the kit's default
     EXPECT_EQ(s.run(s.source("1.11.0", 100000 + hours * 3600 - 1)).verdict, 0);
     EXPECT_NE(s.run(s.source("1.11.0", 100000 + hours * 3600)).verdict, 0);
+}
+
+// The catalog is a fifo nobody writes into: the check hangs on it until the
+// object is destroyed, which stops the download; this start's count is then
+// not sent.
+TEST(StartUpdateCheck, TheDestructorStopsADownloadUnderWay) {
+    Start s;
+    const fs::path fifo = s.kit_dir / "catalog.json";
+    kv3test::make_fifo(fifo);
+    UpdateSource source = s.source("1.11.0", 100000);
+    source.catalogs = {"file://" + fifo.string()};
+    source.counts_on = [] { return true; };
+    source.counts_address = "file://" + (s.kit_dir / "counts").string();
+    kv3test::write_file(fs::path(s.kit()) / "tolvek-first-setup.txt", "#\n");
+    kv3test::ScopedEnv test_run("TOL_VEK_TEST", nullptr);
+    kv3test::ScopedEnv launcher("TOL_LAUNCHER", nullptr);
+    testing::internal::CaptureStdout();
+    int writer = -1;
+    {
+        StartUpdateCheck check(source, s.kit(), "");
+        // The fifo takes a writer once the download has it open for reading.
+        while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) std::this_thread::yield();
+        EXPECT_TRUE(check.running());
+    }
+    ::close(writer);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.find("tolvek: count:"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(fs::path(s.kit()) / "tolvek-first-setup.txt"));  // the install is counted later
 }
 
 // The whole road: a folder copy at 1.11.0 finds 1.12.0, downloads and proves
