@@ -22,7 +22,7 @@ using tolvek::sdl::unpack_update;
 fs::path archive(const fs::path& at, const std::vector<TarEntry>& entries) {
     const std::string bytes = kv3test::tar_of(entries);
     kv3test::write_file(at, bytes);
-    kv3test::save_seed("unpack_update_fuzz", at.filename().string(), bytes);
+    kv3test::save_seed("fuzz_unpack_update", at.filename().string(), bytes);
     return at;
 }
 

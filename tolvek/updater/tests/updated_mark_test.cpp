@@ -59,7 +59,7 @@ TEST(UpdatedMark, TheReadersRules) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parse_updated_mark(c.text), c.expect) << c.text;
-        kv3test::save_seed("fuzz_updated_mark", "rules", c.text);
+        kv3test::save_seed("fuzz_updated_mark", "rules-" + std::to_string(&c - cases.data()), c.text);
     }
 }
 
@@ -71,6 +71,7 @@ TEST(UpdatedMark, TheHelpersNotes) {
               "the helper waited on held files, 2 tries failed: move a: try 1 failed; move a: try 2 failed");
     std::string seven;
     for (int i = 1; i <= 7; ++i) seven += "move a: try " + std::to_string(i) + " failed\r\n";
+    kv3test::save_seed("fuzz_updated_mark", "retries-seven", seven);
     EXPECT_EQ(
         retries_summary(retries_lines(seven)),
         "the helper waited on held files, 7 tries failed: move a: try 1 failed ... move a: try 7 failed");
