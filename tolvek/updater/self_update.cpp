@@ -71,7 +71,12 @@ fs::path trimmed(const std::string& place) {
 
 std::string copy_place(const UpdateSource& source, std::int32_t kind, const std::string& program,
                        std::string& relative) {
+    // The ".new" and ".old" names are made by appending to this text, so a
+    // closing separator (which would put them inside the copy) is dropped.
     std::string place = source.install_dir;
+    while (place.size() > 1 && (place.back() == '/' || place.back() == '\\') &&
+           !(place.size() == 3 && place[1] == ':'))
+        place.pop_back();
     relative = source.program_rel;
     if (kind == kKindFolder) {
         if (place.empty()) place = fs::path(program).parent_path().string();

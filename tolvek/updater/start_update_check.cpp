@@ -1,21 +1,20 @@
 #include "tolvek/updater/start_update_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/kit/settings.h"
 #include "tolvek/updater/leftovers.h"
+#include "tolvek/updater/self_update.h"
 #include "tolvek/updater/update_fetch.h"
 #include "tolvek/updater/update_note.h"
 #include "tolvek/updater/updated_mark.h"
 #include "tolvek/updater/usage_counts.h"
 
 namespace tolvek::sdl {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,14 +85,13 @@ StartUpdateCheck::StartUpdateCheck(UpdateSource source, std::string kit_folder, 
     if (!settings.catalogs.empty() && !source.allow_file) source.catalogs = settings.catalogs;
 
     if (!program.empty()) {
-        const fs::path copy =
-            source.install_dir.empty() ? fs::path(program).parent_path() : fs::path(source.install_dir);
-        const std::string relative = source.program_rel.empty()
-                                         ? fs::path(program).lexically_relative(copy).generic_string()
-                                         : source.program_rel;
-        for (const std::string& line : move_back_after_stop(copy.string(), source.keep_names, relative))
+        // The copy's folder and the program in it as a folder copy has them.
+        std::string relative;
+        const std::string copy = copy_place(source, 4, program, relative);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        for (const std::string& line : move_back_after_stop(copy, source.keep_names, relative))
             update_note(line);
-        for (const std::string& line : clear_old_folder(copy.string(), relative)) update_note(line);
+        for (const std::string& line : clear_old_folder(copy, relative)) update_note(line);
     }
 
     if (!source.identity.repo.empty() && !source.catalogs.empty() && !source.keys.empty() &&

@@ -153,6 +153,8 @@ TEST(SelfUpdate, TheCopysPlaceForEachKind) {
         {4, "", "", "/g/Korvash/kv3", "/g/Korvash", "kv3"},
         {4, "/g/Korvash", "", "/g/Korvash/bin/kv3", "/g/Korvash", "bin/kv3"},
         {4, "/w/copy", "bin/kv3", "/g/Korvash/kv3", "/w/copy", "bin/kv3"},
+        {4, "/w/copy//", "", "/w/copy/kv3", "/w/copy", "kv3"},
+        {4, "/", "kv3", "/kv3", "/", "kv3"},
         {5, "", "", "/g/Korvash.AppImage", "/g/Korvash.AppImage", ""},
         {5, "", "usr/bin/kv3", "/g/Korvash.AppImage", "/g/Korvash.AppImage", "usr/bin/kv3"},
         {6, "", "ignored", "/A/Korvash.app/Contents/MacOS/kv3", "/A/Korvash.app", "Contents/MacOS/kv3"},
