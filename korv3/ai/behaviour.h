@@ -81,7 +81,24 @@ struct VehicleFacts {
 };
 
 class BehaviourState;
+class Brain;
 struct Frame;
+
+// The scratch record of one link choice: where the weighed link leads, seen
+// from the node being left (`state` -1 before the first aim, 0 after).
+struct AimRecord {
+    float state = -1.0f;
+    float distance = 0.0f;
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    float direction[3] = {0.0f, 0.0f, 0.0f};
+
+    // Aims from `origin` at `target`; a target within about one unit takes
+    // the fallback heading (x, z) instead and moves the origin behind it.
+    void aim(const float target[3], const float fallback_heading[2]);
+};
+
+// The weight every node gives its links: anything positive passes.
+inline constexpr float kNodeLinkWeight = 1048575.0f;
 
 class Behaviour : public qnet::Element {
 public:
@@ -108,6 +125,10 @@ public:
     // (states.cpp) picks its class by the kind tag.
     virtual std::unique_ptr<BehaviourState> make_state(Frame& frame);
     virtual bool condition(const VehicleFacts* /*facts*/, Behaviour* /*previous*/) { return true; }
+    // How much a vehicle leaving `node` wants this link (0: not passable).
+    // Nodes aim the record at themselves; steps pass their next's weight
+    // when their test holds.
+    virtual float link_weight(Brain& brain, Behaviour* node, AimRecord& aim);
 
     const std::uint32_t kind;
     std::uint8_t mark = 0;
@@ -133,6 +154,7 @@ public:
     bool set_link(qnet::Element* element, std::int32_t i) override;
     bool clear_link(std::int32_t i) override;
     void resolve(CompiledNet& net) override;
+    float link_weight(Brain& brain, Behaviour* node, AimRecord& aim) override;
 
     Behaviour* next;
     std::int32_t next_index = 0;
@@ -144,6 +166,7 @@ class ValueStep : public Step {
 public:
     ValueStep(std::uint32_t tag, float v) : Step(tag), value(v) {}
     bool condition(const VehicleFacts* facts, Behaviour* previous) override;
+    float link_weight(Brain& brain, Behaviour* node, AimRecord& aim) override;
     float value;
 };
 
@@ -151,6 +174,7 @@ class ValveStep : public Step {
 public:
     ValveStep(Valve* v, std::int32_t wanted) : Step(kValveKind), valve(v), expected(wanted) {}
     bool condition(const VehicleFacts* facts, Behaviour* previous) override;
+    float link_weight(Brain& brain, Behaviour* node, AimRecord& aim) override;
     Valve* valve;
     std::int32_t expected;
 };
@@ -175,6 +199,7 @@ class GateStep : public Step {
 public:
     explicit GateStep(const char* gate);
     bool condition(const VehicleFacts* facts, Behaviour* previous) override;
+    float link_weight(Brain& brain, Behaviour* node, AimRecord& aim) override;
     std::string gate;
     std::uint8_t has_name = 0;
 };
@@ -183,6 +208,7 @@ class UnionStep : public Step {
 public:
     explicit UnionStep(const std::vector<ValvePair>& list) : Step(kUnionKind), pairs(list) {}
     bool condition(const VehicleFacts* facts, Behaviour* previous) override;
+    float link_weight(Brain& brain, Behaviour* node, AimRecord& aim) override;
     std::int32_t union_word = 0;
     std::vector<ValvePair> pairs;
 };

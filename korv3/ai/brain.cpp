@@ -196,11 +196,12 @@ bool Brain::update(BrainControls& driven, float dt) {
     const EntityHandle self = driven.vehicle();
     const bool under_repair = hooks->is_shut_down(self);
     // 3. The lane's lateral offset eases toward the wanted one; the carrot
-    // runs on to the lane's end.
-    float lateral = lane.lateral_reference + (lane.lateral_wanted - lane.lateral_reference) * 2.0f * dt;
+    // runs on toward the destination (its along coordinate falls) and stops
+    // at the lane's end.
+    float lateral = lane.lateral + (lane.lateral_wanted - lane.lateral) * 2.0f * dt;
     if (std::abs(lane.lateral_wanted - lateral) < 0.05f) lateral = lane.lateral_wanted;
-    lane.lateral_reference = lateral;
-    lane.carrot = std::min(lane.carrot + dt * lane.speed, lane.end);
+    lane.lateral = lateral;
+    lane.carrot = std::max(lane.carrot - dt * lane.speed, lane.end);
     // 4.
     lane.update(self);
     // 5. A vehicle under repair stands unless its repair state runs it.

@@ -7,8 +7,6 @@
 
 namespace korv3::ai {
 
-namespace {
-
 Brain* brain_of(Frame* frame) {
     return frame != nullptr ? frame->brain : nullptr;
 }
@@ -17,6 +15,14 @@ BrainControls* controls_of(Frame* frame) {
     Brain* brain = brain_of(frame);
     return brain != nullptr ? brain->controls : nullptr;
 }
+
+void hand_over(Frame* frame, Behaviour* next, bool flag) {
+    Brain* brain = brain_of(frame);
+    frame->hand_over(next);
+    if (flag && brain != nullptr) brain->state_changed = 1;
+}
+
+namespace {
 
 void stop_controls(Frame* frame) {
     if (BrainControls* c = controls_of(frame)) c->stop();

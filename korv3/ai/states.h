@@ -10,17 +10,29 @@
 // manoeuvres, which behaviour each runs, and that a manoeuvre state counts
 // itself in the brain while it lives.
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/turning.h"
 
 namespace korv3::ai {
 
 class AiNet;
 class Brain;
+class BrainControls;
 struct Frame;
+
+// What a running state reaches through its frame; null when the frame has no
+// brain or the brain no controls.
+Brain* brain_of(Frame* frame);
+BrainControls* controls_of(Frame* frame);
+// The state's frame gets `next`'s state; with `flag` the new state runs in the
+// same frame. The calling state is destroyed: it must return at once.
+void hand_over(Frame* frame, Behaviour* next, bool flag);
 
 // ---- Net parts.
 
@@ -110,37 +122,130 @@ public:
     };
 KV3_STEP_STATE(NullStepState, StepState)
 KV3_STEP_STATE(StandState, StepState)
-KV3_STEP_STATE(HoldState, StepState)
 KV3_STEP_STATE(VeerState, SteeringState)
 KV3_STEP_STATE(StationState, SteeringState)
 KV3_STEP_STATE(OrbitState, SteeringState)
 KV3_STEP_STATE(CircleState, SteeringState)
 KV3_STEP_STATE(FollowState, SteeringState)
-KV3_STEP_STATE(DefaultState, SteeringState)
-KV3_STEP_STATE(SpeedState, StepState)
-KV3_STEP_STATE(PassState, StepState)
 KV3_STEP_STATE(AfterManoeuvreState, StepState)
 KV3_STEP_STATE(AttackRearmState, StepState)
-KV3_STEP_STATE(JumpState, StepState)
-KV3_STEP_STATE(ScanState, StepState)
-KV3_STEP_STATE(McbWaitState, StepState)
-KV3_STEP_STATE(SoundState, StepState)
-KV3_STEP_STATE(GateState, StepState)
-KV3_STEP_STATE(AssignState, StepState)
-KV3_STEP_STATE(NodeState, StepState)
-KV3_STEP_STATE(BackupState, StepState)
-KV3_STEP_STATE(DeployState, StepState)
 KV3_STEP_STATE(FightState, SteeringState)
-KV3_STEP_STATE(SharedState, SteeringState)
 #undef KV3_STEP_STATE
+
+// Keeps the vehicle's last inputs.
+class HoldState : public StepState {
+public:
+    using StepState::StepState;
+    void update(float dt) override;
+};
+
+// The one-frame steps: each does its thing and hands over to its next.
+#define KV3_PASSING_STATE(NAME)          \
+    class NAME : public StepState {      \
+    public:                              \
+        using StepState::StepState;      \
+        void update(float dt) override;  \
+    };
+KV3_PASSING_STATE(SpeedState)
+KV3_PASSING_STATE(PassState)
+KV3_PASSING_STATE(ScanState)
+KV3_PASSING_STATE(SoundState)
+KV3_PASSING_STATE(GateState)
+KV3_PASSING_STATE(AssignState)
+KV3_PASSING_STATE(McbWaitState)
+#undef KV3_PASSING_STATE
+
+// Chooses where the net is entered: the node nearest the vehicle.
+class DefaultState : public SteeringState {
+public:
+    using SteeringState::SteeringState;
+    void update(float dt) override;
+};
+
+// Under the bottom frame: (re)enters the net, or follows the player or the
+// formation for a squad member.
+class SharedState : public SteeringState {
+public:
+    using SteeringState::SteeringState;
+    void update(float dt) override;
+};
 
 class WaitState : public StepState {
 public:
     WaitState(Frame* f, Behaviour* b, std::uint8_t until, float start)
         : StepState(f, b), until_mode(until), started(start) {}
+    void update(float dt) override;
     std::uint8_t until_mode;
     float started;
 };
+
+// A jump-jet hop to the next node: climb, hold at the apex, fall, land.
+class JumpState : public StepState {
+public:
+    JumpState(Frame* f, Behaviour* b);
+    void update(float dt) override;
+
+    std::int32_t phase = 0;
+    float t1 = 0.0f, t2 = 0.0f, t3 = 0.0f, t4 = 0.0f, t5 = 0.0f;
+    float air_speed = 0.0f;
+    float apex_thrust = 0.0f;
+    float turn = 0.0f;
+    std::uint8_t steer = 1;
+};
+
+// Drives along the brain's lane to its node, then chooses a link.
+class NodeState : public StepState {
+public:
+    NodeState(Frame* f, Behaviour* b);
+    void update(float dt) override;
+    void resume() override;
+
+    std::int32_t phase = 0;
+    float turn = 0.0f;
+    float throttle = 0.0f;
+    float stop_distance = 0.0f;
+    float stop_scale = 0.0f;
+    float retry_time = FLT_MAX;
+
+protected:
+    // Steers along the lane; false once the node is reached.
+    bool travel(const float position[3], const float heading[3], float stop, float scale);
+    // Chooses a link and hands over to it (true), or waits in `wait_phase`
+    // and tries again every 5 seconds.
+    bool arrive(std::int32_t wait_phase, bool retrying, bool deploy_variant = false);
+    void stop_inputs();
+};
+
+// Backs to its node, then turns about and chooses.
+class BackupState : public NodeState {
+public:
+    using NodeState::NodeState;
+    void update(float dt) override;
+};
+
+// Drives to a field-base deploy point, aligns, creeps onto it, asks for the
+// deploy and waits for it.
+class DeployState : public NodeState {
+public:
+    using NodeState::NodeState;
+    void update(float dt) override;
+    float wanted_heading[3] = {0.0f, 0.0f, 0.0f};
+
+private:
+    void creep(float step);
+    void deploy_check(bool asking);
+};
+
+// The deploy state's fine turn limits (1 degree).
+const TurnLimits& fine_turn_limits();
+
+// The link of `node` to go on by: the route plan's answer first, else a random
+// choice among the passable links, biased toward those that go on along
+// `heading` (x, z). `buffer` (may be null) receives the running sums.
+Behaviour* choose_link(Brain& brain, Behaviour* node, const float heading[2], std::vector<float>* buffer);
+
+// The global deploy valve.
+inline constexpr const char* kDeployValveName = "mcbdeploy";
 
 // Counts itself in the brain's `manoeuvre_count` while it lives. Choice 0
 // comes of the jump manoeuvre's kind and may jump; choice 1 never jumps.

@@ -742,23 +742,26 @@ TEST_F(BrainTest, TheLaneEasesTowardItsWantedOffsetAndItsCarrotStopsAtTheEnd) {
         float carrot, speed, end, moved;
     };
     const std::vector<Case> cases = {
-        {0.0f, 1.0f, 0.1f, 0.2f, 1.0f, 10.0f, 5.0f, 2.0f},
-        {2.0f, 0.0f, 0.1f, 1.6f, 4.5f, 10.0f, 5.0f, 5.0f},
+        // The carrot's along coordinate falls toward the destination.
+        {0.0f, 1.0f, 0.1f, 0.2f, 10.0f, 10.0f, 5.0f, 9.0f},
+        {2.0f, 0.0f, 0.1f, 1.6f, 5.5f, 10.0f, 5.0f, 5.0f},
         {0.9f, 1.0f, 0.1f, 0.92f, 5.0f, 10.0f, 5.0f, 5.0f},
         // Within 0.05 of the wanted offset it takes the wanted one.
-        {0.0f, 1.0f, 0.48f, 1.0f, 0.0f, 0.0f, 5.0f, 0.0f},
-        {-0.5f, -1.0f, 0.46f, -1.0f, 0.0f, 1.0f, 5.0f, 0.46f},
+        {0.0f, 1.0f, 0.48f, 1.0f, 8.0f, 0.0f, 5.0f, 8.0f},
+        {-0.5f, -1.0f, 0.46f, -1.0f, 8.0f, 1.0f, 0.0f, 7.54f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reference << " -> " << c.wanted);
         auto brain = make(params());
-        brain->lane.lateral_reference = c.reference;
+        // No state runs: nothing restarts the lane after the brain's step.
+        while (!brain->frames.empty()) brain->pop_frame();
+        brain->lane.lateral = c.reference;
         brain->lane.lateral_wanted = c.wanted;
         brain->lane.carrot = c.carrot;
         brain->lane.speed = c.speed;
         brain->lane.end = c.end;
         brain->update(controls, c.dt);
-        EXPECT_FLOAT_EQ(brain->lane.lateral_reference, c.eased);
+        EXPECT_FLOAT_EQ(brain->lane.lateral, c.eased);
         EXPECT_FLOAT_EQ(brain->lane.carrot, c.moved);
     }
     auto brain = make(params());
