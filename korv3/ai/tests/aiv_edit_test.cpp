@@ -242,6 +242,8 @@ TEST_F(AivEditTest, ChangedKeysAndTheConflictRules) {
                               list({text("Pilot One"), text("can_configure"), list({text("true")})}), text("korv3"),
                               list({whole(1)}), text("p11"), list({decimal(0.0f)})});
     const AivBytes value = bytes_of(base);
+    kv3test::save_seed("fuzz_aiv_edit", "tags",
+                       encode(list({list({text("tank"), base, text("scout"), stored({text("params"), params_key()})})})));
     struct Case {
         const char* what;
         void (*change)(AivRecord&);
@@ -373,6 +375,7 @@ TEST_F(AivEditTest, ApplyAndSaveUseTheFirstRecordOfAName) {
     const Item first = stored({text("skin"), list({whole(1)})});
     const Item second = stored({text("skin"), list({whole(2)})});
     files().push_back(bytes_of(list({list({text("tank"), first, text("tank"), second}), text("tail")})));
+    kv3test::save_seed("fuzz_aiv_edit", "two_records", as_string(files().back()));
     AivRecord edited = parse(bytes_of(first), "tank");
     edited.skin = 5;
     korv3::aiv_apply_edit("tank", edited, 0, 0);

@@ -1,0 +1,81 @@
+// Rebuilding a mission's vehicle file with the editor's changes
+// (korv3::aiv_virirod_file): 2,000 records, 50 of them edited, beside a plain
+// copy of the same bytes. The ratio of the two is what the rebuild costs over
+// moving the file's bytes once.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "korv3/ai/aiv_edit.h"
+#include "testing/qrd_writer.h"
+
+namespace {
+
+using namespace kv3test::qrd;
+
+constexpr int kRecords = 2000;
+constexpr int kEdits = 50;
+
+std::string name_of(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vehicle_%04d", i);
+    return name;
+}
+
+Item value_list(int i) {
+    return list({whole(3), list({decimal(static_cast<float>(i)), decimal(0), decimal(20)}), decimal(90), whole(2),
+                 text("params"),
+                 list({decimal(500), whole(1), decimal(100), decimal(200), decimal(50), decimal(42), decimal(200),
+                       decimal(2), decimal(1)}),
+                 text("skin"), list({whole(i % 7)})});
+}
+
+struct Fixture {
+    korv3::AivBytes file;
+    std::vector<korv3::AivEdit> edits;
+    Fixture() {
+        std::vector<Item> records;
+        for (int i = 0; i < kRecords; ++i) {
+            records.push_back(text(name_of(i)));
+            records.push_back(value_list(i));
+        }
+        const std::string bytes = encode(list({list(std::move(records))}));
+        file.assign(bytes.begin(), bytes.end());
+        for (int k = 0; k < kEdits; ++k) {
+            const std::string edited = encode(value_list(k * 40 + 1000000));
+            edits.emplace_back(name_of(k * 40), korv3::AivBytes(edited.begin(), edited.end()));
+        }
+    }
+};
+
+const Fixture& fixture() {
+    static const Fixture f;
+    return f;
+}
+
+void BM_AivRebuildWith50Edits(benchmark::State& state) {
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        korv3::AivBytes out = korv3::aiv_virirod_file(f.file.data(), f.file.size(), f.edits);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(f.file.size()));
+}
+BENCHMARK(BM_AivRebuildWith50Edits);
+
+void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        korv3::AivBytes out(f.file.begin(), f.file.end());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(f.file.size()));
+}
+BENCHMARK(BM_PlainCopyOfTheSameBytes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
