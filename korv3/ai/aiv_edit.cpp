@@ -188,8 +188,10 @@ struct Item {
 };
 
 // The items of the list at the start of `b`; false when it is no list or an
-// item does not fit. The list's count sizes nothing: items are taken as they
-// are found.
+// item does not fit.
+// Differs from the old game: the file's counts sized the item tables ahead, so
+// a count no file could hold asked for a huge block; items are now taken as
+// they are found and a count beyond the bytes fails at the first missing item.
 bool list_items(const std::uint8_t* b, std::size_t length, std::vector<Item>& items) {
     if (length < 8 || word_at(b, 0) != kList) return false;
     const std::uint32_t count = word_at(b, 4);

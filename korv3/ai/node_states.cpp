@@ -309,6 +309,10 @@ void BackupState::update(float) {
     if (phase == 3) arrive(3, true);
 }
 
+void deploy_valve_reset() {
+    if (Valve* v = valve_get(kDeployValveName)) v->set(0);
+}
+
 // ---- The deploy state. The deploy node's first valve and flag ask for the
 // deploy; its second valve and value tell that it happened.
 

@@ -244,8 +244,11 @@ const TurnLimits& fine_turn_limits();
 // `heading` (x, z). `buffer` (may be null) receives the running sums.
 Behaviour* choose_link(Brain& brain, Behaviour* node, const float heading[2], std::vector<float>* buffer);
 
-// The global deploy valve.
+// The global deploy valve: the deploy states act only while it holds 1.
 inline constexpr const char* kDeployValveName = "mcbdeploy";
+// Looks the deploy valve up (made when missing) and sets it to 0; for the
+// start of every mission.
+void deploy_valve_reset();
 
 // Counts itself in the brain's `manoeuvre_count` while it lives. Choice 0
 // comes of the jump manoeuvre's kind and may jump; choice 1 never jumps.

@@ -182,6 +182,9 @@ TEST_F(AivEditTest, TheIndexFindsNameAndListPairsAndTheRecordsListsEnd) {
         {"first item not a list", encode(list({whole(1), whole(2)}))},
         {"an item that does not fit", encode(list({list_with_count(3, {text("a")})}))},
         {"a record list that does not fit", encode(list({list({text("a"), list_with_count(2)})}))},
+        // Counts are not trusted to size anything: one no file could hold
+        // fails at the first missing item.
+        {"a records count no file could hold", encode(list({list_with_count(0x7ffffff0, {text("a"), list({})})}))},
     };
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
@@ -342,6 +345,7 @@ TEST_F(AivEditTest, StoredBytesThatDoNotReadGiveNothing) {
         {"not a list", encode(whole(1))},
         {"an item that does not fit", encode(list_with_count(3, {whole(1)}))},
         {"an item malformed", encode(list({word(9), word(0)}))},
+        {"a count no file could hold", encode(list_with_count(0x7ffffff0, {whole(1), whole(2)}))},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);

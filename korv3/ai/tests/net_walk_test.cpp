@@ -75,6 +75,7 @@ public:
     std::vector<std::int32_t> randoms;
     std::int32_t random_calls = 0;
     std::vector<std::string> jets;
+    bool has_formation = false;
 
     Hooks() { quiet.insert({"speed_for_throttle", "throttle_for_speed", "world_value", "push_z", "push_y",
                             "motion_state", "is_shut_down", "count_old_event"}); }
@@ -103,6 +104,7 @@ public:
         d->name = gate_name;
         d->count = capacity;
     }
+    FormationNet* formation_net() override { return has_formation ? BrainHooks::formation_net() : nullptr; }
     std::int32_t random() override {
         const std::size_t k = static_cast<std::size_t>(random_calls++);
         return k < randoms.size() ? randoms[k] : 0;
@@ -484,7 +486,9 @@ TEST_F(StepStateTest, AFieldBaseWaitTakesLinkOneOnTheValveAndLinkZeroAfterItsTim
 }
 
 TEST_F(StepStateTest, ADeployNodeReachedWhileTheDeployValveHoldsZeroGoesOnAtOnce) {
-    valve_get(kDeployValveName)->set(0);
+    valve_get(kDeployValveName)->set(1);
+    deploy_valve_reset();
+    EXPECT_EQ(valve_find(kDeployValveName)->value(), 0);
     const float at[3] = {0.0f, 0.0f, 0.0f};
     auto* deploy = new DeployNode(kDeployNodeKind, at, nullptr, 0);
     deploy->resolved = 1;
@@ -500,6 +504,74 @@ TEST_F(StepStateTest, ADeployNodeReachedWhileTheDeployValveHoldsZeroGoesOnAtOnce
     // ...and the deploy check lets it go on, avoidance back on.
     EXPECT_TRUE(runs_home());
     EXPECT_EQ(brain->params.avoid_on, 1);
+}
+
+TEST_F(StepStateTest, TheDefaultStateHandsOverToTheNodeNearestTheVehicle) {
+    NodeStep* near_node = t.node(3.0f, 3.0f);
+    car.x = 2.0f;
+    car.z = 2.0f;
+    frame.part = t.net->make_part(frame);
+    run(default_behaviour(), 1.0f);
+    ASSERT_NE(frame.state, nullptr);
+    EXPECT_EQ(frame.state->behaviour(), near_node);
+    EXPECT_EQ(brain->state_changed, 1);
+    // Without a net part it stands.
+    frame.part.reset();
+    run(default_behaviour(), 1.0f);
+    EXPECT_EQ(frame.state->behaviour(), default_behaviour());
+}
+
+TEST_F(StepStateTest, TheSharedStateEntersTheNetAtTheNearestNodeUnlessASquadMemberKeepsFormation) {
+    NodeStep* near_node = t.node(30.0f, 0.0f);
+    car.x = 28.0f;
+    car.z = 1.0f;
+    // A squad member in squad mode 4 without a formation net stays.
+    hooks.entity(kSelf).record.flags = 0x10;
+    hooks.answers["game_mode"] = 5;  // the squad mode is the answer less 1
+    Frame& bottom = brain->frames.front();
+    bottom.state = shared_behaviour()->make_state(bottom);
+    const std::size_t depth = brain->frames.size();
+    bottom.state->update(0.1f);
+    EXPECT_EQ(brain->frames.size(), depth);
+    // Anyone else enters the net where it stands.
+    hooks.entity(kSelf).record.flags = 0;
+    bottom.state->update(0.1f);
+    ASSERT_EQ(brain->frames.size(), depth + 1);
+    EXPECT_EQ(brain->top_state()->behaviour(), near_node);
+    EXPECT_EQ(brain->lane_from[0], 28.0f);
+    EXPECT_EQ(brain->lane_from[2], 1.0f);
+}
+
+TEST_F(NetWalkTest, ABackupNodeIsReachedInReverseAndLeftFacingOn) {
+    TinyNet t(9105);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    auto* backup = new NodeStep(kBackupNodeKind, origin, nullptr, 0);
+    backup->resolved = 1;
+    t.net->table.push_back(backup);
+    NodeStep* beyond = t.node(0.0f, -100.0f);
+    TinyNet::link(backup, beyond);
+    // The vehicle stands 40 units from the node, facing it.
+    car.z = 40.0f;
+    car.yaw = 3.14159265f;
+    auto brain = std::make_unique<Brain>(t.net, quiet_params());
+    brain->lane_from[2] = 40.0f;
+    bool backed = false;
+    std::int32_t reached_in = -1;
+    for (int tick = 0; tick < 2000; ++tick) {
+        hooks.now = static_cast<float>(tick) * 0.05f;
+        brain->update(car, 0.05f);
+        auto* s = dynamic_cast<BackupState*>(brain->top_state());
+        if (s != nullptr && s->phase == 1 && car.throttle_value < 0.0f) backed = true;
+        if (s != nullptr && s->phase == 2 && reached_in < 0) reached_in = tick;
+        if (brain->top_state() != nullptr && brain->top_state()->behaviour() == beyond) break;
+        car.integrate(0.05f);
+    }
+    EXPECT_TRUE(backed);
+    ASSERT_GE(reached_in, 0);
+    ASSERT_EQ(brain->top_state()->behaviour(), beyond);
+    // It reached the node in reverse, then turned to face along its way on.
+    EXPECT_NEAR(car.z, 0.0f, 2.5f);
+    EXPECT_GT(-std::cos(car.yaw), 0.9f);
 }
 
 // ---- The walk.
