@@ -132,14 +132,14 @@ void Lane::avoid_obstacles(EntityHandle self) {
     }
 }
 
-LaneSteer Lane::steer(EntityHandle self, const float position[3], const float heading[3], const float errors[2],
+LaneSteer Lane::steer(EntityHandle /*self*/, const float position[3], const float heading[3], const float errors[2],
                       float e, float slow, float scale, float along_tolerance, float lateral_tolerance,
                       float fallback_turn, float top) const {
-    (void)self;
     float target[3];
     carrot_point(target);
     bool reverse = along_error < 0.0f;
     float desired[3] = {0.0f, 0.0f, 0.0f};
+    // Off the lane with a clear way to the carrot: straight at it.
     if (!within_tolerance() && brain_hooks()->point_is_clear(position, target)) {
         unit_flat(position, target, desired);
         reverse = false;

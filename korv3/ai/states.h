@@ -4,9 +4,11 @@
 // the state's class by the behaviour's kind tag) and runs a net by asking it
 // for a net part that lives as long as the frame.
 //
-// Most state classes here are still plain: they keep what the factory gives
-// them and stand still (the base update) until their own steering is built;
-// what the brain relies on already holds: which states refuse attacks and
+// The states of the net's steps and nodes carry the vehicle along its net
+// (basic_states.cpp, node_states.cpp). The movement, fight and manoeuvre
+// states are still plain: they keep what the factory gives them and stand
+// still (the base update) until their own steering is built; what the brain
+// relies on already holds for them: which states refuse attacks and
 // manoeuvres, which behaviour each runs, and that a manoeuvre state counts
 // itself in the brain while it lives.
 
