@@ -267,6 +267,11 @@ TEST_F(NetViewTest, SizesDepthAndEdges) {
     // at that end.
     const qnet::ViewLink& to_behind = *view.links[2];
     EXPECT_EQ(to_behind.visible, 1);
+    EXPECT_EQ(to_behind.x0, 299);
+    EXPECT_EQ(to_behind.x1, 290);  // (-0.0923, 0, 1) on the screen
+    // The link to the node off the screen is cut at the right edge.
+    EXPECT_EQ(view.links[1]->visible, 1);
+    EXPECT_EQ(view.links[1]->x1, 639);
     EXPECT_FALSE(to_behind.forward.head_visible[1]);
     EXPECT_TRUE(to_behind.forward.head_visible[0]);
     // The hidden mark takes no mouse input.
