@@ -3,8 +3,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "draxel/qreader/node.h"
 #include "korv3/ai/region.h"
@@ -578,17 +581,21 @@ AivBytes aiv_virirod_file(const std::uint8_t* file, std::size_t length, const st
     std::size_t records_end = 0;
     if (!aiv_index_records(file, length, entries, records_end)) return {};
     AivBytes body;
+    body.reserve(length);
     std::vector<bool> used(edits.size(), false);
+    // The edits of each name in the order given; each replaces one record.
+    std::unordered_map<std::string_view, std::deque<std::size_t>> waiting;
+    for (std::size_t e = 0; e < edits.size(); ++e) waiting[edits[e].first].push_back(e);
     std::size_t copied = 16;
     for (const AivRecordPlace& entry : entries) {
-        for (std::size_t e = 0; e < edits.size(); ++e) {
-            if (used[e] || edits[e].first != entry.name) continue;
-            used[e] = true;
-            append(body, file, copied, entry.start);
-            append(body, edits[e].second);
-            copied = entry.end;
-            break;
-        }
+        const auto found = waiting.find(entry.name);
+        if (found == waiting.end() || found->second.empty()) continue;
+        const std::size_t e = found->second.front();
+        found->second.pop_front();
+        used[e] = true;
+        append(body, file, copied, entry.start);
+        append(body, edits[e].second);
+        copied = entry.end;
     }
     append(body, file, copied, records_end);
     std::uint32_t added = 0;
