@@ -26,10 +26,10 @@ std::string name_of(int i) {
 }
 
 Item value_list(int i) {
-    return list({whole(3), list({decimal(static_cast<float>(i)), decimal(0), decimal(20)}), decimal(90), whole(2),
-                 text("params"),
-                 list({decimal(500), whole(1), decimal(100), decimal(200), decimal(50), decimal(42), decimal(200),
-                       decimal(2), decimal(1)}),
+    return list({whole(3), list({decimal(static_cast<float>(i)), decimal(0), decimal(20)}), decimal(90),
+                 whole(2), text("params"),
+                 list({decimal(500), whole(1), decimal(100), decimal(200), decimal(50), decimal(42),
+                       decimal(200), decimal(2), decimal(1)}),
                  text("skin"), list({whole(i % 7)})});
 }
 
@@ -62,7 +62,8 @@ void BM_AivRebuildWith50Edits(benchmark::State& state) {
         korv3::AivBytes out = korv3::aiv_virirod_file(f.file.data(), f.file.size(), f.edits);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(f.file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(f.file.size()));
 }
 BENCHMARK(BM_AivRebuildWith50Edits);
 
@@ -72,7 +73,8 @@ void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
         korv3::AivBytes out(f.file.begin(), f.file.end());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(f.file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(f.file.size()));
 }
 BENCHMARK(BM_PlainCopyOfTheSameBytes);
 

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < entries.size() && i < 64; ++i) {
             const korv3::AivRecordPlace& e = entries[i];
             edited.skin = static_cast<std::int32_t>(i);
-            korv3::AivBytes patched = korv3::aiv_patch_record(data + e.start, e.end - e.start, edited, 1,
-                                                              static_cast<std::int32_t>(i & 1), e.name.c_str());
+            korv3::AivBytes patched = korv3::aiv_patch_record(
+                data + e.start, e.end - e.start, edited, 1, static_cast<std::int32_t>(i & 1), e.name.c_str());
             if (!patched.empty()) edits.emplace_back(e.name, std::move(patched));
         }
     }

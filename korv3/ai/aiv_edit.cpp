@@ -107,16 +107,17 @@ const std::vector<KeyRow>& aiv_edit_keys() {
     static const std::vector<KeyRow> rows = {
         {"params",
          {d(&B::activation_range), w(&B::attack_enabled), d(&B::attack_range), d(&B::leash_range),
-          d(&B::arrive_distance), d(&B::near_distance), d(&B::params_7), d(&B::fire_delay_a), d(&B::fire_delay_b)}},
+          d(&B::arrive_distance), d(&B::near_distance), d(&B::params_7), d(&B::fire_delay_a),
+          d(&B::fire_delay_b)}},
         {"p2",
          {w(&B::movement_kind), f(ai::kLeashTest), f(ai::kTimeLimitTest), f(ai::kLowHealthTest),
           d(&B::circle_radius), d(&B::circle_band), d(&B::engagement_time), d(&B::low_health_level)}},
         {"p6", {w(&B::inert), d(&B::rearm_delay), w(&B::rearm_delay_on), w(&B::rearm_stop)}},
         {"p8",
          {d(&B::scan_time_min), d(&B::scan_time_max), d(&B::manoeuvre_time_min), d(&B::manoeuvre_time_max),
-          w(&B::avoid_on), d(&B::station_far), d(&B::station_near), d(&B::jump_height), d(&B::cruise_throttle),
-          w(&B::always_active), w(&B::wake_on_player), d(&B::p4_value_3), d(&B::circle_throttle), w(&B::scan_aim),
-          w(&B::scan_hit), w(&B::scan_time), w(&B::manoeuvre_kind)}},
+          w(&B::avoid_on), d(&B::station_far), d(&B::station_near), d(&B::jump_height),
+          d(&B::cruise_throttle), w(&B::always_active), w(&B::wake_on_player), d(&B::p4_value_3),
+          d(&B::circle_throttle), w(&B::scan_aim), w(&B::scan_hit), w(&B::scan_time), w(&B::manoeuvre_kind)}},
         {"p9",
          {d(&B::scan_aim_interval), d(&B::fire_interval), d(&B::scan_hit_interval), f(ai::kHealthLossTest),
           d(&B::health_loss_limit)}},
@@ -133,11 +134,16 @@ const std::vector<KeyRow>& aiv_edit_keys() {
 // The 32-bit pattern of an item's field.
 std::uint32_t item_bits(const KeyItem& item, const AiParamBlock& p) {
     switch (item.kind) {
-        case ItemKind::kDecimalItem: return std::bit_cast<std::uint32_t>(p.*item.decimal);
-        case ItemKind::kWholeItem: return static_cast<std::uint32_t>(p.*item.whole);
-        case ItemKind::kFlag: return (p.flags & item.bit) != 0 ? 1u : 0u;
-        case ItemKind::kChassis: return static_cast<std::uint32_t>(p.chassis);
-        case ItemKind::kLancemate: return p.squad_flags & 0x03u;
+        case ItemKind::kDecimalItem:
+            return std::bit_cast<std::uint32_t>(p.*item.decimal);
+        case ItemKind::kWholeItem:
+            return static_cast<std::uint32_t>(p.*item.whole);
+        case ItemKind::kFlag:
+            return (p.flags & item.bit) != 0 ? 1u : 0u;
+        case ItemKind::kChassis:
+            return static_cast<std::uint32_t>(p.chassis);
+        case ItemKind::kLancemate:
+            return p.squad_flags & 0x03u;
     }
     return 0;
 }
@@ -153,9 +159,15 @@ AivBytes encode_row(const KeyRow& row, const AiParamBlock& p) {
     AivBytes body;
     for (const KeyItem& item : row.items) {
         switch (item.kind) {
-            case ItemKind::kDecimalItem: put_decimal(body, p.*item.decimal); break;
-            case ItemKind::kChassis: put_text(body, p.chassis < 0 ? "default" : korv3::mech_key(p.chassis)); break;
-            default: put_whole(body, static_cast<std::int32_t>(item_bits(item, p))); break;
+            case ItemKind::kDecimalItem:
+                put_decimal(body, p.*item.decimal);
+                break;
+            case ItemKind::kChassis:
+                put_text(body, p.chassis < 0 ? "default" : korv3::mech_key(p.chassis));
+                break;
+            default:
+                put_whole(body, static_cast<std::int32_t>(item_bits(item, p)));
+                break;
         }
     }
     return make_list(static_cast<std::uint32_t>(row.items.size()), body);
@@ -301,7 +313,8 @@ std::size_t aiv_node_end(const std::uint8_t* b, std::size_t length, std::size_t 
     if (b == nullptr || o > length || length - o < 8 || depth > kMostDepth) return 0;
     switch (word_at(b, o)) {
         case kWhole:
-        case kDecimal: return o + 8;
+        case kDecimal:
+            return o + 8;
         case kText: {
             const std::uint32_t n = word_at(b, o + 4);
             if (n > length - o - 8) return 0;
@@ -317,13 +330,15 @@ std::size_t aiv_node_end(const std::uint8_t* b, std::size_t length, std::size_t 
             }
             return at;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 bool aiv_index_records(const std::uint8_t* file, std::size_t length, std::vector<AivRecordPlace>& entries,
                        std::size_t& end) {
-    if (file == nullptr || length <= 15 || word_at(file, 0) != kList || word_at(file, 8) != kList) return false;
+    if (file == nullptr || length <= 15 || word_at(file, 0) != kList || word_at(file, 8) != kList)
+        return false;
     const std::uint32_t count = word_at(file, 12);
     std::size_t at = 16;
     std::uint32_t i = 1;
@@ -372,7 +387,9 @@ AivBytes aiv_encode_vlist(const AivRecord& record) {
     if (record.conditions != nullptr) {
         for (const ai::ParamCondition& c : *record.conditions) {
             AivBytes e;
-            const auto on = [&](std::uint8_t bits, std::uint8_t bit) { put_whole(e, (bits & bit) != 0 ? 1 : 0); };
+            const auto on = [&](std::uint8_t bits, std::uint8_t bit) {
+                put_whole(e, (bits & bit) != 0 ? 1 : 0);
+            };
             const auto name_or_zero = [&](const char* name) {
                 if (name != nullptr) {
                     put_text(e, name);
@@ -480,8 +497,10 @@ AivBytes aiv_patch_record(const std::uint8_t* stored, std::size_t length, const 
     for (std::size_t k = first_tag; k < items.size(); ++k) {
         if (is_text(stored, items[k - 1]) && item_text(stored, items[k - 1]) == "p4") holds_p4 = true;
     }
-    const bool pilot_same = texts_same(old.pilot, edited.pilot) && can_configure(old) == can_configure(edited);
-    const bool pilot_wanted = edited.pilot.has_value() || can_configure(edited) != can_configure(default_params());
+    const bool pilot_same =
+        texts_same(old.pilot, edited.pilot) && can_configure(old) == can_configure(edited);
+    const bool pilot_wanted =
+        edited.pilot.has_value() || can_configure(edited) != can_configure(default_params());
     const bool korv3_same = old.has_korv3 == has_korv3 && old.korv3_value == korv3_value;
     const auto korv3_list = [&] {
         AivBytes v;
@@ -618,7 +637,8 @@ AivBytes aiv_virirod_file(const std::uint8_t* file, std::size_t length, const st
 
 // ---- The edit store.
 
-void aiv_apply_edit(const char* name, const AivRecord& record, std::int32_t has_korv3, std::int32_t korv3_value) {
+void aiv_apply_edit(const char* name, const AivRecord& record, std::int32_t has_korv3,
+                    std::int32_t korv3_value) {
     EditStore& s = store();
     std::string path;
     AivBytes file;
@@ -639,9 +659,10 @@ void aiv_apply_edit(const char* name, const AivRecord& record, std::int32_t has_
             break;
         }
     }
-    AivBytes patched = found != nullptr ? aiv_patch_record(file.data() + found->start, found->end - found->start,
-                                                           record, has_korv3, korv3_value, key.c_str())
-                                        : aiv_patch_record(nullptr, 0, record, has_korv3, korv3_value, key.c_str());
+    AivBytes patched = found != nullptr
+                           ? aiv_patch_record(file.data() + found->start, found->end - found->start, record,
+                                              has_korv3, korv3_value, key.c_str())
+                           : aiv_patch_record(nullptr, 0, record, has_korv3, korv3_value, key.c_str());
     if (patched.empty()) {
         s.error = "record " + key + " does not read";
         return;

@@ -68,7 +68,8 @@ void editor_keep_saved(const std::string& archive, const AivBytes& bytes);
 
 // The offset just past the node at `offset`, or 0 when it does not fit or is
 // malformed; nesting over 64 levels below the node fails. Callers pass 0.
-std::size_t aiv_node_end(const std::uint8_t* bytes, std::size_t length, std::size_t offset, std::int32_t depth);
+std::size_t aiv_node_end(const std::uint8_t* bytes, std::size_t length, std::size_t offset,
+                         std::int32_t depth);
 
 struct AivRecordPlace {
     std::string name;
@@ -98,7 +99,8 @@ AivBytes aiv_encode_vlist(const ai::AivRecord& record);
 
 // ---- The edit store (one per process).
 
-void aiv_apply_edit(const char* name, const ai::AivRecord& record, std::int32_t has_korv3, std::int32_t korv3_value);
+void aiv_apply_edit(const char* name, const ai::AivRecord& record, std::int32_t has_korv3,
+                    std::int32_t korv3_value);
 void aiv_clear_edits();
 ai::NetSave aiv_save_edits();
 

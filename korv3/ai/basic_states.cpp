@@ -97,12 +97,24 @@ void ScanState::update(float) {
         AiParams& p = brain->params;
         for (const ScanStep::Entry& item : step->entries) {
             switch (item.setting) {
-                case kScanAimOn: p.scan_aim = 1; break;
-                case kScanAimOff: p.scan_aim = 0; break;
-                case kScanHitOn: p.scan_hit = 1; break;
-                case kScanHitOff: p.scan_hit = 0; break;
-                case kScanTimeOn: p.scan_time = 1; break;
-                case kScanTimeOff: p.scan_time = 0; break;
+                case kScanAimOn:
+                    p.scan_aim = 1;
+                    break;
+                case kScanAimOff:
+                    p.scan_aim = 0;
+                    break;
+                case kScanHitOn:
+                    p.scan_hit = 1;
+                    break;
+                case kScanHitOff:
+                    p.scan_hit = 0;
+                    break;
+                case kScanTimeOn:
+                    p.scan_time = 1;
+                    break;
+                case kScanTimeOff:
+                    p.scan_time = 0;
+                    break;
                 case kCanLeaveOn:
                     p.attack_enabled = 1;
                     brain->activation_time = FLT_MAX;
@@ -111,7 +123,8 @@ void ScanState::update(float) {
                     p.attack_enabled = 0;
                     brain->activation_time = FLT_MAX;
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -293,7 +306,8 @@ void SharedState::update(float) {
         }
         const EntityHandle player = hooks->player_vehicle_handle();
         if (player == 0) return;
-        if (VehicleNet* net = hooks->vehicle_net_of(player)) brain->push_behaviour(net, hooks->attack_part_of(net));
+        if (VehicleNet* net = hooks->vehicle_net_of(player))
+            brain->push_behaviour(net, hooks->attack_part_of(net));
         return;
     }
     if (frame->part == nullptr) return;

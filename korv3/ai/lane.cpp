@@ -132,9 +132,9 @@ void Lane::avoid_obstacles(EntityHandle self) {
     }
 }
 
-LaneSteer Lane::steer(EntityHandle /*self*/, const float position[3], const float heading[3], const float errors[2],
-                      float e, float slow, float scale, float along_tolerance, float lateral_tolerance,
-                      float fallback_turn, float top) const {
+LaneSteer Lane::steer(EntityHandle /*self*/, const float position[3], const float heading[3],
+                      const float errors[2], float e, float slow, float scale, float along_tolerance,
+                      float lateral_tolerance, float fallback_turn, float top) const {
     float target[3];
     carrot_point(target);
     bool reverse = along_error < 0.0f;
@@ -155,7 +155,8 @@ LaneSteer Lane::steer(EntityHandle /*self*/, const float position[3], const floa
     float cross = 0.0f;
     if (reverse) {
         bool backing = false;
-        out.turn = turn_toward_or_back(heading, desired, c, cross, fallback_turn, backing, default_turn_limits());
+        out.turn =
+            turn_toward_or_back(heading, desired, c, cross, fallback_turn, backing, default_turn_limits());
         reverse = backing;
     } else {
         out.turn = turn_toward(heading, desired, c, cross, fallback_turn, default_turn_limits());

@@ -54,10 +54,13 @@ qtwod::Point3 projected(const qtwod::Point3& v) {
 }
 
 // The three points of an arrowhead at P with size s and offset a.
-void arrowhead(float px, float py, float s, float a, float ux, float uy, float nx, float ny, qtwod::Point out[3]) {
-    out[0] = {rounded(px + s * ((a + 0.5f) * ux + 0.5f * nx)), rounded(py + s * ((a + 0.5f) * uy + 0.5f * ny))};
+void arrowhead(float px, float py, float s, float a, float ux, float uy, float nx, float ny,
+               qtwod::Point out[3]) {
+    out[0] = {rounded(px + s * ((a + 0.5f) * ux + 0.5f * nx)),
+              rounded(py + s * ((a + 0.5f) * uy + 0.5f * ny))};
     out[1] = {rounded(px + s * (a + 1.0f) * ux), rounded(py + s * (a + 1.0f) * uy)};
-    out[2] = {rounded(px + s * ((a + 0.5f) * ux - 0.5f * nx)), rounded(py + s * ((a + 0.5f) * uy - 0.5f * ny))};
+    out[2] = {rounded(px + s * ((a + 0.5f) * ux - 0.5f * nx)),
+              rounded(py + s * ((a + 0.5f) * uy - 0.5f * ny))};
 }
 
 template <class T>
@@ -297,16 +300,16 @@ void View::link_geometry(ViewLink& link) {
     const auto usable = [](const ViewPoint& p) { return p.size > 0.0f && p.state != 5; };
     link.forward.show(-1.0f);
     link.backward.show(-1.0f);
-    arrowhead(from.screen[0], from.screen[1], from.clamped_size, from.scale, link.ux, link.uy, link.nx, link.ny,
-              link.forward.heads[0]);
-    arrowhead(to.screen[0], to.screen[1], to.clamped_size, -(to.scale + 1.0f), link.ux, link.uy, link.nx, link.ny,
-              link.forward.heads[1]);
+    arrowhead(from.screen[0], from.screen[1], from.clamped_size, from.scale, link.ux, link.uy, link.nx,
+              link.ny, link.forward.heads[0]);
+    arrowhead(to.screen[0], to.screen[1], to.clamped_size, -(to.scale + 1.0f), link.ux, link.uy, link.nx,
+              link.ny, link.forward.heads[1]);
     link.forward.head_visible[0] = usable(from);
     link.forward.head_visible[1] = usable(to);
     arrowhead(to.screen[0], to.screen[1], -to.clamped_size, to.scale, link.ux, link.uy, link.nx, link.ny,
               link.backward.heads[0]);
-    arrowhead(from.screen[0], from.screen[1], -from.clamped_size, -(from.scale + 1.0f), link.ux, link.uy, link.nx,
-              link.ny, link.backward.heads[1]);
+    arrowhead(from.screen[0], from.screen[1], -from.clamped_size, -(from.scale + 1.0f), link.ux, link.uy,
+              link.nx, link.ny, link.backward.heads[1]);
     link.backward.head_visible[0] = usable(to);
     link.backward.head_visible[1] = usable(from);
 }
@@ -350,8 +353,8 @@ void View::draw(const float* cursor) {
 void View::draw_mark(MarkObject& mark) {
     mark.draw_backdrop();
     project(*mark.point, false);
-    qtwod::current_host()->circle(mark.x_, mark.y_, whole(mark.point->clamped_size * mark.point->scale), mark.colour,
-                                  nullptr);
+    qtwod::current_host()->circle(mark.x_, mark.y_, whole(mark.point->clamped_size * mark.point->scale),
+                                  mark.colour, nullptr);
 }
 
 void View::draw_link(ViewLink& link) {

@@ -281,8 +281,8 @@ void BackupState::update(float) {
         const float errors[2] = {std::abs(lane.along_error), std::abs(lane.lateral_error)};
         const float e = errors[0] + errors[1];
         if (lane.carrot > lane.end || e > stop_distance) {
-            const LaneSteer s = lane.steer(self, p, back, errors, e, stop_distance * 0.5f, stop_scale, 0.04f, 0.04f,
-                                           c->turn(), brain->speed);
+            const LaneSteer s = lane.steer(self, p, back, errors, e, stop_distance * 0.5f, stop_scale, 0.04f,
+                                           0.04f, c->turn(), brain->speed);
             turn = s.turn;
             throttle = s.throttle;
             c->set_turn(turn);
@@ -339,8 +339,8 @@ void DeployState::update(float dt) {
         const float errors[2] = {std::abs(lane.along_error), std::abs(lane.lateral_error)};
         const float e = errors[0] + errors[1];
         if (e > stop_distance) {
-            const LaneSteer s = lane.steer(self, p, h, errors, e, stop_distance * 0.5f, stop_scale, 0.04f, 0.04f,
-                                           c->turn(), brain->speed);
+            const LaneSteer s = lane.steer(self, p, h, errors, e, stop_distance * 0.5f, stop_scale, 0.04f,
+                                           0.04f, c->turn(), brain->speed);
             turn = s.turn;
             throttle = s.throttle;
             c->set_turn(turn);
@@ -385,11 +385,20 @@ void DeployState::update(float dt) {
         return;
     }
     switch (phase) {
-        case 41: creep(dt * stop_distance); break;
-        case 5: deploy_check(false); break;
-        case 42: deploy_check(true); break;
-        case 6: arrive(6, true, true); break;
-        default: break;
+        case 41:
+            creep(dt * stop_distance);
+            break;
+        case 5:
+            deploy_check(false);
+            break;
+        case 42:
+            deploy_check(true);
+            break;
+        case 6:
+            arrive(6, true, true);
+            break;
+        default:
+            break;
     }
 }
 

@@ -137,7 +137,8 @@ void BehaviourState::update(float) {
     }
 }
 
-ManoeuvreState::ManoeuvreState(Frame* f, Behaviour* b, std::int32_t which) : SteeringState(f, b), choice(which) {
+ManoeuvreState::ManoeuvreState(Frame* f, Behaviour* b, std::int32_t which)
+    : SteeringState(f, b), choice(which) {
     if (Brain* brain = brain_of(frame)) ++brain->manoeuvre_count;
 }
 

@@ -117,10 +117,10 @@ public:
     bool allows_manoeuvre() override { return false; }
 };
 
-#define KV3_STEP_STATE(NAME, BASE)      \
-    class NAME : public BASE {          \
-    public:                             \
-        using BASE::BASE;               \
+#define KV3_STEP_STATE(NAME, BASE) \
+    class NAME : public BASE {     \
+    public:                        \
+        using BASE::BASE;          \
     };
 KV3_STEP_STATE(NullStepState, StepState)
 KV3_STEP_STATE(StandState, StepState)
@@ -142,11 +142,11 @@ public:
 };
 
 // The one-frame steps: each does its thing and hands over to its next.
-#define KV3_PASSING_STATE(NAME)          \
-    class NAME : public StepState {      \
-    public:                              \
-        using StepState::StepState;      \
-        void update(float dt) override;  \
+#define KV3_PASSING_STATE(NAME)         \
+    class NAME : public StepState {     \
+    public:                             \
+        using StepState::StepState;     \
+        void update(float dt) override; \
     };
 KV3_PASSING_STATE(SpeedState)
 KV3_PASSING_STATE(PassState)

@@ -71,8 +71,8 @@ float turn_from_dot(const float facing[3], const float desired[3], float dot, fl
     return law(facing, desired, dot, cross, fallback, limits);
 }
 
-float turn_toward_or_back(const float facing[3], const float desired[3], float& dot, float& cross, float fallback,
-                          bool& backing, const TurnLimits& limits) {
+float turn_toward_or_back(const float facing[3], const float desired[3], float& dot, float& cross,
+                          float fallback, bool& backing, const TurnLimits& limits) {
     const float forward = dot_of(facing, desired);
     backing = forward < -0.70710680f;
     if (!backing) {

@@ -8,7 +8,7 @@
 namespace korv3::ai {
 
 struct TurnLimits {
-    float dead_band_cos = 0.99619472f;  // cos 5 degrees
+    float dead_band_cos = 0.99619472f;   // cos 5 degrees
     float dead_band_sin = 0.087155744f;  // sin 5 degrees
     float gain = 1.2f;
     float minimum_turn = 0.1f;
@@ -37,7 +37,7 @@ float turn_from_dot(const float facing[3], const float desired[3], float dot, fl
                     const TurnLimits& limits);
 // Backs toward a target more than 135 degrees off the facing (the law on the
 // reversed facing); `backing` tells which was chosen.
-float turn_toward_or_back(const float facing[3], const float desired[3], float& dot, float& cross, float fallback,
-                          bool& backing, const TurnLimits& limits);
+float turn_toward_or_back(const float facing[3], const float desired[3], float& dot, float& cross,
+                          float fallback, bool& backing, const TurnLimits& limits);
 
 }  // namespace korv3::ai

@@ -53,8 +53,9 @@ Item params_key() {
 }
 
 Item order_entry(const char* valve) {
-    return list({whole(1), whole(0), decimal(0), whole(0), whole(1), decimal(0.25f), whole(0), decimal(0), whole(0),
-                 whole(0), whole(0), decimal(0), whole(1), decimal(40), whole(1), text(valve), whole(1)});
+    return list({whole(1), whole(0), decimal(0), whole(0), whole(1), decimal(0.25f), whole(0), decimal(0),
+                 whole(0), whole(0), whole(0), decimal(0), whole(1), decimal(40), whole(1), text(valve),
+                 whole(1)});
 }
 
 class AivEditTest : public AiFixture {
@@ -105,7 +106,8 @@ protected:
         if (!ready()) kept_operation() = op;
         return ready();
     }
-    static NetSave save(const std::string& archive, const std::string& entry, const AivBytes& bytes, bool may_add) {
+    static NetSave save(const std::string& archive, const std::string& entry, const AivBytes& bytes,
+                        bool may_add) {
         NetSave r;
         r.status = save_status();
         r.texts[0] = archive;
@@ -161,9 +163,9 @@ TEST_F(AivEditTest, TheEndOfANode) {
 TEST_F(AivEditTest, TheIndexFindsNameAndListPairsAndTheRecordsListsEnd) {
     // Records list: "a" (record), 7, "b" (record), "c" + a whole (no record),
     // and a trailing text; then a second item of the outer list.
-    const std::string file = encode(list({list({text("a"), list({whole(1)}), whole(7), text("b"), list({}), text("c"),
-                                                whole(2), text("end")}),
-                                          text("after")}));
+    const std::string file = encode(list(
+        {list({text("a"), list({whole(1)}), whole(7), text("b"), list({}), text("c"), whole(2), text("end")}),
+         text("after")}));
     const auto* b = reinterpret_cast<const std::uint8_t*>(file.data());
     std::vector<korv3::AivRecordPlace> entries;
     std::size_t end = 0;
@@ -184,13 +186,14 @@ TEST_F(AivEditTest, TheIndexFindsNameAndListPairsAndTheRecordsListsEnd) {
         {"a record list that does not fit", encode(list({list({text("a"), list_with_count(2)})}))},
         // Counts are not trusted to size anything: one no file could hold
         // fails at the first missing item.
-        {"a records count no file could hold", encode(list({list_with_count(0x7ffffff0, {text("a"), list({})})}))},
+        {"a records count no file could hold",
+         encode(list({list_with_count(0x7ffffff0, {text("a"), list({})})}))},
     };
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
         std::vector<korv3::AivRecordPlace> none;
-        EXPECT_FALSE(korv3::aiv_index_records(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), none,
-                                              end));
+        EXPECT_FALSE(korv3::aiv_index_records(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              bytes.size(), none, end));
     }
 }
 
@@ -203,7 +206,8 @@ TEST_F(AivEditTest, EqualParametersGiveTheStoredBytes) {
         {"no team", list({whole(3), list({decimal(1), decimal(2), decimal(3)}), decimal(45)})},
         {"every kind of tag",
          stored({text("unknown"), list({text("kept")}), text("p2"),
-                 list({whole(2), whole(1), whole(0), whole(1), decimal(50), decimal(50), decimal(20), decimal(0.1f)}),
+                 list({whole(2), whole(1), whole(0), whole(1), decimal(50), decimal(50), decimal(20),
+                       decimal(0.1f)}),
                  text("pilot"), list({text("Pilot One"), text("can_configure"), list({text("false")})}),
                  text("sound_tag"), list({text("voice_a")}), text("korv3"), list({whole(1)}), text("vlist"),
                  list({order_entry("open_gate")}), text("p12"), list({text("default"), whole(1), whole(0)}),
@@ -214,7 +218,8 @@ TEST_F(AivEditTest, EqualParametersGiveTheStoredBytes) {
         SCOPED_TRACE(what);
         const AivBytes value = bytes_of(record);
         const AivRecord read = parse(value, "tank");
-        EXPECT_EQ(as_string(patch_of(value, read, "tank", read.has_korv3, read.korv3_value)), as_string(value));
+        EXPECT_EQ(as_string(patch_of(value, read, "tank", read.has_korv3, read.korv3_value)),
+                  as_string(value));
     }
 }
 
@@ -227,26 +232,28 @@ TEST_F(AivEditTest, TheWorkedExampleAppendsP2And82Bytes) {
     // The count rises from 7 to 9; the first six items are copied.
     EXPECT_EQ(as_string(patched).substr(0, 8), encode(word(4)) + encode(word(9)));
     EXPECT_EQ(as_string(patched).substr(8, value.size() - 8), as_string(value).substr(8));
-    const std::string p2 = encode(text("p2")) + encode(list({whole(1), whole(1), whole(0), whole(0), decimal(50),
-                                                             decimal(50), decimal(20), decimal(0.1f)}));
+    const std::string p2 =
+        encode(text("p2")) + encode(list({whole(1), whole(1), whole(0), whole(0), decimal(50), decimal(50),
+                                          decimal(20), decimal(0.1f)}));
     EXPECT_EQ(as_string(patched).substr(value.size()), p2);
 }
 
 TEST_F(AivEditTest, ChangedKeysAndTheConflictRules) {
     valve_get("v1");
     valve_get("v2");
-    const Item p4 = list({whole(0), whole(1), decimal(0.2f), decimal(1), decimal(5), decimal(15), decimal(10),
-                          decimal(20)});
-    const Item base = stored({text("p3"), list({decimal(5), decimal(15), decimal(10), decimal(20), decimal(30),
-                                                decimal(15)}),
-                              text("p4"), p4, text("p5"), list({decimal(50), decimal(1), whole(1)}), text("p7"),
-                              list({whole(0), whole(1), decimal(0.2f), decimal(1)}), text("vlist"),
-                              list({order_entry("v1")}), text("sound_tag"), list({text("voice_a")}), text("pilot"),
-                              list({text("Pilot One"), text("can_configure"), list({text("true")})}), text("korv3"),
-                              list({whole(1)}), text("p11"), list({decimal(0.0f)})});
+    const Item p4 = list(
+        {whole(0), whole(1), decimal(0.2f), decimal(1), decimal(5), decimal(15), decimal(10), decimal(20)});
+    const Item base = stored(
+        {text("p3"), list({decimal(5), decimal(15), decimal(10), decimal(20), decimal(30), decimal(15)}),
+         text("p4"), p4, text("p5"), list({decimal(50), decimal(1), whole(1)}), text("p7"),
+         list({whole(0), whole(1), decimal(0.2f), decimal(1)}), text("vlist"), list({order_entry("v1")}),
+         text("sound_tag"), list({text("voice_a")}), text("pilot"),
+         list({text("Pilot One"), text("can_configure"), list({text("true")})}), text("korv3"),
+         list({whole(1)}), text("p11"), list({decimal(0.0f)})});
     const AivBytes value = bytes_of(base);
-    kv3test::save_seed("fuzz_aiv_edit", "tags",
-                       encode(list({list({text("tank"), base, text("scout"), stored({text("params"), params_key()})})})));
+    kv3test::save_seed(
+        "fuzz_aiv_edit", "tags",
+        encode(list({list({text("tank"), base, text("scout"), stored({text("params"), params_key()})})})));
     struct Case {
         const char* what;
         void (*change)(AivRecord&);
@@ -254,23 +261,47 @@ TEST_F(AivEditTest, ChangedKeysAndTheConflictRules) {
         std::vector<const char*> tags;  // the tags of the result, in order
     };
     const std::vector<Case> cases = {
-        {"unchanged", [](AivRecord&) {}, 1, 1,
+        {"unchanged",
+         [](AivRecord&) {},
+         1,
+         1,
          {"p3", "p4", "p5", "p7", "vlist", "sound_tag", "pilot", "korv3", "p11"}},
         // p8 changed: the old forms go, the vlist is rewritten (p4 was there).
-        {"p8", [](AivRecord& r) { r.jump_height = 7.0f; }, 1, 1,
+        {"p8",
+         [](AivRecord& r) { r.jump_height = 7.0f; },
+         1,
+         1,
          {"vlist", "sound_tag", "pilot", "korv3", "p11", "p8"}},
         // Only the vlist: p4 goes, the vlist is rewritten in place.
-        {"vlist", [](AivRecord& r) { r.conditions->front().valve = valve_get("v2"); }, 1, 1,
+        {"vlist",
+         [](AivRecord& r) { r.conditions->front().valve = valve_get("v2"); },
+         1,
+         1,
          {"p3", "p5", "p7", "vlist", "sound_tag", "pilot", "korv3", "p11"}},
-        {"sound tag removed", [](AivRecord& r) { r.sound_tag.reset(); }, 1, 1,
+        {"sound tag removed",
+         [](AivRecord& r) { r.sound_tag.reset(); },
+         1,
+         1,
          {"p3", "p4", "p5", "p7", "vlist", "pilot", "korv3", "p11"}},
         // The pilot cleared while can_configure equals the default's.
-        {"pilot cleared", [](AivRecord& r) { r.pilot.reset(); }, 1, 1,
+        {"pilot cleared",
+         [](AivRecord& r) { r.pilot.reset(); },
+         1,
+         1,
          {"p3", "p4", "p5", "p7", "vlist", "sound_tag", "korv3", "p11"}},
-        {"korv3 pair differs", [](AivRecord&) {}, 1, 0,
+        {"korv3 pair differs",
+         [](AivRecord&) {},
+         1,
+         0,
          {"p3", "p4", "p5", "p7", "vlist", "sound_tag", "pilot", "korv3", "p11"}},
         // -0.0 differs from 0.0; p10, new to the record, is appended.
-        {"-0.0", [](AivRecord& r) { r.p11_value = -0.0f; r.p10_value = 0.5f; }, 1, 1,
+        {"-0.0",
+         [](AivRecord& r) {
+             r.p11_value = -0.0f;
+             r.p10_value = 0.5f;
+         },
+         1,
+         1,
          {"p3", "p4", "p5", "p7", "vlist", "sound_tag", "pilot", "korv3", "p11", "p10"}},
     };
     for (const Case& c : cases) {
@@ -349,8 +380,8 @@ TEST_F(AivEditTest, StoredBytesThatDoNotReadGiveNothing) {
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(korv3::aiv_patch_record(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), edited,
-                                            0, 0, "tank")
+        EXPECT_TRUE(korv3::aiv_patch_record(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                            edited, 0, 0, "tank")
                         .empty());
     }
 }
@@ -362,17 +393,19 @@ std::string records_file(std::vector<Item> records) {
 }
 
 TEST_F(AivEditTest, TheRebuildReplacesTheFirstRecordOfANameAndAppendsNewOnes) {
-    const std::string file = records_file({text("a"), list({whole(1)}), text("b"), list({whole(2)}), text("a"),
-                                           list({whole(3)})});
+    const std::string file =
+        records_file({text("a"), list({whole(1)}), text("b"), list({whole(2)}), text("a"), list({whole(3)})});
     const AivBytes a_new = bytes_of(list({whole(10), whole(11)}));
     const AivBytes z_new = bytes_of(list({whole(26)}));
-    const AivBytes out = korv3::aiv_virirod_file(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(),
-                                                 {{"a", a_new}, {"z", z_new}});
-    EXPECT_EQ(as_string(out), records_file({text("a"), list({whole(10), whole(11)}), text("b"), list({whole(2)}),
-                                            text("a"), list({whole(3)}), text("z"), list({whole(26)})}));
+    const AivBytes out = korv3::aiv_virirod_file(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                                 file.size(), {{"a", a_new}, {"z", z_new}});
+    EXPECT_EQ(as_string(out),
+              records_file({text("a"), list({whole(10), whole(11)}), text("b"), list({whole(2)}), text("a"),
+                            list({whole(3)}), text("z"), list({whole(26)})}));
     const std::string broken = "0123456789abcdefgh";
-    EXPECT_TRUE(korv3::aiv_virirod_file(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size(), {})
-                    .empty());
+    EXPECT_TRUE(
+        korv3::aiv_virirod_file(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size(), {})
+            .empty());
 }
 
 TEST_F(AivEditTest, ApplyAndSaveUseTheFirstRecordOfAName) {
@@ -389,9 +422,10 @@ TEST_F(AivEditTest, ApplyAndSaveUseTheFirstRecordOfAName) {
     EXPECT_EQ(result.texts[1], "aiv.qrd");
     EXPECT_EQ(result.texts[2], "saved");  // no leave to add the entry
     ASSERT_EQ(saved().size(), 1u);
-    EXPECT_EQ(as_string(saved()[0]),
-              encode(list({list({text("tank"), stored({text("skin"), list({whole(5)})}), text("tank"), second}),
-                           text("tail")})));
+    EXPECT_EQ(
+        as_string(saved()[0]),
+        encode(list({list({text("tank"), stored({text("skin"), list({whole(5)})}), text("tank"), second}),
+                     text("tail")})));
     // The saved bytes are kept for later reads; saving again writes the same.
     ASSERT_EQ(files().size(), 2u);
     EXPECT_EQ(korv3::aiv_save_edits().status, 1);

@@ -192,8 +192,8 @@ TEST_F(LaneTest, NoThrottleWhileFacingMoreThan45DegreesAwayFromTheSteeringDirect
         const float h[3] = {static_cast<float>(std::sin(c.degrees * rad)), 0.0f,
                             static_cast<float>(-std::cos(c.degrees * rad))};
         const float errors[2] = {std::abs(lane.along_error), std::abs(lane.lateral_error)};
-        const LaneSteer s = lane.steer(kSelf, p, h, errors, errors[0] + errors[1], 1.0f, 0.5f, 0.04f, 0.04f, 0.0f,
-                                       1.0f);
+        const LaneSteer s =
+            lane.steer(kSelf, p, h, errors, errors[0] + errors[1], 1.0f, 0.5f, 0.04f, 0.04f, 0.0f, 1.0f);
         EXPECT_FLOAT_EQ(s.throttle, c.throttle);
     }
 }

@@ -31,17 +31,20 @@ public:
         if (c == View::blue) return "blue";
         return std::to_string(c);
     }
-    void circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint16_t c, const qtwod::Rect* clip) override {
-        calls.push_back("circle " + std::to_string(x) + "," + std::to_string(y) + " r" + std::to_string(r) + " " +
-                        colour(c) + (clip != nullptr ? " clipped" : ""));
+    void circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint16_t c,
+                const qtwod::Rect* clip) override {
+        calls.push_back("circle " + std::to_string(x) + "," + std::to_string(y) + " r" + std::to_string(r) +
+                        " " + colour(c) + (clip != nullptr ? " clipped" : ""));
     }
     void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint16_t c) override {
-        calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
-                        std::to_string(y2) + " " + colour(c));
+        calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) +
+                        "," + std::to_string(y2) + " " + colour(c));
     }
-    void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect* clip, std::uint16_t c) override {
+    void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect* clip,
+                  std::uint16_t c) override {
         std::string s = "poly";
-        for (std::int32_t i = 0; i <= segments; ++i) s += " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y);
+        for (std::int32_t i = 0; i <= segments; ++i)
+            s += " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y);
         s += " " + colour(c);
         if (clip == nullptr || clip->right != 639 || clip->bottom != 479) s += " unclipped";
         calls.push_back(s);
@@ -69,7 +72,9 @@ public:
     std::vector<std::pair<qnet::Element*, qnet::Element*>> highlighted;
 
     static Node& node(qnet::Element* e) { return *static_cast<Node*>(e); }
-    std::int32_t link_count(qnet::Element* n) override { return static_cast<std::int32_t>(node(n).links.size()); }
+    std::int32_t link_count(qnet::Element* n) override {
+        return static_cast<std::int32_t>(node(n).links.size());
+    }
     qnet::Element* link_target(qnet::Element* n, std::int32_t j) override {
         return node(n).links[static_cast<std::size_t>(j)];
     }
@@ -124,7 +129,8 @@ protected:
         net.table.clear();
     }
     // One frame with the left button in `state` at (x, y).
-    void frame(View& view, std::int32_t x, std::int32_t y, std::uint32_t left, const float* cursor = nullptr) {
+    void frame(View& view, std::int32_t x, std::int32_t y, std::uint32_t left,
+               const float* cursor = nullptr) {
         host.pointer.x = x;
         host.pointer.y = y;
         host.pointer.left = left;
@@ -154,12 +160,14 @@ TEST_F(NetViewTest, ThreeNodesWithATwoWayLinkDrawCirclesHeadsAndColours) {
         "poly 420,264 420,216 red",
     };
     ASSERT_GE(calls.size(), first.size() + 5);
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(first.size())), first);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(first.size())),
+              first);
     // 1 -> 2: its two heads, its line and its two bases, nothing else.
     const std::vector<std::string> rest(calls.begin() + static_cast<long>(first.size()), calls.end());
     ASSERT_EQ(rest.size(), 5u);
     EXPECT_EQ(rest[2], "line 480,240 320,288 red");
-    for (std::size_t i : {0u, 1u}) EXPECT_EQ(rest[i].substr(0, 5) + rest[i].substr(rest[i].size() - 4), "poly  red");
+    for (std::size_t i : {0u, 1u})
+        EXPECT_EQ(rest[i].substr(0, 5) + rest[i].substr(rest[i].size() - 4), "poly  red");
     // A highlighted link is blue; its heads stay red.
     hooks.highlighted = {{&n1, &n2}};
     view.draw(nullptr);

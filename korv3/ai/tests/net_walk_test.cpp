@@ -77,8 +77,10 @@ public:
     std::vector<std::string> jets;
     bool has_formation = false;
 
-    Hooks() { quiet.insert({"speed_for_throttle", "throttle_for_speed", "world_value", "push_z", "push_y",
-                            "motion_state", "is_shut_down", "count_old_event"}); }
+    Hooks() {
+        quiet.insert({"speed_for_throttle", "throttle_for_speed", "world_value", "push_z", "push_y",
+                      "motion_state", "is_shut_down", "count_old_event"});
+    }
 
     void position(EntityHandle h, float* p) override {
         if (h == kSelf && car != nullptr) {
@@ -312,7 +314,8 @@ protected:
         for (int i = 0; i < frames && frame.state != nullptr; ++i) frame.state->update(0.1f);
     }
     bool runs_home() const {
-        return frame.state != nullptr && frame.state->behaviour() == home && typeid(*frame.state) == typeid(NodeState);
+        return frame.state != nullptr && frame.state->behaviour() == home &&
+               typeid(*frame.state) == typeid(NodeState);
     }
 };
 
@@ -397,8 +400,8 @@ TEST_F(StepStateTest, JumpTimesForLevelHigherAndLowerLandingsAndTheApexWait) {
     const float c_hi = std::sqrt(3.75f / 12.0f);  // rise 3.75
     const std::vector<Case> cases = {
         {"level", 0.0f, 6.0f, 2.0f, 0.5f, 1.5f, 1.5f, 2.5f, 3.0f},
-        {"higher", 0.75f, 6.0f, 6.0f / (3.0f * c_hi + 1.5f), c_hi, 3.0f * c_hi, 3.0f * c_hi, 3.0f * c_hi + 1.0f,
-         3.0f * c_hi + 1.5f},
+        {"higher", 0.75f, 6.0f, 6.0f / (3.0f * c_hi + 1.5f), c_hi, 3.0f * c_hi, 3.0f * c_hi,
+         3.0f * c_hi + 1.0f, 3.0f * c_hi + 1.5f},
         {"lower", -0.75f, 6.0f, 6.0f / (1.5f + 3.0f * c_hi), 0.5f, 1.5f, 1.5f, 1.5f + 2.0f * c_hi,
          1.5f + 3.0f * c_hi},
         // 60 units cannot be covered at the top speed 10 in the 3 s flight:
@@ -439,14 +442,12 @@ TEST_F(StepStateTest, TheJumpsPhasesFollowTheClockAndTheLanding) {
         float thrust;
     };
     const std::vector<Step> steps = {
-        {0.0f, 0.0f, 10, 1.0f},   // 0 -> 10 at once
-        {0.49f, 1.0f, 10, 1.0f},
-        {0.5f, 1.0f, 1, 0.0f},    // t1
-        {1.5f, 3.0f, 11, 0.25f},  // t2: jets reset, the apex wait begins
-        {4.49f, 3.0f, 11, 0.25f},
-        {4.5f, 3.0f, 3, 0.0f},    // t3
-        {5.5f, 1.0f, 4, 1.0f},    // t4
-        {6.0f, 0.5f, 6, 0.0f},    // t5: steering ends, the landing jets
+        {0.0f, 0.0f, 10, 1.0f},                           // 0 -> 10 at once
+        {0.49f, 1.0f, 10, 1.0f},  {0.5f, 1.0f, 1, 0.0f},  // t1
+        {1.5f, 3.0f, 11, 0.25f},                          // t2: jets reset, the apex wait begins
+        {4.49f, 3.0f, 11, 0.25f}, {4.5f, 3.0f, 3, 0.0f},  // t3
+        {5.5f, 1.0f, 4, 1.0f},                            // t4
+        {6.0f, 0.5f, 6, 0.0f},                            // t5: steering ends, the landing jets
         {6.1f, 0.1f, 6, 0.0f},
     };
     for (const Step& s : steps) {
@@ -591,9 +592,8 @@ TEST_F(NetWalkTest, AFakeVehicleWalksAFourNodeNetThroughValveGateAndJumpSteps) {
     TinyNet::link(b, gate_other);
     TinyNet::link(b, gate_mine);
     TinyNet::link(c, jump);
-    const std::map<Behaviour*, std::string> names = {{a, "A"},           {b, "B"},         {c, "C"},
-                                                     {d, "D"},           {valve_step, "valve"},
-                                                     {gate_mine, "gate"}, {jump, "jump"}};
+    const std::map<Behaviour*, std::string> names = {
+        {a, "A"}, {b, "B"}, {c, "C"}, {d, "D"}, {valve_step, "valve"}, {gate_mine, "gate"}, {jump, "jump"}};
 
     auto brain = std::make_unique<Brain>(t.net, quiet_params());
     struct Entry {
@@ -614,8 +614,8 @@ TEST_F(NetWalkTest, AFakeVehicleWalksAFourNodeNetThroughValveGateAndJumpSteps) {
         if (s != last && s != nullptr) {
             const auto found = names.find(s->behaviour());
             log.push_back({std::string(typeid(*s).name()).find("JumpState") != std::string::npos ? "jump!"
-                           : found != names.end()                                          ? found->second
-                                                                                           : "?",
+                           : found != names.end() ? found->second
+                                                  : "?",
                            hooks.now});
             last = s;
         }

@@ -25,16 +25,16 @@ TEST(TurningTest, TheTurnLawOverTheAnglesOffTheNose) {
         float turn;
     };
     const std::vector<Case> cases = {
-        {4.0, 0.0f, 0.0f},                             // inside the dead band
+        {4.0, 0.0f, 0.0f},  // inside the dead band
         {-4.0, 0.0f, 0.0f},
-        {6.0, 0.0f, 0.1f},                             // 0.0208 raised to the minimum
+        {6.0, 0.0f, 0.1f},  // 0.0208 raised to the minimum
         {-6.0, 0.0f, -0.1f},
         {10.0, 0.0f, 1.2f * (0.17364818f - 0.087155744f)},
         {60.0, 0.0f, 1.2f * (0.8660254f - 0.087155744f)},
-        {70.0, 0.0f, 1.0f},                            // capped
-        {-100.0, 0.0f, -1.0f},                         // behind, on the -cross side
-        {100.0, 0.5f, 1.0f},                           // behind: full turn, fallback unused
-        {178.0, -0.3f, -0.3f},                         // straight behind keeps turning
+        {70.0, 0.0f, 1.0f},     // capped
+        {-100.0, 0.0f, -1.0f},  // behind, on the -cross side
+        {100.0, 0.5f, 1.0f},    // behind: full turn, fallback unused
+        {178.0, -0.3f, -0.3f},  // straight behind keeps turning
         {178.0, 0.0f, 1.0f},
     };
     const float facing[3] = {0.0f, 0.0f, 1.0f};
@@ -44,13 +44,15 @@ TEST(TurningTest, TheTurnLawOverTheAnglesOffTheNose) {
         off_nose(c.degrees, desired);
         float dot = 9.0f;
         float cross = 9.0f;
-        EXPECT_NEAR(turn_toward(facing, desired, dot, cross, c.fallback, default_turn_limits()), c.turn, 1e-5f);
+        EXPECT_NEAR(turn_toward(facing, desired, dot, cross, c.fallback, default_turn_limits()), c.turn,
+                    1e-5f);
         EXPECT_FLOAT_EQ(dot, desired[2]);
         const bool inside_cones = std::abs(c.degrees) < 5.0 || std::abs(c.degrees) > 175.0;
         EXPECT_FLOAT_EQ(cross, inside_cones ? 0.0f : desired[0]);
         // The same law with the dot given.
         float cross2 = 9.0f;
-        EXPECT_NEAR(turn_from_dot(facing, desired, dot, cross2, c.fallback, default_turn_limits()), c.turn, 1e-5f);
+        EXPECT_NEAR(turn_from_dot(facing, desired, dot, cross2, c.fallback, default_turn_limits()), c.turn,
+                    1e-5f);
         EXPECT_EQ(cross2, cross);
     }
 }
@@ -83,7 +85,8 @@ TEST(TurningTest, BacksTowardATargetMoreThan135DegreesOff) {
         float dot = 0.0f;
         float cross = 0.0f;
         bool backing = !c.backing;
-        const float turn = turn_toward_or_back(facing, c.desired, dot, cross, 0.0f, backing, default_turn_limits());
+        const float turn =
+            turn_toward_or_back(facing, c.desired, dot, cross, 0.0f, backing, default_turn_limits());
         EXPECT_EQ(backing, c.backing);
         EXPECT_NEAR(dot, c.dot, 1e-6f);
         EXPECT_NEAR(cross, c.cross, 1e-6f);
@@ -92,7 +95,8 @@ TEST(TurningTest, BacksTowardATargetMoreThan135DegreesOff) {
     float dot = 0.0f, cross = 0.0f;
     bool backing = false;
     const float d[3] = {0.5f, 0.0f, -0.8660254f};
-    EXPECT_NEAR(turn_toward_or_back(facing, d, dot, cross, 0.0f, backing, default_turn_limits()), -0.4954f, 1e-4f);
+    EXPECT_NEAR(turn_toward_or_back(facing, d, dot, cross, 0.0f, backing, default_turn_limits()), -0.4954f,
+                1e-4f);
 }
 
 TEST(TurningTest, FlatDirection) {
