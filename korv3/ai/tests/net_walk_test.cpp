@@ -106,6 +106,10 @@ public:
         d->name = gate_name;
         d->count = capacity;
     }
+    void place(EntityHandle, const float* point, float heading) override {
+        placed.push_back({point[0], point[1], point[2], heading});
+    }
+    std::vector<std::vector<float>> placed;
     FormationNet* formation_net() override { return has_formation ? BrainHooks::formation_net() : nullptr; }
     std::int32_t random() override {
         const std::size_t k = static_cast<std::size_t>(random_calls++);
@@ -505,6 +509,50 @@ TEST_F(StepStateTest, ADeployNodeReachedWhileTheDeployValveHoldsZeroGoesOnAtOnce
     // ...and the deploy check lets it go on, avoidance back on.
     EXPECT_TRUE(runs_home());
     EXPECT_EQ(brain->params.avoid_on, 1);
+}
+
+TEST_F(StepStateTest, ADeployNodeAsksForTheDeployAndGoesOnWhenItHappened) {
+    valve_get(kDeployValveName)->set(1);
+    NodeStep* target = t.node(0.0f, -10.0f);
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        std::int32_t start_held;  // what the start valve holds before
+        std::int32_t waits_in;
+    };
+    for (const Case& c : std::vector<Case>{{0, 5}, {2, 42}}) {
+        SCOPED_TRACE(c.start_held);
+        auto* deploy = new DeployNode(kDeployNodeKind, at, nullptr, 0);
+        deploy->resolved = 1;
+        deploy->links = {home};
+        deploy->first_valve = valve_get("walk_deploy_start");
+        deploy->flag = 2;
+        deploy->second_valve = valve_get("walk_deploy_done");
+        deploy->value = 1;
+        deploy->deploy_target = target;
+        t.net->table.push_back(deploy);
+        deploy->first_valve->set(c.start_held);
+        deploy->second_valve->set(0);
+        hooks.placed.clear();
+        brain->params.avoid_on = 1;
+        // On the node, facing away from the target: arrives, aligns, is placed
+        // on the node facing the target and asks for the deploy.
+        run(deploy, 1.0f);
+        auto* state = dynamic_cast<DeployState*>(frame.state.get());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->phase, c.waits_in);
+        EXPECT_EQ(deploy->first_valve->value(), 2);
+        EXPECT_EQ(brain->params.avoid_on, 0);
+        ASSERT_EQ(hooks.placed.size(), 1u);
+        EXPECT_NEAR(std::abs(hooks.placed[0][3]), 3.14159265f, 1e-6f);  // facing the target
+        EXPECT_EQ(state->wanted_heading[2], 1.0f);
+        frame.state->update(0.1f);
+        EXPECT_EQ(frame.state.get(), state);
+        // The deploy happened: avoidance on again and the node's link taken.
+        deploy->second_valve->set(1);
+        frame.state->update(0.1f);
+        EXPECT_TRUE(runs_home());
+        EXPECT_EQ(brain->params.avoid_on, 1);
+    }
 }
 
 TEST_F(StepStateTest, TheDefaultStateHandsOverToTheNodeNearestTheVehicle) {
