@@ -128,10 +128,10 @@ void draw_import_bar(SDL_Renderer* renderer, std::int32_t done, std::int32_t tot
     SDL_SetRenderDrawColor(renderer, 0, 160, 0, 255);
     const SDL_FRect frame{16.0f, 20.0f, 448.0f, 24.0f};
     SDL_RenderRect(renderer, &frame);
-    if (total > 0) {
-        // Differs from the old game: a count outside 0..total is held to it,
-        // so that the fill stays inside its frame.
-        const std::int32_t shown = std::clamp(done, 0, total);
+    // Differs from the old game: a count outside 0..total is held to it, so
+    // that the fill stays inside its frame (and none is drawn for none).
+    const std::int32_t shown = total > 0 ? std::clamp(done, 0, total) : 0;
+    if (shown > 0) {
         const SDL_FRect fill{18.0f, 22.0f, static_cast<float>(shown) * 444.0f / static_cast<float>(total), 20.0f};
         SDL_RenderFillRect(renderer, &fill);
     }

@@ -42,10 +42,13 @@ TEST(FaultLine, IsTheCrashLineInItsOwnHex) {
     }
 }
 
-// Deep enough to run out of any stack; the volatile buffer keeps each frame.
+// Deep enough to run out of any stack (the limit is never reached); the
+// volatile buffer keeps each frame.
+volatile int g_depth_limit = 1 << 30;
 int recurse(int depth) {
     volatile char frame[1024];
     frame[0] = static_cast<char>(depth);
+    if (depth >= g_depth_limit) return frame[0];
     return recurse(depth + 1) + frame[0];
 }
 
