@@ -27,9 +27,11 @@ alignas(16) char g_alt_stack[64 * 1024];
 std::uintptr_t fault_address(const siginfo_t* info, void* context) {
 #if defined(__x86_64__)
     if (context != nullptr)
-        return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+        return static_cast<std::uintptr_t>(
+            static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
 #elif defined(__aarch64__)
-    if (context != nullptr) return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.pc);
+    if (context != nullptr)
+        return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.pc);
 #else
     (void)context;
 #endif
@@ -38,9 +40,8 @@ std::uintptr_t fault_address(const siginfo_t* info, void* context) {
 
 void on_fault(int signal_number, siginfo_t* info, void* context) {
     char line[160];
-    const std::size_t length = format_fault_line(line, sizeof line, g_name,
-                                                 static_cast<unsigned long>(signal_number),
-                                                 fault_address(info, context));
+    const std::size_t length = format_fault_line(
+        line, sizeof line, g_name, static_cast<unsigned long>(signal_number), fault_address(info, context));
     write_error_bytes(line, length);
     crash_pause();
     if (g_crash_test) end_process_now(kCrashTestExit);
@@ -74,7 +75,7 @@ void install_fatal_handlers(const FatalHandlerSetup& setup) {
     g_abort_length = at;
     g_crash_test = setup.crash_test;
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = g_alt_stack;
     stack.ss_size = sizeof g_alt_stack;
     stack.ss_flags = 0;
@@ -84,7 +85,8 @@ void install_fatal_handlers(const FatalHandlerSetup& setup) {
     fault.sa_sigaction = &on_fault;
     fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&fault.sa_mask);
-    for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal_number, &fault, nullptr);
+    for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        sigaction(signal_number, &fault, nullptr);
 
     struct sigaction aborted {};
     aborted.sa_handler = &on_abort;
@@ -112,7 +114,7 @@ void write_error_bytes(const char* text, std::size_t size) {
 }
 
 void crash_pause() {
-    timespec wait {};
+    timespec wait{};
     wait.tv_nsec = 100L * 1000L * 1000L;
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }

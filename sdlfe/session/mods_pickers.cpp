@@ -76,7 +76,9 @@ void fill_mods_screen_hooks(const Args& args, SDL_Window* window) {
     };
     hooks.open_folder = [](const std::string& folder) { return open_folder(folder); };
     if (!args.pick.empty())
-        hooks.choose_game = [](const std::string& /*mod_name*/) { return choose_game_for(korv3::this_game_key()); };
+        hooks.choose_game = [](const std::string& /*mod_name*/) {
+            return choose_game_for(korv3::this_game_key());
+        };
 }
 
 }  // namespace sdlfe

@@ -100,8 +100,8 @@ std::string music_folder_text(const std::string& media_folder, bool windows_text
     return text;
 }
 
-std::vector<std::string> check_missing_files(const korv3::GameDataVersion& data, const std::string& media_folder,
-                                             bool windows_texts) {
+std::vector<std::string> check_missing_files(const korv3::GameDataVersion& data,
+                                             const std::string& media_folder, bool windows_texts) {
     std::vector<std::string> notes;
     if (data.verdict == "incomplete") {
         notes.push_back("Some Korvash 3 files are missing from the install: " + join_names(data.explained) +
@@ -128,7 +128,8 @@ std::string media_folder_for(const std::string& install, const std::string& writ
     return tolvek::marked_game_folder(install, write_dir);
 }
 
-std::unique_ptr<platform::VideoForWindows> prepare_movies(const Args& args, const korv3::GameDataVersion& data) {
+std::unique_ptr<platform::VideoForWindows> prepare_movies(const Args& args,
+                                                          const korv3::GameDataVersion& data) {
     const bool wanted = movies_wanted(args);
 
     std::unique_ptr<SdlVfwHelper> helper;

@@ -61,7 +61,8 @@ std::string music_folder_text(const std::string& media_folder, bool windows_text
 // The notes for the player, in order: what the game-data check says is
 // missing or unknown (at most one), then the music note when no track 2 to
 // 20 exists as a game path in any of ogg, flac, wav or mp3.
-std::vector<std::string> check_missing_files(const korv3::GameDataVersion& data, const std::string& media_folder,
+std::vector<std::string> check_missing_files(const korv3::GameDataVersion& data,
+                                             const std::string& media_folder,
                                              bool windows_texts = kWindowsTexts);
 
 // The media folder: the install's game folder when the install lies in a
@@ -73,6 +74,7 @@ std::string media_folder_for(const std::string& install, const std::string& writ
 // menu of a game the launcher started in this process when movies are
 // wanted), and the movie conversion when it is due. The helper client when
 // it runs, else none.
-std::unique_ptr<platform::VideoForWindows> prepare_movies(const Args& args, const korv3::GameDataVersion& data);
+std::unique_ptr<platform::VideoForWindows> prepare_movies(const Args& args,
+                                                          const korv3::GameDataVersion& data);
 
 }  // namespace sdlfe

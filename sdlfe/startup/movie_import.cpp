@@ -132,7 +132,8 @@ void draw_import_bar(SDL_Renderer* renderer, std::int32_t done, std::int32_t tot
     // that the fill stays inside its frame (and none is drawn for none).
     const std::int32_t shown = total > 0 ? std::clamp(done, 0, total) : 0;
     if (shown > 0) {
-        const SDL_FRect fill{18.0f, 22.0f, static_cast<float>(shown) * 444.0f / static_cast<float>(total), 20.0f};
+        const SDL_FRect fill{18.0f, 22.0f, static_cast<float>(shown) * 444.0f / static_cast<float>(total),
+                             20.0f};
         SDL_RenderFillRect(renderer, &fill);
     }
 }
@@ -141,7 +142,8 @@ bool convert_movies_at_start(const std::string& source, const std::string& media
     const std::int32_t count = movies_left(source, media);
     if (count == 0) return true;
     if (marker_exists(media) && !forced) {
-        std::printf("kv3: %d movies not imported (an earlier import failed: kv3 --import tries again)\n", count);
+        std::printf("kv3: %d movies not imported (an earlier import failed: kv3 --import tries again)\n",
+                    count);
         return false;
     }
     const std::string importer = korv3::importer_path();
@@ -212,7 +214,8 @@ bool convert_movies_at_start(const std::string& source, const std::string& media
             if (window.renderer()) {
                 draw_import_bar(window.renderer(), done, total);
                 SDL_RenderPresent(window.renderer());
-                if (import_seams().frame_shown) import_seams().frame_shown(window.window(), window.renderer());
+                if (import_seams().frame_shown)
+                    import_seams().frame_shown(window.window(), window.renderer());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }

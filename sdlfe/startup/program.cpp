@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
@@ -21,16 +22,15 @@
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/weapon/weapon_links.h"
-#include "platform/video_for_windows.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mods_mount.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/oldgame/ask_old_game.h"
-#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon_links.h"
+#include "platform/video_for_windows.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
@@ -216,7 +216,8 @@ int program(int argc, const char* const* argv) {
         std::printf("kv3 (Korvash 3 rebuild) %s, log %s\n", program_version(), capture.path.c_str());
     }
     // The game-data module brings the renaming of the old file names in the settings folder here.
-    if (!args.hidden && !args.write_dir.empty()) install_crash_handlers("kv3", args.write_dir + "/kv3.log", true);
+    if (!args.hidden && !args.write_dir.empty())
+        install_crash_handlers("kv3", args.write_dir + "/kv3.log", true);
     // The launcher of the game family brings the note of where this program is here.
 
     korv3::CfgValues cfg;

@@ -1378,12 +1378,14 @@ TEST_F(Kv3Run, AForcedImportThatFailsLeavesItsMarker) {
                           {"KV3_IMPORTER=" + importer.string(), "SDL_VIDEO_DRIVER=offscreen",
                            "SDL_RENDER_DRIVER=software", kSessionEnv.front()});
     const std::string text = log(w);
-    expect_in_order(text, {"kv3: install " + install + ", write dir " + w,
-                           "kv3: converting 5 movies (about 3 s each)", "kv3import: made b",
-                           "kv3: the import failed (3 movies not made); the game plays without them",
-                           "kv3: closed, result " + std::to_string(o.code)});
-    EXPECT_EQ(kv3test::read_file(fs::path(w) / "video" / "import-failed"), "kv3import exited 1, 3 movies not made\n");
-    // What is missing is said on one line each: the game files (here, a reader of neither release), the music.
+    expect_in_order(
+        text, {"kv3: install " + install + ", write dir " + w, "kv3: converting 5 movies (about 3 s each)",
+               "kv3import: made b", "kv3: the import failed (3 movies not made); the game plays without them",
+               "kv3: closed, result " + std::to_string(o.code)});
+    EXPECT_EQ(kv3test::read_file(fs::path(w) / "video" / "import-failed"),
+              "kv3import exited 1, 3 movies not made\n");
+    // What is missing is said on one line each: the game files (here, a reader of neither release), the
+    // music.
     EXPECT_NE(text.find("\nkv3: note: Some files look modded or from another version (qbd/reader.qbd). "),
               std::string::npos)
         << text;
@@ -1401,8 +1403,8 @@ TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
     const std::string install = make_install("game");
     kv3test::write_file(dir / "game" / "video" / "a.avi", "avi");
     const Outcome o = run({"--write-dir", w, "--install", install, "--frames", "2", "--nosound", "--hidden"},
-                          {"KV3_IMPORTER=" + (dir / "no-importer").string(), "SDL_VIDEO_DRIVER=no-such-driver",
-                           kSessionEnv.front()});
+                          {"KV3_IMPORTER=" + (dir / "no-importer").string(),
+                           "SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
     const std::string text = log(w);
     EXPECT_TRUE(closed_with(text, o.code)) << text;
     EXPECT_EQ(text.find("movies"), std::string::npos) << text;

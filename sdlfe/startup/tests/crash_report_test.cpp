@@ -45,9 +45,10 @@ TEST_F(CrashReport, AnUncaughtExceptionWritesItsLineThenTheAbortLine) {
     const Case cases[] = {{0, "the reader's table is gone"}, {1, ""}, {2, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EXIT((sdlfe::install_crash_handlers("kv3", "/tmp/x/kv3.log", false), throw_then_terminate(c.kind)),
-                    ::testing::ExitedWithCode(3),
-                    "^kv3: uncaught exception: " + std::string(c.what) + "\nkv3: crashed: aborted\n$");
+        EXPECT_EXIT(
+            (sdlfe::install_crash_handlers("kv3", "/tmp/x/kv3.log", false), throw_then_terminate(c.kind)),
+            ::testing::ExitedWithCode(3),
+            "^kv3: uncaught exception: " + std::string(c.what) + "\nkv3: crashed: aborted\n$");
     }
 }
 
@@ -65,8 +66,8 @@ TEST_F(CrashReport, TheCrashTestEndsEveryPathWithSeventy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const ScopedEnv test("KV3_CRASH_TEST", c.value);
-        EXPECT_EXIT(sdlfe::install_crash_handlers("kv3", "/tmp/x/kv3.log", true), ::testing::ExitedWithCode(70),
-                    c.line);
+        EXPECT_EXIT(sdlfe::install_crash_handlers("kv3", "/tmp/x/kv3.log", true),
+                    ::testing::ExitedWithCode(70), c.line);
     }
 }
 #endif

@@ -139,8 +139,10 @@ private:
 };
 
 const char kLinuxMusicNote[] =
-    "No music: the original played it from the CD's audio tracks, which an install does not have. With a disc "
-    "image (a .cue and its .bin):\n    kv3import --cue \"<the disc's .cue>\" --music-only\nor put your own rip "
+    "No music: the original played it from the CD's audio tracks, which an install does not have. With a "
+    "disc "
+    "image (a .cue and its .bin):\n    kv3import --cue \"<the disc's .cue>\" --music-only\nor put your own "
+    "rip "
     "in /p/kv3/music as track02.ogg, track03.ogg and so on (README.txt, Music).";
 
 TEST_F(MissingFiles, TheNotesWordForWord) {
@@ -153,19 +155,21 @@ TEST_F(MissingFiles, TheNotesWordForWord) {
     korv3::GameDataVersion whole;
     whole.verdict = "1.2";
 
-    EXPECT_EQ(sdlfe::check_missing_files(incomplete, "/p/kv3", false),
-              (std::vector<std::string>{"Some Korvash 3 files are missing from the install: a, b, c, d, e, f, "
-                                        ".... Reinstall Korvash 3 from its disc.",
-                                        kLinuxMusicNote}));
+    EXPECT_EQ(
+        sdlfe::check_missing_files(incomplete, "/p/kv3", false),
+        (std::vector<std::string>{"Some Korvash 3 files are missing from the install: a, b, c, d, e, f, "
+                                  ".... Reinstall Korvash 3 from its disc.",
+                                  kLinuxMusicNote}));
     EXPECT_EQ(sdlfe::check_missing_files(unknown, "/p/kv3", false),
               (std::vector<std::string>{korv3::game_data_note("qbd/x.qbd"), kLinuxMusicNote}));
     const std::vector<std::string> windows = sdlfe::check_missing_files(whole, "C:/Users/p/kv3", true);
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0],
-              "No music: the original played it from the CD's audio tracks, which an install does not have. With "
-              "a disc image (a .cue and its .bin):\n    kv3import.exe --cue \"<the disc's .cue>\" --music-only\n"
-              "or put your own rip in C:\\Users\\p\\kv3\\music as track02.ogg, track03.ogg and so on (README.txt, "
-              "Music).");
+    EXPECT_EQ(
+        windows[0],
+        "No music: the original played it from the CD's audio tracks, which an install does not have. With "
+        "a disc image (a .cue and its .bin):\n    kv3import.exe --cue \"<the disc's .cue>\" --music-only\n"
+        "or put your own rip in C:\\Users\\p\\kv3\\music as track02.ogg, track03.ogg and so on (README.txt, "
+        "Music).");
 }
 
 TEST_F(MissingFiles, MusicIsTracksTwoToTwentyInAnyOfFourKinds) {
@@ -175,9 +179,9 @@ TEST_F(MissingFiles, MusicIsTracksTwoToTwentyInAnyOfFourKinds) {
         bool music;
     };
     const Case cases[] = {
-        {nullptr, false, false},          {"track20.mp3", false, true}, {"track02.ogg", true, true},
-        {"track05.flac", false, true},    {"track09.wav", true, true},  {"track21.ogg", false, false},
-        {"track01.ogg", false, false},    {"track02.aac", false, false}, {"track2.ogg", false, false},
+        {nullptr, false, false},       {"track20.mp3", false, true},  {"track02.ogg", true, true},
+        {"track05.flac", false, true}, {"track09.wav", true, true},   {"track21.ogg", false, false},
+        {"track01.ogg", false, false}, {"track02.aac", false, false}, {"track2.ogg", false, false},
     };
     korv3::GameDataVersion whole;
     whole.verdict = "1.0";
@@ -225,8 +229,8 @@ TEST_F(MissingFiles, TheFirstStartNoteIsKeptOnlyForALauncherStartWithMovies) {
         EXPECT_EQ(helper, nullptr);
         const std::vector<std::string> notes = sdlfe::check_missing_files(incomplete, settings.string());
         ASSERT_EQ(notes.size(), 2u);
-        EXPECT_EQ(out, "kv3: note: " + sdlfe::one_line(notes[0]) + "\nkv3: note: " + sdlfe::one_line(notes[1]) +
-                           "\n");
+        EXPECT_EQ(out, "kv3: note: " + sdlfe::one_line(notes[0]) +
+                           "\nkv3: note: " + sdlfe::one_line(notes[1]) + "\n");
         EXPECT_EQ(korv3::first_start_note(), c.kept ? notes[0] + "\n\n" + notes[1] : "");
     }
     korv3::first_start_note().clear();
@@ -250,8 +254,8 @@ TEST_F(MissingFiles, TheHelperIsStartedAndLoggedOrLetGo) {
     };
     const Case cases[] = {
         {KV3_FAKE_HELPER, "kv3: movies through the Indeo helper (", true},
-        {(dir / "no-such-helper").string(), "kv3: movies not through the Indeo helper (the helper did not start: ",
-         false},
+        {(dir / "no-such-helper").string(),
+         "kv3: movies not through the Indeo helper (the helper did not start: ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.helper);

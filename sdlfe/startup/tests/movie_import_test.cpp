@@ -54,8 +54,8 @@ Pixels read_back(SDL_Renderer* renderer) {
     p.w = argb->w;
     p.h = argb->h;
     for (int y = 0; y < p.h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                 static_cast<std::ptrdiff_t>(y) * argb->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch);
         p.argb.insert(p.argb.end(), row, row + p.w);
     }
     SDL_DestroySurface(argb);
@@ -103,8 +103,11 @@ protected:
         kv3test::write_file(script,
                             "#!/bin/sh\n"
                             "[ \"$1 $3 $5 $#\" = \"--install --write-dir --missing 5\" ] || exit 9\n"
-                            "GO='" + (dir / "go").string() + "'\n"
-                            "echo run >> '" + (dir / "runs").string() + "'\n" + body);
+                            "GO='" +
+                                (dir / "go").string() +
+                                "'\n"
+                                "echo run >> '" +
+                                (dir / "runs").string() + "'\n" + body);
         ::chmod(script.c_str(), 0755);
         return script.string();
     }
@@ -182,7 +185,8 @@ TEST_F(MovieImport, TwoOfFiveShowsItsTitleAndBarThenLeavesTheMarker) {
     EXPECT_TRUE(has_line(out, "kv3: converting 5 movies (about 3 s each)")) << out;
     EXPECT_NE(out.find("\nkv3import: made a\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("half"), std::string::npos) << out;
-    EXPECT_TRUE(has_line(out, "kv3: the import failed (3 movies not made); the game plays without them")) << out;
+    EXPECT_TRUE(has_line(out, "kv3: the import failed (3 movies not made); the game plays without them"))
+        << out;
     EXPECT_EQ(kv3test::read_file(marker), "kv3import exited 1, 3 movies not made\n");
     EXPECT_EQ(kv3test::read_file(dir / "ready.status"), "Starting Korvash 3...");
 
@@ -262,10 +266,11 @@ TEST_F(MovieImport, AStopLeavesTheRestForTheNextStart) {
         SCOPED_TRACE(c.name);
         fs::remove_all(media);
         add_movies(install, {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"});
-        const std::string body = std::string(
-                                     "mkdir -p \"$4/video\" && : > \"$4/video/a.fmv\" && : > \"$4/video/b.fmv\"\n"
-                                     "printf 'progress 0 5\\nprogress 1 5 a\\nprogress 2 5 b\\n'\n") +
-                                 c.wait + "exit 0\n";
+        const std::string body =
+            std::string(
+                "mkdir -p \"$4/video\" && : > \"$4/video/a.fmv\" && : > \"$4/video/b.fmv\"\n"
+                "printf 'progress 0 5\\nprogress 1 5 a\\nprogress 2 5 b\\n'\n") +
+            c.wait + "exit 0\n";
         bool quit_pushed = false;
         import_seams().frame_shown = [&](SDL_Window* window, SDL_Renderer*) {
             if (quit_pushed || std::string(SDL_GetWindowTitle(window)).find("(2 of 5)") == std::string::npos)
@@ -297,7 +302,8 @@ TEST_F(MovieImport, AReaderThatCannotStartEndsTheImporterAndAnswersFalse) {
     std::string out;
     // The stand-in would wait for good: the call returns only because it was ended and waited for.
     EXPECT_FALSE(convert(importer("read never\n"), false, out));
-    EXPECT_NE(out.find("\nkv3: the import could not read the importer's output: no thread"), std::string::npos)
+    EXPECT_NE(out.find("\nkv3: the import could not read the importer's output: no thread"),
+              std::string::npos)
         << out;
     EXPECT_FALSE(fs::exists(marker));
 }
@@ -308,7 +314,8 @@ TEST_F(MovieImport, TheSameFolderForInstallAndMediaRunsTheImporterOnce) {
         bool link;  // the media folder named through a link to the install
         bool same;
     };
-    const Case cases[] = {{"one path", false, true}, {"through a link", true, true}, {"two folders", false, false}};
+    const Case cases[] = {
+        {"one path", false, true}, {"through a link", true, true}, {"two folders", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir / "runs");
