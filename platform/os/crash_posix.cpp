@@ -38,6 +38,8 @@ std::uintptr_t fault_address(const siginfo_t* info, void* context) {
     return info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
 }
 
+// Differs from the old game: a fault's handler shows no box (nothing of the
+// sort is safe in a signal handler); it writes its prepared line and ends.
 void on_fault(int signal_number, siginfo_t* info, void* context) {
     char line[160];
     const std::size_t length = format_fault_line(

@@ -47,7 +47,8 @@ void install_crash_handlers(const std::string& name, const std::string& log_path
     r.show_box = show_box && std::getenv("KV3_LAUNCHER_WATCHES") == nullptr;
     const char* crash_test = nullptr;
 #ifdef KV3_TEST_DOORS
-    // Test builds only: KV3_CRASH_TEST sets off a crash through each path.
+    // Differs from the old game: only test builds read KV3_CRASH_TEST, which
+    // sets off a crash through each path.
     crash_test = std::getenv("KV3_CRASH_TEST");
 #endif
     r.crash_test = crash_test != nullptr;

@@ -364,7 +364,7 @@ TEST_F(States, TheFirstStartNoteIsShownOnceAndEmptied) {
         return 1u;
     };
     korv3::first_start_note() = "No music: one.\n\nSome files look modded.";
-    run(2);
+    run(4);
     EXPECT_EQ(shown, std::vector<std::string>{"No music: one.\n\nSome files look modded."});
     EXPECT_EQ(korv3::first_start_note(), "");
     app.switch_state(&GameStates::instance().key_list, 0);
