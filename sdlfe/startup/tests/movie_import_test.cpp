@@ -156,11 +156,13 @@ TEST_F(MovieImport, TwoOfFiveShowsItsTitleAndBarThenLeavesTheMarker) {
     sdlfe::set_ready_file((dir / "ready").string());
     std::vector<std::string> titles;
     Pixels seen;
+    std::string status;
     import_seams().frame_shown = [&](SDL_Window* window, SDL_Renderer* renderer) {
         const std::string title = SDL_GetWindowTitle(window);
         if (titles.empty() || titles.back() != title) titles.push_back(title);
         if (title == "Korvash 3: converting the movies (2 of 5)" && seen.w == 0) {
             seen = read_back(renderer);
+            status = kv3test::read_file(dir / "ready.status");
             kv3test::write_file(dir / "go", "");
         }
     };
@@ -180,6 +182,8 @@ TEST_F(MovieImport, TwoOfFiveShowsItsTitleAndBarThenLeavesTheMarker) {
     EXPECT_EQ(seen.at(300, 32), kBlack);
     EXPECT_EQ(seen.at(5, 5), kBlack);
     EXPECT_EQ(titles.back(), "Korvash 3: converting the movies (2 of 5)");
+    // The launcher that waits is told the same.
+    EXPECT_EQ(status, "Importing your movies (first start only): 2 of 5...");
 
     // The importer's other lines reach the log unchanged; the half line does not.
     EXPECT_TRUE(has_line(out, "kv3: converting 5 movies (about 3 s each)")) << out;
