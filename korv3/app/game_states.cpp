@@ -15,7 +15,10 @@
 
 namespace korv3 {
 
-std::string first_start_notice;
+std::string& first_start_note() {
+    static std::string note;
+    return note;
+}
 
 StartEntry& start_entry() {
     static StartEntry entry;
@@ -472,9 +475,9 @@ bool MainState::enter() {
         }
     }
     attract_timer = 60.0f;
-    if (!first_start_notice.empty() && e != nullptr) {
-        const std::string notice = first_start_notice;
-        first_start_notice.clear();
+    if (!first_start_note().empty() && e != nullptr) {
+        const std::string notice = first_start_note();
+        first_start_note().clear();
         e->message_box_titled(0, "First start", notice.c_str());
     }
     StartEntry& entry = start_entry();

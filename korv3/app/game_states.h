@@ -277,8 +277,9 @@ qgame::State* start_fade(qgame::State* next, std::int32_t pop_value, std::int32_
 // names no state is reported and changes nothing.
 void push_state_handle(std::uint32_t handle, std::int32_t value);
 
-// The start-up's notice for the menus ("First start"); empty when none.
-extern std::string first_start_notice;
+// The start-up's note for the main menu ("First start"): written at most once
+// per start, shown and emptied by the main menu's first entry; empty when none.
+std::string& first_start_note();
 
 // The entry the game was started into, as the Main state acts on it.
 struct StartEntry {

@@ -42,9 +42,11 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
+#include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/window/focus.h"
@@ -96,13 +98,6 @@ void test_screenshot(korv3::GameEngine& engine) {
 int env_int(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::atoi(value) : 0;
-}
-
-// The start-up's error: a "kv3: " line on standard error and, unless hidden,
-// a box for the player.
-void show_start_error(const std::string& message, bool hidden) {
-    std::fprintf(stderr, "kv3: %s\n", message.c_str());
-    if (!hidden) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Korvash 3", message.c_str(), nullptr);
 }
 
 // SDL's video for the whole session, the joysticks when the system has any.
@@ -313,7 +308,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     input.window_frame = &window.frame;
     input.raw_mouse_on = [] { return korv3::raw_mouse_switch(); };
     session::PassCounters counters;
-    // The MODS screens' copy of the install, the file pickers and their scripted answers join here.
+    // The MODS screens' copy of the install joins here.
+    fill_mods_screen_hooks(args, window.window);
 
     // Window mode.
     const session::WindowMode mode = session::window_mode(args, env_set("KV3_FIRST_START"));

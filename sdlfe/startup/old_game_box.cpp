@@ -63,7 +63,7 @@ void pick_file(const std::vector<korv3::PickerFilter>& filters, const std::strin
     ask.filters = context->filters.data();
     ask.filter_count = static_cast<int>(context->filters.size());
     ask.folder = context->start.empty() ? nullptr : context->start.c_str();
-    tolvek::sdl::picker_opener(ask);
+    tolvek::sdl::open_picker(ask);
 }
 
 void wait_for_event(int ms) {

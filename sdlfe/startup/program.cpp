@@ -12,29 +12,33 @@
 #include <system_error>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/gamedata/data_version.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/weapon/weapon_links.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mods_mount.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/oldgame/ask_old_game.h"
-#include "draxel/qpaths/mounts.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon_links.h"
+#include "platform/video_for_windows.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
+#include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/disc_install_cli.h"
 #include "sdlfe/startup/game_files.h"
 #include "sdlfe/startup/log_file.h"
+#include "sdlfe/startup/movie_helper.h"
 #include "sdlfe/startup/net_game.h"
 #include "sdlfe/startup/old_game_box.h"
 #include "sdlfe/startup/restart.h"
@@ -169,7 +173,7 @@ int program(int argc, const char* const* argv) {
     // Before the command line.
     leave_stop_signals_to_the_system();
     save_arguments(argc, argv);
-    // The crash handling brings --crash-box (the crash box shown for a crashed run) here.
+    if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.
     korv3::data_folder::set_folder_text(from_legacy_code_page);
     // Portable mode is decided once, before anything asks for the settings folder.
@@ -212,7 +216,8 @@ int program(int argc, const char* const* argv) {
         std::printf("kv3 (Korvash 3 rebuild) %s, log %s\n", program_version(), capture.path.c_str());
     }
     // The game-data module brings the renaming of the old file names in the settings folder here.
-    // The crash handling brings its handlers (not in hidden runs) here.
+    if (!args.hidden && !args.write_dir.empty())
+        install_crash_handlers("kv3", args.write_dir + "/kv3.log", true);
     // The launcher of the game family brings the note of where this program is here.
 
     korv3::CfgValues cfg;
@@ -384,21 +389,23 @@ int program(int argc, const char* const* argv) {
     PlayerDataRelease player_data_release;
     load_pilots();
     // The mods handed between the games bring the incoming mods here.
-    // The game-data module brings the check and description of the game data's version here.
-    // The movies, the Indeo helper and the missing-files notes bring their steps here.
+    const korv3::GameDataVersion data_version = korv3::game_data_version();
+    std::printf("kv3: %s\n", korv3::describe_game_data(data_version).c_str());
+    // The Indeo helper's client, or none: the session borrows it.
+    std::unique_ptr<platform::VideoForWindows> movie_helper = prepare_movies(args, data_version);
 
     // The network game of --host and --join: the transport, the session, the wait and the chat line.
     std::unique_ptr<EnetTransport> net_transport = start_network_game(args);
 
     // The session and the end.
-    // The Indeo helper's client comes with the movies' steps above; until then the session has none.
     if (!session_runner()) {
         std::printf("kv3: the game session is not part of this build yet\n");
         return 0;
     }
-    const int result = session_runner()(args, nullptr);
+    const int result = session_runner()(args, movie_helper.get());
     std::printf("kv3: closed, result %d\n", result);
     frame_hook() = nullptr;
+    movie_helper.reset();
     if (net_transport) {
         korv3::net_shutdown();
         net_transport.reset();

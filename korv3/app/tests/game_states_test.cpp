@@ -354,6 +354,27 @@ TEST_F(States, LeavingMainDeletesEveryStateItMadeAndASecondEntryMakesThemAnew) {
     EXPECT_NE(korv3::main_menu, nullptr);
 }
 
+// The start-up's note is shown by the first entry into the main menu only.
+TEST_F(States, TheFirstStartNoteIsShownOnceAndEmptied) {
+    app.skip_intro = true;
+    make_states_as(0);
+    std::vector<std::string> shown;
+    engine.message_box_override = [&](std::int32_t, std::int32_t, std::int32_t) {
+        shown.push_back(engine.last_override_text);
+        return 1u;
+    };
+    korv3::first_start_note() = "No music: one.\n\nSome files look modded.";
+    run(4);
+    EXPECT_EQ(shown, std::vector<std::string>{"No music: one.\n\nSome files look modded."});
+    EXPECT_EQ(korv3::first_start_note(), "");
+    app.switch_state(&GameStates::instance().key_list, 0);
+    run(1);
+    app.switch_state(&GameStates::instance().main, 0);
+    run(1);
+    EXPECT_EQ(shown.size(), 1u);
+    engine.message_box_override = nullptr;
+}
+
 TEST_F(States, UnknownFactoryKeysAreReportedWithHandleZero) {
     app.skip_intro = true;
     run(4);

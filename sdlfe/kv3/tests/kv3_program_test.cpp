@@ -1341,3 +1341,120 @@ TEST(OptionValueCount, CountsAsTheParserReads) {
 }
 
 }  // namespace
+
+// The whole of kv3 before the game: the movie conversion at start with a
+// stand-in importer, the crash paths, the crash box's command line.
+namespace {
+
+// The log's lines, each once, in order of `wanted`.
+void expect_in_order(const std::string& text, const std::vector<std::string>& wanted) {
+    std::size_t at = 0;
+    for (const std::string& line : wanted) {
+        const std::size_t found = ("\n" + text).find("\n" + line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found + line.size();
+    }
+}
+
+}  // namespace
+
+#ifdef KV3_TEST_DOORS
+// --import over five movies with an importer that makes two and fails: the
+// converting line, the failed line and the exact marker, then the session.
+TEST_F(Kv3Run, AForcedImportThatFailsLeavesItsMarker) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    for (const char* movie : {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"})
+        kv3test::write_file(dir / "game" / "video" / movie, "avi");
+    const fs::path importer = dir / "fake-kv3import";
+    kv3test::write_file(importer,
+                        "#!/bin/sh\n"
+                        "printf 'progress 0 5\\n'\n"
+                        "mkdir -p \"$4/video\" && : > \"$4/video/a.fmv\" && : > \"$4/video/b.fmv\"\n"
+                        "printf 'progress 1 5 a\\nkv3import: made b\\nprogress 2 5 b\\n'\n"
+                        "exit 1\n");
+    ::chmod(importer.c_str(), 0755);
+    const Outcome o = run({"--write-dir", w, "--install", install, "--import", "--frames", "5", "--nosound"},
+                          {"KV3_IMPORTER=" + importer.string(), "SDL_VIDEO_DRIVER=offscreen",
+                           "SDL_RENDER_DRIVER=software", kSessionEnv.front()});
+    const std::string text = log(w);
+    expect_in_order(
+        text, {"kv3: install " + install + ", write dir " + w, "kv3: converting 5 movies (about 3 s each)",
+               "kv3import: made b", "kv3: the import failed (3 movies not made); the game plays without them",
+               "kv3: closed, result " + std::to_string(o.code)});
+    EXPECT_EQ(kv3test::read_file(fs::path(w) / "video" / "import-failed"),
+              "kv3import exited 1, 3 movies not made\n");
+    // What is missing is said on one line each: the game files (here, a reader of neither release), the
+    // music.
+    EXPECT_NE(text.find("\nkv3: note: Some files look modded or from another version (qbd/reader.qbd). "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nkv3: note: No music: the original played it from the CD's audio tracks, which an "
+                        "install does not have. With a disc image (a .cue and its .bin): kv3import --cue "
+                        "\"<the disc's .cue>\" --music-only or put your own rip in " +
+                        w + "/music as track02.ogg, track03.ogg and so on (README.txt, Music).\n"),
+              std::string::npos)
+        << text;
+}
+
+// A run that shows no movies (--frames) converts nothing unless --import asks.
+TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    kv3test::write_file(dir / "game" / "video" / "a.avi", "avi");
+    const Outcome o = run({"--write-dir", w, "--install", install, "--frames", "2", "--nosound", "--hidden"},
+                          {"KV3_IMPORTER=" + (dir / "no-importer").string(),
+                           "SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
+    const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    EXPECT_EQ(text.find("movies"), std::string::npos) << text;
+}
+
+// Each crash path of the test door ends with 70 and its line last in the log;
+// a hidden run installs no handlers, so the door sets nothing off.
+TEST_F(Kv3Run, TheCrashTestEndsWithItsLineLastInTheLog) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> extra;
+        int code;
+        const char* last;  // the log's last line begins so; empty: no crash line
+    };
+    const Case cases[] = {
+        {"abort", {}, 70, "kv3: crashed: aborted"},
+        {"access", {}, 70, "kv3: crashed: exception 0x0000000b at 0x"},
+        {"abort", {"--hidden"}, 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.extra.empty() ? "" : " hidden"));
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        std::vector<std::string> args = {"--write-dir", w};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome o = run(args, {std::string("KV3_CRASH_TEST=") + c.value, "KV3_START_ONLY=1"});
+        EXPECT_EQ(o.code, c.code) << o.err;
+        const std::vector<std::string> lines = lines_of(log(w));
+        ASSERT_FALSE(lines.empty());
+        if (*c.last != '\0') {
+            EXPECT_EQ(lines.back().rfind(c.last, 0), 0u) << lines.back();
+        } else {
+            EXPECT_EQ(lines.back(), "kv3: start only: install (none yet)");
+        }
+    }
+}
+#endif
+
+// --crash-box with exactly one text shows the box (here: none can open) and
+// ends with 0 before anything else; any other count is an ordinary start.
+TEST_F(Kv3Run, OnlyExactlyOneTextMakesTheCrashBoxMode) {
+    const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    Outcome o = run({"--crash-box", "Korvash 3 crashed (aborted)."}, no_display);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(fs::exists(home() / ".local"));  // no settings folder was made
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--crash-box"}, std::vector<std::string>{"--crash-box", "a", "b"}}) {
+        o = run(args, no_display);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.err, "kv3: unknown argument --crash-box\n");
+    }
+}

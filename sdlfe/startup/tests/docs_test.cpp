@@ -72,10 +72,22 @@ TEST(Docs, SettingsMdDescribesSettingsReg) {
 
 TEST(Docs, ReadmeHasWhatTheMessagesPointTo) {
     const std::string readme = kv3test::read_file(kDocs + "/README.txt");
-    for (const char* part : {"The game files it runs from", "Installing", "\nMusic\n-----", "track02.ogg",
-                             "Korv3.exe", "qbd", "kv3.log", "Where things are"}) {
+    for (const char* part :
+         {"The game files it runs from", "Installing", "\nMusic\n-----", "track02.ogg", "Korv3.exe", "qbd",
+          "kv3.log", "Where things are", "\nMovies\n------",
+          "kv3import --cue \"<the disc's .cue>\" --music-only", "video/import-failed", "kv3 --import"}) {
         EXPECT_NE(readme.find(part), std::string::npos) << part;
     }
 }
 
 }  // namespace
+
+// What the crash paths and the movie conversion tell of themselves is in the
+// program's document: the crash box's command line and its two variables.
+TEST(Docs, ProgramMdDescribesTheCrashEntriesAndTheMarker) {
+    const std::string doc = kv3test::read_file(kDocs + "/program.md");
+    for (const char* part : {"`--crash-box TEXT`", "`KV3_CRASH_TEST`", "`KV3_LAUNCHER_WATCHES`",
+                             "import-failed", "kv3: crashed: aborted", "exit code 70"}) {
+        EXPECT_NE(doc.find(part), std::string::npos) << part;
+    }
+}
