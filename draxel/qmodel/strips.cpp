@@ -343,6 +343,10 @@ std::uint8_t* hardware_3d_switch() {
     return &g_hardware_3d;
 }
 
+void model_build_strips_in_hardware(Model* model, std::int32_t strip_limit, std::int32_t polygon_limit) {
+    if (g_hardware_3d == 1) model_build_strips(model, strip_limit, polygon_limit);
+}
+
 void polygon_to_strip(Model* model, std::int32_t polygon, std::uint32_t a, std::uint32_t b) {
     Polygon& p = model->polygons[polygon];
     permute(p, strip_order(p, a, b));

@@ -23,6 +23,10 @@ std::uint8_t* hardware_3d_switch();
 // more than polygon_limit vertices are not entered. Only Default models.
 void model_build_strips(Model* model, std::int32_t strip_limit, std::int32_t polygon_limit);
 
+// What the mech library's reader has done to each model it loads: the strip
+// builder, only while the hardware 3D switch is 1.
+void model_build_strips_in_hardware(Model* model, std::int32_t strip_limit, std::int32_t polygon_limit);
+
 // Reorders a plain polygon into strip order starting at its edge {a, b}.
 void polygon_to_strip(Model* model, std::int32_t polygon, std::uint32_t a, std::uint32_t b);
 void strip_swap_pairs(Model* model, std::int32_t polygon);

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/strips.h"
 
@@ -239,8 +240,17 @@ TEST_F(Strips, PolygonsWithoutNormalsOrTextureAreNeverEntered) {
     EXPECT_EQ(model.polygon_count, 2);
 }
 
-TEST(HardwareSwitch, StartsAtZero) {
+TEST_F(Strips, TheMechLibraryBuildsStripsOnlyInHardwareMode) {
     EXPECT_EQ(*hardware_3d_switch(), 0);
+    const auto edge_map = qcls::MechlibServices{}.mesh_edge_map;
+    ASSERT_EQ(edge_map, &model_build_strips_in_hardware);
+    build({{{0, 1, 2}}, {{0, 2, 3}}});
+    edge_map(&model, 0x7FFFFFFF, 4);
+    EXPECT_EQ(model.polygon_count, 2);
+    *hardware_3d_switch() = 1;
+    edge_map(&model, 0x7FFFFFFF, 4);
+    *hardware_3d_switch() = 0;
+    EXPECT_EQ(model.polygon_count, 1);
 }
 
 }  // namespace
