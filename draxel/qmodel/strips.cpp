@@ -68,16 +68,33 @@ void free_polygon_lists(Polygon& p) {
     delete[] p.work;
 }
 
-// Moves the last polygon into the freed place and shrinks the array by one.
-void remove_polygon(Model* model, std::int32_t index) {
-    free_polygon_lists(model->polygons[index]);
-    const std::int32_t last = model->polygon_count - 1;
-    model->polygons[index] = model->polygons[last];
-    auto* shrunk = new Polygon[static_cast<std::size_t>(std::max(last, 1))]{};
-    std::copy(model->polygons, model->polygons + last, shrunk);
-    delete[] model->polygons;
-    model->polygons = shrunk;
-    model->polygon_count = last;
+// The strip first + second: all of first's vertices, then second's from its
+// third on (its first two are first's last two).
+Polygon joined(const Polygon& f, const Polygon& s) {
+    const std::int32_t c1 = count_of(f), c2 = count_of(s);
+    const auto n = static_cast<std::size_t>(c1 + c2 - 2);
+    Polygon j{};
+    j.flags = (f.flags & 0x300) | static_cast<std::uint32_t>(c1 + c2 - 2) | kStrip;
+    j.priority = f.priority;
+    j.material = f.material;
+    j.zone = f.zone;
+    j.extra = f.extra;
+    j.vertex_indices = new std::uint32_t[n];
+    j.normal_indices = new std::uint32_t[n]{};
+    j.texcoords = new float[n * 2]{};
+    j.colours = new float[n * 3]{};
+    j.work = new std::uint32_t[n]{};
+    std::size_t at = 0;
+    auto put = [&](const Polygon& p, std::int32_t x) {
+        j.vertex_indices[at] = p.vertex_indices[x];
+        if (p.normal_indices != nullptr) j.normal_indices[at] = p.normal_indices[x];
+        if (p.texcoords != nullptr) std::copy_n(p.texcoords + x * 2, 2, j.texcoords + at * 2);
+        if (p.colours != nullptr) std::copy_n(p.colours + x * 3, 3, j.colours + at * 3);
+        ++at;
+    };
+    for (std::int32_t x = 0; x < c1; ++x) put(f, x);
+    for (std::int32_t x = 2; x < c2; ++x) put(s, x);
+    return j;
 }
 
 enum Kind { kT, kQ, kOF, kOL, kE, kD, kNone };
@@ -108,6 +125,8 @@ struct Builder {
     std::int32_t limit;
     EdgeMap map;
     std::vector<char> made;  // four-vertex strips the builder joined itself
+    // The keys each polygon has entries under, so that a join touches only those.
+    std::vector<std::vector<EdgeMap::iterator>> keys_of;
 
     Kind kind(std::int32_t k, std::uint32_t a, std::uint32_t b) const {
         const Polygon& p = model->polygons[k];
@@ -131,7 +150,9 @@ struct Builder {
         const std::uint32_t* v = p.vertex_indices;
         auto add = [&](std::uint32_t from, std::uint32_t to) {
             auto it = map.find(key_of(from, to));
-            if (it != map.end()) it->second.push_back({k, to < from ? 1 : 0});
+            if (it == map.end()) return;
+            it->second.push_back({k, to < from ? 1 : 0});
+            keys_of[static_cast<std::size_t>(k)].push_back(it);
         };
         if (create) {
             for (std::int32_t i = 0; i < n; ++i) map[key_of(v[i], v[(i + 1) % n])];
@@ -263,18 +284,28 @@ struct Builder {
     }
 
     void drop_first(std::int32_t k) {
-        for (auto& [key, list] : map) {
+        auto& keys = keys_of[static_cast<std::size_t>(k)];
+        for (std::size_t x = 0; x < keys.size(); ++x) {
+            if (std::find(keys.begin(), keys.begin() + static_cast<long>(x), keys[x]) !=
+                keys.begin() + static_cast<long>(x)) {
+                continue;  // one entry a list
+            }
+            auto& list = keys[x]->second;
             auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.first == k; });
             if (it != list.end()) list.erase(it);
         }
+        keys.clear();
     }
 
     void rename(std::int32_t from, std::int32_t to) {
-        for (auto& [key, list] : map) {
-            for (Entry& e : list) {
+        auto& keys = keys_of[static_cast<std::size_t>(from)];
+        for (auto key : keys) {
+            for (Entry& e : key->second) {
                 if (e.first == from) e.first = to;
             }
         }
+        keys_of[static_cast<std::size_t>(to)] = std::move(keys);
+        keys.clear();
     }
 
     bool try_join(std::uint32_t a, std::uint32_t b, std::int32_t j, std::int32_t i) {
@@ -297,22 +328,27 @@ struct Builder {
         }
         lay_out(f, kf, lf);
         lay_out(g, kg, lg);
-        strip_join(model, f, g);
-        made.push_back(count_of(model->polygons[model->polygon_count - 1]) == 4 ? 1 : 0);
-
-        remove_polygon(model, j);
-        made[static_cast<std::size_t>(j)] = made.back();
-        made.pop_back();
+        // The strip takes J's place and the last polygon moves into I's, as if
+        // the strip were appended and J, then I, removed with the last
+        // polygon moving into each freed place; the array is not reallocated.
+        const Polygon strip_record = joined(model->polygons[f], model->polygons[g]);
+        const char strip_made = count_of(strip_record) == 4 ? 1 : 0;
+        free_polygon_lists(model->polygons[j]);
+        free_polygon_lists(model->polygons[i]);
+        model->polygons[j] = strip_record;
+        made[static_cast<std::size_t>(j)] = strip_made;
         const std::int32_t moved = model->polygon_count - 1;
-        remove_polygon(model, i);
-        if (i != moved) made[static_cast<std::size_t>(i)] = made[static_cast<std::size_t>(moved)];
+        model->polygons[i] = model->polygons[moved];
+        made[static_cast<std::size_t>(i)] = made[static_cast<std::size_t>(moved)];
+        model->polygons[moved] = Polygon{};
+        model->polygon_count = moved;
         made.pop_back();
 
         drop_first(j);
         drop_first(i);
-        // The strip sits at J's index, or at I's when J was the last polygon.
         const std::int32_t strip = j == moved ? i : j;
         if (moved != i && moved != j) rename(moved, i);
+        keys_of.resize(static_cast<std::size_t>(model->polygon_count));
         enter(strip, false);
         return true;
     }
@@ -372,31 +408,7 @@ void strip_reverse(Model* model, std::int32_t polygon) {
 }
 
 void strip_join(Model* model, std::int32_t first, std::int32_t second) {
-    const Polygon& f = model->polygons[first];
-    const Polygon& s = model->polygons[second];
-    const std::int32_t c1 = count_of(f), c2 = count_of(s);
-    const auto n = static_cast<std::size_t>(c1 + c2 - 2);
-    Polygon j{};
-    j.flags = (f.flags & 0x300) | static_cast<std::uint32_t>(c1 + c2 - 2) | kStrip;
-    j.priority = f.priority;
-    j.material = f.material;
-    j.zone = f.zone;
-    j.extra = f.extra;
-    j.vertex_indices = new std::uint32_t[n];
-    j.normal_indices = new std::uint32_t[n]{};
-    j.texcoords = new float[n * 2]{};
-    j.colours = new float[n * 3]{};
-    j.work = new std::uint32_t[n]{};
-    std::size_t at = 0;
-    auto put = [&](const Polygon& p, std::int32_t x) {
-        j.vertex_indices[at] = p.vertex_indices[x];
-        if (p.normal_indices != nullptr) j.normal_indices[at] = p.normal_indices[x];
-        if (p.texcoords != nullptr) std::copy_n(p.texcoords + x * 2, 2, j.texcoords + at * 2);
-        if (p.colours != nullptr) std::copy_n(p.colours + x * 3, 3, j.colours + at * 3);
-        ++at;
-    };
-    for (std::int32_t x = 0; x < c1; ++x) put(f, x);
-    for (std::int32_t x = 2; x < c2; ++x) put(s, x);
+    const Polygon j = joined(model->polygons[first], model->polygons[second]);
     auto* grown = new Polygon[static_cast<std::size_t>(model->polygon_count + 1)];
     std::copy(model->polygons, model->polygons + model->polygon_count, grown);
     grown[model->polygon_count] = j;
@@ -407,8 +419,9 @@ void strip_join(Model* model, std::int32_t first, std::int32_t second) {
 
 void model_build_strips(Model* model, std::int32_t strip_limit, std::int32_t polygon_limit) {
     if (model == nullptr || model->model_type != kModelDefault) return;
-    Builder b{model, std::min(strip_limit, kLongestStrip), {}, {}};
+    Builder b{model, std::min(strip_limit, kLongestStrip), {}, {}, {}};
     b.made.assign(static_cast<std::size_t>(model->polygon_count), 0);
+    b.keys_of.resize(static_cast<std::size_t>(model->polygon_count));
     for (std::int32_t k = 0; k < model->polygon_count; ++k) {
         const Polygon& p = model->polygons[k];
         const bool textured = p.material != nullptr && (p.material->flags & 1) != 0;
