@@ -330,4 +330,31 @@ TriangleSet* triangulate_ring(TriangleSet* out, std::int32_t n, const float* out
     return out;
 }
 
+int point_in_polygon(const float* point, const float* v, std::int32_t count) {
+    if (count <= 0) return -1;
+    const float px = point[0], py = point[1];
+    const float* last = v + (count - 1) * 3;
+    if (last[0] == px && last[1] == py) return 0;
+    int crossings = 0;
+    const float* a = last;
+    for (std::int32_t i = 0; i < count; a = v + i * 3, ++i) {
+        const float* b = v + i * 3;
+        if (b[0] == px && b[1] == py) return 0;
+        const bool straddles = (a[1] < py) != (b[1] < py);
+        const bool same_side_x = (a[0] < px && b[0] < px) || (a[0] > px && b[0] > px);
+        if (!same_side_x) {
+            if (straddles) {
+                const double x = r(mul(sub(a[0], b[0]), r(sub(py, b[1]) / sub(a[1], b[1]))) + b[0]);
+                if (x == px) return 0;
+                if (x > px) ++crossings;
+            } else if (a[1] == py && b[1] == py) {
+                return 0;
+            }
+        } else if (straddles && a[0] > px) {
+            ++crossings;
+        }
+    }
+    return (crossings % 2) == 1 ? 1 : -1;
+}
+
 }  // namespace qgeo

@@ -68,4 +68,10 @@ void polygon_plane(const float* vertices, std::int32_t count, Plane* out);
 // 0 when it turns right or runs straight and fix is not set.
 int polygon_make_ccw(float* vertices, std::int32_t count, bool fix);
 
+// Where point (x, y) lies against the polygon of count (x, y, z) vertices: +1
+// inside, -1 outside (or no vertices), 0 on an edge or a vertex. A crossing
+// count along the ray towards +x with a half-open rule, so that a ray through
+// a vertex counts it once.
+int point_in_polygon(const float* point, const float* vertices, std::int32_t count);
+
 }  // namespace qgeo

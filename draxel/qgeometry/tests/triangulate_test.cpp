@@ -138,3 +138,31 @@ TEST(PolygonMakeCcw, ReversesAllButTheFirstVertexOnlyWhenAskedTo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PointInPolygon, InsideOutsideAndOnTheBoundary) {
+    const float square[] = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0};
+    // A diamond whose vertices lie level with the test points' rays.
+    const float diamond[] = {2, 0, 0, 4, 2, 0, 2, 4, 0, 0, 2, 0};
+    const struct {
+        const float* poly;
+        float x, y;
+        int want;
+    } cases[] =
+        {
+            {square, 2, 2, 1},    {square, 5, 2, -1}, {square, -1, 2, -1}, {square, 4, 2, 0},
+            {square, 2, 0, 0},    {square, 0, 0, 0},  {square, 0, 4, 0},   {square, 4, 4, 0},
+            {diamond, 1, 2, 1},    // the ray passes through the vertex (4, 2): counted once
+            {diamond, -1, 2, -1},  // through two vertices, outside
+            {diamond, 5, 2, -1},  {diamond, 3, 1, 0}, {diamond, 2, 2, 1},
+        };
+    for (const auto& c : cases) {
+        const float p[2] = {c.x, c.y};
+        EXPECT_EQ(qgeo::point_in_polygon(p, c.poly, 4), c.want) << c.x << "," << c.y;
+    }
+    const float p[2] = {0, 0};
+    EXPECT_EQ(qgeo::point_in_polygon(p, square, 0), -1);
+}
+
+}  // namespace
