@@ -330,7 +330,7 @@ TriangleSet* triangulate_ring(TriangleSet* out, std::int32_t n, const float* out
     return out;
 }
 
-int point_in_polygon(const float* point, const float* v, std::int32_t count) {
+int point_in_polygon(const float* point, std::int32_t count, const float* v) {
     if (count <= 0) return -1;
     const float px = point[0], py = point[1];
     const float* last = v + (count - 1) * 3;

@@ -72,6 +72,6 @@ int polygon_make_ccw(float* vertices, std::int32_t count, bool fix);
 // inside, -1 outside (or no vertices), 0 on an edge or a vertex. A crossing
 // count along the ray towards +x with a half-open rule, so that a ray through
 // a vertex counts it once.
-int point_in_polygon(const float* point, const float* vertices, std::int32_t count);
+int point_in_polygon(const float* point, std::int32_t count, const float* vertices);
 
 }  // namespace qgeo

@@ -159,10 +159,10 @@ TEST(PointInPolygon, InsideOutsideAndOnTheBoundary) {
         };
     for (const auto& c : cases) {
         const float p[2] = {c.x, c.y};
-        EXPECT_EQ(qgeo::point_in_polygon(p, c.poly, 4), c.want) << c.x << "," << c.y;
+        EXPECT_EQ(qgeo::point_in_polygon(p, 4, c.poly), c.want) << c.x << "," << c.y;
     }
     const float p[2] = {0, 0};
-    EXPECT_EQ(qgeo::point_in_polygon(p, square, 0), -1);
+    EXPECT_EQ(qgeo::point_in_polygon(p, 0, square), -1);
 }
 
 }  // namespace
