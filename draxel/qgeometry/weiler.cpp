@@ -149,12 +149,10 @@ void build_rings(WeilerRegion& g) {
     }
 }
 
-// True when no pair of edges meets in a way that makes a crossing: every
-// contact is none or a bare touch, and no pair lies collinear.
-bool outlines_apart(const WeilerRegion& g) {
+// True when no region edge and subject edge lie collinear (the pre-pass that
+// merges their common stretch is not built yet).
+bool collinear_free(const WeilerRegion& g) {
     const std::int32_t nr = g.region_count, ns = g.subject_count;
-    const float* rv = g.region_vertices.data();
-    const float* sv = g.subject;
     for (std::int32_t i = 0; i < nr; ++i) {
         for (std::int32_t j = 0; j < ns; ++j) {
             const float a0 = g.side_a[static_cast<std::size_t>(j * (nr + 1) + i)];
@@ -165,12 +163,282 @@ bool outlines_apart(const WeilerRegion& g) {
                 std::fabs(b1) < 1e-5) {
                 return false;
             }
-            const std::int32_t code =
-                weiler_contact(rv + i * 3, rv + ((i + 1) % nr) * 3, sv + j * 3, sv + ((j + 1) % ns) * 3, &g);
-            if (code != 0 && code != 2) return false;
         }
     }
     return true;
+}
+
+bool points_close(const float* p, const float* q) {
+    return std::fabs(sub(p[0], q[0])) <= 0.001 && std::fabs(sub(p[1], q[1])) <= 0.001;
+}
+
+void refresh_box(WeilerEdge& e) {
+    if (e.box_stale != 0) edge_box(e);
+}
+
+// Splits E at the crossing's point (unless the point lies at E's end) and
+// gives back the piece that starts there; with marks both sides of the point
+// name the crossing.
+WeilerEdge* split_edge(WeilerRegion& g, WeilerCrossing* x, WeilerEdge* e, bool marks) {
+    WeilerEdge* piece = e->next;
+    if (!points_close(x->point, e->end)) {
+        piece = g.edges.take(1);
+        *piece = WeilerEdge{e, e->next, e->type, x->point, e->end, 1, {}, nullptr, e->end_crossing, nullptr};
+        e->next->previous = piece;
+        e->next = piece;
+        e->end = x->point;
+        e->box_stale = 1;
+    }
+    if (marks) {
+        e->end_crossing = x;
+        piece->start_crossing = x;
+    } else {
+        piece->start_crossing = nullptr;
+    }
+    return piece;
+}
+
+// The point where R and S cross properly, as a new crossing; null when the
+// edges run parallel after all.
+WeilerCrossing* crossing_point(WeilerRegion& g, const float* r0, const float* r1, const float* s0,
+                               const float* s1, std::int32_t code) {
+    const double ex = sub(r1[0], r0[0]), ey = sub(r1[1], r0[1]);
+    const double gx = sub(s0[0], s1[0]), gy = sub(s0[1], s1[1]);
+    const double den = r(mul(gy, ex) - mul(gx, ey));
+    if (den == 0.0) return nullptr;
+    const double q = r(1.0 / den);
+    const double t = r(mul(sub(s0[1], r0[1]), mul(-gx, q)) + mul(mul(gy, q), sub(s0[0], r0[0])));
+    const double x = r(r0[0] + mul(ex, t));
+    const double y = r(r0[1] + mul(ey, t));
+    double z;
+    if (sub(s0[0], s1[0]) != 0.0) {
+        z = r(s0[2] + mul(r(sub(s0[0], x) / sub(s0[0], s1[0])), sub(s1[2], s0[2])));
+    } else {
+        z = r(s0[2] + mul(r(sub(s0[1], y) / sub(s0[1], s1[1])), sub(s1[2], s0[2])));
+    }
+    WeilerCrossing* c = g.crossings.take(1);
+    *c = WeilerCrossing{{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, code};
+    return c;
+}
+
+enum class Search { kNoContact, kContacts, kFailed, kUnsupported };
+
+// The crossing search for outlines in general position: proper crossings
+// are made and linked; a contact of any other kind (a vertex on an edge,
+// collinear edges) is beyond what is built so far.
+Search crossing_search(WeilerRegion& g) {
+    std::int32_t codes = 0;
+    WeilerEdge* r_first = g.contours.table[0]->first;
+    WeilerEdge* rc = g.contours.table[1]->first;
+    WeilerEdge* re = r_first;
+    do {
+        WeilerEdge* s_first = g.contours.table[2]->first;
+        WeilerEdge* se = s_first;
+        WeilerEdge* sc = g.contours.table[3]->first;
+        std::int64_t steps = 0;
+        do {
+            if (++steps >= 16 * static_cast<std::int64_t>(g.edges.count) + 64) {
+                qerr::report(256, kSource, 0, "Weiler walk gave up: the ring does not close");
+                return Search::kFailed;
+            }
+            refresh_box(*re);
+            refresh_box(*se);
+            const bool boxes_apart = se->box[2] < re->box[0] || se->box[0] > re->box[2] ||
+                                     re->box[1] > se->box[3] || se->box[1] > re->box[3];
+            bool shared = false;
+            for (const WeilerCrossing* a :
+                 {se->start_crossing, se->end_crossing, sc->start_crossing, sc->end_crossing}) {
+                if (a == nullptr) continue;
+                for (const WeilerCrossing* b :
+                     {re->start_crossing, re->end_crossing, rc->start_crossing, rc->end_crossing}) {
+                    shared = shared || a == b;
+                }
+            }
+            if (!boxes_apart && !shared) {
+                std::int32_t code = weiler_contact(re->start, re->end, se->start, se->end, &g);
+                if (code == 4 || code == 5) {
+                    WeilerCrossing* x = crossing_point(g, re->start, re->end, se->start, se->end, code);
+                    if (x == nullptr) {
+                        code = 0;
+                    } else {
+                        split_edge(g, x, re, true);
+                        split_edge(g, x, rc, true);
+                        WeilerEdge* piece = split_edge(g, x, se, true);
+                        WeilerEdge* piece_c = split_edge(g, x, sc, true);
+                        codes |= code;
+                        se = piece;
+                        sc = piece_c;
+                        se = se->next;
+                        sc = sc->next;
+                        continue;
+                    }
+                } else if (code != 0 && code != 2) {
+                    return Search::kUnsupported;
+                }
+                codes |= code;
+            }
+            se = se->next;
+            sc = sc->next;
+        } while (se != s_first);
+        re = re->next;
+        rc = rc->next;
+    } while (re != r_first);
+    if (codes == 0) return Search::kNoContact;
+    // Every edge that starts or ends at a crossing becomes that crossing's link for its ring.
+    const int slots[4][2] = {{kRO, kRI}, {kRCO, kRCI}, {kSO, kSI}, {kSCO, kSCI}};
+    for (int ring = 0; ring < 4; ++ring) {
+        WeilerEdge* first = g.contours.table[static_cast<std::size_t>(ring)]->first;
+        WeilerEdge* e = first;
+        do {
+            if (e->start_crossing != nullptr) e->start_crossing->links[slots[ring][0]] = e;
+            if (e->end_crossing != nullptr) e->end_crossing->links[slots[ring][1]] = e;
+            e = e->next;
+        } while (e != first);
+    }
+    return Search::kContacts;
+}
+
+bool validate_crossings(WeilerRegion& g) {
+    for (std::int32_t i = 0; i < g.crossings.count; ++i) {
+        const WeilerCrossing& x = *g.crossings.table[static_cast<std::size_t>(i)];
+        bool valid = true;
+        for (const WeilerEdge* link : x.links) valid = valid && link != nullptr;
+        if (!valid) {
+            char text[64];
+            std::snprintf(text, sizeof text, "validateXing failed (xing %d) (type = %d)", i, x.type);
+            qerr::report(256, kSource, 6014, text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool contour_merge(WeilerRegion& g) {
+    if (!validate_crossings(g)) {
+        qerr::report(256, kSource, 3216, "contourMerge:  Failed validation\n");
+        return false;
+    }
+    for (std::int32_t i = 0; i < g.crossings.count; ++i) {
+        WeilerCrossing& x = *g.crossings.table[static_cast<std::size_t>(i)];
+        WeilerEdge** l = x.links;
+        if (x.type == 4) {
+            l[kRI]->next = l[kSCI];
+            l[kRCI]->next = l[kSCO];
+            l[kRO]->previous = l[kSI];
+            l[kRCO]->previous = l[kSO];
+            l[kSI]->next = l[kRO];
+            l[kSCI]->next = l[kRI];
+            l[kSO]->previous = l[kRCO];
+            l[kSCO]->previous = l[kRCI];
+        } else {
+            l[kRI]->next = l[kSO];
+            l[kRCI]->next = l[kSI];
+            l[kRO]->previous = l[kSCO];
+            l[kRCO]->previous = l[kSCI];
+            l[kSI]->next = l[kRCI];
+            l[kSCI]->next = l[kRCO];
+            l[kSO]->previous = l[kRI];
+            l[kSCO]->previous = l[kRO];
+        }
+        for (WeilerEdge* start : {l[kSI], l[kSO]}) {
+            if (start->contour != nullptr) continue;
+            WeilerContour* c = g.contours.take(1);
+            *c = WeilerContour{start->type, start, 0};
+            start->contour = c;
+        }
+    }
+    return true;
+}
+
+// Reverses e behind d: e now follows d, its ends exchanged.
+void reverse_behind(WeilerEdge* e, WeilerEdge* d) {
+    e->next = e->previous;
+    e->previous = d;
+    std::swap(e->start, e->end);
+}
+
+bool count_contours(WeilerRegion& g) {
+    g.no_mixed_contour = true;
+    const std::int64_t bound = g.edges.count;
+    for (std::int32_t i = 0; i < g.contours.count; ++i) {
+        WeilerContour& c = *g.contours.table[static_cast<std::size_t>(i)];
+        WeilerEdge* q = c.first;
+        if (q == nullptr) continue;
+        c.type = q->type;
+        if (q->type == 6) std::swap(q->previous, q->next);
+        c.count = 1;
+        WeilerEdge* start = q->next;
+        if (start->next == q) reverse_behind(start, q);
+        std::int64_t steps = 0;
+        auto walk = [&](WeilerEdge* from, bool until_ring_edge) -> int {
+            // 0 back at q, 1 met a ring edge (copy walk), -1 gave up.
+            for (WeilerEdge* e = from; e != q;) {
+                if (++steps > bound) {
+                    qerr::report(256, kSource, 0, "Weiler count gave up: the contour does not close");
+                    return -1;
+                }
+                if (until_ring_edge && (e->type & 3) != 0) {
+                    c.type |= e->type;
+                    return 1;
+                }
+                c.count += 1;
+                c.type |= e->type;
+                if (e->contour != nullptr && e->contour != &c) {
+                    e->contour->first = nullptr;
+                    e->contour = nullptr;
+                }
+                WeilerEdge* n = e->next;
+                if (n->next == e) reverse_behind(n, e);
+                e = n;
+            }
+            return 0;
+        };
+        int got = 0;
+        if ((q->type & 3) != 0) {
+            got = walk(start, false);
+        } else {
+            got = walk(start, true);
+            if (got == 1) {
+                c.count = 1;
+                std::swap(q->previous, q->next);
+                std::swap(q->start, q->end);
+                WeilerEdge* again = q->next;
+                if (again->next == q) reverse_behind(again, q);
+                got = walk(again, false);
+            }
+        }
+        if (got < 0) return false;
+        if ((c.type & 3) == 3) g.no_mixed_contour = false;
+    }
+    return true;
+}
+
+void write_contour(WeilerResult& out, std::vector<PolygonEntry>& list, const WeilerContour& c) {
+    const std::size_t at = out.vertices.size();
+    list.push_back({c.count, static_cast<std::int32_t>(at)});
+    const WeilerEdge* f = c.first;
+    out.vertices.insert(out.vertices.end(), f->start, f->start + 3);
+    for (const WeilerEdge* e = f; e != f->previous;) {
+        out.vertices.insert(out.vertices.end(), e->end, e->end + 3);
+        e = e->next;
+        if (e == f) {
+            qerr::report(256, kSource, 0, "Weiler output: contour ended at its first edge");
+            break;
+        }
+    }
+    out.vertices.resize(at + static_cast<std::size_t>(c.count) * 3, 0.0f);
+}
+
+void output_contours(WeilerRegion& g) {
+    WeilerResult& out = *g.result;
+    for (std::int32_t i = 0; i < g.contours.count; ++i) {
+        const WeilerContour& c = *g.contours.table[static_cast<std::size_t>(i)];
+        if (c.first == nullptr) continue;
+        if ((g.flags & WEILER_WANT_INSIDE) != 0 && c.type == 3) write_contour(out, out.inside, c);
+        if ((g.flags & WEILER_WANT_OUTSIDE) != 0 && (c.type | 4) == 6) write_contour(out, out.outside, c);
+        if ((g.flags & WEILER_WANT_CLIP_OUTSIDE) != 0 && (c.type | 4) == 5)
+            write_contour(out, out.clip_outside, c);
+    }
 }
 
 void append_polygon(WeilerResult& out, std::vector<PolygonEntry>& list, const float* v, std::int32_t n) {
@@ -359,9 +627,21 @@ std::int32_t weiler_clip(WeilerRegion* g, std::int32_t flags, float* subject, st
         return finish(*g, WEILER_SUBJ_IN_CLIP, false);
     }
     build_rings(*g);
-    // The crossing stage that relinks touching and crossing outlines into
-    // contours is not built yet: such a clip fails.
-    if (!outlines_apart(*g)) return finish(*g, WEILER_ERROR, false);
+    // Outlines that meet other than by proper crossings (a vertex on an edge,
+    // collinear edges) need the rest of the crossing stage, which is not built
+    // yet: such a clip fails.
+    if (!collinear_free(*g)) return finish(*g, WEILER_ERROR, false);
+    const Search found = crossing_search(*g);
+    if (found == Search::kFailed || found == Search::kUnsupported) return finish(*g, WEILER_ERROR, false);
+    if (found == Search::kContacts) {
+        if (!contour_merge(*g) || !count_contours(*g)) return finish(*g, WEILER_ERROR, false);
+        if (c == Class::kRegionInside || !g->no_mixed_contour) {
+            output_contours(*g);
+            return finish(*g, WEILER_CROSSED, true);
+        }
+        result->outside.clear();
+        result->inside.clear();
+    }
     switch (c) {
         case Class::kSubjectInside:
             if ((flags & WEILER_WANT_INSIDE) != 0) append_polygon(*result, result->inside, subject, count);

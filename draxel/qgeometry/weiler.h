@@ -6,10 +6,12 @@
 // outside the region and the region's pieces outside the subject.
 //
 // Built so far: region creation, the first classification, the outcomes of
-// polygons that are apart, the same, or one wholly inside the other without
-// touching, with the keyhole polygon and the heights from the subject's
-// plane. Outlines that touch or cross need the crossing stage, which is not
-// built yet: such a clip fails (WEILER_ERROR, subject restored, result empty).
+// polygons that are apart, the same, or one wholly inside the other, with the
+// keyhole polygon and the heights from the subject's plane; and outlines that
+// cross properly (at points inside both edges), with the contour merge, count
+// and output. Outlines that meet in a vertex on an edge or along collinear
+// edges need the rest of the crossing stage, which is not built yet: such a
+// clip fails (WEILER_ERROR, subject restored, result empty).
 //
 // One thread at a time per region and result.
 

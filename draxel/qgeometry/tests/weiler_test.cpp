@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qgeometry/weiler.h"
+#include "upgrades/switches/switches.h"
 
 namespace {
 
@@ -180,5 +183,105 @@ TEST(WeilerContact, ProperCrossingsParallelEdgesAndCollinearOnes) {
     EXPECT_EQ(weiler_contact(a, b, e, f, nullptr), 0);
     EXPECT_EQ(weiler_contact(a, b, g, h, nullptr), 3);
 }
+
+}  // namespace
+
+namespace {
+
+using namespace qgeo;
+
+double ring_area(const float* v, std::int32_t n) {
+    double a = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float* p = v + i * 3;
+        const float* q = v + ((i + 1) % n) * 3;
+        a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+    }
+    return std::fabs(a) / 2;
+}
+
+double list_area(const WeilerResult& r, const std::vector<PolygonEntry>& list) {
+    double a = 0;
+    for (const PolygonEntry& p : list) a += ring_area(r.vertices.data() + p.first, p.count);
+    return a;
+}
+
+TEST(WeilerClip, SquaresOverlappingAtACornerGiveOnePieceOfEachKind) {
+    std::vector<float> region = square(0, 0, 4, 4);
+    std::int32_t n = 4;
+    WeilerRegion* g = weiler_region_create(region.data(), &n, 0);
+    for (std::int32_t flags : std::initializer_list<std::int32_t>{
+             kAll, WEILER_WANT_INSIDE, WEILER_WANT_OUTSIDE, WEILER_WANT_CLIP_OUTSIDE}) {
+        std::vector<float> subject = square(2, 2, 6, 6, 1);
+        WeilerResult result;
+        ASSERT_EQ(weiler_clip(g, flags, subject.data(), 4, &result), WEILER_CROSSED) << flags;
+        const bool in = (flags & WEILER_WANT_INSIDE) != 0, out = (flags & WEILER_WANT_OUTSIDE) != 0,
+                   clip_out = (flags & WEILER_WANT_CLIP_OUTSIDE) != 0;
+        ASSERT_EQ(result.inside.size(), in ? 1u : 0u) << flags;
+        ASSERT_EQ(result.outside.size(), out ? 1u : 0u) << flags;
+        ASSERT_EQ(result.clip_outside.size(), clip_out ? 1u : 0u) << flags;
+        if (in) {
+            EXPECT_EQ(result.inside[0].count, 4);
+            EXPECT_DOUBLE_EQ(list_area(result, result.inside), 4.0);
+        }
+        if (out) {
+            EXPECT_EQ(result.outside[0].count, 6);
+            EXPECT_DOUBLE_EQ(list_area(result, result.outside), 12.0);
+        }
+        if (clip_out) {
+            EXPECT_EQ(result.clip_outside[0].count, 6);
+            EXPECT_DOUBLE_EQ(list_area(result, result.clip_outside), 12.0);
+        }
+        for (std::size_t i = 2; i < result.vertices.size(); i += 3) EXPECT_EQ(result.vertices[i], 1.0f) << i;
+    }
+    weiler_region_free(g);
+}
+
+// A convex polygon of n vertices around (cx, cy), counter-clockwise.
+std::vector<float> convex(std::mt19937& rng, float cx, float cy, float radius) {
+    std::uniform_real_distribution<float> jitter(0.0f, 1.0f);
+    const int n = 3 + static_cast<int>(rng() % 6);
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * (i + 0.3 * jitter(rng)) / n;
+        v.insert(v.end(), {cx + static_cast<float>(radius * std::cos(a)),
+                           cy + static_cast<float>(radius * std::sin(a)), 0.0f});
+    }
+    return v;
+}
+
+class WeilerArea : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { korv3::switches().exact_float = GetParam() ? 1 : 0; }
+    void TearDown() override { korv3::switches().exact_float = 1; }
+};
+
+TEST_P(WeilerArea, InsideAndOutsideMakeUpTheSubject) {
+    std::mt19937 rng(GetParam() ? 11 : 12);
+    std::uniform_real_distribution<float> at(-3.0f, 3.0f);
+    int crossed = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<float> region = convex(rng, 0, 0, 4);
+        std::vector<float> subject = convex(rng, at(rng), at(rng), 3);
+        std::int32_t n = static_cast<std::int32_t>(region.size() / 3);
+        WeilerRegion* g = weiler_region_create(region.data(), &n, 0);
+        WeilerResult result;
+        const std::vector<float> before = subject;
+        const std::int32_t ns = static_cast<std::int32_t>(subject.size() / 3);
+        const std::int32_t code = weiler_clip(g, kAll, subject.data(), ns, &result);
+        EXPECT_EQ(subject, before);
+        if (code == WEILER_CROSSED) {
+            ++crossed;
+            const double whole = ring_area(subject.data(), ns);
+            EXPECT_NEAR(list_area(result, result.inside) + list_area(result, result.outside), whole,
+                        1e-3 * whole)
+                << trial;
+        }
+        weiler_region_free(g);
+    }
+    EXPECT_GT(crossed, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExactFloat, WeilerArea, ::testing::Bool());
 
 }  // namespace
