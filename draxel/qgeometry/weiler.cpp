@@ -298,23 +298,8 @@ Search crossing_search(WeilerRegion& g) {
     return Search::kContacts;
 }
 
-bool validate_crossings(WeilerRegion& g) {
-    for (std::int32_t i = 0; i < g.crossings.count; ++i) {
-        const WeilerCrossing& x = *g.crossings.table[static_cast<std::size_t>(i)];
-        bool valid = true;
-        for (const WeilerEdge* link : x.links) valid = valid && link != nullptr;
-        if (!valid) {
-            char text[64];
-            std::snprintf(text, sizeof text, "validateXing failed (xing %d) (type = %d)", i, x.type);
-            qerr::report(256, kSource, 6014, text);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool contour_merge(WeilerRegion& g) {
-    if (!validate_crossings(g)) {
+    if (validate_crossings(&g, nullptr) == 0) {
         qerr::report(256, kSource, 3216, "contourMerge:  Failed validation\n");
         return false;
     }
@@ -655,6 +640,23 @@ std::int32_t weiler_clip(WeilerRegion* g, std::int32_t flags, float* subject, st
         default:
             return finish(*g, WEILER_NO_OVERLAP, false);
     }
+}
+
+int validate_crossings(WeilerRegion* g, std::int32_t* bad) {
+    for (std::int32_t i = 0; i < g->crossings.count; ++i) {
+        const WeilerCrossing& x = *g->crossings.table[static_cast<std::size_t>(i)];
+        bool valid = true;
+        // Only proper crossings are made so far; they need all eight links.
+        for (const WeilerEdge* link : x.links) valid = valid && link != nullptr;
+        if (!valid) {
+            char text[64];
+            std::snprintf(text, sizeof text, "validateXing failed (xing %d) (type = %d)", i, x.type);
+            qerr::report(256, kSource, 6014, text);
+            if (bad != nullptr) *bad = i;
+            return 0;
+        }
+    }
+    return 1;
 }
 
 }  // namespace qgeo

@@ -138,4 +138,8 @@ std::int32_t weiler_clip(WeilerRegion* region, std::int32_t flags, float* subjec
 std::int32_t weiler_contact(const float* r0, const float* r1, const float* s0, const float* s1,
                             const WeilerRegion* region);
 
+// 1 when every crossing of the current clip has the links its type needs;
+// else 0 after the report, with the first bad crossing's index in `bad`.
+int validate_crossings(WeilerRegion* region, std::int32_t* bad);
+
 }  // namespace qgeo

@@ -285,3 +285,31 @@ TEST_P(WeilerArea, InsideAndOutsideMakeUpTheSubject) {
 INSTANTIATE_TEST_SUITE_P(ExactFloat, WeilerArea, ::testing::Bool());
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_validation;
+
+TEST(WeilerValidate, AHandMadeCrossingWithoutItsLinksIsReported) {
+    std::vector<float> ring = square(0, 0, 4, 4);
+    std::int32_t n = 4;
+    qgeo::WeilerRegion* g = qgeo::weiler_region_create(ring.data(), &n, 0);
+    qgeo::WeilerCrossing* good = g->crossings.take(2);
+    qgeo::WeilerEdge edge{};
+    for (qgeo::WeilerEdge*& link : good[0].links) link = &edge;
+    good[0].type = 4;
+    good[1].type = 5;
+    for (int k = 0; k < 7; ++k) good[1].links[k] = &edge;  // SCO missing
+    qerr::set_handler([](std::uint32_t kind, const char* source, std::int32_t line, const char* text) {
+        g_validation.push_back(std::to_string(kind) + " " + source + " " + std::to_string(line) + " " + text);
+    });
+    std::int32_t bad = -1;
+    EXPECT_EQ(qgeo::validate_crossings(g, &bad), 0);
+    qerr::set_handler(nullptr);
+    EXPECT_EQ(bad, 1);
+    ASSERT_EQ(g_validation.size(), 1u);
+    EXPECT_EQ(g_validation[0], "256 qGeometry\\qgeo_weiler 6014 validateXing failed (xing 1) (type = 5)");
+    qgeo::weiler_region_free(g);
+}
+
+}  // namespace
