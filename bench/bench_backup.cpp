@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "testing/bench_tree.h"
 #include "testing/testing.h"
 #include "tolvek/kit/backup.h"
 
@@ -20,36 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 20;
-constexpr int kFilesPerFolder = 10;
-constexpr std::size_t kFileSize = 1000000;  // 200 files: 200 MB
-
-std::string make_bytes(std::size_t size, std::uint32_t seed) {
-    std::string s(size, '\0');
-    std::uint32_t x = seed;
-    for (auto& c : s) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 // The data folder, holding the tree "saves".
 const fs::path& data_folder() {
     static const fs::path data = [] {
         const fs::path d = kv3test::bench_dir() / "backup-data";
         const fs::path tree = d / "saves";
-        for (int f = 0; f < kFolders; ++f) {
-            for (int i = 0; i < kFilesPerFolder; ++i) {
-                const fs::path file =
-                    tree / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".bin");
-                if (fs::exists(file) && fs::file_size(file) == kFileSize) continue;
-                fs::create_directories(file.parent_path());
-                const std::string bytes = make_bytes(kFileSize, static_cast<std::uint32_t>(f * 100 + i));
-                std::ofstream(file, std::ios::binary | std::ios::trunc)
-                    .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            }
-        }
+        kv3test::write_bench_tree(tree);
         return d;
     }();
     return data;
@@ -82,8 +58,9 @@ void BM_BackupBesideFilesystemCopy(benchmark::State& state) {
     }
     fs::remove_all(copy);
     fs::remove_all(data / "Backups");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFolders * kFilesPerFolder *
-                            static_cast<std::int64_t>(kFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kv3test::kBenchTreeFolders *
+                            kv3test::kBenchTreeFilesPerFolder *
+                            static_cast<std::int64_t>(kv3test::kBenchTreeFileSize));
     const double runs = static_cast<double>(state.iterations());
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;

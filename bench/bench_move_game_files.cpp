@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "testing/bench_tree.h"
 #include "testing/testing.h"
 #include "tolvek/gamefolder/move_game_files.h"
 #include "tolvek/staging/faults.h"
@@ -22,34 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 20;
-constexpr int kFilesPerFolder = 10;
-constexpr std::size_t kFileSize = 1000000;  // 200 files: 200 MB
-
-std::string make_bytes(std::size_t size, std::uint32_t seed) {
-    std::string s(size, '\0');
-    std::uint32_t x = seed;
-    for (auto& c : s) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 const fs::path& game_tree() {
     static const fs::path tree = [] {
         const fs::path t = kv3test::bench_dir() / "move-game-files" / "tree";
-        for (int f = 0; f < kFolders; ++f) {
-            for (int i = 0; i < kFilesPerFolder; ++i) {
-                const fs::path file =
-                    t / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".bin");
-                if (fs::exists(file) && fs::file_size(file) == kFileSize) continue;
-                fs::create_directories(file.parent_path());
-                const std::string bytes = make_bytes(kFileSize, static_cast<std::uint32_t>(f * 100 + i));
-                std::ofstream(file, std::ios::binary | std::ios::trunc)
-                    .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            }
-        }
+        kv3test::write_bench_tree(t);
         return t;
     }();
     return tree;
@@ -87,8 +63,9 @@ void BM_CheckedMoveBesideFilesystemCopy(benchmark::State& state) {
     tolvek::set_staging_faults({});
     fs::remove_all(from);
     fs::remove_all(to);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFolders * kFilesPerFolder *
-                            static_cast<std::int64_t>(kFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kv3test::kBenchTreeFolders *
+                            kv3test::kBenchTreeFilesPerFolder *
+                            static_cast<std::int64_t>(kv3test::kBenchTreeFileSize));
     const double runs = static_cast<double>(state.iterations());
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;

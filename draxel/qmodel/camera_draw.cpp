@@ -383,24 +383,32 @@ void visit_switch(Node* node, std::int32_t siblings) {
     });
 }
 
+// The opening of a visit of a node that may move: a node whose tree is not
+// valid, or one among siblings under a live clip mask, is refreshed and
+// tested against the view; one with children needs room for their mask.
+// False when the node is passed over (the recompute it set is undone).
+bool enter_visible(Node* node, std::int32_t siblings, std::int32_t* mask, bool* set_recompute) {
+    const bool tree_valid = (node->flags & qcls::kTreeValid) != 0;
+    bool visible = true;
+    if (!tree_valid || (siblings >= 2 && *mask != 0)) {
+        if (needs_refresh(node)) refresh(node, set_recompute);
+        visible = sphere_passes(node, mask);
+    }
+    if (visible && node->child_count > 0 && !room(g_hook.top, kClipMaskSlots, "clip mask")) visible = false;
+    if (!visible) {
+        if (*set_recompute) state().recompute = 0;
+        return false;
+    }
+    node->flags |= kDrawnMark;
+    return true;
+}
+
 void visit_animate(Node* node, std::int32_t siblings) {
     qcls::CameraState& s = state();
     auto* a = static_cast<qcls::AnimateData*>(node->class_data);
     std::int32_t mask = top_mask();
     bool set_recompute = false;
-    const bool tree_valid = (node->flags & qcls::kTreeValid) != 0;
-    if (!tree_valid || (siblings >= 2 && mask != 0)) {
-        if (needs_refresh(node)) refresh(node, &set_recompute);
-        if (!sphere_passes(node, &mask)) {
-            if (set_recompute) s.recompute = 0;
-            return;
-        }
-    }
-    if (node->child_count > 0 && !room(g_hook.top, kClipMaskSlots, "clip mask")) {
-        if (set_recompute) s.recompute = 0;
-        return;
-    }
-    node->flags |= kDrawnMark;
+    if (!enter_visible(node, siblings, &mask, &set_recompute)) return;
     const bool playing = (a->flags & qcls::kAnimPlaying) != 0;
     if (playing) {
         qmath::matrix_push_copy(&a->world_matrix);
@@ -687,19 +695,7 @@ void visit_transform_node(qcls::Node* node, std::int32_t siblings, float* rotati
     qcls::CameraState& s = state();
     std::int32_t mask = top_mask();
     bool set_recompute = false;
-    const bool tree_valid = (node->flags & qcls::kTreeValid) != 0;
-    if (!tree_valid || (siblings >= 2 && mask != 0)) {
-        if (needs_refresh(node)) refresh(node, &set_recompute);
-        if (!sphere_passes(node, &mask)) {
-            if (set_recompute) s.recompute = 0;
-            return;
-        }
-    }
-    if (node->child_count > 0 && !room(g_hook.top, kClipMaskSlots, "clip mask")) {
-        if (set_recompute) s.recompute = 0;
-        return;
-    }
-    node->flags |= kDrawnMark;
+    if (!enter_visible(node, siblings, &mask, &set_recompute)) return;
     qmath::Matrix43 slot;
     qmath::matrix_push_copy(&slot);
     static const float kOnes[3] = {1.0f, 1.0f, 1.0f};

@@ -9,6 +9,7 @@
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/safe_relative.h"
+#include "tolvek/files/windows_name.h"
 
 namespace tolvek {
 
@@ -122,7 +123,8 @@ bool read_manifest(const std::string& text, std::vector<FileSum>& out) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const bool ok = line.size() >= 67 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*') &&
-                        std::all_of(line.begin(), line.begin() + 64, is_hex) && is_safe_relative(line.substr(66));
+                        std::all_of(line.begin(), line.begin() + 64, is_hex) &&
+                        is_safe_relative(line.substr(66));
         if (!ok) {
             out.clear();
             return false;
@@ -209,28 +211,34 @@ std::vector<std::string> files_record_check(const std::string& folder, const std
     std::error_code ec;
     fs::recursive_directory_iterator it(root, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (found.size() >= max_names) break;
         std::string name;
         if (!path_utf8(it->path().lexically_relative(root), name)) {
+            // Named in no text the record could hold: said through the flag, passed over.
             unreadable = true;
-            return found;
+            it.disable_recursion_pending();
+            continue;
         }
         std::replace(name.begin(), name.end(), '\\', '/');
         const std::string top = name.substr(0, name.find('/'));
         if (std::find(extra.begin(), extra.end(), top) != extra.end()) {
-            if (it.depth() == 0) it.disable_recursion_pending();
+            it.disable_recursion_pending();
             continue;
         }
-        const bool at_top = top.size() == name.size();
-        if (at_top && (name == kFilesRecordName || is_kit_file_name(name))) continue;
         std::error_code kind_ec;
         const fs::file_status own = it->symlink_status(kind_ec);
         if (kind_ec) {
             unreadable = true;
-            return found;
+            it.disable_recursion_pending();
+            continue;
         }
-        if (fs::is_directory(own)) continue;
+        if (fs::is_symlink(own) || fs::is_directory(own)) continue;
+        if (last_part(name) == ".DS_Store") continue;
+        const bool at_top = top.size() == name.size();
+        if (at_top &&
+            (name == kFilesRecordName || is_kit_file_name(name) || lowercase(name) == "portable.txt"))
+            continue;
         if (std::binary_search(listed.begin(), listed.end(), name)) continue;
-        if (found.size() >= max_names) break;
         found.push_back(std::move(name));
         if (found.size() >= max_names) break;
     }

@@ -11,6 +11,10 @@
 
 namespace tolvek::sdl {
 
+// Whether this system can run the release's Windows setup silently (the setup
+// route of an update); elsewhere only the folder route exists.
+bool helper_runs_setup();
+
 // "tolvek-update.cmd" on Windows, "tolvek-update.sh" elsewhere.
 std::string helper_script_name();
 

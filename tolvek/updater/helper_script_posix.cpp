@@ -7,6 +7,10 @@
 
 namespace tolvek::sdl {
 
+bool helper_runs_setup() {
+    return false;
+}
+
 std::string helper_script_name() {
     return "tolvek-update.sh";
 }

@@ -9,6 +9,10 @@
 
 namespace tolvek::sdl {
 
+bool helper_runs_setup() {
+    return true;
+}
+
 std::string helper_script_name() {
     return "tolvek-update.cmd";
 }

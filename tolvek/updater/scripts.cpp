@@ -107,18 +107,33 @@ std::string script_start_again(const std::string& program) {
 }
 
 std::string write_setup_script(const std::string& setup, bool all_users, std::uint32_t pid,
-                               const std::string& program, const std::string& install_folder) {
+                               const std::string& program, const std::string& install_folder,
+                               const std::string& setup_sha256) {
     if (!all_safe({setup, program, install_folder})) return std::string();
+    if (setup_sha256.size() != 64 || setup_sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::string();
     const std::string scope = all_users ? "all" : "user";
     std::string s1 = "start \"\" /wait \"" + setup + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART ";
     s1 += all_users ? "/ALLUSERS" : "/CURRENTUSER";
     if (!install_folder.empty()) s1 += " \"/DIR=" + install_folder + "\"";
 
     std::string out = script_wait_for_game(pid);
+    // Differs from the old game: the setup lies where the user can replace it
+    // and may run elevated, so its sums are checked again right before it runs.
+    line(out, "set \"tolvek_sum=\"");
+    line(out, "for /f \"skip=1 delims=\" %%h in ('certutil -hashfile \"" + setup +
+                  "\" SHA256') do if not defined tolvek_sum set \"tolvek_sum=%%h\"");
+    line(out, "if defined tolvek_sum set \"tolvek_sum=%tolvek_sum: =%\"");
+    line(out, "if /i not \"%tolvek_sum%\"==\"" + setup_sha256 + "\" goto changed");
     line(out, s1);
     line(out, "if not \"%errorlevel%\"==\"0\" echo setup %errorlevel% " + scope +
                   "> \"%~dp0tolvek-update-failed.txt\"");
     line(out, "del \"" + setup + "\" >nul 2>nul");
+    line(out, "goto again");
+    line(out, ":changed");
+    line(out, "echo " + std::string(kSetupChangedLine) + "> \"%~dp0tolvek-update-failed.txt\"");
+    line(out, "del \"" + setup + "\" >nul 2>nul");
+    line(out, ":again");
     out += script_start_again(program);
     return out;
 }

@@ -35,9 +35,16 @@ std::string script_wait_for_game(std::uint32_t pid);
 // The closing lines: start `program` again (when not empty) and delete the script.
 std::string script_start_again(const std::string& program);
 
-// The whole script of the Windows setup route; empty text when a value is unsafe.
+// The line the setup route leaves in tolvek-update-failed.txt when the setup
+// program no longer has the sums it was verified with.
+inline constexpr std::string_view kSetupChangedLine =
+    "The update was not put in place: the downloaded setup changed after it was checked.";
+
+// The whole script of the Windows setup route; empty text when a value is
+// unsafe or `setup_sha256` is not 64 lower-case hexadecimal digits.
 std::string write_setup_script(const std::string& setup, bool all_users, std::uint32_t pid,
-                               const std::string& program, const std::string& install_folder);
+                               const std::string& program, const std::string& install_folder,
+                               const std::string& setup_sha256);
 
 // The whole script of the folder route: move the names that stay with this copy
 // into the new copy, swap the new copy into the copy's place and remove the old

@@ -89,14 +89,14 @@ TEST(LookForGame, FoldersAndStops) {
 TEST(LookForGame, CompactCopiesAreTitledByTheirList) {
     kv3test::TempDir dir;
     const std::string list_kv3 =
-        R"({"format": "compact 1", "game": "kv3", "name": "Pocket Korvash", "by": "Ana", "files": [{}]})";
-    const std::string list_vr = R"({"format": "compact 1", "game": "vr", "files": [{}]})";
+        R"({"format": "compact 1", "game": "kv3", "name": "Pocket Korvash", "by": "Ana", "files": [{"path": "qbd/reader.qbd", "size": 1, "sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}]})";
+    const std::string list_vr = R"({"format": "compact 1", "game": "vr", "files": [{"path": "qbd/reader.qbd", "size": 1, "sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}]})";
     kv3test::write_file(dir / "c1/qbd/reader.qbd", k10);
     kv3test::write_file(dir / "c1/kv3-compact.json", list_kv3);
     kv3test::write_file(dir / "c2/qbd/reader.qbd", k10);
     kv3test::write_file(dir / "c2/kv3-compact.json", list_vr);
     kv3test::write_file(dir / "c3/qbd/reader.qbd", k10);
-    kv3test::write_file(dir / "c3/kv3-compact.json", R"({"format": "compact 1", "game": "kv3", "files": [{}]})");
+    kv3test::write_file(dir / "c3/kv3-compact.json", R"({"format": "compact 1", "game": "kv3", "files": [{"path": "qbd/reader.qbd", "size": 1, "sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}]})");
     EXPECT_EQ(look_for_game((dir / "c1").string(), {}).verdict, "Pocket Korvash (compact, Ana).");
     EXPECT_EQ(look_for_game((dir / "c2").string(), {}).verdict, "An installed copy of Korvash 3.");
     EXPECT_EQ(look_for_game((dir / "c3").string(), {}).verdict, "Korvash 3 (compact).");

@@ -40,13 +40,18 @@ TEST(FilesRecord, TheWriterListsSortsAndSkips) {
 
     std::string error;
     std::vector<std::string> heard;
-    ASSERT_TRUE(tolvek::write_manifest(g.string(), {}, [&](std::int32_t d, std::int32_t t, const std::string& n) {
-        heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
-        return true;
-    }, &error)) << error;
-    const std::string expected = sha("upper") + "  B.txt\n" + sha("case differs: listed") + "  Virirod-files.sha256\n" +
-                                 sha("dot") + "  a.b\n" + sha("z") + "  a/z.txt\n" + sha("b") + "  b.txt\n" +
-                                 sha("in a subfolder: listed") + "  sub/virirod-files.sha256\n";
+    ASSERT_TRUE(tolvek::write_manifest(
+        g.string(), {},
+        [&](std::int32_t d, std::int32_t t, const std::string& n) {
+            heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+            return true;
+        },
+        &error))
+        << error;
+    const std::string expected = sha("upper") + "  B.txt\n" + sha("case differs: listed") +
+                                 "  Virirod-files.sha256\n" + sha("dot") + "  a.b\n" + sha("z") +
+                                 "  a/z.txt\n" + sha("b") + "  b.txt\n" + sha("in a subfolder: listed") +
+                                 "  sub/virirod-files.sha256\n";
     const std::string first = kv3test::read_file(g / "virirod-files.sha256");
     EXPECT_EQ(first, expected);
     EXPECT_EQ(heard.back(), "6/6 sub/virirod-files.sha256");
@@ -55,19 +60,21 @@ TEST(FilesRecord, TheWriterListsSortsAndSkips) {
 
     // Left out: no line, no report; the total still counts them.
     heard.clear();
-    ASSERT_TRUE(tolvek::write_manifest(g.string(), {{"B.TXT", ""}, {"z.txt", sha("not z")}},
-                                       [&](std::int32_t d, std::int32_t t, const std::string& n) {
-                                           heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
-                                           return true;
-                                       },
-                                       &error));
+    ASSERT_TRUE(tolvek::write_manifest(
+        g.string(), {{"B.TXT", ""}, {"z.txt", sha("not z")}},
+        [&](std::int32_t d, std::int32_t t, const std::string& n) {
+            heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+            return true;
+        },
+        &error));
     EXPECT_EQ(heard.front(), "1/6 Virirod-files.sha256");
     EXPECT_EQ(heard.back(), "4/6 sub/virirod-files.sha256");  // B.TXT names b.txt too
     EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256").find("  B.txt\n"), std::string::npos);
 
     fs::create_directories(dir / "empty");
     int calls = 0;
-    ASSERT_TRUE(tolvek::write_manifest((dir / "empty").string(), {}, [&](auto...) { return ++calls, true; }, &error));
+    ASSERT_TRUE(
+        tolvek::write_manifest((dir / "empty").string(), {}, [&](auto...) { return ++calls, true; }, &error));
     EXPECT_EQ(kv3test::read_file(dir / "empty/virirod-files.sha256"), "");
     EXPECT_EQ(calls, 0);
 }
@@ -84,7 +91,8 @@ TEST(FilesRecord, TheWriterFailsWithoutHarm) {
     EXPECT_TRUE(error.starts_with("Could not list " + (dir / "missing").string() + ": ")) << error;
     EXPECT_FALSE(stopped);
 
-    EXPECT_FALSE(tolvek::write_manifest(g.string(), {}, [](auto...) { return false; }, &error, &stopped));
+    EXPECT_FALSE(tolvek::write_manifest(
+        g.string(), {}, [](auto...) { return false; }, &error, &stopped));
     EXPECT_EQ(error, "cancelled");
     EXPECT_TRUE(stopped);
 
@@ -110,7 +118,9 @@ TEST(FilesRecord, WhatTheReaderAccepts) {
         {"empty", "", true, {}},
         {"the writer's form", h + "  a/b.txt\n", true, {{h, "a/b.txt"}}},
         {"star, capitals, CR LF, no final LF, blank lines",
-         "\n" + H + " *x y.txt\r\n\r\n" + h + "  z", true, {{h, "x y.txt"}, {h, "z"}}},
+         "\n" + H + " *x y.txt\r\n\r\n" + h + "  z",
+         true,
+         {{h, "x y.txt"}, {h, "z"}}},
         {"66 bytes: no name", h + "  \n", false, {}},
         {"a comment", "# made by hand\n" + h + "  a\n", false, {}},
         {"one space", h + " a\n", false, {}},
@@ -140,7 +150,8 @@ TEST(FilesRecord, WhatTheReaderAccepts) {
 TEST(FilesRecord, CheckingAFolder) {
     kv3test::TempDir dir;
     const fs::path g = dir / "game";
-    for (const char* name : {"same.txt", "changed.txt", "gone.txt", "now-a-folder.txt", "settings.ini", "skip.dat"})
+    for (const char* name :
+         {"same.txt", "changed.txt", "gone.txt", "now-a-folder.txt", "settings.ini", "skip.dat"})
         kv3test::write_file(g / name, name);
     std::string error;
     ASSERT_TRUE(tolvek::write_manifest(g.string(), {{"skip.dat", ""}}, {}, &error));
@@ -151,12 +162,13 @@ TEST(FilesRecord, CheckingAFolder) {
     kv3test::write_file(g / "new.txt", "not in the record");
 
     std::vector<std::string> heard;
-    tolvek::FilesCheck c = tolvek::check_files(g.string(), {{"skip.dat", ""}},
-                                               [&](std::int32_t d, std::int32_t t, const std::string& n) {
-                                                   heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
-                                                   return true;
-                                               },
-                                               {{"settings.ini", ""}});
+    tolvek::FilesCheck c =
+        tolvek::check_files(g.string(), {{"skip.dat", ""}},
+                            [&](std::int32_t d, std::int32_t t, const std::string& n) {
+                                heard.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+                                return true;
+                            },
+                            {{"settings.ini", ""}});
     EXPECT_TRUE(c.has_record);
     EXPECT_FALSE(c.cancelled);
     EXPECT_EQ(c.as_installed, 1);
@@ -193,8 +205,8 @@ TEST(FilesRecord, KitFileNames) {
     for (const char* name : {".DS_Store", "virirod-game.txt", "virirod-games.txt", "virirod-game-folder.txt",
                              "tolvek-move-part.txt", "tolvek-.txt"})
         EXPECT_TRUE(tolvek::is_kit_file_name(name)) << name;
-    for (const char* name : {".ds_store", "Virirod-games.txt", "tolvek-x.txt.bak", "tolvek.txt", "x-tolvek-a.txt",
-                             "virirod-files.sha256"})
+    for (const char* name : {".ds_store", "Virirod-games.txt", "tolvek-x.txt.bak", "tolvek.txt",
+                             "x-tolvek-a.txt", "virirod-files.sha256"})
         EXPECT_FALSE(tolvek::is_kit_file_name(name)) << name;
 }
 
@@ -231,6 +243,77 @@ TEST(FilesRecord, WhatTheRecordDoesNotList) {
     kv3test::write_file(f / "a\xff", "x");
     tolvek::files_record_check(f.string(), {"install", "sub"}, 5, no_record, unreadable);
     EXPECT_TRUE(unreadable);
+}
+
+// The names the check lets pass without the record naming them, and the ones
+// it reports although they look alike.
+TEST(FilesRecord, TheCheckPassesOverTheKitsNamesOnly) {
+    kv3test::TempDir dir;
+    const fs::path f = dir / "game";
+    const std::string sum(64, 'a');
+    kv3test::write_file(f / "virirod-files.sha256", sum + "  kv3\n" + sum + "  data/a.qbd\n");
+    kv3test::write_file(f / "kv3", "p");
+    kv3test::write_file(f / "data" / "a.qbd", "a");
+    struct Case {
+        const char* name;
+        bool reported;
+    };
+    const Case cases[] = {
+        {".DS_Store", false},         {"data/.DS_Store", false},   {"tolvek-updates.txt", false},
+        {"virirod-games.txt", false}, {"virirod-game.txt", false}, {"virirod-game-folder.txt", false},
+        {"PORTABLE.TXT", false},      {"Portable.txt", false},     {"tolvek-x.TXT", true},
+        {"data/tolvek-x.txt", true},  {"data/portable.txt", true}, {"DATA/a.qbd", true},
+        {"data/A.qbd", true},         {"virirod-other.txt", true},
+    };
+    for (const Case& c : cases) {
+        kv3test::write_file(f / c.name, "x");
+        bool no_record = true;
+        bool unreadable = true;
+        const auto names = tolvek::files_record_check(f.string(), {}, 5, no_record, unreadable);
+        EXPECT_FALSE(no_record) << c.name;
+        EXPECT_FALSE(unreadable) << c.name;
+        EXPECT_EQ(names, c.reported ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+            << c.name;
+        fs::remove(f / c.name);
+    }
+}
+
+TEST(FilesRecord, TheCheckFollowsNoLinkAndStopsAtTheLimit) {
+    kv3test::TempDir dir;
+    const fs::path f = dir / "game";
+    const std::string sum(64, 'a');
+    kv3test::write_file(f / "virirod-files.sha256", sum + "  kv3\n");
+    kv3test::write_file(f / "kv3", "p");
+    for (int i = 0; i < 5; ++i) kv3test::write_file(dir / "elsewhere" / ("f" + std::to_string(i)), "x");
+    fs::create_directory_symlink(dir / "elsewhere", f / "linked");
+    fs::create_symlink(dir / "elsewhere" / "f0", f / "file-link");
+    bool no_record = true;
+    bool unreadable = true;
+    EXPECT_TRUE(tolvek::files_record_check(f.string(), {}, 5, no_record, unreadable).empty());
+    EXPECT_FALSE(unreadable);
+
+    for (int i = 0; i < 5; ++i) kv3test::write_file(f / "kept" / ("k" + std::to_string(i)), "x");
+    EXPECT_TRUE(tolvek::files_record_check(f.string(), {"kept"}, 3, no_record, unreadable).empty());
+    const auto names = tolvek::files_record_check(f.string(), {}, 3, no_record, unreadable);
+    EXPECT_EQ(names.size(), 3u);
+    for (const auto& n : names) EXPECT_TRUE(n.starts_with("kept/")) << n;
+}
+
+TEST(FilesRecord, AnUnnamableEntryIsPassedOverAndTheWalkGoesOn) {
+    kv3test::TempDir dir;
+    const fs::path f = dir / "game";
+    const std::string sum(64, 'a');
+    kv3test::write_file(f / "virirod-files.sha256", sum + "  kv3\n");
+    kv3test::write_file(f / "kv3", "p");
+    kv3test::write_file(f / "b\xff" / "inside", "x");
+    kv3test::write_file(f / "a\xfe", "x");
+    kv3test::write_file(f / "zz", "stray");
+    bool no_record = true;
+    bool unreadable = false;
+    const auto names = tolvek::files_record_check(f.string(), {}, 5, no_record, unreadable);
+    EXPECT_TRUE(unreadable);
+    EXPECT_FALSE(no_record);
+    EXPECT_EQ(names, (std::vector<std::string>{"zz"}));
 }
 
 }  // namespace

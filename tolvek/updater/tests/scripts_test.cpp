@@ -12,6 +12,9 @@ namespace {
 
 using namespace tolvek::sdl;
 
+// The sums the setup was verified with.
+const std::string kSetupSum = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
 std::string golden(std::string_view name) {
     return kv3test::read_file(std::string(KV3_UPDATER_FIXTURES) + "/" + std::string(name));
 }
@@ -35,9 +38,25 @@ TEST(HelperScripts, SetupScriptsEqualTheGoldenFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string text = write_setup_script(c.setup, c.all_users, c.pid, c.program, c.install_folder);
+        const std::string text =
+            write_setup_script(c.setup, c.all_users, c.pid, c.program, c.install_folder, kSetupSum);
         EXPECT_EQ(text, golden(c.file));
     }
+}
+
+TEST(HelperScripts, TheSetupIsRunOnlyWithTheSumsItWasVerifiedWith) {
+    for (const std::string& sum : {std::string(), std::string(63, 'a'), std::string(64, 'A'),
+                                  std::string(64, 'g'), std::string(63, 'a') + "\""})
+        EXPECT_EQ(write_setup_script("C:\\s.exe", false, 5, "C:\\kv3.exe", "", sum), "") << sum;
+    const std::string text = write_setup_script("C:\\s.exe", false, 5, "C:\\kv3.exe", "", kSetupSum);
+    const std::size_t check = text.find("if /i not \"%tolvek_sum%\"==\"" + kSetupSum + "\" goto changed");
+    const std::size_t run = text.find("start \"\" /wait \"C:\\s.exe\"");
+    ASSERT_NE(check, std::string::npos);
+    ASSERT_NE(run, std::string::npos);
+    EXPECT_LT(check, run);
+    EXPECT_NE(text.find(":changed\r\necho " + std::string(kSetupChangedLine) +
+                        "> \"%~dp0tolvek-update-failed.txt\""),
+              std::string::npos);
 }
 
 TEST(HelperScripts, MoveScriptsEqualTheGoldenFiles) {
@@ -116,9 +135,9 @@ TEST(HelperScripts, UnsafeValuesEmptyTheScript) {
     for (const std::string& bad : bad_bytes) {
         SCOPED_TRACE(testing::PrintToString(bad));
         const std::string v = "C:\\Games\\K" + bad + "3";
-        EXPECT_EQ(write_setup_script(v, false, 5, "C:\\kv3.exe", ""), "");
-        EXPECT_EQ(write_setup_script("C:\\s.exe", false, 5, v, ""), "");
-        EXPECT_EQ(write_setup_script("C:\\s.exe", true, 5, "C:\\kv3.exe", v), "");
+        EXPECT_EQ(write_setup_script(v, false, 5, "C:\\kv3.exe", "", kSetupSum), "");
+        EXPECT_EQ(write_setup_script("C:\\s.exe", false, 5, v, "", kSetupSum), "");
+        EXPECT_EQ(write_setup_script("C:\\s.exe", true, 5, "C:\\kv3.exe", v, kSetupSum), "");
         EXPECT_EQ(write_move_script(v, "C:\\g", 5, "C:\\g\\kv3.exe", {}), "");
         EXPECT_EQ(write_move_script("C:\\n", v, 5, "C:\\g\\kv3.exe", {}), "");
         EXPECT_EQ(write_move_script("C:\\n", "C:\\g", 5, v, {}), "");
@@ -131,7 +150,7 @@ TEST(HelperScripts, UnsafeValuesEmptyTheScript) {
     // Characters that are harmless inside the scripts' quotes stay allowed.
     for (const std::string ok : {"C:\\Program Files (x86)\\K3", "C:\\Gry\\Zażółć", "C:\\a'b;c=d,e"}) {
         SCOPED_TRACE(ok);
-        EXPECT_NE(write_setup_script(ok + "\\s.exe", false, 5, ok + "\\kv3.exe", ok), "");
+        EXPECT_NE(write_setup_script(ok + "\\s.exe", false, 5, ok + "\\kv3.exe", ok, kSetupSum), "");
         EXPECT_NE(write_move_script(ok + ".new", ok, 5, ok + "\\kv3.exe", {"kv3.cfg"}), "");
     }
     // A passed-over name is not judged.
