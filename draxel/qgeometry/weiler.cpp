@@ -149,190 +149,508 @@ void build_rings(WeilerRegion& g) {
     }
 }
 
-// True when no region edge and subject edge lie collinear (the pre-pass that
-// merges their common stretch is not built yet).
-bool collinear_free(const WeilerRegion& g) {
-    const std::int32_t nr = g.region_count, ns = g.subject_count;
-    for (std::int32_t i = 0; i < nr; ++i) {
-        for (std::int32_t j = 0; j < ns; ++j) {
-            const float a0 = g.side_a[static_cast<std::size_t>(j * (nr + 1) + i)];
-            const float a1 = g.side_a[static_cast<std::size_t>(j * (nr + 1) + i + 1)];
-            const float b0 = g.side_b[static_cast<std::size_t>(i * (ns + 1) + j)];
-            const float b1 = g.side_b[static_cast<std::size_t>(i * (ns + 1) + j + 1)];
-            if (std::fabs(a0) < 1e-5 && std::fabs(a1) < 1e-5 && std::fabs(b0) < 1e-5 &&
-                std::fabs(b1) < 1e-5) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool points_close(const float* p, const float* q) {
-    return std::fabs(sub(p[0], q[0])) <= 0.001 && std::fabs(sub(p[1], q[1])) <= 0.001;
-}
-
 void refresh_box(WeilerEdge& e) {
     if (e.box_stale != 0) edge_box(e);
 }
 
-// Splits E at the crossing's point (unless the point lies at E's end) and
-// gives back the piece that starts there; with marks both sides of the point
-// name the crossing.
-WeilerEdge* split_edge(WeilerRegion& g, WeilerCrossing* x, WeilerEdge* e, bool marks) {
-    WeilerEdge* piece = e->next;
-    if (!points_close(x->point, e->end)) {
-        piece = g.edges.take(1);
-        *piece = WeilerEdge{e, e->next, e->type, x->point, e->end, 1, {}, nullptr, e->end_crossing, nullptr};
-        e->next->previous = piece;
-        e->next = piece;
-        e->end = x->point;
-        e->box_stale = 1;
-    }
-    if (marks) {
-        e->end_crossing = x;
-        piece->start_crossing = x;
-    } else {
-        piece->start_crossing = nullptr;
-    }
-    return piece;
+WeilerEdge* edge_at(const WeilerRegion& g, std::int32_t k) {
+    return g.edges.table[static_cast<std::size_t>(k)];
 }
 
-// The point where R and S cross properly, as a new crossing; null when the
-// edges run parallel after all.
-WeilerCrossing* crossing_point(WeilerRegion& g, const float* r0, const float* r1, const float* s0,
-                               const float* s1, std::int32_t code) {
-    const double ex = sub(r1[0], r0[0]), ey = sub(r1[1], r0[1]);
-    const double gx = sub(s0[0], s1[0]), gy = sub(s0[1], s1[1]);
-    const double den = r(mul(gy, ex) - mul(gx, ey));
-    if (den == 0.0) return nullptr;
-    const double q = r(1.0 / den);
-    const double t = r(mul(sub(s0[1], r0[1]), mul(-gx, q)) + mul(mul(gy, q), sub(s0[0], r0[0])));
-    const double x = r(r0[0] + mul(ex, t));
-    const double y = r(r0[1] + mul(ey, t));
-    double z;
-    if (sub(s0[0], s1[0]) != 0.0) {
-        z = r(s0[2] + mul(r(sub(s0[0], x) / sub(s0[0], s1[0])), sub(s1[2], s0[2])));
-    } else {
-        z = r(s0[2] + mul(r(sub(s0[1], y) / sub(s0[1], s1[1])), sub(s1[2], s0[2])));
-    }
-    WeilerCrossing* c = g.crossings.take(1);
-    *c = WeilerCrossing{{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, code};
-    return c;
+// ---- Collinear pre-pass -------------------------------------------------
+
+// e and its twin both end (or start) at p.
+void take_end(WeilerEdge* e, WeilerEdge* twin, float* p) {
+    e->end = p;
+    twin->end = p;
+    edge_box(*e);
+    edge_box(*twin);
+}
+void take_start(WeilerEdge* e, WeilerEdge* twin, float* p) {
+    e->start = p;
+    twin->start = p;
+    edge_box(*e);
+    edge_box(*twin);
 }
 
-enum class Search { kNoContact, kContacts, kFailed, kUnsupported };
+// A new record after e in its ring, from p to e's end, with e's type bits
+// and end crossing.
+WeilerEdge* add_after(WeilerRegion& g, WeilerEdge* e, float* p) {
+    WeilerEdge* n = g.edges.take(1);
+    *n = WeilerEdge{e, e->next, e->type, p, e->end, 0, {}, nullptr, e->end_crossing, nullptr};
+    e->next->previous = n;
+    e->next = n;
+    edge_box(*n);
+    return n;
+}
+void add_after_twins(WeilerRegion& g, WeilerEdge* e, WeilerEdge* twin, float* p) {
+    add_after(g, e, p);
+    add_after(g, twin, p);
+}
 
-// The crossing search for outlines in general position: proper crossings
-// are made and linked; a contact of any other kind (a vertex on an edge,
-// collinear edges) is beyond what is built so far.
-Search crossing_search(WeilerRegion& g) {
-    std::int32_t codes = 0;
-    WeilerEdge* r_first = g.contours.table[0]->first;
-    WeilerEdge* rc = g.contours.table[1]->first;
-    WeilerEdge* re = r_first;
-    do {
-        WeilerEdge* s_first = g.contours.table[2]->first;
-        WeilerEdge* se = s_first;
-        WeilerEdge* sc = g.contours.table[3]->first;
-        std::int64_t steps = 0;
-        do {
-            if (++steps >= 16 * static_cast<std::int64_t>(g.edges.count) + 64) {
-                qerr::report(256, kSource, 0, "Weiler walk gave up: the ring does not close");
-                return Search::kFailed;
+// `to` takes `from`'s bits; crossed, each takes the other twin's.
+void take_bits(WeilerEdge* to, WeilerEdge* to_twin, const WeilerEdge* from, const WeilerEdge* from_twin,
+               bool crossed) {
+    to->type |= crossed ? from_twin->type : from->type;
+    to_twin->type |= crossed ? from->type : from_twin->type;
+}
+
+// Takes e out of its ring (head `head` of the contour pool moves on when e
+// was its first edge). A ring of one edge, or an edge already out, stays.
+void unlink(WeilerRegion& g, WeilerEdge* e, std::size_t head) {
+    if (e->next == e || e->previous->next != e || e->next->previous != e) return;
+    e->previous->next = e->next;
+    e->next->previous = e->previous;
+    WeilerContour* c = g.contours.table[head];
+    if (c->first == e) {
+        c->first = e->next;
+        e->next->contour = c;
+        e->contour = nullptr;
+    }
+}
+
+int direction(float from, float to) {
+    return to > from ? 1 : to < from ? -1 : 0;
+}
+
+// 8 r0 within S, 4 r1 within S, 2 s0 within R, 1 s1 within R.
+int overlap_code(const WeilerEdge* R, const WeilerEdge* S) {
+    return (weiler_within_span(R->start, S->start, S->end) ? 8 : 0) +
+           (weiler_within_span(R->end, S->start, S->end) ? 4 : 0) +
+           (weiler_within_span(S->start, R->start, R->end) ? 2 : 0) +
+           (weiler_within_span(S->end, R->start, R->end) ? 1 : 0);
+}
+
+// ---- Crossing search ------------------------------------------------------
+
+// Single-precision side value for the turn and corner tests.
+float sdf(const float* p, const float* a, const float* b) {
+    const float u = (b[1] - a[1]) * (p[0] - a[0]);
+    const float v = (b[0] - a[0]) * (p[1] - a[1]);
+    return u - v;
+}
+float sdf(const float* p, const WeilerEdge* e) {
+    return sdf(p, e->start, e->end);
+}
+
+constexpr std::uint32_t bit(int slot) {
+    return 1u << slot;
+}
+constexpr std::uint32_t kAllEight = 0xFFu;
+
+enum class At { kStart, kEnd };
+
+// The pair under test with where the contact lies on each of R and S.
+struct Pair {
+    WeilerEdge* R;
+    WeilerEdge* Rc;
+    WeilerEdge* S;
+    WeilerEdge* Sc;
+    At region_at;
+    At subject_at;
+};
+
+// Each named slot's edge (the edge of that ring ending or starting at the
+// point) takes the crossing as its end or start crossing.
+void mark(const Pair& p, std::uint32_t slots, WeilerCrossing* x) {
+    for (int slot = 0; slot < 8; ++slot) {
+        if ((slots & bit(slot)) == 0) continue;
+        const bool region = slot < 4;
+        const bool copy = (slot & 1) != 0;
+        const bool in = (slot & 2) == 0;  // RI RCI SI SCI
+        WeilerEdge* e = region ? (copy ? p.Rc : p.R) : (copy ? p.Sc : p.S);
+        const At at = region ? p.region_at : p.subject_at;
+        if (at == At::kStart) {
+            if (in) {
+                e->previous->end_crossing = x;
+            } else {
+                e->start_crossing = x;
             }
-            refresh_box(*re);
-            refresh_box(*se);
-            const bool boxes_apart = se->box[2] < re->box[0] || se->box[0] > re->box[2] ||
-                                     re->box[1] > se->box[3] || se->box[1] > re->box[3];
-            bool shared = false;
-            for (const WeilerCrossing* a :
-                 {se->start_crossing, se->end_crossing, sc->start_crossing, sc->end_crossing}) {
-                if (a == nullptr) continue;
-                for (const WeilerCrossing* b :
-                     {re->start_crossing, re->end_crossing, rc->start_crossing, rc->end_crossing}) {
-                    shared = shared || a == b;
-                }
+        } else {
+            if (in) {
+                e->end_crossing = x;
+            } else {
+                e->next->start_crossing = x;
             }
-            if (!boxes_apart && !shared) {
-                std::int32_t code = weiler_contact(re->start, re->end, se->start, se->end, &g);
-                if (code == 4 || code == 5) {
-                    WeilerCrossing* x = crossing_point(g, re->start, re->end, se->start, se->end, code);
-                    if (x == nullptr) {
-                        code = 0;
-                    } else {
-                        split_edge(g, x, re, true);
-                        split_edge(g, x, rc, true);
-                        WeilerEdge* piece = split_edge(g, x, se, true);
-                        WeilerEdge* piece_c = split_edge(g, x, sc, true);
-                        codes |= code;
-                        se = piece;
-                        sc = piece_c;
-                        se = se->next;
-                        sc = sc->next;
-                        continue;
-                    }
-                } else if (code != 0 && code != 2) {
-                    return Search::kUnsupported;
-                }
-                codes |= code;
+        }
+    }
+}
+
+// An outcome of a turn or corner test: the crossing type and its marks.
+struct Outcome {
+    std::int32_t type;
+    std::uint32_t marks;
+};
+
+constexpr std::uint32_t kRIb = bit(kRI), kRCIb = bit(kRCI), kROb = bit(kRO), kRCOb = bit(kRCO),
+                        kSIb = bit(kSI), kSCIb = bit(kSCI), kSOb = bit(kSO), kSCOb = bit(kSCO);
+
+// Codes 6 to 9 and 13, 16, 19, 22: a vertex on the other edge's interior,
+// decided by the turn of the vertex's outline.
+Outcome by_turn(std::int32_t t, Outcome not_joined, std::int32_t touch_type, std::uint32_t turn1,
+                std::uint32_t turn2, std::int32_t through) {
+    switch (t) {
+        case 1: return {touch_type, turn1};
+        case 2: return {touch_type, turn2};
+        case 7: return {through, kAllEight};
+        default: return not_joined;
+    }
+}
+
+// Codes 12, 14, 18, 20, 21 (the subject's outline kept on one side: type 24).
+Outcome corner_24(std::int32_t c, std::int32_t code, std::uint32_t not_joined) {
+    switch (c) {
+        case 0: return {code, not_joined};
+        case 3: return {24, kSCIb | kSCOb | kRIb | kROb};
+        case 4: return {24, kSIb | kSOb | kRIb | kROb};
+        case 8: return {5, kAllEight};
+        case 9: return {4, kAllEight};
+        default: return {code, 0};
+    }
+}
+
+// One contact of the search, made into a crossing with its type and marks.
+void handle_contact(WeilerRegion& g, std::int32_t code, WeilerCrossing* x, Pair p) {
+    WeilerEdge* R = p.R;
+    WeilerEdge* Rc = p.Rc;
+    WeilerEdge* S = p.S;
+    WeilerEdge* Sc = p.Sc;
+    Outcome out{code, 0};
+    switch (code) {
+        case 3: {
+            const int o = overlap_code(R, S);
+            const float* point = nullptr;
+            if (o == 5) {
+                point = R->end;
+                p.region_at = At::kEnd;
+                p.subject_at = At::kEnd;
+                const bool attach = S->next != S && weiler_points_close(S->end, S->next->start);
+                out = attach ? Outcome{20, kSCIb | kRIb} : Outcome{23, kSIb | kRCIb};
+            } else if (o == 6) {
+                point = R->end;
+                p.region_at = At::kEnd;
+                p.subject_at = At::kStart;
+                out = {17, kSCOb | kRCIb};
+            } else if (o == 9) {
+                point = S->end;
+                p.region_at = At::kStart;
+                p.subject_at = At::kEnd;
+                out = {21, kSCIb | kRCOb};
+            } else if (o == 10) {
+                point = R->start;
+                p.region_at = At::kStart;
+                p.subject_at = At::kStart;
+                const bool attach = S->previous != S && weiler_points_close(S->start, S->previous->end);
+                out = attach ? Outcome{12, kSCOb | kROb} : Outcome{15, kSOb | kRCOb};
+            } else {
+                return;
             }
-            se = se->next;
-            sc = sc->next;
-        } while (se != s_first);
-        re = re->next;
-        rc = rc->next;
-    } while (re != r_first);
-    if (codes == 0) return Search::kNoContact;
-    // Every edge that starts or ends at a crossing becomes that crossing's link for its ring.
+            x = g.crossings.take(1);
+            *x = WeilerCrossing{{point[0], point[1], point[2]}, {}, out.type};
+            break;
+        }
+        case 4:
+        case 5:
+            weiler_split_edge(&g, x, R, true);
+            weiler_split_edge(&g, x, Rc, true);
+            weiler_split_edge(&g, x, S, true);
+            weiler_split_edge(&g, x, Sc, true);
+            p.region_at = p.subject_at = At::kEnd;
+            out = {code, kAllEight};
+            break;
+        case 6:
+        case 7:
+        case 8:
+        case 9: {
+            const bool on_s = code == 6 || code == 8;  // else the split with marks is S's copy
+            weiler_split_edge(&g, x, S, on_s);
+            weiler_split_edge(&g, x, Sc, !on_s);
+            p.region_at = code <= 7 ? At::kStart : At::kEnd;
+            p.subject_at = At::kEnd;
+            WeilerEdge* e1 = code <= 7 ? R->previous : R;
+            WeilerEdge* e2 = code <= 7 ? R : R->next;
+            const std::int32_t t = weiler_turn(e1, e2, on_s ? S : Sc);
+            const std::int32_t touch = on_s ? 10 : 11;
+            const std::int32_t through = (code == 6 || code == 9) ? 4 : 5;
+            const std::uint32_t alone = code <= 7 ? (kROb | kRCOb) : (kRIb | kRCIb);
+            out = by_turn(t, {code, alone}, touch, kRIb | kROb, kRCIb | kRCOb, through);
+            if (out.type == 10) {
+                e1->type |= 3;
+                e2->type |= 3;
+            }
+            break;
+        }
+        case 13:
+        case 16:
+        case 19:
+        case 22: {
+            const bool on_r = code == 13 || code == 19;  // else the split with marks is R's copy
+            weiler_split_edge(&g, x, R, on_r);
+            weiler_split_edge(&g, x, Rc, !on_r);
+            p.region_at = At::kEnd;
+            p.subject_at = code <= 16 ? At::kStart : At::kEnd;
+            WeilerEdge* e1 = code <= 16 ? S->previous : S;
+            WeilerEdge* e2 = code <= 16 ? S : S->next;
+            const std::int32_t t = weiler_turn(e1, e2, code == 19 ? R : Rc);
+            const std::int32_t touch = on_r ? 24 : 25;
+            const std::int32_t through = (code == 16 || code == 19) ? 4 : 5;
+            const std::uint32_t alone = code <= 16 ? (kSOb | kSCOb) : (kSIb | kSCIb);
+            out = by_turn(t, {code, alone}, touch, kSIb | kSOb, kSCIb | kSCOb, through);
+            break;
+        }
+        case 12:
+            p.region_at = p.subject_at = At::kStart;
+            out = corner_24(weiler_corner(S->previous, S, R->previous, R), code, kROb | kSCOb);
+            break;
+        case 14:
+            p.region_at = At::kEnd;
+            p.subject_at = At::kStart;
+            out = corner_24(weiler_corner(S->previous, S, Rc, Rc->next), code, kRIb | kSOb);
+            break;
+        case 18:
+            p.region_at = At::kStart;
+            p.subject_at = At::kEnd;
+            out = corner_24(weiler_corner(S, S->next, Rc->previous, Rc), code, kROb | kSIb);
+            break;
+        case 20:
+            p.region_at = p.subject_at = At::kEnd;
+            out = corner_24(weiler_corner(S, S->next, Rc, Rc->next), code, kRIb | kSCIb);
+            break;
+        case 21:
+            p.region_at = At::kStart;
+            p.subject_at = At::kEnd;
+            out = corner_24(weiler_corner(S, S->next, Rc->previous, Rc), code, kRCOb | kSCIb);
+            break;
+        case 15:
+        case 23: {
+            // The subject's outline kept on one side (type 25), or the region's (type 10).
+            const bool at_start = code == 15;
+            p.region_at = at_start ? At::kStart : At::kEnd;
+            p.subject_at = at_start ? At::kStart : At::kEnd;
+            const std::int32_t c = at_start ? weiler_corner(S->previous, S, Rc->previous, Rc)
+                                            : weiler_corner(S, S->next, Rc, Rc->next);
+            const std::uint32_t alone = at_start ? (kRCOb | kSOb) : (kRCIb | kSIb);
+            switch (c) {
+                case 0: out = {code, alone}; break;
+                case 5: out = {25, kSCIb | kSCOb | kRCIb | kRCOb}; break;
+                case 6:
+                    out = {10, kSIb | kSOb | kRCIb | kRCOb};
+                    R->type |= 2;
+                    (at_start ? R->previous : R->next)->type |= 2;
+                    break;
+                case 8: out = {5, kAllEight}; break;
+                case 9: out = {4, kAllEight}; break;
+                default: out = {code, 0}; break;
+            }
+            break;
+        }
+        case 17: {
+            p.region_at = At::kEnd;
+            p.subject_at = At::kStart;
+            const std::int32_t c = weiler_corner(S->previous, S, Rc, Rc->next);
+            switch (c) {
+                case 0: out = {17, kRCIb | kSCOb}; break;
+                case 5:
+                case 6: out = {25, kRCIb | kRCOb | kSCIb | kSCOb}; break;
+                case 8: out = {5, kAllEight}; break;
+                case 9: out = {4, kAllEight}; break;
+                default: out = {17, 0}; break;
+            }
+            break;
+        }
+        default:
+            return;
+    }
+    if (out.marks == 0) {
+        // Left to the implementer (Part 10.121): a corner outcome that the
+        // table lists with no marks is a touch; its record goes back to the
+        // pool, so that no crossing without links is left for validation.
+        g.crossings.count -= 1;
+        return;
+    }
+    x->type = out.type;
+    mark(p, out.marks, x);
+}
+
+// Every edge that starts or ends at a crossing becomes that crossing's link
+// for its ring.
+void fill_links(WeilerRegion& g) {
     const int slots[4][2] = {{kRO, kRI}, {kRCO, kRCI}, {kSO, kSI}, {kSCO, kSCI}};
-    for (int ring = 0; ring < 4; ++ring) {
-        WeilerEdge* first = g.contours.table[static_cast<std::size_t>(ring)]->first;
+    const std::int64_t bound = static_cast<std::int64_t>(g.edges.count) + 1;
+    for (std::size_t ring = 0; ring < 4; ++ring) {
+        WeilerEdge* first = g.contours.table[ring]->first;
         WeilerEdge* e = first;
+        std::int64_t steps = 0;
         do {
             if (e->start_crossing != nullptr) e->start_crossing->links[slots[ring][0]] = e;
             if (e->end_crossing != nullptr) e->end_crossing->links[slots[ring][1]] = e;
             e = e->next;
-        } while (e != first);
+        } while (e != first && ++steps < bound);
     }
-    return Search::kContacts;
 }
 
-bool contour_merge(WeilerRegion& g) {
-    if (validate_crossings(&g, nullptr) == 0) {
-        qerr::report(256, kSource, 3216, "contourMerge:  Failed validation\n");
-        return false;
+// The links a crossing of the type needs.
+std::uint32_t required_links(const WeilerCrossing& x) {
+    const bool rci = x.links[kRCI] != nullptr, sci = x.links[kSCI] != nullptr;
+    switch (x.type) {
+        case 4:
+        case 5: return kAllEight;
+        case 6: return kRCOb | kSIb | kSOb;
+        case 7: return kROb | kRCOb | kSCIb | kSCOb;
+        case 8: return kRIb | kRCIb | kSIb | kSOb;
+        case 9: return kRIb | kRCIb | kSCIb | kSCOb;
+        case 10: return rci ? (kRCOb | kSIb | kSOb) : (kRIb | kROb | kSIb | kSOb);
+        case 11: return rci ? (kRCOb | kSCIb | kSCOb) : (kRIb | kROb | kSCIb | kSCOb);
+        case 12: return kROb | kSCOb;
+        case 13: return kRIb | kROb | kSOb | kSCOb;
+        case 14: return kRIb | kSOb;
+        case 15: return kRCOb | kSOb;
+        case 16: return kRCIb | kRCOb | kSOb | kSCOb;
+        case 17: return kRCIb | kSCOb;
+        case 18: return kROb | kSIb;
+        case 19: return kRIb | kROb | kSIb | kSCIb;
+        case 20: return kRIb | kSCIb;
+        case 21: return kRCOb | kSCIb;
+        case 22: return kRCIb | kRCOb | kSIb | kSCIb;
+        case 23: return kRCIb | kSIb;
+        case 24: return sci ? (kRIb | kROb) : (kRIb | kROb | kSIb | kSOb);
+        case 25: return sci ? (kRCIb | kRCOb) : (kRCIb | kRCOb | kSIb | kSOb);
+        default: return 0;  // 3 and types outside 3 to 25
     }
-    for (std::int32_t i = 0; i < g.crossings.count; ++i) {
-        WeilerCrossing& x = *g.crossings.table[static_cast<std::size_t>(i)];
-        WeilerEdge** l = x.links;
-        if (x.type == 4) {
-            l[kRI]->next = l[kSCI];
-            l[kRCI]->next = l[kSCO];
-            l[kRO]->previous = l[kSI];
-            l[kRCO]->previous = l[kSO];
-            l[kSI]->next = l[kRO];
-            l[kSCI]->next = l[kRI];
-            l[kSO]->previous = l[kRCO];
-            l[kSCO]->previous = l[kRCI];
-        } else {
-            l[kRI]->next = l[kSO];
-            l[kRCI]->next = l[kSI];
-            l[kRO]->previous = l[kSCO];
-            l[kRCO]->previous = l[kSCI];
-            l[kSI]->next = l[kRCI];
-            l[kSCI]->next = l[kRCO];
-            l[kSO]->previous = l[kRI];
-            l[kSCO]->previous = l[kRO];
-        }
-        for (WeilerEdge* start : {l[kSI], l[kSO]}) {
-            if (start->contour != nullptr) continue;
-            WeilerContour* c = g.contours.take(1);
-            *c = WeilerContour{start->type, start, 0};
-            start->contour = c;
-        }
+}
+
+// Relinks the rings at one crossing; gives back its start slots (-1 for
+// none) and the line of its failure message.
+void relink(WeilerCrossing& x, int starts[2], int* line) {
+    WeilerEdge** l = x.links;
+    auto N = [l](int a, int b) {
+        if (l[a] != nullptr) l[a]->next = l[b];
+    };
+    auto P = [l](int a, int b) {
+        if (l[a] != nullptr) l[a]->previous = l[b];
+    };
+    auto set = [&](int a, int b, int at) {
+        starts[0] = a;
+        starts[1] = b;
+        *line = at;
+    };
+    const bool rci = l[kRCI] != nullptr, sci = l[kSCI] != nullptr;
+    starts[0] = starts[1] = -1;
+    *line = 0;
+    switch (x.type) {
+        case 4:
+            N(kRI, kSCI), N(kRCI, kSCO), P(kRO, kSI), P(kRCO, kSO);
+            N(kSI, kRO), N(kSCI, kRI), P(kSO, kRCO), P(kSCO, kRCI);
+            set(kSI, kSO, 3259);
+            break;
+        case 5:
+            N(kRI, kSO), N(kRCI, kSI), P(kRO, kSCO), P(kRCO, kSCI);
+            N(kSI, kRCI), N(kSCI, kRCO), P(kSO, kRI), P(kSCO, kRO);
+            set(kSI, kSO, 3286);
+            break;
+        case 6:
+            P(kRO, kSI), P(kRCO, kSO), N(kSI, kRO), P(kSO, kRCO);
+            set(kSI, kSO, 3614);
+            break;
+        case 7:
+            P(kRO, kSCO), P(kRCO, kSCI), N(kSCI, kRCO), P(kSCO, kRO);
+            set(kSCI, kSO, 3635);
+            break;
+        case 8:
+            N(kRI, kSO), N(kRCI, kSI), N(kSI, kRCI), P(kSO, kRI);
+            set(kSI, kSO, 3656);
+            break;
+        case 9:
+            N(kRI, kSCI), N(kRCI, kSCO), N(kSCI, kRI), P(kSCO, kRCI);
+            set(kRI, kSCO, 3677);
+            break;
+        case 10:
+            if (rci) {
+                N(kRCI, kSI), P(kRCO, kSO), N(kSI, kRCI), P(kSO, kRCO);
+                set(kRCI, kRCO, 3699);
+            } else {
+                N(kRI, kSO), P(kRO, kSI), N(kSI, kRO), P(kSO, kRI);
+                set(kRI, kRO, 3715);
+            }
+            break;
+        case 11:
+            if (rci) {
+                N(kRCI, kSCO), P(kSCO, kRCI), P(kRCO, kSCI), N(kSCI, kRCO);
+                set(kRCI, kRCO, 3738);
+            } else {
+                N(kRI, kSCO), P(kSCO, kRI), P(kRO, kSCI), N(kSCI, kRO);
+                set(kRI, kRO, 3754);
+            }
+            break;
+        case 12:
+            P(kRO, kSCO), P(kSCO, kRO);
+            set(kRO, -1, 3467);
+            break;
+        case 13:
+            N(kRI, kSO), P(kRO, kSCO), P(kSO, kRI), P(kSCO, kRO);
+            set(kRI, kRO, 3307);
+            break;
+        case 14:
+            N(kRI, kSO), P(kSO, kRI);
+            set(kRI, -1, 3485);
+            break;
+        case 15:
+            P(kRCO, kSO), P(kSO, kRCO);
+            set(kSO, -1, 3503);
+            break;
+        case 16:
+            N(kRCI, kSCO), P(kRCO, kSO), P(kSO, kRCO), P(kSCO, kRCI);
+            set(kRCI, kSO, 3328);
+            break;
+        case 17:
+            N(kRCI, kSCO), P(kSCO, kRCI);
+            set(kRCI, -1, 3521);
+            break;
+        case 18:
+            P(kRO, kSI), N(kSI, kRO);
+            set(kRO, -1, 3539);
+            break;
+        case 19:
+            N(kRI, kSCI), P(kRO, kSI), N(kSI, kRO), N(kSCI, kRI);
+            set(kRI, kRO, 3349);
+            break;
+        case 20:
+            N(kRI, kSCI), N(kSCI, kRI);
+            set(kRI, -1, 3557);
+            break;
+        case 21:
+            P(kRCO, kSCI), N(kSCI, kRCO);
+            set(kRCO, -1, 3575);
+            break;
+        case 22:
+            N(kRCI, kSI), P(kRCO, kSCI), N(kSI, kRCI), N(kSCI, kRCO);
+            set(kSI, kSCO, 3370);
+            break;
+        case 23:
+            N(kRCI, kSI), N(kSI, kRCI);
+            set(kSI, -1, 3593);
+            break;
+        case 24:
+            if (sci) {
+                N(kRI, kSCI), P(kRO, kSCO), N(kSCI, kRI), P(kSCO, kRO);
+                set(kSCI, kSCO, 3392);
+            } else {
+                N(kRI, kSO), P(kRO, kSI), N(kSI, kRO), P(kSO, kRI);
+                set(kSI, kSO, 3408);
+            }
+            break;
+        case 25:
+            if (sci) {
+                N(kSCI, kRCO), P(kRCO, kSCI), P(kSCO, kRCI), N(kRCI, kSCO);
+                set(kSCI, kSCO, 3431);
+            } else {
+                N(kSI, kRCO), P(kRCO, kSI), P(kSO, kRCI), N(kRCI, kSO);
+                set(kSI, kSO, 3448);
+            }
+            break;
+        default:
+            break;  // 3 and types outside 4 to 25
     }
-    return true;
 }
 
 // Reverses e behind d: e now follows d, its ends exchanged.
@@ -342,9 +660,15 @@ void reverse_behind(WeilerEdge* e, WeilerEdge* d) {
     std::swap(e->start, e->end);
 }
 
+// A link that a merge left empty (a relink from an empty slot) ends the
+// walk as a contour that does not close.
 bool count_contours(WeilerRegion& g) {
     g.no_mixed_contour = true;
     const std::int64_t bound = g.edges.count;
+    auto give_up = [] {
+        qerr::report(256, kSource, 0, "Weiler count gave up: the contour does not close");
+        return false;
+    };
     for (std::int32_t i = 0; i < g.contours.count; ++i) {
         WeilerContour& c = *g.contours.table[static_cast<std::size_t>(i)];
         WeilerEdge* q = c.first;
@@ -353,13 +677,14 @@ bool count_contours(WeilerRegion& g) {
         if (q->type == 6) std::swap(q->previous, q->next);
         c.count = 1;
         WeilerEdge* start = q->next;
+        if (start == nullptr) return give_up();
         if (start->next == q) reverse_behind(start, q);
         std::int64_t steps = 0;
         auto walk = [&](WeilerEdge* from, bool until_ring_edge) -> int {
             // 0 back at q, 1 met a ring edge (copy walk), -1 gave up.
             for (WeilerEdge* e = from; e != q;) {
-                if (++steps > bound) {
-                    qerr::report(256, kSource, 0, "Weiler count gave up: the contour does not close");
+                if (++steps > bound || e == nullptr) {
+                    give_up();
                     return -1;
                 }
                 if (until_ring_edge && (e->type & 3) != 0) {
@@ -373,7 +698,7 @@ bool count_contours(WeilerRegion& g) {
                     e->contour = nullptr;
                 }
                 WeilerEdge* n = e->next;
-                if (n->next == e) reverse_behind(n, e);
+                if (n != nullptr && n->next == e) reverse_behind(n, e);
                 e = n;
             }
             return 0;
@@ -388,6 +713,7 @@ bool count_contours(WeilerRegion& g) {
                 std::swap(q->previous, q->next);
                 std::swap(q->start, q->end);
                 WeilerEdge* again = q->next;
+                if (again == nullptr) return give_up();
                 if (again->next == q) reverse_behind(again, q);
                 got = walk(again, false);
             }
@@ -398,12 +724,17 @@ bool count_contours(WeilerRegion& g) {
     return true;
 }
 
-void write_contour(WeilerResult& out, std::vector<PolygonEntry>& list, const WeilerContour& c) {
+// The walk also stops, without a report, at an empty link or after as many
+// steps as there are edges (a contour that a later count reshaped); the
+// polygon is then cut or padded to its counted size as well.
+void write_contour(WeilerResult& out, std::vector<PolygonEntry>& list, const WeilerContour& c,
+                   std::int32_t edge_count) {
     const std::size_t at = out.vertices.size();
     list.push_back({c.count, static_cast<std::int32_t>(at)});
     const WeilerEdge* f = c.first;
     out.vertices.insert(out.vertices.end(), f->start, f->start + 3);
-    for (const WeilerEdge* e = f; e != f->previous;) {
+    std::int32_t steps = 0;
+    for (const WeilerEdge* e = f; e != f->previous && e != nullptr && steps++ <= edge_count;) {
         out.vertices.insert(out.vertices.end(), e->end, e->end + 3);
         e = e->next;
         if (e == f) {
@@ -419,10 +750,10 @@ void output_contours(WeilerRegion& g) {
     for (std::int32_t i = 0; i < g.contours.count; ++i) {
         const WeilerContour& c = *g.contours.table[static_cast<std::size_t>(i)];
         if (c.first == nullptr) continue;
-        if ((g.flags & WEILER_WANT_INSIDE) != 0 && c.type == 3) write_contour(out, out.inside, c);
-        if ((g.flags & WEILER_WANT_OUTSIDE) != 0 && (c.type | 4) == 6) write_contour(out, out.outside, c);
+        if ((g.flags & WEILER_WANT_INSIDE) != 0 && c.type == 3) write_contour(out, out.inside, c, g.edges.count);
+        if ((g.flags & WEILER_WANT_OUTSIDE) != 0 && (c.type | 4) == 6) write_contour(out, out.outside, c, g.edges.count);
         if ((g.flags & WEILER_WANT_CLIP_OUTSIDE) != 0 && (c.type | 4) == 5)
-            write_contour(out, out.clip_outside, c);
+            write_contour(out, out.clip_outside, c, g.edges.count);
     }
 }
 
@@ -612,14 +943,11 @@ std::int32_t weiler_clip(WeilerRegion* g, std::int32_t flags, float* subject, st
         return finish(*g, WEILER_SUBJ_IN_CLIP, false);
     }
     build_rings(*g);
-    // Outlines that meet other than by proper crossings (a vertex on an edge,
-    // collinear edges) need the rest of the crossing stage, which is not built
-    // yet: such a clip fails.
-    if (!collinear_free(*g)) return finish(*g, WEILER_ERROR, false);
-    const Search found = crossing_search(*g);
-    if (found == Search::kFailed || found == Search::kUnsupported) return finish(*g, WEILER_ERROR, false);
-    if (found == Search::kContacts) {
-        if (!contour_merge(*g) || !count_contours(*g)) return finish(*g, WEILER_ERROR, false);
+    weiler_collinear_merge(g);
+    const std::int32_t found = weiler_intersect(g);
+    if (found == 1) return finish(*g, WEILER_ERROR, false);
+    if (found != 0) {
+        if (weiler_contour_merge(g) == 0 || !count_contours(*g)) return finish(*g, WEILER_ERROR, false);
         if (c == Class::kRegionInside || !g->no_mixed_contour) {
             output_contours(*g);
             return finish(*g, WEILER_CROSSED, true);
@@ -642,18 +970,308 @@ std::int32_t weiler_clip(WeilerRegion* g, std::int32_t flags, float* subject, st
     }
 }
 
+bool weiler_points_close(const float* p, const float* q) {
+    return std::fabs(sub(p[0], q[0])) <= 0.001 && std::fabs(sub(p[1], q[1])) <= 0.001;
+}
+
+bool weiler_within_span(const float* p, const float* start, const float* end) {
+    const int k = std::fabs(sub(end[0], start[0])) >= 1e-5 ? 0 : 1;
+    const float lo = std::min(start[k], end[k]), hi = std::max(start[k], end[k]);
+    return lo <= p[k] && p[k] <= hi;
+}
+
+int weiler_collinear_merge(WeilerRegion* region) {
+    WeilerRegion& g = *region;
+    const std::int32_t nr = g.region_count, ns = g.subject_count;
+    if (nr <= 0 || ns <= 0) return 1;
+    for (std::int32_t i = 0; i < nr; ++i) {
+        WeilerEdge* R = edge_at(g, i);
+        WeilerEdge* Rc = edge_at(g, nr + i);
+        for (std::int32_t j = 0; j < ns; ++j) {
+            const std::size_t a = static_cast<std::size_t>(j * (nr + 1) + i);
+            const std::size_t b = static_cast<std::size_t>(i * (ns + 1) + j);
+            if (!(std::fabs(g.side_a[a]) < 1e-5f && std::fabs(g.side_a[a + 1]) < 1e-5f &&
+                  std::fabs(g.side_b[b]) < 1e-5f && std::fabs(g.side_b[b + 1]) < 1e-5f)) {
+                continue;
+            }
+            WeilerEdge* S = edge_at(g, 2 * nr + j);
+            WeilerEdge* Sc = edge_at(g, 2 * nr + ns + j);
+            float* r0 = R->start;
+            float* r1 = R->end;
+            float* s0 = S->start;
+            float* s1 = S->end;
+            const int o = overlap_code(R, S);
+            const int rx = direction(r0[0], r1[0]), sx = direction(s0[0], s1[0]);
+            const int ry = direction(r0[1], r1[1]), sy = direction(s0[1], s1[1]);
+            const bool opposite = rx * sx < 0 || ry * sy < 0;
+            switch (o) {
+                case 3:  // S within R
+                    add_after_twins(g, R, Rc, opposite ? s0 : s1);
+                    take_end(R, Rc, opposite ? s1 : s0);
+                    take_bits(S, Sc, R, Rc, opposite);
+                    break;
+                case 5:  // R's end and S's end overlap
+                    if (!weiler_points_close(r1, s1)) {
+                        WeilerEdge* n = add_after(g, R, s1);
+                        WeilerEdge* nc = add_after(g, Rc, s1);
+                        n->type = R->type | Sc->type;
+                        nc->type = Rc->type | S->type;
+                        take_end(R, Rc, s1);
+                        take_end(S, Sc, r1);
+                    }
+                    break;
+                case 6:  // S's start and R's end overlap
+                    if (!weiler_points_close(r1, s0)) {
+                        add_after_twins(g, S, Sc, r1);
+                        take_end(S, Sc, r1);
+                        take_end(R, Rc, s0);
+                        take_bits(S, Sc, R, Rc, false);
+                    }
+                    break;
+                case 7:  // S within R, sharing R's end
+                    take_end(R, Rc, opposite ? s1 : s0);
+                    take_bits(S, Sc, R, Rc, opposite);
+                    break;
+                case 9:  // R's start and S's end overlap
+                    if (!weiler_points_close(r0, s1)) {
+                        add_after_twins(g, R, Rc, s1);
+                        take_end(R, Rc, s1);
+                        take_end(S, Sc, r0);
+                        take_bits(R, Rc, S, Sc, false);
+                    }
+                    break;
+                case 10:  // R's start and S's start overlap
+                    if (!weiler_points_close(r0, s0)) {
+                        add_after_twins(g, R, Rc, s0);
+                        take_end(R, Rc, s0);
+                        take_start(S, Sc, r0);
+                        take_bits(R, Rc, S, Sc, true);
+                    }
+                    break;
+                case 11:  // S within R, sharing R's start
+                    take_start(R, Rc, opposite ? s0 : s1);
+                    take_bits(S, Sc, R, Rc, opposite);
+                    break;
+                case 12:  // R within S
+                    add_after_twins(g, S, Sc, opposite ? r0 : r1);
+                    take_end(S, Sc, opposite ? r1 : r0);
+                    take_bits(R, Rc, S, Sc, opposite);
+                    break;
+                case 13:  // R within S, sharing S's end
+                    take_end(S, Sc, opposite ? r1 : r0);
+                    take_bits(R, Rc, S, Sc, opposite);
+                    break;
+                case 14:  // R within S, sharing S's start
+                    take_start(S, Sc, opposite ? r0 : r1);
+                    take_bits(R, Rc, S, Sc, opposite);
+                    break;
+                case 15:  // the same stretch
+                    take_bits(R, Rc, S, Sc, opposite);
+                    unlink(g, S, 2);
+                    unlink(g, Sc, 3);
+                    break;
+                default:  // no common stretch
+                    break;
+            }
+        }
+    }
+    return 1;
+}
+
+std::int32_t weiler_crossing_point(WeilerRegion* region, const float* r0, const float* r1, const float* s0,
+                                   const float* s1, WeilerCrossing** crossing) {
+    *crossing = nullptr;
+    const std::int32_t code = weiler_contact(r0, r1, s0, s1, region);
+    float point[3];
+    switch (code) {
+        case 4:
+        case 5: {
+            const double ex = sub(r1[0], r0[0]), ey = sub(r1[1], r0[1]);
+            const double gx = sub(s0[0], s1[0]), gy = sub(s0[1], s1[1]);
+            const double den = r(mul(gy, ex) - mul(gx, ey));
+            if (den == 0.0) return 0;
+            const double q = r(1.0 / den);
+            const double t = r(mul(sub(s0[1], r0[1]), mul(-gx, q)) + mul(mul(gy, q), sub(s0[0], r0[0])));
+            const double x = r(r0[0] + mul(ex, t));
+            const double y = r(r0[1] + mul(ey, t));
+            double z;
+            if (sub(s0[0], s1[0]) != 0.0) {
+                z = r(s0[2] + mul(r(sub(s0[0], x) / sub(s0[0], s1[0])), sub(s1[2], s0[2])));
+            } else {
+                z = r(s0[2] + mul(r(sub(s0[1], y) / sub(s0[1], s1[1])), sub(s1[2], s0[2])));
+            }
+            point[0] = static_cast<float>(x);
+            point[1] = static_cast<float>(y);
+            point[2] = static_cast<float>(z);
+            break;
+        }
+        case 6:
+        case 7: std::memcpy(point, r0, sizeof point); break;
+        case 8:
+        case 9: std::memcpy(point, r1, sizeof point); break;
+        default:
+            if (code >= 12 && code <= 17) {
+                std::memcpy(point, s0, sizeof point);
+            } else if (code >= 18 && code <= 23) {
+                std::memcpy(point, s1, sizeof point);
+            } else {
+                return code;  // 0, 2 and 3 make no record here
+            }
+            break;
+    }
+    WeilerCrossing* c = region->crossings.take(1);
+    *c = WeilerCrossing{{point[0], point[1], point[2]}, {}, code};
+    *crossing = c;
+    return code;
+}
+
+WeilerEdge* weiler_split_edge(WeilerRegion* region, WeilerCrossing* x, WeilerEdge* e, bool marks) {
+    WeilerEdge* piece = e->next;
+    if (!weiler_points_close(x->point, e->end)) {
+        piece = region->edges.take(1);
+        *piece = WeilerEdge{e, e->next, e->type, x->point, e->end, 1, {}, nullptr, e->end_crossing, nullptr};
+        e->next->previous = piece;
+        e->next = piece;
+        e->end = x->point;
+        e->box_stale = 1;
+    }
+    if (marks) {
+        e->end_crossing = x;
+        piece->start_crossing = x;
+    } else {
+        piece->start_crossing = nullptr;
+    }
+    return piece;
+}
+
+std::int32_t weiler_turn(const WeilerEdge* e1, const WeilerEdge* e2, const WeilerEdge* f) {
+    if (e1->end != e2->start) return 0;
+    const float* P = e1->start;
+    const float* V = e1->end;
+    const float* Q = e2->end;
+    const float sp = sdf(P, f), sq = sdf(Q, f);
+    if ((sp >= 0 && sq >= 0) || (sp <= 0 && sq <= 0)) {
+        const float u = (Q[0] - P[0]) * (V[1] - P[1]);
+        const float v = (V[0] - P[0]) * (Q[1] - P[1]);
+        return u - v <= 0 ? 2 : 1;
+    }
+    return 7;
+}
+
+std::int32_t weiler_corner(const WeilerEdge* e1, const WeilerEdge* e2, const WeilerEdge* f1,
+                           const WeilerEdge* f2) {
+    if (e1->end != e2->start || f1->end != f2->start) return 0;
+    const float* P = e1->start;
+    const float* Q = e2->end;
+    const float* A = f1->start;
+    const float* B = f2->end;
+    const float* V2 = f1->end;
+    const bool w = sdf(V2, A, B) < 0;
+    auto in = [&](const float* X) {
+        return sdf(X, f1) >= 0 ? (sdf(X, f2) < 0 && w) : (sdf(X, f2) < 0 || w);
+    };
+    const bool a = in(P), c = in(Q);
+    const bool k = sdf(A, e1) < 0 && sdf(A, e2) < 0 && sdf(B, e1) < 0;
+    const bool k2 = k && sdf(B, e2) < 0;
+    if (!a && !c) return k2 ? 6 : 5;
+    if (a && c) return k2 ? 4 : 3;
+    return a ? 9 : 8;
+}
+
+std::int32_t weiler_intersect(WeilerRegion* region) {
+    WeilerRegion& g = *region;
+    std::int32_t result = 0;
+    auto gave_up = [] {
+        qerr::report(256, kSource, 0, "Weiler walk gave up: the ring does not close");
+        return 1;
+    };
+    WeilerEdge* r_first = g.contours.table[0]->first;
+    WeilerEdge* re = r_first;
+    WeilerEdge* rc = g.contours.table[1]->first;
+    std::int64_t region_steps = 0;
+    do {
+        // Beyond the Part: the region walk is bounded too, with the same report.
+        if (++region_steps >= 16 * static_cast<std::int64_t>(g.edges.count) + 64) return gave_up();
+        WeilerEdge* s_first = g.contours.table[2]->first;
+        WeilerEdge* se = s_first;
+        WeilerEdge* sc = g.contours.table[3]->first;
+        std::int64_t steps = 0;
+        do {
+            if (++steps >= 16 * static_cast<std::int64_t>(g.edges.count) + 64) return gave_up();
+            refresh_box(*re);
+            refresh_box(*se);
+            const bool boxes_apart = se->box[2] < re->box[0] || se->box[0] > re->box[2] ||
+                                     re->box[1] > se->box[3] || se->box[1] > re->box[3];
+            bool shared = false;
+            for (const WeilerCrossing* a :
+                 {se->start_crossing, se->end_crossing, sc->start_crossing, sc->end_crossing}) {
+                if (a == nullptr) continue;
+                for (const WeilerCrossing* b :
+                     {re->start_crossing, re->end_crossing, rc->start_crossing, rc->end_crossing}) {
+                    shared = shared || a == b;
+                }
+            }
+            if (!boxes_apart && !shared) {
+                WeilerCrossing* x = nullptr;
+                const std::int32_t code = weiler_crossing_point(&g, re->start, re->end, se->start, se->end, &x);
+                result |= code;
+                handle_contact(g, code, x, Pair{re, rc, se, sc, At::kStart, At::kStart});
+                if (code == 4 || code == 5) {
+                    // On past the subject edge that now starts at the crossing.
+                    se = se->next;
+                    sc = sc->next;
+                    if (se == s_first) break;
+                }
+            }
+            se = se->next;
+            sc = sc->next;
+        } while (se != s_first);
+        re = re->next;
+        rc = rc->next;
+    } while (re != r_first);
+    if (g.crossings.count > 0) fill_links(g);
+    return result;
+}
+
 int validate_crossings(WeilerRegion* g, std::int32_t* bad) {
     for (std::int32_t i = 0; i < g->crossings.count; ++i) {
         const WeilerCrossing& x = *g->crossings.table[static_cast<std::size_t>(i)];
+        const std::uint32_t need = required_links(x);
         bool valid = true;
-        // Only proper crossings are made so far; they need all eight links.
-        for (const WeilerEdge* link : x.links) valid = valid && link != nullptr;
+        for (int slot = 0; slot < 8; ++slot) valid = valid && ((need & bit(slot)) == 0 || x.links[slot] != nullptr);
         if (!valid) {
             char text[64];
             std::snprintf(text, sizeof text, "validateXing failed (xing %d) (type = %d)", i, x.type);
             qerr::report(256, kSource, 6014, text);
             if (bad != nullptr) *bad = i;
             return 0;
+        }
+    }
+    return 1;
+}
+
+int weiler_contour_merge(WeilerRegion* region) {
+    WeilerRegion& g = *region;
+    if (validate_crossings(&g, nullptr) == 0) {
+        qerr::report(256, kSource, 3216, "contourMerge:  Failed validation\n");
+        return 0;
+    }
+    for (std::int32_t i = 0; i < g.crossings.count; ++i) {
+        WeilerCrossing& x = *g.crossings.table[static_cast<std::size_t>(i)];
+        int starts[2];
+        int line = 0;
+        relink(x, starts, &line);
+        for (const int slot : starts) {
+            if (slot < 0) continue;
+            WeilerEdge* start = x.links[slot];
+            if (start == nullptr) {
+                std::fprintf(stderr, "%s %d: _merge_contours failed to receive new contour.\n", kSource, line);
+                return 0;
+            }
+            if (start->contour != nullptr) continue;
+            WeilerContour* c = g.contours.take(1);
+            *c = WeilerContour{start->type, start, 0};
+            start->contour = c;
         }
     }
     return 1;

@@ -5,13 +5,26 @@
 // to clip. The result holds the pieces inside both, the subject's pieces
 // outside the region and the region's pieces outside the subject.
 //
-// Built so far: region creation, the first classification, the outcomes of
-// polygons that are apart, the same, or one wholly inside the other, with the
-// keyhole polygon and the heights from the subject's plane; and outlines that
-// cross properly (at points inside both edges), with the contour merge, count
-// and output. Outlines that meet in a vertex on an edge or along collinear
-// edges need the rest of the crossing stage, which is not built yet: such a
-// clip fails (WEILER_ERROR, subject restored, result empty).
+// Degenerate contacts are handled in full: a vertex of one outline on an
+// edge or a vertex of the other, and collinear overlapping edges, have their
+// own crossing types (Part 10.121), and outlines that only touch are told
+// apart from outlines that cross, so that two polygons that merely touch are
+// reported as not overlapping.
+//
+// Chosen where Part 10.121 leaves it open: a corner test outcome that the
+// table lists with no marks makes no crossing (the contact is a touch), so
+// that two outlines sharing only a vertex give no overlap whichever pair of
+// edges meets there first. Beyond the Part, the region walk of the crossing
+// search has the same bound and report as the subject walk, and a link that
+// a merge left empty ends the contour count as a contour that does not close.
+//
+// Limits of the method, kept as the Parts give them: `clip_outside` holds
+// only the region's pieces that contain a contour head (the region ring's
+// first edge or a crossing's start slot), so it can miss pieces; collinear
+// edges laid end to end, or a shared stretch over the region copy ring's
+// first edge, can leave a contour that does not close, and the clip fails
+// cleanly (WEILER_ERROR); the corner test takes the subject's corner to be
+// convex. For convex pairs inside + outside make up the subject.
 //
 // One thread at a time per region and result.
 
@@ -133,13 +146,56 @@ void weiler_result_clear(WeilerResult* result);
 std::int32_t weiler_clip(WeilerRegion* region, std::int32_t flags, float* subject, std::int32_t count,
                          WeilerResult* result);
 
+// The crossing stage (Part 10.121), in the order the clip runs it. They work
+// on the current clip of `region` and are exposed for the tests.
+
+// Makes collinear overlapping region and subject edges share their common
+// stretch; 1.
+int weiler_collinear_merge(WeilerRegion* region);
+
 // The contact of region edge r0 -> r1 with subject edge s0 -> s1: 0 none, 2
 // touch, 3 collinear, 4 to 9 and 12 to 23 as the crossing types name them.
+// With a region, a contact at a shared vertex probes the region's outline.
 std::int32_t weiler_contact(const float* r0, const float* r1, const float* s0, const float* s1,
                             const WeilerRegion* region);
+
+// The contact code of the pair, with a new crossing record (point, type,
+// empty links) in `crossing` for the codes that have a point (4 to 9, 12 to
+// 23); null otherwise. Proper crossings of parallel edges become code 0.
+std::int32_t weiler_crossing_point(WeilerRegion* region, const float* r0, const float* r1, const float* s0,
+                                   const float* s1, WeilerCrossing** crossing);
+
+// Splits `edge` at the crossing's point (unless the point lies within 0.001
+// of its end) and gives back the piece that starts there; with marks the edge
+// ends at the crossing and the piece starts at it, without them the piece's
+// start crossing is cleared.
+WeilerEdge* weiler_split_edge(WeilerRegion* region, WeilerCrossing* crossing, WeilerEdge* edge, bool marks);
+
+// 0 not joined; 1 or 2 the outline of e1, e2 touches f's line at their
+// vertex and stays on one side (2 when it turns right or runs straight); 7 it
+// passes through. Plain single precision.
+std::int32_t weiler_turn(const WeilerEdge* e1, const WeilerEdge* e2, const WeilerEdge* f);
+// Two corners at one point, e1-e2 of one polygon and f1-f2 of the other: 0
+// not joined, else 3 to 6, 8 or 9 (Part 10.121, Algorithms 5).
+std::int32_t weiler_corner(const WeilerEdge* e1, const WeilerEdge* e2, const WeilerEdge* f1,
+                           const WeilerEdge* f2);
+
+// Whether p lies on the span of start -> end, ends included: along x unless
+// the edge runs (nearly) upright, then along y.
+bool weiler_within_span(const float* p, const float* start, const float* end);
+// |dx| <= 0.001 and |dy| <= 0.001.
+bool weiler_points_close(const float* p, const float* q);
+
+// The crossing search: the OR of the contact codes of all pairs tested, or 1
+// when a walk gave up.
+std::int32_t weiler_intersect(WeilerRegion* region);
 
 // 1 when every crossing of the current clip has the links its type needs;
 // else 0 after the report, with the first bad crossing's index in `bad`.
 int validate_crossings(WeilerRegion* region, std::int32_t* bad);
+
+// Validates, then relinks the rings at every crossing into the result
+// contours; 1, or 0 after the report.
+int weiler_contour_merge(WeilerRegion* region);
 
 }  // namespace qgeo
