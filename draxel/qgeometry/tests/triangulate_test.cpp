@@ -129,6 +129,22 @@ TEST(TriangulateRing, SquareInSquareGivesEightTrianglesAroundTheHole) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(inner[k * 3 + 2], 0.5f * inner[k * 3] + 2, 0.02f) << k;
 }
 
+TEST(PolygonPlane, UnitNormalAndOffsetAndAZeroNormalGuarded) {
+    const float square[12] = {0, 0, 2, 1, 0, 2, 1, 1, 2, 0, 1, 2};
+    qgeo::Plane plane;
+    qgeo::polygon_plane(square, 4, &plane);
+    EXPECT_NEAR(plane.normal[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(plane.normal[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(plane.normal[2], 1.0f, 0.01f);
+    EXPECT_NEAR(plane.offset, -2.0f, 0.02f);
+    // Left to the implementer (Part 10.122), decided: a polygon with no area
+    // has a zero normal, which is not divided by: normal 0 and offset 0.
+    const float line[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+    qgeo::polygon_plane(line, 3, &plane);
+    for (const float c : plane.normal) EXPECT_EQ(c, 0.0f);
+    EXPECT_EQ(plane.offset, 0.0f);
+}
+
 TEST(PolygonMakeCcw, ReversesAllButTheFirstVertexOnlyWhenAskedTo) {
     float v[] = {0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0};  // first corner turns right
     EXPECT_EQ(qgeo::polygon_make_ccw(v, 4, false), 0);
