@@ -2,11 +2,13 @@
 // choose the axis, the request flags and the two vertex counts, the rest give
 // the coordinates (16-bit steps of 1/64, so that shared vertices, collinear
 // edges and touching boxes come up often, with an optional far offset). Every
-// clip must return, and the subject must come back exactly as it was.
+// clip must return, and the subject must come back exactly as it was. The
+// clipper's refusals on the standard error stream are discarded by the
+// target's options (-close_fd_mask=2), which keep libFuzzer's own reports and
+// the sanitizers'. The seeds are the clipper tests' case table.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,12 +29,6 @@ struct Reader {
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Refusals go to the standard error stream.
-    (void)std::freopen("/dev/null", "w", stderr);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};

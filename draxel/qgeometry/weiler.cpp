@@ -1185,12 +1185,20 @@ std::int32_t weiler_intersect(WeilerRegion* region) {
         qerr::report(256, kSource, 0, "Weiler walk gave up: the ring does not close");
         return 1;
     };
+    // Beyond the Part: crossing points that round to a point just past an
+    // edge's start split it again and again (the 0.001 rule attaches only at
+    // ends), and as every split adds edges the walk bound grows with them. The
+    // crossings of one clip are therefore capped well above what two outlines
+    // can make (at most a few per pair of their edges); past the cap the walk
+    // gives up with the Part's report. The region walk is bounded like the
+    // subject walk.
+    const std::int64_t crossing_cap =
+        4 * (static_cast<std::int64_t>(g.region_count) + 1) * (static_cast<std::int64_t>(g.subject_count) + 1) + 64;
     WeilerEdge* r_first = g.contours.table[0]->first;
     WeilerEdge* re = r_first;
     WeilerEdge* rc = g.contours.table[1]->first;
     std::int64_t region_steps = 0;
     do {
-        // Beyond the Part: the region walk is bounded too, with the same report.
         if (++region_steps >= 16 * static_cast<std::int64_t>(g.edges.count) + 64) return gave_up();
         WeilerEdge* s_first = g.contours.table[2]->first;
         WeilerEdge* se = s_first;
@@ -1216,6 +1224,7 @@ std::int32_t weiler_intersect(WeilerRegion* region) {
                 const std::int32_t code = weiler_crossing_point(&g, re->start, re->end, se->start, se->end, &x);
                 result |= code;
                 handle_contact(g, code, x, Pair{re, rc, se, sc, At::kStart, At::kStart});
+                if (g.crossings.count > crossing_cap) return gave_up();
                 if (code == 4 || code == 5) {
                     // On past the subject edge that now starts at the crossing.
                     se = se->next;
