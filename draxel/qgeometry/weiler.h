@@ -14,9 +14,13 @@
 // Chosen where Part 10.121 leaves it open: a corner test outcome that the
 // table lists with no marks makes no crossing (the contact is a touch), so
 // that two outlines sharing only a vertex give no overlap whichever pair of
-// edges meets there first. Beyond the Part, the region walk of the crossing
-// search has the same bound and report as the subject walk, and a link that
-// a merge left empty ends the contour count as a contour that does not close.
+// edges meets there first. Beyond the Part: the region walk of the crossing
+// search has the same bound and report as the subject walk; one clip makes at
+// most 4 (r + 1)(s + 1) + 64 crossings (r, s the vertex counts), past which
+// the walk gives up with its report, since crossing points that round to just
+// past an edge's start can otherwise split it again and again while the walk
+// bound grows with the edges; a link that a merge left empty ends the contour
+// count as a contour that does not close.
 //
 // Limits of the method, kept as the Parts give them: `clip_outside` holds
 // only the region's pieces that contain a contour head (the region ring's
