@@ -290,22 +290,32 @@ constexpr std::uint32_t kRIb = bit(kRI), kRCIb = bit(kRCI), kROb = bit(kRO), kRC
 Outcome by_turn(std::int32_t t, Outcome not_joined, std::int32_t touch_type, std::uint32_t turn1,
                 std::uint32_t turn2, std::int32_t through) {
     switch (t) {
-        case 1: return {touch_type, turn1};
-        case 2: return {touch_type, turn2};
-        case 7: return {through, kAllEight};
-        default: return not_joined;
+        case 1:
+            return {touch_type, turn1};
+        case 2:
+            return {touch_type, turn2};
+        case 7:
+            return {through, kAllEight};
+        default:
+            return not_joined;
     }
 }
 
 // Codes 12, 14, 18, 20, 21 (the subject's outline kept on one side: type 24).
 Outcome corner_24(std::int32_t c, std::int32_t code, std::uint32_t not_joined) {
     switch (c) {
-        case 0: return {code, not_joined};
-        case 3: return {24, kSCIb | kSCOb | kRIb | kROb};
-        case 4: return {24, kSIb | kSOb | kRIb | kROb};
-        case 8: return {5, kAllEight};
-        case 9: return {4, kAllEight};
-        default: return {code, 0};
+        case 0:
+            return {code, not_joined};
+        case 3:
+            return {24, kSCIb | kSCOb | kRIb | kROb};
+        case 4:
+            return {24, kSIb | kSOb | kRIb | kROb};
+        case 8:
+            return {5, kAllEight};
+        case 9:
+            return {4, kAllEight};
+        default:
+            return {code, 0};
     }
 }
 
@@ -431,16 +441,26 @@ void handle_contact(WeilerRegion& g, std::int32_t code, WeilerCrossing* x, Pair 
                                             : weiler_corner(S, S->next, Rc, Rc->next);
             const std::uint32_t alone = at_start ? (kRCOb | kSOb) : (kRCIb | kSIb);
             switch (c) {
-                case 0: out = {code, alone}; break;
-                case 5: out = {25, kSCIb | kSCOb | kRCIb | kRCOb}; break;
+                case 0:
+                    out = {code, alone};
+                    break;
+                case 5:
+                    out = {25, kSCIb | kSCOb | kRCIb | kRCOb};
+                    break;
                 case 6:
                     out = {10, kSIb | kSOb | kRCIb | kRCOb};
                     R->type |= 2;
                     (at_start ? R->previous : R->next)->type |= 2;
                     break;
-                case 8: out = {5, kAllEight}; break;
-                case 9: out = {4, kAllEight}; break;
-                default: out = {code, 0}; break;
+                case 8:
+                    out = {5, kAllEight};
+                    break;
+                case 9:
+                    out = {4, kAllEight};
+                    break;
+                default:
+                    out = {code, 0};
+                    break;
             }
             break;
         }
@@ -449,12 +469,22 @@ void handle_contact(WeilerRegion& g, std::int32_t code, WeilerCrossing* x, Pair 
             p.subject_at = At::kStart;
             const std::int32_t c = weiler_corner(S->previous, S, Rc, Rc->next);
             switch (c) {
-                case 0: out = {17, kRCIb | kSCOb}; break;
+                case 0:
+                    out = {17, kRCIb | kSCOb};
+                    break;
                 case 5:
-                case 6: out = {25, kRCIb | kRCOb | kSCIb | kSCOb}; break;
-                case 8: out = {5, kAllEight}; break;
-                case 9: out = {4, kAllEight}; break;
-                default: out = {17, 0}; break;
+                case 6:
+                    out = {25, kRCIb | kRCOb | kSCIb | kSCOb};
+                    break;
+                case 8:
+                    out = {5, kAllEight};
+                    break;
+                case 9:
+                    out = {4, kAllEight};
+                    break;
+                default:
+                    out = {17, 0};
+                    break;
             }
             break;
         }
@@ -462,9 +492,9 @@ void handle_contact(WeilerRegion& g, std::int32_t code, WeilerCrossing* x, Pair 
             return;
     }
     if (out.marks == 0) {
-        // Left to the implementer (Part 10.121): a corner outcome that the
-        // table lists with no marks is a touch; its record goes back to the
-        // pool, so that no crossing without links is left for validation.
+        // Differs from the old game: a vertex contact left without marks is a touch, not a failing crossing.
+        // Its record goes back to the pool; two outlines that share only a
+        // vertex then give no overlap whichever pair of edges meets there first.
         g.crossings.count -= 1;
         return;
     }
@@ -494,28 +524,50 @@ std::uint32_t required_links(const WeilerCrossing& x) {
     const bool rci = x.links[kRCI] != nullptr, sci = x.links[kSCI] != nullptr;
     switch (x.type) {
         case 4:
-        case 5: return kAllEight;
-        case 6: return kRCOb | kSIb | kSOb;
-        case 7: return kROb | kRCOb | kSCIb | kSCOb;
-        case 8: return kRIb | kRCIb | kSIb | kSOb;
-        case 9: return kRIb | kRCIb | kSCIb | kSCOb;
-        case 10: return rci ? (kRCOb | kSIb | kSOb) : (kRIb | kROb | kSIb | kSOb);
-        case 11: return rci ? (kRCOb | kSCIb | kSCOb) : (kRIb | kROb | kSCIb | kSCOb);
-        case 12: return kROb | kSCOb;
-        case 13: return kRIb | kROb | kSOb | kSCOb;
-        case 14: return kRIb | kSOb;
-        case 15: return kRCOb | kSOb;
-        case 16: return kRCIb | kRCOb | kSOb | kSCOb;
-        case 17: return kRCIb | kSCOb;
-        case 18: return kROb | kSIb;
-        case 19: return kRIb | kROb | kSIb | kSCIb;
-        case 20: return kRIb | kSCIb;
-        case 21: return kRCOb | kSCIb;
-        case 22: return kRCIb | kRCOb | kSIb | kSCIb;
-        case 23: return kRCIb | kSIb;
-        case 24: return sci ? (kRIb | kROb) : (kRIb | kROb | kSIb | kSOb);
-        case 25: return sci ? (kRCIb | kRCOb) : (kRCIb | kRCOb | kSIb | kSOb);
-        default: return 0;  // 3 and types outside 3 to 25
+        case 5:
+            return kAllEight;
+        case 6:
+            return kRCOb | kSIb | kSOb;
+        case 7:
+            return kROb | kRCOb | kSCIb | kSCOb;
+        case 8:
+            return kRIb | kRCIb | kSIb | kSOb;
+        case 9:
+            return kRIb | kRCIb | kSCIb | kSCOb;
+        case 10:
+            return rci ? (kRCOb | kSIb | kSOb) : (kRIb | kROb | kSIb | kSOb);
+        case 11:
+            return rci ? (kRCOb | kSCIb | kSCOb) : (kRIb | kROb | kSCIb | kSCOb);
+        case 12:
+            return kROb | kSCOb;
+        case 13:
+            return kRIb | kROb | kSOb | kSCOb;
+        case 14:
+            return kRIb | kSOb;
+        case 15:
+            return kRCOb | kSOb;
+        case 16:
+            return kRCIb | kRCOb | kSOb | kSCOb;
+        case 17:
+            return kRCIb | kSCOb;
+        case 18:
+            return kROb | kSIb;
+        case 19:
+            return kRIb | kROb | kSIb | kSCIb;
+        case 20:
+            return kRIb | kSCIb;
+        case 21:
+            return kRCOb | kSCIb;
+        case 22:
+            return kRCIb | kRCOb | kSIb | kSCIb;
+        case 23:
+            return kRCIb | kSIb;
+        case 24:
+            return sci ? (kRIb | kROb) : (kRIb | kROb | kSIb | kSOb);
+        case 25:
+            return sci ? (kRCIb | kRCOb) : (kRCIb | kRCOb | kSIb | kSOb);
+        default:
+            return 0;  // 3 and types outside 3 to 25
     }
 }
 
@@ -750,8 +802,10 @@ void output_contours(WeilerRegion& g) {
     for (std::int32_t i = 0; i < g.contours.count; ++i) {
         const WeilerContour& c = *g.contours.table[static_cast<std::size_t>(i)];
         if (c.first == nullptr) continue;
-        if ((g.flags & WEILER_WANT_INSIDE) != 0 && c.type == 3) write_contour(out, out.inside, c, g.edges.count);
-        if ((g.flags & WEILER_WANT_OUTSIDE) != 0 && (c.type | 4) == 6) write_contour(out, out.outside, c, g.edges.count);
+        if ((g.flags & WEILER_WANT_INSIDE) != 0 && c.type == 3)
+            write_contour(out, out.inside, c, g.edges.count);
+        if ((g.flags & WEILER_WANT_OUTSIDE) != 0 && (c.type | 4) == 6)
+            write_contour(out, out.outside, c, g.edges.count);
         if ((g.flags & WEILER_WANT_CLIP_OUTSIDE) != 0 && (c.type | 4) == 5)
             write_contour(out, out.clip_outside, c, g.edges.count);
     }
@@ -1106,9 +1160,13 @@ std::int32_t weiler_crossing_point(WeilerRegion* region, const float* r0, const 
             break;
         }
         case 6:
-        case 7: std::memcpy(point, r0, sizeof point); break;
+        case 7:
+            std::memcpy(point, r0, sizeof point);
+            break;
         case 8:
-        case 9: std::memcpy(point, r1, sizeof point); break;
+        case 9:
+            std::memcpy(point, r1, sizeof point);
+            break;
         default:
             if (code >= 12 && code <= 17) {
                 std::memcpy(point, s0, sizeof point);
@@ -1167,9 +1225,7 @@ std::int32_t weiler_corner(const WeilerEdge* e1, const WeilerEdge* e2, const Wei
     const float* B = f2->end;
     const float* V2 = f1->end;
     const bool w = sdf(V2, A, B) < 0;
-    auto in = [&](const float* X) {
-        return sdf(X, f1) >= 0 ? (sdf(X, f2) < 0 && w) : (sdf(X, f2) < 0 || w);
-    };
+    auto in = [&](const float* X) { return sdf(X, f1) >= 0 ? (sdf(X, f2) < 0 && w) : (sdf(X, f2) < 0 || w); };
     const bool a = in(P), c = in(Q);
     const bool k = sdf(A, e1) < 0 && sdf(A, e2) < 0 && sdf(B, e1) < 0;
     const bool k2 = k && sdf(B, e2) < 0;
@@ -1185,15 +1241,16 @@ std::int32_t weiler_intersect(WeilerRegion* region) {
         qerr::report(256, kSource, 0, "Weiler walk gave up: the ring does not close");
         return 1;
     };
-    // Beyond the Part: crossing points that round to a point just past an
-    // edge's start split it again and again (the 0.001 rule attaches only at
-    // ends), and as every split adds edges the walk bound grows with them. The
-    // crossings of one clip are therefore capped well above what two outlines
-    // can make (at most a few per pair of their edges); past the cap the walk
-    // gives up with the Part's report. The region walk is bounded like the
+    // Differs from the old game: the crossings of one clip are capped, so the search always ends.
+    // Crossing points that round to a point just past an edge's start split
+    // it again and again (the 0.001 rule attaches only at ends), and as every
+    // split adds edges the walk bound grows with them. The cap lies well above
+    // what two outlines can make (a few per pair of their edges); past it the
+    // walk gives up with its report. The region walk is bounded like the
     // subject walk.
-    const std::int64_t crossing_cap =
-        4 * (static_cast<std::int64_t>(g.region_count) + 1) * (static_cast<std::int64_t>(g.subject_count) + 1) + 64;
+    const std::int64_t crossing_cap = 4 * (static_cast<std::int64_t>(g.region_count) + 1) *
+                                          (static_cast<std::int64_t>(g.subject_count) + 1) +
+                                      64;
     WeilerEdge* r_first = g.contours.table[0]->first;
     WeilerEdge* re = r_first;
     WeilerEdge* rc = g.contours.table[1]->first;
@@ -1221,7 +1278,8 @@ std::int32_t weiler_intersect(WeilerRegion* region) {
             }
             if (!boxes_apart && !shared) {
                 WeilerCrossing* x = nullptr;
-                const std::int32_t code = weiler_crossing_point(&g, re->start, re->end, se->start, se->end, &x);
+                const std::int32_t code =
+                    weiler_crossing_point(&g, re->start, re->end, se->start, se->end, &x);
                 result |= code;
                 handle_contact(g, code, x, Pair{re, rc, se, sc, At::kStart, At::kStart});
                 if (g.crossings.count > crossing_cap) return gave_up();
@@ -1247,7 +1305,8 @@ int validate_crossings(WeilerRegion* g, std::int32_t* bad) {
         const WeilerCrossing& x = *g->crossings.table[static_cast<std::size_t>(i)];
         const std::uint32_t need = required_links(x);
         bool valid = true;
-        for (int slot = 0; slot < 8; ++slot) valid = valid && ((need & bit(slot)) == 0 || x.links[slot] != nullptr);
+        for (int slot = 0; slot < 8; ++slot)
+            valid = valid && ((need & bit(slot)) == 0 || x.links[slot] != nullptr);
         if (!valid) {
             char text[64];
             std::snprintf(text, sizeof text, "validateXing failed (xing %d) (type = %d)", i, x.type);
@@ -1274,7 +1333,8 @@ int weiler_contour_merge(WeilerRegion* region) {
             if (slot < 0) continue;
             WeilerEdge* start = x.links[slot];
             if (start == nullptr) {
-                std::fprintf(stderr, "%s %d: _merge_contours failed to receive new contour.\n", kSource, line);
+                std::fprintf(stderr, "%s %d: _merge_contours failed to receive new contour.\n", kSource,
+                             line);
                 return 0;
             }
             if (start->contour != nullptr) continue;

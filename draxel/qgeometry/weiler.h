@@ -7,22 +7,22 @@
 //
 // Degenerate contacts are handled in full: a vertex of one outline on an
 // edge or a vertex of the other, and collinear overlapping edges, have their
-// own crossing types (Part 10.121), and outlines that only touch are told
+// own crossing types, and outlines that only touch are told
 // apart from outlines that cross, so that two polygons that merely touch are
 // reported as not overlapping.
 //
-// Chosen where Part 10.121 leaves it open: a corner test outcome that the
-// table lists with no marks makes no crossing (the contact is a touch), so
-// that two outlines sharing only a vertex give no overlap whichever pair of
-// edges meets there first. Beyond the Part: the region walk of the crossing
-// search has the same bound and report as the subject walk; one clip makes at
-// most 4 (r + 1)(s + 1) + 64 crossings (r, s the vertex counts), past which
-// the walk gives up with its report, since crossing points that round to just
-// past an edge's start can otherwise split it again and again while the walk
-// bound grows with the edges; a link that a merge left empty ends the contour
-// count as a contour that does not close.
+// A corner test outcome that leaves a vertex contact without marks makes no
+// crossing (the contact is a touch), so that two outlines sharing only a
+// vertex give no overlap whichever pair of edges meets there first. The region
+// walk of the crossing search has the same bound and report as the subject
+// walk; one clip makes at most 4 (r + 1)(s + 1) + 64 crossings (r, s the
+// vertex counts), past which the walk gives up with its report, since
+// crossing points that round to just past an edge's start could otherwise
+// split it again and again while the walk bound grows with the edges; a link
+// that a merge left empty ends the contour count as a contour that does not
+// close.
 //
-// Limits of the method, kept as the Parts give them: `clip_outside` holds
+// Limits of the method, kept as the old game has them: `clip_outside` holds
 // only the region's pieces that contain a contour head (the region ring's
 // first edge or a crossing's start slot), so it can miss pieces; collinear
 // edges laid end to end, or a shared stretch over the region copy ring's
@@ -150,7 +150,7 @@ void weiler_result_clear(WeilerResult* result);
 std::int32_t weiler_clip(WeilerRegion* region, std::int32_t flags, float* subject, std::int32_t count,
                          WeilerResult* result);
 
-// The crossing stage (Part 10.121), in the order the clip runs it. They work
+// The crossing stage, in the order the clip runs it. They work
 // on the current clip of `region` and are exposed for the tests.
 
 // Makes collinear overlapping region and subject edges share their common
@@ -180,7 +180,9 @@ WeilerEdge* weiler_split_edge(WeilerRegion* region, WeilerCrossing* crossing, We
 // passes through. Plain single precision.
 std::int32_t weiler_turn(const WeilerEdge* e1, const WeilerEdge* e2, const WeilerEdge* f);
 // Two corners at one point, e1-e2 of one polygon and f1-f2 of the other: 0
-// not joined, else 3 to 6, 8 or 9 (Part 10.121, Algorithms 5).
+// not joined; else, with a = the first polygon's previous vertex inside the
+// other's corner and c = its next one: 5 or 6 neither (6 when the other's
+// corner lies inside this one), 3 or 4 both (4 likewise), 9 only a, 8 only c.
 std::int32_t weiler_corner(const WeilerEdge* e1, const WeilerEdge* e2, const WeilerEdge* f1,
                            const WeilerEdge* f2);
 

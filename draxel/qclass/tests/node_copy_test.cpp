@@ -115,8 +115,8 @@ TEST_F(NodeCopy, LightLeafIsLeftOutUnderAnObject3dAndFailsACameraOrLod) {
     EXPECT_EQ(copy->child_count, 0);
     EXPECT_TRUE(reported("Can't copy light node; Function not yet implemented", 2048));
 
-    // Left to the implementer (Part 8.108), decided: a failed copy deletes
-    // the nodes it made, so the pool holds as many nodes as before it.
+    // A failed copy deletes the nodes it made, so the pool holds as many
+    // nodes as before it.
     Node* lod = lod_create();
     node_add_child(lod, leaf(kClassLight));
     const std::int32_t before_lod = node_pool().used;

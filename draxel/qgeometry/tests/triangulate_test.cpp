@@ -137,8 +137,8 @@ TEST(PolygonPlane, UnitNormalAndOffsetAndAZeroNormalGuarded) {
     EXPECT_NEAR(plane.normal[1], 0.0f, 1e-6f);
     EXPECT_NEAR(plane.normal[2], 1.0f, 0.01f);
     EXPECT_NEAR(plane.offset, -2.0f, 0.02f);
-    // Left to the implementer (Part 10.122), decided: a polygon with no area
-    // has a zero normal, which is not divided by: normal 0 and offset 0.
+    // A polygon with no area has a zero normal, which is not divided by:
+    // normal 0 and offset 0.
     const float line[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
     qgeo::polygon_plane(line, 3, &plane);
     for (const float c : plane.normal) EXPECT_EQ(c, 0.0f);

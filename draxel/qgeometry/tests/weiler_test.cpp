@@ -1,4 +1,4 @@
-// The Weiler clipper (Parts 10.120 and 10.121): the case table of outlines
+// The Weiler clipper: the case table of outlines
 // that are apart, touch, lie one inside the other, cross properly, meet at a
 // vertex or along collinear edges, each with its code and output rings; the
 // crossing stage's helpers; area conservation over random convex pairs with
@@ -220,6 +220,14 @@ const std::vector<Case>& cases() {
          {},
          {}},
         // Boxes overlap; the outlines share the vertex (2, 2) and nothing else.
+        // The triangle's corner (6, 5) is the diamond's lowest corner.
+        {"shared-vertex-corner",
+         ring_of({{6, 5}, {9, 8}, {6, 11}, {3, 8}}),
+         ring_of({{1, 5}, {6, 5}, {1, 6}}),
+         WEILER_NO_OVERLAP,
+         {},
+         {},
+         {}},
         {"shared-vertex",
          ring_of({{0, 0}, {3, 0}, {2, 2}, {0, 3}}),
          ring_of({{2, 2}, {5, 2}, {4, 4}, {2, 5}}),
@@ -281,8 +289,9 @@ TEST(WeilerCases, EveryRotationOfTheRingsGivesTheSameCode) {
                 const Clip got = clip(rotated(c.region, a), rotated(c.subject, b), kAll);
                 EXPECT_EQ(got.code, c.code) << c.name << " " << a << " " << b;
                 if (got.code == WEILER_CROSSED) {
-                    EXPECT_NEAR(list_area(got.result, got.result.inside) + list_area(got.result, got.result.outside),
-                                whole, 1e-4)
+                    EXPECT_NEAR(
+                        list_area(got.result, got.result.inside) + list_area(got.result, got.result.outside),
+                        whole, 1e-4)
                         << c.name << " " << a << " " << b;
                 }
             }
@@ -338,7 +347,8 @@ TEST(WeilerCases, ACrossingWithinAThousandthOfAnEdgesEndAttachesToIt) {
     // runs to the corner itself.
     const Clip got = clip(square(0, 0, 4, 4), square(2, 2, 6, 3.9995f), WEILER_WANT_INSIDE);
     ASSERT_EQ(got.code, WEILER_CROSSED);
-    EXPECT_EQ(rings(got.result, got.result.inside), (std::vector<Ring>{{{2, 2}, {4, 2}, {4, 4}, {2, 3.9995f}}}));
+    EXPECT_EQ(rings(got.result, got.result.inside),
+              (std::vector<Ring>{{{2, 2}, {4, 2}, {4, 4}, {2, 3.9995f}}}));
 }
 
 TEST(WeilerCases, TheSubjectTakesItsPlanesHeightsExceptWhenTheSame) {
@@ -347,7 +357,8 @@ TEST(WeilerCases, TheSubjectTakesItsPlanesHeightsExceptWhenTheSame) {
     const Clip got = clip(square(0, 0, 4, 4, 99), subject, kAll);
     ASSERT_EQ(got.code, WEILER_CROSSED);
     for (std::size_t i = 0; i < got.result.vertices.size(); i += 3) {
-        EXPECT_FLOAT_EQ(got.result.vertices[i + 2], got.result.vertices[i] + 2 * got.result.vertices[i + 1]) << i;
+        EXPECT_FLOAT_EQ(got.result.vertices[i + 2], got.result.vertices[i] + 2 * got.result.vertices[i + 1])
+            << i;
     }
     // The heights do not lie on one plane: a copy with plane heights would differ.
     const std::vector<float> same{4, 4, 1, 0, 4, 7, 0, 0, 3, 4, 0, 9};
@@ -360,7 +371,8 @@ TEST(WeilerCases, EachListIsFilledOnlyWhenAsked) {
     std::vector<float> region = square(0, 0, 4, 4);
     std::int32_t n = 4;
     WeilerRegion* g = weiler_region_create(region.data(), &n, 0);
-    for (std::int32_t flags : {kAll, +WEILER_WANT_INSIDE, +WEILER_WANT_OUTSIDE, +WEILER_WANT_CLIP_OUTSIDE, 0}) {
+    for (std::int32_t flags :
+         {kAll, +WEILER_WANT_INSIDE, +WEILER_WANT_OUTSIDE, +WEILER_WANT_CLIP_OUTSIDE, 0}) {
         std::vector<float> subject = square(2, 2, 6, 6, 1);
         WeilerResult result;
         ASSERT_EQ(weiler_clip(g, flags, subject.data(), 4, &result), WEILER_CROSSED) << flags;
@@ -383,10 +395,10 @@ TEST(WeilerCases, AxisTwoClipsInTheXzPlaneAndLeavesTheResultExchanged) {
               (std::vector<float>{2, 2, 5}));
 }
 
-// Where the Part's crossing stage has no answer (the clip fails, subject
-// restored, result emptied): a region edge lying on a subject edge end to end
-// leaves the region copy ring's head outside every contour, whose count then
-// gives up.
+// Where the crossing stage has no answer the clip fails, the subject restored
+// and the result emptied: here a region edge lies on a subject edge end to
+// end, which leaves the region copy ring's first edge outside every contour,
+// and the count of that contour gives up.
 TEST(WeilerCases, AClipTheCrossingStageCannotAnswerFailsCleanly) {
     collect_reports();
     WeilerResult result;
@@ -402,8 +414,9 @@ TEST(WeilerCases, AClipTheCrossingStageCannotAnswerFailsCleanly) {
     EXPECT_EQ(subject, before);
     EXPECT_TRUE(result.vertices.empty());
     EXPECT_TRUE(result.inside.empty());
-    EXPECT_EQ(g_reports, (std::vector<std::string>{
-                             "256 qGeometry\\qgeo_weiler 0 Weiler count gave up: the contour does not close"}));
+    EXPECT_EQ(g_reports,
+              (std::vector<std::string>{
+                  "256 qGeometry\\qgeo_weiler 0 Weiler count gave up: the contour does not close"}));
     weiler_region_free(g);
 }
 
@@ -569,8 +582,10 @@ std::vector<float> grid_convex(std::mt19937& rng) {
     const float x0 = static_cast<float>(rng() % 6), y0 = static_cast<float>(rng() % 6);
     const float w = static_cast<float>(1 + rng() % 6), h = static_cast<float>(1 + rng() % 6);
     switch (rng() % 3) {
-        case 0: return square(x0, y0, x0 + w, y0 + h);
-        case 1: return ring_of({{x0, y0}, {x0 + w, y0}, {x0, y0 + h}});
+        case 0:
+            return square(x0, y0, x0 + w, y0 + h);
+        case 1:
+            return ring_of({{x0, y0}, {x0 + w, y0}, {x0, y0 + h}});
         default:
             return ring_of({{x0 + w / 2, y0}, {x0 + w, y0 + h / 2}, {x0 + w / 2, y0 + h}, {x0, y0 + h / 2}});
     }
@@ -636,11 +651,11 @@ TEST_P(WeilerArea, InsideAndOutsideMakeUpTheSubject) {
 }
 
 // The same over grid polygons that meet at vertices and along edges. Where
-// the Part's crossing stage has no answer (collinear edges laid end to end or
-// over the region copy ring's first edge) the clip fails cleanly; that stays
-// rare. The first classification reads a subject whose box equals the
-// region's as general, so such a subject inside the region that only touches
-// its outline comes back as not overlapping (Part 10.120, steps 3 and 8).
+// the crossing stage has no answer (collinear edges laid end to end or over
+// the region copy ring's first edge) the clip fails cleanly; that stays rare.
+// The first classification reads a subject whose box equals the region's as
+// general, so such a subject inside the region that only touches its outline
+// comes back as not overlapping.
 TEST_P(WeilerArea, GridPolygonsMeetingAtVerticesAndEdgesKeepTheirArea) {
     std::mt19937 rng(GetParam() ? 21 : 22);
     int crossed = 0, failed = 0;
@@ -660,8 +675,12 @@ TEST_P(WeilerArea, GridPolygonsMeetingAtVerticesAndEdgesKeepTheirArea) {
                 EXPECT_NEAR(in + list_area(got.result, got.result.outside), whole, 1e-4) << trial;
                 EXPECT_NEAR(in, want, 1e-4) << trial;
                 break;
-            case WEILER_SUBJ_IN_CLIP: EXPECT_NEAR(want, whole, 1e-4) << trial; break;
-            case WEILER_CLIP_IN_SUBJ: EXPECT_NEAR(want, ring_area(region.data(), nr), 1e-4) << trial; break;
+            case WEILER_SUBJ_IN_CLIP:
+                EXPECT_NEAR(want, whole, 1e-4) << trial;
+                break;
+            case WEILER_CLIP_IN_SUBJ:
+                EXPECT_NEAR(want, ring_area(region.data(), nr), 1e-4) << trial;
+                break;
             case WEILER_NO_OVERLAP:
                 if (want > 1e-6) {
                     float sb[4] = {subject[0], subject[1], subject[0], subject[1]};
@@ -674,7 +693,8 @@ TEST_P(WeilerArea, GridPolygonsMeetingAtVerticesAndEdgesKeepTheirArea) {
                         rb[0] = std::min(rb[0], region[i]), rb[1] = std::min(rb[1], region[i + 1]);
                         rb[2] = std::max(rb[2], region[i]), rb[3] = std::max(rb[3], region[i + 1]);
                     }
-                    EXPECT_TRUE(rb[0] >= sb[0] && rb[1] >= sb[1] && rb[2] <= sb[2] && rb[3] <= sb[3]) << trial;
+                    EXPECT_TRUE(rb[0] >= sb[0] && rb[1] >= sb[1] && rb[2] <= sb[2] && rb[3] <= sb[3])
+                        << trial;
                 }
                 break;
             default:
@@ -706,8 +726,8 @@ TEST(WeilerValidate, AHandMadeCrossingWithoutItsLinksIsReported) {
     EXPECT_EQ(validate_crossings(g, &bad), 0);
     qerr::set_handler(nullptr);
     EXPECT_EQ(bad, 1);
-    EXPECT_EQ(g_reports,
-              (std::vector<std::string>{"256 qGeometry\\qgeo_weiler 6014 validateXing failed (xing 1) (type = 5)"}));
+    EXPECT_EQ(g_reports, (std::vector<std::string>{
+                             "256 qGeometry\\qgeo_weiler 6014 validateXing failed (xing 1) (type = 5)"}));
     weiler_region_free(g);
 }
 
@@ -759,7 +779,8 @@ TEST(WeilerMerge, AFailedValidationAndAnEmptyStartSlotAreReported) {
     std::int32_t n = 4;
     WeilerRegion* g = weiler_region_create(ring.data(), &n, 0);
     WeilerEdge* e = g->edges.take(8);
-    for (int k = 0; k < 8; ++k) e[k] = WeilerEdge{&e[k], &e[k], 1, nullptr, nullptr, 0, {}, nullptr, nullptr, nullptr};
+    for (int k = 0; k < 8; ++k)
+        e[k] = WeilerEdge{&e[k], &e[k], 1, nullptr, nullptr, 0, {}, nullptr, nullptr, nullptr};
     WeilerCrossing* x = g->crossings.take(1);
     *x = WeilerCrossing{};
     x->type = 8;  // needs RI, RCI, SI, SO
@@ -781,7 +802,8 @@ TEST(WeilerMerge, AFailedValidationAndAnEmptyStartSlotAreReported) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "qGeometry\\qgeo_weiler 3635: _merge_contours failed to receive new contour.\n");
     // Type 24 with SCI set: SCI next = RI, RI next = SCI; heads at SCI and SCO.
-    for (int k = 0; k < 8; ++k) e[k] = WeilerEdge{&e[k], &e[k], 1, nullptr, nullptr, 0, {}, nullptr, nullptr, nullptr};
+    for (int k = 0; k < 8; ++k)
+        e[k] = WeilerEdge{&e[k], &e[k], 1, nullptr, nullptr, 0, {}, nullptr, nullptr, nullptr};
     *x = WeilerCrossing{};
     x->type = 24;
     x->links[kRI] = &e[0];
@@ -800,6 +822,27 @@ TEST(WeilerMerge, AFailedValidationAndAnEmptyStartSlotAreReported) {
     EXPECT_EQ(g->contours.table[1]->first, &e[7]);
     EXPECT_EQ(e[5].contour, g->contours.table[0]);
     weiler_region_free(g);
+}
+
+// Found by the fuzz target: a subject of ten equal vertices sitting on a
+// corner of a self-crossing region, far from the origin. Crossing points that
+// round to just past an edge's start split it again and again; the search
+// stops at the crossing cap instead of running on.
+TEST(WeilerWalk, CrossingsThatKeepSplittingAnEdgeStopAtTheCap) {
+    const std::int16_t raw[33] = {-233,  29184, 0, 11008, 0,   0, -1802, -1541, 0,     -1,    255,
+                                  16128, 32256, 0, 255,   114, 0, 43,    0,     -2560, -1032, 249,
+                                  -256,  0,     0, 0,     0,   0, 0,     0,     0,     0,     0};
+    std::vector<float> region;
+    for (const std::int16_t r : raw) region.push_back(static_cast<float>(r) / 64.0f + 131072.0f);
+    const std::vector<float> subject(30, 131072.0f);
+    collect_reports();
+    const Clip got = clip(region, subject, 0);
+    qerr::set_handler(nullptr);
+    EXPECT_EQ(got.code, WEILER_ERROR);
+    // Nine region vertices are left of the eleven: 4 x 10 x 11 + 64, and one past it.
+    EXPECT_EQ(got.crossings, 4 * 10 * 11 + 64 + 1);
+    ASSERT_FALSE(g_reports.empty());
+    EXPECT_EQ(g_reports.back(), "256 qGeometry\\qgeo_weiler 0 Weiler walk gave up: the ring does not close");
 }
 
 TEST(WeilerWalk, ASubjectRingThatDoesNotCloseGivesUp) {
@@ -824,8 +867,8 @@ TEST(WeilerWalk, ASubjectRingThatDoesNotCloseGivesUp) {
     collect_reports();
     EXPECT_EQ(weiler_intersect(g), 1);
     qerr::set_handler(nullptr);
-    EXPECT_EQ(g_reports,
-              (std::vector<std::string>{"256 qGeometry\\qgeo_weiler 0 Weiler walk gave up: the ring does not close"}));
+    EXPECT_EQ(g_reports, (std::vector<std::string>{
+                             "256 qGeometry\\qgeo_weiler 0 Weiler walk gave up: the ring does not close"}));
     weiler_region_free(g);
 }
 
