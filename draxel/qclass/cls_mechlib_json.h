@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "draxel/qmodel/strips.h"
 #include "draxel/qutl_json/members.h"
 
 namespace qutl {
@@ -43,15 +44,16 @@ bool object3d_from_json(std::string& error, const qutl_json::Value& node, std::s
                         std::vector<std::uint8_t>& bytes);
 // The world reader's form: a fresh error of its own, the bytes handed over on
 // success, the sentence copied out on failure.
-bool world_object3d_from_json(const qutl_json::Value& node, std::string_view path, std::vector<std::uint8_t>& bytes,
-                              std::string& error);
+bool world_object3d_from_json(const qutl_json::Value& node, std::string_view path,
+                              std::vector<std::uint8_t>& bytes, std::string& error);
 
 // One model (mesh): its 92-byte header appended to `header`, everything after
 // it to `body`. Lights are read only in world mode.
 bool model_from_json(std::string& error, const qutl_json::Value& model, std::string_view path,
                      std::vector<std::uint8_t>& header, std::vector<std::uint8_t>& body, bool world_mode);
-bool world_model_from_json(const qutl_json::Value& model, std::string_view path, std::vector<std::uint8_t>& header,
-                           std::vector<std::uint8_t>& body, std::string& error);
+bool world_model_from_json(const qutl_json::Value& model, std::string_view path,
+                           std::vector<std::uint8_t>& header, std::vector<std::uint8_t>& body,
+                           std::string& error);
 
 // A model document {"nodes": [...], "models": [...]} as the model entry: node 0's
 // subtree, each node its 208-byte record, its Object3d data, its mesh when it
@@ -64,10 +66,12 @@ bool mechlib_node_from_json(std::string& error, const qutl_json::Value& nodes, c
 
 // What the archive check and the edge-map walk need of the mechlib reader and
 // of the model code: the material list's reader and the edge-map builder,
-// installed by those modules (until then nothing is called).
+// installed by those modules (until then nothing is called). The edge map is
+// the strip builder, which works only in hardware mode.
 struct MechlibServices {
     bool (*read_materials)(qutl::Archive& archive) = nullptr;
-    void (*mesh_edge_map)(qmod::Model* model, std::int32_t limit, std::int32_t vertex_limit) = nullptr;
+    void (*mesh_edge_map)(qmod::Model* model, std::int32_t limit,
+                          std::int32_t vertex_limit) = &qmod::model_build_strips_in_hardware;
 };
 void set_mechlib_services(const MechlibServices& services);
 

@@ -18,8 +18,9 @@
 #include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/scroll.h"
-#include "draxel/qvideo/surface16.h"
+#include "draxel/qmodel/model_build.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qvideo/surface16.h"
 #include "tolvek/files/safe_path.h"
 
 namespace qint {
@@ -184,6 +185,10 @@ void bind_engine_api() {
     api.delete_file = &qint::api_delete_file;
     api.make_dir = &qint::api_make_dir;
     api.print = &qint::api_print;
+    api.scroll_textures = &qmod::model_scroll_textures;
+    // The model builder's setters answer the value they stored; the rows answer 0.
+    api.coplanar_tolerance = [](float value) { return qmod::set_planarity_tolerance(value), 0; };
+    api.colinear_tolerance = [](float value) { return qmod::set_colinearity_tolerance(value), 0; };
 
     api.texture_directory = &qint::return_zero_text;
     api.material_array_size = &qint::return_zero_int;

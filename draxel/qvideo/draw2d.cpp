@@ -58,7 +58,10 @@ struct Source {
 
 }  // namespace
 
-std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32_t alpha, bool rgb565) {
+namespace {
+
+// The plain blend of the pixel towards the source by alpha / 256.
+std::uint16_t blend_plain(std::uint16_t* pixel, std::uint16_t source, std::int32_t alpha, bool rgb565) {
     const std::int32_t d = *pixel;
     const std::int32_t s = source;
     const auto field = [&](std::int32_t mask, bool paired) {
@@ -73,6 +76,46 @@ std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32
     const std::int32_t blue = field(0x001F, false);
     *pixel = static_cast<std::uint16_t>(red | green | blue);
     return *pixel;
+}
+
+// The pixel's entry in the alpha map, or -1 when the map is off or the pixel
+// lies outside it.
+std::int64_t alpha_entry(const std::uint16_t* pixel) {
+    const AlphaMap& a = alpha_map();
+    const Surface16& s = surface16();
+    if (a.coverage == nullptr || a.written == nullptr || s.pixels == nullptr || pixel < s.pixels) return -1;
+    const auto index = static_cast<std::size_t>(pixel - s.pixels);
+    return index < a.size ? static_cast<std::int64_t>(index) : -1;
+}
+
+}  // namespace
+
+std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32_t alpha, bool rgb565) {
+    const std::int64_t i = alpha_entry(pixel);
+    if (i < 0) return blend_plain(pixel, source, alpha, rgb565);
+    AlphaMap& a = alpha_map();
+    std::uint8_t& c = a.coverage[i];
+    std::uint16_t& saved = a.written[i];
+    const std::uint16_t d = *pixel;
+    if (c != 0 && d == saved && c < 255) {
+        // Translucent layers add up: the coverage grows towards full and the
+        // new layer's share of the pixel shrinks with it.
+        const std::uint32_t k = static_cast<std::uint32_t>(alpha) & 0xFF;
+        const std::uint32_t t = k + ((static_cast<std::uint32_t>(c) * (255 - k) * 32897u) >> 23);
+        const auto v = static_cast<std::uint16_t>((255 * k) / static_cast<std::uint16_t>(t));
+        blend_plain(pixel, source, v, rgb565);
+        c = static_cast<std::uint8_t>(t);
+        saved = *pixel;
+        return *pixel;
+    }
+    if (!(c != 0 && d == saved) && d == static_cast<std::uint16_t>(a.key)) {
+        *pixel = source;
+        c = static_cast<std::uint8_t>(alpha);
+        saved = source;
+        return *pixel;
+    }
+    c = 0;
+    return blend_plain(pixel, source, alpha, rgb565);
 }
 
 std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y, std::int32_t key,
@@ -139,11 +182,13 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
                 if (a <= threshold) continue;
                 if (a >= 252) {
                     out[px] = colour;
+                    alpha_clear(&out[px]);
                 } else {
                     blend_pixel(&out[px], colour, a, rgb565);
                 }
             } else if (!(keyed && raw == key_value)) {
                 out[px] = colour;
+                alpha_clear(&out[px]);
             }
         }
     }

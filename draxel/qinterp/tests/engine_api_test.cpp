@@ -9,6 +9,7 @@
 #include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qinterp/tests/fixture.h"
+#include "draxel/qmodel/model_build.h"
 
 namespace qinterp_test {
 namespace {
@@ -33,6 +34,13 @@ TEST(EngineApi, IsBoundOnFirstUseWithThePortedEntries) {
     EXPECT_EQ(api.light_set_directional, &qcls::light_set_aimed);
     EXPECT_EQ(api.read_qbd, &qcls::qbd_read);
     EXPECT_NE(api.world_set_fog_range, nullptr);
+    EXPECT_EQ(api.scroll_textures, &qmod::model_scroll_textures);
+    EXPECT_EQ(api.coplanar_tolerance(0.25f), 0);
+    EXPECT_EQ(qmod::planarity_tolerance(), 0.25);
+    EXPECT_EQ(api.colinear_tolerance(0.125f), 0);
+    EXPECT_EQ(qmod::colinearity_tolerance(), 0.125);
+    qmod::set_planarity_tolerance(0.005f);
+    qmod::set_colinearity_tolerance(0.001f);
     // Entries whose targets come later stay empty.
     EXPECT_EQ(api.cycle_set_on, nullptr);
     EXPECT_EQ(api.model_set_scroll, nullptr);

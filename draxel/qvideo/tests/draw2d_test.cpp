@@ -181,6 +181,48 @@ TEST(BlitImage, RefusesPartsOver2048AndPicturesWhollyOutside) {
     EXPECT_EQ(c.count(1), 0);
 }
 
+// The alpha map of the drawing surface, switched on for one test.
+class AlphaMapOn {
+public:
+    explicit AlphaMapOn(std::size_t size, std::int16_t key = 0) : coverage(size, 0), written(size, 0) {
+        qvid::alpha_map() = qvid::AlphaMap{coverage.data(), written.data(), key, size};
+    }
+    ~AlphaMapOn() { qvid::alpha_map() = qvid::AlphaMap{}; }
+    std::vector<std::uint8_t> coverage;
+    std::vector<std::uint16_t> written;
+};
+
+TEST(BlendPixel, TranslucentLayersAddUpInTheAlphaMap) {
+    Canvas c(2, 1, 2, 0);
+    AlphaMapOn map(2);
+    // Untouched (the key value): the pixel takes the colour and coverage 128.
+    EXPECT_EQ(qvid::blend_pixel(&c.at(0, 0), 0xF800, 128, true), 0xF800);
+    EXPECT_EQ(map.coverage[0], 128);
+    EXPECT_EQ(map.written[0], 0xF800);
+    // A second layer of 128 over it combines to 128 + ((128 x 127 x 32897) >> 23).
+    qvid::blend_pixel(&c.at(0, 0), 0x001F, 128, true);
+    EXPECT_EQ(map.coverage[0], 191);
+    // v = 255 x 128 / 191 = 170, each field moved in place by floor(diff x 170 / 256).
+    EXPECT_EQ(c.at(0, 0), (10 << 11) | 20);
+    EXPECT_EQ(map.written[0], c.at(0, 0));
+    // A pixel changed behind the map's back blends plainly and loses its coverage.
+    c.at(0, 0) = 0x0001;
+    qvid::blend_pixel(&c.at(0, 0), 0xF800, 128, true);
+    EXPECT_EQ(map.coverage[0], 0);
+    EXPECT_EQ(c.at(0, 0), 0x7800);
+}
+
+TEST(BlitImage, CopiedPixelsClearTheirCoverage) {
+    Canvas c(3, 1, 3, 0);
+    AlphaMapOn map(3);
+    map.coverage = {9, 9, 9};
+    qvid::alpha_map().coverage = map.coverage.data();
+    Picture pic(3, 1, {0x1111, 0x2222, 0x3333});
+    pic.with_alpha({0x01, 252, 255});
+    qvid::blit_image(&pic.image, 0, 0, 0, nullptr);
+    EXPECT_EQ(map.coverage, (std::vector<std::uint8_t>{9, 0, 0}));
+}
+
 TEST(BlitImage, AlphaSkipsFaintPixelsCopiesNearlyOpaqueOnesAndBlendsTheRest) {
     Canvas c(4, 1, 4, 0);
     Picture pic(4, 1, {0xF800, 0xF800, 0xF800, 0xF800});
