@@ -20,7 +20,7 @@ float step_source() {
 int fake_timed(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev) {
     float applied = 0;
     const int r = qeff::anim_time_budget(s, qeff::ev_get<float>(ev, 108), &applied);
-    timed_calls().push_back({e, s->current, applied, r, frame_number()});
+    timed_calls().push_back({e, s, s->current, applied, r, frame_number()});
     return r;
 }
 

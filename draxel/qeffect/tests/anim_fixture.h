@@ -27,6 +27,7 @@ inline constexpr std::uint8_t kTimed = 5;
 // seconds of change it applied and the result.
 struct TimedCall {
     const qeff::AnimEntry* entry;
+    const qeff::AnimSequence* sequence;
     std::int32_t offset;
     float applied;
     int result;
