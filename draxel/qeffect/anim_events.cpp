@@ -18,14 +18,31 @@ namespace {
 constexpr char kSrcRun[] = "C:\\morvane\\DraxelKorv3\\qEffect\\qeff_anim_run";
 
 AnimEventCallbacks g_callbacks;
-AnimEventOps g_ops = [] {
+AnimScreen g_screen;
+
+int show_text(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
+    if (g_callbacks.show_text) g_callbacks.show_text(g_callbacks.context, ev);
+    return 2;
+}
+
+int nothing(AnimEntry*, AnimSequence*, std::uint8_t*) {
+    return 2;
+}
+
+// This module's own kinds: the screen colour, the screen wave, the text, the
+// two that do nothing, and the puffer.
+AnimEventOps own_ops() {
     AnimEventOps o;
     o.ops[kEvFbfxColorFromTo] = anim_event_fbfx_color;
     o.ops[kEvFbfxCsinwaveFromTo] = anim_event_fbfx_csinwave;
+    o.ops[kEvShowText] = show_text;
+    o.ops[39] = nothing;
+    o.ops[40] = nothing;
     o.ops[kEvPufferState] = anim_event_puffer_state;
     return o;
-}();
-AnimScreen g_screen;
+}
+
+AnimEventOps g_ops = own_ops();
 
 // The smallest lengths by kind: the header and every field the kind reads.
 constexpr std::uint32_t kMinLength[kEventKindCount + 1] = {
@@ -108,10 +125,7 @@ AnimScreen& anim_screen() {
 }
 
 void anim_event_ops_reset() {
-    g_ops = AnimEventOps{};
-    g_ops.ops[kEvFbfxColorFromTo] = anim_event_fbfx_color;
-    g_ops.ops[kEvFbfxCsinwaveFromTo] = anim_event_fbfx_csinwave;
-    g_ops.ops[kEvPufferState] = anim_event_puffer_state;
+    g_ops = own_ops();
 }
 
 std::uint32_t anim_event_min_length(std::uint8_t kind) {

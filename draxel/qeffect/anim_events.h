@@ -107,8 +107,8 @@ AnimEventCallbacks& anim_event_callbacks();
 using AnimEventOp = int (*)(AnimEntry* entry, AnimSequence* sequence, std::uint8_t* event);
 
 // Slots 1 to 42 (0 unused): the mech module's operations (1 to 28, 30 to 35,
-// 41) go here when installed; 36, 37 and 42 are this module's own and are in
-// place from the start. An empty slot does nothing and answers 2.
+// 41) go here when installed; 36 to 40 and 42 are this module's own and are
+// in place from the start. An empty slot does nothing and answers 2.
 struct AnimEventOps {
     AnimEventOp ops[kEventKindCount + 1] = {};
 };

@@ -341,10 +341,14 @@ void anim_write_activations(EntrySink sink, void* user) {
             continue;
         }
         const bool states = !e->objects.empty() && r.kind() != kPlayReset;
-        if (states) {
-            if (qcls::Node* object = anim_node_at(r.object())) anim_bind_root(e, object);
-        }
+        qcls::Node* own_root = e->root;
+        qcls::Node* object = states ? anim_node_at(r.object()) : nullptr;
+        if (object && object != own_root) anim_bind_root(e, object);
         const std::vector<std::uint8_t> out = entry_with_states(r.bytes, e, states);
+        // Differs from the old game: the definition is bound back to its own
+        // root once the node states are taken; saving a game no longer moves
+        // a running animation onto another object.
+        if (object && object != own_root && own_root) anim_bind_root(e, own_root);
         sink(user, item, out.data(), static_cast<std::uint32_t>(out.size()));
     }
 }
