@@ -27,7 +27,7 @@ constexpr char kNoNodeFormat[] = "Failed to find node (%s) for (%s)\n";
 
 std::uint32_t find_effect_object(EffectHooks* h, std::uint32_t node, int depth) {
     if (node == 0 || depth > 64) return 0;
-    if (h->effect_object(node) != 0) return node;
+    if (const std::uint32_t object = h->effect_object(node)) return object;
     const std::int32_t n = h->child_count(node);
     for (std::int32_t i = 0; i < n; ++i)
         if (std::uint32_t found = find_effect_object(h, h->child_at(node, i), depth + 1)) return found;
