@@ -370,6 +370,9 @@ void anim_set_owner(AnimEntry* entry, OwnerCallback callback, void* user_data);
 void anim_callback_ids(AnimEntry* entry, OwnerCallback callback, void* argument);
 int anim_stop_all(int at_once);
 int anim_reset_all(int start_up);
+// The finish pass: `anim_stop_all(1)`, then every instance still running is
+// ended at once.
+void anim_finish_all();
 int anim_stop_for_node(qcls::Node* node, int at_once, int forget);
 void anim_set_reference(const float* position);
 void anim_set_zones(const std::uint8_t* zone_list);

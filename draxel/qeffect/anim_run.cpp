@@ -492,6 +492,15 @@ int anim_stop_all(int at_once) {
     return 0;
 }
 
+void anim_finish_all() {
+    anim_stop_all(1);
+    each_instance([](AnimEntry* x) {
+        if (!running(x)) return;
+        if (x->state == kStateInvalidRunning) x->state = kStateInvalid;
+        anim_end_reset(x);
+    });
+}
+
 int anim_reset_all(int start_up) {
     anim_stop_all(1);
     each_instance([](AnimEntry* x) {

@@ -207,6 +207,11 @@ void effect_finished(std::uint32_t node_copy) {
         g_table.idle.push_back(it->second);
 }
 
+void effect_lists_reset() {
+    g_table.idle.clear();
+    g_table.by_copy.clear();
+}
+
 void effects_reset() {
     g_table.effects.clear();
     g_table.loaded = false;

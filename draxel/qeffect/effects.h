@@ -85,6 +85,9 @@ void effect_trigger(std::int32_t index, const float* position);
 // Puts the instance of a node copy whose effect has ended on the idle list,
 // to be reused by the next trigger of its effect.
 void effect_finished(std::uint32_t node_copy);
+// Empties the active lists: the idle instances and the map of node copies
+// (the instances stay until the unload).
+void effect_lists_reset();
 void effects_reset();
 void effects_unload();
 void effects_unload_all();
