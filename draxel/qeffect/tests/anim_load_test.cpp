@@ -11,6 +11,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/tests/anim_fixture.h"
 #include "draxel/qutil/game_rand.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace anim_test {
@@ -60,6 +61,8 @@ TEST_F(AnimLoad, ListsBindToTheirNodesAndTheScriptNamesAreRead) {
     d.sounds = {"siren"};
     f.definitions = {d};
     f.script_names = {"line_one", "line_two"};
+    const Bytes bytes = write(f).bytes;
+    kv3test::save_seed("fuzz_anim_qbd", "lists.qbd", std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(load(f), 0);
     qeff::AnimEntry* e = qeff::anim_by_name("blink");
     ASSERT_NE(e, nullptr);
@@ -156,6 +159,8 @@ TEST_F(AnimLoad, BrokenFilesAreRefusedWithTheLineAndNothingKept) {
         if (c.table) c.table(f);
         Written w = write(f);
         if (c.mutate) c.mutate(w);
+        kv3test::save_seed("fuzz_anim_qbd", std::string("broken-") + c.what + ".qbd",
+                           std::string(w.bytes.begin(), w.bytes.end()));
         const std::string path = to_temp_file(w.bytes);
         qeff::anim_enable(1);
         qeff::anim_set_file(path.c_str());

@@ -16,6 +16,7 @@
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qeffect/tests/anim_fixture.h"
 #include "draxel/qsave/save_archive.h"
+#include "testing/testing.h"
 
 namespace anim_test {
 namespace {
@@ -367,6 +368,15 @@ TEST_F(AnimSave, SavedEntriesAreCheckedBeforeUse) {
     qeff::anim_write_activations(collect, &act);
     ASSERT_EQ(run.size(), 1u);
     ASSERT_EQ(act.size(), 1u);
+    // Seeds for the section readers' fuzz target: the chooser byte, then the entry.
+    auto seed = [](char chooser, const std::vector<std::uint8_t>& d) { return chooser + std::string(d.begin(), d.end()); };
+    kv3test::save_seed("fuzz_anim_sections", "activation", seed(0, act[0].data));
+    kv3test::save_seed("fuzz_anim_sections", "running", seed(1, run[0].data));
+    std::vector<Entry> anims;
+    qeff::anim_write_anims(collect, &anims);
+    if (!anims.empty()) kv3test::save_seed("fuzz_anim_sections", "anim", seed(2, anims[0].data));
+    kv3test::save_seed("fuzz_anim_sections", "peer-record",
+                       seed(3, std::vector<std::uint8_t>(act[0].data.begin(), act[0].data.begin() + 56)));
     qeff::anim_stop_all(1);
     struct Case {
         const char* what;
