@@ -280,6 +280,13 @@ struct AnimCallbacks {
     std::int32_t (*effect_index)(const AnimEffect* effect) = nullptr;
 };
 
+// A definition file a mod adds to a world: its mod, its name and its bytes.
+struct ModDefFile {
+    std::string mod;
+    std::string name;
+    std::string bytes;
+};
+
 // The game side this module reaches without naming it: mods (their JSON and
 // loose copies of the file, and the definition files they add), the game text
 // table, the hit-callback blocks of the weapons code and the world's puffers.
@@ -293,12 +300,19 @@ struct AnimGameCalls {
     // True while a mod is mounted: only then is the file merged with the
     // definition files that mods add.
     bool (*mods_mounted)() = nullptr;
-    // The world merge and the definition files of the mods: given the file's
-    // bytes, answers merged bytes (empty: nothing to merge) or a reason, and
-    // adds its messages.
-    std::string (*merge_mod_defs)(const char* file, const std::string& bytes, qcls::Node* world,
-                                  std::vector<std::string>* messages, std::string* reason,
-                                  int* def_files) = nullptr;
+    // The world-level merge step's messages for the world's mods.
+    void (*world_merge_messages)(qcls::Node* world, std::vector<std::string>* messages) = nullptr;
+    // The definition files the mounted mods add to this world (the file's
+    // name and bytes given); adds its own messages.
+    std::vector<ModDefFile> (*mod_def_files)(const char* file, const std::string& bytes,
+                                             std::vector<std::string>* messages) = nullptr;
+    // False, with the names, when the definition file names nodes this world
+    // does not have.
+    bool (*check_node_names)(const ModDefFile& def, std::vector<std::string>* missing) = nullptr;
+    // The file's bytes with the definition files merged in, or empty with a
+    // reason.
+    std::string (*merge_defs)(const std::string& bytes, const std::vector<ModDefFile>& defs,
+                              std::string* reason) = nullptr;
     // The text id of a script name (0 when the table has none).
     std::int32_t (*text_id)(const char* name) = nullptr;
     // Hit-callback registration on a node for an entry.

@@ -514,26 +514,44 @@ int anim_load() {
     if (file == nullptr) file = qutl::open_game_file(to_open.c_str(), "rb");
     if (file == nullptr) return -1;
     std::unique_ptr<korv3::EntryTempFile> merged;
-    if (!with_override && g_game.mods_mounted && g_game.mods_mounted() && g_game.merge_mod_defs) {
+    if (!with_override && g_game.mods_mounted && g_game.mods_mounted()) {
         std::string bytes;
         std::uint8_t block[32768];
         std::size_t n;
         while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(reinterpret_cast<char*>(block), n);
         std::rewind(file);
         std::vector<std::string> messages;
-        std::string reason;
-        int def_files = 0;
-        const std::string out = g_game.merge_mod_defs(file_name, bytes, g_table.world, &messages, &reason, &def_files);
+        if (g_table.world && g_game.world_merge_messages) g_game.world_merge_messages(g_table.world, &messages);
+        std::vector<ModDefFile> defs;
+        if (g_game.mod_def_files) defs = g_game.mod_def_files(file_name, bytes, &messages);
+        if (g_table.world && g_game.check_node_names) {
+            std::vector<ModDefFile> kept;
+            for (ModDefFile& d : defs) {
+                std::vector<std::string> missing;
+                if (g_game.check_node_names(d, &missing)) {
+                    kept.push_back(std::move(d));
+                    continue;
+                }
+                std::string names;
+                for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+                messages.push_back(d.mod + ": " + d.name + " names " + names + ", which this world does not have; left out");
+            }
+            defs = std::move(kept);
+        }
         for (const std::string& m : messages) tell_once("kv3: mod: " + m + "\n");
-        if (!out.empty()) {
-            merged = std::make_unique<korv3::EntryTempFile>(out);
-            std::fclose(file);
-            file = merged->file ? std::fopen(merged->path.c_str(), "rb") : nullptr;
-            if (file == nullptr) return -1;
-            tell_once("kv3: mod: " + std::to_string(def_files) + " animation def files into " + file_name + "\n");
-        } else if (!reason.empty()) {
-            tell_once("kv3: mod: the animation def files for " + std::string(file_name) + " not merged: " + reason +
-                      "\n");
+        if (!defs.empty() && g_game.merge_defs) {
+            std::string reason;
+            const std::string out = g_game.merge_defs(bytes, defs, &reason);
+            if (!out.empty()) {
+                merged = std::make_unique<korv3::EntryTempFile>(out);
+                std::fclose(file);
+                file = merged->file ? std::fopen(merged->path.c_str(), "rb") : nullptr;
+                if (file == nullptr) return -1;
+                tell_once("kv3: mod: " + std::to_string(defs.size()) + " animation def files into " + file_name + "\n");
+            } else {
+                tell_once("kv3: mod: the animation def files for " + std::string(file_name) + " not merged: " + reason +
+                          "\n");
+            }
         }
     }
     const int read = anim_read(file, to_open.c_str());

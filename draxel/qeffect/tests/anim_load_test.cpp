@@ -309,6 +309,60 @@ TEST_F(AnimLoad, TheModLinesAreToldOncePerRun) {
     EXPECT_NE(qeff::anim_by_name("own"), nullptr);
 }
 
+std::string g_merged;
+bool g_merge_fails = false;
+
+TEST_F(AnimLoad, ModDefinitionFilesAreCheckedAgainstTheWorldMergedAndToldOnce) {
+    object("pole");
+    File own;
+    own.definitions = {def("own", "pole")};
+    File merged;
+    merged.definitions = {def("own", "pole"), def("added", "pole")};
+    const Bytes m = write(merged).bytes;
+    g_merged.assign(m.begin(), m.end());
+    g_merge_fails = false;
+    qeff::AnimGameCalls& g = qeff::anim_game_calls();
+    g.mods_mounted = [] { return true; };
+    g.world_merge_messages = [](qcls::Node*, std::vector<std::string>* out) { out->push_back("worldmod: world merged"); };
+    g.mod_def_files = [](const char*, const std::string&, std::vector<std::string>* out) {
+        out->push_back("modA: 2 files");
+        return std::vector<qeff::ModDefFile>{{"modA", "towers.json", "t"}, {"modB", "ghost.json", "g"}};
+    };
+    g.check_node_names = [](const qeff::ModDefFile& d, std::vector<std::string>* missing) {
+        if (d.name != "ghost.json") return true;
+        *missing = {"pylon_x", "pylon_y"};
+        return false;
+    };
+    g.merge_defs = [](const std::string&, const std::vector<qeff::ModDefFile>& defs, std::string* reason) {
+        if (g_merge_fails || defs.size() != 1) {
+            *reason = "more than 32767 animations";
+            return std::string();
+        }
+        return g_merged;
+    };
+    const std::string path = to_temp_file(write(own).bytes);
+    qeff::anim_enable(1);
+    qeff::anim_set_file(path.c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(qeff::anim_load(), 0);
+    ASSERT_EQ(qeff::anim_load(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: mod: worldmod: world merged\n"
+              "kv3: mod: modA: 2 files\n"
+              "kv3: mod: modB: ghost.json names pylon_x, pylon_y, which this world does not have; left out\n"
+              "kv3: mod: 1 animation def files into " + path + "\n");
+    EXPECT_NE(qeff::anim_by_name("added"), nullptr);
+
+    g_merge_fails = true;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(qeff::anim_load(), 0);
+    ASSERT_EQ(qeff::anim_load(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: mod: the animation def files for " + path + " not merged: more than 32767 animations\n");
+    EXPECT_EQ(qeff::anim_by_name("added"), nullptr);
+    EXPECT_NE(qeff::anim_by_name("own"), nullptr);
+}
+
 TEST_F(AnimLoad, TheRandomFloatsComeFromTheGamesSeedNotTheClock) {
     korv3::game_srand(11);
     qeff::register_save_sections();
