@@ -1,6 +1,7 @@
 // Playing, stepping, stopping and resetting effect animations.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -436,6 +437,143 @@ TEST_F(AnimRun, CallbackIdsAreListedInSequenceAndEventOrder) {
     EXPECT_EQ(owner_ids(), (std::vector<std::int32_t>{7, 9, 11}));
     EXPECT_EQ(qeff::anim_next_with_callbacks(nullptr), e);
     EXPECT_EQ(qeff::anim_next_with_callbacks(e), nullptr);
+}
+
+}  // namespace
+}  // namespace anim_test
+
+namespace anim_test {
+namespace {
+
+struct Registration {
+    const qeff::AnimEntry* entry;
+    qcls::Node* node;
+    int what;  // 0 weapon, 1 weapon with notify, 2 collision
+};
+std::vector<Registration> g_registrations;
+
+TEST_F(AnimRun, TheWorldStartMakesOwnNodesRegistersHitsResetsAndPlaysTheStartupOnes) {
+    qcls::Node* tower = object("tower");
+    object("wall");
+    qcls::Node* original = object("statue");
+    g_registrations.clear();
+    qeff::anim_game_calls().set_weapon_hit = [](qeff::AnimEntry* e, qcls::Node* n, bool notify) {
+        g_registrations.push_back({e, n, notify ? 1 : 0});
+    };
+    qeff::anim_game_calls().set_collide_hit = [](qeff::AnimEntry* e, qcls::Node* n) {
+        g_registrations.push_back({e, n, 2});
+    };
+    static qcls::Node* s_copy = nullptr;
+    s_copy = nullptr;
+    qeff::anim_callbacks().copy_node_tree = [](qcls::Node* n) {
+        s_copy = qcls::object3d_create();
+        qcls::node_set_name(s_copy, n->name);
+        return s_copy;
+    };
+    File f;
+    Definition hit = def("collapse", "tower");
+    hit.activation = qeff::kActWeaponOrCollideHit;
+    hit.flags = qeff::kAnimProximityDamage;
+    hit.priority = 3;
+    Definition start = def("smoke", "wall");
+    start.activation = qeff::kActOnStartup;
+    start.sequences = {Sequence{"main", 0, {timed_event(5.0f)}}};
+    Definition reset = def("closed", "wall");
+    reset.flags = qeff::kAnimResetOnActivation;
+    reset.state = qeff::kStateNotReset;
+    reset.reset_events = {timed_event(0.0f)};
+    Definition copied = def("spin", "statue");
+    copied.flags = qeff::kAnimCopyTree;
+    Definition broken = def("bad", "wall");
+    broken.state = qeff::kStateBroken;
+    f.definitions = {hit, start, reset, copied, broken};
+    const std::string path = to_temp_file(write(f).bytes);
+    qeff::anim_enable(1);
+    qeff::anim_set_file(path.c_str());
+    ASSERT_EQ(qeff::anim_world_start(), 0);
+    EXPECT_EQ(qeff::anim_table().loaded, 1);
+
+    qeff::AnimEntry* e = qeff::anim_by_name("collapse");
+    ASSERT_NE(e->own_node, nullptr);
+    EXPECT_STREQ(e->own_node->name, "_collapse");
+    EXPECT_EQ(e->own_node->action_priority, 3u);
+    ASSERT_EQ(g_registrations.size(), 2u);
+    EXPECT_EQ(g_registrations[0].node, tower);
+    EXPECT_EQ(g_registrations[0].what, 1);
+    EXPECT_EQ(g_registrations[1].what, 2);
+    EXPECT_EQ(qeff::anim_by_name("smoke")->state, qeff::kStateRunning);
+    EXPECT_EQ(qeff::anim_by_name("closed")->state, qeff::kStateReady);
+    qeff::AnimEntry* spin = qeff::anim_by_name("spin");
+    EXPECT_EQ(spin->root, s_copy);
+    EXPECT_NE(spin->root, original);
+    EXPECT_TRUE(spin->flags & qeff::kAnimOwnTree);
+    EXPECT_FALSE(spin->flags & qeff::kAnimCopyTree);
+    bool corrupt = false;
+    for (const auto& r : scene_test::reports())
+        if (r.message == "Corrupt animation loaded: bad\n" && r.line == 13717) corrupt = true;
+    EXPECT_TRUE(corrupt);
+    // Once a world: a second start does nothing.
+    qeff::anim_stop_all(1);
+    ASSERT_EQ(qeff::anim_world_start(), 0);
+    EXPECT_EQ(qeff::anim_by_name("smoke")->state, qeff::kStateReady);
+    // The start-up pass of the bulk reset plays it again.
+    qeff::anim_reset_all(1);
+    EXPECT_EQ(qeff::anim_by_name("smoke")->state, qeff::kStateRunning);
+}
+
+TEST_F(AnimRun, StoppingForANodeAndDroppingOwnTreeCopies) {
+    qcls::Node* a = object("barrel_a");
+    qcls::Node* b = object("barrel_b");
+    qeff::anim_callbacks().copy_node_tree = [](qcls::Node* n) {
+        qcls::Node* c = qcls::object3d_create();
+        qcls::node_set_name(c, n->name);
+        return c;
+    };
+    File f;
+    Definition d = def("roll", "barrel_a");
+    d.reset_time = -1;
+    d.objects = {"barrel_a"};
+    d.sequences = {Sequence{"main", 0, {timed_event(5.0f)}}};
+    f.definitions = {d};
+    ASSERT_EQ(load(f), 0);
+    qeff::AnimEntry* e = qeff::anim_by_name("roll");
+    ASSERT_EQ(qeff::anim_play_dir(e, a, 0, 0, 0), e);
+    qeff::AnimEntry* on_b = qeff::anim_play_dir(e, b, 0, 0, 0);
+    ASSERT_NE(on_b, nullptr);
+    EXPECT_EQ(qeff::anim_stop_for_node(nullptr, 1, 0), -1);
+    EXPECT_EQ(qeff::anim_stop_for_node(b, 1, 1), 0);
+    EXPECT_EQ(on_b->state, qeff::kStateEnded);
+    EXPECT_EQ(e->state, qeff::kStateRunning);
+    // A copy with a tree of its own (no root given) is dropped with it.
+    qeff::AnimEntry* own = qeff::anim_copy(e, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->flags & qeff::kAnimOwnTree);
+    EXPECT_EQ(on_b->next.get(), own);
+    qeff::anim_drop_copies();
+    EXPECT_EQ(on_b->next, nullptr);
+    EXPECT_EQ(e->next.get(), on_b);
+}
+
+TEST_F(AnimRun, ZoneListsAreTakenOnlyWhenTheirCountMatches) {
+    struct Case {
+        std::vector<std::uint8_t> list;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{2, 4, 7, 255}, true}, {{1, 9, 255, 0}, true}, {{2, 4, 255, 0}, false}, {{0, 255, 0, 0}, false},
+        {{3, 1, 2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        qeff::anim_table().zones_known = 0;
+        qeff::anim_table().visible_zones = 0;
+        qeff::anim_set_zones(c.list.data());
+        EXPECT_EQ(qeff::anim_table().zones_known, c.taken ? 1 : 0) << int(c.list[0]);
+        if (c.taken) {
+            std::uint32_t word;
+            std::memcpy(&word, c.list.data(), 4);
+            EXPECT_EQ(qeff::anim_table().visible_zones, word);
+        }
+    }
 }
 
 }  // namespace
