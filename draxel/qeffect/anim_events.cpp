@@ -9,6 +9,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qerror/qerr.h"
 
 namespace qeff {
@@ -251,8 +252,7 @@ int anim_event_fbfx_csinwave(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
             dsq = g_callbacks.wave_distance(g_callbacks.context, e->anim_root, ev);
         } else {
             float p[3] = {0, 0, 0};
-            if (e->anim_root && e->anim_root->class_type == qcls::kClassObject3d)
-                qcls::object3d_get_translate(e->anim_root, &p[0], &p[1], &p[2]);
+            if (e->anim_root) qcls::node_world_position(e->anim_root, p);
             const double dx = r1(p[0] - t.reference[0]), dy = r1(p[1] - t.reference[1]),
                          dz = r1(p[2] - t.reference[2]);
             dsq = static_cast<float>(r1(dx * dx + dy * dy + dz * dz));
@@ -280,10 +280,8 @@ int anim_event_fbfx_csinwave(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         float point[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
         if (n && g_callbacks.node_point) {
             g_callbacks.node_point(g_callbacks.context, n, point);
-        } else if (n && n->class_type == qcls::kClassObject3d) {
-            float p[3];
-            qcls::object3d_get_translate(n, &p[0], &p[1], &p[2]);
-            for (int i = 0; i < 3; ++i) point[i] += p[i];
+        } else if (n) {
+            qcls::node_point_to_world(n, point);
         }
         float screen[2] = {0, 0};
         if (g_callbacks.screen_point && g_callbacks.screen_point(g_callbacks.context, point, screen) != 0) return 1;

@@ -95,6 +95,8 @@ bool read_sequence(Bytes& in, AnimSequence& seq, const std::uint8_t* header) {
 bool read_entry(Bytes& in, AnimEntry& e, std::int32_t definition_count, const char** reason) {
     const std::uint8_t* r = in.take(kEntryRecordSize);
     if (r == nullptr) return false;
+    // Differs from the old game: a name without its terminator inside its
+    // field makes the file broken instead of being read past.
     if (!terminated(r, 32) || !terminated(r + 32, 36) || !terminated(r + 68, 36)) {
         *reason = "an unterminated name";
         return false;
@@ -255,7 +257,7 @@ qcls::Node* new_sound(const char* name) {
 }
 
 // The lookup of prerequisites of kinds 2 and 3 (also after a rebinding).
-void bind_node_prereqs(AnimEntry& e, bool at_load, bool* failed) {
+void bind_node_prereqs(AnimEntry& e, bool at_load) {
     qcls::Node* parent = nullptr;
     for (std::size_t i = 0; i < e.prereqs.size();) {
         AnimPrereq& q = e.prereqs[i];
@@ -288,10 +290,9 @@ void bind_node_prereqs(AnimEntry& e, bool at_load, bool* failed) {
             break;
         }
     }
-    (void)failed;
 }
 
-bool bind_entry(AnimEntry& e, std::int32_t index, qcls::Node*& prev_root, const char*& prev_name) {
+bool bind_entry(AnimEntry& e, qcls::Node*& prev_root, const char*& prev_name) {
     // Root: repeated names take the next node of that name.
     qcls::Node* after = (prev_name && std::strcmp(prev_name, e.anim_name) == 0) ? prev_root : nullptr;
     e.root = named_after(e.anim_name, after);
@@ -333,9 +334,7 @@ bool bind_entry(AnimEntry& e, std::int32_t index, qcls::Node*& prev_root, const 
             }
         }
     }
-    bool failed = false;
-    bind_node_prereqs(e, true, &failed);
-    (void)index;
+    bind_node_prereqs(e, true);
     return true;
 }
 
@@ -506,8 +505,6 @@ int anim_load() {
         }
         if (file == nullptr && g_game.mod_loose_file) {
             const std::string loose = g_game.mod_loose_file(file_name);
-            // Differs from the old game: a loose copy is opened only when it
-            // is a regular file (the game files' one opener).
             if (!loose.empty()) file = qutl::open_game_file(loose.c_str(), "rb");
         }
     }
@@ -565,7 +562,7 @@ int anim_load() {
     for (std::int32_t i = 1; i < g_table.count(); ++i) {
         AnimEntry& e = *g_table.defs[i];
         if (e.state == kStateBroken) continue;
-        if (!bind_entry(e, i, prev_root, prev_name)) return -1;
+        if (!bind_entry(e, prev_root, prev_name)) return -1;
     }
     return 0;
 }
@@ -725,8 +722,7 @@ AnimEntry* anim_bind_root(AnimEntry* e, qcls::Node* root) {
         e->nodes[i].node = anim_find_node(e, e->nodes[i].name);
         if (e->nodes[i].node == nullptr) qerr::report(1024, kSrcInit, 12142, "Animation node not found.");
     }
-    bool failed = false;
-    bind_node_prereqs(*e, false, &failed);
+    bind_node_prereqs(*e, false);
     return e;
 }
 
@@ -792,7 +788,7 @@ AnimEntry* anim_copy(AnimEntry* src, qcls::Node* root) {
     e.sequences = src->sequences;
     e.reset_sequence = src->reset_sequence;
     e.static_sounds = src->static_sounds;
-    for (auto& s : e.static_sounds) s.handle = src->static_sounds.empty() ? 0 : s.handle;
+    for (auto& s : e.static_sounds) s.handle = 0;
     e.effects = src->effects;
     e.refs = src->refs;
     for (auto& r : e.refs) r.instance = nullptr;

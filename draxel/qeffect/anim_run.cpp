@@ -10,6 +10,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
@@ -685,8 +686,7 @@ void anim_frame_action(qcls::Node* own) {
         if (e->flags & kAnimByRange) {
             if (!t.reference_known) return;
             float p[3] = {0, 0, 0};
-            if (e->anim_root && e->anim_root->class_type == qcls::kClassObject3d)
-                qcls::object3d_get_translate(e->anim_root, &p[0], &p[1], &p[2]);
+            if (e->anim_root) qcls::node_world_position(e->anim_root, p);
             const float dx = p[0] - t.reference[0], dy = p[1] - t.reference[1], dz = p[2] - t.reference[2];
             const float d = dx * dx + dy * dy + dz * dz;
             if (d < e->range_min) skip = true;
