@@ -51,7 +51,8 @@ const fs::path& bench_file() {
             f.definitions.push_back(d);
         }
         const anim_test::Bytes bytes = anim_test::write(f).bytes;
-        kv3test::write_file(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        kv3test::write_file(file,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return file;
     }();
     return path;

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  std::strlen(e->anim_root_name));
             walk(e->reset_sequence);
             for (const qeff::AnimSequence& s : e->sequences) walk(s);
-            for (const qeff::AnimPrereq& p : e->prereqs) g_sink += static_cast<std::uint32_t>(std::strlen(p.name));
+            for (const qeff::AnimPrereq& p : e->prereqs)
+                g_sink += static_cast<std::uint32_t>(std::strlen(p.name));
         }
         for (const qeff::ScriptName& n : qeff::anim_table().script_names)
             g_sink += static_cast<std::uint32_t>(std::strlen(n.name));

@@ -77,11 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto length = static_cast<std::uint32_t>(size - 1);
     switch (data[0] % 4) {
         case 0:
-            qeff::restore_activations((length > 90 && (data[1] & 1)) ? "Activation0000" : "Activation0001", entry,
-                                      length);
+            qeff::restore_activations((length > 90 && (data[1] & 1)) ? "Activation0000" : "Activation0001",
+                                      entry, length);
             break;
-        case 1: qeff::restore_running_anims("Running001", entry, length); break;
-        case 2: qeff::restore_anims("Anim0001", entry, length); break;
+        case 1:
+            qeff::restore_running_anims("Running001", entry, length);
+            break;
+        case 2:
+            qeff::restore_anims("Anim0001", entry, length);
+            break;
         default:
             if (qeff::anim_record_valid(entry, length)) {
                 qeff::PlayRecord r;

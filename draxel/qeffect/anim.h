@@ -149,8 +149,8 @@ enum : std::uint8_t { kPrereqAnimation = 1, kPrereqObject = 2, kPrereqParent = 3
 struct AnimPrereq {
     std::int32_t required = 0;
     std::uint8_t kind = 0;
-    std::int32_t active = 0;   // kinds 2 and 3
-    char name[32] = {};        // the definition's (kind 1) or the node's name
+    std::int32_t active = 0;  // kinds 2 and 3
+    char name[32] = {};       // the definition's (kind 1) or the node's name
     AnimEntry* found_anim = nullptr;
     qcls::Node* found_node = nullptr;
 };
@@ -294,7 +294,8 @@ struct ModDefFile {
 struct AnimGameCalls {
     // 1 or more: `bytes` hold the file from a mod's JSON; 0 none; below 0 the
     // mod's name and an error text. `file` is the file's name.
-    int (*anim_from_mod)(const char* file, std::string* bytes, std::string* mod, std::string* error) = nullptr;
+    int (*anim_from_mod)(const char* file, std::string* bytes, std::string* mod,
+                         std::string* error) = nullptr;
     // A mounted mod's loose copy of the file (its path), empty when none.
     std::string (*mod_loose_file)(const char* name) = nullptr;
     // True while a mod is mounted: only then is the file merged with the
@@ -328,7 +329,8 @@ struct AnimGameCalls {
     // event (the group's bytes as the event holds them); attach to a node.
     void (*reset_world_puffers)() = nullptr;
     void (*puffer_off)(void* puffer) = nullptr;
-    void (*puffer_set)(void* puffer, std::uint32_t flag, const std::uint8_t* bytes, std::size_t size) = nullptr;
+    void (*puffer_set)(void* puffer, std::uint32_t flag, const std::uint8_t* bytes,
+                       std::size_t size) = nullptr;
     void (*puffer_attach)(void* puffer, qcls::Node* node) = nullptr;
     // The scene's zone test of the visible-zone word for a zone byte.
     bool (*zone_visible)(std::uint32_t visible_zones, std::uint8_t zone) = nullptr;
@@ -374,8 +376,8 @@ AnimEntry* anim_play_at(AnimEntry* entry, qcls::Node* object, const float* posit
 AnimEntry* anim_play_dir(AnimEntry* entry, qcls::Node* object, float x, float y, float z);
 AnimEntry* anim_play_follow(AnimEntry* entry, qcls::Node* object, qcls::Node* node, const float* offset,
                             const float* direction);
-AnimEntry* anim_play_between(AnimEntry* entry, qcls::Node* object, qcls::Node* source, const float* source_offset,
-                             qcls::Node* target, const float* target_offset);
+AnimEntry* anim_play_between(AnimEntry* entry, qcls::Node* object, qcls::Node* source,
+                             const float* source_offset, qcls::Node* target, const float* target_offset);
 int anim_revalidate(AnimEntry* entry, qcls::Node* object);
 int anim_reset(AnimEntry* entry, qcls::Node* root, int restore);
 int anim_stop(AnimEntry* entry);

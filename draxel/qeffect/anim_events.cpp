@@ -47,12 +47,12 @@ AnimEventOps g_ops = own_ops();
 
 // The smallest lengths by kind: the header and every field the kind reads.
 constexpr std::uint32_t kMinLength[kEventKindCount + 1] = {
-    12,                                                    // 0 (not a kind)
-    28,  72,  28,  124, 112, 18,  32,  26,  32,  18,       // 1 to 10
-    144, 24,  22,  36,  16,  12,  20,  84,  52,  12,       // 11 to 20
-    12,  48,  48,  80,  48,  48,  48,  80,  12,  20,       // 21 to 30
-    24,  12,  24,  12,  16,  64,  112, 16,  12,  12,       // 31 to 40
-    36,  60,                                               // 41, 42
+    12,                                          // 0 (not a kind)
+    28,  72, 28, 124, 112, 18, 32,  26, 32, 18,  // 1 to 10
+    144, 24, 22, 36,  16,  12, 20,  84, 52, 12,  // 11 to 20
+    12,  48, 48, 80,  48,  48, 48,  80, 12, 20,  // 21 to 30
+    24,  12, 24, 12,  16,  64, 112, 16, 12, 12,  // 31 to 40
+    36,  60,                                     // 41, 42
 };
 
 // Where each kind keeps its references: the field's offset, its width and
@@ -83,15 +83,24 @@ constexpr IndexField kIndexFields[] = {
 
 std::int32_t list_size(const AnimEntry& e, List l, std::int32_t definitions) {
     switch (l) {
-        case List::Node: return static_cast<std::int32_t>(e.nodes.size());
-        case List::Light: return static_cast<std::int32_t>(e.lights.size());
-        case List::Sound: return static_cast<std::int32_t>(e.dynamic_sounds.size());
-        case List::Puffer: return static_cast<std::int32_t>(e.puffers.size());
-        case List::Static: return static_cast<std::int32_t>(e.static_sounds.size());
-        case List::Effect: return static_cast<std::int32_t>(e.effects.size());
-        case List::Sequence: return static_cast<std::int32_t>(e.sequences.size());
-        case List::Definition: return definitions;
-        case List::Ref: return static_cast<std::int32_t>(e.refs.size());
+        case List::Node:
+            return static_cast<std::int32_t>(e.nodes.size());
+        case List::Light:
+            return static_cast<std::int32_t>(e.lights.size());
+        case List::Sound:
+            return static_cast<std::int32_t>(e.dynamic_sounds.size());
+        case List::Puffer:
+            return static_cast<std::int32_t>(e.puffers.size());
+        case List::Static:
+            return static_cast<std::int32_t>(e.static_sounds.size());
+        case List::Effect:
+            return static_cast<std::int32_t>(e.effects.size());
+        case List::Sequence:
+            return static_cast<std::int32_t>(e.sequences.size());
+        case List::Definition:
+            return definitions;
+        case List::Ref:
+            return static_cast<std::int32_t>(e.refs.size());
     }
     return 0;
 }
@@ -181,7 +190,8 @@ bool anim_events_check(const AnimEntry& e, const std::vector<std::uint8_t>& data
         }
         for (const IndexField& f : kIndexFields) {
             if (f.kind != h.kind) continue;
-            const std::int32_t v = f.width == 2 ? ev_get<std::int16_t>(ev, f.offset) : ev_get<std::int32_t>(ev, f.offset);
+            const std::int32_t v =
+                f.width == 2 ? ev_get<std::int16_t>(ev, f.offset) : ev_get<std::int32_t>(ev, f.offset);
             if (v > 0 && v >= list_size(e, f.list, definitions)) {
                 *reason = "an index past its list";
                 return false;
@@ -220,7 +230,8 @@ int anim_event_fbfx_color(AnimEntry*, AnimSequence* s, std::uint8_t* ev) {
     float ch[4];
     for (int i = 0; i < 4; ++i) {
         const std::size_t g = 12 + 12 * static_cast<std::size_t>(i);
-        const float from = ev_get<float>(ev, g), to = ev_get<float>(ev, g + 4), rate = ev_get<float>(ev, g + 8);
+        const float from = ev_get<float>(ev, g), to = ev_get<float>(ev, g + 4),
+                    rate = ev_get<float>(ev, g + 8);
         float v = sec < d ? from + rate * sec : to;
         if (!(v >= 0.0f)) v = 0.0f;  // NaN too
         if (v > 1.0f) v = 1.0f;
@@ -228,9 +239,9 @@ int anim_event_fbfx_color(AnimEntry*, AnimSequence* s, std::uint8_t* ev) {
     }
     auto byte = [](float v) { return static_cast<std::uint8_t>(static_cast<int>(v * 255.0f + 0.5f)); };
     const std::uint8_t r = byte(ch[0]), g = byte(ch[1]), b = byte(ch[2]);
-    const std::uint16_t colour = g_screen.pack_colour
-                                     ? g_screen.pack_colour(r, g, b)
-                                     : static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    const std::uint16_t colour =
+        g_screen.pack_colour ? g_screen.pack_colour(r, g, b)
+                             : static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
     if (g_callbacks.screen_colour) g_callbacks.screen_colour(g_callbacks.context, colour, ch[3]);
     if (sec < d) {
         t.frame_time_left = 0;
@@ -284,7 +295,8 @@ int anim_event_fbfx_csinwave(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
             qcls::node_point_to_world(n, point);
         }
         float screen[2] = {0, 0};
-        if (g_callbacks.screen_point && g_callbacks.screen_point(g_callbacks.context, point, screen) != 0) return 1;
+        if (g_callbacks.screen_point && g_callbacks.screen_point(g_callbacks.context, point, screen) != 0)
+            return 1;
         x = std::floor(screen[0] + 0.5);
         y = std::floor(screen[1] + 0.5);
     } else if (flags & 1) {
@@ -344,7 +356,8 @@ int anim_event_puffer_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
         }
     }
     (void)length;
-    if ((flags & 0x2) && g.puffer_attach) g.puffer_attach(puffer, anim_event_node(e, ev_get<std::int32_t>(ev, 52)));
+    if ((flags & 0x2) && g.puffer_attach)
+        g.puffer_attach(puffer, anim_event_node(e, ev_get<std::int32_t>(ev, 52)));
     return 2;
 }
 

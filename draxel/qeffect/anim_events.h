@@ -73,18 +73,19 @@ inline AnimEvent ev_header(const std::uint8_t* event) {
 // table's definition count: every length at least its kind's fields, inside
 // the data and never 0, every index within its list. False, with the reason,
 // on the first fault.
-bool anim_events_check(const AnimEntry& entry, const std::vector<std::uint8_t>& data, std::int32_t definition_count,
-                       const char** reason);
+bool anim_events_check(const AnimEntry& entry, const std::vector<std::uint8_t>& data,
+                       std::int32_t definition_count, const char** reason);
 
 // ---- The event callback table (filled by the mission hooks).
 struct AnimEventCallbacks {
     std::uint64_t context = 0;
     void (*play_sound)(std::uint64_t context, std::uint64_t sound, float volume) = nullptr;
-    void (*play_sound_at)(std::uint64_t context, std::uint64_t sound, const float* position, float volume) = nullptr;
+    void (*play_sound_at)(std::uint64_t context, std::uint64_t sound, const float* position,
+                          float volume) = nullptr;
     void (*ground_query)(std::uint64_t context, qcls::Node* world, float x, float height, float z,
                          void* result_list) = nullptr;
-    std::int32_t (*condition_query)(std::uint64_t context, qcls::Node* node, const float* position, float value,
-                                    std::int32_t* out_flag) = nullptr;
+    std::int32_t (*condition_query)(std::uint64_t context, qcls::Node* node, const float* position,
+                                    float value, std::int32_t* out_flag) = nullptr;
     void (*camera_state)(std::uint64_t context, AnimEntry* entry, std::uint8_t* event) = nullptr;
     std::int32_t (*camera_from_to)(std::uint64_t context, AnimEntry* entry, AnimSequence* sequence,
                                    std::uint8_t* event) = nullptr;
@@ -93,7 +94,8 @@ struct AnimEventCallbacks {
     void (*screen_colour)(std::uint64_t context, std::uint16_t colour, float alpha) = nullptr;
     float (*wave_distance)(std::uint64_t context, qcls::Node* anim_root, std::uint8_t* event) = nullptr;
     void (*node_point)(std::uint64_t context, qcls::Node* node, float* point) = nullptr;
-    std::int32_t (*screen_point)(std::uint64_t context, const float* world_point, float* screen_point) = nullptr;
+    std::int32_t (*screen_point)(std::uint64_t context, const float* world_point,
+                                 float* screen_point) = nullptr;
     // (x, y, 0, the amplitude and the first channel as whole numbers, the
     // second and third channels).
     void (*screen_wave)(std::uint64_t context, float x, float y, std::int32_t zero, std::int32_t amplitude,

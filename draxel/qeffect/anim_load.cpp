@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "draxel/qarchive/archive.h"
 #include "draxel/qclass/entry_temp_file.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
@@ -16,7 +17,6 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
-#include "draxel/qarchive/archive.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/anim_save.h"
@@ -126,9 +126,9 @@ bool read_entry(Bytes& in, AnimEntry& e, std::int32_t definition_count, const ch
             return false;
         }
     }
-    const std::size_t sizes[9] = {kObjectRecordSize,      kNodeRecordSize,   kLightRecordSize,
-                                  kPufferRecordSize,      kSoundRecordSize,  kStaticSoundRecordSize,
-                                  kEffectRecordSize,      kPrereqRecordSize, kRefRecordSize};
+    const std::size_t sizes[9] = {kObjectRecordSize, kNodeRecordSize,   kLightRecordSize,
+                                  kPufferRecordSize, kSoundRecordSize,  kStaticSoundRecordSize,
+                                  kEffectRecordSize, kPrereqRecordSize, kRefRecordSize};
     const std::uint8_t* lists[9] = {};
     for (int l = 0; l < 9; ++l) {
         if (counts[l] == 0) continue;
@@ -276,7 +276,8 @@ void bind_node_prereqs(AnimEntry& e, bool at_load) {
             ++i;
             continue;
         }
-        qerr::reportf(1024, kSrcInit, 13216, "ACTIVATION_PREREQUISITE error; couldn't find node.\n  Animation: %s; node: %s\n",
+        qerr::reportf(1024, kSrcInit, 13216,
+                      "ACTIVATION_PREREQUISITE error; couldn't find node.\n  Animation: %s; node: %s\n",
                       e.name, q.name);
         if (g_table.prune_allowed && korv3::small_fixes_switch()) {
             e.prereqs.erase(e.prereqs.begin() + static_cast<std::ptrdiff_t>(i));
@@ -347,8 +348,8 @@ void clear_table_data() {
 }
 
 void broken(const char* shown) {
-    std::fprintf(stderr, "kv3: %s is broken (a count, size or name it cannot hold), its animations not read\n",
-                 shown);
+    std::fprintf(
+        stderr, "kv3: %s is broken (a count, size or name it cannot hold), its animations not read\n", shown);
     clear_table_data();
 }
 
@@ -362,7 +363,6 @@ qcls::Node* make_own_node(AnimEntry& e) {
     n->owner = &e;
     return n;
 }
-
 
 }  // namespace
 
@@ -449,7 +449,8 @@ int anim_read(std::FILE* file, const char* shown) {
     while ((n = std::fread(block, 1, sizeof block, file)) > 0) all.insert(all.end(), block, block + n);
     Bytes in(std::move(all));
     const std::uint8_t* head = in.take(12);
-    if (head == nullptr || get<std::uint32_t>(head, 0) != kAnimSignature || get<std::uint32_t>(head, 4) != kAnimVersion)
+    if (head == nullptr || get<std::uint32_t>(head, 0) != kAnimSignature ||
+        get<std::uint32_t>(head, 4) != kAnimVersion)
         return -1;
     const std::uint32_t list_count = get<std::uint32_t>(head, 8);
     if (static_cast<std::uint64_t>(list_count) * kAnimListRecordSize > in.left()) return broken(shown), -1;
@@ -497,8 +498,7 @@ int anim_load() {
             if (got > 0) {
                 temp = std::make_unique<korv3::EntryTempFile>(bytes);
                 if (temp->file) file = std::fopen(temp->path.c_str(), "rb");
-                if (file)
-                    tell_once("kv3: mod: " + mod + " instead of " + file_name + "\n");
+                if (file) tell_once("kv3: mod: " + mod + " instead of " + file_name + "\n");
             } else if (got < 0) {
                 tell_once("kv3: mod: " + mod + ": " + error + "; " + file_name + " read instead\n");
             }
@@ -515,10 +515,12 @@ int anim_load() {
         std::string bytes;
         std::uint8_t block[32768];
         std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(reinterpret_cast<char*>(block), n);
+        while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+            bytes.append(reinterpret_cast<char*>(block), n);
         std::rewind(file);
         std::vector<std::string> messages;
-        if (g_table.world && g_game.world_merge_messages) g_game.world_merge_messages(g_table.world, &messages);
+        if (g_table.world && g_game.world_merge_messages)
+            g_game.world_merge_messages(g_table.world, &messages);
         std::vector<ModDefFile> defs;
         if (g_game.mod_def_files) defs = g_game.mod_def_files(file_name, bytes, &messages);
         if (g_table.world && g_game.check_node_names) {
@@ -531,7 +533,8 @@ int anim_load() {
                 }
                 std::string names;
                 for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
-                messages.push_back(d.mod + ": " + d.name + " names " + names + ", which this world does not have; left out");
+                messages.push_back(d.mod + ": " + d.name + " names " + names +
+                                   ", which this world does not have; left out");
             }
             defs = std::move(kept);
         }
@@ -544,10 +547,11 @@ int anim_load() {
                 std::fclose(file);
                 file = merged->file ? std::fopen(merged->path.c_str(), "rb") : nullptr;
                 if (file == nullptr) return -1;
-                tell_once("kv3: mod: " + std::to_string(defs.size()) + " animation def files into " + file_name + "\n");
+                tell_once("kv3: mod: " + std::to_string(defs.size()) + " animation def files into " +
+                          file_name + "\n");
             } else {
-                tell_once("kv3: mod: the animation def files for " + std::string(file_name) + " not merged: " + reason +
-                          "\n");
+                tell_once("kv3: mod: the animation def files for " + std::string(file_name) +
+                          " not merged: " + reason + "\n");
             }
         }
     }
@@ -590,9 +594,11 @@ int anim_world_start() {
         }
         if (e.own_node == nullptr) e.own_node = make_own_node(e);
         if (e.anim_root) {
-            if ((e.activation == kActWeaponHit || e.activation == kActWeaponOrCollideHit) && g_game.set_weapon_hit)
+            if ((e.activation == kActWeaponHit || e.activation == kActWeaponOrCollideHit) &&
+                g_game.set_weapon_hit)
                 g_game.set_weapon_hit(&e, e.anim_root, (e.flags & kAnimProximityDamage) != 0);
-            if ((e.activation == kActCollideHit || e.activation == kActWeaponOrCollideHit) && g_game.set_collide_hit)
+            if ((e.activation == kActCollideHit || e.activation == kActWeaponOrCollideHit) &&
+                g_game.set_collide_hit)
                 g_game.set_collide_hit(&e, e.anim_root);
         }
     }
@@ -678,16 +684,14 @@ int list_index(AnimEntry* e, L& list, const char* name, const char* what, std::i
 
 int anim_light_index(AnimEntry* e, const char* name) {
     if (e == nullptr) return -1;
-    return list_index(e, e->lights, name, "Light", 585, [&](AnimLight& l) {
-        return (l.node = new_light(l.name)) != nullptr;
-    });
+    return list_index(e, e->lights, name, "Light", 585,
+                      [&](AnimLight& l) { return (l.node = new_light(l.name)) != nullptr; });
 }
 
 int anim_sound_index(AnimEntry* e, const char* name) {
     if (e == nullptr) return -1;
-    return list_index(e, e->dynamic_sounds, name, "Sound", 512, [&](AnimLight& l) {
-        return (l.node = new_sound(l.name)) != nullptr;
-    });
+    return list_index(e, e->dynamic_sounds, name, "Sound", 512,
+                      [&](AnimLight& l) { return (l.node = new_sound(l.name)) != nullptr; });
 }
 
 int anim_puffer_index(AnimEntry* e, const char* name) {

@@ -116,7 +116,8 @@ void place(AnimEntry* e, const float* position, const float* rotation) {
     if (!(e->flags & kAnimRootInWorld) || e->root == nullptr) return;
     if (e->root->class_type != qcls::kClassObject3d) return;
     qcls::object3d_set_translate(e->root, position[0], position[1], position[2]);
-    if (!(e->flags & kAnimRootFixed)) qcls::object3d_set_rotate(e->root, rotation[0], rotation[1], rotation[2]);
+    if (!(e->flags & kAnimRootFixed))
+        qcls::object3d_set_rotate(e->root, rotation[0], rotation[1], rotation[2]);
 }
 
 void take_direction(AnimEntry* e, const float* d) {
@@ -335,8 +336,8 @@ AnimEntry* anim_play_follow(AnimEntry* entry, qcls::Node* object, qcls::Node* no
     return inst;
 }
 
-AnimEntry* anim_play_between(AnimEntry* entry, qcls::Node* object, qcls::Node* source, const float* source_offset,
-                             qcls::Node* target, const float* target_offset) {
+AnimEntry* anim_play_between(AnimEntry* entry, qcls::Node* object, qcls::Node* source,
+                             const float* source_offset, qcls::Node* target, const float* target_offset) {
     static const float zero[3] = {0, 0, 0};
     AnimEntry* inst = anim_activate(entry, object);
     if (inst == nullptr) return nullptr;
@@ -625,15 +626,22 @@ int anim_sequence_step(AnimEntry* e, AnimSequence* s) {
         s->event_time += t.frame_time_left;
     }
     for (;;) {
-        if (s->current < 0 || static_cast<std::size_t>(s->current) + kEventHeaderSize > s->data.size()) return -1;
+        if (s->current < 0 || static_cast<std::size_t>(s->current) + kEventHeaderSize > s->data.size())
+            return -1;
         std::uint8_t* ev = s->data.data() + s->current;
         const AnimEvent h = ev_header(ev);
         if (s->state == kSeqEntering) {
             float clock;
             switch (h.start_mode) {
-                case 1: clock = e->run_time; break;
-                case 2: clock = s->sequence_time; break;
-                case 3: clock = s->event_time; break;
+                case 1:
+                    clock = e->run_time;
+                    break;
+                case 2:
+                    clock = s->sequence_time;
+                    break;
+                case 3:
+                    clock = s->event_time;
+                    break;
                 default:
                     qerr::reportf(1024, kSrcRun, 5725, "Invalid Start Time.\n  Animation: %s\n", e->name);
                     return -1;

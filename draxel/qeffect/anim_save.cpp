@@ -85,7 +85,8 @@ std::vector<std::uint8_t> entry_with_states(const void* head80, const AnimEntry*
     std::memcpy(out.data(), head80, kPlayRecordSize);
     out[84] = e->state;
     out[85] = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) node_state_bytes(e->objects[i], out.data() + kActivationHeadSize + i * kNodeStateRecordSize);
+    for (std::size_t i = 0; i < n; ++i)
+        node_state_bytes(e->objects[i], out.data() + kActivationHeadSize + i * kNodeStateRecordSize);
     return out;
 }
 
@@ -97,7 +98,8 @@ void put_back_states(const std::uint8_t* data, std::uint32_t length, std::int32_
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* r = data + kActivationHeadSize + i * kNodeStateRecordSize;
         qcls::Node* node = anim_node_at(get<std::int32_t>(r, 0));
-        if (node == nullptr || node->class_type != qcls::kClassObject3d || node->class_data == nullptr) continue;
+        if (node == nullptr || node->class_type != qcls::kClassObject3d || node->class_data == nullptr)
+            continue;
         qerr::reportf(256, kSrcSave, line, "Restore node: %s %d", node->name, get<std::int32_t>(r, 4));
         const std::int32_t active = get<std::int32_t>(r, 4);
         gwNodeSetActive(node, active ? 1u : 0u);
@@ -235,10 +237,14 @@ PlayRecord* anim_record_play(AnimEntry* e, std::int32_t kind, qcls::Node* object
 std::uint32_t anim_record_size(const PlayRecord* r) {
     if (r == nullptr) return 0;
     switch (r->kind()) {
-        case kPlayDir: return 56;
-        case kPlayFollow: return 72;
-        case kPlayBetween: return 76;
-        default: return 80;
+        case kPlayDir:
+            return 56;
+        case kPlayFollow:
+            return 72;
+        case kPlayBetween:
+            return 76;
+        default:
+            return 80;
     }
 }
 
@@ -246,7 +252,8 @@ int anim_record_mode(const PlayRecord* r) {
     if (r == nullptr || !name_ok(r->bytes + 8)) return 0;
     AnimEntry* e = anim_by_name(r->name());
     if (e == nullptr) return 0;
-    const bool n = (e->flags & kAnimNetworkGiven) ? (e->flags & kAnimNetworkValue) != 0 : g_log.network_default != 0;
+    const bool n =
+        (e->flags & kAnimNetworkGiven) ? (e->flags & kAnimNetworkValue) != 0 : g_log.network_default != 0;
     const bool s = (e->flags & kAnimSaveGiven) ? (e->flags & kAnimSaveValue) != 0 : g_log.save_default != 0;
     return (n ? 2 : 0) + (s ? 1 : 0);
 }
@@ -533,8 +540,8 @@ void restore_running_anims(const char*, const void* data, std::uint32_t length) 
     AnimEntry* def = t.defs[static_cast<std::size_t>(index)].get();
     const char* saved_name = reinterpret_cast<const char*>(d + 8);
     if (std::strcmp(saved_name, def->name) != 0) {
-        std::fprintf(stderr, "kv3: save: running animation %d was %s, now %s: not put back\n", static_cast<int>(index),
-                     saved_name, def->name);
+        std::fprintf(stderr, "kv3: save: running animation %d was %s, now %s: not put back\n",
+                     static_cast<int>(index), saved_name, def->name);
         return;
     }
     // Differs from the old game: the entry's sizes are held against its

@@ -50,8 +50,8 @@ struct EffectCallbacks {
 EffectCallbacks& effect_callbacks();
 
 inline constexpr int kPlacementCount = 13;
-inline constexpr float kPlacementDefaults[kPlacementCount] = {0.3f, 6,     6,   30,  3.75f, 3,       10.5f,
-                                                              1,    0,     5,   1.4f, 56.25f, 1600.0f};
+inline constexpr float kPlacementDefaults[kPlacementCount] = {0.3f, 6, 6, 30,   3.75f,  3,      10.5f,
+                                                              1,    0, 5, 1.4f, 56.25f, 1600.0f};
 enum : int { kPlaceSize = 9, kPlaceNear = 11, kPlaceFar = 12 };
 
 struct EffectRecord {

@@ -38,8 +38,8 @@ protected:
         qeff::anim_event_callbacks().screen_colour = [](std::uint64_t, std::uint16_t c, float a) {
             g_colours.push_back({c, a});
         };
-        qeff::anim_event_callbacks().screen_wave = [](std::uint64_t, float x, float y, std::int32_t z, std::int32_t a,
-                                                      std::int32_t f, float s, float t) {
+        qeff::anim_event_callbacks().screen_wave = [](std::uint64_t, float x, float y, std::int32_t z,
+                                                      std::int32_t a, std::int32_t f, float s, float t) {
             g_waves.push_back({x, y, z, a, f, s, t});
         };
     }
@@ -67,7 +67,9 @@ TEST_F(AnimEvents, TheColourEventMovesFromItsStartToItsEndAndPacksTheColour) {
     // Red 0 -> 1 at rate 1, green 1 -> 0 at rate -1, blue 0.5 -> 2 at rate 4
     // (clamped), alpha 0.2 -> 0.8 at rate 0.6.
     const float channels[4][3] = {{0, 1, 1}, {1, 0, -1}, {0.5f, 2, 4}, {0.2f, 0.8f, 0.6f}};
-    auto pack = [](int r, int g, int b) { return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); };
+    auto pack = [](int r, int g, int b) {
+        return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    };
     const Case cases[] = {
         {"a duration of 0 sends the end colour at once", 0, 0.4f, pack(255, 0, 255), 0.8f, 2, 0.4f},
         {"half way", 1, 0.5f, pack(128, 128, 255), 0.5f, 1, 0},
@@ -190,14 +192,16 @@ TEST_F(AnimEvents, TheScreenWaveMovesItsValuesAndRoundsBySingleUnlessExact) {
 
 TEST_F(AnimEvents, TheScreenWaveTakesItsAmplitudeFromTheDistanceOnItsFirstRun) {
     AnimEntry e;
-    qeff::anim_event_callbacks().wave_distance = [](std::uint64_t, qcls::Node*, std::uint8_t*) { return 16.0f; };
+    qeff::anim_event_callbacks().wave_distance = [](std::uint64_t, qcls::Node*, std::uint8_t*) {
+        return 16.0f;
+    };
     qeff::anim_screen().projection_scale = 100;
     qeff::anim_screen().width = 640;
     qeff::anim_screen().height = 480;
     Bytes ev = wave_event(8, 2);
-    put<float>(ev, 52, 0.2f);   // factor: 100 x 0.2 / 4 = 5
-    put<float>(ev, 56, 1000);   // capped at 640 / 4
-    AnimSequence s;  // entering: the first run
+    put<float>(ev, 52, 0.2f);  // factor: 100 x 0.2 / 4 = 5
+    put<float>(ev, 56, 1000);  // capped at 640 / 4
+    AnimSequence s;            // entering: the first run
     s.event_time = 0;
     qeff::anim_event_fbfx_csinwave(&e, &s, ev.data());
     EXPECT_FLOAT_EQ(qeff::ev_get<float>(ev.data(), 60), 5);
@@ -219,7 +223,8 @@ int g_puffer_storage[4];
 TEST_F(AnimEvents, ThePufferEventSetsTheGroupsItsFlagsNameWithListsOfSixAtMost) {
     qcls::Node* spout = object("spout");
     qeff::anim_callbacks().create_puffer = []() -> void* { return &g_puffer_storage[0]; };
-    qeff::anim_game_calls().puffer_set = [](void*, std::uint32_t flag, const std::uint8_t* bytes, std::size_t size) {
+    qeff::anim_game_calls().puffer_set = [](void*, std::uint32_t flag, const std::uint8_t* bytes,
+                                            std::size_t size) {
         std::uint32_t w;
         std::memcpy(&w, bytes, 4);
         g_puffer_calls.push_back({flag, size, w});

@@ -97,13 +97,20 @@ struct BrokenCase {
 TEST_F(AnimLoad, BrokenFilesAreRefusedWithTheLineAndNothingKept) {
     const BrokenCase cases[] = {
         {"an event length of 0", nullptr,
-         [](Written& w) { put<std::uint32_t>(w.bytes, w.event_at.at({1, 0, 0}) + 4, 0); }},
+         [](Written& w) {
+             put<std::uint32_t>(w.bytes, w.event_at.at({1, 0, 0}) + 4, 0);
+         }},
         {"an event running past its sequence", nullptr,
-         [](Written& w) { put<std::uint32_t>(w.bytes, w.event_at.at({1, 0, 1}) + 4, 113); }},
+         [](Written& w) {
+             put<std::uint32_t>(w.bytes, w.event_at.at({1, 0, 1}) + 4, 113);
+         }},
         {"an event of the reset sequence running past it", nullptr,
-         [](Written& w) { put<std::uint32_t>(w.bytes, w.event_at.at({1, -1, 0}) + 4, 4096); }},
+         [](Written& w) {
+             put<std::uint32_t>(w.bytes, w.event_at.at({1, -1, 0}) + 4, 4096);
+         }},
         {"an event shorter than its kind's fields",
-         [](File& f) { f.definitions[0].sequences[0].events.push_back(event(qeff::kEvCallSequence, 40)); }, nullptr},
+         [](File& f) { f.definitions[0].sequences[0].events.push_back(event(qeff::kEvCallSequence, 40)); },
+         nullptr},
         {"a puffer event shorter than its flags ask",
          [](File& f) {
              f.definitions[0].puffers = {"smoke"};
@@ -128,12 +135,8 @@ TEST_F(AnimLoad, BrokenFilesAreRefusedWithTheLineAndNothingKept) {
              f.definitions[0].sequences[0].events.push_back(e);
          },
          nullptr},
-        {"a list count of 255", nullptr,
-         [](Written& w) { w.bytes[w.definition_at[1] + 267] = 255; }},
-        {"a list running past the end", nullptr,
-         [](Written& w) {
-             w.bytes[w.definition_at[1] + 265] = 200;
-         }},
+        {"a list count of 255", nullptr, [](Written& w) { w.bytes[w.definition_at[1] + 267] = 255; }},
+        {"a list running past the end", nullptr, [](Written& w) { w.bytes[w.definition_at[1] + 265] = 200; }},
         {"a definition count past the bytes", nullptr,
          [](Written& w) { put<std::int16_t>(w.bytes, w.world_header_at + 10, 30000); }},
         {"a negative definition count", nullptr,
@@ -141,7 +144,9 @@ TEST_F(AnimLoad, BrokenFilesAreRefusedWithTheLineAndNothingKept) {
         {"script names past the end", nullptr,
          [](Written& w) { put<std::int32_t>(w.bytes, w.world_header_at + 16, 1000); }},
         {"a sequence's data past the end", nullptr,
-         [](Written& w) { put<std::int32_t>(w.bytes, w.sequence_at.at({1, 0}) + 60, 1 << 30); }},
+         [](Written& w) {
+             put<std::int32_t>(w.bytes, w.sequence_at.at({1, 0}) + 60, 1 << 30);
+         }},
         {"an unterminated definition name", nullptr,
          [](Written& w) { std::memset(w.bytes.data() + w.definition_at[1], 'x', 32); }},
         {"anim_list records past the end", nullptr,
@@ -305,7 +310,8 @@ TEST_F(AnimLoad, TheModLinesAreToldOncePerRun) {
     testing::internal::CaptureStderr();
     ASSERT_EQ(qeff::anim_load(), 0);
     ASSERT_EQ(qeff::anim_load(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: mod: bad_mod: no such key; " + path + " read instead\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: mod: bad_mod: no such key; " + path + " read instead\n");
     EXPECT_NE(qeff::anim_by_name("own"), nullptr);
 }
 
@@ -323,7 +329,9 @@ TEST_F(AnimLoad, ModDefinitionFilesAreCheckedAgainstTheWorldMergedAndToldOnce) {
     g_merge_fails = false;
     qeff::AnimGameCalls& g = qeff::anim_game_calls();
     g.mods_mounted = [] { return true; };
-    g.world_merge_messages = [](qcls::Node*, std::vector<std::string>* out) { out->push_back("worldmod: world merged"); };
+    g.world_merge_messages = [](qcls::Node*, std::vector<std::string>* out) {
+        out->push_back("worldmod: world merged");
+    };
     g.mod_def_files = [](const char*, const std::string&, std::vector<std::string>* out) {
         out->push_back("modA: 2 files");
         return std::vector<qeff::ModDefFile>{{"modA", "towers.json", "t"}, {"modB", "ghost.json", "g"}};
@@ -350,7 +358,8 @@ TEST_F(AnimLoad, ModDefinitionFilesAreCheckedAgainstTheWorldMergedAndToldOnce) {
               "kv3: mod: worldmod: world merged\n"
               "kv3: mod: modA: 2 files\n"
               "kv3: mod: modB: ghost.json names pylon_x, pylon_y, which this world does not have; left out\n"
-              "kv3: mod: 1 animation def files into " + path + "\n");
+              "kv3: mod: 1 animation def files into " +
+                  path + "\n");
     EXPECT_NE(qeff::anim_by_name("added"), nullptr);
 
     g_merge_fails = true;

@@ -182,7 +182,8 @@ TEST_F(AnimRun, ADormantSequenceDoesNotHoldTheAnimationOpen) {
     object("lamp");
     File f;
     Definition d = def("glow", "lamp");
-    d.sequences = {Sequence{"main", 0, {timed_event(0.1f)}}, Sequence{"spare", qeff::kSeqDormant, {timed_event(0.1f)}}};
+    d.sequences = {Sequence{"main", 0, {timed_event(0.1f)}},
+                   Sequence{"spare", qeff::kSeqDormant, {timed_event(0.1f)}}};
     f.definitions = {d};
     ASSERT_EQ(load(f), 0);
     AnimEntry* e = qeff::anim_by_name("glow");
@@ -242,7 +243,8 @@ TEST_F(AnimRun, ARefusedKindOrAnUnknownStartModeBreaksTheEntry) {
         scene_test::reports().clear();
         File f;
         Definition d = def("arc", "pylon");
-        d.sequences = {Sequence{"main", 0, {which == 0 ? event(qeff::kEvRefused, 12) : event(qeff::kEvEndif, 12, 7)}}};
+        d.sequences = {
+            Sequence{"main", 0, {which == 0 ? event(qeff::kEvRefused, 12) : event(qeff::kEvEndif, 12, 7)}}};
         f.definitions = {d};
         ASSERT_EQ(load(f), 0);
         AnimEntry* e = qeff::anim_by_name("arc");
@@ -560,8 +562,8 @@ TEST_F(AnimRun, ZoneListsAreTakenOnlyWhenTheirCountMatches) {
         bool taken;
     };
     const Case cases[] = {
-        {{2, 4, 7, 255}, true}, {{1, 9, 255, 0}, true}, {{2, 4, 255, 0}, false}, {{0, 255, 0, 0}, false},
-        {{3, 1, 2, 3}, true},
+        {{2, 4, 7, 255}, true},  {{1, 9, 255, 0}, true}, {{2, 4, 255, 0}, false},
+        {{0, 255, 0, 0}, false}, {{3, 1, 2, 3}, true},
     };
     for (const Case& c : cases) {
         qeff::anim_table().zones_known = 0;

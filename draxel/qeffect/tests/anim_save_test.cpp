@@ -1,12 +1,12 @@
 // The play log, the saved-game sections of effect animations and the play
 // records of network games.
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST_F(AnimSave, RecordSizesByKind) {
 struct DecisionCase {
     const char* what;
     std::uint32_t flags;
-    bool orphan;           // played on the node of pool index 0
+    bool orphan;  // played on the node of pool index 0
     std::int32_t save_default;
     std::int32_t network_default;
     bool logged;
@@ -61,15 +61,16 @@ TEST_F(AnimSave, SaveAndNetworkDecisions) {
         {"save default off", 0, false, 0, 1, false, true},
         {"both defaults off", 0, false, 0, 0, false, false},
         {"save_log false", kAnimSaveGiven, false, 1, 1, false, true},
-        {"save_log true, network_log false", kAnimSaveGiven | kAnimSaveValue | kAnimNetworkGiven, false, 0, 1, true,
-         false},
+        {"save_log true, network_log false", kAnimSaveGiven | kAnimSaveValue | kAnimNetworkGiven, false, 0, 1,
+         true, false},
         {"an orphan without logs", 0, true, 1, 1, false, false},
         {"an orphan with network_log", kAnimNetworkGiven | kAnimNetworkValue, true, 1, 1, false, true},
         {"an orphan with save_log", kAnimSaveGiven | kAnimSaveValue, true, 1, 1, true, false},
         {"in the world without logs", kAnimRootInWorld, false, 1, 1, false, false},
-        {"in the world with save_log", kAnimRootInWorld | kAnimSaveGiven | kAnimSaveValue, false, 0, 0, true, false},
-        {"in the world with network_log", kAnimRootInWorld | kAnimNetworkGiven | kAnimNetworkValue, false, 1, 1,
-         false, true},
+        {"in the world with save_log", kAnimRootInWorld | kAnimSaveGiven | kAnimSaveValue, false, 0, 0, true,
+         false},
+        {"in the world with network_log", kAnimRootInWorld | kAnimNetworkGiven | kAnimNetworkValue, false, 1,
+         1, false, true},
     };
     qcls::Node* thing = object("thing");
     File f;
@@ -193,7 +194,8 @@ protected:
     void SetUp() override {
         AnimSave::SetUp();
         qsave::init();
-        path_ = (std::filesystem::temp_directory_path() / ("kv3-anim-save-" + std::to_string(::getpid()) + ".qbd"))
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("kv3-anim-save-" + std::to_string(::getpid()) + ".qbd"))
                     .string();
     }
     void TearDown() override {
@@ -238,7 +240,8 @@ TEST_F(AnimSaveGame, ASaveWritesThreeSectionsAndAFreshLoadRestoresThem) {
     ASSERT_NE(qeff::anim_play_dir(qeff::anim_by_name("wave"), nullptr, 0, 0, 0), nullptr);
     frames(1, 0.3f);
     qcls::object3d_set_translate(a, 5, 6, 7);
-    const Snapshot saved_def = snap(e), saved_copy = snap(copy), saved_wave = snap(qeff::anim_by_name("wave"));
+    const Snapshot saved_def = snap(e), saved_copy = snap(copy),
+                   saved_wave = snap(qeff::anim_by_name("wave"));
     EXPECT_EQ(saved_def.state, qeff::kStateRunning);
     EXPECT_EQ(std::get<1>(saved_def.sequences[0]), 112);
     EXPECT_EQ(saved_wave.state, qeff::kStateEnded);
@@ -348,8 +351,10 @@ TEST_F(AnimSave, ARunningEntryWhoseIndexNowNamesAnotherDefinitionIsNotPutBack) {
     reordered.definitions = {def("two", "mast"), one};
     ASSERT_EQ(load(reordered), 0);
     testing::internal::CaptureStderr();
-    qeff::restore_running_anims(run[0].item.c_str(), run[0].data.data(), static_cast<std::uint32_t>(run[0].data.size()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: save: running animation 1 was one, now two: not put back\n");
+    qeff::restore_running_anims(run[0].item.c_str(), run[0].data.data(),
+                                static_cast<std::uint32_t>(run[0].data.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: save: running animation 1 was one, now two: not put back\n");
     EXPECT_EQ(qeff::anim_by_name("two")->state, qeff::kStateReady);
 }
 
@@ -369,7 +374,9 @@ TEST_F(AnimSave, SavedEntriesAreCheckedBeforeUse) {
     ASSERT_EQ(run.size(), 1u);
     ASSERT_EQ(act.size(), 1u);
     // Seeds for the section readers' fuzz target: the chooser byte, then the entry.
-    auto seed = [](char chooser, const std::vector<std::uint8_t>& d) { return chooser + std::string(d.begin(), d.end()); };
+    auto seed = [](char chooser, const std::vector<std::uint8_t>& d) {
+        return chooser + std::string(d.begin(), d.end());
+    };
     kv3test::save_seed("fuzz_anim_sections", "activation", seed(0, act[0].data));
     kv3test::save_seed("fuzz_anim_sections", "running", seed(1, run[0].data));
     std::vector<Entry> anims;

@@ -1,8 +1,8 @@
 #include "draxel/qeffect/tests/anim_writer.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 namespace anim_test {
 
@@ -75,7 +75,8 @@ Written write(const File& f) {
     put<float>(world, 28, f.gravity);
     append(out, world);
     std::vector<Definition> all;
-    all.push_back(Definition{"", "", "", 0, 1, 3, 0, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+    all.push_back(
+        Definition{"", "", "", 0, 1, 3, 0, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
     all.insert(all.end(), f.definitions.begin(), f.definitions.end());
     for (std::size_t di = 0; di < all.size(); ++di) {
         const Definition& d = all[di];
@@ -130,7 +131,8 @@ Written write(const File& f) {
             put_name(rec, 0, ref, 64);
             append(out, rec);
         }
-        auto write_seq = [&](int si, const std::string& name, std::uint8_t initial, const std::vector<Bytes>& evs) {
+        auto write_seq = [&](int si, const std::string& name, std::uint8_t initial,
+                             const std::vector<Bytes>& evs) {
             std::int32_t length = 0;
             for (const Bytes& e : evs) length += static_cast<std::int32_t>(e.size());
             w.sequence_at[{static_cast<int>(di), si}] = out.size();
@@ -156,9 +158,10 @@ Written write(const File& f) {
 
 std::string to_temp_file(const Bytes& bytes) {
     static int serial = 0;
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("kv3-anim-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".qbd"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("kv3-anim-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".qbd"))
+            .string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

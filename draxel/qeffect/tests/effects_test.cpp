@@ -39,7 +39,8 @@ public:
 
     qrdr::Node* read_file(const char*) override { return readable ? tree_of(script) : nullptr; }
     std::uint32_t find_node(const char* name) override {
-        const std::map<std::string, std::uint32_t> nodes = {{"fire_node", 10}, {"smoke_node", 20}, {"dust_node", 30}};
+        const std::map<std::string, std::uint32_t> nodes = {
+            {"fire_node", 10}, {"smoke_node", 20}, {"dust_node", 30}};
         auto it = nodes.find(name);
         return it == nodes.end() ? 0 : it->second;
     }
@@ -60,7 +61,9 @@ public:
         std::snprintf(line, sizeof line, format, a, b);
         calls.push_back(std::string("print ") + line);
     }
-    void no_effect_object(std::uint32_t node) override { calls.push_back("no_effect_object " + std::to_string(node)); }
+    void no_effect_object(std::uint32_t node) override {
+        calls.push_back("no_effect_object " + std::to_string(node));
+    }
     void set_map_count(std::uint32_t o, std::int32_t n) override {
         calls.push_back("set_map_count " + std::to_string(o) + " " + std::to_string(n));
     }
