@@ -372,6 +372,29 @@ TEST_F(AnimLoad, ModDefinitionFilesAreCheckedAgainstTheWorldMergedAndToldOnce) {
     EXPECT_NE(qeff::anim_by_name("own"), nullptr);
 }
 
+TEST_F(AnimLoad, ABindingFailureKeepsWhatWasReadAndTheOverridePathSkipsTheMods) {
+    object("pole");
+    File f;
+    f.definitions = {def("bound", "pole"), def("orphan", "nowhere"), def("after", "pole")};
+    EXPECT_EQ(load(f), -1);
+    ASSERT_EQ(anim_table().count(), 4);
+    EXPECT_NE(qeff::anim_by_name("bound")->root, nullptr);
+    EXPECT_EQ(qeff::anim_by_name("orphan")->root, nullptr);
+    EXPECT_EQ(qeff::anim_by_name("after")->root, nullptr);  // the binding stopped
+
+    // With an override path the mods are not asked.
+    qeff::anim_game_calls().anim_from_mod = [](const char*, std::string*, std::string*, std::string*) -> int {
+        ADD_FAILURE() << "a mod was asked";
+        return 0;
+    };
+    File other;
+    other.definitions = {def("overridden", "pole")};
+    anim_table().override_path = to_temp_file(write(other).bytes);
+    qeff::anim_set_file("anim.qbd");
+    EXPECT_EQ(qeff::anim_load(), 0);
+    EXPECT_NE(qeff::anim_by_name("overridden"), nullptr);
+}
+
 TEST_F(AnimLoad, TheRandomFloatsComeFromTheGamesSeedNotTheClock) {
     korv3::game_srand(11);
     qeff::register_save_sections();
