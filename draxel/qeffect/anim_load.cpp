@@ -802,8 +802,15 @@ AnimEntry* anim_copy(AnimEntry* src, qcls::Node* root) {
         q.found_node = nullptr;
     }
     e.next = nullptr;
-    if (anim_bind_root(&e, new_root) == nullptr) {
+    const bool anim_root_is_root = src->anim_root == src->root;
+    if (!anim_root_is_root && qcls::node_find_in_tree(new_root, e.anim_root_name) == nullptr) {
         qerr::report(1024, kSrcInit, 11739, "Animation node not found.");
+        e.root = nullptr;  // still the source's: never freed with the copy
+        free_entry(e);
+        if (e.flags & kAnimOwnTree) qcls::node_delete_tree(new_root);
+        return nullptr;
+    }
+    if (anim_bind_root(&e, new_root) == nullptr) {
         free_entry(e);
         return nullptr;
     }

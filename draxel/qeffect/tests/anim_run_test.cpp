@@ -580,3 +580,40 @@ TEST_F(AnimRun, ZoneListsAreTakenOnlyWhenTheirCountMatches) {
 
 }  // namespace
 }  // namespace anim_test
+
+namespace anim_test {
+namespace {
+
+TEST_F(AnimRun, ACopyUnderARootWithoutTheAnimRootIsRefusedAndFreesOnlyItsOwnTree) {
+    qcls::Node* base = object("base");
+    object("arm", base);
+    qcls::Node* bare = object("bare");
+    static int s_copies = 0;
+    s_copies = 0;
+    qeff::anim_callbacks().copy_node_tree = [](qcls::Node*) {
+        ++s_copies;
+        qcls::Node* c = qcls::object3d_create();
+        qcls::node_set_name(c, "copy");
+        return c;
+    };
+    File f;
+    Definition d = def("swing", "base");
+    d.anim_root_name = "arm";
+    f.definitions = {d};
+    ASSERT_EQ(load(f), 0);
+    qeff::AnimEntry* e = qeff::anim_by_name("swing");
+    scene_test::reports().clear();
+    EXPECT_EQ(qeff::anim_copy(e, bare), nullptr);
+    ASSERT_EQ(scene_test::reports().size(), 1u);
+    EXPECT_EQ(scene_test::reports()[0].line, 11739);
+    EXPECT_EQ(qeff::anim_copy(e, nullptr), nullptr);  // the tree's copy has no arm either
+    EXPECT_EQ(s_copies, 1);
+    // The definition and its tree are untouched.
+    EXPECT_EQ(e->next, nullptr);
+    EXPECT_EQ(e->root, base);
+    EXPECT_STREQ(e->anim_root->name, "arm");
+    EXPECT_EQ(qcls::node_find_in_tree(base, "arm"), e->anim_root);
+}
+
+}  // namespace
+}  // namespace anim_test
