@@ -245,9 +245,16 @@ TEST_F(AnimSaveGame, ASaveWritesThreeSectionsAndAFreshLoadRestoresThem) {
     EXPECT_EQ(saved_def.state, qeff::kStateRunning);
     EXPECT_EQ(std::get<1>(saved_def.sequences[0]), 112);
     EXPECT_EQ(saved_wave.state, qeff::kStateEnded);
-    testing::internal::CaptureStderr();
+    scene_test::reports().clear();
     ASSERT_TRUE(qsave::save(path_.c_str(), 1));
-    testing::internal::GetCapturedStderr();
+    // The three sections wrote their entries, in their order.
+    std::vector<std::string> traces;
+    for (const auto& r : scene_test::reports())
+        if (r.kind == 256) traces.push_back(r.message);
+    EXPECT_EQ(traces, (std::vector<std::string>{
+                          "_AnimActivationSaver: saving lift", "_AnimActivationSaver: saving lift",
+                          "_AnimActivationSaver: saving wave", "_RunningAnimSaver: saving lift",
+                          "_AnimSaver: saving lift", "_AnimSaver: saving wave", "_AnimSaver: saving quiet"}));
 
     // A fresh load of the same world.
     fresh(f);
