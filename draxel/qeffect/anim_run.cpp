@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -114,10 +115,15 @@ bool remove_from_world(qcls::Node* node) {
 
 void place(AnimEntry* e, const float* position, const float* rotation) {
     if (!(e->flags & kAnimRootInWorld) || e->root == nullptr) return;
+    const bool turn = !(e->flags & kAnimRootFixed);
+    if (e->root->class_type == qcls::kClassCamera) {
+        qcls::camera_set_translate(e->root, position[0], position[1], position[2]);
+        if (turn) qcls::camera_set_rotate(e->root, rotation[0], rotation[1], rotation[2]);
+        return;
+    }
     if (e->root->class_type != qcls::kClassObject3d) return;
     qcls::object3d_set_translate(e->root, position[0], position[1], position[2]);
-    if (!(e->flags & kAnimRootFixed))
-        qcls::object3d_set_rotate(e->root, rotation[0], rotation[1], rotation[2]);
+    if (turn) qcls::object3d_set_rotate(e->root, rotation[0], rotation[1], rotation[2]);
 }
 
 void take_direction(AnimEntry* e, const float* d) {
