@@ -8,6 +8,9 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/anim_save.h"
+#include "draxel/qeffect/effects.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
@@ -190,6 +193,34 @@ std::uint32_t GameEngine::player_hud_point(std::uint32_t vehicle, std::uint32_t 
     for (std::uint32_t i = 0; i < 3; ++i)
         old_write32(address + 4 * i, old_read32(hud + kHudPointOffset + 4 * i));
     return address;
+}
+
+// ---- The effects and their animations (slots 140, 141, 146, 185, 437, 622).
+
+void GameEngine::set_anim_save_mode(std::int32_t value) {
+    qeff::anim_save_state().save_default = value;
+}
+
+void GameEngine::set_anim_save_value(std::int32_t value) {
+    qeff::anim_save_state().network_default = value;
+}
+
+std::int32_t GameEngine::reset_effect_lists() {
+    qeff::effect_lists_reset();
+    return 0;
+}
+
+void GameEngine::unload_effects() {
+    qeff::effects_unload_all();
+}
+
+std::int32_t GameEngine::stop_anims(std::int32_t mode) {
+    return qeff::anim_stop_all(mode);
+}
+
+std::int32_t GameEngine::finish_anims() {
+    qeff::anim_finish_all();
+    return 0;
 }
 
 }  // namespace korv3

@@ -578,6 +578,17 @@ public:
     // 1 while the fog is off.
     float fog_factor(float distance, float height) override;
     void restart_texture_cycles(bool rewind, bool restamp) override;
+    // The effect animations' save default and network default.
+    void set_anim_save_mode(std::int32_t value) override;
+    void set_anim_save_value(std::int32_t value) override;
+    // Empties the effect module's active lists; 0.
+    std::int32_t reset_effect_lists() override;
+    // Unloads the effects and the animation definitions.
+    void unload_effects() override;
+    // Stops every running effect animation, at once with a mode of 1; 0.
+    std::int32_t stop_anims(std::int32_t mode) override;
+    // Stops every effect animation at once and ends what still runs; 0.
+    std::int32_t finish_anims() override;
 
     // The HUD's message panel as the facade holds it; the panel comes with the HUD.
     class MessagePanel {

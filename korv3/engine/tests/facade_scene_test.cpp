@@ -15,7 +15,11 @@
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/anim_save.h"
+#include "draxel/qeffect/effects.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qmodel/shadow.h"
@@ -497,6 +501,60 @@ TEST(DebugView, ACameraFrameOnTheRecordingRenderer) {
     EXPECT_EQ(korv3::game_clock.step, 0.125f);
     korv3::set_camera_render(nullptr);
     g_render_log = nullptr;
+    qcls::scene_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// An entry of the effect animations' table running on its own node, as the
+// runner leaves it after a play.
+qeff::AnimEntry* running_entry(const char* name, float reset_time) {
+    qeff::AnimTable& t = qeff::anim_table();
+    if (t.defs.empty()) t.defs.push_back(std::make_unique<qeff::AnimEntry>());
+    auto e = std::make_unique<qeff::AnimEntry>();
+    std::strncpy(e->name, name, sizeof e->name - 1);
+    e->state = qeff::kStateRunning;
+    e->reset_time = reset_time;
+    e->own_node = qcls::object3d_create();
+    e->own_node->owner = e.get();
+    t.defs.push_back(std::move(e));
+    return t.defs.back().get();
+}
+
+TEST(FacadeEffects, TheEffectSlotsReachTheEffectModule) {
+    qcls::scene_reset();
+    Facade engine;
+    engine.set_anim_save_mode(0);
+    engine.set_anim_save_value(0);
+    EXPECT_EQ(qeff::anim_save_state().save_default, 0);
+    EXPECT_EQ(qeff::anim_save_state().network_default, 0);
+    engine.set_anim_save_mode(1);
+    engine.set_anim_save_value(1);
+
+    qeff::AnimEntry* ended = running_entry("ends", -1);
+    qeff::AnimEntry* waits = running_entry("waits", 10);
+    EXPECT_EQ(engine.stop_anims(0), 0);
+    EXPECT_EQ(ended->state, qeff::kStateEnded);
+    EXPECT_EQ(waits->state, qeff::kStateRunning);  // waiting for its reset time
+    EXPECT_EQ(engine.finish_anims(), 0);
+    EXPECT_EQ(waits->state, qeff::kStateReady);
+
+    qeff::EffectRecord idle;
+    qeff::effect_table().idle.push_back(&idle);
+    qeff::effect_table().by_copy[5] = &idle;
+    EXPECT_EQ(engine.reset_effect_lists(), 0);
+    EXPECT_TRUE(qeff::effect_table().idle.empty());
+    EXPECT_TRUE(qeff::effect_table().by_copy.empty());
+
+    qeff::anim_table().loaded = 1;
+    engine.unload_effects();
+    EXPECT_EQ(qeff::anim_table().count(), 0);
+    EXPECT_EQ(qeff::anim_table().loaded, 0);
+    for (const char* label : {"engine.vt+0x230", "engine.vt+0x234", "engine.vt+0x248", "engine.vt+0x2e4",
+                              "engine.vt+0x6d4", "engine.vt+0x9b8"})
+        EXPECT_EQ(engine.unported_log().counts().count(label), 0u) << label;
     qcls::scene_reset();
 }
 
