@@ -16,6 +16,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qmodel/model_build.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/cd_music.h"
@@ -241,6 +242,8 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     // counter starts high so that nothing counts as recently moved at first.
     qcls::set_frame_step_source([] { return game_clock.step; });
     qcls::class_state().frame_counter = 1000000;
+    // Texture scrolling moves a model once per scene frame.
+    qmod::set_frame_counter_source(&qcls::frame_counter);
     // Sound nodes play through the sound module and find their sounds by name.
     install_scene_sounds(true);
     // The music that stands in for the disc's tracks is looked for in the "music" folder.
@@ -283,6 +286,7 @@ GameEngine::~GameEngine() {
         if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);
         set_clock_source(nullptr);
         qcls::set_frame_step_source(nullptr);
+        qmod::set_frame_counter_source(nullptr);
         install_scene_sounds(false);
         qsnd::music_setup(nullptr, nullptr, std::string());
         set_rumble_on({});

@@ -12,6 +12,9 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qgame/unported.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qmodel/model_build.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
@@ -174,6 +177,40 @@ TEST_F(GameEngineTest, TheSceneGraphTakesItsFrameStepFromTheGameClock) {
     }
     EXPECT_EQ(qcls::frame_step(), 0.0f);
     korv3::game_clock.step = saved;
+}
+
+// Scrolling textures move a model once per scene frame: the facade gives the
+// model builder the scene's frame counter for as long as it lives.
+TEST_F(GameEngineTest, TexturesScrollOncePerSceneFrame) {
+    qmod::model_table().slots.clear();
+    qmod::models_reset();
+    qmod::Model* model = qmod::model_alloc();
+    ASSERT_NE(model, nullptr);
+    qmod::Material tex{};
+    tex.flags = 1;
+    float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float uv[6] = {0, 0, 1, 0, 0, 1};
+    qmod::PolygonDesc d;
+    d.points = points;
+    d.material = &tex;
+    d.texcoords = uv;
+    ASSERT_EQ(qmod::model_add_polygon(model, 3, &d), 0);
+    model->scroll[0] = 1.0f;
+    const float saved = korv3::game_clock.step;
+    {
+        FakeClock clock;
+        GameEngine engine(record_with(clock), "");
+        korv3::game_clock.step = 0.125f;
+        const float start = model->polygons[0].texcoords[2];
+        qmod::model_scroll_textures(model);
+        qmod::model_scroll_textures(model);  // the same frame: no second step
+        EXPECT_FLOAT_EQ(model->polygons[0].texcoords[2], start + 0.125f);
+        ++qcls::class_state().frame_counter;
+        qmod::model_scroll_textures(model);
+        EXPECT_FLOAT_EQ(model->polygons[0].texcoords[2], start + 0.25f);
+    }
+    korv3::game_clock.step = saved;
+    qmod::models_reset();
 }
 
 TEST_F(GameEngineTest, StartingStateAndThePlatformRecord) {
