@@ -25,6 +25,9 @@ struct ShotSpawnParams {
     float damage_scale = 1.0f;
     float turn_multiplier = 1.0f;
     std::int32_t ground_following = 0;
+    // Read only by a beam's start, which puts them back to 1.0 and 1.
+    float beam_scale = 1.0f;
+    std::int32_t effects = 1;
 };
 ShotSpawnParams& shot_spawn_params();
 void set_spawn_lock(const std::int32_t* lock_count, const LockRecord* lock);
