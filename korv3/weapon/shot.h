@@ -68,7 +68,7 @@ void set_zone_value(std::uint32_t value);
 // The seams to modules that are not built here yet: the beam update, run for
 // a beam definition only while it has live beams.
 struct ShotSeams {
-    bool (*beams_live)(WeaponDefinition* definition) = nullptr;
+    bool (*beams_live)(WeaponDefinition* definition) = nullptr;  // empty: the definition's own list
     void (*beam_update)(WeaponDefinition* definition) = nullptr;
 };
 ShotSeams& shot_seams();
