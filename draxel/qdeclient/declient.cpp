@@ -382,9 +382,7 @@ std::int32_t init(void* world) {
     }
 
     const qrdr::Node* sand_block = root != nullptr ? qrdr::find_value(root, "QUICK_SAND") : nullptr;
-    c.quicksand = MarkRecord{};
-    c.quicksand.flags = kQuicksandFlags;
-    c.quicksand.slope = 40.0f;
+    c.quicksand = quicksand_defaults();
     c.quicksand_on = sand_block != nullptr;
     c.sand_material = c.pit_material = nullptr;
     c.sand_texture_count = 0;

@@ -36,6 +36,14 @@ struct MarkRecord {
     void* owner = nullptr;
 };
 
+// The table's defaults of a quicksand patch.
+inline MarkRecord quicksand_defaults() {
+    MarkRecord r;
+    r.flags = kQuicksandFlags;
+    r.slope = 40.0f;
+    return r;
+}
+
 struct Point {
     float x = 0, y = 0, z = 0;
 };
@@ -128,7 +136,7 @@ struct Mark {
 struct Client {
     void* world = nullptr;
     MarkRecord crater;
-    MarkRecord quicksand;
+    MarkRecord quicksand = quicksand_defaults();
     std::vector<TextureEntry> textures;
     bool quicksand_on = false;
     std::int32_t sand_texture_count = 0;
