@@ -139,10 +139,8 @@ Rect bounds(const std::vector<Point>& rim) {
     return r;
 }
 
-void* register_feature(void* node, const Cell& cell, std::int32_t kind, const Rect& r) {
-    if (node == nullptr) return nullptr;
+void register_feature(void* node, const Cell& cell, std::int32_t kind, const Rect& r) {
     g_client.features.push_back({node, cell.handle, kind, {r.x0, r.z0, r.x1, r.z1}});
-    return node;
 }
 
 // Places the rim in its cell and tests the neighbours; false when it cannot be
@@ -291,14 +289,16 @@ std::int32_t build(MarkRecord* r, bool quicksand) {
         fail(source, lines[2], message);
         return -1;
     };
+    // The features are registered only once every node was made, so that a
+    // failed build leaves nothing behind.
     std::vector<void*> made;
+    const auto make = [&](const Patch& patch) {
+        void* node = g_geometry.make_patch != nullptr ? g_geometry.make_patch(g_client.world, cell, patch) : nullptr;
+        if (node != nullptr) made.push_back(node);
+        return node != nullptr;
+    };
     if (!quicksand) {
-        void* material = entry != nullptr ? entry->material : nullptr;
-        void* node = g_geometry.make_patch != nullptr
-                         ? g_geometry.make_patch(g_client.world, cell, pit(rim, *r, material, 1.0f, true))
-                         : nullptr;
-        if (register_feature(node, cell, kind, rect) == nullptr) return fail_tessellation();
-        made.push_back(node);
+        if (!make(pit(rim, *r, entry != nullptr ? entry->material : nullptr, 1.0f, true))) return fail_tessellation();
     } else {
         const bool textured = (r->flags & kTexturedFlags) == kTexturedFlags;
         void* sand_material = textured ? (r->material != nullptr ? r->material : g_client.sand_material) : nullptr;
@@ -306,15 +306,11 @@ std::int32_t build(MarkRecord* r, bool quicksand) {
                                       : nullptr;
         r->material = sand_material;
         r->second_material = pit_material;
-        void* node = g_geometry.make_patch != nullptr
-                         ? g_geometry.make_patch(g_client.world, cell, pit(rim, *r, pit_material, 4.5f, false))
-                         : nullptr;
-        if (register_feature(node, cell, kind, rect) == nullptr) return fail_tessellation();
-        made.push_back(node);
-        void* surface = g_geometry.make_patch(g_client.world, cell, sand(rim, *r, sand_material));
-        if (register_feature(surface, cell, kind, rect) == nullptr) return fail_tessellation();
-        made.push_back(surface);
+        if (!make(pit(rim, *r, pit_material, 4.5f, false)) || !make(sand(rim, *r, sand_material))) {
+            return fail_tessellation();
+        }
     }
+    for (void* node : made) register_feature(node, cell, kind, rect);
     g_client.marks.push_back({kind, mark_data(*r, quicksand)});
     g_client.nodes.insert(g_client.nodes.end(), made.begin(), made.end());
     if (g_geometry.commit != nullptr) g_geometry.commit(g_client.world);

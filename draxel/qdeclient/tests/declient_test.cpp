@@ -47,6 +47,7 @@ struct FakeWorld {
     bool colour = true;
     int cell_marker = 0;
     std::int32_t max_features = 8;
+    int patches_left = 1000;  // the patch nodes the generator can still make
 };
 
 FakeWorld* g_world = nullptr;
@@ -79,6 +80,7 @@ void install(FakeWorld* w) {
     };
     g.clip_patch = [](void*, const float*, float, std::vector<qdec::Point>*) { return g_world->clip; };
     g.make_patch = [](void*, const qdec::Cell& cell, const qdec::Patch& patch) -> void* {
+        if (g_world->patches_left-- <= 0) return nullptr;
         g_world->patches.push_back({patch, cell.handle});
         return &g_world->patches.back();
     };
@@ -243,6 +245,45 @@ TEST_F(DecalTest, BuildFailuresAreReportedAndLeaveNothing) {
     qdec::filters().crater = [](qdec::MarkRecord*) { return 0; };
     EXPECT_EQ(crater_at(100, -100), -1);
     EXPECT_EQ(world_.reports.size(), 3u);
+}
+
+TEST_F(DecalTest, EveryFailureOfCratersAndQuicksandHasItsLine) {
+    settings(list({text("QUICK_SAND"), list({text("RADIUS"), list({decimal(10)})})}));
+    qdec::init(&g_world_node);
+    struct Case {
+        bool quicksand;
+        float x;
+        bool clip;
+        int patches;
+        std::int32_t line;
+        const char* message;
+    };
+    for (const Case& c : {Case{false, 100, true, 0, 218, "Failed to instance crater: Tesselation Failed"},
+                          Case{true, 300, true, 9, 129, "Failed to instance quick sand: Build Failed"},
+                          Case{true, 100, false, 9, 146, "Failed to instance quick sand: Clip Failed"},
+                          Case{true, 100, true, 0, 161, "Failed to instance quick sand: Tesselation Failed"},
+                          // The sand surface, the second node, cannot be made.
+                          Case{true, 100, true, 1, 161, "Failed to instance quick sand: Tesselation Failed"}}) {
+        world_.reports.clear();
+        world_.clip = c.clip;
+        world_.patches_left = c.patches;
+        qdec::MarkRecord r;
+        if (c.quicksand) {
+            qdec::quicksand_begin(&r);
+        } else {
+            qdec::crater_begin(&r);
+        }
+        r.centre[0] = c.x;
+        r.centre[2] = -100;
+        EXPECT_EQ(c.quicksand ? qdec::quicksand_build(&r) : qdec::crater_build(&r), -1) << c.line;
+        ASSERT_EQ(world_.reports.size(), 1u) << c.line;
+        EXPECT_EQ(world_.reports[0].kind, 256u);
+        EXPECT_EQ(world_.reports[0].source, c.quicksand ? "qdec_qsand" : "qdec_crater");
+        EXPECT_EQ(world_.reports[0].line, c.line);
+        EXPECT_EQ(world_.reports[0].message, c.message);
+        EXPECT_TRUE(qdec::client().marks.empty());
+        EXPECT_TRUE(qdec::client().features.empty());
+    }
 }
 
 TEST_F(DecalTest, TextureEntriesChooseTheCraterMaterialAndAnimation) {

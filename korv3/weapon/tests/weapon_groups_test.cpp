@@ -237,6 +237,26 @@ TEST_F(WeaponSetTest, CriticalHitDestroysTheLeastValuableWeaponAtTheLocation) {
     EXPECT_EQ(set_->current_weapon(), set_->weapons[2]);
 }
 
+TEST_F(WeaponSetTest, AmmunitionCriticalEmptiesTheLeastValuableStoreAtTheLocation) {
+    vehicle_.firepoints = {{"l", 0, 0, 2, 0, {0, 0, 0}}, {"r", 0, 0, 3, 1, {0, 0, 0}}};
+    std::vector<korv3::MountRecord> entries = {
+        {1, 0, 0, 0, 0}, {1, 0, 0, 1, 1}, {2, 5, 0, 0, 0}, {2, 5, 0, 1, 1}};
+    korv3::MountList list{4, entries.data()};
+    korv3::mount_mech_weapons(&vehicle_, set_.get(), &list, &vehicle_.items, nullptr, nullptr, owner_);
+    ASSERT_EQ(set_->weapons.size(), 2u);
+    Weapon* a = set_->weapons[0];
+    Weapon* b = set_->weapons[1];
+    a->set_rounds(9);
+    b->set_rounds(3);
+    EXPECT_TRUE(set_->critical_hit(-1, true));  // anywhere: b's 3 rounds are worth least
+    EXPECT_EQ(b->rounds(), 0);
+    EXPECT_EQ(a->rounds(), 9);
+    EXPECT_TRUE(set_->critical_hit(2, true));
+    EXPECT_EQ(a->rounds(), 0);
+    EXPECT_FALSE(set_->critical_hit(2, true));  // nothing left there
+    EXPECT_LT(a->damage_level, 1);              // the weapons themselves are whole
+}
+
 struct TwistCase {
     float degrees;
     std::int32_t side;  // -1 none

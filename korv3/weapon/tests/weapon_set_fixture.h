@@ -45,6 +45,7 @@ struct FakeVehicle {
     float torso_second[4] = {1, 0, 0, 0};
     std::vector<void*> targets;
     std::vector<std::int32_t> announced;
+    korv3::MountList items;  // the build's items, as the critical hits see them
 };
 
 inline FakeVehicle*& vehicle() {
@@ -102,6 +103,7 @@ inline void install_vehicle(FakeVehicle* v) {
         vehicle()->announced.push_back(n);
         return nullptr;
     };
+    w.items_of = [](void*) -> void* { return &vehicle()->items; };
     korv3::weapon_key_calls().weapon_name = weapon_name;
     korv3::weapon_key_calls().weapon_index = weapon_number;
 }
