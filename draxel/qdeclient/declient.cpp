@@ -9,8 +9,8 @@
 #include <string>
 
 #include "draxel/qerror/qerr.h"
-#include "draxel/qreader/lookup.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 
@@ -33,7 +33,8 @@ Client g_client;
 // whole number's 32 bits unconverted.
 const qrdr::Node* value_of(const qrdr::Node* block, const char* key) {
     const qrdr::Node* v = block != nullptr ? qrdr::find_value(block, key) : nullptr;
-    if (v != nullptr && v->type == qrdr::kList) v = v->value.list[0].value.i >= 2 ? &v->value.list[1] : nullptr;
+    if (v != nullptr && v->type == qrdr::kList)
+        v = v->value.list[0].value.i >= 2 ? &v->value.list[1] : nullptr;
     return v;
 }
 
@@ -79,7 +80,8 @@ void read_shape(const qrdr::Node* block, const char* name, MarkRecord* r) {
         if (std::isfinite(v)) {
             *field = v;
         } else {
-            std::fprintf(stderr, "kv3: decals: declient.qrd: %s %s is not a finite number; refused\n", name, key);
+            std::fprintf(stderr, "kv3: decals: declient.qrd: %s %s is not a finite number; refused\n", name,
+                         key);
         }
     }
 }
@@ -93,7 +95,8 @@ void* material_for(const char* name, bool* added) {
 }
 
 void* animation_for(const char* name) {
-    return name != nullptr && g_geometry.find_animation != nullptr ? g_geometry.find_animation(name) : nullptr;
+    return name != nullptr && g_geometry.find_animation != nullptr ? g_geometry.find_animation(name)
+                                                                   : nullptr;
 }
 
 void put32(std::vector<std::uint8_t>& out, const void* v) {
@@ -147,7 +150,8 @@ void register_feature(void* node, const Cell& cell, std::int32_t kind, const Rec
 // placed (reported by the caller).
 bool place(MarkRecord* r, Cell* cell, std::vector<Point>* rim, Rect* rect) {
     if (!sane_points(r->points) || !std::isfinite(r->radius) || !std::isfinite(r->depth)) return false;
-    if (g_geometry.cell_at == nullptr || !g_geometry.cell_at(g_client.world, r->centre[0], r->centre[2], cell)) {
+    if (g_geometry.cell_at == nullptr ||
+        !g_geometry.cell_at(g_client.world, r->centre[0], r->centre[2], cell)) {
         return false;
     }
     if (cell->features >= cell->max_features) return false;
@@ -170,7 +174,8 @@ bool place(MarkRecord* r, Cell* cell, std::vector<Point>* rim, Rect* rect) {
     *rect = bounds(*rim);
     for (const Feature& f : g_client.features) {
         if (f.cell != cell->handle || (f.kind != kMarkCrater && f.kind != kMarkQuicksand)) continue;
-        const bool overlap = f.rect[0] - kOverlapMargin <= rect->x1 && rect->x0 <= f.rect[2] + kOverlapMargin &&
+        const bool overlap = f.rect[0] - kOverlapMargin <= rect->x1 &&
+                             rect->x0 <= f.rect[2] + kOverlapMargin &&
                              f.rect[1] - kOverlapMargin <= rect->z1 && rect->z0 <= f.rect[3] + kOverlapMargin;
         if (overlap) return false;
     }
@@ -276,8 +281,8 @@ std::int32_t build(MarkRecord* r, bool quicksand) {
         fail(source, lines[0], message);
         return -1;
     }
-    if (g_geometry.clip_patch == nullptr || !g_geometry.clip_patch(g_client.world, r->centre, r->radius, &rim) ||
-        rim.size() < 3) {
+    if (g_geometry.clip_patch == nullptr ||
+        !g_geometry.clip_patch(g_client.world, r->centre, r->radius, &rim) || rim.size() < 3) {
         std::snprintf(message, sizeof message, "Failed to instance %s: Clip Failed", what);
         fail(source, lines[1], message);
         return -1;
@@ -293,17 +298,20 @@ std::int32_t build(MarkRecord* r, bool quicksand) {
     // failed build leaves nothing behind.
     std::vector<void*> made;
     const auto make = [&](const Patch& patch) {
-        void* node = g_geometry.make_patch != nullptr ? g_geometry.make_patch(g_client.world, cell, patch) : nullptr;
+        void* node =
+            g_geometry.make_patch != nullptr ? g_geometry.make_patch(g_client.world, cell, patch) : nullptr;
         if (node != nullptr) made.push_back(node);
         return node != nullptr;
     };
     if (!quicksand) {
-        if (!make(pit(rim, *r, entry != nullptr ? entry->material : nullptr, 1.0f, true))) return fail_tessellation();
+        if (!make(pit(rim, *r, entry != nullptr ? entry->material : nullptr, 1.0f, true)))
+            return fail_tessellation();
     } else {
         const bool textured = (r->flags & kTexturedFlags) == kTexturedFlags;
-        void* sand_material = textured ? (r->material != nullptr ? r->material : g_client.sand_material) : nullptr;
-        void* pit_material = textured ? (r->second_material != nullptr ? r->second_material : g_client.pit_material)
-                                      : nullptr;
+        void* sand_material =
+            textured ? (r->material != nullptr ? r->material : g_client.sand_material) : nullptr;
+        void* pit_material =
+            textured ? (r->second_material != nullptr ? r->second_material : g_client.pit_material) : nullptr;
         r->material = sand_material;
         r->second_material = pit_material;
         if (!make(pit(rim, *r, pit_material, 4.5f, false)) || !make(sand(rim, *r, sand_material))) {
@@ -374,7 +382,8 @@ std::int32_t init(void* world) {
         const qrdr::Node* what = item(pairs, i + 1);
         const char* texture = text_of(item(what, 1));
         const char* anim = count_of(what) >= 3 ? text_of(item(what, 2)) : default_anim;
-        c.textures.push_back({material_for(terrain, &added), material_for(texture, &added), animation_for(anim)});
+        c.textures.push_back(
+            {material_for(terrain, &added), material_for(texture, &added), animation_for(anim)});
     }
 
     const qrdr::Node* sand_block = root != nullptr ? qrdr::find_value(root, "QUICK_SAND") : nullptr;
@@ -396,9 +405,10 @@ std::int32_t init(void* world) {
         c.sand_texture_count = static_cast<std::int32_t>(names.size());
         if (!names.empty()) {
             bool fresh = false;
-            c.sand_material = names.size() > 1 && g_geometry.cycle_material != nullptr
-                                  ? g_geometry.cycle_material(names.data(), c.sand_texture_count, c.sand_speed)
-                                  : material_for(names[0], &fresh);
+            c.sand_material =
+                names.size() > 1 && g_geometry.cycle_material != nullptr
+                    ? g_geometry.cycle_material(names.data(), c.sand_texture_count, c.sand_speed)
+                    : material_for(names[0], &fresh);
             c.pit_material = material_for(names[0], &fresh);
             if (g_geometry.set_material_mode != nullptr) {
                 g_geometry.set_material_mode(c.sand_material, 3);
@@ -447,8 +457,8 @@ bool mark_add(std::int32_t kind, const void* data, std::size_t size) {
     // Differs from the old game: a peer's mark is checked before it is kept:
     // its size, its rim points and its radius and depth.
     if (data == nullptr || size != want) {
-        std::fprintf(stderr, "kv3: decals: a mark of kind %d with %zu bytes refused (%zu expected)\n", kind, size,
-                     want);
+        std::fprintf(stderr, "kv3: decals: a mark of kind %d with %zu bytes refused (%zu expected)\n", kind,
+                     size, want);
         return false;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -460,7 +470,8 @@ bool mark_add(std::int32_t kind, const void* data, std::size_t size) {
     std::memcpy(&depth, bytes + shape, 4);
     std::memcpy(&radius, bytes + shape + 4, 4);
     if (!sane_points(points) || !std::isfinite(depth) || !std::isfinite(radius)) {
-        std::fprintf(stderr, "kv3: decals: a mark of kind %d refused: %d rim points (3 to %d), radius %g, depth %g\n",
+        std::fprintf(stderr,
+                     "kv3: decals: a mark of kind %d refused: %d rim points (3 to %d), radius %g, depth %g\n",
                      kind, points, kMaxRimPoints, static_cast<double>(radius), static_cast<double>(depth));
         return false;
     }

@@ -102,7 +102,8 @@ std::uint32_t TargetHooks::hit_block_word(std::uint32_t block, std::int32_t word
 void TargetHooks::set_hit_block_word(std::uint32_t block, std::int32_t word, std::uint32_t value) {}
 
 void TargetHooks::marker_nodes(std::uint32_t a, std::uint32_t h, std::uint32_t c, const char* centroid_name,
-                               const char* target_name, std::uint32_t* target_out, std::uint32_t* centroid_out) {
+                               const char* target_name, std::uint32_t* target_out,
+                               std::uint32_t* centroid_out) {
     qgame::Report<void>{this, kLabel_marker_nodes}(a, h, c, centroid_name, target_name);
     if (target_out != nullptr) *target_out = 0;
     if (centroid_out != nullptr) *centroid_out = 0;

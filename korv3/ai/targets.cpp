@@ -354,9 +354,10 @@ void Target::bind(const TargetRecord* record, std::uint32_t new_entity, std::uin
             std::uint32_t node = h->animation_node2_handle(animation);
             if (node == 0) node = entity;
             const std::uint32_t block = h->hit_block_handle(node, 0, 0);
-            const bool ours =
-                block != 0 && ((h->hit_block_word(block, 1) == kTargetWeaponsCallback && h->hit_block_word(block, 0) == handle) ||
-                               (h->hit_block_word(block, 3) == kTargetCollideCallback && h->hit_block_word(block, 2) == handle));
+            const bool ours = block != 0 && ((h->hit_block_word(block, 1) == kTargetWeaponsCallback &&
+                                              h->hit_block_word(block, 0) == handle) ||
+                                             (h->hit_block_word(block, 3) == kTargetCollideCallback &&
+                                              h->hit_block_word(block, 2) == handle));
             if (ours) h->clear_hit_block(entity);
         }
         h->clear_node_owner(entity, handle);
@@ -415,7 +416,8 @@ void targets_load(std::uint8_t kind) {
         const TargetRecord* record = h->read_record(traps, i, &record_name);
         if (record == nullptr || record_name == nullptr) continue;
         h->start_node_search(record_name, false);
-        for (std::uint32_t entity = h->next_search_node(false); entity != 0; entity = h->next_search_node(false)) {
+        for (std::uint32_t entity = h->next_search_node(false); entity != 0;
+             entity = h->next_search_node(false)) {
             DamagePart part;
             if (record->destroy_animation != nullptr) {
                 const auto length = static_cast<std::int32_t>(std::strlen(record->destroy_animation));
@@ -428,9 +430,11 @@ void targets_load(std::uint8_t kind) {
                     part.health = h->animation_health(part.animation);
                     part.max_health = h->animation_full_health(part.animation);
                 }
-                for (const HealthStep& s : record->health_steps) part.stages.push_back({s.valve, s.value, s.threshold});
-                std::stable_sort(part.stages.begin(), part.stages.end(),
-                                 [](const DamageStage& a, const DamageStage& b) { return a.threshold > b.threshold; });
+                for (const HealthStep& s : record->health_steps)
+                    part.stages.push_back({s.valve, s.value, s.threshold});
+                std::stable_sort(
+                    part.stages.begin(), part.stages.end(),
+                    [](const DamageStage& a, const DamageStage& b) { return a.threshold > b.threshold; });
                 part.flags = target_flags(record->flags);
             }
             auto* target = static_cast<Target*>(::operator new(sizeof(Target)));

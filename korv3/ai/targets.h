@@ -112,8 +112,8 @@ public:
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
 
-    void bind(const TargetRecord* record, std::uint32_t entity, std::uint32_t lookup, const char* centroid_name,
-              const char* target_name);
+    void bind(const TargetRecord* record, std::uint32_t entity, std::uint32_t lookup,
+              const char* centroid_name, const char* target_name);
     void teardown();
     // Whether the entity's callbacks are its animation's own (or absent);
     // a mismatch is reported unless quiet.

@@ -44,11 +44,13 @@ void unlink(Beam* beam) {
 
 }  // namespace
 
-BeamWeapon::BeamWeapon(MountRecord* mount_record, WeaponGroups* owner_set) : Weapon(mount_record, owner_set, true) {
+BeamWeapon::BeamWeapon(MountRecord* mount_record, WeaponGroups* owner_set)
+    : Weapon(mount_record, owner_set, true) {
     setup();
 }
 
-BeamWeapon::BeamWeapon(WeaponDefinition* def, void* node, WeaponGroups* owner_set) : Weapon(def, node, owner_set, true) {
+BeamWeapon::BeamWeapon(WeaponDefinition* def, void* node, WeaponGroups* owner_set)
+    : Weapon(def, node, owner_set, true) {
     setup();
 }
 
@@ -98,13 +100,15 @@ float BeamWeapon::damage_rate() const {
 }
 
 float BeamWeapon::readiness() const {
-    if (ammo == nullptr || ammo->unlimited != 0 || ammo->rounds == ammo->capacity || ammo->capacity == 0) return 1;
+    if (ammo == nullptr || ammo->unlimited != 0 || ammo->rounds == ammo->capacity || ammo->capacity == 0)
+        return 1;
     return static_cast<float>(ammo->rounds) / static_cast<float>(ammo->capacity);
 }
 
 void BeamWeapon::start_recharge_sound() {
     void* vehicle = set != nullptr ? set->vehicle : nullptr;
-    void* sound = definition != nullptr && definition->keys != nullptr ? definition->keys->recharge_sound : nullptr;
+    void* sound =
+        definition != nullptr && definition->keys != nullptr ? definition->keys->recharge_sound : nullptr;
     if (vehicle == nullptr || vehicle != weapon_player_refs().player_vehicle || sound == nullptr) return;
     if (recharge_sound == nullptr && wc().play_sound != nullptr) recharge_sound = wc().play_sound(sound);
 }
@@ -131,9 +135,11 @@ bool BeamWeapon::try_fire(const float* aim, bool forced) {
     aim_reference = aim;
     if (!aim_solution(this, aim, muzzle, fire_direction)) return false;
     if (beam != nullptr) return true;
-    void* owner_node = set != nullptr && wc().node_of_owner != nullptr ? wc().node_of_owner(set->owner) : nullptr;
+    void* owner_node =
+        set != nullptr && wc().node_of_owner != nullptr ? wc().node_of_owner(set->owner) : nullptr;
     if (wc().create_beam != nullptr) {
-        beam = static_cast<Beam*>(wc().create_beam(definition, owner_node, mount_node, muzzle, fire_direction));
+        beam =
+            static_cast<Beam*>(wc().create_beam(definition, owner_node, mount_node, muzzle, fire_direction));
     } else {
         beam = beam_create(definition, owner_node, nullptr, muzzle, fire_direction, 1);
     }
@@ -147,7 +153,8 @@ bool BeamWeapon::trigger() {
         if (ammo != nullptr && ammo->unlimited == 0 && ammo->rounds < ammo->capacity) return false;
         stop_recharge_sound();
     }
-    if (on != 0 || !try_fire(set != nullptr ? set->aim.position : nullptr, false) || beam == nullptr) return false;
+    if (on != 0 || !try_fire(set != nullptr ? set->aim.position : nullptr, false) || beam == nullptr)
+        return false;
     designator_time = 0;
     if (mount_part != nullptr && t.part_blocked != nullptr && t.part_blocked(mount_part) != 0) {
         shot_spawn_params().beam_scale = 0.5f;
@@ -171,7 +178,8 @@ bool BeamWeapon::trigger() {
         const bool timed = (definition->flags & kWeaponTimedDamage) != 0;
         t.add_heat(heated, definition->keys->heat * (timed ? refs.game_step : 1.0f));
     }
-    if (refs.force_notices != 0 && vehicle != nullptr && vehicle == refs.player_vehicle && t.weapon_fired != nullptr) {
+    if (refs.force_notices != 0 && vehicle != nullptr && vehicle == refs.player_vehicle &&
+        t.weapon_fired != nullptr) {
         t.weapon_fired(weapon_index);
     }
     return true;
@@ -193,7 +201,8 @@ void BeamWeapon::hold() {
         if (vehicle == nullptr) return;
         if (wc().vehicle_command != nullptr) wc().vehicle_command(vehicle, 22, this);
     }
-    if (vehicle != nullptr && vehicle == weapon_player_refs().controlled_vehicle && wc().hud_fired != nullptr) {
+    if (vehicle != nullptr && vehicle == weapon_player_refs().controlled_vehicle &&
+        wc().hud_fired != nullptr) {
         wc().hud_fired(vehicle);
     }
 }
@@ -208,7 +217,8 @@ void BeamWeapon::update(float step) {
     const auto n = static_cast<std::int32_t>(std::max(definition->fire_period * step, 1.0f));
     Ammunition& a = *ammo;
     if (on != 0) {
-        if ((definition->flags & kWeaponDesignator) != 0 && fixes_switch() && a.unlimited == 0 && a.rounds >= 0) {
+        if ((definition->flags & kWeaponDesignator) != 0 && fixes_switch() && a.unlimited == 0 &&
+            a.rounds >= 0) {
             designator_time += step;
             const auto q = static_cast<std::int32_t>(definition->fire_period / 30);
             const std::int32_t k = q >= 2 ? q : 1;
@@ -230,9 +240,10 @@ void BeamWeapon::update(float step) {
         } else {
             const std::int32_t d = std::min(n, a.rounds);
             a.rounds -= d;
-            if ((definition->flags & kWeaponTimedDamage) != 0 && vehicle != nullptr && t.add_heat != nullptr &&
-                definition->keys != nullptr && a.capacity > 0) {
-                t.add_heat(vehicle, static_cast<float>(d) / static_cast<float>(a.capacity) * definition->keys->heat);
+            if ((definition->flags & kWeaponTimedDamage) != 0 && vehicle != nullptr &&
+                t.add_heat != nullptr && definition->keys != nullptr && a.capacity > 0) {
+                t.add_heat(vehicle,
+                           static_cast<float>(d) / static_cast<float>(a.capacity) * definition->keys->heat);
             }
         }
         return;
@@ -377,8 +388,10 @@ std::int32_t beam_stop(Beam* beam) {
     beam->sound = nullptr;
     if (def != nullptr) {
         void* fire_sound = sound_of(def->fire);
-        if (fire_sound != nullptr && p.play_sound_at != nullptr) p.play_sound_at(fire_sound, beam->muzzle, 1.0f);
-        if (def->fire.running != nullptr && p.release_animation != nullptr) p.release_animation(def->fire.running);
+        if (fire_sound != nullptr && p.play_sound_at != nullptr)
+            p.play_sound_at(fire_sound, beam->muzzle, 1.0f);
+        if (def->fire.running != nullptr && p.release_animation != nullptr)
+            p.release_animation(def->fire.running);
         def->fire.running = nullptr;
     }
     unlink(beam);

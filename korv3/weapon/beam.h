@@ -75,8 +75,8 @@ private:
     void stop_recharge_sound();
 };
 
-Beam* beam_create(WeaponDefinition* definition, void* owner_node, const std::uint32_t* zone, const float* muzzle,
-                  const float* direction, std::int32_t segment_count);
+Beam* beam_create(WeaponDefinition* definition, void* owner_node, const std::uint32_t* zone,
+                  const float* muzzle, const float* direction, std::int32_t segment_count);
 std::int32_t beam_free(Beam* beam);
 std::int32_t beam_start(Beam* beam);
 std::int32_t beam_stop(Beam* beam);

@@ -28,7 +28,8 @@ void shape(qdec::MarkRecord* r, const WeaponDefinition* def, const HitRecord* hi
     if (def == nullptr) return;
     const CraterBlock& base = def->crater.base;
     const CraterBlock& span = def->crater.span;
-    if (span.points != 0) r->points = base.points + static_cast<std::int32_t>(static_cast<float>(span.points) * draw());
+    if (span.points != 0)
+        r->points = base.points + static_cast<std::int32_t>(static_cast<float>(span.points) * draw());
     if (span.radius > 0) r->radius = base.radius + span.radius * draw();
     if (span.depth > 0) r->depth = base.depth + span.depth * draw();
 }

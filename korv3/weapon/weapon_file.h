@@ -132,7 +132,7 @@ struct WeaponDefinition {
     float lead_full = 0;
     float lead_reciprocal = 0;
     // Run-time fields of the shot and beam code.
-    Shot* live_list = nullptr;  // newest first
+    Shot* live_list = nullptr;   // newest first
     Beam* live_beams = nullptr;  // the beams in use, newest first
     float height_above_ground = 0;
     void* spare_flyouts = nullptr;  // spare flyout model copies, linked through their link field

@@ -145,7 +145,8 @@ bool WeaponGroup::fire() {
 }
 
 WeaponGroups::WeaponGroups(void* owner_) : owner(owner_) {
-    vehicle = owner != nullptr && wc().vehicle_of_owner != nullptr ? wc().vehicle_of_owner(owner, owner) : nullptr;
+    vehicle =
+        owner != nullptr && wc().vehicle_of_owner != nullptr ? wc().vehicle_of_owner(owner, owner) : nullptr;
     for (WeaponGroup& g : groups) g.set = this;
 }
 
@@ -168,7 +169,8 @@ void WeaponGroups::tell_hud() {
     if (is_controlled() && wc().hud_weapons_changed != nullptr) wc().hud_weapons_changed(vehicle);
 }
 
-Weapon* WeaponGroups::add_weapon(std::int32_t weapon_index, void* node, const char* firepoint, std::int32_t group) {
+Weapon* WeaponGroups::add_weapon(std::int32_t weapon_index, void* node, const char* firepoint,
+                                 std::int32_t group) {
     if (firepoint != nullptr) {
         node = wc().find_node_prefix != nullptr ? wc().find_node_prefix(node, firepoint) : nullptr;
         if (node == nullptr) return nullptr;
@@ -266,7 +268,8 @@ void WeaponGroups::release_current(WeaponGroup& g) {
 
 void WeaponGroups::release_trigger() {
     WeaponGroup* g = selected_group();
-    if ((trigger_pressed != 0 || trigger_held != 0) && g != nullptr && g->current != nullptr) release_current(*g);
+    if ((trigger_pressed != 0 || trigger_held != 0) && g != nullptr && g->current != nullptr)
+        release_current(*g);
     trigger_pressed = 0;
     trigger_held = 0;
 }
@@ -401,16 +404,19 @@ Weapon* WeaponGroups::next_working_weapon(const Weapon* weapon) const {
 bool WeaponGroups::critical_hit(std::int32_t location, bool ammunition_only) {
     auto& t = wc();
     if (ammunition_only) {
-        const auto* items = vehicle != nullptr && t.items_of != nullptr ? static_cast<MountList*>(t.items_of(vehicle))
-                                                                         : nullptr;
-        const FirepointList* fps = vehicle != nullptr && t.firepoints_of != nullptr ? t.firepoints_of(vehicle) : nullptr;
+        const auto* items = vehicle != nullptr && t.items_of != nullptr
+                                ? static_cast<MountList*>(t.items_of(vehicle))
+                                : nullptr;
+        const FirepointList* fps =
+            vehicle != nullptr && t.firepoints_of != nullptr ? t.firepoints_of(vehicle) : nullptr;
         Weapon* best = nullptr;
         float least = 0;
         for (std::int32_t i = 0; items != nullptr && i < items->count; ++i) {
             const MountRecord& item = items->entries[i];
             if (item.kind != 2) continue;
             if (location != -1) {
-                const bool known = fps != nullptr && item.firepoint_index >= 0 && item.firepoint_index < fps->count;
+                const bool known =
+                    fps != nullptr && item.firepoint_index >= 0 && item.firepoint_index < fps->count;
                 if (!known || fps->entries[item.firepoint_index].location != location) continue;
             }
             Weapon* match = nullptr;
@@ -435,8 +441,9 @@ bool WeaponGroups::critical_hit(std::int32_t location, bool ammunition_only) {
         for (Weapon* w : weapons) {
             if (w->damage_level >= 1) continue;
             if (location != -1) {
-                void* node = w->mount_part != nullptr && t.node_of_part != nullptr ? t.node_of_part(w->mount_part)
-                                                                                   : nullptr;
+                void* node = w->mount_part != nullptr && t.node_of_part != nullptr
+                                 ? t.node_of_part(w->mount_part)
+                                 : nullptr;
                 if (t.part_location == nullptr || t.part_location(node) != location) continue;
             }
             const float value = w->is_beam() ? w->damage_rate()
@@ -516,7 +523,8 @@ bool WeaponGroups::update_enabled() {
     }
     bool changed = false;
     for (Weapon* w : weapons) {
-        const bool blocked = w->mount_part != nullptr && t.part_blocked != nullptr && t.part_blocked(w->mount_part) != 0;
+        const bool blocked =
+            w->mount_part != nullptr && t.part_blocked != nullptr && t.part_blocked(w->mount_part) != 0;
         bool on = w->is_beam() || !blocked;
         // A weapon without a firepoint has no side, so a side limit leaves it as it is.
         if (side != -1 && w->firepoint != nullptr) on = on && w->firepoint->location == side;
@@ -540,23 +548,23 @@ bool WeaponGroups::remote_command(std::int32_t i, std::uint32_t target_id, std::
     auto& t = wc();
     if (w->is_beam()) {
         switch (action) {
-        case 0:
-            w->release();
-            if (fire_mode == kFireChain) {
-                if (WeaponGroup* g = selected_group()) g->next_ready();
-            }
-            break;
-        case 1:
-            w->trigger();
-            break;
-        case 2:
-            w->hold();
-            break;
-        case 3:
-            w->release();
-            break;
-        default:
-            break;
+            case 0:
+                w->release();
+                if (fire_mode == kFireChain) {
+                    if (WeaponGroup* g = selected_group()) g->next_ready();
+                }
+                break;
+            case 1:
+                w->trigger();
+                break;
+            case 2:
+                w->hold();
+                break;
+            case 3:
+                w->release();
+                break;
+            default:
+                break;
         }
         return w->beam_on();
     }
@@ -603,8 +611,8 @@ void mount_mech_weapons(void* vehicle, WeaponGroups* set, const MountList* mount
         }
         if (w == nullptr) {
             char text[256];
-            std::snprintf(text, sizeof text, "Failed to add weapon (%s) firepoint=(%d)", key_of(entry.weapon_index),
-                          entry.firepoint_index);
+            std::snprintf(text, sizeof text, "Failed to add weapon (%s) firepoint=(%d)",
+                          key_of(entry.weapon_index), entry.firepoint_index);
             qerr::report(0x400, kMechPath, 433, text);
         }
     }
@@ -628,12 +636,14 @@ void mount_mech_weapons(void* vehicle, WeaponGroups* set, const MountList* mount
             if (equipment_counts != nullptr && e >= 0 && e < 15) ++equipment_counts[e];
             if (e == 0) ++equipment_zero;
             if (e == 13) {
-                const FirepointList* fps =
-                    vehicle != nullptr && wc().firepoints_of != nullptr ? wc().firepoints_of(vehicle) : nullptr;
+                const FirepointList* fps = vehicle != nullptr && wc().firepoints_of != nullptr
+                                               ? wc().firepoints_of(vehicle)
+                                               : nullptr;
                 const char* name = fps != nullptr && fps->count > 0 ? fps->entries[0].name : "";
                 if (set->add_weapon(32, node, name, 4) == nullptr) {
                     char text[256];
-                    std::snprintf(text, sizeof text, "Failed to add weapon (%s) firepoint=(%s)", key_of(32), name);
+                    std::snprintf(text, sizeof text, "Failed to add weapon (%s) firepoint=(%s)", key_of(32),
+                                  name);
                     qerr::report(0x400, kMechPath, 480, text);
                 }
             }
@@ -685,11 +695,13 @@ WeaponGroups* mount_vehicle_weapons(void* vehicle, WeaponGroups* old_set, const 
             }
             continue;
         }
-        if (def == nullptr) report(0x200, kWeaponPath, 3476, 512, "vehicle %s: weapon %s: no QWEP_ID", name, key);
-        if (number < 0) report(0x200, kWeaponPath, 3479, 512, "vehicle %s: weapon %s: no MECH_WEAPON", name, key);
+        if (def == nullptr)
+            report(0x200, kWeaponPath, 3476, 512, "vehicle %s: weapon %s: no QWEP_ID", name, key);
+        if (number < 0)
+            report(0x200, kWeaponPath, 3479, 512, "vehicle %s: weapon %s: no MECH_WEAPON", name, key);
         if (found == nullptr) {
-            report(0x200, kWeaponPath, 3482, 512, "vehicle %s: weapon %s: no firepoint node named %s", name, key,
-                   firepoint.c_str());
+            report(0x200, kWeaponPath, 3482, 512, "vehicle %s: weapon %s: no firepoint node named %s", name,
+                   key, firepoint.c_str());
         }
     }
     return set;

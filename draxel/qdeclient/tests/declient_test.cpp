@@ -74,7 +74,8 @@ void install(FakeWorld* w) {
     g.cell_at = [](void*, float x, float z, qdec::Cell* out) {
         if (x < 0 || x > 200 || z > 0 || z < -200) return false;
         std::int32_t count = 0;
-        for (const qdec::Feature& f : qdec::client().features) count += f.cell == &g_world->cell_marker ? 1 : 0;
+        for (const qdec::Feature& f : qdec::client().features)
+            count += f.cell == &g_world->cell_marker ? 1 : 0;
         *out = {&g_world->cell_marker, 0, 0, 200, 200, count, g_world->max_features};
         return true;
     };
@@ -165,8 +166,8 @@ TEST_F(DecalTest, WithoutTheSettingsFileCratersAreSevenSidedAndUntextured) {
     ASSERT_EQ(world_.patches.size(), 1u);
     const qdec::Patch& p = world_.patches[0].patch;
     EXPECT_EQ(p.material, nullptr);
-    EXPECT_EQ(p.vertices.size(), 15u);     // rim, inner ring, floor centre
-    EXPECT_EQ(p.triangles.size(), 63u);    // a quad and a floor triangle a side
+    EXPECT_EQ(p.vertices.size(), 15u);   // rim, inner ring, floor centre
+    EXPECT_EQ(p.triangles.size(), 63u);  // a quad and a floor triangle a side
     // The rim at angle 0 lies at +z; the inner ring halfway and 1.5 depths
     // down; the floor two depths down.
     EXPECT_FLOAT_EQ(p.vertices[0].position[2], -80);
@@ -258,12 +259,13 @@ TEST_F(DecalTest, EveryFailureOfCratersAndQuicksandHasItsLine) {
         std::int32_t line;
         const char* message;
     };
-    for (const Case& c : {Case{false, 100, true, 0, 218, "Failed to instance crater: Tesselation Failed"},
-                          Case{true, 300, true, 9, 129, "Failed to instance quick sand: Build Failed"},
-                          Case{true, 100, false, 9, 146, "Failed to instance quick sand: Clip Failed"},
-                          Case{true, 100, true, 0, 161, "Failed to instance quick sand: Tesselation Failed"},
-                          // The sand surface, the second node, cannot be made.
-                          Case{true, 100, true, 1, 161, "Failed to instance quick sand: Tesselation Failed"}}) {
+    for (const Case& c :
+         {Case{false, 100, true, 0, 218, "Failed to instance crater: Tesselation Failed"},
+          Case{true, 300, true, 9, 129, "Failed to instance quick sand: Build Failed"},
+          Case{true, 100, false, 9, 146, "Failed to instance quick sand: Clip Failed"},
+          Case{true, 100, true, 0, 161, "Failed to instance quick sand: Tesselation Failed"},
+          // The sand surface, the second node, cannot be made.
+          Case{true, 100, true, 1, 161, "Failed to instance quick sand: Tesselation Failed"}}) {
         world_.reports.clear();
         world_.clip = c.clip;
         world_.patches_left = c.patches;
@@ -287,12 +289,14 @@ TEST_F(DecalTest, EveryFailureOfCratersAndQuicksandHasItsLine) {
 }
 
 TEST_F(DecalTest, TextureEntriesChooseTheCraterMaterialAndAnimation) {
-    settings(list({text("CRATER"),
-                   list({text("POINTS"), list({whole(9)}), text("RADIUS"), list({decimal(10)}), text("DEPTH"),
-                         list({decimal(2)}), text("SLOPE"), list({decimal(1.5f)}), text("DEFAULT_TEXTURE"),
-                         list({text("dirt")}), text("DEFAULT_ANIM"), list({text("puff")}), text("TEXTURE_ANIM"),
-                         list({text("grass"), list({text("scorch")}), text("rock"), list({text("rubble"), text("boom")})})})}),
-             "texture_anim");
+    settings(
+        list({text("CRATER"),
+              list({text("POINTS"), list({whole(9)}), text("RADIUS"), list({decimal(10)}), text("DEPTH"),
+                    list({decimal(2)}), text("SLOPE"), list({decimal(1.5f)}), text("DEFAULT_TEXTURE"),
+                    list({text("dirt")}), text("DEFAULT_ANIM"), list({text("puff")}), text("TEXTURE_ANIM"),
+                    list({text("grass"), list({text("scorch")}), text("rock"),
+                          list({text("rubble"), text("boom")})})})}),
+        "texture_anim");
     world_.materials = {};
     material("rock");  // loaded already
     qdec::init(&g_world_node);
@@ -337,10 +341,11 @@ struct BadSetting {
 TEST_F(DecalTest, SettingsOutsideTheirBoundsAreRefusedWithOneLine) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const BadSetting& b : {BadSetting{"POINTS", whole(2), "CRATER POINTS 2 refused"},
-                                BadSetting{"POINTS", whole(qdec::kMaxRimPoints + 1), "CRATER POINTS 65 refused"},
-                                BadSetting{"RADIUS", decimal(nan), "CRATER RADIUS is not a finite number"},
-                                BadSetting{"DEPTH", decimal(inf), "CRATER DEPTH is not a finite number"}}) {
+    for (const BadSetting& b :
+         {BadSetting{"POINTS", whole(2), "CRATER POINTS 2 refused"},
+          BadSetting{"POINTS", whole(qdec::kMaxRimPoints + 1), "CRATER POINTS 65 refused"},
+          BadSetting{"RADIUS", decimal(nan), "CRATER RADIUS is not a finite number"},
+          BadSetting{"DEPTH", decimal(inf), "CRATER DEPTH is not a finite number"}}) {
         settings(list({text("CRATER"), list({text(b.key), list({b.value})})}));
         ::testing::internal::CaptureStderr();
         qdec::init(&g_world_node);
@@ -379,7 +384,7 @@ TEST_F(DecalTest, QuicksandWithOnlyASpeedIsUntexturedAndMakesTwoPatches) {
     EXPECT_FALSE(pit.coloured);
     EXPECT_FLOAT_EQ(pit.vertices.back().uv[0], 2.25f);  // the floor centre
     EXPECT_FLOAT_EQ(sand.vertices[0].uv[1], 2.25f);
-    EXPECT_FLOAT_EQ(sand.vertices[0].position[1], 0);   // at the hit point's height
+    EXPECT_FLOAT_EQ(sand.vertices[0].position[1], 0);                // at the hit point's height
     EXPECT_FLOAT_EQ(sand.vertices[1].uv[1], pit.vertices[7].uv[1]);  // rim point 0 takes Q_0's
     EXPECT_EQ(sand.triangles.size(), 21u);
     EXPECT_EQ(qdec::client().features.size(), 2u);
@@ -442,18 +447,20 @@ TEST_F(DecalTest, MarksFromPeersAreCheckedAndReplayedInOrder) {
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(qdec::mark_add(c.kind, c.data.data(), c.data.size()), c.kept) << c.kind << " " << c.data.size();
+        EXPECT_EQ(qdec::mark_add(c.kind, c.data.data(), c.data.size()), c.kept)
+            << c.kind << " " << c.data.size();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.line ? 1 : 0) << err;
     }
     std::vector<std::string> seen;
-    qdec::marks_each([](const void*, std::size_t size, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back("crater " + std::to_string(size));
-    },
-                     [](const void*, std::size_t size, void* user) {
-                         static_cast<std::vector<std::string>*>(user)->push_back("sand " + std::to_string(size));
-                     },
-                     &seen);
+    qdec::marks_each(
+        [](const void*, std::size_t size, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back("crater " + std::to_string(size));
+        },
+        [](const void*, std::size_t size, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back("sand " + std::to_string(size));
+        },
+        &seen);
     EXPECT_EQ(seen, (std::vector<std::string>{"crater 40", "crater 40", "sand 44"}));
     qdec::reset();
     EXPECT_TRUE(qdec::client().marks.empty());

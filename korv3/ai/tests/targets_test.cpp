@@ -73,7 +73,9 @@ public:
         search_at = 0;
         return 0;
     }
-    std::uint32_t next_search_node(bool) override { return search_at < search.size() ? search[search_at++] : 0; }
+    std::uint32_t next_search_node(bool) override {
+        return search_at < search.size() ? search[search_at++] : 0;
+    }
     std::int32_t node_extent(std::uint32_t, float* box) override {
         box[1] = 2;
         box[4] = 14;
@@ -109,11 +111,13 @@ public:
     bool has_own_hit_block(std::uint32_t node, std::uint32_t, std::uint32_t) override {
         return blocks.count(node) != 0;
     }
-    std::int32_t attach_hit_callback(std::uint32_t object, std::uint32_t node, std::uint32_t address) override {
+    std::int32_t attach_hit_callback(std::uint32_t object, std::uint32_t node,
+                                     std::uint32_t address) override {
         blocks[node] = {object, address, 0, 0};
         return 1;
     }
-    std::int32_t attach_hit_callback_quiet(std::uint32_t object, std::uint32_t node, std::uint32_t address) override {
+    std::int32_t attach_hit_callback_quiet(std::uint32_t object, std::uint32_t node,
+                                           std::uint32_t address) override {
         blocks[node][2] = object;
         blocks[node][3] = address;
         return 1;
@@ -121,7 +125,9 @@ public:
     void clear_hit_block(std::uint32_t node) override { blocks.erase(node); }
     void hit_handled() override { calls.emplace_back("kill"); }
     void set_hit_damage(float value) override { calls.push_back("fraction " + std::to_string(value)); }
-    void set_valve(korv3::ai::Valve* valve, std::int32_t value) override { valves.emplace_back(valve, value); }
+    void set_valve(korv3::ai::Valve* valve, std::int32_t value) override {
+        valves.emplace_back(valve, value);
+    }
     void target_created(std::uint32_t, std::uint32_t, void*) override {}
     void target_rebinding(std::uint32_t) override {}
     void target_unregistered(std::uint32_t h) override { calls.push_back("unregister " + std::to_string(h)); }
@@ -194,8 +200,8 @@ TEST_F(TargetsTest, TeamWordFromMaskPacksTheSetBitsButBitZero) {
         std::uint32_t mask;
         std::uint32_t word;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{0x4, 2}, Case{0xC, 2 | 3 << 5}, Case{0xF, 1 | 2 << 5 | 3 << 10},
-                          Case{0x80000000u, 31}}) {
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{0x4, 2}, Case{0xC, 2 | 3 << 5},
+                          Case{0xF, 1 | 2 << 5 | 3 << 10}, Case{0x80000000u, 31}}) {
         EXPECT_EQ(korv3::team_word_from_mask(c.mask), c.word) << std::hex << c.mask;
         if (c.mask > 1) {
             EXPECT_EQ(korv3::team_masks(c.word).friends, c.mask & ~1u);
@@ -213,7 +219,8 @@ TEST_F(TargetsTest, RelationsReadTheObjectsMaskThroughTheHooks) {
     };
     for (const Case& c : {Case{10, 0, true}, Case{10, 1, false}, Case{11, 1, true}, Case{11, 0, false},
                           Case{12, 2, true}, Case{12, 1, false}, Case{12, 7, true}}) {
-        EXPECT_EQ(korv3::team_relation(&header_, c.relation, c.object), c.holds) << c.object << " " << c.relation;
+        EXPECT_EQ(korv3::team_relation(&header_, c.relation, c.object), c.holds)
+            << c.object << " " << c.relation;
     }
     EXPECT_TRUE(korv3::is_friend(&header_, 10));
 }
@@ -322,8 +329,9 @@ TEST_F(TargetFileTest, RecordsMakeOneTargetPerNamedEntityWithAnAnimation) {
     EXPECT_EQ(t->side, 0xCu);
     EXPECT_EQ(t->height, 12);  // the box's height
     // No block on the entity: the target's own callbacks are set.
-    EXPECT_EQ(hooks_.blocks[20], (std::array<std::uint32_t, 4>{t->handle, korv3::ai::kTargetWeaponsCallback, t->handle,
-                                                               korv3::ai::kTargetCollideCallback}));
+    EXPECT_EQ(hooks_.blocks[20],
+              (std::array<std::uint32_t, 4>{t->handle, korv3::ai::kTargetWeaponsCallback, t->handle,
+                                            korv3::ai::kTargetCollideCallback}));
     EXPECT_EQ(hooks_.calls.front(), "open targets");
     EXPECT_EQ(hooks_.calls.back(), "close");
 }
@@ -370,11 +378,14 @@ TEST_F(TargetFileTest, AnotherWeaponsCallbackIsReportedAndKept) {
     };
     const std::uint32_t w = korv3::ai::kAnimWeaponsCallback;
     const std::uint32_t c = korv3::ai::kAnimCollideCallback;
-    for (const Case& k : {Case{{200, 0x4A0000, 200, c}, "189 target Tower: weapons callback is not qEffAnimApplyDestroyDamage"},
-                          Case{{999, w, 200, c}, "191 target Tower: weapons callback does not point to animation boom"},
-                          Case{{200, w, 200, 0x4A0000}, "193 target Tower: collide callback is not qEffAnimApplyCollideDamage"},
-                          Case{{200, w, 999, c}, "195 target Tower: collide callback does not point to animation boom"},
-                          Case{{200, w, 200, c}, ""}}) {
+    for (const Case& k :
+         {Case{{200, 0x4A0000, 200, c},
+               "189 target Tower: weapons callback is not qEffAnimApplyDestroyDamage"},
+          Case{{999, w, 200, c}, "191 target Tower: weapons callback does not point to animation boom"},
+          Case{{200, w, 200, 0x4A0000},
+               "193 target Tower: collide callback is not qEffAnimApplyCollideDamage"},
+          Case{{200, w, 999, c}, "195 target Tower: collide callback does not point to animation boom"},
+          Case{{200, w, 200, c}, ""}}) {
         korv3::ai::targets_destroy_all();
         hooks_.reports.clear();
         hooks_.blocks = {{20, k.block}};
@@ -434,8 +445,8 @@ TEST(TargetHooksDefaults, ReportTheirLabels) {
     EXPECT_EQ(h.own_team_mask(1, 0, 0), 0u);
     EXPECT_EQ(h.handle_for(&h), 0u);
     h.report(189, "x", 1, 2);
-    const std::vector<std::string> want = {"0x004deb50/traps", "0x004deb50", "0x004decf0/traps", "0x004deba0/traps",
-                                           "0x005a8390", "0x0049bfd0"};
+    const std::vector<std::string> want = {"0x004deb50/traps", "0x004deb50", "0x004decf0/traps",
+                                           "0x004deba0/traps", "0x005a8390", "0x0049bfd0"};
     EXPECT_EQ(h.labels, want);
     // The default target selection sets the target by team.
     EntityHeader e;

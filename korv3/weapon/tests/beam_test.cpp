@@ -81,7 +81,8 @@ TEST_P(BeamRelease, OnlyBeamsLongerThanHalfASecondStopOnRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FireTimes, BeamRelease,
-                         ::testing::Values(ReleaseCase{0.4f, true}, ReleaseCase{0.5f, true}, ReleaseCase{1.0f, false}));
+                         ::testing::Values(ReleaseCase{0.4f, true}, ReleaseCase{0.5f, true},
+                                           ReleaseCase{1.0f, false}));
 
 struct DesignatorCase {
     float period;
@@ -108,7 +109,8 @@ TEST_P(Designator, LastsTheSameFramesAtAnyStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, Designator,
-                         ::testing::Values(DesignatorCase{300, 1.0f / 30, 31}, DesignatorCase{300, 1.0f / 60, 31},
+                         ::testing::Values(DesignatorCase{300, 1.0f / 30, 31},
+                                           DesignatorCase{300, 1.0f / 60, 31},
                                            // Capacity 1: m would be 0.
                                            DesignatorCase{1, 1.0f / 30, 2}, DesignatorCase{1, 1.0f / 60, 2}));
 
@@ -132,7 +134,8 @@ TEST_P(BeamSegments, AtMostEightAndOneForADesignator) {
     EXPECT_EQ(beam->segment_count, c.made);
     ASSERT_EQ(world_->children.size(), before + static_cast<std::size_t>(c.made));
     for (std::int32_t i = 0; i < c.made; ++i) {
-        EXPECT_EQ(world_->children[before + static_cast<std::size_t>(i)]->name, "BeamReflect_" + std::to_string(i));
+        EXPECT_EQ(world_->children[before + static_cast<std::size_t>(i)]->name,
+                  "BeamReflect_" + std::to_string(i));
     }
     korv3::beam_free(beam);
     EXPECT_EQ(world_->children.size(), before);

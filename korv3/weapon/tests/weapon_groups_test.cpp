@@ -135,8 +135,7 @@ TEST_F(WeaponSetTest, MechAmmunitionAndEquipmentEntries) {
         {2, 12, 0, 0, 0},  // twelve rounds of a
         {2, 3, 0, 0, 0},   // three more
         {3, 0, 0, 0, 0},   // equipment 0 twice
-        {3, 0, 0, 0, 0},
-        {3, 0, 0, 0, 5},
+        {3, 0, 0, 0, 0},  {3, 0, 0, 0, 5},
     };
     korv3::MountList list{static_cast<std::int32_t>(entries.size()), entries.data()};
     std::int32_t counts[15] = {};
@@ -219,7 +218,9 @@ TEST_F(WeaponSetTest, CriticalHitDestroysTheLeastValuableWeaponAtTheLocation) {
         return &vehicle()->firepoints[static_cast<std::size_t>(index)];
     };
     korv3::weapon_callbacks().node_of_part = [](void* part) { return part; };
-    korv3::weapon_callbacks().part_location = [](void* node) { return static_cast<korv3::Firepoint*>(node)->location; };
+    korv3::weapon_callbacks().part_location = [](void* node) {
+        return static_cast<korv3::Firepoint*>(node)->location;
+    };
     std::vector<korv3::MountRecord> entries = {{1, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {1, 0, 0, 1, 2}};
     korv3::MountList list{3, entries.data()};
     korv3::mount_mech_weapons(&vehicle_, set_.get(), &list, nullptr, nullptr, nullptr, owner_);
@@ -304,15 +305,18 @@ TEST_F(WeaponSetTest, VehicleWeaponListReportsWhatIsMissing) {
     korv3::weapon_callbacks().node_of_owner = [](void*) -> void* { return reinterpret_cast<void*>(1); };
     korv3::weapon_callbacks().node_name = [](void*) { return "tank"; };
     korv3::weapon_callbacks().find_child_node = [](void*, const char* name) -> void* {
-        return std::string(name) == "firepoint" || std::string(name) == "gun2" ? reinterpret_cast<void*>(2) : nullptr;
+        return std::string(name) == "firepoint" || std::string(name) == "gun2" ? reinterpret_cast<void*>(2)
+                                                                               : nullptr;
     };
     korv3::weapon_callbacks().find_node_prefix = korv3::weapon_callbacks().find_child_node;
     using kv3test::qrd::Item;
-    const Item node = list({text("weapons"),
-                            list({list({text("a"), whole(0), whole(0), whole(7)}), list({text("nothing"), whole(0), whole(0), whole(0)}),
-                                  text("firepoint"), text("nowhere"), list({text("nothing"), whole(0), whole(0), whole(0)}),
-                                  text("firepoint"), text("gun2"), list({text("laser"), whole(0), whole(0), whole(0)}),
-                                  list({text("b"), whole(0), whole(0), whole(0)})})});
+    const Item node =
+        list({text("weapons"),
+              list({list({text("a"), whole(0), whole(0), whole(7)}),
+                    list({text("nothing"), whole(0), whole(0), whole(0)}), text("firepoint"), text("nowhere"),
+                    list({text("nothing"), whole(0), whole(0), whole(0)}), text("firepoint"), text("gun2"),
+                    list({text("laser"), whole(0), whole(0), whole(0)}),
+                    list({text("b"), whole(0), whole(0), whole(0)})})});
     qrdr::Node* tree = kv3test::parse_qrd(kv3test::qrd::encode(node));
     WeaponGroups* made = korv3::mount_vehicle_weapons(&vehicle_, nullptr, tree);
     ASSERT_NE(made, nullptr);

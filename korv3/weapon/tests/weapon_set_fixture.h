@@ -114,16 +114,20 @@ protected:
         ShotTest::SetUp();
         error_reports().clear();
         qerr::set_handler([](std::uint32_t kind, const char* source, std::int32_t line, const char* message) {
-            error_reports().push_back({kind, source != nullptr ? source : "", line, message != nullptr ? message : ""});
+            error_reports().push_back(
+                {kind, source != nullptr ? source : "", line, message != nullptr ? message : ""});
         });
         install_vehicle(&vehicle_);
         korv3::switches().rate_fixes = 1;
-        const std::vector<Item> plain = keys({f("VELOCITY", 100), f("RANGE", 300), f("DAMAGE", 2), f("FIRE_RATE", 2)});
+        const std::vector<Item> plain =
+            keys({f("VELOCITY", 100), f("RANGE", 300), f("DAMAGE", 2), f("FIRE_RATE", 2)});
         const std::vector<Item> beam = keys({{text("BEAM"), list({text("ENERGY"), list({decimal(1)})})},
-                                             f("DAMAGE", 1), f("FIRE_RATE", 0.5f)});
-        ASSERT_EQ(load(weapon_file({{"a", plain}, {"b", plain}, {"c", plain}, {"laser", beam}, {"lance", beam},
-                                    {"tag", beam}})),
-                  0);
+                                             f("DAMAGE", 1),
+                                             f("FIRE_RATE", 0.5f)});
+        ASSERT_EQ(
+            load(weapon_file(
+                {{"a", plain}, {"b", plain}, {"c", plain}, {"laser", beam}, {"lance", beam}, {"tag", beam}})),
+            0);
         korv3::weapons_state().world_root = world_;
         korv3::projectile_nodes(1);
         korv3::weapon_player_refs().controlled_vehicle = &vehicle_;
@@ -150,7 +154,8 @@ protected:
     }
     // Gives a beam definition the charge values: fire period, fire time and
     // recharge time (0: none).
-    static korv3::WeaponDefinition* beam_def(const char* name, float period, float fire_time, float recharge_time) {
+    static korv3::WeaponDefinition* beam_def(const char* name, float period, float fire_time,
+                                             float recharge_time) {
         korv3::WeaponDefinition* d = korv3::weapon_definition_by_name(name);
         d->fire_period = period;
         d->keys->fire_time = fire_time;
