@@ -438,7 +438,7 @@ Weapon* finish(Weapon* w, WeaponGroups* set) {
         return nullptr;
     }
     w->set_index = set != nullptr ? static_cast<std::int32_t>(set->weapons.size()) : 0;
-    if (!weapon_uses_ammo(w->weapon_index) && w->ammo != nullptr) w->ammo->unlimited = 1;
+    if (!weapon_takes_ammo(w->weapon_index) && w->ammo != nullptr) w->ammo->unlimited = 1;
     w->salvo_count = w->definition->keys != nullptr ? w->definition->keys->salvo_count : 0;
     if (set != nullptr) set->weapons.push_back(w);
     return w;
@@ -450,7 +450,7 @@ bool is_beam_definition(const WeaponDefinition* def) {
 
 }  // namespace
 
-bool weapon_uses_ammo(std::int32_t weapon_index) {
+bool weapon_takes_ammo(std::int32_t weapon_index) {
     return seams.uses_ammo == nullptr || seams.uses_ammo(weapon_index);
 }
 

@@ -130,7 +130,7 @@ Weapon* make_weapon(MountRecord* mount, WeaponGroups* set);
 Weapon* make_weapon_at(std::int32_t weapon_index, void* node, WeaponGroups* set);
 
 // Whether a weapon number takes ammunition (the seam; every weapon without it).
-bool weapon_uses_ammo(std::int32_t weapon_index);
+bool weapon_takes_ammo(std::int32_t weapon_index);
 
 bool aim_solution(Weapon* weapon, const float* aim, float muzzle[3], float direction[3]);
 void release_locks(WeaponGroups* set, void* target);

@@ -537,7 +537,7 @@ bool WeaponGroups::update_enabled() {
 
 void WeaponGroups::set_unlimited_ammo(bool on) {
     for (Weapon* w : weapons) {
-        if (w->ammo != nullptr && weapon_uses_ammo(w->weapon_index)) w->ammo->unlimited = on ? 1 : 0;
+        if (w->ammo != nullptr && weapon_takes_ammo(w->weapon_index)) w->ammo->unlimited = on ? 1 : 0;
     }
     tell_hud();
 }
@@ -621,7 +621,7 @@ void mount_mech_weapons(void* vehicle, WeaponGroups* set, const MountList* mount
     for (std::int32_t i = 0; i < count; ++i) {
         const MountRecord& entry = mounts->entries[i];
         if (entry.kind == 2) {
-            if (!weapon_uses_ammo(entry.weapon_index)) continue;
+            if (!weapon_takes_ammo(entry.weapon_index)) continue;
             for (Weapon* w : set->weapons) {
                 if (w->weapon_index != entry.weapon_index) continue;
                 if (w->ammo != nullptr) w->set_rounds(w->ammo->rounds + entry.rounds);

@@ -131,6 +131,11 @@ public:
     void target_created(std::uint32_t, std::uint32_t, void*) override {}
     void target_rebinding(std::uint32_t) override {}
     void target_unregistered(std::uint32_t h) override { calls.push_back("unregister " + std::to_string(h)); }
+    std::uint32_t load_image(const char* name) override {
+        calls.push_back(std::string("image ") + name);
+        return static_cast<std::uint32_t>(calls.size());
+    }
+    void delete_object(std::uint32_t h) override { calls.push_back("delete " + std::to_string(h)); }
     void clear_node_owner(std::uint32_t, std::uint32_t) override {}
     void set_node_owner(std::uint32_t, std::uint32_t) override {}
     void marker_nodes(std::uint32_t, std::uint32_t, std::uint32_t, const char*, const char*, std::uint32_t* t,
@@ -422,6 +427,20 @@ TEST_F(TargetFileTest, TeardownSwapsTheLastTargetIntoItsPlace) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->entity, 22u);
     EXPECT_EQ(hooks_.blocks.count(20), 0u);  // its own callbacks are cleared at unbinding
+}
+
+TEST_F(TargetsTest, HudIconsLoadWithTheTargetsFileAndRelease) {
+    korv3::hud_target_icons_load();
+    const std::vector<std::string> loaded = {"image hud_target_ally_sm", "image hud_target_enemy_sm",
+                                             "image hud_target_other_sm", "open targets", "close"};
+    EXPECT_EQ(hooks_.calls, loaded);
+    EXPECT_EQ(korv3::hud_target_icon(0), 1u);
+    EXPECT_EQ(korv3::hud_target_icon(2), 3u);
+    EXPECT_EQ(korv3::hud_target_icon(3), 0u);
+    hooks_.calls.clear();
+    korv3::hud_target_icons_release();
+    EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"delete 1", "delete 2", "delete 3"}));
+    EXPECT_EQ(korv3::hud_target_icon(0), 0u);
 }
 
 TEST(TargetHooksDefaults, ReportTheirLabels) {
