@@ -422,7 +422,9 @@ TEST_F(DecalTest, MarksFromPeersAreCheckedAndReplayedInOrder) {
     std::memcpy(sand.data() + 4, &seven, 4);
     std::memcpy(sand.data() + 20, &ten, 4);
     std::memcpy(sand.data() + 24, &ten, 4);
-    kv3test::save_seed("fuzz_mark_add", "crater", std::string(crater.begin(), crater.end()));
+    // The fuzz target reads the kind from the first byte.
+    kv3test::save_seed("fuzz_mark_add", "crater",
+                       std::string(1, '\1') + std::string(crater.begin(), crater.end()));
     auto with = [](std::vector<std::uint8_t> d, std::size_t at, const void* v) {
         std::memcpy(d.data() + at, v, 4);
         return d;
