@@ -183,11 +183,10 @@ void select_previous_not(EntityHeader* e, std::int32_t r) {
 void set_range(EntityHeader* e, std::uint32_t handle, float range) {
     ai::TargetHooks* h = hooks();
     e->range_wanted = range;
-    bool player = false;
-    if (h->game_running()) {
-        const std::uint32_t own = h->vehicle_entity(handle);
-        player = (own != 0 && own == h->player_vehicle_handle()) || h->self_query(handle) != 0;
-    }
+    // The entity counts as the player when its handle is the player's or the
+    // hooks' second player test passes for it.
+    const std::uint32_t own = h->vehicle_entity(handle);
+    const bool player = (own != 0 && own == h->player_vehicle_handle()) || h->self_query(handle) != 0;
     const std::int32_t state = h->game_mode();
     e->range = player && (state == 2 || state == 3) ? kPlayerRange : std::min(range, kRangeCap);
     e->range_sq = e->range * e->range;

@@ -33,7 +33,6 @@ public:
     std::vector<korv3::ai::TargetRecord> records;
     std::vector<std::string> record_names;
     std::map<std::uint32_t, std::string> names;  // of handles, for reports
-    bool running = true;
     std::uint32_t player = 0;
     std::int32_t mode = 2;
     std::uint32_t next_handle = 1000;
@@ -55,7 +54,6 @@ public:
         calls.push_back("select " + std::to_string(target != nullptr ? target->entity : 0));
         korv3::set_target(record, target, false);
     }
-    bool game_running() override { return running; }
     std::uint32_t player_vehicle_handle() override { return player; }
     std::int32_t game_mode() override { return mode; }
     std::int32_t self_query(std::uint32_t) override { return 0; }
