@@ -153,6 +153,39 @@ TEST_F(WeaponSetTest, MechAmmunitionAndEquipmentEntries) {
     EXPECT_FLOAT_EQ(set_->ammo_reciprocal, 1.0f / 30);
 }
 
+TEST_F(WeaponSetTest, EquipmentElevenAndThirteen) {
+    static int eleven = 0;
+    eleven = 0;
+    korv3::weapon_callbacks().add_equipment_11 = [](void*) { ++eleven; };
+    vehicle_.firepoints = {{"l", 0, 0, 2, 0, {0, 0, 0}}};
+    std::vector<korv3::MountRecord> entries = {{3, 0, 0, 0, 11}, {3, 0, 0, 0, 13}};
+    korv3::MountList list{2, entries.data()};
+    std::int32_t counts[15] = {};
+    // No node answers to the firepoint's name: stock weapon 32 is not mounted.
+    korv3::mount_mech_weapons(&vehicle_, set_.get(), &list, nullptr, counts, nullptr, owner_);
+    EXPECT_EQ(eleven, 1);
+    EXPECT_EQ(counts[11], 0);  // counted by its own step
+    EXPECT_EQ(counts[13], 1);
+    ASSERT_EQ(error_reports().size(), 1u);
+    EXPECT_EQ(error_reports()[0].kind, 0x400u);
+    EXPECT_EQ(error_reports()[0].line, 480);
+    EXPECT_EQ(error_reports()[0].message, "Failed to add weapon () firepoint=(l)");
+    EXPECT_TRUE(set_->weapons.empty());
+}
+
+TEST_F(WeaponSetTest, UnlimitedAmmunitionOnlyForWeaponsThatTakeIt) {
+    korv3::weapon_seams().uses_ammo = [](std::int32_t n) { return n != 1; };
+    Weapon* a = mount(0, 0, 3);
+    Weapon* b = mount(1, 0, 3);
+    EXPECT_EQ(b->rounds(), -1);  // made unlimited when mounted
+    set_->set_unlimited_ammo(true);
+    EXPECT_EQ(a->rounds(), -1);
+    set_->set_unlimited_ammo(false);
+    EXPECT_EQ(a->rounds(), 3);
+    EXPECT_EQ(b->rounds(), -1);
+    EXPECT_EQ(vehicle_.hud_changes, 4);  // two moves into group 0, two switches
+}
+
 TEST_F(WeaponSetTest, SetRoundsKeepsTheSumsAndTheReciprocal) {
     Weapon* a = mount(0, 0, 10);  // damage 2: capacity sum 20
     Weapon* b = mount(1, 0, 5);   // another 10: capacity sum 30
