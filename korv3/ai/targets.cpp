@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "draxel/qmodel/view.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/target_hooks.h"
 
 namespace korv3 {
@@ -204,6 +206,38 @@ float lazy_length(OffsetRecord* r) {
         for (int i = 0; i < 3; ++i) r->unit[i] = r->length != 0 ? r->offset[i] / r->length : r->offset[i];
     }
     return r->length;
+}
+
+bool line_of_sight_between(ai::EntityHandle a, ai::EntityHandle b, const float* point) {
+    ai::BrainHooks* h = ai::brain_hooks();
+    float to[3] = {0, 0, 0};
+    if (point != nullptr) {
+        std::memcpy(to, point, sizeof to);
+    } else {
+        h->node_position(h->target_node_handle(b), to);
+    }
+    // The two entities' zone lists (count, then up to three ids) must meet.
+    std::int32_t words[2] = {0, 0};
+    h->team_word(a, &words[0]);
+    h->team_word(b, &words[1]);
+    qmod::ZoneList zones[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto w = static_cast<std::uint32_t>(words[i]);
+        zones[i].count = static_cast<std::uint8_t>(w);
+        for (int k = 0; k < 3; ++k) zones[i].ids[k] = static_cast<std::uint8_t>(w >> (8 * (k + 1)));
+    }
+    if (!qmod::zone_lists_overlap(&zones[0], &zones[1])) return false;
+    const ai::EntityHandle nodes[2] = {h->node_handle(a), h->node_handle(b)};
+    const bool was[2] = {h->node_intersects(nodes[0]), h->node_intersects(nodes[1])};
+    h->set_node_intersects(nodes[0], 0);
+    h->set_node_intersects(nodes[1], 0);
+    float from[3] = {0, 0, 0};
+    h->node_position(h->target_node_handle(a), from);
+    std::uint8_t hits = 0;
+    const std::int32_t result = h->line_of_sight(from, to, 0x40000, &hits);
+    h->set_node_intersects(nodes[0], was[0] ? 1 : 0);
+    h->set_node_intersects(nodes[1], was[1] ? 1 : 0);
+    return result != 0 || hits == 0;
 }
 
 DrawObjectRelease& draw_object_release() {

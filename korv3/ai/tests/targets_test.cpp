@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
@@ -439,6 +440,71 @@ TEST_F(TargetsTest, HudIconsLoadWithTheTargetsFileAndRelease) {
     korv3::hud_target_icons_release();
     EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"delete 1", "delete 2", "delete 3"}));
     EXPECT_EQ(korv3::hud_target_icon(0), 0u);
+}
+
+// Entities 1 and 2 with nodes 11 and 12 and target nodes 21 and 22 at x = 1
+// and 2; the segment test hits what the test says.
+class SightHooks : public korv3::ai::BrainHooks {
+public:
+    std::map<korv3::ai::EntityHandle, std::int32_t> zones;
+    std::map<korv3::ai::EntityHandle, bool> intersects = {{11, true}, {12, false}};
+    std::vector<std::string> calls;
+    std::uint8_t hits = 0;
+    std::int32_t result = 0;
+    float to[3] = {0, 0, 0};
+
+    void team_word(korv3::ai::EntityHandle h, std::int32_t* word) override { *word = zones[h]; }
+    korv3::ai::EntityHandle node_handle(korv3::ai::EntityHandle h) override { return h + 10; }
+    korv3::ai::EntityHandle target_node_handle(korv3::ai::EntityHandle h) override { return h + 20; }
+    void node_position(korv3::ai::EntityHandle node, float* p) override {
+        p[0] = static_cast<float>(node - 20);
+        p[1] = p[2] = 0;
+    }
+    bool node_intersects(korv3::ai::EntityHandle node) override { return intersects[node]; }
+    void set_node_intersects(korv3::ai::EntityHandle node, std::uint8_t on) override {
+        intersects[node] = on != 0;
+        calls.push_back("intersect " + std::to_string(node) + " " + std::to_string(on));
+    }
+    std::int32_t line_of_sight(const float* from, const float* at, std::int32_t value,
+                               std::uint8_t* flag) override {
+        calls.push_back("segment " + std::to_string(static_cast<int>(from[0])) + " " +
+                        std::to_string(static_cast<int>(at[0])) + " " + std::to_string(value));
+        *flag = hits;
+        return result;
+    }
+};
+
+TEST(LineOfSight, ZonesMustMeetAndTheSegmentMustBeClear) {
+    SightHooks h;
+    korv3::ai::set_brain_hooks(&h);
+    const auto zone = [](std::uint8_t count, std::uint8_t a, std::uint8_t b = 255) {
+        return static_cast<std::int32_t>(count | a << 8 | b << 16 | 255u << 24);
+    };
+    struct Case {
+        std::int32_t za, zb;
+        std::uint8_t hits;
+        std::int32_t result;
+        bool sees;
+    };
+    for (const Case& c :
+         {Case{zone(1, 4), zone(2, 5, 4), 0, 0, true}, Case{zone(1, 4), zone(1, 5), 0, 0, false},
+          Case{zone(0, 4), zone(1, 5), 0, 0, true}, Case{zone(1, 4), zone(1, 4), 2, 0, false},
+          Case{zone(1, 4), zone(1, 4), 2, 1, true}}) {
+        h.zones = {{1, c.za}, {2, c.zb}};
+        h.hits = c.hits;
+        h.result = c.result;
+        EXPECT_EQ(korv3::line_of_sight_between(1, 2, nullptr), c.sees) << c.za << " " << c.zb;
+    }
+    // The flags are restored after the test; a given point replaces b's target node.
+    EXPECT_EQ(h.intersects[11], true);
+    EXPECT_EQ(h.intersects[12], false);
+    h.calls.clear();
+    const float point[3] = {7, 0, 0};
+    korv3::line_of_sight_between(1, 2, point);
+    const std::vector<std::string> want = {"intersect 11 0", "intersect 12 0", "segment 1 7 262144",
+                                           "intersect 11 1", "intersect 12 0"};
+    EXPECT_EQ(h.calls, want);
+    korv3::ai::set_brain_hooks(nullptr);
 }
 
 TEST(TargetHooksDefaults, ReportTheirLabels) {
