@@ -1,8 +1,10 @@
 #pragma once
-// The target-and-sensor block that leads every entity record (mech, vehicle,
-// turret, mission target record), and one sensor contact. The sensors fill
-// them each mission step; the brain reads its nearest hostile contact, its
-// current target and its contact of the player from here.
+// The entity header that leads every entity record (mech, vehicle, turret,
+// mission target record), and one sensor contact. The target code keeps its
+// team masks, its current, friendly and enemy targets, its detection range and
+// its attached draw object (korv3/ai/targets.h); the sensors fill the contacts
+// each mission step; the brain reads its nearest hostile contact, its current
+// target and its contact of the player from here.
 //
 // The contact update that fills it lives in korv3/ai/sensors.h.
 
@@ -43,12 +45,36 @@ inline constexpr std::uint8_t kMaskedFlag = 0x04;
 inline constexpr std::uint8_t kSeenByPlayerFlag = 0x08;
 inline constexpr std::uint8_t kSquadFlag = 0x10;
 
-struct AiTarget {
+// A candidate of an entity's list: its two identity words (observer and key),
+// the handle of its object (entity) and its flag byte, whose bit 0 marks it
+// selectable.
+using Candidate = Contact;
+
+}  // namespace korv3::ai
+
+namespace qmod {
+class DrawObject;
+}
+
+namespace korv3 {
+
+// The entity header. The target code's fields come in this order: height;
+// current, friendly and enemy targets (target, tracked1, tracked2); the sensor
+// contact (tracked3); the first and second sensor records (squad_record,
+// player_record); requested range, detection range and its square; the
+// candidate list (contacts); own, friends and enemies team masks (side,
+// friends, hostiles); the attached draw object. The fields between them are
+// the sensors'.
+struct EntityHeader {
+    using Contact = ai::Contact;
+    using VehicleNet = ai::VehicleNet;
+
     // Above the entity's position; read by the HUD's brackets, not the sensors.
     float height = 10.0f;
     // Set only through the sensor hooks' set_target and the clearing steps.
     Contact* target = nullptr;
-    // Kept by the target code; re-pointed by each contact update.
+    // The friendly and enemy targets, and the sensor contact; kept by the
+    // target code, re-pointed by each contact update.
     Contact* tracked1 = nullptr;
     Contact* tracked2 = nullptr;
     Contact* tracked3 = nullptr;
@@ -80,6 +106,15 @@ struct AiTarget {
     // The entity's vehicle net: made on demand by the brain hooks and owned
     // by the record that leads with this block (null until asked for).
     VehicleNet* vehicle_net = nullptr;
+    // Owned; released by release_attached_object.
+    qmod::DrawObject* attached = nullptr;
 };
+
+}  // namespace korv3
+
+namespace korv3::ai {
+
+// The sensors' name for the entity header.
+using AiTarget = ::korv3::EntityHeader;
 
 }  // namespace korv3::ai

@@ -374,16 +374,6 @@ VoiceHook& voice_hook() {
 
 }  // namespace korv3::ai
 
-namespace korv3 {
-
-// Stand-in for the target code's sight test between two entities: until it
-// is built, two entities that exist see each other.
-bool line_of_sight_between(ai::EntityHandle a, ai::EntityHandle b, const float*) {
-    return a != 0 && b != 0;
-}
-
-}  // namespace korv3
-
 namespace korv3::ai {
 
 // The region's own inside test; no region contains anything.

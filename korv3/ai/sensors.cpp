@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "korv3/ai/sensor_hooks.h"
+#include "korv3/ai/targets.h"
 
 namespace korv3::ai {
 
@@ -390,10 +391,8 @@ bool sensor_visible(const SensorEntry& o, const SensorEntry& s) {
     return !((o.flags & kEntryMasked) != 0 && (s.flags & kEntryMasked) != 0);
 }
 
-bool set_record_target(AiTarget* block, Contact* contact, bool) {
-    if (block == nullptr) return false;
-    block->target = contact;
-    return true;
+bool set_record_target(AiTarget* block, Contact* contact, bool current_only) {
+    return korv3::set_target(block, contact, current_only);
 }
 
 void target_slots_release(AiTarget* block) {

@@ -73,9 +73,10 @@ AiTarget* ai_target_of(EntityHandle handle);
 // on an entity that is not radar-proof, a shut-down entity, both masked.
 bool sensor_visible(const SensorEntry& observer, const SensorEntry& sensed);
 
-// The target code's share used by the update: sets the current target
-// (false without a block); releases every contact record of a block and its
-// made-up records; picks the nearest visible friend or non-friend.
+// The target code's share used by the update: sets the target as the vehicle
+// record's set_target does (false without a block); releases every contact
+// record of a block and its made-up records; picks the nearest visible friend
+// or non-friend.
 bool set_record_target(AiTarget* block, Contact* contact, bool current_only);
 void target_slots_release(AiTarget* block);
 void retarget_friend(EntityHandle handle, AiTarget* block);

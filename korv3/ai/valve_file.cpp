@@ -244,19 +244,6 @@ void create_valve() {
     file.release();
 }
 
-TeamMasks team_masks(std::uint32_t teams) {
-    TeamMasks m;
-    m.own = 1u << (teams % 32);
-    for (unsigned shift = 5; shift <= 30; shift += 5) {
-        const std::uint32_t rest = teams >> shift;
-        if (rest == 0) break;
-        m.own |= 1u << (rest % 32);
-    }
-    m.allies = m.own & ~1u;
-    m.enemies = ~m.allies & ~1u;
-    return m;
-}
-
 // ---- Actions
 
 void SoundAction::react(Valve& valve) {
@@ -317,7 +304,7 @@ void SetTeamAction::react(Valve& valve) {
     const std::uint32_t entity = h->find_entity(name());
     if (entity == 0) return;
     const TeamMasks m = team_masks(static_cast<std::uint32_t>(teams_));
-    h->set_team_masks(entity, m.own, m.allies, m.enemies);
+    h->set_team_masks(entity, m.own, m.friends, m.enemies);
 }
 
 void AttackAction::react(Valve& valve) {

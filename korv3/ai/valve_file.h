@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korv3/ai/rdr_file.h"
+#include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 
 namespace qrdr {
@@ -82,11 +83,10 @@ Valve* build_valve(const char* name, const ValveDef& def);
 // Reads the valve file and builds every valve it defines.
 void create_valve();
 
-// The teams value of "setteam" as own, allies and enemies masks.
-struct TeamMasks {
-    std::uint32_t own = 0, allies = 0, enemies = 0;
-};
-TeamMasks team_masks(std::uint32_t teams);
+// The teams value of "setteam" is a team word: its own, friends and enemies
+// masks are the target code's.
+using korv3::TeamMasks;
+using korv3::team_masks;
 
 // The actions a valve file hangs on valves. Each runs when the valve's value
 // equals its trigger, except the two updates, which run on every change.

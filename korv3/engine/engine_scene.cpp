@@ -8,6 +8,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qeffect/effects.h"
@@ -131,6 +132,11 @@ void GameEngine::update_node_lists() {
 // Slot 186.
 void GameEngine::free_node_pool() {
     qcls::node_pool_free();
+}
+
+// Slot 182.
+void GameEngine::release_decals() {
+    qdec::reset();
 }
 
 // Slot 396.

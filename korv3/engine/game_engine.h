@@ -572,6 +572,9 @@ public:
     void update_node_lists() override;
     // Frees the scene's node pool.
     void free_node_pool() override;
+    // Empties the decal client's marks, patch nodes, texture entries and
+    // feature registry at mission end.
+    void release_decals() override;
     // The game's word in the camera being drawn; nothing without one.
     void set_camera_value(std::int32_t value) override;
     // 1 minus the fog amount of the world's fog at the distance and height;

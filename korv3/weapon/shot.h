@@ -25,6 +25,9 @@ struct ShotSpawnParams {
     float damage_scale = 1.0f;
     float turn_multiplier = 1.0f;
     std::int32_t ground_following = 0;
+    // Read only by a beam's start, which puts them back to 1.0 and 1.
+    float beam_scale = 1.0f;
+    std::int32_t effects = 1;
 };
 ShotSpawnParams& shot_spawn_params();
 void set_spawn_lock(const std::int32_t* lock_count, const LockRecord* lock);
@@ -65,7 +68,7 @@ void set_zone_value(std::uint32_t value);
 // The seams to modules that are not built here yet: the beam update, run for
 // a beam definition only while it has live beams.
 struct ShotSeams {
-    bool (*beams_live)(WeaponDefinition* definition) = nullptr;
+    bool (*beams_live)(WeaponDefinition* definition) = nullptr;  // empty: the definition's own list
     void (*beam_update)(WeaponDefinition* definition) = nullptr;
 };
 ShotSeams& shot_seams();

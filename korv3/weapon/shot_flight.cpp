@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_math.h"
 #include "upgrades/switches/switches.h"
@@ -446,7 +447,8 @@ void shots_update() {
     for (WeaponDefinition& def : st.definitions) {
         if (def.key == nullptr) continue;
         if ((def.flags & kWeaponBeam) != 0) {
-            if (seams.beam_update != nullptr && seams.beams_live != nullptr && seams.beams_live(&def)) {
+            const bool live = seams.beams_live != nullptr ? seams.beams_live(&def) : beams_live(&def);
+            if (seams.beam_update != nullptr && live) {
                 seams.beam_update(&def);
             }
             continue;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot_math.h"
 #include "upgrades/switches/switches.h"
 
@@ -58,7 +59,7 @@ WeaponSeams& weapon_seams() {
     return seams;
 }
 
-Weapon::Weapon(const MountRecord* mount_record, WeaponGroups* owner_set, bool base_only) : mount(mount_record), set(owner_set) {
+Weapon::Weapon(MountRecord* mount_record, WeaponGroups* owner_set, bool base_only) : mount(mount_record), set(owner_set) {
     void* vehicle = set != nullptr ? set->vehicle : nullptr;
     const FirepointList* list = wc().firepoints_of != nullptr && vehicle != nullptr ? wc().firepoints_of(vehicle) : nullptr;
     if (list != nullptr && mount != nullptr && mount->firepoint_index >= 0 && mount->firepoint_index < list->count) {
@@ -304,9 +305,7 @@ bool Weapon::fire(const float velocity[3]) {
     recharge = definition->fire_period;
     if (ammo != nullptr && salvo_pending == 0 && ammo->unlimited == 0) {
         const std::int32_t want = salvo_count > 0 && definition->keys != nullptr ? definition->keys->salvo_true_count : 1;
-        const std::int32_t n = std::min(ammo->rounds, want);
-        ammo->rounds -= n;
-        if (set != nullptr) set->rounds_damage -= static_cast<float>(n) * ammo->damage_per_round;
+        ammo->set_rounds(ammo->rounds - std::min(ammo->rounds, want));
     }
     if (vehicle != nullptr && vehicle == refs.controlled_vehicle && t.hud_fired != nullptr) t.hud_fired(vehicle);
     if (mount_part != nullptr && definition->keys != nullptr) {
@@ -326,7 +325,7 @@ void Weapon::empty_warning() {
 }
 
 bool Weapon::trigger() {
-    const bool fired = try_fire(set != nullptr ? set->aim_point : nullptr, false);
+    const bool fired = try_fire(set != nullptr ? set->aim.position : nullptr, false);
     if (fired) {
         if (salvo_count > 0) salvo_pending = salvo_count - 1;
         void* sound = definition->keys != nullptr ? definition->keys->looped_sound : nullptr;
@@ -349,7 +348,7 @@ void Weapon::hold() {
     if (salvo_branch) {
         trigger();
     } else {
-        try_fire(set != nullptr ? set->aim_point : nullptr, false);
+        try_fire(set != nullptr ? set->aim.position : nullptr, false);
     }
     if (rounds() == 0) release();
     if (!salvo_branch) empty_warning();
@@ -382,8 +381,8 @@ void Weapon::update(float step) {
         definition->fire_sound_choice = 0;
         definition->fire_animation_choice = 0;
         const float* velocity = t.owner_velocity != nullptr && set != nullptr ? t.owner_velocity(set->owner) : nullptr;
-        if (set != nullptr) sm::copy(aim_point, set->aim_point);
-        if (aim_solution(this, set != nullptr ? set->aim_point : nullptr, muzzle, fire_direction)) {
+        if (set != nullptr) sm::copy(aim_point, set->aim.position);
+        if (aim_solution(this, set != nullptr ? set->aim.position : nullptr, muzzle, fire_direction)) {
             fire(velocity != nullptr ? velocity : kZero);
         }
         --salvo_pending;
@@ -439,8 +438,7 @@ Weapon* finish(Weapon* w, WeaponGroups* set) {
         return nullptr;
     }
     w->set_index = set != nullptr ? static_cast<std::int32_t>(set->weapons.size()) : 0;
-    const bool uses_ammo = seams.uses_ammo == nullptr || seams.uses_ammo(w->weapon_index);
-    if (!uses_ammo && w->ammo != nullptr) w->ammo->unlimited = 1;
+    if (!weapon_takes_ammo(w->weapon_index) && w->ammo != nullptr) w->ammo->unlimited = 1;
     w->salvo_count = w->definition->keys != nullptr ? w->definition->keys->salvo_count : 0;
     if (set != nullptr) set->weapons.push_back(w);
     return w;
@@ -452,21 +450,87 @@ bool is_beam_definition(const WeaponDefinition* def) {
 
 }  // namespace
 
-Weapon* make_weapon(const MountRecord* mount, WeaponGroups* set) {
-    auto* w = new Weapon(mount, set);
-    // Beam weapons are their own kind, made by the beam code.
-    if (is_beam_definition(w->definition)) {
+bool weapon_takes_ammo(std::int32_t weapon_index) {
+    return seams.uses_ammo == nullptr || seams.uses_ammo(weapon_index);
+}
+
+void Ammunition::set_rounds(std::int32_t n) {
+    if (n == rounds) return;
+    if (set != nullptr) {
+        if (n > capacity) {
+            const float r = set->ammo_reciprocal;
+            const float sum = static_cast<float>(n - capacity) * damage_per_round + (r != 0 ? 1.0f / r : 0.0f);
+            set->ammo_reciprocal = sum > 0 ? 1.0f / sum : 0.0f;
+        }
+        set->rounds_damage += static_cast<float>(n - rounds) * damage_per_round;
+    }
+    if (n > capacity) capacity = n;
+    rounds = n;
+    if (n != 0) warned = 0;
+}
+
+void Weapon::set_rounds(std::int32_t n) {
+    if (ammo != nullptr) ammo->set_rounds(n);
+}
+
+WeaponGroup* Weapon::group() const {
+    if (set == nullptr || group_index < 0 || group_index >= kGroupCount) return nullptr;
+    return &set->groups[static_cast<std::size_t>(group_index)];
+}
+
+bool Weapon::move_to_group(std::int32_t g) {
+    if (g == group_index) return true;
+    if (set != nullptr) {
+        if (WeaponGroup* old = group()) {
+            for (std::int32_t i = 0; i < old->count; ++i) {
+                if (old->weapons[static_cast<std::size_t>(i)] != this) continue;
+                for (std::int32_t j = i; j + 1 < old->count; ++j) {
+                    old->weapons[static_cast<std::size_t>(j)] = old->weapons[static_cast<std::size_t>(j + 1)];
+                }
+                old->weapons[static_cast<std::size_t>(--old->count)] = nullptr;
+                break;
+            }
+            if (old->count > 0) {
+                old->current_index = 0;
+                old->current = old->weapons[0];
+            } else {
+                old->current_index = -1;
+                old->current = nullptr;
+            }
+        }
+        if (g >= 0 && g < kGroupCount) {
+            WeaponGroup& to = set->groups[static_cast<std::size_t>(g)];
+            if (!to.contains(this) && to.count < kMaxWeapons) {
+                to.weapons[static_cast<std::size_t>(to.count++)] = this;
+                to.current_index = 0;
+                to.current = to.weapons[0];
+            }
+        }
+    }
+    group_index = g;
+    if (mount != nullptr) mount->group = g;
+    if (set != nullptr && set->is_controlled() && wc().hud_weapons_changed != nullptr) {
+        wc().hud_weapons_changed(set->vehicle);
+    }
+    return true;
+}
+
+Weapon* make_weapon(MountRecord* mount, WeaponGroups* set) {
+    auto* w = new Weapon(mount, set, true);
+    if (w->definition == nullptr) {
         delete w;
         return nullptr;
     }
-    return finish(w, set);
+    const bool beam = is_beam_definition(w->definition);
+    delete w;
+    return finish(beam ? static_cast<Weapon*>(new BeamWeapon(mount, set)) : new Weapon(mount, set), set);
 }
 
 Weapon* make_weapon_at(std::int32_t weapon_index, void* node, WeaponGroups* set) {
     const char* name = weapon_key_calls().weapon_name != nullptr ? weapon_key_calls().weapon_name(weapon_index) : nullptr;
     WeaponDefinition* def = name != nullptr ? weapon_definition_by_name(name) : nullptr;
-    if (def == nullptr || is_beam_definition(def)) return nullptr;
-    auto* w = new Weapon(def, node, set);
+    if (def == nullptr) return nullptr;
+    Weapon* w = is_beam_definition(def) ? new BeamWeapon(def, node, set) : new Weapon(def, node, set);
     w->weapon_index = weapon_index;
     return finish(w, set);
 }

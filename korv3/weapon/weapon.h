@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 
@@ -35,8 +36,6 @@ struct MountRecord {
     std::int32_t weapon_index = -1;
 };
 
-struct WeaponGroups;
-
 // Rounds shared by the weapons of one definition in one set.
 struct Ammunition {
     std::int32_t references = 0;
@@ -46,19 +45,10 @@ struct Ammunition {
     std::uint8_t warned = 0;  // the empty warning was given
     WeaponGroups* set = nullptr;
     float damage_per_round = 0;
-};
 
-// The least of a vehicle's weapon set that its weapons read: the vehicle and
-// owner, the aim point, the two switches, its weapons and the sum of rounds
-// times damage per round over its ammunition records.
-struct WeaponGroups {
-    void* vehicle = nullptr;
-    void* owner = nullptr;
-    float aim_point[3] = {0, 0, 0};
-    bool weapons_on = true;
-    bool locking_on = true;
-    std::vector<Weapon*> weapons;
-    float rounds_damage = 0;
+    // Every change of rounds goes through here so that the set's sum and
+    // reciprocal follow: a count above the capacity raises the capacity.
+    void set_rounds(std::int32_t n);
 };
 
 // What the weapons ask of modules that are not built here: whether a weapon
@@ -70,7 +60,7 @@ struct WeaponSeams {
 WeaponSeams& weapon_seams();
 
 struct Weapon {
-    Weapon(const MountRecord* mount, WeaponGroups* set, bool base_only = false);
+    Weapon(MountRecord* mount, WeaponGroups* set, bool base_only = false);
     Weapon(WeaponDefinition* definition, void* node, WeaponGroups* set, bool base_only = false);
     virtual ~Weapon();
     Weapon(const Weapon&) = delete;
@@ -91,6 +81,11 @@ struct Weapon {
     virtual float readiness() const;
 
     bool can_fire() const;
+    // Moves the weapon into group g of its set (true).
+    bool move_to_group(std::int32_t g);
+    // The weapon's group; none when its group index is -1.
+    WeaponGroup* group() const;
+    void set_rounds(std::int32_t n);
     float min_range_sq() const;
     float effective_range() const;
     float effective_range_sq() const;
@@ -111,7 +106,7 @@ struct Weapon {
     Ammunition* ammo = nullptr;
     std::uint8_t locked_last = 0;
     std::uint8_t guidance = 0;
-    std::int32_t group = -1;
+    std::int32_t group_index = -1;
     std::int32_t salvo_count = 0;
     std::int32_t salvo_pending = 0;
     float damage_level = 0;
@@ -120,7 +115,7 @@ struct Weapon {
     void* recharge_sound = nullptr;
     const Firepoint* firepoint = nullptr;
     float spread_offset[3] = {0, 0, 0};
-    const MountRecord* mount = nullptr;
+    MountRecord* mount = nullptr;
     WeaponGroups* set = nullptr;
     bool pool_full_told = false;
 
@@ -129,10 +124,13 @@ private:
     void empty_warning();
 };
 
-// A weapon from a mount record, or at a node; none without a definition, and
-// none yet for a beam definition. The weapon joins the set's list.
-Weapon* make_weapon(const MountRecord* mount, WeaponGroups* set);
+// A weapon from a mount record, or at a node (a beam weapon for a beam
+// definition); none without a definition. The weapon joins the set's list.
+Weapon* make_weapon(MountRecord* mount, WeaponGroups* set);
 Weapon* make_weapon_at(std::int32_t weapon_index, void* node, WeaponGroups* set);
+
+// Whether a weapon number takes ammunition (the seam; every weapon without it).
+bool weapon_takes_ammo(std::int32_t weapon_index);
 
 bool aim_solution(Weapon* weapon, const float* aim, float muzzle[3], float direction[3]);
 void release_locks(WeaponGroups* set, void* target);

@@ -25,6 +25,7 @@ namespace korv3 {
 
 struct WeaponKeys;
 struct WeaponDefinition;
+struct Beam;
 
 // One block of crater defaults (the decal client's layout): the number of rim
 // points, the depth and the radius, then the values this module only copies.
@@ -131,7 +132,8 @@ struct WeaponDefinition {
     float lead_full = 0;
     float lead_reciprocal = 0;
     // Run-time fields of the shot and beam code.
-    Shot* live_list = nullptr;  // newest first
+    Shot* live_list = nullptr;   // newest first
+    Beam* live_beams = nullptr;  // the beams in use, newest first
     float height_above_ground = 0;
     void* spare_flyouts = nullptr;  // spare flyout model copies, linked through their link field
     // What the next spawn does at the muzzle: the "FIRE" sound index and the

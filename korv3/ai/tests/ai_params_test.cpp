@@ -254,7 +254,11 @@ TEST(AiParams, ConditionsFireInOrderAndSwitchTheirValve) {
         {"ammo without an answer and a level below 1", 0x05, 0, false, false, false, 0, 1, false, ""},
         {"near", 0x81, 0, false, false, true, 0, 1, true, ""},
         {"near but farther", 0x81, 0, false, false, false, 0, 1, false, ""},
-        {"sight sees", 0x41, 0, false, false, true, 0, 1, true, ""},
+        {"sight sees", 0x41, 0, false, false, true, 0, 1, true,
+         // The sight test: both nodes left out of the segment and put back.
+         "target_node_handle(0x100002)\nnode_handle(0x100001)\nnode_handle(0x100002)\nnode_intersects(0)\n"
+         "node_intersects(0)\nset_node_intersects(0, 0)\nset_node_intersects(0, 0)\n"
+         "target_node_handle(0x100001)\nset_node_intersects(0, 0)\nset_node_intersects(0, 0)\n"},
         {"region inside", 0x01, 0x01, true, false, false, 1, 1, true, "region_test()\n"},
         {"region inside but outside asked", 0x01, 0x02, true, false, false, 1, 1, false, "region_test()\n"},
         {"region outside", 0x01, 0x02, true, false, false, 0, 1, true, "region_test()\n"},

@@ -163,7 +163,7 @@ TEST_F(ValveFileTest, TeamMasksFromPackedTeams) {
     for (const auto& c : cases) {
         const TeamMasks m = team_masks(c.teams);
         EXPECT_EQ(m.own, c.own) << c.teams;
-        EXPECT_EQ(m.allies, c.allies) << c.teams;
+        EXPECT_EQ(m.friends, c.allies) << c.teams;
         EXPECT_EQ(m.enemies, ~c.allies & ~1u) << c.teams;
     }
     create({{"flip", list({text("setteam"), list({text("tank"), whole(33), whole(1)})})}});

@@ -80,6 +80,7 @@ protected:
         install_vehicle_calls(&vehicle_);
         set_.vehicle = &vehicle_;
         set_.owner = &vehicle_;
+        set_.locking_on = true;
         korv3::weapon_player_refs().controlled_vehicle = &vehicle_;
         korv3::weapon_player_refs().player_vehicle = &vehicle_;
     }
@@ -111,9 +112,9 @@ protected:
         return w;
     }
     void aim_at(float x, float y, float z) {
-        set_.aim_point[0] = x;
-        set_.aim_point[1] = y;
-        set_.aim_point[2] = z;
+        set_.aim.position[0] = x;
+        set_.aim.position[1] = y;
+        set_.aim.position[2] = z;
     }
     Vehicle vehicle_;
     WeaponGroups set_;
