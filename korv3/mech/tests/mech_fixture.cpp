@@ -1,0 +1,307 @@
+#include "korv3/mech/tests/mech_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "draxel/qarchive/archive.h"
+#include "korv3/mechanim/tests/motion_writer.h"
+
+namespace mechtest {
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void put_f32(std::string& out, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    put_u32(out, bits);
+}
+
+std::string materials_bytes(const std::vector<Material>& materials) {
+    std::string out;
+    put_u32(out, static_cast<std::uint32_t>(materials.size()));
+    for (const Material& m : materials) {
+        out.push_back(static_cast<char>(255));
+        out.push_back(m.texture.empty() ? 0x10 : 0x11);
+        out.push_back(static_cast<char>(0xFF));
+        out.push_back(0x7F);
+        for (int k = 0; k < 3; ++k) put_f32(out, 255.0f);
+        put_u32(out, m.texture.empty() ? 0u : 1u);
+        put_u32(out, 0);
+        put_f32(out, 0.0f);
+        put_f32(out, 0.5f);
+        put_f32(out, 0.5f);
+        put_u32(out, 0);
+        if (!m.texture.empty()) {
+            put_u32(out, static_cast<std::uint32_t>(m.texture.size()));
+            out += m.texture;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void node_bytes(std::string& out, const NodeSpec& n) {
+    std::string head(208, '\0');
+    std::memcpy(head.data(), n.name.data(), std::min<std::size_t>(n.name.size(), 35));
+    auto word = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    word(36, 0x4);  // active
+    word(52, n.klass);
+    word(60, n.points.empty() ? 0u : 1u);
+    word(92, static_cast<std::uint32_t>(n.children.size()));
+    out += head;
+    // Object3d data: flags (changed, matrix set), alpha, fog, rotation,
+    // scale, the local matrix (identity with the translation), the cache.
+    put_u32(out, 0x11);
+    put_f32(out, 1.0f);
+    for (int i = 0; i < 4; ++i) put_f32(out, 0.0f);
+    for (int i = 0; i < 3; ++i) put_f32(out, 0.0f);
+    for (int i = 0; i < 3; ++i) put_f32(out, 1.0f);
+    for (int m = 0; m < 2; ++m) {
+        const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        for (float f : id) put_f32(out, f);
+        for (float f : n.at) put_f32(out, m == 0 ? f : 0.0f);
+    }
+    if (!n.points.empty()) {
+        std::string model(92, '\0');
+        auto mword = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) model[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        };
+        mword(16, static_cast<std::uint32_t>(n.polygons.size()));
+        mword(20, static_cast<std::uint32_t>(n.points.size() / 3));
+        out += model;
+        for (float f : n.points) put_f32(out, f);
+        for (const Polygon& p : n.polygons) {
+            put_u32(out, static_cast<std::uint32_t>(p.vertices.size()));
+            for (int w = 1; w < 7; ++w) put_u32(out, 0);
+            put_u32(out, p.material);
+            put_u32(out, 0);
+        }
+        for (const Polygon& p : n.polygons)
+            for (std::uint32_t v : p.vertices) put_u32(out, v);
+    }
+    for (const NodeSpec& c : n.children) node_bytes(out, c);
+}
+
+}  // namespace
+
+std::string tree_bytes(const NodeSpec& root) {
+    std::string out;
+    node_bytes(out, root);
+    return out;
+}
+
+NodeSpec chain(int depth) {
+    NodeSpec root{"n1", {}, 5, {}, {}, {}};
+    NodeSpec* at = &root;
+    for (int i = 2; i <= depth; ++i) {
+        at->children.push_back(NodeSpec{"n" + std::to_string(i), {}, 5, {}, {}, {}});
+        at = &at->children.back();
+    }
+    return root;
+}
+
+void give_model(NodeSpec& node, float bottom) {
+    node.points = {-0.5f, bottom, 0.0f, 0.5f, bottom, 0.0f, 0.0f, 0.2f, 0.5f};
+    node.polygons = {Polygon{{0, 1, 2}, 0}};
+}
+
+NodeSpec mech_tree(const std::string& root_name) {
+    auto node = [](const char* name, float x, float y, float z) {
+        NodeSpec n;
+        n.name = name;
+        n.at[0] = x;
+        n.at[1] = y;
+        n.at[2] = z;
+        return n;
+    };
+    NodeSpec root = node(root_name.c_str(), 0, 0, 0);
+    NodeSpec hip = node("hip", 0, 6.4f, 0);
+    NodeSpec torso = node("torso", 0, 1, 0);
+    give_model(torso, 0.0f);
+    torso.children.push_back(node("head", 0, 1, 0));
+    for (const char* side : {"l", "r"}) {
+        const float x = side[0] == 'l' ? -1.0f : 1.0f;
+        NodeSpec arm = node((std::string(side) + "arm").c_str(), 2 * x, 0, 0);
+        arm.children.push_back(node((std::string(side) + "hand").c_str(), 0, -1, 0));
+        torso.children.push_back(arm);
+    }
+    hip.children.push_back(torso);
+    for (const char* side : {"l", "r"}) {
+        const float x = side[0] == 'l' ? -1.0f : 1.0f;
+        NodeSpec thigh = node((std::string(side) + "thigh").c_str(), x, 0, 0);
+        NodeSpec calf = node((std::string(side) + "calf").c_str(), 0, -3, 0);
+        NodeSpec foot = node((std::string(side) + "foot").c_str(), 0, -3, 0);
+        give_model(foot, -0.4f);
+        if (side[0] == 'l') {
+            foot.children.push_back(node("ltoe01", 0, 0, 0.5f));
+            foot.children.push_back(node("ltoe02", 0, 0, 0.6f));
+            NodeSpec shadow = node("lshadow", 0, 0, 0);
+            give_model(shadow, 0.0f);
+            foot.children.push_back(shadow);
+        }
+        calf.children.push_back(foot);
+        thigh.children.push_back(calf);
+        hip.children.push_back(thigh);
+    }
+    root.children.push_back(hip);
+    return root;
+}
+
+void write_library(const std::string& path, const std::string& materials,
+                   const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string version, format;
+    put_u32(version, 27);
+    put_u32(format, 1);
+    std::vector<std::pair<std::string, std::string>> all = {{"version", version}, {"format", format}};
+    if (!materials.empty()) all.emplace_back("materials", materials);
+    for (const auto& e : entries) all.push_back(e);
+    ASSERT_TRUE(kv3test::write_archive(path, all));
+}
+
+// ---- The height field.
+
+namespace {
+
+float field_height(Ground ground, float x, float z, float normal[3]) {
+    normal[0] = 0.0f;
+    normal[1] = 1.0f;
+    normal[2] = 0.0f;
+    switch (ground) {
+        case Ground::flat:
+        case Ground::water:
+            return 0.0f;
+        case Ground::slope: {
+            // Rising 1 in 4 along +z.
+            const float len = std::sqrt(1.0f + 0.0625f);
+            normal[1] = 1.0f / len;
+            normal[2] = -0.25f / len;
+            return z * 0.25f;
+        }
+        case Ground::step:
+            // The ground falls 4 units for x beyond 0.
+            return x > 0.0f ? -4.0f : 0.0f;
+    }
+    (void)x;
+    return 0.0f;
+}
+
+}  // namespace
+
+std::string point_record(Ground ground, float x, float z) {
+    std::string record(kPointRecordBytes, '\0');
+    std::uint8_t count = 0;
+    auto hit = [&](float height, const float normal[3], std::uint8_t zone) {
+        std::string h;
+        for (int k = 0; k < 3; ++k) put_f32(h, normal[k]);
+        put_f32(h, x);
+        put_f32(h, height);
+        put_f32(h, z);
+        h.push_back(1);
+        h.push_back(static_cast<char>(zone));
+        h.push_back(static_cast<char>(255));
+        h.push_back(static_cast<char>(255));
+        h.resize(kHitBytes, '\0');
+        record.replace(8 + kHitBytes * count, kHitBytes, h);
+        ++count;
+    };
+    float normal[3];
+    const float g = field_height(ground, x, z, normal);
+    hit(g, normal, 0);
+    if (ground == Ground::water) {
+        const float up[3] = {0.0f, 1.0f, 0.0f};
+        hit(1.0f, up, 1);  // the water surface, zone 1
+    }
+    record[0] = static_cast<char>(count);
+    return record;
+}
+
+bool read_hit(const std::string& record, Ground, korv3::GroundContact* contact) {
+    const auto count = static_cast<std::uint8_t>(record[0]);
+    if (count == 0) return false;
+    float values[6];
+    std::memcpy(values, record.data() + 8, sizeof values);
+    std::memcpy(contact->normal, values, 3 * sizeof(float));
+    std::memcpy(contact->point, values + 3, 3 * sizeof(float));
+    return count > 1;
+}
+
+float FieldProbe::height_at(std::int32_t side, float, korv3::GroundContact* contact) {
+    const std::string record = point_record(ground, at[side][0], at[side][1]);
+    korv3::GroundContact c;
+    read_hit(record, ground, &c);
+    if (contact != nullptr) *contact = c;
+    return c.point[1];
+}
+
+bool FieldProbe::water_at(std::int32_t side, float, float* level) {
+    const std::string record = point_record(ground, at[side][0], at[side][1]);
+    if (static_cast<std::uint8_t>(record[0]) < 2) return false;
+    float water;
+    std::memcpy(&water, record.data() + 8 + kHitBytes + 16, sizeof water);
+    *level = water;
+    return true;
+}
+
+// ---- Recording hooks.
+
+namespace {
+Call call_of(const char* name, qgame::UnportedArgs args) {
+    Call c{name != nullptr ? name : "", {}};
+    for (std::size_t i = 0; i < args.size(); ++i) c.values.push_back(args[i].value);
+    return c;
+}
+}  // namespace
+
+std::int64_t RecordingData::unported(const char* name, qgame::UnportedArgs args) {
+    calls.push_back(call_of(name, args));
+    return 0;
+}
+
+void* RecordingData::effect_by_name(const char* name) {
+    effects.emplace_back(name);
+    return nullptr;
+}
+
+void RecordingData::report_error(std::uint32_t kind, const char*, std::int32_t line, const char* message) {
+    errors.push_back(std::to_string(kind) + " " + std::to_string(line) + " " + message);
+}
+
+std::int64_t RecordingBuild::unported(const char* name, qgame::UnportedArgs args) {
+    calls.push_back(call_of(name, args));
+    return 0;
+}
+
+std::string dfn_text() {
+    return "version 2\n"
+           "skins (MSG_SKIN_A (anvil_skin (anvil_eye anvil_eye_alt) 7) MSG_SKIN_VARIANTD (_d) damage (1 2 dmg_a dmg_b "
+           "dmg_c))\n"
+           "animations (motion (walk (trans (0.2 0.6))))\n"
+           "configurations (first (engine (rating 200)) second (engine (rating 300)))\n";
+}
+
+std::string motion(float step) {
+    using kv3test::moving;
+    const std::uint32_t frames = 6;
+    std::vector<kv3test::MotionObject> objects = {moving("hip", frames, 0, 0, 0, 0, 0, step)};
+    kv3test::MotionObject lfoot{"lfoot", {}, {}};
+    for (std::uint32_t i = 0; i <= frames; ++i) {
+        const float k = i == frames ? 0.0f : static_cast<float>(i);
+        lfoot.positions.insert(lfoot.positions.end(), {-1.0f, 0.0f, std::fabs(k - 2.0f)});
+        lfoot.rotations.insert(lfoot.rotations.end(), {1, 0, 0, 0});
+    }
+    objects.push_back(lfoot);
+    objects.push_back(moving("rfoot", frames, 1, 0, 0, 0, 0.5f, 0));
+    objects.push_back(moving("torso", frames, 0, 5, 0, 0, 0, 0));
+    objects.push_back(moving("lcalf", frames, -1, 1, 0, 0, 0, 0));
+    objects.push_back(moving("rcalf", frames, 1, 1, 0, 0, 0, 0));
+    objects.push_back(moving("lthigh", frames, -1, 2, 0, 0, 0, 0));
+    objects.push_back(moving("rthigh", frames, 1, 2, 0, 0, 0, 0));
+    return kv3test::motion_bytes(1.0f, frames, objects);
+}
+
+}  // namespace mechtest
