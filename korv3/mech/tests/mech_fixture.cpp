@@ -1,9 +1,26 @@
 #include "korv3/mech/tests/mech_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/text_form.h"
+#include "korv3/mech/mech_skin.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/motion_archive.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/tests/invented_tables.h"
+#include "upgrades/switches/switches.h"
 #include "korv3/mechanim/tests/motion_writer.h"
 
 namespace mechtest {
@@ -302,6 +319,83 @@ std::string motion(float step) {
     objects.push_back(moving("lthigh", frames, -1, 2, 0, 0, 0, 0));
     objects.push_back(moving("rthigh", frames, 1, 2, 0, 0, 0, 0));
     return kv3test::motion_bytes(1.0f, frames, objects);
+}
+
+// ---- The world.
+
+namespace {
+qrdr::Node* parse(const std::string& text) {
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    qrdr::Node* root = qrdr::read_text_file(f);
+    std::fclose(f);
+    return root;
+}
+}  // namespace
+
+void World::write_motions(const std::vector<std::string>& left_out) {
+    korv3::motions_close();
+    std::vector<std::pair<std::string, std::string>> entries;
+    const std::pair<const char*, float> kMotions[] = {{"stand", 0.0f}, {"step", 0.1f}, {"walk", 1.0f},
+                                                      {"trot", 2.0f},  {"run", 3.0f},  {"limp", 0.5f}};
+    for (const auto& [name, step] : kMotions) {
+        const std::string n = key + "_" + name;
+        if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) entries.emplace_back(n, motion(step));
+    }
+    for (const char* fall : {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"}) {
+        if (std::find(left_out.begin(), left_out.end(), fall) == left_out.end())
+            entries.emplace_back(key + "_" + fall, motion(0.0f));
+    }
+    ASSERT_TRUE(kv3test::write_archive((dir / "qbd" / "motion.qbd").string(), entries));
+}
+
+std::string& World::dfn() {
+    static std::string text;
+    return text;
+}
+
+void World::SetUp() {
+    dfn() = dfn_text();
+    korv3::switches() = korv3::Switches{};
+    korv3::set_stock_tables(&kv3test::invented_stock_tables());
+    key = korv3::mech_key(0);
+    qcls::scene_reset();
+    qmod::models_reset();
+    qmath::matrix_stack_reset();
+    qimg::texture_slots() = qimg::TextureTable{};
+    korv3::mechlib_printed().clear();
+    qerr::set_handler([](std::uint32_t, const char*, std::int32_t, const char*) {});
+    korv3::set_mount_list({});
+    korv3::set_write_folder(dir.path().string());
+    korv3::install_game_paths();
+    std::filesystem::create_directories(dir / "qbd");
+    const std::string root = "mech_" + std::string(korv3::mech_model_key(0)) + ".flt";
+    write_library((dir / "qbd" / "mechlib.qbd").string(), materials_bytes({{"anvil_skin"}}),
+                  {{root, tree_bytes(mech_tree(root))}});
+    write_motions({});
+    static std::string s_key;
+    s_key = key;
+    qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
+        if (std::string(entry) == "dfn_" + s_key + ".qrd") return parse(World::dfn());
+        return nullptr;
+    });
+    korv3::set_mech_data_hooks(&data_hooks);
+    korv3::set_mech_build_hooks(&build_hooks);
+    ASSERT_TRUE(korv3::mechlib_open());
+}
+
+void World::TearDown() {
+    korv3::mech_data_free_all();
+    korv3::mechlib_close();
+    korv3::motions_close();
+    korv3::set_mech_data_hooks(nullptr);
+    korv3::set_mech_build_hooks(nullptr);
+    korv3::set_mech_body_build(nullptr);
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    qrdr::set_entry_missing_hook(nullptr);
+    qerr::set_handler(nullptr);
+    korv3::set_mount_list({});
+    korv3::set_stock_tables(nullptr);
+    korv3::reset_switches();
 }
 
 }  // namespace mechtest

@@ -112,4 +112,21 @@ std::string dfn_text();
 // A six-frame motion of the given hip step.
 std::string motion(float step);
 
+// A fresh scene and a game folder holding the library (the synthetic mech of
+// chassis 0 and its materials), the motion archive and the definition of
+// chassis 0, with recording hooks installed. `motions` leaves out the named
+// motions.
+class World : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void write_motions(const std::vector<std::string>& left_out);
+    std::string key;
+    // The definition file's text (dfn_text() at the start).
+    static std::string& dfn();
+    kv3test::TempDir dir;
+    RecordingData data_hooks;
+    RecordingBuild build_hooks;
+};
+
 }  // namespace mechtest
