@@ -154,7 +154,9 @@ SkinTable* skin_table_read(const qrdr::Node* root) {
         const qrdr::Node* v = value.value.list;
         const std::int32_t items = v[0].value.i - 1;
         std::string k = key.value.text;
-        if (i > 0 && fixes_switch() && k == "MSG_SKIN_VARIANTD" && items > 1 && v[1].type == qrdr::kText &&
+        // "More than one item" counts the list's count word, as the reader's
+        // item count does: the suffix alone is enough.
+        if (i > 0 && fixes_switch() && k == "MSG_SKIN_VARIANTD" && items >= 1 && v[1].type == qrdr::kText &&
             std::strcmp(v[1].value.text, "_e") == 0)
             k = "MSG_SKIN_VARIANTE";
         const char* text = qloc::translate(k.c_str());
