@@ -14,6 +14,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/motion_archive.h"
@@ -321,6 +322,33 @@ std::string motion(float step) {
     return kv3test::motion_bytes(1.0f, frames, objects);
 }
 
+// ---- The body.
+
+std::vector<korv3::MechPart*>& attached() {
+    static std::vector<korv3::MechPart*> parts;
+    return parts;
+}
+
+bool build_body(korv3::VehicleRecord& v) {
+    using korv3::PartDescription;
+    korv3::part_node_calls().on_attach = [](korv3::VehicleRecord* vehicle, korv3::MechPart* part) {
+        vehicle->hit_test.push_back(part);
+        attached().push_back(part);
+    };
+    v.ground = new FieldProbe;
+    v.hip = korv3::make_hip(&v, PartDescription{nullptr, 15});
+    v.torso = korv3::make_torso(&v, PartDescription{nullptr, 1});
+    v.head = korv3::make_head(&v, PartDescription{nullptr, 6});
+    v.arms[0] = korv3::make_arm(&v, PartDescription{nullptr, 2}, PartDescription{nullptr, 9});
+    v.arms[1] = korv3::make_arm(&v, PartDescription{nullptr, 3}, PartDescription{nullptr, 10});
+    v.legs[0] = korv3::make_leg(&v, PartDescription{nullptr, 4}, PartDescription{nullptr, 11}, PartDescription{nullptr, 13});
+    v.legs[1] = korv3::make_leg(&v, PartDescription{nullptr, 5}, PartDescription{nullptr, 12}, PartDescription{nullptr, 14});
+    for (korv3::MechPart* p : std::initializer_list<korv3::MechPart*>{v.torso, v.hip, v.arms[0], v.arms[1], v.legs[0],
+                                                                      v.legs[1], v.head})
+        p->attach();
+    return true;
+}
+
 // ---- The world.
 
 namespace {
@@ -390,6 +418,11 @@ void World::TearDown() {
     korv3::set_mech_data_hooks(nullptr);
     korv3::set_mech_build_hooks(nullptr);
     korv3::set_mech_body_build(nullptr);
+    korv3::part_node_calls() = korv3::PartNodeCalls{};
+    korv3::part_release_calls() = korv3::PartReleaseCalls{};
+    korv3::detail_callbacks() = korv3::DetailCallbacks{};
+    korv3::aim_callbacks() = korv3::AimCallbacks{};
+    attached().clear();
     korv3::mech_player_refs() = korv3::MechPlayerRefs{};
     qrdr::set_entry_missing_hook(nullptr);
     qerr::set_handler(nullptr);

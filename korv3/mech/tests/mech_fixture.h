@@ -14,6 +14,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mechlib.h"
+#include "korv3/mech/vehicle_record.h"
 #include "testing/testing.h"
 
 namespace qcls {
@@ -111,6 +112,14 @@ std::string dfn_text();
 
 // A six-frame motion of the given hip step.
 std::string motion(float step);
+
+// The mech build's body step as the tests run it: the parts made in the
+// build's order (hip, torso, head, left arm, right arm, left leg, right leg)
+// and attached in its order (torso, hip, left arm, right arm, left leg, right
+// leg, head), a flat height-field probe under the feet.
+bool build_body(korv3::VehicleRecord& vehicle);
+// The parts in the order they were attached (the on-attach entry).
+std::vector<korv3::MechPart*>& attached();
 
 // A fresh scene and a game folder holding the library (the synthetic mech of
 // chassis 0 and its materials), the motion archive and the definition of
