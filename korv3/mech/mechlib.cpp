@@ -491,7 +491,9 @@ bool mechlib_open_path(const char* path) {
     library->path = path != nullptr ? path : "";
     MechLibrary* raw = library.get();
     g_library = std::move(library);
-    qcls::set_mechlib_services(qcls::MechlibServices{read_materials_from_archive, nullptr});
+    qcls::MechlibServices services = qcls::mechlib_services();
+    services.read_materials = read_materials_from_archive;
+    qcls::set_mechlib_services(services);
     if (!qcls::mechlib_archive_open(raw->archive, path)) {
         g_library.reset();
         return false;

@@ -9,6 +9,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_build_hooks.h"
@@ -44,6 +45,12 @@ void copy_name(char (&out)[64], const char* name) {
 
 MechPlayerRefs& mech_player_refs() {
     static MechPlayerRefs refs;
+    // The sound module measures its minimum delays against this clock.
+    static const bool linked = [] {
+        qsnd::set_mission_time(&refs.clock);
+        return true;
+    }();
+    (void)linked;
     return refs;
 }
 

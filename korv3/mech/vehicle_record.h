@@ -202,6 +202,13 @@ struct VehicleRecord : EntityRecord {
     Foot* foot(std::int32_t leg) const;
     Calf* calf(std::int32_t leg) const;
 
+    // ---- The pose of the body (hip, legs, feet).
+    void apply_motion_pose(MechAnim* motion, bool flag, const float* previous_local_velocity);
+    void apply_motion_pose_plain();
+    void hold_pose(MechAnim* motion, const float* hip_position, const float* hip_rotation);
+    void pose_toes(MechAnim* motion, float blend);
+    float pose_blend(bool flag) const;
+
     // Its name (at most 63 characters).
     char name_text[64] = {};
 };

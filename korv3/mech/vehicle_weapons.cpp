@@ -1,5 +1,7 @@
 // The vehicle record's weapon groups, kept apart from the definition code:
-// the weapon module's header and the definition's share a record name.
+// the weapon module's header and the definition's share a record name. Only
+// the header's records and virtual operations are used, so the mech module
+// does not link the weapon module (which links the engine facade).
 
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/vehicle_record.h"

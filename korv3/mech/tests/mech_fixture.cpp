@@ -307,13 +307,16 @@ std::string motion(float step) {
     const std::uint32_t frames = 6;
     std::vector<kv3test::MotionObject> objects = {moving("hip", frames, 0, 0, 0, 0, 0, step)};
     kv3test::MotionObject lfoot{"lfoot", {}, {}};
+    kv3test::MotionObject rfoot{"rfoot", {}, {}};
     for (std::uint32_t i = 0; i <= frames; ++i) {
-        const float k = i == frames ? 0.0f : static_cast<float>(i);
+        const float k = static_cast<float>(i % frames);
         lfoot.positions.insert(lfoot.positions.end(), {-1.0f, 0.0f, std::fabs(k - 2.0f)});
         lfoot.rotations.insert(lfoot.rotations.end(), {1, 0, 0, 0});
+        rfoot.positions.insert(rfoot.positions.end(), {1.0f, 0.5f * k, 0.0f});
+        rfoot.rotations.insert(rfoot.rotations.end(), {1, 0, 0, 0});
     }
     objects.push_back(lfoot);
-    objects.push_back(moving("rfoot", frames, 1, 0, 0, 0, 0.5f, 0));
+    objects.push_back(rfoot);
     objects.push_back(moving("torso", frames, 0, 5, 0, 0, 0, 0));
     objects.push_back(moving("lcalf", frames, -1, 1, 0, 0, 0, 0));
     objects.push_back(moving("rcalf", frames, 1, 1, 0, 0, 0, 0));
@@ -367,7 +370,8 @@ void World::write_motions(const std::vector<std::string>& left_out) {
                                                       {"trot", 2.0f},  {"run", 3.0f},  {"limp", 0.5f}};
     for (const auto& [name, step] : kMotions) {
         const std::string n = key + "_" + name;
-        if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) entries.emplace_back(n, motion(step));
+        if (std::find(left_out.begin(), left_out.end(), name) == left_out.end())
+            entries.emplace_back(n, motion(step));
     }
     for (const char* fall : {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"}) {
         if (std::find(left_out.begin(), left_out.end(), fall) == left_out.end())

@@ -9,6 +9,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qsnd/sound_state.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
@@ -232,6 +233,12 @@ TEST_F(VehicleTest, ReplacingTheChassisKeepsTheNameAndConstructsAfresh) {
     EXPECT_EQ(korv3::mech_data_list()[0]->references, 1);
     korv3::VehicleRecord::free(v);
     EXPECT_EQ(korv3::vehicle_live_count(), 0);
+}
+
+TEST(MechPlayerRefs, TheGameClockIsTheSoundModulesMissionTime) {
+    korv3::mech_player_refs().clock = 12.5f;
+    EXPECT_FLOAT_EQ(qsnd::mission_time(), 12.5f);
+    korv3::mech_player_refs().clock = 0.0f;
 }
 
 }  // namespace
