@@ -8,6 +8,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
@@ -294,6 +295,104 @@ void VehicleRecord::sync_from_node() {
     float flat[3] = {-m[6], 0.0f, -m[8]};
     qmath::vec3_normalize(flat);
     std::memcpy(flat_forward, flat, sizeof flat);
+}
+
+void VehicleRecord::integrate(float t) {
+    const float v[3] = {angular_velocity[0] * 0.5f * t, angular_velocity[1] * 0.5f * t, angular_velocity[2] * 0.5f * t};
+    const float len2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    math3d::Quat inc{1.0f, 0.0f, 0.0f, 0.0f};
+    if (len2 != 0.0f) {
+        const float len = std::sqrt(len2);
+        const float k = std::sin(len) / len;
+        inc = {std::cos(len), v[0] * k, v[1] * k, v[2] * k};
+    }
+    math3d::Quat q;
+    math3d::quat_mul(inc, math3d::Quat{orientation[0], orientation[1], orientation[2], orientation[3]}, &q);
+    const float norm = 1.0f / math3d::asqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    orientation[0] = q.w * norm;
+    orientation[1] = q.x * norm;
+    orientation[2] = q.y * norm;
+    orientation[3] = q.z * norm;
+    math3d::Vec3 w;
+    math3d::quat_rotate(math3d::Quat{orientation[0], orientation[1], orientation[2], orientation[3]},
+                        math3d::Vec3{local_velocity[0], local_velocity[1], local_velocity[2]}, &w);
+    world_velocity[0] = w.x;
+    world_velocity[1] = w.y;
+    world_velocity[2] = w.z;
+    if (root != nullptr) qcls::object3d_translate(root, w.x * t, w.y * t, w.z * t);
+    if (transform != nullptr) {
+        qmath::matrix_from_quaternion(orientation, reinterpret_cast<qmath::Matrix43*>(transform));
+        if (root != nullptr) qcls::object3d_set_matrix(root, reinterpret_cast<const qmath::Matrix43*>(transform));
+    }
+    sync_from_node();
+}
+
+bool VehicleRecord::aim_at(const float* point, void* out, bool check) {
+    AimCallbacks& calls = aim_callbacks();
+    if (point == nullptr) {
+        vehicle_aim_point_set(weapon_groups, nullptr);
+        return calls.aim_notice != nullptr && calls.aim_notice(this, nullptr, out, 1) == 1;
+    }
+    if (!check) {
+        vehicle_aim_point_set(weapon_groups, point);
+        return false;
+    }
+    float d[3] = {0.0f, 0.0f, 0.0f};
+    if (!(calls.aim_veto != nullptr && calls.aim_veto(this) != 0)) {
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        if (root != nullptr) qcls::node_world_position(root, at);
+        for (int k = 0; k < 3; ++k) d[k] = point[k] - at[k];
+        // The torso's aim limit belongs to its twist and aim; 0 without it.
+        const float limit = 0.0f;
+        if (forward[0] * d[0] + forward[1] * d[1] + forward[2] * d[2] < limit) {
+            vehicle_aim_point_set(weapon_groups, nullptr);
+            return false;
+        }
+        qmath::vec3_normalize(d);
+    }
+    const bool accepted = calls.aim_notice != nullptr && calls.aim_notice(this, d, out, 1) == 1;
+    vehicle_aim_point_set(weapon_groups, point);
+    return accepted;
+}
+
+bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity, float s,
+                float* out) {
+    const float k = 1.0f / s;
+    float W[3], Wk[3], Q[3];
+    for (int i = 0; i < 3; ++i) {
+        W[i] = target_velocity[i] - shooter_velocity[i];
+        Wk[i] = W[i] * k;
+        Q[i] = (T[i] - S[i]) * k;
+    }
+    const float C = 1.0f - (Wk[0] * Wk[0] + Wk[1] * Wk[1] + Wk[2] * Wk[2]);
+    if (C <= 0.0f) return false;
+    const float b = Q[0] * Wk[0] + Q[1] * Wk[1] + Q[2] * Wk[2];
+    const float q2 = Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2];
+    const float t = (b + math3d::asqrt(q2 * C + b * b)) / C;
+    for (int i = 0; i < 3; ++i) out[i] = T[i] + W[i] * t;
+    return true;
+}
+
+bool slope_angles(const float* v, const float* n, float* out) {
+    if (n[1] == 1.0f) {
+        out[0] = 0.0f;
+        out[1] = std::atan2(-v[0], -v[2]);
+        out[2] = 0.0f;
+        return true;
+    }
+    if (n[1] == 0.0f) return false;
+    float f[3] = {v[0], -(v[0] * n[0] + v[2] * n[2]) / n[1], v[2]};
+    qmath::vec3_normalize(f);
+    // Rows: the side (f x n), the normal, the backward direction.
+    const float side[3] = {f[1] * n[2] - f[2] * n[1], f[2] * n[0] - f[0] * n[2], f[0] * n[1] - f[1] * n[0]};
+    qmath::Matrix43 m{};
+    for (int i = 0; i < 3; ++i) {
+        m.m[0][i] = side[i];
+        m.m[1][i] = n[i];
+        m.m[2][i] = -f[i];
+    }
+    qmath::euler_from_matrix(m, out);
+    return true;
 }
 
 void VehicleRecord::move_to(const float* p) {

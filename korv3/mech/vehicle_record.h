@@ -192,6 +192,10 @@ struct VehicleRecord : EntityRecord {
     void place(const float* position, float heading);
     void move_to(const float* position);
     void sync_from_node();
+    void integrate(float t);
+
+    // ---- Aiming: true when the aim notice accepts.
+    bool aim_at(const float* point, void* out, bool check);
 
     // ---- Detail.
     std::int32_t update_detail();
@@ -227,6 +231,18 @@ std::int32_t& detail_budget();
 WeaponGroups* vehicle_weapon_groups_new(VehicleRecord* vehicle);
 void vehicle_weapon_groups_free(WeaponGroups* groups);
 bool vehicle_beam_busy(const WeaponGroups* groups);
+// Stores the groups' aim point; null clears it.
+void vehicle_aim_point_set(WeaponGroups* groups, const float* point);
+
+// The lead point of a shot of speed s from S (velocity shooter_velocity) at a
+// target at T moving with target_velocity; false when the shot is no faster
+// than the target closes. The square root is the old fast one.
+bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity, float s,
+                float* out);
+
+// The footprint's Euler angles on a slope: the ground direction v, the ground
+// normal n; false for an upright normal of zero height.
+bool slope_angles(const float* v, const float* n, float* out);
 
 std::int32_t count_take(std::int32_t* count_record, std::int32_t amount);
 

@@ -34,4 +34,9 @@ bool vehicle_beam_busy(const WeaponGroups* groups) {
     return false;
 }
 
+void vehicle_aim_point_set(WeaponGroups* groups, const float* point) {
+    if (groups == nullptr) return;
+    for (int k = 0; k < 3; ++k) groups->aim_point[k] = point != nullptr ? point[k] : 0.0f;
+}
+
 }  // namespace korv3

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "korv3/engine/call_tables.h"
@@ -54,6 +56,68 @@ TEST_F(LodTest, SwitchingTheDetailWaitsForABusyBeamAndTellsEveryPart) {
     v->switch_lod(1);
     EXPECT_EQ(g_seen.size(), 4u) << "already shown";
     korv3::VehicleRecord::free(v);
+}
+
+TEST_F(LodTest, AimingBehindWithTheCheckClearsTheAim) {
+    korv3::VehicleRecord v;
+    v.root = qcls::object3d_create();
+    v.weapon_groups = korv3::vehicle_weapon_groups_new(&v);
+    v.forward[2] = -1.0f;  // facing -z
+    static int notices;
+    notices = 0;
+    korv3::aim_callbacks().aim_notice = [](korv3::VehicleRecord*, const float* d, void*, std::int32_t) {
+        ++notices;
+        return d != nullptr && d[2] < 0.0f ? 1 : 0;
+    };
+    const float ahead[3] = {0.0f, 0.0f, -10.0f};
+    const float behind[3] = {0.0f, 0.0f, 10.0f};
+    EXPECT_TRUE(v.aim_at(ahead, nullptr, true));
+    EXPECT_FLOAT_EQ(v.weapon_groups->aim_point[2], -10.0f);
+    EXPECT_FALSE(v.aim_at(behind, nullptr, true));
+    EXPECT_FLOAT_EQ(v.weapon_groups->aim_point[2], 0.0f) << "cleared";
+    EXPECT_EQ(notices, 1) << "no notice for a point outside the arc";
+    EXPECT_FALSE(v.aim_at(behind, nullptr, false)) << "without the check the point is only stored";
+    EXPECT_FLOAT_EQ(v.weapon_groups->aim_point[2], 10.0f);
+    korv3::vehicle_weapon_groups_free(v.weapon_groups);
+    v.weapon_groups = nullptr;
+}
+
+TEST(LeadPoint, NoSolutionForAShotNoFasterThanTheTarget) {
+    const float T[3] = {0.0f, 0.0f, 100.0f}, S[3] = {0.0f, 0.0f, 0.0f}, still[3] = {0.0f, 0.0f, 0.0f};
+    const float running[3] = {10.0f, 0.0f, 0.0f};
+    float out[3];
+    EXPECT_FALSE(korv3::lead_point(T, S, still, running, 10.0f, out));
+    EXPECT_FALSE(korv3::lead_point(T, S, still, running, 5.0f, out));
+    ASSERT_TRUE(korv3::lead_point(T, S, still, running, 100.0f, out));
+    EXPECT_GT(out[0], 0.0f) << "ahead of the target along its motion";
+    EXPECT_FLOAT_EQ(out[2], 100.0f);
+}
+
+TEST(SlopeAngles, FlatGroundGivesTheHeadingAndAWallNone) {
+    const float v[3] = {0.0f, 0.0f, -1.0f};
+    const float up[3] = {0.0f, 1.0f, 0.0f}, wall[3] = {1.0f, 0.0f, 0.0f};
+    float out[3];
+    ASSERT_TRUE(korv3::slope_angles(v, up, out));
+    EXPECT_FLOAT_EQ(out[1], std::atan2(0.0f, 1.0f));
+    EXPECT_FALSE(korv3::slope_angles(v, wall, out));
+    const float slope[3] = {0.0f, 0.8f, 0.6f};
+    EXPECT_TRUE(korv3::slope_angles(v, slope, out));
+}
+
+TEST(Integrate, ATurnAboutYAndTheLocalVelocityCarriedIntoTheWorld) {
+    korv3::VehicleRecord v;
+    v.root = qcls::object3d_create();
+    v.transform = &qcls::object3d_matrix(v.root)->m[0][0];
+    v.angular_velocity[1] = 1.0f;
+    v.local_velocity[2] = -2.0f;
+    v.integrate(0.5f);
+    // Half a radian about y: the orientation's half angle is 0.25.
+    EXPECT_NEAR(v.orientation[0], std::cos(0.25f), 2e-3f);
+    EXPECT_NEAR(v.orientation[2], std::sin(0.25f), 2e-3f);
+    EXPECT_NEAR(std::hypot(v.world_velocity[0], v.world_velocity[2]), 2.0f, 1e-2f);
+    float x, y, z;
+    qcls::object3d_get_translate(v.root, &x, &y, &z);
+    EXPECT_NEAR(std::hypot(x, z), 1.0f, 1e-2f);
 }
 
 }  // namespace
