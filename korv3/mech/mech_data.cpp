@@ -13,6 +13,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/sound_banks.h"
+#include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/node_copy.h"
@@ -243,6 +244,7 @@ MechData* mech_data_find(std::int32_t chassis, bool make) {
 
 MechData* mech_data_new(std::int32_t chassis) {
     auto* d = new MechData;
+    mech_build_hooks()->note_object(564, d);
     d->chassis = chassis;
     d->key = mech_key(chassis);
     mech_data_setup(*d);
@@ -374,6 +376,7 @@ const char* soil_name(std::int32_t soil) {
 void mech_soils_load(MechData& d) {
     MechDataHooks* h = mech_data_hooks();
     d.soils = std::make_unique<SoilRecord>();
+    mech_build_hooks()->note_object(176, d.soils.get());
     for (int s = 0; s < kSoilCount; ++s) {
         const std::string name = capitalised(kSoilNames[s]);
         const std::string own = d.key + name;

@@ -47,7 +47,12 @@ TEST_F(VehicleTest, MakingAndFreeingThreeRecordsReturnsTheLiveCountAndEveryTextu
     ASSERT_EQ(korv3::mech_data_list().size(), 1u);
     EXPECT_EQ(korv3::mech_data_list()[0]->references, 3);
     EXPECT_NE(v[0]->trees[0], v[1]->trees[0]) << "each mech its own copy of the tree";
-    for (korv3::VehicleRecord* r : v) korv3::VehicleRecord::free(r);
+    korv3::VehicleRecord::free(v[0]);
+    ASSERT_NE(v[1]->skin, nullptr);
+    EXPECT_EQ(v[1]->skin->textures[0]->refs, 3) << "freeing one mech keeps the others' shared textures";
+    EXPECT_NE(v[1]->skin->textures[0]->image_or_slot, nullptr);
+    korv3::VehicleRecord::free(v[1]);
+    korv3::VehicleRecord::free(v[2]);
     EXPECT_EQ(korv3::vehicle_live_count(), live);
     EXPECT_EQ(texture_counts(), textures);
     EXPECT_TRUE(korv3::mech_data_list().empty()) << "the last record dropped the chassis data";
