@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::ftell(f) > static_cast<long>(size)) __builtin_trap();
     if (root != nullptr && !reader.broken) (void)korv3::mechlib_tree_indices_ok(root, 4);
     korv3::mechlib_tree_free(root);
+    // Every model read goes back to the pool.
+    if (qmod::model_table().used != 0) __builtin_trap();
     std::fclose(f);
     std::remove(path.c_str());
     return 0;

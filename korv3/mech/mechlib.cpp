@@ -59,10 +59,6 @@ bool print_once(const std::string& text) {
     return true;
 }
 
-void free_model(qmod::Model* model) {
-    if (model == nullptr) return;
-    if (model->parent_count == 0) qmod::model_free(model);
-}
 
 // Reads one polygon's lists; a bad index sets broken and the data stays.
 void polygon_lists_read(MechlibReader& reader, qmod::Model& m, qmod::Polygon& p, const std::uint32_t words[9]) {
@@ -346,7 +342,12 @@ qcls::Node* mechlib_tree_read(MechlibReader& reader, qcls::Node* parent) {
     }
     if (le32(head + 60) != 0) {
         qmod::Model* model = mechlib_model_data_read(reader);
-        if (model != nullptr) qcls::node_set_model(node, model);
+        // A model cut short is not given to its node (its bounds would be
+        // taken from what was never read); it goes back to the pool at once.
+        if (model != nullptr && reader.broken)
+            qmod::model_free(model);
+        else if (model != nullptr)
+            qcls::node_set_model(node, model);
     }
     const std::int32_t children = static_cast<std::int32_t>(le32(head + 92));
     if (!reader.broken && (children < 0 || !reader.has(std::uint64_t(static_cast<std::uint32_t>(children)) *
@@ -363,17 +364,17 @@ bool mechlib_tree_indices_ok(const qcls::Node* root, std::size_t material_count)
 
 void mechlib_tree_free(qcls::Node* root) {
     if (root == nullptr) return;
-    // Collect the models first: deleting the nodes lowers their use counts.
-    std::vector<qmod::Model*> models;
+    // The models first, each taken off its node (the last user gives it back
+    // to the pool), so that none is left behind whatever the nodes' deletion
+    // does.
     std::vector<qcls::Node*> stack{root};
     while (!stack.empty()) {
         qcls::Node* n = stack.back();
         stack.pop_back();
-        if (n->model != nullptr) models.push_back(n->model);
+        qcls::node_clear_model(n);
         for (std::int32_t i = 0; n->children != nullptr && i < n->child_count; ++i) stack.push_back(n->children[i]);
     }
     if (root->parent_count == 0) qcls::node_delete_tree(root);
-    for (qmod::Model* m : models) free_model(m);
 }
 
 // ---- The library.

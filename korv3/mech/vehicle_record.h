@@ -189,7 +189,7 @@ struct VehicleRecord : EntityRecord {
 
     // ---- Placement.
     std::int32_t drop_to_ground(const float* position, float heading);
-    void place(const float* position, float heading);
+    void place(const float* position, float heading) override;
     void move_to(const float* position);
     void sync_from_node();
     void integrate(float t);

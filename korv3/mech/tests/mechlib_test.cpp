@@ -109,6 +109,8 @@ TEST_F(MechlibTest, BrokenEntriesAreRefusedWithTheirLine) {
     EXPECT_EQ(korv3::mechlib_model(lib, "deep.flt"), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), model_line("deep.flt")) << "a broken entry is read again";
     EXPECT_EQ(lib.trees.size(), 1u);
+    korv3::mechlib_close();
+    EXPECT_EQ(qmod::model_table().used, 0) << "the refused trees' models went back too, each once";
 }
 
 TEST_F(MechlibTest, BrokenMaterialsAreRefusedWhole) {
@@ -159,6 +161,7 @@ TEST_F(MechlibTest, ChassisTreesAreReadOnceWithTheirMaterialsAndTextureGroup) {
         std::vector<std::int32_t> groups;
     } hooks;
     korv3::set_mech_lib_hooks(&hooks);
+    const std::int32_t models_before = qmod::model_table().used;
     const std::string key = korv3::mech_model_key(0);
     const std::string out =
         open(one_material(), {{"mech_" + key + ".flt", mechtest::tree_bytes(mechtest::mech_tree("mech_" + key + ".flt"))},
@@ -192,6 +195,7 @@ TEST_F(MechlibTest, ChassisTreesAreReadOnceWithTheirMaterialsAndTextureGroup) {
 
     korv3::mechlib_close();
     EXPECT_EQ(korv3::mech_model(0, 0), nullptr) << "closed";
+    EXPECT_EQ(qmod::model_table().used, models_before) << "every model back in the pool, each once";
     EXPECT_EQ(korv3::equipment_sound(1), 0u);
 }
 
