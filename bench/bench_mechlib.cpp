@@ -38,7 +38,8 @@ std::string tree_entry() {
         const std::string name = n == 0 ? "mech_bench.flt" : "part" + std::to_string(n);
         std::memcpy(head.data(), name.data(), name.size());
         auto word = [&](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                head[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
         };
         word(52, 5);
         word(60, n == 0 ? 0 : 1);

@@ -93,7 +93,8 @@ qcls::Node* MechBuildHooks::new_object3d() {
 }
 std::int32_t MechBuildHooks::set_polygon_material(qmod::Model* model, std::uint32_t value) {
     if (model == nullptr || model->polygons == nullptr) return 0;
-    for (std::int32_t i = 0; i < model->polygon_count; ++i) model->polygons[i].priority = static_cast<std::int32_t>(value);
+    for (std::int32_t i = 0; i < model->polygon_count; ++i)
+        model->polygons[i].priority = static_cast<std::int32_t>(value);
     return 0;
 }
 void MechBuildHooks::set_owner(qcls::Node* node, std::uint32_t kind, void* owner) {

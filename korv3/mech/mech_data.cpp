@@ -28,14 +28,33 @@ namespace korv3 {
 const char* const kMotionNames[kMotionCount] = {"limp",    "limp",    "stand",   "step",    "walk",
                                                 "trot",    "run",     "unknown", "unknown", "unknown",
                                                 "unknown", "unknown", "stand"};
-const char* const kFallNames[kFallCount] = {"",      "fallf",  "fallb",  "landf",     "landb",
+const char* const kFallNames[kFallCount] = {"",       "fallf",  "fallb",     "landf",    "landb",
                                             "getupf", "getupb", "collapsel", "collapser"};
-const char* const kMechSoundNames[kMechSoundCount] = {
-    "mech_engine",       "mech_engine_water",   "mech_limp",          "mech_jumpjet",      "mech_servo",
-    "mech_heat_warning", "mech_heat_warning1",  "mech_engine_up",     "mech_engine_down",  "mech_lockon_warning",
-    "mech_eject",        "mech_crouch",         "mech_landing",       "mech_collide",      "mech_jumpjet_start",
-    "mech_jumpjet_stop", "radar_up",            "radar_down",         "mech_falling",      "mech_fall",
-    "mech_shutdown_warning", "mech_shutdown",   "mech_shutdown_off",  "mech_zoom",         nullptr};
+const char* const kMechSoundNames[kMechSoundCount] = {"mech_engine",
+                                                      "mech_engine_water",
+                                                      "mech_limp",
+                                                      "mech_jumpjet",
+                                                      "mech_servo",
+                                                      "mech_heat_warning",
+                                                      "mech_heat_warning1",
+                                                      "mech_engine_up",
+                                                      "mech_engine_down",
+                                                      "mech_lockon_warning",
+                                                      "mech_eject",
+                                                      "mech_crouch",
+                                                      "mech_landing",
+                                                      "mech_collide",
+                                                      "mech_jumpjet_start",
+                                                      "mech_jumpjet_stop",
+                                                      "radar_up",
+                                                      "radar_down",
+                                                      "mech_falling",
+                                                      "mech_fall",
+                                                      "mech_shutdown_warning",
+                                                      "mech_shutdown",
+                                                      "mech_shutdown_off",
+                                                      "mech_zoom",
+                                                      nullptr};
 
 namespace {
 
@@ -50,12 +69,12 @@ std::vector<MechData*> g_list;
 std::vector<qcls::Node*> g_effect_nodes;
 float g_detail_scale = 1.0f;
 
-constexpr const char* kSoilNames[kSoilCount] = {"default",  "water", "grass", "dirt", "mud",   "concrete",
-                                                "snow",     "mech",  "lava",  "silt", "noslip"};
+constexpr const char* kSoilNames[kSoilCount] = {"default", "water", "grass", "dirt", "mud",   "concrete",
+                                                "snow",    "mech",  "lava",  "silt", "noslip"};
 
-constexpr float kDefaultBands[kMotionCount][2] = {{0, 0},    {0, 0},       {0, 0.01f}, {0, 0.05f}, {0.02f, 0.45f},
-                                                  {0.41f, 0.85f}, {0.75f, 1.0f}, {0, 0}, {0, 0}, {0, 0},
-                                                  {0, 0},    {0, 0},       {0, 0}};
+constexpr float kDefaultBands[kMotionCount][2] = {
+    {0, 0}, {0, 0}, {0, 0.01f}, {0, 0.05f}, {0.02f, 0.45f}, {0.41f, 0.85f}, {0.75f, 1.0f},
+    {0, 0}, {0, 0}, {0, 0},     {0, 0},     {0, 0},         {0, 0}};
 
 void compute_distances(MechData& d, const MechDefinition* def) {
     if (def == nullptr) return;
@@ -70,12 +89,15 @@ float first_loadout_speed(const MechDefinition* def, std::int32_t chassis) {
     return top_speed(def->configs->configs[0]->engine_index, mech_mass(chassis));
 }
 
-void band_report(MechData& d, std::int32_t line, const char* format, const char* a, float x, const char* b, float y) {
+void band_report(MechData& d, std::int32_t line, const char* format, const char* a, float x, const char* b,
+                 float y) {
     char text[256];
     if (b == nullptr)
-        std::snprintf(text, sizeof text, format, d.key.c_str(), a, static_cast<double>(x), static_cast<double>(y));
+        std::snprintf(text, sizeof text, format, d.key.c_str(), a, static_cast<double>(x),
+                      static_cast<double>(y));
     else
-        std::snprintf(text, sizeof text, format, d.key.c_str(), a, static_cast<double>(x), b, static_cast<double>(y));
+        std::snprintf(text, sizeof text, format, d.key.c_str(), a, static_cast<double>(x), b,
+                      static_cast<double>(y));
     mech_data_hooks()->report_error(512, kMechDataSource, line, text);
 }
 
@@ -84,11 +106,13 @@ void check_bands(MechData& d) {
     static constexpr const char* kPair = "AnimTransition ( %s ): [%s max = %.3f] < [%s max = %.3f]";
     if (!(d.bands[2][0] < 0.01f)) band_report(d, 795, kMin, "stand", d.bands[2][0], nullptr, 0.01f);
     for (int k = 3; k <= 6; ++k) {
-        if (!(d.bands[k][0] < d.bands[k][1])) band_report(d, 795, kMin, kMotionNames[k], d.bands[k][0], nullptr, d.bands[k][1]);
+        if (!(d.bands[k][0] < d.bands[k][1]))
+            band_report(d, 795, kMin, kMotionNames[k], d.bands[k][0], nullptr, d.bands[k][1]);
     }
     for (int k = 3; k <= 5; ++k) {
         if (!(d.bands[k][1] > d.bands[k + 1][0]))
-            band_report(d, 800, kPair, kMotionNames[k], d.bands[k][1], kMotionNames[k + 1], d.bands[k + 1][0]);
+            band_report(d, 800, kPair, kMotionNames[k], d.bands[k][1], kMotionNames[k + 1],
+                        d.bands[k + 1][0]);
     }
 }
 
@@ -328,7 +352,8 @@ void mech_data_set_detail_scale(float scale) {
 
 void mech_sounds_load(MechData& d) {
     MechDataHooks* h = mech_data_hooks();
-    for (int i = 0; i < kMechSoundCount - 1; ++i) d.sounds[static_cast<std::size_t>(i)] = h->sound_by_name(kMechSoundNames[i]);
+    for (int i = 0; i < kMechSoundCount - 1; ++i)
+        d.sounds[static_cast<std::size_t>(i)] = h->sound_by_name(kMechSoundNames[i]);
     const std::string own = "mech_" + d.key;
     d.sounds[kMechSoundCount - 1] = h->sound_by_name(own.c_str());
 }
@@ -495,7 +520,8 @@ void mech_hud_cage_make(MechData& d, std::int32_t, std::int32_t) {
     }
 }
 
-void* canned_effect_play(MechData& d, std::int32_t i, qcls::Node* node, const float* offset, const float* rotation) {
+void* canned_effect_play(MechData& d, std::int32_t i, qcls::Node* node, const float* offset,
+                         const float* rotation) {
     if (i < 0 || i > 2) return nullptr;
     MechDataHooks* h = mech_data_hooks();
     CannedEffect& e = d.canned[i];

@@ -9,9 +9,9 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qutil/game_rand.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
-#include "draxel/qutil/game_rand.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
@@ -22,8 +22,9 @@ namespace korv3 {
 
 namespace {
 
-constexpr const char* kPartNames[16] = {nullptr, "torso",  "larm",  "rarm",  "lthigh", "rthigh", "head",  "ltorso",
-                                        "rtorso", "lhand", "rhand", "lcalf", "rcalf",  "lfoot",  "rfoot", "hip"};
+constexpr const char* kPartNames[16] = {nullptr, "torso",  "larm",   "rarm",  "lthigh", "rthigh",
+                                        "head",  "ltorso", "rtorso", "lhand", "rhand",  "lcalf",
+                                        "rcalf", "lfoot",  "rfoot",  "hip"};
 
 using math3d::Quat;
 using math3d::Vec3;
@@ -188,15 +189,32 @@ bool MechPart::load_armour(const std::int32_t* values) {
     std::int32_t points = 0;
     std::int32_t place = -1;
     switch (type) {
-        case 1: location = 1, place = 15; break;
-        case 7: location = 2, place = 16; break;
-        case 8: location = 2, place = 17; break;
-        case 6: points = 3, place = 21; break;
-        case 2: location = 3, place = 22; break;
-        case 3: location = 3, place = 23; break;
-        case 4: location = 4, place = 24; break;
-        case 5: location = 4, place = 25; break;
-        default: break;
+        case 1:
+            location = 1, place = 15;
+            break;
+        case 7:
+            location = 2, place = 16;
+            break;
+        case 8:
+            location = 2, place = 17;
+            break;
+        case 6:
+            points = 3, place = 21;
+            break;
+        case 2:
+            location = 3, place = 22;
+            break;
+        case 3:
+            location = 3, place = 23;
+            break;
+        case 4:
+            location = 4, place = 24;
+            break;
+        case 5:
+            location = 4, place = 25;
+            break;
+        default:
+            break;
     }
     if (location >= 0 && vehicle != nullptr && vehicle->data != nullptr)
         points = internal_points(vehicle->data->chassis, location);
@@ -336,7 +354,8 @@ bool Torso::load_armour(const std::int32_t* values) {
             face_scales[f] = armour_scale_of(values[f]);  // places 16..20
         }
     }
-    const std::int32_t side = vehicle != nullptr && vehicle->data != nullptr ? internal_points(vehicle->data->chassis, 2) : 0;
+    const std::int32_t side =
+        vehicle != nullptr && vehicle->data != nullptr ? internal_points(vehicle->data->chassis, 2) : 0;
     for (int i = 0; i < 2; ++i) {
         side_structure[i] = 1.0f;
         side_scale[i] = side != 0 ? 1.0f / (static_cast<float>(side) * 0.01f) : 1.0f;
@@ -385,8 +404,10 @@ void Torso::set_structure(float v, std::int32_t s) {
         value = v;
         if (value <= 0.0f) {
             value = 0.0f;
-            if (part == 1 && vehicle != nullptr && vehicle->arms[0] != nullptr) vehicle->arms[0]->set_structure(0.0f, 0);
-            if (part == 2 && vehicle != nullptr && vehicle->arms[1] != nullptr) vehicle->arms[1]->set_structure(0.0f, 0);
+            if (part == 1 && vehicle != nullptr && vehicle->arms[0] != nullptr)
+                vehicle->arms[0]->set_structure(0.0f, 0);
+            if (part == 2 && vehicle != nullptr && vehicle->arms[1] != nullptr)
+                vehicle->arms[1]->set_structure(0.0f, 0);
             if (part == 0) destroy(0, 1);
         }
     }
@@ -513,7 +534,8 @@ void Leg::release() {
 bool Leg::attach() {
     if (!MechPart::attach()) return false;
     reverse_knee = vehicle->knee_flag;
-    if (calf == nullptr || calf->position == nullptr || foot == nullptr || foot->position == nullptr) return true;
+    if (calf == nullptr || calf->position == nullptr || foot == nullptr || foot->position == nullptr)
+        return true;
     std::memcpy(hip_joint, position, sizeof hip_joint);
     // The foot's rest point: its local position through the calf's and the
     // thigh's matrices.
@@ -774,7 +796,8 @@ Foot* make_foot(VehicleRecord* v, PartDescription d) {
     if (count > 0) {
         f->toe_counts[0] = count;
         f->toes.assign(static_cast<std::size_t>(count), nullptr);
-        f->toe_rotations.assign(static_cast<std::size_t>(count), std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f});
+        f->toe_rotations.assign(static_cast<std::size_t>(count),
+                                std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f});
         for (std::int32_t i = 1; i <= count; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%ctoe%02d", f->side_letter, static_cast<int>(i));

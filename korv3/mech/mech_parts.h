@@ -55,25 +55,25 @@ public:
     MechPart();
     // 1: frees the object only (releasing is `release`).
     virtual ~MechPart();
-    virtual void release();                                                         // 2
-    virtual void select_model(std::int32_t which);                                  // 3
-    virtual bool attach();                                                          // 4
-    virtual bool load_armour(const std::int32_t* values);                           // 5
-    virtual void update(float t);                                                   // 6
-    virtual void push_transform();                                                  // 7
-    virtual void on_hit(void* shot, void* hit, float damage, const float* impulse); // 8
-    virtual void on_impulse(const float* impulse, float strength);                  // 9
-    virtual void destroy(std::int32_t variant, std::int32_t blow_off);              // 10
-    virtual bool critical_hit(std::int32_t kind, std::int32_t section);             // 11
-    virtual void apply_damage(float damage, std::int32_t section);                  // 12
-    virtual void set_structure(float value, std::int32_t section);                  // 13
-    virtual void set_armour(float value, std::int32_t section);                     // 14
-    virtual float armour(std::int32_t section);                                     // 15
-    virtual float structure(std::int32_t section);                                  // 16
-    virtual float armour_scale(std::int32_t section);                               // 17
-    virtual float structure_scale(std::int32_t section);                            // 18
-    virtual void set_pose(const float* position, const float* rotation);            // 19
-    virtual qcls::Node* blow_off(float* velocity, std::int32_t* flag);              // 20
+    virtual void release();                                                          // 2
+    virtual void select_model(std::int32_t which);                                   // 3
+    virtual bool attach();                                                           // 4
+    virtual bool load_armour(const std::int32_t* values);                            // 5
+    virtual void update(float t);                                                    // 6
+    virtual void push_transform();                                                   // 7
+    virtual void on_hit(void* shot, void* hit, float damage, const float* impulse);  // 8
+    virtual void on_impulse(const float* impulse, float strength);                   // 9
+    virtual void destroy(std::int32_t variant, std::int32_t blow_off);               // 10
+    virtual bool critical_hit(std::int32_t kind, std::int32_t section);              // 11
+    virtual void apply_damage(float damage, std::int32_t section);                   // 12
+    virtual void set_structure(float value, std::int32_t section);                   // 13
+    virtual void set_armour(float value, std::int32_t section);                      // 14
+    virtual float armour(std::int32_t section);                                      // 15
+    virtual float structure(std::int32_t section);                                   // 16
+    virtual float armour_scale(std::int32_t section);                                // 17
+    virtual float structure_scale(std::int32_t section);                             // 18
+    virtual void set_pose(const float* position, const float* rotation);             // 19
+    virtual qcls::Node* blow_off(float* velocity, std::int32_t* flag);               // 20
 
     void bind(VehicleRecord* vehicle, PartDescription description);
     void rebind(qcls::Node* node);
@@ -217,8 +217,8 @@ public:
     float foot_rest[3] = {0.0f, 0.0f, 0.0f};
     float thigh = 0.0f;
     float shin = 0.0f;
-    float law_sum = 0.0f;       // -(thigh^2 + shin^2)
-    float law_inverse = 0.0f;   // 1 / (2 thigh shin)
+    float law_sum = 0.0f;      // -(thigh^2 + shin^2)
+    float law_inverse = 0.0f;  // 1 / (2 thigh shin)
 };
 
 struct CrouchRecord {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qmath/rotation.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
-#include "draxel/qclass/node.h"
-#include "draxel/qclass/object3d.h"
-#include "draxel/qmath/rotation.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -214,7 +214,8 @@ void VehicleRecord::pose_toes(MechAnim* motion, float b) {
             auto& stored = f->toe_rotations[static_cast<std::size_t>(i)];
             if (b != 1.0f) q = slerp(quat(stored.data()), q, b);
             store(q, stored.data());
-            if (qcls::Node* toe = f->toes[static_cast<std::size_t>(i)]; toe != nullptr && toe->class_data != nullptr)
+            if (qcls::Node* toe = f->toes[static_cast<std::size_t>(i)];
+                toe != nullptr && toe->class_data != nullptr)
                 qmath::matrix_from_quaternion(stored.data(), qcls::object3d_matrix(toe));
         }
     }

@@ -90,7 +90,8 @@ void each_material(qcls::Node* node, F&& f) {
         for (std::int32_t i = 0; i < m->polygon_count; ++i)
             if (m->polygons[i].material != nullptr) f(*m->polygons[i].material);
     }
-    for (std::int32_t i = 0; node->children != nullptr && i < node->child_count; ++i) each_material(node->children[i], f);
+    for (std::int32_t i = 0; node->children != nullptr && i < node->child_count; ++i)
+        each_material(node->children[i], f);
 }
 
 qimg::TextureSlot* slot_of(const TextureEntry* e) {
@@ -98,7 +99,8 @@ qimg::TextureSlot* slot_of(const TextureEntry* e) {
 }
 
 // Re-points the tree's skinned materials from the old textures to the new.
-void switch_tree(qcls::Node* tree, const std::vector<TextureEntry*>& from, const std::vector<TextureEntry*>& to) {
+void switch_tree(qcls::Node* tree, const std::vector<TextureEntry*>& from,
+                 const std::vector<TextureEntry*>& to) {
     each_material(tree, [&](qmod::Material& m) {
         if ((m.flags & qmod::kMatTextured) == 0 || m.texture == nullptr) return;
         char buffer[24];
@@ -225,7 +227,8 @@ void skin_instance_release(SkinInstance* skin) {
 }
 
 SkinInstance* skin_for_tree(const SkinTable* table, std::int32_t index, qcls::Node* tree) {
-    if (table == nullptr || index < 0 || static_cast<std::size_t>(index) >= table->skins.size()) return nullptr;
+    if (table == nullptr || index < 0 || static_cast<std::size_t>(index) >= table->skins.size())
+        return nullptr;
     SkinInstance* skin = skin_instance_new(table->skins[static_cast<std::size_t>(index)]);
     switch_tree(tree, skin->textures, skin->textures);
     return skin;
@@ -273,7 +276,8 @@ bool texture_entry_load(TextureEntry* e, bool slot_mode, bool use_alternate) {
     if (g_desert.short_name.empty() && g_desert.long_name.empty()) {
         if (!g_desert_told) {
             g_desert_told = true;
-            std::fputs("kv3: skins: the desert-scheme texture names are not set; their rule is not applied\n", stderr);
+            std::fputs("kv3: skins: the desert-scheme texture names are not set; their rule is not applied\n",
+                       stderr);
         }
     } else if (e->name == g_desert.short_name ||
                (small_fixes_switch() && e->name == g_desert.long_name &&
@@ -329,7 +333,8 @@ SkinTable* definition_skins(MechDefinition* definition) {
     if (!definition->skins_read) {
         definition->skins_read = true;
         if (SkinTable* table = skin_table_read(definition->tree))
-            definition->skins = std::shared_ptr<void>(table, [](void* p) { skin_table_free(static_cast<SkinTable*>(p)); });
+            definition->skins =
+                std::shared_ptr<void>(table, [](void* p) { skin_table_free(static_cast<SkinTable*>(p)); });
     }
     return static_cast<SkinTable*>(definition->skins.get());
 }
@@ -345,7 +350,8 @@ bool watch_flag() {
     return g_watch_flag;
 }
 bool is_watched(const void* pointer) {
-    return pointer != nullptr && (g_watched[0] == pointer || g_watched[1] == pointer || g_watched[2] == pointer);
+    return pointer != nullptr &&
+           (g_watched[0] == pointer || g_watched[1] == pointer || g_watched[2] == pointer);
 }
 
 }  // namespace korv3

@@ -78,6 +78,8 @@ SkinTable* definition_skins(MechDefinition* definition);
 // chassis's canopy texture name) belong to the game's data; they are set here
 // from the user's data. Empty by default, and then the rule is not applied
 // (said once in the log when it is first asked for).
+// Differs from the old game: the names are not built into the code but kept
+// in this one table, so no name of the game's data is in the program.
 struct DesertSchemeNames {
     std::string short_name;
     std::string long_name;

@@ -31,14 +31,14 @@ constinit qgame::HookSlot<MechLibHooks> g_hooks{&g_default_hooks};
 std::unique_ptr<MechLibrary> g_library;
 
 constexpr const char* kEquipmentSounds[16] = {
-    nullptr,          "snd_equip_ams",    "snd_equip_bap",    "snd_equip_case",   "snd_equip_c3",
-    "snd_equip_ecm",  "snd_equip_engine", "snd_equip_fcs",    "snd_equip_gyro",   "snd_equip_masc",
-    "snd_equip_sink", "snd_equip_dsink",  "snd_equip_jjets",  "snd_equip_sensor", "snd_equip_tag",
-    "snd_equip_tc"};
+    nullptr,           "snd_equip_ams",    "snd_equip_bap",    "snd_equip_case",
+    "snd_equip_c3",    "snd_equip_ecm",    "snd_equip_engine", "snd_equip_fcs",
+    "snd_equip_gyro",  "snd_equip_masc",   "snd_equip_sink",   "snd_equip_dsink",
+    "snd_equip_jjets", "snd_equip_sensor", "snd_equip_tag",    "snd_equip_tc"};
 constexpr const char* kWeaponSounds[15] = {
-    nullptr,           "snd_wep_ac",   "snd_wep_erlaser", "snd_wep_erppc",      "snd_wep_gaussrifle",
-    "snd_wep_flamer",  "snd_wep_laser", "snd_wep_lrm",    "snd_wep_mgun",       "snd_wep_narc",
-    "snd_wep_ppc",     "snd_wep_pulselaser", "snd_wep_srm", "snd_wep_streak",   "snd_equip_tag"};
+    nullptr,          "snd_wep_ac",         "snd_wep_erlaser", "snd_wep_erppc",  "snd_wep_gaussrifle",
+    "snd_wep_flamer", "snd_wep_laser",      "snd_wep_lrm",     "snd_wep_mgun",   "snd_wep_narc",
+    "snd_wep_ppc",    "snd_wep_pulselaser", "snd_wep_srm",     "snd_wep_streak", "snd_equip_tag"};
 std::uint32_t g_equipment_sounds[16] = {};
 std::uint32_t g_weapon_sounds[15] = {};
 
@@ -59,9 +59,9 @@ bool print_once(const std::string& text) {
     return true;
 }
 
-
 // Reads one polygon's lists; a bad index sets broken and the data stays.
-void polygon_lists_read(MechlibReader& reader, qmod::Model& m, qmod::Polygon& p, const std::uint32_t words[9]) {
+void polygon_lists_read(MechlibReader& reader, qmod::Model& m, qmod::Polygon& p,
+                        const std::uint32_t words[9]) {
     const std::uint32_t k = words[0] & qmod::kPolyCountMask;
     p.vertex_indices = new std::uint32_t[k ? k : 1]{};
     p.work = new std::uint32_t[k ? k : 1]{};
@@ -351,7 +351,7 @@ qcls::Node* mechlib_tree_read(MechlibReader& reader, qcls::Node* parent) {
     }
     const std::int32_t children = static_cast<std::int32_t>(le32(head + 92));
     if (!reader.broken && (children < 0 || !reader.has(std::uint64_t(static_cast<std::uint32_t>(children)) *
-                                                         kMechlibNodeBytes)))
+                                                       kMechlibNodeBytes)))
         reader.broken = true;
     for (std::int32_t i = 0; i < children && !reader.broken; ++i) mechlib_tree_read(reader, node);
     reader.depth -= 1;
@@ -372,7 +372,8 @@ void mechlib_tree_free(qcls::Node* root) {
         qcls::Node* n = stack.back();
         stack.pop_back();
         qcls::node_clear_model(n);
-        for (std::int32_t i = 0; n->children != nullptr && i < n->child_count; ++i) stack.push_back(n->children[i]);
+        for (std::int32_t i = 0; n->children != nullptr && i < n->child_count; ++i)
+            stack.push_back(n->children[i]);
     }
     if (root->parent_count == 0) qcls::node_delete_tree(root);
 }
@@ -391,7 +392,8 @@ bool mechlib_materials_load(MechLibrary& library) {
     std::vector<MechlibMaterial> read;
     if (!broken) broken = !mechlib_materials_read(reader, read);
     if (broken) {
-        std::fprintf(stderr, "kv3: %s: its materials are broken (a count or a name past the entry's end), not read\n",
+        std::fprintf(stderr,
+                     "kv3: %s: its materials are broken (a count or a name past the entry's end), not read\n",
                      path_or_default(library));
         library.materials.clear();
         return false;
@@ -412,9 +414,10 @@ qcls::Node* mechlib_model(MechLibrary& library, const char* name) {
     bool bad = reader.broken || root == nullptr;
     if (!bad) bad = !tree_indices_ok(root, library.materials.size());
     if (bad) {
-        std::fprintf(stderr,
-                     "kv3: %s: its model %s is broken (a count, class, depth or index it cannot hold), not read\n",
-                     path_or_default(library), name);
+        std::fprintf(
+            stderr,
+            "kv3: %s: its model %s is broken (a count, class, depth or index it cannot hold), not read\n",
+            path_or_default(library), name);
         mechlib_tree_free(root);
         return nullptr;
     }
@@ -453,7 +456,8 @@ bool mechlib_mod_entry(const MechLibrary& library, const char* name, std::string
             message = error;
         }
         if (found != 0) {
-            print_once("kv3: mod: " + source + ": " + message + "; " + archive_path + "'s entry read instead\n");
+            print_once("kv3: mod: " + source + ": " + message + "; " + archive_path +
+                       "'s entry read instead\n");
             return false;
         }
         if (mods.mod_path_in != nullptr && !mods.mod_path_in(n, folder + base + ".qbd").empty()) return false;
@@ -463,7 +467,8 @@ bool mechlib_mod_entry(const MechLibrary& library, const char* name, std::string
 
 qmod::Material* material_resolve(MechlibMaterial& entry) {
     if (entry.resolved) return entry.material;
-    if (entry.has_name && entry.slot == nullptr) entry.slot = qimg::find_or_add_texture(entry.texture_name.c_str());
+    if (entry.has_name && entry.slot == nullptr)
+        entry.slot = qimg::find_or_add_texture(entry.texture_name.c_str());
     qmod::Material d{};
     qmod::material_defaults(&d);
     const std::uint8_t* r = entry.record.data();
@@ -534,7 +539,8 @@ qcls::Node* chassis_tree(const std::string& name) {
     const std::size_t before = g_library->trees.size();
     qcls::Node* tree = mechlib_model(*g_library, name.c_str());
     table.current_group = group;
-    if (tree != nullptr && g_library->trees.size() != before) mech_lib_hooks()->load_texture_group(kMechTextureGroup);
+    if (tree != nullptr && g_library->trees.size() != before)
+        mech_lib_hooks()->load_texture_group(kMechTextureGroup);
     return tree;
 }
 std::string chassis_key(std::int32_t chassis) {

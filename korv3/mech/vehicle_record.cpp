@@ -185,7 +185,8 @@ void VehicleRecord::destroy() {
         skin = nullptr;
     }
     if (calls.vehicle_goes) calls.vehicle_goes(this);
-    if (calls.vehicle_test && calls.vehicle_test(this) && calls.vehicle_test_follow_up) calls.vehicle_test_follow_up();
+    if (calls.vehicle_test && calls.vehicle_test(this) && calls.vehicle_test_follow_up)
+        calls.vehicle_test_follow_up();
     // 4. Target registrations go with the target code.
     // 5.
     for (std::size_t i = 0; i < 25; ++i) sounds[i] = nullptr;
@@ -298,7 +299,8 @@ void VehicleRecord::sync_from_node() {
 }
 
 void VehicleRecord::integrate(float t) {
-    const float v[3] = {angular_velocity[0] * 0.5f * t, angular_velocity[1] * 0.5f * t, angular_velocity[2] * 0.5f * t};
+    const float v[3] = {angular_velocity[0] * 0.5f * t, angular_velocity[1] * 0.5f * t,
+                        angular_velocity[2] * 0.5f * t};
     const float len2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     math3d::Quat inc{1.0f, 0.0f, 0.0f, 0.0f};
     if (len2 != 0.0f) {
@@ -322,7 +324,8 @@ void VehicleRecord::integrate(float t) {
     if (root != nullptr) qcls::object3d_translate(root, w.x * t, w.y * t, w.z * t);
     if (transform != nullptr) {
         qmath::matrix_from_quaternion(orientation, reinterpret_cast<qmath::Matrix43*>(transform));
-        if (root != nullptr) qcls::object3d_set_matrix(root, reinterpret_cast<const qmath::Matrix43*>(transform));
+        if (root != nullptr)
+            qcls::object3d_set_matrix(root, reinterpret_cast<const qmath::Matrix43*>(transform));
     }
     sync_from_node();
 }
@@ -355,8 +358,8 @@ bool VehicleRecord::aim_at(const float* point, void* out, bool check) {
     return accepted;
 }
 
-bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity, float s,
-                float* out) {
+bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity,
+                float s, float* out) {
     const float k = 1.0f / s;
     float W[3], Wk[3], Q[3];
     for (int i = 0; i < 3; ++i) {
@@ -410,7 +413,8 @@ void VehicleRecord::place(const float* p, float heading) {
     orientation[1] = q.x;
     orientation[2] = q.y;
     orientation[3] = q.z;
-    if (transform != nullptr) qmath::matrix_from_quaternion(orientation, reinterpret_cast<qmath::Matrix43*>(transform));
+    if (transform != nullptr)
+        qmath::matrix_from_quaternion(orientation, reinterpret_cast<qmath::Matrix43*>(transform));
     if (root != nullptr) qcls::object3d_set_matrix(root, reinterpret_cast<const qmath::Matrix43*>(transform));
     move_to(p);
 }
@@ -451,7 +455,8 @@ std::int32_t VehicleRecord::update_detail() {
         float d2 = 640000.0f;
         if (sensor_entry != nullptr) std::memcpy(&d2, static_cast<const char*>(sensor_entry) + 12, sizeof d2);
         bool targeted = false;
-        if (refs.vehicle != nullptr && calls.player_target) targeted = calls.player_target(refs.vehicle) == this;
+        if (refs.vehicle != nullptr && calls.player_target)
+            targeted = calls.player_target(refs.vehicle) == this;
         if (d2 < 5625.0f && !(g_budget > 0)) {
             detail_bits = -1;
             ++g_budget;
@@ -500,20 +505,34 @@ MechPart* VehicleRecord::part(std::int32_t t) const {
     switch (t) {
         case 1:
         case 7:
-        case 8: return torso;
-        case 2: return arms[0];
-        case 3: return arms[1];
-        case 4: return legs[0];
-        case 5: return legs[1];
-        case 6: return head;
-        case 9: return arms[0] != nullptr ? arms[0]->hand : nullptr;
-        case 10: return arms[1] != nullptr ? arms[1]->hand : nullptr;
-        case 11: return legs[0] != nullptr ? legs[0]->calf : nullptr;
-        case 12: return legs[1] != nullptr ? legs[1]->calf : nullptr;
-        case 13: return legs[0] != nullptr ? legs[0]->foot : nullptr;
-        case 14: return legs[1] != nullptr ? legs[1]->foot : nullptr;
-        case 15: return hip;
-        default: return nullptr;
+        case 8:
+            return torso;
+        case 2:
+            return arms[0];
+        case 3:
+            return arms[1];
+        case 4:
+            return legs[0];
+        case 5:
+            return legs[1];
+        case 6:
+            return head;
+        case 9:
+            return arms[0] != nullptr ? arms[0]->hand : nullptr;
+        case 10:
+            return arms[1] != nullptr ? arms[1]->hand : nullptr;
+        case 11:
+            return legs[0] != nullptr ? legs[0]->calf : nullptr;
+        case 12:
+            return legs[1] != nullptr ? legs[1]->calf : nullptr;
+        case 13:
+            return legs[0] != nullptr ? legs[0]->foot : nullptr;
+        case 14:
+            return legs[1] != nullptr ? legs[1]->foot : nullptr;
+        case 15:
+            return hip;
+        default:
+            return nullptr;
     }
 }
 

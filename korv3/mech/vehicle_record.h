@@ -178,7 +178,8 @@ struct VehicleRecord : EntityRecord {
     std::vector<qcls::Node*> detached;
 
     // ---- Lifetime.
-    static VehicleRecord* create(std::int32_t chassis, void* with_controls, std::int32_t loadout, const char* given_name);
+    static VehicleRecord* create(std::int32_t chassis, void* with_controls, std::int32_t loadout,
+                                 const char* given_name);
     static VehicleRecord* create_with(MechData* with_data, void* with_controls, MechConfig* with_config,
                                       const char* given_name);
     void init_mech(MechData* with_data, void* with_controls, MechConfig* with_config, const char* given_name);
@@ -237,8 +238,8 @@ void vehicle_aim_point_set(WeaponGroups* groups, const float* point);
 // The lead point of a shot of speed s from S (velocity shooter_velocity) at a
 // target at T moving with target_velocity; false when the shot is no faster
 // than the target closes. The square root is the old fast one.
-bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity, float s,
-                float* out);
+bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity,
+                float s, float* out);
 
 // The footprint's Euler angles on a slope: the ground direction v, the ground
 // normal n; false for an upright normal of zero height.

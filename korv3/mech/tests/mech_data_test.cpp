@@ -61,11 +61,21 @@ TEST_F(DataTest, AMissingOrBrokenRequiredMotionMakesTheChassisUnusable) {
         std::string line;
     };
     const Case cases[] = {
-        {{"step"}, false, false, "kv3: the mech " + key + " cannot be used: its motion " + key + "_step is in no copy of motion.qbd\n"},
-        {{"walk"}, false, false, "kv3: the mech " + key + " cannot be used: its motion " + key + "_walk is in no copy of motion.qbd\n"},
+        {{"step"},
+         false,
+         false,
+         "kv3: the mech " + key + " cannot be used: its motion " + key +
+             "_step is in no copy of motion.qbd\n"},
+        {{"walk"},
+         false,
+         false,
+         "kv3: the mech " + key + " cannot be used: its motion " + key +
+             "_walk is in no copy of motion.qbd\n"},
         {{"trot"}, false, true, ""},
         {{"run", "stand"}, false, true, ""},
-        {{}, true, false,
+        {{},
+         true,
+         false,
          "kv3: the mech " + key + " cannot be used: its motion " + key +
              "_trot is broken and no copy of motion.qbd has it whole\n"},
     };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/list.h"
@@ -18,11 +18,11 @@
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/motion_archive.h"
+#include "korv3/mechanim/tests/motion_writer.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "upgrades/switches/switches.h"
-#include "korv3/mechanim/tests/motion_writer.h"
 
 namespace mechtest {
 
@@ -87,7 +87,8 @@ void node_bytes(std::string& out, const NodeSpec& n) {
     if (!n.points.empty()) {
         std::string model(92, '\0');
         auto mword = [&](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) model[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                model[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
         };
         mword(16, static_cast<std::uint32_t>(n.polygons.size()));
         mword(20, static_cast<std::uint32_t>(n.points.size() / 3));
@@ -296,7 +297,8 @@ std::int64_t RecordingBuild::unported(const char* name, qgame::UnportedArgs args
 
 std::string dfn_text() {
     return "version 2\n"
-           "skins (MSG_SKIN_A (anvil_skin (anvil_eye anvil_eye_alt) 7) MSG_SKIN_VARIANTD (_d) damage (1 2 dmg_a dmg_b "
+           "skins (MSG_SKIN_A (anvil_skin (anvil_eye anvil_eye_alt) 7) MSG_SKIN_VARIANTD (_d) damage (1 2 "
+           "dmg_a dmg_b "
            "dmg_c))\n"
            "animations (motion (walk (trans (0.2 0.6))))\n"
            "configurations (first (engine (rating 200)) second (engine (rating 300)))\n";
@@ -344,10 +346,12 @@ bool build_body(korv3::VehicleRecord& v) {
     v.head = korv3::make_head(&v, PartDescription{nullptr, 6});
     v.arms[0] = korv3::make_arm(&v, PartDescription{nullptr, 2}, PartDescription{nullptr, 9});
     v.arms[1] = korv3::make_arm(&v, PartDescription{nullptr, 3}, PartDescription{nullptr, 10});
-    v.legs[0] = korv3::make_leg(&v, PartDescription{nullptr, 4}, PartDescription{nullptr, 11}, PartDescription{nullptr, 13});
-    v.legs[1] = korv3::make_leg(&v, PartDescription{nullptr, 5}, PartDescription{nullptr, 12}, PartDescription{nullptr, 14});
-    for (korv3::MechPart* p : std::initializer_list<korv3::MechPart*>{v.torso, v.hip, v.arms[0], v.arms[1], v.legs[0],
-                                                                      v.legs[1], v.head})
+    v.legs[0] = korv3::make_leg(&v, PartDescription{nullptr, 4}, PartDescription{nullptr, 11},
+                                PartDescription{nullptr, 13});
+    v.legs[1] = korv3::make_leg(&v, PartDescription{nullptr, 5}, PartDescription{nullptr, 12},
+                                PartDescription{nullptr, 14});
+    for (korv3::MechPart* p : std::initializer_list<korv3::MechPart*>{v.torso, v.hip, v.arms[0], v.arms[1],
+                                                                      v.legs[0], v.legs[1], v.head})
         p->attach();
     return true;
 }
@@ -373,7 +377,8 @@ void World::write_motions(const std::vector<std::string>& left_out) {
         if (std::find(left_out.begin(), left_out.end(), name) == left_out.end())
             entries.emplace_back(n, motion(step));
     }
-    for (const char* fall : {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"}) {
+    for (const char* fall :
+         {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"}) {
         if (std::find(left_out.begin(), left_out.end(), fall) == left_out.end())
             entries.emplace_back(key + "_" + fall, motion(0.0f));
     }

@@ -97,7 +97,8 @@ public:
     void* effect_by_name(const char* name) override;
     std::vector<std::string> effects;
     std::vector<std::string> errors;
-    void report_error(std::uint32_t kind, const char* source, std::int32_t line, const char* message) override;
+    void report_error(std::uint32_t kind, const char* source, std::int32_t line,
+                      const char* message) override;
     void* cameras_new(korv3::MechData*) override { return nullptr; }
 };
 

@@ -80,7 +80,8 @@ TEST_F(PartsTest, AFootTakesItsToesShadowAndSoleFromItsNode) {
         }
         for (qcls::Node* k : kids) {
             const bool is_shadow = c.shadow != nullptr && std::strcmp(k->name, c.shadow) == 0;
-            EXPECT_EQ((k->flags & qcls::kActive) == 0, is_shadow) << k->name << ": only the whole name is the shadow";
+            EXPECT_EQ((k->flags & qcls::kActive) == 0, is_shadow)
+                << k->name << ": only the whole name is the shadow";
             if (is_shadow) {
                 float x, y, z;
                 qcls::object3d_get_translate(k, &x, &y, &z);
@@ -145,13 +146,15 @@ TEST_F(PartsTest, ArmourPlacesScalesAndDamage) {
         float armour_scale;
         std::int32_t location;
     };
-    const Case cases[] = {{v->torso, 1.0f / 0.1f, 1},  {v->head, 1.0f / 0.3f, -1},   {v->arms[0], 1.0f / 0.6f, 3},
-                          {v->arms[1], 1.0f / 0.8f, 3}, {v->legs[0], 1.0f / 1.0f, 4}, {v->legs[1], 1.0f / 2.0f, 4}};
+    const Case cases[] = {{v->torso, 1.0f / 0.1f, 1},   {v->head, 1.0f / 0.3f, -1},
+                          {v->arms[0], 1.0f / 0.6f, 3}, {v->arms[1], 1.0f / 0.8f, 3},
+                          {v->legs[0], 1.0f / 1.0f, 4}, {v->legs[1], 1.0f / 2.0f, 4}};
     for (const Case& c : cases) {
         ASSERT_TRUE(c.part->load_armour(values));
         EXPECT_FLOAT_EQ(c.part->armour_scale(0), c.armour_scale) << c.part->type;
         const std::int32_t points = c.location < 0 ? 3 : korv3::internal_points(0, c.location);
-        EXPECT_FLOAT_EQ(c.part->structure_scale(0), points != 0 ? 1.0f / (points * 0.01f) : 1.0f) << c.part->type;
+        EXPECT_FLOAT_EQ(c.part->structure_scale(0), points != 0 ? 1.0f / (points * 0.01f) : 1.0f)
+            << c.part->type;
         EXPECT_FLOAT_EQ(c.part->armour(0), 1.0f);
         EXPECT_FLOAT_EQ(c.part->structure(0), 1.0f);
     }
@@ -192,8 +195,8 @@ TEST(LegSolve, OutOfReachBothWaysStretchesStraightAndTheReverseKneeBendsTheOther
         float pitch;
     };
     const Case cases[] = {
-        {{0, -10, 0}, false, true, 0.0f},                 // beyond thigh + shin, straight down
-        {{0, -1, 0}, false, true, 0.0f},                  // closer than thigh - shin
+        {{0, -10, 0}, false, true, 0.0f},                    // beyond thigh + shin, straight down
+        {{0, -1, 0}, false, true, 0.0f},                     // closer than thigh - shin
         {{0, -8, 8}, false, true, std::atan2(-8.0f, 8.0f)},  // beyond, forward and down
     };
     for (const Case& c : cases) {

@@ -87,7 +87,8 @@ TEST_F(PoseTest, TheBlendAfterAStateChangeAndTheFixesRightFoot) {
         const Quat left_blended = slerp(left_base, motion.foot_rotations[0], 0.5f);
         if (c.fixes) {
             expect_quat(left->pending_rotation, left_blended, "left, fixes");
-            expect_quat(right->pending_rotation, slerp(right_base, motion.foot_rotations[1], 0.5f), "right, fixes");
+            expect_quat(right->pending_rotation, slerp(right_base, motion.foot_rotations[1], 0.5f),
+                        "right, fixes");
         } else {
             expect_quat(left->pending_rotation, slerp(right_base, left_blended, 0.5f), "left, old");
             expect_quat(right->pending_rotation, motion.foot_rotations[1], "right, old: unblended");

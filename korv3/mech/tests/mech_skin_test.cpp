@@ -36,7 +36,8 @@ struct Tree {
 
 std::vector<std::string> names(const korv3::SkinEntry* e, bool alternates = false) {
     std::vector<std::string> out;
-    for (const korv3::TextureEntry* t : e->textures) out.push_back(!t->has_name ? "-" : alternates ? t->alternate : t->name);
+    for (const korv3::TextureEntry* t : e->textures)
+        out.push_back(!t->has_name ? "-" : alternates ? t->alternate : t->name);
     return out;
 }
 
@@ -45,7 +46,8 @@ TEST(SkinTable, BaseVariantsAndTheDamageList) {
         bool fixes;
         std::vector<std::string> damage;
     };
-    const Case cases[] = {{true, {"dmg_a", "dmg_b", "dmg_c"}}, {false, {"-", "-", "dmg_a", "dmg_b", "dmg_c"}}};
+    const Case cases[] = {{true, {"dmg_a", "dmg_b", "dmg_c"}},
+                          {false, {"-", "-", "dmg_a", "dmg_b", "dmg_c"}}};
     for (const Case& c : cases) {
         korv3::switches().fixes = c.fixes ? 1 : 0;
         const std::size_t before = korv3::texture_entries().size();
@@ -57,9 +59,11 @@ TEST(SkinTable, BaseVariantsAndTheDamageList) {
         ASSERT_EQ(table->skins.size(), 2u);
         EXPECT_EQ(table->skins[0]->name, "MSG_SKIN_A") << "no text table: the key itself";
         EXPECT_EQ(names(table->skins[0]), (std::vector<std::string>{"anvil_skin", "anvil_eye", "-"}));
-        EXPECT_EQ(names(table->skins[0], true), (std::vector<std::string>{"anvil_skin", "anvil_eye_alt", "-"}));
+        EXPECT_EQ(names(table->skins[0], true),
+                  (std::vector<std::string>{"anvil_skin", "anvil_eye_alt", "-"}));
         EXPECT_EQ(names(table->skins[1]), (std::vector<std::string>{"anvil_skin_d", "anvil_eye_d", "-"}));
-        EXPECT_EQ(names(table->skins[1], true), (std::vector<std::string>{"anvil_skin_d", "anvil_eye_alt_d", "-"}));
+        EXPECT_EQ(names(table->skins[1], true),
+                  (std::vector<std::string>{"anvil_skin_d", "anvil_eye_alt_d", "-"}));
         EXPECT_FALSE(table->skins[1]->textures[0]->has_alternate);
         ASSERT_NE(table->damage, nullptr);
         EXPECT_EQ(names(table->damage), c.damage) << "fixes " << c.fixes;
@@ -105,7 +109,8 @@ std::vector<std::int32_t> counts() {
 
 const qimg::TextureSlot* first_texture(qcls::Node* node) {
     if (node == nullptr) return nullptr;
-    if (node->model != nullptr && node->model->polygon_count > 0 && node->model->polygons[0].material != nullptr)
+    if (node->model != nullptr && node->model->polygon_count > 0 &&
+        node->model->polygons[0].material != nullptr)
         return node->model->polygons[0].material->texture;
     for (std::int32_t i = 0; i < node->child_count; ++i)
         if (const qimg::TextureSlot* t = first_texture(node->children[i])) return t;
@@ -158,7 +163,8 @@ TEST_F(SkinTest, TheDesertSchemeNamesAreAskedForOnce) {
     korv3::set_desert_scheme_names({"canopy", "canopy_long"});
     f->image_or_slot = nullptr;
     ASSERT_TRUE(korv3::texture_entry_load(f, true, false));
-    EXPECT_STREQ(static_cast<qimg::TextureSlot*>(f->image_or_slot)->name, "canopy_alt") << "the rule's alternate";
+    EXPECT_STREQ(static_cast<qimg::TextureSlot*>(f->image_or_slot)->name, "canopy_alt")
+        << "the rule's alternate";
     korv3::set_desert_scheme_names({});
     korv3::texture_entry_free(e);
     korv3::texture_entry_free(f);

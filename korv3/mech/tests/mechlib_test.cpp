@@ -16,9 +16,9 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
-#include "korv3/mechanim/tests/motion_writer.h"
 #include "draxel/qreader/entries.h"
 #include "korv3/mech/tests/mech_fixture.h"
+#include "korv3/mechanim/tests/motion_writer.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "testing/testing.h"
@@ -47,7 +47,8 @@ protected:
         korv3::set_stock_tables(nullptr);
     }
     // Opens a library of these entries and answers what the open printed.
-    std::string open(const std::string& materials, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string open(const std::string& materials,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
         mechtest::write_library(path_, materials, entries);
         ::testing::internal::CaptureStderr();
         opened_ = korv3::mechlib_open_path(path_.c_str());
@@ -86,14 +87,15 @@ TEST_F(MechlibTest, BrokenEntriesAreRefusedWithTheirLine) {
     cut.resize(cut.size() - 10);  // the second child cut short
     kv3test::save_seed("fuzz_mechlib_tree", "deep", mechtest::tree_bytes(deep));
     kv3test::save_seed("fuzz_mechlib_tree", "corners", mechtest::tree_bytes(corners));
-    kv3test::save_seed("fuzz_mechlib_tree", "mech", mechtest::tree_bytes(mechtest::mech_tree("mech_anvil.flt")));
+    kv3test::save_seed("fuzz_mechlib_tree", "mech",
+                       mechtest::tree_bytes(mechtest::mech_tree("mech_anvil.flt")));
     kv3test::save_seed("fuzz_mechlib_materials", "one", one_material());
     const std::string out = open(one_material(), {{"deep.flt", mechtest::tree_bytes(deep)},
-                                                   {"ok.flt", mechtest::tree_bytes(ok_deep)},
-                                                   {"class6.flt", mechtest::tree_bytes(class6)},
-                                                   {"corners.flt", mechtest::tree_bytes(corners)},
-                                                   {"material.flt", mechtest::tree_bytes(index_at_count)},
-                                                   {"kids.flt", cut}});
+                                                  {"ok.flt", mechtest::tree_bytes(ok_deep)},
+                                                  {"class6.flt", mechtest::tree_bytes(class6)},
+                                                  {"corners.flt", mechtest::tree_bytes(corners)},
+                                                  {"material.flt", mechtest::tree_bytes(index_at_count)},
+                                                  {"kids.flt", cut}});
     ASSERT_TRUE(opened_) << out;
     EXPECT_EQ(out, "");
     korv3::MechLibrary& lib = *korv3::mechlib();
@@ -107,7 +109,8 @@ TEST_F(MechlibTest, BrokenEntriesAreRefusedWithTheirLine) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(korv3::mechlib_model(lib, "deep.flt"), nullptr);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), model_line("deep.flt")) << "a broken entry is read again";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), model_line("deep.flt"))
+        << "a broken entry is read again";
     EXPECT_EQ(lib.trees.size(), 1u);
     korv3::mechlib_close();
     EXPECT_EQ(qmod::model_table().used, 0) << "the refused trees' models went back too, each once";
@@ -164,8 +167,9 @@ TEST_F(MechlibTest, ChassisTreesAreReadOnceWithTheirMaterialsAndTextureGroup) {
     const std::int32_t models_before = qmod::model_table().used;
     const std::string key = korv3::mech_model_key(0);
     const std::string out =
-        open(one_material(), {{"mech_" + key + ".flt", mechtest::tree_bytes(mechtest::mech_tree("mech_" + key + ".flt"))},
-                              {"mech_" + key + "_hud.flt", mechtest::tree_bytes(mechtest::chain(2))}});
+        open(one_material(),
+             {{"mech_" + key + ".flt", mechtest::tree_bytes(mechtest::mech_tree("mech_" + key + ".flt"))},
+              {"mech_" + key + "_hud.flt", mechtest::tree_bytes(mechtest::chain(2))}});
     ASSERT_TRUE(opened_) << out;
     ASSERT_EQ(hooks.sounds.size(), 29u);
     EXPECT_EQ(hooks.sounds[0], "snd_equip_ams");
@@ -183,7 +187,8 @@ TEST_F(MechlibTest, ChassisTreesAreReadOnceWithTheirMaterialsAndTextureGroup) {
     EXPECT_NE(korv3::mech_hud_model(0), nullptr);
     // The torso's polygon took the resolved material, its texture a slot of group 3.
     qcls::Node* shown = tree;
-    while (shown != nullptr && shown->model == nullptr) shown = shown->child_count > 0 ? shown->children[0] : nullptr;
+    while (shown != nullptr && shown->model == nullptr)
+        shown = shown->child_count > 0 ? shown->children[0] : nullptr;
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(shown->model->polygons[0].material, nullptr);
     const qimg::TextureSlot* slot = shown->model->polygons[0].material->texture;
@@ -239,7 +244,8 @@ TEST_F(MechlibTest, AModsJsonReplacesAnEntryUntilAModWithItsOwnArchive) {
     };
     qrdr::set_mod_sources(sources);
     const std::string folder = dir_.path().string() + "/";
-    const std::string json = R"([{"Textured": {"texture_name": "modskin", "ptr": 1}}, {"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}}])";
+    const std::string json =
+        R"([{"Textured": {"texture_name": "modskin", "ptr": 1}}, {"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}}])";
     struct Case {
         const char* what;
         int count;
@@ -250,14 +256,29 @@ TEST_F(MechlibTest, AModsJsonReplacesAnEntryUntilAModWithItsOwnArchive) {
     };
     const std::string mod0_json = "mod0/" + folder + "mechlib/materials.json";
     const Case cases[] = {
-        {"a mod's JSON wins", 1, {{"0/" + folder + "mechlib/materials.json", {json}}}, {}, 2,
+        {"a mod's JSON wins",
+         1,
+         {{"0/" + folder + "mechlib/materials.json", {json}}},
+         {},
+         2,
          "kv3: mod: " + mod0_json + " instead of " + path_ + "'s entry\n"},
-        {"a later mod's archive has no effect", 2, {{"0/" + folder + "mechlib/materials.json", {json}}},
-         {{"1/" + folder + "mechlib.qbd", true}}, 2, ""},
-        {"an earlier mod's archive ends the search", 2, {{"1/" + folder + "mechlib/materials.json", {json}}},
-         {{"0/" + folder + "mechlib.qbd", true}}, 1, ""},
-        {"an unreadable file is told and the archive read", 1,
-         {{"0/" + folder + "mechlib/materials.json", {"", -1}}}, {}, 1,
+        {"a later mod's archive has no effect",
+         2,
+         {{"0/" + folder + "mechlib/materials.json", {json}}},
+         {{"1/" + folder + "mechlib.qbd", true}},
+         2,
+         ""},
+        {"an earlier mod's archive ends the search",
+         2,
+         {{"1/" + folder + "mechlib/materials.json", {json}}},
+         {{"0/" + folder + "mechlib.qbd", true}},
+         1,
+         ""},
+        {"an unreadable file is told and the archive read",
+         1,
+         {{"0/" + folder + "mechlib/materials.json", {"", -1}}},
+         {},
+         1,
          "kv3: mod: " + mod0_json + ": cannot be opened; " + path_ + "'s entry read instead\n"},
         {"bad JSON is told", 1, {{"0/" + folder + "mechlib/materials.json", {"[1]"}}}, {}, 1, "?"},
     };

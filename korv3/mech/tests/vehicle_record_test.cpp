@@ -111,10 +111,12 @@ TEST_F(VehicleTest, DestroyHandsEverythingBackInItsOrder) {
     c.rename_node = [](qcls::Node*, const char* name) { g_order.push_back(name); };
     v->brain_link = &g_controls[1];
     korv3::VehicleRecord::free(v);
-    const std::vector<std::string> want = {"player gone", "detached", "skin", "goes", "test", "follow-up", "root",
-                                           "weapons"};
+    const std::vector<std::string> want = {"player gone", "detached",  "skin", "goes",
+                                           "test",        "follow-up", "root", "weapons"};
     ASSERT_GE(g_order.size(), want.size() + 3);
-    EXPECT_EQ(std::vector<std::string>(g_order.begin(), g_order.begin() + static_cast<std::ptrdiff_t>(want.size())), want);
+    EXPECT_EQ(
+        std::vector<std::string>(g_order.begin(), g_order.begin() + static_cast<std::ptrdiff_t>(want.size())),
+        want);
     // Then the parts (each renamed as it is released), then the links.
     EXPECT_EQ(g_order[want.size()], "deletedpart");
     const std::vector<std::string> tail = {"brain", "controls", "lists", "root 2"};
@@ -141,7 +143,7 @@ TEST_F(VehicleTest, DetailBitsByDistanceBudgetAndTarget) {
         std::int32_t bits;
         std::int32_t budget_after;
     };
-    const Case cases[] = {{74, 0, false, -1, 1},  {74, 1, false, 28, 1},  {200, 0, false, 29, 1},
+    const Case cases[] = {{74, 0, false, -1, 1},  {74, 1, false, 28, 1}, {200, 0, false, 29, 1},
                           {300, 0, false, 16, 0}, {801, 0, false, 0, 0}, {801, 0, true, 16, 0}};
     for (const Case& c : cases) {
         korv3::VehicleRecord v;
@@ -191,11 +193,11 @@ TEST_F(VehicleTest, DropToGroundSkipsWaterAndKeepsTheHeightWithoutSurfaces) {
         float y;
     };
     const Case cases[] = {
-        {0, {{5.0f, 1}, {2.0f, 0}}, true, 2.01f},           // water above the ground does not count
-        {0, {{30.0f, 0}, {2.0f, 0}}, true, 2.01f},          // more than 10 above the point: passed over
-        {0, {{30.0f, 0}, {2.0f, 0}}, false, 30.01f},        // the old margin y + 10 from y = 10 reaches 30
-        {0, {}, true, 10.0f},                               // no surface: the height stays
-        {1, {{2.0f, 0}}, true, 10.0f},                      // the query did not run
+        {0, {{5.0f, 1}, {2.0f, 0}}, true, 2.01f},     // water above the ground does not count
+        {0, {{30.0f, 0}, {2.0f, 0}}, true, 2.01f},    // more than 10 above the point: passed over
+        {0, {{30.0f, 0}, {2.0f, 0}}, false, 30.01f},  // the old margin y + 10 from y = 10 reaches 30
+        {0, {}, true, 10.0f},                         // no surface: the height stays
+        {1, {{2.0f, 0}}, true, 10.0f},                // the query did not run
     };
     static const Case* current = nullptr;
     for (const Case& c : cases) {
@@ -234,7 +236,8 @@ TEST_F(VehicleTest, ReplacingTheChassisKeepsTheNameAndConstructsAfresh) {
     EXPECT_EQ(v->config, config) << "the same chassis keeps its configuration";
     ASSERT_NE(v->skin, nullptr);
     EXPECT_EQ(v->skin->name, "MSG_SKIN_VARIANTD") << "and its skin";
-    EXPECT_EQ(v->hit_test.size(), 11u) << "constructed afresh, then built: seven parts, the calves and the feet";
+    EXPECT_EQ(v->hit_test.size(), 11u)
+        << "constructed afresh, then built: seven parts, the calves and the feet";
     EXPECT_EQ(korv3::mech_data_list()[0]->references, 1);
     korv3::VehicleRecord::free(v);
     EXPECT_EQ(korv3::vehicle_live_count(), 0);
