@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "korv3/mech/tests/mech_fixture.h"
@@ -113,6 +114,34 @@ TEST_F(DataTest, AMissingOrBrokenRequiredMotionMakesTheChassisUnusable) {
             korv3::mech_data_release(d);
         }
     }
+}
+
+TEST_F(DataTest, TheStepIsPutInPhaseWithTheWalk) {
+    step_shift = 2;
+    write_motions({});
+    korv3::MechData* d = korv3::mech_data_find(0, true);
+    ASSERT_NE(d, nullptr);
+    auto key_at_phase = [](korv3::MechAnim& m) {
+        m.set_speed(1.0f);
+        m.seek(m.phases[0], true);
+        return m.first_key;
+    };
+    // Keys apart on the 60-frame loop, either way round.
+    auto apart = [](std::int32_t a, std::int32_t b) {
+        const std::int32_t gap = std::abs(a - b) % 60;
+        return std::min(gap, 60 - gap);
+    };
+    korv3::MechAnim& walk = *d->motions[4];
+    const std::int32_t walk_key = key_at_phase(walk);
+    // The phases are sought on a 0.01 s grid, three keys of this loop: the
+    // turned step finds its phase again within one grid step of the walk's.
+    EXPECT_LE(apart(key_at_phase(*d->motions[3]), walk_key), 3) << "both at their first phase together";
+    // Unturned, the step's first phase falls well away from the walk's.
+    auto unturned = korv3::MechAnim::create((key + "_step").c_str(), 0.0f, 60);
+    ASSERT_NE(unturned, nullptr);
+    korv3::find_walk_phases(*unturned);
+    EXPECT_GT(apart(key_at_phase(*unturned), walk_key), 6);
+    korv3::mech_data_release(d);
 }
 
 TEST_F(DataTest, BandChecksReportAndTheLoadGoesOn) {

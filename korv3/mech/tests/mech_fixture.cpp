@@ -304,7 +304,7 @@ std::string dfn_text() {
            "configurations (first (engine (rating 200)) second (engine (rating 300)))\n";
 }
 
-std::string motion(float step) {
+std::string motion(float step, int shift) {
     using kv3test::moving;
     const std::uint32_t frames = 6;
     std::vector<kv3test::MotionObject> objects = {moving("hip", frames, 0, 0, 0, 0, 0, step)};
@@ -312,9 +312,10 @@ std::string motion(float step) {
     kv3test::MotionObject rfoot{"rfoot", {}, {}};
     for (std::uint32_t i = 0; i <= frames; ++i) {
         const float k = static_cast<float>(i % frames);
+        const float r = static_cast<float>((i + static_cast<std::uint32_t>(shift)) % frames);
         lfoot.positions.insert(lfoot.positions.end(), {-1.0f, 0.0f, std::fabs(k - 2.0f)});
         lfoot.rotations.insert(lfoot.rotations.end(), {1, 0, 0, 0});
-        rfoot.positions.insert(rfoot.positions.end(), {1.0f, 0.5f * k, 0.0f});
+        rfoot.positions.insert(rfoot.positions.end(), {1.0f, 0.5f * r, std::fabs(r - 5.0f)});
         rfoot.rotations.insert(rfoot.rotations.end(), {1, 0, 0, 0});
     }
     objects.push_back(lfoot);
@@ -375,7 +376,7 @@ void World::write_motions(const std::vector<std::string>& left_out) {
     for (const auto& [name, step] : kMotions) {
         const std::string n = key + "_" + name;
         if (std::find(left_out.begin(), left_out.end(), name) == left_out.end())
-            entries.emplace_back(n, motion(step));
+            entries.emplace_back(n, motion(step, std::string(name) == "step" ? step_shift : 0));
     }
     for (const char* fall :
          {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"}) {
