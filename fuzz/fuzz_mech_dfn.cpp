@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the mech definition reader as a reader text file:
-// header, firepoints, loadouts (with their reports), then the loadout search
-// and the freeing of the definition.
+// header, firepoints, loadouts (with their reports), then the loadout search,
+// the skin table (its variants and damage list) and the freeing of the
+// definition with its skins.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "fuzz/fuzz_input.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 
@@ -48,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(path.c_str());
     if (auto def = korv3::read_dfn_tree(0, tree)) {
         if (def->configs) (void)def->configs->find_loadout("MSG", true, "anvil");
+        if (korv3::SkinTable* skins = korv3::definition_skins(def.get())) {
+            for (const korv3::SkinEntry* e : skins->skins) (void)korv3::skin_find(skins, e->name.c_str());
+        }
     }
+    // Every texture entry goes with its table.
+    if (!korv3::texture_entries().empty()) __builtin_trap();
     return 0;
 }

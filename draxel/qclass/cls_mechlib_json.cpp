@@ -651,6 +651,10 @@ void set_mechlib_services(const MechlibServices& services) {
     g_services = services;
 }
 
+const MechlibServices& mechlib_services() {
+    return g_services;
+}
+
 bool mechlib_archive_open(qutl::Archive& archive, const char* path) {
     const bool opened = archive.open(path);
     const std::int32_t version = number_entry(archive, "version");

@@ -74,6 +74,9 @@ struct MechlibServices {
                           std::int32_t vertex_limit) = &qmod::model_build_strips_in_hardware;
 };
 void set_mechlib_services(const MechlibServices& services);
+// The services installed, so that one module can set its own entry and keep
+// the other's.
+const MechlibServices& mechlib_services();
 
 // Opens a mechlib archive and keeps it only when its entry "version" holds 27
 // and its entry "format" 1, the one kind the game reads; its materials are

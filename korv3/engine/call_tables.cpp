@@ -33,6 +33,22 @@
 #include "korv3/engine/calls/part_node_calls.def"
 #undef KV3_CALL_TABLE
 
+#define KV3_CALL_TABLE korv3::PartReleaseCalls
+#include "korv3/engine/calls/part_release_calls.def"
+#undef KV3_CALL_TABLE
+
+#define KV3_CALL_TABLE korv3::PartTransformCalls
+#include "korv3/engine/calls/part_transform_calls.def"
+#undef KV3_CALL_TABLE
+
+#define KV3_CALL_TABLE korv3::DetailCallbacks
+#include "korv3/engine/calls/detail_callbacks.def"
+#undef KV3_CALL_TABLE
+
+#define KV3_CALL_TABLE korv3::AimCallbacks
+#include "korv3/engine/calls/aim_callbacks.def"
+#undef KV3_CALL_TABLE
+
 #define KV3_CALL_TABLE korv3::MechPartCallbacks
 #include "korv3/engine/calls/mech_part_callbacks.def"
 #undef KV3_CALL_TABLE
@@ -160,6 +176,10 @@ constinit korv3::PocketHudCallbacks pocket_hud_callbacks_table{};
 constinit qdec::Hooks decal_hooks_table{};
 constinit korv3::GameCommandCallbacks game_command_callbacks_table{};
 constinit korv3::ai::InoutCallbacks inout_callbacks_table{};
+constinit korv3::PartReleaseCalls part_release_calls_table{};
+constinit korv3::PartTransformCalls part_transform_calls_table{};
+constinit korv3::DetailCallbacks detail_callbacks_table{};
+constinit korv3::AimCallbacks aim_callbacks_table{};
 }  // namespace
 
 namespace korv3 {
@@ -172,6 +192,18 @@ WeaponCalls& weapon_callbacks() {
 }
 PartNodeCalls& part_node_calls() {
     return part_node_calls_table;
+}
+PartReleaseCalls& part_release_calls() {
+    return part_release_calls_table;
+}
+PartTransformCalls& part_transform_calls() {
+    return part_transform_calls_table;
+}
+DetailCallbacks& detail_callbacks() {
+    return detail_callbacks_table;
+}
+AimCallbacks& aim_callbacks() {
+    return aim_callbacks_table;
 }
 MechPartCallbacks& mech_part_callbacks() {
     return mech_part_callbacks_table;

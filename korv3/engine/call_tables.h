@@ -101,6 +101,11 @@ struct Placement;
 struct GroundProbe;
 struct FirepointList;
 struct AirstrikeLock;
+// What the body parts' and the vehicle record's tables speak of (korv3/mech).
+struct VehicleRecord;
+class MechPart;
+struct SkinInstance;
+struct SurfaceHits;
 
 // A scene node's block word: no block, the mark of a shot's own node, or a
 // hit-callback block. A tagged value, so the mark is never read as a block.
@@ -138,6 +143,30 @@ struct PartNodeCalls {
 };
 static_assert(sizeof(PartNodeCalls) == 24 * sizeof(void*));
 PartNodeCalls& part_node_calls();
+
+struct PartReleaseCalls {
+#include "korv3/engine/calls/part_release_calls.def"
+};
+static_assert(sizeof(PartReleaseCalls) == 23 * sizeof(void*));
+PartReleaseCalls& part_release_calls();
+
+struct PartTransformCalls {
+#include "korv3/engine/calls/part_transform_calls.def"
+};
+static_assert(sizeof(PartTransformCalls) == 2 * sizeof(void*));
+PartTransformCalls& part_transform_calls();
+
+struct DetailCallbacks {
+#include "korv3/engine/calls/detail_callbacks.def"
+};
+static_assert(sizeof(DetailCallbacks) == 10 * sizeof(void*));
+DetailCallbacks& detail_callbacks();
+
+struct AimCallbacks {
+#include "korv3/engine/calls/aim_callbacks.def"
+};
+static_assert(sizeof(AimCallbacks) == 4 * sizeof(void*));
+AimCallbacks& aim_callbacks();
 
 struct MechPartCallbacks {
 #include "korv3/engine/calls/mech_part_callbacks.def"

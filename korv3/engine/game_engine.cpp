@@ -1,3 +1,4 @@
+#include "korv3/mech/mechlib.h"
 #include "korv3/engine/game_engine.h"
 
 #include <algorithm>
@@ -461,6 +462,10 @@ void GameEngine::clear_window_mode() {
 }
 
 // Slot 212.
+void GameEngine::release_mech_library() {
+    mechlib_release();
+}
+
 void GameEngine::clear_canvas() {
     std::fill(canvas_.begin(), canvas_.end(), std::uint16_t{0});
 }

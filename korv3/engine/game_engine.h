@@ -213,6 +213,9 @@ public:
     std::int32_t surface_canvas() override { return kSurfaceCanvas; }
     std::int32_t surface_work() override { return kSurfaceWork; }
     void clear_canvas() override;
+    // Slot 177: closes the mech library (its trees and materials) and frees
+    // the loaded mech definitions.
+    void release_mech_library() override;
     void present_frame(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3) override;
     void music_stop() override;
     // The frame flags that the presentation keeps.

@@ -9,6 +9,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission_hooks.h"
 #include "draxel/qpaths/mounts.h"
@@ -50,12 +51,8 @@ public:
     }
 
     // The world's unload releases the mech library, whose close frees the loaded
-    // mech definitions: the next world reads them again. The library's own
-    // record is not ported and is still reported.
-    void release_mech_library() override {
-        mech_definitions_release();
-        MissionHooks::release_mech_library();
-    }
+    // mech definitions: the next world reads them again.
+    void release_mech_library() override { mechlib_release(); }
 
     GameEngine* engine = nullptr;
     // Taken when the program starts: the mission callbacks measure from it.

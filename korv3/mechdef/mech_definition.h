@@ -112,6 +112,10 @@ public:
     std::unique_ptr<ChassisConfigs> configs;
     std::vector<Firepoint> firepoints;
     MechPartSlot parts[18];
+    // The skin table of the reader data's "skins" key, read on first use by
+    // the skins module and freed with the definition (null when there is none).
+    std::shared_ptr<void> skins;
+    bool skins_read = false;
 
 private:
     // Collected by read_header for the configurations.

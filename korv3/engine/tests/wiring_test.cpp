@@ -323,9 +323,8 @@ TEST_F(WiringTest, TheWorldsReleaseOfTheMechLibraryFreesTheLoadedMechDefinitions
         EXPECT_EQ(g_definitions_read, 1);
 
         korv3::mission_hooks()->release_mech_library();
-        // The library's own release is still reported.
-        ASSERT_EQ(engine.calls.size(), 1u);
-        EXPECT_EQ(engine.calls[0].name, "0x004844b0");
+        // The library's own release is carried out, not reported.
+        EXPECT_TRUE(engine.calls.empty());
         ASSERT_NE(korv3::mech_definition(1), nullptr);
         EXPECT_EQ(g_definitions_read, 2) << "the definition is read again after the release";
     }

@@ -1,0 +1,258 @@
+#pragma once
+// A mech's body parts: the hip, torso, head, arms with their hands and legs
+// with their calves and feet, each bound to one 3D object node of the mech's
+// two model trees. A part carries its section's armour and structure, places
+// its node from the pose the motions give, and releases its nodes when the
+// mech goes. The makers build the whole part tree in five calls. The hip, legs
+// and feet crouch, solve their two-bone chain and keep contact with the
+// ground given by the mech's ground probe. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qcls {
+struct Node;
+}
+
+namespace korv3 {
+
+struct VehicleRecord;
+class MechPart;
+class Leg;
+
+// Part types 1..15 (their names are the body part names), -1 none.
+const char* body_part_name(std::int32_t type);
+
+struct PartDescription {
+    const char* name = nullptr;
+    std::int32_t type = -1;
+};
+
+// A contact under a foot: the surface normal and the hit point (the 48-byte
+// hit record's first fields), the surface handle and its soil class.
+struct GroundContact {
+    float normal[3] = {0.0f, 1.0f, 0.0f};
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    void* surface = nullptr;
+    std::int32_t soil = 0;
+};
+
+// What the feet ask of the mech's ground probe: the ground height under a
+// point of a ski (side 0 left, 1 right; x its forward place along the ski),
+// its contact, and the water there.
+class MechGroundProbe {
+public:
+    virtual ~MechGroundProbe() = default;
+    virtual float height_at(std::int32_t side, float x, GroundContact* contact) = 0;
+    virtual bool water_at(std::int32_t side, float x, float* level) = 0;
+    // The probe's first flag (sliding); footprints wait while it is set.
+    virtual bool sliding() { return false; }
+};
+
+class MechPart {
+public:
+    MechPart();
+    // 1: frees the object only (releasing is `release`).
+    virtual ~MechPart();
+    virtual void release();                                                          // 2
+    virtual void select_model(std::int32_t which);                                   // 3
+    virtual bool attach();                                                           // 4
+    virtual bool load_armour(const std::int32_t* values);                            // 5
+    virtual void update(float t);                                                    // 6
+    virtual void push_transform();                                                   // 7
+    virtual void on_hit(void* shot, void* hit, float damage, const float* impulse);  // 8
+    virtual void on_impulse(const float* impulse, float strength);                   // 9
+    virtual void destroy(std::int32_t variant, std::int32_t blow_off);               // 10
+    virtual bool critical_hit(std::int32_t kind, std::int32_t section);              // 11
+    virtual void apply_damage(float damage, std::int32_t section);                   // 12
+    virtual void set_structure(float value, std::int32_t section);                   // 13
+    virtual void set_armour(float value, std::int32_t section);                      // 14
+    virtual float armour(std::int32_t section);                                      // 15
+    virtual float structure(std::int32_t section);                                   // 16
+    virtual float armour_scale(std::int32_t section);                                // 17
+    virtual float structure_scale(std::int32_t section);                             // 18
+    virtual void set_pose(const float* position, const float* rotation);             // 19
+    virtual qcls::Node* blow_off(float* velocity, std::int32_t* flag);               // 20
+
+    void bind(VehicleRecord* vehicle, PartDescription description);
+    void rebind(qcls::Node* node);
+    void tag_nodes(std::int32_t type, qcls::Node* node);
+
+    VehicleRecord* vehicle = nullptr;
+    qcls::Node* node = nullptr;
+    qcls::Node* detailed_node = nullptr;
+    qcls::Node* simple_node = nullptr;
+    float* matrix = nullptr;  // 4x3: three rotation rows, then the translation
+    float* position = nullptr;
+    float* rows[4] = {nullptr, nullptr, nullptr, nullptr};
+    float kick_gain = 0.0f;
+    float spare = 0.0f;
+    float kick = 0.0f;
+    std::int32_t type = -1;
+    float structure_value = 1.0f;
+    float structure_scale_value = 1.0f;
+    float armour_value = 1.0f;
+    float armour_scale_value = 100.0f;
+    std::uint8_t destroyed = 0;
+    std::uint8_t submerged = 0;
+    std::uint8_t pose_pending = 0;
+    float pending_position[3] = {0.0f, 0.0f, 0.0f};
+    float pending_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    void* shade = nullptr;
+    void* destruction_effects[2] = {nullptr, nullptr};
+
+protected:
+    void submerged_test();
+    void write_pose(const float* position, const float* rotation);
+};
+
+class Torso : public MechPart {
+public:
+    void release() override;
+    bool load_armour(const std::int32_t* values) override;
+    void update(float t) override;
+    void destroy(std::int32_t variant, std::int32_t blow_off) override;
+    void set_structure(float value, std::int32_t section) override;
+    void set_armour(float value, std::int32_t section) override;
+    float armour(std::int32_t section) override;
+    float structure(std::int32_t section) override;
+    float armour_scale(std::int32_t section) override;
+    float structure_scale(std::int32_t section) override;
+    void set_pose(const float* position, const float* rotation) override;
+
+    // Faces 1..5 (face 0 is the common armour), the side parts' structure.
+    float faces[6] = {};
+    float face_scales[6] = {100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f};
+    float side_structure[2] = {};
+    float side_scale[2] = {1.0f, 1.0f};
+    void* death_effects[2] = {nullptr, nullptr};
+};
+
+class Head : public MechPart {
+public:
+    void update(float t) override;
+    void destroy(std::int32_t variant, std::int32_t blow_off) override;
+};
+
+class Hand : public MechPart {
+public:
+    void update(float t) override;
+    void set_structure(float value, std::int32_t section) override;
+    float base_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    MechPart* owner = nullptr;
+};
+
+class Arm : public MechPart {
+public:
+    void release() override;
+    bool attach() override;
+    void update(float t) override;
+    void destroy(std::int32_t variant, std::int32_t blow_off) override;
+    Hand* hand = nullptr;
+};
+
+class Calf : public MechPart {
+public:
+    void update(float t) override;
+    void set_structure(float value, std::int32_t section) override;
+    Leg* leg = nullptr;
+};
+
+class Foot : public MechPart {
+public:
+    void release() override;
+    void select_model(std::int32_t which) override;
+    bool attach() override;
+    void update(float t) override;
+    void set_structure(float value, std::int32_t section) override;
+    void set_pose(const float* position, const float* rotation) override;
+
+    float ground_contact();
+    void ground_orientation(const GroundContact& contact);
+
+    float sole_height = 0.0f;
+    float ground_normal[3] = {0.0f, 1.0f, 0.0f};
+    std::uint8_t pressed = 0;
+    float clearance = 0.0f;
+    float previous_clearance = 0.0f;
+    std::int32_t contact_state = 3;
+    std::int32_t toe_counts[2] = {0, 0};
+    std::int32_t toe_count = 0;
+    std::vector<qcls::Node*> toes;
+    std::vector<std::array<float, 4>> toe_rotations;
+    float base_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    qcls::Node* shadow = nullptr;
+    std::uint8_t in_water = 0;
+    std::uint8_t turn_start = 0;
+    float turn_rate = 0.0f;
+    float turn_angle = 0.0f;
+    float water_depth = 0.0f;
+    float water_level = 0.0f;
+    void* wake = nullptr;
+    std::int32_t step_effect = 0;
+    char side_letter = '\0';
+    Leg* leg = nullptr;
+    GroundContact last_contact;
+};
+
+class Leg : public MechPart {
+public:
+    void release() override;
+    bool attach() override;
+    void update(float t) override;
+    void destroy(std::int32_t variant, std::int32_t blow_off) override;
+
+    bool solve(const float* target);
+
+    Calf* calf = nullptr;
+    Foot* foot = nullptr;
+    std::int32_t reverse_knee = 0;
+    float thigh_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float knee_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float thigh_pitch = 0.0f;
+    float knee_angle = 0.0f;
+    float roll = 0.0f;
+    float hip_joint[3] = {0.0f, 0.0f, 0.0f};
+    float foot_rest[3] = {0.0f, 0.0f, 0.0f};
+    float thigh = 0.0f;
+    float shin = 0.0f;
+    float law_sum = 0.0f;      // -(thigh^2 + shin^2)
+    float law_inverse = 0.0f;  // 1 / (2 thigh shin)
+};
+
+struct CrouchRecord {
+    std::int32_t mode = 0;
+    float target = 0.0f;
+    float rate = 0.0f;
+};
+
+class Hip : public MechPart {
+public:
+    bool attach() override;
+    void update(float t) override;
+    void set_pose(const float* position, const float* rotation) override;
+    void destroy(std::int32_t variant, std::int32_t blow_off) override;
+
+    void set_crouch(const CrouchRecord& record);
+    void dip(float impact);
+
+    float pose_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float base_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float leg_spacing = 0.0f;
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    CrouchRecord crouch;
+};
+
+// ---- The makers.
+Hip* make_hip(VehicleRecord* vehicle, PartDescription hip);
+Torso* make_torso(VehicleRecord* vehicle, PartDescription torso);
+Head* make_head(VehicleRecord* vehicle, PartDescription head);
+Arm* make_arm(VehicleRecord* vehicle, PartDescription arm, PartDescription hand);
+Leg* make_leg(VehicleRecord* vehicle, PartDescription thigh, PartDescription calf, PartDescription foot);
+Foot* make_foot(VehicleRecord* vehicle, PartDescription foot);
+
+// Releases and deletes a part (null-safe).
+void part_release_delete(MechPart* part);
+
+}  // namespace korv3

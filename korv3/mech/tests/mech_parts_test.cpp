@@ -1,0 +1,299 @@
+// The body parts: binding and owner tags, the foot's toes, shadow and sole,
+// armour and damage, the two-bone leg solve, ground contact, and the made
+// body standing on the height field.
+
+#include "korv3/mech/mech_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/tests/mech_fixture.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechtables/mech_tables.h"
+
+namespace {
+
+using PartsTest = mechtest::World;
+
+qcls::Node* named(const char* name, qcls::Node* parent = nullptr) {
+    qcls::Node* n = qcls::object3d_create();
+    qcls::node_set_name(n, name);
+    if (parent != nullptr) qcls::object3d_add_child(parent, n);
+    return n;
+}
+
+// The build hooks with a foot box of the given lower bound.
+class BoxHooks : public mechtest::RecordingBuild {
+public:
+    float bottom = 0.0f;
+    std::int32_t node_box(qcls::Node*, float* out) override {
+        const float box[6] = {-1.0f, bottom, -1.0f, 1.0f, 1.0f, 1.0f};
+        std::memcpy(out, box, sizeof box);
+        return 0;
+    }
+};
+
+TEST_F(PartsTest, AFootTakesItsToesShadowAndSoleFromItsNode) {
+    struct Case {
+        std::vector<const char*> children;
+        float bottom;
+        std::int32_t toes;
+        std::vector<const char*> toe_names;  // null: not found
+        const char* shadow;
+        float sole;
+    };
+    const Case cases[] = {
+        {{"ltoe01", "ltoe02", "lshadowx", "toe03"}, -0.4f, 2, {"ltoe01", "ltoe02"}, nullptr, 0.4f},
+        {{"ltoe01", "ltoe03"}, 0.3f, 2, {"ltoe01", nullptr}, nullptr, 0.0f},
+        {{"lshadow"}, -0.4f, 0, {}, "lshadow", 0.4f},
+    };
+    BoxHooks hooks;
+    korv3::set_mech_build_hooks(&hooks);
+    for (const Case& c : cases) {
+        hooks.bottom = c.bottom;
+        korv3::VehicleRecord v;
+        v.trees[0] = named("root");
+        qcls::Node* foot_node = named("lfoot", v.trees[0]);
+        std::vector<qcls::Node*> kids;
+        for (const char* k : c.children) kids.push_back(named(k, foot_node));
+        korv3::Foot* foot = korv3::make_foot(&v, korv3::PartDescription{nullptr, 13});
+        ASSERT_EQ(foot->node, foot_node);
+        EXPECT_FLOAT_EQ(foot->sole_height, c.sole);
+        EXPECT_EQ(foot->side_letter, 'l');
+        EXPECT_EQ(foot->toe_counts[0], c.toes);
+        EXPECT_EQ(foot->toe_counts[1], 0);
+        EXPECT_EQ(foot->toe_count, 0) << "until a model is selected";
+        ASSERT_EQ(foot->toes.size(), c.toe_names.size());
+        for (std::size_t i = 0; i < c.toe_names.size(); ++i) {
+            if (c.toe_names[i] == nullptr) {
+                EXPECT_EQ(foot->toes[i], nullptr);
+            } else {
+                ASSERT_NE(foot->toes[i], nullptr);
+                EXPECT_STREQ(foot->toes[i]->name, c.toe_names[i]);
+            }
+        }
+        for (qcls::Node* k : kids) {
+            const bool is_shadow = c.shadow != nullptr && std::strcmp(k->name, c.shadow) == 0;
+            EXPECT_EQ((k->flags & qcls::kActive) == 0, is_shadow)
+                << k->name << ": only the whole name is the shadow";
+            if (is_shadow) {
+                float x, y, z;
+                qcls::object3d_get_translate(k, &x, &y, &z);
+                EXPECT_FLOAT_EQ(y, -c.sole);
+            }
+        }
+        EXPECT_EQ(foot->contact_state, 3);
+        foot->select_model(0);
+        EXPECT_EQ(foot->toe_count, c.toes);
+        korv3::part_release_delete(foot);
+    }
+}
+
+TEST_F(PartsTest, BindingFindsNodesByTypeNameAndTagsTheirSubtrees) {
+    korv3::VehicleRecord v;
+    v.trees[0] = named("root");
+    qcls::Node* calf = named("lcalf", v.trees[0]);
+    qcls::Node* under = named("anything", calf);
+    v.trees[1] = named("root1");
+    qcls::Node* simple = named("lcalf", v.trees[1]);
+    korv3::Leg* leg = korv3::make_leg(&v, {nullptr, 4}, {nullptr, 11}, {nullptr, 13});
+    ASSERT_NE(leg->calf, nullptr);
+    EXPECT_EQ(leg->calf->node, calf);
+    EXPECT_EQ(leg->calf->simple_node, simple);
+    EXPECT_EQ(leg->calf->type, 11);
+    for (qcls::Node* n : {calf, under, simple}) {
+        EXPECT_EQ(n->owner, leg->calf) << n->name;
+        EXPECT_EQ(n->owner_bits, 11u) << n->name;
+    }
+    EXPECT_EQ(leg->node, nullptr) << "no lthigh node";
+    EXPECT_EQ(leg->type, -1);
+    EXPECT_FALSE(leg->attach());
+    EXPECT_FLOAT_EQ(leg->calf->armour_scale_value, 100.0f);
+    EXPECT_FLOAT_EQ(leg->calf->structure_value, 0.0f) << "nothing until the armour is loaded";
+    v.legs[0] = leg;
+    EXPECT_EQ(v.part(11), leg->calf);
+    EXPECT_EQ(v.part(13), leg->foot);
+    EXPECT_EQ(v.part(12), nullptr) << "no right leg";
+    EXPECT_EQ(v.calf(0), leg->calf);
+    EXPECT_EQ(v.part(16), nullptr);
+    // A destroyed part hides the other tree's node and stays where it is.
+    static qcls::Node* hidden = nullptr;
+    korv3::detail_callbacks().set_active = [](qcls::Node* n, std::int32_t on) {
+        if (on == 0) hidden = n;
+    };
+    leg->calf->destroyed = 1;
+    leg->calf->select_model(1);
+    EXPECT_EQ(hidden, simple);
+    EXPECT_EQ(leg->calf->node, calf);
+    v.legs[0] = nullptr;
+    korv3::part_release_delete(leg);
+}
+
+TEST_F(PartsTest, ArmourPlacesScalesAndDamage) {
+    korv3::set_mech_body_build(mechtest::build_body);
+    static int controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    const std::int32_t values[11] = {10, 20, 25, 40, 50, 0, 30, 60, 80, 100, 200};  // places 15..25
+    struct Case {
+        korv3::MechPart* part;
+        float armour_scale;
+        std::int32_t location;
+    };
+    const Case cases[] = {{v->torso, 1.0f / 0.1f, 1},   {v->head, 1.0f / 0.3f, -1},
+                          {v->arms[0], 1.0f / 0.6f, 3}, {v->arms[1], 1.0f / 0.8f, 3},
+                          {v->legs[0], 1.0f / 1.0f, 4}, {v->legs[1], 1.0f / 2.0f, 4}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.part->load_armour(values));
+        EXPECT_FLOAT_EQ(c.part->armour_scale(0), c.armour_scale) << c.part->type;
+        const std::int32_t points = c.location < 0 ? 3 : korv3::internal_points(0, c.location);
+        EXPECT_FLOAT_EQ(c.part->structure_scale(0), points != 0 ? 1.0f / (points * 0.01f) : 1.0f)
+            << c.part->type;
+        EXPECT_FLOAT_EQ(c.part->armour(0), 1.0f);
+        EXPECT_FLOAT_EQ(c.part->structure(0), 1.0f);
+    }
+    EXPECT_FLOAT_EQ(v->torso->armour_scale(1), 1.0f / 0.2f);
+    EXPECT_FLOAT_EQ(v->torso->armour_scale(5), 100.0f) << "a value of 0";
+    EXPECT_FALSE(v->hip->load_armour(nullptr));
+
+    // A hit on the left rear face: its armour goes down, and the left part's
+    // structure never below the smaller of the left faces' armour.
+    v->torso->set_armour(0.3f, 1);
+    v->torso->apply_damage(0.05f, 4);
+    EXPECT_LT(v->torso->armour(4), 1.0f);
+    EXPECT_GE(v->torso->structure(4), std::min(v->torso->armour(1), v->torso->armour(4)));
+    EXPECT_FLOAT_EQ(v->torso->structure(1), v->torso->structure(4)) << "faces 1 and 4 share the left part";
+    // No criticals: the structure never falls below 0.01.
+    v->no_criticals = 1;
+    for (int i = 0; i < 20; ++i) v->legs[0]->apply_damage(50.0f, 0);
+    EXPECT_FLOAT_EQ(v->legs[0]->structure(0), 0.01f);
+    EXPECT_EQ(v->legs[0]->destroyed, 0);
+    // A section other than 0 of another part changes nothing.
+    v->damage_dirty = 0;
+    v->head->set_structure(0.2f, 1);
+    EXPECT_FLOAT_EQ(v->head->structure(0), 1.0f);
+    EXPECT_EQ(v->damage_dirty, 0);
+    v->head->set_structure(0.5f, 0);
+    EXPECT_EQ(v->damage_dirty, 1);
+    korv3::VehicleRecord::free(v);
+}
+
+TEST(LegSolve, OutOfReachBothWaysStretchesStraightAndTheReverseKneeBendsTheOtherWay) {
+    korv3::Leg leg;
+    leg.thigh = 3.0f;
+    leg.shin = 1.0f;
+    struct Case {
+        float target[3];
+        bool reverse;
+        bool straight;
+        float pitch;
+    };
+    const Case cases[] = {
+        {{0, -10, 0}, false, true, 0.0f},                    // beyond thigh + shin, straight down
+        {{0, -1, 0}, false, true, 0.0f},                     // closer than thigh - shin
+        {{0, -8, 8}, false, true, std::atan2(-8.0f, 8.0f)},  // beyond, forward and down
+    };
+    for (const Case& c : cases) {
+        leg.reverse_knee = c.reverse;
+        ASSERT_TRUE(leg.solve(c.target));
+        EXPECT_FLOAT_EQ(leg.knee_angle, 0.0f) << c.target[1];
+        EXPECT_NEAR(leg.thigh_pitch, c.pitch, 1e-5f) << c.target[1];
+    }
+    const float bent[3] = {0.0f, -3.0f, 0.0f};
+    leg.reverse_knee = 0;
+    leg.solve(bent);
+    const float forward = leg.knee_angle;
+    leg.reverse_knee = 1;
+    leg.solve(bent);
+    EXPECT_LT(forward, 0.0f);
+    EXPECT_FLOAT_EQ(leg.knee_angle, -forward);
+}
+
+TEST_F(PartsTest, ContactStatesFollowTheClearance) {
+    korv3::VehicleRecord v;
+    v.trees[0] = named("root");
+    qcls::Node* foot_node = named("lfoot", v.trees[0]);
+    auto* probe = new mechtest::FieldProbe;
+    v.ground = probe;
+    v.detail_bits = -1;
+    korv3::Foot* foot = korv3::make_foot(&v, {nullptr, 13});
+    struct Case {
+        std::int32_t state;
+        float previous, height;  // the foot's height over flat ground at 0
+        std::int32_t after;
+    };
+    const Case cases[] = {{3, 0.0f, 0.21f, 0}, {3, 0.0f, 0.2f, 3},  {0, 0.3f, 0.2f, 1},
+                          {0, 0.1f, 0.2f, 0},  {0, 0.3f, 0.25f, 0}, {2, 0.0f, 5.0f, 2}};
+    for (const Case& c : cases) {
+        foot->contact_state = c.state;
+        foot->clearance = c.previous;
+        qcls::object3d_set_translate(foot_node, -1.0f, c.height, 0.0f);
+        EXPECT_NEAR(foot->ground_contact(), c.height, 1e-6f);
+        EXPECT_EQ(foot->contact_state, c.after) << c.state << " " << c.previous << " -> " << c.height;
+        EXPECT_FLOAT_EQ(foot->previous_clearance, c.previous);
+    }
+    // In water the level comes from the probe; a foot above it is not in it.
+    probe->ground = mechtest::Ground::water;
+    qcls::object3d_set_translate(foot_node, -1.0f, 0.5f, 0.0f);
+    foot->ground_contact();
+    EXPECT_EQ(foot->in_water, 1);
+    EXPECT_FLOAT_EQ(foot->water_level, 1.0f);
+    EXPECT_FLOAT_EQ(foot->water_depth, 0.5f);
+    qcls::object3d_set_translate(foot_node, -1.0f, 1.5f, 0.0f);
+    foot->ground_contact();
+    EXPECT_EQ(foot->in_water, 0);
+    korv3::part_release_delete(foot);
+    delete probe;
+    v.ground = nullptr;
+}
+
+TEST_F(PartsTest, TheMadeBodyStandsOnFlatGroundAndStretchesOverTheStep) {
+    korv3::set_mech_body_build(mechtest::build_body);
+    static int controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    // The build's order: made hip, torso, head, arms, legs; attached torso,
+    // hip, arms, legs (each with its calf and foot), head.
+    const std::vector<std::int32_t> attach_order = {1, 15, 2, 3, 4, 11, 13, 5, 12, 14, 6};
+    std::vector<std::int32_t> got;
+    for (korv3::MechPart* p : mechtest::attached()) got.push_back(p->type);
+    EXPECT_EQ(got, attach_order);
+    v->detail_bits = -1;
+    EXPECT_FLOAT_EQ(v->hip_height, 6.4f);
+    EXPECT_FLOAT_EQ(v->hip->leg_spacing, 2.0f);
+    EXPECT_FLOAT_EQ(v->legs[0]->thigh, 3.0f);
+    EXPECT_FLOAT_EQ(v->legs[0]->shin, 3.0f);
+    for (int side = 0; side < 2; ++side) {
+        korv3::Foot* foot = v->foot(side);
+        ASSERT_NE(foot, nullptr);
+        EXPECT_FLOAT_EQ(foot->sole_height, 0.4f);
+        EXPECT_NEAR(foot->ground_contact(), 0.0f, 1e-5f) << "side " << side << " stands on the flat ground";
+        EXPECT_EQ(foot->contact_state, 3);
+        EXPECT_FLOAT_EQ(foot->ground_normal[1], 1.0f);
+    }
+    EXPECT_EQ(v->foot(0)->toe_counts[0], 2);
+    EXPECT_EQ(v->foot(1)->toe_counts[0], 0);
+    // Over the step the right foot hangs 4 above its ground, and its leg,
+    // asked to reach it, stretches straight down.
+    auto* probe = static_cast<mechtest::FieldProbe*>(v->ground);
+    probe->ground = mechtest::Ground::step;
+    EXPECT_NEAR(v->foot(1)->ground_contact(), 4.0f, 1e-5f);
+    EXPECT_EQ(v->foot(1)->contact_state, 0) << "airborne";
+    EXPECT_NEAR(v->foot(0)->ground_contact(), 0.0f, 1e-5f) << "the left foot stays on the upper ground";
+    const float reach[3] = {1.0f, -6.0f - 4.0f, 0.0f};
+    ASSERT_TRUE(v->legs[1]->solve(reach));
+    EXPECT_FLOAT_EQ(v->legs[1]->knee_angle, 0.0f);
+    EXPECT_NEAR(v->legs[1]->thigh_pitch, 0.0f, 1e-6f);
+    const float rest[3] = {1.0f, -5.0f, 0.0f};
+    v->legs[1]->solve(rest);
+    EXPECT_NE(v->legs[1]->knee_angle, 0.0f) << "within reach the knee bends";
+    korv3::VehicleRecord::free(v);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#pragma once
+// The game object of one mech, vehicle or turret in a mission: its place and
+// motion, scene nodes, body parts, motions, equipment, heat, controls and
+// detail level. It leads with the entity block every entity record has; the
+// groups follow in their order. Also the module-wide records that go with it:
+// the player's references, the live count. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "korv3/ai/entity_record.h"
+#include "korv3/mech/mech_parts.h"
+
+namespace qcls {
+struct Node;
+}
+
+namespace korv3 {
+
+class MechAnim;
+class MechAction;
+class BlendAnim;
+class MechConfig;
+struct MechData;
+struct SkinInstance;
+struct WeaponGroups;
+
+// One surface under a point: its height and kind (1 water).
+struct SurfaceHit {
+    float height = 0.0f;
+    std::int32_t kind = 0;
+};
+struct SurfaceHits {
+    std::int32_t count = 0;
+    SurfaceHit hits[24];
+};
+
+// The world's intersection database as the vehicle record asks it: the
+// surfaces crossed by a vertical line through (x, z) from height y down;
+// 0 when it ran. Empty: no world, no surfaces.
+using WorldPointQuery = std::int32_t (*)(float x, float y, float z, SurfaceHits* out);
+void set_world_point_query(WorldPointQuery query);
+
+// The player's references.
+struct MechPlayerRefs {
+    VehicleRecord* mech = nullptr;
+    VehicleRecord* vehicle = nullptr;
+    std::uint8_t feedback = 0;
+    std::uint8_t death_toggle = 0;
+    std::uint8_t all_players = 0;
+    // The game clock in seconds: the present time of every mech timer.
+    float clock = 0.0f;
+    std::int32_t remote_action = 0;
+    float frame_step = 0.0f;
+    std::uint32_t counter = 0;
+    float engine_volume_floor = 0.0f;
+};
+MechPlayerRefs& mech_player_refs();
+// The clock of the player's references, as the sound module's mission time
+// reads it.
+float mech_game_clock();
+
+// Records made and not yet freed.
+std::int32_t vehicle_live_count();
+
+struct VehicleRecord : EntityRecord {
+    VehicleRecord();
+    ~VehicleRecord() override;
+
+    // ---- 1. Entity block: the leading `block` (height, targets, ranges,
+    // team masks) and these.
+    void* sensor_entry = nullptr;
+    std::uint8_t status_bits = 0;
+    qcls::Node* root = nullptr;
+    std::uint8_t shown = 1;
+    float* transform = nullptr;  // the root's 4x3 matrix
+    qcls::Node* target_node = nullptr;
+    qcls::Node* centroid_node = nullptr;
+    float forward[3] = {};
+    float flat_forward[3] = {};
+    float world_velocity[3] = {};
+    float local_velocity[3] = {};
+    float orientation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float angular_velocity[3] = {};
+    WeaponGroups* weapon_groups = nullptr;
+    std::uint8_t shutdown_flags[3] = {};
+    float last_refresh = -1.0f;
+    MechPart* aim_part = nullptr;
+    qcls::Node* aim_node = nullptr;
+    std::int32_t list_index = -1;
+
+    // ---- 2. Body physics block.
+    float bounce = 0.1f;
+    float turn_away = 0.01f;
+    std::uint32_t probe_count = 11;
+    float physics_pairs[3][2] = {{1.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 0.0f}};
+
+    // ---- 3. Control and link block.
+    void* chat_panel = nullptr;
+    void* controls_link = nullptr;
+    std::uint8_t physics_holds[4] = {};
+    std::vector<MechPart*> hit_test;
+
+    // ---- 4. Body parts, owned.
+    Leg* legs[2] = {nullptr, nullptr};
+    Arm* arms[2] = {nullptr, nullptr};
+    Torso* torso = nullptr;
+    Hip* hip = nullptr;
+    Head* head = nullptr;
+    qcls::Node* butt = nullptr;
+
+    // ---- 5. Build and appearance block.
+    std::array<std::int32_t, 15> equipment_counts{};
+    SkinInstance* skin = nullptr;
+    MechConfig* config = nullptr;
+    void* anti_missile = nullptr;
+    std::uint32_t kill_notice = 0;
+    float damage_speed = 1.0f;
+    std::uint8_t damage_dirty = 1;
+    std::uint8_t armour_wipe = 0;
+    float time_alive = 0.0f;
+    MechGroundProbe* ground = nullptr;
+
+    // ---- 6. Motions block.
+    std::array<std::unique_ptr<MechAnim>, 7> motions;
+    std::array<std::unique_ptr<BlendAnim>, 4> blends;
+    std::unique_ptr<BlendAnim> blend_in_play;
+    std::unique_ptr<MechAnim> second_stand;
+    std::array<std::unique_ptr<MechAction>, 10> actions;
+    std::vector<void*> ai_items;
+
+    // ---- 7. Movement block (the named values).
+    std::vector<void*> net_peers;
+    float hip_height = 0.0f;
+    float crouch_depth = 0.0f;
+    float speed_scale_06 = 0.0f;
+    float speed_scale = 0.0f;
+    float lean_factor = 1.0f;
+    std::int32_t knee_flag = 0;
+
+    // ---- 8. Heat block (its named defaults).
+    float heat = 0.0f;
+    float dissipation = 0.02f;
+    float coolant = 1.0f;
+    std::uint32_t motion_state = 1;
+    std::uint32_t motion_state_before = 1;
+    std::uint8_t airborne = 0;
+    std::uint8_t hud_equipment = 1;
+    std::int32_t limp = -1;
+    std::uint8_t physics_active = 1;
+    // The age of the current motion state, in frames.
+    float state_age = 0.0f;
+
+    // ---- 9. Sound and effect handles.
+    std::array<void*, 28> sounds{};
+
+    // ---- 10. Flags and counters.
+    std::uint32_t not_player = 1;
+    std::uint8_t hold = 0;
+    std::uint8_t no_criticals = 0;
+    std::uint32_t hook_bits = 0;
+    std::int32_t tech = 3;
+    std::int32_t heat_sinks = 10;
+    std::uint8_t double_sinks = 0;
+    VehicleRecord* killer = nullptr;
+
+    // ---- 11. Identity and detail block.
+    MechData* data = nullptr;
+    void* brain_link = nullptr;
+    std::int32_t detail_bits = -2;
+    std::int32_t lod = 0;
+    qcls::Node* trees[2] = {nullptr, nullptr};
+    void* effect_link = nullptr;
+    float death_time = 0.0f;
+    float knockback[5] = {0.47f, 0.376f, 15.04f, 3.76f, 11.28f};
+    std::vector<qcls::Node*> detached;
+
+    // ---- Lifetime.
+    static VehicleRecord* create(std::int32_t chassis, void* with_controls, std::int32_t loadout,
+                                 const char* given_name);
+    static VehicleRecord* create_with(MechData* with_data, void* with_controls, MechConfig* with_config,
+                                      const char* given_name);
+    void init_mech(MechData* with_data, void* with_controls, MechConfig* with_config, const char* given_name);
+    void init_basic();
+    void virirod(std::int32_t chassis, const char* new_name);
+    void destroy();
+    static void free(VehicleRecord* record);
+
+    // ---- Placement.
+    std::int32_t drop_to_ground(const float* position, float heading);
+    void place(const float* position, float heading) override;
+    void move_to(const float* position);
+    void sync_from_node();
+    void integrate(float t);
+
+    // ---- Aiming: true when the aim notice accepts.
+    bool aim_at(const float* point, void* out, bool check);
+
+    // ---- Detail.
+    std::int32_t update_detail();
+    void switch_lod(std::int32_t tree);
+
+    // ---- Parts.
+    MechPart* part(std::int32_t type) const;
+    Foot* foot(std::int32_t leg) const;
+    Calf* calf(std::int32_t leg) const;
+
+    // ---- The pose of the body (hip, legs, feet).
+    void apply_motion_pose(MechAnim* motion, bool flag, const float* previous_local_velocity);
+    void apply_motion_pose_plain();
+    void hold_pose(MechAnim* motion, const float* hip_position, const float* hip_rotation);
+    void pose_toes(MechAnim* motion, float blend);
+    float pose_blend(bool flag) const;
+
+    // Its name (at most 63 characters).
+    char name_text[64] = {};
+};
+
+// The mech build's body step (the part tree, its nodes and its fire points),
+// installed by the build; false when the build failed. Empty: no body is built.
+using MechBodyBuild = bool (*)(VehicleRecord& vehicle);
+void set_mech_body_build(MechBodyBuild build);
+
+// The frame's detail budget: 1 when the player's vehicle has a throttle.
+void detail_budget_reset(VehicleRecord* player, float throttle);
+std::int32_t& detail_budget();
+
+// The weapon groups a record makes, frees (handing each weapon back) and asks
+// whether a beam is busy.
+WeaponGroups* vehicle_weapon_groups_new(VehicleRecord* vehicle);
+void vehicle_weapon_groups_free(WeaponGroups* groups);
+bool vehicle_beam_busy(const WeaponGroups* groups);
+// Stores the groups' aim point; null clears it.
+void vehicle_aim_point_set(WeaponGroups* groups, const float* point);
+
+// The lead point of a shot of speed s from S (velocity shooter_velocity) at a
+// target at T moving with target_velocity; false when the shot is no faster
+// than the target closes. The square root is the old fast one.
+bool lead_point(const float* T, const float* S, const float* shooter_velocity, const float* target_velocity,
+                float s, float* out);
+
+// The footprint's Euler angles on a slope: the ground direction v, the ground
+// normal n; false for an upright normal of zero height.
+bool slope_angles(const float* v, const float* n, float* out);
+
+std::int32_t count_take(std::int32_t* count_record, std::int32_t amount);
+
+}  // namespace korv3

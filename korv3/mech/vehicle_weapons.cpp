@@ -1,0 +1,42 @@
+// The vehicle record's weapon groups, kept apart from the definition code:
+// the weapon module's header and the definition's share a record name. Only
+// the header's records and virtual operations are used, so the mech module
+// does not link the weapon module (which links the engine facade).
+
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/weapon.h"
+
+namespace korv3 {
+
+WeaponGroups* vehicle_weapon_groups_new(VehicleRecord* vehicle) {
+    auto* groups = new WeaponGroups;
+    groups->vehicle = vehicle;
+    return groups;
+}
+
+void vehicle_weapon_groups_free(WeaponGroups* groups) {
+    if (groups == nullptr) return;
+    PartReleaseCalls& calls = part_release_calls();
+    for (Weapon* w : groups->weapons) {
+        if (calls.weapon_back) calls.weapon_back(w);
+        delete w;
+    }
+    groups->weapons.clear();
+    if (calls.weapon_back) calls.weapon_back(groups);
+    delete groups;
+}
+
+bool vehicle_beam_busy(const WeaponGroups* groups) {
+    if (groups == nullptr) return false;
+    for (const Weapon* w : groups->weapons)
+        if (w != nullptr && w->beam_on()) return true;
+    return false;
+}
+
+void vehicle_aim_point_set(WeaponGroups* groups, const float* point) {
+    if (groups == nullptr) return;
+    for (int k = 0; k < 3; ++k) groups->aim_point[k] = point != nullptr ? point[k] : 0.0f;
+}
+
+}  // namespace korv3
