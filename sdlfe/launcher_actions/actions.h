@@ -99,6 +99,9 @@ bool plain_letters_ok(const std::string& path, bool utf8);
 
 // --- keys and the screen ---
 
+// The button drawn highlighted: the keyboard's, else the pointer's, when it is
+// on the list and enabled; -1 for none.
+std::int32_t highlighted_button(const Launcher& l);
 // Brings the view up to date with the highlight; `refresh` replaces the
 // view's own refresh (tests).
 void redraw(Launcher& l, const std::function<bool()>& refresh = {});

@@ -108,12 +108,17 @@ void show_update(Launcher& l) {
     if (launcher_test_door("KV3_LAUNCHER_UPDATE_GO")) launcher_steps().activate(l, 80);
 }
 
+std::int32_t highlighted_button(const Launcher& l) {
+    const std::int32_t h = l.focus >= 0 ? l.focus : l.hover;
+    if (h < 0 || h >= static_cast<std::int32_t>(l.buttons.size()) || !l.buttons[static_cast<std::size_t>(h)].on)
+        return -1;
+    return h;
+}
+
 void redraw(Launcher& l, const std::function<bool()>& refresh_view) {
     LauncherSteps& s = launcher_steps();
     if (l.focus < 0 && l.press_outside) l.hover = l.ui.hovered_button();
-    std::int32_t h = l.focus >= 0 ? l.focus : l.hover;
-    if (h < 0 || h >= static_cast<std::int32_t>(l.buttons.size()) || !l.buttons[static_cast<std::size_t>(h)].on)
-        h = -1;
+    const std::int32_t h = highlighted_button(l);
     const auto pass = [&] {
         l.ui.show(s.build_dialog_screens(l), h);
         return refresh_view ? refresh_view() : l.ui.refresh();
