@@ -18,6 +18,7 @@
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_actions/actions.h"
+#include "sdlfe/update/test_doors.h"
 #include "testing/testing.h"
 #include "upgrades/update/run_games.h"
 
@@ -37,6 +38,11 @@ struct Printed {
 inline bool has_line(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;
 }
+
+// The scripted drivers (KV3_LAUNCHER_GO, _MOVE_OLD, _INSTALL_ANYWAY,
+// _UPDATE_GO) are read only where the test doors are built.
+#define KV3_NEED_DOORS()                                                    \
+    if (!launcher_test_doors_built()) GTEST_SKIP() << "no test doors in this build"
 
 class ActionsTest : public ::testing::Test {
 protected:

@@ -361,12 +361,7 @@ TEST_F(Dispatch, PlayKorvash3AndVarrowsReach) {
     l->korv3_install_folder = "/old/kv3";
     activate(*l, 1);
     EXPECT_FALSE(l->go);
-    {
-        kv3test::ScopedEnv go("KV3_LAUNCHER_GO", "1");
-        activate(*l, 1);
-    }
-    EXPECT_TRUE(l->go && l->go_now);
-    EXPECT_EQ(looked, (Lines{"/old/kv3", "/old/kv3"}));
+    EXPECT_EQ(looked, (Lines{"/old/kv3"}));
 
     activate(*l, 2);  // the expansion's program is not known
     EXPECT_EQ(l->current_game, 0);
@@ -378,6 +373,21 @@ TEST_F(Dispatch, PlayKorvash3AndVarrowsReach) {
     l->vr_folder = "/vr";
     activate(*l, 2);
     EXPECT_EQ(calls, Lines{"play_expansion"});
+}
+
+TEST_F(Dispatch, TheScriptedGoArmsTheFollowUps) {
+    KV3_NEED_DOORS();
+    launcher_steps().look_at = [](Launcher&, const std::string&) {};
+    kv3test::ScopedEnv go("KV3_LAUNCHER_GO", "1");
+    l->korv3_install_known = true;
+    l->korv3_install_offer = true;
+    activate(*l, 1);
+    EXPECT_TRUE(l->go && l->go_now);
+    l->go = l->go_now = false;
+    l->opts.game_program[1] = "/vr/vr";
+    l->vr_offered = "/found/vr";
+    activate(*l, 2);
+    EXPECT_TRUE(l->go && l->go_now);
 }
 
 TEST_F(Dispatch, NotesPlayWithoutMusicAndTheOldCopy) {
@@ -580,6 +590,7 @@ TEST_F(Dispatch, CheckForUpdatesStartsEachLookupOnceAndNothingWhileAJobIsHeld) {
 }
 
 TEST_F(Dispatch, ShowUpdateGoesOnToUpdateNowWhenScripted) {
+    KV3_NEED_DOORS();
     l->verdict = std::make_shared<upgrades::update::Verdict>();
     action_steps().update_job = [](const upgrades::update::Release&, const std::string&, std::shared_ptr<std::string>,
                                    const Work::Report&) { return result(false, "no"); };

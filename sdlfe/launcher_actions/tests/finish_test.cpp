@@ -41,6 +41,57 @@ TEST_F(Finish, EveryKindLogsItsResultAndEmptiesTheJob) {
     EXPECT_TRUE(has_line(job_ends(WorkKind::remove_old, result(true, "Removed.")), "kv3: launcher: Removed."));
 }
 
+struct EndCase {
+    WorkKind kind;
+    bool ok, cancelled, served;
+    std::int32_t screen;
+    bool good;
+};
+
+TEST_F(Finish, EachKindsScreenAndMessageByItsEnd) {
+    const EndCase cases[] = {
+        {WorkKind::move_data, false, false, false, screen_data, false},
+        {WorkKind::move_data, false, true, false, screen_data, true},
+        {WorkKind::remove_old, true, false, false, screen_main, true},
+        {WorkKind::remove_old, false, true, false, screen_main, false},
+        {WorkKind::patch, true, false, false, screen_find, true},  // no install known yet
+        {WorkKind::patch, false, true, false, screen_find, false},
+        {WorkKind::install, false, false, false, screen_find, false},
+        {WorkKind::look, false, false, false, screen_find, false},
+        {WorkKind::look, false, true, false, screen_find, false},  // not the look's quiet end
+        {WorkKind::look, false, true, true, screen_find, true},
+        {WorkKind::look, false, false, true, screen_find, false},
+        {WorkKind::add_disc, true, false, false, screen_notes, true},
+        {WorkKind::add_disc, false, true, false, screen_notes, true},
+        {WorkKind::add_disc, false, false, true, screen_notes, false},
+        {WorkKind::update, false, false, false, screen_update, false},
+        {WorkKind::update, false, true, false, screen_update, true},
+        {WorkKind::install_game, true, false, false, screen_main, true},
+        {WorkKind::install_game, false, true, false, screen_main, true},
+        {WorkKind::install_game, false, false, false, screen_main, false},
+        {WorkKind::uninstall, true, false, false, screen_game, true},
+        {WorkKind::uninstall, false, true, false, screen_game, false},
+        {WorkKind::kit_look, false, true, false, screen_find, true},
+        {WorkKind::kit_look, false, false, false, screen_find, false},
+        {WorkKind::kit_install, false, true, false, screen_find, true},
+        {WorkKind::kit_install, false, false, false, screen_find, false},
+        {WorkKind::original, false, false, false, screen_find, false},
+        {WorkKind::original, false, true, false, screen_find, true},
+    };
+    for (const EndCase& c : cases) {
+        l = std::make_unique<Launcher>(opts);
+        l->screen = screen_work;
+        l->served_running = c.served;
+        l->message_good = !c.good;
+        job_ends(c.kind, result(c.ok, "The job's words.", c.cancelled));
+        const int k = static_cast<int>(c.kind);
+        EXPECT_EQ(l->screen, c.screen) << k << " " << c.ok << c.cancelled << c.served;
+        EXPECT_EQ(l->message_good, c.good) << k << " " << c.ok << c.cancelled << c.served;
+        EXPECT_FALSE(l->work);
+        EXPECT_FALSE(l->served_running);
+    }
+}
+
 TEST_F(Finish, AServedJobHasItsGamesStatusAskedAgain) {
     l->served_running = true;
     l->served_game = 2;
@@ -95,6 +146,7 @@ TEST_F(Finish, DataMoveOfTheExpansionWritesItsNewPlace) {
 }
 
 TEST_F(Finish, OnlyTheExactWordRemoveRemovesTheOldCopy) {
+    KV3_NEED_DOORS();
     action_steps().remove_old_job = [](const std::string&, const std::string&, const std::string&, const Lines&,
                                        const Work::Report&) { return result(true, "Removed."); };
     struct Case {
@@ -314,6 +366,10 @@ TEST_F(Finish, TheDownloadCheckInstallsRefusesOrAsks) {
     job_ends(WorkKind::check_file, result(true, ""));
     EXPECT_EQ(l->question, "No SHA256SUMS beside a.zip. Install it anyway? Only install a file from someone you trust.");
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Finish, TheScriptedYesInstallsAnUncheckedFile) {
+    KV3_NEED_DOORS();
     kv3test::ScopedEnv yes("KV3_LAUNCHER_INSTALL_ANYWAY", "1");
     job_ends(WorkKind::check_file, result(true, ""));
     EXPECT_EQ(calls, Lines{"install_file_go"});
