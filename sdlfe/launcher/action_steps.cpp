@@ -75,7 +75,8 @@ ActionSteps stand_ins() {
     s.convert_movies = [](Launcher&, std::function<void(Launcher&)>) {};
     s.ask_install_place = [](Launcher& l, std::int32_t g) {
         l.place_game = g;
-        l.place_folder = g >= 0 && g < kGameSlots ? l.game_folder[static_cast<std::size_t>(g)] : std::string();
+        l.place_folder =
+            g >= 0 && g < kGameSlots ? l.game_folder[static_cast<std::size_t>(g)] : std::string();
         l.question_kind = 7;
         l.screen = screen_confirm;
         l.message.clear();
@@ -164,8 +165,8 @@ ActionSteps stand_ins() {
     s.check_beside_sums = [](const std::string&) { return games::FileCheck{}; };
     s.look_job = [](const std::string&, std::shared_ptr<LookResult>, const std::string&, std::int32_t,
                     const Work::Report&) { return not_built("look at a copy"); };
-    s.install_job = [](std::shared_ptr<LookResult>, const std::string&, const std::string&, const std::string&,
-                       const Work::Report&) { return not_built("install a copy"); };
+    s.install_job = [](std::shared_ptr<LookResult>, const std::string&, const std::string&,
+                       const std::string&, const Work::Report&) { return not_built("install a copy"); };
     s.check_folder_job = [](const std::string&, const std::string&, bool) {
         return not_built("check a game folder");
     };
@@ -181,13 +182,12 @@ ActionSteps stand_ins() {
         return not_built("apply the 1.2 patch");
     };
     s.remove_old_job = [](const std::string&, const std::string&, const std::string&,
-                          const std::vector<std::string>&, const Work::Report&) {
-        return not_built("remove the old copy");
-    };
+                          const std::vector<std::string>&,
+                          const Work::Report&) { return not_built("remove the old copy"); };
     s.update_job = [](const upgrades::update::Release&, const std::string&, std::shared_ptr<std::string>,
                       const Work::Report&) { return not_built("update the launcher"); };
-    s.uninstall_job = [](const std::string&, std::int32_t, const std::vector<std::string>&, const std::string&,
-                         const std::string&, const GameUninstaller&,
+    s.uninstall_job = [](const std::string&, std::int32_t, const std::vector<std::string>&,
+                         const std::string&, const std::string&, const GameUninstaller&,
                          const Work::Report&) { return not_built("uninstall the game"); };
     return s;
 }

@@ -27,5 +27,4 @@ ActionSteps& action_steps();
 // Puts every stand-in back.
 void reset_action_steps();
 
-
 }  // namespace sdlfe

@@ -18,7 +18,8 @@ bool exists_no_throw(const std::string& path) {
 
 }  // namespace
 
-std::string launcher_font_file(const std::string& art, const std::function<bool(const std::string&)>& exists) {
+std::string launcher_font_file(const std::string& art,
+                               const std::function<bool(const std::string&)>& exists) {
     // A bold, preferably narrow sans-serif the system already has; the
     // entries of other systems simply do not exist here.
     static const char* const kSystemFonts[] = {

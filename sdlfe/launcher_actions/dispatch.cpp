@@ -129,7 +129,8 @@ void go_on_after_notes(Launcher& l) {
 void pick_copy(Launcher& l) {
     show(l,
          "Pick the copy to use: " +
-             (l.kit_game < 0 ? std::string("a disc image, a download, or Korv3.exe") : l.kit_answer.pick_words) +
+             (l.kit_game < 0 ? std::string("a disc image, a download, or Korv3.exe")
+                             : l.kit_answer.pick_words) +
              ".",
          true);
     l.screen = screen_find;
@@ -288,7 +289,8 @@ void install_found(Launcher& l) {
         return;
     }
     std::string reason;
-    if (!l.kit_target_folder.empty() && !a.check_place_folder(l, l.kit_target_folder, l.current_game, reason)) {
+    if (!l.kit_target_folder.empty() &&
+        !a.check_place_folder(l, l.kit_target_folder, l.current_game, reason)) {
         show(l, "Nothing was copied: " + reason + ".", false);
         std::printf("kv3: launcher: %s\n", l.message.c_str());
         refresh(l);
@@ -325,11 +327,10 @@ void download_update(Launcher& l) {
         refresh(l);
         return;
     }
-    start_work(l, WorkKind::update, "DOWNLOADING THE UPDATE",
-               [job = action_steps().update_job, release = l.verdict->release, folder,
-                restart = l.restart_program](const Work::Report& progress) {
-                   return job(release, folder, restart, progress);
-               });
+    start_work(
+        l, WorkKind::update, "DOWNLOADING THE UPDATE",
+        [job = action_steps().update_job, release = l.verdict->release, folder, restart = l.restart_program](
+            const Work::Report& progress) { return job(release, folder, restart, progress); });
 }
 
 void check_vulkan(Launcher& l) {
@@ -415,7 +416,9 @@ void general(Launcher& l, std::int32_t id) {
         case 20: {
             const std::vector<std::string> roots = a.disc_drive_roots();
             if (roots.empty()) {
-                show(l, "No disc in a drive. Pick its image (.cue .iso), a download (.zip) or any file of the disc.",
+                show(l,
+                     "No disc in a drive. Pick its image (.cue .iso), a download (.zip) or any file of the "
+                     "disc.",
                      true);
                 refresh(l);
                 ask(l, 20, disc_filters());

@@ -2,8 +2,8 @@
 // line, the next screen, a follow-up question or the next step.
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,7 +156,9 @@ void finish_look(Launcher& l, const own::Result& r) {
         }
     }
     a.show_found_plate(l, look ? look->path : l.install_source,
-                       expansion ? r.message : look ? look->plate_text : std::string());
+                       expansion ? r.message
+                       : look    ? look->plate_text
+                                 : std::string());
 }
 
 void finish_served_look(Launcher& l, const own::Result& r) {
@@ -263,7 +265,8 @@ void finish_uninstall(Launcher& l, const own::Result& r) {
             }
         }
         if (l.uninstall_unlinks && r.ok)
-            write_settings_key(l.opts.data_folder, std::string("link_") + upgrades::update::catalog_game(g).key, "");
+            write_settings_key(l.opts.data_folder,
+                               std::string("link_") + upgrades::update::catalog_game(g).key, "");
         action_steps().lookup_linked_games(l, g, true);
     }
     l.uninstall_asked = false;
@@ -316,9 +319,10 @@ void finish_original(Launcher& l, const own::Result& r) {
         launcher_steps().look_at(l, l.original_download);
         return;
     }
-    const std::string text = r.cancelled ? "The download was canceled. " + launcher_steps().original_offer_text(l)
-                                         : "The original game files could not be downloaded (" + r.message +
-                                               "). Pick your own copy.";
+    const std::string text =
+        r.cancelled
+            ? "The download was canceled. " + launcher_steps().original_offer_text(l)
+            : "The original game files could not be downloaded (" + r.message + "). Pick your own copy.";
     show(l, text, r.cancelled, screen_find);
 }
 
@@ -348,7 +352,8 @@ void finish_work(Launcher& l) {
     const bool served = l.served_running;
     if (served) {
         l.served_running = false;
-        if (l.served_game >= 0 && l.served_game < kGameSlots) l.status_done[static_cast<std::size_t>(l.served_game)] = false;
+        if (l.served_game >= 0 && l.served_game < kGameSlots)
+            l.status_done[static_cast<std::size_t>(l.served_game)] = false;
     }
     std::printf("%s\n", work_result_line(r).c_str());
 

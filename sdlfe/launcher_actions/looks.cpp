@@ -44,7 +44,8 @@ void add_disc(Launcher& l, const std::string& path) {
     Work::Job job;
     if (l.current_game == 1) {
         const std::string data = expansion_data_folder(l);
-        const std::string music = l.vr_music_lacking ? with_part(game_folder_of(l.vr_folder, data), "music") : "";
+        const std::string music =
+            l.vr_music_lacking ? with_part(game_folder_of(l.vr_folder, data), "music") : "";
         const std::string sounds = l.vr_sounds_lacking ? data : "";
         job = [step = a.add_vr_disc_job, path, music, sounds](const Work::Report& progress) {
             return step(path, music, sounds, progress);
@@ -65,7 +66,8 @@ void look_at(Launcher& l, const std::string& path) {
     if (&path != &l.install_source) l.install_source = path;
     const std::string source = l.install_source;
     if (serves_setup(l)) {
-        a.served_work(l, static_cast<std::int32_t>(WorkKind::look), "LOOKING AT YOUR GAME", {"--look", source}, -1);
+        a.served_work(l, static_cast<std::int32_t>(WorkKind::look), "LOOKING AT YOUR GAME",
+                      {"--look", source}, -1);
         return;
     }
     l.look_result = std::make_shared<LookResult>();
@@ -82,8 +84,8 @@ void kit_look(Launcher& l, const std::string& path) {
     if (&path != &l.install_source) l.install_source = path;
     l.kit_look_result = std::make_shared<tolvek::SetupMessage>();
     start_work(l, WorkKind::kit_look, "LOOKING AT YOUR GAME",
-               [job = action_steps().kit_look_job, program = game_program(l, l.kit_game), source = l.install_source,
-                answer = l.kit_look_result](const Work::Report& progress) {
+               [job = action_steps().kit_look_job, program = game_program(l, l.kit_game),
+                source = l.install_source, answer = l.kit_look_result](const Work::Report& progress) {
                    return job(program, source, answer, progress);
                });
 }
@@ -110,7 +112,8 @@ void show_update(Launcher& l) {
 
 std::int32_t highlighted_button(const Launcher& l) {
     const std::int32_t h = l.focus >= 0 ? l.focus : l.hover;
-    if (h < 0 || h >= static_cast<std::int32_t>(l.buttons.size()) || !l.buttons[static_cast<std::size_t>(h)].on)
+    if (h < 0 || h >= static_cast<std::int32_t>(l.buttons.size()) ||
+        !l.buttons[static_cast<std::size_t>(h)].on)
         return -1;
     return h;
 }

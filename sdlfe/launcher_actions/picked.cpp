@@ -35,16 +35,16 @@ std::string file_name_of(const std::string& path) {
 // The patch: its job holds copies of the file and the data folder.
 void start_patch(Launcher& l, const std::string& path) {
     start_work(l, WorkKind::patch, "APPLYING THE 1.2 PATCH",
-               [job = action_steps().patch_job, path, data = l.opts.data_folder](const Work::Report& progress) {
-                   return job(path, data, progress);
-               });
+               [job = action_steps().patch_job, path, data = l.opts.data_folder](
+                   const Work::Report& progress) { return job(path, data, progress); });
 }
 
 void start_check(Launcher& l, const std::string& path) {
     l.file_check_path = path;
     l.file_check = std::make_shared<games::FileCheck>();
     start_work(l, WorkKind::check_file, "CHECKING THE FILE",
-               [check = action_steps().check_beside_sums, path, record = l.file_check](const Work::Report& progress) {
+               [check = action_steps().check_beside_sums, path,
+                record = l.file_check](const Work::Report& progress) {
                    own::Progress p;
                    p.stage = "Checking " + file_name_of(path);
                    p.fraction = 0.5;
@@ -67,8 +67,7 @@ void place(Launcher& l, const std::string& path) {
     // Differs from the old game: the folder keeps this system's separators on disk; only the sentences
     // that name it show backslashes.
     const std::string folder = action_steps().game_folder_for_pick(path, g);
-    std::printf("kv3: launcher: %s goes into %s\n", upgrades::update::catalog_game(g).name,
-                folder.c_str());
+    std::printf("kv3: launcher: %s goes into %s\n", upgrades::update::catalog_game(g).name, folder.c_str());
     if (l.question_kind == 7) {
         l.place_folder = folder;
     } else {
@@ -118,7 +117,8 @@ void link_with(Launcher& l, std::int32_t g, const std::string& path, const std::
         if (l.screen == screen_find) kit_look(l, path);
         return;
     }
-    l.message = "That isn't the rebuilt " + name + ". For your own copy of the original game, use GAME FILES.";
+    l.message =
+        "That isn't the rebuilt " + name + ". For your own copy of the original game, use GAME FILES.";
     l.message_good = false;
     refresh(l);
 }
@@ -150,7 +150,8 @@ void link_program(Launcher& l, const std::string& path) {
 }  // namespace
 
 void link_asked(Launcher& l) {
-    if (l.question_kind != kLinkQuestion || l.link_program.empty() || l.game < 0 || l.game >= kGameSlots) return;
+    if (l.question_kind != kLinkQuestion || l.link_program.empty() || l.game < 0 || l.game >= kGameSlots)
+        return;
     const std::string path = l.link_pick;
     const std::string program = l.link_program;
     l.link_pick.clear();

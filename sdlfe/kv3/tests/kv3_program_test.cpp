@@ -1352,10 +1352,13 @@ TEST_F(Kv3Run, APickedCopyIsInstalledAndTheGameReachesItsMainMenu) {
     // --choose-files opens the launcher also in a run of a fixed number of frames.
     const std::vector<std::string> args = {"--write-dir", w, "--choose-files", "--nosound", "--frames", "40"};
     // The display's own video: the game's GPU device needs a window it can draw to.
-    std::vector<std::string> env = {"SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
+    std::vector<std::string> env = {"SDL_RENDER_DRIVER=software",
+                                    "KV3_LAUNCHER_NOVSYNC=1",
                                     "KV3_CATALOG_URL=file:///nonexistent/games.json",
-                                    "KV3_LAUNCHER_FRAMES=600", "KV3_LAUNCHER_PICKER=cancel",
-                                    "KV3_LAUNCHER_PICK=" + copy, kSessionEnv.front()};
+                                    "KV3_LAUNCHER_FRAMES=600",
+                                    "KV3_LAUNCHER_PICKER=cancel",
+                                    "KV3_LAUNCHER_PICK=" + copy,
+                                    kSessionEnv.front()};
     const Outcome o = run(args, env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.out << o.err;
@@ -1364,7 +1367,8 @@ TEST_F(Kv3Run, APickedCopyIsInstalledAndTheGameReachesItsMainMenu) {
                                     std::string("kv3: launcher: work: INSTALLING KORVASH 3")})
         EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
     EXPECT_NE(text.find("kv3: launcher: found plate: Old Game ("), std::string::npos) << text;
-    EXPECT_NE(kv3test::read_file(fs::path(w) / "kv3.cfg").find("install=" + install + "\r\n"), std::string::npos);
+    EXPECT_NE(kv3test::read_file(fs::path(w) / "kv3.cfg").find("install=" + install + "\r\n"),
+              std::string::npos);
     EXPECT_TRUE(has_line(text, "kv3: launcher: its window goes on to the game")) << text;
     EXPECT_TRUE(has_line(text, "kv3: install " + install + ", write dir " + w)) << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;

@@ -18,7 +18,6 @@
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_actions/actions.h"
-#include "sdlfe/update/test_doors.h"
 #include "testing/testing.h"
 #include "upgrades/update/run_games.h"
 
@@ -38,11 +37,6 @@ struct Printed {
 inline bool has_line(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;
 }
-
-// The scripted drivers (KV3_LAUNCHER_GO, _MOVE_OLD, _INSTALL_ANYWAY,
-// _UPDATE_GO) are read only where the test doors are built.
-#define KV3_NEED_DOORS()                                                    \
-    if (!launcher_test_doors_built()) GTEST_SKIP() << "no test doors in this build"
 
 class ActionsTest : public ::testing::Test {
 protected:
@@ -111,7 +105,9 @@ protected:
         a.start_move = [this](Launcher&) { call("start_move"); };
         a.install_file_go = [this](Launcher&) { call("install_file_go"); };
         a.get_original = [this](Launcher&) { call("get_original"); };
-        a.install_game_now = [this](Launcher&, std::int32_t g) { call("install_game_now " + std::to_string(g)); };
+        a.install_game_now = [this](Launcher&, std::int32_t g) {
+            call("install_game_now " + std::to_string(g));
+        };
         a.kit_install = [this](Launcher&) { call("kit_install"); };
         a.served_work = [this](Launcher&, std::int32_t kind, const std::string& title, const Lines& args,
                                std::int32_t g) {
@@ -137,8 +133,12 @@ protected:
             call("show_found_plate " + path + " | " + text);
         };
         a.after_games_install = [this](Launcher&) { call("after_games_install"); };
-        a.kit_install_done = [this](Launcher&, const std::string& message) { call("kit_install_done " + message); };
-        a.offer_data_move = [this](Launcher&, const std::string& folder) { call("offer_data_move " + folder); };
+        a.kit_install_done = [this](Launcher&, const std::string& message) {
+            call("kit_install_done " + message);
+        };
+        a.offer_data_move = [this](Launcher&, const std::string& folder) {
+            call("offer_data_move " + folder);
+        };
         a.update_notes = [this](Launcher&) { call("update_notes"); };
         a.focus_dialog = [this](Launcher&, const char* script) {
             call(std::string("focus_dialog ") + (script ? script : "(none)"));
@@ -179,8 +179,8 @@ protected:
     int hovers = 0;
 
 private:
-    kv3test::ScopedEnv home_, xdg_, tmp_, usual_, old_windows_, go_, anyway_, move_old_, files_to_, update_go_,
-        no_restart_;
+    kv3test::ScopedEnv home_, xdg_, tmp_, usual_, old_windows_, go_, anyway_, move_old_, files_to_,
+        update_go_, no_restart_;
 };
 
 inline own::Result result(bool ok, const std::string& message, bool cancelled = false) {

@@ -100,14 +100,22 @@ struct BackCase {
 
 TEST_F(Dispatch, BackByScreenAndQuestion) {
     const BackCase cases[] = {
-        {screen_confirm, 2, 0, screen_data},    {screen_confirm, 4, 0, screen_main},
-        {screen_confirm, 6, 0, screen_main},    {screen_confirm, 7, 0, screen_main},
-        {screen_confirm, 8, screen_find, screen_find}, {screen_confirm, 8, screen_notes, screen_notes},
-        {screen_confirm, 8, screen_main, screen_notes}, {screen_confirm, 5, 0, screen_find},
-        {screen_confirm, 1, 0, screen_find},    {screen_confirm, 0, 0, screen_find},
-        {screen_find, 0, 0, -1},                {screen_data, 0, 0, screen_find},
-        {screen_copies, 0, 0, screen_find},     {screen_update, 0, 0, screen_main},
-        {screen_work, 0, 0, screen_main},       {screen_main, 0, 0, screen_main},
+        {screen_confirm, 2, 0, screen_data},
+        {screen_confirm, 4, 0, screen_main},
+        {screen_confirm, 6, 0, screen_main},
+        {screen_confirm, 7, 0, screen_main},
+        {screen_confirm, 8, screen_find, screen_find},
+        {screen_confirm, 8, screen_notes, screen_notes},
+        {screen_confirm, 8, screen_main, screen_notes},
+        {screen_confirm, 5, 0, screen_find},
+        {screen_confirm, 1, 0, screen_find},
+        {screen_confirm, 0, 0, screen_find},
+        {screen_find, 0, 0, -1},
+        {screen_data, 0, 0, screen_find},
+        {screen_copies, 0, 0, screen_find},
+        {screen_update, 0, 0, screen_main},
+        {screen_work, 0, 0, screen_main},
+        {screen_main, 0, 0, screen_main},
         {screen_notes, 0, 0, screen_main},
     };
     for (const BackCase& c : cases) {
@@ -151,7 +159,9 @@ TEST_F(Dispatch, BackOnTheFindScreenGoesOnWithTheChosenCopy) {
     calls.clear();
     l->current_game = 1;
     l->vr_folder = "/vr";
-    action_steps().expansion_quality_words = [](Launcher&) { return std::string("Using Varrow's Reach at /vr."); };
+    action_steps().expansion_quality_words = [](Launcher&) {
+        return std::string("Using Varrow's Reach at /vr.");
+    };
     activate(*l, 12);
     EXPECT_EQ(calls, Lines{"settle_expansion_copy /vr | Using Varrow's Reach at /vr."});
 }
@@ -250,15 +260,18 @@ TEST_F(Dispatch, UninstallStartsItsJobWithTheGamesInputs) {
 TEST_F(Dispatch, TheFilterTables) {
     const auto rows = [](FilterTable t) {
         Lines out;
-        for (std::int32_t i = 0; i < t.count; ++i) out.push_back(std::string(t.filters[i].name) + " = " + t.filters[i].pattern);
+        for (std::int32_t i = 0; i < t.count; ++i)
+            out.push_back(std::string(t.filters[i].name) + " = " + t.filters[i].pattern);
         return out;
     };
     EXPECT_EQ(rows(patch_filters()), (Lines{"The 1.2 patch (.zip, .exe) = zip;exe", "All files = *"}));
     EXPECT_EQ(rows(copy_filters()),
               (Lines{"All files = *", "Downloads (.zip .7z .rar) = zip;7z;rar;tar;gz;tgz;xz",
-                     "Disc and disk images (.iso .cue .adf) = iso;cue;bin;img;adf;ima;dsk", "Programs (.exe) = exe"}));
-    EXPECT_EQ(rows(disc_filters()), (Lines{"All files = *", "Downloads (.zip .7z .rar) = zip;7z;rar;tar;gz;tgz;xz",
-                                           "Disc images (.cue .iso) = cue;iso;bin;img"}));
+                     "Disc and disk images (.iso .cue .adf) = iso;cue;bin;img;adf;ima;dsk",
+                     "Programs (.exe) = exe"}));
+    EXPECT_EQ(rows(disc_filters()),
+              (Lines{"All files = *", "Downloads (.zip .7z .rar) = zip;7z;rar;tar;gz;tgz;xz",
+                     "Disc images (.cue .iso) = cue;iso;bin;img"}));
     EXPECT_EQ(rows(download_filters()), (Lines{"A game's download (.zip, .dmg, .AppImage) = *"}));
 }
 
@@ -273,12 +286,12 @@ struct PickerCase {
 
 TEST_F(Dispatch, PickerRequestsByAction) {
     const PickerCase cases[] = {
-        {13, screen_main, 0, 13, false, 2},  {33, screen_confirm, 8, 20, false, 3},
+        {13, screen_main, 0, 13, false, 2},    {33, screen_confirm, 8, 20, false, 3},
         {33, screen_confirm, 1, 11, false, 4}, {34, screen_find, 0, 11, false, 4},
         {168, screen_copies, 0, 11, false, 4}, {35, screen_confirm, 8, 20, true, -1},
-        {35, screen_find, 0, 11, true, -1},   {37, screen_confirm, 7, 37, true, -1},
-        {41, screen_data, 0, 41, true, -1},   {130, screen_main, 0, 130, false, 1},
-        {130, screen_game, 0, 130, false, 1}, {180, screen_game, 0, 180, false, 0},
+        {35, screen_find, 0, 11, true, -1},    {37, screen_confirm, 7, 37, true, -1},
+        {41, screen_data, 0, 41, true, -1},    {130, screen_main, 0, 130, false, 1},
+        {130, screen_game, 0, 130, false, 1},  {180, screen_game, 0, 180, false, 0},
     };
     for (const PickerCase& c : cases) {
         l->picker_open = false;
@@ -375,21 +388,6 @@ TEST_F(Dispatch, PlayKorvash3AndVarrowsReach) {
     EXPECT_EQ(calls, Lines{"play_expansion"});
 }
 
-TEST_F(Dispatch, TheScriptedGoArmsTheFollowUps) {
-    KV3_NEED_DOORS();
-    launcher_steps().look_at = [](Launcher&, const std::string&) {};
-    kv3test::ScopedEnv go("KV3_LAUNCHER_GO", "1");
-    l->korv3_install_known = true;
-    l->korv3_install_offer = true;
-    activate(*l, 1);
-    EXPECT_TRUE(l->go && l->go_now);
-    l->go = l->go_now = false;
-    l->opts.game_program[1] = "/vr/vr";
-    l->vr_offered = "/found/vr";
-    activate(*l, 2);
-    EXPECT_TRUE(l->go && l->go_now);
-}
-
 TEST_F(Dispatch, NotesPlayWithoutMusicAndTheOldCopy) {
     l->notes_pending = true;
     l->notes_for_vr = true;
@@ -477,12 +475,15 @@ TEST_F(Dispatch, InstallGoesToTheKitTheRefusalOrTheServingProgram) {
     EXPECT_EQ(l->message, "Nothing was installed: it is another game's folder.");
     EXPECT_TRUE(calls.empty());
 
-    action_steps().check_place_folder = [](Launcher&, const std::string&, std::int32_t, std::string&) { return true; };
+    action_steps().check_place_folder = [](Launcher&, const std::string&, std::int32_t, std::string&) {
+        return true;
+    };
     l->status_ok[0] = true;
     l->status[0].setup = 1;
     l->install_source = "/disc/game.cue";
     activate(*l, 30);
-    EXPECT_EQ(calls, Lines{"served_work 2 INSTALLING KORVASH 3 --install /disc/game.cue --folder /chosen -1"});
+    EXPECT_EQ(calls,
+              Lines{"served_work 2 INSTALLING KORVASH 3 --install /disc/game.cue --folder /chosen -1"});
     EXPECT_FALSE(l->work);
 }
 
@@ -490,7 +491,7 @@ TEST_F(Dispatch, UpdateDownloadFolderIsTheUsersOwnAndNeverALink) {
     std::string error;
     const std::string folder = update_download_folder(error);
     ASSERT_FALSE(folder.empty()) << error;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -529,7 +530,8 @@ TEST_F(Dispatch, UpdateOfferAndQueue) {
 
 TEST_F(Dispatch, DiscAddWithoutADriveAsksForAFile) {
     activate(*l, 20);
-    EXPECT_EQ(l->message, "No disc in a drive. Pick its image (.cue .iso), a download (.zip) or any file of the disc.");
+    EXPECT_EQ(l->message,
+              "No disc in a drive. Pick its image (.cue .iso), a download (.zip) or any file of the disc.");
     EXPECT_TRUE(l->message_good);
     EXPECT_EQ(l->picker_purpose, 20);
     EXPECT_EQ(l->picker_filter_count, 3);
@@ -589,21 +591,6 @@ TEST_F(Dispatch, CheckForUpdatesStartsEachLookupOnceAndNothingWhileAJobIsHeld) {
     EXPECT_EQ(calls, (Lines{"start_games_lookup", "start_update_lookup", "report_update_check"}));
 }
 
-TEST_F(Dispatch, ShowUpdateGoesOnToUpdateNowWhenScripted) {
-    KV3_NEED_DOORS();
-    l->verdict = std::make_shared<upgrades::update::Verdict>();
-    action_steps().update_job = [](const upgrades::update::Release&, const std::string&, std::shared_ptr<std::string>,
-                                   const Work::Report&) { return result(false, "no"); };
-    show_update(*l);
-    EXPECT_EQ(l->screen, screen_update);
-    EXPECT_FALSE(l->work);
-    kv3test::ScopedEnv go("KV3_LAUNCHER_UPDATE_GO", "1");
-    show_update(*l);
-    ASSERT_TRUE(l->work);
-    EXPECT_EQ(l->work->kind, WorkKind::update);
-    l->work->take_result();
-}
-
 TEST_F(Dispatch, ServedRequestsRunTheProgramAndStartNoJob) {
     l->status_ok[0] = true;
     l->status[0].setup = 1;
@@ -621,8 +608,8 @@ TEST_F(Dispatch, LooksGiveTheNameAndTheDiscAddItsTargets) {
         std::string name;
         std::int32_t game = -1;
     } given;
-    action_steps().look_job = [&](const std::string&, std::shared_ptr<LookResult> found, const std::string& name,
-                                  std::int32_t game, const Work::Report&) {
+    action_steps().look_job = [&](const std::string&, std::shared_ptr<LookResult> found,
+                                  const std::string& name, std::int32_t game, const Work::Report&) {
         given = Given{name, game};
         found->found = 1;
         return result(true, "seen");
@@ -636,8 +623,8 @@ TEST_F(Dispatch, LooksGiveTheNameAndTheDiscAddItsTargets) {
     }
 
     Lines targets;
-    action_steps().add_disc_job = [&](const std::string& path, const std::string& video, const std::string& music,
-                                      const Work::Report&) {
+    action_steps().add_disc_job = [&](const std::string& path, const std::string& video,
+                                      const std::string& music, const Work::Report&) {
         targets = {path, video, music};
         return result(true, "added");
     };
@@ -656,7 +643,8 @@ TEST_F(Dispatch, LooksGiveTheNameAndTheDiscAddItsTargets) {
     EXPECT_EQ(l->music_state, screen_find);  // started from the confirm screen: kept
     EXPECT_TRUE(l->music_expected);
     const std::string game = korv3_game_folder(*l);
-    EXPECT_EQ(targets, (Lines{"/media/cd", (fs::path(game) / "video").string(), (fs::path(game) / "music").string()}));
+    EXPECT_EQ(targets,
+              (Lines{"/media/cd", (fs::path(game) / "video").string(), (fs::path(game) / "music").string()}));
 }
 
 TEST_F(Dispatch, TheKitLooksEvenWithoutASource) {

@@ -19,7 +19,8 @@ TEST(WriteDir, ReplacedWhereItHasAValueElseAppended) {
     const Case cases[] = {
         {{}, {"--write-dir", "/new"}},
         {{"-nofmv"}, {"-nofmv", "--write-dir", "/new"}},
-        {{"--write-dir", "/a", "-x", "--write-dir", "/b"}, {"--write-dir", "/new", "-x", "--write-dir", "/new"}},
+        {{"--write-dir", "/a", "-x", "--write-dir", "/b"},
+         {"--write-dir", "/new", "-x", "--write-dir", "/new"}},
         {{"-x", "--write-dir"}, {"-x", "--write-dir", "--write-dir", "/new"}},
         {{"--write-dir", "--write-dir"}, {"--write-dir", "/new"}},
     };
@@ -38,7 +39,8 @@ TEST_F(Finish, EveryKindLogsItsResultAndEmptiesTheJob) {
     EXPECT_FALSE(l->work);
     EXPECT_EQ(l->screen, screen_main);
     EXPECT_FALSE(l->message_good);
-    EXPECT_TRUE(has_line(job_ends(WorkKind::remove_old, result(true, "Removed.")), "kv3: launcher: Removed."));
+    EXPECT_TRUE(
+        has_line(job_ends(WorkKind::remove_old, result(true, "Removed.")), "kv3: launcher: Removed."));
 }
 
 struct EndCase {
@@ -145,31 +147,6 @@ TEST_F(Finish, DataMoveOfTheExpansionWritesItsNewPlace) {
     EXPECT_EQ(l->opts.vr_data_folder, now);
 }
 
-TEST_F(Finish, OnlyTheExactWordRemoveRemovesTheOldCopy) {
-    KV3_NEED_DOORS();
-    action_steps().remove_old_job = [](const std::string&, const std::string&, const std::string&, const Lines&,
-                                       const Work::Report&) { return result(true, "Removed."); };
-    struct Case {
-        const char* word;
-        bool removes;
-    };
-    for (const Case c : {Case{"remove", true}, Case{"Remove", false}, Case{"keep", false}}) {
-        kv3test::ScopedEnv answer("KV3_LAUNCHER_MOVE_OLD", c.word);
-        l->move_from = "/old";
-        l->move_to = "/new";
-        l->work.reset();
-        job_ends(WorkKind::move_data, result(true, "Moved."));
-        if (c.removes) {
-            ASSERT_TRUE(l->work) << c.word;
-            EXPECT_EQ(l->work->kind, WorkKind::remove_old);
-            finish();
-        } else {
-            EXPECT_FALSE(l->work) << c.word;
-            EXPECT_EQ(l->message, "The old copy stays in /old.") << c.word;
-        }
-    }
-}
-
 TEST_F(Finish, PatchAndInstallWriteTheInstallAndGoOn) {
     own::Result r = result(true, "Installed.");
     r.lines = {"Music added.", "Movies too."};
@@ -183,8 +160,8 @@ TEST_F(Finish, PatchAndInstallWriteTheInstallAndGoOn) {
     job_ends(WorkKind::install, r);
     EXPECT_EQ(read_settings_key(opts.data_folder, "install"), r.path);
     EXPECT_EQ(l->opts.korv3_install, r.path);
-    EXPECT_EQ(calls, (Lines{"lookup_installs", "use_korv3_copy " + r.path +
-                                                   " | 1.2 | Installed. Music added. Movies too."}));
+    EXPECT_EQ(calls, (Lines{"lookup_installs",
+                            "use_korv3_copy " + r.path + " | 1.2 | Installed. Music added. Movies too."}));
 
     // The patch shows its message where the install is known: main when ok, find when not.
     calls.clear();
@@ -227,7 +204,8 @@ TEST_F(Finish, ALookShowsThePlateOrTakesTheLaunchersOwnInstall) {
     l->look_result->path = (dir / "copy").string();
     l->look_result->plate_text = "An installed copy of Korvash 3 version 1.2.";
     job_ends(WorkKind::look, result(true, "Found it."));
-    EXPECT_EQ(calls, Lines{"show_found_plate " + l->look_result->path + " | An installed copy of Korvash 3 version 1.2."});
+    EXPECT_EQ(calls, Lines{"show_found_plate " + l->look_result->path +
+                           " | An installed copy of Korvash 3 version 1.2."});
 
     // The launcher's own copy (its kv3-install.txt): checked and taken into use.
     calls.clear();
@@ -265,8 +243,9 @@ TEST_F(Finish, AServedLookTakesTheCopyWhereItIs) {
     l->status_done[0] = true;
     l->status[0].data = "";
     job_ends(WorkKind::look, result(true, "Found."));
-    EXPECT_EQ(calls, Lines{"use_korv3_copy /old/kv3 | unknown | Found Korvash 3 (a version we don't know, perhaps "
-                           "modded) at \\old\\kv3."});
+    EXPECT_EQ(calls,
+              Lines{"use_korv3_copy /old/kv3 | unknown | Found Korvash 3 (a version we don't know, perhaps "
+                    "modded) at \\old\\kv3."});
 }
 
 TEST_F(Finish, DiscAddAsksAboutTheMusicThatDidNotCome) {
@@ -364,15 +343,9 @@ TEST_F(Finish, TheDownloadCheckInstallsRefusesOrAsks) {
     l->file_check->state = 1;
     l->file_check->text = "No SHA256SUMS beside a.zip.";
     job_ends(WorkKind::check_file, result(true, ""));
-    EXPECT_EQ(l->question, "No SHA256SUMS beside a.zip. Install it anyway? Only install a file from someone you trust.");
+    EXPECT_EQ(l->question,
+              "No SHA256SUMS beside a.zip. Install it anyway? Only install a file from someone you trust.");
     EXPECT_TRUE(calls.empty());
-}
-
-TEST_F(Finish, TheScriptedYesInstallsAnUncheckedFile) {
-    KV3_NEED_DOORS();
-    kv3test::ScopedEnv yes("KV3_LAUNCHER_INSTALL_ANYWAY", "1");
-    job_ends(WorkKind::check_file, result(true, ""));
-    EXPECT_EQ(calls, Lines{"install_file_go"});
 }
 
 TEST_F(Finish, GamesFolderInstallsEmptyTheQueueOnFailure) {

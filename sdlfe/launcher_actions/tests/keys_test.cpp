@@ -1,8 +1,8 @@
 // The keyboard and pad commands, the redraw's highlight and passes, and the
 // choice of the title font.
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sdlfe/launcher/launcher.h"
@@ -16,10 +16,9 @@ protected:
     void SetUp() override {
         ActionsTest::SetUp();
         ASSERT_TRUE(l->ui.load_fonts("", "", ""));
-        l->ui.set_measurer(TextMeasurer{[](std::string_view text, int px, bool) {
-                                            return static_cast<int>(text.size()) * px / 2;
-                                        },
-                                        [](int px, bool) { return px + 4; }});
+        l->ui.set_measurer(TextMeasurer{
+            [](std::string_view text, int px, bool) { return static_cast<int>(text.size()) * px / 2; },
+            [](int px, bool) { return px + 4; }});
         launcher_steps().activate = [this](Launcher&, std::int32_t id) { pressed.push_back(id); };
         launcher_steps().redraw = [this](Launcher&) { ++redraws; };
     }
@@ -45,12 +44,12 @@ TEST_F(Keys, NextAndPreviousWrapAndSkipDisabledButtons) {
         {{true, true, true}, -1, -1, 1, 0},   // no highlight: next is the first
         {{true, true, true}, -1, -1, -1, 2},  // previous is the last
         {{false, true, false}, -1, -1, 1, 1}, {{false, true, false}, -1, -1, -1, 1},
-        {{true, true, true}, 2, -1, 1, 0},    // wraps to the first
-        {{true, true, true}, 0, -1, -1, 2},   // and to the last
+        {{true, true, true}, 2, -1, 1, 0},   // wraps to the first
+        {{true, true, true}, 0, -1, -1, 2},  // and to the last
         {{true, false, true}, 0, -1, 1, 2},   {{true, false, true}, 2, -1, -1, 0},
-        {{true, true, true}, -1, 1, 1, 2},    // from the pointer's button
-        {{true, true, true}, 0, 2, 1, 1},     // the keyboard's wins
-        {{false, false}, -1, -1, 1, 1},       // nothing enabled: the last one tried
+        {{true, true, true}, -1, 1, 1, 2},  // from the pointer's button
+        {{true, true, true}, 0, 2, 1, 1},   // the keyboard's wins
+        {{false, false}, -1, -1, 1, 1},     // nothing enabled: the last one tried
     };
     for (const Case& c : cases) {
         buttons(c.on);
@@ -94,8 +93,11 @@ TEST_F(Keys, PressOnlyAnEnabledHighlightedButton) {
 }
 
 TEST_F(Keys, EscapeGoesBackClosesOrDeclinesTheOffer) {
-    for (const auto& [screen, offer, id] : std::vector<std::tuple<std::int32_t, bool, std::int32_t>>{
-             {screen_main, false, 3}, {screen_main, true, 81}, {screen_find, true, 12}, {screen_game, false, 12}}) {
+    for (const auto& [screen, offer, id] :
+         std::vector<std::tuple<std::int32_t, bool, std::int32_t>>{{screen_main, false, 3},
+                                                                   {screen_main, true, 81},
+                                                                   {screen_find, true, 12},
+                                                                   {screen_game, false, 12}}) {
         pressed.clear();
         l->screen = screen;
         l->update_offer_open = offer;
@@ -111,8 +113,8 @@ TEST_F(Keys, RedrawPassesTwiceAtMostAndHighlightsOnlyAnEnabledButton) {
         UiScreen s;
         s.screen = "find";
         for (std::size_t i = 0; i < x.buttons.size(); ++i)
-            s.buttons["go"].push_back(UiButton{static_cast<std::int32_t>(i), x.buttons[i].label, "", "plate",
-                                               x.buttons[i].on, 0});
+            s.buttons["go"].push_back(
+                UiButton{static_cast<std::int32_t>(i), x.buttons[i].label, "", "plate", x.buttons[i].on, 0});
         return s;
     };
     buttons({true, false});
@@ -123,7 +125,6 @@ TEST_F(Keys, RedrawPassesTwiceAtMostAndHighlightsOnlyAnEnabledButton) {
     built = 0;
     redraw(*l, [] { return false; });
     EXPECT_EQ(built, 1);
-
 }
 
 TEST_F(Keys, TheHighlightIsTheKeyboardsElseThePointersAndOnlyAnEnabledOne) {
@@ -148,11 +149,14 @@ TEST(Fonts, TheFirstCandidateThatExistsAsItIsWritten) {
     const std::string art_font = (fs::path("/art") / "font.ttf").string();
     const Case cases[] = {
         {"/art", {art_font, "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf"}, art_font},
-        {"/art", {"C:/Windows/Fonts/bahnschrift.ttf", "/art/font_body.ttf"}, "C:/Windows/Fonts/bahnschrift.ttf"},
+        {"/art",
+         {"C:/Windows/Fonts/bahnschrift.ttf", "/art/font_body.ttf"},
+         "C:/Windows/Fonts/bahnschrift.ttf"},
         {"", {"C:/Windows/Fonts/arialbd.ttf", art_font}, "C:/Windows/Fonts/arialbd.ttf"},
         {"", {"/usr/share/fonts/TTF/DejaVuSans-Bold.ttf"}, "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf"},
-        {"", {"/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-              "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"},
+        {"",
+         {"/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+          "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"},
          "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"},
         {"/art", {}, ""},
     };

@@ -42,7 +42,8 @@ TEST_F(Picked, OldWindowsRefusesAPathOutsidePlainAsciiWhateverThePurpose) {
         l->screen = screen_find;
         l->message.clear();
         picked(*l, purpose, (dir / "Caf\xC3\xA9").string());
-        EXPECT_EQ(l->message, "This version of Windows needs a folder with plain English letters in its name.")
+        EXPECT_EQ(l->message,
+                  "This version of Windows needs a folder with plain English letters in its name.")
             << purpose;
         EXPECT_FALSE(l->message_good);
         EXPECT_EQ(l->screen, screen_find);
@@ -262,9 +263,11 @@ TEST_F(Picked, NotThisGame) {
         l->game = g;
         Printed p;
         picked(*l, 180, "/picked/other");
-        EXPECT_TRUE(has_line(p.take(), "kv3: launcher: games: " + std::string(upgrades::update::catalog_game(g).key) +
-                                           ": link /picked/other: not this game"));
-        EXPECT_EQ(l->message, "That isn't the rebuilt " + std::string(upgrades::update::catalog_game(g).name) +
+        EXPECT_TRUE(
+            has_line(p.take(), "kv3: launcher: games: " + std::string(upgrades::update::catalog_game(g).key) +
+                                   ": link /picked/other: not this game"));
+        EXPECT_EQ(l->message, "That isn't the rebuilt " +
+                                  std::string(upgrades::update::catalog_game(g).name) +
                                   ". For your own copy of the original game, use GAME FILES.");
         EXPECT_FALSE(l->message_good);
     }

@@ -68,7 +68,8 @@ protected:
     kv3test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "xdg").c_str()};
     kv3test::ScopedEnv usual{"KV3_USUAL_FOLDER", (dir / "usual" / "Korvash 3").c_str()};
     kv3test::ScopedEnv search{"KV3_SEARCH_PROGRAM_DIR", ""};
-    kv3test::ScopedEnv catalog{"KV3_CATALOG_URL", ("file://" + (dir / "no-catalog" / "games.json").string()).c_str()};
+    kv3test::ScopedEnv catalog{"KV3_CATALOG_URL",
+                               ("file://" + (dir / "no-catalog" / "games.json").string()).c_str()};
     kv3test::ScopedEnv frames{"KV3_LAUNCHER_FRAMES", "600"};
     kv3test::ScopedEnv paced{"KV3_LAUNCHER_NOVSYNC", "1"};
     kv3test::ScopedEnv picker{"KV3_LAUNCHER_PICKER", "cancel"};
@@ -82,8 +83,8 @@ TEST_F(PickToPlay, APickedCopyIsLookedAtInstalledAndPlayed) {
     kv3test::ScopedEnv pick("KV3_LAUNCHER_PICK", copy.c_str());
 
     // The look finds the disc's files; the install copies the picked folder.
-    action_steps().look_job = [](const std::string& path, std::shared_ptr<LookResult> found, const std::string&,
-                                 std::int32_t, const Work::Report& progress) {
+    action_steps().look_job = [](const std::string& path, std::shared_ptr<LookResult> found,
+                                 const std::string&, std::int32_t, const Work::Report& progress) {
         progress(own::Progress{"Looking at " + path, 0.5, ""});
         found->found = 2;
         found->path = path;
