@@ -9,6 +9,7 @@
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/update/test_doors.h"
 #include "upgrades/update/run_games.h"
 
 namespace sdlfe {
@@ -121,6 +122,14 @@ ActionSteps stand_ins() {
         l.question = text;
         l.question_kind = 1;
         l.screen = screen_confirm;
+        const char* into = launcher_test_door("KV3_LAUNCHER_FILES_TO");
+        if (into && *into) launcher_steps().picked(l, 37, into);
+        if (l.pick_other) {
+            l.pick_other = false;
+            refresh(l);
+            launcher_steps().activate(l, 33);
+            return;
+        }
         if (l.go) {
             l.go = false;
             launcher_steps().activate(l, 30);

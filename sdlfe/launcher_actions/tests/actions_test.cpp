@@ -576,6 +576,29 @@ TEST_F(Dispatch, ChangeFilesByGame) {
     EXPECT_EQ(calls, (Lines{"lookup_sound_quality", "lookup_sound_quality", "open_kit_files 3"}));
 }
 
+TEST_F(Dispatch, TheFoundPlateOffersTheOtherPickOrGoesOnWithGo) {
+    reset_action_steps();
+    std::vector<std::int32_t> pressed;
+    launcher_steps().activate = [&](Launcher&, std::int32_t id) { pressed.push_back(id); };
+    l->pick_other = true;
+    Printed p;
+    action_steps().show_found_plate(*l, "/discs/Old Game", "An installed copy.");
+    EXPECT_TRUE(has_line(p.take(), "kv3: launcher: found plate: Old Game (An installed copy.)"));
+    EXPECT_EQ(l->plate_name, "Old Game");
+    EXPECT_EQ(l->plate_pick_text, "Click to pick other files");
+    EXPECT_EQ(l->question_kind, 1);
+    EXPECT_EQ(l->screen, screen_confirm);
+    EXPECT_FALSE(l->pick_other);
+    EXPECT_EQ(pressed, std::vector<std::int32_t>{33});
+    l->go = true;
+    action_steps().show_found_plate(*l, "C:\\Old", "t");
+    EXPECT_EQ(l->plate_name, "Old");
+    EXPECT_FALSE(l->go);
+    EXPECT_EQ(pressed, (std::vector<std::int32_t>{33, 30}));
+    action_steps().show_found_plate(*l, "/Old", "t");
+    EXPECT_EQ(pressed.size(), 2u);
+}
+
 // --- looks, disc adds, the update check ---
 
 TEST_F(Dispatch, CheckForUpdatesStartsEachLookupOnceAndNothingWhileAJobIsHeld) {
