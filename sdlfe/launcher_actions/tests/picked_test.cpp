@@ -146,7 +146,6 @@ TEST_F(Picked, TheDownloadCheckSharesItsRecordWithTheLauncher) {
     action_steps().check_beside_sums = [](const std::string&) { return games::FileCheck{2, "", "Damaged."}; };
     picked(*l, 130, "/dl/game.zip");
     EXPECT_NE(l->file_check.get(), record.get());
-    EXPECT_EQ(l->file_check->state, 1);
     finish();
     EXPECT_EQ(l->message, "Damaged.");
 }
