@@ -105,6 +105,7 @@ void stand_in_finish_work(Launcher& l) {
 
 // The least of the scripted starts: KV3_LAUNCHER_PICK looks at its copy and
 // plays after it, when the find screen is up or no Korvash 3 install is known.
+// Differs from the old game: the scripted pick exists only in test builds.
 void stand_in_scripted_starts(Launcher& l) {
     const char* pick = launcher_test_door("KV3_LAUNCHER_PICK");
     if (!pick || !*pick || (l.screen != screen_find && l.korv3_install_known)) return;

@@ -64,6 +64,7 @@ void show(Launcher& l, std::string text, bool good) {
     l.message_good = good;
 }
 
+// Differs from the old game: the scripted drivers exist only in test builds; a player's build never reads them.
 bool go_driver() {
     return launcher_test_door("KV3_LAUNCHER_GO") != nullptr;
 }

@@ -107,6 +107,7 @@ void show_update(Launcher& l) {
     l.message.clear();
     l.screen = screen_update;
     refresh(l);
+    // Differs from the old game: the scripted UPDATE NOW exists only in test builds.
     if (launcher_test_door("KV3_LAUNCHER_UPDATE_GO")) launcher_steps().activate(l, 80);
 }
 
