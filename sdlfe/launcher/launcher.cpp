@@ -60,35 +60,6 @@ bool env_set(const char* name) {
     return std::getenv(name) != nullptr;
 }
 
-// The title font: the art folder's font.ttf, else the first of the system
-// fonts that exists.
-std::string launcher_font_file(const std::string& art) {
-    static const char* const kSystemFonts[] = {
-        "C:/Windows/Fonts/bahnschrift.ttf",
-        "C:/Windows/Fonts/arialbd.ttf",
-        "/System/Library/Fonts/Supplemental/DIN Condensed Bold.ttf",
-        "/System/Library/Fonts/Supplemental/Arial Bold.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf",
-        "/usr/share/fonts/liberation-narrow/LiberationSansNarrow-Bold.ttf",
-        "/usr/share/fonts/liberation/LiberationSansNarrow-Bold.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
-        "/usr/share/fonts/dejavu-sans-fonts/DejaVuSansCondensed-Bold.ttf",
-        "/usr/share/fonts/TTF/DejaVuSansCondensed-Bold.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-        "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf",
-        "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-    };
-    if (!art.empty()) {
-        const std::string own = (fs::path(art) / "font.ttf").string();
-        if (exists_no_throw(own)) return own;
-    }
-    for (const char* font : kSystemFonts) {
-        if (exists_no_throw(font)) return font;
-    }
-    return {};
-}
-
 std::string game_key(std::int32_t g) {
     return upgrades::update::catalog_game(g).key;
 }
@@ -107,14 +78,14 @@ void gather(Launcher& l, std::uint64_t start_ns) {
 
     const std::uint64_t fonts_ns = SDL_GetTicksNS();
     const std::string art = launcher_art_folder();
-    const std::string title_font = launcher_font_file(art);
+    const std::string title_font = steps.font_file(art);
     std::printf("kv3: launcher: font %s\n",
                 title_font.empty() ? "none found: its text will be blank" : title_font.c_str());
     std::string body_font;
     if (!art.empty() && exists_no_throw((fs::path(art) / "font_body.ttf").string()))
         body_font = (fs::path(art) / "font_body.ttf").string();
     else
-        body_font = launcher_font_file(art);
+        body_font = steps.font_file(art);
     std::printf("kv3: launcher: small lines' font %s\n",
                 body_font.empty() ? "none found" : body_font.c_str());
     if (!l.ui.load_fonts(art, title_font, body_font))

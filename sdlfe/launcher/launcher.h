@@ -6,6 +6,7 @@
 // SDL has started.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "sdlfe/startup/launcher_options.h"
@@ -26,6 +27,14 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome);
 // "assets/launcher" under the program's folder when that is a directory, else
 // empty.
 std::string launcher_art_folder();
+
+// The title font: the art folder's "font.ttf" (joined by the platform's
+// separator), else the first of the system fonts on the fixed list that
+// exists, as the list writes it; empty when none does. Anything of the name
+// counts, a directory too; a status that cannot be read counts as missing.
+// `exists` replaces the file system's test (tests).
+std::string launcher_font_file(const std::string& art,
+                               const std::function<bool(const std::string&)>& exists = {});
 
 // The door program uses: starts SDL's video when it is not running yet, then
 // runs launcher_main.

@@ -13,6 +13,8 @@
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/folders.h"
+#include "sdlfe/launcher/launcher.h"
+#include "sdlfe/update/test_doors.h"
 #include "upgrades/update/run_games.h"
 
 namespace sdlfe {
@@ -101,6 +103,17 @@ void stand_in_finish_work(Launcher& l) {
     std::printf("%s\n", work_result_line(r).c_str());
 }
 
+// The least of the scripted starts: KV3_LAUNCHER_PICK looks at its copy and
+// plays after it, when the find screen is up or no Korvash 3 install is known.
+// Differs from the old game: the scripted pick exists only in test builds.
+void stand_in_scripted_starts(Launcher& l) {
+    const char* pick = launcher_test_door("KV3_LAUNCHER_PICK");
+    if (!pick || !*pick || (l.screen != screen_find && l.korv3_install_known)) return;
+    l.go = l.go_now = true;
+    l.play_after_pick = launcher_test_door("KV3_LAUNCHER_NO_PLAY") == nullptr;
+    launcher_steps().look_at(l, pick);
+}
+
 void SDLCALL picker_callback(void* data, const char* const* paths, int) {
     picker_answer(*static_cast<Launcher*>(data), paths);
 }
@@ -137,6 +150,7 @@ LauncherSteps stand_ins() {
     s.report_update_check = [](Launcher&) {};
     s.take_update_answer = [](Launcher&, const UpdateLookup&) {};
     s.load_sounds = [](Launcher&) {};
+    s.font_file = [](const std::string& art) { return launcher_font_file(art); };
     s.activate = stand_in_activate;
     s.picked = stand_in_picked;
     s.finish_work = stand_in_finish_work;
@@ -157,7 +171,7 @@ LauncherSteps stand_ins() {
     s.clear_download_mark = [](const std::string&) {};
     s.delete_original_download = [](Launcher&) {};
     s.shot_screen = [](Launcher&) {};
-    s.scripted_starts = [](Launcher&) {};
+    s.scripted_starts = stand_in_scripted_starts;
     s.frame_scripts = [](Launcher&, int) {};
     s.open_picker = stand_in_open_picker;
     return s;

@@ -37,6 +37,25 @@ struct SDL_DialogFileFilter;
 
 namespace sdlfe {
 
+// What a look at a copy found; the look job fills it, the install job takes it.
+struct LookResult;
+
+namespace games {
+
+// The check of a picked game download against the SHA256SUMS beside it.
+struct FileCheck {
+    std::int32_t state = 1;  // 1 not checked, 0 matches, 2 does not match
+    std::string sha256;
+    std::string text;  // the sentence for the user
+};
+
+}  // namespace games
+
+// The confirm screen's question whether to ask a picked program which game it
+// is, and its yes.
+inline constexpr std::int32_t kLinkQuestion = 9;
+inline constexpr std::int32_t kAskProgram = 184;
+
 // Per-game arrays hold this many catalog games.
 inline constexpr int kGameSlots = 10;
 
@@ -250,6 +269,7 @@ struct Launcher {
     std::int32_t kit_game = -1;  // the catalog game whose program serves the find
     bool kit_play_after = false;
     tolvek::SetupMessage kit_answer;  // that program's answer, for the find screen
+    std::shared_ptr<tolvek::SetupMessage> kit_look_result;  // the kit's look, filled by its job
 
     // Statuses
     std::array<tolvek::KitAnswer, kGameSlots> status;
@@ -264,6 +284,7 @@ struct Launcher {
     // Served jobs, linked games and the games folder
     bool served_running = false;
     std::int32_t served_game = 0;
+    tolvek::SetupMessage served_message;  // the serving program's final answer
     std::string games_folder;
     std::array<std::string, kGameSlots> game_folder;  // kv3.cfg's "games_" + key
     std::int32_t place_game = -1;
@@ -276,6 +297,8 @@ struct Launcher {
     std::array<std::int32_t, kGameSlots> install_kind{};
     std::array<std::string, kGameSlots> linked_program;
     std::array<std::string, kGameSlots> linked_version;
+    std::string link_pick;     // the pick a program to link was found in, while it is asked about
+    std::string link_program;  // that program
 
     // Game page
     std::int32_t game = -1;
@@ -291,6 +314,7 @@ struct Launcher {
     std::unique_ptr<UpdateLookup> update_lookup;
     std::shared_ptr<upgrades::update::Verdict> latest_verdict;
     std::string file_check_path;
+    std::shared_ptr<games::FileCheck> file_check;  // the running or last check of a picked download
 
     // The watched game and the program versions
     bool watch_to_end = false;
@@ -332,6 +356,8 @@ struct Launcher {
     // Questions
     std::string question;
     std::string install_source;
+    std::shared_ptr<LookResult> look_result;  // what the last look found, filled by its job
+    bool files_from_find = false;
     std::string plate_name;
     std::string plate_pick_text;
     std::string move_to;

@@ -52,13 +52,10 @@ own::Progress Work::progress() const {
 }
 
 own::Result Work::take_result() {
-    own::Result r;
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        r = result_;
-    }
+    // Joined first: a result taken before the job is done waits for it.
     if (thread_.joinable()) thread_.join();
-    return r;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return result_;
 }
 
 std::string work_result_line(const own::Result& result) {

@@ -86,7 +86,7 @@ public:
 
     // A copy of the latest progress, for the work screen.
     own::Progress progress() const;
-    // Once done: joins the thread and gives the result.
+    // Joins the thread (waiting for the job when it has not ended) and gives the result.
     own::Result take_result();
 
     const std::string& title() const { return title_; }

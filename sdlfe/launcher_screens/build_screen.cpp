@@ -361,6 +361,10 @@ std::int32_t build_confirm(Launcher& l) {
         case 7:
             place_buttons(l, focus);
             break;
+        case kLinkQuestion:
+            add_button(l, kAskProgram, "go", "ASK IT", "", true);
+            add_button(l, 12, "go", "BACK", "", true);
+            break;
         case 8:
             focus = static_cast<std::int32_t>(l.buttons.size());
             add_button(l, 36, "plates", "PLAY WITHOUT MUSIC", "", true).kind = "amber";

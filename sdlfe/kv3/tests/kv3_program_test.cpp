@@ -1340,6 +1340,41 @@ TEST(OptionValueCount, CountsAsTheParserReads) {
     }
 }
 
+#ifdef KV3_TEST_DOORS
+// The launcher opens to choose the game files; a scripted pick of a copy of
+// the old game is looked at, shown on the found plate, copied into the data
+// folder's "install" by the game's own setup step and played: the game goes on
+// in this process with the launcher's window and reaches its main menu.
+TEST_F(Kv3Run, APickedCopyIsInstalledAndTheGameReachesItsMainMenu) {
+    KV3_NEED_DISPLAY();
+    const std::string copy = make_game("Old Game");
+    const std::string w = (dir / "w").string();
+    // --choose-files opens the launcher also in a run of a fixed number of frames.
+    const std::vector<std::string> args = {"--write-dir", w, "--choose-files", "--nosound", "--frames", "40"};
+    // The display's own video: the game's GPU device needs a window it can draw to.
+    std::vector<std::string> env = {"SDL_RENDER_DRIVER=software",
+                                    "KV3_LAUNCHER_NOVSYNC=1",
+                                    "KV3_CATALOG_URL=file:///nonexistent/games.json",
+                                    "KV3_LAUNCHER_FRAMES=600",
+                                    "KV3_LAUNCHER_PICKER=cancel",
+                                    "KV3_LAUNCHER_PICK=" + copy,
+                                    kSessionEnv.front()};
+    const Outcome o = run(args, env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.out << o.err;
+    const std::string install = (fs::path(w) / "install").string();
+    for (const std::string& line : {std::string("kv3: launcher: work: LOOKING AT YOUR GAME"),
+                                    std::string("kv3: launcher: work: INSTALLING KORVASH 3")})
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    EXPECT_NE(text.find("kv3: launcher: found plate: Old Game ("), std::string::npos) << text;
+    EXPECT_NE(kv3test::read_file(fs::path(w) / "kv3.cfg").find("install=" + install + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(has_line(text, "kv3: launcher: its window goes on to the game")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: install " + install + ", write dir " + w)) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+}
+#endif
+
 }  // namespace
 
 // The whole of kv3 before the game: the movie conversion at start with a

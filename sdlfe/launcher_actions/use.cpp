@@ -1,0 +1,74 @@
+// The launcher's actions put into its steps, with the jobs that reach the
+// game's own setup steps: the look at a copy, the install from it, the 1.2
+// patch and the check of a game folder.
+
+#include <memory>
+#include <string>
+
+#include "korv3/setup/disc_setup.h"
+#include "korv3/source/look_for_game.h"
+#include "sdlfe/launcher_actions/actions.h"
+#include "sdlfe/launcher_installs/bridge.h"
+
+namespace sdlfe {
+
+namespace {
+
+own::Result look_job(const std::string& path, const std::shared_ptr<LookResult>& found, const std::string&,
+                     std::int32_t, const Work::Report& progress) {
+    own::Result r;
+    korv3::source::Found source = korv3::source::look_for_game(path, [&](double at, const std::string& text) {
+        own::Progress p;
+        p.stage = text;
+        p.fraction = at;
+        return progress ? progress(p) : true;
+    });
+    r.cancelled = source.stopped;
+    r.ok = source.kind != 0 && !source.stopped;
+    r.message = source.stopped ? std::string(korv3::source::kStoppedSentence) : source.verdict;
+    r.detail = source.scan_log;
+    r.path = path;
+    r.version = source.version;
+    if (found) {
+        found->found = source.kind == 1 ? 1 : source.kind;
+        found->path = path;
+        found->install = source.kind == 1;
+        found->plate_text = source.verdict;
+        found->quiet = source.stopped;
+        found->source = std::move(source);
+    }
+    return r;
+}
+
+own::Result install_job(const std::shared_ptr<LookResult>& found, const std::string& folder,
+                        const std::string& music, const std::string& data, const Work::Report& progress) {
+    if (!found) {
+        own::Result r;
+        r.message = "Nothing was looked at to install from.";
+        return r;
+    }
+    return kv3setup::with_progress(
+        [&](const korv3::setup::ProgressFn& report) {
+            return korv3::setup::install_from_source(found->source, folder, "", music, data, report);
+        },
+        progress);
+}
+
+}  // namespace
+
+void use_launcher_actions() {
+    LauncherSteps& s = launcher_steps();
+    s.activate = activate;
+    s.picked = picked;
+    s.finish_work = finish_work;
+    s.look_at = look_at;
+    s.redraw = [](Launcher& l) { redraw(l); };
+    s.key_command = key_command;
+    ActionSteps& a = action_steps();
+    a.look_job = look_job;
+    a.install_job = install_job;
+    a.patch_job = kv3setup::apply_patch12;
+    a.check_folder_job = kv3setup::check_game_folder;
+}
+
+}  // namespace sdlfe
