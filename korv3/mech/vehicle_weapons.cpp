@@ -1,16 +1,15 @@
 // The vehicle record's weapon groups, kept apart from the definition code:
-// the weapon module's header and the definition's share a record name. Only
-// the header's records and virtual operations are used, so the mech module
-// does not link the weapon module (which links the engine facade).
+// the weapon module's header and the definition's share a record name.
 
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 
 WeaponGroups* vehicle_weapon_groups_new(VehicleRecord* vehicle) {
-    auto* groups = new WeaponGroups;
+    auto* groups = new WeaponGroups(vehicle);
     groups->vehicle = vehicle;
     return groups;
 }
@@ -36,7 +35,7 @@ bool vehicle_beam_busy(const WeaponGroups* groups) {
 
 void vehicle_aim_point_set(WeaponGroups* groups, const float* point) {
     if (groups == nullptr) return;
-    for (int k = 0; k < 3; ++k) groups->aim_point[k] = point != nullptr ? point[k] : 0.0f;
+    AimPoint::set(groups, point);
 }
 
 }  // namespace korv3

@@ -72,12 +72,14 @@ TEST_F(LodTest, AimingBehindWithTheCheckClearsTheAim) {
     const float ahead[3] = {0.0f, 0.0f, -10.0f};
     const float behind[3] = {0.0f, 0.0f, 10.0f};
     EXPECT_TRUE(v.aim_at(ahead, nullptr, true));
-    EXPECT_FLOAT_EQ(v.weapon_groups->aim_point[2], -10.0f);
+    EXPECT_FLOAT_EQ(v.weapon_groups->aim.position[2], -10.0f);
+    EXPECT_EQ(v.weapon_groups->aim.valid, 1);
     EXPECT_FALSE(v.aim_at(behind, nullptr, true));
-    EXPECT_FLOAT_EQ(v.weapon_groups->aim_point[2], 0.0f) << "cleared";
+    EXPECT_EQ(v.weapon_groups->aim.valid, 0) << "cleared";
     EXPECT_EQ(notices, 1) << "no notice for a point outside the arc";
     EXPECT_FALSE(v.aim_at(behind, nullptr, false)) << "without the check the point is only stored";
-    EXPECT_FLOAT_EQ(v.weapon_groups->aim_point[2], 10.0f);
+    EXPECT_FLOAT_EQ(v.weapon_groups->aim.position[2], 10.0f);
+    EXPECT_EQ(v.weapon_groups->aim.valid, 1);
     korv3::vehicle_weapon_groups_free(v.weapon_groups);
     v.weapon_groups = nullptr;
 }
