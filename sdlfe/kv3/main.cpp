@@ -3,6 +3,7 @@
 
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher_installs/installs.h"
+#include "sdlfe/launcher_play/play.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     sdlfe::launcher_door() = {sdlfe::run_launcher_for_program, sdlfe::running_program_game_folder};
     sdlfe::use_launcher_screens();
     sdlfe::use_launcher_installs();
+    sdlfe::use_launcher_play();
     const int result = sdlfe::program(argc, argv);
     return sdlfe::finish_after_program(argc, argv, result, sdlfe::option_value_count);
 }
