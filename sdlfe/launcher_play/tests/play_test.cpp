@@ -6,9 +6,13 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_installs/tests/installs_fixture.h"
 
@@ -17,6 +21,27 @@ namespace sdlfe::installs_test {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// SDL hands its children its own copy of the environment, taken once: the
+// stand-in's settings of this process are copied into it before each start.
+void sync_child_env() {
+    SDL_Environment* env = SDL_GetEnvironment();
+    if (char** vars = SDL_GetEnvironmentVariables(env)) {
+        for (char** v = vars; *v; ++v) {
+            const std::string entry = *v;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name.starts_with("KV3FAKE_") && !std::getenv(name.c_str()))
+                SDL_UnsetEnvironmentVariable(env, name.c_str());
+        }
+        SDL_free(vars);
+    }
+    for (char** v = environ; *v; ++v) {
+        const std::string entry = *v;
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string::npos || !entry.starts_with("KV3FAKE_")) continue;
+        SDL_SetEnvironmentVariable(env, entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), true);
+    }
+}
 
 Lines file_lines(const fs::path& path) {
     Lines out;
@@ -34,12 +59,12 @@ Lines file_lines(const fs::path& path) {
 TEST(NotesFingerprint, TheLaunchersCrcOfEachNoteAndALineFeed) {
     struct Case {
         Lines notes;
-        const char* want;
+        std::string want;
     };
     const Case cases[] = {
         {{"abc"}, "959c7752"},
         {{}, "00000000"},
-        {{"a", "bc"}, notes_fingerprint({"a\nbc"}).c_str()},  // the joins are line feeds
+        {{"a", "bc"}, notes_fingerprint({"a\nbc"})},  // the joins are line feeds
     };
     for (const Case& c : cases) EXPECT_EQ(notes_fingerprint(c.notes), c.want);
     EXPECT_NE(notes_fingerprint({"abc"}), notes_fingerprint({"abd"}));
@@ -61,7 +86,8 @@ protected:
         launcher_steps().build_screen = [this](Launcher&) { ++builds; };
         LauncherFixture::SetUp();
         l->opts.vr_data_folder = (dir / "vrdata").string();
-        fs::create_directories(dir / "vrdata");
+        // Folders are compared by identity: the installs exist.
+        for (const char* name : {"vrdata", "install", "vr"}) fs::create_directories(dir / name);
     }
     void TearDown() override {
         if (l && l->game_process) {
@@ -144,6 +170,8 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
         std::error_code ec;
         fs::remove(dir / "data" / "kv3.cfg", ec);
 
+        sync_child_env();
+
         start_game(*l, c.expansion);
         ASSERT_NE(l->game_process, nullptr) << l->message;
         EXPECT_EQ(l->message, std::string("Starting ") + (c.expansion ? "Varrow's Reach" : "Korvash 3") + "...");
@@ -176,6 +204,7 @@ TEST_F(Play, TheStartLogsItsCommandLine) {
     const std::string kv3 = program(0, "kv3prog");
     korv3_install((dir / "install").string());
     Printed out;
+    sync_child_env();
     start_game(*l, false);
     const std::string log = out.take();
     ASSERT_NE(l->game_process, nullptr);
@@ -188,6 +217,7 @@ TEST_F(Play, AProgramThatCannotStartSaysSo) {
     set_program(0, (dir / "missing" / "kv3").string());
     korv3_install((dir / "install").string());
     Printed out;
+    sync_child_env();
     start_game(*l, false);
     const std::string log = out.take();
     if (l->game_process) GTEST_SKIP() << "this system reports a missing program only at its end";
@@ -200,6 +230,7 @@ TEST_F(Play, TheReadyFileClosesTheLauncher) {
     program(0, "kv3prog");
     fake_env("KV3FAKE_READY", "1");
     korv3_install((dir / "install").string());
+    sync_child_env();
     start_game(*l, false);
     ASSERT_NE(l->game_process, nullptr);
     const std::string ready = l->ready_file;
@@ -231,6 +262,7 @@ TEST_F(Play, HowTheGameEndedBeforeItsFirstFrame) {
         kv3test::ScopedEnv code("KV3FAKE_EXIT", c.code);
         l->quit = false;
         l->message = "before";
+        sync_child_env();
         start_game(*l, false);
         ASSERT_NE(l->game_process, nullptr);
         const std::string out = watch_to_its_end();
@@ -253,10 +285,11 @@ TEST_F(Play, WhatTheGameSaysAndTheNoteWhenItSaysNothing) {
     fake_env("KV3FAKE_HOLD", hold);
     {
         kv3test::ScopedEnv say("KV3FAKE_SAY", "Converting the movies (1 of 5)");
+        sync_child_env();
         start_game(*l, false);
         ASSERT_NE(l->game_process, nullptr);
         Printed out;
-        for (int i = 0; i < 20000 && l->game_says.empty(); ++i) {
+        for (int i = 0; i < 20000 && l->game_says.empty() && l->game_process; ++i) {
             watch_game(*l);
             SDL_Delay(2);
         }
@@ -271,6 +304,7 @@ TEST_F(Play, WhatTheGameSaysAndTheNoteWhenItSaysNothing) {
     }
     // Nothing said: the note once the limit has passed, and the watch goes on.
     kv3test::ScopedEnv limit("KV3_LAUNCHER_READY_MS", "0");
+    sync_child_env();
     start_game(*l, false);
     ASSERT_NE(l->game_process, nullptr);
     Printed out;
@@ -295,6 +329,7 @@ TEST_F(Play, ACrashWatchedToTheEndIsReported) {
     kv3test::ScopedEnv appdir("APPDIR", (dir / "bin").c_str());
     kv3test::ScopedEnv hands("KV3_POINTER_HANDS_OFF", "1");
     korv3_install((dir / "install").string());
+    sync_child_env();
     start_game(*l, false);
     ASSERT_NE(l->game_process, nullptr);
     EXPECT_TRUE(l->watch_to_end);
@@ -307,6 +342,7 @@ TEST_F(Play, ACrashWatchedToTheEndIsReported) {
     // Outside the AppImage the variable goes again.
     kv3test::ScopedEnv other("APPDIR", (dir / "elsewhere").c_str());
     kv3test::ScopedEnv crash("KV3FAKE_CRASH", nullptr);
+    sync_child_env();
     start_game(*l, false);
     EXPECT_FALSE(l->watch_to_end);
     EXPECT_EQ(SDL_GetEnvironmentVariable(SDL_GetEnvironment(), "KV3_LAUNCHER_WATCHES"), nullptr);
@@ -348,6 +384,7 @@ TEST_F(Play, NotesShowOnceAcrossRunsAndAgainAfterAChange) {
         korv3_install(install);
         answered(0, answer);
         Printed out;
+        sync_child_env();
         play(*l);
         return out.take();
     };
@@ -360,6 +397,7 @@ TEST_F(Play, NotesShowOnceAcrossRunsAndAgainAfterAChange) {
     EXPECT_TRUE(has_line(log, "kv3: launcher: Korvash 3's notes shown")) << log;
     EXPECT_TRUE(has_line(log, "kv3: launcher: note: Operation 4 will not load.")) << log;
     EXPECT_EQ(read_settings_key(opts.data_folder, "kv3_notes"), notes_fingerprint(a.notes));
+    sync_child_env();
     play(*l);
     EXPECT_NE(l->game_process, nullptr);
     watch_to_its_end();
@@ -388,6 +426,7 @@ TEST_F(Play, NotesShowOnceAcrossRunsAndAgainAfterAChange) {
 
 TEST_F(Play, WithoutAProgramThisProcessPlays) {
     korv3_install((dir / "install").string());
+    sync_child_env();
     play(*l);
     EXPECT_TRUE(l->quit);
     EXPECT_EQ(l->result, 1);
@@ -400,6 +439,7 @@ TEST_F(Play, WithoutAProgramThisProcessPlays) {
     program(0, "kv3prog");
     l->opts.choose_files = true;
     korv3_install((dir / "install").string());
+    sync_child_env();
     play(*l);
     EXPECT_EQ(l->result, 1);
     EXPECT_EQ(l->game_process, nullptr);
@@ -411,6 +451,7 @@ TEST_F(Play, AVulkanProblemStopsThePlayWhileItLasts) {
     l->vulkan_check = 1;
     {
         kv3test::ScopedEnv check("KV3_VULKAN_CHECK", "noloader");
+        sync_child_env();
         play(*l);
         EXPECT_EQ(l->screen, screen_confirm);
         EXPECT_EQ(l->question_kind, 4);
@@ -418,6 +459,7 @@ TEST_F(Play, AVulkanProblemStopsThePlayWhileItLasts) {
         EXPECT_EQ(l->game_process, nullptr);
     }
     kv3test::ScopedEnv check("KV3_VULKAN_CHECK", nullptr);
+    sync_child_env();
     play(*l);
     EXPECT_EQ(l->vulkan_check, 0);
     EXPECT_NE(l->game_process, nullptr);
@@ -428,11 +470,13 @@ TEST_F(Play, ASecondPlayWhileTheGameRunsStartsNothing) {
     program(0, "kv3prog");
     fake_env("KV3FAKE_HOLD", (dir / "hold").string());
     korv3_install((dir / "install").string());
+    sync_child_env();
     play(*l);
     SDL_Process* first = l->game_process;
     ASSERT_NE(first, nullptr);
     const std::string ready = l->ready_file;
     builds = 0;
+    sync_child_env();
     play(*l);
     EXPECT_EQ(l->game_process, first);
     EXPECT_EQ(l->ready_file, ready);
@@ -467,6 +511,7 @@ TEST_F(Play, MoviesAreConvertedOnceBeforeThePlay) {
         korv3_install(install);
         answered(0, a);
         EXPECT_EQ(movies_needed(*l), c.converts);
+        sync_child_env();
         play(*l);
         if (c.converts) {
             EXPECT_EQ(l->screen, screen_work);
@@ -485,6 +530,7 @@ TEST_F(Play, MoviesAreConvertedOnceBeforeThePlay) {
         EXPECT_NE(l->game_process, nullptr);
         watch_to_its_end();
         // A second PLAY in the same run plays at once.
+        sync_child_env();
         play(*l);
         EXPECT_EQ(l->work, nullptr);
         EXPECT_NE(l->game_process, nullptr);
@@ -500,6 +546,7 @@ TEST_F(Play, TheExpansionsNotesAndAFailedCheck) {
     a.notes = {"Its music is missing."};
     answered(1, a);
     l->vr_folder = vrfolder;
+    sync_child_env();
     play_expansion(*l);
     EXPECT_EQ(l->screen, screen_notes);
     EXPECT_TRUE(l->notes_for_vr);
@@ -507,6 +554,7 @@ TEST_F(Play, TheExpansionsNotesAndAFailedCheck) {
     EXPECT_EQ(l->game_process, nullptr);
     EXPECT_EQ(read_settings_key(opts.data_folder, "vr_notes"), notes_fingerprint(a.notes));
     // Seen once: the next PLAY starts it.
+    sync_child_env();
     play_expansion(*l);
     EXPECT_NE(l->game_process, nullptr);
     EXPECT_FALSE(l->notes_for_vr);
@@ -516,6 +564,7 @@ TEST_F(Play, TheExpansionsNotesAndAFailedCheck) {
     a.files_state = tolvek::FilesState::incomplete;
     a.missing = {"Its discs' files are missing."};
     answered(1, a);
+    sync_child_env();
     play_expansion(*l);
     EXPECT_EQ(l->message, "Its discs' files are missing.");
     EXPECT_FALSE(l->message_good);
