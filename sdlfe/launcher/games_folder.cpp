@@ -116,7 +116,8 @@ std::string program_folder_kind(const std::string& folder, std::int32_t game) {
     if (folder.empty() || !is_folder(folder)) return {};
     const std::string name = std::string(upgrades::update::catalog_game(game).program) + ".exe";
     const fs::path dir(folder);
-    for (const fs::path& place : {dir / name, dir / "usr" / "bin" / name, dir / "squashfs-root" / "usr" / "bin" / name}) {
+    for (const fs::path& place :
+         {dir / name, dir / "usr" / "bin" / name, dir / "squashfs-root" / "usr" / "bin" / name}) {
         if (is_regular_at(place)) return text_of(place);
     }
     std::error_code ec;
@@ -128,8 +129,8 @@ std::string program_folder_kind(const std::string& folder, std::int32_t game) {
     return {};
 }
 
-bool read_game_record(const std::string& games_folder, std::int32_t game, upgrades::update::InstallRecord* record,
-                      std::string& program) {
+bool read_game_record(const std::string& games_folder, std::int32_t game,
+                      upgrades::update::InstallRecord* record, std::string& program) {
     if (games_folder.empty()) return false;
     const std::string key = upgrades::update::catalog_game(game).key;
     const fs::path folder = fs::path(games_folder) / key;

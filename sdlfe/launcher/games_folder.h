@@ -46,7 +46,7 @@ std::string program_folder_kind(const std::string& folder, std::int32_t game);
 // launcher: its sub-folder's install record names exactly the game's key and
 // its program is found there. Then `record` (when given) and `program` are
 // filled; otherwise neither is touched.
-bool read_game_record(const std::string& games_folder, std::int32_t game, upgrades::update::InstallRecord* record,
-                      std::string& program);
+bool read_game_record(const std::string& games_folder, std::int32_t game,
+                      upgrades::update::InstallRecord* record, std::string& program);
 
 }  // namespace sdlfe::games

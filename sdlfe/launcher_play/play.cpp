@@ -66,7 +66,8 @@ std::string notes_fingerprint(const std::vector<std::string>& notes) {
     return hex;
 }
 
-bool show_notes(Launcher& l, const std::vector<std::string>& notes, std::string& stored, const std::string& key) {
+bool show_notes(Launcher& l, const std::vector<std::string>& notes, std::string& stored,
+                const std::string& key) {
     const std::string print = notes_fingerprint(notes);
     if (notes.empty() || print == stored) return false;
     stored = print;

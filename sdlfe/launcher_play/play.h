@@ -32,7 +32,8 @@ void play_expansion(Launcher& l);
 // Puts the notes screen up unless the notes are empty or their fingerprint is
 // `stored` (which then takes the new one, as does kv3.cfg's `key`); true when
 // the screen went up and the caller waits for its OK.
-bool show_notes(Launcher& l, const std::vector<std::string>& notes, std::string& stored, const std::string& key);
+bool show_notes(Launcher& l, const std::vector<std::string>& notes, std::string& stored,
+                const std::string& key);
 
 // The fingerprint of a list of notes: the launcher's CRC-32 over each note
 // followed by a line feed, as eight lower-case hexadecimal digits.

@@ -33,8 +33,8 @@ struct GamesAsk {
 
 void games_lookup_worker(GamesAsk* raw) {
     const std::unique_ptr<GamesAsk> job(raw);
-    for (std::int32_t g = 0; g < kGameSlots && static_cast<std::uint32_t>(g) < upgrades::update::run_game_count();
-         ++g) {
+    for (std::int32_t g = 0;
+         g < kGameSlots && static_cast<std::uint32_t>(g) < upgrades::update::run_game_count(); ++g) {
         const std::size_t i = static_cast<std::size_t>(g);
         if (!job->ask[i]) continue;
         upgrades::update::GameCheck check = games::ask_games_api(g, job->installed[i]);
@@ -57,7 +57,8 @@ void update_lookup_worker(UpdateLookup* lookup) {
 
 // A catalog game marked removed is asked only when its program is known.
 bool asked(const Launcher& l, std::int32_t g) {
-    return upgrades::update::run_game(g).state != upgrades::update::GameState::removed || !game_program(l, g).empty();
+    return upgrades::update::run_game(g).state != upgrades::update::GameState::removed ||
+           !game_program(l, g).empty();
 }
 
 std::string titles(const std::vector<std::int32_t>& games, bool with_version, const Launcher& l) {
@@ -66,7 +67,8 @@ std::string titles(const std::vector<std::int32_t>& games, bool with_version, co
         if (!out.empty()) out += ", ";
         out += upgrades::update::run_game(g).name;
         if (with_version)
-            out += " " + upgrades::update::tag_version_text(l.update_state[static_cast<std::size_t>(g)].release.tag);
+            out += " " + upgrades::update::tag_version_text(
+                             l.update_state[static_cast<std::size_t>(g)].release.tag);
     }
     return out;
 }
@@ -122,7 +124,8 @@ void take_update_verdict(Launcher& l, const upgrades::update::Verdict& verdict) 
                 verdict.text.c_str());
     if (verdict.kind != upgrades::update::Verdict::Kind::newer) return;
     l.latest_verdict = std::make_shared<upgrades::update::Verdict>(verdict);
-    std::printf("kv3: launcher: header UPDATE AVAILABLE %s\n", upgrades::update::strip_v(verdict.release.tag).c_str());
+    std::printf("kv3: launcher: header UPDATE AVAILABLE %s\n",
+                upgrades::update::strip_v(verdict.release.tag).c_str());
 }
 
 void update_summary(Launcher& l) {
@@ -131,7 +134,8 @@ void update_summary(Launcher& l) {
     const std::string ready = titles(games_ready_to_update(l), true, l);
     std::vector<std::int32_t> unreached;
     for (std::int32_t g = 0; g < game_slots(); ++g) {
-        if (!beside_program(l, g) && l.install_kind[static_cast<std::size_t>(g)] != 0 && release_state(l, g) == 1)
+        if (!beside_program(l, g) && l.install_kind[static_cast<std::size_t>(g)] != 0 &&
+            release_state(l, g) == 1)
             unreached.push_back(g);
     }
     std::string unreachable = titles(unreached, false, l);

@@ -39,7 +39,8 @@ std::string log_tail(const std::string& data_folder) {
 }  // namespace
 
 std::string crash_text_posix(int code, const std::string& data_folder) {
-    return "Korvash 3 crashed (signal " + std::to_string(-static_cast<long long>(code)) + ")" + log_tail(data_folder);
+    return "Korvash 3 crashed (signal " + std::to_string(-static_cast<long long>(code)) + ")" +
+           log_tail(data_folder);
 }
 
 // Differs from the old game: a crashed program's exit code on Windows is the exception code, which reads as
@@ -71,14 +72,17 @@ void watch_game(Launcher& l) {
         remove_quietly(l.ready_file);
         remove_quietly(status_file);
         if (code == 93) {
-            std::printf("kv3launcher: %s started itself again after %.1f s (the game goes on): the launcher closes\n",
-                        l.game_name.c_str(), elapsed / 1000.0);
+            std::printf(
+                "kv3launcher: %s started itself again after %.1f s (the game goes on): the launcher closes\n",
+                l.game_name.c_str(), elapsed / 1000.0);
             l.quit = true;
             return;
         }
-        std::printf("kv3launcher: %s exited (%d) after %.1f s\n", l.game_name.c_str(), code, elapsed / 1000.0);
-        l.message = code != 0 ? l.game_name + " closed with an error (" + std::to_string(code) + "): see kv3.log."
-                              : std::string();
+        std::printf("kv3launcher: %s exited (%d) after %.1f s\n", l.game_name.c_str(), code,
+                    elapsed / 1000.0);
+        l.message = code != 0
+                        ? l.game_name + " closed with an error (" + std::to_string(code) + "): see kv3.log."
+                        : std::string();
         l.message_good = code == 0;
         if (l.window) {
             SDL_ShowWindow(l.window);
@@ -89,8 +93,9 @@ void watch_game(Launcher& l) {
     }
 
     if (exists_at_all(l.ready_file)) {
-        std::printf("kv3launcher: the game's first frame %.0f ms after KORVASH 3 was pressed: the launcher closes\n",
-                    elapsed);
+        std::printf(
+            "kv3launcher: the game's first frame %.0f ms after KORVASH 3 was pressed: the launcher closes\n",
+            elapsed);
         remove_quietly(l.ready_file);
         remove_quietly(status_file);
         if (l.window) SDL_HideWindow(l.window);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,8 @@ std::string program_name(std::int32_t g) {
 }
 
 std::string record_text(const std::string& game) {
-    return "# The launcher installed this game.\ngame=" + game + "\ntag=v1.2.0\nfile=a.zip\nsha256=ab\nfrom=file\n";
+    return "# The launcher installed this game.\ngame=" + game +
+           "\ntag=v1.2.0\nfile=a.zip\nsha256=ab\nfrom=file\n";
 }
 
 TEST(GamesFolder, WhereItIs) {
@@ -158,17 +159,22 @@ TEST(GameRecord, WhatCountsAsInstalled) {
     const std::string exe = program_name(0);
     struct Case {
         const char* name;
-        std::string record;                    // empty: none
-        std::vector<std::string> programs;     // relative to the game's folder
-        std::string want;                      // the program found, relative; empty: not installed
+        std::string record;                 // empty: none
+        std::vector<std::string> programs;  // relative to the game's folder
+        std::string want;                   // the program found, relative; empty: not installed
     };
     std::string upper = k;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const Case cases[] = {
         {"the program beside the record", record_text(k), {exe}, exe},
         {"in usr/bin", record_text(k), {"usr/bin/" + exe}, "usr/bin/" + exe},
-        {"in the unpacked image", record_text(k), {"squashfs-root/usr/bin/" + exe}, "squashfs-root/usr/bin/" + exe},
-        {"in an app bundle", record_text(k), {"Korvash 3.app/Contents/MacOS/" + exe},
+        {"in the unpacked image",
+         record_text(k),
+         {"squashfs-root/usr/bin/" + exe},
+         "squashfs-root/usr/bin/" + exe},
+        {"in an app bundle",
+         record_text(k),
+         {"Korvash 3.app/Contents/MacOS/" + exe},
          "Korvash 3.app/Contents/MacOS/" + exe},
         {"the first place wins", record_text(k), {"usr/bin/" + exe, exe}, exe},
         {"a record of another game", record_text(key(1)), {exe}, ""},

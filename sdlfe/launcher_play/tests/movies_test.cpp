@@ -57,7 +57,9 @@ protected:
                                   });
     }
 
-    std::string runs() const { return fs::exists(dir / "tools" / "runs") ? kv3test::read_file(dir / "tools" / "runs") : ""; }
+    std::string runs() const {
+        return fs::exists(dir / "tools" / "runs") ? kv3test::read_file(dir / "tools" / "runs") : "";
+    }
 
     kv3test::TempDir dir;
     fs::path install = dir / "install";
@@ -75,11 +77,13 @@ TEST_F(MoviesJob, ThreeInTheInstallAndTwoInTheGameFolder) {
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.movies, 5);
     EXPECT_EQ(r.message, "5 movies converted for this computer.");
-    EXPECT_EQ(stages, (std::vector<std::string>{"Converting the movies (1 of 5)", "Converting the movies (2 of 5)",
-                                                "Converting the movies (3 of 5)", "Converting the movies (4 of 5)",
-                                                "Converting the movies (5 of 5)"}));
+    EXPECT_EQ(stages,
+              (std::vector<std::string>{"Converting the movies (1 of 5)", "Converting the movies (2 of 5)",
+                                        "Converting the movies (3 of 5)", "Converting the movies (4 of 5)",
+                                        "Converting the movies (5 of 5)"}));
     EXPECT_DOUBLE_EQ(fractions[3], 0.8);
-    EXPECT_EQ(runs(), install.string() + " -> " + game.string() + "\n" + game.string() + " -> " + game.string() + "\n");
+    EXPECT_EQ(runs(), install.string() + " -> " + game.string() + "\n" + game.string() + " -> " +
+                          game.string() + "\n");
 }
 
 TEST_F(MoviesJob, OneFolderOneRunAndNothingLeftNoRun) {

@@ -74,8 +74,10 @@ TEST(CrashText, EachSystemNamesWhatEndedTheGame) {
     const std::string tail = ".\n\nThe log is /d/kv3.log\nPlease include it if you report this.";
     EXPECT_EQ(crash_text_posix(-11, "/d"), "Korvash 3 crashed (signal 11)" + tail);
     EXPECT_EQ(crash_text_posix(-6, "/d"), "Korvash 3 crashed (signal 6)" + tail);
-    EXPECT_EQ(crash_text_windows(static_cast<int>(0xC0000005u), "/d"), "Korvash 3 crashed (exception 0xC0000005)" + tail);
-    EXPECT_EQ(crash_text_windows(static_cast<int>(0xC00000FDu), "/d"), "Korvash 3 crashed (exception 0xC00000FD)" + tail);
+    EXPECT_EQ(crash_text_windows(static_cast<int>(0xC0000005u), "/d"),
+              "Korvash 3 crashed (exception 0xC0000005)" + tail);
+    EXPECT_EQ(crash_text_windows(static_cast<int>(0xC00000FDu), "/d"),
+              "Korvash 3 crashed (exception 0xC00000FD)" + tail);
     EXPECT_EQ(crash_text(-11, "/d"), crash_text_posix(-11, "/d"));
 }
 
@@ -139,22 +141,36 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
     struct Case {
         const char* name;
         bool expansion;
-        bool own;          // the game's program answers for its install
-        bool kv3_known;    // Korvash 3's install is known
-        bool vr_known;     // the expansion's install is known
+        bool own;            // the game's program answers for its install
+        bool kv3_known;      // Korvash 3's install is known
+        bool vr_known;       // the expansion's install is known
         Lines before_ready;  // the list up to "--ready-file"
         Lines after_ready;   // after the ready file's path
     };
     const Case cases[] = {
         {"Korvash 3 answering for itself", false, true, true, false, {kv3, "--extra"}, {}},
         {"Korvash 3 with its install", false, false, true, false, {kv3, install, "--extra"}, {}},
-        {"Korvash 3 with the expansion's folders", false, true, true, true, {kv3, "--extra"},
+        {"Korvash 3 with the expansion's folders",
+         false,
+         true,
+         true,
+         true,
+         {kv3, "--extra"},
          {"--other-write-dir", vrdata, "--other-install", vrfolder}},
-        {"the expansion answering for itself", true, true, true, true,
+        {"the expansion answering for itself",
+         true,
+         true,
+         true,
+         true,
          {vr, "--no-launcher", "--write-dir", vrdata, "--vr-extra"},
          {"--other-write-dir", data, "--other-install", install}},
-        {"the expansion with its install", true, false, false, true,
-         {vr, "--install", vrfolder, "--no-launcher", "--write-dir", vrdata, "--vr-extra"}, {}},
+        {"the expansion with its install",
+         true,
+         false,
+         false,
+         true,
+         {vr, "--install", vrfolder, "--no-launcher", "--write-dir", vrdata, "--vr-extra"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +190,8 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
 
         start_game(*l, c.expansion);
         ASSERT_NE(l->game_process, nullptr) << l->message;
-        EXPECT_EQ(l->message, std::string("Starting ") + (c.expansion ? "Varrow's Reach" : "Korvash 3") + "...");
+        EXPECT_EQ(l->message,
+                  std::string("Starting ") + (c.expansion ? "Varrow's Reach" : "Korvash 3") + "...");
         const std::string ready = l->ready_file;
         EXPECT_EQ(fs::path(ready).parent_path(), fs::temp_directory_path());
         const std::string name = fs::path(ready).filename().string();
@@ -191,8 +208,9 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
         // install= is saved only when Korvash 3's program is told its install.
         const bool saved = !c.expansion && !c.own;
         EXPECT_EQ(read_settings_key(data, "install") == install, saved);
-        EXPECT_TRUE(has_line(out, std::string("kv3launcher: ") + (c.expansion ? "Varrow's Reach" : "Korvash 3") +
-                                      " exited (0) after " + out.substr(out.find(" after ") + 7, 3) + " s"))
+        EXPECT_TRUE(has_line(out, std::string("kv3launcher: ") +
+                                      (c.expansion ? "Varrow's Reach" : "Korvash 3") + " exited (0) after " +
+                                      out.substr(out.find(" after ") + 7, 3) + " s"))
             << out;
         EXPECT_EQ(l->message, "");
         EXPECT_TRUE(l->message_good);
@@ -208,8 +226,8 @@ TEST_F(Play, TheStartLogsItsCommandLine) {
     start_game(*l, false);
     const std::string log = out.take();
     ASSERT_NE(l->game_process, nullptr);
-    EXPECT_TRUE(has_line(log, "kv3launcher: started " + kv3 + " " + (dir / "install").string() + " --ready-file " +
-                                  l->ready_file + " (it may take the foreground)"))
+    EXPECT_TRUE(has_line(log, "kv3launcher: started " + kv3 + " " + (dir / "install").string() +
+                                  " --ready-file " + l->ready_file + " (it may take the foreground)"))
         << log;
 }
 
@@ -254,7 +272,8 @@ TEST_F(Play, HowTheGameEndedBeforeItsFirstFrame) {
     };
     const Case cases[] = {
         {"93", true, "kv3launcher: Korvash 3 started itself again after ", ""},
-        {"1", false, "kv3launcher: Korvash 3 exited (1) after ", "Korvash 3 closed with an error (1): see kv3.log."},
+        {"1", false, "kv3launcher: Korvash 3 exited (1) after ",
+         "Korvash 3 closed with an error (1): see kv3.log."},
         {"0", false, "kv3launcher: Korvash 3 exited (0) after ", ""},
     };
     for (const Case& c : cases) {
@@ -357,12 +376,9 @@ TEST(InsideAppImage, TheRunPlaceRules) {
         bool want;
     };
     const Case cases[] = {
-        {nullptr, "/app", "/app/usr/bin/kv3", false},
-        {"", "/app", "/app/usr/bin/kv3", false},
-        {"/k.AppImage", nullptr, "/app/usr/bin/kv3", false},
-        {"/k.AppImage", "", "/anywhere/kv3", true},
-        {"/k.AppImage", "/app", "/app/usr/bin/kv3", true},
-        {"/k.AppImage", "/app", "/other/kv3", false},
+        {nullptr, "/app", "/app/usr/bin/kv3", false},        {"", "/app", "/app/usr/bin/kv3", false},
+        {"/k.AppImage", nullptr, "/app/usr/bin/kv3", false}, {"/k.AppImage", "", "/anywhere/kv3", true},
+        {"/k.AppImage", "/app", "/app/usr/bin/kv3", true},   {"/k.AppImage", "/app", "/other/kv3", false},
     };
     for (const Case& c : cases) {
         kv3test::ScopedEnv image("APPIMAGE", c.image);

@@ -65,7 +65,8 @@ TEST_F(Lookups, AGamesReleasesAtTheHomesTheDoorNames) {
     ASSERT_TRUE(launcher_test_doors_built());
     RealCurl curl;
     const std::string repo = upgrades::update::catalog_game(0).repo;
-    kv3test::write_file(dir / "homes" / (repo + ".json"), release_list("v1.12.0", "KV3-alone-v1.12.0-win64.zip"));
+    kv3test::write_file(dir / "homes" / (repo + ".json"),
+                        release_list("v1.12.0", "KV3-alone-v1.12.0-win64.zip"));
     const std::string address = "file://" + (dir / "homes").string() + "/{repo}.json";
     kv3test::ScopedEnv api("KV3_GAMES_API", address.c_str());
     struct Case {
@@ -98,7 +99,8 @@ TEST_F(Lookups, AGamesReleasesAtTheHomesTheDoorNames) {
 TEST_F(Lookups, TheGamesLookupAsksOnItsThreadWithTheInstalledVersions) {
     RealCurl curl;
     const std::string repo = upgrades::update::catalog_game(0).repo;
-    kv3test::write_file(dir / "homes" / (repo + ".json"), release_list("v1.12.0", "KV3-alone-v1.12.0-win64.zip"));
+    kv3test::write_file(dir / "homes" / (repo + ".json"),
+                        release_list("v1.12.0", "KV3-alone-v1.12.0-win64.zip"));
     const std::string address = "file://" + (dir / "homes").string() + "/{repo}.json";
     kv3test::ScopedEnv api("KV3_GAMES_API", address.c_str());
     launcher_steps().installed_version = [](Launcher&, std::int32_t g) {
@@ -128,7 +130,8 @@ TEST_F(Lookups, TheLaunchersVerdictIsKeptAndOfferedWhenNewer) {
     l->update_checking = true;
     Printed out;
     take_update_verdict(*l, verdict_of(Kind::newer, "v1.12.0", "1.12.0 is out."));
-    EXPECT_EQ(out.take(), "kv3: launcher: update: 1.12.0 is out.\nkv3: launcher: header UPDATE AVAILABLE 1.12.0\n");
+    EXPECT_EQ(out.take(),
+              "kv3: launcher: update: 1.12.0 is out.\nkv3: launcher: header UPDATE AVAILABLE 1.12.0\n");
     ASSERT_NE(l->latest_verdict, nullptr);
     EXPECT_EQ(l->latest_verdict->release.tag, "v1.12.0");
     EXPECT_EQ(l->launcher_verdict_text, "1.12.0 is out.");
@@ -150,21 +153,49 @@ TEST_F(Lookups, TheSummaryLine) {
         bool good;
     };
     const Case cases[] = {
-        {"two games ready", {{0, 2, 3, "v1.12.0"}, {1, 3, 3, "vr-v1.3.0"}}, 1, false,
-         "Ready to update: Korvash 3 1.12.0, Varrow's Reach 1.3.0.", true},
-        {"the launcher not reached", {{0, 2, 4, "v1.12.0"}}, 2, false,
-         "Couldn't check the launcher. Check your connection and try again.", false},
-        {"the launcher and a game not reached", {{0, 2, 4, "v1.12.0"}, {1, 2, 1, ""}}, 2, false,
-         "Couldn't check the launcher, Varrow's Reach. Check your connection and try again.", false},
-        {"a game not reached", {{1, 2, 1, ""}}, 1, false,
-         "Couldn't check Varrow's Reach. Check your connection and try again.", false},
-        {"the launcher's update on offer", {{1, 2, 1, ""}}, 0, true, "", true},
-        {"a game ready beats the offer", {{0, 2, 3, "v1.12.0"}}, 0, true, "Ready to update: Korvash 3 1.12.0.",
+        {"two games ready",
+         {{0, 2, 3, "v1.12.0"}, {1, 3, 3, "vr-v1.3.0"}},
+         1,
+         false,
+         "Ready to update: Korvash 3 1.12.0, Varrow's Reach 1.3.0.",
          true},
-        {"the package's own games never count", {{0, 1, 3, "v1.12.0"}, {1, 1, 1, ""}}, 1, false,
-         "Everything is up to date.", true},
-        {"games not installed never count", {{0, 0, 3, "v1.12.0"}, {1, 0, 1, ""}}, 1, false,
-         "Everything is up to date.", true},
+        {"the launcher not reached",
+         {{0, 2, 4, "v1.12.0"}},
+         2,
+         false,
+         "Couldn't check the launcher. Check your connection and try again.",
+         false},
+        {"the launcher and a game not reached",
+         {{0, 2, 4, "v1.12.0"}, {1, 2, 1, ""}},
+         2,
+         false,
+         "Couldn't check the launcher, Varrow's Reach. Check your connection and try again.",
+         false},
+        {"a game not reached",
+         {{1, 2, 1, ""}},
+         1,
+         false,
+         "Couldn't check Varrow's Reach. Check your connection and try again.",
+         false},
+        {"the launcher's update on offer", {{1, 2, 1, ""}}, 0, true, "", true},
+        {"a game ready beats the offer",
+         {{0, 2, 3, "v1.12.0"}},
+         0,
+         true,
+         "Ready to update: Korvash 3 1.12.0.",
+         true},
+        {"the package's own games never count",
+         {{0, 1, 3, "v1.12.0"}, {1, 1, 1, ""}},
+         1,
+         false,
+         "Everything is up to date.",
+         true},
+        {"games not installed never count",
+         {{0, 0, 3, "v1.12.0"}, {1, 0, 1, ""}},
+         1,
+         false,
+         "Everything is up to date.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
