@@ -34,9 +34,9 @@ namespace fs = std::filesystem;
 // here, what they keep to the end stays theirs in the leak check instead of an
 // unknown module's. An absent library is not held.
 const bool gl_held = [] {
-    for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1",
-                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libvulkan_lvp.so", "libd3d12.so",
-                            "libdbus-1.so.3", "libusb-1.0.so.0"})
+    for (const char* lib :
+         {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+          "libvulkan_lvp.so", "libd3d12.so", "libdbus-1.so.3", "libusb-1.0.so.0"})
         dlopen(lib, RTLD_NOW | RTLD_NODELETE);
     return true;
 }();

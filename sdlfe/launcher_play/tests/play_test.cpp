@@ -244,9 +244,18 @@ TEST_F(Play, AProgramThatCannotStartSaysSo) {
     EXPECT_EQ(builds, 1);
 }
 
+// The state letter of a process in /proc ('Z' once it has ended), or 0.
+char process_state(const std::string& pid) {
+    const std::string stat = kv3test::read_file(fs::path("/proc") / pid / "stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
 TEST_F(Play, TheReadyFileClosesTheLauncher) {
     program(0, "kv3prog");
     fake_env("KV3FAKE_READY", "1");
+    fake_env("KV3FAKE_PID", (dir / "pid").string());
+    fake_env("KV3FAKE_HOLD", (dir / "hold").string());
     korv3_install((dir / "install").string());
     sync_child_env();
     start_game(*l, false);
@@ -259,6 +268,13 @@ TEST_F(Play, TheReadyFileClosesTheLauncher) {
     EXPECT_EQ(l->result, 0);
     EXPECT_FALSE(fs::exists(ready));
     EXPECT_FALSE(fs::exists(ready + ".status"));
+    // The launcher let go of the game; the game runs on.
+    EXPECT_EQ(l->game_process, nullptr);
+    std::string pid = kv3test::read_file(dir / "pid");
+    pid.erase(pid.find_last_not_of("\n") + 1);
+    const char state = process_state(pid);
+    EXPECT_TRUE(state != 0 && state != 'Z') << state;
+    kv3test::write_file(dir / "hold", "");
 }
 
 TEST_F(Play, HowTheGameEndedBeforeItsFirstFrame) {
