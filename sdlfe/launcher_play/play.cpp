@@ -178,7 +178,9 @@ std::vector<std::string> game_start_args(Launcher& l, bool expansion) {
         other_write = l.opts.data_folder;
         if (l.korv3_install_known) other_install = l.korv3_install_folder;
     } else {
-        if (!own) args.push_back(l.korv3_install_folder);
+        // Differs from the old game: an install that is not known is left out, not passed as an empty
+        // argument that the program would take for its install folder.
+        if (!own && !l.korv3_install_folder.empty()) args.push_back(l.korv3_install_folder);
         args.insert(args.end(), l.opts.game_args.begin(), l.opts.game_args.end());
         other_write = expansion_data_folder(l);
         other_install = l.vr_folder;
@@ -207,7 +209,9 @@ void start_game(Launcher& l, bool expansion) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
 
-    if (!expansion && !own) save_install_setting(l.opts.data_folder, l.korv3_install_folder);
+    // Differs from the old game: with no install known, install= is left as it is instead of being emptied.
+    if (!expansion && !own && !l.korv3_install_folder.empty())
+        save_install_setting(l.opts.data_folder, l.korv3_install_folder);
     l.game_started_ns = SDL_GetTicksNS();
     l.ready_timed_out = false;
     l.game_says.clear();

@@ -150,6 +150,7 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
     const Case cases[] = {
         {"Korvash 3 answering for itself", false, true, true, false, {kv3, "--extra"}, {}},
         {"Korvash 3 with its install", false, false, true, false, {kv3, install, "--extra"}, {}},
+        {"Korvash 3 without a known install", false, false, false, false, {kv3, "--extra"}, {}},
         {"Korvash 3 with the expansion's folders",
          false,
          true,
@@ -183,8 +184,7 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
         if (c.kv3_known) korv3_install(install);
         if (c.vr_known) l->vr_folder = vrfolder;
         if (c.own) answered(c.expansion ? 1 : 0, ready_at(c.expansion ? vrfolder : install));
-        std::error_code ec;
-        fs::remove(dir / "data" / "kv3.cfg", ec);
+        kv3test::write_file(dir / "data" / "kv3.cfg", "install=/earlier\n");
 
         sync_child_env();
 
@@ -206,8 +206,8 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
         want.insert(want.end(), c.after_ready.begin(), c.after_ready.end());
         EXPECT_EQ(file_lines(dir / (c.expansion ? "vrprog.args" : "kv3prog.args")), want);
         // install= is saved only when Korvash 3's program is told its install.
-        const bool saved = !c.expansion && !c.own;
-        EXPECT_EQ(read_settings_key(data, "install") == install, saved);
+        const bool saved = !c.expansion && !c.own && c.kv3_known;
+        EXPECT_EQ(read_settings_key(data, "install"), saved ? install : "/earlier");
         EXPECT_TRUE(has_line(out, std::string("kv3launcher: ") +
                                       (c.expansion ? "Varrow's Reach" : "Korvash 3") + " exited (0) after " +
                                       out.substr(out.find(" after ") + 7, 3) + " s"))
