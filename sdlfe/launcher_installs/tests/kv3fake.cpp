@@ -31,6 +31,12 @@
 
 [[gnu::used]] extern const char kv3fake_version_marker[] = "KV3-PROGRAM-VERSION:v9.8.7";
 
+// The exit code is what the tests read: the leak check at the end, whose own
+// faults under a loaded machine would change it, is left out of the stand-in.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
+
 namespace {
 
 std::string self_name;
