@@ -89,7 +89,10 @@ protected:
         LauncherFixture::SetUp();
         l->opts.vr_data_folder = (dir / "vrdata").string();
         // Folders are compared by identity: the installs exist.
-        for (const char* name : {"vrdata", "install", "vr"}) fs::create_directories(dir / name);
+        for (const char* name : {"vrdata", "install", "vr", "tmp"}) fs::create_directories(dir / name);
+        // The ready file's name counts the ticks since this process's start, which
+        // test programs running side by side share: each has its own temporary folder.
+        tmp_ = std::make_unique<kv3test::ScopedEnv>("TMPDIR", (dir / "tmp").c_str());
     }
     void TearDown() override {
         if (l && l->game_process) {
@@ -129,6 +132,7 @@ protected:
     }
 
     int builds = 0;
+    std::unique_ptr<kv3test::ScopedEnv> tmp_;
 };
 
 TEST_F(Play, TheArgumentListsOfBothGames) {
@@ -193,7 +197,7 @@ TEST_F(Play, TheArgumentListsOfBothGames) {
         EXPECT_EQ(l->message,
                   std::string("Starting ") + (c.expansion ? "Varrow's Reach" : "Korvash 3") + "...");
         const std::string ready = l->ready_file;
-        EXPECT_EQ(fs::path(ready).parent_path(), fs::temp_directory_path());
+        EXPECT_EQ(fs::path(ready).parent_path(), dir / "tmp");
         const std::string name = fs::path(ready).filename().string();
         ASSERT_TRUE(name.starts_with("kv3-ready-")) << name;
         EXPECT_EQ(name.substr(10).find_first_not_of("0123456789"), std::string::npos) << name;
@@ -329,7 +333,7 @@ TEST_F(Play, WhatTheGameSaysAndTheNoteWhenItSaysNothing) {
             SDL_Delay(2);
         }
         const std::string log = out.take();
-        EXPECT_EQ(l->message, "Converting the movies (1 of 5)");
+        EXPECT_EQ(l->message, "Converting the movies (1 of 5)") << log;
         EXPECT_TRUE(l->message_good);
         EXPECT_EQ(lines_with(log, "kv3launcher: the game says: "),
                   Lines{"kv3launcher: the game says: Converting the movies (1 of 5)"});
