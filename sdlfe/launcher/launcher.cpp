@@ -15,6 +15,7 @@
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/folders.h"
+#include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/update/catalog_fetch.h"
@@ -74,6 +75,9 @@ void gather(Launcher& l, std::uint64_t start_ns) {
             l.game_folder[static_cast<std::size_t>(g)] =
                 read_settings_key(l.opts.data_folder, "games_" + game_key(g));
     }
+    l.games_folder = games::settle_games_folder(
+        games::games_folder(!l.opts.shot_path.empty()),
+        l.opts.data_folder.empty() ? std::string() : tolvek::join_path(l.opts.data_folder, "kv3.cfg"));
     for (std::int32_t g = 0; g < slots; ++g) steps.start_status_lookup(l, g);
 
     const std::uint64_t fonts_ns = SDL_GetTicksNS();
@@ -336,17 +340,22 @@ void take_games_lookup(Launcher& l) {
     }
     l.games_lookup.reset();
     if (l.screen == screen_main) steps.build_screen(l);
-    steps.report_update_check(l);
+    steps.update_summary(l);
     steps.frame_scripts(l, point_games_lookup);
 }
 
 void take_update_lookup(Launcher& l) {
     LauncherSteps& steps = launcher_steps();
     if (l.update_lookup->thread.joinable()) l.update_lookup->thread.join();
-    steps.take_update_answer(l, *l.update_lookup);
+    const UpdateLookup& lookup = *l.update_lookup;
+    upgrades::update::Verdict verdict;
+    verdict.kind = static_cast<upgrades::update::Verdict::Kind>(lookup.state);
+    verdict.release = lookup.answer.release;
+    verdict.text = lookup.answer.text;
+    steps.take_update_verdict(l, verdict);
     l.update_lookup.reset();
     if (l.screen == screen_main) steps.build_screen(l);
-    steps.report_update_check(l);
+    steps.update_summary(l);
 }
 
 // The picker's notice was drawn once: now the picker itself.

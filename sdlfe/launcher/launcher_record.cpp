@@ -14,6 +14,7 @@
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
+#include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/update/test_doors.h"
 #include "upgrades/update/run_games.h"
 
@@ -147,8 +148,8 @@ LauncherSteps stand_ins() {
     s.key_command = stand_in_key_command;
     s.notes_drop_box = [](Launcher&) { return false; };
     s.original_offer_text = [](Launcher&) { return std::string(); };
-    s.report_update_check = [](Launcher&) {};
-    s.take_update_answer = [](Launcher&, const UpdateLookup&) {};
+    s.update_summary = [](Launcher&) {};
+    s.take_update_verdict = [](Launcher&, const upgrades::update::Verdict&) {};
     s.load_sounds = [](Launcher&) {};
     s.font_file = [](const std::string& art) { return launcher_font_file(art); };
     s.activate = stand_in_activate;
@@ -205,6 +206,10 @@ Launcher::Launcher(const LauncherOptions& options) : opts(options) {
     pick_other = std::getenv("KV3_LAUNCHER_PICK_OTHER") != nullptr;
     // A run that only chooses the game's files looks no releases up.
     lookups_on = !opts.choose_files;
+    if (!opts.data_folder.empty()) {
+        kv3_notes_hash = read_settings_key(opts.data_folder, "kv3_notes");
+        vr_notes_hash = read_settings_key(opts.data_folder, "vr_notes");
+    }
     for (const std::string& key : games_left_out(upgrades::update::run_games())) {
         // Differs from the old game: a catalog of more than ten games keeps ten and names the rest,
         // where the per-game arrays and the action numbers 110 + g and 120 + g would have run over.

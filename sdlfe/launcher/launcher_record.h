@@ -258,6 +258,10 @@ struct Launcher {
     std::vector<std::string> update_lines;
     std::shared_ptr<std::string> restart_program;  // started again after the launcher updated itself
     bool update_checking = false;
+    // The launcher's own verdict as last taken in: its kind (0 newer, 1 newest,
+    // 2 the check failed) and its sentence.
+    std::int32_t launcher_verdict_kind = 0;
+    std::string launcher_verdict_text;
     bool update_offer_open = false;
     bool nav_late_done = false;
     std::string update_error = "Could not check for updates";
@@ -321,6 +325,12 @@ struct Launcher {
     std::string vr_data_words;
     std::vector<std::string> once_notes;
     std::array<std::string, 3> program_version;  // Korvash 3, the expansion, the first game
+    std::vector<std::string> other_args;         // extra arguments for the expansion's program
+    // kv3.cfg's "kv3_notes" and "vr_notes": the fingerprints of the notes last
+    // shown before a start, read when the record is made.
+    std::string kv3_notes_hash;
+    std::string vr_notes_hash;
+    bool movies_offered = false;  // the movies' conversion was offered once this run
     std::string game_name = "Korvash 3";
     SDL_Process* game_process = nullptr;  // owned
     std::uint64_t game_started_ns = 0;

@@ -99,7 +99,7 @@ void check_for_updates(Launcher& l) {
     if (!l.games_lookup) s.start_games_lookup(l);
     if (!l.update_lookup) s.start_update_lookup(l);
     refresh(l);
-    s.report_update_check(l);
+    s.update_summary(l);
 }
 
 void show_update(Launcher& l) {

@@ -28,12 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The offscreen video loads the system's EGL and its software driver and unloads
-// them again with SDL; held here, what they keep to the end stays theirs in the
-// leak check instead of an unknown module's. An absent library is not held.
+// The offscreen video loads the system's EGL and its software driver (and the
+// libraries those load in turn, whose thread-local data the leak check would
+// otherwise read after they are gone) and unloads them again with SDL; held
+// here, what they keep to the end stays theirs in the leak check instead of an
+// unknown module's. An absent library is not held.
 const bool gl_held = [] {
     for (const char* lib :
-         {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+         {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+          "libvulkan_lvp.so", "libd3d12.so", "libdbus-1.so.3", "libusb-1.0.so.0"})
         dlopen(lib, RTLD_NOW | RTLD_NODELETE);
     return true;
 }();

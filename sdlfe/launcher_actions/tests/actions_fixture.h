@@ -87,7 +87,7 @@ protected:
         s.game_statuses = [this](Launcher&) { call("game_statuses"); };
         s.start_games_lookup = [this](Launcher&) { call("start_games_lookup"); };
         s.start_update_lookup = [this](Launcher&) { call("start_update_lookup"); };
-        s.report_update_check = [this](Launcher&) { call("report_update_check"); };
+        s.update_summary = [this](Launcher&) { call("update_summary"); };
         s.delete_original_download = [this](Launcher& x) {
             call("delete_original_download " + x.original_download);
             x.original_download.clear();

@@ -611,7 +611,7 @@ TEST_F(Dispatch, CheckForUpdatesStartsEachLookupOnceAndNothingWhileAJobIsHeld) {
     check_for_updates(*l);
     EXPECT_TRUE(l->update_checking);
     EXPECT_EQ(l->message, "Checking for updates...");
-    EXPECT_EQ(calls, (Lines{"start_games_lookup", "start_update_lookup", "report_update_check"}));
+    EXPECT_EQ(calls, (Lines{"start_games_lookup", "start_update_lookup", "update_summary"}));
 }
 
 TEST_F(Dispatch, ServedRequestsRunTheProgramAndStartNoJob) {

@@ -9,7 +9,17 @@
 //   SLEEP   milliseconds to wait before answering
 //   ARGS    a file that gets its arguments, one line each
 //   PID     a file that gets its process id, written first
+// Started as a game with "--ready-file" and a path, it plays the game's side of
+// the launcher's watch:
+//   SAY     a line written into the path + ".status" (through a ".new" file)
+//   READY   "1": the ready file is made after that (the first frame), and the
+//           program goes on until the launcher has removed it
+//   HOLD    a file: before it ends, the program waits until that file exists
+//   CRASH   "1": the program ends by SIGSEGV instead of exiting
 // It carries a version marker, as the game's programs do.
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +30,12 @@
 #include <unistd.h>
 
 [[gnu::used]] extern const char kv3fake_version_marker[] = "KV3-PROGRAM-VERSION:v9.8.7";
+
+// The exit code is what the tests read: the leak check at the end, whose own
+// faults under a loaded machine would change it, is left out of the stand-in.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
 
 namespace {
 
@@ -32,6 +48,37 @@ const char* setting(const char* what) {
 }
 
 }  // namespace
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Waits (in small steps, at most a minute) until the file's presence is `want`.
+void wait_for(const std::string& path, bool want) {
+    for (int i = 0; i < 6000 && exists(path) != want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void write_text(const std::string& path, const char* text) {
+    if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
+// The game's side of the ready file and its status file.
+void play_the_game(const std::string& ready) {
+    if (const char* say = setting("SAY")) {
+        write_text(ready + ".status.new", say);
+        std::rename((ready + ".status.new").c_str(), (ready + ".status").c_str());
+    }
+    const char* first_frame = setting("READY");
+    if (first_frame && std::string(first_frame) == "1") {
+        write_text(ready, "");
+        wait_for(ready, false);
+    }
+}
 
 int main(int argc, char** argv) {
     self_name = argv[0];
@@ -59,6 +106,18 @@ int main(int argc, char** argv) {
     if (const char* status = setting("STATUS")) std::printf("%s\n", status);
     if (const char* after = setting("AFTER")) std::printf("%s\n", after);
     std::fflush(stdout);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--ready-file") play_the_game(argv[i + 1]);
+    }
+    if (const char* hold = setting("HOLD")) wait_for(hold, true);
+    const char* crash = setting("CRASH");
+    if (crash && std::string(crash) == "1") {
+        // The sanitizers' own handlers would turn the signal into an exit code.
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigaction(SIGSEGV, &plain, nullptr);
+        raise(SIGSEGV);
+    }
     const char* code = setting("EXIT");
     return code ? std::atoi(code) : 0;
 }

@@ -61,6 +61,7 @@ TEST(VersionLine, TheFirstValidMarkerCounts) {
     for (const Case& c : cases) {
         kv3test::write_file(dir / "program", c.bytes);
         EXPECT_EQ(games::read_version_line((dir / "program").string()), c.want) << c.name;
+        if (c.bytes.size() < 4096) kv3test::save_seed("fuzz_version_line", c.name, c.bytes);
     }
     EXPECT_EQ(games::read_version_line((dir / "missing").string()), "");
     kv3test::make_fifo(dir / "fifo");
