@@ -20,7 +20,10 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/setup/install_check.h"
 #include "sdlfe/desktop/desktop.h"
+#include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_play/play.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/twod/tests/picture_archive.h"
 #include "testing/mod_tree.h"
@@ -1349,6 +1352,12 @@ TEST_F(Kv3Run, APickedCopyIsInstalledAndTheGameReachesItsMainMenu) {
     KV3_NEED_DISPLAY();
     const std::string copy = make_game("Old Game");
     const std::string w = (dir / "w").string();
+    // The copy lacks most of the game's data, so PLAY would first show its notes
+    // and wait for OK: this player has read them before, as the notes' setting says.
+    const korv3::setup::Result seen = korv3::setup::install_problems(copy, w, false);
+    ASSERT_FALSE(seen.notes.empty());
+    fs::create_directories(w);
+    ASSERT_TRUE(sdlfe::write_settings_key(w, "kv3_notes", sdlfe::notes_fingerprint(seen.notes)));
     // --choose-files opens the launcher also in a run of a fixed number of frames.
     const std::vector<std::string> args = {"--write-dir", w, "--choose-files", "--nosound", "--frames", "40"};
     // The display's own video: the game's GPU device needs a window it can draw to.
