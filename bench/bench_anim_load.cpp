@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plain_read.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -79,21 +80,7 @@ void BM_AnimLoad(benchmark::State& state) {
 }
 
 void BM_AnimFileFread(benchmark::State& state) {
-    const fs::path& path = bench_file();
-    std::vector<char> buffer(1 << 15);
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(path.string().c_str(), "rb");
-        if (file == nullptr) {
-            state.SkipWithError("the file does not open");
-            break;
-        }
-        while (std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size()) {
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        std::fclose(file);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(path)));
+    kv3bench::read_file_through(state, bench_file(), 1 << 15);
 }
 
 BENCHMARK(BM_AnimLoad)->Unit(benchmark::kMillisecond);

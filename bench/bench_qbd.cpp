@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plain_read.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "testing/qbd_writer.h"
@@ -118,21 +119,7 @@ void BM_QbdLoadEntries(benchmark::State& state) {
 }
 
 void BM_QbdFread(benchmark::State& state) {
-    const fs::path& path = bench_qbd();
-    std::vector<char> buffer(1 << 20);
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(path.string().c_str(), "rb");
-        if (file == nullptr) {
-            state.SkipWithError("the archive does not open");
-            break;
-        }
-        while (std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size()) {
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        std::fclose(file);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(path)));
+    kv3bench::read_file_through(state, bench_qbd(), 1 << 20);
 }
 
 BENCHMARK(BM_QbdLoadEntries)->Unit(benchmark::kMillisecond);
