@@ -149,7 +149,9 @@ std::int32_t label_alpha(float a, float b, float c, float d) {
 
 std::int32_t mission_track(std::int32_t n, std::int32_t named, std::int32_t mission, std::int32_t random) {
     if (named > 0 && named < n) return named;
-    if (n > 5) return 1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(random) % static_cast<std::uint32_t>(n));
+    if (n > 5)
+        return 1 +
+               static_cast<std::int32_t>(static_cast<std::uint32_t>(random) % static_cast<std::uint32_t>(n));
     if (n > 1) return mission % (n - 1) + 2;
     return 0;
 }

@@ -27,13 +27,18 @@ void register_cheat_console() {
 std::int64_t game_command(std::int32_t command, std::int64_t, std::int64_t, std::int64_t) {
     const GameCommandCallbacks& table = game_command_callbacks();
     switch (command) {
-    case 97: return call_with_index(table.camera_cycle, command);
-    case 108: return call_with_index(table.view_mode, command);
-    case 112: return call_with_index(table.message_toggle, command);
-    case 154:
-        if (static_cast<std::int32_t>(table.editor_allowed) == 1 && editor_toggle != nullptr) editor_toggle();
-        return 0;
-    default: return 0;
+        case 97:
+            return call_with_index(table.camera_cycle, command);
+        case 108:
+            return call_with_index(table.view_mode, command);
+        case 112:
+            return call_with_index(table.message_toggle, command);
+        case 154:
+            if (static_cast<std::int32_t>(table.editor_allowed) == 1 && editor_toggle != nullptr)
+                editor_toggle();
+            return 0;
+        default:
+            return 0;
     }
 }
 

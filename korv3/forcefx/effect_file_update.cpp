@@ -44,7 +44,9 @@ bool game_file_is_10() {
         }
     }
     if (!fingerprint_known) {
-        log_line("force feedback: the 1.0 fingerprint of force_eff.ifr is not installed; the effect file is used as it is");
+        log_line(
+            "force feedback: the 1.0 fingerprint of force_eff.ifr is not installed; the effect file is used "
+            "as it is");
         g_is_10 = false;
     } else {
         g_is_10 = file_version(kEffectFile) == 10;
@@ -98,15 +100,14 @@ bool ffe_upgrade(std::vector<std::uint8_t>& bytes) {
     FfeEffect* water = find(effects, "water");
     FfeEffect* fall = find(effects, "impact fall");
     // Every correction is made on this copy; the bytes change only when all hold.
-    const bool values_are_10 =
-        ffe_replace_value(jets2, "Phase", "9000", "0") &&
-        ffe_replace_value(water, "PosSaturation", "10000", "5000") &&
-        ffe_replace_value(water, "NegSaturation", "10000", "5000") &&
-        ffe_replace_value(water, "PosCoefficient", "9500", "10000") &&
-        ffe_replace_value(water, "NegCoefficient", "9500", "10000") &&
-        ffe_replace_value(water, "PosCoefficient2", "9500", "10000") &&
-        ffe_replace_value(water, "NegCoefficient2", "9500", "10000") &&
-        ffe_replace_value(fall, "Magnitude", "6124", "6124");
+    const bool values_are_10 = ffe_replace_value(jets2, "Phase", "9000", "0") &&
+                               ffe_replace_value(water, "PosSaturation", "10000", "5000") &&
+                               ffe_replace_value(water, "NegSaturation", "10000", "5000") &&
+                               ffe_replace_value(water, "PosCoefficient", "9500", "10000") &&
+                               ffe_replace_value(water, "NegCoefficient", "9500", "10000") &&
+                               ffe_replace_value(water, "PosCoefficient2", "9500", "10000") &&
+                               ffe_replace_value(water, "NegCoefficient2", "9500", "10000") &&
+                               ffe_replace_value(fall, "Magnitude", "6124", "6124");
     if (!values_are_10) return false;
 
     fall->name = "impact land";
@@ -118,11 +119,21 @@ bool ffe_upgrade(std::vector<std::uint8_t>& bytes) {
     spring.name = "dead spring";
     spring.category = "Spring";
     spring.flags = kPeriodicHeader;
-    spring.parameters = {{"ID", added_id(2)},          {"Offset", "0"},           {"PosSaturation", "10000"},
-                         {"Axes", "2"},                {"DeadBand2", "1000"},     {"NegCoefficient", "-4000"},
-                         {"PosCoefficient2", "-4000"}, {"NegSaturation", "10000"}, {"BothAxes", "0"},
-                         {"InfiniteDuration", "1"},    {"DeadBand", "1000"},      {"Axis", "0"},
-                         {"Symmetry", "0"},            {"NegCoefficient2", "-4000"}, {"PosCoefficient", "-4000"}};
+    spring.parameters = {{"ID", added_id(2)},
+                         {"Offset", "0"},
+                         {"PosSaturation", "10000"},
+                         {"Axes", "2"},
+                         {"DeadBand2", "1000"},
+                         {"NegCoefficient", "-4000"},
+                         {"PosCoefficient2", "-4000"},
+                         {"NegSaturation", "10000"},
+                         {"BothAxes", "0"},
+                         {"InfiniteDuration", "1"},
+                         {"DeadBand", "1000"},
+                         {"Axis", "0"},
+                         {"Symmetry", "0"},
+                         {"NegCoefficient2", "-4000"},
+                         {"PosCoefficient", "-4000"}};
     effects.push_back(std::move(spring));
 
     FfeEffect dance;
@@ -132,7 +143,8 @@ bool ffe_upgrade(std::vector<std::uint8_t>& bytes) {
     dance.parameters = {{"ContainedObjects", added_id(4) + ";" + added_id(5)}, {"ID", added_id(3)}};
     effects.push_back(std::move(dance));
 
-    effects.push_back(ffe_periodic("dead dance2", added_id(4), 310000, 10000, 4000000, 0, 0, 632558, 0, 1562790));
+    effects.push_back(
+        ffe_periodic("dead dance2", added_id(4), 310000, 10000, 4000000, 0, 0, 632558, 0, 1562790));
     effects.push_back(
         ffe_periodic("dead dance1", added_id(5), 250000, 8139, 4000000, 9000, 0, 706976, 77, 1637209));
 

@@ -106,20 +106,45 @@ std::unique_ptr<GameEngine::ForceEffects> make_force_effects(platform::ForceDevi
 
 WeaponForce weapon_force(std::int32_t kind) {
     switch (kind) {
-    case 0: case 1: case 2: case 3: case 13: case 14: case 15: case 26: case 27: case 28:
-        return {1, 6000};
-    case 7: case 9: case 17: case 18: case 19: case 20: case 33: case 34: case 35:
-        return {1, 10000};
-    case 29: case 30: case 31:
-        return {1, 4000};
-    case 4: case 10: case 23:
-        return {2, 5000};
-    case 5: case 11: case 24:
-        return {2, 8000};
-    case 6: case 12: case 25:
-        return {2, 10000};
-    default:
-        return {0, 0};
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 13:
+        case 14:
+        case 15:
+        case 26:
+        case 27:
+        case 28:
+            return {1, 6000};
+        case 7:
+        case 9:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 33:
+        case 34:
+        case 35:
+            return {1, 10000};
+        case 29:
+        case 30:
+        case 31:
+            return {1, 4000};
+        case 4:
+        case 10:
+        case 23:
+            return {2, 5000};
+        case 5:
+        case 11:
+        case 24:
+            return {2, 8000};
+        case 6:
+        case 12:
+        case 25:
+            return {2, 10000};
+        default:
+            return {0, 0};
     }
 }
 
@@ -206,11 +231,20 @@ void force_effects_install(ForceEffects* bank) {
     MechPartCallbacks& parts = mech_part_callbacks();
     parts.force_command = [](std::uint32_t routine, std::int32_t flag) -> std::uint32_t {
         switch (routine) {
-        case 0x433530: force_effects_stop_all(); return 0;
-        case 0x433840: force_effects_fall(); return 0;
-        case 0x4338D0: force_effects_switch(current(&ForceEffects::dead_spring), flag); return 0;
-        case 0x433900: force_effects_switch(current(&ForceEffects::dead_dance), flag); return 0;
-        default: return routine;
+            case 0x433530:
+                force_effects_stop_all();
+                return 0;
+            case 0x433840:
+                force_effects_fall();
+                return 0;
+            case 0x4338D0:
+                force_effects_switch(current(&ForceEffects::dead_spring), flag);
+                return 0;
+            case 0x433900:
+                force_effects_switch(current(&ForceEffects::dead_dance), flag);
+                return 0;
+            default:
+                return routine;
         }
     };
     parts.hit = [](const float* v, float s) {

@@ -40,18 +40,18 @@ public:
     void spring(bool start) override;
 
     std::uint8_t loaded = 0;
-    std::unique_ptr<ForceEffect> weapon_kick;  // "Recoil"
-    std::unique_ptr<ForceEffect> laser_buzz;   // "laser_buzz"
-    std::unique_ptr<ForceEffect> spin;         // "Spin_Move"
-    std::unique_ptr<ForceEffect> impact;       // "impact_force"
-    std::unique_ptr<ForceEffect> footfall;     // "footfall"
-    std::unique_ptr<ForceEffect> jets;         // "jets1"
+    std::unique_ptr<ForceEffect> weapon_kick;    // "Recoil"
+    std::unique_ptr<ForceEffect> laser_buzz;     // "laser_buzz"
+    std::unique_ptr<ForceEffect> spin;           // "Spin_Move"
+    std::unique_ptr<ForceEffect> impact;         // "impact_force"
+    std::unique_ptr<ForceEffect> footfall;       // "footfall"
+    std::unique_ptr<ForceEffect> jets;           // "jets1"
     std::unique_ptr<ForceEffect> spring_effect;  // "Spring"
-    std::unique_ptr<ForceEffect> dead_spring;  // "dead_spring"
-    std::unique_ptr<ForceEffect> dead_dance;   // "dead_dance"
-    std::unique_ptr<ForceEffect> water;        // "water"
-    std::unique_ptr<ForceEffect> land;         // "impact_land"
-    std::unique_ptr<ForceEffect> fall;         // "i_fall", or "impact_fall"
+    std::unique_ptr<ForceEffect> dead_spring;    // "dead_spring"
+    std::unique_ptr<ForceEffect> dead_dance;     // "dead_dance"
+    std::unique_ptr<ForceEffect> water;          // "water"
+    std::unique_ptr<ForceEffect> land;           // "impact_land"
+    std::unique_ptr<ForceEffect> fall;           // "i_fall", or "impact_fall"
 };
 
 // The bank the callbacks play on; null when none is installed.

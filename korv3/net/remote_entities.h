@@ -15,7 +15,7 @@ namespace korv3 {
 
 struct RemoteEntityRegistry {
     std::uint8_t handlers_installed = 0;
-    std::list<void*> remote_entities;         // the vehicle records of other players' entities
+    std::list<void*> remote_entities;          // the vehicle records of other players' entities
     std::vector<void*> remote_configurations;  // mech configurations received from other players
     std::list<std::uint64_t> refused_players;  // player numbers whose configuration was refused
     // A remote entity's step uses each rate as e^(rate x step length).

@@ -187,9 +187,17 @@ protected:
 
 std::vector<std::string> step_trace(int n) {
     const std::string dt = RecordingOps::num(1.0f / 30.0f);
-    return {"step_begin " + std::to_string(n), "engine_time_setup", "poll_input 1", "network_service", "scene_update",
-            "sensors_update", "mission_update " + dt, "vehicle_update " + dt, "effects_step " + dt,
-            "step_end " + std::to_string(n), "hud_step"};
+    return {"step_begin " + std::to_string(n),
+            "engine_time_setup",
+            "poll_input 1",
+            "network_service",
+            "scene_update",
+            "sensors_update",
+            "mission_update " + dt,
+            "vehicle_update " + dt,
+            "effects_step " + dt,
+            "step_end " + std::to_string(n),
+            "hud_step"};
 }
 
 TEST_F(CoreStateTest, FixedStepsRunOneTwoOneTwoWithTheCarryKeptInTheirOrder) {
@@ -227,8 +235,8 @@ TEST_F(CoreStateTest, MeasuredFrameWithoutTheFixedClock) {
     ops.object = 4;
     ops.camera = 2;
     pass();
-    EXPECT_EQ(trace, (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame", "draw_view 1 4 still",
-                                               "screen_call 77 0 0.05", "present"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame",
+                                               "draw_view 1 4 still", "screen_call 77 0 0.05", "present"}));
     EXPECT_NEAR(state.elapsed, 0.05f, 1e-6f);
 }
 
@@ -238,13 +246,14 @@ TEST_F(CoreStateTest, EscapePausesExceptInAMultiplayerGame) {
     state.message_box = 77;
     ops.escape = true;
     pass();
-    EXPECT_EQ(trace, (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame", "draw_view 0 0 still",
-                                               "push_pause"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame",
+                                               "draw_view 0 0 still", "push_pause"}));
     trace.clear();
     ops.multiplayer = true;
     pass();
-    EXPECT_EQ(trace, (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame", "draw_view 0 0 still",
-                                               "show_message_box", "screen_call 77 0 0.05", "present"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"poll_input 1", "scene_update", "sound_frame", "draw_view 0 0 still",
+                                        "show_message_box", "screen_call 77 0 0.05", "present"}));
     // The same with the fixed clock: the drawing mark is still cleared.
     korv3::switches().fixed_clock = 1;
     ops.multiplayer = false;
@@ -261,13 +270,30 @@ TEST_F(CoreStateTest, EnterRunsItsStepsInOrder) {
     ops.network_option = true;
     ops.ready = false;
     EXPECT_TRUE(state.enter());
-    EXPECT_EQ(trace, (std::vector<std::string>{
-                         "set_network_mission 1", "mission_prestart", "queue_main_state", "mission_screen_mode",
-                         "make_message_box", "screen_call 77 4 0", "time_step", "set_frame_rate 30", "time_step",
-                         "frame_label Dummy Frame", "start_input_and_view", "scene_update", "first_view_frame",
-                         "draw_first_frame", "nav_prebuild", "frame_label  L e t s  P l a y ! ",
-                         "set_mission_started", "old_object_calls", "play_track 4 6", "force_start", "push_fade_in",
-                         "play_sound mech_powerup 1", "mouse_accel_from_options", "reset_steps notice"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"set_network_mission 1",
+                                               "mission_prestart",
+                                               "queue_main_state",
+                                               "mission_screen_mode",
+                                               "make_message_box",
+                                               "screen_call 77 4 0",
+                                               "time_step",
+                                               "set_frame_rate 30",
+                                               "time_step",
+                                               "frame_label Dummy Frame",
+                                               "start_input_and_view",
+                                               "scene_update",
+                                               "first_view_frame",
+                                               "draw_first_frame",
+                                               "nav_prebuild",
+                                               "frame_label  L e t s  P l a y ! ",
+                                               "set_mission_started",
+                                               "old_object_calls",
+                                               "play_track 4 6",
+                                               "force_start",
+                                               "push_fade_in",
+                                               "play_sound mech_powerup 1",
+                                               "mouse_accel_from_options",
+                                               "reset_steps notice"}));
     EXPECT_EQ(state.in_mission, 1);
     EXPECT_EQ(state.view_kind, 0);
     EXPECT_EQ(state.message_box, 77u);
@@ -280,8 +306,9 @@ TEST_F(CoreStateTest, SecondViewUncoversAtOnceAndOverlaySetsItsColours) {
     ops.powered = true;
     state.enter();
     const std::vector<std::string> tail(trace.end() - 6, trace.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"reset_steps notice", "mouse_accel_from_options", "mission_screen_mode",
-                                              "mission_begin 1", "mouse_accel_from_options", "reset_steps notice"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"reset_steps notice", "mouse_accel_from_options",
+                                              "mission_screen_mode", "mission_begin 1",
+                                              "mouse_accel_from_options", "reset_steps notice"}));
     EXPECT_EQ(state.view_kind, 1);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "mission_begin 1"), trace.end());
     EXPECT_EQ(std::find(trace.begin(), trace.end(), "push_fade_in"), trace.end());
@@ -337,9 +364,9 @@ TEST(MissionMusic, TheTrackTable) {
         std::int32_t n, named, mission, random, track;
     };
     const Case cases[] = {
-        {8, 0, 3, 0, 1},  {8, 0, 3, 7, 8},  {8, 0, 3, 15, 8}, {8, 3, 0, 5, 3},  {8, 8, 0, 5, 1},
-        {4, 0, 5, 9, 4},  {4, 0, 3, 9, 2},  {2, 0, 7, 0, 2},  {1, 0, 5, 0, 0},  {0, 1, 5, 0, 0},
-        {6, 0, 0, 12, 1},
+        {8, 0, 3, 0, 1}, {8, 0, 3, 7, 8}, {8, 0, 3, 15, 8}, {8, 3, 0, 5, 3},
+        {8, 8, 0, 5, 1}, {4, 0, 5, 9, 4}, {4, 0, 3, 9, 2},  {2, 0, 7, 0, 2},
+        {1, 0, 5, 0, 0}, {0, 1, 5, 0, 0}, {6, 0, 0, 12, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(korv3::mission_track(c.n, c.named, c.mission, c.random), c.track)

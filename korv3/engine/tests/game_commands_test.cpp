@@ -18,7 +18,8 @@ namespace {
 
 std::vector<std::string> g_calls;
 
-std::int64_t recorded(const char* what, std::int32_t command, std::int64_t a, std::int64_t b, std::int64_t c) {
+std::int64_t recorded(const char* what, std::int32_t command, std::int64_t a, std::int64_t b,
+                      std::int64_t c) {
     g_calls.push_back(std::string(what) + " " + std::to_string(command) + " " + std::to_string(a) + " " +
                       std::to_string(b) + " " + std::to_string(c));
     return 40 + command;

@@ -30,8 +30,12 @@ std::vector<FfeEffect> file_10() {
         effect("Recoil", "Periodic", {{"Magnitude", "7000"}}),
         effect("jets2", "Periodic", {{"Period", "100"}, {"Phase", "9000"}}),
         effect("water", "Spring",
-               {{"PosSaturation", "10000"}, {"NegSaturation", "10000"}, {"PosCoefficient", "9500"},
-                {"NegCoefficient", "9500"}, {"PosCoefficient2", "9500"}, {"NegCoefficient2", "9500"}}),
+               {{"PosSaturation", "10000"},
+                {"NegSaturation", "10000"},
+                {"PosCoefficient", "9500"},
+                {"NegCoefficient", "9500"},
+                {"PosCoefficient2", "9500"},
+                {"NegCoefficient2", "9500"}}),
         effect("impact fall", "Periodic", {{"Magnitude", "6124"}, {"Period", "300"}}),
     };
 }
@@ -55,8 +59,8 @@ std::string id(int n) {
 }
 
 Params periodic(const std::string& n, const char* period, const char* magnitude, const char* duration,
-                const char* fade_duration, const char* fade_level, const char* direction, const char* attack_level,
-                const char* attack_duration) {
+                const char* fade_duration, const char* fade_level, const char* direction,
+                const char* attack_level, const char* attack_duration) {
     return {{"ID", n},
             {"Period", period},
             {"Magnitude", magnitude},
@@ -84,18 +88,36 @@ TEST(FfeUpgrade, The10FileGetsItsCorrectionsAndTheFiveEffectsInOrder) {
         effect("Recoil", "Periodic", {{"Magnitude", "7000"}}),
         effect("jets2", "Periodic", {{"Period", "100"}, {"Phase", "0"}}),
         effect("water", "Spring",
-               {{"PosSaturation", "5000"}, {"NegSaturation", "5000"}, {"PosCoefficient", "10000"},
-                {"NegCoefficient", "10000"}, {"PosCoefficient2", "10000"}, {"NegCoefficient2", "10000"}}),
+               {{"PosSaturation", "5000"},
+                {"NegSaturation", "5000"},
+                {"PosCoefficient", "10000"},
+                {"NegCoefficient", "10000"},
+                {"PosCoefficient2", "10000"},
+                {"NegCoefficient2", "10000"}}),
         effect("impact land", "Periodic", {{"Magnitude", "6124"}, {"Period", "300"}}),
         FfeEffect{"impact fall", "Periodic", periodic_header,
                   periodic(id(1), "850000", "10000", "2750000", "362790", "8294", "0", "1472", "1702325")},
-        FfeEffect{"dead spring", "Spring", periodic_header,
-                  {{"ID", id(2)}, {"Offset", "0"}, {"PosSaturation", "10000"}, {"Axes", "2"},
-                   {"DeadBand2", "1000"}, {"NegCoefficient", "-4000"}, {"PosCoefficient2", "-4000"},
-                   {"NegSaturation", "10000"}, {"BothAxes", "0"}, {"InfiniteDuration", "1"},
-                   {"DeadBand", "1000"}, {"Axis", "0"}, {"Symmetry", "0"}, {"NegCoefficient2", "-4000"},
+        FfeEffect{"dead spring",
+                  "Spring",
+                  periodic_header,
+                  {{"ID", id(2)},
+                   {"Offset", "0"},
+                   {"PosSaturation", "10000"},
+                   {"Axes", "2"},
+                   {"DeadBand2", "1000"},
+                   {"NegCoefficient", "-4000"},
+                   {"PosCoefficient2", "-4000"},
+                   {"NegSaturation", "10000"},
+                   {"BothAxes", "0"},
+                   {"InfiniteDuration", "1"},
+                   {"DeadBand", "1000"},
+                   {"Axis", "0"},
+                   {"Symmetry", "0"},
+                   {"NegCoefficient2", "-4000"},
                    {"PosCoefficient", "-4000"}}},
-        FfeEffect{"dead dance", "Compound", {0x00, 0x8D, 0x00, 0x00, 0x00},
+        FfeEffect{"dead dance",
+                  "Compound",
+                  {0x00, 0x8D, 0x00, 0x00, 0x00},
                   {{"ContainedObjects", id(4) + ";" + id(5)}, {"ID", id(3)}}},
         FfeEffect{"dead dance2", "Periodic", periodic_header,
                   periodic(id(4), "310000", "10000", "4000000", "1562790", "0", "0", "0", "632558")},
@@ -226,7 +248,8 @@ TEST_F(FfeUpgradeFile, WithoutTheFingerprintNothingIsUpdatedAndTheLogSaysSoOnce)
     }
     const std::string log = testing::internal::GetCapturedStdout();
     const std::string line =
-        "kv3: force feedback: the 1.0 fingerprint of force_eff.ifr is not installed; the effect file is used as "
+        "kv3: force feedback: the 1.0 fingerprint of force_eff.ifr is not installed; the effect file is used "
+        "as "
         "it is\n";
     EXPECT_EQ(log, line);
 }

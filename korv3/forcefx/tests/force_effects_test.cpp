@@ -30,7 +30,8 @@ public:
     std::vector<std::int32_t> create_effects(const char* name) override {
         calls.push_back(std::string("create ") + name);
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (names_[i] == name) return {static_cast<std::int32_t>(10 * i), static_cast<std::int32_t>(10 * i + 1)};
+            if (names_[i] == name)
+                return {static_cast<std::int32_t>(10 * i), static_cast<std::int32_t>(10 * i + 1)};
         }
         return {};
     }
@@ -51,7 +52,7 @@ private:
 
 // Rows: 0 Recoil, 1 laser_buzz, 2 impact_force, 3 footfall, 4 impact_land,
 // 5 Spin_Move, 6 Spring, 7 dead_spring, 8 jets1, 9 dead_dance, 10 water, 11 impact_fall.
-const std::vector<std::string> kNames = {"Recoil",     "laser_buzz", "impact_force", "footfall",
+const std::vector<std::string> kNames = {"Recoil",      "laser_buzz", "impact_force", "footfall",
                                          "impact_land", "Spin_Move",  "Spring",       "dead_spring",
                                          "jets1",       "dead_dance", "water",        "impact_fall"};
 
@@ -84,11 +85,11 @@ TEST_F(ForceBank, ConstructionLoadsTheFileAndAsksForTheTwelveNamesInOrder) {
     RecordingForceDevice device(kNames);
     korv3::ForceEffects bank(&device);
     EXPECT_EQ(bank.loaded, 1);
-    EXPECT_EQ(device.calls,
-              (std::vector<std::string>{"load force_eff.ifr", "create Recoil", "create Spin_Move", "create laser_buzz",
-                                        "create impact_force", "create footfall", "create jets1", "create Spring",
-                                        "create dead_spring", "create dead_dance", "create water",
-                                        "create impact_land", "create i_fall", "create impact_fall"}));
+    EXPECT_EQ(device.calls, (std::vector<std::string>{
+                                "load force_eff.ifr", "create Recoil", "create Spin_Move",
+                                "create laser_buzz", "create impact_force", "create footfall", "create jets1",
+                                "create Spring", "create dead_spring", "create dead_dance", "create water",
+                                "create impact_land", "create i_fall", "create impact_fall"}));
     ASSERT_NE(bank.fall, nullptr);
     EXPECT_EQ(bank.fall->instances, (std::vector<std::int32_t>{110, 111}));
 }
@@ -129,7 +130,14 @@ TEST_F(ForceBank, WeaponKindsPlayTheirEffectAtTheirGain) {
         {23, {"stop 10", "stop 11", "gain 10 5000", "start 10", "start 11"}},
         {5, {"stop 10", "stop 11", "gain 10 8000", "start 10", "start 11"}},
         {12, {"stop 10", "stop 11", "gain 10 10000", "start 10", "start 11"}},
-        {8, {}}, {16, {}}, {21, {}}, {22, {}}, {32, {}}, {36, {}}, {-1, {}}, {1000, {}},
+        {8, {}},
+        {16, {}},
+        {21, {}},
+        {22, {}},
+        {32, {}},
+        {36, {}},
+        {-1, {}},
+        {1000, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -160,9 +168,9 @@ TEST_F(ForceBank, ImpactDirectionAndGain) {
         device.calls.clear();
         const float v[3] = {c.x, c.y, c.z};
         korv3::mech_part_callbacks().hit(v, c.strength);
-        EXPECT_EQ(device.calls, (std::vector<std::string>{"stop 20", "stop 21", "gain 20 " + std::to_string(c.gain),
-                                                          "direction 20 " + std::to_string(c.direction), "start 20",
-                                                          "start 21"}));
+        EXPECT_EQ(device.calls, (std::vector<std::string>{
+                                    "stop 20", "stop 21", "gain 20 " + std::to_string(c.gain),
+                                    "direction 20 " + std::to_string(c.direction), "start 20", "start 21"}));
     }
     device.calls.clear();
     korv3::mech_part_callbacks().hit(nullptr, 1.0f);
@@ -180,8 +188,9 @@ TEST_F(ForceBank, StrengthAndSpinGains) {
     for (auto [a, gain] : {std::pair{0.5f, 4000}, std::pair{2.0f, 8000}, std::pair{-1.0f, 0}}) {
         device.calls.clear();
         korv3::vehicle_callbacks().spin(a);
-        EXPECT_EQ(device.calls, (std::vector<std::string>{"stop 50", "stop 51", "gain 50 " + std::to_string(gain),
-                                                          "start 50", "start 51"}));
+        EXPECT_EQ(device.calls,
+                  (std::vector<std::string>{"stop 50", "stop 51", "gain 50 " + std::to_string(gain),
+                                            "start 50", "start 51"}));
     }
 }
 

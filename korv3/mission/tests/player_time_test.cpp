@@ -30,7 +30,9 @@ public:
     void global_time_step_b(float s) override { note("global_time_step_b " + std::to_string(s)); }
     std::int32_t game_kind() override { return note("game_kind"), kind; }
     void network_constant(std::int32_t v) override { note("network_constant " + std::to_string(v)); }
-    std::int64_t first_time_step(std::uint32_t h, float s) override { return note("first_time_step " + args(h, s)), 1; }
+    std::int64_t first_time_step(std::uint32_t h, float s) override {
+        return note("first_time_step " + args(h, s)), 1;
+    }
     std::int64_t second_time_step(std::uint32_t h, float s) override {
         return note("second_time_step " + args(h, s)), 42;
     }
@@ -78,12 +80,13 @@ TEST_F(PlayerTime, TheHooksInTheirOrder) {
         std::vector<std::string> trace;
     };
     const std::string s = std::to_string(0.05f);
-    const std::vector<std::string> head = {"frame_length", "player_vehicle", "handle_time_step 5 " + s,
-                                           "second_handle", "third_handle", "derived_handle 6"};
+    const std::vector<std::string> head = {"frame_length",  "player_vehicle", "handle_time_step 5 " + s,
+                                           "second_handle", "third_handle",   "derived_handle 6"};
     auto with = [&](std::vector<std::string> middle, std::vector<std::string> tail) {
         std::vector<std::string> t = head;
         t.insert(t.end(), middle.begin(), middle.end());
-        t.insert(t.end(), {"frame_bookkeeping", "global_time_step_a " + s, "global_time_step_b " + s, "game_kind"});
+        t.insert(t.end(),
+                 {"frame_bookkeeping", "global_time_step_a " + s, "global_time_step_b " + s, "game_kind"});
         t.insert(t.end(), tail.begin(), tail.end());
         t.insert(t.end(), {"first_time_step 5 " + s, "second_time_step 6 " + s});
         return t;

@@ -51,9 +51,9 @@ TEST(NormaliseInstallPath, CleansARegistryText) {
         {"a.exe", ""},     // a lone program name has no folder
         {"D:/x/setup.Exe", "D:/x"},
         {"C:\\Old.exe\\", "C:\\"},  // the trailing separator goes first, then the program's folder
-        {"\\/ ", ""},                   // only separators and spaces
+        {"\\/ ", ""},               // only separators and spaces
         {"  C:\\In \"side\" ", "  C:\\In \"side\""},  // leading blanks and inner quotes stay
-        {"C:\\Old\t", "C:\\Old\t"},  // a tab is not trimmed
+        {"C:\\Old\t", "C:\\Old\t"},                   // a tab is not trimmed
         {"x", "x"},
     };
     for (const auto& [text, folder] : cases) EXPECT_EQ(tolvek::normalise_install_path(text), folder) << text;
