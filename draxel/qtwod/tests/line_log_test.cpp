@@ -77,11 +77,15 @@ TEST(LineLog, ZeroSecondsIsDrawnOnceThenHidden) {
     log.show_line(0.0f, "flash");
     const std::size_t before = host.drawn.size();
     log.update(0.02f);
-    EXPECT_EQ(host.drawn.size(), before + 1);
-    EXPECT_EQ(host.drawn.back(), "flash");
+    // Laid out and drawn in this update (the text and its shadow), then hidden.
+    const std::size_t after = host.drawn.size();
+    ASSERT_GT(after, before);
+    for (std::size_t i = before; i < after; ++i) EXPECT_EQ(host.drawn[i], "flash");
     EXPECT_TRUE(log.lines[0].flags & qtwod::kHidden);
+    const std::size_t calls = host.calls.size();
     log.update(0.02f);
-    EXPECT_EQ(host.drawn.size(), before + 1);
+    EXPECT_EQ(host.drawn.size(), after);
+    EXPECT_EQ(host.calls.size(), calls);
 }
 
 TEST(LineLog, TextsAreVerbatimAndCutAt511) {
