@@ -29,7 +29,7 @@ public:
     // The two game-wide time steps.
     virtual void global_time_step_a(float /*step*/) {}
     virtual void global_time_step_b(float /*step*/) {}
-    // The game kind (2 instant action, 3 multiplayer, Part of the missions).
+    // The game kind (2 instant action, 3 multiplayer).
     virtual std::int32_t game_kind() { return 0; }
     virtual void network_constant(std::int32_t /*value*/) {}
     // The first and the second handle's time step once more.
