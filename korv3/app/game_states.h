@@ -125,10 +125,40 @@ public:
     bool frame() override;
 };
 
-// The mission's state comes with the mission; until then it only holds its place.
+// The state in which a mission runs: its start (first frame, music, power-up
+// sound, fade-in), a frame of fixed 1/30 s steps with the remainder carried or
+// of the measured frame time, the drawing in one of three view kinds, and
+// Escape to pause. Its steps go through korv3::core_ops (core_state.h).
 class CoreState : public State {
 public:
     CoreState() : State("Core State", 0x608EC0) {}
+    void set_active(bool active) override;
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    void cover(std::int32_t value) override;
+    void resume(std::int32_t value) override;
+
+    // The view kind from the screen mode: 2 overlay, 1 second view, else 0.
+    std::int32_t compute_view_kind();
+    // One frame; true when it asks for the pause.
+    bool run_frame();
+
+    std::uint32_t surfaces[3] = {};
+    float elapsed = 0.0f;
+    std::uint8_t in_mission = 0;
+    std::int32_t view_kind = -1;
+    std::uint32_t message_box = 0;
+    // The screen mode last seen by the frame.
+    std::int32_t last_mode = 0;
+
+private:
+    void start_sequence();
+    void fixed_step_frame();
+    // Steps 4 to 7 of the frame (view, drawing, Escape, message box and
+    // presenting); true when it asks for the pause.
+    bool draw_and_present(float dt, bool fixed);
+    bool pause_asked_ = false;
 };
 
 class LoadState : public ShellState {

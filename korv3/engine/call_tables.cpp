@@ -161,6 +161,7 @@ constinit korv3::MechHudCalls mech_hud_calls_table{};
 constinit korv3::AiNavCallbacks ai_nav_callbacks_table{};
 constinit korv3::MechCallbackTable mech_callbacks_table{};
 constinit korv3::VehicleCallbacks vehicle_callbacks_table{};
+constinit korv3::RemoteMessageHooks remote_message_hooks_table{};
 constinit korv3::MechSimCallbacks mech_sim_callbacks_table{};
 constinit korv3::VehicleFrameCallbacks vehicle_frame_callbacks_table{};
 constinit korv3::PocketCallbacks pocket_callbacks_table{};
@@ -228,6 +229,9 @@ AiNavCallbacks& ai_nav_callbacks() {
 }
 MechCallbackTable& mech_callback_table() {
     return mech_callbacks_table;
+}
+RemoteMessageHooks& remote_message_hook15() {
+    return remote_message_hooks_table;
 }
 VehicleCallbacks& vehicle_callbacks() {
     return vehicle_callbacks_table;

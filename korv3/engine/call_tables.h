@@ -216,6 +216,12 @@ struct MechCallbackTable {
 static_assert(sizeof(MechCallbackTable) == 20 * sizeof(void*));
 MechCallbackTable& mech_callback_table();
 
+struct RemoteMessageHooks {
+#include "korv3/engine/calls/remote_message_hooks.def"
+};
+static_assert(sizeof(RemoteMessageHooks) == 3 * sizeof(void*));
+RemoteMessageHooks& remote_message_hook15();
+
 struct VehicleCallbacks {
 #include "korv3/engine/calls/vehicle_callbacks.def"
 };

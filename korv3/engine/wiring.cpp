@@ -6,6 +6,7 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/screenshot.h"
@@ -53,6 +54,9 @@ public:
     // The world's unload releases the mech library, whose close frees the loaded
     // mech definitions: the next world reads them again.
     void release_mech_library() override { mechlib_release(); }
+
+    // The engine's in-game commands join the command map at each mission set-up.
+    void game_commands_register() override { korv3::game_commands_register(); }
 
     GameEngine* engine = nullptr;
     // Taken when the program starts: the mission callbacks measure from it.

@@ -372,7 +372,7 @@ bool load_world(MissionState& s, int k) {
     const std::int32_t hud_b = h.hud_arg_b();
     const std::int32_t hud_a = h.hud_arg_a();
     h.setup_hud(hud_b, hud_a);
-    h.bind_game_commands();
+    h.game_commands_register();
 
     s.world = k;
 

@@ -29,6 +29,8 @@
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/forcefx/effect_file_update.h"
+#include "korv3/forcefx/force_effects.h"
 #include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -298,6 +300,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     SdlForceDevice force([&input] { return input.sdl_joystick(); }, [] { return SDL_GetTicks(); });
     // The player's rumble switch: the force device reads it, and applies a change at once.
     force.rumble_option = [] { return korv3::rumble; };
+    // The 1.0 version of the game's effect file is updated in memory as it loads.
+    force.fix_effect_file = [](std::vector<std::uint8_t>& bytes) { korv3::ffe_upgrade_file(bytes); };
     korv3::rumble_listener() = [&force] { force.update_rumble(); };
     // The listener captures the force device: it is emptied before the device goes.
     struct RumbleListenerReset {
@@ -395,6 +399,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     korv3::GameEngine engine(services, session::old_command_line(args));
     std::optional<int> exit_status;
     SdlPump* running_pump = nullptr;
+    engine.make_force_effects = &korv3::make_force_effects;
     engine.exit_hook = [&exit_status, &running_pump](std::int32_t status) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();

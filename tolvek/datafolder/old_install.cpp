@@ -86,7 +86,7 @@ void add_registry(std::vector<std::string>& list, RegistryHive hive, const std::
                   std::string_view value) {
     const std::optional<std::string> text = registry_reader()(hive, key, value);
     if (!text || text->size() > kRegistryTextLimit) return;
-    add(list, folder_of_value(*text));
+    add(list, normalise_install_path(*text));
 }
 
 // The folder's real subfolders (no links, no names beginning with "."), at
@@ -122,9 +122,12 @@ const RegistryReader& registry_reader() {
     return injected ? injected : system;
 }
 
-std::string folder_of_value(std::string_view text) {
+std::string normalise_install_path(std::string_view text) {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-    std::string folder = trim_end(text);
+    // Only spaces and separators: a tab is a character of the name as the registry holds it.
+    while (!text.empty() && (text.back() == ' ' || text.back() == '/' || text.back() == '\\'))
+        text.remove_suffix(1);
+    std::string folder(text);
     if (folder.size() > 4 && lower_ascii(std::string_view(folder).substr(folder.size() - 4)) == ".exe")
         folder = parent_text(folder);
     return folder;

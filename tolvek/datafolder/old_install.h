@@ -55,9 +55,9 @@ const RegistryReader& registry_reader();
 
 // A folder text out of a registry text: enclosing double quotes removed (a
 // text of at least 2 characters that begins and ends with one), then trailing
-// blanks, "/" and "\"; a result of more than 4 characters ending in ".exe" in
-// any letter case becomes its parent folder.
-std::string folder_of_value(std::string_view text);
+// spaces, "/" and "\"; a result of more than 4 characters ending in ".exe" in
+// any letter case becomes its parent folder. Nothing else changes.
+std::string normalise_install_path(std::string_view text);
 
 // The candidate folders, without duplicates (byte-exact comparison) and in
 // the order found: the machine's registry values and App Paths entries (the

@@ -566,3 +566,41 @@ TEST(SaveArchive, DataToTempFileGivesTheBytesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The registry's rules as the engine modules meet them at their start: the
+// mods' record registered twice keeps its first callbacks, the sections are
+// saved by ascending key, and a registry that has ended takes no more.
+TEST(SaveRegistry, KeysOrderTheSectionsAndTheFirstModsRegistrationStays) {
+    kv3test::TempDir dir;
+    Log log;
+    Log second;
+    Items weapons{{{"WeaponData", "w"}}, &log};
+    Items mods{{{"identity", "m"}}, &log};
+    Items other_mods{{{"identity", "other"}}, &second};
+    Items anim{{{"Anim0001", "a"}}, &log};
+    {
+        SaveState state;
+        qsave::register_section("Weapons", write_items, load_items, 1000, &weapons);
+        qsave::register_section("Mods", write_items, load_items, 1, &mods);
+        qsave::register_section("AnimActivation", write_items, load_items, 50, &anim);
+        qsave::register_section("Mods", write_items, load_items, 2000, &other_mods);
+        const std::string path = (dir / "order.sav").string();
+        ASSERT_TRUE(qsave::save(path.c_str(), 3));
+        std::vector<std::string> names;
+        for (const QbdRow& row : entries_of(path)) names.push_back(row.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"qSaveHeader", "Mods/identity", "AnimActivation/Anim0001",
+                                                   "Weapons/WeaponData"}));
+    }
+    // After the shutdown (the state's end) a registration changes nothing, and
+    // a new registry starts empty.
+    qsave::register_section("Mods", write_items, load_items, 1, &other_mods);
+    SaveState fresh;
+    const std::string path = (dir / "empty.sav").string();
+    ASSERT_TRUE(qsave::save(path.c_str(), 1));
+    EXPECT_EQ(entries_of(path).size(), 1u);
+    EXPECT_TRUE(second.calls.empty());
+}
+
+}  // namespace

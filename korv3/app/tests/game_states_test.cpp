@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/app/core_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
@@ -469,6 +470,12 @@ TEST_F(States, FadesEndByKindAndWithoutAStillAtOnce) {
         {"start without next", false, false, {"Main State", "Fade State", ""}},
         {"push with next", true, true, {"Main State", "Fade State", "Main State", "Core State"}},
     };
+    // The Core state as a plain next state: a player is ready and its own
+    // steps (the fade-in among them) do nothing here.
+    struct ReadyOps : korv3::CoreOps {
+        bool player_ready() override { return true; }
+    } ready;
+    korv3::set_core_ops(&ready);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeEngine engine2(record_with(clock));
@@ -496,6 +503,7 @@ TEST_F(States, FadesEndByKindAndWithoutAStillAtOnce) {
         EXPECT_EQ(seen, c.tops);
         qgame::App::set_instance(&app);
     }
+    korv3::set_core_ops(nullptr);
 }
 
 TEST_F(States, ATwoSecondFadeLastsAboutSixtyFramesAndALongerFrameEndsItSooner) {

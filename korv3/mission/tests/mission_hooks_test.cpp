@@ -106,7 +106,7 @@ const Row kRows[] = {
     {66, "load_decals", "0x00501ab0", "i i", Res::none},
     {67, "load_weapons", "0x00583880", "i t i i", Res::none},
     {68, "setup_hud", "0x0040f7f0", "i i", Res::none},
-    {69, "bind_game_commands", "0x0040db60", "", Res::none},
+    {69, "game_commands_register", "0x0040db60", "", Res::none},
     {70, "new_stealth_controls", "0x004ac860", "i", Res::number},
     {71, "controls_handle", "0x004a51b0", "i i", Res::number},
     {72, "new_stealth_entity", "0x004a4de0", "i i", Res::number},

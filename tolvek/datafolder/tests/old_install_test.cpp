@@ -40,7 +40,7 @@ private:
 
 constexpr const char* kAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\korv3.exe";
 
-TEST(FolderOfValue, CleansARegistryText) {
+TEST(NormaliseInstallPath, CleansARegistryText) {
     const std::pair<const char*, const char*> cases[] = {
         {"\"C:\\Games\\Old\\Korv3.EXE\"", "C:\\Games\\Old"},
         {"C:\\Games\\Old\\", "C:\\Games\\Old"},
@@ -51,8 +51,12 @@ TEST(FolderOfValue, CleansARegistryText) {
         {"a.exe", ""},     // a lone program name has no folder
         {"D:/x/setup.Exe", "D:/x"},
         {"C:\\Old.exe\\", "C:\\"},  // the trailing separator goes first, then the program's folder
+        {"\\/ ", ""},               // only separators and spaces
+        {"  C:\\In \"side\" ", "  C:\\In \"side\""},  // leading blanks and inner quotes stay
+        {"C:\\Old\t", "C:\\Old\t"},                   // a tab is not trimmed
+        {"x", "x"},
     };
-    for (const auto& [text, folder] : cases) EXPECT_EQ(tolvek::folder_of_value(text), folder) << text;
+    for (const auto& [text, folder] : cases) EXPECT_EQ(tolvek::normalise_install_path(text), folder) << text;
 }
 
 TEST(ParentText, RootsAndNames) {
