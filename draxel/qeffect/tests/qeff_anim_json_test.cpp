@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draxel/qeffect/tests/anim_json_fixture.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -726,6 +727,12 @@ TEST(AnimFromJson, AWorldOfEveryKindMatchesTheHandBuiltImage) {
     const Reading r = convert(anim_json_test::all_kinds_world());
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.bytes, anim_json_test::all_kinds_image());
+
+    // The fuzz target's documents: metadata.json, a, b and s, each ended by a zero byte.
+    auto docs = anim_json_test::all_kinds_world();
+    std::string seed = anim_json_test::metadata({"a", "b"}, {"s"}) + '\0' + docs["all.json"] + '\0' +
+                       anim_json_test::to_json(anim_json_test::kinds_def()) + '\0' + docs["spin.json"];
+    kv3test::save_seed("fuzz_anim_from_json", "all_kinds", seed);
 }
 
 }  // namespace
