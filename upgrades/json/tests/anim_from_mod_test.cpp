@@ -27,7 +27,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 Files world_files(bool capitals = false) {
     Files out;
-    for (auto [name, text] : anim_json_test::all_kinds_world()) {
+    for (const auto& [stored, text] : anim_json_test::all_kinds_world()) {
+        std::string name = stored;
         if (capitals)
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         out.emplace_back(name, text);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/testing.h"
+#include "testing/qbd_writer.h"
 #include "tolvek/archive/zip.h"
 
 namespace zip_test {
