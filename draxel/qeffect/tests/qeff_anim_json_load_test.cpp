@@ -58,5 +58,42 @@ TEST_F(Anim, AJsonWorldOfEveryEventKindLoads) {
     EXPECT_EQ(at, seq.data.size());
 }
 
+int g_puffer = 0;
+
+// The mod slot as the game fills it, here over the documents in memory.
+int from_json_documents(const char*, std::string* bytes, std::string* source, std::string* error) {
+    const auto docs = anim_json_test::all_kinds_world();
+    std::vector<std::uint8_t> built;
+    *source = "mods/m/qbd/w1/anim/";
+    if (!qeff::anim_from_json(
+            [&](std::string_view name) {
+                const auto it = docs.find(std::string(name));
+                return it == docs.end() ? std::string() : it->second;
+            },
+            built, *error))
+        return -1;
+    bytes->assign(built.begin(), built.end());
+    return 1;
+}
+
+TEST_F(Anim, AJsonWorldFromTheModSlotLoadsWithTheWorld) {
+    qcls::Node* root = object("all");
+    object("n1", root);
+    object("n2", root);
+    qeff::anim_callbacks().create_puffer = []() -> void* { return &g_puffer; };
+    qeff::anim_callbacks().static_sound_handle = [](const qeff::AnimStaticSound*) -> std::uint64_t { return 1; };
+    qeff::anim_callbacks().effect_index = [](const qeff::AnimEffect*) -> std::int32_t { return 0; };
+    qeff::anim_game_calls().anim_from_mod = from_json_documents;
+    qeff::anim_enable(1);
+    qeff::anim_set_file("qbd/w1/no-such-anim.qbd");
+    ASSERT_EQ(qeff::anim_load(), 0) << "the game's own file is not there: the bytes came from the slot";
+    ASSERT_EQ(qeff::anim_table().count(), 2);
+    const qeff::AnimEntry& def = *qeff::anim_table().defs[1];
+    EXPECT_EQ(def.root, root);
+    EXPECT_NE(def.nodes[1].node, nullptr);
+    EXPECT_NE(def.nodes[2].node, nullptr);
+    EXPECT_EQ(def.sequences.size(), 1u);
+}
+
 }  // namespace
 }  // namespace anim_test
