@@ -23,7 +23,6 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/mod_check.h"
-#include "korv3/mods/mod_info.h"
 #include "korv3/mods/mods_mount.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mounted_mods.h"
@@ -31,9 +30,9 @@
 #include "korv3/oldgame/ask_old_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_links.h"
-#include "platform/os/regular_file.h"
 #include "platform/video_for_windows.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
+#include "sdlfe/startup/anim_mods.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/crash_report.h"
@@ -377,17 +376,7 @@ int program(int argc, const char* const* argv) {
     korv3::install_draxel_from_mods();
     // A mod whose mod.txt says anim=defs adds definitions one by one and does
     // not replace a world's whole animation file with its JSON form.
-    korv3::install_anim_from_mods([](int mod) {
-        const korv3::Mounts mounts = korv3::mount_list();
-        if (mod < 0 || static_cast<std::size_t>(mod) >= mounts.mod_folders.size()) return false;
-        std::string text;
-        if (platform::read_regular_file(mounts.mod_folders[static_cast<std::size_t>(mod)] + "/mod.txt", text,
-                                        std::size_t{1} << 20) != platform::ReadWhole::ok)
-            return false;
-        korv3::ModInfo info;
-        korv3::mod_parse(text, info);
-        return info.anim_defs_only;
-    });
+    korv3::install_anim_from_mods(sdlfe::mod_adds_anim_defs);
 
     if (args.install.empty() || korv3::find_ignoring_case(args.install, "qbd/reader.qbd").empty()) {
         // The error box comes with the SDL front end.
