@@ -45,9 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The definition reader on its own, with the same documents for scripts.
     std::vector<std::uint8_t> def;
     std::string name, def_error;
-    qeff::anim_def_from_json(documents["a.json"], [&](std::string_view n) {
-        const auto it = documents.find(n);
-        return it == documents.end() ? std::string() : it->second;
-    }, def, name, def_error);
+    qeff::anim_def_from_json(
+        documents["a.json"],
+        [&](std::string_view n) {
+            const auto it = documents.find(n);
+            return it == documents.end() ? std::string() : it->second;
+        },
+        def, name, def_error);
     return 0;
 }

@@ -60,8 +60,8 @@ bool lookup(std::string& e, const std::vector<std::string>& list, const char* ki
                              std::string("no ") + kind + " \"" + name + "\" in the def's " + list_name);
 }
 
-bool node_named(Body& b, const Value& value, std::string_view path, const std::string& name, bool input_special,
-                std::int16_t& out) {
+bool node_named(Body& b, const Value& value, std::string_view path, const std::string& name,
+                bool input_special, std::int16_t& out) {
     if (input_special && name == "INPUT_NODE") {
         out = kInputAtNode;
         return true;
@@ -88,7 +88,8 @@ bool placement(Body& b, const Value& holder, std::string_view path, std::string_
 // The placement's node, reported at path.name.
 bool placement_node(Body& b, const Placement& p, std::string_view at, bool input_special, std::int16_t& out) {
     const Value* name_value = p.value->find("name");
-    return node_named(b, name_value ? *name_value : *p.value, std::string(at) + ".name", p.name, input_special, out);
+    return node_named(b, name_value ? *name_value : *p.value, std::string(at) + ".name", p.name,
+                      input_special, out);
 }
 
 // Plain true/false/null: -1 null, 1 true, 0 false.
@@ -100,7 +101,8 @@ bool tri(Body& b, const Value& holder, std::string_view path, std::string_view k
         return true;
     }
     if (v->kind != qutl_json::kBool)
-        return qutl_json::report(b.e, *v, std::string(path) + "." + std::string(key), "not true, false or null");
+        return qutl_json::report(b.e, *v, std::string(path) + "." + std::string(key),
+                                 "not true, false or null");
     out = v->truth ? 1 : 0;
     return true;
 }
@@ -217,7 +219,8 @@ bool call_animation(Body& b) {
     }
     if (wait->kind != qutl_json::kNull) {
         std::int64_t w = 0;
-        if (!json_whole(b.e, *wait, b.at("wait_for_completion"), 0, static_cast<std::int64_t>(b.c.anim_refs) - 1, w))
+        if (!json_whole(b.e, *wait, b.at("wait_for_completion"), 0,
+                        static_cast<std::int64_t>(b.c.anim_refs) - 1, w))
             return false;
         wait_value = static_cast<std::int16_t>(w);
         flags |= 0x10;
@@ -225,7 +228,8 @@ bool call_animation(Body& b) {
     if (parameters->kind != qutl_json::kNull) {
         const bool with = parameters->kind == qutl_json::kObject && parameters->find("WithNode");
         const bool at_node = !with && parameters->kind == qutl_json::kObject && parameters->find("AtNode");
-        if (!with && !at_node) return qutl_json::report(b.e, *parameters, b.at("parameters"), "not WithNode or AtNode");
+        if (!with && !at_node)
+            return qutl_json::report(b.e, *parameters, b.at("parameters"), "not WithNode or AtNode");
         const char* key = with ? "WithNode" : "AtNode";
         const Value& p = *parameters->find(key);
         const std::string P = b.at("parameters") + "." + key;
@@ -311,7 +315,8 @@ bool rotate_state(Body& b) {
         const std::string_view key = basis->members()[0].name();
         code = key == "AtNodeXYZ" ? 2 : 4;
         std::string name;
-        if (!qutl_json::get_text_1252(b.e, basis->members()[0].value, B + "." + std::string(key), name, 255) ||
+        if (!qutl_json::get_text_1252(b.e, basis->members()[0].value, B + "." + std::string(key), name,
+                                      255) ||
             !node_named(b, *basis, B, name, true, basis_node))
             return false;
     } else {
@@ -355,8 +360,8 @@ bool opacity_from_to(Body& b) {
     std::int32_t from_state = 0, to_state = 0;
     const std::string F = b.at("opacity_from"), T = b.at("opacity_to");
     if (!qutl_json::float_member(b.e, *from, F, "opacity", from_opacity) ||
-        !qutl_json::float_member(b.e, *to, T, "opacity", to_opacity) || !tri(b, *from, F, "state", from_state) ||
-        !tri(b, *to, T, "state", to_state))
+        !qutl_json::float_member(b.e, *to, T, "opacity", to_opacity) ||
+        !tri(b, *from, F, "state", from_state) || !tri(b, *to, T, "state", to_state))
         return false;
     if (delta->kind == qutl_json::kNull)
         delta_value = rate(from_opacity, to_opacity, run_time);
@@ -396,9 +401,9 @@ bool motion(Body& b) {
     std::int16_t node = 0;
     std::uint8_t impact = 0;
     if (!b.node("node", 0, node) || !b.truth("impact_force", impact)) return false;
-    static constexpr const char* kKeys[] = {"morph",    "gravity",         "translation_range", "translation",
-                                            "forward_rotation", "xyz_rotation", "scale", "bounce_sequence",
-                                            "bounce_sound", "run_time"};
+    static constexpr const char* kKeys[] = {
+        "morph",        "gravity", "translation_range", "translation",  "forward_rotation",
+        "xyz_rotation", "scale",   "bounce_sequence",   "bounce_sound", "run_time"};
     const Value* m[10];
     for (int i = 0; i < 10; ++i)
         if (!(m[i] = b.mem(kKeys[i]))) return false;
@@ -413,7 +418,8 @@ bool motion(Body& b) {
     if (given(1)) {
         const std::string G = b.at("gravity");
         std::uint8_t complex = 0, no_altitude = 0;
-        if (!qutl_json::float_member(b.e, *m[1], G, "value", gravity) || !json_bool(b.e, *m[1], G, "complex", complex) ||
+        if (!qutl_json::float_member(b.e, *m[1], G, "value", gravity) ||
+            !json_bool(b.e, *m[1], G, "complex", complex) ||
             !json_bool(b.e, *m[1], G, "no_altitude", no_altitude))
             return false;
         flags |= 0x1 | (complex ? 0x2000u : 0u) | (no_altitude ? 0x4000u : 0u);
@@ -421,7 +427,8 @@ bool motion(Body& b) {
     if (given(2)) {
         const std::string R = b.at("translation_range");
         if (!json_min_max(b.e, *m[2], R, "xz", range) || !json_min_max(b.e, *m[2], R, "y", range + 2) ||
-            !json_min_max(b.e, *m[2], R, "initial", range + 4) || !json_min_max(b.e, *m[2], R, "delta", range + 6))
+            !json_min_max(b.e, *m[2], R, "initial", range + 4) ||
+            !json_min_max(b.e, *m[2], R, "delta", range + 6))
             return false;
         // The two ramps of the old game's worlds leave their range unscaled.
         const bool ramp = (b.c.name == "ramp1" || b.c.name == "ramp2") &&
@@ -430,7 +437,8 @@ bool motion(Body& b) {
     }
     if (given(3)) {
         const std::string T = b.at("translation");
-        if (!json_xyz(b.e, *m[3], T, "initial", translation) || !json_xyz(b.e, *m[3], T, "delta", translation + 3) ||
+        if (!json_xyz(b.e, *m[3], T, "initial", translation) ||
+            !json_xyz(b.e, *m[3], T, "delta", translation + 3) ||
             !json_xyz(b.e, *m[3], T, "rnd_xz", translation + 6))
             return false;
         flags |= 0x4;
@@ -443,7 +451,8 @@ bool motion(Body& b) {
                 return false;
             flags |= 0x80;
         } else if (const Value* distance = m[4]->find("Distance")) {
-            if (!qutl_json::float_member(b.e, *distance, F + ".Distance", "initial", forward[0])) return false;
+            if (!qutl_json::float_member(b.e, *distance, F + ".Distance", "initial", forward[0]))
+                return false;
             flags |= 0x40;
         } else {
             return qutl_json::report(b.e, *m[4], F, "not Time or Distance");
@@ -457,7 +466,8 @@ bool motion(Body& b) {
     }
     if (given(6)) {
         const std::string S = b.at("scale");
-        if (!json_xyz(b.e, *m[6], S, "initial", scale) || !json_xyz(b.e, *m[6], S, "delta", scale + 3)) return false;
+        if (!json_xyz(b.e, *m[6], S, "initial", scale) || !json_xyz(b.e, *m[6], S, "delta", scale + 3))
+            return false;
         flags |= 0x100;
     }
     static constexpr const char* kGrounds[] = {"default", "water", "lava"};
@@ -486,8 +496,8 @@ bool motion(Body& b) {
             std::string sound;
             if (!qutl_json::text_member(b.e, *g[i], K, "name", sound, 31) ||
                 !qutl_json::float_member(b.e, *g[i], K, "volume", volumes[i]) ||
-                !lookup(b.e, b.c.static_sounds, "sound", "static sounds", *g[i]->find("name"), K + ".name", sound,
-                        bounce_sounds[i]))
+                !lookup(b.e, b.c.static_sounds, "sound", "static sounds", *g[i]->find("name"), K + ".name",
+                        sound, bounce_sounds[i]))
                 return false;
         }
         flags |= 0x1000;
@@ -543,7 +553,8 @@ bool motion_from_to(Body& b) {
         if (!delta) return false;
         float* f = parts[p];
         if (x->kind != qutl_json::kNull) {
-            if (!json_xyz(b.e, *x, b.at(key), "from", f) || !json_xyz(b.e, *x, b.at(key), "to", f + 3)) return false;
+            if (!json_xyz(b.e, *x, b.at(key), "from", f) || !json_xyz(b.e, *x, b.at(key), "to", f + 3))
+                return false;
             flags |= 1u << p;
         }
         if (delta->kind != qutl_json::kNull) {
@@ -567,7 +578,8 @@ bool motion_si_script(Body& b) {
     const Value* script = b.v.kind == qutl_json::kObject ? b.v.find("script") : nullptr;
     if (script && b.c.loader) {
         const std::string S = b.at("script");
-        if (script->kind != qutl_json::kString) return qutl_json::report(b.e, *script, S, "not a script's file name");
+        if (script->kind != qutl_json::kString)
+            return qutl_json::report(b.e, *script, S, "not a script's file name");
         const std::string name(script->text());
         // Differs from the old game: the script's name went into a file name
         // as it stood; one that leaves the folder is refused unread.
@@ -581,7 +593,8 @@ bool motion_si_script(Body& b) {
         std::int64_t index = 0;
         if (!b.node("name", 0, node) || !b.whole("index", 0, 0xFFFFFFFFll, index)) return false;
         if (!b.c.scripts || b.c.scripts->size() <= static_cast<std::uint64_t>(index))
-            return qutl_json::report(b.e, *b.v.find("index"), b.at("index"), "no script " + std::to_string(index));
+            return qutl_json::report(b.e, *b.v.find("index"), b.at("index"),
+                                     "no script " + std::to_string(index));
         doc = &(*b.c.scripts)[static_cast<std::size_t>(index)];
         B = "(script " + std::to_string(index) + ") $";
     }
@@ -617,7 +630,8 @@ bool motion_si_script(Body& b) {
             if (!base) return false;
             const bool rotate = c == 1;
             float base_floats[4];
-            if (!qutl_json::float_members(b.e, *base, C + ".base", rotate ? kXyzw : kXyz, rotate ? 4 : 3, base_floats))
+            if (!qutl_json::float_members(b.e, *base, C + ".base", rotate ? kXyzw : kXyz, rotate ? 4 : 3,
+                                          base_floats))
                 return false;
             b.floats(base_floats, rotate ? 4 : 3);
             if (!rotate) {
@@ -698,7 +712,8 @@ bool connector(Body& b) {
     if (from_kind) flags |= from_kind == 1 ? 0x8 : 0x10;
     if (to_kind) flags |= to_kind == 1 ? 0x100 : 0x200;
     float from_range[2] = {0, 0}, to_range[2] = {1.0f, 1.0f};
-    if (!t_range(b, *from_t, "from_t", from_range, flags, 0x400) || !t_range(b, *to_t, "to_t", to_range, flags, 0x1000))
+    if (!t_range(b, *from_t, "from_t", from_range, flags, 0x400) ||
+        !t_range(b, *to_t, "to_t", to_range, flags, 0x1000))
         return false;
     float length = 0;
     if (max_length->kind != qutl_json::kNull) {
@@ -741,7 +756,8 @@ bool call_connector(Body& b) {
         return false;
     std::int64_t save = -1;
     if (save_index->kind != qutl_json::kNull &&
-        !json_whole(b.e, *save_index, b.at("save_index"), 0, static_cast<std::int64_t>(b.c.anim_refs) - 1, save))
+        !json_whole(b.e, *save_index, b.at("save_index"), 0, static_cast<std::int64_t>(b.c.anim_refs) - 1,
+                    save))
         return false;
     std::uint32_t flags = 0;
     if (from_kind) flags |= from_kind == 1 ? 0x10 : 0x20;
@@ -785,7 +801,8 @@ bool sound(Body& b) {
     std::string name;
     if (!b.text("name", 31, name)) return false;
     std::int32_t index = 0;
-    if (!lookup(b.e, b.c.static_sounds, "sound", "static sounds", *b.v.find("name"), b.at("name"), name, index))
+    if (!lookup(b.e, b.c.static_sounds, "sound", "static sounds", *b.v.find("name"), b.at("name"), name,
+                index))
         return false;
     const Value* at_node = b.mem("at_node");
     if (!at_node) return false;
@@ -802,7 +819,8 @@ bool sound(Body& b) {
 
 // SoundNode's and LightState's translate: placement kind 0 none, 1 Absolute,
 // 2 AtNode.
-bool translate_placement(Body& b, bool input_special, std::uint32_t& kind, std::int16_t& node, float point[3]) {
+bool translate_placement(Body& b, bool input_special, std::uint32_t& kind, std::int16_t& node,
+                         float point[3]) {
     const Value* translate = b.mem("translate");
     if (!translate) return false;
     kind = 0;
@@ -810,7 +828,8 @@ bool translate_placement(Body& b, bool input_special, std::uint32_t& kind, std::
     const std::string T = b.at("translate");
     if (translate->kind == qutl_json::kObject && translate->find("AtNode")) {
         Placement p;
-        if (!placement(b, *translate, T, "AtNode", p) || !placement_node(b, p, T + ".AtNode", input_special, node))
+        if (!placement(b, *translate, T, "AtNode", p) ||
+            !placement_node(b, p, T + ".AtNode", input_special, node))
             return false;
         std::copy(p.pos, p.pos + 3, point);
         kind = 2;
@@ -829,7 +848,8 @@ bool sound_node(Body& b) {
     std::uint8_t active = 0;
     if (!b.text("name", 31, name) || !b.truth("active_state", active)) return false;
     std::int32_t index = 0;
-    if (!lookup(b.e, b.c.dynamic_sounds, "sound", "dynamic sounds", *b.v.find("name"), b.at("name"), name, index))
+    if (!lookup(b.e, b.c.dynamic_sounds, "sound", "dynamic sounds", *b.v.find("name"), b.at("name"), name,
+                index))
         return false;
     std::uint32_t kind = 0;
     std::int16_t node = 0;
@@ -883,13 +903,15 @@ bool light_animation(Body& b) {
     if (!color) return false;
     float ranges[4] = {0, 0, 0, 0}, colors[3], run_time = 0;
     if (!qutl_json::float_members(b.e, *range, b.at("range"), kMinMax, 2, ranges) ||
-        !qutl_json::float_members(b.e, *color, b.at("color"), kRgb, 3, colors) || !b.flt("run_time", run_time))
+        !qutl_json::float_members(b.e, *color, b.at("color"), kRgb, 3, colors) ||
+        !b.flt("run_time", run_time))
         return false;
     if (range_alt->kind != qutl_json::kNull &&
         !qutl_json::float_members(b.e, *range_alt, b.at("range_alt"), kMinMax, 2, ranges + 2))
         return false;
     std::int32_t index = 0;
-    if (!lookup(b.e, b.c.lights, "light", "lights", *b.v.find("name"), b.at("name"), name, index)) return false;
+    if (!lookup(b.e, b.c.lights, "light", "lights", *b.v.find("name"), b.at("name"), name, index))
+        return false;
     b.w.put_text(name, 32);
     b.w.i32(index);
     b.floats(ranges, 4);
@@ -909,11 +931,13 @@ bool light_state(Body& b) {
         !json_choice(b.e, b.v, b.D, "type_", kTypes, 2, type))
         return false;
     std::int32_t index = 0;
-    if (!lookup(b.e, b.c.lights, "light", "lights", *b.v.find("name"), b.at("name"), name, index)) return false;
+    if (!lookup(b.e, b.c.lights, "light", "lights", *b.v.find("name"), b.at("name"), name, index))
+        return false;
     for (const char* key : {"lightmap", "bicolored", "ambient_color"}) {
         const Value* v = b.mem(key);
         if (!v) return false;
-        if (v->kind != qutl_json::kNull) return qutl_json::report(b.e, *v, b.at(key), "not in Korvash 3 (null)");
+        if (v->kind != qutl_json::kNull)
+            return qutl_json::report(b.e, *v, b.at(key), "not in Korvash 3 (null)");
     }
     std::uint32_t kind = 0;
     std::int16_t node = 0;
@@ -937,7 +961,8 @@ bool light_state(Body& b) {
     float orientation[3] = {0, 0, 0}, range[2] = {0, 0}, color[3] = {0, 0, 0}, ambient = 0, diffuse = 0;
     auto given = [&](int i) { return parts[i]->kind != qutl_json::kNull; };
     if (given(0)) {
-        if (!qutl_json::float_members(b.e, *parts[0], b.at("orientation"), kXyz, 3, orientation)) return false;
+        if (!qutl_json::float_members(b.e, *parts[0], b.at("orientation"), kXyz, 3, orientation))
+            return false;
         flags |= 0x4;
     }
     if (given(1)) {
@@ -1075,7 +1100,8 @@ bool fbfx_csinwave(Body& b) {
     Placement p;
     float screen[6] = {}, world[2] = {}, radius[3] = {}, csin[9] = {};
     if (m[0]->kind != qutl_json::kNull) {
-        if (!placement(b, b.v, b.D, "at_node", p) || !placement_node(b, p, b.at("at_node"), false, node)) return false;
+        if (!placement(b, b.v, b.D, "at_node", p) || !placement_node(b, p, b.at("at_node"), false, node))
+            return false;
         flags |= 0x2;
     }
     auto axes = [&](const Value& holder, const std::string& path, int count, float* out) {
@@ -1117,7 +1143,8 @@ bool puffer_state(Body& b) {
     std::string name;
     if (!b.text("name", 31, name)) return false;
     std::int32_t index = 0;
-    if (!lookup(b.e, b.c.puffers, "puffer", "puffers", *b.v.find("name"), b.at("name"), name, index)) return false;
+    if (!lookup(b.e, b.c.puffers, "puffer", "puffers", *b.v.find("name"), b.at("name"), name, index))
+        return false;
     const Value* active = b.mem("active_state");
     if (!active) return false;
     const Value* at_node = b.mem("at_node");
@@ -1125,7 +1152,8 @@ bool puffer_state(Body& b) {
     std::uint32_t flags = 0, active_state = 0;
     std::int32_t node = -1;
     if (active->kind != qutl_json::kNull) {
-        if (!qutl_json::get_whole(b.e, *active, b.at("active_state"), active_state, 0xFFFFFFFFu)) return false;
+        if (!qutl_json::get_whole(b.e, *active, b.at("active_state"), active_state, 0xFFFFFFFFu))
+            return false;
         flags |= 0x4;
     }
     if (at_node->kind != qutl_json::kNull) {
@@ -1144,18 +1172,26 @@ bool puffer_state(Body& b) {
         const char* const* names;
     };
     static constexpr FloatsRow kRows[] = {
-        {"translate", 3, 0x1, kXyz},           {"local_velocity", 3, 0x8, kXyz},
-        {"world_velocity", 3, 0x10, kXyz},     {"min_random_velocity", 3, 0x20, kXyz},
-        {"max_random_velocity", 3, 0x40, kXyz}, {"world_acceleration", 3, 0x10000, kXyz},
-        {"size_range", 2, 0x200, kMinMax},     {"lifetime_range", 2, 0x400, kMinMax},
-        {"start_age_range", 2, 0x8000, kMinMax}, {"deviation_distance", 1, 0x800, nullptr},
-        {"unk_range", 2, 0x80000, kMinMax},    {"fade_range", 2, 0x1000, kMinMax},
-        {"friction", 1, 0x20000, nullptr},     {"wind_factor", 1, 0x100000, nullptr},
+        {"translate", 3, 0x1, kXyz},
+        {"local_velocity", 3, 0x8, kXyz},
+        {"world_velocity", 3, 0x10, kXyz},
+        {"min_random_velocity", 3, 0x20, kXyz},
+        {"max_random_velocity", 3, 0x40, kXyz},
+        {"world_acceleration", 3, 0x10000, kXyz},
+        {"size_range", 2, 0x200, kMinMax},
+        {"lifetime_range", 2, 0x400, kMinMax},
+        {"start_age_range", 2, 0x8000, kMinMax},
+        {"deviation_distance", 1, 0x800, nullptr},
+        {"unk_range", 2, 0x80000, kMinMax},
+        {"fade_range", 2, 0x1000, kMinMax},
+        {"friction", 1, 0x20000, nullptr},
+        {"wind_factor", 1, 0x100000, nullptr},
         {"priority", 1, 0x400000, nullptr},
     };
     float values[15][3] = {};
     for (std::size_t i = 0; i < std::size(kRows); ++i)
-        if (!json_floats(b.e, b.v, b.D, kRows[i].key, flags, kRows[i].bit, kRows[i].count, values[i], kRows[i].names))
+        if (!json_floats(b.e, b.v, b.D, kRows[i].key, flags, kRows[i].bit, kRows[i].count, values[i],
+                         kRows[i].names))
             return false;
     const Value* number = b.mem("number");
     if (!number) return false;
@@ -1167,7 +1203,8 @@ bool puffer_state(Body& b) {
     if (interval->kind != qutl_json::kNull) {
         if (!json_interval(b.e, *interval, b.at("interval"), interval_value, interval_type)) return false;
         flags |= 0x180;
-    } else if (const Value* garbage = b.v.find("interval_garbage"); garbage && garbage->kind != qutl_json::kNull) {
+    } else if (const Value* garbage = b.v.find("interval_garbage");
+               garbage && garbage->kind != qutl_json::kNull) {
         const std::string G = b.at("interval_garbage");
         std::uint8_t has_type = 0, has_value = 0;
         if (!json_interval(b.e, *garbage, G, interval_value, interval_type) ||
@@ -1248,8 +1285,8 @@ bool puffer_state(Body& b) {
     for (std::size_t i = 0; i < 6; ++i) {
         float f[2] = {0, 0};
         if (i < growth.size() &&
-            !qutl_json::float_members(b.e, growth[i], b.at("growth_factors") + "[" + std::to_string(i) + "]", kMinMax,
-                                      2, f))
+            !qutl_json::float_members(b.e, growth[i], b.at("growth_factors") + "[" + std::to_string(i) + "]",
+                                      kMinMax, 2, f))
             return false;
         b.floats(f, 2);
     }
@@ -1261,49 +1298,84 @@ bool puffer_state(Body& b) {
 bool anim_event_body_from_json(std::string& error, const AnimDefContext& context, std::string_view kind,
                                const Value& value, std::string_view path, DefWriter& out) {
     const auto found = anim_event_kinds().find(kind);
-    if (found == anim_event_kinds().end()) return qutl_json::report(error, value, path, "not an event this format has");
+    if (found == anim_event_kinds().end())
+        return qutl_json::report(error, value, path, "not an event this format has");
     Body b{error, context, value, std::string(path), out};
     switch (found->second) {
-        case 1: return sound(b);
-        case 2: return sound_node(b);
-        case 3: return effect(b);
-        case 4: return light_state(b);
-        case 5: return light_animation(b);
-        case 6: return active_state(b);
-        case 7: return translate_state(b);
-        case 8: return scale_state(b);
-        case 9: return rotate_state(b);
-        case 10: return motion(b);
-        case 11: return motion_from_to(b);
-        case 12: return motion_si_script(b);
-        case 13: return opacity_state(b);
-        case 14: return opacity_from_to(b);
+        case 1:
+            return sound(b);
+        case 2:
+            return sound_node(b);
+        case 3:
+            return effect(b);
+        case 4:
+            return light_state(b);
+        case 5:
+            return light_animation(b);
+        case 6:
+            return active_state(b);
+        case 7:
+            return translate_state(b);
+        case 8:
+            return scale_state(b);
+        case 9:
+            return rotate_state(b);
+        case 10:
+            return motion(b);
+        case 11:
+            return motion_from_to(b);
+        case 12:
+            return motion_si_script(b);
+        case 13:
+            return opacity_state(b);
+        case 14:
+            return opacity_from_to(b);
         case 15:
-        case 16: return child(b);
-        case 17: return cycle_texture(b);
-        case 18: return connector(b);
-        case 19: return call_connector(b);
-        case 20: return camera(b, false);
-        case 21: return camera(b, true);
+        case 16:
+            return child(b);
+        case 17:
+            return cycle_texture(b);
+        case 18:
+            return connector(b);
+        case 19:
+            return call_connector(b);
+        case 20:
+            return camera(b, false);
+        case 21:
+            return camera(b, true);
         case 22:
-        case 23: return named_call(b, 0xFFFFFFFFu);
-        case 24: return call_animation(b);
+        case 23:
+            return named_call(b, 0xFFFFFFFFu);
+        case 24:
+            return call_animation(b);
         case 25:
         case 26:
-        case 27: return named_call(b, 0);
-        case 28: return fog(b);
-        case 30: return loop(b);
+        case 27:
+            return named_call(b, 0);
+        case 28:
+            return fog(b);
+        case 30:
+            return loop(b);
         case 31:
-        case 33: return condition(b);
+        case 33:
+            return condition(b);
         case 32:
-        case 34: return empty_body(b);
-        case 35: return callback(b);
-        case 36: return fbfx_color(b);
-        case 37: return fbfx_csinwave(b);
-        case 39: return verbose(b);
-        case 41: return detonate_weapon(b);
-        case 42: return puffer_state(b);
-        default: return qutl_json::report(error, value, path, "not an event this format has");
+        case 34:
+            return empty_body(b);
+        case 35:
+            return callback(b);
+        case 36:
+            return fbfx_color(b);
+        case 37:
+            return fbfx_csinwave(b);
+        case 39:
+            return verbose(b);
+        case 41:
+            return detonate_weapon(b);
+        case 42:
+            return puffer_state(b);
+        default:
+            return qutl_json::report(error, value, path, "not an event this format has");
     }
 }
 

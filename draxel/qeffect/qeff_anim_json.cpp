@@ -72,7 +72,8 @@ void tell_missing_worlds() {
     static bool told = false;
     if (told) return;
     told = true;
-    std::fputs("kv3: anim json: no world rows in the known worlds' table; only \"Unknown\" is taken\n", stderr);
+    std::fputs("kv3: anim json: no world rows in the known worlds' table; only \"Unknown\" is taken\n",
+               stderr);
 }
 
 struct Lists {
@@ -143,7 +144,8 @@ bool anim_from_json(const JsonFileReader& read, std::vector<std::uint8_t>& out, 
     // blank one in 16 bits; a longer list wrapped the count and the file
     // lost definitions.
     if (def_count > 65534) {
-        qutl_json::report(e, *defs, "$.anim_def_names", "more than 65534 definitions, more than the file counts");
+        qutl_json::report(e, *defs, "$.anim_def_names",
+                          "more than 65534 definitions, more than the file counts");
         return fail_meta();
     }
 
@@ -183,7 +185,8 @@ bool anim_from_json(const JsonFileReader& read, std::vector<std::uint8_t>& out, 
     if (has_scripts)
         for (std::size_t j = 0; j < script_list->items().size(); ++j) {
             script_names.emplace_back();
-            if (!document_name(e, script_list->items()[j], element_path("$.script_names", j), script_names.back()))
+            if (!document_name(e, script_list->items()[j], element_path("$.script_names", j),
+                               script_names.back()))
                 return fail_meta();
         }
     for (std::size_t k = 0; k < def_count; ++k) {
@@ -249,7 +252,8 @@ std::string strip_flt(std::string_view text) {
     return std::string(text);
 }
 
-std::string def_file_name(std::string_view name, std::string_view anim_name, std::string_view anim_root_name) {
+std::string def_file_name(std::string_view name, std::string_view anim_name,
+                          std::string_view anim_root_name) {
     const std::string n = strip_flt(name), a = strip_flt(anim_name), r = strip_flt(anim_root_name);
     if (n == r) return n + "-" + a;
     return n + "-" + a + "-" + r;
@@ -273,8 +277,8 @@ DocLoader doc_loader(const JsonFileReader& read_file, std::map<std::string, Valu
     };
 }
 
-bool anim_def_from_json(std::string_view json, const JsonFileReader& read_file, std::vector<std::uint8_t>& bytes,
-                        std::string& name, std::string& error) {
+bool anim_def_from_json(std::string_view json, const JsonFileReader& read_file,
+                        std::vector<std::uint8_t>& bytes, std::string& name, std::string& error) {
     Value document;
     std::string message;
     if (!qutl_json::parse(json, document, &message)) {
@@ -307,14 +311,26 @@ constexpr ChoiceName kActivations[] = {
 constexpr ChoiceName kSeqStates[] = {{"Initial", 0}, {"OnCall", 3}};
 
 // The definition's lists in the order they are read and their blocks written.
-enum ListSlot { kObjects, kNodes, kLights, kPuffers, kDynamicSounds, kStaticSounds, kActivPrereqs, kAnimRefs, kEffects };
-constexpr const char* kListKeys[] = {"objects",       "nodes",         "lights",   "puffers", "dynamic_sounds",
-                                     "static_sounds", "activ_prereqs", "anim_refs", "effects"};
+enum ListSlot {
+    kObjects,
+    kNodes,
+    kLights,
+    kPuffers,
+    kDynamicSounds,
+    kStaticSounds,
+    kActivPrereqs,
+    kAnimRefs,
+    kEffects
+};
+constexpr const char* kListKeys[] = {"objects",       "nodes",          "lights",
+                                     "puffers",       "dynamic_sounds", "static_sounds",
+                                     "activ_prereqs", "anim_refs",      "effects"};
 // Whether the list's count byte carries + 1 for an all-zero entry 0.
 constexpr bool kCountedPlusOne[] = {true, true, true, true, true, true, false, false, true};
 
 // A true/false/null member: 0 null, 1 false, 2 true.
-bool tri_state(std::string& error, const Value& object, std::string_view path, std::string_view key, int& out) {
+bool tri_state(std::string& error, const Value& object, std::string_view path, std::string_view key,
+               int& out) {
     const Value* v = json_member(error, object, path, key);
     if (!v) return false;
     if (v->kind == qutl_json::kNull) {
@@ -327,8 +343,8 @@ bool tri_state(std::string& error, const Value& object, std::string_view path, s
     return true;
 }
 
-bool whole(std::string& error, const Value& object, std::string_view path, std::string_view key, std::int64_t min,
-           std::int64_t max, std::int64_t& out) {
+bool whole(std::string& error, const Value& object, std::string_view path, std::string_view key,
+           std::int64_t min, std::int64_t max, std::int64_t& out) {
     return json_whole_member(error, object, path, key, min, max, out);
 }
 
@@ -346,7 +362,8 @@ bool anim_def_body_from_json(std::string& error, const Value& def, std::string_v
     if (!json_bool(error, def, P, "has_callbacks", has_callbacks) ||
         !json_bool(error, def, P, "auto_reset_node_states", auto_reset) ||
         !json_bool(error, def, P, "local_nodes_only", local_only) ||
-        !json_bool(error, def, P, "proximity_damage", proximity) || !json_bool(error, def, P, "active", active))
+        !json_bool(error, def, P, "proximity_damage", proximity) ||
+        !json_bool(error, def, P, "active", active))
         return false;
     std::uint32_t activation = 0;
     float health = 0;
@@ -355,12 +372,16 @@ bool anim_def_body_from_json(std::string& error, const Value& def, std::string_v
         !qutl_json::float_member(error, def, P, "health", health) ||
         !whole(error, def, P, "activ_prereq_min_to_satisfy", 0, 255, prereq_min))
         return false;
-    if (!active) return qutl_json::report(error, *def.find("active"), P + ".active", "false: Korvash 3's defs are all active");
+    if (!active)
+        return qutl_json::report(error, *def.find("active"), P + ".active",
+                                 "false: Korvash 3's defs are all active");
     if (local_only)
-        return qutl_json::report(error, *def.find("local_nodes_only"), P + ".local_nodes_only", "true: not in Korvash 3");
+        return qutl_json::report(error, *def.find("local_nodes_only"), P + ".local_nodes_only",
+                                 "true: not in Korvash 3");
     std::uint32_t flags = 0;
     int network_log = 0, save_log = 0;
-    if (!tri_state(error, def, P, "network_log", network_log) || !tri_state(error, def, P, "save_log", save_log))
+    if (!tri_state(error, def, P, "network_log", network_log) ||
+        !tri_state(error, def, P, "save_log", save_log))
         return false;
     if (network_log) flags |= network_log == 2 ? 0xC00u : 0x400u;
     if (save_log) flags |= save_log == 2 ? 0x3000u : 0x1000u;
@@ -410,13 +431,15 @@ bool anim_def_body_from_json(std::string& error, const Value& def, std::string_v
         const auto list = items(s);
         for (std::size_t i = 0; i < list.size(); ++i) {
             names.emplace_back();
-            if (!qutl_json::text_member(error, list[i], element_path(key, i), "name", names.back(), 31)) return false;
+            if (!qutl_json::text_member(error, list[i], element_path(key, i), "name", names.back(), 31))
+                return false;
         }
         return true;
     };
     if (!read_names(kEffects, context.effects) || !read_names(kNodes, context.nodes) ||
         !read_names(kLights, context.lights) || !read_names(kPuffers, context.puffers) ||
-        !read_names(kDynamicSounds, context.dynamic_sounds) || !read_names(kStaticSounds, context.static_sounds))
+        !read_names(kDynamicSounds, context.dynamic_sounds) ||
+        !read_names(kStaticSounds, context.static_sounds))
         return false;
     bool has_sequences = false;
     const Value* sequences = qutl_json::list_member_or_null(error, def, P, "sequences", has_sequences);
@@ -495,7 +518,8 @@ bool anim_def_body_from_json(std::string& error, const Value& def, std::string_v
             if (merged_value->kind != qutl_json::kNull &&
                 !json_whole(error, *merged_value, E + ".flags_merged", 0, 0xFFFFFFFFll, merged))
                 return false;
-            if (affine.size() != 48) return qutl_json::report(error, *o.find("affine"), E + ".affine", "not 48 bytes");
+            if (affine.size() != 48)
+                return qutl_json::report(error, *o.find("affine"), E + ".affine", "not 48 bytes");
             out.put_default_node_name(object_name);
             out.u32(0);
             out.u32(static_cast<std::uint32_t>(ptr));
@@ -558,7 +582,8 @@ bool anim_def_body_from_json(std::string& error, const Value& def, std::string_v
             const std::string E = at(kActivPrereqs, i);
             const Value& p = list[i];
             if (!qutl_json::expect_object(error, p, E)) return false;
-            if (p.members().size() != 1) return qutl_json::report(error, p, E, "not one Animation, Object or Parent");
+            if (p.members().size() != 1)
+                return qutl_json::report(error, p, E, "not one Animation, Object or Parent");
             const std::string_view key = p.members()[0].name();
             const std::uint32_t kind = key == "Animation" ? 1 : key == "Object" ? 2 : key == "Parent" ? 3 : 0;
             if (kind == 0) return qutl_json::report(error, p, E, "not Animation, Object or Parent");
@@ -629,8 +654,8 @@ bool anim_def_body_from_json(std::string& error, const Value& def, std::string_v
             if (!events || !qutl_json::expect_list(error, *events, events_path)) return false;
         }
         const std::size_t reset_at = out.size();
-        if (!anim_event_from_json(error, context, "", 0, 0, static_cast<std::uint32_t>(reset_pointer), *events,
-                                  events_path, out, false))
+        if (!anim_event_from_json(error, context, "", 0, 0, static_cast<std::uint32_t>(reset_pointer),
+                                  *events, events_path, out, false))
             return false;
         for (int b = 0; b < 4; ++b) out.bytes[record + 260 + b] = out.bytes[reset_at + 60 + b];
     }
@@ -745,8 +770,8 @@ bool anim_event_from_json(std::string& error, const AnimDefContext& context, std
         out.zeros(2);
         out.u32(0);
         out.f32(time);
-        if (!anim_event_body_from_json(error, context, kind, data->members()[0].value, data_path + "." + std::string(kind),
-                                       out))
+        if (!anim_event_body_from_json(error, context, kind, data->members()[0].value,
+                                       data_path + "." + std::string(kind), out))
             return false;
         out.u32_at(header + 4, static_cast<std::uint32_t>(out.size() - header));
     }

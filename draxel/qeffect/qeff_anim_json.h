@@ -60,14 +60,15 @@ bool anim_def_body_from_json(std::string& error, const qutl_json::Value& definit
 // scripts named by file are fetched through `read_file` (a name followed by
 // ".json"; empty when there is none). Outputs other than `error` are left
 // alone on failure; `error` is left alone on success.
-bool anim_def_from_json(std::string_view json, const JsonFileReader& read_file, std::vector<std::uint8_t>& bytes,
-                        std::string& name, std::string& error);
+bool anim_def_from_json(std::string_view json, const JsonFileReader& read_file,
+                        std::vector<std::uint8_t>& bytes, std::string& name, std::string& error);
 
 // The document loader anim_def_from_json hands down: each document parsed
 // once and kept in `cache`; a document that does not parse sets `failed` and
 // `message` and gives null.
-DocLoader doc_loader(const JsonFileReader& read_file, std::map<std::string, qutl_json::Value, std::less<>>& cache,
-                     std::string& message, bool& failed);
+DocLoader doc_loader(const JsonFileReader& read_file,
+                     std::map<std::string, qutl_json::Value, std::less<>>& cache, std::string& message,
+                     bool& failed);
 
 // The text less a final ".flt" (lower case), when something is left of it.
 std::string strip_flt(std::string_view text);

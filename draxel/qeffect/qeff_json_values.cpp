@@ -180,14 +180,14 @@ bool node_lookup(std::string& error, const AnimDefContext& context, const Value&
 
 }  // namespace
 
-bool json_node_ref(std::string& error, const AnimDefContext& context, const Value& object, std::string_view path,
-                   std::string_view key, std::int16_t input_value, std::int16_t& out) {
+bool json_node_ref(std::string& error, const AnimDefContext& context, const Value& object,
+                   std::string_view path, std::string_view key, std::int16_t input_value, std::int16_t& out) {
     const Value* v = json_member(error, object, path, key);
     return v && node_lookup(error, context, *v, member_path(path, key), input_value, out);
 }
 
-bool json_at_node(std::string& error, const AnimDefContext& context, const Value& object, std::string_view path,
-                  std::int16_t& out) {
+bool json_at_node(std::string& error, const AnimDefContext& context, const Value& object,
+                  std::string_view path, std::int16_t& out) {
     const Value* v = json_member(error, object, path, "at_node");
     if (!v) return false;
     if (v->kind == qutl_json::kNull) {

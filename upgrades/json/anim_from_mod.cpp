@@ -9,7 +9,9 @@ namespace qeff {
 int anim_from_mod(const char* path, std::vector<std::uint8_t>* out, std::string* source, std::string* error,
                   const std::function<bool(int mod)>& skip) {
     const korv3::JsonBuild build = [](const qcls::JsonFileReader& read, std::vector<std::uint8_t>* bytes,
-                                      std::string* message) { return anim_from_json(read, *bytes, *message); };
+                                      std::string* message) {
+        return anim_from_json(read, *bytes, *message);
+    };
     return korv3::mod_json_lookup(path, skip, build, out, source, error, korv3::ZipForm::lower_case_index);
 }
 

@@ -81,7 +81,8 @@ qcls::JsonFileReader zip_index_reader(tolvek::ZipFile& zip, const std::map<std::
 }  // namespace
 
 int mod_json_lookup(const char* path, const std::function<bool(int mod)>& skip, const JsonBuild& build,
-                    std::vector<std::uint8_t>* out, std::string* source, std::string* error, ZipForm zip_form) {
+                    std::vector<std::uint8_t>* out, std::string* source, std::string* error,
+                    ZipForm zip_form) {
     if (path == nullptr || path[0] == '\0') return 0;
     const int mods = static_cast<int>(mount_list().mod_folders.size());
     if (mods == 0) return 0;
@@ -109,7 +110,8 @@ int mod_json_lookup(const char* path, const std::function<bool(int mod)>& skip, 
             }
             if (zip_form == ZipForm::first_that_reads) return build(zip_reader(zip), out, error) ? 1 : -1;
             std::map<std::string, std::size_t> index;
-            for (std::size_t e = 0; e < zip.entries.size(); ++e) index[ascii_lower_copy(zip.entries[e].name)] = e;
+            for (std::size_t e = 0; e < zip.entries.size(); ++e)
+                index[ascii_lower_copy(zip.entries[e].name)] = e;
             if (index.find(std::string(kMetadata)) == index.end()) {
                 *error = "no metadata.json in it";
                 return -1;

@@ -118,7 +118,8 @@ const std::vector<KindRow>& kind_rows() {
             {"Sound", 1, R"({"name": "s1", "at_node": null})", Exp().u16(1).u16(0).zeros(12).b},
             {"SoundNode", 2, R"({"name": "d1", "active_state": true, "translate": null})",
              Exp().text("d1", 32).i32(1).u32(0).u32(1).i32(0).zeros(12).b},
-            {"Effect", 3, R"({"name": "e1", "at_node": {"name": "INPUT_NODE", "pos": {"x": 1, "y": 2, "z": 3}}})",
+            {"Effect", 3,
+             R"({"name": "e1", "at_node": {"name": "INPUT_NODE", "pos": {"x": 1, "y": 2, "z": 3}}})",
              Exp().u16(1).i16(-200).fs({1, 2, 3}).b},
             {"LightState", 4,
              R"({"name": "l1", "active_state": true, "type_": "PointSource", "lightmap": null, "bicolored": null,
@@ -164,8 +165,19 @@ const std::vector<KindRow>& kind_rows() {
             {"ObjectConnector", 18,
              R"({"name": "n1", "run_time": 0, "from_node": "INPUT_NODE", "to_node": "n2", "from_pos": null,
                  "to_pos": "Input", "from_t": null, "to_t": null, "max_length": null})",
-             Exp().u32(0x222).i16(1).u16(0).u16(2).u16(0).zeros(24).fs({0, 0, 0}).u32(0).fs({1, 1, 0}).u32(0)
-                 .fs({0, 0}).b},
+             Exp()
+                 .u32(0x222)
+                 .i16(1)
+                 .u16(0)
+                 .u16(2)
+                 .u16(0)
+                 .zeros(24)
+                 .fs({0, 0, 0})
+                 .u32(0)
+                 .fs({1, 1, 0})
+                 .u32(0)
+                 .fs({0, 0})
+                 .b},
             {"CallObjectConnector", 19,
              R"({"name": "c", "save_index": null, "from_node": {"name": "INPUT_NODE", "pos": true},
                  "to_node": {"name": "n1", "pos": false}, "from_pos": null, "to_pos": null})",
@@ -173,7 +185,8 @@ const std::vector<KindRow>& kind_rows() {
             {"CameraState", 20, R"({"name": "n1", "fov_h": 1.5, "zoom_h": null, )" + nulls7 + "}",
              Exp().u32(0x8).i32(1).fs({0, 0, 0, 1.5f, 0, 0, 0}).b},
             {"CameraFromTo", 21,
-             R"({"name": "n1", "run_time": 2, "fov_h": null, "zoom_h": {"from": 1, "to": 3}, )" + nulls7 + "}",
+             R"({"name": "n1", "run_time": 2, "fov_h": null, "zoom_h": {"from": 1, "to": 3}, )" + nulls7 +
+                 "}",
              Exp().u32(0x20).i32(1).zeros(60).fs({1, 3, 1}).zeros(12).f(2).b},
             {"CallSequence", 22, R"({"name": "walk"})", Exp().text("walk", 32).u32(0xFFFFFFFFu).b},
             {"StopSequence", 23, R"({"name": "walk"})", Exp().text("walk", 32).u32(0xFFFFFFFFu).b},
@@ -202,7 +215,8 @@ const std::vector<KindRow>& kind_rows() {
                  "csin": {"x": {"from": 0, "to": 2}, "y": {"from": 0, "to": 0}, "z": {"from": 1, "to": 1}}})",
              Exp().u16(0).u16(0).zeros(56).fs({0, 2, 1, 0, 0, 0, 1, 1, 0, 2}).b},
             {"AnimVerbose", 39, R"({"on": true})", Bytes{1, 0, 0, 0}},
-            {"DetonateWeapon", 41, R"({"weapon": "rocket", "at_node": {"name": "n2", "pos": {"x": 0, "y": 0, "z": 0}}})",
+            {"DetonateWeapon", 41,
+             R"({"weapon": "rocket", "at_node": {"name": "n2", "pos": {"x": 0, "y": 0, "z": 0}}})",
              Exp().text("rocket", 10).i16(2).zeros(12).b},
             {"PufferState", 42,
              R"({"name": "p1", "active_state": null, "at_node": null, )" + puffer_nulls +
@@ -233,8 +247,8 @@ std::map<std::string, std::string> all_kinds_world() {
     }
     events += "]";
     set(def, "sequences",
-        R"([{"name": "seq", "seq_state": "Initial", "reset_state": "OnCall", "pointer": 7, "events": )" + events +
-            "}]");
+        R"([{"name": "seq", "seq_state": "Initial", "reset_state": "OnCall", "pointer": 7, "events": )" +
+            events + "}]");
     return {{"metadata.json", metadata({"all"}, {"spin"})},
             {"all.json", to_json(def)},
             {"spin.json", R"({"frames": []})"}};
@@ -261,8 +275,19 @@ Bytes all_kinds_image() {
     e.text("RESET_SEQUENCE", 32).zeros(24).u32(0).u32(0);
     Exp events;
     for (const KindRow& row : kind_rows())
-        events.u8(row.number).u8(1).u16(0).u32(static_cast<std::uint32_t>(12 + row.body.size())).f(0).bytes(row.body);
-    e.text("seq", 32).u8(0).u8(3).zeros(22).u32(7).u32(static_cast<std::uint32_t>(events.b.size())).bytes(events.b);
+        events.u8(row.number)
+            .u8(1)
+            .u16(0)
+            .u32(static_cast<std::uint32_t>(12 + row.body.size()))
+            .f(0)
+            .bytes(row.body);
+    e.text("seq", 32)
+        .u8(0)
+        .u8(3)
+        .zeros(22)
+        .u32(7)
+        .u32(static_cast<std::uint32_t>(events.b.size()))
+        .bytes(events.b);
     return e.b;
 }
 

@@ -24,9 +24,13 @@ struct Exp {
         b.push_back(v);
         return *this;
     }
-    Exp& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
+    Exp& u16(std::uint16_t v) {
+        return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8));
+    }
     Exp& i16(std::int16_t v) { return u16(static_cast<std::uint16_t>(v)); }
-    Exp& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
+    Exp& u32(std::uint32_t v) {
+        return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16));
+    }
     Exp& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
     Exp& f(float v) {
         std::uint32_t bits;

@@ -81,7 +81,9 @@ TEST_F(Anim, AJsonWorldFromTheModSlotLoadsWithTheWorld) {
     object("n1", root);
     object("n2", root);
     qeff::anim_callbacks().create_puffer = []() -> void* { return &g_puffer; };
-    qeff::anim_callbacks().static_sound_handle = [](const qeff::AnimStaticSound*) -> std::uint64_t { return 1; };
+    qeff::anim_callbacks().static_sound_handle = [](const qeff::AnimStaticSound*) -> std::uint64_t {
+        return 1;
+    };
     qeff::anim_callbacks().effect_index = [](const qeff::AnimEffect*) -> std::int32_t { return 0; };
     qeff::anim_game_calls().anim_from_mod = from_json_documents;
     qeff::anim_enable(1);

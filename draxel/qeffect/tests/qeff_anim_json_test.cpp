@@ -41,22 +41,30 @@ Reading convert(const Docs& docs) {
     return r;
 }
 
-std::string meta(const std::string& anim_list, const std::string& defs = "null", const std::string& scripts = "null",
-                 const std::string& mission = "Unknown") {
+std::string meta(const std::string& anim_list, const std::string& defs = "null",
+                 const std::string& scripts = "null", const std::string& mission = "Unknown") {
     return R"({"mission": ")" + mission + R"(", "gravity": 2.5, "anim_list": )" + anim_list +
            R"(, "anim_def_names": )" + defs + R"(, "script_names": )" + scripts + "}";
 }
 
 // The 68-byte head and the blank definition for `defs` definitions.
 Exp& head(Exp& e, std::uint32_t w12, std::uint32_t w24, std::uint16_t defs, float gravity) {
-    e.zeros(10).u16(static_cast<std::uint16_t>(defs + 1)).u32(w12).zeros(8).u32(w24).f(gravity).zeros(28).u32(1).u32(0);
+    e.zeros(10)
+        .u16(static_cast<std::uint16_t>(defs + 1))
+        .u32(w12)
+        .zeros(8)
+        .u32(w24)
+        .f(gravity)
+        .zeros(28)
+        .u32(1)
+        .u32(0);
     return e.zeros(153).u8(3).zeros(380 - 154);
 }
 
 TEST(AnimFromJson, MetadataLaysOutRecordsHeadAndBlankDefinition) {
     // "QUJD" decodes to ABC, which follows the name's zero byte.
-    const Reading r = convert({{"metadata.json",
-                                meta(R"([{"name": "door", "datetime": "1999-03-01T12:30:15", "garbage": "QUJD"},
+    const Reading r = convert(
+        {{"metadata.json", meta(R"([{"name": "door", "datetime": "1999-03-01T12:30:15", "garbage": "QUJD"},
                                          {"name": "lamp", "datetime": "1970-01-01T00:00:00Z"}])")}});
     ASSERT_TRUE(r.ok) << r.error;
     Exp e;
@@ -111,8 +119,9 @@ TEST(AnimFromJson, NullListsAreEmptyAndMissingOnesAreRefused) {
 
 TEST(AnimFromJson, AFullNameLeavesNoRoomForGarbage) {
     const std::string name(79, 'n');
-    const Reading r = convert(
-        {{"metadata.json", meta(R"([{"name": ")" + name + R"(", "datetime": "2000-01-01T00:00:00", "garbage": "QUJD"}])")}});
+    const Reading r =
+        convert({{"metadata.json", meta(R"([{"name": ")" + name +
+                                        R"(", "datetime": "2000-01-01T00:00:00", "garbage": "QUJD"}])")}});
     ASSERT_TRUE(r.ok) << r.error;
     Exp e;
     e.text(name, 80);
@@ -202,14 +211,17 @@ TEST(AnimFromJson, NamesThatLeaveTheFolderAreRefusedUnread) {
         const char* scripts;
         const char* path;
     } cases[] = {
-        {R"(["../x"])", "null", "$.anim_def_names[0]"},   {R"(["a/b"])", "null", "$.anim_def_names[0]"},
-        {R"(["a\\b"])", "null", "$.anim_def_names[0]"},   {R"(["C:x"])", "null", "$.anim_def_names[0]"},
-        {R"(["/abs"])", "null", "$.anim_def_names[0]"},   {"null", R"(["ok", "..\\up"])", "$.script_names[1]"},
+        {R"(["../x"])", "null", "$.anim_def_names[0]"},
+        {R"(["a/b"])", "null", "$.anim_def_names[0]"},
+        {R"(["a\\b"])", "null", "$.anim_def_names[0]"},
+        {R"(["C:x"])", "null", "$.anim_def_names[0]"},
+        {R"(["/abs"])", "null", "$.anim_def_names[0]"},
+        {"null", R"(["ok", "..\\up"])", "$.script_names[1]"},
         {R"(["door", "x/../y"])", "null", "$.anim_def_names[1]"},
     };
     for (const auto& c : cases) {
-        const Reading r =
-            convert({{"metadata.json", meta("null", c.defs, c.scripts)}, {"door.json", good}, {"ok.json", "{}"}});
+        const Reading r = convert(
+            {{"metadata.json", meta("null", c.defs, c.scripts)}, {"door.json", good}, {"ok.json", "{}"}});
         EXPECT_FALSE(r.ok) << c.defs;
         EXPECT_EQ(r.error, std::string("metadata.json: line 1 (at ") + c.path +
                                "): not a plain file name (no /, \\, : or ..)");
@@ -224,7 +236,8 @@ TEST(AnimFromJson, MoreDefinitionsThanTheHeadCountsAreRefused) {
     const Reading r = convert({{"metadata.json", meta("null", names)}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error,
-              "metadata.json: line 1 (at $.anim_def_names): more than 65534 definitions, more than the file counts");
+              "metadata.json: line 1 (at $.anim_def_names): more than 65534 definitions, more than the file "
+              "counts");
 }
 
 // ---- One definition.
@@ -247,7 +260,8 @@ Def def(const Members& m, const Docs& files = {}) {
 }
 
 std::uint32_t word(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                      static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 float real(const Bytes& b, std::size_t at) {
     const std::uint32_t w = word(b, at);
@@ -277,11 +291,16 @@ TEST(AnimDefFromJson, FlagsAndRanges) {
         const char* json;
         std::uint32_t flags;
     } cases[] = {
-        {"network_log", "true", 0xC00},    {"network_log", "false", 0x400}, {"save_log", "true", 0x3000},
-        {"save_log", "false", 0x1000},     {"execution", "\"ByZone\"", 0x8},
+        {"network_log", "true", 0xC00},
+        {"network_log", "false", 0x400},
+        {"save_log", "true", 0x3000},
+        {"save_log", "false", 0x1000},
+        {"execution", "\"ByZone\"", 0x8},
         {"execution", R"({"ByRange": {"min": 5, "max": 50}})", 0x2},
-        {"reset_time", "2.5", 0x20},       {"has_callbacks", "true", 0x10},
-        {"auto_reset_node_states", "true", 0x10000}, {"proximity_damage", "true", 0x100000},
+        {"reset_time", "2.5", 0x20},
+        {"has_callbacks", "true", 0x10},
+        {"auto_reset_node_states", "true", 0x10000},
+        {"proximity_damage", "true", 0x100000},
     };
     for (const auto& c : cases) {
         Members m = anim_json_test::default_def();
@@ -309,7 +328,8 @@ TEST(AnimDefFromJson, EachRefusalAtItsPath) {
          "line 1 (at $.activation): not one of WeaponHit, CollideHit, WeaponOrCollideHit, OnCall, OnStartup"},
         {{{"network_log", "1"}}, "line 1 (at $.network_log): not true, false or null"},
         {{{"execution", "{}"}}, "line 1 (at $.execution): not None, ByZone or ByRange"},
-        {{{"activ_prereq_min_to_satisfy", "256"}}, "line 1 (at $.activ_prereq_min_to_satisfy): 256: past 0..255"},
+        {{{"activ_prereq_min_to_satisfy", "256"}},
+         "line 1 (at $.activ_prereq_min_to_satisfy): 256: past 0..255"},
         {{{"name", "\"" + std::string(32, 'a') + "\""}}, "line 1 (at $.name): longer than 31 characters"},
         {{{"objects", R"([{"name": "o", "ptr": null, "flags": 0, "flags_merged": null, "affine": "QUJD"}])"}},
          "line 1 (at $.objects[0].affine): not 48 bytes"},
@@ -321,7 +341,8 @@ TEST(AnimDefFromJson, EachRefusalAtItsPath) {
          "line 1 (at $.anim_refs[0].Call.name): longer than 31 characters"},
         {{{"anim_refs", R"([{"Call": {"name": "a", "name_pad": null}}])"}},
          "line 1 (at $.anim_refs[0]): not CallAnimation or CallObjectConnector"},
-        {{{"sequences", R"([{"name": "s", "seq_state": "initial", "reset_state": "Initial", "pointer": 0, "events": []}])"}},
+        {{{"sequences",
+           R"([{"name": "s", "seq_state": "initial", "reset_state": "Initial", "pointer": 0, "events": []}])"}},
          "line 1 (at $.sequences[0].seq_state): not one of Initial, OnCall"},
         {{{"ptrs", R"({"anim_ptr": 1})"}}, "line 1 (at $.ptrs): no \"anim_root_ptr\""},
         {{{"reset_state", R"({"pointer": 1})"}}, "line 1 (at $.reset_state): no \"events\""},
@@ -406,8 +427,8 @@ Seq sequence(const std::string& events, bool named = true) {
     Value v;
     EXPECT_TRUE(qutl_json::parse(events, v));
     qeff::DefWriter w;
-    s.ok = qeff::anim_event_from_json(s.error, anim_json_test::kinds_context(), "walk", 3, 0, 0x11223344, v, "$.e",
-                                      w, named);
+    s.ok = qeff::anim_event_from_json(s.error, anim_json_test::kinds_context(), "walk", 3, 0, 0x11223344, v,
+                                      "$.e", w, named);
     s.bytes = w.bytes;
     return s;
 }
@@ -447,8 +468,10 @@ TEST(AnimEventFromJson, HeaderFaults) {
     } cases[] = {
         {R"([{"start": null, "data": {}}])", "line 1 (at $.e[0].data): not one event"},
         {R"([{"start": null, "data": {"Else": {}, "Endif": {}}}])", "line 1 (at $.e[0].data): not one event"},
-        {R"([{"start": null, "data": {"sound": {}}}])", "line 1 (at $.e[0].data): not an event this format has: sound"},
-        {R"([{"start": 5, "data": {"Trigger": {}}}])", "line 1 (at $.e[0].data): not an event this format has: Trigger"},
+        {R"([{"start": null, "data": {"sound": {}}}])",
+         "line 1 (at $.e[0].data): not an event this format has: sound"},
+        {R"([{"start": 5, "data": {"Trigger": {}}}])",
+         "line 1 (at $.e[0].data): not an event this format has: Trigger"},
         {R"([{"start": null, "data": []}])", "line 1 (at $.e[0].data): not an object ({..})"},
         {R"([{"data": {"Else": {}}}])", "line 1 (at $.e[0]): no \"start\""},
         {R"([{"start": null}])", "line 1 (at $.e[0]): no \"data\""},
@@ -472,7 +495,8 @@ struct Body {
     std::string error;
 };
 
-Body body(const char* kind, const std::string& json, const qeff::AnimDefContext& context = anim_json_test::kinds_context()) {
+Body body(const char* kind, const std::string& json,
+          const qeff::AnimDefContext& context = anim_json_test::kinds_context()) {
     Body b;
     Value v;
     EXPECT_TRUE(qutl_json::parse(json, v)) << json;
@@ -519,10 +543,12 @@ TEST(AnimEventKinds, MotionScriptFrames) {
     ASSERT_TRUE(qutl_json::parse(
         R"({"frames": [{"start_time": 0, "end_time": 1,
                         "rotate": {"base": {"x": 1, "y": 2, "z": 3, "w": 4}, "delta": {"x": 0, "y": 0, "z": 0},
-                                   "spline_x": )" + spline + ", \"spline_y\": " + spline + ", \"spline_z\": " + spline + R"(}},
+                                   "spline_x": )" +
+            spline + ", \"spline_y\": " + spline + ", \"spline_z\": " + spline + R"(}},
                        {"start_time": 1, "end_time": 2, "rotate": null,
                         "translate": {"base": {"x": 1, "y": 2, "z": 3}, "garbage": 9, "delta": {"x": 0, "y": 0, "z": 1},
-                                      "spline_x": )" + spline + ", \"spline_y\": " + spline + ", \"spline_z\": " + spline + R"(}}]})",
+                                      "spline_x": )" +
+            spline + ", \"spline_y\": " + spline + ", \"spline_z\": " + spline + R"(}}]})",
         scripts[0]));
     qeff::AnimDefContext context = anim_json_test::kinds_context();
     context.scripts = &scripts;
@@ -589,13 +615,24 @@ TEST(AnimEventKinds, StatesLightsAndPuffers) {
     ramp.anim_name = "hit_ramp3";
     EXPECT_EQ(word(body("ObjectMotion", ramp_motion, ramp).bytes, 0), 0x18u | 0x40 | 0x800 | 0x1000);
 
-    const Bytes light = body("LightState", R"({"name": "l1", "active_state": false, "type_": "Directed", "lightmap": null,
+    const Bytes light =
+        body("LightState", R"({"name": "l1", "active_state": false, "type_": "Directed", "lightmap": null,
         "bicolored": null, "ambient_color": null, "translate": {"AtNode": {"name": "INPUT_NODE", "pos": {"x": 1, "y": 2, "z": 3}}},
         "directional": false, "saturated": null, "subdivide": true, "static_": null, "orientation": null,
         "range": {"min": 1, "max": 9}, "color": null, "ambient": 0.5, "diffuse": null})")
-                            .bytes;
-    EXPECT_EQ(light, Exp().text("l1", 32).i32(1).u32(2 | 0x80 | 0x200 | 0x8 | 0x20).u32(0).u32(0)
-                         .u32(0).u32(0).u32(1).u32(0).i32(-200).fs({1, 2, 3, 0, 0, 0, 1, 9, 0, 0, 0, 0.5f, 0})
+            .bytes;
+    EXPECT_EQ(light, Exp()
+                         .text("l1", 32)
+                         .i32(1)
+                         .u32(2 | 0x80 | 0x200 | 0x8 | 0x20)
+                         .u32(0)
+                         .u32(0)
+                         .u32(0)
+                         .u32(0)
+                         .u32(1)
+                         .u32(0)
+                         .i32(-200)
+                         .fs({1, 2, 3, 0, 0, 0, 1, 9, 0, 0, 0, 0.5f, 0})
                          .b);
 
     const Bytes puffer = body("PufferState", R"({"name": "p1", "active_state": 3, "at_node": "n2",
@@ -609,7 +646,11 @@ TEST(AnimEventKinds, StatesLightsAndPuffers) {
         "colors": [{"color": {"r": 1, "g": 0, "b": 0}, "unk00": 2, "unk16": 3}], "growth_factors": []})")
                              .bytes;
     Exp p;
-    p.text("p1", 32).i32(1).u32(0x4 | 0x2 | 0x1 | 0x800 | 0x200000 | 0x80 | 0x4000 | 0x40000 | 0x2000).i32(2).u32(3);
+    p.text("p1", 32)
+        .i32(1)
+        .u32(0x4 | 0x2 | 0x1 | 0x800 | 0x200000 | 0x80 | 0x4000 | 0x40000 | 0x2000)
+        .i32(2)
+        .u32(3);
     p.fs({1, 2, 3}).zeros(60).u32(1).f(4).zeros(24).f(7).zeros(28).u32(1);
     p.f(0).text("t1", 32).f(1.5f).text("t2", 32).zeros(144);
     p.u32(1).fs({2, 1, 0, 0, 3}).zeros(100).u32(0).zeros(48);
@@ -617,7 +658,8 @@ TEST(AnimEventKinds, StatesLightsAndPuffers) {
 }
 
 TEST(AnimEventKinds, RatesAreZeroForEqualEndsOrNoTime) {
-    const std::string camera = R"({"name": "n1", "run_time": RT, "clip_near": {"from": 2, "to": 2}, "clip_far": null,
+    const std::string camera =
+        R"({"name": "n1", "run_time": RT, "clip_near": {"from": 2, "to": 2}, "clip_far": null,
         "lod_multiplier": null, "fov_h": null, "fov_v": null, "zoom_h": {"from": 1, "to": 3}, "zoom_v": null})";
     for (const auto& [rt, zoom_rate] : {std::pair<const char*, float>{"2", 1.0f}, {"0", 0.0f}}) {
         std::string json = camera;
@@ -638,21 +680,26 @@ TEST(AnimEventKinds, FaultsAtTheirPaths) {
         {"Loop", R"({"Count": 1, "RunTime": 2})", "(at D): not one Count or RunTime"},
         {"Loop", R"({"Times": 2})", "(at D): not Count or RunTime"},
         {"If", R"({"condition": {}})", "(at D.condition): not one condition"},
-        {"If", R"({"condition": {"PlayerFirstPerson": 1}})", "(at D.condition.PlayerFirstPerson): not true or false"},
+        {"If", R"({"condition": {"PlayerFirstPerson": 1}})",
+         "(at D.condition.PlayerFirstPerson): not true or false"},
         {"Elseif", R"({"condition": {"Sky": 1}})", "(at D.condition): not a condition this format has: Sky"},
         {"Else", "null", "(at D): not an object ({..})"},
         {"ObjectCycleTexture", R"({"name": "n1", "reset": 65536})", "(at D.reset): 65536: past 0..65535"},
-        {"ObjectActiveState", R"({"state": true, "node": "nX"})", "(at D.node): no node \"nX\" in the def's nodes"},
+        {"ObjectActiveState", R"({"state": true, "node": "nX"})",
+         "(at D.node): no node \"nX\" in the def's nodes"},
         {"ObjectScaleState", R"({"state": {"x": 1, "y": 1, "z": 1}, "name": "input_node"})",
          "(at D.name): no node \"input_node\" in the def's nodes"},
-        {"ObjectTranslateState", R"({"relative": true, "state": {"x": 1, "y": 1, "z": 1}, "node": "n1", "at_node": "n9"})",
+        {"ObjectTranslateState",
+         R"({"relative": true, "state": {"x": 1, "y": 1, "z": 1}, "node": "n1", "at_node": "n9"})",
          "(at D.at_node): no node \"n9\" in the def's nodes"},
-        {"Sound", R"({"name": "d1", "at_node": null})", "(at D.name): no sound \"d1\" in the def's static sounds"},
+        {"Sound", R"({"name": "d1", "at_node": null})",
+         "(at D.name): no sound \"d1\" in the def's static sounds"},
         {"Sound", R"({"name": "s1", "at_node": {"name": "INPUT_NODE", "pos": {"x": 0, "y": 0, "z": 0}}})",
          "(at D.at_node.name): no node \"INPUT_NODE\" in the def's nodes"},
         {"SoundNode", R"({"name": "s1", "active_state": true, "translate": null})",
          "(at D.name): no sound \"s1\" in the def's dynamic sounds"},
-        {"SoundNode", R"({"name": "d1", "active_state": true, "translate": {}})", "(at D.translate): not AtNode or Absolute"},
+        {"SoundNode", R"({"name": "d1", "active_state": true, "translate": {}})",
+         "(at D.translate): not AtNode or Absolute"},
         {"Effect", R"({"name": "e1", "at_node": null})", "(at D.at_node): not an object ({..})"},
         {"Effect", R"({"name": "ex", "at_node": {"name": "nX", "pos": {"x": 0, "y": 0, "z": 0}}})",
          "(at D.name): no effect \"ex\" in the def's effects"},
@@ -667,14 +714,17 @@ TEST(AnimEventKinds, FaultsAtTheirPaths) {
         {"ObjectRotateState",
          R"({"state": {"x": 0, "y": 0, "z": 0}, "name": "n1", "basis": {"AtNodeXYZ": "n1", "AtNodeMatrix": "n1"}})",
          "(at D.basis): not Relative, Absolute, AtNodeXYZ or AtNodeMatrix"},
-        {"ObjectOpacityFromTo", R"({"name": "n1", "run_time": 1, "opacity_from": {"opacity": 0, "state": "yes"},
+        {"ObjectOpacityFromTo",
+         R"({"name": "n1", "run_time": 1, "opacity_from": {"opacity": 0, "state": "yes"},
                                     "opacity_to": {"opacity": 0, "state": null}, "opacity_delta": null})",
          "(at D.opacity_from.state): not true, false or null"},
         {"ObjectMotionSiScript", R"({"name": "n1", "index": 3})", "(at D.index): no script 3"},
-        {"ObjectConnector", R"({"name": "n1", "run_time": 1, "from_node": null, "to_node": null, "from_pos": null,
+        {"ObjectConnector",
+         R"({"name": "n1", "run_time": 1, "from_node": null, "to_node": null, "from_pos": null,
                                 "to_pos": null, "from_t": {}, "to_t": null, "max_length": null})",
          "(at D.from_t): not Scalar or Range"},
-        {"ObjectConnector", R"({"name": "n1", "run_time": 1, "from_node": null, "to_node": null, "from_pos": {},
+        {"ObjectConnector",
+         R"({"name": "n1", "run_time": 1, "from_node": null, "to_node": null, "from_pos": {},
                                 "to_pos": null, "from_t": null, "to_t": null, "max_length": null})",
          "(at D.from_pos): not Pos or \"Input\""},
         {"CallObjectConnector", R"({"name": "c", "save_index": 1, "from_node": null, "to_node": null,
@@ -692,9 +742,11 @@ TEST(AnimEventKinds, FaultsAtTheirPaths) {
         {"CallAnimation", R"({"name": "x", "operand_node": null, "wait_for_completion": null,
                               "parameters": {"AtNode": {"node": "n1", "position": null}}})",
          "(at D.parameters.AtNode): no \"translate\""},
-        {"CallAnimation", R"({"name": "x", "operand_node": null, "wait_for_completion": null, "parameters": {}})",
+        {"CallAnimation",
+         R"({"name": "x", "operand_node": null, "wait_for_completion": null, "parameters": {}})",
          "(at D.parameters): not WithNode or AtNode"},
-        {"DetonateWeapon", R"({"weapon": "0123456789", "at_node": null})", "(at D.weapon): longer than 9 characters"},
+        {"DetonateWeapon", R"({"weapon": "0123456789", "at_node": null})",
+         "(at D.weapon): longer than 9 characters"},
         {"FbfxCsinwaveFromTo", R"({"run_time": 1, "at_node": null, "screen_pos": null, "world_radius": null,
                                    "screen_radius": null, "csin": null})",
          "(at D.csin): not an object ({..})"},
@@ -714,9 +766,10 @@ TEST(AnimEventKinds, FaultsAtTheirPaths) {
         EXPECT_EQ(at == std::string::npos ? b.error : b.error.substr(at + 1), c.error) << c.kind;
     }
     std::vector<Value> one(1);
-    ASSERT_TRUE(qutl_json::parse(R"({"frames": [{"start_time": 0, "end_time": 1, "rotate": {"base": {"x": 0, "y": 0,
+    ASSERT_TRUE(
+        qutl_json::parse(R"({"frames": [{"start_time": 0, "end_time": 1, "rotate": {"base": {"x": 0, "y": 0,
         "z": 0, "w": 1}, "delta": {"x": 0, "y": 0, "z": 0}, "spline_x": "AAAAAAAAAAAAAAAA"}}]})",
-                                 one[0]));
+                         one[0]));
     qeff::AnimDefContext context = anim_json_test::kinds_context();
     context.scripts = &one;
     EXPECT_EQ(body("ObjectMotionSiScript", R"({"name": "n1", "index": 0})", context).error,

@@ -42,7 +42,8 @@ TEST(AnimMods, AModOfAnimDefsIsPassedOver) {
                             "script_names": null})");
     std::vector<std::uint8_t> out;
     std::string source, error;
-    EXPECT_EQ(qeff::anim_from_mod("qbd/w1/anim.qbd", &out, &source, &error, sdlfe::mod_adds_anim_defs), 1) << error;
+    EXPECT_EQ(qeff::anim_from_mod("qbd/w1/anim.qbd", &out, &source, &error, sdlfe::mod_adds_anim_defs), 1)
+        << error;
     EXPECT_EQ(source, (dir.path() / "m1" / "qbd" / "w1" / "anim").string() + "/");
     EXPECT_EQ(qeff::anim_from_mod("qbd/w1/anim.qbd", &out, &source, &error, nullptr), -1);
     korv3::set_mount_list(saved);
