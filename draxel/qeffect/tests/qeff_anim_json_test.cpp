@@ -414,6 +414,32 @@ TEST(AnimDefFromJson, BlocksPointersAndNames) {
     EXPECT_EQ(qeff::strip_flt("a.FLT"), "a.FLT");
 }
 
+TEST(AnimDefFromJson, AFailingThirdEventOfASequenceLeavesZeroSizes) {
+    Members m = anim_json_test::default_def();
+    anim_json_test::set(
+        m, "sequences",
+        R"([{"name": "s", "seq_state": "Initial", "reset_state": "Initial", "pointer": 0, "events": [
+                            {"start": null, "data": {"Else": {}}}, {"start": null, "data": {"Loop": {"Count": 2}}},
+                            {"start": null, "data": {"Loop": {"Count": 65536}}}]}])");
+    Value document;
+    ASSERT_TRUE(qutl_json::parse(anim_json_test::to_json(m), document));
+    std::string error;
+    qeff::DefWriter w;
+    EXPECT_FALSE(qeff::anim_def_body_from_json(error, document, "$", w, nullptr, qeff::DocLoader()));
+    EXPECT_EQ(error, "line 3 (at $.sequences[0].events[2].data.Loop.Count): 65536: past -32768..65535");
+    const std::size_t sequence = 316 + 64;
+    ASSERT_EQ(w.bytes.size(), sequence + 64 + 12 + 20 + 12);
+    EXPECT_EQ(word(w.bytes, sequence + 60), 0u);
+    EXPECT_EQ(word(w.bytes, sequence + 64 + 4), 12u);
+    EXPECT_EQ(word(w.bytes, sequence + 76 + 4), 20u);
+    EXPECT_EQ(word(w.bytes, sequence + 96 + 4), 0u);
+
+    const Reading r =
+        convert({{"metadata.json", meta("null", R"(["door"])")}, {"door.json", anim_json_test::to_json(m)}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "door.json: " + error);
+}
+
 // ---- Sequences and events.
 
 struct Seq {
