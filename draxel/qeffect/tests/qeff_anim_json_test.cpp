@@ -360,7 +360,10 @@ TEST(AnimDefFromJson, EachRefusalAtItsPath) {
 TEST(AnimDefFromJson, ListsTheCountBytesCannotHoldAreRefused) {
     auto list = [](int n, const char* element) {
         std::string out = "[";
-        for (int i = 0; i < n; ++i) out += (i ? "," : "") + std::string(element);
+        for (int i = 0; i < n; ++i) {
+            if (i) out += ',';
+            out += element;
+        }
         return out + "]";
     };
     const char* node = R"({"name": "n", "ptr": 0})";

@@ -22,9 +22,10 @@ TEST(AnimMods, AModOfAnimDefsIsPassedOver) {
     const korv3::Mounts saved = korv3::mount_list();
     kv3test::TempDir dir;
     korv3::set_mount_list({});
+    const char* const kFolders[] = {"m0", "m1", "m2"};
     const char* const texts[] = {"name=defs only\nanim=DEFS\n", "name=whole\n", nullptr};
     for (int m = 0; m < 3; ++m) {
-        const fs::path folder = dir.path() / ("m" + std::to_string(m));
+        const fs::path folder = dir.path() / kFolders[m];
         fs::create_directories(folder);
         if (texts[m]) kv3test::write_file(folder / "mod.txt", texts[m]);
         korv3::add_mod_mount(folder.string());
