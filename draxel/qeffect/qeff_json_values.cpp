@@ -122,6 +122,119 @@ bool json_min_max(std::string& error, const Value& object, std::string_view path
     return v && qutl_json::float_members(error, *v, member_path(path, key), kMinMax, 2, out);
 }
 
+std::int32_t name_index(const std::vector<std::string>& names, std::string_view text) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == text) return static_cast<std::int32_t>(i + 1);
+    return 0;
+}
+
+float rate(float from, float to, float time) {
+    if (to == from || time == 0.0f) return 0.0f;
+    return (to - from) / time;
+}
+
+bool json_floats(std::string& error, const Value& object, std::string_view path, std::string_view key,
+                 std::uint32_t& flags, std::uint32_t bit, std::size_t count, float* out,
+                 const char* const* names) {
+    const Value* v = json_member(error, object, path, key);
+    if (!v) return false;
+    if (v->kind == qutl_json::kNull) return true;
+    flags |= bit;
+    const std::string at = member_path(path, key);
+    if (count == 1) return qutl_json::get_float(error, *v, at, out[0]);
+    return qutl_json::float_members(error, *v, at, names, count, out);
+}
+
+bool json_pos_or_input(std::string& error, const Value& object, std::string_view path, std::string_view key,
+                       float out[3], std::uint32_t& kind) {
+    const Value* v = json_member(error, object, path, key);
+    if (!v) return false;
+    kind = 0;
+    if (v->kind == qutl_json::kNull) return true;
+    const std::string at = member_path(path, key);
+    if (v->kind == qutl_json::kObject && v->find("Pos") != nullptr) {
+        kind = 1;
+        return json_xyz(error, *v, at, "Pos", out);
+    }
+    if (v->kind == qutl_json::kString && v->text() == "Input") {
+        kind = 2;
+        return true;
+    }
+    return qutl_json::report(error, *v, at, "not Pos or \"Input\"");
+}
+
+namespace {
+
+bool node_lookup(std::string& error, const AnimDefContext& context, const Value& value, std::string_view at,
+                 std::int16_t input_value, std::int16_t& out) {
+    std::string name;
+    if (!qutl_json::get_text_1252(error, value, at, name, 255)) return false;
+    if (name == "INPUT_NODE") {
+        out = input_value;
+        return true;
+    }
+    out = static_cast<std::int16_t>(name_index(context.nodes, name));
+    if (out != 0) return true;
+    return qutl_json::report(error, value, at, "no node \"" + name + "\" in the def's nodes");
+}
+
+}  // namespace
+
+bool json_node_ref(std::string& error, const AnimDefContext& context, const Value& object,
+                   std::string_view path, std::string_view key, std::int16_t input_value, std::int16_t& out) {
+    const Value* v = json_member(error, object, path, key);
+    return v && node_lookup(error, context, *v, member_path(path, key), input_value, out);
+}
+
+bool json_at_node(std::string& error, const AnimDefContext& context, const Value& object,
+                  std::string_view path, std::int16_t& out) {
+    const Value* v = json_member(error, object, path, "at_node");
+    if (!v) return false;
+    if (v->kind == qutl_json::kNull) {
+        out = 0;
+        return true;
+    }
+    return node_lookup(error, context, *v, member_path(path, "at_node"), -200, out);
+}
+
+std::uint32_t json_ptr(std::string& error, const Value& ptrs, std::string_view key, bool has, bool& ok) {
+    if (ptrs.kind == qutl_json::kNull) return has ? 0xFFFFFFFFu : 0u;
+    std::int64_t v = 0;
+    if (!json_whole_member(error, ptrs, "$.ptrs", key, 0, 0xFFFFFFFFll, v)) {
+        ok = false;
+        return 0;
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+bool json_from_to(std::string& error, float run_time, const Value& object, std::string_view path,
+                  float out[3]) {
+    if (!qutl_json::float_member(error, object, path, "from", out[0]) ||
+        !qutl_json::float_member(error, object, path, "to", out[1]))
+        return false;
+    out[2] = rate(out[0], out[1], run_time);
+    return true;
+}
+
+bool json_interval(std::string& error, const Value& object, std::string_view path, float& value,
+                   std::uint32_t& kind) {
+    static const ChoiceName kKinds[] = {{"Time", 0}, {"Distance", 1}};
+    std::uint32_t k = 0;
+    float v = 0;
+    if (!json_choice(error, object, path, "interval_type", kKinds, 2, k) ||
+        !qutl_json::float_member(error, object, path, "interval_value", v))
+        return false;
+    value = v;
+    kind = k;
+    return true;
+}
+
+bool json_list_at_most_6(std::string& error, const Value& value, std::string_view path) {
+    if (!qutl_json::expect_list(error, value, path)) return false;
+    if (value.items().size() > 6) return qutl_json::report(error, value, path, "more than 6");
+    return true;
+}
+
 void DefWriter::u16(std::uint16_t v) {
     bytes.push_back(static_cast<std::uint8_t>(v));
     bytes.push_back(static_cast<std::uint8_t>(v >> 8));

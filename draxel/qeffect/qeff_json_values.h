@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,66 @@ bool json_xyz(std::string& error, const qutl_json::Value& object, std::string_vi
               float out[3]);
 bool json_min_max(std::string& error, const qutl_json::Value& object, std::string_view path,
                   std::string_view key, float out[2]);
+
+// What the event readers know of the definition they are in: its names, the
+// names of its lists (references to an entry are its position + 1, 0 none),
+// how many animation references it has and where its motion scripts come
+// from. Built once the definition's lists have been read.
+struct AnimDefContext {
+    std::string name;
+    std::string anim_name;
+    std::vector<std::string> nodes, lights, puffers, dynamic_sounds, static_sounds, effects;
+    std::size_t anim_refs = 0;
+    // The world's parsed script documents in the metadata's order, or none.
+    const std::vector<qutl_json::Value>* scripts = nullptr;
+    // The parsed document of the file named so (followed by ".json"), or
+    // null; empty when the caller has no documents to offer.
+    std::function<const qutl_json::Value*(std::string_view name)> loader;
+};
+
+// Position + 1 of the first entry equal to `text`; 0 when there is none.
+std::int32_t name_index(const std::vector<std::string>& names, std::string_view text);
+
+// (to - from) / time in float arithmetic; 0 when the ends are equal or the
+// time is 0.
+float rate(float from, float to, float time);
+
+// Null: nothing written and the flag word untouched. Else `bit` is set first,
+// then one number (count 1) or an object of the named numbers is read.
+bool json_floats(std::string& error, const qutl_json::Value& object, std::string_view path,
+                 std::string_view key, std::uint32_t& flags, std::uint32_t bit, std::size_t count, float* out,
+                 const char* const* names);
+
+// Null: kind 0; an object with Pos {x, y, z}: kind 1 and the point; the
+// string "Input": kind 2. Else "not Pos or \"Input\"".
+bool json_pos_or_input(std::string& error, const qutl_json::Value& object, std::string_view path,
+                       std::string_view key, float out[3], std::uint32_t& kind);
+
+// A node name of the definition (position + 1), or "INPUT_NODE" for
+// `input_value`. Else 0 and "no node \"X\" in the def's nodes".
+bool json_node_ref(std::string& error, const AnimDefContext& context, const qutl_json::Value& object,
+                   std::string_view path, std::string_view key, std::int16_t input_value, std::int16_t& out);
+// The member at_node: null 0, "INPUT_NODE" -200, else a node name.
+bool json_at_node(std::string& error, const AnimDefContext& context, const qutl_json::Value& object,
+                  std::string_view path, std::int16_t& out);
+
+// A stored pointer from the definition's ptrs member (reported at "$.ptrs").
+// Null ptrs: 4294967295 when the part is present (`has`), else 0. A failure
+// gives 0 and clears `ok`.
+std::uint32_t json_ptr(std::string& error, const qutl_json::Value& ptrs, std::string_view key, bool has,
+                       bool& ok);
+
+// The members from and to of `object` and the rate over `run_time`.
+bool json_from_to(std::string& error, float run_time, const qutl_json::Value& object, std::string_view path,
+                  float out[3]);
+
+// interval_type (Time 0, Distance 1) and interval_value of `object`; the
+// outputs are set only when both read.
+bool json_interval(std::string& error, const qutl_json::Value& object, std::string_view path, float& value,
+                   std::uint32_t& kind);
+
+// A list of at most 6 elements ("not a list ([..])", "more than 6").
+bool json_list_at_most_6(std::string& error, const qutl_json::Value& value, std::string_view path);
 
 // The growing byte image of an old record: fields appended at its end, all
 // multi-byte numbers little-endian.

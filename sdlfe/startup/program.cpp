@@ -32,6 +32,7 @@
 #include "korv3/weapon/weapon_links.h"
 #include "platform/video_for_windows.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
+#include "sdlfe/startup/anim_mods.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/code_page.h"
 #include "sdlfe/startup/crash_report.h"
@@ -43,6 +44,7 @@
 #include "sdlfe/startup/old_game_box.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "upgrades/json/anim_from_mod.h"
 #include "upgrades/json/mod_json_lookup.h"
 
 #ifdef KV3_TEST_DOORS
@@ -372,6 +374,9 @@ int program(int argc, const char* const* argv) {
     korv3::set_confined(true);
     korv3::install_game_paths();
     korv3::install_draxel_from_mods();
+    // A mod whose mod.txt says anim=defs adds definitions one by one and does
+    // not replace a world's whole animation file with its JSON form.
+    korv3::install_anim_from_mods(sdlfe::mod_adds_anim_defs);
 
     if (args.install.empty() || korv3::find_ignoring_case(args.install, "qbd/reader.qbd").empty()) {
         // The error box comes with the SDL front end.

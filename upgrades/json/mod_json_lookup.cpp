@@ -1,5 +1,6 @@
 #include "upgrades/json/mod_json_lookup.h"
 
+#include <map>
 #include <string_view>
 
 #include "draxel/qclass/qbd.h"
@@ -14,6 +15,13 @@ namespace korv3 {
 namespace {
 
 constexpr std::string_view kMetadata = "metadata.json";
+
+std::string ascii_lower_copy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 struct ZipCloser {
     tolvek::ZipFile& zip;
@@ -55,10 +63,26 @@ qcls::JsonFileReader zip_reader(tolvek::ZipFile& zip) {
     };
 }
 
+// A zip's documents through its index of names in small letters; an entry
+// that does not read gives nothing.
+qcls::JsonFileReader zip_index_reader(tolvek::ZipFile& zip, const std::map<std::string, std::size_t>& index) {
+    return [&zip, &index](std::string_view name) {
+        const auto found = index.find(ascii_lower_copy(name));
+        if (found == index.end()) return std::string();
+        const tolvek::ZipEntry& entry = zip.entries[found->second];
+        if (entry.size > kMaxModFileBytes) return std::string();
+        std::vector<std::uint8_t> bytes;
+        std::string message;
+        if (!tolvek::zip_read_entry(zip, entry, bytes, message)) return std::string();
+        return std::string(bytes.begin(), bytes.end());
+    };
+}
+
 }  // namespace
 
 int mod_json_lookup(const char* path, const std::function<bool(int mod)>& skip, const JsonBuild& build,
-                    std::vector<std::uint8_t>* out, std::string* source, std::string* error) {
+                    std::vector<std::uint8_t>* out, std::string* source, std::string* error,
+                    ZipForm zip_form) {
     if (path == nullptr || path[0] == '\0') return 0;
     const int mods = static_cast<int>(mount_list().mod_folders.size());
     if (mods == 0) return 0;
@@ -84,7 +108,15 @@ int mod_json_lookup(const char* path, const std::function<bool(int mod)>& skip, 
                 *error = "not a zip the game can read";
                 return -1;
             }
-            return build(zip_reader(zip), out, error) ? 1 : -1;
+            if (zip_form == ZipForm::first_that_reads) return build(zip_reader(zip), out, error) ? 1 : -1;
+            std::map<std::string, std::size_t> index;
+            for (std::size_t e = 0; e < zip.entries.size(); ++e)
+                index[ascii_lower_copy(zip.entries[e].name)] = e;
+            if (index.find(std::string(kMetadata)) == index.end()) {
+                *error = "no metadata.json in it";
+                return -1;
+            }
+            return build(zip_index_reader(zip, index), out, error) ? 1 : -1;
         }
         if (!mod_path_in(n, base + ".qbd").empty()) return 0;
     }

@@ -181,4 +181,125 @@ TEST(QeffJsonValues, TextFields) {
     EXPECT_EQ(field(w), std::string("abc\0ult_node_name", 17) + std::string(19, '\0'));
 }
 
+TEST(QeffJsonValues, DefinitionReaders) {
+    qeff::AnimDefContext context;
+    context.nodes = {"a", "", "b"};
+    struct NodeCase {
+        const char* json;
+        std::int16_t ref;   // json_node_ref with INPUT_NODE -100
+        std::int16_t at;    // json_at_node
+        const char* error;  // of both, after the path
+    };
+    const NodeCase nodes[] = {
+        {R"({"n": "b", "at_node": "b"})", 3, 3, ""},
+        {R"({"n": "INPUT_NODE", "at_node": "INPUT_NODE"})", -100, -200, ""},
+        {R"({"n": "", "at_node": ""})", 2, 2, ""},
+        {R"({"n": "input_node", "at_node": "input_node"})", 0, 0,
+         ": no node \"input_node\" in the def's nodes"},
+    };
+    for (const NodeCase& c : nodes) {
+        std::int16_t ref = 7, at = 7;
+        const std::string e1 = run(c.json, [&](std::string& e, const Value& v) {
+            return qeff::json_node_ref(e, context, v, "$.d", "n", -100, ref);
+        });
+        const std::string e2 = run(c.json, [&](std::string& e, const Value& v) {
+            return qeff::json_at_node(e, context, v, "$.d", at);
+        });
+        EXPECT_EQ(ref, c.ref) << c.json;
+        EXPECT_EQ(at, c.at) << c.json;
+        if (*c.error) {
+            EXPECT_EQ(e1, std::string("line 1 (at $.d.n)") + c.error);
+            EXPECT_EQ(e2, std::string("line 1 (at $.d.at_node)") + c.error);
+        }
+    }
+    std::int16_t at = 7;
+    EXPECT_EQ(run(R"({"at_node": null})",
+                  [&](std::string& e, const Value& v) { return qeff::json_at_node(e, context, v, "$", at); }),
+              "");
+    EXPECT_EQ(at, 0);
+    EXPECT_EQ(qeff::name_index({}, ""), 0);
+
+    // Stored pointers: null ptrs give all ones for present parts.
+    bool ok = true;
+    std::string e;
+    EXPECT_EQ(qeff::json_ptr(e, doc("null"), "nodes_ptr", true, ok), 0xFFFFFFFFu);
+    EXPECT_EQ(qeff::json_ptr(e, doc("null"), "nodes_ptr", false, ok), 0u);
+    EXPECT_TRUE(ok && e.empty());
+    EXPECT_EQ(qeff::json_ptr(e, doc(R"({"p": 4294967295})"), "p", true, ok), 0xFFFFFFFFu);
+    EXPECT_EQ(qeff::json_ptr(e, doc(R"({"p": 1000000000000})"), "p", true, ok), 0u);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(e, "line 1 (at $.ptrs.p): 1000000000000: past 0..4294967295");
+
+    // Optional floats: null leaves the flag word alone; a bad value leaves the bit set.
+    std::uint32_t flags = 0;
+    float f[3] = {9, 9, 9};
+    static const char* const kXyz[] = {"x", "y", "z"};
+    EXPECT_EQ(run(R"({"v": null})",
+                  [&](std::string& er, const Value& v) {
+                      return qeff::json_floats(er, v, "$", "v", flags, 0x10, 3, f, kXyz);
+                  }),
+              "");
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(run(R"({"v": {"x": 1, "y": "2", "z": 3}})",
+                  [&](std::string& er, const Value& v) {
+                      return qeff::json_floats(er, v, "$", "v", flags, 0x10, 3, f, kXyz);
+                  }),
+              "line 1 (at $.v.y): not a number");
+    EXPECT_EQ(flags, 0x10u);
+    EXPECT_EQ(run(R"({"v": 2.5})",
+                  [&](std::string& er, const Value& v) {
+                      return qeff::json_floats(er, v, "$", "v", flags, 0x1, 1, f, nullptr);
+                  }),
+              "");
+    EXPECT_EQ(f[0], 2.5f);
+
+    // Position or input.
+    std::uint32_t kind = 9;
+    const struct {
+        const char* json;
+        std::uint32_t kind;
+        const char* error;
+    } places[] = {
+        {R"({"p": null})", 0, ""},
+        {R"({"p": {"Pos": {"x": 1, "y": 2, "z": 3}}})", 1, ""},
+        {R"({"p": "Input"})", 2, ""},
+        {R"({"p": "input"})", 0, "line 1 (at $.p): not Pos or \"Input\""},
+        {R"({"p": {"Pos": {"x": 1, "y": 2}}})", 1, "line 1 (at $.p.Pos): no \"z\""},
+    };
+    for (const auto& c : places) {
+        EXPECT_EQ(
+            run(c.json, [&](std::string& er,
+                            const Value& v) { return qeff::json_pos_or_input(er, v, "$", "p", f, kind); }),
+            c.error)
+            << c.json;
+        EXPECT_EQ(kind, c.kind) << c.json;
+    }
+
+    // From/to, intervals and short lists.
+    float ft[3];
+    EXPECT_EQ(run(R"({"from": 2, "to": 2})",
+                  [&](std::string& er, const Value& v) { return qeff::json_from_to(er, 4, v, "$", ft); }),
+              "");
+    EXPECT_EQ(ft[2], 0.0f);
+    EXPECT_EQ(run(R"({"from": 0, "to": 1})",
+                  [&](std::string& er, const Value& v) { return qeff::json_from_to(er, 0, v, "$", ft); }),
+              "");
+    EXPECT_EQ(ft[2], 0.0f) << "no time";
+    EXPECT_EQ(qeff::rate(1, 3, 4), 0.5f);
+    float value = 9;
+    std::uint32_t interval = 9;
+    EXPECT_EQ(run(R"({"interval_type": "time", "interval_value": 1})",
+                  [&](std::string& er, const Value& v) {
+                      return qeff::json_interval(er, v, "$.i", value, interval);
+                  }),
+              "line 1 (at $.i.interval_type): not one of Time, Distance");
+    EXPECT_EQ(interval, 9u);
+    EXPECT_EQ(run("[1, 2, 3, 4, 5, 6]",
+                  [&](std::string& er, const Value& v) { return qeff::json_list_at_most_6(er, v, "$.t"); }),
+              "");
+    EXPECT_EQ(run("[1, 2, 3, 4, 5, 6, 7]",
+                  [&](std::string& er, const Value& v) { return qeff::json_list_at_most_6(er, v, "$.t"); }),
+              "line 1 (at $.t): more than 6");
+}
+
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// A zip of stored (uncompressed) entries, written by the tests themselves.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/qbd_writer.h"
+#include "tolvek/archive/zip.h"
+
+namespace zip_test {
+
+inline void put_u16(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+// A zip of stored entries, in the given order.
+inline std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string out, directory;
+    for (const auto& [name, data] : files) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+        const std::uint32_t crc = tolvek::zip_crc32(bytes, data.size());
+        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        kv3test::put_u32(out, 0x04034b50);
+        put_u16(out, 20);
+        put_u16(out, 0);
+        put_u16(out, 0);
+        kv3test::put_u32(out, 0);
+        kv3test::put_u32(out, crc);
+        kv3test::put_u32(out, static_cast<std::uint32_t>(data.size()));
+        kv3test::put_u32(out, static_cast<std::uint32_t>(data.size()));
+        put_u16(out, static_cast<std::uint16_t>(name.size()));
+        put_u16(out, 0);
+        out += name + data;
+        kv3test::put_u32(directory, 0x02014b50);
+        put_u16(directory, 20);
+        put_u16(directory, 20);
+        put_u16(directory, 0);
+        put_u16(directory, 0);
+        kv3test::put_u32(directory, 0);
+        kv3test::put_u32(directory, crc);
+        kv3test::put_u32(directory, static_cast<std::uint32_t>(data.size()));
+        kv3test::put_u32(directory, static_cast<std::uint32_t>(data.size()));
+        put_u16(directory, static_cast<std::uint16_t>(name.size()));
+        for (int k = 0; k < 4; ++k) put_u16(directory, 0);
+        kv3test::put_u32(directory, 0);
+        kv3test::put_u32(directory, offset);
+        directory += name;
+    }
+    const std::uint32_t start = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    kv3test::put_u32(out, 0x06054b50);
+    put_u16(out, 0);
+    put_u16(out, 0);
+    put_u16(out, static_cast<std::uint16_t>(files.size()));
+    put_u16(out, static_cast<std::uint16_t>(files.size()));
+    kv3test::put_u32(out, static_cast<std::uint32_t>(directory.size()));
+    kv3test::put_u32(out, start);
+    put_u16(out, 0);
+    return out;
+}
+
+}  // namespace zip_test
