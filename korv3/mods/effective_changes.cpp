@@ -166,8 +166,8 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
     const EntryLoader loader = [install](std::string_view a, std::string_view e) -> qrdr::Node* {
         const std::string found = find_ignoring_case(install, a);
         if (!is_regular(found)) return nullptr;
-        QuietArchive archive(found);
-        return archive.read_node(std::string(e));
+        QuietArchive opened(found);
+        return opened.read_node(std::string(e));
     };
 
     std::map<std::string, std::string> records;  // sort key -> text

@@ -97,7 +97,9 @@ TEST_F(EffectiveFixture, WholeFilesAndEntriesFiles) {
         const Result r = part(c.rel, c.bytes);
         EXPECT_EQ(r.changes, c.changes);
         EXPECT_EQ(r.name, c.name);
-        if (c.changes) EXPECT_EQ(r.content, c.content);
+        if (c.changes) {
+            EXPECT_EQ(r.content, c.content);
+        }
     }
 }
 
