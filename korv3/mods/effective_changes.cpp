@@ -212,6 +212,7 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
                 text.push_back('\0');
                 records[std::string(1, '\x01') + lower] = std::move(text);
             }
+    content.clear();
     for (const auto& [key, text] : records) content += text;
     return !records.empty();
 }
