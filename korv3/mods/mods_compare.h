@@ -28,6 +28,11 @@ struct ModsDifference {
 inline constexpr std::uint32_t kModsKeyTag = 0x31444f4du;
 // The most hashes a block carries.
 inline constexpr std::size_t kModsKeyMost = 16;
+// The longest name a description carries.
+inline constexpr std::size_t kLobbyNameMost = 64;
+// The tags "MODS" and "UPGR" as little-endian words.
+inline constexpr std::uint32_t kLobbyModsTag = 0x53444f4du;
+inline constexpr std::uint32_t kLobbyUpgradesTag = 0x52475055u;
 
 // Appends the tag, the count (at most 16) and each hash as two words, low first.
 void pack_mods_key(std::vector<std::uint32_t>& words, const std::vector<std::uint64_t>& hashes);
@@ -36,6 +41,27 @@ void pack_mods_key(std::vector<std::uint32_t>& words, const std::vector<std::uin
 // words do not hold are left out.
 bool unpack_mods_key(const std::vector<std::uint32_t>& words, std::size_t index,
                      std::vector<std::uint64_t>& hashes);
+
+// The mods blocks that end a lobby description: "MODS", the effective mods
+// hash (low word, high word), the number of names (at most 16) and each name
+// (cut to 64 bytes) as its length and its bytes four to a word, zero-padded;
+// then "UPGR" and the upgrade switches; then the MOD1 block of `hashes`.
+void write_lobby_mods(std::vector<std::uint32_t>& words, std::uint64_t mods_hash,
+                      const std::vector<std::string>& names, std::uint32_t upgrades,
+                      const std::vector<std::uint64_t>& hashes);
+// A received description's bytes as little-endian words, a trailing partial
+// word filled with zero bytes; fewer than 8 bytes read as no words.
+std::vector<std::uint32_t> lobby_words(const std::uint8_t* data, std::size_t size);
+// What a received description says of the other side's mods: the effective
+// mods hash and names of its "MODS" block (at most 16; control characters and
+// 127 read as "?") and the hashes of its MOD1 block, which stay empty when the
+// description lacks the blocks. `found` is false without a "MODS" block.
+struct LobbyMods {
+    bool found = false;
+    std::uint64_t mods_hash = 0;
+    ModsSide side;
+};
+LobbyMods read_lobby_mods(const std::vector<std::uint32_t>& words);
 
 // Three empty lists when either side has not as many hashes as names.
 ModsDifference mods_differences(const ModsSide& first, const ModsSide& second);

@@ -88,4 +88,44 @@ TEST(ModsCompare, ShortListsAndMismatchedSides) {
     EXPECT_EQ(text, "One. Two.");
 }
 
+TEST(LobbyMods, TheBlocksReadBackFromTheDescriptionsBytes) {
+    const std::string long_name(70, 'L');
+    Words words = {0x11111111u};  // an earlier block of the description
+    korv3::write_lobby_mods(words, 0x0102030405060708ull, {"Ab", "Tab\there", long_name}, 5, {7, 8, 9});
+    // The first words, byte for byte: the tag, the hash low then high, the count,
+    // then "Ab" as its length and one zero-padded word.
+    EXPECT_EQ(Words(words.begin() + 1, words.begin() + 7),
+              (Words{0x53444f4du, 0x05060708u, 0x01020304u, 3, 2, 0x00006241u}));
+    std::string bytes;
+    for (const std::uint32_t w : words)
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>(w >> (8 * b)));
+    const korv3::LobbyMods got =
+        korv3::read_lobby_mods(korv3::lobby_words(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(got.found);
+    EXPECT_EQ(got.mods_hash, 0x0102030405060708ull);
+    EXPECT_EQ(got.side.names, (std::vector<std::string>{"Ab", "Tab?here", std::string(64, 'L')}));
+    EXPECT_EQ(got.side.hashes, (Hashes{7, 8, 9}));
+}
+
+TEST(LobbyMods, ADescriptionWithoutTheBlocksGivesNoHashes) {
+    Words words;
+    korv3::write_lobby_mods(words, 1, {"A"}, 0, {2});
+    Words damaged = words;
+    damaged[damaged.size() - 4] = 0;  // the UPGR tag
+    Words no_mod1(words.begin(), words.end() - 4);
+    for (const Words& w : {damaged, no_mod1}) {
+        const korv3::LobbyMods got = korv3::read_lobby_mods(w);
+        EXPECT_TRUE(got.found);
+        EXPECT_EQ(got.side.names, std::vector<std::string>{"A"});
+        EXPECT_TRUE(got.side.hashes.empty());
+        // Names outnumber hashes: no sentence.
+        EXPECT_EQ(korv3::compare_mods_to_host({{"B"}, {3}}, got.side), "");
+    }
+    EXPECT_FALSE(korv3::read_lobby_mods({1, 2, 3}).found);
+    const std::uint8_t seven[7] = {'M', 'O', 'D', 'S', 0, 0, 0};
+    EXPECT_TRUE(korv3::lobby_words(seven, 7).empty());
+    const std::uint8_t nine[9] = {1, 0, 0, 0, 2, 0, 0, 0, 3};
+    EXPECT_EQ(korv3::lobby_words(nine, 9), (Words{1, 2, 3}));
+}
+
 }  // namespace
