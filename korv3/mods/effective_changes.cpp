@@ -1,6 +1,5 @@
 #include "korv3/mods/effective_changes.h"
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entry_edits.h"
+#include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/ascii_text.h"
 
@@ -18,8 +18,6 @@ namespace korv3 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<SuppliedEntryFn> g_supplied{nullptr};
 
 // A reader archive opened by its full path. Differs from the old game: the
 // refusal of paths outside the game's folders is lifted for this thread while
@@ -106,13 +104,6 @@ std::string read_whole_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-qrdr::Node* supplied_entry(std::string_view archive, std::string_view entry, const EntryLoader& loader) {
-    const SuppliedEntryFn fn = g_supplied.load();
-    return fn != nullptr ? fn(archive, entry, loader) : nullptr;
-}
-
-void set_supplied_entry(SuppliedEntryFn fn) { g_supplied.store(fn); }
-
 bool entry_has_load_fix(std::string_view archive, std::string_view entry) {
     return has_entry_fixes(archive, entry);
 }
@@ -163,11 +154,11 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
     QuietArchive game(game_copy);
     QuietArchive mod(mod_path);
     const std::string install(game_folder);
-    const EntryLoader loader = [install](std::string_view a, std::string_view e) -> qrdr::Node* {
+    const EntryLoader loader = [install](const char* a, const char* e) -> qrdr::Node* {
         const std::string found = find_ignoring_case(install, a);
         if (!is_regular(found)) return nullptr;
         QuietArchive opened(found);
-        return opened.read_node(std::string(e));
+        return opened.read_node(e);
     };
 
     std::map<std::string, std::string> records;  // sort key -> text
@@ -183,13 +174,15 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
         bool unchanged = false;
         NodeHolder game_node;
         if (!game_has) {
-            if (v10) game_node.node = supplied_entry(name, lower, loader);
+            // The form in which the game itself provides an entry its 1.0 archive lacks.
+            if (v10) game_node.node = entry_override(name.c_str(), lower.c_str(), loader);
         } else if (theirs->second.data == entry.data && !(corrected && !entries_file)) {
             unchanged = true;
         } else if (game.is_open()) {
             game_node.node = game.read_node(theirs->second.name);
-            // A correction that does not apply leaves the node as read.
-            if (game_node.node != nullptr && v10) apply_entry_fixes(name, lower, game_node.node);
+            // The game's own load-time corrections; one that does not apply
+            // leaves the node as read.
+            if (game_node.node != nullptr && v10) fix_entry_for_compare(name.c_str(), lower.c_str(), game_node.node);
         }
         if (!unchanged && game_node.node != nullptr && mod.is_open()) {
             NodeHolder mod_node;

@@ -8,33 +8,18 @@
 //
 // Called on the main thread at start-up; nothing is reported here.
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "draxel/qreader/node.h"
 #include "korv3/mods/archive_tables.h"
 
 namespace korv3 {
 
 // The file's whole bytes; empty when it cannot be opened or is empty.
 std::string read_whole_file(const std::string& path);
-
-// Reads an entry of one of the game's archives in the install folder as a
-// reader node (the caller frees it); null when any step fails.
-using EntryLoader = std::function<qrdr::Node*(std::string_view archive, std::string_view entry)>;
-
-// The form in which the game itself provides an entry that its 1.0 archive
-// lacks (the caller frees it); null when it provides none. The game's own
-// supply of such entries is data of the old game, installed by the build or a
-// test with set_supplied_entry; none is installed by default.
-using SuppliedEntryFn = qrdr::Node* (*)(std::string_view archive, std::string_view entry,
-                                        const EntryLoader& loader);
-qrdr::Node* supplied_entry(std::string_view archive, std::string_view entry, const EntryLoader& loader);
-void set_supplied_entry(SuppliedEntryFn fn);
 
 // Whether the game corrects the entry when it loads it.
 bool entry_has_load_fix(std::string_view archive, std::string_view entry);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "draxel/qpaths/mounts.h"
+#include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
@@ -105,6 +106,10 @@ std::string lower_slashed(std::string_view game_path) {
 
 std::string merged_source_for_version_check(std::string_view game_path) {
     return merged_archive_source(game_path);
+}
+
+bool changed_by_mods(const char* archive, const char* entry) {
+    return archive != nullptr && entry != nullptr && merged_entry_changed(archive, entry);
 }
 
 void add_line(std::vector<std::string>* lines, std::string line) {
@@ -332,8 +337,10 @@ std::string mod_merge_build(std::string_view write_folder, const std::vector<std
                             const std::vector<std::string>& game_folders, std::vector<std::string>* lines) {
     merged_archives().clear();
     // The version check of the game's data measures the game's own archive
-    // behind a merged one.
+    // behind a merged one, and the game's corrections leave alone the entries
+    // the mods changed.
     set_merged_game_path(&merged_source_for_version_check);
+    set_mod_entry_test(&changed_by_mods);
     if (write_folder.empty()) return std::string();
 
     // The archives the mods' entries files name: lower-cased name -> name as first written.

@@ -11,6 +11,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entry_edits.h"
+#include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/effective_changes.h"
 #include "testing/qbd_writer.h"
@@ -41,7 +42,7 @@ struct EffectiveFixture : ::testing::Test {
     void SetUp() override { kv3test::write_file(dir / "game" / "QBD" / "Reader.qbd", kGameArchive); }
     void TearDown() override {
         korv3::set_known_game_files(nullptr, 0);
-        korv3::set_supplied_entry(nullptr);
+        korv3::set_borrowed_entries({});
         korv3::set_entry_fix_table({});
     }
     // Marks the game's copy of `name` as release 1.0 (and `v12` as its 1.2 form).
@@ -115,27 +116,28 @@ TEST_F(EffectiveFixture, TheNewerFormOfAFileThePlayerHasInTheOlderIsNoChange) {
 
 TEST_F(EffectiveFixture, OnOlderDataTheGamesCorrectedEntryIsCompared) {
     as_10("qbd/reader.qbd", kGameArchive);
-    // The game corrects its hud.qrd when it loads it: 1 becomes 2.
-    static const korv3::FixRow fix[] = {{"qbd/reader.qbd", "hud.qrd", korv3::kFixReplace, "@0", "1", "2"}};
+    // The game corrects its dfn_anvil.qrd when it loads it: "anvil" becomes "other".
+    static const korv3::FixRow fix[] = {
+        {"qbd/reader.qbd", "dfn_anvil.qrd", korv3::kFixReplace, "@0", "\"anvil\"", "\"other\""}};
     korv3::set_entry_fix_table(fix);
-    // A whole archive with the game's own bytes of hud.qrd changes it against the corrected form.
-    const std::string same_hud = build_qbd({{"hud.qrd", kHud}, {"dfn_anvil.qrd", kAnvil}, {"x.qrd", "x"}});
-    Result r = part("qbd/reader.qbd", same_hud);
-    EXPECT_EQ(r.content, entry_record("hud.qrd", kHud) + entry_record("x.qrd", "x"));
-    // The corrected form itself is no change.
-    const std::string corrected = encode(list({whole(2)}));
-    r = part("qbd/reader.qbd.entries", build_qbd({{"hud.qrd", corrected}}));
+    // A whole archive with the game's own bytes of the entry changes it against the corrected form.
+    Result r = part("qbd/reader.qbd", build_qbd({{"dfn_anvil.qrd", kAnvil}, {"x.qrd", "x"}}));
+    EXPECT_EQ(r.content, std::string("lacks hud.qrd") + '\0' + entry_record("dfn_anvil.qrd", kAnvil) +
+                             entry_record("x.qrd", "x"));
+    // In an entries file the same bytes are no change; the corrected form is none either.
+    r = part("qbd/reader.qbd.entries", build_qbd({{"dfn_anvil.qrd", kAnvil}}));
     EXPECT_FALSE(r.changes) << r.content;
-}
-
-qrdr::Node* supply_x(std::string_view archive, std::string_view entry, const korv3::EntryLoader& loader) {
-    if (archive != "qbd/reader.qbd" || entry != "x.qrd") return nullptr;
-    // The game builds x.qrd from its own hud.qrd.
-    return loader("QBD/READER.QBD", "HUD.QRD");
+    r = part("qbd/reader.qbd.entries", build_qbd({{"dfn_anvil.qrd", encode(list({text("other")}))}}));
+    EXPECT_FALSE(r.changes) << r.content;
+    r = part("qbd/reader.qbd.entries", build_qbd({{"dfn_anvil.qrd", encode(list({text("third")}))}}));
+    EXPECT_TRUE(r.changes);
 }
 
 TEST_F(EffectiveFixture, AnEntryTheOlderGameSuppliesItselfIsComparedWithThatForm) {
-    korv3::set_supplied_entry(&supply_x);
+    // The game takes x.qrd of qbd/reader.qbd from its world archive.
+    kv3test::write_file(dir / "game" / "QBD" / "c1" / "reader.qbd", build_qbd({{"X.qrd", kHud}}));
+    static const korv3::BorrowedEntry borrowed[] = {{"qbd/reader.qbd", "x.qrd", "qbd/c1/reader.qbd", 0, 0}};
+    korv3::set_borrowed_entries(borrowed);
     const std::string mod = build_qbd({{"x.qrd", kHud}});
     EXPECT_TRUE(part("qbd/reader.qbd.entries", mod).changes);  // not 1.0: nothing is supplied
     as_10("qbd/reader.qbd", kGameArchive);
