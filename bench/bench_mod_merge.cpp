@@ -38,11 +38,13 @@ const fs::path& root() {
         if (!fs::exists(game)) {
             std::vector<kv3test::QbdRow> rows;
             for (int i = 0; i < kEntries; ++i)
-                rows.push_back({"entry" + std::to_string(i) + ".qrd", std::string(kEntryBytes, static_cast<char>(i))});
+                rows.push_back(
+                    {"entry" + std::to_string(i) + ".qrd", std::string(kEntryBytes, static_cast<char>(i))});
             write(game, kv3test::build_qbd(rows));
             std::vector<kv3test::QbdRow> changed;
             for (int i = 0; i < kChanged; ++i)
-                changed.push_back({"ENTRY" + std::to_string(i * 4) + ".qrd", std::string(kEntryBytes / 2, 'c')});
+                changed.push_back(
+                    {"ENTRY" + std::to_string(i * 4) + ".qrd", std::string(kEntryBytes / 2, 'c')});
             write(r / "w" / "mods" / "m" / "qbd" / "reader.qbd.entries", kv3test::build_qbd(changed));
         }
         return r;

@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write(entries, std::string(reinterpret_cast<const char*>(data), size));
 
     korv3::merged_folders_cleaned() = false;
-    const std::string merged =
-        korv3::mod_merge_build(w.string(), {(w / "mods" / "a").string()}, {(root / "game").string()}, nullptr);
+    const std::string merged = korv3::mod_merge_build(w.string(), {(w / "mods" / "a").string()},
+                                                      {(root / "game").string()}, nullptr);
 
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path rel = it->path().lexically_relative(root);
         const std::string first = rel.begin()->string();
         if (first == "game" || it->path() == w || it->path() == w / "mods" || it->path() == w / "mod-merged")

@@ -113,8 +113,8 @@ std::vector<CampaignEntry> list_campaigns(std::string_view write_folder) {
                 c.campaign = file.key_name;
                 c.title = file.name.empty() ? shown : file.name;
             } else {
-                c.campaign = !file.key_name.empty() ? file.key_name
-                                                    : without_txt(fs::path(value).filename().string());
+                c.campaign =
+                    !file.key_name.empty() ? file.key_name : without_txt(fs::path(value).filename().string());
                 c.title = shown;
                 c.problem = file.error;
             }
@@ -264,7 +264,8 @@ std::vector<std::string> read_current_campaign_mods(std::string_view write_folde
 }
 
 bool write_current_campaign_mods(std::string_view write_folder, const std::vector<std::string>& mods) {
-    const std::optional<CampaignEntry> entry = find_campaign(list_campaigns(write_folder), current_campaign());
+    const std::optional<CampaignEntry> entry =
+        find_campaign(list_campaigns(write_folder), current_campaign());
     return entry && write_campaign_mods(write_folder, *entry, mods);
 }
 

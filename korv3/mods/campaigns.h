@@ -26,12 +26,12 @@ enum class CampaignKind : std::int32_t {
 
 struct CampaignEntry {
     CampaignKind kind = CampaignKind::game;
-    std::string key;       // "kv3", "ia", "mp", a mod's folder, "<mod>~<campaign>" or a leftover folder
-    std::string title;     // shown to the player
-    std::string mod;       // the folder of the mod that makes it; empty for the built-in entries
-    std::string campaign;  // the campaign file's name less ".txt"; empty without campaign files
-    std::string base;      // the key of the campaign it is laid over
-    std::string problem;   // why it cannot be played; empty when it can
+    std::string key;        // "kv3", "ia", "mp", a mod's folder, "<mod>~<campaign>" or a leftover folder
+    std::string title;      // shown to the player
+    std::string mod;        // the folder of the mod that makes it; empty for the built-in entries
+    std::string campaign;   // the campaign file's name less ".txt"; empty without campaign files
+    std::string base;       // the key of the campaign it is laid over
+    std::string problem;    // why it cannot be played; empty when it can
     bool leftover = false;  // a folder under campaigns/ whose mod is gone
 };
 

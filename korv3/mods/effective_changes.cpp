@@ -125,8 +125,9 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
     bool v10 = false;
     const KnownFile* row = known_row(name);
     if (row != nullptr)
-        v10 = row->size_10 == 0 ? game_copy.empty() : !game_copy.empty() &&
-                                                          has_fingerprint(game_bytes, row->size_10, row->crc_10);
+        v10 = row->size_10 == 0
+                  ? game_copy.empty()
+                  : !game_copy.empty() && has_fingerprint(game_bytes, row->size_10, row->crc_10);
 
     if (!entries_file) {
         content = read_whole_file(mod_path);
@@ -182,7 +183,8 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
             game_node.node = game.read_node(theirs->second.name);
             // The game's own load-time corrections; one that does not apply
             // leaves the node as read.
-            if (game_node.node != nullptr && v10) fix_entry_for_compare(name.c_str(), lower.c_str(), game_node.node);
+            if (game_node.node != nullptr && v10)
+                fix_entry_for_compare(name.c_str(), lower.c_str(), game_node.node);
         }
         if (!unchanged && game_node.node != nullptr && mod.is_open()) {
             NodeHolder mod_node;

@@ -328,7 +328,8 @@ void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::st
         record.source_path = a->layers.front().path;
         for (const MergeLayer& layer : a->layers)
             if (layer.is_entries)
-                for (const std::string& name : read_archive_table(layer.path)) record.changed.insert(ascii_lower(name));
+                for (const std::string& name : read_archive_table(layer.path))
+                    record.changed.insert(ascii_lower(name));
         merged_archives()[ascii_lower(a->name)] = std::move(record);
     }
 }
@@ -371,8 +372,8 @@ std::string mod_merge_build(std::string_view write_folder, const std::vector<std
             const std::string entries = find_ignoring_case(*it, name + ".entries");
             if (is_regular(entries)) layers.push_back({entries, true});
         }
-        const auto last_whole = std::find_if(layers.rbegin(), layers.rend(),
-                                             [](const MergeLayer& l) { return !l.is_entries; });
+        const auto last_whole =
+            std::find_if(layers.rbegin(), layers.rend(), [](const MergeLayer& l) { return !l.is_entries; });
         if (last_whole != layers.rend()) layers.erase(layers.begin(), std::prev(last_whole.base()));
         if (layers.empty() || layers.front().is_entries) {
             add_line(lines, "mods: " + name + ": no game's archive to lay its changed entries over (" +
@@ -391,7 +392,8 @@ std::string mod_merge_build(std::string_view write_folder, const std::vector<std
     const std::string merged_text = merged.generic_string();
     if (is_regular(merged / kComplete) && is_regular(merged / kMarker)) {
         register_merged_archives(plan, merged_text);
-        add_line(lines, "mods: " + std::to_string(plan.size()) + (plan.size() == 1 ? " archive" : " archives") +
+        add_line(lines, "mods: " + std::to_string(plan.size()) +
+                            (plan.size() == 1 ? " archive" : " archives") +
                             " with the mods' changed entries, as built before");
         return merged_text;
     }

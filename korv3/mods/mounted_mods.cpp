@@ -196,8 +196,10 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
 // other mod files.
 ModPartReader effective_parts() {
     auto cache = std::make_shared<GameEntriesCache>();
-    return [cache](const std::string& full, const std::string& rel, const std::string& game, std::string& name,
-                   std::string& content) { return mp_mounted_part(full, rel, game, name, content, cache.get()); };
+    return [cache](const std::string& full, const std::string& rel, const std::string& game,
+                   std::string& name, std::string& content) {
+        return mp_mounted_part(full, rel, game, name, content, cache.get());
+    };
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST_F(CampaignFixture, AnEmptyWriteFolderListsTheThreeBuiltInEntries) {
     const std::vector<CampaignEntry> list = korv3::list_campaigns((dir / "nothing").string());
     ASSERT_EQ(list.size(), 3u);
     const std::vector<std::pair<CampaignKind, std::string>> expected = {
-        {CampaignKind::game, "Korvash 3"}, {CampaignKind::instant_action, "Instant Action"},
+        {CampaignKind::game, "Korvash 3"},
+        {CampaignKind::instant_action, "Instant Action"},
         {CampaignKind::multiplayer, "Multiplayer"}};
     const Names expected_keys = {"kv3", "ia", "mp"};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -71,7 +72,8 @@ TEST_F(CampaignFixture, TheListHoldsModsInFolderOrderThenLeftovers) {
     leftover("kv3");
     leftover("pack~a");
     kv3test::write_file(dir / "w" / "campaigns" / "unmarked" / "mods.txt", "mod=x\n");
-    EXPECT_EQ(keys(), (Names{"kv3", "ia", "mp", "aa", "copy", "pack~a", "pack~b", "pack~gone", "old~tour", "zeta"}));
+    EXPECT_EQ(keys(),
+              (Names{"kv3", "ia", "mp", "aa", "copy", "pack~a", "pack~b", "pack~gone", "old~tour", "zeta"}));
 
     const CampaignEntry aa = entry("aa");
     EXPECT_EQ(aa.kind, CampaignKind::mod_campaign);
@@ -133,7 +135,8 @@ TEST_F(CampaignFixture, CampaignTestsOfAModRecord) {
         {"a base alone", mod("", {}, "kv3", none), true, false},
         {"nothing", mod("", {}, "", none), false, false},
         {"a campaign and an empty qbd folder", mod("", {"a.txt"}, "", empty_qbd.string()), true, true},
-        {"a campaign and a qbd folder with a file", mod("", {"a.txt"}, "", (dir / "m2").string()), true, false},
+        {"a campaign and a qbd folder with a file", mod("", {"a.txt"}, "", (dir / "m2").string()), true,
+         false},
         {"a campaign and a world", mod("", {"a.txt"}, "", none, {"w"}), true, false},
     };
     for (const Case& c : cases) {
@@ -206,7 +209,8 @@ TEST_F(CampaignFixture, AFailedMoveLeavesTheOldFile) {
 }
 
 TEST_F(CampaignFixture, TheCurrentCampaignAndItsPhrase) {
-    tree.mod_txt("m", {"name=M", "campaign=tour.txt"}).campaign("m", "tour.txt", {"name=Tour", "mission=c1 1"});
+    tree.mod_txt("m", {"name=M", "campaign=tour.txt"})
+        .campaign("m", "tour.txt", {"name=Tour", "mission=c1 1"});
     EXPECT_EQ(korv3::current_campaign(), "kv3");
     EXPECT_EQ(korv3::on_for_current_campaign(w), "on for Korvash 3: play it from MODS");
     korv3::current_campaign() = "m~tour";
@@ -274,7 +278,8 @@ TEST_F(CampaignFixture, TheMainCampaignIsReachedByAtMost31Links) {
     // copy0's base is kv3; copyN's base is copy(N-1).
     for (int i = 0; i < 32; ++i) {
         const std::string name = "copy" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-        const std::string base = i == 0 ? "kv3" : "copy" + std::string(i - 1 < 10 ? "0" : "") + std::to_string(i - 1);
+        const std::string base =
+            i == 0 ? "kv3" : "copy" + std::string(i - 1 < 10 ? "0" : "") + std::to_string(i - 1);
         tree.mod_txt(name, {"name=" + name, "base=" + base});
     }
     // copy30 is 30 links from copy00, which is one from kv3: 31 links.

@@ -24,10 +24,13 @@ namespace fs = std::filesystem;
 using namespace kv3test::qrd;
 using kv3test::build_qbd;
 
-std::uint32_t crc(const std::string& s) { return qutl::crc32(0, s.data(), s.size()); }
+std::uint32_t crc(const std::string& s) {
+    return qutl::crc32(0, s.data(), s.size());
+}
 
 std::string entry_record(const std::string& name, const std::string& bytes) {
-    return "entry " + name + std::string(1, '\0') + std::to_string(bytes.size()) + std::string(1, '\0') + bytes;
+    return "entry " + name + std::string(1, '\0') + std::to_string(bytes.size()) + std::string(1, '\0') +
+           bytes;
 }
 
 const std::string kHud = encode(list({whole(1)}));
@@ -47,8 +50,8 @@ struct EffectiveFixture : ::testing::Test {
     }
     // Marks the game's copy of `name` as release 1.0 (and `v12` as its 1.2 form).
     void as_10(const char* name, const std::string& bytes, const std::string& v12 = "x") {
-        rows = {{name, static_cast<std::uint32_t>(bytes.size()), crc(bytes), static_cast<std::uint32_t>(v12.size()),
-                 crc(v12), "", nullptr}};
+        rows = {{name, static_cast<std::uint32_t>(bytes.size()), crc(bytes),
+                 static_cast<std::uint32_t>(v12.size()), crc(v12), "", nullptr}};
         korv3::set_known_game_files(rows.data(), 1);
     }
     struct Result {
@@ -59,14 +62,17 @@ struct EffectiveFixture : ::testing::Test {
         const fs::path file = dir / "mod" / rel;
         kv3test::write_file(file, bytes);
         Result r;
-        r.changes = korv3::mp_mounted_part(file.string(), rel, install.empty() ? game : install, r.name, r.content);
+        r.changes =
+            korv3::mp_mounted_part(file.string(), rel, install.empty() ? game : install, r.name, r.content);
         return r;
     }
 };
 
 TEST_F(EffectiveFixture, WholeFilesAndEntriesFiles) {
-    const std::string repacked = build_qbd({{"HUD.qrd", kHud + std::string(4, '\0')}, {"dfn_anvil.qrd", kAnvil}});
-    const std::string one_changed = build_qbd({{"hud.qrd", kHud}, {"dfn_anvil.qrd", encode(list({text("new")}))}});
+    const std::string repacked =
+        build_qbd({{"HUD.qrd", kHud + std::string(4, '\0')}, {"dfn_anvil.qrd", kAnvil}});
+    const std::string one_changed =
+        build_qbd({{"hud.qrd", kHud}, {"dfn_anvil.qrd", encode(list({text("new")}))}});
     struct Case {
         const char* what;
         std::string rel, bytes;
@@ -75,15 +81,16 @@ TEST_F(EffectiveFixture, WholeFilesAndEntriesFiles) {
     };
     const std::vector<Case> cases = {
         {"an exact copy of the game's archive", "qbd/reader.qbd", kGameArchive, false, "qbd/reader.qbd", ""},
-        {"the game's entries repacked with equal reader data", "qbd/reader.qbd", repacked, false, "qbd/reader.qbd",
-         ""},
+        {"the game's entries repacked with equal reader data", "qbd/reader.qbd", repacked, false,
+         "qbd/reader.qbd", ""},
         {"one entry changed", "QBD/Reader.QBD", one_changed, true, "qbd/reader.qbd",
          entry_record("dfn_anvil.qrd", encode(list({text("new")})))},
         {"a whole archive lacking an entry: lacks first", "qbd/reader.qbd",
          build_qbd({{"new.qrd", "n"}, {"hud.qrd", kHud}}), true, "qbd/reader.qbd",
          std::string("lacks dfn_anvil.qrd") + '\0' + entry_record("new.qrd", "n")},
-        {"an entries file never lacks", "qbd/reader.qbd.entries", build_qbd({{"Zed.qrd", "z"}, {"a.qrd", "a"}}),
-         true, "qbd/reader.qbd", entry_record("a.qrd", "a") + entry_record("zed.qrd", "z")},
+        {"an entries file never lacks", "qbd/reader.qbd.entries",
+         build_qbd({{"Zed.qrd", "z"}, {"a.qrd", "a"}}), true, "qbd/reader.qbd",
+         entry_record("a.qrd", "a") + entry_record("zed.qrd", "z")},
         {"an entries file of equal entries", "qbd/reader.qbd.entries", build_qbd({{"hud.qrd", kHud}}), false,
          "qbd/reader.qbd", ""},
         {"the later of two equal names counts", "qbd/reader.qbd.entries",

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 using kv3test::build_qbd;
 
-std::vector<std::uint8_t> to_bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> to_bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 struct MergeFixture : ::testing::Test {
     kv3test::TempDir dir;
@@ -131,15 +133,44 @@ struct LayerCase {
 
 TEST_F(MergeFixture, TheLayersStartFromTheWholeArchiveOfHighestPrecedence) {
     const std::vector<LayerCase> cases = {
-        {"two entries files over the game's", false, true, false, true, true,
-         {"mods: qbd/reader.qbd: 2 changed entries laid over the game's"}, "hud a"},
-        {"a whole copy in the earlier mod drops the later entries file silently", true, false, false, true,
-         true, {}, nullptr},
-        {"the mod's entries file over its own whole copy", false, false, true, true, true,
-         {"mods: qbd/reader.qbd: 1 changed entry laid over the game's"}, "hud b"},
-        {"a whole copy in b and entries in both mods", false, true, true, true, true,
-         {"mods: qbd/reader.qbd: 2 changed entries laid over the game's"}, "hud a"},
-        {"no whole archive anywhere", false, true, false, true, false,
+        {"two entries files over the game's",
+         false,
+         true,
+         false,
+         true,
+         true,
+         {"mods: qbd/reader.qbd: 2 changed entries laid over the game's"},
+         "hud a"},
+        {"a whole copy in the earlier mod drops the later entries file silently",
+         true,
+         false,
+         false,
+         true,
+         true,
+         {},
+         nullptr},
+        {"the mod's entries file over its own whole copy",
+         false,
+         false,
+         true,
+         true,
+         true,
+         {"mods: qbd/reader.qbd: 1 changed entry laid over the game's"},
+         "hud b"},
+        {"a whole copy in b and entries in both mods",
+         false,
+         true,
+         true,
+         true,
+         true,
+         {"mods: qbd/reader.qbd: 2 changed entries laid over the game's"},
+         "hud a"},
+        {"no whole archive anywhere",
+         false,
+         true,
+         false,
+         true,
+         false,
          {"mods: qbd/reader.qbd: no game's archive to lay its changed entries over (none in the install), "
           "left out"},
          nullptr},
@@ -157,9 +188,9 @@ TEST_F(MergeFixture, TheLayersStartFromTheWholeArchiveOfHighestPrecedence) {
         }
         if (c.game_has) kv3test::write_file(d / "g" / "qbd" / "reader.qbd", build_qbd({{"hud.qrd", "game"}}));
         Lines lines;
-        const std::string merged = korv3::mod_merge_build(
-            gw.string(), {(gw / "mods" / "a").string(), (gw / "mods" / "b").string()}, {(d / "g").string()},
-            &lines);
+        const std::string merged =
+            korv3::mod_merge_build(gw.string(), {(gw / "mods" / "a").string(), (gw / "mods" / "b").string()},
+                                   {(d / "g").string()}, &lines);
         EXPECT_EQ(lines, c.lines);
         if (c.hud == nullptr) {
             EXPECT_EQ(merged, "");
@@ -177,9 +208,10 @@ TEST_F(MergeFixture, AnEntriesFileThatDoesNotReadIsReportedAndSkipped) {
     Lines lines;
     const std::string merged = merge({mod("a"), mod("b")}, &lines);
     ASSERT_FALSE(merged.empty());
-    EXPECT_EQ(lines, (Lines{"mods: " + mod("b") + "/qbd/reader.qbd.entries: its entries do not read, left out",
-                            "mods: " + mod("a") + "/qbd/reader.qbd.entries: its entries do not read, left out",
-                            "mods: qbd/reader.qbd: 0 changed entries laid over the game's"}));
+    EXPECT_EQ(lines,
+              (Lines{"mods: " + mod("b") + "/qbd/reader.qbd.entries: its entries do not read, left out",
+                     "mods: " + mod("a") + "/qbd/reader.qbd.entries: its entries do not read, left out",
+                     "mods: qbd/reader.qbd: 0 changed entries laid over the game's"}));
     // The base, copied as it is.
     EXPECT_EQ(kv3test::read_file(merged + "/qbd/reader.qbd"), kv3test::read_file(game + "/qbd/reader.qbd"));
 }
@@ -282,16 +314,21 @@ TEST(LayEntries, OnePassEqualsLayingOneEntryAtATime) {
     };
     const std::vector<Case> cases = {
         {"replace in place", build_qbd({{"a", "1"}, {"b", "22"}, {"c", "333"}}), {{e("B", "bbbbb")}}},
-        {"add, then replace the added one in a later layer", build_qbd({{"a", "1"}}),
+        {"add, then replace the added one in a later layer",
+         build_qbd({{"a", "1"}}),
          {{e("new", "x"), e("a", "")}, {e("NEW", "yy")}}},
-        {"two base entries of one name: the first takes it", build_qbd({{"d", "1"}, {"D", "2"}}),
+        {"two base entries of one name: the first takes it",
+         build_qbd({{"d", "1"}, {"D", "2"}}),
          {{e("d", "z")}}},
-        {"a 64-byte name is stored cut to 63 and added again", build_qbd({{"a", "1"}}),
+        {"a 64-byte name is stored cut to 63 and added again",
+         build_qbd({{"a", "1"}}),
          {{e(long_name, "p")}, {e(long_upper, "q")}}},
-        {"the records' other bytes are kept", build_qbd({{"a", "1"}}, kv3test::QbdOptions().with_reserved_fill('r')),
+        {"the records' other bytes are kept",
+         build_qbd({{"a", "1"}}, kv3test::QbdOptions().with_reserved_fill('r')),
          {{e("a", "2"), e("b", "3")}}},
         {"an empty base archive", build_qbd({}), {{e("a", "1"), e("b", "2")}}},
-        {"data before the first entry is dropped", build_qbd({{"a", "1"}}, kv3test::QbdOptions().with_prefix("junk")),
+        {"data before the first entry is dropped",
+         build_qbd({{"a", "1"}}, kv3test::QbdOptions().with_prefix("junk")),
          {{e("a", "2")}}},
     };
     for (const Case& c : cases) {

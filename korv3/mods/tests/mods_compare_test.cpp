@@ -99,8 +99,8 @@ TEST(LobbyMods, TheBlocksReadBackFromTheDescriptionsBytes) {
     std::string bytes;
     for (const std::uint32_t w : words)
         for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>(w >> (8 * b)));
-    const korv3::LobbyMods got =
-        korv3::read_lobby_mods(korv3::lobby_words(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const korv3::LobbyMods got = korv3::read_lobby_mods(
+        korv3::lobby_words(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_TRUE(got.found);
     EXPECT_EQ(got.mods_hash, 0x0102030405060708ull);
     EXPECT_EQ(got.side.names, (std::vector<std::string>{"Ab", "Tab?here", std::string(64, 'L')}));

@@ -362,14 +362,15 @@ TEST_F(Kv3Run, AnEntryMountsItsCampaignsMods) {
         std::vector<std::string> a = {"--write-dir", w, "--install", install, "--entry", entry};
         a.insert(a.end(), kUnattended.begin(), kUnattended.end());
         run(a, kSessionEnv);
-        EXPECT_TRUE(has_line(log(w), std::string("kv3: entry ") + entry + ": " + reason +
-                                         "; the game's own start instead"))
+        EXPECT_TRUE(has_line(
+            log(w), std::string("kv3: entry ") + entry + ": " + reason + "; the game's own start instead"))
             << log(w);
     }
     fs::remove_all(dir / "w" / "mods" / "x");
     run(args, kSessionEnv);
-    EXPECT_TRUE(has_line(log(w), "kv3: entry m~tour: its mods are not all there (untick or import them again): "
-                                 "x; the game's own start instead"))
+    EXPECT_TRUE(has_line(log(w),
+                         "kv3: entry m~tour: its mods are not all there (untick or import them again): "
+                         "x; the game's own start instead"))
         << log(w);
 }
 
