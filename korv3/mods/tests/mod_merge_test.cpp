@@ -251,6 +251,23 @@ TEST_F(MergeFixture, AFolderWithoutCompleteIsBuiltAgain) {
     EXPECT_TRUE(fs::exists(fs::path(merged) / "complete.txt"));
 }
 
+TEST_F(MergeFixture, AnArchiveThatCannotBeWrittenIsReportedAndNothingIsMounted) {
+    tree.entries("a", "qbd/reader.qbd", {{"hud.qrd", "a"}});
+    const std::string merged = merge({mod("a")}, nullptr);
+    ASSERT_FALSE(merged.empty());
+    // Something that is no file stands where the archive goes.
+    fs::remove(fs::path(merged) / "complete.txt");
+    fs::remove(fs::path(merged) / "qbd" / "reader.qbd");
+    kv3test::write_file(fs::path(merged) / "qbd" / "reader.qbd" / "in the way", "x");
+    Lines lines;
+    EXPECT_EQ(merge({mod("a")}, &lines), "");
+    EXPECT_EQ(lines, Lines{"mods: qbd/reader.qbd: could not be written into " + merged +
+                           "; the mods' changed entries of it are not applied, the game's own is read"});
+    EXPECT_FALSE(fs::exists(fs::path(merged) / "qbd" / "reader.qbd.part"));
+    EXPECT_FALSE(fs::exists(fs::path(merged) / "complete.txt"));
+    EXPECT_TRUE(korv3::merged_archives().empty());
+}
+
 TEST_F(MergeFixture, CleaningRemovesOnlyMarkedFoldersOnceAProcess) {
     const fs::path parent = dir / "w" / "mod-merged";
     kv3test::write_file(parent / "old" / "kv3-mod-merged.txt", "x");
