@@ -1,10 +1,215 @@
 #include "korv3/mods/effective_changes.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entry_edits.h"
+#include "korv3/datafix/mission_fixes.h"
+#include "korv3/gamedata/data_version.h"
+#include "korv3/mods/ascii_text.h"
+
 namespace korv3 {
 
-bool mp_mounted_part(std::string_view /*mod_file*/, std::string_view /*relative*/,
-                     std::string_view /*game_folder*/, std::string& /*name*/, std::string& /*content*/) {
-    return false;
+namespace {
+
+namespace fs = std::filesystem;
+
+// A reader archive opened by its full path. Differs from the old game: the
+// refusal of paths outside the game's folders is lifted for this thread while
+// the archive lives (nesting, restored in reverse order), instead of the
+// process-wide guard being switched off and on.
+class QuietArchive {
+public:
+    explicit QuietArchive(const std::string& path) {
+        a_.init();
+        open_ = !path.empty() && a_.open(path.c_str());
+    }
+    ~QuietArchive() { a_.destroy(); }
+    QuietArchive(const QuietArchive&) = delete;
+    QuietArchive& operator=(const QuietArchive&) = delete;
+
+    bool is_open() const { return open_; }
+    // The entry of that name (letter case ignored) as a reader node; null when
+    // it is not there or does not read.
+    qrdr::Node* read_node(const std::string& entry) {
+        if (!open_) return nullptr;
+        const std::int32_t i = a_.find_entry(entry.c_str());
+        if (i < 0) return nullptr;
+        std::uint32_t size = 0;
+        std::FILE* file = a_.seek_entry(i, &size);
+        if (file == nullptr) return nullptr;
+        const long start = std::ftell(file);
+        qrdr::Node* node = qrdr::new_nodes(qrdr::kNone, 1);
+        qrdr::reset_reading_state(a_.data_end(), start, start + static_cast<long>(size));
+        qRdrReadNode(file, node);
+        qrdr::ReadingState& st = qrdr::reading_state();
+        const bool failed = st.failed || st.broken;
+        st.bound = -1;
+        if (failed) {
+            qrdr::free_node(node);
+            return nullptr;
+        }
+        return node;
+    }
+
+private:
+    UnconfinedScope unconfined_;
+    qutl::Archive a_{};
+    bool open_ = false;
+};
+
+// A node freed when it goes out of scope.
+struct NodeHolder {
+    qrdr::Node* node = nullptr;
+    ~NodeHolder() {
+        if (node != nullptr) qrdr::free_node(node);
+    }
+};
+
+bool is_regular(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+const KnownFile* known_row(const std::string& target) {
+    int count = 0;
+    const KnownFile* rows = known_game_files(&count);
+    for (int i = 0; i < count; ++i)
+        if (rows[i].name != nullptr && ascii_lower(rows[i].name) == target) return &rows[i];
+    return nullptr;
+}
+
+bool has_fingerprint(const std::string& bytes, std::uint32_t size, std::uint32_t crc) {
+    return bytes.size() == size && qutl::crc32(0, bytes.data(), bytes.size()) == crc;
+}
+
+std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path) {
+    std::map<std::string, ArchiveEntry> map;
+    std::vector<ArchiveEntry> entries;
+    if (path.empty() || !read_archive_entries(path, entries)) return map;
+    for (ArchiveEntry& e : entries) map.emplace(ascii_lower(e.name), std::move(e));
+    return map;
+}
+
+}  // namespace
+
+std::string read_whole_file(const std::string& path) {
+    if (!is_regular(path)) return std::string();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool entry_has_load_fix(std::string_view archive, std::string_view entry) {
+    return has_entry_fixes(archive, entry);
+}
+
+bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::string_view game_folder,
+                     std::string& name, std::string& content, GameEntriesCache* cache) {
+    const std::string mod_path(mod_file);
+    const std::string archive = archive_of_entries_file(relative);
+    const bool entries_file = !archive.empty();
+    name = ascii_lower(entries_file ? archive : std::string(relative));
+    content.clear();
+
+    std::string game_copy;
+    if (!game_folder.empty()) {
+        game_copy = find_ignoring_case(game_folder, name);
+        if (!is_regular(game_copy)) game_copy.clear();
+    }
+    const std::string game_bytes = read_whole_file(game_copy);
+    bool v10 = false;
+    const KnownFile* row = known_row(name);
+    if (row != nullptr)
+        v10 = row->size_10 == 0
+                  ? game_copy.empty()
+                  : !game_copy.empty() && has_fingerprint(game_bytes, row->size_10, row->crc_10);
+
+    if (!entries_file) {
+        content = read_whole_file(mod_path);
+        if (!game_copy.empty() && game_bytes == content) return false;
+        if (v10 && row->size_12 != 0 && has_fingerprint(content, row->size_12, row->crc_12)) return false;
+    }
+    std::vector<ArchiveEntry> mod_entries;
+    if (!is_reader_archive(name) || !read_archive_entries(mod_path, mod_entries)) {
+        if (entries_file) content = read_whole_file(mod_path);
+        return true;
+    }
+
+    // Differs from the old game: the game's archive is read once for all the
+    // mod files of one hash, not once for each.
+    std::map<std::string, ArchiveEntry> local;
+    const std::map<std::string, ArchiveEntry>* game_entries = &local;
+    if (cache != nullptr) {
+        auto found = cache->archives.find(game_copy);
+        if (found == cache->archives.end())
+            found = cache->archives.emplace(game_copy, entries_by_name(game_copy)).first;
+        game_entries = &found->second;
+    } else {
+        local = entries_by_name(game_copy);
+    }
+    QuietArchive game(game_copy);
+    QuietArchive mod(mod_path);
+    const std::string install(game_folder);
+    const EntryLoader loader = [install](const char* a, const char* e) -> qrdr::Node* {
+        const std::string found = find_ignoring_case(install, a);
+        if (!is_regular(found)) return nullptr;
+        QuietArchive opened(found);
+        return opened.read_node(e);
+    };
+
+    std::map<std::string, std::string> records;  // sort key -> text
+    std::map<std::string, bool> seen;
+    for (const ArchiveEntry& entry : mod_entries) {
+        const std::string lower = ascii_lower(entry.name);
+        seen[lower] = true;
+        const auto theirs = game_entries->find(lower);
+        const bool game_has = theirs != game_entries->end();
+        const bool corrected =
+            v10 && game_has &&
+            (entry_has_load_fix(name, lower) || (name == "qbd/reader.qbd" && lower == "hud.qrd"));
+        bool unchanged = false;
+        NodeHolder game_node;
+        if (!game_has) {
+            // The form in which the game itself provides an entry its 1.0 archive lacks.
+            if (v10) game_node.node = entry_override(name.c_str(), lower.c_str(), loader);
+        } else if (theirs->second.data == entry.data && !(corrected && !entries_file)) {
+            unchanged = true;
+        } else if (game.is_open()) {
+            game_node.node = game.read_node(theirs->second.name);
+            // The game's own load-time corrections; one that does not apply
+            // leaves the node as read.
+            if (game_node.node != nullptr && v10)
+                fix_entry_for_compare(name.c_str(), lower.c_str(), game_node.node);
+        }
+        if (!unchanged && game_node.node != nullptr && mod.is_open()) {
+            NodeHolder mod_node;
+            mod_node.node = mod.read_node(entry.name);
+            unchanged = mod_node.node != nullptr && qrdr::node_equals(*game_node.node, *mod_node.node);
+        }
+        if (!unchanged) {
+            std::string text = "entry " + lower;
+            text.push_back('\0');
+            text += std::to_string(entry.data.size());
+            text.push_back('\0');
+            text.append(entry.data.begin(), entry.data.end());
+            records[lower] = std::move(text);
+        }
+    }
+    if (!entries_file)
+        for (const auto& [lower, entry] : *game_entries)
+            if (!seen.count(lower)) {
+                std::string text = "lacks " + lower;
+                text.push_back('\0');
+                records[std::string(1, '\x01') + lower] = std::move(text);
+            }
+    content.clear();
+    for (const auto& [key, text] : records) content += text;
+    return !records.empty();
 }
 
 }  // namespace korv3

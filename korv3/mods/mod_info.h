@@ -35,6 +35,11 @@ struct ModInfo {
     std::string base;                                            // base=
     std::string salvage_chance;                                  // salvage_chance=, as written
     std::vector<std::string> mission_salvage;                    // mission_salvage=: the raw values
+
+    // Whether the mod makes campaign entries (its kind, campaign= or base=).
+    bool makes_campaign() const;
+    // Whether the mod is nothing but a campaign (left out of the mods to tick).
+    bool is_campaign_only() const;
 };
 
 // The key of the game this program is: "kv3". "kv3vr" is the expansion's.

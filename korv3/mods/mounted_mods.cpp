@@ -192,12 +192,14 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
     return run;
 }
 
-const ModPartReader& effective_parts() {
-    static const ModPartReader reader = [](const std::string& full, const std::string& rel,
-                                           const std::string& game, std::string& name, std::string& content) {
-        return mp_mounted_part(full, rel, game, name, content);
+// A reader for one hash: the game's archives it reads are kept for the hash's
+// other mod files.
+ModPartReader effective_parts() {
+    auto cache = std::make_shared<GameEntriesCache>();
+    return [cache](const std::string& full, const std::string& rel, const std::string& game,
+                   std::string& name, std::string& content) {
+        return mp_mounted_part(full, rel, game, name, content, cache.get());
     };
-    return reader;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mods_mount.h"
 #include "korv3/mods/mods_settings.h"
@@ -143,6 +144,36 @@ struct PlayerDataRelease {
         korv3::mech_definitions_release();
     }
 };
+
+// --entry: the campaign's own mods replace the --mod keys, and its pilots and
+// configs folders are used; an entry that cannot be played is said once and
+// the game's own start follows (the entry is emptied).
+void enter_campaign(Args& args) {
+    const std::optional<korv3::CampaignEntry> entry =
+        korv3::find_campaign(korv3::list_campaigns(args.write_dir), args.entry);
+    std::string reason;
+    if (!entry) {
+        reason = "there is no such campaign";
+    } else if (!entry->problem.empty()) {
+        reason = entry->problem;
+    } else if (const std::vector<std::string> missing = korv3::campaign_missing_mods(args.write_dir, *entry);
+               !missing.empty()) {
+        reason = "its mods are not all there (untick or import them again): ";
+        for (std::size_t i = 0; i < missing.size(); ++i) reason += (i == 0 ? "" : ", ") + missing[i];
+    } else {
+        korv3::make_campaign_folder(args.write_dir, *entry, &reason);
+    }
+    if (!reason.empty()) {
+        std::printf("kv3: entry %s: %s; the game's own start instead\n", args.entry.c_str(), reason.c_str());
+        args.entry.clear();
+        return;
+    }
+    args.mods = korv3::campaign_mount_list(args.write_dir, *entry, nullptr);
+    korv3::current_campaign() = entry->key;
+    korv3::set_pilots_folder(korv3::campaign_pilots_folder(entry->key));
+    korv3::set_configs_folder(korv3::campaign_configs_folder(entry->key));
+    std::printf("kv3: entry %s (%s): %zu mods\n", args.entry.c_str(), entry->title.c_str(), args.mods.size());
+}
 
 }  // namespace
 
@@ -280,12 +311,12 @@ int program(int argc, const char* const* argv) {
     }
     if (args.list_mods) return not_in_this_build("--mods");
 
-    // Campaign entry. The campaigns module brings the move of old mods to their campaigns, the
-    // check of --entry and the start entry here; until then the entry options open the menus.
-    // A usable entry gives its campaign's own pilots and configs folders here; without one the
+    // Campaign entry. The move of old mods to their campaigns and the start entry come here.
+    // A usable entry gives its campaign's mods, pilots and configs folders; without one the
     // player's usual folders are used.
     korv3::set_pilots_folder("");
     korv3::set_configs_folder("");
+    if (!args.entry.empty()) enter_campaign(args);
     if (args.entry.empty()) {
         if (args.entry_play || args.entry_ia || !args.entry_world.empty()) args.open_mods = true;
         if (args.entry_mp) args.open_mp = true;

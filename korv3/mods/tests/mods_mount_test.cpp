@@ -165,6 +165,7 @@ TEST_F(MountFixture, FiveModsGiveTheGoldenLinesAndNotes) {
                   "campaign left out",
                   "mod m3: campaign twice.txt: line 2: its world's build script w2.gs is in no "
                   "interp.qbd or folder the game reads, the campaign left out",
+                  "mods: qbd/reader.qbd: 2 changed entries laid over the game's",
               }));
     const Notes expected_notes = {
         {"broken", {"the mod: mod.txt has no name= line"}},
@@ -206,13 +207,15 @@ TEST_F(MountFixture, FiveModsGiveTheGoldenLinesAndNotes) {
     EXPECT_EQ(korv3::mod_campaigns()[0].mod, "m1");
     EXPECT_EQ(korv3::mod_campaigns()[0].key_name, "tour");
     EXPECT_EQ(korv3::mission_salvage_chance("c1", 1), 40);
-    // The mods' folders, in mounting order, and nothing in front of them.
+    // The mods' folders, in mounting order, and only the merged archives' folder in front of them.
     const korv3::Mounts m = korv3::mount_list();
     const std::vector<std::string> folders = {
         tree.mod("m1").generic_string(), tree.mod("m2").generic_string(), tree.mod("m3").generic_string(),
         tree.mod("m4").generic_string()};
     EXPECT_EQ(m.mod_folders, folders);
-    EXPECT_EQ(m.folders, folders);
+    ASSERT_EQ(m.folders.size(), folders.size() + 1);
+    EXPECT_EQ(fs::path(m.folders[0]).parent_path(), (dir / "w" / "mod-merged"));
+    EXPECT_EQ(std::vector<std::string>(m.folders.begin() + 1, m.folders.end()), folders);
     // A mod's file hides the game's.
     korv3::add_mount(game);
     EXPECT_EQ(korv3::find_game_file("music/track02.ogg"),
@@ -590,7 +593,9 @@ TEST_F(MountFixture, CampaignsAreTestedAfterTheLastMod) {
               "  world late added (world 9)", "  late.gs added", "  qbd/late/READERM3.ZIP added",
               "  qbd/late/draxel.qbd added", "  qbd/late/readerm1.qbd added",
               "  qbd/late/readerm2.qbd: its changed entries (0)", "  1 replaced, 4 added, 0 ignored",
-              "mod a: campaign \"Forms\" (c.txt, 3 missions) added"},
+              "mod a: campaign \"Forms\" (c.txt, 3 missions) added",
+              "mods: qbd/late/readerm2.qbd: no game's archive to lay its changed entries over (none in the "
+              "install), left out"},
              {}},
             {"the world test goes first, then the first failing mission",
              [](kv3test::ModTree& t, const fs::path&) {

@@ -255,12 +255,15 @@ TEST_F(HashFixture, RecordEqualsTheHashOfTheListAndOfEachKeyAlone) {
 }
 
 TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
-    // The start-up's form: the effective changes against the game's folder.
+    // The start-up's form: the effective changes against the game's folder,
+    // which holds the mod's mission.bin as it is (no change) and no copy of
+    // its reader archive (which does not read as one, so it counts whole).
+    kv3test::write_file(dir / "QBD" / "mission.BIN", std::string("M\0x", 3));
     korv3::record_mounted_mods(w, {"a"}, w);
     EXPECT_EQ(korv3::mounted_mods().hash, fnv(a_bytes()));
     EXPECT_EQ(korv3::mounted_mods().names, (std::vector<std::string>{"Alpha"}));
-    EXPECT_EQ(korv3::mounted_mods().game_hash,
-              fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") + z("weapon=plain 0 0")));
+    EXPECT_EQ(korv3::mounted_mods().game_hash, fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") +
+                                                   z("weapon=plain 0 0") + z("qbd/c1/reader.qbd") + "R1"));
     // Nothing counts: every field is emptied, also what an earlier record held.
     korv3::record_mounted_mods(w, {"music", "other"}, w);
     expect_same(korv3::mounted_mods(), korv3::MountedMods{});

@@ -329,6 +329,54 @@ TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
         << o.out;
 }
 
+// --entry: a mod's campaign mounts its mod, the mods it needs and its ticks,
+// and uses its own folder; an entry that cannot be played starts the game's own.
+TEST_F(Kv3Run, AnEntryMountsItsCampaignsMods) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game", false);
+    kv3test::ModTree tree(dir / "w");
+    tree.mod_txt("m", {"name=M", "campaign=tour.txt", "needs=n"})
+        .campaign("m", "tour.txt", {"name=Tour", "mission=c1 1"})
+        .mod_txt("n", {"name=N"})
+        .mod_txt("x", {"name=X"});
+    kv3test::write_file(dir / "w" / "campaigns" / "m~tour" / "mods.txt", "mod=x\n");
+    std::vector<std::string> args = {"--write-dir", w, "--install", install, "--entry", "m~tour"};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    // The folder holds files but no marker: it is not the game's, so it is refused.
+    Outcome o = run(args, kSessionEnv);
+    EXPECT_TRUE(has_line(log(w), "kv3: entry m~tour: " + (dir / "w" / "campaigns" / "m~tour").string() +
+                                     " holds files the game did not put there; the game's own start instead"))
+        << log(w);
+    kv3test::write_file(dir / "w" / "campaigns" / "m~tour" / "kv3-campaign.txt", "\"Tour\" (m~tour)\n");
+    o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: entry m~tour (Tour): 3 mods")) << text;
+    for (const char* line : {"kv3: mod m (M) mounted", "kv3: mod n (N) mounted", "kv3: mod x (X) mounted"})
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    EXPECT_LT(text.find("kv3: mod m (M)"), text.find("kv3: mod n (N)"));
+    EXPECT_LT(text.find("kv3: mod n (N)"), text.find("kv3: mod x (X)"));
+    EXPECT_TRUE(fs::is_directory(dir / "w" / "campaigns" / "m~tour" / "pilots" / "games"));
+
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"nope", "there is no such campaign"},
+        {"m~gone", "there is no such campaign"},
+    };
+    for (const auto& [entry, reason] : refused) {
+        std::vector<std::string> a = {"--write-dir", w, "--install", install, "--entry", entry};
+        a.insert(a.end(), kUnattended.begin(), kUnattended.end());
+        run(a, kSessionEnv);
+        EXPECT_TRUE(has_line(
+            log(w), std::string("kv3: entry ") + entry + ": " + reason + "; the game's own start instead"))
+            << log(w);
+    }
+    fs::remove_all(dir / "w" / "mods" / "x");
+    run(args, kSessionEnv);
+    EXPECT_TRUE(has_line(log(w),
+                         "kv3: entry m~tour: its mods are not all there (untick or import them again): "
+                         "x; the game's own start instead"))
+        << log(w);
+}
+
 TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {
     const std::string w = (dir / "w").string();
     const Outcome first = run({"--write-dir", w, "--install", (dir / "A").string()}, {"KV3_START_ONLY=1"});

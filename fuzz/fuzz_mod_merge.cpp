@@ -1,0 +1,92 @@
+// Any bytes as a mod's entries file of qbd/reader.qbd: the merge writes
+// nothing outside its merged folder, and an archive it writes holds the bytes
+// that laying the entries one at a time gives.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "korv3/mods/archive_tables.h"
+#include "korv3/mods/mod_merge.h"
+#include "upgrades/editor/archive_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// The game's archive: two entries, "a" and "b".
+std::string game_archive() {
+    std::string out = "AAAAB";
+    const char* names[] = {"a", "b"};
+    const std::uint32_t offsets[] = {0, 4}, sizes[] = {4, 1};
+    for (int i = 0; i < 2; ++i) {
+        std::string record;
+        put_u32(record, offsets[i]);
+        put_u32(record, sizes[i]);
+        std::string name = names[i];
+        name.resize(64, '\0');
+        record += name;
+        record.resize(148, '\0');
+        out += record;
+    }
+    put_u32(out, 1);
+    put_u32(out, 2);
+    return out;
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fs::path root = fs::path(kv3fuzz::input_path("fuzz_mod_merge") + ".d");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    const fs::path w = root / "w";
+    const fs::path entries = w / "mods" / "a" / "qbd" / "reader.qbd.entries";
+    write(root / "game" / "qbd" / "reader.qbd", game_archive());
+    write(entries, std::string(reinterpret_cast<const char*>(data), size));
+
+    korv3::merged_folders_cleaned() = false;
+    const std::string merged = korv3::mod_merge_build(w.string(), {(w / "mods" / "a").string()},
+                                                      {(root / "game").string()}, nullptr);
+
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(root);
+        const std::string first = rel.begin()->string();
+        if (first == "game" || it->path() == w || it->path() == w / "mods" || it->path() == w / "mod-merged")
+            continue;
+        if (rel.string().rfind("w/mods/a", 0) == 0) continue;
+        if (merged.empty() || it->path().string().rfind(merged, 0) != 0) __builtin_trap();
+    }
+    if (!merged.empty()) {
+        std::vector<korv3::ArchiveEntry> changes;
+        std::vector<std::uint8_t> expected;
+        const std::string game = game_archive();
+        expected.assign(game.begin(), game.end());
+        if (korv3::read_archive_entries(entries.string(), changes))
+            for (const korv3::ArchiveEntry& e : changes)
+                expected = korv3::archive_set_entry(expected, e.name, e.data, true);
+        const std::string got = read(fs::path(merged) / "qbd" / "reader.qbd");
+        if (got != std::string(expected.begin(), expected.end())) __builtin_trap();
+    }
+    return 0;
+}
