@@ -150,6 +150,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         if (!fs::copy_file(path, target, fs::copy_options::overwrite_existing, cec) || cec)
             return "cannot copy " + rel + (cec ? ": " + cec.message() : std::string());
     }
+    if (ec) return "cannot read the folder: " + ec.message();
     if (count == 0) return "the folder is empty";
     return {};
 }

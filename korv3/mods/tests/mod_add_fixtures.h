@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/testing.h"
@@ -15,9 +16,12 @@
 namespace modadd {
 
 struct Item {
+    enum Kind { file, folder, symlink, hardlink, fifo };
+    Item(std::string n, std::string d = "", Kind k = file, std::string t = "")
+        : name(std::move(n)), data(std::move(d)), kind(k), target(std::move(t)) {}
     std::string name;
     std::string data;
-    enum Kind { file, folder, symlink, hardlink, fifo } kind = file;
+    Kind kind = file;
     std::string target;  // of a link
 };
 

@@ -25,7 +25,7 @@ protected:
     std::string write() const { return (tmp / "write").string(); }
     fs::path staging_root() const { return tmp / "write" / "mod-staging"; }
 
-    std::string archive(const std::string& name, const std::string& bytes) {
+    std::string pick_file(const std::string& name, const std::string& bytes) {
         kv3test::write_file(tmp / "picks" / name, bytes);
         return (tmp / "picks" / name).string();
     }
@@ -55,7 +55,7 @@ TEST_F(Staging, ArchiveRefusalsLeaveNoStaging) {
         {{modadd::folder("a/"), {"a", "x"}}, "it holds a file and a folder of the same name (a)"},
     };
     for (const Case& c : cases) {
-        const auto m = add(archive("t.tar", modadd::archive_bytes(c.items, "gnutar")));
+        const auto m = add(pick_file("t.tar", modadd::archive_bytes(c.items, "gnutar")));
         EXPECT_EQ(m.refusal, c.refusal);
         EXPECT_TRUE(m.staging.empty());
         EXPECT_FALSE(fs::exists(staging_root())) << c.refusal;
@@ -70,7 +70,7 @@ TEST_F(Staging, ZipAndCompressedTarAreRead) {
          {std::pair{std::string("a.zip"), zip}, std::pair{std::string("a.tgz"), modadd::archive_bytes(items, "gnutar", "gzip")},
           std::pair{std::string("a.tar.bz2"), modadd::archive_bytes(items, "gnutar", "bzip2")},
           std::pair{std::string("a.7z"), modadd::archive_bytes(items, "7zip")}}) {
-        auto m = add(archive(name, bytes));
+        auto m = add(pick_file(name, bytes));
         EXPECT_EQ(m.refusal, "") << name;
         EXPECT_TRUE(m.has_mod_txt) << name;
         m.drop_staging();
@@ -81,7 +81,7 @@ TEST_F(Staging, ZipAndCompressedTarAreRead) {
 TEST_F(Staging, MtreeTextIsNoArchive) {
     kv3test::write_file(tmp / "secret", "x");
     const std::string mtree = "#mtree\n./x type=file contents=" + (tmp / "secret").string() + "\n";
-    const auto m = add(archive("m.mtree", mtree));
+    const auto m = add(pick_file("m.mtree", mtree));
     EXPECT_TRUE(m.refusal.starts_with("cannot read it as an archive")) << m.refusal;
     EXPECT_FALSE(fs::exists(staging_root()));
 }
@@ -90,34 +90,34 @@ TEST_F(Staging, DamagedArchive) {
     std::string zip = modadd::archive_bytes({{"a.txt", std::string(5000, 'a')}, {"b.txt", std::string(5000, 'b')}},
                                             "gnutar");
     zip.resize(1200);  // the first entry's data cut short
-    const auto m = add(archive("t.tar", zip));
+    const auto m = add(pick_file("t.tar", zip));
     EXPECT_TRUE(m.refusal.starts_with("a damaged ")) << m.refusal;
     EXPECT_FALSE(fs::exists(staging_root()));
 }
 
 TEST_F(Staging, ArchiveLimits) {
     korv3::AddLimits two_files{1 << 20, 2};
-    auto m = add(archive("t.zip", modadd::archive_bytes({{"a", "1"}, {"b", "2"}, {"c", "3"}})), two_files);
+    auto m = add(pick_file("t.zip", modadd::archive_bytes({{"a", "1"}, {"b", "2"}, {"c", "3"}})), two_files);
     EXPECT_EQ(m.refusal, "it holds more than 2 files");
 
     korv3::AddLimits ten_bytes{10, 100};
-    m = add(archive("t.zip", modadd::archive_bytes({{"a", "12345"}, {"b", "123456"}})), ten_bytes);
+    m = add(pick_file("t.zip", modadd::archive_bytes({{"a", "12345"}, {"b", "123456"}})), ten_bytes);
     EXPECT_EQ(m.refusal, "it unpacks to more than 10 bytes");
 
     // With the default limits a declared size one byte past 4 GiB is refused
     // before anything is read.
-    m = add(archive("big.tar", modadd::tar_header_only("big.bin", 4294967297LL)));
+    m = add(pick_file("big.tar", modadd::tar_header_only("big.bin", 4294967297LL)));
     EXPECT_EQ(m.refusal, "it unpacks to more than 4096 MB");
 
     // The same name twice in the same case is no twin: the later one wins.
-    m = add(archive("t.zip", modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/mod.txt", "name=B\n"}})));
+    m = add(pick_file("t.zip", modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/mod.txt", "name=B\n"}})));
     EXPECT_EQ(m.refusal, "");
     EXPECT_EQ(m.name, "B");
     m.drop_staging();
 }
 
-// A zip written as a stream declares no sizes; the limit still stops it at the
-// piece that passes it, and that piece is not written.
+// A zip entry whose size is not declared ahead of its data is still stopped
+// at the piece that passes the limit, and that piece is not written.
 TEST_F(Staging, UndeclaredSizeStoppedAtThePiece) {
     std::string out;
     archive* a = archive_write_new();
@@ -140,6 +140,11 @@ TEST_F(Staging, UndeclaredSizeStoppedAtThePiece) {
     archive_entry_free(e);
     archive_write_close(a);
     archive_write_free(a);
+    // Without its central directory the zip is read entry by entry, and the
+    // entry's size comes only after its data.
+    const std::size_t central = out.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    out.resize(central);
     kv3test::write_file(tmp / "picks" / "s.zip", out);
 
     tolvek::ArchiveReader reader;
@@ -150,6 +155,7 @@ TEST_F(Staging, UndeclaredSizeStoppedAtThePiece) {
 
     const auto m = add((tmp / "picks" / "s.zip").string(), korv3::AddLimits{100000, 10});
     EXPECT_EQ(m.refusal, "it unpacks to more than 97 KB");
+    EXPECT_FALSE(fs::exists(staging_root()));
 }
 
 TEST_F(Staging, FolderRefusals) {
@@ -226,7 +232,7 @@ TEST_F(Staging, GamesOwnFolders) {
     const fs::path picks[] = {tmp / "write", tmp / "write" / "mods", tmp / "write" / "mods" / "x",
                               tmp / "install", tmp / "mods-link" / "x",
                               // Differs from the old game: a folder holding the write folder.
-                              tmp};
+                              tmp.path()};
     for (const fs::path& p : picks) {
         const auto m = korv3::add_mod_from(write(), p.string(), (tmp / "install").string(), {});
         EXPECT_EQ(m.refusal, refused) << p;
@@ -251,20 +257,20 @@ TEST_F(Staging, SweepAndCleanUp) {
     fs::create_directories(staging_root() / "add-1-0" / "files");
     kv3test::write_file(staging_root() / "add-1-0" / "kv3-mod-staging.txt", "x\n");
     fs::create_directories(staging_root() / "users-own");
-    const std::string pick = archive("t.zip", modadd::archive_bytes({{"../x", "a"}}));
+    const std::string pick = pick_file("t.zip", modadd::archive_bytes({{"../x", "a"}}));
     auto m = add(pick);
     EXPECT_FALSE(m.refusal.empty());
     EXPECT_FALSE(fs::exists(staging_root() / "add-1-0"));
     EXPECT_TRUE(fs::exists(staging_root() / "users-own"));  // no marker: left alone
 
     fs::remove(staging_root() / "users-own");
-    m = add(archive("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));
+    m = add(pick_file("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));
     ASSERT_EQ(m.refusal, "");
     EXPECT_TRUE(fs::exists(fs::path(m.staging) / "kv3-mod-staging.txt"));
     EXPECT_EQ(kv3test::read_file(fs::path(m.staging) / "kv3-mod-staging.txt"),
               "A mod being added by the game; removed when it is done.\n");
     // Differs from the old game: a staged add still held is passed by the sweep.
-    auto second = add(archive("ok2.zip", modadd::archive_bytes({{"m/mod.txt", "name=N\n"}})));
+    auto second = add(pick_file("ok2.zip", modadd::archive_bytes({{"m/mod.txt", "name=N\n"}})));
     EXPECT_TRUE(fs::exists(m.staging));
     second.drop_staging();
     EXPECT_TRUE(fs::exists(staging_root()));  // still holds the first add
@@ -275,7 +281,7 @@ TEST_F(Staging, SweepAndCleanUp) {
 
 TEST_F(Staging, NoFolderCanBeMade) {
     kv3test::write_file(staging_root(), "a file where the folder belongs");
-    const auto m = add(archive("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));
+    const auto m = add(pick_file("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));
     EXPECT_EQ(m.refusal, "cannot make a folder in " + staging_root().generic_string());
 }
 
@@ -290,7 +296,7 @@ TEST_F(Staging, ZipWithChecksumsStagesIntoItsModFolder) {
                                                    modadd::folder("Outer/MyMod/qbd/"),
                                                    {"Outer/MyMod/qbd/a.qrd", qrd},
                                                    {"Outer/MyMod/kv3-checksums.txt", sums}});
-    auto m = add(archive("MyMod.zip", zip));
+    auto m = add(pick_file("MyMod.zip", zip));
     ASSERT_EQ(m.refusal, "");
     EXPECT_EQ(fs::path(m.folder), fs::path(m.staging) / "files" / "Outer" / "MyMod");
     EXPECT_TRUE(m.has_mod_txt);

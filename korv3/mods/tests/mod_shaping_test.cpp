@@ -52,7 +52,9 @@ TEST_F(Shaping, FindsTheModFolder) {
         ASSERT_EQ(m.refusal, "");
         EXPECT_EQ(where(m), c.folder);
         EXPECT_EQ(m.has_mod_txt, c.has_mod_txt) << c.folder;
-        if (c.has_mod_txt) EXPECT_TRUE(fs::exists(fs::path(m.folder) / "mod.txt")) << c.folder;  // MOD.TXT renamed
+        if (c.has_mod_txt) {
+            EXPECT_TRUE(fs::exists(fs::path(m.folder) / "mod.txt")) << c.folder;  // MOD.TXT renamed
+        }
         m.drop_staging();
     }
 }
