@@ -21,6 +21,7 @@
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/files/kit_paths.h"
+#include "korv3/mods/mod_names.h"
 #include "tolvek/files/windows_name.h"
 
 namespace korv3 {
@@ -174,7 +175,7 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
         if (entry.is_other) return "it holds a link or special file (" + name + "), which a mod cannot have";
         std::string clean;
         if (!tolvek::check_windows_name(name, &clean)) {
-            if (tolvek::path_leaves_folder(name))
+            if (lands_outside(name))
                 return "it holds a file that would land outside its folder (" + name + ")";
             return "it holds a name Windows cannot hold (" + name + ")";
         }

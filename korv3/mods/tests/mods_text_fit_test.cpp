@@ -102,9 +102,11 @@ TEST(TextFit, TwoLines) {
     EXPECT_EQ(korv3::mods_text_two_lines("aaa bbb", bytes_up_to(3)), P("aaa", "bbb"));
     EXPECT_EQ(korv3::mods_text_two_lines("aaa bb c", bytes_up_to(4)), P("aaa", "bb c"));
     EXPECT_EQ(korv3::mods_text_two_lines("aaa bb ccc", bytes_up_to(6)), P("aaa bb", "ccc"));
-    EXPECT_EQ(korv3::mods_text_two_lines("aaaa b cccc dd", bytes_up_to(6)), P("aaaa b", "cc..."));
+    EXPECT_EQ(korv3::mods_text_two_lines("aaaa b cccc dd", bytes_up_to(6)), P("aaaa b", "ccc..."));
     EXPECT_EQ(korv3::mods_text_two_lines("aa bb cc", bytes_up_to(2)), P("aa", "..."));
-    EXPECT_EQ(korv3::mods_text_two_lines("aa b cc dd", bytes_up_to(4)), P("aa b", "cc..."));
+    EXPECT_EQ(korv3::mods_text_two_lines("aa b cc dd", bytes_up_to(4)), P("aa b", "c..."));
+    // The blank left before the dots goes with the byte cut.
+    EXPECT_EQ(korv3::mods_text_two_lines("xxxx ab c yyyy", bytes_up_to(5)), P("xxxx", "ab..."));
 }
 
 TEST(TextFit, AddWords) {
@@ -121,7 +123,7 @@ TEST(TextFit, AddWords) {
               P("Added Big: it brings 3 mechs.", "It has 2 warnings: INFO shows them."));
     // Line one too wide: the head becomes "Added. " with a capital.
     EXPECT_EQ(korv3::mods_add_words(done, "", bytes_up_to(28)),
-              P("Added. It brings 3 mechs.", "It has 2 warnings: INFO..."));
+              P("Added. It brings 3 mechs.", "It has 2 warnings: INFO"));
 
     done.warnings = 0;
     done.message = "Added Big: it brings 3 mechs.";
