@@ -89,37 +89,32 @@ inline std::string archive_bytes(const std::vector<Item>& items, const char* for
     return stop_after_header >= 0 ? cut : out;
 }
 
-// A tar whose one entry declares `size` bytes; only its header is written, so
+// A ustar header whose one entry declares `size` bytes, and nothing after it:
 // a huge declared size costs nothing.
 inline std::string tar_header_only(const std::string& name, long long size) {
-    struct Sink {
-        std::string out;
-        bool closed = false;
-    } sink;
-    archive* a = archive_write_new();
-    archive_write_set_format_by_name(a, "pax_restricted");
-    archive_write_set_bytes_per_block(a, 0);
-    archive_write_open2(
-        a, &sink, nullptr,
-        [](archive*, void* self, const void* buffer, size_t n) -> la_ssize_t {
-            auto* s = static_cast<Sink*>(self);
-            // Once the header is taken, the writer's padding of the missing
-            // data is refused, which ends the archive at once.
-            if (s->closed) return -1;
-            s->out.append(static_cast<const char*>(buffer), n);
-            return static_cast<la_ssize_t>(n);
-        },
-        nullptr, nullptr);
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, size);
-    archive_write_header(a, e);
-    sink.closed = true;
-    archive_entry_free(e);
-    archive_write_free(a);
-    return sink.out;
+    std::string h(512, '\0');
+    auto put = [&](std::size_t at, const std::string& text) { h.replace(at, text.size(), text); };
+    auto octal = [](long long value, int digits) {
+        std::string out(static_cast<std::size_t>(digits), '0');
+        for (int i = digits - 1; i >= 0 && value > 0; --i, value /= 8)
+            out[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 8);
+        return out;
+    };
+    put(0, name.substr(0, 100));
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    put(124, octal(size, 11));
+    put(136, "00000000000");
+    put(148, "        ");
+    h[156] = '0';
+    put(257, std::string("ustar\0", 6));
+    put(263, "00");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    put(148, octal(sum, 6));
+    h[154] = '\0';
+    return h;
 }
 
 // Writes the items as files and folders under `root` (links as symbolic links).

@@ -70,7 +70,7 @@ TEST(TextFit, OneLineWithDots) {
     EXPECT_EQ(korv3::mods_text_fit("abc de", &font, 60, 0), "abc de");
     // "abc d..." (80) too wide; "abc..." (60) fits: no blank before the dots.
     EXPECT_EQ(korv3::mods_text_fit("abc de", &font, 60 - 1, 0), "ab...");
-    EXPECT_EQ(korv3::mods_text_fit("abc de", &font, 70, 0), "abc...");
+    EXPECT_EQ(korv3::mods_text_fit("abc def", &font, 65, 0), "abc...");
     EXPECT_EQ(korv3::mods_text_fit("abc de", &font, 5, 0), "...");
 }
 
