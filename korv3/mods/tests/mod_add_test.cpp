@@ -54,12 +54,22 @@ TEST_F(Staging, ArchiveRefusalsLeaveNoStaging) {
         {{modadd::folder("a/"), modadd::folder("a/b/")}, "the archive is empty"},
         {{modadd::folder("a/"), {"a", "x"}}, "it holds a file and a folder of the same name (a)"},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        const auto m = add(pick_file("t.tar", modadd::archive_bytes(c.items, "gnutar")));
+        const std::string tar = modadd::archive_bytes(c.items, "gnutar");
+        kv3test::save_seed("fuzz_mod_staging", "refused" + std::to_string(n++), tar);
+        const auto m = add(pick_file("t.tar", tar));
         EXPECT_EQ(m.refusal, c.refusal);
         EXPECT_TRUE(m.staging.empty());
         EXPECT_FALSE(fs::exists(staging_root())) << c.refusal;
     }
+}
+
+TEST_F(Staging, ZipClimbingOutIsRefused) {
+    const auto m = add(pick_file("t.zip", modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}})));
+    EXPECT_EQ(m.refusal, "it holds a file that would land outside its folder (../x)");
+    EXPECT_FALSE(fs::exists(staging_root()));
+    EXPECT_FALSE(fs::exists(tmp / "write" / "x"));
 }
 
 TEST_F(Staging, ZipAndCompressedTarAreRead) {

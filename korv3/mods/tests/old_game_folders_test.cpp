@@ -58,6 +58,13 @@ TEST(OldGameFolder, VersionFromInjectedRows) {
         modadd::make_tree(tmp.path(), c.items);
         EXPECT_EQ(korv3::old_game_version(tmp.path().string()), c.version);
     }
+    // A file of neither release's size is not read at all.
+    kv3test::TempDir big;
+    kv3test::write_file(big / "qbd" / "reader.qbd", std::string(1 << 20, 'x'));
+    const long long read = kv3test::bytes_read_by([&] { EXPECT_EQ(korv3::old_game_version(big.path().string()), ""); });
+    if (read >= 0) {
+        EXPECT_LT(read, 1 << 16);
+    }
     korv3::set_known_game_files(nullptr, 0);
 }
 
