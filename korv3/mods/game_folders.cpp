@@ -84,7 +84,8 @@ bool remove_marked_folder(std::string_view folder, const char* marker, std::stri
         if (reason) *reason = std::move(why);
         return false;
     };
-    if (!marker || !*marker || folder.empty() || !is_plain_name(marker)) return refuse("no folder or marker named");
+    if (!marker || !*marker || folder.empty() || !is_plain_name(marker))
+        return refuse("no folder or marker named");
     const fs::path path = to_path(folder);
     const std::string shown(folder);
     if (is_link(path)) return refuse(shown + " is a link: not removed");
@@ -122,7 +123,8 @@ bool remove_game_folder(std::string_view root, const char* kind, std::string_vie
             for (char& c : lower)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             if (lower != "pilots" && lower != "configs")
-                return refuse(shown + " holds a folder the game did not put there (" + entry + "): not removed");
+                return refuse(shown + " holds a folder the game did not put there (" + entry +
+                              "): not removed");
         }
     }
     return remove_tree(path, reason);

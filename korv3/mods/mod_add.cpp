@@ -11,17 +11,17 @@
 #include <system_error>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_folder_check.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_info.h"
-#include "draxel/qpaths/mounts.h"
+#include "korv3/mods/mod_names.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/files/kit_paths.h"
-#include "korv3/mods/mod_names.h"
 #include "tolvek/files/windows_name.h"
 
 namespace korv3 {
@@ -139,9 +139,11 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
             continue;
         }
         if (!fs::is_regular_file(own)) return "it holds a special file (" + rel + ")";
-        if (!tolvek::check_windows_name(rel, &clean)) return "it holds a name Windows cannot hold (" + rel + ")";
+        if (!tolvek::check_windows_name(rel, &clean))
+            return "it holds a name Windows cannot hold (" + rel + ")";
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
-        if (++count > limits.max_files) return "it holds more than " + std::to_string(limits.max_files) + " files";
+        if (++count > limits.max_files)
+            return "it holds more than " + std::to_string(limits.max_files) + " files";
         const auto size = fs::file_size(path, sec);
         total += sec ? 0 : static_cast<std::int64_t>(size);
         if (total > limits.max_bytes) return "it holds more than " + mod_size_text(limits.max_bytes);
@@ -165,7 +167,8 @@ struct FileCloser {
 std::string unpack_archive(const std::string& picked, const fs::path& files, const AddLimits& limits) {
     tolvek::ArchiveReader reader;
     if (!reader.open(picked, mod_archive_kinds()))
-        return "cannot read it as an archive" + (reader.error().empty() ? std::string() : ": " + reader.error());
+        return "cannot read it as an archive" +
+               (reader.error().empty() ? std::string() : ": " + reader.error());
     std::vector<char> buffer(kBuffer);
     CaseTwins twins;
     std::int64_t count = 0, total = 0;
@@ -186,7 +189,8 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
             fs::create_directories(target, ec);
             continue;
         }
-        if (++count > limits.max_files) return "it holds more than " + std::to_string(limits.max_files) + " files";
+        if (++count > limits.max_files)
+            return "it holds more than " + std::to_string(limits.max_files) + " files";
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
         if (entry.size >= 1 && entry.size > limits.max_bytes - total)
             return "it unpacks to more than " + mod_size_text(limits.max_bytes);
@@ -236,7 +240,8 @@ std::string find_mod_folder(const std::string& files) {
             std::error_code ec;
             fs::directory_iterator it(f, ec), end;
             for (; !ec && it != end; it.increment(ec))
-                if (!is_link(it->path()) && fs::is_directory(it->symlink_status())) next.push_back(it->path());
+                if (!is_link(it->path()) && fs::is_directory(it->symlink_status()))
+                    next.push_back(it->path());
         }
         std::sort(next.begin(), next.end());
         level = std::move(next);
@@ -353,7 +358,8 @@ std::string prune_game_copy(StagedMod& m, const std::string& install) {
         const std::string lower = ascii_lower(rel);
         const fs::path mine = folder / to_path(rel);
         std::error_code ec;
-        if (ends_with_lower(lower, ".exe", 5) || ends_with_lower(lower, ".dll", 5) || !is_game_side_path(rel)) {
+        if (ends_with_lower(lower, ".exe", 5) || ends_with_lower(lower, ".dll", 5) ||
+            !is_game_side_path(rel)) {
             fs::remove(mine, ec);
             ++m.other_removed;
             continue;
@@ -369,7 +375,8 @@ std::string prune_game_copy(StagedMod& m, const std::string& install) {
     return {};
 }
 
-void shape(StagedMod& m, const std::string& write_dir, const std::string& picked, const std::string& install) {
+void shape(StagedMod& m, const std::string& write_dir, const std::string& picked,
+           const std::string& install) {
     auto refuse = [&](std::string why) {
         m.drop_staging();
         m.refusal = std::move(why);
@@ -397,8 +404,8 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
     }
     if (!names.empty() && std::all_of(names.begin(), names.end(), [](const std::string& n) {
             const std::string l = ascii_lower(n);
-            return ends_with_lower(l, ".exe", 5) || ends_with_lower(l, ".msi", 5) || ends_with_lower(l, ".bat", 5) ||
-                   ends_with_lower(l, ".com", 5);
+            return ends_with_lower(l, ".exe", 5) || ends_with_lower(l, ".msi", 5) ||
+                   ends_with_lower(l, ".bat", 5) || ends_with_lower(l, ".com", 5);
         })) {
         const std::string first = names.front().substr(names.front().rfind('/') + 1);
         return refuse("it holds only a program (" + first +
@@ -413,7 +420,8 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
     m.name = name_of_pick(picked);
     if (m.has_mod_txt) {
         std::error_code ec;
-        if (to_path(mod_txt).filename() != "mod.txt") fs::rename(to_path(mod_txt), to_path(m.folder) / "mod.txt", ec);
+        if (to_path(mod_txt).filename() != "mod.txt")
+            fs::rename(to_path(mod_txt), to_path(m.folder) / "mod.txt", ec);
         ModInfo info;
         mod_parse(tolvek::read_file_text(to_path(m.folder) / "mod.txt"), info);
         // Differs from the old game: the reader of mod.txt calls a mod for the
@@ -439,7 +447,8 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
         if (m.game == 0) {
             for (const std::string& rel : now)
                 if (ascii_lower(rel) == "qbd/reader.qbd") {
-                    m.game = game_by_reader_entries(read_archive_table(native_text(to_path(m.folder) / to_path(rel))));
+                    m.game = game_by_reader_entries(
+                        read_archive_table(native_text(to_path(m.folder) / to_path(rel))));
                     break;
                 }
         }
@@ -456,7 +465,8 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
         std::error_code ec;
         fs::remove(to_path(dll), ec);
         if (m.dll.compared && list_files(m.folder).empty())
-            return refuse("its Korv3Msg.dll's texts are the same as yours and it holds nothing else: nothing to add");
+            return refuse(
+                "its Korv3Msg.dll's texts are the same as yours and it holds nothing else: nothing to add");
     }
     const std::string exe = find_child_named(m.folder, "korv3.exe");
     m.game_copy = !exe.empty() && is_regular(to_path(exe));
@@ -473,7 +483,8 @@ void StagedMod::drop_staging() {
     claim(staging, false);
     const fs::path parent = path.parent_path();
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec) fs::remove(parent, ec);
+    if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec)
+        fs::remove(parent, ec);
     staging.clear();
 }
 
@@ -633,8 +644,8 @@ StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, 
     const fs::path files = staging / "files";
     fs::create_directory(files, ec);
 
-    const std::string why = fs::is_directory(kind) ? copy_folder(pick, files, limits)
-                                                   : unpack_archive(picked, files, limits);
+    const std::string why =
+        fs::is_directory(kind) ? copy_folder(pick, files, limits) : unpack_archive(picked, files, limits);
     if (!why.empty()) return refuse(why);
     shape(m, write_dir, picked, install);
     return m;

@@ -82,7 +82,8 @@ bool is_loadout_name(std::string_view name);
 LoadoutImport import_loadout_files(const std::string& write_dir, const std::vector<std::string>& paths);
 
 // Takes a mod's Korv3Msg.dll texts into its strings.txt.
-DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install, const std::string& mod_folder);
+DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install,
+                              const std::string& mod_folder);
 
 // ---- Folder helpers of the shaping (UTF-8 paths; no throw).
 

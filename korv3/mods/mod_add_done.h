@@ -13,25 +13,25 @@ namespace korv3 {
 // record that says "not added" has every text but `message` empty and every
 // count 0.
 struct ModAddDone {
-    bool added = false;           // added here, or handed to the other game
-    std::string folder;           // the mod's folder name in the mods folder
-    std::string name;             // the mod's name, for the log and the words after an add
-    std::string message;          // the sentence for the screen ("Not added: " + reason on refusal)
-    std::int32_t warnings = 0;    // warnings the check of the added mod found
-    std::int32_t errors = 0;      // the check's second count; nothing on the screens reads it
-    bool strings_tried = false;   // a Korv3Msg.dll was found and its texts tried
-    bool strings_read = false;    // its texts were read and compared
+    bool added = false;          // added here, or handed to the other game
+    std::string folder;          // the mod's folder name in the mods folder
+    std::string name;            // the mod's name, for the log and the words after an add
+    std::string message;         // the sentence for the screen ("Not added: " + reason on refusal)
+    std::int32_t warnings = 0;   // warnings the check of the added mod found
+    std::int32_t errors = 0;     // the check's second count; nothing on the screens reads it
+    bool strings_tried = false;  // a Korv3Msg.dll was found and its texts tried
+    bool strings_read = false;   // its texts were read and compared
     std::int32_t texts_taken = 0;
     std::int32_t texts_named = 0;
     std::string strings_left_out_why;
-    std::int32_t archives_cut = 0;        // reader archives reduced to their changed entries
-    std::int32_t entries_kept = 0;        // changed entries kept in them
-    std::int32_t archives_same = 0;       // archives equal to the player's, left out
-    std::int32_t archives_whole = 0;      // archives taken whole
+    std::int32_t archives_cut = 0;    // reader archives reduced to their changed entries
+    std::int32_t entries_kept = 0;    // changed entries kept in them
+    std::int32_t archives_same = 0;   // archives equal to the player's, left out
+    std::int32_t archives_whole = 0;  // archives taken whole
     std::int32_t loadouts_added = 0;
-    bool had_mod_txt = false;             // the add's own flags; the screens read none of them
+    bool had_mod_txt = false;  // the add's own flags; the screens read none of them
     bool game_copy = false;
-    bool to_other_game = false;           // for the other game of the pair; handed over when `added`
+    bool to_other_game = false;  // for the other game of the pair; handed over when `added`
 };
 
 struct ImportLimits {

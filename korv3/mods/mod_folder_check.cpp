@@ -52,7 +52,8 @@ bool is_hex(char c) {
 }  // namespace
 
 bool is_system_clutter_file(std::string_view path) {
-    const std::string_view last = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    const std::string_view last =
+        path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
     if (last.size() < 2) return false;
     const std::string lower = ascii_lower(last);
     return lower == "desktop.ini" || lower == ".ds_store" || lower == "thumbs.db" || lower.starts_with("._");
@@ -105,7 +106,8 @@ ModFolderFiles mod_folder_check(const std::string& mod_folder) {
         }
         const auto [at, fresh] = seen.emplace(lower, path);
         if (!fresh) {
-            out.problem = "it holds two files whose names differ only in case (" + at->second + ", " + path + ")";
+            out.problem =
+                "it holds two files whose names differ only in case (" + at->second + ", " + path + ")";
             return out;
         }
         const auto size = fs::file_size(p, sec);
@@ -167,8 +169,8 @@ std::string mod_checksums_check(const std::string& folder, bool& had_checksums) 
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty() || line[0] == '#') continue;
             const std::string at = std::to_string(number);
-            if (line.size() < 67 || !std::all_of(line.begin(), line.begin() + 64, is_hex) || line[64] != ' ' ||
-                (line[65] != ' ' && line[65] != '*'))
+            if (line.size() < 67 || !std::all_of(line.begin(), line.begin() + 64, is_hex) ||
+                line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
                 return "its checksums file is damaged (line " + at + ")";
             std::string path;
             if (!tolvek::check_windows_name(line.substr(66), &path) || path.empty())

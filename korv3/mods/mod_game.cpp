@@ -13,15 +13,27 @@ namespace korv3 {
 namespace {
 
 constexpr std::string_view kGameNames[] = {
-    "qbd/c4b/",            "qbd/t1/",             "qbd/c1/readerm3.qbd",  "qbd/c1/readerm4.qbd",
-    "qbd/c2/readerm1.qbd", "qbd/c2/readerm2.qbd", "qbd/c3/readerm1.qbd",  "qbd/c3/readerm2.qbd",
-    "qbd/c3/readerm3.qbd", "qbd/c3/readerm4.qbd", "qbd/c3/readerm5.qbd",  "qbd/c3/readermp3.qbd",
-    "qbd/c3/readermp4.qbd", "qbd/c4/readerm1.qbd", "qbd/c4/readerm2.qbd", "qbd/c4/readerm3.qbd",
+    "qbd/c4b/",
+    "qbd/t1/",
+    "qbd/c1/readerm3.qbd",
+    "qbd/c1/readerm4.qbd",
+    "qbd/c2/readerm1.qbd",
+    "qbd/c2/readerm2.qbd",
+    "qbd/c3/readerm1.qbd",
+    "qbd/c3/readerm2.qbd",
+    "qbd/c3/readerm3.qbd",
+    "qbd/c3/readerm4.qbd",
+    "qbd/c3/readerm5.qbd",
+    "qbd/c3/readermp3.qbd",
+    "qbd/c3/readermp4.qbd",
+    "qbd/c4/readerm1.qbd",
+    "qbd/c4/readerm2.qbd",
+    "qbd/c4/readerm3.qbd",
 };
 
 constexpr std::string_view kExpansionNames[] = {
-    "qbd/c1/readerm5.qbd", "qbd/c2/readerm8.qbd", "qbd/c3/readerm7.qbd", "qbd/c4/readerm9.qbd",
-    "qbd/c4/readerm10.qbd",
+    "qbd/c1/readerm5.qbd", "qbd/c2/readerm8.qbd",  "qbd/c3/readerm7.qbd",
+    "qbd/c4/readerm9.qbd", "qbd/c4/readerm10.qbd",
 };
 
 constexpr std::string_view kGameTables[] = {"camera.qrd",      "equipment.qrd", "dlgmechlab.qrd",
@@ -73,8 +85,9 @@ int game_by_reader_entries(const std::vector<std::string>& entries) {
         tables = chassis_tables();
     }
     if (tables.empty() && !told_missing.exchange(true))
-        std::printf("kv3: import: the expansion's chassis keys are not known to this build: a reader "
-                    "archive counts for the game by its own tables only\n");
+        std::printf(
+            "kv3: import: the expansion's chassis keys are not known to this build: a reader "
+            "archive counts for the game by its own tables only\n");
     int chassis = 0, game = 0;
     for (const std::string& entry : entries) {
         const std::string lower = ascii_lower(entry);

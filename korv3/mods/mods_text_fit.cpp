@@ -16,7 +16,8 @@ void drop_trailing_blanks(std::string& text) {
 
 }  // namespace
 
-bool text_fits_width(std::string_view text, const qtwod::FontText* font, std::int32_t width, std::size_t limit) {
+bool text_fits_width(std::string_view text, const qtwod::FontText* font, std::int32_t width,
+                     std::size_t limit) {
     if (text.empty()) return true;
     const std::uint32_t handle = font ? font->font_handle() : 0;
     if (handle != 0) {
@@ -53,7 +54,8 @@ std::vector<std::string> wrap_text(std::string_view text, const FitTest& fits) {
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t blank = text.find(' ', at);
-        std::string word(text.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at));
+        std::string word(
+            text.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at));
         at = blank == std::string_view::npos ? text.size() : blank + 1;
         while (word.size() > 1 && !fits(word)) {
             if (!line.empty()) {
@@ -78,8 +80,8 @@ std::vector<std::string> wrap_text(std::string_view text, const FitTest& fits) {
     return lines;
 }
 
-std::vector<std::string> mods_text_wrap(std::string_view text, const qtwod::FontText* font, std::int32_t width,
-                                        std::size_t limit) {
+std::vector<std::string> mods_text_wrap(std::string_view text, const qtwod::FontText* font,
+                                        std::int32_t width, std::size_t limit) {
     return wrap_text(text, [&](std::string_view t) { return text_fits_width(t, font, width, limit); });
 }
 
@@ -117,7 +119,8 @@ TwoLines mods_add_words(const ModAddDone& done, std::string_view detail, const F
     }
     if (two.empty() && !detail.empty()) {
         const std::size_t semi = detail.find(';');
-        two = semi == std::string_view::npos ? std::string(detail) : std::string(detail.substr(0, semi)) + ".";
+        two =
+            semi == std::string_view::npos ? std::string(detail) : std::string(detail.substr(0, semi)) + ".";
     }
     TwoLines out = mods_text_two_lines(one, fits);
     if (out.second.empty()) {

@@ -27,15 +27,16 @@ using TwoLines = std::pair<std::string, std::string>;
 
 // Measured through the current 2D host in the object's font when it has one
 // and the host measures a width; else the byte length against `limit`.
-bool text_fits_width(std::string_view text, const qtwod::FontText* font, std::int32_t width, std::size_t limit);
+bool text_fits_width(std::string_view text, const qtwod::FontText* font, std::int32_t width,
+                     std::size_t limit);
 
 std::string mods_text_fit(std::string_view text, const qtwod::FontText* font, std::int32_t width,
                           std::size_t limit);
 
 std::vector<std::string> wrap_text(std::string_view text, const FitTest& fits);
 
-std::vector<std::string> mods_text_wrap(std::string_view text, const qtwod::FontText* font, std::int32_t width,
-                                        std::size_t limit);
+std::vector<std::string> mods_text_wrap(std::string_view text, const qtwod::FontText* font,
+                                        std::int32_t width, std::size_t limit);
 
 TwoLines mods_text_two_lines(std::string_view text, const FitTest& fits);
 

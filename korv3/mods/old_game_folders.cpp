@@ -109,7 +109,8 @@ void ImportComparison::drop_staging() {
     remove_staging_folder(staging);
     const fs::path parent = to_path(staging).parent_path();
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec) fs::remove(parent, ec);
+    if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec)
+        fs::remove(parent, ec);
     staging.clear();
     folder.clear();
 }

@@ -21,7 +21,8 @@ std::string old_game_version(const std::string& folder);
 // Lower-cased relative path ("/") -> full path of every regular file; links
 // are not entered, counted in `skipped` and, when they lead to a folder,
 // listed in `skipped_folders`.
-std::map<std::string, std::string> index_folder_files(const std::string& folder, std::int32_t* skipped = nullptr,
+std::map<std::string, std::string> index_folder_files(const std::string& folder,
+                                                      std::int32_t* skipped = nullptr,
                                                       std::vector<std::string>* skipped_folders = nullptr);
 
 struct ImportComparison {

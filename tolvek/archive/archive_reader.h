@@ -18,7 +18,13 @@ namespace tolvek {
 // read (an mtree text that stats and opens paths of the machine, say) or a
 // filter that would run an outside program is never tried on them.
 struct ArchiveKinds {
-    enum Format : unsigned { zip = 1u << 0, sevenzip = 1u << 1, rar = 1u << 2, rar5 = 1u << 3, tar = 1u << 4 };
+    enum Format : unsigned {
+        zip = 1u << 0,
+        sevenzip = 1u << 1,
+        rar = 1u << 2,
+        rar5 = 1u << 3,
+        tar = 1u << 4
+    };
     enum Filter : unsigned { gzip = 1u << 0, bzip2 = 1u << 1, xz = 1u << 2 };
     unsigned formats = 0;
     unsigned filters = 0;

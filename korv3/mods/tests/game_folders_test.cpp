@@ -61,8 +61,9 @@ TEST(GameFolders, MarkedFolderRefusals) {
 TEST(GameFolders, GameFolder) {
     kv3test::TempDir tmp;
     const std::string root = tmp.path().string();
-    modadd::make_tree(tmp / "campaigns" / "c1",
-                      {{"kv3-campaign.txt", "m"}, {"PILOTS/p", "p"}, modadd::folder("Configs"), {"any.txt", "x"}});
+    modadd::make_tree(
+        tmp / "campaigns" / "c1",
+        {{"kv3-campaign.txt", "m"}, {"PILOTS/p", "p"}, modadd::folder("Configs"), {"any.txt", "x"}});
     modadd::make_tree(tmp / "campaigns" / "c2", {{"kv3-campaign.txt", "m"}, modadd::folder("saves")});
     modadd::make_tree(tmp / "mods" / "m1", {{"kv3-mod-added.txt", "m"}, modadd::folder("anything")});
     struct Case {

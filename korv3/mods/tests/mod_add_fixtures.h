@@ -81,7 +81,8 @@ inline std::string archive_bytes(const std::vector<Item>& items, const char* for
         }
         archive_write_header(a, e);
         if (static_cast<int>(i) == stop_after_header) cut = out;
-        if (item.kind == Item::file && !item.data.empty()) archive_write_data(a, item.data.data(), item.data.size());
+        if (item.kind == Item::file && !item.data.empty())
+            archive_write_data(a, item.data.data(), item.data.size());
         archive_entry_free(e);
     }
     archive_write_close(a);

@@ -77,7 +77,8 @@ TEST_F(Staging, ZipAndCompressedTarAreRead) {
     const std::string zip = modadd::archive_bytes(items, "zip");
     kv3test::save_seed("fuzz_mod_staging", "zip", zip);
     for (const auto& [name, bytes] :
-         {std::pair{std::string("a.zip"), zip}, std::pair{std::string("a.tgz"), modadd::archive_bytes(items, "gnutar", "gzip")},
+         {std::pair{std::string("a.zip"), zip},
+          std::pair{std::string("a.tgz"), modadd::archive_bytes(items, "gnutar", "gzip")},
           std::pair{std::string("a.tar.bz2"), modadd::archive_bytes(items, "gnutar", "bzip2")},
           std::pair{std::string("a.7z"), modadd::archive_bytes(items, "7zip")}}) {
         auto m = add(pick_file(name, bytes));
@@ -97,8 +98,8 @@ TEST_F(Staging, MtreeTextIsNoArchive) {
 }
 
 TEST_F(Staging, DamagedArchive) {
-    std::string zip = modadd::archive_bytes({{"a.txt", std::string(5000, 'a')}, {"b.txt", std::string(5000, 'b')}},
-                                            "gnutar");
+    std::string zip = modadd::archive_bytes(
+        {{"a.txt", std::string(5000, 'a')}, {"b.txt", std::string(5000, 'b')}}, "gnutar");
     zip.resize(1200);  // the first entry's data cut short
     const auto m = add(pick_file("t.tar", zip));
     EXPECT_TRUE(m.refusal.starts_with("a damaged ")) << m.refusal;
@@ -120,7 +121,8 @@ TEST_F(Staging, ArchiveLimits) {
     EXPECT_EQ(m.refusal, "it unpacks to more than 4096 MB");
 
     // The same name twice in the same case is no twin: the later one wins.
-    m = add(pick_file("t.zip", modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/mod.txt", "name=B\n"}})));
+    m = add(
+        pick_file("t.zip", modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/mod.txt", "name=B\n"}})));
     EXPECT_EQ(m.refusal, "");
     EXPECT_EQ(m.name, "B");
     m.drop_staging();
@@ -174,7 +176,8 @@ TEST_F(Staging, FolderRefusals) {
         std::string refusal;
     };
     const Case cases[] = {
-        {{{"a.txt", "a"}, modadd::link("sub/l", "../a.txt")}, "it holds a link (sub/l), which a mod cannot have"},
+        {{{"a.txt", "a"}, modadd::link("sub/l", "../a.txt")},
+         "it holds a link (sub/l), which a mod cannot have"},
         {{{"a.txt", "a"}, {"f", "", Item::fifo, ""}}, "it holds a special file (f)"},
         {{{"con.txt", "a"}}, "it holds a name Windows cannot hold (con.txt)"},
         {{{"d/Map.qrd", "a"}, {"d/map.QRD", "b"}}, ""},  // the order of the walk decides which comes first
@@ -226,8 +229,13 @@ TEST_F(Staging, FolderLimits) {
 
 TEST(ModSizeText, Words) {
     const std::pair<long long, const char*> cases[] = {
-        {0, "0 bytes"},       {1023, "1023 bytes"},      {1024, "1 KB"},         {1048575, "1023 KB"},
-        {1048576, "1 MB"},    {4294967296LL, "4096 MB"}, {4294967297LL, "4096 MB"},
+        {0, "0 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1 KB"},
+        {1048575, "1023 KB"},
+        {1048576, "1 MB"},
+        {4294967296LL, "4096 MB"},
+        {4294967297LL, "4096 MB"},
     };
     for (const auto& [bytes, words] : cases) EXPECT_EQ(korv3::mod_size_text(bytes), words);
 }

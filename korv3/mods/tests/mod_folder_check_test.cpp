@@ -36,8 +36,9 @@ TEST(ModFolderCheck, SortsAndSetsAside) {
     const auto r = korv3::mod_folder_check(tmp.path().string());
     EXPECT_EQ(r.problem, "");
     EXPECT_EQ(r.files, (Names{"b.qrd", "maps/kv3-mod-added.txt", "maps/saves/keep.qrd", "mod.txt"}));
-    EXPECT_EQ(r.left_out, (Names{"KV3-Checksums.txt", "Pilots/", "campaigns/", "kv3-mod-added.txt", "map.qrd.BAK",
-                                 "maps/._map.qrd", "maps/Thumbs.DB", "notes.LOG", "saves/", "x.saving"}));
+    EXPECT_EQ(r.left_out,
+              (Names{"KV3-Checksums.txt", "Pilots/", "campaigns/", "kv3-mod-added.txt", "map.qrd.BAK",
+                     "maps/._map.qrd", "maps/Thumbs.DB", "notes.LOG", "saves/", "x.saving"}));
 }
 
 TEST(ModFolderCheck, Refusals) {
@@ -47,7 +48,8 @@ TEST(ModFolderCheck, Refusals) {
     };
     const Case cases[] = {
         {{{"kv3-mod-added.txt", "a"}, {"kv3-mod-left-out.txt", "b"}}, "it holds no files of its own"},
-        {{{"a.txt", "a"}, modadd::link("maps/l", "../a.txt")}, "it holds a link (maps/l), which a mod cannot have"},
+        {{{"a.txt", "a"}, modadd::link("maps/l", "../a.txt")},
+         "it holds a link (maps/l), which a mod cannot have"},
         {{{"a.txt", "a"}, {"f", "", Item::fifo, ""}}, "it holds a special file (f)"},
         {{{"con/a.txt", "a"}}, "it holds a name Windows cannot hold (con/a.txt): rename it first"},
         {{{"a:b", "a"}}, "it holds a name Windows cannot hold (a:b): rename it first"},
@@ -73,9 +75,9 @@ TEST(ModFolderCheck, FileLimit) {
 }
 
 TEST(ModFolderCheck, Clutter) {
-    const std::pair<const char*, bool> cases[] = {{"a/Desktop.ini", true}, {".DS_Store", true}, {"x/THUMBS.db", true},
-                                                  {"._x", true},           {"_", false},        {"a/._", true},
-                                                  {"thumbs.db.txt", false}, {"a._b", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"a/Desktop.ini", true}, {".DS_Store", true},      {"x/THUMBS.db", true}, {"._x", true}, {"_", false},
+        {"a/._", true},          {"thumbs.db.txt", false}, {"a._b", false}};
     for (const auto& [path, clutter] : cases) EXPECT_EQ(korv3::is_system_clutter_file(path), clutter) << path;
 }
 
@@ -112,8 +114,9 @@ TEST(Checksums, Lines) {
     };
     for (const Case& c : cases) {
         kv3test::TempDir tmp;
-        modadd::make_tree(tmp.path(), {{"maps/one.qrd", one}, {"two.txt", two}, {"sub/Thumbs.db", "t"},
-                                       {"KV3-CHECKSUMS.TXT", c.sums}});
+        modadd::make_tree(
+            tmp.path(),
+            {{"maps/one.qrd", one}, {"two.txt", two}, {"sub/Thumbs.db", "t"}, {"KV3-CHECKSUMS.TXT", c.sums}});
         kv3test::save_seed("fuzz_mod_checksums", "sums", c.sums);
         bool had = false;
         EXPECT_EQ(korv3::mod_checksums_check(tmp.path().string(), had), c.answer) << c.sums;

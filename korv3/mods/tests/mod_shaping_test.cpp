@@ -23,7 +23,8 @@ protected:
     kv3test::TempDir tmp;
     std::string write() const { return (tmp / "write").string(); }
 
-    korv3::StagedMod add_zip(const std::string& name, const std::vector<Item>& items, const std::string& install = "") {
+    korv3::StagedMod add_zip(const std::string& name, const std::vector<Item>& items,
+                             const std::string& install = "") {
         kv3test::write_file(tmp / "picks" / name, modadd::archive_bytes(items));
         return korv3::add_mod_from(write(), (tmp / "picks" / name).string(), install, {});
     }
@@ -40,10 +41,12 @@ TEST_F(Shaping, FindsTheModFolder) {
         bool has_mod_txt;
     };
     const Case cases[] = {
-        {{{"MyMod/qbd/x.qrd", "x"}}, "MyMod", false},                              // game-like at level 1
-        {{{"Outer/Inner/Stuff/a.txt", "a"}}, "Outer/Inner/Stuff", false},          // three single-folder steps
-        {{{"a/b/c/mod.txt", "name=M\n"}, {"a/x.txt", "x"}}, "a/b/c", true},        // mod.txt three levels down
-        {{{"a/b/c/d/mod.txt", "name=M\n"}, {"a/b/c/x.txt", "x"}}, "a/b/c", false},  // four levels: the descent decides
+        {{{"MyMod/qbd/x.qrd", "x"}}, "MyMod", false},                        // game-like at level 1
+        {{{"Outer/Inner/Stuff/a.txt", "a"}}, "Outer/Inner/Stuff", false},    // three single-folder steps
+        {{{"a/b/c/mod.txt", "name=M\n"}, {"a/x.txt", "x"}}, "a/b/c", true},  // mod.txt three levels down
+        {{{"a/b/c/d/mod.txt", "name=M\n"}, {"a/b/c/x.txt", "x"}},
+         "a/b/c",
+         false},  // four levels: the descent decides
         {{{"w/MOD.TXT", "name=M\n"}, {"w/y.txt", "y"}, {"z.txt", "z"}}, "w", true},
         {{{"p/a.txt", "a"}, {"q/b.txt", "b"}}, ".", false},
     };
@@ -62,7 +65,8 @@ TEST_F(Shaping, FindsTheModFolder) {
 TEST_F(Shaping, InstallersAndLoadouts) {
     auto m = add_zip("s.zip", {{"setup.exe", "MZ"}});
     EXPECT_EQ(m.refusal,
-              "it holds only a program (setup.exe), an installer of its own: run it on Windows, then add the folder "
+              "it holds only a program (setup.exe), an installer of its own: run it on Windows, then add the "
+              "folder "
               "it makes");
     EXPECT_TRUE(m.staging.empty());
     m = add_zip("s2.zip", {{"setup.exe", "MZ"}, {"readme.txt", "r"}});
@@ -82,7 +86,8 @@ TEST_F(Shaping, NamesOfPicks) {
         std::string picked;
         std::string name;
     };
-    const Case cases[] = {{"My.Mod.TAR.GZ", "My.Mod"}, {"Plain.zip", "Plain"}, {".zip", ".zip"}, {"x.tgz", "x"}};
+    const Case cases[] = {
+        {"My.Mod.TAR.GZ", "My.Mod"}, {"Plain.zip", "Plain"}, {".zip", ".zip"}, {"x.tgz", "x"}};
     for (const Case& c : cases) {
         kv3test::write_file(tmp / "picks" / c.picked, modadd::archive_bytes(items, "gnutar", "gzip"));
         auto m = korv3::add_mod_from(write(), (tmp / "picks" / c.picked).string(), "", {});
@@ -120,20 +125,30 @@ TEST_F(Shaping, ForWords) {
 
 TEST_F(Shaping, LooseArchivesGoUnderQbd) {
     modadd::make_tree(tmp / "install", {{"qbd/c1/readerm1.qbd", "g"}, {"qbd/reader.qbd", "g"}});
-    auto m = add_zip("loose.zip", {{"Loose/readerm1.qbd", "1"}, {"Loose/readerm2.qbd", "2"}, {"Loose/c1/x.qrd", "x"},
-                                   {"Loose/notes.txt", "n"}},
+    auto m = add_zip("loose.zip",
+                     {{"Loose/readerm1.qbd", "1"},
+                      {"Loose/readerm2.qbd", "2"},
+                      {"Loose/c1/x.qrd", "x"},
+                      {"Loose/notes.txt", "n"}},
                      (tmp / "install").string());
     ASSERT_EQ(m.refusal, "");
     EXPECT_EQ(m.moved_to_qbd, 3);
     const auto files = korv3::list_files(m.folder);
-    EXPECT_EQ(files, (std::vector<std::string>{"notes.txt", "qbd/c1/x.qrd", "qbd/readerm1.qbd", "qbd/readerm2.qbd"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"notes.txt", "qbd/c1/x.qrd", "qbd/readerm1.qbd",
+                                               "qbd/readerm2.qbd"}));
     m.drop_staging();
 }
 
 TEST_F(Shaping, WholeGameCopyIsPruned) {
-    modadd::make_tree(tmp / "install", {{"korv3.exe", "MZ"}, {"qbd/reader.qbd", "same"}, {"qbd/x.qbd", "mine"}});
-    auto m = add_zip("copy.zip", {{"Game/Korv3.exe", "MZ2"}, {"Game/helper.DLL", "d"}, {"Game/qbd/reader.qbd", "same"},
-                                  {"Game/qbd/x.qbd", "changed"}, {"Game/saves/s1.sav", "s"}, {"Game/kv3.log", "l"}},
+    modadd::make_tree(tmp / "install",
+                      {{"korv3.exe", "MZ"}, {"qbd/reader.qbd", "same"}, {"qbd/x.qbd", "mine"}});
+    auto m = add_zip("copy.zip",
+                     {{"Game/Korv3.exe", "MZ2"},
+                      {"Game/helper.DLL", "d"},
+                      {"Game/qbd/reader.qbd", "same"},
+                      {"Game/qbd/x.qbd", "changed"},
+                      {"Game/saves/s1.sav", "s"},
+                      {"Game/kv3.log", "l"}},
                      (tmp / "install").string());
     ASSERT_EQ(m.refusal, "");
     EXPECT_TRUE(m.game_copy);
@@ -142,7 +157,8 @@ TEST_F(Shaping, WholeGameCopyIsPruned) {
     EXPECT_EQ(korv3::list_files(m.folder), std::vector<std::string>{"qbd/x.qbd"});
     m.drop_staging();
 
-    m = add_zip("same.zip", {{"Game/korv3.exe", "MZ"}, {"Game/qbd/reader.qbd", "same"}, {"Game/saves/a.sav", "s"}},
+    m = add_zip("same.zip",
+                {{"Game/korv3.exe", "MZ"}, {"Game/qbd/reader.qbd", "same"}, {"Game/saves/a.sav", "s"}},
                 (tmp / "install").string());
     EXPECT_EQ(m.refusal, "every file in it is the same as your install's: nothing to add");
     EXPECT_FALSE(fs::exists(tmp / "write" / "mod-staging"));
@@ -152,7 +168,8 @@ TEST_F(Shaping, WholeGameCopyIsPruned) {
 // the other game's install is not known, and shaped against it when it is.
 TEST_F(Shaping, OtherGamesCopyIsShapedAgainstItsInstall) {
     modadd::make_tree(tmp / "install", {{"korv3.exe", "MZ"}, {"qbd/c1/readerm5.qbd", "vr"}});
-    const std::vector<Item> copy{{"G/korv3.exe", "MZ"}, {"G/qbd/c1/readerm5.qbd", "vr"}, {"G/Korv3Msg.dll", "dll"}};
+    const std::vector<Item> copy{
+        {"G/korv3.exe", "MZ"}, {"G/qbd/c1/readerm5.qbd", "vr"}, {"G/Korv3Msg.dll", "dll"}};
     auto m = add_zip("vr.zip", copy, (tmp / "install").string());
     ASSERT_EQ(m.refusal, "");
     EXPECT_EQ(m.game, 2);
@@ -184,7 +201,8 @@ TEST(GameOfMod, FileNames) {
         {{"qbd/c1/readerm5.qbd.bak"}, 0},
         {{"qbd/c1/readerm1.qbd"}, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(korv3::game_by_file_names(c.names), c.game) << ::testing::PrintToString(c.names);
+    for (const Case& c : cases)
+        EXPECT_EQ(korv3::game_by_file_names(c.names), c.game) << ::testing::PrintToString(c.names);
 }
 
 TEST(GameOfMod, ReaderEntries) {

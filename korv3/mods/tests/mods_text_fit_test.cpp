@@ -87,10 +87,10 @@ TEST(TextFit, Wrap) {
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         {"ab cdefghij", 4, {"ab", "cdef", "ghij"}},
         {"x abcdefghij", 4, {"x", "abcd", "efgh", "ij"}},
-        {"ab  cd", 3, {"ab ", "cd"}},     // the line takes one blank, the word does not fit behind a second
-        {"ab  cd", 2, {"ab", "cd"}},      // not even one blank fits
+        {"ab  cd", 3, {"ab ", "cd"}},  // the line takes one blank, the word does not fit behind a second
+        {"ab  cd", 2, {"ab", "cd"}},   // not even one blank fits
         {"ab  c", 5, {"ab  c"}},
-        {"a b", 0, {"a", "b"}},           // one-byte words are placed untested
+        {"a b", 0, {"a", "b"}},  // one-byte words are placed untested
         {"end ", 10, {"end"}},
     };
     for (const Case& c : cases) EXPECT_EQ(korv3::wrap_text(c.text, bytes_up_to(c.width)), c.lines) << c.text;

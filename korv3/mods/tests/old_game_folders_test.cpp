@@ -35,8 +35,8 @@ TEST(OldGameFolder, VersionFromInjectedRows) {
     const std::string r10 = "reader ten", r12 = "reader twelve!", i12 = "interp 12";
     static std::string names[] = {"qbd/reader.qbd", "qbd/interp.qbd"};
     const korv3::KnownFile rows[] = {
-        {names[0].c_str(), static_cast<std::uint32_t>(r10.size()), crc(r10), static_cast<std::uint32_t>(r12.size()),
-         crc(r12), "", nullptr},
+        {names[0].c_str(), static_cast<std::uint32_t>(r10.size()), crc(r10),
+         static_cast<std::uint32_t>(r12.size()), crc(r12), "", nullptr},
         // Only in release 1.2.
         {names[1].c_str(), 0, 0, static_cast<std::uint32_t>(i12.size()), crc(i12), "", nullptr},
     };
@@ -61,7 +61,8 @@ TEST(OldGameFolder, VersionFromInjectedRows) {
     // A file of neither release's size is not read at all.
     kv3test::TempDir big;
     kv3test::write_file(big / "qbd" / "reader.qbd", std::string(1 << 20, 'x'));
-    const long long read = kv3test::bytes_read_by([&] { EXPECT_EQ(korv3::old_game_version(big.path().string()), ""); });
+    const long long read =
+        kv3test::bytes_read_by([&] { EXPECT_EQ(korv3::old_game_version(big.path().string()), ""); });
     if (read >= 0) {
         EXPECT_LT(read, 1 << 16);
     }
@@ -70,7 +71,9 @@ TEST(OldGameFolder, VersionFromInjectedRows) {
 
 TEST(OldGameFolder, IndexSkipsLinks) {
     kv3test::TempDir tmp;
-    modadd::make_tree(tmp / "f", {{"Maps/One.qrd", "1"}, {"x/a.txt", "a"}, modadd::link("linked", "x"),
+    modadd::make_tree(tmp / "f", {{"Maps/One.qrd", "1"},
+                                  {"x/a.txt", "a"},
+                                  modadd::link("linked", "x"),
                                   modadd::link("file-link", "x/a.txt")});
     std::int32_t skipped = 0;
     std::vector<std::string> folders;
@@ -84,7 +87,8 @@ TEST(OldGameFolder, IndexSkipsLinks) {
 TEST(OldGameFolder, DropStaging) {
     kv3test::TempDir tmp;
     modadd::make_tree(tmp / "mod-import" / "import-1", {{"kv3-mod-staging.txt", "m"}, {"files/a", "a"}});
-    korv3::ImportComparison c{(tmp / "mod-import" / "import-1").string(), (tmp / "mod-import" / "import-1" / "files").string()};
+    korv3::ImportComparison c{(tmp / "mod-import" / "import-1").string(),
+                              (tmp / "mod-import" / "import-1" / "files").string()};
     c.drop_staging();
     EXPECT_FALSE(fs::exists(tmp / "mod-import"));
     EXPECT_TRUE(c.staging.empty() && c.folder.empty());

@@ -383,7 +383,8 @@ TEST(ArchiveReader, KindsLimitWhatOpens) {
     const fs::path targz = pack(dir, "tar.gz");
     const fs::path zip = pack(dir, "zip");
     kv3test::write_file(dir / "secret", "not for the archive");
-    kv3test::write_file(dir / "list.mtree", "#mtree\n./x type=file contents=" + (dir / "secret").string() + "\n");
+    kv3test::write_file(dir / "list.mtree",
+                        "#mtree\n./x type=file contents=" + (dir / "secret").string() + "\n");
     struct Case {
         fs::path path;
         K kinds;
@@ -395,7 +396,9 @@ TEST(ArchiveReader, KindsLimitWhatOpens) {
         {targz, {K::zip, K::gzip}, false},
         {zip, {K::zip, 0}, true},
         {zip, {K::tar | K::sevenzip, K::gzip | K::bzip2 | K::xz}, false},
-        {dir / "list.mtree", {K::zip | K::sevenzip | K::rar | K::rar5 | K::tar, K::gzip | K::bzip2 | K::xz}, false},
+        {dir / "list.mtree",
+         {K::zip | K::sevenzip | K::rar | K::rar5 | K::tar, K::gzip | K::bzip2 | K::xz},
+         false},
     };
     for (const Case& c : cases) {
         ArchiveReader reader;

@@ -70,18 +70,18 @@ TEST(WindowsName, LowercaseOnlyAscii) {
 
 TEST(WindowsName, PartRule) {
     const std::pair<const char*, bool> cases[] = {
-        {"COM1.txt", false}, {"aux", false},  {"Nul.dat", false}, {"con.txt.old", false}, {"name.", false},
-        {"name ", false},    {"", false},     {"com10", true},    {"lpt0", true},         {"auxiliary", true},
-        {".hidden", true},   {"a b", true},
+        {"COM1.txt", false}, {"aux", false},      {"Nul.dat", false}, {"con.txt.old", false},
+        {"name.", false},    {"name ", false},    {"", false},        {"com10", true},
+        {"lpt0", true},      {"auxiliary", true}, {".hidden", true},  {"a b", true},
     };
     for (const auto& [part, ok] : cases) EXPECT_EQ(tolvek::windows_name_part_ok(part), ok) << part;
 }
 
 TEST(WindowsName, LeavesFolder) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},      {"a/../b", true}, {"..\\x", true}, {"x:/y", true}, {"/etc", true},
-        {"..", true},    {"a/..", true},   {"a..b/c", false}, {".", false},   {"plain", false},
-        {"a/b/c", false}, {"...", false},
+        {"", true},     {"a/../b", true}, {"..\\x", true},  {"x:/y", true},
+        {"/etc", true}, {"..", true},     {"a/..", true},   {"a..b/c", false},
+        {".", false},   {"plain", false}, {"a/b/c", false}, {"...", false},
     };
     for (const auto& [path, leaves] : cases) EXPECT_EQ(tolvek::path_leaves_folder(path), leaves) << path;
 }
