@@ -222,8 +222,14 @@ TEST(GameOfMod, ReaderEntries) {
     for (const Case& c : cases)
         EXPECT_EQ(korv3::game_by_reader_entries(c.entries), c.game) << ::testing::PrintToString(c.entries);
     korv3::set_chassis_keys({});
-    // Without the table no chassis table is known.
+    // Without the table no chassis table is known, and the log says so once.
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(korv3::game_by_reader_entries({"anim_hawkx.qrd", "anim_wolfling.qrd"}), 0);
+    EXPECT_EQ(korv3::game_by_reader_entries({"mechs.qrd", "camera.qrd"}), 1);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log,
+              "kv3: import: the expansion's chassis keys are not known to this build: a reader archive counts for "
+              "the game by its own tables only\n");
 }
 
 TEST(GameOfMod, OtherGameFoldersStartEmpty) {
