@@ -4,11 +4,9 @@
 #include <filesystem>
 #include <string_view>
 
-namespace korv3 {
+#include "korv3/mods/game_folders.h"
 
-// True when the path itself is a symbolic link (or another kind of link the
-// system has); false otherwise, also when nothing is there.
-bool is_link(std::string_view path);
+namespace korv3 {
 
 // Whether `inner` lies beneath `base` (not `base` itself), both canonical.
 bool lies_beneath(const std::filesystem::path& base, const std::filesystem::path& inner);

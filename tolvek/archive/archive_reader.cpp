@@ -79,6 +79,42 @@ std::string error_or(archive* handle, const char* fallback) {
     return (text && *text) ? std::string(text) : std::string(fallback);
 }
 
+// The filters of `wanted` that the library runs in its own code. A filter it
+// can only offer by starting an outside program answers ARCHIVE_WARN when it
+// is added; that is found out once, on a handle of its own, so that the real
+// handle never carries it.
+unsigned internal_filters(unsigned wanted) {
+    static const unsigned internal = [] {
+        unsigned found = 0;
+        archive* probe = archive_read_new();
+        if (!probe) return found;
+        if (archive_read_support_filter_gzip(probe) == ARCHIVE_OK) found |= ArchiveKinds::gzip;
+        if (archive_read_support_filter_bzip2(probe) == ARCHIVE_OK) found |= ArchiveKinds::bzip2;
+        if (archive_read_support_filter_xz(probe) == ARCHIVE_OK) found |= ArchiveKinds::xz;
+        archive_read_free(probe);
+        return found;
+    }();
+    return wanted & internal;
+}
+
+// Every format and filter the library has, or only those of `kinds`.
+void add_support(archive* handle, const ArchiveKinds* kinds) {
+    if (!kinds) {
+        archive_read_support_filter_all(handle);
+        archive_read_support_format_all(handle);
+        return;
+    }
+    const unsigned filters = internal_filters(kinds->filters);
+    if (filters & ArchiveKinds::gzip) archive_read_support_filter_gzip(handle);
+    if (filters & ArchiveKinds::bzip2) archive_read_support_filter_bzip2(handle);
+    if (filters & ArchiveKinds::xz) archive_read_support_filter_xz(handle);
+    if (kinds->formats & ArchiveKinds::zip) archive_read_support_format_zip(handle);
+    if (kinds->formats & ArchiveKinds::sevenzip) archive_read_support_format_7zip(handle);
+    if (kinds->formats & ArchiveKinds::rar) archive_read_support_format_rar(handle);
+    if (kinds->formats & ArchiveKinds::rar5) archive_read_support_format_rar5(handle);
+    if (kinds->formats & ArchiveKinds::tar) archive_read_support_format_tar(handle);
+}
+
 }  // namespace
 
 struct ArchiveReader::State {
@@ -126,6 +162,14 @@ ArchiveReader::ArchiveReader() = default;
 ArchiveReader::~ArchiveReader() = default;
 
 bool ArchiveReader::open(const std::string& path) {
+    return open_path(path, nullptr);
+}
+
+bool ArchiveReader::open(const std::string& path, const ArchiveKinds& kinds) {
+    return open_path(path, &kinds);
+}
+
+bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds) {
     [[maybe_unused]] Utf8Names utf8;
     state_.reset();
     state_ = std::make_unique<State>();
@@ -134,8 +178,7 @@ bool ArchiveReader::open(const std::string& path) {
         error_ = "cannot open";
         return false;
     }
-    archive_read_support_filter_all(state_->handle);
-    archive_read_support_format_all(state_->handle);
+    add_support(state_->handle, kinds);
     // Only a regular file: a fifo or a device would block the reader for good.
     state_->fd = platform::open_regular_fd(path.c_str());
     if (state_->fd < 0) {
@@ -149,7 +192,8 @@ bool ArchiveReader::open(const std::string& path) {
     return true;
 }
 
-bool ArchiveReader::open_source(ByteSource source, bool iso_only, const char* fallback) {
+bool ArchiveReader::open_source(ByteSource source, bool iso_only, const ArchiveKinds* kinds,
+                                const char* fallback) {
     [[maybe_unused]] Utf8Names utf8;
     state_.reset();
     state_ = std::make_unique<State>();
@@ -162,8 +206,7 @@ bool ArchiveReader::open_source(ByteSource source, bool iso_only, const char* fa
     if (iso_only) {
         archive_read_support_format_iso9660(state_->handle);
     } else {
-        archive_read_support_filter_all(state_->handle);
-        archive_read_support_format_all(state_->handle);
+        add_support(state_->handle, kinds);
     }
     if (!succeeded(
             archive_read_open(state_->handle, state_.get(), nullptr, &State::read_callback, nullptr))) {
@@ -174,11 +217,15 @@ bool ArchiveReader::open_source(ByteSource source, bool iso_only, const char* fa
 }
 
 bool ArchiveReader::open_stream(ByteSource source) {
-    return open_source(std::move(source), false, "not an archive");
+    return open_source(std::move(source), false, nullptr, "not an archive");
+}
+
+bool ArchiveReader::open_stream(ByteSource source, const ArchiveKinds& kinds) {
+    return open_source(std::move(source), false, &kinds, "not an archive");
 }
 
 bool ArchiveReader::open_iso(ByteSource source) {
-    return open_source(reserved_fields_cleared(std::move(source)), true, "not an ISO 9660 image");
+    return open_source(reserved_fields_cleared(std::move(source)), true, nullptr, "not an ISO 9660 image");
 }
 
 bool ArchiveReader::next(Entry& entry) {

@@ -13,6 +13,23 @@
 
 namespace tolvek {
 
+// The archive formats and compression filters one caller accepts; a caller
+// that reads outside files names what it needs, so a format it never meant to
+// read (an mtree text that stats and opens paths of the machine, say) or a
+// filter that would run an outside program is never tried on them.
+struct ArchiveKinds {
+    enum Format : unsigned {
+        zip = 1u << 0,
+        sevenzip = 1u << 1,
+        rar = 1u << 2,
+        rar5 = 1u << 3,
+        tar = 1u << 4
+    };
+    enum Filter : unsigned { gzip = 1u << 0, bzip2 = 1u << 1, xz = 1u << 2 };
+    unsigned formats = 0;
+    unsigned filters = 0;
+};
+
 class ArchiveReader {
 public:
     struct Entry {
@@ -30,8 +47,12 @@ public:
 
     // Opens a file by its UTF-8 path, any format and compression libarchive knows.
     bool open(const std::string& path);
+    // The same with only the given formats and filters; a filter the library
+    // could only offer through an outside program is left out.
+    bool open(const std::string& path, const ArchiveKinds& kinds);
     // Reads the archive from a byte source, any format and compression.
     bool open_stream(ByteSource source);
+    bool open_stream(ByteSource source, const ArchiveKinds& kinds);
     // Reads an ISO 9660 image from a byte source; images with non-zero reserved
     // fields in their primary volume descriptor are accepted too.
     bool open_iso(ByteSource source);
@@ -50,7 +71,8 @@ public:
 
 private:
     struct State;
-    bool open_source(ByteSource source, bool iso_only, const char* fallback);
+    bool open_source(ByteSource source, bool iso_only, const ArchiveKinds* kinds, const char* fallback);
+    bool open_path(const std::string& path, const ArchiveKinds* kinds);
 
     std::unique_ptr<State> state_;
     std::string error_;

@@ -77,6 +77,37 @@ bool check_windows_name(const std::string& name, std::string* out) {
     return true;
 }
 
+bool windows_name_part_ok(std::string_view part) {
+    if (part.empty() || part.back() == ' ' || part.back() == '.') return false;
+    return !is_device_name(part);
+}
+
+bool path_leaves_folder(std::string_view path) {
+    std::string copy(path);
+    for (char& c : copy)
+        if (c == '\\') c = '/';
+    if (copy.empty() || copy[0] == '/' || (copy.size() > 1 && copy[1] == ':')) return true;
+    const std::string framed = "/" + copy + "/";
+    return framed.size() > 3 && framed.find("/../") != std::string::npos;
+}
+
+std::string safe_file_name(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '(' || c == ')' || c == '.' || c == '_' || c == '-' || c == ' ';
+        out += keep ? c : '_';
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+    std::size_t lead = 0;
+    while (lead < out.size() && (out[lead] == '.' || out[lead] == ' ')) ++lead;
+    out.erase(0, lead);
+    if (out.empty()) return "mod";
+    if (out.size() > 64) out.resize(64);
+    if (!windows_name_part_ok(out)) out += '_';
+    return out;
+}
+
 std::string lowercase(std::string text) {
     for (char& c : text) c = ascii_lower(c);
     return text;

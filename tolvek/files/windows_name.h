@@ -4,6 +4,7 @@
 // compare such names.
 
 #include <string>
+#include <string_view>
 
 namespace tolvek {
 
@@ -20,5 +21,23 @@ bool check_windows_name(const std::string& name, std::string* out);
 
 // The text with every ASCII capital letter made small; other bytes unchanged.
 std::string lowercase(std::string text);
+
+// True when one part of a path (no separators) is a name Windows can hold as
+// a file or folder: not empty, not ending in a blank or a dot, and with no
+// device name (con, prn, aux, nul, com1 to com9, lpt1 to lpt9, any case)
+// before its first dot.
+bool windows_name_part_ok(std::string_view part);
+
+// True when the relative path, with every "\" read as "/", would not stay
+// inside the folder it is relative to: empty, beginning with "/", a drive
+// (":" as its second character), or a ".." part.
+bool path_leaves_folder(std::string_view path);
+
+// A file or folder name made from any text (a mod's title): only ASCII
+// letters and digits, "(", ")", ".", "_", "-" and blanks are kept, every other
+// byte becomes "_"; blanks and dots are trimmed (trailing first, then
+// leading); nothing left gives "mod"; at most 64 bytes; a result Windows
+// cannot hold as a name part gets "_" appended.
+std::string safe_file_name(std::string_view text);
 
 }  // namespace tolvek

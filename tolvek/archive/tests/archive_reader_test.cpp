@@ -374,6 +374,44 @@ TEST(ArchiveReader, StreamedZipEntryWithoutSizeReportsMinusOne) {
     EXPECT_EQ(got.begin()->second.content, "streamed zip entry\n");
 }
 
+// A caller that names its formats and filters gets only those: the same
+// archive opens when its format and compression are named and not otherwise,
+// and an mtree text (which names files of the machine) is never read.
+TEST(ArchiveReader, KindsLimitWhatOpens) {
+    using K = tolvek::ArchiveKinds;
+    kv3test::TempDir dir;
+    const fs::path targz = pack(dir, "tar.gz");
+    const fs::path zip = pack(dir, "zip");
+    kv3test::write_file(dir / "secret", "not for the archive");
+    kv3test::write_file(dir / "list.mtree",
+                        "#mtree\n./x type=file contents=" + (dir / "secret").string() + "\n");
+    struct Case {
+        fs::path path;
+        K kinds;
+        bool opens;
+    };
+    const Case cases[] = {
+        {targz, {K::tar, K::gzip}, true},
+        {targz, {K::tar, K::xz}, false},
+        {targz, {K::zip, K::gzip}, false},
+        {zip, {K::zip, 0}, true},
+        {zip, {K::tar | K::sevenzip, K::gzip | K::bzip2 | K::xz}, false},
+        {dir / "list.mtree",
+         {K::zip | K::sevenzip | K::rar | K::rar5 | K::tar, K::gzip | K::bzip2 | K::xz},
+         false},
+    };
+    for (const Case& c : cases) {
+        ArchiveReader reader;
+        ArchiveReader::Entry entry;
+        const bool opened = reader.open(c.path.string(), c.kinds) && reader.next(entry);
+        EXPECT_EQ(opened, c.opens) << c.path << " " << reader.error();
+    }
+    // Every format, as before, for callers that name none.
+    ArchiveReader all;
+    ArchiveReader::Entry entry;
+    EXPECT_TRUE(all.open((dir / "list.mtree").string()) && all.next(entry));
+}
+
 TEST(ArchiveReader, ReadBeforeNextOrWithoutArchiveFails) {
     char buffer[16];
     ArchiveReader idle;

@@ -1,6 +1,7 @@
 #include "tolvek/files/windows_name.h"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,40 @@ TEST(WindowsName, AtMostThirtyTwoParts) {
 TEST(WindowsName, LowercaseOnlyAscii) {
     EXPECT_EQ(tolvek::lowercase("QBD/Reader.QBD"), "qbd/reader.qbd");
     EXPECT_EQ(tolvek::lowercase("\xc3\x89T\xc3\xa9"), "\xc3\x89t\xc3\xa9");
+}
+
+TEST(WindowsName, PartRule) {
+    const std::pair<const char*, bool> cases[] = {
+        {"COM1.txt", false}, {"aux", false},      {"Nul.dat", false}, {"con.txt.old", false},
+        {"name.", false},    {"name ", false},    {"", false},        {"com10", true},
+        {"lpt0", true},      {"auxiliary", true}, {".hidden", true},  {"a b", true},
+    };
+    for (const auto& [part, ok] : cases) EXPECT_EQ(tolvek::windows_name_part_ok(part), ok) << part;
+}
+
+TEST(WindowsName, LeavesFolder) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},     {"a/../b", true}, {"..\\x", true},  {"x:/y", true},
+        {"/etc", true}, {"..", true},     {"a/..", true},   {"a..b/c", false},
+        {".", false},   {"plain", false}, {"a/b/c", false}, {"...", false},
+    };
+    for (const auto& [path, leaves] : cases) EXPECT_EQ(tolvek::path_leaves_folder(path), leaves) << path;
+}
+
+TEST(WindowsName, SafeFileName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "mod"},
+        {"...", "mod"},
+        {" . ", "mod"},
+        {"My Mod: Part 2!", "My Mod_ Part 2_"},
+        {"con", "con_"},
+        {"..Lead and trail.. ", "Lead and trail"},
+        {"caf\xc3\xa9", "caf__"},
+        {std::string(70, 'x'), std::string(64, 'x')},
+        // A cut that leaves a trailing dot is mended with "_".
+        {std::string(63, 'x') + ".y", std::string(63, 'x') + "._"},
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(tolvek::safe_file_name(text), name) << text;
 }
 
 }  // namespace

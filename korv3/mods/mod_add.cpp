@@ -1,0 +1,654 @@
+#include "korv3/mods/mod_add.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "draxel/qpaths/mounts.h"
+#include "korv3/mods/archive_tables.h"
+#include "korv3/mods/ascii_text.h"
+#include "korv3/mods/game_folders.h"
+#include "korv3/mods/mod_folder_check.h"
+#include "korv3/mods/mod_game.h"
+#include "korv3/mods/mod_info.h"
+#include "korv3/mods/mod_names.h"
+#include "platform/os/regular_file.h"
+#include "tolvek/archive/archive_reader.h"
+#include "tolvek/files/kit_paths.h"
+#include "tolvek/files/windows_name.h"
+
+namespace korv3 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMarker = "kv3-mod-staging.txt";
+constexpr std::size_t kBuffer = 65536;
+
+fs::path to_path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string text_of(const fs::path& path) {
+    const std::u8string u = path.generic_u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::string native_text(const fs::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+// Links resolved, a missing tail kept, "/" between parts.
+std::string canonical_text(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(to_path(path), ec);
+    if (ec) p = fs::absolute(to_path(path), ec).lexically_normal();
+    std::string t = text_of(p);
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    return t;
+}
+
+bool inside(const std::string& outer, const std::string& inner) {
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (outer.back() == '/' || inner[outer.size()] == '/');
+}
+
+// Staging folders of adds still running (or staged and not yet finished) in
+// this process; the sweep of leftovers passes them by.
+std::mutex& claims_lock() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& claims() {
+    static std::set<std::string> s;
+    return s;
+}
+void claim(const std::string& path, bool on) {
+    std::lock_guard<std::mutex> lock(claims_lock());
+    if (on)
+        claims().insert(path);
+    else
+        claims().erase(path);
+}
+bool claimed(const std::string& path) {
+    std::lock_guard<std::mutex> lock(claims_lock());
+    return claims().count(path) != 0;
+}
+
+bool is_folder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+bool is_regular(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// Differs from the old game: mods open only as zip, 7z, rar, rar5 and tar,
+// compressed with gzip, bzip2 or xz; every other format the archive library
+// knows (an mtree text that names files of the machine, for one) and every
+// filter that would start an outside program is never tried on a picked file.
+tolvek::ArchiveKinds mod_archive_kinds() {
+    using K = tolvek::ArchiveKinds;
+    return {K::zip | K::sevenzip | K::rar | K::rar5 | K::tar, K::gzip | K::bzip2 | K::xz};
+}
+
+// The per-add map of lower-cased names; answers the refusal or empty.
+struct CaseTwins {
+    std::map<std::string, std::string> seen;
+    std::string check(const std::string& clean) {
+        const auto [it, fresh] = seen.emplace(ascii_lower(clean), clean);
+        if (!fresh && it->second != clean)
+            return "it holds two files whose names differ only in case (" + it->second + ", " + clean + ")";
+        return {};
+    }
+};
+
+std::string copy_folder(const fs::path& picked, const fs::path& files, const AddLimits& limits) {
+    CaseTwins twins;
+    std::int64_t count = 0, folders = 0, total = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(picked, fs::directory_options::none, ec), end;
+    if (ec) return "cannot read the folder: " + ec.message();
+    for (; it != end; it.increment(ec)) {
+        if (ec) return "cannot read the folder: " + ec.message();
+        const fs::path& path = it->path();
+        const std::string rel = text_of(path.lexically_relative(picked));
+        if (is_link(path)) return "it holds a link (" + rel + "), which a mod cannot have";
+        std::error_code sec;
+        const fs::file_status own = fs::symlink_status(path, sec);
+        std::string clean;
+        if (fs::is_directory(own)) {
+            // Differs from the old game: a folder passes the name rule and
+            // counts against the limit before it is made, so a picked tree of
+            // endless empty folders is stopped like one of endless files.
+            if (!tolvek::check_windows_name(rel, &clean))
+                return "it holds a name Windows cannot hold (" + rel + ")";
+            if (++folders > limits.max_files)
+                return "it holds more than " + std::to_string(limits.max_files) + " folders";
+            fs::create_directories(files / to_path(clean), sec);
+            continue;
+        }
+        if (!fs::is_regular_file(own)) return "it holds a special file (" + rel + ")";
+        if (!tolvek::check_windows_name(rel, &clean))
+            return "it holds a name Windows cannot hold (" + rel + ")";
+        if (std::string twin = twins.check(clean); !twin.empty()) return twin;
+        if (++count > limits.max_files)
+            return "it holds more than " + std::to_string(limits.max_files) + " files";
+        const auto size = fs::file_size(path, sec);
+        total += sec ? 0 : static_cast<std::int64_t>(size);
+        if (total > limits.max_bytes) return "it holds more than " + mod_size_text(limits.max_bytes);
+        const fs::path target = files / to_path(clean);
+        fs::create_directories(target.parent_path(), sec);
+        std::error_code cec;
+        if (!fs::copy_file(path, target, fs::copy_options::overwrite_existing, cec) || cec)
+            return "cannot copy " + rel + (cec ? ": " + cec.message() : std::string());
+    }
+    if (ec) return "cannot read the folder: " + ec.message();
+    if (count == 0) return "the folder is empty";
+    return {};
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+std::string unpack_archive(const std::string& picked, const fs::path& files, const AddLimits& limits) {
+    tolvek::ArchiveReader reader;
+    if (!reader.open(picked, mod_archive_kinds()))
+        return "cannot read it as an archive" +
+               (reader.error().empty() ? std::string() : ": " + reader.error());
+    std::vector<char> buffer(kBuffer);
+    CaseTwins twins;
+    std::int64_t count = 0, total = 0;
+    tolvek::ArchiveReader::Entry entry;
+    while (reader.next(entry)) {
+        const std::string& name = entry.name;
+        if (entry.is_other) return "it holds a link or special file (" + name + "), which a mod cannot have";
+        std::string clean;
+        if (!tolvek::check_windows_name(name, &clean)) {
+            if (lands_outside(name))
+                return "it holds a file that would land outside its folder (" + name + ")";
+            return "it holds a name Windows cannot hold (" + name + ")";
+        }
+        if (clean.empty()) continue;
+        const fs::path target = files / to_path(clean);
+        std::error_code ec;
+        if (entry.is_folder) {
+            fs::create_directories(target, ec);
+            continue;
+        }
+        if (++count > limits.max_files)
+            return "it holds more than " + std::to_string(limits.max_files) + " files";
+        if (std::string twin = twins.check(clean); !twin.empty()) return twin;
+        if (entry.size >= 1 && entry.size > limits.max_bytes - total)
+            return "it unpacks to more than " + mod_size_text(limits.max_bytes);
+        fs::create_directories(target.parent_path(), ec);
+        if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
+        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(native_text(target).c_str(), "wb"));
+        if (!out) return "cannot write " + clean;
+        for (;;) {
+            const std::int64_t got = reader.read(buffer.data(), buffer.size());
+            if (got == 0) break;
+            if (got < 0)
+                return "a damaged entry (" + clean + ")" +
+                       (reader.error().empty() ? std::string() : ": " + reader.error());
+            total += got;
+            if (total > limits.max_bytes) return "it unpacks to more than " + mod_size_text(limits.max_bytes);
+            if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out.get()) !=
+                static_cast<std::size_t>(got))
+                return "cannot write " + clean + " (is the disk full?)";
+        }
+        if (std::fclose(out.release()) != 0) return "cannot write " + clean + " (is the disk full?)";
+    }
+    if (!reader.error().empty()) return "a damaged archive: " + reader.error();
+    if (count == 0) return "the archive is empty";
+    return {};
+}
+
+bool ends_with_lower(const std::string& lower, std::string_view tail, std::size_t least) {
+    return lower.size() >= least && lower.ends_with(tail);
+}
+
+// The folder of the mod inside `files`: a level search for mod.txt or a
+// game-like folder, then the descent through single wrapping folders.
+std::string find_mod_folder(const std::string& files) {
+    std::vector<fs::path> level{to_path(files)};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+        for (const fs::path& f : level) {
+            const std::string found = find_child_named(native_text(f), "mod.txt");
+            if (found.empty()) continue;
+            const fs::path p = to_path(found);
+            std::error_code ec;
+            if (!is_link(p) && !fs::is_directory(p, ec)) return native_text(f);
+        }
+        for (const fs::path& f : level)
+            if (looks_like_game_folder(native_text(f))) return native_text(f);
+        std::vector<fs::path> next;
+        for (const fs::path& f : level) {
+            std::error_code ec;
+            fs::directory_iterator it(f, ec), end;
+            for (; !ec && it != end; it.increment(ec))
+                if (!is_link(it->path()) && fs::is_directory(it->symlink_status()))
+                    next.push_back(it->path());
+        }
+        std::sort(next.begin(), next.end());
+        level = std::move(next);
+    }
+    fs::path at = to_path(files);
+    for (int step = 0; step < 4; ++step) {
+        std::error_code ec;
+        fs::directory_iterator it(at, ec), end;
+        if (ec || it == end) break;
+        const fs::path only = it->path();
+        const bool real_folder = !is_link(only) && fs::is_directory(it->symlink_status());
+        it.increment(ec);
+        if (ec || it != end || !real_folder) break;
+        at = only;
+    }
+    return native_text(at);
+}
+
+std::string name_of_pick(const std::string& picked) {
+    fs::path p = to_path(picked);
+    while (!p.empty() && p.filename().empty()) {
+        const fs::path parent = p.parent_path();
+        // A drive's or the system's root has no last element and no parent
+        // of its own: its name stays empty.
+        if (parent == p) break;
+        p = parent;
+    }
+    const std::u8string u = p.filename().u8string();
+    std::string name(u.begin(), u.end());
+    const std::string lower = ascii_lower(name);
+    for (const char* ext : {".tar.gz", ".tar.xz", ".zip", ".7z", ".rar", ".tar", ".tgz"}) {
+        const std::string_view e(ext);
+        if (lower.size() > e.size() && lower.ends_with(e)) {
+            name.resize(name.size() - e.size());
+            break;
+        }
+    }
+    return name;
+}
+
+int running_game() {
+    return this_game_key() == "kv3vr" ? 2 : 1;
+}
+
+int game_of_for_value(const std::string& value) {
+    std::string word = ascii_lower(value);
+    word = word.substr(0, word.find_first_of(" \t"));
+    if (word == "kv3vr" || word == "vr") return 2;
+    if (word == "kv3") return 1;
+    if (word.empty()) return running_game();
+    return 0;
+}
+
+void move_loose_archives(StagedMod& m, const std::string& install) {
+    if (install.empty() || looks_like_game_folder(m.folder)) return;
+    const std::string game_qbd = find_child_named(install, "qbd");
+    if (game_qbd.empty() || !is_folder(to_path(game_qbd))) return;
+    std::map<std::string, bool> game_names;  // lower-cased name -> is a folder
+    {
+        std::error_code ec;
+        fs::directory_iterator it(to_path(game_qbd), ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::u8string u = it->path().filename().u8string();
+            game_names[ascii_lower(std::string(u.begin(), u.end()))] = is_folder(it->path());
+        }
+    }
+    std::vector<fs::path> picked;
+    std::error_code ec;
+    fs::directory_iterator it(to_path(m.folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (is_link(it->path())) continue;
+        const std::u8string u = it->path().filename().u8string();
+        const std::string lower = ascii_lower(std::string(u.begin(), u.end()));
+        const bool folder = is_folder(it->path());
+        const auto g = game_names.find(lower);
+        if ((!folder && ends_with_lower(lower, ".qbd", 5)) || (g != game_names.end() && g->second == folder))
+            picked.push_back(it->path());
+    }
+    if (picked.empty()) return;
+    const fs::path qbd = to_path(m.folder) / "qbd";
+    fs::create_directory(qbd, ec);
+    for (const fs::path& p : picked) {
+        std::error_code rec;
+        fs::rename(p, qbd / p.filename(), rec);
+        if (!rec) ++m.moved_to_qbd;
+    }
+}
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::error_code ea, eb;
+    const auto sa = fs::file_size(a, ea);
+    const auto sb = fs::file_size(b, eb);
+    if (ea || eb || sa != sb) return false;
+    std::unique_ptr<std::FILE, FileCloser> fa(platform::open_regular_file(native_text(a)));
+    std::unique_ptr<std::FILE, FileCloser> fb(platform::open_regular_file(native_text(b)));
+    if (!fa || !fb) return false;
+    std::vector<char> ba(kBuffer), bb(kBuffer);
+    for (;;) {
+        const std::size_t na = std::fread(ba.data(), 1, ba.size(), fa.get());
+        const std::size_t nb = std::fread(bb.data(), 1, bb.size(), fb.get());
+        if (na != nb || !std::equal(ba.begin(), ba.begin() + static_cast<std::ptrdiff_t>(na), bb.begin()))
+            return false;
+        if (na < ba.size()) return std::ferror(fa.get()) == 0 && std::ferror(fb.get()) == 0;
+    }
+}
+
+// A whole modded copy of the game cut down to what differs from the install.
+std::string prune_game_copy(StagedMod& m, const std::string& install) {
+    std::map<std::string, std::string> game;
+    if (!install.empty())
+        for (const std::string& rel : list_files(install)) game[ascii_lower(rel)] = rel;
+    const fs::path folder = to_path(m.folder);
+    for (const std::string& rel : list_files(m.folder)) {
+        const std::string lower = ascii_lower(rel);
+        const fs::path mine = folder / to_path(rel);
+        std::error_code ec;
+        if (ends_with_lower(lower, ".exe", 5) || ends_with_lower(lower, ".dll", 5) ||
+            !is_game_side_path(rel)) {
+            fs::remove(mine, ec);
+            ++m.other_removed;
+            continue;
+        }
+        const auto g = game.find(lower);
+        if (g != game.end() && same_bytes(mine, to_path(install) / to_path(g->second))) {
+            fs::remove(mine, ec);
+            ++m.same_removed;
+        }
+    }
+    remove_empty_folders(m.folder);
+    if (list_files(m.folder).empty()) return "every file in it is the same as your install's: nothing to add";
+    return {};
+}
+
+void shape(StagedMod& m, const std::string& write_dir, const std::string& picked,
+           const std::string& install) {
+    auto refuse = [&](std::string why) {
+        m.drop_staging();
+        m.refusal = std::move(why);
+    };
+    const std::string files = native_text(to_path(m.staging) / "files");
+
+    std::vector<std::string> names = list_files(files);
+    {
+        bool any_loadout = false, only_loadouts = true;
+        std::vector<std::string> loadouts;
+        for (const std::string& n : names) {
+            if (is_loadout_name(n)) {
+                any_loadout = true;
+                loadouts.push_back(native_text(to_path(files) / to_path(n)));
+            } else if (!ends_with_lower(ascii_lower(n), ".k3c.rows", 10)) {
+                only_loadouts = false;
+            }
+        }
+        if (any_loadout && only_loadouts) {
+            m.loadouts = import_loadout_files(write_dir, loadouts);
+            m.drop_staging();
+            m.refusal = "a loadout";
+            return;
+        }
+    }
+    if (!names.empty() && std::all_of(names.begin(), names.end(), [](const std::string& n) {
+            const std::string l = ascii_lower(n);
+            return ends_with_lower(l, ".exe", 5) || ends_with_lower(l, ".msi", 5) ||
+                   ends_with_lower(l, ".bat", 5) || ends_with_lower(l, ".com", 5);
+        })) {
+        const std::string first = names.front().substr(names.front().rfind('/') + 1);
+        return refuse("it holds only a program (" + first +
+                      "), an installer of its own: run it on Windows, then add the folder it makes");
+    }
+
+    m.folder = find_mod_folder(files);
+    if (std::string why = mod_checksums_check(m.folder, m.has_checksums); !why.empty()) return refuse(why);
+
+    const std::string mod_txt = find_child_named(m.folder, "mod.txt");
+    m.has_mod_txt = !mod_txt.empty() && is_regular(to_path(mod_txt));
+    m.name = name_of_pick(picked);
+    if (m.has_mod_txt) {
+        std::error_code ec;
+        if (to_path(mod_txt).filename() != "mod.txt")
+            fs::rename(to_path(mod_txt), to_path(m.folder) / "mod.txt", ec);
+        ModInfo info;
+        mod_parse(tolvek::read_file_text(to_path(m.folder) / "mod.txt"), info);
+        // Differs from the old game: the reader of mod.txt calls a mod for the
+        // other game unusable, and taking "for=" only from a usable mod.txt
+        // made every mod for the other game count as one for this game. The
+        // name and "for=" are taken as written whenever the text gives them.
+        if (!info.name.empty()) m.name = info.name;
+        m.game = game_of_for_value(info.for_game);
+    } else {
+        move_loose_archives(m, install);
+    }
+
+    // Differs from the old game: the game is decided before the texts of a
+    // Korv3Msg.dll are taken and before a whole copy is pruned, from the files
+    // as they came, and both are done against the install of that game: a mod
+    // of the other game is shaped against the other game's install when the
+    // start-up named it, and otherwise left unshaped for the other game to
+    // shape when it takes the mod in. The old game compared every mod with its
+    // own install and decided afterwards from what the pruning had left.
+    if (!m.has_mod_txt) {
+        const std::vector<std::string> now = list_files(m.folder);
+        m.game = game_by_file_names(now);
+        if (m.game == 0) {
+            for (const std::string& rel : now)
+                if (ascii_lower(rel) == "qbd/reader.qbd") {
+                    m.game = game_by_reader_entries(
+                        read_archive_table(native_text(to_path(m.folder) / to_path(rel))));
+                    break;
+                }
+        }
+    }
+    std::string shape_install = install;
+    if (m.game != 0 && m.game != running_game()) {
+        shape_install = other_game_folders().install;
+        if (shape_install.empty()) return;
+    }
+
+    const std::string dll = find_child_named(m.folder, "korv3msg.dll");
+    if (!dll.empty() && is_regular(to_path(dll))) {
+        m.dll = mod_strings_from_dll(dll, shape_install, m.folder);
+        std::error_code ec;
+        fs::remove(to_path(dll), ec);
+        if (m.dll.compared && list_files(m.folder).empty())
+            return refuse(
+                "its Korv3Msg.dll's texts are the same as yours and it holds nothing else: nothing to add");
+    }
+    const std::string exe = find_child_named(m.folder, "korv3.exe");
+    m.game_copy = !exe.empty() && is_regular(to_path(exe));
+    if (m.game_copy)
+        if (std::string why = prune_game_copy(m, shape_install); !why.empty()) return refuse(why);
+}
+
+}  // namespace
+
+void StagedMod::drop_staging() {
+    if (staging.empty()) return;
+    const fs::path path = to_path(staging);
+    remove_staging_folder(staging);
+    claim(staging, false);
+    const fs::path parent = path.parent_path();
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec)
+        fs::remove(parent, ec);
+    staging.clear();
+}
+
+void remove_staging_folder(std::string_view path) {
+    if (!path.empty()) remove_marked_folder(path, kMarker, nullptr);
+}
+
+std::string mod_size_text(std::int64_t bytes) {
+    if (bytes >= 1048576) return std::to_string(bytes / 1048576) + " MB";
+    if (bytes >= 1024) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool is_loadout_name(std::string_view name) {
+    return name.size() >= 5 && ascii_lower(name).ends_with(".k3c");
+}
+
+LoadoutImport import_loadout_files(const std::string& write_dir, const std::vector<std::string>& paths) {
+    LoadoutImport out;
+    const fs::path folder = to_path(write_dir) / "import";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const std::string& path : paths) {
+        const fs::path from = to_path(path);
+        std::error_code cec;
+        if (is_regular(from) && !is_link(from) && fs::copy_file(from, folder / from.filename(), cec) && !cec)
+            out.added.push_back(path);
+        else
+            out.not_added.push_back(path);
+    }
+    out.words = std::to_string(out.added.size()) + (out.added.size() == 1 ? " loadout" : " loadouts") +
+                " added for the mech lab";
+    if (!out.not_added.empty()) out.words += ", " + std::to_string(out.not_added.size()) + " not added";
+    out.words += ".";
+    return out;
+}
+
+DllTexts mod_strings_from_dll(const std::string&, const std::string&, const std::string&) {
+    // This build does not read the texts of a message library yet: the DLL is
+    // reported as not taken and the mod goes on without it.
+    DllTexts out;
+    out.had_dll = true;
+    out.reason = "it does not read as the game's table of texts";
+    return out;
+}
+
+std::vector<std::string> list_files(const std::string& folder) {
+    std::vector<std::string> out;
+    if (folder.empty()) return out;
+    const fs::path root = to_path(folder);
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (fs::is_regular_file(it->path(), sec)) out.push_back(text_of(it->path().lexically_relative(root)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string find_child_named(const std::string& folder, std::string_view lower_name) {
+    if (folder.empty()) return {};
+    std::error_code ec;
+    fs::directory_iterator it(to_path(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::u8string u = it->path().filename().u8string();
+        if (ascii_lower(std::string(u.begin(), u.end())) == lower_name) return native_text(it->path());
+    }
+    return {};
+}
+
+bool looks_like_game_folder(const std::string& folder) {
+    for (const char* name : {"qbd", "video", "music"}) {
+        const std::string found = find_child_named(folder, name);
+        if (!found.empty() && is_folder(to_path(found))) return true;
+    }
+    const std::string exe = find_child_named(folder, "korv3.exe");
+    return !exe.empty() && is_regular(to_path(exe));
+}
+
+void remove_empty_folders(const std::string& folder) {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(to_path(folder), fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (!is_link(it->path()) && fs::is_directory(it->symlink_status())) folders.push_back(it->path());
+    std::sort(folders.rbegin(), folders.rend());
+    for (const fs::path& f : folders) {
+        std::error_code rec;
+        if (fs::is_empty(f, rec) && !rec) fs::remove(f, rec);
+    }
+}
+
+StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
+                       const AddLimits& limits) {
+    StagedMod m;
+    m.source = picked;
+    auto refuse = [&](std::string why) {
+        m.drop_staging();
+        m.refusal = std::move(why);
+        return m;
+    };
+    const fs::path pick = to_path(picked);
+    std::error_code ec;
+    const fs::file_status kind = fs::status(pick, ec);
+    if (picked.empty() || (!fs::is_directory(kind) && !fs::is_regular_file(kind)))
+        return refuse("it is not there any more");
+    if (fs::is_regular_file(kind) && is_loadout_name(native_text(pick.filename()))) {
+        m.loadouts = import_loadout_files(write_dir, {picked});
+        m.refusal = "a loadout";
+        return m;
+    }
+    if (fs::is_directory(kind)) {
+        const std::string p = canonical_text(picked);
+        const std::string w = canonical_text(write_dir);
+        const std::string mods = canonical_text(native_text(to_path(write_dir) / "mods"));
+        const std::string inst = install.empty() ? std::string() : canonical_text(install);
+        // Differs from the old game: a picked folder that holds the writable
+        // folder or the install is refused too; copying it would take the
+        // player's files, or the game, into a mod (and the staging folder
+        // into itself).
+        const bool own = p == w || p == mods || inside(mods, p) || (!inst.empty() && p == inst) ||
+                         inside(p, w) || (!inst.empty() && inside(p, inst));
+        if (own) return refuse("that folder is the game's own: pick the mod's folder");
+    }
+
+    const fs::path staging_root = to_path(write_dir) / "mod-staging";
+    fs::create_directories(staging_root, ec);
+    {
+        std::error_code sec;
+        fs::directory_iterator it(staging_root, sec), end;
+        std::vector<fs::path> leftovers;
+        for (; !sec && it != end; it.increment(sec))
+            if (fs::is_directory(it->symlink_status())) leftovers.push_back(it->path());
+        // Differs from the old game: a staging folder that another add of
+        // this process still holds is passed by; only leftovers go.
+        for (const fs::path& f : leftovers)
+            if (!claimed(native_text(f))) remove_staging_folder(native_text(f));
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    const long long n = static_cast<long long>(ns % 1000000007LL);
+    fs::path staging;
+    for (int i = 0; i < 100 && staging.empty(); ++i) {
+        const fs::path candidate = staging_root / ("add-" + std::to_string(n) + "-" + std::to_string(i));
+        std::error_code cec;
+        if (fs::create_directory(candidate, cec) && !cec) staging = candidate;
+    }
+    if (staging.empty()) return refuse("cannot make a folder in " + text_of(staging_root));
+    if (std::FILE* f = std::fopen(native_text(staging / kMarker).c_str(), "w")) {
+        std::fputs("A mod being added by the game; removed when it is done.\n", f);
+        std::fclose(f);
+    }
+    m.staging = native_text(staging);
+    claim(m.staging, true);
+    const fs::path files = staging / "files";
+    fs::create_directory(files, ec);
+
+    const std::string why =
+        fs::is_directory(kind) ? copy_folder(pick, files, limits) : unpack_archive(picked, files, limits);
+    if (!why.empty()) return refuse(why);
+    shape(m, write_dir, picked, install);
+    return m;
+}
+
+}  // namespace korv3

@@ -1,0 +1,100 @@
+#pragma once
+// Adding a mod: what the player picked (a folder, an archive, a mech loadout
+// file) is copied or unpacked into a staging folder of its own under the
+// user's writable folder, refused with one sentence when it holds what a mod
+// may not hold, and then shaped into one mod folder: wrapping folders
+// stripped, checksums verified, named, loose game archives put under "qbd",
+// a whole modded copy of the game pruned, and its game decided.
+//
+// Every staging folder carries the marker file "kv3-mod-staging.txt"; only
+// folders holding it are ever removed, so a folder the user put under
+// "mod-staging" stays.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv3 {
+
+// The most a mod may hold. The picked-item import passes the defaults.
+struct AddLimits {
+    std::int64_t max_bytes = 4294967296;  // summed over all its files
+    std::int64_t max_files = 20000;       // files only, folders not counted
+};
+
+// The outcome of importing mech loadout files instead of a mod.
+struct LoadoutImport {
+    std::vector<std::string> added;
+    std::vector<std::string> not_added;
+    std::string words;
+};
+
+// The outcome of taking a Korv3Msg.dll's texts into the mod's strings.txt.
+struct DllTexts {
+    bool had_dll = false;
+    bool compared = false;
+    std::int32_t taken = 0;
+    std::int32_t named = 0;
+    std::string reason;  // why the texts were not taken
+};
+
+struct StagedMod {
+    std::string source;   // the picked path as given
+    std::string staging;  // this add's staging folder; empty when none or dropped
+    std::string folder;   // the mod's own folder inside the staging folder's "files"
+    std::string name;
+    bool has_mod_txt = false;
+    bool game_copy = false;  // a whole modded copy of the game, pruned
+    std::int32_t same_removed = 0;
+    std::int32_t other_removed = 0;
+    std::int32_t moved_to_qbd = 0;
+    bool has_checksums = false;
+    std::int32_t game = 0;  // 0 not known, 1 the game, 2 the expansion
+    LoadoutImport loadouts;
+    DllTexts dll;
+    // Empty when staged; "a loadout" when loadouts were imported instead;
+    // else the reason the mod was not added.
+    std::string refusal;
+
+    // Removes the staging folder while it holds its marker, then
+    // "mod-staging" when that is left empty; clears `staging`.
+    void drop_staging();
+};
+
+// Stages the picked item. `install` may be empty when not known.
+StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
+                       const AddLimits& limits);
+
+// Removes a staging folder only while it holds "kv3-mod-staging.txt".
+void remove_staging_folder(std::string_view path);
+
+// A byte count in words: whole MB from 1,048,576 bytes, whole KB from 1,024,
+// else bytes ("4096 MB", "3 KB", "12 bytes").
+std::string mod_size_text(std::int64_t bytes);
+
+// True for a mech loadout's file name: at least 5 bytes ending in ".k3c", any case.
+bool is_loadout_name(std::string_view name);
+
+// Copies each loadout file into the "import" folder of the writable folder
+// under its own name (an existing file of that name is kept and the loadout
+// not added).
+LoadoutImport import_loadout_files(const std::string& write_dir, const std::vector<std::string>& paths);
+
+// Takes a mod's Korv3Msg.dll texts into its strings.txt.
+DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install,
+                              const std::string& mod_folder);
+
+// ---- Folder helpers of the shaping (UTF-8 paths; no throw).
+
+// Every regular file under the folder at any depth, relative with "/", in
+// byte order; links are not entered (a link to a file counts as a file).
+std::vector<std::string> list_files(const std::string& folder);
+// The first entry directly in the folder whose lower-cased name is `lower_name`.
+std::string find_child_named(const std::string& folder, std::string_view lower_name);
+// A folder qbd, video or music, or a regular file korv3.exe, directly inside.
+bool looks_like_game_folder(const std::string& folder);
+// Removes every empty folder below `folder`, deepest first; `folder` stays.
+void remove_empty_folders(const std::string& folder);
+
+}  // namespace korv3

@@ -1,0 +1,328 @@
+// The staging of a picked mod: the refusal sentences of folders and archives,
+// the limits, the game's own folders, the loadout short cut, and the sweep of
+// leftover staging folders.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korv3/mods/mod_add.h"
+#include "korv3/mods/tests/mod_add_fixtures.h"
+#include "testing/testing.h"
+#include "tolvek/archive/archive_reader.h"
+#include "tolvek/digest/sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using modadd::Item;
+
+class Staging : public ::testing::Test {
+protected:
+    kv3test::TempDir tmp;
+    std::string write() const { return (tmp / "write").string(); }
+    fs::path staging_root() const { return tmp / "write" / "mod-staging"; }
+
+    std::string pick_file(const std::string& name, const std::string& bytes) {
+        kv3test::write_file(tmp / "picks" / name, bytes);
+        return (tmp / "picks" / name).string();
+    }
+    korv3::StagedMod add(const std::string& picked, const korv3::AddLimits& limits = {}) {
+        return korv3::add_mod_from(write(), picked, "", limits);
+    }
+};
+
+TEST_F(Staging, ArchiveRefusalsLeaveNoStaging) {
+    struct Case {
+        std::vector<Item> items;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{{"../x", "a"}}, "it holds a file that would land outside its folder (../x)"},
+        {{{"C:/x", "a"}}, "it holds a file that would land outside its folder (C:/x)"},
+        {{{"/abs", "a"}}, "it holds a file that would land outside its folder (/abs)"},
+        {{{"con.txt", "a"}}, "it holds a name Windows cannot hold (con.txt)"},
+        {{{"a?b", "a"}}, "it holds a name Windows cannot hold (a?b)"},
+        {{{"ok.txt", "a"}, modadd::link("l", "ok.txt")},
+         "it holds a link or special file (l), which a mod cannot have"},
+        {{{"ok.txt", "a"}, {"h", "", Item::hardlink, "ok.txt"}},
+         "it holds a link or special file (h), which a mod cannot have"},
+        {{{"Data/a.txt", "1"}, {"data/A.TXT", "2"}},
+         "it holds two files whose names differ only in case (Data/a.txt, data/A.TXT)"},
+        {{modadd::folder("a/"), modadd::folder("a/b/")}, "the archive is empty"},
+        {{modadd::folder("a/"), {"a", "x"}}, "it holds a file and a folder of the same name (a)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string tar = modadd::archive_bytes(c.items, "gnutar");
+        kv3test::save_seed("fuzz_mod_staging", "refused" + std::to_string(n++), tar);
+        const auto m = add(pick_file("t.tar", tar));
+        EXPECT_EQ(m.refusal, c.refusal);
+        EXPECT_TRUE(m.staging.empty());
+        EXPECT_FALSE(fs::exists(staging_root())) << c.refusal;
+    }
+}
+
+TEST_F(Staging, ZipClimbingOutIsRefused) {
+    const auto m = add(pick_file("t.zip", modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}})));
+    EXPECT_EQ(m.refusal, "it holds a file that would land outside its folder (../x)");
+    EXPECT_FALSE(fs::exists(staging_root()));
+    EXPECT_FALSE(fs::exists(tmp / "write" / "x"));
+}
+
+TEST_F(Staging, ZipAndCompressedTarAreRead) {
+    const std::vector<Item> items{{"m/mod.txt", "name=M\n"}};
+    const std::string zip = modadd::archive_bytes(items, "zip");
+    kv3test::save_seed("fuzz_mod_staging", "zip", zip);
+    for (const auto& [name, bytes] :
+         {std::pair{std::string("a.zip"), zip},
+          std::pair{std::string("a.tgz"), modadd::archive_bytes(items, "gnutar", "gzip")},
+          std::pair{std::string("a.tar.bz2"), modadd::archive_bytes(items, "gnutar", "bzip2")},
+          std::pair{std::string("a.7z"), modadd::archive_bytes(items, "7zip")}}) {
+        auto m = add(pick_file(name, bytes));
+        EXPECT_EQ(m.refusal, "") << name;
+        EXPECT_TRUE(m.has_mod_txt) << name;
+        m.drop_staging();
+    }
+}
+
+// Differs from the old game: formats outside the mods' list are not tried.
+TEST_F(Staging, MtreeTextIsNoArchive) {
+    kv3test::write_file(tmp / "secret", "x");
+    const std::string mtree = "#mtree\n./x type=file contents=" + (tmp / "secret").string() + "\n";
+    const auto m = add(pick_file("m.mtree", mtree));
+    EXPECT_TRUE(m.refusal.starts_with("cannot read it as an archive")) << m.refusal;
+    EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+TEST_F(Staging, DamagedArchive) {
+    std::string zip = modadd::archive_bytes(
+        {{"a.txt", std::string(5000, 'a')}, {"b.txt", std::string(5000, 'b')}}, "gnutar");
+    zip.resize(1200);  // the first entry's data cut short
+    const auto m = add(pick_file("t.tar", zip));
+    EXPECT_TRUE(m.refusal.starts_with("a damaged ")) << m.refusal;
+    EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+TEST_F(Staging, ArchiveLimits) {
+    korv3::AddLimits two_files{1 << 20, 2};
+    auto m = add(pick_file("t.zip", modadd::archive_bytes({{"a", "1"}, {"b", "2"}, {"c", "3"}})), two_files);
+    EXPECT_EQ(m.refusal, "it holds more than 2 files");
+
+    korv3::AddLimits ten_bytes{10, 100};
+    m = add(pick_file("t.zip", modadd::archive_bytes({{"a", "12345"}, {"b", "123456"}})), ten_bytes);
+    EXPECT_EQ(m.refusal, "it unpacks to more than 10 bytes");
+
+    // With the default limits a declared size one byte past 4 GiB is refused
+    // before anything is read.
+    m = add(pick_file("big.tar", modadd::tar_header_only("big.bin", 4294967297LL)));
+    EXPECT_EQ(m.refusal, "it unpacks to more than 4096 MB");
+
+    // The same name twice in the same case is no twin: the later one wins.
+    m = add(
+        pick_file("t.zip", modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/mod.txt", "name=B\n"}})));
+    EXPECT_EQ(m.refusal, "");
+    EXPECT_EQ(m.name, "B");
+    m.drop_staging();
+}
+
+// A zip entry whose size is not declared ahead of its data is still stopped
+// at the piece that passes the limit, and that piece is not written.
+TEST_F(Staging, UndeclaredSizeStoppedAtThePiece) {
+    std::string out;
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_bytes_per_block(a, 0);
+    archive_write_open2(
+        a, &out, nullptr,
+        [](archive*, void* self, const void* buffer, size_t n) -> la_ssize_t {
+            static_cast<std::string*>(self)->append(static_cast<const char*>(buffer), n);
+            return static_cast<la_ssize_t>(n);
+        },
+        nullptr, nullptr);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, "big.bin");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_write_header(a, e);
+    const std::string data(200000, 'z');
+    archive_write_data(a, data.data(), data.size());
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+    // Without its central directory the zip is read entry by entry, and the
+    // entry's size comes only after its data.
+    const std::size_t central = out.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    out.resize(central);
+    kv3test::write_file(tmp / "picks" / "s.zip", out);
+
+    tolvek::ArchiveReader reader;
+    ASSERT_TRUE(reader.open((tmp / "picks" / "s.zip").string()));
+    tolvek::ArchiveReader::Entry entry;
+    ASSERT_TRUE(reader.next(entry));
+    if (entry.size >= 0) GTEST_SKIP() << "this archive library declares the size of a streamed zip entry";
+
+    const auto m = add((tmp / "picks" / "s.zip").string(), korv3::AddLimits{100000, 10});
+    EXPECT_EQ(m.refusal, "it unpacks to more than 97 KB");
+    EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+TEST_F(Staging, FolderRefusals) {
+    struct Case {
+        std::vector<Item> items;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{{"a.txt", "a"}, modadd::link("sub/l", "../a.txt")},
+         "it holds a link (sub/l), which a mod cannot have"},
+        {{{"a.txt", "a"}, {"f", "", Item::fifo, ""}}, "it holds a special file (f)"},
+        {{{"con.txt", "a"}}, "it holds a name Windows cannot hold (con.txt)"},
+        {{{"d/Map.qrd", "a"}, {"d/map.QRD", "b"}}, ""},  // the order of the walk decides which comes first
+        {{modadd::folder("e1"), modadd::folder("e2/e3")}, "the folder is empty"},
+        // Differs from the old game: folder names pass the rule before they are made.
+        {{{"ok.txt", "a"}, modadd::folder("aux")}, "it holds a name Windows cannot hold (aux)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path pick = tmp / ("pick" + std::to_string(n++));
+        modadd::make_tree(pick, c.items);
+        const auto m = add(pick.string());
+        if (c.refusal.empty())
+            EXPECT_TRUE(m.refusal.starts_with("it holds two files whose names differ only in case (d/"))
+                << m.refusal;
+        else
+            EXPECT_EQ(m.refusal, c.refusal);
+        EXPECT_FALSE(fs::exists(staging_root())) << c.refusal;
+    }
+}
+
+TEST_F(Staging, FolderLimits) {
+    const fs::path pick = tmp / "many";
+    fs::create_directories(pick);
+    for (int i = 0; i < 20000; ++i) kv3test::write_file(pick / ("f" + std::to_string(i)), "");
+    auto m = add(pick.string());
+    EXPECT_EQ(m.refusal, "");
+    m.drop_staging();
+    kv3test::write_file(pick / "one-more", "");
+    m = add(pick.string());
+    EXPECT_EQ(m.refusal, "it holds more than 20000 files");
+    EXPECT_FALSE(fs::exists(staging_root()));
+
+    // A sparse file one byte past 4 GiB is refused before it is copied.
+    const fs::path big = tmp / "big";
+    fs::create_directories(big);
+    kv3test::write_file(big / "huge.bin", "");
+    fs::resize_file(big / "huge.bin", 4294967297ULL);
+    m = add(big.string());
+    EXPECT_EQ(m.refusal, "it holds more than 4096 MB");
+
+    // Differs from the old game: folders count against the limit too.
+    const fs::path deep = tmp / "folders";
+    for (int i = 0; i < 3; ++i) fs::create_directories(deep / ("d" + std::to_string(i)));
+    kv3test::write_file(deep / "a.txt", "a");
+    m = add(deep.string(), korv3::AddLimits{1 << 20, 2});
+    EXPECT_EQ(m.refusal, "it holds more than 2 folders");
+}
+
+TEST(ModSizeText, Words) {
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1 KB"},
+        {1048575, "1023 KB"},
+        {1048576, "1 MB"},
+        {4294967296LL, "4096 MB"},
+        {4294967297LL, "4096 MB"},
+    };
+    for (const auto& [bytes, words] : cases) EXPECT_EQ(korv3::mod_size_text(bytes), words);
+}
+
+TEST_F(Staging, GamesOwnFolders) {
+    fs::create_directories(tmp / "write" / "mods" / "x");
+    fs::create_directories(tmp / "write" / "mods2");
+    kv3test::write_file(tmp / "write" / "mods2" / "a.txt", "a");
+    fs::create_directories(tmp / "install");
+    fs::create_directory_symlink(tmp / "write" / "mods", tmp / "mods-link");
+    const std::string refused = "that folder is the game's own: pick the mod's folder";
+    const fs::path picks[] = {tmp / "write", tmp / "write" / "mods", tmp / "write" / "mods" / "x",
+                              tmp / "install", tmp / "mods-link" / "x",
+                              // Differs from the old game: a folder holding the write folder.
+                              tmp.path()};
+    for (const fs::path& p : picks) {
+        const auto m = korv3::add_mod_from(write(), p.string(), (tmp / "install").string(), {});
+        EXPECT_EQ(m.refusal, refused) << p;
+    }
+    auto m = korv3::add_mod_from(write(), (tmp / "write" / "mods2").string(), (tmp / "install").string(), {});
+    EXPECT_EQ(m.refusal, "");
+    m.drop_staging();
+    EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+TEST_F(Staging, MissingPickAndLoadout) {
+    EXPECT_EQ(add((tmp / "gone").string()).refusal, "it is not there any more");
+    kv3test::write_file(tmp / "picks" / "Hawk.K3C", "loadout");
+    const auto m = add((tmp / "picks" / "Hawk.K3C").string());
+    EXPECT_EQ(m.refusal, "a loadout");
+    ASSERT_EQ(m.loadouts.added.size(), 1u);
+    EXPECT_TRUE(fs::exists(tmp / "write" / "import" / "Hawk.K3C"));
+    EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+TEST_F(Staging, SweepAndCleanUp) {
+    fs::create_directories(staging_root() / "add-1-0" / "files");
+    kv3test::write_file(staging_root() / "add-1-0" / "kv3-mod-staging.txt", "x\n");
+    fs::create_directories(staging_root() / "users-own");
+    const std::string pick = pick_file("t.zip", modadd::archive_bytes({{"../x", "a"}}));
+    auto m = add(pick);
+    EXPECT_FALSE(m.refusal.empty());
+    EXPECT_FALSE(fs::exists(staging_root() / "add-1-0"));
+    EXPECT_TRUE(fs::exists(staging_root() / "users-own"));  // no marker: left alone
+
+    fs::remove(staging_root() / "users-own");
+    m = add(pick_file("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));
+    ASSERT_EQ(m.refusal, "");
+    EXPECT_TRUE(fs::exists(fs::path(m.staging) / "kv3-mod-staging.txt"));
+    EXPECT_EQ(kv3test::read_file(fs::path(m.staging) / "kv3-mod-staging.txt"),
+              "A mod being added by the game; removed when it is done.\n");
+    // Differs from the old game: a staged add still held is passed by the sweep.
+    auto second = add(pick_file("ok2.zip", modadd::archive_bytes({{"m/mod.txt", "name=N\n"}})));
+    EXPECT_TRUE(fs::exists(m.staging));
+    second.drop_staging();
+    EXPECT_TRUE(fs::exists(staging_root()));  // still holds the first add
+    m.drop_staging();
+    EXPECT_TRUE(m.staging.empty());
+    EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+TEST_F(Staging, NoFolderCanBeMade) {
+    kv3test::write_file(staging_root(), "a file where the folder belongs");
+    const auto m = add(pick_file("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));
+    EXPECT_EQ(m.refusal, "cannot make a folder in " + staging_root().generic_string());
+}
+
+// With default limits: a zip of Outer/MyMod/mod.txt with a qbd folder and a
+// matching checksums file stages and shapes into that folder.
+TEST_F(Staging, ZipWithChecksumsStagesIntoItsModFolder) {
+    const std::string mod_txt = "name=My Mod\n";
+    const std::string qrd = "reader bytes";
+    const std::string sums = tolvek::sha256_text(mod_txt.data(), mod_txt.size()) + "  mod.txt\n" +
+                             tolvek::sha256_text(qrd.data(), qrd.size()) + "  qbd/a.qrd\n";
+    const std::string zip = modadd::archive_bytes({{"Outer/MyMod/mod.txt", mod_txt},
+                                                   modadd::folder("Outer/MyMod/qbd/"),
+                                                   {"Outer/MyMod/qbd/a.qrd", qrd},
+                                                   {"Outer/MyMod/kv3-checksums.txt", sums}});
+    auto m = add(pick_file("MyMod.zip", zip));
+    ASSERT_EQ(m.refusal, "");
+    EXPECT_EQ(fs::path(m.folder), fs::path(m.staging) / "files" / "Outer" / "MyMod");
+    EXPECT_TRUE(m.has_mod_txt);
+    EXPECT_TRUE(m.has_checksums);
+    EXPECT_FALSE(fs::exists(fs::path(m.folder) / "kv3-checksums.txt"));
+    EXPECT_EQ(m.game, 1);
+    EXPECT_EQ(m.name, "My Mod");
+    m.drop_staging();
+}
+
+}  // namespace
