@@ -16,6 +16,7 @@
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
+#include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_import.h"
 
 namespace korv3 {
@@ -114,16 +115,6 @@ bool changed_by_mods(const char* archive, const char* entry) {
 
 void add_line(std::vector<std::string>* lines, std::string line) {
     if (lines != nullptr) lines->push_back(std::move(line));
-}
-
-// Removes a folder the game made: only when it holds `marker` as a regular
-// file and is no link, with all it holds.
-bool remove_marked(const fs::path& folder, const char* marker) {
-    if (is_link(folder.string())) return false;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec) || !is_regular(folder / marker)) return false;
-    fs::remove_all(folder, ec);
-    return !ec;
 }
 
 // Builds one archive of the plan into the merged folder; the report line in
@@ -316,7 +307,7 @@ void clean_merged_folder(std::string_view write_folder, std::string_view keep) {
         if (it->path().filename().string() == keep) continue;
         gathered.push_back(it->path());
     }
-    for (const fs::path& folder : gathered) remove_marked(folder, kMarker);
+    for (const fs::path& folder : gathered) remove_marked_folder(folder.string(), kMarker);
 }
 
 void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::string_view merged_folder) {
