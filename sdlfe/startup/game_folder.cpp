@@ -137,7 +137,7 @@ std::string move_outcome_line(std::vector<LeftBehindPair>& pairs, const fs::path
 }
 
 GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, const std::string& configured_install,
-                                        const std::string& program, const SettleServices& services) {
+                                        const std::string& program) {
     GameFolderSettle result;
     const tolvek::ProgramPlace place = game_folder_of_program(program);
     result.lines.push_back("game folder: " + (place.folder.empty() ? std::string("the user folder") : place.folder) +
@@ -160,9 +160,7 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, cons
 
     const auto save = [&] {
         const std::string text = install_text(game);
-        const bool saved = services.save_install ? services.save_install(settings_folder, text)
-                                                 : korv3::cfg_set_install(settings_folder, text);
-        if (!saved) return;
+        if (!korv3::cfg_set_install(settings_folder, text)) return;
         result.install = text;
         lines.push_back("install " + text + " saved to kv3.cfg");
     };
@@ -218,7 +216,7 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, cons
         const fs::path name = left.filename();
         if (name != "install" && name != "video") return false;
         if (!same_path(to, game / name)) return false;
-        return same_path(from, settings / name) || is_earlier_game_folder(left.parent_path(), place.folder);
+        return same_path(left, settings / name) || is_earlier_game_folder(left.parent_path(), place.folder);
     };
     for (const fs::path& gone : clear_left_behind(settings_folder, pairs, belongs, lines)) {
         const fs::path parent = tidy(gone).parent_path();

@@ -47,13 +47,8 @@ struct GameFolderSettle {
     std::vector<std::string> left_behind;  // old copies still waiting for removal
 };
 
-// Services the settle reaches; an empty member takes the real one.
-struct SettleServices {
-    std::function<bool(const std::string& settings_folder, const std::string& install)> save_install;
-};
-
 GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, const std::string& configured_install,
-                                        const std::string& program, const SettleServices& services = {});
+                                        const std::string& program);
 
 // One move of a folder of game files, refused when the two folders are one or
 // one holds the other.

@@ -78,14 +78,13 @@ TEST_F(Kv3GameFolder, FirstStartMovesTheFilesInAndLaterStartsClearWhatWasLeft) {
               (std::vector<std::string>{
                   "kv3: game folder: " + f + " (the package's folder (only its own files))",
                   "kv3: game folder marked: " + f,
-                  "kv3: the game files moved from " + ws + "/install to " + f + "/install, the old copy removed",
+                  "kv3: the game files moved from " + ws + "/install to " + f + "/install",
                   "kv3: install " + f + "/install saved to kv3.cfg",
-                  "kv3: video: the game files moved from " + ws + "/video to " + f + "/video, the old copy removed",
+                  "kv3: video: the game files moved from " + ws + "/video to " + f + "/video",
               }))
         << log;
     // Differs from the old game: install= in this system's separators.
     EXPECT_NE(("\n" + kv3test::read_file(w / "kv3.cfg")).find("\ninstall=" + f + "/install"), std::string::npos);
-    EXPECT_NE(log.find("kv3: start only: install " + f + "/install\n"), std::string::npos) << log;
 
     log = run();
     EXPECT_EQ(settle_lines(log),

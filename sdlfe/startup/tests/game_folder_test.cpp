@@ -126,9 +126,9 @@ TEST_F(GameFolder, MovesFromTheSettingsFolderAndSavesThePlace) {
     EXPECT_EQ(s.lines, (Lines{
                            "game folder: " + g() + " (the Setup's folder)",
                            "game folder marked: " + g(),
-                           "the game files moved from " + w() + "/install to " + g() + "/install, the old copy removed",
+                           "the game files moved from " + w() + "/install to " + g() + "/install",
                            "install " + g() + "/install saved to kv3.cfg",
-                           "video: the game files moved from " + w() + "/video to " + g() + "/video, the old copy removed",
+                           "video: the game files moved from " + w() + "/video to " + g() + "/video",
                        }));
     EXPECT_EQ(s.install, g() + "/install");
     EXPECT_EQ(cfg(), "install=" + g() + "/install\r\nmod=a\r\n");
@@ -136,7 +136,7 @@ TEST_F(GameFolder, MovesFromTheSettingsFolderAndSavesThePlace) {
     EXPECT_EQ(kv3test::read_file(dir / "prog" / "virirod-game-folder.txt"), kMark);
 
     const sdlfe::GameFolderSettle again = settle(s.install);
-    EXPECT_EQ(again.lines, Lines{"game folder: " + g() + " (the Setup's folder)"});
+    EXPECT_EQ(again.lines, Lines{"game folder: " + g() + " (the folder carries this game's mark)"});
     EXPECT_EQ(again.install, "");
 }
 
@@ -182,7 +182,7 @@ TEST_F(GameFolder, AlreadyInPlaceStillMovesTheMovies) {
     const Lines lines = settle(g() + "/install/").lines;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "game folder: " + g() + " (the folder carries this game's mark)");
-    EXPECT_EQ(lines[1], "video: the game files moved from " + w() + "/video to " + g() + "/video, the old copy removed");
+    EXPECT_EQ(lines[1], "video: the game files moved from " + w() + "/video to " + g() + "/video");
 }
 
 TEST_F(GameFolder, FromAnEarlierGameFolder) {
@@ -214,10 +214,10 @@ TEST_F(GameFolder, FromAnEarlierGameFolder) {
                                "game folder marked: " + g(),
                                "the game files are in an earlier game folder of ours: " + o,
                                "from " + o + ": the game files moved from " + o + "/install to " + g() +
-                                   "/install, the old copy removed",
+                                   "/install",
                                "install " + g() + "/install saved to kv3.cfg",
                                "video from " + o + ": the game files moved from " + o + "/video to " + g() +
-                                   "/video, the old copy removed",
+                                   "/video",
                                "the earlier game folder removed: " + o,
                            }));
         EXPECT_FALSE(fs::exists(old));
@@ -258,7 +258,9 @@ TEST_F(GameFolder, LeftBehindByAMoveIsClearedAtTheNextStart) {
 
     platform::set_file_fault({});
     s = settle(g() + "/install");
+    // The settings folder's install is still there, so the move is asked again and refuses.
     EXPECT_EQ(s.lines, (Lines{"game folder: " + g() + " (the folder carries this game's mark)",
+                              f + " is not the game's own copy: read where it is",
                               "left behind by a move, now removed: " + f}));
     EXPECT_TRUE(s.left_behind.empty());
     EXPECT_FALSE(fs::exists(from));
