@@ -54,12 +54,12 @@ protected:
                             tolvek::sha256_file(folder / "kv3") + "  kv3\n");
     }
 
-    std::string run() {
+    std::string run(const std::string& more = "") {
         std::string cmd = "cd " + quoted(dir.path().string()) +
                           " && env -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_RESTARTED_FROM -u TOL_VEK_TEST"
                           " KV3_START_ONLY=1 KV3_INSTALL_KIND=folder KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy"
                           " HOME=" + quoted((dir / "home").string()) + " XDG_DATA_HOME=" + quoted((dir / "share").string()) +
-                          " " + quoted((folder / "kv3").string()) + " --hidden --write-dir " + quoted(w.string()) +
+                          " " + quoted((folder / "kv3").string()) + " --hidden --write-dir " + quoted(w.string()) + more +
                           " </dev/null >/dev/null 2>&1";
         kv3test::run(cmd);
         return kv3test::read_file(w / "kv3.log");
@@ -109,6 +109,11 @@ TEST_F(Kv3GameFolder, FirstStartMovesTheFilesInAndLaterStartsClearWhatWasLeft) {
     run();
     EXPECT_EQ(fs::last_write_time(w / "install-left-said.txt"), told_at);
     EXPECT_EQ(kv3test::read_file(w / "install-left-behind.txt"), ws + "/install\t" + f + "/install\n");
+
+    // A start with the files named on the command line leaves the game folder alone.
+    log = run(" --install " + quoted(f + "/install"));
+    EXPECT_TRUE(settle_lines(log).empty()) << log;
+    EXPECT_TRUE(fs::exists(w / "install" / "qbd" / "reader.qbd"));
 }
 
 }  // namespace

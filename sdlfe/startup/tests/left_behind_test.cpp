@@ -128,6 +128,20 @@ TEST(LeftBehind, ClearsEqualFilesOnly) {
     EXPECT_EQ(record(dir / "w"), from.string() + "\t" + to.string() + "\n");
 }
 
+TEST(LeftBehind, SizesAreComparedBeforeAnyDigest) {
+    kv3test::TempDir dir;
+    const fs::path from = dir / "w" / "install";
+    const fs::path to = dir / "game" / "install";
+    kv3test::write_file(from / "big.bin", std::string(1000000, 'x'));
+    kv3test::write_file(to / "big.bin", std::string(999999, 'x'));
+    Lines messages;
+    const long long read = kv3test::bytes_read_by(
+        [&] { sdlfe::clear_left_behind((dir / "w").string(), {{from, to}}, kAll, messages); });
+    if (read < 0) GTEST_SKIP() << "this system does not count the bytes read";
+    EXPECT_LT(read, 100000);
+    EXPECT_TRUE(fs::exists(from / "big.bin"));
+}
+
 TEST(LeftBehind, LinksInsideAreNeverEntered) {
     kv3test::TempDir dir;
     const fs::path from = dir / "w" / "install";
