@@ -51,7 +51,8 @@ void BM_ClearLeftBehindBesideDigestsOfBothTrees(benchmark::State& state) {
         benchmark::DoNotOptimize(chars);
         const auto middle = std::chrono::steady_clock::now();
         std::vector<std::string> messages;
-        const std::vector<fs::path> gone = sdlfe::clear_left_behind(settings.string(), {{left, tree}}, belongs, messages);
+        const std::vector<fs::path> gone =
+            sdlfe::clear_left_behind(settings.string(), {{left, tree}}, belongs, messages);
         const auto end = std::chrono::steady_clock::now();
         if (gone.size() != 1) {
             state.SkipWithError("the left-behind copy was not cleared");
@@ -73,7 +74,10 @@ void BM_ClearLeftBehindBesideDigestsOfBothTrees(benchmark::State& state) {
     state.SetLabel("ratio = the clearing's time / sha256_file of both trees");
 }
 
-BENCHMARK(BM_ClearLeftBehindBesideDigestsOfBothTrees)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClearLeftBehindBesideDigestsOfBothTrees)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

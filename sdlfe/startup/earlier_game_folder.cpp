@@ -109,7 +109,8 @@ bool is_earlier_game_folder(const fs::path& folder, const std::string& game_fold
     if (ec || fs::is_symlink(own) || tolvek::is_link(folder)) return false;
     const fs::file_status st = fs::status(folder, ec);
     if (ec || !fs::is_directory(st)) return false;
-    if (!game_folder.empty() && exists_here(fs::path(game_folder)) && same_existing(folder, fs::path(game_folder)))
+    if (!game_folder.empty() && exists_here(fs::path(game_folder)) &&
+        same_existing(folder, fs::path(game_folder)))
         return false;
     if (!marker_names_this_game(folder)) return false;
     fs::directory_iterator it(folder, ec);
@@ -134,7 +135,8 @@ void remove_earlier_game_folder(const fs::path& folder, std::vector<std::string>
         bool removed = false;
         if (!st_ec && !fs::is_symlink(own) && !tolvek::is_link(entry) && fs::is_directory(own)) {
             std::error_code empty_ec;
-            if (fs::is_empty(entry, empty_ec) && !empty_ec && !platform::file_fault(platform::FileOp::remove, entry)) {
+            if (fs::is_empty(entry, empty_ec) && !empty_ec &&
+                !platform::file_fault(platform::FileOp::remove, entry)) {
                 std::error_code rm_ec;
                 removed = fs::remove(entry, rm_ec) && !rm_ec;
             }
@@ -162,8 +164,8 @@ void remove_earlier_game_folder(const fs::path& folder, std::vector<std::string>
             return;
         }
     }
-    lines.push_back("the earlier game folder " + text + " is empty but could not be removed (" + rm_ec.message() +
-                    "): its Setup clears it");
+    lines.push_back("the earlier game folder " + text + " is empty but could not be removed (" +
+                    rm_ec.message() + "): its Setup clears it");
 }
 
 }  // namespace sdlfe

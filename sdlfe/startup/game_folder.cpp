@@ -51,7 +51,8 @@ bool regular_file_in(const fs::path& folder, const char* name) {
 }
 
 bool own_copy(const std::string& folder) {
-    return regular_file_in(fs::path(folder), "kv3-install.txt") || regular_file_in(fs::path(folder), "virirod-files.sha256");
+    return regular_file_in(fs::path(folder), "kv3-install.txt") ||
+           regular_file_in(fs::path(folder), "virirod-files.sha256");
 }
 
 bool accept_all(const std::string&) {
@@ -95,10 +96,11 @@ void set_game_folder_seams(GameFolderSeams s) {
 tolvek::ProgramPlace game_folder_of_program(const std::string& program) {
     std::string place = program.empty() ? base_path() : program;
     place = without_trailing_separator(place);
-    if (place.empty()) return {std::string(), "the program's place is unknown: the user folder is used", false};
+    if (place.empty())
+        return {std::string(), "the program's place is unknown: the user folder is used", false};
     const int kind = seams().install_kind ? seams().install_kind() : static_cast<int>(install_kind());
-    tolvek::ProgramPlace answer =
-        tolvek::classify_program_place(place, kKey, kTitle, kind, kind == kind_windows_setup_machine, game_folder_own_names());
+    tolvek::ProgramPlace answer = tolvek::classify_program_place(
+        place, kKey, kTitle, kind, kind == kind_windows_setup_machine, game_folder_own_names());
     if (answer.not_moved_yet) {
         answer.folder.clear();
         answer.text += " (not moved yet: the user folder is used)";
@@ -123,7 +125,8 @@ bool same_path(const fs::path& a, const fs::path& b) {
 tolvek::GameMoveResult guarded_move(const fs::path& from, const fs::path& to, const tolvek::OwnCopyTest& test,
                                     const std::string& configured) {
     if (folder_holds(from, to) || folder_holds(to, from))
-        return {false, folder_text(from) + " and " + folder_text(to) + " are one folder, or one holds the other: nothing moved"};
+        return {false, folder_text(from) + " and " + folder_text(to) +
+                           " are one folder, or one holds the other: nothing moved"};
     return tolvek::move_game_files(folder_text(from), folder_text(to), test, configured);
 }
 
@@ -133,15 +136,17 @@ std::string move_outcome_line(std::vector<LeftBehindPair>& pairs, const fs::path
     pairs.emplace_back(from, to);
     const std::string phrase = kByHand + folder_text(from) + " by hand";
     const std::size_t at = result.text.find(phrase);
-    return result.text.substr(0, at) + ", but the old copy could not all be removed: tried again at each start";
+    return result.text.substr(0, at) +
+           ", but the old copy could not all be removed: tried again at each start";
 }
 
-GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, const std::string& configured_install,
-                                        const std::string& program) {
+GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder,
+                                        const std::string& configured_install, const std::string& program) {
     GameFolderSettle result;
     const tolvek::ProgramPlace place = game_folder_of_program(program);
-    result.lines.push_back("game folder: " + (place.folder.empty() ? std::string("the user folder") : place.folder) +
-                           " (" + place.text + ")");
+    result.lines.push_back(
+        "game folder: " + (place.folder.empty() ? std::string("the user folder") : place.folder) + " (" +
+        place.text + ")");
     if (place.folder.empty() || settings_folder.empty()) return result;
     result.folder = place.folder;
     const fs::path game(place.folder);
@@ -174,7 +179,8 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, cons
 
     const fs::path settings_install = settings / "install";
     if (entry_there(settings_install) || entry_there(game_install / tolvek::kMovePartMarker)) {
-        const tolvek::GameMoveResult r = guarded_move(settings_install, game_install, own_copy, configured_install);
+        const tolvek::GameMoveResult r =
+            guarded_move(settings_install, game_install, own_copy, configured_install);
         lines.push_back(move_outcome_line(pairs, settings_install, game_install, r));
         if (r.moved) {
             save();
@@ -184,13 +190,17 @@ GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, cons
 
     bool movies = there;
     if (!there) {
-        const fs::path configured = configured_install.empty() ? fs::path() : tidy(fs::path(configured_install));
+        const fs::path configured =
+            configured_install.empty() ? fs::path() : tidy(fs::path(configured_install));
         const fs::path earlier = configured.parent_path();
-        if (!configured.empty() && configured.filename() == "install" && is_earlier_game_folder(earlier, place.folder)) {
+        if (!configured.empty() && configured.filename() == "install" &&
+            is_earlier_game_folder(earlier, place.folder)) {
             const std::string earlier_text = folder_text(earlier);
             lines.push_back("the game files are in an earlier game folder of ours: " + earlier_text);
-            const tolvek::GameMoveResult r = guarded_move(configured, game_install, own_copy, configured_install);
-            lines.push_back("from " + earlier_text + ": " + move_outcome_line(pairs, configured, game_install, r));
+            const tolvek::GameMoveResult r =
+                guarded_move(configured, game_install, own_copy, configured_install);
+            lines.push_back("from " + earlier_text + ": " +
+                            move_outcome_line(pairs, configured, game_install, r));
             if (r.moved) {
                 save();
                 const fs::path earlier_video = earlier / "video";

@@ -47,8 +47,8 @@ struct GameFolderSettle {
     std::vector<std::string> left_behind;  // old copies still waiting for removal
 };
 
-GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder, const std::string& configured_install,
-                                        const std::string& program);
+GameFolderSettle kv3_settle_game_folder(const std::string& settings_folder,
+                                        const std::string& configured_install, const std::string& program);
 
 // One move of a folder of game files, refused when the two folders are one or
 // one holds the other.

@@ -33,7 +33,8 @@ void each_line(std::string_view text, Each each) {
 
 std::string read_small(const fs::path& path) {
     std::string bytes;
-    if (platform::read_regular_file(path.string(), bytes, kMaxRecordBytes) != platform::ReadWhole::ok) return {};
+    if (platform::read_regular_file(path.string(), bytes, kMaxRecordBytes) != platform::ReadWhole::ok)
+        return {};
     return bytes;
 }
 
@@ -150,7 +151,8 @@ std::vector<std::string> parse_said(std::string_view text) {
     return lines;
 }
 
-std::vector<fs::path> clear_left_behind(const std::string& settings_folder, const std::vector<LeftBehindPair>& pairs,
+std::vector<fs::path> clear_left_behind(const std::string& settings_folder,
+                                        const std::vector<LeftBehindPair>& pairs,
                                         const BelongsToGame& belongs, std::vector<std::string>& messages) {
     const fs::path record = fs::path(settings_folder) / kLeftBehindFile;
     std::vector<LeftBehindPair> work = pairs;
@@ -170,7 +172,8 @@ std::vector<fs::path> clear_left_behind(const std::string& settings_folder, cons
         }
         if (nested_either_way(from, to)) {
             messages.push_back(
-                "a left-behind line whose two folders are one, or one holds the other, dropped (nothing removed): " +
+                "a left-behind line whose two folders are one, or one holds the other, dropped (nothing "
+                "removed): " +
                 from_text + " -> " + to_text);
             continue;
         }

@@ -43,8 +43,10 @@ void say_missing_once() {
     if (said) return;
     said = true;
     std::printf(
-        "kv3: old installs: the earlier setups' table (their program folder, uninstall keys and known files) is "
-        "not installed: only the family folders are looked in, and installs without a record are not known\n");
+        "kv3: old installs: the earlier setups' table (their program folder, uninstall keys and known files) "
+        "is "
+        "not installed: only the family folders are looked in, and installs without a record are not "
+        "known\n");
 }
 
 }  // namespace
@@ -82,7 +84,8 @@ OldInstallPlaces find_old_installs() {
         // Test builds only: the root of a made-up computer for a search that deletes.
         const std::string root = env("KV3_OLD_INSTALLS_ROOT");
         if (!root.empty()) {
-            for (const char* sub : {"pf64", "pf32", "userpf"}) add_place(places.program_places, joined(root, sub));
+            for (const char* sub : {"pf64", "pf32", "userpf"})
+                add_place(places.program_places, joined(root, sub));
             add_place(places.family_places, joined(joined(root, "pf64"), "Vornhold"));
             add_place(places.family_places, joined(joined(root, "userpf"), "Vornhold"));
         }
@@ -103,7 +106,8 @@ OldInstallPlaces find_old_installs() {
 bool old_install_keys(const OldInstallPlaces& places, const std::string& settings_folder,
                       tolvek::OldInstallSearch& search, std::string& reason) {
     const OldInstallData& table = data();
-    if (table.product_folder.empty() || table.uninstall_keys.empty() || table.known_files.empty()) say_missing_once();
+    if (table.product_folder.empty() || table.uninstall_keys.empty() || table.known_files.empty())
+        say_missing_once();
     tolvek::OldInstallSearch fresh;
     fresh.game_key = "kv3";
     // Differs from the old game: without the product folder's name the program
@@ -120,15 +124,16 @@ bool old_install_keys(const OldInstallPlaces& places, const std::string& setting
     return true;
 }
 
-OldInstallReport report_old_installs(const tolvek::OldInstallSearch& search, const std::string& program_folder,
-                                     const std::string& settings_folder) {
+OldInstallReport report_old_installs(const tolvek::OldInstallSearch& search,
+                                     const std::string& program_folder, const std::string& settings_folder) {
     const OldInstallSeams& s = seams();
     const std::vector<tolvek::OldInstall> installs =
         s.look ? s.look(search, program_folder) : tolvek::look_at_old_install(search, program_folder);
     OldInstallReport report;
     for (const tolvek::OldInstall& install : installs)
-        report.lines.push_back("old installs: " + (s.describe ? s.describe(install, kTitle)
-                                                              : tolvek::describe_old_install(install, kTitle)));
+        report.lines.push_back("old installs: " + (s.describe
+                                                       ? s.describe(install, kTitle)
+                                                       : tolvek::describe_old_install(install, kTitle)));
     report.note = s.list ? s.list(settings_folder, installs, kTitle)
                          : tolvek::old_installs_list(settings_folder, installs, kTitle);
     return report;
@@ -142,7 +147,8 @@ OldInstallsReport old_installs_at_start(const std::string& settings_folder) {
         return out;
     }
     const char* base = SDL_GetBasePath();
-    OldInstallReport report = report_old_installs(search, base ? std::string(base) : std::string(), settings_folder);
+    OldInstallReport report =
+        report_old_installs(search, base ? std::string(base) : std::string(), settings_folder);
     out.lines = std::move(report.lines);
     out.note = std::move(report.note);
     return out;

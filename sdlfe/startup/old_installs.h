@@ -36,7 +36,8 @@ const OldInstallData& old_install_data();
 struct OldInstallSeams {
     std::function<std::vector<tolvek::OldInstall>(const tolvek::OldInstallSearch&, const std::string&)> look;
     std::function<std::string(const tolvek::OldInstall&, const std::string&)> describe;
-    std::function<std::string(const std::string&, const std::vector<tolvek::OldInstall>&, const std::string&)> list;
+    std::function<std::string(const std::string&, const std::vector<tolvek::OldInstall>&, const std::string&)>
+        list;
 };
 void set_old_install_seams(OldInstallSeams seams);
 
@@ -58,8 +59,8 @@ struct OldInstallReport {
     std::vector<std::string> lines;  // "old installs: " and each install's description
     std::string note;
 };
-OldInstallReport report_old_installs(const tolvek::OldInstallSearch& search, const std::string& program_folder,
-                                     const std::string& settings_folder);
+OldInstallReport report_old_installs(const tolvek::OldInstallSearch& search,
+                                     const std::string& program_folder, const std::string& settings_folder);
 
 // The start-up's search: places, keys and report, as the start logs them.
 OldInstallsReport old_installs_at_start(const std::string& settings_folder);

@@ -21,7 +21,8 @@ std::string describe_old_install(const OldInstall& install, const std::string& t
     return line;
 }
 
-std::string old_installs_list(const std::string&, const std::vector<OldInstall>& installs, const std::string& title) {
+std::string old_installs_list(const std::string&, const std::vector<OldInstall>& installs,
+                              const std::string& title) {
     std::string note;
     for (const OldInstall& install : installs) {
         if (install.removed) continue;

@@ -15,11 +15,11 @@ namespace tolvek {
 // What is looked for.
 struct OldInstallSearch {
     std::string game_key;
-    std::vector<std::string> candidates;      // folders that may be an earlier install
-    std::string settings_folder;              // where the program link record lies
-    std::vector<std::string> uninstall_keys;  // the setups' GUIDs, "{...}"
+    std::vector<std::string> candidates;                           // folders that may be an earlier install
+    std::string settings_folder;                                   // where the program link record lies
+    std::vector<std::string> uninstall_keys;                       // the setups' GUIDs, "{...}"
     std::vector<std::pair<std::string, std::string>> known_files;  // (sha256, relative name)
-    std::vector<std::string> media_names;     // the game folder's media folders, treated apart
+    std::vector<std::string> media_names;  // the game folder's media folders, treated apart
     // When set, the install locations in place of the uninstall keys' entries.
     std::function<std::vector<std::string>()> uninstall_locations;
 };
@@ -28,8 +28,8 @@ struct OldInstallSearch {
 struct OldInstall {
     std::string folder;
     bool removed = false;
-    bool by_name_and_sum = false;  // no record of its own: recognised by the known files
-    bool needs_admin = false;      // could not be cleared without an administrator
+    bool by_name_and_sum = false;      // no record of its own: recognised by the known files
+    bool needs_admin = false;          // could not be cleared without an administrator
     std::vector<std::string> stayed;   // the user's files, left
     std::vector<std::string> skipped;  // record lines passed over
     std::string note;                  // why it could not be cleared; empty: no problem
@@ -38,7 +38,8 @@ struct OldInstall {
 // Finds and clears the earlier installs of the search's game, never the
 // program's own folder nor one inside or around it. The clearing comes with
 // the file-set code; this finds none.
-std::vector<OldInstall> look_at_old_install(const OldInstallSearch& search, const std::string& program_folder);
+std::vector<OldInstall> look_at_old_install(const OldInstallSearch& search,
+                                            const std::string& program_folder);
 
 // One line for the log: what became of the install.
 std::string describe_old_install(const OldInstall& install, const std::string& title);

@@ -153,8 +153,9 @@ bool read_files_record(std::string_view text, std::vector<std::pair<std::string,
         const bool shape = line.size() >= 67 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*') &&
                            std::all_of(line.begin(), line.begin() + 64, is_hex);
         if (!shape || !is_safe_relative(std::string(line.substr(66)))) {
-            error = "line " + std::to_string(number) + ": " +
-                    (shape ? std::string("not a plain relative name") : std::string("not \"<sha256>  <name>\""));
+            error =
+                "line " + std::to_string(number) + ": " +
+                (shape ? std::string("not a plain relative name") : std::string("not \"<sha256>  <name>\""));
             out.clear();
             return false;
         }

@@ -24,15 +24,17 @@ std::string quoted(const std::string& s) {
 
 // The settle's lines of the log, in order.
 std::vector<std::string> settle_lines(const std::string& log) {
-    static const char* const kHeads[] = {"kv3: game folder", "kv3: the game files", "kv3: video: ",
-                                         "kv3: left behind", "kv3: a left-behind", "kv3: the earlier game folder"};
+    static const char* const kHeads[] = {"kv3: game folder",   "kv3: the game files",
+                                         "kv3: video: ",       "kv3: left behind",
+                                         "kv3: a left-behind", "kv3: the earlier game folder"};
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < log.size()) {
         std::size_t end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();
         const std::string line = log.substr(at, end - at);
-        bool settle = line.rfind("kv3: install ", 0) == 0 && line.find(" saved to kv3.cfg") != std::string::npos;
+        bool settle =
+            line.rfind("kv3: install ", 0) == 0 && line.find(" saved to kv3.cfg") != std::string::npos;
         for (const char* head : kHeads) settle = settle || line.rfind(head, 0) == 0;
         if (settle) lines.push_back(line);
         at = end + 1;
@@ -50,17 +52,18 @@ protected:
         // The package: the program and its record of files, nothing else.
         fs::create_directories(folder);
         fs::copy_file(KV3_BINARY, folder / "kv3");
-        kv3test::write_file(folder / "virirod-files.sha256",
-                            tolvek::sha256_file(folder / "kv3") + "  kv3\n");
+        kv3test::write_file(folder / "virirod-files.sha256", tolvek::sha256_file(folder / "kv3") + "  kv3\n");
     }
 
     std::string run(const std::string& more = "") {
-        std::string cmd = "cd " + quoted(dir.path().string()) +
-                          " && env -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_RESTARTED_FROM -u TOL_VEK_TEST"
-                          " KV3_START_ONLY=1 KV3_INSTALL_KIND=folder KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy"
-                          " HOME=" + quoted((dir / "home").string()) + " XDG_DATA_HOME=" + quoted((dir / "share").string()) +
-                          " " + quoted((folder / "kv3").string()) + " --hidden --write-dir " + quoted(w.string()) + more +
-                          " </dev/null >/dev/null 2>&1";
+        std::string cmd =
+            "cd " + quoted(dir.path().string()) +
+            " && env -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_RESTARTED_FROM -u TOL_VEK_TEST"
+            " KV3_START_ONLY=1 KV3_INSTALL_KIND=folder KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy"
+            " HOME=" +
+            quoted((dir / "home").string()) + " XDG_DATA_HOME=" + quoted((dir / "share").string()) + " " +
+            quoted((folder / "kv3").string()) + " --hidden --write-dir " + quoted(w.string()) + more +
+            " </dev/null >/dev/null 2>&1";
         kv3test::run(cmd);
         return kv3test::read_file(w / "kv3.log");
     }
@@ -84,7 +87,8 @@ TEST_F(Kv3GameFolder, FirstStartMovesTheFilesInAndLaterStartsClearWhatWasLeft) {
               }))
         << log;
     // Differs from the old game: install= in this system's separators.
-    EXPECT_NE(("\n" + kv3test::read_file(w / "kv3.cfg")).find("\ninstall=" + f + "/install"), std::string::npos);
+    EXPECT_NE(("\n" + kv3test::read_file(w / "kv3.cfg")).find("\ninstall=" + f + "/install"),
+              std::string::npos);
 
     log = run();
     EXPECT_EQ(settle_lines(log),

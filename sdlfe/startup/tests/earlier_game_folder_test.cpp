@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kMark[] = "# A game's folder, made by a rebuild's launcher or the game's setup: its program and its game files.\ngame=kv3\n";
+const char kMark[] =
+    "# A game's folder, made by a rebuild's launcher or the game's setup: its program and its game "
+    "files.\ngame=kv3\n";
 
 fs::path earlier(const kv3test::TempDir& dir, const std::string& name = "old") {
     const fs::path f = dir / name;
@@ -32,14 +34,10 @@ TEST(EarlierGameFolder, MarkLines) {
         const char* marker;
         bool counts;
     } cases[] = {
-        {"game=kv3\n", true},
-        {"# c\r\ngame=kv3\r\n", true},
-        {"game=kv3", true},
-        {"game=kv3 \n", false},
-        {"GAME=kv3\n", false},
-        {"game=vr\n", false},
-        {"game=kv3\r\r\n", false},
-        {"", false},
+        {"game=kv3\n", true},      {"# c\r\ngame=kv3\r\n", true},
+        {"game=kv3", true},        {"game=kv3 \n", false},
+        {"GAME=kv3\n", false},     {"game=vr\n", false},
+        {"game=kv3\r\r\n", false}, {"", false},
     };
     for (const Case& c : cases) {
         kv3test::TempDir dir;
@@ -54,10 +52,20 @@ TEST(EarlierGameFolder, ProgramLikeEntries) {
         const char* name;
         bool program;
     } cases[] = {
-        {"SETUP.EXE", true},      {"unins000.dat", true}, {"UNINS", true},     {"unin", false},
-        {"kv3", true},            {"KV3LAUNCHER", true},  {"kv3vr", true},     {"kv1", true},
-        {"kv3.txt", false},       {"Game.App", true},     {"x.AppImage", true}, {"install", false},
-        {"kv3-install.txt", false}, {"kv2", false},
+        {"SETUP.EXE", true},
+        {"unins000.dat", true},
+        {"UNINS", true},
+        {"unin", false},
+        {"kv3", true},
+        {"KV3LAUNCHER", true},
+        {"kv3vr", true},
+        {"kv1", true},
+        {"kv3.txt", false},
+        {"Game.App", true},
+        {"x.AppImage", true},
+        {"install", false},
+        {"kv3-install.txt", false},
+        {"kv2", false},
     };
     for (const Case& c : cases) EXPECT_EQ(sdlfe::is_program_like(c.name), c.program) << c.name;
 
@@ -98,7 +106,8 @@ TEST(EarlierGameFolder, RemovesOnlyMarkerAndEmptyFolders) {
     EXPECT_TRUE(fs::exists(g / "music" / "track02.ogg"));
     EXPECT_FALSE(fs::exists(g / "install"));
     EXPECT_FALSE(fs::exists(g / "video"));
-    EXPECT_EQ(lines, std::vector<std::string>{"the earlier game folder " + g.string() + " still holds music: left there"});
+    EXPECT_EQ(lines, std::vector<std::string>{"the earlier game folder " + g.string() +
+                                              " still holds music: left there"});
 }
 
 TEST(EarlierGameFolder, LinkToAnEmptyFolderStays) {
@@ -111,20 +120,22 @@ TEST(EarlierGameFolder, LinkToAnEmptyFolderStays) {
     sdlfe::remove_earlier_game_folder(f, lines);
     EXPECT_TRUE(fs::is_symlink(f / "video"));
     EXPECT_TRUE(fs::exists(dir / "empty"));
-    EXPECT_EQ(lines, std::vector<std::string>{"the earlier game folder " + f.string() + " still holds video: left there"});
+    EXPECT_EQ(lines, std::vector<std::string>{"the earlier game folder " + f.string() +
+                                              " still holds video: left there"});
 }
 
 TEST(EarlierGameFolder, EmptyButNotRemovable) {
     kv3test::TempDir dir;
     const fs::path f = earlier(dir);
-    platform::set_file_fault([f](platform::FileOp op, const fs::path& p) {
-        return op == platform::FileOp::remove && p == f;
-    });
+    platform::set_file_fault(
+        [f](platform::FileOp op, const fs::path& p) { return op == platform::FileOp::remove && p == f; });
     std::vector<std::string> lines;
     sdlfe::remove_earlier_game_folder(f, lines);
     platform::set_file_fault({});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("the earlier game folder " + f.string() + " is empty but could not be removed (", 0), 0u);
+    EXPECT_EQ(
+        lines[0].rfind("the earlier game folder " + f.string() + " is empty but could not be removed (", 0),
+        0u);
     EXPECT_NE(lines[0].find("): its Setup clears it"), std::string::npos);
     EXPECT_TRUE(fs::exists(f));
     EXPECT_FALSE(fs::exists(f / "virirod-game-folder.txt"));
@@ -143,10 +154,10 @@ TEST(FolderHolds, IdentityThenName) {
         {dir / "a", dir / "a" / "b", true},
         {dir / "a" / "b", dir / "a", false},
         {dir / "a", dir / "other" / "to-b" / "c", true},  // by identity, through a link
-        {dir / "gone", dir / "GONE" / "X" / "y", true},    // by name, letter case folded
-        {dir / "gone", dir / "gone-too", false},           // a sibling sharing a prefix
+        {dir / "gone", dir / "GONE" / "X" / "y", true},   // by name, letter case folded
+        {dir / "gone", dir / "gone-too", false},          // a sibling sharing a prefix
         {dir / "a", dir / "ab", false},
-        {dir / "gone" / "", dir / "gone", true},           // a trailing separator is no element
+        {dir / "gone" / "", dir / "gone", true},  // a trailing separator is no element
     };
     for (const Case& c : cases) EXPECT_EQ(sdlfe::folder_holds(c.a, c.b), c.holds) << c.a << " " << c.b;
 }

@@ -22,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const char kMark[] = "# A game's folder, made by a rebuild's launcher or the game's setup: its program and its game files.\ngame=kv3\n";
+const char kMark[] =
+    "# A game's folder, made by a rebuild's launcher or the game's setup: its program and its game "
+    "files.\ngame=kv3\n";
 
 class GameFolder : public ::testing::Test {
 protected:
@@ -110,7 +112,8 @@ TEST_F(GameFolder, NoGameFolderLogsOneLine) {
     game_files(dir / "w" / "install");
     kv3test::write_file(dir / "w" / sdlfe::kLeftBehindFile, p("w") + "/video\t" + g() + "/video\n");
     const sdlfe::GameFolderSettle s = settle();
-    EXPECT_EQ(s.lines, Lines{"game folder: the user folder (not an installed copy: the user folder is used)"});
+    EXPECT_EQ(s.lines,
+              Lines{"game folder: the user folder (not an installed copy: the user folder is used)"});
     EXPECT_EQ(s.folder, "");
     EXPECT_TRUE(s.left_behind.empty());
     EXPECT_FALSE(fs::exists(dir / "prog" / "virirod-game-folder.txt"));
@@ -166,7 +169,8 @@ TEST_F(GameFolder, StoppedMoveIsTakenUpAgain) {
     fs::create_directories(g());
     kv3test::write_file(dir / "prog" / "virirod-game-folder.txt", kMark);
     game_files(dir / "prog" / "install");
-    kv3test::write_file(dir / "prog" / "install" / "tolvek-move-part.txt", "A game's files being moved here.\n");
+    kv3test::write_file(dir / "prog" / "install" / "tolvek-move-part.txt",
+                        "A game's files being moved here.\n");
     fs::create_directories(dir / "w");
     const Lines lines = settle().lines;
     ASSERT_EQ(lines.size(), 2u);
@@ -209,17 +213,16 @@ TEST_F(GameFolder, FromAnEarlierGameFolder) {
             continue;
         }
         const std::string o = old.string();
-        EXPECT_EQ(s.lines, (Lines{
-                               "game folder: " + g() + " (the Setup's folder)",
-                               "game folder marked: " + g(),
-                               "the game files are in an earlier game folder of ours: " + o,
-                               "from " + o + ": the game files moved from " + o + "/install to " + g() +
-                                   "/install",
-                               "install " + g() + "/install saved to kv3.cfg",
-                               "video from " + o + ": the game files moved from " + o + "/video to " + g() +
-                                   "/video",
-                               "the earlier game folder removed: " + o,
-                           }));
+        EXPECT_EQ(s.lines,
+                  (Lines{
+                      "game folder: " + g() + " (the Setup's folder)",
+                      "game folder marked: " + g(),
+                      "the game files are in an earlier game folder of ours: " + o,
+                      "from " + o + ": the game files moved from " + o + "/install to " + g() + "/install",
+                      "install " + g() + "/install saved to kv3.cfg",
+                      "video from " + o + ": the game files moved from " + o + "/video to " + g() + "/video",
+                      "the earlier game folder removed: " + o,
+                  }));
         EXPECT_FALSE(fs::exists(old));
     }
 }
@@ -229,7 +232,8 @@ TEST_F(GameFolder, OneFolderIsRefused) {
     game_files(dir / "w" / "install");
     const sdlfe::GameFolderSettle s = sdlfe::kv3_settle_game_folder(w(), "", w());
     ASSERT_GE(s.lines.size(), 2u);
-    EXPECT_EQ(s.lines.back(), w() + "/install and " + w() + "/install are one folder, or one holds the other: nothing moved");
+    EXPECT_EQ(s.lines.back(),
+              w() + "/install and " + w() + "/install are one folder, or one holds the other: nothing moved");
     EXPECT_TRUE(fs::exists(dir / "w" / "install" / "qbd" / "reader.qbd"));
 }
 
@@ -249,8 +253,10 @@ TEST_F(GameFolder, LeftBehindByAMoveIsClearedAtTheNextStart) {
     sdlfe::GameFolderSettle s = settle();
     const std::string f = from.string();
     ASSERT_EQ(s.lines.size(), 5u);
-    EXPECT_EQ(s.lines[2], "the game files copied from " + f + " to " + g() +
-                              "/install (another disk), but the old copy could not all be removed: tried again at each start");
+    EXPECT_EQ(
+        s.lines[2],
+        "the game files copied from " + f + " to " + g() +
+            "/install (another disk), but the old copy could not all be removed: tried again at each start");
     EXPECT_EQ(s.lines[4], "left behind by a move: " + f + " still holds " + f +
                               "/qbd/reader.qbd: tried again at the next start");
     EXPECT_EQ(s.left_behind, Lines{f});
@@ -273,11 +279,12 @@ TEST_F(GameFolder, BelongsToThisGame) {
     const std::string elsewhere = w() + "/install\t" + p("other") + "/install\n";
     kv3test::write_file(dir / "w" / sdlfe::kLeftBehindFile, music + elsewhere + "no tab\n\tlead\n");
     const sdlfe::GameFolderSettle s = settle();
-    EXPECT_EQ(s.lines, (Lines{"game folder: " + g() + " (the folder carries this game's mark)",
-                              "a left-behind line not for this game's places, dropped (nothing removed): " + w() +
-                                  "/music -> " + g() + "/music",
-                              "a left-behind line not for this game's places, dropped (nothing removed): " + w() +
-                                  "/install -> " + p("other") + "/install"}));
+    EXPECT_EQ(s.lines,
+              (Lines{"game folder: " + g() + " (the folder carries this game's mark)",
+                     "a left-behind line not for this game's places, dropped (nothing removed): " + w() +
+                         "/music -> " + g() + "/music",
+                     "a left-behind line not for this game's places, dropped (nothing removed): " + w() +
+                         "/install -> " + p("other") + "/install"}));
     EXPECT_FALSE(fs::exists(dir / "w" / sdlfe::kLeftBehindFile));
     EXPECT_TRUE(s.left_behind.empty());
 }

@@ -29,7 +29,8 @@ std::string record(const fs::path& settings) {
 
 TEST(LeftBehind, RecordLines) {
     const std::string text = "a\tb\nno tab\n\tc\r\n\nx\ty\tz\r\nw\t\r\nlast\tone";
-    const std::vector<std::pair<std::string, std::string>> want{{"a", "b"}, {"x", "y\tz"}, {"w", ""}, {"last", "one"}};
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"a", "b"}, {"x", "y\tz"}, {"w", ""}, {"last", "one"}};
     EXPECT_EQ(sdlfe::parse_left_behind(text), want);
     kv3test::save_seed("fuzz_left_behind", "record", text);
     EXPECT_EQ(sdlfe::parse_said("one\r\n\ntwo\r\r\nthree"), (Lines{"one", "two\r", "three"}));
@@ -52,25 +53,24 @@ TEST(LeftBehind, TestsInOrderWithTheirMessages) {
         return from.filename() != "foreign";
     };
     const std::vector<sdlfe::LeftBehindPair> pairs{
-        {dir / "kept", dir / "nowhere"},
-        {dir / "foreign", dir / "copy"},
-        {dir / "copy" / "in", dir / "copy"},
-        {dir / "gone", dir / "copy"},
-        {dir / "link", dir / "copy"},
+        {dir / "kept", dir / "nowhere"}, {dir / "foreign", dir / "copy"}, {dir / "copy" / "in", dir / "copy"},
+        {dir / "gone", dir / "copy"},    {dir / "link", dir / "copy"},
     };
     Lines messages;
     const std::vector<fs::path> gone = sdlfe::clear_left_behind(w.string(), pairs, belongs, messages);
-    EXPECT_EQ(messages, (Lines{
-                            "left behind by a move: " + d + "/kept still holds its files (the copy's folder " + d +
-                                "/nowhere is not there): tried again at the next start",
-                            "a left-behind line not for this game's places, dropped (nothing removed): " + d +
-                                "/foreign -> " + d + "/copy",
-                            "a left-behind line whose two folders are one, or one holds the other, dropped (nothing "
-                            "removed): " + d + "/copy/in -> " + d + "/copy",
-                            "left behind by a move, now removed: " + d + "/gone",
-                            "left behind by a move: " + d + "/link still holds " + d +
-                                "/link (a link): tried again at the next start",
-                        }));
+    EXPECT_EQ(messages,
+              (Lines{
+                  "left behind by a move: " + d + "/kept still holds its files (the copy's folder " + d +
+                      "/nowhere is not there): tried again at the next start",
+                  "a left-behind line not for this game's places, dropped (nothing removed): " + d +
+                      "/foreign -> " + d + "/copy",
+                  "a left-behind line whose two folders are one, or one holds the other, dropped (nothing "
+                  "removed): " +
+                      d + "/copy/in -> " + d + "/copy",
+                  "left behind by a move, now removed: " + d + "/gone",
+                  "left behind by a move: " + d + "/link still holds " + d +
+                      "/link (a link): tried again at the next start",
+              }));
     EXPECT_EQ(gone, std::vector<fs::path>{dir / "gone"});
     EXPECT_EQ(record(w), d + "/kept\t" + d + "/nowhere\n" + d + "/link\t" + d + "/copy\n");
     EXPECT_TRUE(fs::exists(dir / "real"));
@@ -83,7 +83,8 @@ TEST(LeftBehind, RepeatMeansAWholeFolderNotAnEnding) {
     fs::create_directories(w);
     fs::create_directories(dir / "y" / "x");
     fs::create_directories(dir / "x");
-    const std::vector<sdlfe::LeftBehindPair> pairs{{dir / "y" / "x", dir / "none"}, {dir / "x", dir / "none"}};
+    const std::vector<sdlfe::LeftBehindPair> pairs{{dir / "y" / "x", dir / "none"},
+                                                   {dir / "x", dir / "none"}};
     Lines messages;
     sdlfe::clear_left_behind(w.string(), pairs, kAll, messages);
     EXPECT_EQ(messages.size(), 2u);
@@ -108,7 +109,8 @@ TEST(LeftBehind, ClearsEqualFilesOnly) {
 
     // One differing file (same size, other bytes), one of another size and
     // one without a counterpart: the rest goes, they and their folders stay.
-    for (const char* name : {"qbd/reader.qbd", "a/b/c.txt", "top.txt", "x/odd.txt", "y/big.txt", "z/own.sav"}) {
+    for (const char* name :
+         {"qbd/reader.qbd", "a/b/c.txt", "top.txt", "x/odd.txt", "y/big.txt", "z/own.sav"}) {
         kv3test::write_file(from / name, std::string("same ") + name);
     }
     kv3test::write_file(to / "x" / "odd.txt", "SAME x/odd.txt");
@@ -123,7 +125,9 @@ TEST(LeftBehind, ClearsEqualFilesOnly) {
     EXPECT_TRUE(fs::exists(from / "y" / "big.txt"));
     EXPECT_TRUE(fs::exists(from / "z" / "own.sav"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("left behind by a move: " + from.string() + " still holds " + from.string() + "/", 0), 0u)
+    EXPECT_EQ(messages[0].rfind(
+                  "left behind by a move: " + from.string() + " still holds " + from.string() + "/", 0),
+              0u)
         << messages[0];
     EXPECT_EQ(record(dir / "w"), from.string() + "\t" + to.string() + "\n");
 }
@@ -135,8 +139,9 @@ TEST(LeftBehind, SizesAreComparedBeforeAnyDigest) {
     kv3test::write_file(from / "big.bin", std::string(1000000, 'x'));
     kv3test::write_file(to / "big.bin", std::string(999999, 'x'));
     Lines messages;
-    const long long read = kv3test::bytes_read_by(
-        [&] { sdlfe::clear_left_behind((dir / "w").string(), {{from, to}}, kAll, messages); });
+    const long long read = kv3test::bytes_read_by([&] {
+        sdlfe::clear_left_behind((dir / "w").string(), {{from, to}}, kAll, messages);
+    });
     if (read < 0) GTEST_SKIP() << "this system does not count the bytes read";
     EXPECT_LT(read, 100000);
     EXPECT_TRUE(fs::exists(from / "big.bin"));
@@ -154,8 +159,8 @@ TEST(LeftBehind, LinksInsideAreNeverEntered) {
     sdlfe::clear_left_behind((dir / "w").string(), {{from, to}}, kAll, messages);
     EXPECT_TRUE(fs::exists(dir / "elsewhere" / "f.txt"));
     EXPECT_TRUE(fs::is_symlink(from / "l"));
-    EXPECT_EQ(messages, Lines{"left behind by a move: " + from.string() + " still holds " + (from / "l").string() +
-                              ": tried again at the next start"});
+    EXPECT_EQ(messages, Lines{"left behind by a move: " + from.string() + " still holds " +
+                              (from / "l").string() + ": tried again at the next start"});
 }
 
 TEST(LeftBehind, ARemovalThatFailsKeepsThePair) {
@@ -171,8 +176,8 @@ TEST(LeftBehind, ARemovalThatFailsKeepsThePair) {
     const auto gone = sdlfe::clear_left_behind((dir / "w").string(), {{from, to}}, kAll, messages);
     platform::set_file_fault({});
     EXPECT_TRUE(gone.empty());
-    EXPECT_EQ(messages, Lines{"left behind by a move: " + from.string() + " still holds " + (from / "a.txt").string() +
-                              ": tried again at the next start"});
+    EXPECT_EQ(messages, Lines{"left behind by a move: " + from.string() + " still holds " +
+                              (from / "a.txt").string() + ": tried again at the next start"});
 }
 
 TEST(LeftBehind, NoteToldOnce) {
@@ -180,8 +185,12 @@ TEST(LeftBehind, NoteToldOnce) {
     const fs::path w = dir / "w";
     fs::create_directories(w);
     const std::string said = (w / sdlfe::kLeftSaidFile).string();
-    const std::string one = "Some of Korvash 3's earlier files in /a could not be removed yet; they will be tried again at the next start.";
-    const std::string two = "Some of Korvash 3's earlier files in /b could not be removed yet; they will be tried again at the next start.";
+    const std::string one =
+        "Some of Korvash 3's earlier files in /a could not be removed yet; they will be tried again at the "
+        "next start.";
+    const std::string two =
+        "Some of Korvash 3's earlier files in /b could not be removed yet; they will be tried again at the "
+        "next start.";
     EXPECT_EQ(sdlfe::left_behind_note(w.string(), {"/a", "/b"}), one + " " + two);
     EXPECT_EQ(kv3test::read_file(said), "/a\n/b\n");
     // The same folders again: nothing said, the file left alone.
@@ -196,7 +205,8 @@ TEST(LeftBehind, NoteToldOnce) {
     EXPECT_EQ(kv3test::read_file(said), "/a\n/b\n");
     // One leaves, one comes: only the new one is told.
     EXPECT_EQ(sdlfe::left_behind_note(w.string(), {"/b", "/A"}),
-              "Some of Korvash 3's earlier files in /A could not be removed yet; they will be tried again at the next start.");
+              "Some of Korvash 3's earlier files in /A could not be removed yet; they will be tried again at "
+              "the next start.");
     EXPECT_EQ(kv3test::read_file(said), "/b\n/A\n");
     // Nothing pending: the file goes, so a folder left again is told again.
     EXPECT_EQ(sdlfe::left_behind_note(w.string(), {}), "");

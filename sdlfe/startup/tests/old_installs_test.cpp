@@ -28,7 +28,8 @@ protected:
 
 TEST_F(OldInstalls, AddPlaceFoldsSameFolders) {
     Lines places;
-    for (const char* p : {"/pf", "", "/pf/.", "//pf", "/pf/x/..", "/pf86", "/pf86/"}) sdlfe::add_place(places, p);
+    for (const char* p : {"/pf", "", "/pf/.", "//pf", "/pf/x/..", "/pf86", "/pf86/"})
+        sdlfe::add_place(places, p);
     EXPECT_EQ(places, (Lines{"/pf", "/pf86"}));
 }
 
@@ -55,7 +56,8 @@ TEST_F(OldInstalls, TestRunWithoutRootLooksNowhere) {
 }
 
 TEST_F(OldInstalls, SearchRecordFromTheTable) {
-    sdlfe::set_old_install_data({"Invented Product", {"{11111111-2222-3333-4444-555555555555}", "{x}"},
+    sdlfe::set_old_install_data({"Invented Product",
+                                 {"{11111111-2222-3333-4444-555555555555}", "{x}"},
                                  "# known files\n# second comment\n" + kSum + "  bin/tool.dll\r\n"});
     sdlfe::OldInstallPlaces places{{"/pf", "/pf86"}, {"/fam"}};
     tolvek::OldInstallSearch search;
@@ -112,7 +114,9 @@ TEST_F(OldInstalls, RefusedTableLeavesTheSearchAlone) {
     std::string out;
     services.out = [&out](const std::string& line) { out += line; };
     sdlfe::report_old_installs_at_start(args, services);
-    EXPECT_EQ(out, "kv3: old installs: the known-files table refused (line 1: not \"<sha256>  <name>\"): none looked for\n");
+    EXPECT_EQ(out,
+              "kv3: old installs: the known-files table refused (line 1: not \"<sha256>  <name>\"): none "
+              "looked for\n");
 }
 
 TEST_F(OldInstalls, ReportLinesAndNote) {
@@ -133,12 +137,14 @@ TEST_F(OldInstalls, ReportLinesAndNote) {
     sdlfe::set_old_install_seams(seams);
     const sdlfe::OldInstallReport report = sdlfe::report_old_installs({}, "/opt/kv3", "/w");
     EXPECT_EQ(program_seen, "/opt/kv3");
-    EXPECT_EQ(report.lines,
-              (Lines{"old installs: an earlier install of Korvash 3 in /pf/P was removed",
-                     "old installs: an earlier install of Korvash 3 in /fam/Korvash 3 was not cleared: it needs an "
-                     "administrator (by name and sum: no record) [line skipped: junk]"}));
+    EXPECT_EQ(
+        report.lines,
+        (Lines{"old installs: an earlier install of Korvash 3 in /pf/P was removed",
+               "old installs: an earlier install of Korvash 3 in /fam/Korvash 3 was not cleared: it needs an "
+               "administrator (by name and sum: no record) [line skipped: junk]"}));
     EXPECT_EQ(report.note,
-              "an earlier install of Korvash 3 in /fam/Korvash 3 was not cleared: it needs an administrator (by name "
+              "an earlier install of Korvash 3 in /fam/Korvash 3 was not cleared: it needs an administrator "
+              "(by name "
               "and sum: no record) [line skipped: junk].");
 
     sdlfe::set_old_install_seams({});
@@ -152,7 +158,9 @@ TEST_F(OldInstalls, NoteJoinsTheStartNotes) {
     args.write_dir = "/w";
     args.start_notes = "Left behind.";
     sdlfe::GameFilesServices services;
-    services.old_installs = [](const std::string&) { return sdlfe::OldInstallsReport{false, "", {"old installs: x"}, "Old."}; };
+    services.old_installs = [](const std::string&) {
+        return sdlfe::OldInstallsReport{false, "", {"old installs: x"}, "Old."};
+    };
     std::string out;
     services.out = [&out](const std::string& line) { out += line; };
     sdlfe::report_old_installs_at_start(args, services);
