@@ -8,12 +8,14 @@
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
+#include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/startup/restart.h"
 
 int main(int argc, char** argv) {
     sdlfe::session_runner() = sdlfe::run;
-    sdlfe::launcher_door() = {sdlfe::run_launcher_for_program, sdlfe::running_program_game_folder};
+    sdlfe::launcher_door() = {sdlfe::run_launcher_for_program,
+                              [] { return sdlfe::game_folder_of_program(std::string()).folder; }};
     sdlfe::use_launcher_screens();
     sdlfe::use_launcher_installs();
     sdlfe::use_launcher_actions();

@@ -14,7 +14,6 @@
 
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/closing.h"
-#include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -727,12 +726,6 @@ LauncherOutcome run_launcher_for_program(const LauncherOptions& options) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_InitSubSystem(SDL_INIT_VIDEO))
         std::fprintf(stderr, "kv3: launcher: SDL's video did not start: %s\n", SDL_GetError());
     return launcher_main(options);
-}
-
-std::string running_program_game_folder() {
-    const char* base = SDL_GetBasePath();
-    if (!base || !*base) return {};
-    return game_folder_of(tolvek::join_path(base, "kv3"), std::string());
 }
 
 }  // namespace sdlfe

@@ -40,10 +40,6 @@ std::string launcher_font_file(const std::string& art,
 // runs launcher_main.
 LauncherOutcome run_launcher_for_program(const LauncherOptions& options);
 
-// The running program's game folder: its folder when it holds the game-folder
-// marker, else empty.
-std::string running_program_game_folder();
-
 // Navigation codes: +1 next, -1 previous, 2 press, 3 back, 0 nothing.
 int navigation_of_key(std::uint32_t key);      // an SDL key code
 int navigation_of_gamepad_button(int button);  // an SDL gamepad button number

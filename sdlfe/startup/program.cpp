@@ -39,10 +39,12 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/disc_install_cli.h"
 #include "sdlfe/startup/game_files.h"
+#include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/movie_helper.h"
 #include "sdlfe/startup/net_game.h"
 #include "sdlfe/startup/old_game_box.h"
+#include "sdlfe/startup/old_installs.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
 #include "upgrades/json/anim_from_mod.h"
@@ -273,11 +275,13 @@ int program(int argc, const char* const* argv) {
         folder = korv3::ask_for_old_game(args.cfg_install, {}, true, &changed);
         is_new = changed;
     };
-    {
-        // The game folder's settling (moving it into place, the copies left behind) comes with the
-        // game-folder module, here, before the earlier installs are reported.
-        report_old_installs_at_start(args, files_services);
+    files_services.old_installs = old_installs_at_start;
+    if (args.install.empty()) {
+        // The game folder's settling; its note about copies left behind opens this start's notes.
+        const std::string left_note = settle_game_folder_at_start(args.write_dir, args.cfg_install);
+        if (!left_note.empty()) args.start_notes += (args.start_notes.empty() ? "" : " ") + left_note;
     }
+    report_old_installs_at_start(args, files_services);
 
     const std::string& note = portable_note();
     if (!write_dir_given && !note.empty()) {

@@ -139,6 +139,34 @@ bool read_manifest(const std::string& text, std::vector<FileSum>& out) {
     return true;
 }
 
+bool read_files_record(std::string_view text, std::vector<std::pair<std::string, std::string>>& out,
+                       std::string& error) {
+    out.clear();
+    std::size_t at = 0;
+    for (std::size_t number = 1; at < text.size(); ++number) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        const bool shape = line.size() >= 67 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*') &&
+                           std::all_of(line.begin(), line.begin() + 64, is_hex);
+        if (!shape || !is_safe_relative(std::string(line.substr(66)))) {
+            error =
+                "line " + std::to_string(number) + ": " +
+                (shape ? std::string("not a plain relative name") : std::string("not \"<sha256>  <name>\""));
+            out.clear();
+            return false;
+        }
+        std::string sum(line.substr(0, 64));
+        for (char& c : sum)
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        out.emplace_back(std::move(sum), std::string(line.substr(66)));
+    }
+    return true;
+}
+
 FilesCheck check_files(const std::string& folder, const std::vector<LeaveOut>& leave_out,
                        const FilesProgress& progress, const std::vector<LeaveOut>& not_checked) {
     FilesCheck check;

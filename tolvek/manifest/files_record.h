@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tolvek/staging/leave_out.h"
@@ -40,6 +41,14 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
 
 // The record's lines; false with an empty list when any line is refused.
 bool read_manifest(const std::string& text, std::vector<FileSum>& out);
+
+// The record's lines for a table of known files: one CR dropped from each
+// LF-ended line, empty lines and lines beginning "#" skipped, every other line
+// "<sha256>  <name>" (or "*" before the name) with a plain relative name.
+// False at the first other line, with "line N: " and what is wrong in
+// `error`; the list is emptied first either way.
+bool read_files_record(std::string_view text, std::vector<std::pair<std::string, std::string>>& out,
+                       std::string& error);
 
 // Compares the folder with its record; files left out by either list are not
 // looked at.
