@@ -36,12 +36,12 @@ inline constexpr char kSrcDi[] = "qClass\\cls_di";
 inline constexpr char kDiArrayFull[] = "Database intersections array is full";
 
 struct DiHit {
-    float normal[3];     // unit normal in world space (not written by proximity)
-    float point[3];      // world point; point queries fill only y
-    std::uint32_t surface;  // the polygon's surface word (point queries)
-    float distance_sq;   // nearest-hit and proximity queries
-    qmod::Material* material;
-    Node* node;
+    float normal[3] = {};  // unit normal in world space (not written by proximity)
+    float point[3] = {};   // world point; point queries fill only y
+    std::uint32_t surface = 0;  // the polygon's surface word (point queries)
+    float distance_sq = 0;  // nearest-hit and proximity queries
+    qmod::Material* material = nullptr;
+    Node* node = nullptr;
 };
 static_assert(offsetof(DiHit, normal) == 0);
 static_assert(offsetof(DiHit, point) == 12);
@@ -52,9 +52,9 @@ static_assert(offsetof(DiHit, node) == 40);
 static_assert(sizeof(DiHit) == 48);
 
 struct DiResults {
-    std::uint8_t count;      // hits recorded; after di_segment_nearest the nearest's index
-    std::uint8_t hit_total;  // di_segment_nearest only: the number of hits
-    std::uint8_t reserved[6];
+    std::uint8_t count = 0;      // hits recorded; after di_segment_nearest the nearest's index
+    std::uint8_t hit_total = 0;  // di_segment_nearest only: the number of hits
+    std::uint8_t reserved[6] = {};
     DiHit hits[kDiMaxHits];
 };
 static_assert(offsetof(DiResults, hits) == 8);
