@@ -72,6 +72,7 @@ World& world() {
             n->model = &q.model;
             const float box[6] = {x0, y, z0, x1, y, z1};
             std::copy(box, box + 6, n->node_bbox);
+            n->flags |= qcls::kBboxNode;
             qcls::world_file_node(out.world, n, column, row);
         }
         for (int s = 0; s < 256; ++s) {

@@ -311,7 +311,7 @@ bool shot_splash_damage(WeaponDefinition* def, Shot* shot, HitList* hits, HitBlo
 bool shot_detonate(WeaponDefinition* def, Shot* shot) {
     HitRecord at;
     sm::copy(at.point, shot->position);
-    at.node = shot->node;
+    at.node = static_cast<qcls::Node*>(shot->node);
     shot_impact(def, &at, shot, nullptr);
     if (projectile_state().splash == 0 || def->impact_proximity <= 0) return false;
     static HitList splash;

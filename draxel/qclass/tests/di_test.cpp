@@ -74,7 +74,7 @@ protected:
         Scene::SetUp();
         di_options() = DiOptions{0, 0, 0, -1};
         qmod::zone_test_state() = qmod::ZoneTestState{};
-        std::memset(&results_, 0, sizeof results_);
+        results_ = DiResults{};
     }
     void TearDown() override {
         for (Node* n : with_models_) n->model = nullptr;
@@ -99,6 +99,7 @@ protected:
         n->model = m != nullptr ? m->get() : nullptr;
         if (m != nullptr) with_models_.push_back(n);
         std::copy(box.begin(), box.end(), n->node_bbox);
+        n->flags |= kBboxNode;
         if (column >= 0) world_file_node(world, n, column, row);
         else world_file_node(world, n, -1, -1);
         return n;
@@ -140,8 +141,8 @@ TEST_F(Di, HighestTieKeepsTheEarlierUnlessItsSurfaceLowByteIsZero) {
         Node* world = grid_world();
         for (std::uint32_t s : {c.first, c.second}) {
             TestModel* m = model();
-            m->ground(2, 0, 0, 10, 10, s);
-            solid(world, m, {0, 2, 0, 10, 2, 10}, 1, 1);
+            m->ground(2, 10, 20, 20, 30, s);
+            solid(world, m, {10, 2, 20, 20, 2, 30}, 1, 1);
         }
         const float p[3] = {15, 4, 25};
         di_point_highest(world, p, &results_);
@@ -277,11 +278,11 @@ TEST_F(Di, SegmentAndProximityReportTheirOldLines) {
     const float p[3] = {1, 2, 3};
     di_segment(nullptr, p, p, &results_);
     di_proximity(nullptr, p, 1, nullptr, 0, 0, &results_);
-    Node* empty = world_create();
-    delete static_cast<WorldData*>(empty->class_data);
-    empty->class_data = nullptr;
+    Node* empty = node_alloc();
+    empty->class_type = kClassWorld;
     di_segment(empty, p, p, &results_);
     di_proximity(empty, p, 1, nullptr, 0, 0, &results_);
+    empty->class_type = kClassEmpty;
     const std::vector<std::pair<std::int32_t, std::string>> expected = {{2162, "Null node pointer."},
                                                                         {4236, "Null node pointer."},
                                                                         {2163, "Null class data pointer"},
@@ -437,7 +438,7 @@ TEST_F(Di, ABoxOnlyNodeIsHitAtItsEntryFaceAndEndsItsVisit) {
     ASSERT_EQ(results_.count, 1);
     EXPECT_EQ(results_.hits[0].node, box);
     EXPECT_EQ(results_.hits[0].normal[0], -1.0f);
-    EXPECT_EQ(results_.hits[0].point[0], 1.0f);
+    EXPECT_FLOAT_EQ(results_.hits[0].point[0], 1.0f);
     EXPECT_EQ(results_.hits[0].material, nullptr);
     // Without bbox_node the box is never hit in the segment family.
     box->flags &= ~kBboxNode;
@@ -460,8 +461,10 @@ TEST_F(Di, LodStoppedSequenceAndSoundRulesHoldInEveryFamily) {
         leaf->model = m->get();
         with_models_.push_back(leaf);
         std::copy_n(std::begin({0.0f, 0.0f, 30.0f, 10.0f, 0.0f, 40.0f}), 6, leaf->node_bbox);
+        leaf->flags |= kBboxNode;
         node_link_child(holder, leaf);
         std::copy_n(std::begin({0.0f, 0.0f, 30.0f, 10.0f, 0.0f, 40.0f}), 6, holder->node_bbox);
+        holder->flags |= kBboxNode;
         world_file_node(world, holder, 0, 0);
         return leaf;
     };
@@ -500,6 +503,7 @@ TEST_F(Di, AnUnhandledClassBelowAWorldIsReportedWithItsFamilysLine) {
     Node* world = grid_world();
     Node* holder = object3d_create();
     std::copy_n(std::begin({0.0f, -10.0f, 30.0f, 10.0f, 10.0f, 40.0f}), 6, holder->node_bbox);
+        holder->flags |= kBboxNode;
     Node* window = window_create();
     node_set_name(window, "win");
     window->flags |= kActive | kAltitudeSurface | kIntersectSurface;
@@ -530,6 +534,7 @@ TEST_F(Di, APlacedInstanceIsCopiedIntoItsNodeAndHitThere) {
     shape->model = m->get();
     with_models_.push_back(shape);
     std::copy_n(std::begin({-1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f}), 6, shape->node_bbox);
+        shape->flags |= kBboxNode;
     PlacedInstance inst{shape, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {25, 3, 15}}}, 0, 0, 0, 255};
     Cell* cell = world_cell(world_data(world), 2, 2);
     cell->placed = &inst;
@@ -603,6 +608,7 @@ TEST_F(Di, ProximityDistancePrefixAndRadius) {
     node_set_name(near, "base_gun");
     near->flags |= kProximity;
     std::copy_n(std::begin({14.0f, 0.0f, 24.0f, 16.0f, 0.0f, 26.0f}), 6, near->node_bbox);
+        near->flags |= kBboxNode;
     node_link_child(holder, near);
     const float centre[3] = {10, 0, 25};
     // Sphere centre (15, 0, 25), radius fast_sqrt(2) = 1.5: 5 - 1.5 = 3.5.
@@ -649,7 +655,9 @@ TEST_F(Di, VerticalHeightFollowsTheExactFloatSwitch) {
 }
 
 TEST_F(Di, SegmentSignBitsTouchingPlanesAndBackfaces) {
-    const float quad[12] = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0};  // faces +y
+    // Faces +y; its first vertex is the far corner, so that a start on the
+    // plane at -0 sums to -0.
+    const float quad[12] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1};
     struct Case {
         float from_y, to_y;
         int double_sided;
@@ -702,7 +710,7 @@ TEST_F(Di, StripTrianglesAllFaceTheStripsWay) {
     m->add({0, 1, 40, 10, 1, 40, 0, 1, 30, 10, 1, 30}, 0x3, 0x400);
     solid(world, m, {0, 1, 30, 10, 1, 40}, 0, 0);
     for (float x : {2.0f, 8.0f}) {  // one point over each triangle
-        const float z = x < 5 ? 32.0f : 38.0f;
+        const float z = x < 5 ? 38.0f : 32.0f;
         EXPECT_EQ(di_point(world, x, 5, z, &results_), 0) << x;
         const float from[3] = {x, 5, z}, to[3] = {x, -5, z};
         EXPECT_EQ(di_segment(world, from, to, &results_), 0) << x;

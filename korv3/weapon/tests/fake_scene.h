@@ -301,7 +301,6 @@ inline void install_scene(Scene* installed) {
             const float up[3] = {0, 1, 0};
             add_hit(list, centre, n.position, up, nullptr, &n);
         }
-        list->nearest = list->count;
         return list->count > 0 ? 0 : 1;
     };
 }
