@@ -107,7 +107,8 @@ void BM_DiSegmentPlainLoop(benchmark::State& state) {
         for (Quad& q : w.quads) {
             for (int t = 0; t < 2 && results.count < qcls::kDiMaxHits; ++t) {
                 float v[9];
-                for (int k = 0; k < 3; ++k) std::copy(q.points + 3 * q.indices[t][k], q.points + 3 * q.indices[t][k] + 3, v + 3 * k);
+                for (int k = 0; k < 3; ++k)
+                    std::copy(q.points + 3 * q.indices[t][k], q.points + 3 * q.indices[t][k] + 3, v + 3 * k);
                 if (qmod::di_segment_cross_polygon(&results.hits[results.count], seg, seg + 3, v, 3, 0) != 0)
                     ++results.count;
             }

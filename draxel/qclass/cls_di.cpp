@@ -107,8 +107,8 @@ int check_world(Node* world, std::int32_t line) {
 
 std::int32_t cell_index(const Fa& f, float v, float origin, float inverse) {
     const double p = f(f(double(v) - origin) * inverse);
-    std::int32_t i = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(compat::trunc_to_i64(std::floor(p)))));
+    std::int32_t i = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(compat::trunc_to_i64(std::floor(p)))));
     // Keeps the wrap arithmetic defined for positions far outside any grid.
     return std::clamp(i, -1000000000, 1000000000);
 }
@@ -357,15 +357,18 @@ int test_points_bounds(Node* node, std::int32_t* flags) {
     for (std::int32_t j = 0; j < g_tests.count; ++j) {
         if (flags[j] == 0) continue;
         const float x = g_tests.points[3 * j], z = g_tests.points[3 * j + 2];
-        if (!(min_x <= x && x <= max_x && min_z <= z && z <= max_z)) flags[j] = 0;
-        else any = true;
+        if (!(min_x <= x && x <= max_x && min_z <= z && z <= max_z))
+            flags[j] = 0;
+        else
+            any = true;
     }
     return any ? 0 : 1;
 }
 
 void test_points_model(Node* node, const std::int32_t* flags) {
     if (node->model == nullptr) return;
-    qmod::di_points_model(node, node->model, g_tests.points, flags, g_tests.count, g_tests.ceiling, g_tests.arrays);
+    qmod::di_points_model(node, node->model, g_tests.points, flags, g_tests.count, g_tests.ceiling,
+                          g_tests.arrays);
 }
 
 }  // namespace
@@ -377,7 +380,9 @@ int di_visit_test_points(Node* node, std::int32_t siblings, const std::int32_t* 
     std::int32_t copy[kDiMaxTestPoints];
     std::copy(flags, flags + g_tests.count, copy);
     const bool bounds = siblings >= 2;
-    auto children = [&] { visit_children(node, [&](Node* c) { di_visit_test_points(c, node->child_count, copy); }); };
+    auto children = [&] {
+        visit_children(node, [&](Node* c) { di_visit_test_points(c, node->child_count, copy); });
+    };
     qmath::Matrix43 slot;
     Pushed pushed;
     switch (node->class_type) {
@@ -434,13 +439,17 @@ int point_list_bounds(Node* node, std::int32_t siblings, std::int32_t* flags) {
         const float* p = g_pairs.boxes[k];
         bool overlap = true;
         for (int a = 0; a < 3; ++a) overlap = overlap && p[3 + a] > box[a] && box[3 + a] > p[a];
-        if (!overlap) flags[k] = 0;
-        else any = true;
+        if (!overlap)
+            flags[k] = 0;
+        else
+            any = true;
     }
     if (!any) return 1;
     if (box_only) {
-        return qmod::di_pairs_cross_box(node, g_pairs.arrays, g_pairs.points, flags, g_pairs.pairs, corners) != 0 ? 0
-                                                                                                                 : 1;
+        return qmod::di_pairs_cross_box(node, g_pairs.arrays, g_pairs.points, flags, g_pairs.pairs,
+                                        corners) != 0
+                   ? 0
+                   : 1;
     }
     return -1;
 }
@@ -453,7 +462,8 @@ void point_list_model(Node* node, const std::int32_t* flags) {
 }  // namespace
 
 int di_visit_point_list(Node* node, std::int32_t siblings, const std::int32_t* flags) {
-    if (!has(node, kActive | kIntersectSurface) || (node->flags & di_options().exclude_flags) != 0 || !zone_ok(node))
+    if (!has(node, kActive | kIntersectSurface) || (node->flags & di_options().exclude_flags) != 0 ||
+        !zone_ok(node))
         return 1;
     node->flags &= ~kUnk25;
     if (needs_data(node->class_type) && node->class_data == nullptr) return 1;
@@ -542,7 +552,8 @@ int segment_bounds(Node* node, std::int32_t siblings, bool* box_hit) {
 
 void segment_model(Node* node) {
     DiResults* r = g_segment.results;
-    if (node->model == nullptr || node->moving_until <= di_options().model_moving_floor || r->count > kDiMaxHits - 1)
+    if (node->model == nullptr || node->moving_until <= di_options().model_moving_floor ||
+        r->count > kDiMaxHits - 1)
         return;
     DiHit* hit = &r->hits[r->count];
     if (qmod::di_segment_model(node->model, hit, g_segment.from, g_segment.to) != 0) {
@@ -562,7 +573,8 @@ int di_visit_segment(Node* node, std::int32_t siblings) {
     if (!has(node, kActive | kIntersectSurface) || (node->flags & o.exclude_flags) != 0) return 1;
     if (segment_stop()) return 0;
     if (!zone_ok(node)) return 1;
-    if (o.still_only != 0 && node->moving_until > static_cast<std::int32_t>(class_state().frame_counter)) return 1;
+    if (o.still_only != 0 && node->moving_until > static_cast<std::int32_t>(class_state().frame_counter))
+        return 1;
     node->flags &= ~kUnk25;
     if (g_segment.results->count >= kDiMaxHits) {
         array_full(2588);
@@ -693,7 +705,8 @@ int di_visit_proximity(Node* node) {
     }
     if ((node->flags & kActive) == 0 || !zone_ok(node)) return 1;
     if (g_prox.prefix != nullptr && !name_has_prefix(node, g_prox.prefix)) return 1;
-    if ((node->flags & kProximity) != 0) return (node->flags & kBboxNode) != 0 ? di_proximity_test_node(node) : 1;
+    if ((node->flags & kProximity) != 0)
+        return (node->flags & kBboxNode) != 0 ? di_proximity_test_node(node) : 1;
     int result = 1;
     visit_children(node, [&](Node* c) {
         if (di_visit_proximity(c) == 0) result = 0;
@@ -840,14 +853,15 @@ int di_test_points(Node* world, float* points, std::int32_t count, float ceiling
         for (std::int32_t i = 0; i < j && !seen; ++i) seen = active[i] != 0 && cells[i].cell == cells[j].cell;
         if (seen) continue;
         std::int32_t here[kDiMaxTestPoints];
-        for (std::int32_t k = 0; k < count; ++k) here[k] = active[k] != 0 && cells[k].cell == cells[j].cell ? 1 : 0;
+        for (std::int32_t k = 0; k < count; ++k)
+            here[k] = active[k] != 0 && cells[k].cell == cells[j].cell ? 1 : 0;
         bool ended = false;
         auto never = [] { return false; };
         auto visit = [&](Node* n, std::int32_t siblings) { di_visit_test_points(n, siblings, here); };
         visit_cell(
             cells[j].cell, [](const Node* n) { return has(n, kActive | kAltitudeSurface); },
-            [](const PlacedInstance& inst) { return has(inst.node, kActive | kIntersectSurface); }, visit, never,
-            never, &ended);
+            [](const PlacedInstance& inst) { return has(inst.node, kActive | kIntersectSurface); }, visit,
+            never, never, &ended);
     }
     for (std::int32_t j = 0; j < count; ++j) {
         if (!cells[j].shifted) continue;
@@ -855,7 +869,8 @@ int di_test_points(Node* world, float* points, std::int32_t count, float ceiling
         points[3 * j + 2] = saved[j][1];
     }
     visit_world_children(
-        world, point_entry, [&](Node* n, std::int32_t siblings) { di_visit_test_points(n, siblings, active); },
+        world, point_entry,
+        [&](Node* n, std::int32_t siblings) { di_visit_test_points(n, siblings, active); },
         [] { return false; });
     qmath::matrix_pop();
     return 0;
@@ -1028,8 +1043,9 @@ int di_segment(Node* world, const float* from, const float* to, DiResults* resul
         // cells between the two ends. Differs from the old game: a segment
         // spanning more than 2^22 cells is walked only that far (a segment
         // far outside a wrapping world had no end).
-        const std::int64_t span = std::llabs(std::int64_t(cell_index(f, end[0], w->origin[0], w->inverse_cell[0])) - column) +
-                                  std::llabs(std::int64_t(cell_index(f, end[2], w->origin[1], w->inverse_cell[1])) - row) + 2;
+        const std::int64_t span =
+            std::llabs(std::int64_t(cell_index(f, end[0], w->origin[0], w->inverse_cell[0])) - column) +
+            std::llabs(std::int64_t(cell_index(f, end[2], w->origin[1], w->inverse_cell[1])) - row) + 2;
         const std::int64_t limit = std::min<std::int64_t>(span, std::int64_t(1) << 22);
         for (std::int64_t steps = 0; steps < limit; ++steps) {
             const CellRef ref = cell_at(world, w, column, row);
@@ -1061,7 +1077,8 @@ int di_segment(Node* world, const float* from, const float* to, DiResults* resul
                                (o.still_only == 0 ||
                                 n->moving_until <= static_cast<std::int32_t>(class_state().frame_counter));
                     },
-                    [](Node* n, std::int32_t siblings) { di_visit_segment(n, siblings); }, stop, stop, &ended);
+                    [](Node* n, std::int32_t siblings) { di_visit_segment(n, siblings); }, stop, stop,
+                    &ended);
                 if (ref.shifted) {
                     for (int i = 0; i < 3; ++i) {
                         s.from[i] = start[i];
@@ -1074,10 +1091,12 @@ int di_segment(Node* world, const float* from, const float* to, DiResults* resul
                 if (segment_stop()) break;
             }
             if (step_x != 0) {
-                tx = float(f(f(f(f(double(column + near_x) * w->cell_size[0]) + w->origin[0]) - start[0]) * inv_dx));
+                tx = float(
+                    f(f(f(f(double(column + near_x) * w->cell_size[0]) + w->origin[0]) - start[0]) * inv_dx));
             }
             if (step_z != 0) {
-                tz = float(f(f(f(f(double(row + near_z) * w->cell_size[1]) + w->origin[1]) - start[2]) * inv_dz));
+                tz = float(
+                    f(f(f(f(double(row + near_z) * w->cell_size[1]) + w->origin[1]) - start[2]) * inv_dz));
             }
             if (std::isnan(tx) || std::isnan(tz) || (tx > 1.0f && tz > 1.0f)) break;
             const bool move_x = tx <= tz, move_z = tz <= tx;
@@ -1092,7 +1111,8 @@ int di_segment(Node* world, const float* from, const float* to, DiResults* resul
                            (o.still_only == 0 ||
                             n->moving_until <= static_cast<std::int32_t>(class_state().frame_counter));
                 },
-                [](Node* n, std::int32_t siblings) { di_visit_segment(n, siblings); }, [] { return segment_stop(); });
+                [](Node* n, std::int32_t siblings) { di_visit_segment(n, siblings); },
+                [] { return segment_stop(); });
         }
     }
     qmath::matrix_pop();

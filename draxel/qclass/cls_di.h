@@ -36,10 +36,10 @@ inline constexpr char kSrcDi[] = "qClass\\cls_di";
 inline constexpr char kDiArrayFull[] = "Database intersections array is full";
 
 struct DiHit {
-    float normal[3] = {};  // unit normal in world space (not written by proximity)
-    float point[3] = {};   // world point; point queries fill only y
+    float normal[3] = {};       // unit normal in world space (not written by proximity)
+    float point[3] = {};        // world point; point queries fill only y
     std::uint32_t surface = 0;  // the polygon's surface word (point queries)
-    float distance_sq = 0;  // nearest-hit and proximity queries
+    float distance_sq = 0;      // nearest-hit and proximity queries
     qmod::Material* material = nullptr;
     Node* node = nullptr;
 };
@@ -113,22 +113,23 @@ int di_point_in_polygon(qcls::DiHit* hit, const float* vertices, int n, float x,
 int di_points_drop_polygon(qcls::Node* node, qcls::DiResults* arrays, const float* points,
                            const std::int32_t* flags, int count, float ceiling, const float* vertices, int n,
                            const Polygon* polygon);
-int di_pairs_cross_polygon(qcls::Node* node, qcls::DiResults* arrays, const float* points, const std::int32_t* flags,
-                           int pairs, const float* vertices, int n, Material* material, int double_sided,
-                           std::int32_t* done, int textured, const float* texcoords, float* uv);
-int di_segment_cross_polygon(qcls::DiHit* hit, const float* from, const float* to, const float* vertices, int n,
-                             int double_sided);
+int di_pairs_cross_polygon(qcls::Node* node, qcls::DiResults* arrays, const float* points,
+                           const std::int32_t* flags, int pairs, const float* vertices, int n,
+                           Material* material, int double_sided, std::int32_t* done, int textured,
+                           const float* texcoords, float* uv);
+int di_segment_cross_polygon(qcls::DiHit* hit, const float* from, const float* to, const float* vertices,
+                             int n, int double_sided);
 int di_segment_cross_textured(qcls::DiHit* hit, const float* from, const float* to, const float* vertices,
                               const float* texcoords, float* uv, int n, int double_sided);
 int di_segment_cross_box(const float* corners, qcls::DiHit* hit, const float* from, const float* to);
-int di_pairs_cross_box(qcls::Node* node, qcls::DiResults* arrays, const float* points, const std::int32_t* flags,
-                       int pairs, const float* corners);
+int di_pairs_cross_box(qcls::Node* node, qcls::DiResults* arrays, const float* points,
+                       const std::int32_t* flags, int pairs, const float* corners);
 
 // ---- Model traversal (vertices through the top of the matrix stack).
 const float* di_world_vertices(Model* model);
 int di_point_model(Model* model, qcls::DiHit* hit, const float* point);
-void di_points_model(qcls::Node* node, Model* model, const float* points, const std::int32_t* flags, int count,
-                     float ceiling, qcls::DiResults* arrays);
+void di_points_model(qcls::Node* node, Model* model, const float* points, const std::int32_t* flags,
+                     int count, float ceiling, qcls::DiResults* arrays);
 void di_pairs_model(qcls::Node* node, Model* model, const float* points, const std::int32_t* flags, int pairs,
                     qcls::DiResults* arrays);
 int di_segment_model(Model* model, qcls::DiHit* hit, const float* from, const float* to);

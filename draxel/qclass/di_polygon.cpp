@@ -65,7 +65,8 @@ V3 triangle_normal(const Fa& f, const V3& a, const V3& b, const V3& c) {
 }
 
 void normalize(const Fa& f, float* v) {
-    const double len = f(std::sqrt(f(f(f(double(v[0]) * v[0]) + f(double(v[1]) * v[1])) + f(double(v[2]) * v[2]))));
+    const double len =
+        f(std::sqrt(f(f(f(double(v[0]) * v[0]) + f(double(v[1]) * v[1])) + f(double(v[2]) * v[2]))));
     if (len == 0.0) return;
     const double k = f(1.0 / len);
     for (int i = 0; i < 3; ++i) v[i] = float(f(v[i] * k));
@@ -114,8 +115,8 @@ bool negative_by_value(int axis, float c) {
 }
 
 // df/da, df/db of a value given at three 2D points; both 0 when degenerate.
-void triangle_gradient(const Fa& f, double a0, double b0, double a1, double b1, double a2, double b2, double f0,
-                       double f1, double f2, double* da, double* db) {
+void triangle_gradient(const Fa& f, double a0, double b0, double a1, double b1, double a2, double b2,
+                       double f0, double f1, double f2, double* da, double* db) {
     const double det = f(f(f(b2 - b1) * f(a0 - a1)) - f(f(a2 - a1) * f(b0 - b1)));
     if (det == 0.0) {
         *da = *db = 0.0;
@@ -136,8 +137,8 @@ void texcoords_at(const Fa& f, const float* v, const V3& normal, const float* tc
     const double pa = f(double(comp(p, a)) - comp(v0, a)), pb = f(double(comp(p, b)) - comp(v0, b));
     for (int k = 0; k < 2; ++k) {
         double da = 0, db = 0;
-        triangle_gradient(f, comp(v0, a), comp(v0, b), comp(v1, a), comp(v1, b), comp(v2, a), comp(v2, b), tc[k],
-                          tc[2 + k], tc[4 + k], &da, &db);
+        triangle_gradient(f, comp(v0, a), comp(v0, b), comp(v1, a), comp(v1, b), comp(v2, a), comp(v2, b),
+                          tc[k], tc[2 + k], tc[4 + k], &da, &db);
         uv[k] = float(f(f(tc[k] + f(pa * da)) + f(pb * db)));
     }
     di_last_hit_texcoords[0] = uv[0];
@@ -158,7 +159,8 @@ Scratch& scratch() {
 // not morph).
 const float* blended_vertices(Model* model) {
     const float factor = model->morph_factor;
-    if ((model->flags & kModelMorph) == 0 || factor == 0.0f || model->morph_count == 0 || model->morphs == nullptr)
+    if ((model->flags & kModelMorph) == 0 || factor == 0.0f || model->morph_count == 0 ||
+        model->morphs == nullptr)
         return model->points;
     // Differs from the old game: vertices past the morph count keep their
     // unblended positions, and a morph count past the vertex count blends
@@ -176,7 +178,8 @@ const float* blended_vertices(Model* model) {
 void carry(const Fa& f, const qmath::Matrix43& m, const float* p, float* out, bool translate) {
     float r[3];
     for (int k = 0; k < 3; ++k) {
-        double s = f(f(f(double(p[0]) * m.m[0][k]) + f(double(p[1]) * m.m[1][k])) + f(double(p[2]) * m.m[2][k]));
+        double s =
+            f(f(f(double(p[0]) * m.m[0][k]) + f(double(p[1]) * m.m[1][k])) + f(double(p[2]) * m.m[2][k]));
         if (translate) s = f(s + m.m[3][k]);
         r[k] = float(s);
     }
@@ -260,8 +263,9 @@ int di_point_in_polygon(DiHit* hit, const float* v, int n, float x, float z) {
     return 1;
 }
 
-int di_points_drop_polygon(qcls::Node* node, DiResults* arrays, const float* points, const std::int32_t* flags,
-                           int count, float ceiling, const float* v, int n, const Polygon* polygon) {
+int di_points_drop_polygon(qcls::Node* node, DiResults* arrays, const float* points,
+                           const std::int32_t* flags, int count, float ceiling, const float* v, int n,
+                           const Polygon* polygon) {
     const Fa f;
     if (n < 3) return 0;
     const V3 nn = triangle_normal(f, vert(v, 0), vert(v, 1), vert(v, 2));
@@ -271,8 +275,10 @@ int di_points_drop_polygon(qcls::Node* node, DiResults* arrays, const float* poi
     int left = 0;
     for (int j = 0; j < count; ++j) {
         active[j] = flags[j];
-        if (active[j] == 0) done = 0;
-        else ++left;
+        if (active[j] == 0)
+            done = 0;
+        else
+            ++left;
     }
     for (int edge = n - 1; edge >= 0; --edge) {
         for (int j = 0; j < count; ++j) {
@@ -310,9 +316,10 @@ int di_points_drop_polygon(qcls::Node* node, DiResults* arrays, const float* poi
     return done;
 }
 
-int di_pairs_cross_polygon(qcls::Node* node, DiResults* arrays, const float* points, const std::int32_t* flags, int pairs,
-                           const float* v, int n, Material* material, int double_sided, std::int32_t* done_out,
-                           int textured, const float* texcoords, float* uv) {
+int di_pairs_cross_polygon(qcls::Node* node, DiResults* arrays, const float* points,
+                           const std::int32_t* flags, int pairs, const float* v, int n, Material* material,
+                           int double_sided, std::int32_t* done_out, int textured, const float* texcoords,
+                           float* uv) {
     const Fa f;
     int done = 1;
     *done_out = 1;
@@ -442,8 +449,8 @@ int di_segment_cross_polygon(DiHit* hit, const float* from, const float* to, con
     return segment_cross(hit, from, to, v, n, double_sided, false, nullptr, nullptr);
 }
 
-int di_segment_cross_textured(DiHit* hit, const float* from, const float* to, const float* v, const float* texcoords,
-                              float* uv, int n, int double_sided) {
+int di_segment_cross_textured(DiHit* hit, const float* from, const float* to, const float* v,
+                              const float* texcoords, float* uv, int n, int double_sided) {
     return segment_cross(hit, from, to, v, n, double_sided, true, texcoords, uv);
 }
 
@@ -481,7 +488,8 @@ int di_pairs_cross_box(qcls::Node* node, DiResults* arrays, const float* points,
         for (int k = 0; k < pairs; ++k) copy[k] = flags[k];
         std::int32_t done = 0;
         float uv[2];
-        if (di_pairs_cross_polygon(node, arrays, points, copy, pairs, v, 4, nullptr, 0, &done, 0, nullptr, uv) != 0) {
+        if (di_pairs_cross_polygon(node, arrays, points, copy, pairs, v, 4, nullptr, 0, &done, 0, nullptr,
+                                   uv) != 0) {
             if (done != 0) return 1;
             any = 1;
         }
@@ -535,8 +543,8 @@ int di_point_model(Model* model, DiHit* hit, const float* point) {
     });
 }
 
-void di_points_model(qcls::Node* node, Model* model, const float* points, const std::int32_t* flags, int count,
-                     float ceiling, DiResults* arrays) {
+void di_points_model(qcls::Node* node, Model* model, const float* points, const std::int32_t* flags,
+                     int count, float ceiling, DiResults* arrays) {
     if (model->polygon_count <= 0) return;
     const float* world = di_world_vertices(model);
     float v[3 * 255];
@@ -577,15 +585,15 @@ void di_pairs_model(qcls::Node* node, Model* model, const float* points, const s
                 float tc[6];
                 if (textured != 0 && p.texcoords != nullptr) strip_texcoords(p.texcoords, order, tc);
                 if (!gather(model, world, idx, 3, v)) continue;
-                di_pairs_cross_polygon(node, arrays, points, flags, pairs, v, 3, p.material, double_sided, &done,
-                                       textured, p.texcoords != nullptr ? tc : nullptr, uv);
+                di_pairs_cross_polygon(node, arrays, points, flags, pairs, v, 3, p.material, double_sided,
+                                       &done, textured, p.texcoords != nullptr ? tc : nullptr, uv);
                 if (done != 0) return true;
             }
             return false;
         }
         if (!gather(model, world, p.vertex_indices, n, v)) return false;
-        di_pairs_cross_polygon(node, arrays, points, flags, pairs, v, n, p.material, double_sided, &done, textured,
-                               p.texcoords, uv);
+        di_pairs_cross_polygon(node, arrays, points, flags, pairs, v, n, p.material, double_sided, &done,
+                               textured, p.texcoords, uv);
         return done != 0;
     });
 }
@@ -636,7 +644,8 @@ int di_segment_model(Model* model, DiHit* hit, const float* from, const float* t
         const Fa f;
         qmath::Matrix43 inverse;
         const qmath::Matrix43& m = *qmath::matrix_current();
-        const bool ok = f.exact ? qmath::matrix_inverse_exact(m, &inverse, 1) : qmath::matrix_inverse_float(m, &inverse, 1);
+        const bool ok = f.exact ? qmath::matrix_inverse_exact(m, &inverse, 1)
+                                : qmath::matrix_inverse_float(m, &inverse, 1);
         if (!ok) return 0;
         carry(f, inverse, from, a, true);
         carry(f, inverse, to, b, true);

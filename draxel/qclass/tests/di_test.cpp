@@ -92,16 +92,18 @@ protected:
     }
     // An object3d over the model with the box given, filed in the cell of
     // (column, row) or among the world's children when column is -1.
-    Node* solid(Node* world, TestModel* m, std::initializer_list<float> box, std::int32_t column, std::int32_t row,
-                const char* name = "solid") {
+    Node* solid(Node* world, TestModel* m, std::initializer_list<float> box, std::int32_t column,
+                std::int32_t row, const char* name = "solid") {
         Node* n = object3d_create();
         node_set_name(n, name);
         n->model = m != nullptr ? m->get() : nullptr;
         if (m != nullptr) with_models_.push_back(n);
         std::copy(box.begin(), box.end(), n->node_bbox);
         n->flags |= kBboxNode;
-        if (column >= 0) world_file_node(world, n, column, row);
-        else world_file_node(world, n, -1, -1);
+        if (column >= 0)
+            world_file_node(world, n, column, row);
+        else
+            world_file_node(world, n, -1, -1);
         return n;
     }
 
@@ -231,7 +233,8 @@ TEST_F(Di, TheCeilingOfTestPointsIsInclusive) {
 TEST_F(Di, EveryQueryRefusesANullWorldOrANodeOfAnotherClass) {
     Node* object = object3d_create();
     for (Node* bad : {static_cast<Node*>(nullptr), object}) {
-        const std::string expected = bad == nullptr ? "Null node pointer." : "Bad Class Found.\n Wanted (2)\n Found (5)";
+        const std::string expected =
+            bad == nullptr ? "Null node pointer." : "Bad Class Found.\n Wanted (2)\n Found (5)";
         auto once = [&](const char* what) {
             ASSERT_EQ(scene_test::reports().size(), 1u) << what;
             EXPECT_EQ(scene_test::reports()[0].message, expected) << what;
@@ -503,7 +506,7 @@ TEST_F(Di, AnUnhandledClassBelowAWorldIsReportedWithItsFamilysLine) {
     Node* world = grid_world();
     Node* holder = object3d_create();
     std::copy_n(std::begin({0.0f, -10.0f, 30.0f, 10.0f, 10.0f, 40.0f}), 6, holder->node_bbox);
-        holder->flags |= kBboxNode;
+    holder->flags |= kBboxNode;
     Node* window = window_create();
     node_set_name(window, "win");
     window->flags |= kActive | kAltitudeSurface | kIntersectSurface;
@@ -521,7 +524,8 @@ TEST_F(Di, AnUnhandledClassBelowAWorldIsReportedWithItsFamilysLine) {
     ASSERT_EQ(scene_test::reports().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(scene_test::reports()[i].line, lines[i]);
-        EXPECT_EQ(scene_test::reports()[i].message, "Unrecognized node class type:  node = win class_type = 3");
+        EXPECT_EQ(scene_test::reports()[i].message,
+                  "Unrecognized node class type:  node = win class_type = 3");
         EXPECT_EQ(scene_test::reports()[i].kind, 512u);
     }
 }
@@ -534,7 +538,7 @@ TEST_F(Di, APlacedInstanceIsCopiedIntoItsNodeAndHitThere) {
     shape->model = m->get();
     with_models_.push_back(shape);
     std::copy_n(std::begin({-1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f}), 6, shape->node_bbox);
-        shape->flags |= kBboxNode;
+    shape->flags |= kBboxNode;
     PlacedInstance inst{shape, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {25, 3, 15}}}, 0, 0, 0, 255};
     Cell* cell = world_cell(world_data(world), 2, 2);
     cell->placed = &inst;
@@ -608,7 +612,7 @@ TEST_F(Di, ProximityDistancePrefixAndRadius) {
     node_set_name(near, "base_gun");
     near->flags |= kProximity;
     std::copy_n(std::begin({14.0f, 0.0f, 24.0f, 16.0f, 0.0f, 26.0f}), 6, near->node_bbox);
-        near->flags |= kBboxNode;
+    near->flags |= kBboxNode;
     node_link_child(holder, near);
     const float centre[3] = {10, 0, 25};
     // Sphere centre (15, 0, 25), radius fast_sqrt(2) = 1.5: 5 - 1.5 = 3.5.
@@ -688,7 +692,8 @@ TEST_F(Di, EdgesCountAsInsideWithinTheTolerance) {
     struct Case {
         float x, z;
         int inside;
-    } cases[] = {{1.0f, 0.5f, 1}, {0.0f, 0.0f, 1}, {1.00009f, 0.5f, 1}, {1.0002f, 0.5f, 0}, {0.5f, -0.001f, 0}};
+    } cases[] = {
+        {1.0f, 0.5f, 1}, {0.0f, 0.0f, 1}, {1.00009f, 0.5f, 1}, {1.0002f, 0.5f, 0}, {0.5f, -0.001f, 0}};
     for (const Case& c : cases) {
         DiHit hit{};
         EXPECT_EQ(qmod::di_point_in_polygon(&hit, quad, 4, c.x, c.z), c.inside) << c.x << " " << c.z;
@@ -765,6 +770,96 @@ TEST_F(Di, VisitorsClearUnk25OfEveryNodeTheyEnter) {
     n->flags |= kUnk25;
     di_point(world, 5, 5, 35, &results_);
     EXPECT_EQ(n->flags & kUnk25, 0u);
+}
+
+TEST_F(Di, ALoneChildSkipsItsBoundsButASiblingDoesNot) {
+    Node* world = grid_world();
+    Node* holder = solid(world, nullptr, {0, 0, 30, 10, 0, 40}, 0, 0, "holder");
+    TestModel* m = model();
+    m->ground(0, 0, 30, 10, 40);
+    Node* child = object3d_create();
+    child->model = m->get();
+    with_models_.push_back(child);
+    // The child's own box lies elsewhere: only its parent's box is tested.
+    std::copy_n(std::begin({100.0f, 0.0f, 100.0f, 110.0f, 0.0f, 110.0f}), 6, child->node_bbox);
+    child->flags |= kBboxNode;
+    node_link_child(holder, child);
+    const float from[3] = {5, 5, 35}, to[3] = {5, -5, 35};
+    EXPECT_EQ(di_point(world, 5, 5, 35, &results_), 0);
+    EXPECT_EQ(di_segment(world, from, to, &results_), 0);
+    Node* sibling = object3d_create();
+    node_link_child(holder, sibling);
+    EXPECT_EQ(di_point(world, 5, 5, 35, &results_), 1);
+    EXPECT_EQ(di_segment(world, from, to, &results_), 1);
+}
+
+TEST_F(Di, AMorphingModelIsTestedWithItsBlendedVertices) {
+    Node* world = grid_world();
+    TestModel* m = model();
+    m->ground(0, 0, 30, 10, 40);
+    std::vector<float> deltas = {0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0};
+    solid(world, m, {0, 0, 30, 10, 4, 40}, 0, 0);
+    m->model.flags |= 0x8;
+    m->model.morphs = deltas.data();
+    m->model.morph_count = 4;
+    struct Case {
+        float factor, height;
+    } cases[] = {{0.0f, 0.0f}, {1.0f, 2.0f}, {1.5f, 3.0f}};
+    for (const Case& c : cases) {
+        m->model.morph_factor = c.factor;
+        EXPECT_EQ(di_point(world, 5, 9, 35, &results_), 0) << c.factor;
+        EXPECT_EQ(results_.hits[0].point[1], c.height) << c.factor;
+        const float from[3] = {5, 9, 35}, to[3] = {5, -5, 35};
+        EXPECT_EQ(di_segment(world, from, to, &results_), 0) << c.factor;
+        EXPECT_EQ(results_.hits[0].point[1], c.height) << c.factor;
+    }
+    m->model.morphs = nullptr;
+}
+
+TEST_F(Di, InThePointQueryAnAnimatesOwnModelIgnoresItsMatrix) {
+    Node* world = grid_world();
+    Node* anim = make_animate({0.0f}, 1.0f, -1);
+    TestModel* own = model();
+    own->ground(0, 0, 30, 10, 40);
+    anim->model = own->get();
+    with_models_.push_back(anim);
+    std::copy_n(std::begin({0.0f, 0.0f, 30.0f, 10.0f, 6.0f, 40.0f}), 6, anim->node_bbox);
+    anim->flags |= kBboxNode;
+    auto* a = static_cast<AnimateData*>(anim->class_data);
+    a->matrix = qmath::Matrix43{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 3, 0}}};
+    TestModel* inner = model();
+    inner->ground(0, 0, 30, 10, 40);
+    Node* child = object3d_create();
+    child->model = inner->get();
+    with_models_.push_back(child);
+    node_link_child(anim, child);
+    world_file_node(world, anim, 0, 0);
+    ASSERT_EQ(di_point(world, 5, 9, 35, &results_), 0);
+    ASSERT_EQ(results_.count, 2);
+    EXPECT_EQ(results_.hits[0].point[1], 0.0f);  // the animate's model, without its matrix
+    EXPECT_EQ(results_.hits[1].point[1], 3.0f);  // its child, moved by it
+    const float from[3] = {5, 9, 35}, to[3] = {5, -5, 35};
+    di_segment(world, from, to, &results_);
+    ASSERT_EQ(results_.count, 2);
+    EXPECT_EQ(results_.hits[0].point[1], 3.0f);
+    EXPECT_EQ(results_.hits[1].point[1], 3.0f);
+}
+
+TEST_F(Di, PointListFirstHitEndsAFileListAndTheWalk) {
+    Node* world = grid_world();
+    for (int i = 0; i < 2; ++i) {
+        TestModel* m = model();
+        m->ground(float(i), 0, 30, 10, 40);
+        solid(world, m, {0, float(i), 30, 10, float(i), 40}, 0, 0);
+    }
+    float pair[6] = {5, 5, 35, 5, -5, 35};
+    DiResults r[1];
+    di_test_point_list(world, pair, 2, r);
+    EXPECT_EQ(r[0].count, 2);
+    di_options().first_hit = 1;
+    di_test_point_list(world, pair, 2, r);
+    EXPECT_EQ(r[0].count, 1);
+    EXPECT_EQ(di_options().first_hit, 1);
 }
 
 }  // namespace
