@@ -130,3 +130,5 @@ void BM_DiPoint(benchmark::State& state) {
 BENCHMARK(BM_DiPoint);
 
 }  // namespace
+
+BENCHMARK_MAIN();
