@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the world file reader: reads them as a mission's
 // world into the node pool, material table and model pool, walks every node's
-// tree and lists, draws the world through its first camera with no 3D output
+// tree and lists, asks each world a point, a segment and a proximity query
+// across its grid, draws the world through its first camera with no 3D output
 // (the drawing's work is bounded by what the file holds), then empties all
 // three for the next input. The world is
 // opened from memory through the game-file opener, so no run touches the disk.
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
@@ -70,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             qcls::world_update(e->node);
+            // The queries read the grid, the cells' nodes and their models.
+            const float x0 = w->origin[0], z0 = w->origin[1];
+            const float x1 = w->far_corner[0], z1 = w->far_corner[1];
+            const float mid[3] = {x0 / 2 + x1 / 2, 1000.0f, z0 / 2 + z1 / 2};
+            static qcls::DiResults results;
+            qcls::di_point(e->node, mid[0], mid[1], mid[2], &results);
+            const float from[3] = {x0, 50.0f, z0}, to[3] = {x1, -50.0f, z1};
+            qcls::di_segment_nearest(e->node, from, to, &results);
+            qcls::di_proximity(e->node, mid, w->cell_size[0], nullptr, 1, 1, &results);
+            qmath::matrix_stack_reset();
         }
         if (const qcls::ListEntry* cameras = qcls::list_head(qcls::kListCamera); cameras != nullptr) {
             qvid::set_render3d(nullptr);

@@ -86,7 +86,7 @@ struct Model {
     std::uint32_t stored[5];
     float bbox_mid[3];
     float bbox_diag;
-    std::uint32_t reserved_88;
+    std::uint32_t last_hit;  // the polygon the intersection tests hit last (0 in files)
     std::int32_t free_link;
     // ---- Memory only: the lists, owned by the model.
     Polygon* polygons;

@@ -87,6 +87,11 @@ void unwire_call_tables();
 
 }  // namespace korv3
 
+namespace qcls {
+struct DiHit;
+struct DiResults;
+}  // namespace qcls
+
 namespace korv3 {
 
 // What the weapon, shot and projectile tables speak of; the weapon module
@@ -94,8 +99,9 @@ namespace korv3 {
 struct Shot;
 struct WeaponDefinition;
 struct Weapon;
-struct HitRecord;
-struct HitList;
+// The hits are the intersection database's records.
+using HitRecord = ::qcls::DiHit;
+using HitList = ::qcls::DiResults;
 struct HitBlock;
 struct Placement;
 struct GroundProbe;

@@ -41,7 +41,7 @@ bool make_crater(WeaponDefinition* def, HitRecord* hit, std::int32_t, Shot* shot
     if (!can_modify(hit) || p.crater_begin == nullptr || p.crater_build == nullptr) return false;
     qdec::MarkRecord r;
     p.crater_begin(&r);
-    r.material = hit->surface;
+    r.material = hit->material;
     shape(&r, def, hit, shot);
     return p.crater_build(&r) == 0;
 }

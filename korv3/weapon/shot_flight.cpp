@@ -215,7 +215,7 @@ void shot_home(WeaponDefinition* def, Shot* shot) {
                 const bool blocked = p.segment_nearest_hit != nullptr &&
                                      p.segment_nearest_hit(shot->position, shot->target_point, &sight) == 0;
                 if (own_node) sc().set_intersectable(shot->node, 1);
-                if (blocked && !is_target_node(sight.hits[std::min<int>(sight.nearest, kMaxHits - 1)].node)) {
+                if (blocked && !is_target_node(sight.hits[std::min<int>(sight.count, kMaxHits - 1)].node)) {
                     d[1] += m * def->pitch_rate * 0.6366199f;
                     sm::normalise(d);
                 }
@@ -259,7 +259,7 @@ void shot_home(WeaponDefinition* def, Shot* shot) {
 void mine_step(WeaponDefinition* def, Shot* shot) {
     shot->state = 2;
     static HitList found;
-    found.count = found.nearest = 0;
+    found.count = found.hit_total = 0;
     const bool explode = !has_flag(def, kWeaponRemoteDetonate) && shot_splash_query(def, shot, false, &found);
     if (explode) {
         shot_splash_damage(def, shot, &found, nullptr);
@@ -307,7 +307,7 @@ void mine_land(WeaponDefinition* def, Shot* shot, const HitRecord* first, float 
             shot->velocity[i] = shot->direction[i] * shot->speed;
             end[i] = hit.point[i] + shot->direction[i] * l;
         }
-        const std::int32_t kind = sc().surface_kind != nullptr && hit.surface != nullptr ? sc().surface_kind(hit.surface)
+        const std::int32_t kind = sc().surface_kind != nullptr && hit.material != nullptr ? sc().surface_kind(hit.material)
                                                                                           : 0;
         if (kind >= 0 && static_cast<std::size_t>(kind) < def->impacts.size() && p.play_sound_at != nullptr) {
             const WeaponEffect& e = def->impacts[static_cast<std::size_t>(kind)];
@@ -320,11 +320,11 @@ void mine_land(WeaponDefinition* def, Shot* shot, const HitRecord* first, float 
         if (p.set_impact_type != nullptr) p.set_impact_type(def->impact_type);
         if (p.set_query_mask != nullptr) p.set_query_mask(kShotQueryMask);
         if (p.segment_nearest_hit == nullptr || p.segment_nearest_hit(hit.point, end, &again) != 0 ||
-            again.count == 0) {
+            again.hit_total == 0) {
             return;
         }
-        sm::copy(shot->position, again.hits[std::min<int>(again.nearest, kMaxHits - 1)].point);
-        hit = again.hits[std::min<int>(again.nearest, kMaxHits - 1)];
+        sm::copy(shot->position, again.hits[std::min<int>(again.count, kMaxHits - 1)].point);
+        hit = again.hits[std::min<int>(again.count, kMaxHits - 1)];
     }
     // Lies down.
     shot->speed = 0;

@@ -31,8 +31,8 @@ HitList first_list;
 HitList second_list;
 
 std::int32_t kind_of(const HitRecord* hit) {
-    if (hit == nullptr || hit->surface == nullptr || sc().surface_kind == nullptr) return 0;
-    return sc().surface_kind(hit->surface);
+    if (hit == nullptr || hit->material == nullptr || sc().surface_kind == nullptr) return 0;
+    return sc().surface_kind(hit->material);
 }
 
 const WeaponEffect* impact_of(const WeaponDefinition* def, std::int32_t kind) {
@@ -49,7 +49,7 @@ void play_at(void* animation, const float point[3], const float* rotation = null
 }
 
 bool is_water(const HitRecord& hit) {
-    return hit.surface != nullptr && kind_of(&hit) == 1;
+    return hit.material != nullptr && kind_of(&hit) == 1;
 }
 
 // Every descendant of `node` (and the node) that holds `from` takes `to`.
@@ -97,9 +97,9 @@ std::int32_t set_entry(void* owner, void* node, int entry, WeaponsHitCallback we
 }  // namespace
 
 HitRecord* shot_resolve_hit(WeaponDefinition* def, std::int32_t query_result, HitList* hits) {
-    if (query_result != 0 || hits == nullptr || hits->count == 0) return nullptr;
-    const int count = std::min<int>(hits->count, kMaxHits);
-    const int nearest = std::min<int>(hits->nearest, count - 1);
+    if (query_result != 0 || hits == nullptr || hits->hit_total == 0) return nullptr;
+    const int count = std::min<int>(hits->hit_total, kMaxHits);
+    const int nearest = std::min<int>(hits->count, count - 1);
     HitRecord* rec = &hits->hits[nearest];
     if (has_flag(def, kWeaponDetonateOnWater) || !is_water(*rec)) return rec;
     if (const WeaponEffect* water = impact_of(def, 1)) play_at(water->animation, rec->point);
@@ -110,7 +110,7 @@ HitRecord* shot_resolve_hit(WeaponDefinition* def, std::int32_t query_result, Hi
         if (best < 0 || hits->hits[i].distance_sq < hits->hits[best].distance_sq) best = i;
     }
     if (best < 0) return nullptr;
-    hits->nearest = static_cast<std::uint8_t>(best);
+    hits->count = static_cast<std::uint8_t>(best);
     return &hits->hits[best];
 }
 
@@ -131,10 +131,14 @@ HitRecord* shot_hit_test(WeaponDefinition* def, Shot* shot, const float end[3]) 
     }
     if (shot->next_entry < count &&
         shot->distance_flown * shot->distance_flown >= list.hits[shot->next_entry].distance_sq) {
-        const std::uint8_t saved = list.nearest;
-        list.nearest = static_cast<std::uint8_t>(shot->next_entry);
+        // The spawn list holds all hits: it is read as a nearest-hit answer
+        // whose nearest is the entry reached.
+        const std::uint8_t saved_count = list.count, saved_total = list.hit_total;
+        list.hit_total = saved_count;
+        list.count = static_cast<std::uint8_t>(shot->next_entry);
         candidate = shot_resolve_hit(def, 0, &list);
-        list.nearest = saved;
+        list.count = saved_count;
+        list.hit_total = saved_total;
         ++shot->next_entry;
     }
     if (p.set_query_level != nullptr) p.set_query_level(1, shot->spawn_stamp);
@@ -173,7 +177,7 @@ void shot_hit(WeaponDefinition* def, Shot* shot, HitRecord* hit) {
     shot_impact(def, hit, shot, replacement);
     if (def->impact_proximity > 0) {
         static HitList splash;
-        splash.count = splash.nearest = 0;
+        splash.count = splash.hit_total = 0;
         if (shot_splash_query(def, shot, true, &splash)) {
             shot_splash_damage(def, shot, &splash, direct.kind == BlockWord::Kind::block ? direct.block : nullptr);
         }
@@ -307,11 +311,11 @@ bool shot_splash_damage(WeaponDefinition* def, Shot* shot, HitList* hits, HitBlo
 bool shot_detonate(WeaponDefinition* def, Shot* shot) {
     HitRecord at;
     sm::copy(at.point, shot->position);
-    at.node = shot->node;
+    at.node = static_cast<qcls::Node*>(shot->node);
     shot_impact(def, &at, shot, nullptr);
     if (projectile_state().splash == 0 || def->impact_proximity <= 0) return false;
     static HitList splash;
-    splash.count = splash.nearest = 0;
+    splash.count = splash.hit_total = 0;
     if (!shot_splash_query(def, shot, true, &splash)) return false;
     return shot_splash_damage(def, shot, &splash, nullptr);
 }
@@ -321,11 +325,11 @@ bool shot_blow_up(WeaponDefinition* def, Shot* shot) {
     const float raised[3] = {shot->position[0], shot->position[1] + 1.0f, shot->position[2]};
     const float lowered[3] = {shot->position[0], shot->position[1] - 0.1f * def->impact_proximity, shot->position[2]};
     const std::int32_t r = p.segment_nearest_hit != nullptr ? p.segment_nearest_hit(raised, lowered, &first_list) : 1;
-    const bool ground = r == 0 && first_list.count > 0;
-    if (ground) shot_impact(def, &first_list.hits[std::min<int>(first_list.nearest, kMaxHits - 1)], shot, nullptr);
+    const bool ground = r == 0 && first_list.hit_total > 0;
+    if (ground) shot_impact(def, &first_list.hits[std::min<int>(first_list.count, kMaxHits - 1)], shot, nullptr);
     if (projectile_state().splash != 0 && def->impact_proximity > 0) {
         static HitList splash;
-        splash.count = splash.nearest = 0;
+        splash.count = splash.hit_total = 0;
         if (shot_splash_query(def, shot, true, &splash)) {
             sm::copy(shot->position, raised);
             shot_splash_damage(def, shot, &splash, nullptr);

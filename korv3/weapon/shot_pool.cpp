@@ -103,7 +103,7 @@ void list_spawn_path(WeaponDefinition* def, Shot* shot, const float start[3], co
     }
     if (r != 0) {
         list.count = 0;
-        list.nearest = 0;
+        list.hit_total = 0;
         return;
     }
     const int n = std::min<int>(list.count, kMaxHits);

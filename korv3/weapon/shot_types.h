@@ -5,32 +5,26 @@
 
 #include <cstdint>
 
+#include "draxel/qclass/cls_di.h"
 #include "korv3/engine/call_tables.h"
 
 namespace korv3 {
 
 struct WeaponDefinition;
 
-// One hit of an intersection query.
-struct HitRecord {
-    float normal[3] = {0, 0, 0};
-    float point[3] = {0, 0, 0};
-    float distance_sq = 0;    // squared distance from the query's start
-    void* surface = nullptr;  // its kind through the shot table's surface_kind; kind 1 is water
-    void* node = nullptr;     // the scene node hit
-};
+// One hit of an intersection query: the intersection database's own record,
+// so that the call tables hand hits over unchanged. Its `material` is what
+// the shot table's surface_kind reads (kind 1 is water).
+using HitRecord = qcls::DiHit;
 // What the impact hooks of the weapon keys are given.
 using ShotHit = HitRecord;
 
-inline constexpr int kMaxHits = 32;
+inline constexpr int kMaxHits = qcls::kDiMaxHits;
 
-// The result of every query the shots make: the nearest index (for the
-// all-hits and sphere queries the number of hits), the count, the records.
-struct HitList {
-    std::uint8_t nearest = 0;
-    std::uint8_t count = 0;
-    HitRecord hits[kMaxHits];
-};
+// The result of every query the shots make. After the nearest-hit query
+// `count` is the nearest's index and `hit_total` the number of hits; after
+// the all-hits and sphere queries `count` is the number of hits.
+using HitList = qcls::DiResults;
 
 // The ground probe's answer: found (1) and the ground's hit record.
 struct GroundProbe {

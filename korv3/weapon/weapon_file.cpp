@@ -521,8 +521,7 @@ void read_crater_shape(WeaponDefinition* d, const Node* node) {
 }
 
 ShadeRequest& shade_request() {
-    static ShadeRequest request;
-    return request;
+    return qcls::di_options();
 }
 
 WeaponDefinition* weapon_definition_by_name(const char* name) {

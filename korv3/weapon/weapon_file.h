@@ -226,13 +226,9 @@ void weapon_file_unload(WeaponRelease release, std::int32_t a = 0, std::int32_t 
 void read_weapon_effect(const qrdr::Node* node, WeaponEffect* effect, const char* key);
 void read_crater_shape(WeaponDefinition* definition, const qrdr::Node* node);
 
-// The intersection queries' request record that lives with this module.
-struct ShadeRequest {
-    std::int32_t active = 0;
-    std::int32_t value = 0;
-    std::int32_t third = 0;
-    std::int32_t fourth = 0;
-};
+// The intersection database's options (first hit, excluded flags, still
+// nodes only, model moving floor), which game modules set around a query.
+using ShadeRequest = qcls::DiOptions;
 ShadeRequest& shade_request();
 
 // The definition whose key is `name` (linear search), or null.

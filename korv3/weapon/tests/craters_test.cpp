@@ -34,7 +34,7 @@ protected:
         };
         hit_.point[0] = 5;
         hit_.point[2] = -7;
-        hit_.surface = &surface_;
+        hit_.material = reinterpret_cast<qmod::Material*>(&surface_);
         shot_.owner = &owner_;
     }
     void TearDown() override { korv3::projectile_callbacks() = korv3::ProjectileCallbacks{}; }

@@ -96,15 +96,15 @@ inline void add_hit(korv3::HitList* list, const float from[3], const float point
     }
     const float d[3] = {point[0] - from[0], point[1] - from[1], point[2] - from[2]};
     h.distance_sq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    h.surface = surface;
-    h.node = node;
+    h.material = static_cast<qmod::Material*>(surface);
+    h.node = reinterpret_cast<qcls::Node*>(node);
 }
 
 // Every hit of the segment, in no particular order.
 inline void segment_hits(const float from[3], const float to[3], korv3::HitList* list) {
     Scene& s = *scene();
     list->count = 0;
-    list->nearest = 0;
+    list->hit_total = 0;
     const float d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
     auto at = [&](float t, float out[3]) {
         for (int i = 0; i < 3; ++i) out[i] = from[i] + d[i] * t;
@@ -256,7 +256,10 @@ inline void install_scene(Scene* installed) {
         for (int i = 1; i < list->count; ++i) {
             if (list->hits[i].distance_sq < list->hits[best].distance_sq) best = i;
         }
-        list->nearest = static_cast<std::uint8_t>(best);
+        // The nearest-hit answer: the number of hits, and the nearest's index
+        // where the count was.
+        list->hit_total = list->count;
+        list->count = static_cast<std::uint8_t>(best);
         return 0;
     };
     p.ground_below = [](const float* at, korv3::GroundProbe* g) -> std::int32_t {
@@ -289,7 +292,7 @@ inline void install_scene(Scene* installed) {
     c.set_intersectable = [](void* n, std::int32_t f) { N(n)->intersectable = f != 0; };
     c.sphere_query = [](void*, const float* centre, float radius, korv3::HitList* list) -> std::int32_t {
         list->count = 0;
-        list->nearest = 0;
+        list->hit_total = 0;
         for (Node& n : scene()->nodes) {
             if (n.radius <= 0 || !n.intersectable) continue;
             const float d[3] = {n.position[0] - centre[0], n.position[1] - centre[1], n.position[2] - centre[2]};
@@ -298,7 +301,6 @@ inline void install_scene(Scene* installed) {
             const float up[3] = {0, 1, 0};
             add_hit(list, centre, n.position, up, nullptr, &n);
         }
-        list->nearest = list->count;
         return list->count > 0 ? 0 : 1;
     };
 }

@@ -12,7 +12,7 @@ using namespace kv3test::shots;
 
 korv3::HitRecord hit_on(Node* node, float x = 0, float y = 0, float z = 0) {
     korv3::HitRecord h;
-    h.node = node;
+    h.node = reinterpret_cast<qcls::Node*>(node);
     h.point[0] = x;
     h.point[1] = y;
     h.point[2] = z;
@@ -115,18 +115,24 @@ TEST_F(ShotTest, WaterRuleLetsRocketsThrough) {
     const float ground[3] = {0, 0, -10};
     const float up[3] = {0, 1, 0};
     kv3test::shots::add_hit(&list, from, lake, up, scene_.water, nullptr);
+    // Read as a nearest-hit answer: the number of hits, the lake nearest.
+    list.hit_total = list.count;
+    list.count = 0;
     EXPECT_EQ(korv3::shot_resolve_hit(&d, 0, &list), nullptr);
     ASSERT_EQ(scene_.count("at"), 1);
     EXPECT_EQ(name_of(scene_.played.back().handle), "anim_3");
 
+    list.count = list.hit_total;
     kv3test::shots::add_hit(&list, from, ground, up, nullptr, nullptr);
+    list.hit_total = list.count;
+    list.count = 0;
     korv3::HitRecord* h = korv3::shot_resolve_hit(&d, 0, &list);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->point[2], -10.0f);
-    EXPECT_EQ(list.nearest, 1);
+    EXPECT_EQ(list.count, 1);
 
     d.flags |= korv3::kWeaponDetonateOnWater;
-    list.nearest = 0;
+    list.count = 0;
     EXPECT_EQ(korv3::shot_resolve_hit(&d, 0, &list), &list.hits[0]);
 }
 
