@@ -71,6 +71,23 @@ void ScrollImage::draw(float dt) {
     }
 }
 
+// ---- The marquee.
+
+void Marquee::tick(float dt) {
+    if (!fast_menu_on(engine)) {
+        fraction += 30.0f * dt * speed;
+        const float whole = std::floor(fraction);
+        fraction -= whole;
+        Image::move_to(x_ - static_cast<std::int32_t>(whole), y_);
+        const bool gone = picture != nullptr ? x_ + picture_width() < 1 : x_ < 1;
+        if (gone) {
+            const auto width = engine != nullptr ? static_cast<std::int32_t>(engine->canvas_width()) : 640;
+            Image::move_to(width, y_);
+        }
+    }
+    Image::tick(dt);
+}
+
 // ---- The menu screen base.
 
 MenuScreen::MenuScreen(GameEngine* facade, std::int32_t screen_handle)

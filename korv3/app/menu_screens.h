@@ -45,11 +45,17 @@ public:
     std::uint8_t scrolling = 1;
 };
 
-// The main menu's marquee: a picture bound to the dialog, shown as laid out.
+// The main menu's marquee: a picture that runs from right to left, 60 pixels
+// a second, and comes back in at the screen's right edge once it has left.
 class Marquee : public qtwod::Image {
 public:
     explicit Marquee(GameEngine* facade) : engine(facade) {}
+    // Still while the FastMenu option is on.
+    void tick(float dt) override;
+
+    float speed = 2.0f;
     GameEngine* engine = nullptr;
+    float fraction = 0.0f;
 };
 
 class MenuScreen : public qtwod::Dialog, public MenuScreenCalls {

@@ -222,4 +222,17 @@ TEST_F(FileListTest, ASizeFromTheDialogIsReadAndCut) {
     dialog.remove(&read);
 }
 
+TEST_F(FileListTest, TheMarqueeRunsLeftAndComesBackAtTheRightEdge) {
+    korv3::Marquee marquee(&engine);
+    marquee.use_picture(host.add_picture("marquee", 100, 20));
+    marquee.move_to(0, 50);
+    marquee.tick(0.5f);  // 30 pixels
+    EXPECT_EQ(marquee.x_, -30);
+    for (int i = 0; i < 4; ++i) marquee.tick(0.25f);  // 15 pixels each
+    EXPECT_EQ(marquee.x_, -90) << "still on screen while x + width is 1 or more";
+    marquee.tick(0.25f);
+    EXPECT_EQ(marquee.x_, static_cast<std::int32_t>(engine.canvas_width()));
+    EXPECT_EQ(marquee.y_, 50);
+}
+
 }  // namespace
