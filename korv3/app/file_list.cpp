@@ -352,20 +352,20 @@ void FileList::tick(float dt) {
     }
 }
 
-void FileList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step, qtwod::Dialog* dialog) {
+void FileList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step, qtwod::Dialog* screen_dialog) {
     const qrdr::Node* sub = qrdr::find_value(entry, key);
     if (sub == nullptr) return;
     auto arrow = std::make_unique<FileListArrow>(engine, this, step);
-    arrow->read_layout(sub, dialog);
+    arrow->read_layout(sub, screen_dialog);
     arrow->refresh();
     arrow->move_to(x_ + arrow->x_, y_ + arrow->y_);
     if (arrow->owner != nullptr) arrow->owner->remove(arrow.get());
     (step < 0 ? up_arrow : down_arrow) = std::move(arrow);
 }
 
-bool FileList::read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) {
+bool FileList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     busy = 1;
-    const bool read = Control::read_layout(entry, dialog);
+    const bool read = Control::read_layout(entry, screen_dialog);
     busy = 0;
     qtwod::Host* host = qtwod::current_host();
     if (char* name = qrdr::get_text(entry, "NORMAL_FONT")) normal_font = host->font_by_name(name);
@@ -393,8 +393,8 @@ bool FileList::read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) {
         qrdr::get_int2(roll, "OFFSET", rollover_offset);
         if (char* name = qrdr::get_text(roll, "FONT")) rollover_font = host->font_by_name(name);
     }
-    make_arrow(entry, "UP", -1, dialog);
-    make_arrow(entry, "DOWN", 1, dialog);
+    make_arrow(entry, "UP", -1, screen_dialog);
+    make_arrow(entry, "DOWN", 1, screen_dialog);
     move_to(x_, y_);
     area = qtwod::Rect{x_, y_, x_ + picture_width(), y_ + picture_height()};
     return read;

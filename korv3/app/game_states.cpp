@@ -137,6 +137,11 @@ void click_main_menu(const ShellState& state, std::uint32_t offset) {
 // A fixed state's id or a state made by the factory.
 void push_state_handle(std::uint32_t handle, std::int32_t value) {
     qgame::State* s = handle != 0 && GameStates::exists() ? GameStates::instance().by_id(handle) : nullptr;
+    // A menu state the facade made is pushed by the facade.
+    if (s == nullptr && handle != 0 && current_engine != nullptr && current_engine->menu_state(handle) != nullptr) {
+        current_engine->push_menu_state(handle, value);
+        return;
+    }
     if (s == nullptr) {
         if (GameEngine* e = current_engine) {
             const qgame::UnportedArg parts[] = {qgame::arg(handle), qgame::arg(value)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "draxel/qimage/texture_archive.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
@@ -18,11 +19,11 @@ bool g_height_refusal_said = false;
 
 }  // namespace
 
-LabItemRow::LabItemRow(LabItemList* owning, std::int32_t font_number) : list(owning) {
+LabItemRow::LabItemRow(LabItemList* owning, std::int32_t row_font) : list(owning) {
     hide();
     value_text.hide();
     flash_period = 0.01f;
-    select_font_forced(font_number);
+    select_font_forced(row_font);
 }
 
 void LabItemRow::move_to(std::int32_t x, std::int32_t y) {
@@ -76,9 +77,9 @@ void LabItemList::move_to(std::int32_t x, std::int32_t y) {
     layout_rows();
 }
 
-bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) {
+bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     busy = 1;
-    const bool read = Control::read_layout(entry, dialog);
+    const bool read = Control::read_layout(entry, screen_dialog);
     busy = 0;
     qtwod::Host* host = qtwod::current_host();
     if (char* name = qrdr::get_text(entry, "NORMAL_FONT")) normal_font = host->font_by_name(name);
@@ -190,9 +191,9 @@ void LabItemList::layout_rows() {
         row.select_font_forced(normal_font);
         row.show_item(first_shown + i, items[static_cast<std::size_t>(first_shown + i)]);
         row.move_to(x, y);
-        if (bar_image) widest = std::max(widest, bar_image->picture_width());
-        const std::int32_t next = y + spacing[1] + kRowBar;
-        if (next > bottom + 3) {
+        if (bar_image && bar_image->picture != nullptr) widest = std::max<std::int32_t>(widest, bar_image->picture->width);
+        const std::int32_t next_y = y + spacing[1] + kRowBar;
+        if (next_y > bottom + 3) {
             bottom_edge = bottom;
             break;
         }
@@ -204,9 +205,9 @@ void LabItemList::layout_rows() {
             }
         }
         filled = i + 1;
-        bottom_edge = next;
-        if (i + 1 == n || next >= bottom) break;
-        y = next;
+        bottom_edge = next_y;
+        if (i + 1 == n || next_y >= bottom) break;
+        y = next_y;
     }
     end_shown = first_shown + filled;
     for (std::size_t i = static_cast<std::size_t>(filled); i < rows.size(); ++i) {

@@ -29,7 +29,7 @@ struct LabItem {
 
 class LabItemRow : public qtwod::Text {
 public:
-    LabItemRow(LabItemList* owning, std::int32_t font_number);
+    LabItemRow(LabItemList* owning, std::int32_t row_font);
     void move_to(std::int32_t x, std::int32_t y) override;
     void click() override;
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;

@@ -32,8 +32,8 @@ void say(const char* line) {
 
 }  // namespace
 
-QuitBox::QuitBox(GameEngine* facade, const char* dialog_file, const char* section)
-    : MessageBox(dialog_file, section, true), button(facade, -1), engine(facade) {
+QuitBox::QuitBox(GameEngine* facade, const char* dialog_file, const char* section_name)
+    : MessageBox(dialog_file, section_name, true), button(facade, -1), engine(facade) {
     buttons[0].show(-1.0f);
     buttons[1].show(-1.0f);
     for (int i = 2; i < 8; ++i) buttons[i].hide();

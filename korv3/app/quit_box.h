@@ -22,7 +22,7 @@ public:
     static constexpr std::int32_t kKeyN = 49;
 
     // Built hidden, with only its OK and CANCEL buttons.
-    QuitBox(GameEngine* facade, const char* dialog_file, const char* section);
+    QuitBox(GameEngine* facade, const char* dialog_file, const char* section_name);
     ~QuitBox() override;
 
     void toggle() override;

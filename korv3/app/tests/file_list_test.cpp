@@ -73,7 +73,9 @@ protected:
     }
     std::unique_ptr<korv3::FileListArrow> arrow(std::int32_t step, std::int32_t x, std::int32_t y) {
         auto a = std::make_unique<korv3::FileListArrow>(&engine, &list, step);
-        a->use_picture(host.add_picture(step < 0 ? "up" : "down", 10, 10));
+        // As the layout leaves it: the shown picture is the normal one.
+        a->normal_picture = host.add_picture(step < 0 ? "up" : "down", 10, 10);
+        a->use_picture(a->normal_picture);
         a->move_to(x, y);
         return a;
     }
@@ -169,7 +171,7 @@ TEST_F(FileListTest, NoRepeatAndAPointerOutsideNeverRepeat) {
 }
 
 TEST_F(FileListTest, TheWheelOnlyRecordsItsPlaceOnTheFirstFrame) {
-    switches().fixes = 1;
+    korv3::switches().fixes = 1;
     list.enter();
     point_at(150, 150, false);
     screen.mouse.wheel = 5;
@@ -201,15 +203,15 @@ TEST_F(FileListTest, SizeOutOfRangeIsCutNeverLooped) {
 }
 
 TEST_F(FileListTest, ASizeFromTheDialogIsReadAndCut) {
-    using namespace kv3test::qrd;
+    namespace q = kv3test::qrd;
     kv3test::QrdEntrySource entries;
     entries.put("lists.qrd",
-                encode(list({text("LISTS"),
-                             list({text("BUTTONS"),
-                                   list({text("FILES"), list({text("POSITION"), list({whole(20), whole(30)}),
-                                                              text("SIZE"), whole(-7), text("SPACING"),
-                                                              list({whole(2), whole(14)}), text("NORMAL_FONT"),
-                                                              text("list_font")})})})})));
+                q::encode(q::list({q::text("LISTS"),
+                             q::list({q::text("BUTTONS"),
+                                   q::list({q::text("FILES"), q::list({q::text("POSITION"), q::list({q::whole(20), q::whole(30)}),
+                                                              q::text("SIZE"), q::whole(-7), q::text("SPACING"),
+                                                              q::list({q::whole(2), q::whole(14)}), q::text("NORMAL_FONT"),
+                                                              q::text("list_font")})})})})));
     RecordingScreen dialog(&engine, 0);
     ASSERT_TRUE(dialog.load("lists.qrd", "LISTS", false));
     korv3::FileList read(&engine, 5);

@@ -88,7 +88,9 @@ TEST_F(LabListTest, EightRowsOfWhichFourFitTheArea) {
         SCOPED_TRACE(i);
         const bool filled = i < 4;
         EXPECT_EQ((list->rows[i]->flags & qtwod::kHidden) == 0, filled);
-        if (filled) EXPECT_EQ(list->rows[i]->y_, 50 + 25 * static_cast<std::int32_t>(i));
+        if (filled) {
+            EXPECT_EQ(list->rows[i]->y_, 50 + 25 * static_cast<std::int32_t>(i));
+        }
     }
     EXPECT_STREQ(list->rows[2]->value_text.text, "07");
     EXPECT_EQ(list->row_count(2), 7);
