@@ -68,6 +68,7 @@ struct Interp;
 namespace korv3 {
 
 class ConfigItem;
+class MechConfig;
 struct JoystickSetAside;
 struct LabWorld;
 class LabScene;
@@ -696,6 +697,9 @@ public:
     void set_lab_item_value(std::uint32_t item, std::int32_t value) override;
     std::int32_t lab_item_mass_of(std::uint32_t item, std::int32_t count) override;
     void lab_clear_colour() override;
+    // Whether a configuration keeps the configuration rules, its stored
+    // checksum aside (the lab accepts configurations the player just edited).
+    bool config_is_valid(const MechConfig& config) const;
     // The lab world while the lab is open; null otherwise.
     const LabWorld* lab_world() const { return lab_world_.get(); }
     // The mission loader, mech models and motions and model drawing the lab

@@ -22,6 +22,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
 
 namespace {
@@ -508,6 +509,20 @@ TEST_F(Lab, ItemOperationsAnswerTheStoreItemsValues) {
     EXPECT_EQ(bap->group, -1);
     EXPECT_EQ(engine.lab_item_value(0x100002), -1);
     engine.set_lab_item_value(0x100009, 5);
+}
+
+// The lab's test of a configuration is the rules without the checksum: a
+// quarter ton over the chassis is refused, a stale checksum is not.
+TEST_F(Lab, ConfigurationsAreCheckedByTheRulesWithoutTheirChecksum) {
+    Facade engine;
+    for (const std::int32_t gun : {0, 1}) {
+        korv3::MechConfig config(11, "heavy");
+        config.add_ammo(gun, 1)->location_index = 1;
+        config.armor_tons = 63.0f;
+        config.stored_checksum = static_cast<std::int32_t>(config.checksum() + 1);
+        EXPECT_FALSE(config.is_valid(true));
+        EXPECT_EQ(engine.config_is_valid(config), gun == 0) << "75.23 t keeps the rules, 75.25 t does not";
+    }
 }
 
 }  // namespace
