@@ -25,6 +25,11 @@
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
 
+// The invented tables and shot weights of config_rules_fixture.cpp, kept
+// apart because the weight tables' names meet the facade's.
+void install_config_rules();
+void remove_config_rules();
+
 namespace {
 
 using korv3::GameEngine;
@@ -512,8 +517,10 @@ TEST_F(Lab, ItemOperationsAnswerTheStoreItemsValues) {
 }
 
 // The lab's test of a configuration is the rules without the checksum: a
-// quarter ton over the chassis is refused, a stale checksum is not.
+// quarter ton over the chassis is refused, a stale checksum is not. The
+// invented ammunition of gun0 weighs 0.23 t a shot, gun1's 0.25 t.
 TEST_F(Lab, ConfigurationsAreCheckedByTheRulesWithoutTheirChecksum) {
+    install_config_rules();
     Facade engine;
     for (const std::int32_t gun : {0, 1}) {
         korv3::MechConfig config(11, "heavy");
@@ -523,6 +530,7 @@ TEST_F(Lab, ConfigurationsAreCheckedByTheRulesWithoutTheirChecksum) {
         EXPECT_FALSE(config.is_valid(true));
         EXPECT_EQ(engine.config_is_valid(config), gun == 0) << "75.23 t keeps the rules, 75.25 t does not";
     }
+    remove_config_rules();
 }
 
 }  // namespace
