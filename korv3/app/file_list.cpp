@@ -170,7 +170,8 @@ FileRow* FileList::row_at_pointer() {
         if (row->hit_test(m.x, m.y) != 0) return row.get();
         if (row->attached != nullptr && row->attached->hit_test(m.x, m.y) != 0) return row.get();
     }
-    if (selected_row && (selected_row->flags & qtwod::kHidden) == 0 && selected_row->hit_test(m.x, m.y) != 0) {
+    if (selected_row && (selected_row->flags & qtwod::kHidden) == 0 &&
+        selected_row->hit_test(m.x, m.y) != 0) {
         return selected_row.get();
     }
     return nullptr;
@@ -276,7 +277,8 @@ void FileList::hide() {
 }
 
 void FileList::hover_arrows(std::int32_t x, std::int32_t y) {
-    const std::int32_t now = arrow_hit(up_arrow.get(), x, y) ? 1 : (arrow_hit(down_arrow.get(), x, y) ? 2 : 0);
+    const std::int32_t now =
+        arrow_hit(up_arrow.get(), x, y) ? 1 : (arrow_hit(down_arrow.get(), x, y) ? 2 : 0);
     if (now == hovered) return;
     if (hovered == 1 && up_arrow) up_arrow->leave();
     if (hovered == 2 && down_arrow) down_arrow->leave();
@@ -346,13 +348,14 @@ void FileList::tick(float dt) {
     if (wheel_seen != 0 && m.wheel < wheel) target = down_arrow.get();
     wheel = m.wheel;
     wheel_seen = 1;
-    if (target != nullptr && pointer_in != 0 && hit_test(m.x, m.y) != 0 && (target->flags & qtwod::kHidden) == 0 &&
-        target->enabled != 0) {
+    if (target != nullptr && pointer_in != 0 && hit_test(m.x, m.y) != 0 &&
+        (target->flags & qtwod::kHidden) == 0 && target->enabled != 0) {
         target->click();
     }
 }
 
-void FileList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step, qtwod::Dialog* screen_dialog) {
+void FileList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
+                          qtwod::Dialog* screen_dialog) {
     const qrdr::Node* sub = qrdr::find_value(entry, key);
     if (sub == nullptr) return;
     auto arrow = std::make_unique<FileListArrow>(engine, this, step);

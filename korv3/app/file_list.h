@@ -133,7 +133,8 @@ protected:
 private:
     void hover_arrows(std::int32_t x, std::int32_t y);
     bool arrow_hit(const FileListArrow* arrow, std::int32_t x, std::int32_t y) const;
-    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step, qtwod::Dialog* screen_dialog);
+    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
+                    qtwod::Dialog* screen_dialog);
 };
 
 // Whether the lists' mouse wheel works: the fixes switch.

@@ -178,7 +178,8 @@ void LabItemList::layout_rows() {
     const std::int32_t x = x_ + offset[0] + spacing[0];
     const std::int32_t top = y_ + offset[1];
     const std::int32_t bottom = top + area_size[1];
-    const std::int32_t n = std::max(0, std::min(static_cast<std::int32_t>(rows.size()), item_count() - first_shown));
+    const std::int32_t n =
+        std::max(0, std::min(static_cast<std::int32_t>(rows.size()), item_count() - first_shown));
     if (selected_row) selected_row->hide();
     if (bar_image) bar_image->hide();
     std::int32_t filled = 0;
@@ -191,7 +192,8 @@ void LabItemList::layout_rows() {
         row.select_font_forced(normal_font);
         row.show_item(first_shown + i, items[static_cast<std::size_t>(first_shown + i)]);
         row.move_to(x, y);
-        if (bar_image && bar_image->picture != nullptr) widest = std::max<std::int32_t>(widest, bar_image->picture->width);
+        if (bar_image && bar_image->picture != nullptr)
+            widest = std::max<std::int32_t>(widest, bar_image->picture->width);
         const std::int32_t next_y = y + spacing[1] + kRowBar;
         if (next_y > bottom + 3) {
             bottom_edge = bottom;

@@ -288,7 +288,8 @@ bool GameEngine::call_menu_object(std::uint32_t address, std::uint32_t offset, q
     return true;
 }
 
-std::uint32_t GameEngine::old_virtual_call(std::uint32_t handle, std::uint32_t offset, qgame::UnportedArgs args) {
+std::uint32_t GameEngine::old_virtual_call(std::uint32_t handle, std::uint32_t offset,
+                                           qgame::UnportedArgs args) {
     std::uint32_t out = 0;
     if (call_menu_object(handle, offset, args, out)) return out;
     return Engine::old_virtual_call(handle, offset, args);
@@ -364,7 +365,8 @@ void GameEngine::push_menu_state(std::uint32_t address, std::int32_t value) {
     if (state == nullptr || app == nullptr) {
         char label[48];
         std::snprintf(label, sizeof label, "0x00590400 (menu state %#x)", address);
-        const qgame::UnportedArg parts[] = {qgame::arg(address), qgame::arg(static_cast<std::uint32_t>(value))};
+        const qgame::UnportedArg parts[] = {qgame::arg(address),
+                                            qgame::arg(static_cast<std::uint32_t>(value))};
         unported(label, qgame::UnportedArgs{parts, parts + 2});
         return;
     }

@@ -11,10 +11,10 @@ namespace korv3 {
 namespace {
 
 // The maker of each engine rating index, as an offset from game text 528.
-constexpr std::uint8_t kEngineMakers[79] = {
-    0, 1, 2, 0, 6, 3, 1, 1, 4, 3, 5,  6, 0, 1, 3, 4,  4, 6, 7, 4, 1, 1, 1, 8, 9, 7, 5,
-    0, 1, 1, 10, 3, 4, 0, 1, 1, 4, 6, 6, 8, 1, 11, 4, 3, 5, 1, 2, 9, 9, 12, 9, 8, 1, 11,
-    3, 2, 0, 1, 8, 1, 9, 1, 2, 3, 3, 5, 3, 8, 9, 10, 7, 7, 9, 1, 1, 10, 9, 7, 10};
+constexpr std::uint8_t kEngineMakers[79] = {0, 1,  2, 0, 6, 3, 1, 1, 4, 3,  5,  6, 0, 1,  3, 4,  4, 6, 7, 4,
+                                            1, 1,  1, 8, 9, 7, 5, 0, 1, 1,  10, 3, 4, 0,  1, 1,  4, 6, 6, 8,
+                                            1, 11, 4, 3, 5, 1, 2, 9, 9, 12, 9,  8, 1, 11, 3, 2,  0, 1, 8, 1,
+                                            9, 1,  2, 3, 3, 5, 3, 8, 9, 10, 7,  7, 9, 1,  1, 10, 9, 7, 10};
 
 // The suffix of an item of the second tech base.
 constexpr char kSecondTechSuffix[] = " (ADVANCED)";

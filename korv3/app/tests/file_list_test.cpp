@@ -97,7 +97,7 @@ TEST_F(FileListTest, SelectingScrollsTheRowsAndReports) {
         std::int32_t index, selection, top;
         const char* report;  // null: nothing reported
     } steps[] = {
-        {12, 12, 5, "77 10 12"}, {2, 2, 2, "77 10 2"},  {20, 2, 2, nullptr},
+        {12, 12, 5, "77 10 12"}, {2, 2, 2, "77 10 2"},     {20, 2, 2, nullptr},
         {-2, 2, 2, nullptr},     {19, 19, 12, "77 10 19"}, {-1, -1, 12, "77 10 -1"},
     };
     for (const auto& s : steps) {
@@ -106,7 +106,8 @@ TEST_F(FileListTest, SelectingScrollsTheRowsAndReports) {
         list.select(s.index);
         EXPECT_EQ(list.selection, s.selection);
         EXPECT_EQ(list.top, s.top);
-        EXPECT_EQ(screen.commands, s.report ? std::vector<std::string>{s.report} : std::vector<std::string>{});
+        EXPECT_EQ(screen.commands,
+                  s.report ? std::vector<std::string>{s.report} : std::vector<std::string>{});
     }
 }
 
@@ -206,12 +207,14 @@ TEST_F(FileListTest, ASizeFromTheDialogIsReadAndCut) {
     namespace q = kv3test::qrd;
     kv3test::QrdEntrySource entries;
     entries.put("lists.qrd",
-                q::encode(q::list({q::text("LISTS"),
-                             q::list({q::text("BUTTONS"),
-                                   q::list({q::text("FILES"), q::list({q::text("POSITION"), q::list({q::whole(20), q::whole(30)}),
-                                                              q::text("SIZE"), q::whole(-7), q::text("SPACING"),
-                                                              q::list({q::whole(2), q::whole(14)}), q::text("NORMAL_FONT"),
-                                                              q::text("list_font")})})})})));
+                q::encode(q::list(
+                    {q::text("LISTS"),
+                     q::list({q::text("BUTTONS"),
+                              q::list({q::text("FILES"),
+                                       q::list({q::text("POSITION"), q::list({q::whole(20), q::whole(30)}),
+                                                q::text("SIZE"), q::whole(-7), q::text("SPACING"),
+                                                q::list({q::whole(2), q::whole(14)}), q::text("NORMAL_FONT"),
+                                                q::text("list_font")})})})})));
     RecordingScreen dialog(&engine, 0);
     ASSERT_TRUE(dialog.load("lists.qrd", "LISTS", false));
     korv3::FileList read(&engine, 5);

@@ -51,11 +51,11 @@ public:
 
 std::string lab_dialog(std::int32_t height) {
     using namespace kv3test::qrd;
-    return encode(list({text("LAB"),
-                        list({text("BUTTONS"),
-                              list({text("ITEMS"), list({text("POSITION"), list({whole(100), whole(50)}),
-                                                         text("SIZE"), list({whole(180), whole(100)}),
-                                                         text("HEIGHT"), whole(height)})})})}));
+    return encode(list(
+        {text("LAB"),
+         list({text("BUTTONS"), list({text("ITEMS"), list({text("POSITION"), list({whole(100), whole(50)}),
+                                                           text("SIZE"), list({whole(180), whole(100)}),
+                                                           text("HEIGHT"), whole(height)})})})}));
 }
 
 class LabListTest : public ::testing::Test {

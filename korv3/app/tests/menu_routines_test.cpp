@@ -144,9 +144,9 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_EQ(stub->owner, 0x608f00u);
             EXPECT_EQ(stub->variant, row.variant);
         }
-        const std::vector<std::uint32_t> expected_widening =
-            row.routine == korv3::kPauseScreenRoutine ? std::vector<std::uint32_t>{}
-                                                      : std::vector<std::uint32_t>{row.routine};
+        const std::vector<std::uint32_t> expected_widening = row.routine == korv3::kPauseScreenRoutine
+                                                                 ? std::vector<std::uint32_t>{}
+                                                                 : std::vector<std::uint32_t>{row.routine};
         EXPECT_EQ(widened, expected_widening) << "only the pause screen keeps its width";
     }
     for (const std::string& report : engine.reports) EXPECT_NE(report.rfind("0x", 0), 0u) << report;
@@ -274,8 +274,8 @@ TEST_F(MenuRoutineTest, OperationsOnUnknownAddressesReportTheirOldRoutine) {
     engine.draw_screen_background(0x1234);
     engine.release_state_screen(0x1234);
     engine.push_menu_state(0x1234, 0);
-    EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x0059fa10", "0x0059fa60", "0x0059fa40", "0x0048ee00",
-                                                       "0x00590400 (menu state 0x1234)"}));
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x0059fa10", "0x0059fa60", "0x0059fa40",
+                                                        "0x0048ee00", "0x00590400 (menu state 0x1234)"}));
     EXPECT_EQ(engine.reset_credits(0x1234), nullptr);
     EXPECT_EQ(engine.old_read32(0x1234 + 72412), 0u);
 }

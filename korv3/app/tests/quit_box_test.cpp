@@ -118,7 +118,7 @@ TEST_F(QuitBoxTest, WithTheFixesYAndNAnswerTheBoxAndGetTheirBindingsBack) {
     EXPECT_EQ(qin::command_of_key(korv3::QuitBox::kKeyY), kYCommand);
     EXPECT_EQ(qin::command_of_key2(korv3::QuitBox::kKeyN), kNCommand);
     EXPECT_EQ(engine.reports, (std::vector<std::string>{"korv3::GameEngine::leave_net_game",
-                                                       "korv3::GameEngine::set_multiplayer"}));
+                                                        "korv3::GameEngine::set_multiplayer"}));
 
     // Hidden, Y answers nothing; N cancels a shown box.
     key(korv3::QuitBox::kKeyY, true);

@@ -46,7 +46,8 @@ TEST_F(TweenTest, MovingNodesAreDrawnBetweenTheirLastTwoSteps) {
     qcls::Node* jumper = qcls::object3d_create();
     qcls::Node* moved_after = qcls::object3d_create();
     qcls::Node* still = qcls::object3d_create();
-    for (qcls::Node* n : {walker, jumper, moved_after, still}) qcls::object3d_set_translate(n, 0.0f, 0.0f, 0.0f);
+    for (qcls::Node* n : {walker, jumper, moved_after, still})
+        qcls::object3d_set_translate(n, 0.0f, 0.0f, 0.0f);
     step();
     qcls::object3d_set_translate(walker, 10.0f, 0.0f, 0.0f);
     qcls::object3d_set_translate(jumper, 30.0f, 40.0f, 0.0f);  // 50 units: a jump

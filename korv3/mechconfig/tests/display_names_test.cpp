@@ -47,7 +47,7 @@ TEST(DisplayNames, EngineNamesByMakerAndRating) {
         std::int32_t text_id;
         const char* name;
     } engines[] = {
-        {48, true, 537, "t537 250 XL"}, {0, false, 528, "t528 10"}, {-3, false, 528, "t528 10"},
+        {48, true, 537, "t537 250 XL"}, {0, false, 528, "t528 10"},     {-3, false, 528, "t528 10"},
         {120, false, 538, "t538 400"},  {78, true, 538, "t538 400 XL"},
     };
     for (const auto& e : engines) {
@@ -84,7 +84,8 @@ TEST(DisplayNames, ItemNamesAndListLines) {
         if (r.name == nullptr) {
             const std::string name = korv3::config_item_name(*it, texts.source());
             EXPECT_NE(name.find(" (ADVANCED)"), std::string::npos);
-            EXPECT_NE(korv3::config_item_text(*it, texts.source()).find(" (ADVANCED) (2)"), std::string::npos);
+            EXPECT_NE(korv3::config_item_text(*it, texts.source()).find(" (ADVANCED) (2)"),
+                      std::string::npos);
             // Its ammunition names the weapon without the suffix.
             const auto ammo = item(2, r.type, 10, r.variant);
             const std::string ammo_line = korv3::config_item_text(*ammo, texts.source());
