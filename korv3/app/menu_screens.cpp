@@ -523,8 +523,12 @@ qtwod::Control* MainMenu::control_at(std::uint32_t offset) {
 // ---- Screens still to come.
 
 StubScreen::StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name,
-                       std::uint32_t owner_address, std::int32_t made_variant)
-    : MenuScreen(facade, screen_handle), name(class_name), owner(owner_address), variant(made_variant) {}
+                       std::uint32_t owner_address, std::int32_t made_variant, const char* name_text)
+    : MenuScreen(facade, screen_handle),
+      name(class_name),
+      owner(owner_address),
+      variant(made_variant),
+      first_text(name_text != nullptr ? name_text : "default") {}
 
 void StubScreen::update_screen(double dt) {
     ++updates;
@@ -565,8 +569,9 @@ void register_menu_routines(GameEngine& engine) {
         const MenuRoutineRow& row = menu_routine_rows()[i];
         if (row.kind != MenuRoutineKind::kScreen || engine.screen_factories.contains(row.factory)) continue;
         engine.screen_factories[row.factory] = [](GameEngine& e, const MenuRoutineRow& made, std::uint32_t owner,
-                                                  std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
-            return new StubScreen(&e, static_cast<std::int32_t>(address), made.name, owner, made.variant);
+                                                  std::uint32_t address, qgame::UnportedArgs args) -> qtwod::Dialog* {
+            const char* text = args.empty() ? nullptr : args[0].text;
+            return new StubScreen(&e, static_cast<std::int32_t>(address), made.name, owner, made.variant, text);
         };
     }
     register_menu_states(engine);

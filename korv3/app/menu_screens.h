@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draxel/qtwod/control.h"
@@ -236,13 +237,15 @@ extern std::uint32_t upgrades_state_handle;
 class StubScreen : public MenuScreen {
 public:
     StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name, std::uint32_t owner_address,
-               std::int32_t made_variant);
+               std::int32_t made_variant, const char* name_text);
     void update_screen(double dt) override;
     void exchange(bool save) override;
 
     const char* const name;
     const std::uint32_t owner;
     const std::int32_t variant;
+    // The first argument's text, "default" without one (the briefing's name).
+    const std::string first_text;
     std::int32_t updates = 0;
     std::int32_t exchanges = 0;
     std::int32_t saves = 0;

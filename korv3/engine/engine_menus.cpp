@@ -119,9 +119,7 @@ std::uint32_t GameEngine::register_screen(qtwod::Dialog* dialog, std::uint32_t o
     for (const auto& w : kWidened) {
         if (w.size != old_size) continue;
         RoutineScope scope(current_routine_, w.routine);
-        const qtwod::Point origin = qtwod::dialog_origin();
         widen_screen(dialog);
-        qtwod::set_dialog_origin(origin);
     }
     return address;
 }

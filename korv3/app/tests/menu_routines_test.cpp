@@ -152,6 +152,20 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
     for (const std::string& report : engine.reports) EXPECT_NE(report.rfind("0x", 0), 0u) << report;
 }
 
+TEST_F(MenuRoutineTest, TheBriefingIsNamedByItsFirstArgumentsText) {
+    const std::uint32_t unnamed = engine.run_menu_routine(0x405230, qgame::UnportedArgs{});
+    auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(unnamed));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(stub->owner, 0u) << "an empty argument list has owner 0";
+    EXPECT_EQ(stub->first_text, "default");
+    const qgame::UnportedArg named[] = {{0x608f18, "c1m2"}};
+    stub = dynamic_cast<korv3::StubScreen*>(
+        engine.menu_screen(engine.run_menu_routine(0x405230, qgame::UnportedArgs{named, named + 1})));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(stub->owner, 0x608f18u);
+    EXPECT_EQ(stub->first_text, "c1m2");
+}
+
 TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
     for (const std::uint32_t routine : {0x486f40u, 0xf0000007u, 0u}) {
         engine.reports.clear();
