@@ -68,11 +68,6 @@ constexpr std::uint32_t kCredits = 73524;
 constexpr std::uint32_t kQuit = 74204;
 constexpr std::uint32_t kCampaignStateSlot = 0x609864;
 
-constexpr std::uint32_t kCallUpdate = 0;
-constexpr std::uint32_t kCallSetActive = 4;
-constexpr std::uint32_t kCallDelete = 8;
-constexpr std::uint32_t kCallSetDone = 24;
-constexpr std::uint32_t kCallClick = 48;
 
 qgame::App* stack() {
     return qgame::App::instance();
@@ -134,7 +129,7 @@ bool movies_allowed() {
 }
 
 void click_main_menu(const ShellState& state, std::uint32_t offset) {
-    if (state.screen != 0) screen_call(state.screen + offset, kCallClick, 0);
+    if (state.screen != 0) screen_call(state.screen + offset, kCallPress, 0);
 }
 
 }  // namespace
@@ -142,6 +137,11 @@ void click_main_menu(const ShellState& state, std::uint32_t offset) {
 // A fixed state's id or a state made by the factory.
 void push_state_handle(std::uint32_t handle, std::int32_t value) {
     qgame::State* s = handle != 0 && GameStates::exists() ? GameStates::instance().by_id(handle) : nullptr;
+    // A menu state the facade made is pushed by the facade.
+    if (s == nullptr && handle != 0 && current_engine != nullptr && current_engine->menu_state(handle) != nullptr) {
+        current_engine->push_menu_state(handle, value);
+        return;
+    }
     if (s == nullptr) {
         if (GameEngine* e = current_engine) {
             const qgame::UnportedArg parts[] = {qgame::arg(handle), qgame::arg(value)};

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "draxel/qgame/app.h"
+#include "korv3/engine/menu_objects.h"
 
 namespace korv3 {
 
@@ -40,7 +41,7 @@ protected:
 
 // A state that shows a menu screen: input, sound, Escape, the screen's update
 // and presenting, one frame a pass.
-class ShellState : public State {
+class ShellState : public State, public MenuStateCalls {
 public:
     using State::State;
 
@@ -50,9 +51,11 @@ public:
     void cover(std::int32_t value) override;
     void resume(std::int32_t value) override;
     // 10: the player asked to leave the state; nothing here.
-    virtual void back();
+    void back() override;
     // Deletes the screen (when there is one) and forgets its handle.
     void drop_screen();
+    std::uint32_t& menu_screen_address() override { return screen; }
+    void release_screen() override { drop_screen(); }
 
     // The engine's draw switch as it was on enter.
     std::uint32_t saved_mode = 0;

@@ -80,8 +80,12 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
 Korv3App::~Korv3App() {
     if (engine_.joystick_set_aside == &joystick_set_aside_) engine_.joystick_set_aside = nullptr;
     // The screens of a run that ended with them open.
-    drop_all_screens();
+    engine_.release_menus();
     engine_.menu_routines.clear();
+    engine_.screen_factories.clear();
+    engine_.state_factories.clear();
+    engine_.fixed_shell_state = nullptr;
+    engine_.quit_box_factory = nullptr;
 }
 
 bool Korv3App::forced_failure(const char* name) const {

@@ -13,6 +13,8 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/app/menu_states.h"
+#include "korv3/app/quit_box.h"
 
 namespace korv3 {
 
@@ -67,6 +69,23 @@ void ScrollImage::draw(float dt) {
         if (parts[i].right < parts[i].left || parts[i].bottom < parts[i].top) continue;
         host->draw_picture(picture, x_ + at[i][0], y_ + at[i][1], 0, &parts[i]);
     }
+}
+
+// ---- The marquee.
+
+void Marquee::tick(float dt) {
+    if (!fast_menu_on(engine)) {
+        fraction += 30.0f * dt * speed;
+        const float whole = std::floor(fraction);
+        fraction -= whole;
+        Image::move_to(x_ - static_cast<std::int32_t>(whole), y_);
+        const bool gone = picture != nullptr ? x_ + picture_width() < 1 : x_ < 1;
+        if (gone) {
+            const auto width = engine != nullptr ? static_cast<std::int32_t>(engine->canvas_width()) : 640;
+            Image::move_to(width, y_);
+        }
+    }
+    Image::tick(dt);
 }
 
 // ---- The menu screen base.
@@ -501,89 +520,68 @@ qtwod::Control* MainMenu::control_at(std::uint32_t offset) {
     return i >= 0 ? buttons[i].get() : nullptr;
 }
 
-// ---- The screens by handle.
+// ---- Screens still to come.
 
-namespace {
+StubScreen::StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name,
+                       std::uint32_t owner_address, std::int32_t made_variant, const char* name_text)
+    : MenuScreen(facade, screen_handle),
+      name(class_name),
+      owner(owner_address),
+      variant(made_variant),
+      first_text(name_text != nullptr ? name_text : "default") {}
 
-struct Registry {
-    std::map<std::uint32_t, MenuScreen*> screens;
-    std::uint32_t next = kMenuRangeBase;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
+void StubScreen::update_screen(double dt) {
+    ++updates;
+    MenuScreen::update_screen(dt);
 }
 
-constexpr std::uint32_t kMainMenuHandle = 0x609854;
-constexpr std::uint32_t kMainMenuKey = 0x486260;
+void StubScreen::exchange(bool save) {
+    ++exchanges;
+    if (save) ++saves;
+}
 
-}  // namespace
+void MainMenu::press_button(std::int32_t index) {
+    if (index >= 0 && index < kButtons && buttons[index]) buttons[index]->click();
+}
+
+// ---- The screens by old address.
 
 MenuScreen* screen_of_handle(std::uint32_t handle) {
-    Registry& r = registry();
-    auto it = r.screens.upper_bound(handle);
-    if (it == r.screens.begin()) return nullptr;
-    --it;
-    return handle - it->first < kMenuRangeSize ? it->second : nullptr;
+    GameEngine* e = current_engine;
+    return e != nullptr ? dynamic_cast<MenuScreen*>(e->menu_screen_at(handle)) : nullptr;
 }
 
 std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_t argument) {
-    MenuScreen* s = screen_of_handle(handle);
-    if (s == nullptr) return 0;
-    const std::uint32_t base = static_cast<std::uint32_t>(s->handle);
-    if (handle != base) {
-        if (call != 48) return 0;
-        qtwod::Control* c = s->control_at(handle - base);
-        if (c != nullptr) c->click();
-        return 0;
-    }
-    switch (call) {
-        case 0: {
-            float dt = 0.0f;
-            std::memcpy(&dt, &argument, sizeof dt);
-            s->update_screen(dt);
-            return 0;
-        }
-        case 4:
-            s->set_active(static_cast<std::int32_t>(argument));
-            return 0;
-        case 8:
-            registry().screens.erase(base);
-            delete s;
-            return 0;
-        case 16:
-            s->exchange(argument != 0);
-            return 0;
-        case 24:
-            return s->set_done(static_cast<std::uint8_t>(argument));
-        case 28:
-            return s->done();
-        default:
-            return 0;
-    }
+    GameEngine* e = current_engine;
+    if (e == nullptr) return 0;
+    const qgame::UnportedArg parts[] = {qgame::arg(argument)};
+    std::uint32_t out = 0;
+    e->call_menu_object(handle, call, qgame::UnportedArgs{parts, parts + 1}, out);
+    return out;
 }
 
 void register_menu_routines(GameEngine& engine) {
-    GameEngine* e = &engine;
-    engine.menu_routines[kMainMenuKey] = [e](qgame::UnportedArgs) -> std::uint32_t {
-        Registry& r = registry();
-        const std::uint32_t handle = r.next;
-        r.next += kMenuRangeSize;
-        auto* menu = new MainMenu(e, static_cast<std::int32_t>(handle));
-        r.screens[handle] = menu;
-        e->old_write32(kMainMenuHandle, handle);
-        return handle;
+    engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
+                                                   std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
+        return new MainMenu(&e, static_cast<std::int32_t>(address));
+    };
+    for (std::size_t i = 0; i < menu_routine_count(); ++i) {
+        const MenuRoutineRow& row = menu_routine_rows()[i];
+        if (row.kind != MenuRoutineKind::kScreen || engine.screen_factories.contains(row.factory)) continue;
+        engine.screen_factories[row.factory] = [](GameEngine& e, const MenuRoutineRow& made, std::uint32_t owner,
+                                                  std::uint32_t address, qgame::UnportedArgs args) -> qtwod::Dialog* {
+            const char* text = args.empty() ? nullptr : args[0].text;
+            return new StubScreen(&e, static_cast<std::int32_t>(address), made.name, owner, made.variant, text);
+        };
+    }
+    register_menu_states(engine);
+    engine.quit_box_factory = [](GameEngine& e, const char* file, const char* section) -> qtwod::Dialog* {
+        return new QuitBox(&e, file, section);
     };
 }
 
 void drop_all_screens() {
-    Registry& r = registry();
-    while (!r.screens.empty()) {
-        MenuScreen* s = r.screens.begin()->second;
-        r.screens.erase(r.screens.begin());
-        delete s;
-    }
+    if (GameEngine* e = current_engine) e->release_menus();
 }
 
 }  // namespace korv3

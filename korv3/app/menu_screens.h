@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
+#include "korv3/engine/menu_objects.h"
 
 namespace korv3 {
 
@@ -44,28 +46,34 @@ public:
     std::uint8_t scrolling = 1;
 };
 
-// The main menu's marquee: a picture bound to the dialog, shown as laid out.
+// The main menu's marquee: a picture that runs from right to left, 60 pixels
+// a second, and comes back in at the screen's right edge once it has left.
 class Marquee : public qtwod::Image {
 public:
     explicit Marquee(GameEngine* facade) : engine(facade) {}
+    // Still while the FastMenu option is on.
+    void tick(float dt) override;
+
+    float speed = 2.0f;
     GameEngine* engine = nullptr;
+    float fraction = 0.0f;
 };
 
-class MenuScreen : public qtwod::Dialog {
+class MenuScreen : public qtwod::Dialog, public MenuScreenCalls {
 public:
     MenuScreen(GameEngine* facade, std::int32_t screen_handle);
     ~MenuScreen() override;
 
     // 1: the window's update.
-    virtual void update_screen(double dt);
+    void update_screen(double dt) override;
     // 3: option values to (save) or from the settings; nothing here.
-    virtual void exchange(bool save);
+    void exchange(bool save) override;
     // 4: a control of the screen was used; nothing here.
     virtual void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b);
     // 5: the previous value.
-    virtual std::uint8_t set_done(std::uint8_t value);
+    std::uint8_t set_done(std::uint8_t value) override;
     // 6
-    virtual std::uint8_t done() const;
+    std::uint8_t done() const override;
     // Freezes the screen's look into its still background.
     void capture_background();
     // The member of the old screen object at `offset` when it is a button
@@ -205,6 +213,8 @@ public:
     ~MainMenu() override;
 
     qtwod::Control* control_at(std::uint32_t offset) override;
+    bool is_main_menu() const override { return true; }
+    void press_button(std::int32_t index) override;
 
     std::unique_ptr<MainMenuButton> buttons[kButtons];
     Marquee marquee;
@@ -222,19 +232,35 @@ extern std::uint32_t mods_state_handle;
 // The upgrades state's handle (0: none).
 extern std::uint32_t upgrades_state_handle;
 
-// ---- The screens by handle, as the engine's factory keeps them.
-// The first handle of the menu range, and the bytes each screen's range spans.
-inline constexpr std::uint32_t kMenuRangeBase = 0x40000000;
-inline constexpr std::uint32_t kMenuRangeSize = 0x20000;
+// A screen whose own screen has not come yet: it stands behind its maker's
+// name, keeps what it was made with and records the old calls it is given.
+class StubScreen : public MenuScreen {
+public:
+    StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name, std::uint32_t owner_address,
+               std::int32_t made_variant, const char* name_text);
+    void update_screen(double dt) override;
+    void exchange(bool save) override;
+
+    const char* const name;
+    const std::uint32_t owner;
+    const std::int32_t variant;
+    // The first argument's text, "default" without one (the briefing's name).
+    const std::string first_text;
+    std::int32_t updates = 0;
+    std::int32_t exchanges = 0;
+    std::int32_t saves = 0;
+};
+
+// ---- The screens by old address, as the engine facade keeps them.
 // The screen whose range holds `handle`, or null.
 MenuScreen* screen_of_handle(std::uint32_t handle);
-// An old call to a screen or one of its members: 0 update (argument: the
-// frame time's bits), 4 set_active, 8 delete, 16 exchange, 24 set_done,
-// 28 done, 48 click; the answer (0 for a handle that names nothing).
+// An old call to a screen or one of its members through the facade: 0 update
+// (argument: the frame time's bits), 4 set_active, 8 delete, 16 exchange, 24
+// set_done, 28 done, 48 press; the answer (0 for a handle that names nothing).
 std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_t argument);
-// Registers the shell's screen makers with the engine's factory.
+// Registers the shell's screen and state makers with the engine's factory.
 void register_menu_routines(GameEngine& engine);
-// Deletes every screen still registered (the end of a run).
+// Deletes every screen and state the facade still holds (the end of a run).
 void drop_all_screens();
 
 }  // namespace korv3

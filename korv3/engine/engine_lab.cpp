@@ -19,6 +19,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
@@ -86,6 +87,13 @@ LabViewRect lab_view_rect(bool wide_menus, std::int32_t display_width, std::int3
     r.y1 = static_cast<std::int32_t>(std::int64_t{render_height} * 52 / display_height);
     r.y2 = static_cast<std::int32_t>(std::int64_t{render_height} * 288 / display_height);
     return r;
+}
+
+bool GameEngine::config_is_valid(const MechConfig& config) const {
+    // Differs from the old game: its check was said to leave out an engine
+    // test that the rules do not have; it is the full rules without the
+    // checksum test.
+    return config.is_valid(false);
 }
 
 std::uint32_t GameEngine::old_address_alloc(std::uint32_t size) {

@@ -167,15 +167,4 @@ std::int32_t GameEngine::quit_question() {
     return show_box(kOkCancel, kQuitTitle, text_of_id(kQuitText), nullptr);
 }
 
-std::uint32_t GameEngine::run_menu_routine(std::uint32_t key, qgame::UnportedArgs args) {
-    const auto found = menu_routines.find(key);
-    if (found == menu_routines.end() || !found->second) {
-        char label[32];
-        std::snprintf(label, sizeof label, "0x%08x", key);
-        unported(label, args);
-        return 0;
-    }
-    return found->second(args);
-}
-
 }  // namespace korv3

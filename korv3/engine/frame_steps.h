@@ -5,6 +5,11 @@
 // moving scene nodes joins it with the scene graph.
 
 #include <cstdint>
+#include <vector>
+
+namespace qcls {
+struct Node;
+}
 
 namespace korv3 {
 
@@ -61,5 +66,47 @@ void end_steps();
 float step_fraction();
 // Ends the frame: the random numbers go back to their first seed.
 void end_frame();
+
+// ---- Draw interpolation of the moving scene nodes.
+// The record of one slot of the node pool, in pool order.
+struct NodeTween {
+    qcls::Node* node = nullptr;
+    std::int32_t serial = 0;
+    // 1: twelve floats (an object3d's transform, or a camera's own matrix);
+    // 2: six floats (a camera's translation, then its three angles).
+    std::int32_t kind = 0;
+    // 1 when the last step moved the node by less than the jump distance.
+    std::uint8_t moving = 0;
+    float previous[12] = {};
+    float current[12] = {};
+};
+
+// What the drawing shows of a node, and what it is given back afterwards.
+struct TweenRestore {
+    qcls::Node* node = nullptr;
+    std::int32_t count = 0;
+    float true_values[12] = {};
+    float shown[12] = {};
+};
+
+// A node that moves this far (squared) in one step is drawn at its new place.
+inline constexpr float kJumpDistanceSquared = 2500.0f;
+
+// The records, one a pool slot after the last step; the restore list.
+const std::vector<NodeTween>& node_tweens();
+const std::vector<TweenRestore>& tween_restores();
+// At every end of step: takes the transforms of the object3d and camera nodes.
+void record_nodes();
+// Before drawing: every moving node still holding its recorded values is
+// shown between its last two steps by `fraction` (angles the short way round).
+void interpolate(float fraction);
+// After drawing: the true values go back into the nodes still showing ours.
+void restore_nodes();
+std::uint8_t tween_in_force();
+// While the interpolation is in force: the values of an object3d or camera
+// node, kept so that the restore puts them back; null otherwise.
+float* tween_values(qcls::Node* node);
+// After changing the values `tween_values` gave: they become what is shown.
+void tween_touch(qcls::Node* node);
 
 }  // namespace korv3

@@ -31,6 +31,8 @@ struct GameClock {
     // nanoseconds since it.
     std::uint64_t last_count = 0;
     std::uint64_t elapsed = 0;
+    // The fraction of a step that the frame being drawn shows; -1 outside the drawing.
+    float tween_fraction = -1.0f;
 };
 
 // Read and written in place by the modules that take their time from it.

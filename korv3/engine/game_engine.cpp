@@ -281,7 +281,7 @@ GameEngine::~GameEngine() {
     force_stop();
     drop_lab_world();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
-    // The menus release the states and dialogs the facade owns: joins with the menus issue.
+    release_menus();
     if (current) {
         current_engine = nullptr;
         if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);

@@ -23,6 +23,7 @@
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qloc/text_table.h"
 #include "korv3/engine/handles.h"
+#include "korv3/engine/menu_objects.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/unported_log.h"
 
@@ -52,6 +53,10 @@ namespace qnet {
 class Transport;
 }
 
+namespace qtwod {
+class Dialog;
+}
+
 namespace qcls {
 struct Node;
 }
@@ -63,6 +68,7 @@ struct Interp;
 namespace korv3 {
 
 class ConfigItem;
+class MechConfig;
 struct JoystickSetAside;
 struct LabWorld;
 class LabScene;
@@ -373,12 +379,69 @@ public:
     // the answer (1 when the player confirms).
     std::int32_t quit_question();
 
-    // ---- The screen factory: makes the screen or state of an old menu
-    // routine, named by the routine's address, and answers its handle. The
-    // shell registers its makers; a key without one is reported and gives 0.
-    using MenuRoutine = std::function<std::uint32_t(qgame::UnportedArgs)>;
+    // ---- Menu routines: the facade makes the screen or state of an old menu
+    // routine (menu_routines.def) by the shell's maker, gives it an old address,
+    // records it and answers the address; a routine without a row is reported
+    // as "0x%08x" and gives the report's answer.
     std::uint32_t run_menu_routine(std::uint32_t key, qgame::UnportedArgs args);
+    // Makers that take the place of a routine's row (a front end's or a test's own).
+    using MenuRoutine = std::function<std::uint32_t(qgame::UnportedArgs)>;
     std::map<std::uint32_t, MenuRoutine> menu_routines;
+    // The shell's makers by the table's factory names: a screen is given the
+    // owner (the first argument) and its own old address, a state its own old address.
+    using ScreenFactory = std::function<qtwod::Dialog*(GameEngine&, const MenuRoutineRow&, std::uint32_t owner,
+                                                       std::uint32_t address, qgame::UnportedArgs)>;
+    using StateFactory =
+        std::function<qgame::State*(GameEngine&, const MenuRoutineRow&, std::uint32_t address, qgame::UnportedArgs)>;
+    std::map<std::string, ScreenFactory, std::less<>> screen_factories;
+    std::map<std::string, StateFactory, std::less<>> state_factories;
+    // The game's fixed shell states by their old addresses; empty until the shell sets it.
+    std::function<MenuStateCalls*(std::uint32_t)> fixed_shell_state;
+    // Widens a screen made for the window; empty until the wide menus exist.
+    std::function<void(qtwod::Dialog*, std::uint32_t routine)> widen_hook;
+    struct MenuObjectEntry {
+        qtwod::Dialog* screen = nullptr;
+        std::uint32_t old_size = 0;
+        // 1 for a screen its maker owns (register_screen): the release leaves it.
+        std::uint8_t made_outside = 0;
+        // The routine that made it; 0 for a registered screen.
+        std::uint32_t routine = 0;
+    };
+    // Records a screen the caller built and owns under a fresh old address.
+    std::uint32_t register_screen(qtwod::Dialog* dialog, std::uint32_t old_size);
+    // An old virtual call on a menu object: true when the address named one
+    // (its answer in `out`); false lets the general router go on.
+    bool call_menu_object(std::uint32_t address, std::uint32_t offset, qgame::UnportedArgs args, std::uint32_t& out);
+    std::uint32_t old_virtual_call(std::uint32_t handle, std::uint32_t offset, qgame::UnportedArgs args) override;
+    // The controls screen's popup state whose address is `address`, or null.
+    MenuStateCalls* controls_popup_state(std::uint32_t address);
+    // Deletes the quit box, every registered state and every screen the facade owns.
+    void release_menus();
+    void widen_screen(qtwod::Dialog* screen);
+    // The screen whose range holds `address`; the screen at exactly `address`;
+    // the registered state at `address`; each null for none.
+    qtwod::Dialog* menu_screen_at(std::uint32_t address) const;
+    qtwod::Dialog* menu_screen(std::uint32_t address) const;
+    qgame::State* menu_state(std::uint32_t address) const;
+    const MenuObjectEntry* menu_entry(std::uint32_t address) const;
+    // The old routine being performed; 0 when none.
+    std::uint32_t current_routine() const { return current_routine_; }
+    // The quit box of a multiplayer mission: one at a time, under its own old
+    // address; the shell's maker builds it hidden.
+    using QuitBoxFactory = std::function<qtwod::Dialog*(GameEngine&, const char* file, const char* section)>;
+    QuitBoxFactory quit_box_factory;
+    std::uint32_t open_quit_box(const char* dialog_file, const char* section);
+    void toggle_quit_box(std::uint32_t address);
+    qtwod::Dialog* quit_box() const { return quit_box_; }
+    std::uint32_t quit_box_address() const { return quit_box_address_; }
+    // The facade's menu operations on screens and states by old address.
+    void close_screen_file(std::uint32_t address);
+    void invalidate_screen(std::uint32_t address);
+    void draw_screen_background(std::uint32_t address);
+    void release_state_screen(std::uint32_t address);
+    void push_menu_state(std::uint32_t address, std::int32_t value);
+    std::uint32_t state_screen(std::uint32_t address);
+    qtwod::Dialog* reset_credits(std::uint32_t address);
 
     // ---- Screen, 2D canvas and frame presentation.
     static constexpr std::uint16_t kColourKey = 0xF81F;
@@ -634,6 +697,9 @@ public:
     void set_lab_item_value(std::uint32_t item, std::int32_t value) override;
     std::int32_t lab_item_mass_of(std::uint32_t item, std::int32_t count) override;
     void lab_clear_colour() override;
+    // Whether a configuration keeps the configuration rules, its stored
+    // checksum aside (the lab accepts configurations the player just edited).
+    bool config_is_valid(const MechConfig& config) const;
     // The lab world while the lab is open; null otherwise.
     const LabWorld* lab_world() const { return lab_world_.get(); }
     // The mission loader, mech models and motions and model drawing the lab
@@ -754,6 +820,15 @@ private:
     std::vector<std::unique_ptr<qint::Interp>> interpreters_;
     // 0 until the first allocation.
     std::uint32_t next_old_address_ = 0;
+    // The menu registries (menu_objects.h): screens by old address (their
+    // ranges never overlap), the registered states, which the facade owns.
+    std::map<std::uint32_t, MenuObjectEntry> menu_screens_;
+    std::map<std::uint32_t, qgame::State*> menu_states_;
+    std::uint32_t current_routine_ = 0;
+    qtwod::Dialog* quit_box_ = nullptr;
+    std::uint32_t quit_box_address_ = 0;
+    void drop_quit_box();
+    MenuStateCalls* menu_state_calls(std::uint32_t address);
     void place_lab_window();
     void set_background_clear();
     void drop_lab_world();

@@ -19,7 +19,11 @@ namespace korv3 {
 
 class ConfigItem {
 public:
-    virtual ~ConfigItem() = default;
+    ConfigItem() = default;
+    ConfigItem(const ConfigItem&) = default;
+    ConfigItem& operator=(const ConfigItem&) = default;
+    // Forgets the item's store id, so that no id names a freed item.
+    virtual ~ConfigItem();
 
     // The mass in tons of `n` units (-1: the item's own count).
     virtual double mass(std::int32_t n = -1) const = 0;
@@ -62,6 +66,13 @@ public:
 protected:
     std::int32_t type_ = 0;
 };
+
+// The numbers by which the ported game code names store items: 0 for no
+// item; an item keeps its id while it lives; a new item gets 0x5F000000 + 16 x
+// the number of ids given so far. Ids are never given twice.
+std::uint32_t store_item_id(ConfigItem* item);
+// The live item of an id, or null.
+ConfigItem* store_item_by_id(std::uint32_t id);
 
 // A new item of a kind (0-4) with the kind's initial type and variant; null
 // for another kind.

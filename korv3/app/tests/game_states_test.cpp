@@ -378,6 +378,9 @@ TEST_F(States, TheFirstStartNoteIsShownOnceAndEmptied) {
 
 TEST_F(States, UnknownFactoryKeysAreReportedWithHandleZero) {
     app.skip_intro = true;
+    // Without the shell's makers of these states their routines are unknown.
+    engine.state_factories.erase("make_game_menu_state");
+    engine.state_factories.erase("make_credits_state");
     run(4);
     EXPECT_EQ(count_reports("0x0048a6c0"), 1u);
     EXPECT_EQ(count_reports("0x004295e0"), 1u);
@@ -427,8 +430,11 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         for (std::uint32_t key : {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u,
                                   0x49C900u, 0x4295E0u})
             engine2.menu_routines[key] = [](qgame::UnportedArgs) { return 0x608E90u; };
-        if (c.with_mods_state)
+        if (c.with_mods_state) {
             engine2.menu_routines[0xF0000004u] = [](qgame::UnportedArgs) { return 0x608E90u; };
+        } else {
+            engine2.state_factories.erase("make_mods_state");  // no MODS state is made
+        }
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;

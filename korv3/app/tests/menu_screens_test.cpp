@@ -134,7 +134,7 @@ TEST_F(MenuTest, TheMenuBindsItsButtonsAndPlacesTheVersionLineInTheCorner) {
         SCOPED_TRACE(with_mods);
         entries.put("dialog.qrd", menu_dialog(with_mods));
         {
-            korv3::MainMenu menu(&engine, static_cast<std::int32_t>(korv3::kMenuRangeBase));
+            korv3::MainMenu menu(&engine, 0x01000000);
             EXPECT_EQ(korv3::main_menu, &menu);
             for (auto& b : menu.buttons) EXPECT_EQ(b->owner, &menu);
             EXPECT_EQ(menu.mods_bound, with_mods);
@@ -159,7 +159,7 @@ TEST_F(MenuTest, TheMenuBindsItsButtonsAndPlacesTheVersionLineInTheCorner) {
 TEST_F(MenuTest, WithFastMenuTheMenuIsOneCapturedStill) {
     entries.put("dialog.qrd", menu_dialog(true));
     engine.fast = 1;
-    korv3::MainMenu menu(&engine, static_cast<std::int32_t>(korv3::kMenuRangeBase));
+    korv3::MainMenu menu(&engine, 0x01000000);
     EXPECT_NE(host.take().find("capture 1"), std::string::npos);
     EXPECT_EQ(menu.still.owner, &menu);
     EXPECT_NE(menu.still.picture, nullptr);

@@ -22,7 +22,13 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
+
+// The invented tables and shot weights of config_rules_fixture.cpp, kept
+// apart because the weight tables' names meet the facade's.
+void install_config_rules();
+void remove_config_rules();
 
 namespace {
 
@@ -508,6 +514,23 @@ TEST_F(Lab, ItemOperationsAnswerTheStoreItemsValues) {
     EXPECT_EQ(bap->group, -1);
     EXPECT_EQ(engine.lab_item_value(0x100002), -1);
     engine.set_lab_item_value(0x100009, 5);
+}
+
+// The lab's test of a configuration is the rules without the checksum: a
+// quarter ton over the chassis is refused, a stale checksum is not. The
+// invented ammunition of gun0 weighs 0.23 t a shot, gun1's 0.25 t.
+TEST_F(Lab, ConfigurationsAreCheckedByTheRulesWithoutTheirChecksum) {
+    install_config_rules();
+    Facade engine;
+    for (const std::int32_t gun : {0, 1}) {
+        korv3::MechConfig config(11, "heavy");
+        config.add_ammo(gun, 1)->location_index = 1;
+        config.armor_tons = 63.0f;
+        config.stored_checksum = static_cast<std::int32_t>(config.checksum() + 1);
+        EXPECT_FALSE(config.is_valid(true));
+        EXPECT_EQ(engine.config_is_valid(config), gun == 0) << "75.23 t keeps the rules, 75.25 t does not";
+    }
+    remove_config_rules();
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#pragma once
+// The shell's scrolling list of text entries: a window of `size` rows over the
+// entries, the selected entry shown in its own font with a selection bar, a
+// rollover highlight, scroll arrows that repeat while the left button is held
+// on them, and the mouse wheel. The pilot and game lists, the upgrades and
+// MODS lists, the lab's and the store's lists are file lists.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qtwod/image.h"
+#include "draxel/qtwod/text.h"
+#include "korv3/app/menu_screens.h"
+
+namespace qin {
+struct MouseRecord;
+}
+
+namespace korv3 {
+
+class FileList;
+
+// One row of a list: a text with an object shown beside it.
+class FileRow : public qtwod::Text {
+public:
+    explicit FileRow(FileList* owning) : list(owning) {}
+    void tick(float dt) override;
+    // Selects the row's entry in its list.
+    void click() override;
+    void enter() override;
+    void leave() override;
+
+    qtwod::Object2D* attached = nullptr;  // not owned
+    std::int32_t entry = 0;
+    FileList* list = nullptr;
+};
+
+// A scroll arrow: UP steps back, DOWN forward.
+class FileListArrow : public ShellButton {
+public:
+    FileListArrow(GameEngine* facade, FileList* owning, std::int32_t direction)
+        : ShellButton(facade, -1), list(owning), step(direction) {}
+    void click() override;
+    // Drawn every frame: every flag but hidden is cleared.
+    void after_bind() override;
+
+    FileList* list = nullptr;
+    std::int32_t step = 0;
+};
+
+class FileList : public ShellButton {
+public:
+    struct Entry {
+        std::string text;
+        std::int32_t value = 0;
+    };
+    // The most rows a list shows; a larger SIZE is cut to it.
+    static constexpr std::int32_t kMaxRows = 256;
+
+    FileList(GameEngine* facade, std::int32_t command_id);
+    ~FileList() override;
+
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void tick(float dt) override;
+    void click() override;
+    void right_click() override;
+    void enter() override;
+    void leave() override;
+    virtual void hover(std::int32_t x, std::int32_t y);
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
+    std::uint32_t show(float time) override;
+    void hide() override;
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    void after_bind() override;
+    virtual bool can_hover(std::int32_t index);
+    virtual bool can_select(std::int32_t index);
+    // -1 clears the selection; an index past the entries changes nothing.
+    virtual void select(std::int32_t index);
+    virtual bool show_rollover(std::int32_t index);
+    virtual void set_row_font(std::int32_t index, std::int32_t font);
+    virtual void refresh_rows();
+
+    std::int32_t add(const char* text, std::int32_t value);
+    // Frees the entries; the selection and the top stay as they are.
+    void clear();
+    void set_size(std::int32_t n);
+    FileRow* row_at_pointer();
+    void play_list_sound(std::int32_t which, float volume);
+    std::int32_t count() const { return static_cast<std::int32_t>(entries.size()); }
+    bool visible() const { return (flags & qtwod::kHidden) == 0; }
+
+    std::vector<Entry> entries;
+    std::vector<std::unique_ptr<FileRow>> rows;
+    std::unique_ptr<FileRow> selected_row;
+    std::int32_t selection = -1;
+    std::int32_t top = 0;
+    std::int32_t size = 8;
+    qtwod::Rect area{};
+    std::int32_t spacing[2] = {0, 12};
+    std::int32_t offset[2] = {0, 0};
+    std::int32_t normal_font = 0;
+    std::int32_t selected_font = 0;
+    std::int32_t rollover_font = 0;
+    std::int32_t bar_offset[2] = {0, 0};
+    std::int32_t rollover_offset[2] = {0, 0};
+    std::unique_ptr<qtwod::Image> rollover_image;
+    std::unique_ptr<qtwod::Image> bar_image;
+    std::uint32_t rollover_sound_id = 0;
+    std::uint32_t select_sound_id = 0;
+    std::uint32_t rollover_sound_playing = 0;
+    std::uint32_t select_sound_playing = 0;
+    std::int32_t hovered = 0;
+    std::unique_ptr<FileListArrow> up_arrow;
+    std::unique_ptr<FileListArrow> down_arrow;
+    std::uint8_t pointer_in = 0;
+    FileRow* hover_row = nullptr;
+    float repeat_left = 0.5f;
+    float repeat_delay = 0.5f;
+    float repeat_interval = 0.15f;
+    std::int32_t wheel = 0;
+    std::uint8_t wheel_seen = 0;
+    std::uint8_t repeating = 0;
+    std::uint8_t no_repeat = 0;
+
+protected:
+    // The pointer as the holding window read it, else the input's mouse record.
+    const qin::MouseRecord& pointer() const;
+
+private:
+    void hover_arrows(std::int32_t x, std::int32_t y);
+    bool arrow_hit(const FileListArrow* arrow, std::int32_t x, std::int32_t y) const;
+    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
+                    qtwod::Dialog* screen_dialog);
+};
+
+// Whether the lists' mouse wheel works: the fixes switch.
+bool list_wheel_on();
+
+}  // namespace korv3

@@ -1,0 +1,225 @@
+#include "korv3/app/lab_item_list.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qtwod/host.h"
+
+namespace korv3 {
+
+namespace {
+
+// Where a row's columns stand from its left edge.
+constexpr std::int32_t kValueColumn = 172;
+
+bool g_height_refusal_said = false;
+
+}  // namespace
+
+LabItemRow::LabItemRow(LabItemList* owning, std::int32_t row_font) : list(owning) {
+    hide();
+    value_text.hide();
+    flash_period = 0.01f;
+    select_font_forced(row_font);
+}
+
+void LabItemRow::move_to(std::int32_t x, std::int32_t y) {
+    Text::move_to(x, y);
+    value_text.move_to(x + kValueColumn, y);
+}
+
+void LabItemRow::click() {
+    if (list != nullptr) list->select(item_index);
+}
+
+std::int32_t LabItemRow::hit_test(std::int32_t x, std::int32_t y) {
+    if ((flags & qtwod::kHidden) != 0) return 0;
+    return x >= x_ && x <= x_ + kValueColumn && y >= y_ && y <= y_ + bar_height ? 1 : 0;
+}
+
+void LabItemRow::show_item(std::int32_t n, const LabItem& item) {
+    item_index = n;
+    set_text(item.has_text ? item.text.c_str() : "");
+    if (!item.has_text) return;
+    bar_height = LabItemList::kRowBar;
+    value_text.printf("%02d", item.value);
+    value_text.show(-1.0f);
+    if (item.font != 0) {
+        select_font_forced(item.font);
+        value_text.select_font_forced(item.font);
+        value_text.align = 2;
+    }
+}
+
+void LabListArrow::click() {
+    qtwod::Control::click();
+    if (list != nullptr) list->scroll(step);
+}
+
+LabItemList::LabItemList(GameEngine* facade, std::int32_t command_id) : ShellButton(facade, command_id) {}
+
+LabItemList::~LabItemList() {
+    items.clear();
+}
+
+void LabItemList::move_to(std::int32_t x, std::int32_t y) {
+    const std::int32_t dx = x - x_;
+    const std::int32_t dy = y - y_;
+    Image::move_to(x, y);
+    if (dx != 0 || dy != 0) {
+        for (LabListArrow* a : {up_arrow.get(), down_arrow.get()}) {
+            if (a != nullptr) a->move_to(a->x_ + dx, a->y_ + dy);
+        }
+    }
+    layout_rows();
+}
+
+bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
+    busy = 1;
+    const bool read = Control::read_layout(entry, screen_dialog);
+    busy = 0;
+    qtwod::Host* host = qtwod::current_host();
+    if (char* name = qrdr::get_text(entry, "NORMAL_FONT")) normal_font = host->font_by_name(name);
+    if (char* name = qrdr::get_text(entry, "SELECTED_FONT")) selected_font = host->font_by_name(name);
+    if (selected_font == 0) selected_font = normal_font;
+    qrdr::get_int2(entry, "SPACING", spacing);
+    qrdr::get_int2(entry, "OFFSET", offset);
+    qrdr::get_int2(entry, "SIZE", area_size);
+    std::int32_t height = kDefaultRowHeight;
+    if (qrdr::get_int(entry, "HEIGHT", &height)) {
+        if (height > 0) {
+            row_height = height;
+        } else if (!g_height_refusal_said) {
+            // Differs from the old game: a HEIGHT of 0 divided by zero and a
+            // negative one made no rows; both keep the default row height.
+            g_height_refusal_said = true;
+            std::printf("kv3: a lab list's HEIGHT %d is refused; its rows are %d high\n", height,
+                        kDefaultRowHeight);
+            std::fflush(stdout);
+        }
+    }
+    if (const qrdr::Node* bar = qrdr::find_value(entry, "BAR")) {
+        if (char* name = qrdr::get_text(bar, "BITMAP")) {
+            bar_image = std::make_unique<qtwod::Image>();
+            bar_image->load_picture(name);
+            bar_image->hide();
+        }
+        qrdr::get_int2(bar, "OFFSET", bar_offset);
+    }
+    Image::move_to(x_, y_);
+    bounds_rect = qtwod::Rect{x_, y_, x_ + picture_width(), y_ + picture_height()};
+    return read;
+}
+
+void LabItemList::after_bind() {
+    const std::int32_t count = std::clamp(area_size[1] / row_height, 0, kMaxRows);
+    rows.clear();
+    for (std::int32_t i = 0; i < count; ++i) rows.push_back(std::make_unique<LabItemRow>(this, normal_font));
+    selected_row = std::make_unique<LabItemRow>(this, selected_font);
+    move_to(x_, y_);
+    layout_rows();
+}
+
+std::uint32_t LabItemList::show(float time) {
+    const std::uint32_t shown = Control::show(time);
+    layout_rows();
+    if (up_arrow) up_arrow->show(-1.0f);
+    if (down_arrow) down_arrow->show(-1.0f);
+    return shown;
+}
+
+void LabItemList::hide() {
+    Control::hide();
+    if (up_arrow) up_arrow->hide();
+    if (down_arrow) down_arrow->hide();
+    if (bar_image) bar_image->hide();
+}
+
+std::int32_t LabItemList::add_text(const char* text, std::int32_t value) {
+    LabItem item;
+    item.has_text = text != nullptr;
+    if (text != nullptr) item.text = text;
+    item.value = value;
+    items.push_back(std::move(item));
+    return item_count() - 1;
+}
+
+std::int32_t LabItemList::row_count(std::int32_t n) const {
+    return n >= 0 && n < item_count() ? items[static_cast<std::size_t>(n)].value : 0;
+}
+
+void LabItemList::clear() {
+    items.clear();
+    layout_rows();
+}
+
+void LabItemList::refill() {
+    if (!visible()) return;
+    layout_rows();
+}
+
+void LabItemList::select(std::int32_t n) {
+    if (n < 0 || n >= item_count()) return;
+    selected_item = n;
+    report(10, static_cast<std::uint32_t>(n));
+    layout_rows();
+}
+
+void LabItemList::scroll(std::int32_t delta) {
+    first_shown = std::clamp(first_shown + delta, 0, item_count());
+    refill();
+}
+
+void LabItemList::layout_rows() {
+    if (!visible()) return;
+    const std::int32_t x = x_ + offset[0] + spacing[0];
+    const std::int32_t top = y_ + offset[1];
+    const std::int32_t bottom = top + area_size[1];
+    const std::int32_t n =
+        std::max(0, std::min(static_cast<std::int32_t>(rows.size()), item_count() - first_shown));
+    if (selected_row) selected_row->hide();
+    if (bar_image) bar_image->hide();
+    std::int32_t filled = 0;
+    std::int32_t widest = 0;
+    std::int32_t y = top;
+    std::int32_t bottom_edge = top;
+    for (std::int32_t i = 0; i < n; ++i) {
+        LabItemRow& row = *rows[static_cast<std::size_t>(i)];
+        row.show(-1.0f);
+        row.select_font_forced(normal_font);
+        row.show_item(first_shown + i, items[static_cast<std::size_t>(first_shown + i)]);
+        row.move_to(x, y);
+        if (bar_image && bar_image->picture != nullptr)
+            widest = std::max<std::int32_t>(widest, bar_image->picture->width);
+        const std::int32_t next_y = y + spacing[1] + kRowBar;
+        if (next_y > bottom + 3) {
+            bottom_edge = bottom;
+            break;
+        }
+        if (row.item_index == selected_item && selected_row) {
+            row.select_font_forced(selected_font);
+            if (bar_image) {
+                bar_image->move_to(x + bar_offset[0], y + bar_offset[1]);
+                bar_image->show(-1.0f);
+            }
+        }
+        filled = i + 1;
+        bottom_edge = next_y;
+        if (i + 1 == n || next_y >= bottom) break;
+        y = next_y;
+    }
+    end_shown = first_shown + filled;
+    for (std::size_t i = static_cast<std::size_t>(filled); i < rows.size(); ++i) {
+        rows[i]->hide();
+        rows[i]->value_text.hide();
+    }
+    if (picture == nullptr) bounds_rect = qtwod::Rect{x, top, x + widest, bottom_edge};
+    if (up_arrow) up_arrow->enabled = first_shown != 0 ? 1 : 0;
+    if (down_arrow) down_arrow->enabled = end_shown < item_count() ? 1 : 0;
+    invalidate();
+}
+
+}  // namespace korv3

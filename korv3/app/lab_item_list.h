@@ -1,0 +1,104 @@
+#pragma once
+// The mech lab's item lists: one row per item with its name and a number, a
+// bar under the selected row, and arrows that scroll by one item. The rows
+// fill a fixed area: "SIZE" height divided by "HEIGHT" rows, each 13 pixels
+// plus the row gap below the previous one, as many as fit.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qtwod/image.h"
+#include "draxel/qtwod/text.h"
+#include "korv3/app/menu_screens.h"
+
+namespace korv3 {
+
+class LabItemList;
+
+struct LabItem {
+    std::string text;
+    bool has_text = false;
+    std::uint32_t id = 0;
+    std::int32_t value = 0;
+    std::int32_t font = 0;
+};
+
+class LabItemRow : public qtwod::Text {
+public:
+    LabItemRow(LabItemList* owning, std::int32_t row_font);
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void click() override;
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
+    // Shows item n: its name and its value as "%02d".
+    void show_item(std::int32_t n, const LabItem& item);
+
+    LabItemList* list = nullptr;
+    std::int32_t item_index = -1;
+    qtwod::Text value_text;
+    std::int32_t bar_height = 0;
+};
+
+class LabListArrow : public ShellButton {
+public:
+    LabListArrow(GameEngine* facade, LabItemList* owning, std::int32_t direction)
+        : ShellButton(facade, -1), list(owning), step(direction) {}
+    void click() override;
+
+    LabItemList* list = nullptr;
+    std::int32_t step = 0;
+};
+
+class LabItemList : public ShellButton {
+public:
+    // The row height a list without a usable "HEIGHT" has.
+    static constexpr std::int32_t kDefaultRowHeight = 12;
+    static constexpr std::int32_t kMaxRows = 256;
+    // The height of a row's bar; rows stand this plus the row gap apart.
+    static constexpr std::int32_t kRowBar = 13;
+
+    LabItemList(GameEngine* facade, std::int32_t command_id);
+    ~LabItemList() override;
+
+    void move_to(std::int32_t x, std::int32_t y) override;
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    // Makes "SIZE" height / "HEIGHT" rows.
+    void after_bind() override;
+    std::uint32_t show(float time) override;
+    void hide() override;
+
+    virtual std::int32_t add_text(const char* text, std::int32_t value);
+    virtual void scroll(std::int32_t delta);
+    virtual void select(std::int32_t n);
+    virtual void layout_rows();
+    // Lays the list out again from its items; subclasses fill it from their sources.
+    virtual void refill();
+    // The value of item n, 0 outside the items.
+    std::int32_t row_count(std::int32_t n) const;
+    void clear();
+    std::int32_t item_count() const { return static_cast<std::int32_t>(items.size()); }
+    bool visible() const { return (flags & qtwod::kHidden) == 0; }
+
+    std::int32_t first_shown = 0;
+    std::int32_t end_shown = 0;
+    std::int32_t selected_item = -1;
+    std::vector<LabItem> items;
+    std::vector<std::unique_ptr<LabItemRow>> rows;
+    std::unique_ptr<LabItemRow> selected_row;
+    std::int32_t row_height = kDefaultRowHeight;
+    std::int32_t area_size[2] = {0, 0};
+    qtwod::Rect bounds_rect{};
+    std::int32_t spacing[2] = {0, 12};
+    std::int32_t offset[2] = {0, 0};
+    std::int32_t normal_font = 0;
+    std::int32_t selected_font = 0;
+    std::int32_t bar_offset[2] = {0, 0};
+    std::unique_ptr<qtwod::Image> bar_image;
+    std::unique_ptr<LabListArrow> up_arrow;
+    std::unique_ptr<LabListArrow> down_arrow;
+};
+
+}  // namespace korv3

@@ -1,0 +1,344 @@
+// The engine facade's menu routines over the shell's makers: every routine of
+// the table makes its screen or state at an old address spaced by the old
+// size rounded to 256, unknown routines are reported, the old virtual calls
+// reach screens and states by address, and the release deletes only what the
+// facade owns. The menu states make their screens once (options) or on every
+// entry (credits).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/menu_screens.h"
+#include "korv3/app/menu_states.h"
+#include "korv3/engine/game_engine.h"
+#include "platform/clock.h"
+#include "testing/qrd_entry_source.h"
+#include "testing/qrd_writer.h"
+
+namespace {
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+korv3::Platform record_with(FakeClock& clock) {
+    korv3::Platform record;
+    record.clock = &clock;
+    record.memory_mib = 512;
+    record.window_width = 640;
+    record.window_height = 480;
+    return record;
+}
+
+class RecordingEngine : public korv3::GameEngine {
+public:
+    explicit RecordingEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
+    std::int32_t fast_menu() override { return 1; }
+    const char* text_of_id(std::int32_t) override { return ""; }
+    std::int32_t load_sound_bank(const char*) override { return 0; }
+    void play_track(std::int32_t, std::int32_t) override {}
+    std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+        reports.emplace_back(name);
+        return 0;
+    }
+    std::vector<std::string> reports;
+};
+
+// A screen built outside the factory, which its maker owns.
+class OwnedScreen : public korv3::MenuScreen {
+public:
+    OwnedScreen(korv3::GameEngine* e, bool* gone) : MenuScreen(e, 0), gone_(gone) {}
+    ~OwnedScreen() override { *gone_ = true; }
+
+private:
+    bool* gone_;
+};
+
+std::uint32_t rounded(std::uint32_t size) {
+    return (size + 255u) & ~255u;
+}
+
+class MenuRoutineTest : public ::testing::Test {
+protected:
+    MenuRoutineTest() : engine(record_with(clock)) {
+        qtwod::set_current_host(&host);
+        using namespace kv3test::qrd;
+        entries.put("dialog.qrd", encode(list({text("MAINMENU"), list({text("BUTTONS"), list({})})})));
+        korv3::register_menu_routines(engine);
+        engine.widen_hook = [this](qtwod::Dialog*, std::uint32_t routine) { widened.push_back(routine); };
+    }
+    ~MenuRoutineTest() override {
+        engine.release_menus();
+        qtwod::set_current_host(nullptr);
+    }
+    std::uint32_t run(std::uint32_t routine, std::uint32_t owner) {
+        const qgame::UnportedArg args[] = {qgame::arg(owner)};
+        return engine.run_menu_routine(routine, qgame::UnportedArgs{args, args + 1});
+    }
+    std::uint32_t call(std::uint32_t address, std::uint32_t offset, std::uint32_t value = 0) {
+        const qgame::UnportedArg args[] = {qgame::arg(value)};
+        std::uint32_t out = 0xdead;
+        handled = engine.call_menu_object(address, offset, qgame::UnportedArgs{args, args + 1}, out);
+        return out;
+    }
+
+    FakeClock clock;
+    qtwod_test::TextHost host;
+    kv3test::QrdEntrySource entries;
+    RecordingEngine engine;
+    std::vector<std::uint32_t> widened;
+    bool handled = false;
+};
+
+TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
+    ASSERT_EQ(korv3::menu_routine_count(), 31u);
+    std::uint32_t next = engine.old_address_alloc(1) + 256;
+    for (std::size_t i = 0; i < korv3::menu_routine_count(); ++i) {
+        const korv3::MenuRoutineRow& row = korv3::menu_routine_rows()[i];
+        SCOPED_TRACE(row.name);
+        widened.clear();
+        const std::uint32_t address = run(row.routine, 0x608f00);
+        EXPECT_EQ(address, next);
+        next += rounded(row.old_size);
+        EXPECT_EQ(engine.current_routine(), 0u);
+        if (row.kind == korv3::MenuRoutineKind::kState) {
+            auto* state = dynamic_cast<korv3::MenuState*>(engine.menu_state(address));
+            ASSERT_NE(state, nullptr);
+            EXPECT_STREQ(state->name, row.name);
+            EXPECT_EQ(state->own_address(), address);
+            // The options states make their screens at once, right after themselves.
+            if (auto* options = dynamic_cast<korv3::OptionsState*>(state)) {
+                const korv3::MenuRoutineRow* screen_row =
+                    korv3::menu_routine_row(korv3::options_screen_routine(options->kind));
+                ASSERT_NE(screen_row, nullptr);
+                EXPECT_EQ(options->screen, next);
+                EXPECT_EQ(widened, std::vector<std::uint32_t>{screen_row->routine});
+                next += rounded(screen_row->old_size);
+            } else {
+                EXPECT_EQ(state->screen, 0u);
+            }
+            continue;
+        }
+        const korv3::GameEngine::MenuObjectEntry* entry = engine.menu_entry(address);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->old_size, row.old_size);
+        EXPECT_EQ(entry->made_outside, 0);
+        EXPECT_EQ(engine.menu_entry(address + row.old_size - 1), entry);
+        if (row.routine == korv3::kMainMenuRoutine) {
+            EXPECT_NE(dynamic_cast<korv3::MainMenu*>(entry->screen), nullptr);
+            EXPECT_EQ(engine.old_read32(korv3::kMainMenuPointer), address);
+        } else {
+            auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
+            ASSERT_NE(stub, nullptr);
+            EXPECT_STREQ(stub->name, row.name);
+            EXPECT_EQ(stub->owner, 0x608f00u);
+            EXPECT_EQ(stub->variant, row.variant);
+        }
+        const std::vector<std::uint32_t> expected_widening = row.routine == korv3::kPauseScreenRoutine
+                                                                 ? std::vector<std::uint32_t>{}
+                                                                 : std::vector<std::uint32_t>{row.routine};
+        EXPECT_EQ(widened, expected_widening) << "only the pause screen keeps its width";
+    }
+    for (const std::string& report : engine.reports) EXPECT_NE(report.rfind("0x", 0), 0u) << report;
+}
+
+TEST_F(MenuRoutineTest, TheBriefingIsNamedByItsFirstArgumentsText) {
+    const std::uint32_t unnamed = engine.run_menu_routine(0x405230, qgame::UnportedArgs{});
+    auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(unnamed));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(stub->owner, 0u) << "an empty argument list has owner 0";
+    EXPECT_EQ(stub->first_text, "default");
+    const qgame::UnportedArg named[] = {{0x608f18, "c1m2"}};
+    stub = dynamic_cast<korv3::StubScreen*>(
+        engine.menu_screen(engine.run_menu_routine(0x405230, qgame::UnportedArgs{named, named + 1})));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(stub->owner, 0x608f18u);
+    EXPECT_EQ(stub->first_text, "c1m2");
+}
+
+TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
+    for (const std::uint32_t routine : {0x486f40u, 0xf0000007u, 0u}) {
+        engine.reports.clear();
+        EXPECT_EQ(run(routine, 1), 0u);
+        char name[16];
+        std::snprintf(name, sizeof name, "0x%08x", routine);
+        EXPECT_EQ(engine.reports, std::vector<std::string>{name});
+    }
+    // A routine whose maker the shell did not register is reported the same way.
+    engine.screen_factories.erase("make_lobby_screen");
+    engine.reports.clear();
+    EXPECT_EQ(run(0x495f90, 1), 0u);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"0x00495f90"});
+}
+
+TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
+    const std::uint32_t a = run(0x4379f0, 7);
+    auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(a));
+    ASSERT_NE(stub, nullptr);
+    float seconds = 0.5f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    EXPECT_EQ(call(a, korv3::kCallUpdate, bits), 0u);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(stub->updates, 1);
+    call(a, korv3::kCallExchange, 1);
+    EXPECT_EQ(stub->saves, 1);
+    EXPECT_EQ(call(a, korv3::kCallSetDone, 1), 0u);
+    EXPECT_EQ(call(a, korv3::kCallSetDone, 0), 1u) << "the previous flag comes back";
+    EXPECT_EQ(call(a, korv3::kCallDone), 0u);
+    EXPECT_TRUE(engine.reports.empty());
+
+    const struct {
+        std::uint32_t address, offset;
+        const char* report;
+    } reported[] = {
+        {a, 0x44, "menu screen +0x0 vt+0x44"},
+        {a + 16, 0x30, "menu screen +0x10 vt+0x30"},  // not a main menu: no buttons inside
+    };
+    for (const auto& r : reported) {
+        engine.reports.clear();
+        EXPECT_EQ(call(r.address, r.offset), 0u);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(engine.reports, std::vector<std::string>{r.report});
+    }
+    call(a + 82044, 0);
+    EXPECT_FALSE(handled) << "past the screen's range the general router goes on";
+
+    call(a, korv3::kCallDelete);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(engine.menu_screen(a), nullptr);
+    call(a, korv3::kCallUpdate);
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(MenuRoutineTest, TheMainMenuAnswersForItsButtonsAndClearsItsPointer) {
+    const std::uint32_t menu = run(korv3::kMainMenuRoutine, 0x608f00);
+    EXPECT_EQ(engine.old_read32(korv3::kMainMenuPointer), menu);
+    // The seventh button asks the quit question; the player says no.
+    engine.message_box_override = [](std::int32_t, std::int32_t, std::int32_t) { return 0u; };
+    engine.reports.clear();
+    call(menu + 70124 + 680 * 6, korv3::kCallPress);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(engine.reports.empty());
+    call(menu + 70124 + 680 * 6, 0x34);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"menu screen +0x121dc vt+0x34"});
+    call(menu, korv3::kCallDelete);
+    EXPECT_EQ(engine.old_read32(korv3::kMainMenuPointer), 0u);
+    EXPECT_EQ(korv3::main_menu, nullptr);
+}
+
+TEST_F(MenuRoutineTest, StatesAnswerBackAndDeleteAndReportTheRest) {
+    const std::uint32_t s = run(0x48a6c0, 0);
+    ASSERT_NE(engine.menu_state(s), nullptr);
+    call(s, 12);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"menu state vt+0xc"});
+    call(s, 0);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(engine.menu_state(s), nullptr);
+    call(s, 0);
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(MenuRoutineTest, AnOptionsStateDeletesItsScreenWithItself) {
+    const std::uint32_t s = run(0x438be0, 0);
+    auto* state = dynamic_cast<korv3::OptionsState*>(engine.menu_state(s));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->kind, 0);
+    const std::uint32_t screen = state->screen;
+    ASSERT_NE(engine.menu_screen(screen), nullptr);
+    EXPECT_EQ(engine.state_screen(s), screen);
+    call(s, 0);
+    EXPECT_EQ(engine.menu_screen(screen), nullptr);
+}
+
+TEST_F(MenuRoutineTest, TheReleaseLeavesScreensTheirMakersOwn) {
+    bool gone = false;
+    auto* owned = new OwnedScreen(&engine, &gone);
+    const std::uint32_t outside = engine.register_screen(owned, 78212);
+    EXPECT_EQ(widened, std::vector<std::uint32_t>{0x486f40}) << "the pilot screen is widened as its routine";
+    EXPECT_EQ(engine.menu_entry(outside)->made_outside, 1);
+    const std::uint32_t menu = run(korv3::kMainMenuRoutine, 0);
+    const std::uint32_t options = run(0x43a640, 0);
+    ASSERT_NE(engine.menu_state(options), nullptr);
+    engine.release_menus();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(engine.menu_screen(outside), nullptr);
+    EXPECT_EQ(engine.menu_screen(menu), nullptr);
+    EXPECT_EQ(engine.menu_state(options), nullptr);
+    EXPECT_EQ(engine.old_read32(korv3::kMainMenuPointer), 0u);
+    delete owned;
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(MenuRoutineTest, OperationsOnUnknownAddressesReportTheirOldRoutine) {
+    engine.reports.clear();
+    engine.close_screen_file(0x1234);
+    engine.invalidate_screen(0x1234);
+    engine.draw_screen_background(0x1234);
+    engine.release_state_screen(0x1234);
+    engine.push_menu_state(0x1234, 0);
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x0059fa10", "0x0059fa60", "0x0059fa40",
+                                                        "0x0048ee00", "0x00590400 (menu state 0x1234)"}));
+    EXPECT_EQ(engine.reset_credits(0x1234), nullptr);
+    EXPECT_EQ(engine.old_read32(0x1234 + 72412), 0u);
+}
+
+TEST_F(MenuRoutineTest, FixedShellStatesAnswerBackOnly) {
+    korv3::GameStates::virirod();
+    korv3::GameStates& g = korv3::GameStates::instance();
+    g.main.screen = 0x5000;
+    EXPECT_EQ(engine.state_screen(0x608f00), 0x5000u);
+    call(0x608f00, 0x08);
+    EXPECT_FALSE(handled) << "a fixed state has no screen of its own to delete through the facade";
+    call(0x6099a0, korv3::kCallBack);
+    EXPECT_TRUE(handled);
+    g.main.screen = 0;
+}
+
+TEST_F(MenuRoutineTest, CreditsMakeANewScreenOnEveryEntry) {
+    const std::uint32_t s = run(0x4295e0, 0);
+    auto* credits = dynamic_cast<korv3::CreditsState*>(engine.menu_state(s));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_EQ(credits->screen, 0u);
+    std::vector<std::uint32_t> screens;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(credits->enter());
+        screens.push_back(credits->screen);
+        ASSERT_NE(engine.menu_screen(credits->screen), nullptr);
+        EXPECT_EQ(engine.reset_credits(credits->screen), engine.menu_screen(credits->screen));
+        credits->leave();
+        EXPECT_EQ(engine.menu_screen(screens.back()), nullptr);
+        EXPECT_EQ(credits->screen, 0u);
+    }
+    EXPECT_NE(screens[0], screens[1]);
+}
+
+TEST_F(MenuRoutineTest, OptionsKeepTheirScreenAndRefillItOnEveryEntry) {
+    const std::uint32_t s = run(0x42d9d0, 0);
+    auto* options = dynamic_cast<korv3::OptionsState*>(engine.menu_state(s));
+    ASSERT_NE(options, nullptr);
+    const std::uint32_t screen = options->screen;
+    auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(screen));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_STREQ(stub->name, "ControlsScreen");
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(options->enter());
+        options->leave();
+        EXPECT_EQ(options->screen, screen);
+        EXPECT_EQ(stub->exchanges, i);
+        EXPECT_EQ(stub->saves, 0) << "entering fills the controls";
+    }
+}
+
+}  // namespace

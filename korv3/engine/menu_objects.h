@@ -1,0 +1,99 @@
+#pragma once
+// The menu screens and menu states as the engine facade keeps them. The ported
+// game code names a menu screen or state by an address in the old program's
+// address space (its old address); the facade makes each by the old routine
+// that built it, records it under that address and routes the old virtual
+// calls on it. The screens and states themselves belong to the shell, which
+// answers these two small interfaces and registers its makers with the facade.
+//
+// Main thread only.
+
+#include <cstdint>
+
+namespace korv3 {
+
+class MenuStateCalls;
+
+// What the facade asks of a menu screen beyond a dialog's update and activation.
+class MenuScreenCalls {
+public:
+    virtual ~MenuScreenCalls() = default;
+    // Old offset 0x00: one update of the screen with the frame's seconds.
+    virtual void update_screen(double dt) = 0;
+    // Old offset 0x10: false fills the controls from the settings, true writes them back.
+    virtual void exchange(bool save) = 0;
+    // Old offsets 0x18 and 0x1c: the done flag the old code polls.
+    virtual std::uint8_t set_done(std::uint8_t value) = 0;
+    virtual std::uint8_t done() const = 0;
+    // Whether this is the main menu, whose buttons answer inside its range.
+    virtual bool is_main_menu() const { return false; }
+    // Presses the main menu's button `index` (0..6).
+    virtual void press_button(std::int32_t) {}
+    // The popup state held `inner` bytes into the screen's range (the controls
+    // screen's two popups); null for none.
+    virtual MenuStateCalls* popup_state(std::uint32_t) { return nullptr; }
+};
+
+// What the facade asks of a menu state.
+class MenuStateCalls {
+public:
+    virtual ~MenuStateCalls() = default;
+    // Old offset 40: the player asked to leave the state.
+    virtual void back() = 0;
+    // The old address of the state's screen (0 for none).
+    virtual std::uint32_t& menu_screen_address() = 0;
+    // Forgets every screen address the state keeps, so that deleting it deletes no screen.
+    virtual void forget_screens() { menu_screen_address() = 0; }
+    // Lets the state's screen go (the credits and MODS states' leave).
+    virtual void release_screen() {}
+};
+
+// What the facade asks of the quit box of a multiplayer mission beyond a
+// dialog's update and activation.
+class QuitBoxCalls {
+public:
+    virtual ~QuitBoxCalls() = default;
+    // Shows the box (or, with the fixes on, closes a shown one).
+    virtual void toggle() = 0;
+    // Y accepts and N cancels while the box is shown; the answer.
+    virtual std::int32_t handle_keys() = 0;
+};
+
+// A row of the menu routine table.
+enum class MenuRoutineKind : std::uint8_t { kScreen, kState };
+
+struct MenuRoutineRow {
+    std::uint32_t routine;
+    MenuRoutineKind kind;
+    // The shell's maker, by the name the facade looks it up under.
+    const char* factory;
+    // The class of the screen, or the state's display name.
+    const char* name;
+    std::uint32_t old_size;
+    // The options state's or game-menu state's kind; the mods list's flag.
+    std::int32_t variant;
+};
+
+// The row of `routine`, or null for a routine without one.
+const MenuRoutineRow* menu_routine_row(std::uint32_t routine);
+// The rows in table order, and their count.
+const MenuRoutineRow* menu_routine_rows();
+std::size_t menu_routine_count();
+
+// Routines that code elsewhere names.
+inline constexpr std::uint32_t kMainMenuRoutine = 0x486260;
+inline constexpr std::uint32_t kPauseScreenRoutine = 0x492750;
+inline constexpr std::uint32_t kCreditsScreenRoutine = 0x4289a0;
+// The old global that holds the main menu's old address.
+inline constexpr std::uint32_t kMainMenuPointer = 0x00609854;
+// The old offsets of the virtual calls the facade routes.
+inline constexpr std::uint32_t kCallUpdate = 0x00;
+inline constexpr std::uint32_t kCallSetActive = 0x04;
+inline constexpr std::uint32_t kCallDelete = 0x08;
+inline constexpr std::uint32_t kCallExchange = 0x10;
+inline constexpr std::uint32_t kCallSetDone = 0x18;
+inline constexpr std::uint32_t kCallDone = 0x1c;
+inline constexpr std::uint32_t kCallPress = 0x30;
+inline constexpr std::uint32_t kCallBack = 40;
+
+}  // namespace korv3
