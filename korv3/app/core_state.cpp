@@ -10,13 +10,11 @@
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/menu_objects.h"
 
 namespace korv3 {
 namespace {
 
-constexpr std::uint32_t kCallUpdate = 0;
-constexpr std::uint32_t kCallSetActive = 4;
-constexpr std::uint32_t kCallDelete = 8;
 constexpr std::int32_t kKeyEscape = 1;
 constexpr std::int32_t kRestartMode = 6;
 constexpr std::int32_t kStateMain = 2;
