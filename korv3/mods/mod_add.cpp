@@ -115,7 +115,7 @@ struct CaseTwins {
 
 std::string copy_folder(const fs::path& picked, const fs::path& files, const AddLimits& limits) {
     CaseTwins twins;
-    std::int64_t count = 0, folders = 0, total = 0;
+    std::int64_t count = 0, files_copied = 0, total = 0;
     std::error_code ec;
     fs::recursive_directory_iterator it(picked, fs::directory_options::none, ec), end;
     if (ec) return "cannot read the folder: " + ec.message();
@@ -129,12 +129,13 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         std::string clean;
         if (fs::is_directory(own)) {
             // Differs from the old game: a folder passes the name rule and
-            // counts against the limit before it is made, so a picked tree of
-            // endless empty folders is stopped like one of endless files.
+            // counts against the limit of entries before it is made, so a
+            // picked tree of endless empty folders is stopped like one of
+            // endless files.
             if (!tolvek::check_windows_name(rel, &clean))
                 return "it holds a name Windows cannot hold (" + rel + ")";
-            if (++folders > limits.max_files)
-                return "it holds more than " + std::to_string(limits.max_files) + " folders";
+            if (++count > limits.max_files)
+                return "it holds more than " + std::to_string(limits.max_files) + " files";
             fs::create_directories(files / to_path(clean), sec);
             continue;
         }
@@ -144,6 +145,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
         if (++count > limits.max_files)
             return "it holds more than " + std::to_string(limits.max_files) + " files";
+        ++files_copied;
         const auto size = fs::file_size(path, sec);
         total += sec ? 0 : static_cast<std::int64_t>(size);
         if (total > limits.max_bytes) return "it holds more than " + mod_size_text(limits.max_bytes);
@@ -154,7 +156,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
             return "cannot copy " + rel + (cec ? ": " + cec.message() : std::string());
     }
     if (ec) return "cannot read the folder: " + ec.message();
-    if (count == 0) return "the folder is empty";
+    if (files_copied == 0) return "the folder is empty";
     return {};
 }
 

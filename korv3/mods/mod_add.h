@@ -20,7 +20,7 @@ namespace korv3 {
 // The most a mod may hold. The picked-item import passes the defaults.
 struct AddLimits {
     std::int64_t max_bytes = 4294967296;  // summed over all its files
-    std::int64_t max_files = 20000;       // files only, folders not counted
+    std::int64_t max_files = 20000;       // a picked folder's files and folders together
 };
 
 // The outcome of importing mech loadout files instead of a mod.

@@ -13,6 +13,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
@@ -21,27 +22,9 @@
 
 namespace {
 
-class FakeClock : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override { return 0; }
-    void delay(std::uint32_t) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-};
-
-korv3::Platform record_with(FakeClock& clock) {
-    korv3::Platform record;
-    record.clock = &clock;
-    record.memory_mib = 512;
-    record.window_width = 640;
-    record.window_height = 480;
-    return record;
-}
-
-class QuietEngine : public korv3::GameEngine {
-public:
-    explicit QuietEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
-    std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
-};
+using korv3::app_test::FakeClock;
+using korv3::app_test::QuietEngine;
+using korv3::app_test::record_with;
 
 class RecordingScreen : public korv3::MenuScreen {
 public:

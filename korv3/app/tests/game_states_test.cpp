@@ -19,6 +19,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
@@ -27,21 +28,8 @@ namespace {
 
 using korv3::GameStates;
 
-class FakeClock : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override { return 0; }
-    void delay(std::uint32_t) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-};
-
-korv3::Platform record_with(FakeClock& clock) {
-    korv3::Platform record;
-    record.clock = &clock;
-    record.memory_mib = 512;
-    record.window_width = 640;
-    record.window_height = 480;
-    return record;
-}
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
 
 // Keys, the frame time and the reports as each test sets and reads them. Each
 // loop pass first runs the test's script for that pass.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korv3/app/korv3_app.h"
+#include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/options/detail_options.h"
@@ -24,21 +25,8 @@ constexpr std::uint32_t kHardwareFlag = 0x72F348;
 constexpr std::uint32_t kForceObject = 0x608620;
 constexpr std::uint32_t kTeardownGuard = 0x608D5C;
 
-class FakeClock : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override { return 0; }
-    void delay(std::uint32_t) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-};
-
-korv3::Platform record_with(FakeClock& clock) {
-    korv3::Platform record;
-    record.clock = &clock;
-    record.memory_mib = 512;
-    record.window_width = 640;
-    record.window_height = 480;
-    return record;
-}
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
 
 std::string with_value(const char* format, const char* value) {
     std::string out = format ? format : "";

@@ -17,6 +17,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
+#include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-class FakeClock : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override { return 0; }
-    void delay(std::uint32_t) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-};
-
-korv3::Platform record_with(FakeClock& clock) {
-    korv3::Platform record;
-    record.clock = &clock;
-    record.memory_mib = 512;
-    record.window_width = 640;
-    record.window_height = 480;
-    return record;
-}
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
 
 class RecordingEngine : public korv3::GameEngine {
 public:

@@ -18,6 +18,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
@@ -26,12 +27,8 @@
 
 namespace {
 
-class FakeClock : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override { return 0; }
-    void delay(std::uint32_t) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-};
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
 
 class FakeAlert : public platform::Alert {
 public:
@@ -43,16 +40,6 @@ public:
     std::vector<std::string> asked;
     std::int32_t answer = 1;
 };
-
-korv3::Platform record_with(FakeClock& clock, platform::Alert* alert) {
-    korv3::Platform record;
-    record.clock = &clock;
-    record.alert = alert;
-    record.memory_mib = 512;
-    record.window_width = 640;
-    record.window_height = 480;
-    return record;
-}
 
 class FakeEngine : public korv3::GameEngine {
 public:

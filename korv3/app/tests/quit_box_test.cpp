@@ -12,27 +12,15 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/quit_box.h"
+#include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
 
-class FakeClock : public platform::Clock {
-public:
-    std::uint64_t ticks_ms() override { return 0; }
-    void delay(std::uint32_t) override {}
-    std::uint64_t ticks_ns() override { return 0; }
-};
-
-korv3::Platform record_with(FakeClock& clock) {
-    korv3::Platform record;
-    record.clock = &clock;
-    record.memory_mib = 512;
-    record.window_width = 640;
-    record.window_height = 480;
-    return record;
-}
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
 
 class RecordingEngine : public korv3::GameEngine {
 public:

@@ -219,12 +219,22 @@ TEST_F(Staging, FolderLimits) {
     m = add(big.string());
     EXPECT_EQ(m.refusal, "it holds more than 4096 MB");
 
-    // Differs from the old game: folders count against the limit too.
+    // Differs from the old game: a picked folder's folders count against the
+    // limit with its files.
     const fs::path deep = tmp / "folders";
-    for (int i = 0; i < 3; ++i) fs::create_directories(deep / ("d" + std::to_string(i)));
+    fs::create_directories(deep / "d0");
     kv3test::write_file(deep / "a.txt", "a");
     m = add(deep.string(), korv3::AddLimits{1 << 20, 2});
-    EXPECT_EQ(m.refusal, "it holds more than 2 folders");
+    EXPECT_EQ(m.refusal, "");
+    m.drop_staging();
+    for (int i = 1; i < 3; ++i) fs::create_directories(deep / ("d" + std::to_string(i)));
+    m = add(deep.string(), korv3::AddLimits{1 << 20, 2});
+    EXPECT_EQ(m.refusal, "it holds more than 2 files");
+    // Folders alone are no mod.
+    const fs::path empty = tmp / "only-folders";
+    fs::create_directories(empty / "x" / "y");
+    m = add(empty.string());
+    EXPECT_EQ(m.refusal, "the folder is empty");
 }
 
 TEST(ModSizeText, Words) {
