@@ -315,12 +315,16 @@ FireControl::FireControl(Brain* owner) : brain(owner), aim_error(std::make_uniqu
 }
 
 FireControl::~FireControl() {
+    drop_plan();
+    brain_hooks()->object_freed(aim_error.get());
+}
+
+void FireControl::drop_plan() {
     // The plan may be the kept source itself, which owns it.
-    if (plan != nullptr && kept_source != nullptr &&
-        plan.get() == dynamic_cast<FirePlan*>(kept_source.get())) {
+    if (plan != nullptr && kept_source != nullptr && plan.get() == dynamic_cast<FirePlan*>(kept_source.get())) {
         (void)plan.release();
     }
-    brain_hooks()->object_freed(aim_error.get());
+    plan.reset();
 }
 
 void FireControl::friend_hit(EntityHandle victim) {
@@ -337,10 +341,7 @@ void FireControl::give_up(float delay) {
     BrainHooks* h = brain_hooks();
     if (brain != nullptr && brain->controls != nullptr) brain->controls->set_trigger(0);
     deadline = h->mission_time() + delay;
-    if (plan != nullptr && kept_source != nullptr && plan.get() == dynamic_cast<FirePlan*>(kept_source.get())) {
-        (void)plan.release();
-    }
-    plan.reset();
+    drop_plan();
     h->clear_aim_point(h->weapon_set_handle(vehicle_of(brain)));
 }
 
@@ -375,11 +376,10 @@ bool FireControl::line_clear(const Contact* target) const {
 
 void FireControl::choose_plan(float now) {
     FirePlan* chosen = nullptr;
-    bool from_kept = false;
     if (kept_source != nullptr) {
         bool exhausted = false;
         chosen = kept_source->next_plan(exhausted);
-        from_kept = chosen != nullptr && chosen == dynamic_cast<FirePlan*>(kept_source.get());
+        const bool from_kept = chosen != nullptr && chosen == dynamic_cast<FirePlan*>(kept_source.get());
         if (exhausted && !from_kept) kept_source.reset();
     }
     if (chosen == nullptr && one_shot_source != nullptr) {
@@ -392,8 +392,8 @@ void FireControl::choose_plan(float now) {
         give_up_and_wait();
         return;
     }
+    drop_plan();
     plan.reset(chosen);
-    (void)from_kept;
     plan->aim(coarse_aim_cos);
     state = kAim;
     auto* volley = dynamic_cast<VolleyPlan*>(chosen);
@@ -549,7 +549,7 @@ void FireControl::update(float dt) {
                 }
                 if (brain->controls != nullptr) brain->controls->set_trigger(0);
                 deadline = now + brain->params.fire_delay_b;
-                plan.reset();
+                drop_plan();
                 h->clear_aim_point(weapons);
                 brain->manoeuvre_flag = 0;
                 state = kWait;
@@ -582,7 +582,7 @@ std::unique_ptr<VolleyPlan> choose_volley(Brain* brain) {
     auto widen = [&] {
         if (fc.search_range * 2.0f <= r) {
             fc.search_range *= 2.0f;
-            if (record != nullptr) set_range(record, v, fc.search_range);
+            if (record != nullptr) korv3::set_range(record, v, fc.search_range);
         }
     };
     if (list == nullptr || list->empty()) {
@@ -590,14 +590,14 @@ std::unique_ptr<VolleyPlan> choose_volley(Brain* brain) {
         return nullptr;
     }
 
-    struct Candidate {
+    struct Choice {
         Contact* contact;
         float score = 0.0f;
         std::uint8_t can_aim = 0;
         std::uint8_t clear = 0;
         bool dropped = false;
     };
-    std::vector<Candidate> cands;
+    std::vector<Choice> cands;
     const std::size_t n = std::min(list->size(), kMaxCandidates);
     cands.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -628,7 +628,7 @@ std::unique_ptr<VolleyPlan> choose_volley(Brain* brain) {
             for (int i = 0; i < 3; ++i) fdir[i] = fp[i] - vp[i];
             fd = normalize3(fdir);
         }
-        for (Candidate& cand : cands) {
+        for (Choice& cand : cands) {
             if (friend_alive) {
                 const float c = dot3(cand.contact->direction, fdir);
                 if (c > 0.0f && (fd < 10.0f || (1.0f - c * c) / c * fd * fd < 400.0f)) {
@@ -643,7 +643,7 @@ std::unique_ptr<VolleyPlan> choose_volley(Brain* brain) {
 
     float hx = 0.0f, hz = 0.0f;
     h->ground_position(v, &hx, &hz);
-    for (Candidate& cand : cands) {
+    for (Choice& cand : cands) {
         if (cand.dropped) continue;
         const Contact* c = cand.contact;
         const float* u = c->direction;
@@ -656,14 +656,14 @@ std::unique_ptr<VolleyPlan> choose_volley(Brain* brain) {
         if (cand.clear == 0) m *= 10.0f;
         cand.score = m;
     }
-    std::erase_if(cands, [](const Candidate& c) { return c.dropped; });
+    std::erase_if(cands, [](const Choice& c) { return c.dropped; });
     // One pass brings the lowest score to the front; the rest stay as they are.
     for (std::size_t i = 1; i < cands.size(); ++i) {
         if (cands[i].score < cands[0].score) std::swap(cands[0], cands[i]);
     }
 
-    const Candidate* taken = nullptr;
-    for (const Candidate& cand : cands) {
+    const Choice* taken = nullptr;
+    for (const Choice& cand : cands) {
         if (record == nullptr || h->set_target(v, cand.contact) != 0) {
             taken = &cand;
             break;
@@ -676,7 +676,7 @@ std::unique_ptr<VolleyPlan> choose_volley(Brain* brain) {
 
     const float reach = std::min(r, taken->contact->w + 128.0f);
     fc.search_range = std::max(reach, fc.search_range * 0.5f);
-    if (record != nullptr) set_range(record, v, fc.search_range);
+    if (record != nullptr) korv3::set_range(record, v, fc.search_range);
 
     const std::int32_t mode = h->fire_solution(h->weapon_set_handle(v), taken->contact);
     if (mode == kVolleyNone) return nullptr;

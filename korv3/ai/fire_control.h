@@ -134,6 +134,7 @@ private:
     void choose_plan(float now);
     void wait_step(float now);
     void give_up_and_wait();
+    void drop_plan();
     // The plan's contact; null without a volley plan.
     Contact* plan_target() const;
 };

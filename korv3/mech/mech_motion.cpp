@@ -47,7 +47,7 @@ void set_state(VehicleRecord* mech, std::uint32_t state) {
 
 void play(VehicleRecord* mech, std::int32_t sound) {
     MechCallbackTable& t = mech_callback_table();
-    if ((mech->motion.kind_flags & kMechHasSounds) != 0 && t.play_sound != nullptr) {
+    if ((mech->mech_motion.kind_flags & kMechHasSounds) != 0 && t.play_sound != nullptr) {
         t.play_sound(mech, sound, 1.0f, -1.0f);
     }
 }
@@ -75,7 +75,7 @@ void set_mech_event_call(MechEventCall call) {
 
 void mech_gait_step(VehicleRecord* mech, float dt) {
     if (mech == nullptr) return;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     if (mech->motion_state == kMotionFallenBack || mech->motion_state == kMotionFallenFront || mo.frozen != 0) return;
     mo.blend = 0.0f;
     if (mech->airborne != 0) {
@@ -184,7 +184,7 @@ void mech_motion_step(VehicleRecord* mech, float dt, MotionClip* animation, floa
         t.motion_step(mech, dt, animation, speed);
         return;
     }
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     if (mech->airborne == 0 && mo.disabled == 0) {
         const float limit =
             mo.stagger_base + (std::max(mo.mass, 10.0f) - 10.0f) * (1.0f / 90.0f) * mo.stagger_per_ton;
@@ -226,7 +226,7 @@ bool mech_jets_step(VehicleRecord* mech, float dt) {
     if (mech == nullptr) return false;
     MechCallbackTable& t = mech_callback_table();
     if (t.jets_step != nullptr) return t.jets_step(mech, dt) != 0;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     const bool player = is_player(mech);
     if (mo.jets == 0) {
         if (mo.jet_sound != nullptr && t.stop_effect != nullptr) t.stop_effect(mo.jet_sound);
@@ -287,7 +287,7 @@ bool mech_jets_step(VehicleRecord* mech, float dt) {
 
 std::int32_t mech_set_jets(VehicleRecord* mech, bool add) {
     if (mech == nullptr) return 0;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     mo.jets = std::clamp(mo.jets + (add ? 1 : -1), 0, mo.jets_installed);
     if (mo.jets == 0) {
         mo.burn_rate = 0.0f;
@@ -303,7 +303,7 @@ std::int32_t mech_set_jets(VehicleRecord* mech, bool add) {
 void mech_landing_check(VehicleRecord* mech, float) {
     if (mech == nullptr) return;
     MechCallbackTable& t = mech_callback_table();
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     const bool was_in_air = mech->airborne != 0;
     bool in_air = was_in_air;
     if (t.air_test != nullptr) {
@@ -348,7 +348,7 @@ void mech_landing_effects(VehicleRecord* mech) {
 
 void mech_turn_step(VehicleRecord* mech) {
     if (mech == nullptr) return;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     if (mo.turn == 0.0f) return;
     float term = 0.85f;
     if (mech->airborne == 0) {
@@ -366,7 +366,7 @@ void mech_set_crouch(VehicleRecord* mech, bool on) {
         t.set_crouch(mech, on ? 1 : 0);
         return;
     }
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     if (mo.definition_kind == kDefinitionKindHover) return;
     if (on) {
         if (mo.crouched == 0 && std::fabs(mo.throttle) < mo.chassis.crouch_speed) {
@@ -382,7 +382,7 @@ void mech_set_crouch(VehicleRecord* mech, bool on) {
 
 void mech_set_boost(VehicleRecord* mech, bool on) {
     if (mech == nullptr) return;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     if (mo.boost_equipment == 0 || (mo.boost != 0.0f) == on) return;
     const float speed = mo.throttle * mo.top_speed;
     mo.boost = on ? 0.001f : 0.0f;
@@ -395,7 +395,7 @@ void mech_set_boost(VehicleRecord* mech, bool on) {
 
 bool mech_queue_action(VehicleRecord* mech, std::int32_t action, bool forced) {
     if (mech == nullptr || action < 1 || action > 9) return false;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     if (mo.actions[static_cast<std::size_t>(action)] == nullptr) return false;
     if (mo.dead != 0 || mech->motion_state == kMotionDead) return false;
     if (mo.disabled != 0 && !forced) return false;
@@ -450,7 +450,7 @@ bool playable(const VehicleRecord* mech, std::int32_t action, std::int32_t previ
 }
 
 void start_action(VehicleRecord* mech, std::int32_t action) {
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     MechCallbackTable& t = mech_callback_table();
     mo.running = action;
     const bool dead = mo.dead != 0;
@@ -490,7 +490,7 @@ void start_action(VehicleRecord* mech, std::int32_t action) {
 
 void mech_action_step(VehicleRecord* mech, float dt) {
     if (mech == nullptr) return;
-    MechMotion& mo = mech->motion;
+    MechMotion& mo = mech->mech_motion;
     MechCallbackTable& t = mech_callback_table();
     std::int32_t previous = 0;
     MotionClip* clip = mo.running != 0 ? mo.actions[static_cast<std::size_t>(mo.running)] : nullptr;

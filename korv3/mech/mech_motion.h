@@ -5,7 +5,7 @@
 // of whole-body actions with the root motion they carry. Every step can be
 // replaced through the mech callback table (korv3/engine/call_tables.h).
 //
-// The motion fields of the mech live in its `motion` record; the motion
+// The motion fields of the mech live in its `mech_motion` record; the motion
 // state, heat, in-the-air flag and crouch depth are the vehicle record's own.
 // Main thread only.
 

@@ -155,7 +155,7 @@ struct VehicleRecord : EntityRecord {
     float state_age = 0.0f;
 
     // The motion steps' fields (korv3/mech/mech_motion.h).
-    MechMotion motion;
+    MechMotion mech_motion;
 
     // ---- 9. Sound and effect handles.
     std::array<void*, 28> sounds{};

@@ -279,10 +279,12 @@ TEST_F(FireControlTest, SearchRangeGrowsOnEmptyListsAndShrinksOnTargets) {
     for (const Case& c : empty_cases) {
         fc().search_range = c.start;
         brain->params.params_7 = c.cap;
+        hooks.entity(kSelf).record.range_wanted = -1.0f;
         for (float want : c.after) {
             EXPECT_EQ(korv3::ai::choose_volley(brain.get()), nullptr);
             EXPECT_EQ(fc().search_range, want);
-            EXPECT_EQ(hooks.entity(kSelf).record.range_wanted, want);
+            // A range that stays is not passed on.
+            EXPECT_EQ(hooks.entity(kSelf).record.range_wanted, want == c.start ? -1.0f : want);
         }
     }
     // A detection range of 1000 and a target 50 m away: halved, then halved
@@ -334,17 +336,14 @@ TEST_F(FireControlTest, AFriendInLineDropsOnlyCandidatesBeforeTheFirstOffTheLine
     EXPECT_EQ(hooks.entity(kSelf).record.target, off_line);
     EXPECT_EQ(fc().friend_hit_handle, 0u);
 
-    // The later one in line stays a candidate: 22500 beats 14400 × 1.5 off the line.
-    hooks.heading = {0.6f, 0.0f, -0.8f};
+    // The later one in line stays a candidate and wins: 22500 against the
+    // first one off the line, 14400 doubled for the torso.
+    hooks.reach_x = 0.5f;
     list() = {off_line, in_line_later};
     fc().friend_hit_handle = kFriend;
     ASSERT_NE(korv3::ai::choose_volley(brain.get()), nullptr);
-    EXPECT_EQ(hooks.entity(kSelf).record.target, off_line);
-    EXPECT_EQ(fc().friend_hit_handle, 0u);
-    hooks.heading = {0.0f, 0.0f, -1.0f};
-    fc().friend_hit_handle = kFriend;
-    ASSERT_NE(korv3::ai::choose_volley(brain.get()), nullptr);
     EXPECT_EQ(hooks.entity(kSelf).record.target, in_line_later);
+    EXPECT_EQ(fc().friend_hit_handle, 0u);
 
     // A friend that is no longer alive clears the handle at the first candidate.
     hooks.answers["is_alive(0x100002)"] = 0;

@@ -152,14 +152,14 @@ TEST_F(Landmines, LoadsKeysWithTheirDefaults) {
         }
     }
     load("values", "weapon (mine_gun) m1 ((1.5 -2.0 3.25))");
-    const korv3::LandMine* mine = korv3::landmine_at(1);
+    const korv3::LandMine* mine = korv3::landmine_at(0);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->active, 1);
     EXPECT_EQ(mine->x, 1.5f);
     EXPECT_EQ(mine->y, -2.0f);
     EXPECT_EQ(mine->z, 3.25f);
     EXPECT_EQ(korv3::landmine_weapon(), &mine_weapon());
-    EXPECT_EQ(korv3::landmine_at(2), nullptr);
+    EXPECT_EQ(korv3::landmine_at(1), nullptr);
 }
 
 TEST_F(Landmines, MissingFileAnswersTrueAndChangesNothing) {

@@ -65,8 +65,8 @@ protected:
             g_calls.push_back("event " + std::to_string(event) + " " + std::to_string(value));
         });
         korv3::mech_callback_table() = korv3::MechCallbackTable{};
-        for (int i = 1; i < 10; ++i) mech->motion.actions[static_cast<std::size_t>(i)] = &clips[i];
-        mech->motion.ground_height = flat_ground;
+        for (int i = 1; i < 10; ++i) mech->mech_motion.actions[static_cast<std::size_t>(i)] = &clips[i];
+        mech->mech_motion.ground_height = flat_ground;
     }
     void TearDown() override {
         korv3::set_motion_draw(nullptr);
@@ -75,8 +75,8 @@ protected:
         korv3::mech_player_refs().mech = nullptr;
         korv3::switches() = saved;
     }
-    MechMotion& mo() { return mech->motion; }
-    std::vector<std::int32_t> queue() const { return {mech->motion.queue.begin(), mech->motion.queue.end()}; }
+    MechMotion& mo() { return mech->mech_motion; }
+    std::vector<std::int32_t> queue() const { return {mech->mech_motion.queue.begin(), mech->mech_motion.queue.end()}; }
 };
 
 TEST_F(MechMotionTest, HardLandingsFallOnADrawAndSofterOnesDamageTheLegs) {
@@ -166,9 +166,9 @@ TEST_F(MechMotionTest, FallsQueueTheirActionsOnce) {
     const Refusal refusals[] = {
         {"zero", 0, false, [](VehicleRecord&) {}},
         {"ten", 10, false, [](VehicleRecord&) {}},
-        {"no_clip", 5, false, [](VehicleRecord& m) { m.motion.actions[5] = nullptr; }},
-        {"dead", 5, false, [](VehicleRecord& m) { m.motion.dead = 1; }},
-        {"disabled", 5, false, [](VehicleRecord& m) { m.motion.disabled = 1; }},
+        {"no_clip", 5, false, [](VehicleRecord& m) { m.mech_motion.actions[5] = nullptr; }},
+        {"dead", 5, false, [](VehicleRecord& m) { m.mech_motion.dead = 1; }},
+        {"disabled", 5, false, [](VehicleRecord& m) { m.mech_motion.disabled = 1; }},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
