@@ -119,7 +119,8 @@ struct MechMotion {
     float speed_factor = 1.0f;
     float smoothed_factor = 1.0f;
     std::int32_t working_legs = 2;
-    float leg_condition[2] = {1.0f, 1.0f};
+    // Counts up with damage: above a tenth of the reference the mech limps.
+    float leg_condition[2] = {0.0f, 0.0f};
     float reference_condition = 1.0f;
     // The damage the legs took from landings.
     float leg_damage[2] = {0.0f, 0.0f};

@@ -310,7 +310,7 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
 TEST_F(WiringTest, TheWiredMissionHooksClearTheMinesOfTheLastMission) {
     static std::map<std::string, std::string> worlds;
     worlds = {{"m1", "weapon (mine_gun) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))"},
-              {"m2", "weapon (mine_gun) m2 ((7.0 8.0 9.0))"}};
+              {"m2", "weapon (mine_gun) m2 ((70.0 80.0 90.0))"}};
     static korv3::WeaponDefinition weapon;
     korv3::LandmineCalls& calls = korv3::landmine_calls();
     calls = korv3::LandmineCalls{};
@@ -330,7 +330,7 @@ TEST_F(WiringTest, TheWiredMissionHooksClearTheMinesOfTheLastMission) {
     EXPECT_EQ(korv3::landmine_count(), 2u);
     korv3::mission_hooks()->load_landmines(0, "landmines.qrd", "m2");
     ASSERT_EQ(korv3::landmine_count(), 1u);
-    EXPECT_EQ(korv3::landmine_at(0)->x, 7.0f);
+    EXPECT_EQ(korv3::landmine_at(0)->x, 70.0f);
     const float first_mission_mine[3] = {1.0f, 2.0f, 3.0f};
     EXPECT_FALSE(korv3::landmines_check(first_mission_mine));
     korv3::mission_hooks()->unload_mission(1);
