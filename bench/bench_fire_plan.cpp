@@ -44,7 +44,8 @@ public:
             c.dz = ahead(rng);
             c.dist_sq = c.dx * c.dx + c.dz * c.dz;
         }
-        std::sort(contacts.begin(), contacts.end(), [](const Contact& a, const Contact& b) { return a.dist_sq < b.dist_sq; });
+        std::sort(contacts.begin(), contacts.end(),
+                  [](const Contact& a, const Contact& b) { return a.dist_sq < b.dist_sq; });
         for (Contact& c : contacts) self.contacts.push_back(&c);
     }
     AiTarget* target_of(EntityHandle h) override {

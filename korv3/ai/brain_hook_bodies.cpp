@@ -36,14 +36,15 @@ void* BrainHooks::volley_plan(Brain* brain, std::int32_t, std::int32_t) {
 // The contact is the object; the word is the weapon.
 void BrainHooks::fire_plan_aim(Brain* brain, void* object, std::int32_t word) {
     if (brain == nullptr || brain->fire_plan.aim_error == nullptr) return;
-    brain->fire_plan.aim_error->start(brain, static_cast<const Contact*>(object), static_cast<EntityHandle>(word));
+    brain->fire_plan.aim_error->start(brain, static_cast<const Contact*>(object),
+                                      static_cast<EntityHandle>(word));
 }
 
 // The contact is the target; a is the weapon and b the weapon system.
 void BrainHooks::fire_plan_lead(Brain* brain, float dt, void* target, std::int32_t a, std::int32_t b) {
     if (brain == nullptr || brain->fire_plan.aim_error == nullptr) return;
-    brain->fire_plan.aim_error->step(brain, dt, static_cast<const Contact*>(target), static_cast<EntityHandle>(a),
-                                     static_cast<EntityHandle>(b));
+    brain->fire_plan.aim_error->step(brain, dt, static_cast<const Contact*>(target),
+                                     static_cast<EntityHandle>(a), static_cast<EntityHandle>(b));
 }
 
 // The attack run's frames come with the attack nets; until then a run starts

@@ -278,7 +278,8 @@ void AimError::start(Brain* brain, const Contact* target, EntityHandle weapon) {
     turn_time = h->mission_time() + 0.5f;
 }
 
-void AimError::step(Brain* brain, float dt, const Contact* target, EntityHandle weapon, EntityHandle weapons) {
+void AimError::step(Brain* brain, float dt, const Contact* target, EntityHandle weapon,
+                    EntityHandle weapons) {
     if (brain == nullptr || target == nullptr) return;
     BrainHooks* h = brain_hooks();
     const float e = spread(brain);
@@ -321,7 +322,8 @@ FireControl::~FireControl() {
 
 void FireControl::drop_plan() {
     // The plan may be the kept source itself, which owns it.
-    if (plan != nullptr && kept_source != nullptr && plan.get() == dynamic_cast<FirePlan*>(kept_source.get())) {
+    if (plan != nullptr && kept_source != nullptr &&
+        plan.get() == dynamic_cast<FirePlan*>(kept_source.get())) {
         (void)plan.release();
     }
     plan.reset();
@@ -529,8 +531,8 @@ void FireControl::update(float dt) {
                 const EntityHandle w = h->selected_weapon_handle(weapons);
                 bool go = false;
                 if (state == kFire) {
-                    go = h->weapon_ready(w) && now < deadline - h->weapon_value(w) && h->weapon_call5(w, 0, 0) != 0 &&
-                         plan->aim(fire_cos);
+                    go = h->weapon_ready(w) && now < deadline - h->weapon_value(w) &&
+                         h->weapon_call5(w, 0, 0) != 0 && plan->aim(fire_cos);
                 } else {
                     plan->aim(coarse_aim_cos);
                     go = now + h->weapon_value(w) <= deadline;

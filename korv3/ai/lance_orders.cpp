@@ -18,10 +18,19 @@ constexpr const char* kOwnReasons = "the lancemate's own reasons";
 constexpr const char* kNoTarget = "no target";
 constexpr const char* kNotToFollow = "the target is not one to follow";
 
-constexpr const char* kOrderText[kOrderCount] = {
-    "follow me", "hold position",    "an order that does nothing", "attack my target", "defend my target",
-    "go to my target", "an order that does nothing", "repair in MFB", "follow me", "stop",
-    "attack my target", "defend my target", "repair in MFB"};
+constexpr const char* kOrderText[kOrderCount] = {"follow me",
+                                                 "hold position",
+                                                 "an order that does nothing",
+                                                 "attack my target",
+                                                 "defend my target",
+                                                 "go to my target",
+                                                 "an order that does nothing",
+                                                 "repair in MFB",
+                                                 "follow me",
+                                                 "stop",
+                                                 "attack my target",
+                                                 "defend my target",
+                                                 "repair in MFB"};
 
 EntityHandle vehicle_of(Brain* brain) {
     return brain != nullptr && brain->controls != nullptr ? brain->controls->vehicle() : 0;

@@ -69,7 +69,8 @@ void explode(State& s, LandMine& mine) {
     if (s.weapon != nullptr && s.weapon->damage > 0.0f) {
         HitRecord record;
         for (int i = 0; i < 3; ++i) record.point[i] = s.hit.point[i];
-        const bool passes = calls.damage_test != nullptr ? calls.damage_test(s.weapon, &s.hit, 1) : record.node != nullptr;
+        const bool passes =
+            calls.damage_test != nullptr ? calls.damage_test(s.weapon, &s.hit, 1) : record.node != nullptr;
         if (passes) {
             if (calls.apply_damage != nullptr) {
                 calls.apply_damage(s.weapon, &s.hit);
@@ -108,8 +109,8 @@ bool landmines_load(const char* file, const char* key, const char*) {
         free_tree(tree);
         return false;
     }
-    WeaponDefinition* weapon =
-        calls.find_weapon != nullptr ? calls.find_weapon(name->value.text) : weapon_definition_by_name(name->value.text);
+    WeaponDefinition* weapon = calls.find_weapon != nullptr ? calls.find_weapon(name->value.text)
+                                                            : weapon_definition_by_name(name->value.text);
     if (weapon == nullptr) {
         log_line(file, "the mines' weapon is not known; no mines loaded");
         free_tree(tree);
@@ -143,7 +144,8 @@ bool landmines_load(const char* file, const char* key, const char*) {
     }
     if (skipped != 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "%d mine item(s) skipped: not three decimals", static_cast<int>(skipped));
+        std::snprintf(text, sizeof text, "%d mine item(s) skipped: not three decimals",
+                      static_cast<int>(skipped));
         log_line(file, text);
     }
     free_tree(tree);

@@ -76,7 +76,8 @@ void set_mech_event_call(MechEventCall call) {
 void mech_gait_step(VehicleRecord* mech, float dt) {
     if (mech == nullptr) return;
     MechMotion& mo = mech->mech_motion;
-    if (mech->motion_state == kMotionFallenBack || mech->motion_state == kMotionFallenFront || mo.frozen != 0) return;
+    if (mech->motion_state == kMotionFallenBack || mech->motion_state == kMotionFallenFront || mo.frozen != 0)
+        return;
     mo.blend = 0.0f;
     if (mech->airborne != 0) {
         mech_motion_step(mech, dt, nullptr, mo.throttle);
@@ -117,10 +118,11 @@ void mech_gait_step(VehicleRecord* mech, float dt) {
 
     if (mo.crouched != 0 && g > c.walk) mech_set_crouch(mech, false);
     const std::uint32_t st = mech->motion_state;
-    const bool hard_turn =
-        !(st == kMotionStand || st == kMotionStandStep || st == kMotionStep) && std::fabs(mo.yaw_rate) >= c.walk;
-    const bool stand = mo.turn == 0.0f && mo.torso_state2 == 0 &&
-                       ((g <= c.stand && !hard_turn) || (g > c.stand && !hard_turn && mo.yaw_rate == 0.0f && g <= c.step));
+    const bool hard_turn = !(st == kMotionStand || st == kMotionStandStep || st == kMotionStep) &&
+                           std::fabs(mo.yaw_rate) >= c.walk;
+    const bool stand =
+        mo.turn == 0.0f && mo.torso_state2 == 0 &&
+        ((g <= c.stand && !hard_turn) || (g > c.stand && !hard_turn && mo.yaw_rate == 0.0f && g <= c.step));
 
     float speed = a;
     std::int32_t gait = kGaitStand;
@@ -313,7 +315,8 @@ void mech_landing_check(VehicleRecord* mech, float) {
     }
     mech->airborne = in_air ? 1 : 0;
     const float vy = mo.velocity[1];
-    if (!(was_in_air && !in_air && vy < 0.0f) || mo.disabled != 0 || mo.definition_kind == kDefinitionKindHover) {
+    if (!(was_in_air && !in_air && vy < 0.0f) || mo.disabled != 0 ||
+        mo.definition_kind == kDefinitionKindHover) {
         return;
     }
     const float e = std::min(1.0f, vy / -80.0f);

@@ -17,7 +17,9 @@ protected:
     void SetUp() override {
         korv3::pocket_state() = {0x7000, &marker};
         g_looked_up = &marker;
-        korv3::game_link().object_for_handle = [](qgame::Unported*, std::uint32_t) -> void* { return g_looked_up; };
+        korv3::game_link().object_for_handle = [](qgame::Unported*, std::uint32_t) -> void* {
+            return g_looked_up;
+        };
     }
     void TearDown() override {
         korv3::pocket_state() = {};

@@ -25,9 +25,9 @@ using korv3::ai::FireControl;
 
 constexpr EntityHandle kSelf = 0x100001;
 constexpr EntityHandle kFriend = 0x100002;
-constexpr EntityHandle kNear = 0x100003;    // behind the friend
-constexpr EntityHandle kSide = 0x100004;    // off to the right, out of the torso's reach
-constexpr EntityHandle kFar = 0x100005;     // off to the left
+constexpr EntityHandle kNear = 0x100003;  // behind the friend
+constexpr EntityHandle kSide = 0x100004;  // off to the right, out of the torso's reach
+constexpr EntityHandle kFar = 0x100005;   // off to the left
 constexpr EntityHandle kBlocker = 0x100006;
 constexpr EntityHandle kWeapons = 0x200001;
 constexpr EntityHandle kWeapon = 0x200002;
@@ -275,7 +275,8 @@ TEST_F(FireControlTest, SearchRangeGrowsOnEmptyListsAndShrinksOnTargets) {
         float cap;
         std::vector<float> after;
     };
-    const Case empty_cases[] = {{50.0f, 200.0f, {100.0f, 200.0f, 200.0f}}, {150.0f, 200.0f, {150.0f, 150.0f}}};
+    const Case empty_cases[] = {{50.0f, 200.0f, {100.0f, 200.0f, 200.0f}},
+                                {150.0f, 200.0f, {150.0f, 150.0f}}};
     for (const Case& c : empty_cases) {
         fc().search_range = c.start;
         brain->params.params_7 = c.cap;
@@ -398,7 +399,12 @@ TEST_F(FireControlTest, LeadPointCases) {
         // |D| / (s + |V|) = 64 / 272 s: the −B root.
         {"going_away", 0, 256.0f, {0.0f, 0.0f, -16.0f}, true, {0.0f, 0.0f, -64.0f - 16.0f * 64.0f / 272.0f}},
         // The first root is negative; the other is (q − B) / u = 17408 / 65280 s.
-        {"coming_closer", 0, 256.0f, {0.0f, 0.0f, 16.0f}, true, {0.0f, 0.0f, -64.0f + 16.0f * 17408.0f / 65280.0f}},
+        {"coming_closer",
+         0,
+         256.0f,
+         {0.0f, 0.0f, 16.0f},
+         true,
+         {0.0f, 0.0f, -64.0f + 16.0f * 17408.0f / 65280.0f}},
         {"crossing", 0, 256.0f, {16.0f, 0.0f, 0.0f}, true, {16.0f * crossing_time, 0.0f, -64.0f}},
         {"crossing_faster_than_the_shot", 0, 8.0f, {16.0f, 0.0f, 0.0f}, false, {}},
         // As fast as the shot: t = A / (2 s B).

@@ -77,10 +77,12 @@ TEST_F(LanceOrders, RefusalsGiveTheirReasons) {
     };
     const Case cases[] = {
         {0, nullptr, 0, false, nullptr, "Rook: follow me (0): refused: no target"},
-        {5, &stranger, 0, false, nullptr, "Rook: go to my target (5): refused: the target is not one to follow"},
+        {5, &stranger, 0, false, nullptr,
+         "Rook: go to my target (5): refused: the target is not one to follow"},
         {8, &ally, 0, false, nullptr, "Rook: follow me (8): refused: the lancemate's own reasons"},
         {1, nullptr, 0, false, nullptr, "Rook: hold position (1): refused: no formation to take"},
-        {2, nullptr, 0, false, nullptr, "Rook: an order that does nothing (2): refused: the lancemate's own reasons"},
+        {2, nullptr, 0, false, nullptr,
+         "Rook: an order that does nothing (2): refused: the lancemate's own reasons"},
         {3, &ally, 0, false, nullptr, "Rook: attack my target (3): refused: the target is an ally"},
         {10, &ally, 0, false, nullptr, "Rook: attack my target (10): refused: the target is an ally"},
         {3, &foe, 0, false, nullptr, "Rook: attack my target (3): refused: the lancemate's own reasons"},
@@ -92,11 +94,14 @@ TEST_F(LanceOrders, RefusalsGiveTheirReasons) {
          "Rook: an order that does nothing (6): refused: the order does nothing (as in the original)"},
         {7, nullptr, 0, true, nullptr, "Rook: repair in MFB (7): refused: no field base is up"},
         {12, nullptr, 0, false, nullptr, "Rook: repair in MFB (12): refused: no field bases in this mission"},
-        {7, nullptr, 1, true, "the field bases are busy", "Rook: repair in MFB (7): refused: the field bases are busy"},
+        {7, nullptr, 1, true, "the field bases are busy",
+         "Rook: repair in MFB (7): refused: the field bases are busy"},
         {7, nullptr, 1, true, nullptr, "Rook: repair in MFB (7): refused: no field base point"},
         {9, nullptr, 0, false, nullptr, "Rook: stop (9): refused: the lancemate's own reasons"},
-        {13, nullptr, 0, false, nullptr, "Rook: an order that does nothing (13): refused: the lancemate's own reasons"},
-        {-1, nullptr, 0, false, nullptr, "Rook: an order that does nothing (-1): refused: the lancemate's own reasons"},
+        {13, nullptr, 0, false, nullptr,
+         "Rook: an order that does nothing (13): refused: the lancemate's own reasons"},
+        {-1, nullptr, 0, false, nullptr,
+         "Rook: an order that does nothing (-1): refused: the lancemate's own reasons"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -143,7 +148,8 @@ TEST_F(LanceOrders, AnUnheardOrderSaysWhy) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "kv3: lance order: attack my target (3): no one heard it: no lancemate selected\n"
               "kv3: lance order: stop (9): no one heard it: no lancemate\n"
-              "kv3: lance order: an order that does nothing (40): no one heard it: the lancemate does not see you\n");
+              "kv3: lance order: an order that does nothing (40): no one heard it: the lancemate does not "
+              "see you\n");
 }
 
 TEST(TargetNodes, MissingNodesAreMadeAsChildrenOfTheModel) {

@@ -71,8 +71,8 @@ std::int32_t ground(float x, float y, float z) {
     return g_calls->ground_answer;
 }
 void fire(WeaponDefinition*, MineShot* shot, MineHit* hit) {
-    g_calls->lines.push_back("fire at " + point_text(shot->target) + " hit " + point_text(hit->point) + " weight " +
-                             std::to_string(hit->weight));
+    g_calls->lines.push_back("fire at " + point_text(shot->target) + " hit " + point_text(hit->point) +
+                             " weight " + std::to_string(hit->weight));
 }
 bool damage_test(WeaponDefinition*, MineHit* hit, std::int32_t count) {
     g_calls->lines.push_back("test " + point_text(hit->point) + " count " + std::to_string(count));
@@ -127,8 +127,8 @@ TEST_F(Landmines, LoadsKeysWithTheirDefaults) {
         {"radius", "weapon (mine_gun) radius (5.0) m1 ((1.0 2.0 3.0))", true, 1, 5.0f, 25.0f},
         {"radius_whole", "weapon (mine_gun) radius (5) m1 ((1.0 2.0 3.0))", true, 1, 20.0f, 400.0f},
         {"radius_text", "weapon (mine_gun) radius (far) m1 ((1.0 2.0 3.0))", true, 1, 20.0f, 400.0f},
-        {"bad_items", "weapon (mine_gun) m1 ((1.0 2.0) (1.0 2.0 3.0 4.0) (1 2 3) 7.0 (1.0 2.0 3.0))", true, 1, 20.0f,
-         400.0f},
+        {"bad_items", "weapon (mine_gun) m1 ((1.0 2.0) (1.0 2.0 3.0 4.0) (1 2 3) 7.0 (1.0 2.0 3.0))", true, 1,
+         20.0f, 400.0f},
         {"other_world", "weapon (mine_gun) m2 ((1.0 2.0 3.0))", true, 0, 20.0f, 400.0f},
         {"no_weapon", "radius (5.0) m1 ((1.0 2.0 3.0))", false, 0, 20.0f, 400.0f},
         {"weapon_not_list", "weapon mine_gun m1 ((1.0 2.0 3.0))", false, 0, 20.0f, 400.0f},
@@ -195,10 +195,11 @@ TEST_F(Landmines, ExplodesStrictlyWithinTheRadiusAndStaysSpent) {
     // Within both of the first two.
     const float between[3] = {0.0f, 0.0f, 5.0f};
     EXPECT_TRUE(korv3::landmines_check(between));
-    EXPECT_EQ(calls.lines, (std::vector<std::string>{
-                               "ground 0 50 0", "fire at 0 0 0 hit 0 0 0 weight 1.000000", "test 0 0 0 count 1",
-                               "damage 0 0 0", "ground 0 50 10", "fire at 0 0 10 hit 0 0 10 weight 1.000000",
-                               "test 0 0 10 count 1", "damage 0 0 10"}));
+    EXPECT_EQ(calls.lines,
+              (std::vector<std::string>{"ground 0 50 0", "fire at 0 0 0 hit 0 0 0 weight 1.000000",
+                                        "test 0 0 0 count 1", "damage 0 0 0", "ground 0 50 10",
+                                        "fire at 0 0 10 hit 0 0 10 weight 1.000000", "test 0 0 10 count 1",
+                                        "damage 0 0 10"}));
     EXPECT_EQ(korv3::landmine_at(0)->active, 0);
     EXPECT_EQ(korv3::landmine_at(1)->active, 0);
     EXPECT_EQ(korv3::landmine_at(2)->active, 1);

@@ -76,7 +76,9 @@ protected:
         korv3::switches() = saved;
     }
     MechMotion& mo() { return mech->mech_motion; }
-    std::vector<std::int32_t> queue() const { return {mech->mech_motion.queue.begin(), mech->mech_motion.queue.end()}; }
+    std::vector<std::int32_t> queue() const {
+        return {mech->mech_motion.queue.begin(), mech->mech_motion.queue.end()};
+    }
 };
 
 TEST_F(MechMotionTest, HardLandingsFallOnADrawAndSofterOnesDamageTheLegs) {
@@ -332,7 +334,8 @@ TEST_F(MechMotionTest, RootMotionDampsPerFrameOrPerFrameTime) {
         float dt;
         float damping;
     };
-    const Case cases[] = {{false, 1.0f / 60.0f, 0.6f}, {true, 1.0f / 60.0f, std::sqrt(0.6f)}, {true, 1.0f / 30.0f, 0.6f}};
+    const Case cases[] = {
+        {false, 1.0f / 60.0f, 0.6f}, {true, 1.0f / 60.0f, std::sqrt(0.6f)}, {true, 1.0f / 30.0f, 0.6f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate_fix);
         mech = std::make_unique<VehicleRecord>();
