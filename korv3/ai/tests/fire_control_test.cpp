@@ -53,6 +53,7 @@ public:
     bool clear = true;
     bool without_record = false;
     std::vector<Contact*> loose_list;
+    EntityHandle refused = 0;
 
     void velocity(EntityHandle h, float* p) override { copy(velocities[h], p); }
     void centroid_position(EntityHandle h, float* p) override { copy(aim_points[h], p); }
@@ -85,6 +86,10 @@ public:
     korv3::ai::AiTarget* target_of(EntityHandle h) override {
         if (without_record && h == kSelf) return nullptr;
         return RecordingBrainHooks::target_of(h);
+    }
+    std::uint8_t set_target(EntityHandle h, Contact* c) override {
+        if (c != nullptr && c->entity == refused) return 0;
+        return BrainHooks::set_target(h, c);
     }
     std::vector<Contact*>* record_list(EntityHandle h) override {
         if (without_record && h == kSelf) return &loose_list;
@@ -353,6 +358,35 @@ TEST_F(FireControlTest, AFriendInLineDropsOnlyCandidatesBeforeTheFirstOffTheLine
     ASSERT_NE(korv3::ai::choose_volley(brain.get()), nullptr);
     EXPECT_EQ(hooks.entity(kSelf).record.target, in_line);
     EXPECT_EQ(fc().friend_hit_handle, 0u);
+}
+
+// Scores 3 : 2 : 1 in list order: one pass brings the last to the front and
+// leaves the other two as they were swapped, so a refused front passes to the
+// first, not to the second best.
+TEST_F(FireControlTest, OnePassBringsTheBestToTheFrontAndARefusalTakesTheNext) {
+    Contact* first = contact(kNear, 0.0f, 0.0f, -50.0f);
+    Contact* second = contact(kSide, 0.0f, 0.0f, -50.0f);
+    Contact* third = contact(kFar, 0.0f, 0.0f, -50.0f);
+    hooks.answer_float("health(0x100003)", 2.5f);
+    hooks.answer_float("health(0x100004)", 1.5f);
+    hooks.answer_float("health(0x100005)", 0.5f);
+    list() = {first, second, third};
+    std::unique_ptr<korv3::ai::VolleyPlan> plan = korv3::ai::choose_volley(brain.get());
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(hooks.entity(kSelf).record.target, third);
+    EXPECT_FLOAT_EQ(plan->score, 2500.0f * 1.0f * 0.6666667f * 1.5f * 0.6666667f);
+    hooks.refused = kFar;
+    hooks.entity(kSelf).record.target = nullptr;
+    plan = korv3::ai::choose_volley(brain.get());
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(hooks.entity(kSelf).record.target, first);
+    // All refused: no plan, and the search range widens.
+    hooks.entity(kSelf).record.target = nullptr;
+    list() = {third};
+    fc().search_range = 50.0f;
+    EXPECT_EQ(korv3::ai::choose_volley(brain.get()), nullptr);
+    EXPECT_EQ(fc().search_range, 100.0f);
+    EXPECT_EQ(hooks.entity(kSelf).record.target, nullptr);
 }
 
 TEST_F(FireControlTest, TheClearLineConeNarrowsWithDistance) {
