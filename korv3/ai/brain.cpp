@@ -602,12 +602,4 @@ void Brain::avoid_update(float dt) {
     if (avoid_frame.state != nullptr) avoid_frame.state->update(dt);
 }
 
-// ---- The fire control's least.
-
-void FireControl::restart() {
-    if (brain != nullptr) brain->manoeuvre_flag = 0;
-}
-
-void FireControl::update(float) {}
-
 }  // namespace korv3::ai

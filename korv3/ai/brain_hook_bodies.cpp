@@ -21,20 +21,31 @@ RadioSet* BrainHooks::play_voice(Brain* brain, std::int32_t index) {
 }
 
 void BrainHooks::fire_plan_reset(Brain* brain) {
-    if (brain != nullptr) brain->fire_plan.restart();
+    if (brain != nullptr) brain->fire_plan.reset();
 }
 
 void BrainHooks::fire_plan_step(Brain* brain, float dt) {
     if (brain != nullptr) brain->fire_plan.update(dt);
 }
 
-void* BrainHooks::volley_plan(Brain*, std::int32_t, std::int32_t) {
-    return nullptr;
+// The chosen plan, owned by the caller, as its FirePlan; null when none.
+void* BrainHooks::volley_plan(Brain* brain, std::int32_t, std::int32_t) {
+    return static_cast<FirePlan*>(choose_volley(brain).release());
 }
 
-void BrainHooks::fire_plan_aim(Brain*, void*, std::int32_t) {}
+// The contact is the object; the word is the weapon.
+void BrainHooks::fire_plan_aim(Brain* brain, void* object, std::int32_t word) {
+    if (brain == nullptr || brain->fire_plan.aim_error == nullptr) return;
+    brain->fire_plan.aim_error->start(brain, static_cast<const Contact*>(object),
+                                      static_cast<EntityHandle>(word));
+}
 
-void BrainHooks::fire_plan_lead(Brain*, float, void*, std::int32_t, std::int32_t) {}
+// The contact is the target; a is the weapon and b the weapon system.
+void BrainHooks::fire_plan_lead(Brain* brain, float dt, void* target, std::int32_t a, std::int32_t b) {
+    if (brain == nullptr || brain->fire_plan.aim_error == nullptr) return;
+    brain->fire_plan.aim_error->step(brain, dt, static_cast<const Contact*>(target),
+                                     static_cast<EntityHandle>(a), static_cast<EntityHandle>(b));
+}
 
 // The attack run's frames come with the attack nets; until then a run starts
 // with nothing stacked under the fight.

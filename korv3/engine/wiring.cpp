@@ -10,6 +10,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission_hooks.h"
@@ -57,6 +58,18 @@ public:
 
     // The engine's in-game commands join the command map at each mission set-up.
     void game_commands_register() override { korv3::game_commands_register(); }
+
+    // Differs from the old game: mines outlived their mission, so an earlier
+    // mission's mines could explode in the next; the list, weapon and radius
+    // are cleared whenever a mission loads or unloads.
+    void load_landmines(std::int32_t, const char* file, const char* block) override {
+        landmines_clear();
+        landmines_load(file, block, block);
+    }
+    void unload_mission(std::int32_t full) override {
+        MissionHooks::unload_mission(full);
+        landmines_clear();
+    }
 
     GameEngine* engine = nullptr;
     // Taken when the program starts: the mission callbacks measure from it.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korv3/ai/entity_record.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_parts.h"
 
 namespace qcls {
@@ -152,6 +153,9 @@ struct VehicleRecord : EntityRecord {
     std::uint8_t physics_active = 1;
     // The age of the current motion state, in frames.
     float state_age = 0.0f;
+
+    // The motion steps' fields (korv3/mech/mech_motion.h).
+    MechMotion mech_motion;
 
     // ---- 9. Sound and effect handles.
     std::array<void*, 28> sounds{};

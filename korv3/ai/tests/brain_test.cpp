@@ -447,7 +447,7 @@ TEST_F(BrainTest, TeardownAnnouncesEveryFreeItAnnouncedMade) {
     {
         auto brain = make(params());
         brain->take_order(0, &ally_object);
-        EXPECT_EQ(hooks.live_allocations, before + 3);  // stack storage and its block, radio
+        EXPECT_EQ(hooks.live_allocations, before + 4);  // stack storage and its block, radio, aim error
     }
     EXPECT_EQ(hooks.live_allocations, before);
 }
@@ -641,11 +641,12 @@ TEST_F(BrainTest, TheUpdateRunsItsStepsInOrder) {
         {"no hit: the attack switch asks the health, then the timed manoeuvre arms",
          false,
          {"is_shut_down(0x100001)", "count_old_event()", "ammo_level", "play_voice(9)", "heat(0x100001)",
-          "health(0x100001)", "random", "net_step", "fire_plan_step"}},
+          "health(0x100001)", "random", "net_step", "fire_plan_step", "weapon_set_handle(0x100001)"}},
         {"hit: the hit manoeuvre comes first and its state refuses the attack and the timed manoeuvre",
          true,
          {"is_shut_down(0x100001)", "count_old_event()", "ammo_level", "play_voice(9)", "heat(0x100001)",
-          "fire_plan_reset", "net_step", "fire_plan_step"}},
+          "fire_plan_reset", "weapon_set_handle(0x100001)", "clear_aim_point(0, 0)", "net_step", "fire_plan_step",
+          "weapon_set_handle(0x100001)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -335,7 +335,7 @@ TEST_F(StatesTest, AiVehicleControls) {
     EXPECT_EQ(AiVehicleControls::live_count(), live);
     // The vehicle is released through its owner, after the brain is gone.
     EXPECT_EQ(hooks.lines, (std::vector<std::string>{"object_freed()", "object_freed()", "object_freed()",
-                                                     "owner_object", "brain_detached(vehicle)"}));
+                                                     "object_freed()", "owner_object", "brain_detached(vehicle)"}));
 }
 
 }  // namespace

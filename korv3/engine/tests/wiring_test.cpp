@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
 
 namespace {
@@ -300,6 +303,40 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     EXPECT_EQ(korv3::mission_hooks(), default_hooks);
     korv3::mission_hooks()->load_step("loading");
     EXPECT_TRUE(engine.calls.empty());
+}
+
+// Mines of one mission are gone once the next mission loads, and once a
+// mission unloads.
+TEST_F(WiringTest, TheWiredMissionHooksClearTheMinesOfTheLastMission) {
+    static std::map<std::string, std::string> worlds;
+    worlds = {{"m1", "weapon (mine_gun) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))"},
+              {"m2", "weapon (mine_gun) m2 ((70.0 80.0 90.0))"}};
+    static korv3::WeaponDefinition weapon;
+    korv3::LandmineCalls& calls = korv3::landmine_calls();
+    calls = korv3::LandmineCalls{};
+    calls.load = [](const char*, const char* key) -> qrdr::Node* {
+        const std::string& text = worlds[key];
+        std::FILE* f = std::tmpfile();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::rewind(f);
+        qrdr::Node* tree = qrdr::read_text_file(f);
+        std::fclose(f);
+        return tree;
+    };
+    calls.find_weapon = [](const char*) { return &weapon; };
+    calls.damage_test = [](korv3::WeaponDefinition*, korv3::MineHit*, std::int32_t) { return false; };
+    RecordingEngine engine(record, "");
+    korv3::mission_hooks()->load_landmines(0, "landmines.qrd", "m1");
+    EXPECT_EQ(korv3::landmine_count(), 2u);
+    korv3::mission_hooks()->load_landmines(0, "landmines.qrd", "m2");
+    ASSERT_EQ(korv3::landmine_count(), 1u);
+    EXPECT_EQ(korv3::landmine_at(0)->x, 70.0f);
+    const float first_mission_mine[3] = {1.0f, 2.0f, 3.0f};
+    EXPECT_FALSE(korv3::landmines_check(first_mission_mine));
+    korv3::mission_hooks()->unload_mission(1);
+    EXPECT_EQ(korv3::landmine_count(), 0u);
+    korv3::wire_engine(nullptr);
+    calls = korv3::LandmineCalls{};
 }
 
 int g_definitions_read = 0;

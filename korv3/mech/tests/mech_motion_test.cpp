@@ -1,0 +1,376 @@
+#include "korv3/mech/mech_motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/vehicle_record.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+using korv3::MechMotion;
+using korv3::VehicleRecord;
+
+// A clip that moves its root by a fixed step each frame and ends after a
+// number of frames.
+class FakeClip : public korv3::MotionClip {
+public:
+    float root_step[3] = {0.0f, 0.0f, 0.0f};
+    float root[3] = {0.0f, 0.0f, 0.0f};
+    float given_velocity[3] = {0.0f, 0.0f, 0.0f};
+    int frames_left = 1000;
+    void step(float) override {
+        for (int i = 0; i < 3; ++i) root[i] += root_step[i];
+        --frames_left;
+    }
+    bool ended() const override { return frames_left <= 0; }
+    void root_position(float out[3]) const override {
+        for (int i = 0; i < 3; ++i) out[i] = root[i];
+    }
+    void velocity(float out[3]) const override {
+        for (int i = 0; i < 3; ++i) out[i] = given_velocity[i];
+    }
+};
+
+std::deque<float> g_draws;
+float scripted_draw() {
+    if (g_draws.empty()) return 0.0f;
+    const float d = g_draws.front();
+    g_draws.pop_front();
+    return d;
+}
+
+std::vector<std::string> g_calls;
+float flat_ground(float, float) {
+    return 0.0f;
+}
+
+class MechMotionTest : public testing::Test {
+protected:
+    std::unique_ptr<VehicleRecord> mech = std::make_unique<VehicleRecord>();
+    FakeClip clips[10];
+    korv3::Switches saved = korv3::switches();
+
+    void SetUp() override {
+        g_draws.clear();
+        g_calls.clear();
+        korv3::set_motion_draw(scripted_draw);
+        korv3::set_mech_event_call([](VehicleRecord*, std::int32_t event, std::int32_t value) {
+            g_calls.push_back("event " + std::to_string(event) + " " + std::to_string(value));
+        });
+        korv3::mech_callback_table() = korv3::MechCallbackTable{};
+        for (int i = 1; i < 10; ++i) mech->mech_motion.actions[static_cast<std::size_t>(i)] = &clips[i];
+        mech->mech_motion.ground_height = flat_ground;
+    }
+    void TearDown() override {
+        korv3::set_motion_draw(nullptr);
+        korv3::set_mech_event_call(nullptr);
+        korv3::mech_callback_table() = korv3::MechCallbackTable{};
+        korv3::mech_player_refs().mech = nullptr;
+        korv3::switches() = saved;
+    }
+    MechMotion& mo() { return mech->mech_motion; }
+    std::vector<std::int32_t> queue() const {
+        return {mech->mech_motion.queue.begin(), mech->mech_motion.queue.end()};
+    }
+};
+
+TEST_F(MechMotionTest, HardLandingsFallOnADrawAndSofterOnesDamageTheLegs) {
+    struct Case {
+        const char* name;
+        float vy;
+        float vx;
+        float vz;
+        float draw;
+        std::int32_t kind;
+        std::vector<std::int32_t> queued;
+        float leg_damage;
+    };
+    // 100 m/s down is 1.25 of the bar: a fall above 0.8. More than 20 m/s
+    // sideways lowers the bar to 0.6. 60 m/s down never falls.
+    const Case cases[] = {
+        {"hard_high_draw", -100.0f, 0.0f, 0.0f, 0.9f, 0, {1, 3}, 0.0f},
+        {"hard_high_draw_backward", -100.0f, 0.0f, 5.0f, 0.9f, 0, {2, 4}, 0.0f},
+        {"hard_low_draw", -100.0f, 0.0f, 0.0f, 0.7f, 0, {}, 0.005f},
+        {"hard_at_the_bar", -100.0f, 0.0f, 0.0f, 0.8f, 0, {}, 0.005f},
+        {"sixty", -60.0f, 0.0f, 0.0f, 0.99f, 0, {}, 0.75f * 0.005f},
+        {"sideways_over_bar", -40.0f, 25.0f, 0.0f, 0.7f, 0, {1, 3}, 0.0f},
+        {"sideways_under_bar", -40.0f, 25.0f, 0.0f, 0.5f, 0, {}, 0.0f},
+        {"soft", -20.0f, 0.0f, 0.0f, 0.99f, 0, {}, 0.0f},
+        {"exempt_kind", -100.0f, 0.0f, 0.0f, 0.9f, korv3::kDefinitionKindHover, {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mech = std::make_unique<VehicleRecord>();
+        SetUp();
+        mech->airborne = 1;
+        mo().velocity[0] = c.vx;
+        mo().velocity[1] = c.vy;
+        mo().velocity[2] = c.vz;
+        mo().definition_kind = c.kind;
+        g_draws = {c.draw};
+        korv3::mech_landing_check(mech.get(), 1.0f / 30.0f);
+        EXPECT_EQ(mech->airborne, 0);
+        EXPECT_EQ(queue(), c.queued);
+        EXPECT_FLOAT_EQ(mo().leg_damage[0], c.leg_damage);
+        EXPECT_FLOAT_EQ(mo().leg_damage[1], c.leg_damage);
+    }
+}
+
+TEST_F(MechMotionTest, ALandingShakesThePlayersCockpitAndSetsTheThrottle) {
+    static float shaken = -1.0f;
+    korv3::mech_callback_table().landing_shake = [](float e) { shaken = e; };
+    korv3::mech_player_refs().mech = mech.get();
+    korv3::mech_player_refs().feedback = 1;
+    mech->airborne = 1;
+    mo().top_speed = 20.0f;
+    mo().velocity[1] = -40.0f;
+    mo().velocity[2] = -10.0f;
+    korv3::mech_landing_check(mech.get(), 0.1f);
+    EXPECT_FLOAT_EQ(shaken, 0.5f);
+    EXPECT_FLOAT_EQ(mo().throttle, 0.5f);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionWalk);
+    korv3::mech_player_refs().feedback = 0;
+    // Standing on the ground is no landing.
+    shaken = -1.0f;
+    korv3::mech_landing_check(mech.get(), 0.1f);
+    EXPECT_FLOAT_EQ(shaken, -1.0f);
+}
+
+TEST_F(MechMotionTest, FallsQueueTheirActionsOnce) {
+    EXPECT_TRUE(korv3::mech_fall(mech.get(), 1));
+    EXPECT_EQ(queue(), (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"event 23 1", "event 23 3"}));
+    mo().queue.clear();
+    EXPECT_TRUE(korv3::mech_fall(mech.get(), 2));
+    EXPECT_EQ(queue(), (std::vector<std::int32_t>{2, 4}));
+    mo().queue.clear();
+    EXPECT_TRUE(korv3::mech_fall(mech.get(), 9));
+    EXPECT_EQ(queue(), (std::vector<std::int32_t>{9}));
+    // The same action twice in a row keeps one entry.
+    mo().queue.clear();
+    EXPECT_TRUE(korv3::mech_queue_action(mech.get(), 1, false));
+    EXPECT_FALSE(korv3::mech_queue_action(mech.get(), 1, false));
+    EXPECT_EQ(queue(), (std::vector<std::int32_t>{1}));
+
+    struct Refusal {
+        const char* name;
+        std::int32_t action;
+        bool forced;
+        void (*set)(VehicleRecord&);
+    };
+    const Refusal refusals[] = {
+        {"zero", 0, false, [](VehicleRecord&) {}},
+        {"ten", 10, false, [](VehicleRecord&) {}},
+        {"no_clip", 5, false, [](VehicleRecord& m) { m.mech_motion.actions[5] = nullptr; }},
+        {"dead", 5, false, [](VehicleRecord& m) { m.mech_motion.dead = 1; }},
+        {"disabled", 5, false, [](VehicleRecord& m) { m.mech_motion.disabled = 1; }},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        mech = std::make_unique<VehicleRecord>();
+        SetUp();
+        r.set(*mech);
+        EXPECT_FALSE(korv3::mech_queue_action(mech.get(), r.action, r.forced));
+        EXPECT_TRUE(queue().empty());
+        EXPECT_TRUE(g_calls.empty());
+    }
+    mo().disabled = 1;
+    EXPECT_TRUE(korv3::mech_queue_action(mech.get(), 5, true));
+    // Down on the ground a mech does not fall again.
+    for (std::uint32_t state : {10u, 11u, 12u, 13u}) {
+        mech = std::make_unique<VehicleRecord>();
+        SetUp();
+        mech->motion_state = state;
+        EXPECT_FALSE(korv3::mech_fall(mech.get(), 1));
+        EXPECT_FALSE(korv3::mech_fall_routine(mech.get(), 3));
+        EXPECT_TRUE(queue().empty());
+    }
+}
+
+TEST_F(MechMotionTest, HeatAndLegsSlowTheMech) {
+    struct Case {
+        const char* name;
+        float heat;
+        float worst_leg;
+        bool fixes;
+        float factor;
+    };
+    // Leg condition counts up with damage; above a tenth of the reference the mech limps.
+    const Case cases[] = {
+        {"cool", 0.5f, 0.0f, true, 1.0f},
+        {"warm", 0.8f, 0.0f, true, 0.75f},
+        {"hot_kept_at_0.6", 1.2f, 0.0f, true, 0.6f},
+        {"leg_at_the_bar", 0.0f, 0.1f, true, 1.0f},
+        {"leg_half", 0.0f, 0.55f, true, 0.85f},
+        {"leg_gone", 0.0f, 1.0f, true, 0.7f},
+        {"leg_half_without_fixes", 0.0f, 0.55f, false, 0.315f},
+        {"leg_gone_without_fixes", 0.0f, 1.0f, false, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mech = std::make_unique<VehicleRecord>();
+        SetUp();
+        korv3::switches().fixes = c.fixes ? 1 : 0;
+        mech->heat = c.heat;
+        mo().leg_condition[0] = c.worst_leg;
+        mo().leg_condition[1] = 2.0f;
+        mo().throttle = 0.5f;
+        korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
+        EXPECT_NEAR(mo().speed_factor, c.factor, 1e-6f);
+    }
+    // One leg left and reversing each take 0.6 more.
+    mech = std::make_unique<VehicleRecord>();
+    SetUp();
+    mo().working_legs = 1;
+    mo().throttle = -0.5f;
+    korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
+    EXPECT_NEAR(mo().speed_factor, 0.36f, 1e-6f);
+}
+
+TEST_F(MechMotionTest, ThePlayerHearsTheLimpNoticeOnceEachWay) {
+    static std::vector<std::string> notices;
+    notices.clear();
+    korv3::mech_callback_table().limp_notice = [](std::int32_t on, std::int32_t v) {
+        notices.push_back(std::to_string(on) + "," + std::to_string(v));
+    };
+    korv3::mech_player_refs().mech = mech.get();
+    for (float leg : {0.0f, 0.0f, 0.5f, 0.6f, 0.05f, 0.0f}) {
+        mo().leg_condition[0] = mo().leg_condition[1] = leg;
+        korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
+    }
+    EXPECT_EQ(notices, (std::vector<std::string>{"0,1", "1,1", "0,1"}));
+    // Other mechs tell nothing.
+    notices.clear();
+    korv3::mech_player_refs().mech = nullptr;
+    mo().leg_condition[0] = mo().leg_condition[1] = 0.5f;
+    korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(MechMotionTest, GaitsAndBlendsFollowTheSpeed) {
+    struct Case {
+        float throttle;
+        std::uint32_t state;
+        std::int32_t gait;
+        float blend;
+    };
+    // Speeds: stand 0.5, step 2, walk 4, walk-trot 6, trot 8, trot-run 10, run 12.
+    const Case cases[] = {
+        {0.0f, korv3::kMotionStand, korv3::kGaitStand, 0.0f},
+        {1.0f, korv3::kMotionStand, korv3::kGaitStand, 0.0f},
+        {3.0f, korv3::kMotionStepWalk, korv3::kGaitStepWalk, 0.5f},
+        {5.0f, korv3::kMotionWalk, korv3::kGaitWalk, 0.0f},
+        {7.0f, korv3::kMotionWalkTrot, korv3::kGaitWalkTrot, 0.5f},
+        {9.0f, korv3::kMotionTrot, korv3::kGaitTrot, 0.0f},
+        {11.5f, korv3::kMotionTrotRun, korv3::kGaitTrotRun, 0.75f},
+        {13.0f, korv3::kMotionRun, korv3::kGaitRun, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.throttle);
+        mo().throttle = c.throttle;
+        mo().smoothed_factor = 1.0f;
+        korv3::mech_gait_step(mech.get(), 0.0f);
+        EXPECT_EQ(mech->motion_state, c.state);
+        EXPECT_EQ(mo().gait, c.gait);
+        EXPECT_FLOAT_EQ(mo().blend, c.blend);
+    }
+    // A turning mech below the step speed steps.
+    mo().throttle = 1.0f;
+    mo().turn = 0.5f;
+    korv3::mech_gait_step(mech.get(), 0.0f);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionStep);
+    EXPECT_EQ(mech->motion_state_before, korv3::kMotionRun);
+    // One leg at speed limps.
+    mo().turn = 0.0f;
+    mo().working_legs = 1;
+    mo().throttle = 9.0f;
+    korv3::mech_gait_step(mech.get(), 0.0f);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionLimp);
+    EXPECT_FLOAT_EQ(mo().blend, 0.5f);
+}
+
+TEST_F(MechMotionTest, JetsNeedAQuarterTankToLiftOffAndRefillAtHalfRate) {
+    mo().jets_installed = 2;
+    mo().mass = 50.0f;
+    EXPECT_EQ(korv3::mech_set_jets(mech.get(), true), 100);
+    EXPECT_EQ(korv3::mech_set_jets(mech.get(), true), 200);
+    EXPECT_EQ(korv3::mech_set_jets(mech.get(), true), 200);
+    EXPECT_FLOAT_EQ(mo().burn_rate, 0.25f);
+    mo().definition_kind = korv3::kDefinitionKindHover;
+    EXPECT_EQ(korv3::mech_set_jets(mech.get(), false), 100);
+    EXPECT_FLOAT_EQ(mo().burn_rate, 0.45f);
+    EXPECT_EQ(korv3::mech_set_jets(mech.get(), false), 2);
+    EXPECT_FLOAT_EQ(mo().burn_rate, 0.0f);
+    mo().definition_kind = 0;
+    korv3::mech_set_jets(mech.get(), true);  // burn 0.5
+
+    mo().fuel = 0.2f;
+    mo().jump = 1.0f;
+    EXPECT_FALSE(korv3::mech_jets_step(mech.get(), 0.1f));
+    EXPECT_FLOAT_EQ(mo().fuel, 0.2f + 0.1f * 0.25f);
+    mo().fuel = 0.3f;
+    EXPECT_TRUE(korv3::mech_jets_step(mech.get(), 0.1f));
+    EXPECT_FLOAT_EQ(mo().fuel, 0.25f);
+    // Once jetting, the jets burn down to nothing.
+    mo().fuel = 0.01f;
+    EXPECT_TRUE(korv3::mech_jets_step(mech.get(), 0.1f));
+    EXPECT_FLOAT_EQ(mo().fuel, 0.0f);
+    EXPECT_FALSE(korv3::mech_jets_step(mech.get(), 0.1f));
+    mo().infinite_fuel = 1;
+    korv3::mech_jets_step(mech.get(), 0.1f);
+    EXPECT_FLOAT_EQ(mo().fuel, 1.0f);
+}
+
+TEST_F(MechMotionTest, RootMotionDampsPerFrameOrPerFrameTime) {
+    struct Case {
+        bool rate_fix;
+        float dt;
+        float damping;
+    };
+    const Case cases[] = {
+        {false, 1.0f / 60.0f, 0.6f}, {true, 1.0f / 60.0f, std::sqrt(0.6f)}, {true, 1.0f / 30.0f, 0.6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate_fix);
+        mech = std::make_unique<VehicleRecord>();
+        SetUp();
+        korv3::switches().rate_fixes = c.rate_fix ? 1 : 0;
+        clips[9].root_step[2] = 0.5f;
+        clips[9].root[2] = 0.0f;
+        ASSERT_TRUE(korv3::mech_queue_action(mech.get(), 9, false));
+        mo().root_motion[2] = 10.0f;
+        korv3::mech_action_step(mech.get(), c.dt);
+        EXPECT_EQ(mo().running, 9);
+        EXPECT_NEAR(mo().root_motion[2], 10.0f * c.damping, 1e-4f);
+        EXPECT_NEAR(mo().velocity[2], 0.5f / c.dt + 10.0f * c.damping, 1e-3f);
+    }
+}
+
+TEST_F(MechMotionTest, AFallPlaysThroughToTheGroundAndTheMechGetsUp) {
+    clips[1].frames_left = 1;
+    clips[3].frames_left = 1;
+    clips[5].frames_left = 1;
+    mo().mass = 80.0f;
+    ASSERT_TRUE(korv3::mech_fall(mech.get(), 1));
+    korv3::mech_action_step(mech.get(), 0.1f);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionFalling);
+    korv3::mech_action_step(mech.get(), 0.1f);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionFallenFront);
+    korv3::mech_action_step(mech.get(), 0.1f);
+    // The landing's end costs the legs (1 − 0.2) × 0.01 each.
+    EXPECT_FLOAT_EQ(mo().leg_damage[0], 0.008f);
+    EXPECT_EQ(mo().running, 0);
+    korv3::mech_get_up(mech.get());
+    korv3::mech_action_step(mech.get(), 0.1f);
+    EXPECT_EQ(mo().running, korv3::kActionGetUpFront);
+    korv3::mech_action_step(mech.get(), 0.1f);
+    EXPECT_EQ(mech->motion_state, korv3::kMotionStand);
+}
+
+}  // namespace
