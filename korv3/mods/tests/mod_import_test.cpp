@@ -29,7 +29,9 @@ protected:
     std::string write() const { return (tmp / "write").string(); }
     fs::path mods() const { return tmp / "write" / "mods"; }
     std::string pick_zip(const std::string& name, const std::vector<Item>& items) {
-        kv3test::write_file(tmp / "picks" / name, modadd::archive_bytes(items));
+        const std::string bytes = modadd::archive_bytes(items);
+        kv3test::save_seed("fuzz_import_mod", name, bytes);
+        kv3test::write_file(tmp / "picks" / name, bytes);
         return (tmp / "picks" / name).string();
     }
     std::vector<std::string> entries(const fs::path& folder) const {
@@ -173,7 +175,11 @@ TEST(IncomingMarker, SourceIsTheLastSourceLine) {
         {"source=c:\\x y.zip", "c:\\x y.zip"},
         {"source\nsourc=x\n", ""},
     };
-    for (const auto& [text, source] : cases) EXPECT_EQ(korv3::incoming_source(text), source) << text;
+    int n = 0;
+    for (const auto& [text, source] : cases) {
+        kv3test::save_seed("fuzz_incoming_marker", "marker" + std::to_string(n++), text);
+        EXPECT_EQ(korv3::incoming_source(text), source) << text;
+    }
 }
 
 class TakeIn : public Import {
