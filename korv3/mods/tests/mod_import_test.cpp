@@ -122,6 +122,20 @@ TEST_F(Import, SkippedDllIsListedFirstInTheLeftOutFile) {
     EXPECT_EQ(done.message.rfind("Added d: " + std::to_string(done.warnings) + " warning", 0), 0u) << done.message;
 }
 
+TEST_F(Import, WhatTheCheckLeavesOutIsTakenOutAndListed) {
+    const auto done = korv3::import_mod(
+        write(), pick_zip("lo.zip", {{"mod.txt", "name=lo\n"}, {"qbd/bad.qbd", "not an archive"}, {"readme.txt", "x"}}), "");
+    ASSERT_TRUE(done.added) << done.message;
+    EXPECT_EQ(done.left_out, 1);
+    EXPECT_FALSE(fs::exists(mods() / "lo" / "qbd" / "bad.qbd"));
+    EXPECT_EQ(kv3test::read_file(mods() / "lo" / "mod.txt"), "name=lo\n");
+    const auto left = korv3::read_left_out_file((mods() / "lo").string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].file, "qbd/bad.qbd");
+    EXPECT_EQ(left[0].defect.handling, "IMPORT left this file out; the game's own, if it has one, is used");
+    EXPECT_EQ(done.message, "Added lo: 1 warning: INFO shows it. Tick it for a campaign, then PLAY.");
+}
+
 TEST_F(Import, TickedForTheCurrentCampaignWhenAListIsGiven) {
     std::vector<std::string> ticked{"other"};
     const auto done = korv3::import_mod(write(), pick_zip("t.zip", {{"readme.txt", "x"}}), "", {}, &ticked);
