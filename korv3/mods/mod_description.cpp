@@ -23,9 +23,12 @@ constexpr GroupWords kGroups[3] = {
 };
 
 constexpr const char* kSubjectWords[][2] = {
-    {"mech ", "the mech "},         {"weapon ", "the weapon "},
-    {"world ", "the world "},       {"ia_world ", "the Instant Action world "},
-    {"campaign ", "the campaign file "}, {"mod ", "the mod "},
+    {"mech ", "the mech "},
+    {"weapon ", "the weapon "},
+    {"world ", "the world "},
+    {"ia_world ", "the Instant Action world "},
+    {"campaign ", "the campaign file "},
+    {"mod ", "the mod "},
 };
 
 constexpr char kEntryNote[] =
@@ -96,15 +99,17 @@ void list_group(std::vector<std::string>& lines, const std::vector<const ModWarn
             }
             const std::string prefix = range_prefix(p + 1, part_end);
             const ModWarning& head = *ordered[p];
-            lines.push_back(sentence_form(prefix + (prefix.empty() ? "Wrong: " : "wrong: ") + head.defect.what));
+            lines.push_back(
+                sentence_form(prefix + (prefix.empty() ? "Wrong: " : "wrong: ") + head.defect.what));
             if (!head.defect.fix.empty())
-                lines.push_back(
-                    sentence_form(prefix + (prefix.empty() ? "To fix it: " : "to fix it: ") + head.defect.fix));
+                lines.push_back(sentence_form(prefix + (prefix.empty() ? "To fix it: " : "to fix it: ") +
+                                              head.defect.fix));
             p = part_end;
         }
         const std::string prefix = range_prefix(i + 1, run_end);
         if (!first.defect.handling.empty())
-            add_sentence(lines, prefix, prefix.empty() ? "The rebuild" : "the rebuild", first.defect.handling);
+            add_sentence(lines, prefix, prefix.empty() ? "The rebuild" : "the rebuild",
+                         first.defect.handling);
         add_sentence(lines, prefix, prefix.empty() ? "The original game" : "the original game",
                      first.defect.old_game.empty() ? "not known" : first.defect.old_game);
         i = run_end;
@@ -118,7 +123,8 @@ void list_warnings(std::vector<std::string>& lines, const ModFindings& f) {
     std::vector<std::string> phrases;
     for (int g = 0; g < 3; ++g)
         if (counts[g] > 0)
-            phrases.push_back(std::to_string(counts[g]) + " " + (counts[g] == 1 ? kGroups[g].one : kGroups[g].many));
+            phrases.push_back(std::to_string(counts[g]) + " " +
+                              (counts[g] == 1 ? kGroups[g].one : kGroups[g].many));
     lines.push_back(sentence_form(
         count_phrase(static_cast<std::int32_t>(f.warning_records.size()), "warning", "warnings") +
         (f.errors.empty() ? ", none of which refuses the mod: " : ": ") + list_with_and(phrases)));
@@ -199,7 +205,8 @@ std::vector<std::string> describe_mod(const ModFindings& f) {
     if (f.overlay) lines.push_back("It has no mod.txt, so it is read as files laid over the game's.");
     if (f.install_known && (f.replacing != 0 || f.added != 0)) {
         std::string s = "It ";
-        if (f.replacing != 0) s += "replaces " + count_phrase(f.replacing, "of the game's files", "of the game's files");
+        if (f.replacing != 0)
+            s += "replaces " + count_phrase(f.replacing, "of the game's files", "of the game's files");
         if (f.replacing != 0 && f.added != 0) s += " and ";
         if (f.added != 0) s += "adds " + count_phrase(f.added, "new file", "new files");
         lines.push_back(sentence_form(s));
@@ -223,19 +230,22 @@ std::vector<std::string> describe_mod(const ModFindings& f) {
         std::string s;
         if (!missions.empty()) s = "Of the game's own missions it replaces " + list_with_and(missions);
         if (!worlds.empty())
-            s += (missions.empty() ? "It replaces the world's own files of " : "; and the world's own files of ") +
+            s += (missions.empty() ? "It replaces the world's own files of "
+                                   : "; and the world's own files of ") +
                  list_with_and(worlds) + ", which every mission there plays on";
         lines.push_back(sentence_form(s));
     }
     if (!f.changed_archives.empty()) {
         lines.push_back(sentence_form(
             "Of " +
-            count_phrase(static_cast<std::int32_t>(f.changed_archives.size()), "of those files", "of those files") +
+            count_phrase(static_cast<std::int32_t>(f.changed_archives.size()), "of those files",
+                         "of those files") +
             " it holds only the entries it changes (" + count_phrase(f.changed_entries, "entry", "entries") +
             "), so another mod that changes other entries of the same file applies too"));
         for (const std::string& e : f.changed_archives) lines.push_back(sentence_form("In " + e));
         lines.push_back(
-            "The mod is kept in this form for the rebuild; EXPORT puts the whole files into its zip, which the "
+            "The mod is kept in this form for the rebuild; EXPORT puts the whole files into its zip, which "
+            "the "
             "original game takes too.");
     }
     std::vector<std::string> phrases;
@@ -261,7 +271,8 @@ std::vector<std::string> describe_mod(const ModFindings& f) {
         std::string subject;
         std::string rest;
         split_finding(e, subject, rest);
-        lines.push_back(sentence_form(subject.empty() ? "Refused: " + rest : subject_phrase(subject) + " is refused: " + rest));
+        lines.push_back(sentence_form(subject.empty() ? "Refused: " + rest
+                                                      : subject_phrase(subject) + " is refused: " + rest));
     }
     if (!f.warning_records.empty()) list_warnings(lines, f);
     bool left_added = false;
@@ -278,7 +289,8 @@ std::vector<std::string> describe_mod(const ModFindings& f) {
         lines.push_back(sentence_form("At this start the game left out " +
                                       (subject.empty() ? rest : subject_phrase(subject) + ": " + rest)));
     }
-    if (f.errors.empty() && !left_added && f.warning_records.empty()) lines.push_back("Nothing in it is refused.");
+    if (f.errors.empty() && !left_added && f.warning_records.empty())
+        lines.push_back("Nothing in it is refused.");
     return lines;
 }
 

@@ -30,7 +30,8 @@ std::string lower_bytes(std::string text) {
 }
 
 bool has_control_byte(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 void write_mod_txt(const fs::path& copy, const StagedMod& staged, std::int32_t game) {
@@ -39,13 +40,15 @@ void write_mod_txt(const fs::path& copy, const StagedMod& staged, std::int32_t g
     out << "name=" << staged.name << '\n';
     out << "for=" << (game == 2 ? "kv3vr" : "kv3") << '\n';
     if (staged.moved_to_qbd != 0)
-        out << "# It was packed as the contents of the game's qbd folder, with no qbd folder of its own: the game "
+        out << "# It was packed as the contents of the game's qbd folder, with no qbd folder of its own: the "
+               "game "
                "put\n# those files under qbd, where it reads them.\n";
     const std::vector<ModWorld> worlds = world_missions(copy.string());
     if (worlds.empty()) return;
     std::vector<std::string> log;
     const std::vector<std::string> lines = write_world_missions(copy.string(), worlds, nullptr, log);
-    out << "# Worlds the game does not have, found in its qbd folder: each one's line, its Instant Action maps and "
+    out << "# Worlds the game does not have, found in its qbd folder: each one's line, its Instant Action "
+           "maps and "
            "a\n# campaign of its missions in number order.\n";
     for (const std::string& line : lines) out << line << '\n';
     for (const std::string& line : log) std::printf("kv3: import: %s\n", line.c_str());
@@ -60,7 +63,8 @@ ModFinish verdict(ModFinish result, StagedMod& staged, std::string words) {
 // Whether a warning is about a path taken out, or an entry of an archive taken out.
 bool about_left_out(const std::string& subject, const std::vector<std::string>& left_out) {
     for (const std::string& p : left_out)
-        if (subject == p || (subject.size() > p.size() && subject.compare(0, p.size(), p) == 0 && subject[p.size()] == ':'))
+        if (subject == p ||
+            (subject.size() > p.size() && subject.compare(0, p.size(), p) == 0 && subject[p.size()] == ':'))
             return true;
     return false;
 }
@@ -140,7 +144,8 @@ ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std:
     if (name.empty()) return verdict(std::move(result), staged, kNoFreeModName);
 
     for (const ModWarning& w : findings.warning_records) {
-        const bool left_text = w.defect.handling.size() >= 25 && w.defect.handling.find(kLeftNow) != std::string::npos;
+        const bool left_text =
+            w.defect.handling.size() >= 25 && w.defect.handling.find(kLeftNow) != std::string::npos;
         if (!left_text && !about_left_out(w.file, result.left_out)) continue;
         if (w.text_only) continue;
         ModWarning kept = w;

@@ -101,7 +101,8 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
     if (!staged.loadouts.words.empty()) {
         for (const std::string& l : staged.loadouts.added)
             std::printf("kv3: import: mech loadout %s added to the import folder\n", l.c_str());
-        for (const std::string& l : staged.loadouts.not_added) std::printf("kv3: import: mech loadout %s\n", l.c_str());
+        for (const std::string& l : staged.loadouts.not_added)
+            std::printf("kv3: import: mech loadout %s\n", l.c_str());
         done.loadouts_added = static_cast<std::int32_t>(staged.loadouts.added.size());
         done.message = staged.loadouts.words;
         return done;
@@ -145,7 +146,8 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
             done.message = info.makes_campaign() ? "Added " + name + ": its campaign is listed."
                                                  : "Added " + name + ": tick it for a campaign, then PLAY.";
         } else {
-            if (std::find(campaign_mods->begin(), campaign_mods->end(), done.folder) == campaign_mods->end()) {
+            if (std::find(campaign_mods->begin(), campaign_mods->end(), done.folder) ==
+                campaign_mods->end()) {
                 campaign_mods->push_back(done.folder);
                 write_current_campaign_mods(write_dir, *campaign_mods);
             }
@@ -168,24 +170,28 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
         done.game_copy = staged.game_copy;
         if (fin.archives[0] != 0 || fin.archives[2] != 0)
             std::printf(
-                "kv3: import: %s: reader archives: %d kept as the entries it changes (%d in all); %d the same as "
+                "kv3: import: %s: reader archives: %d kept as the entries it changes (%d in all); %d the "
+                "same as "
                 "yours left out; %d whole\n",
                 name.c_str(), fin.archives[0], fin.archives[1], fin.archives[2], fin.archives[3]);
         if (staged.moved_to_qbd != 0)
             std::printf(
-                "kv3: import: %s: packed as the contents of the game's qbd folder (no qbd folder of its own): %d "
+                "kv3: import: %s: packed as the contents of the game's qbd folder (no qbd folder of its "
+                "own): %d "
                 "of its top items put under qbd\n",
                 name.c_str(), staged.moved_to_qbd);
         if (done.strings_read)
-            std::printf("kv3: import: %s: %d texts taken from its Korv3Msg.dll into strings.txt (%d with a name of "
-                        "their own)\n",
-                        name.c_str(), staged.dll.taken, staged.dll.named);
+            std::printf(
+                "kv3: import: %s: %d texts taken from its Korv3Msg.dll into strings.txt (%d with a name of "
+                "their own)\n",
+                name.c_str(), staged.dll.taken, staged.dll.named);
         if (done.warnings > 0) {
             const std::string prefix = "Added " + name + ": ";
             std::string rest = done.message.substr(prefix.size());
             if (!rest.empty()) rest[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-            done.message = prefix + std::to_string(done.warnings) +
-                           (done.warnings == 1 ? " warning: INFO shows it. " : " warnings: INFO shows them. ") + rest;
+            done.message =
+                prefix + std::to_string(done.warnings) +
+                (done.warnings == 1 ? " warning: INFO shows it. " : " warnings: INFO shows them. ") + rest;
         }
         return done;
     }
@@ -219,16 +225,17 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
     const bool ok = hand_over_mod(staged, folders, outcome);
     staged.drop_staging();
     if (!ok) {
-        done.message = "Not added: " + staged.name + " is for " + other + ", and it could not be put in " + other +
-                       "'s folder (" + outcome + ").";
+        done.message = "Not added: " + staged.name + " is for " + other + ", and it could not be put in " +
+                       other + "'s folder (" + outcome + ").";
         return done;
     }
     done.added = true;
     done.name = staged.name;
     done.folder = outcome;
-    std::printf("kv3: import: %s is for %s: handed to it in %s\n", done.name.c_str(), other.c_str(), outcome.c_str());
-    done.message = done.name + " is for " + other + ". It was put in " + other + "'s mods, and is listed on " + other +
-                   "'s MODS screen from its next start.";
+    std::printf("kv3: import: %s is for %s: handed to it in %s\n", done.name.c_str(), other.c_str(),
+                outcome.c_str());
+    done.message = done.name + " is for " + other + ". It was put in " + other +
+                   "'s mods, and is listed on " + other + "'s MODS screen from its next start.";
     return done;
 }
 
@@ -252,8 +259,9 @@ std::vector<std::string> mods_take_incoming(const std::string& write_dir, const 
         // (no "files") is left alone rather than added half.
         if (!fs::is_directory(fs::symlink_status(f / "files", ec))) continue;
         const std::string source = incoming_source(read_text_file((f / kIncomingMarker).string()));
-        const ModAddDone done = import_mod(write_dir, (f / "files").string(), install,
-                                           [running](const std::string&) { return running; }, nullptr, source);
+        const ModAddDone done = import_mod(
+            write_dir, (f / "files").string(), install, [running](const std::string&) { return running; },
+            nullptr, source);
         lines.push_back("import: handed over by the other game: " + done.message);
         // Differs from the old game: a refusal that passes with time (no free
         // name, a failed move) keeps the folder for the next start.

@@ -17,14 +17,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kLeftOutHeader[] =
-    "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the MODS screen "
+    "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the MODS "
+    "screen "
     "shows them).\n";
 constexpr char kReportsMarker[] = "kv3-mod-reports.txt";
 constexpr char kReportsMarkerLine[] =
-    "Made by the game for INFO's text files (the MODS screen), one a mod, replaced each time INFO is opened.\n";
+    "Made by the game for INFO's text files (the MODS screen), one a mod, replaced each time INFO is "
+    "opened.\n";
 
 std::string one_line_field(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
@@ -43,8 +46,8 @@ bool key_names_a_file(std::string_view key) {
 
 }  // namespace
 
-std::vector<std::string> mod_report(std::string_view mod_folder, std::string_view game_folder, std::string_view key,
-                                    std::int32_t* errors) {
+std::vector<std::string> mod_report(std::string_view mod_folder, std::string_view game_folder,
+                                    std::string_view key, std::int32_t* errors) {
     ModFindings findings;
     std::int32_t count = 0;
     mod_check(mod_folder, game_folder, &count, &findings);
@@ -74,8 +77,8 @@ std::string mod_reports_folder(std::string_view write_folder) {
     return generic((fs::path(std::string(write_folder)) / "mod-reports").generic_string());
 }
 
-bool write_mod_report(std::string_view write_folder, std::string_view key, const std::vector<std::string>& lines,
-                      std::string* path, std::string* error) {
+bool write_mod_report(std::string_view write_folder, std::string_view key,
+                      const std::vector<std::string>& lines, std::string* path, std::string* error) {
     auto fail = [error](std::string text) {
         if (error) *error = std::move(text);
         return false;
@@ -96,7 +99,8 @@ bool write_mod_report(std::string_view write_folder, std::string_view key, const
     }
     const std::string file = generic((fs::path(folder) / (std::string(key) + ".txt")).generic_string());
     const fs::file_status fst = fs::symlink_status(file, ec);
-    if (fs::is_symlink(fst) || fs::is_directory(fst)) return fail(file + " is not a file the game can replace");
+    if (fs::is_symlink(fst) || fs::is_directory(fst))
+        return fail(file + " is not a file the game can replace");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << '\n';
     out.flush();

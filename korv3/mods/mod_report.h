@@ -15,8 +15,8 @@ namespace korv3 {
 // The report of the mod in `mod_folder`, checked against `game_folder` (may be
 // empty); `key` (may be empty) names its mount notes. `errors`, when given,
 // receives the check's count of errors.
-std::vector<std::string> mod_report(std::string_view mod_folder, std::string_view game_folder, std::string_view key,
-                                    std::int32_t* errors = nullptr);
+std::vector<std::string> mod_report(std::string_view mod_folder, std::string_view game_folder,
+                                    std::string_view key, std::int32_t* errors = nullptr);
 
 // Writes kv3-mod-left-out.txt into the mod's folder; true when every line was
 // written.
@@ -28,7 +28,8 @@ std::string mod_reports_folder(std::string_view write_folder);
 // Saves the lines as <key>.txt in the report folder, making the folder and its
 // marker when it is not there. False with a sentence in `error` when the key
 // cannot name a file or the folder is not the game's.
-bool write_mod_report(std::string_view write_folder, std::string_view key, const std::vector<std::string>& lines,
-                      std::string* path = nullptr, std::string* error = nullptr);
+bool write_mod_report(std::string_view write_folder, std::string_view key,
+                      const std::vector<std::string>& lines, std::string* path = nullptr,
+                      std::string* error = nullptr);
 
 }  // namespace korv3

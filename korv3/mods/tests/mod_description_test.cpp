@@ -36,7 +36,8 @@ korv3::ModWarning plain(std::string text, int group) {
 }
 
 TEST(ModDescription, EmptyFindingsSayNothingChangesAndNothingIsRefused) {
-    EXPECT_EQ(korv3::describe_mod({}), (Lines{"It changes nothing in the game.", "Nothing in it is refused."}));
+    EXPECT_EQ(korv3::describe_mod({}),
+              (Lines{"It changes nothing in the game.", "Nothing in it is refused."}));
 }
 
 TEST(ModDescription, RefusalAloneGivesOnlyItsSentence) {
@@ -64,27 +65,31 @@ TEST(ModDescription, StepsInOrder) {
     f.salvage_text = "Salvage as written";
     f.player_files = 1;
     f.expansion_skipped = 2;
-    EXPECT_EQ(korv3::describe_mod(f),
-              (Lines{
-                  "It has no mod.txt, so it is read as files laid over the game's.",
-                  "It replaces 3 of the game's files and adds 1 new file.",
-                  "Of the game's own missions it replaces Operation 1 Mission 3 (c1 3), Training Mission 2 (t1 2) and "
-                  "c5 1; and the world's own files of Operation 2 (c2), which every mission there plays on.",
-                  "Of 2 of those files it holds only the entries it changes (5 entries), so another mod that changes "
-                  "other entries of the same file applies too.",
-                  "In qbd/a.qbd: x.qrd.",
-                  "In qbd/b.qbd: y.qrd and z.qrd.",
-                  "The mod is kept in this form for the rebuild; EXPORT puts the whole files into its zip, which the "
-                  "original game takes too.",
-                  "It adds the mechs A, B and C, the world D and the Instant Action world \"Dusk\".",
-                  "A note as written",
-                  "Salvage as written",
-                  "1 of its files is the player's own kind (settings, pilots, saved games), which a mod cannot "
-                  "replace: it is ignored.",
-                  "2 of its animation files are not read by Varrow's Reach, whose animations come from a world's "
-                  "anim.qbd only.",
-                  "Nothing in it is refused.",
-              }));
+    EXPECT_EQ(
+        korv3::describe_mod(f),
+        (Lines{
+            "It has no mod.txt, so it is read as files laid over the game's.",
+            "It replaces 3 of the game's files and adds 1 new file.",
+            "Of the game's own missions it replaces Operation 1 Mission 3 (c1 3), Training Mission 2 (t1 2) "
+            "and "
+            "c5 1; and the world's own files of Operation 2 (c2), which every mission there plays on.",
+            "Of 2 of those files it holds only the entries it changes (5 entries), so another mod that "
+            "changes "
+            "other entries of the same file applies too.",
+            "In qbd/a.qbd: x.qrd.",
+            "In qbd/b.qbd: y.qrd and z.qrd.",
+            "The mod is kept in this form for the rebuild; EXPORT puts the whole files into its zip, which "
+            "the "
+            "original game takes too.",
+            "It adds the mechs A, B and C, the world D and the Instant Action world \"Dusk\".",
+            "A note as written",
+            "Salvage as written",
+            "1 of its files is the player's own kind (settings, pilots, saved games), which a mod cannot "
+            "replace: it is ignored.",
+            "2 of its animation files are not read by Varrow's Reach, whose animations come from a world's "
+            "anim.qbd only.",
+            "Nothing in it is refused.",
+        }));
 }
 
 TEST(ModDescription, FileCountLine) {
@@ -127,9 +132,12 @@ TEST(ModDescription, SmallOperations) {
         {"qbd/x.qbd", "the file qbd/x.qbd"},
     };
     for (const auto& [in, out] : subjects) EXPECT_EQ(korv3::subject_phrase(in), out) << in;
-    const std::pair<const char*, const char*> ops[] = {{"c1", "Operation 1"}, {"c3", "Operation 3"},
-                                                       {"c4", "Operation 4"}, {"c4b", "Operation 4"},
-                                                       {"t1", "Training"},    {"C1", ""},
+    const std::pair<const char*, const char*> ops[] = {{"c1", "Operation 1"},
+                                                       {"c3", "Operation 3"},
+                                                       {"c4", "Operation 4"},
+                                                       {"c4b", "Operation 4"},
+                                                       {"t1", "Training"},
+                                                       {"C1", ""},
                                                        {"c5", ""}};
     for (const auto& [in, out] : ops) EXPECT_EQ(korv3::operation_name(in), out) << in;
     std::string subject = "x";
@@ -162,37 +170,39 @@ TEST(ModDescription, WarningGroupsBunchesRunsAndParts) {
         plain("weapon Gun: its range is 0", 0),
         warning("x.txt", "a slip", "", "", "", "", 2),
     };
-    EXPECT_EQ(korv3::describe_mod(f),
-              (Lines{
-                  "It changes nothing in the game.",
-                  "6 warnings, none of which refuses the mod: 5 stop part of the mod working and 1 is a slip that "
-                  "does no harm.",
-                  "",
-                  "WHAT STOPS PART OF THE MOD WORKING (5)",
-                  "1. qbd/a.qbd: e1 (at byte 4)",
-                  "2. qbd/a.qbd: e2",
-                  "For 1 to 2: wrong: too short.",
-                  "For 1 to 2: to fix it: write it again.",
-                  "3. qbd/a.qbd: e3",
-                  "Wrong: bad flag.",
-                  "For 1 to 3: the rebuild: skips it.",
-                  "For 1 to 3: the original game: crashed.",
-                  "4. qbd/b.qbd",
-                  "Wrong: odd.",
-                  "The rebuild: reads it.",
-                  "The original game: not known.",
-                  "5. The weapon Gun: its range is 0.",
-                  "",
-                  "SLIPS THAT DO NO HARM (1)",
-                  "1. x.txt",
-                  "Wrong: a slip.",
-                  "The original game: not known.",
-              }));
+    EXPECT_EQ(
+        korv3::describe_mod(f),
+        (Lines{
+            "It changes nothing in the game.",
+            "6 warnings, none of which refuses the mod: 5 stop part of the mod working and 1 is a slip that "
+            "does no harm.",
+            "",
+            "WHAT STOPS PART OF THE MOD WORKING (5)",
+            "1. qbd/a.qbd: e1 (at byte 4)",
+            "2. qbd/a.qbd: e2",
+            "For 1 to 2: wrong: too short.",
+            "For 1 to 2: to fix it: write it again.",
+            "3. qbd/a.qbd: e3",
+            "Wrong: bad flag.",
+            "For 1 to 3: the rebuild: skips it.",
+            "For 1 to 3: the original game: crashed.",
+            "4. qbd/b.qbd",
+            "Wrong: odd.",
+            "The rebuild: reads it.",
+            "The original game: not known.",
+            "5. The weapon Gun: its range is 0.",
+            "",
+            "SLIPS THAT DO NO HARM (1)",
+            "1. x.txt",
+            "Wrong: a slip.",
+            "The original game: not known.",
+        }));
 }
 
 TEST(ModDescription, EntryNoteOnceAndOnlyFromWrongOrFix) {
     const std::string note =
-        "In them, an entry is one named part of a .qbd file (\"qbd/t1/readermp2.qbd: aiv.qrd\" is the entry aiv.qrd "
+        "In them, an entry is one named part of a .qbd file (\"qbd/t1/readermp2.qbd: aiv.qrd\" is the entry "
+        "aiv.qrd "
         "in that file), and \"bytes into the entry\" counts from the entry's first byte.";
     ASSERT_EQ(note.size(), 182u);
     struct Case {
@@ -200,7 +210,9 @@ TEST(ModDescription, EntryNoteOnceAndOnlyFromWrongOrFix) {
         bool noted;
     };
     const Case cases[] = {
-        {{warning("a", "12 bytes into the entry", "r", "o"), warning("b", "9 bytes into the entry", "r", "o")}, true},
+        {{warning("a", "12 bytes into the entry", "r", "o"),
+          warning("b", "9 bytes into the entry", "r", "o")},
+         true},
         {{warning("a", "its count is off by 12 bytes ", "r", "o", "into the entry it belongs")}, true},
         {{warning("a", "w", "r", "o", "cut 4 bytes into the entry")}, true},
         {{warning("a", "w", "r", "o", "", "bytes into the entry")}, false},
@@ -221,7 +233,8 @@ TEST(ModDescription, LeftOutAtThisStart) {
     const Lines lines = korv3::describe_mod(f);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "");
-    EXPECT_EQ(lines.back(), "At this start the game left out the world w1: one of that name is there already.");
+    EXPECT_EQ(lines.back(),
+              "At this start the game left out the world w1: one of that name is there already.");
 
     korv3::ModFindings dropped;
     dropped.mount_notes = {"qbd/a.qbd: said in a warning"};

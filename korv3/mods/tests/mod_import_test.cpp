@@ -116,15 +116,20 @@ TEST_F(Import, SkippedDllIsListedFirstInTheLeftOutFile) {
     const auto left = korv3::read_left_out_file((mods() / done.folder).string());
     ASSERT_FALSE(left.empty());
     EXPECT_EQ(left[0].file, "Korv3Msg.dll");
-    EXPECT_EQ(left[0].defect.handling,
-              "IMPORT left this file out, so the game's own texts are shown where the mod changed or added one");
+    EXPECT_EQ(
+        left[0].defect.handling,
+        "IMPORT left this file out, so the game's own texts are shown where the mod changed or added one");
     EXPECT_EQ(left[0].defect.old_game, "not known");
-    EXPECT_EQ(done.message.rfind("Added d: " + std::to_string(done.warnings) + " warning", 0), 0u) << done.message;
+    EXPECT_EQ(done.message.rfind("Added d: " + std::to_string(done.warnings) + " warning", 0), 0u)
+        << done.message;
 }
 
 TEST_F(Import, WhatTheCheckLeavesOutIsTakenOutAndListed) {
     const auto done = korv3::import_mod(
-        write(), pick_zip("lo.zip", {{"mod.txt", "name=lo\n"}, {"qbd/bad.qbd", "not an archive"}, {"readme.txt", "x"}}), "");
+        write(),
+        pick_zip("lo.zip",
+                 {{"mod.txt", "name=lo\n"}, {"qbd/bad.qbd", "not an archive"}, {"readme.txt", "x"}}),
+        "");
     ASSERT_TRUE(done.added) << done.message;
     EXPECT_EQ(done.left_out, 1);
     EXPECT_FALSE(fs::exists(mods() / "lo" / "qbd" / "bad.qbd"));
@@ -150,7 +155,8 @@ TEST_F(Import, ModForTheOtherGame) {
     auto done = korv3::import_mod(write(), picked, "");
     EXPECT_FALSE(done.added);
     EXPECT_TRUE(done.to_other_game);
-    EXPECT_EQ(done.message, "Not added: mymod is for Varrow's Reach. IMPORT it from Varrow's Reach's MODS screen.");
+    EXPECT_EQ(done.message,
+              "Not added: mymod is for Varrow's Reach. IMPORT it from Varrow's Reach's MODS screen.");
 
     other_game();
     const fs::path incoming = tmp / "other" / "mods-incoming";
@@ -158,13 +164,15 @@ TEST_F(Import, ModForTheOtherGame) {
     EXPECT_TRUE(done.added);
     EXPECT_TRUE(done.to_other_game);
     EXPECT_EQ(done.folder, (incoming / "mymod").string());
-    EXPECT_EQ(done.message,
-              "mymod is for Varrow's Reach. It was put in Varrow's Reach's mods, and is listed on Varrow's Reach's "
-              "MODS screen from its next start.");
+    EXPECT_EQ(
+        done.message,
+        "mymod is for Varrow's Reach. It was put in Varrow's Reach's mods, and is listed on Varrow's Reach's "
+        "MODS screen from its next start.");
     done = korv3::import_mod(write(), picked, "");
     EXPECT_EQ(done.folder, (incoming / "mymod (2)").string());
-    EXPECT_EQ(kv3test::read_file(incoming / "mymod (2)" / "kv3-mod-incoming.txt"),
-              "Handed over by the other game's IMPORT; added at this game's next start.\nsource=" + picked + "\n");
+    EXPECT_EQ(
+        kv3test::read_file(incoming / "mymod (2)" / "kv3-mod-incoming.txt"),
+        "Handed over by the other game's IMPORT; added at this game's next start.\nsource=" + picked + "\n");
     EXPECT_EQ(kv3test::read_file(incoming / "mymod" / "files" / "mod.txt"), "name=mymod\nfor=kv3vr\n");
     EXPECT_TRUE(entries(mods()).empty());
     EXPECT_FALSE(fs::exists(tmp / "write" / "mod-staging"));
@@ -174,10 +182,32 @@ TEST_F(Import, HandOverNeverReusesAnExistingFolder) {
     other_game();
     const fs::path incoming = tmp / "other" / "mods-incoming";
     fs::create_directories(incoming / "mymod");  // the player's, no marker
-    const auto done = korv3::import_mod(write(), pick_zip("vr.zip", {{"mod.txt", "name=mymod\nfor=kv3vr\n"}}), "");
+    const auto done =
+        korv3::import_mod(write(), pick_zip("vr.zip", {{"mod.txt", "name=mymod\nfor=kv3vr\n"}}), "");
     EXPECT_EQ(done.folder, (incoming / "mymod (2)").string());
     EXPECT_TRUE(entries(incoming / "mymod").empty());
     EXPECT_EQ(entries(incoming / "mymod (2)"), (std::vector<std::string>{"files", "kv3-mod-incoming.txt"}));
+}
+
+TEST_F(Import, FailedMoveIsWordedAndLeavesNoStaging) {
+    kv3test::write_file(mods(), "a file where the mods folder goes");
+    const auto done = korv3::import_mod(write(), pick_zip("m.zip", {{"readme.txt", "x"}}), "");
+    EXPECT_FALSE(done.added);
+    EXPECT_EQ(done.message.rfind(korv3::kCannotMoveMod, 0), 0u) << done.message;
+    EXPECT_EQ(done.message.substr(done.message.size() - 2), ").");
+    EXPECT_FALSE(fs::exists(tmp / "write" / "mod-staging"));
+}
+
+TEST_F(Import, FailedHandOverCopyRemovesItsHalfMadeFolder) {
+    korv3::StagedMod staged =
+        korv3::add_mod_from(write(), pick_zip("m.zip", {{"readme.txt", "x"}}), "", korv3::AddLimits{});
+    ASSERT_EQ(staged.refusal, "");
+    kv3test::make_fifo(fs::path(staged.folder) / "pipe");
+    std::string outcome;
+    EXPECT_FALSE(korv3::hand_over_mod(staged, {(tmp / "other").string(), "x"}, outcome));
+    EXPECT_FALSE(outcome.empty());
+    EXPECT_TRUE(entries(tmp / "other" / "mods-incoming").empty());
+    staged.drop_staging();
 }
 
 TEST(IncomingMarker, SourceIsTheLastSourceLine) {
@@ -219,13 +249,14 @@ TEST_F(TakeIn, HandedOverModsAreAddedInOrderAndRemoved) {
     const fs::path incoming = tmp / "write" / "mods-incoming";
     fs::create_directories(incoming / "no-marker");
     const auto lines = korv3::mods_take_incoming(write(), install());
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "import: handed over by the other game: Added mymod: tick it for a campaign, then PLAY.",
-                         "import: handed over by the other game: Added mymod: tick it for a campaign, then PLAY."}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "import: handed over by the other game: Added mymod: tick it for a campaign, then PLAY.",
+                  "import: handed over by the other game: Added mymod: tick it for a campaign, then PLAY."}));
     EXPECT_EQ(kv3test::read_file(mods() / "mymod" / "readme.txt"), "first.zip");
     EXPECT_EQ(kv3test::read_file(mods() / "mymod (2)" / "readme.txt"), "second.zip");
-    EXPECT_EQ(kv3test::read_file(mods() / "mymod" / "kv3-mod-added.txt").rfind(
-                  "Added by the game from " + (tmp / "picks" / "first.zip").string() + ".\n", 0),
+    EXPECT_EQ(kv3test::read_file(mods() / "mymod" / "kv3-mod-added.txt")
+                  .rfind("Added by the game from " + (tmp / "picks" / "first.zip").string() + ".\n", 0),
               0u);
     EXPECT_EQ(entries(incoming), (std::vector<std::string>{"no-marker"}));
 }

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHeader[] =
-    "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the MODS screen "
+    "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the MODS "
+    "screen "
     "shows them).\n";
 
 korv3::ModWarning warning(std::string subject, std::string wrong, std::string rebuild, std::string old_game,
@@ -54,7 +55,8 @@ TEST(LeftOutFile, WriteFailsInAMissingFolder) {
 
 TEST(ModReportFiles, KeysThatCannotNameAFileAreRefusedBeforeAnythingIsMade) {
     kv3test::TempDir tmp;
-    for (const char* key : {"", ".", "..", "a:b", "a/b", "a\\b", "con", "aux.txt", "nul", "trail.", "trail "}) {
+    for (const char* key :
+         {"", ".", "..", "a:b", "a/b", "a\\b", "con", "aux.txt", "nul", "trail.", "trail "}) {
         std::string error;
         EXPECT_FALSE(korv3::write_mod_report(tmp.path().string(), key, {"x"}, nullptr, &error)) << key;
         EXPECT_EQ(error, "the mod's folder name cannot name a file") << key;
@@ -68,9 +70,10 @@ TEST(ModReportFiles, FirstReportMakesTheMarkedFolderAndTheSecondReplacesTheFile)
     std::string path;
     ASSERT_TRUE(korv3::write_mod_report(write, "mymod", {"one", "two"}, &path));
     EXPECT_EQ(path, korv3::mod_reports_folder(write) + "/mymod.txt");
-    EXPECT_EQ(kv3test::read_file(tmp / "mod-reports" / "kv3-mod-reports.txt"),
-              "Made by the game for INFO's text files (the MODS screen), one a mod, replaced each time INFO is "
-              "opened.\n");
+    EXPECT_EQ(
+        kv3test::read_file(tmp / "mod-reports" / "kv3-mod-reports.txt"),
+        "Made by the game for INFO's text files (the MODS screen), one a mod, replaced each time INFO is "
+        "opened.\n");
     EXPECT_EQ(kv3test::read_file(tmp / "mod-reports" / "mymod.txt"), "one\ntwo\n");
     ASSERT_TRUE(korv3::write_mod_report(write, "mymod", {"three"}));
     EXPECT_EQ(kv3test::read_file(tmp / "mod-reports" / "mymod.txt"), "three\n");
@@ -98,7 +101,8 @@ TEST(ModReport, MountNotesOnlyUnderTheirKey) {
     kv3test::write_file(tmp / "m" / "mod.txt", "name=m\n");
     korv3::mount_notes().clear();
     korv3::add_mount_note("m", "world w1: one of that name is there already");
-    const std::string note = "At this start the game left out the world w1: one of that name is there already.";
+    const std::string note =
+        "At this start the game left out the world w1: one of that name is there already.";
     std::int32_t errors = -1;
     const auto with = korv3::mod_report((tmp / "m").string(), "", "m", &errors);
     EXPECT_EQ(errors, 0);
