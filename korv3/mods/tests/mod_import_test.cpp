@@ -73,7 +73,9 @@ TEST_F(Import, RefusedModsLandNowhere) {
     const Case cases[] = {
         {{{"ok.txt", "a"}, {"../x", "a"}},
          "Not added: it holds a file that would land outside its folder (../x)."},
-        {{{"mod.txt", "no name line\n"}}, ""},
+        // The reason ends its own sentence: one full stop only.
+        {{{"mod.txt", "no name line\n"}},
+         "Not added: the game would refuse this mod: mod.txt: mod.txt has no name= line."},
     };
     for (const Case& c : cases) {
         const korv3::ModAddDone done = korv3::import_mod(write(), pick_zip("bad.zip", c.items), "");
@@ -141,6 +143,19 @@ TEST_F(Import, WhatTheCheckLeavesOutIsTakenOutAndListed) {
     EXPECT_EQ(done.message, "Added lo: 1 warning: INFO shows it. Tick it for a campaign, then PLAY.");
 }
 
+TEST_F(Import, ACampaignOnlyModIsListedNotTicked) {
+    std::vector<std::string> ticked{"t"};
+    const auto done = korv3::import_mod(
+        write(), pick_zip("c.zip", {{"mod.txt", "name=C\ncampaign=c.txt\n"}, {"c.txt", "name=C\n"}}), "", {},
+        &ticked);
+    ASSERT_TRUE(done.added) << done.message;
+    EXPECT_TRUE(done.campaign_listed);
+    EXPECT_EQ(ticked, (std::vector<std::string>{"t"}));
+    // Whatever warnings come before it, the words end by saying it is listed.
+    EXPECT_TRUE(done.message.starts_with("Added C: ") && done.message.ends_with("ts campaign is listed."))
+        << done.message;
+}
+
 TEST_F(Import, TickedForTheCurrentCampaignWhenAListIsGiven) {
     std::vector<std::string> ticked{"other"};
     const auto done = korv3::import_mod(write(), pick_zip("t.zip", {{"readme.txt", "x"}}), "", {}, &ticked);
@@ -175,6 +190,18 @@ TEST_F(Import, ModForTheOtherGame) {
         "Handed over by the other game's IMPORT; added at this game's next start.\nsource=" + picked + "\n");
     EXPECT_EQ(kv3test::read_file(incoming / "mymod" / "files" / "mod.txt"), "name=mymod\nfor=kv3vr\n");
     EXPECT_TRUE(entries(mods()).empty());
+    EXPECT_FALSE(fs::exists(tmp / "write" / "mod-staging"));
+}
+
+TEST_F(Import, AnsweredForTheOtherGameIsHandedOverStagedAgain) {
+    other_game();
+    const std::string picked = pick_zip("a.zip", {{"mod.txt", "name=A\nfor=other kv3\n"}});
+    const auto done = korv3::import_mod(write(), picked, "", [](const std::string&) { return 2; });
+    EXPECT_TRUE(done.added) << done.message;
+    EXPECT_TRUE(done.to_other_game);
+    EXPECT_EQ(done.folder, (tmp / "other" / "mods-incoming" / "A").string());
+    EXPECT_EQ(kv3test::read_file(tmp / "other" / "mods-incoming" / "A" / "files" / "mod.txt"),
+              "name=A\nfor=other kv3\n");
     EXPECT_FALSE(fs::exists(tmp / "write" / "mod-staging"));
 }
 
