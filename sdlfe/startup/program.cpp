@@ -407,6 +407,7 @@ int program(int argc, const char* const* argv) {
             std::printf("kv3: %s\n", line.c_str());
     // The campaigns module brings the saved games' mods record of the start entry here.
     korv3::mods_write_folder() = args.write_dir;
+    korv3::mods_game_folder() = args.install;
     korv3::mods_in_use() = args.mods;
     // Mods the other game handed over are added now, unticked: they show on
     // the MODS screen and are mounted from a later start.
