@@ -13,6 +13,7 @@
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_finish.h"
 #include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/mod_report.h"
 #include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/testing.h"
 
@@ -141,6 +142,10 @@ TEST_F(Import, WhatTheCheckLeavesOutIsTakenOutAndListed) {
     EXPECT_EQ(left[0].file, "qbd/bad.qbd");
     EXPECT_EQ(left[0].defect.handling, "IMPORT left this file out; the game's own, if it has one, is used");
     EXPECT_EQ(done.message, "Added lo: 1 warning: INFO shows it. Tick it for a campaign, then PLAY.");
+    // The reason stays visible in the mod's report after the add.
+    const auto report = korv3::mod_report((mods() / "lo").string(), "", "lo");
+    EXPECT_NE(std::find(report.begin(), report.end(), "1. qbd/bad.qbd"), report.end())
+        << ::testing::PrintToString(report);
 }
 
 TEST_F(Import, ACampaignOnlyModIsListedNotTicked) {
