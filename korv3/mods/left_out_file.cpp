@@ -47,6 +47,7 @@ std::vector<ModWarning> read_left_out_file(std::string_view mod_folder) {
         }
         if ((fields.size() != 5 && fields.size() != 6) || fields[0].empty() || fields[1].empty()) continue;
         ModWarning w;
+        w.kind = 0;
         w.file = fields[0];
         w.defect.what = fields[1];
         w.defect.handling = fields[2];

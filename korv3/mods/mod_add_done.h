@@ -19,6 +19,7 @@ struct ModAddDone {
     std::string message;         // the sentence for the screen ("Not added: " + reason on refusal)
     std::int32_t warnings = 0;   // warnings the check of the added mod found
     std::int32_t errors = 0;     // the check's second count; nothing on the screens reads it
+    std::int32_t left_out = 0;   // paths the add took out of the mod
     bool strings_tried = false;  // a Korv3Msg.dll was found and its texts tried
     bool strings_read = false;   // its texts were read and compared
     std::int32_t texts_taken = 0;
@@ -32,6 +33,7 @@ struct ModAddDone {
     bool had_mod_txt = false;  // the add's own flags; the screens read none of them
     bool game_copy = false;
     bool to_other_game = false;  // for the other game of the pair; handed over when `added`
+    bool campaign_listed = false;  // it brings only campaigns: listed, not ticked
 };
 
 struct ImportLimits {

@@ -12,6 +12,10 @@ namespace korv3 {
 // "campaigns". Empty until the start-up sets it.
 std::string& mods_write_folder();
 
+// The old game's install folder that INFO's mod reports compare a mod with.
+// Empty until the game sets it when it starts.
+std::string& mods_game_folder();
+
 // The keys of the mods mounted in this run, in mounting order.
 std::vector<std::string>& mods_in_use();
 

@@ -24,6 +24,9 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
+#include "korv3/mods/mod_game.h"
+#include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/mod_report.h"
 #include "korv3/mods/mods_mount.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mounted_mods.h"
@@ -222,12 +225,17 @@ int program(int argc, const char* const* argv) {
     const ParseOutcome parsed = parse_command_line(argc, argv, args, korv3::frame_state());
     if (parsed.end != ParseEnd::go_on) return parsed.exit_code;
 
-    // Modes that end before SDL. Their parts (the documents, the mod report,
-    // the answers to another program) are not in this build; they say so
-    // rather than start the game in their place.
+    // Modes that end before SDL. Those whose parts (the documents, the
+    // answers to another program) are not in this build say so rather than
+    // start the game in their place.
     if (!args.reference.empty()) return not_in_this_build("--reference");
     if (!args.editor_guide.empty()) return not_in_this_build("--editor-guide");
-    if (!args.mod_report.empty()) return not_in_this_build("--mod-report");
+    if (!args.mod_report.empty()) {
+        std::int32_t errors = 0;
+        for (const std::string& line : korv3::mod_report(args.mod_report, args.install, {}, &errors))
+            std::printf("%s\n", line.c_str());
+        return errors != 0 ? 1 : 0;
+    }
     if (args.status) return not_in_this_build("--status");
     if (!args.setup_args.empty()) return not_in_this_build("--setup");
 
@@ -399,7 +407,13 @@ int program(int argc, const char* const* argv) {
             std::printf("kv3: %s\n", line.c_str());
     // The campaigns module brings the saved games' mods record of the start entry here.
     korv3::mods_write_folder() = args.write_dir;
+    korv3::mods_game_folder() = args.install;
     korv3::mods_in_use() = args.mods;
+    // Mods the other game handed over are added now, unticked: they show on
+    // the MODS screen and are mounted from a later start.
+    korv3::other_game_folders() = {args.other_write_dir, args.other_install};
+    for (const std::string& line : korv3::mods_take_incoming(args.write_dir, args.install))
+        std::printf("kv3: %s\n", line.c_str());
     if (!args.patch.empty() && !apply_patch_at_start(args, disc_services)) return 1;
 
     if (is_folder(patch_folder)) korv3::add_mount(patch_folder);

@@ -199,7 +199,7 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
     };
     const Case cases[] = {
         {{"--reference", "ref.md"}, "--reference"}, {{"--editor-guide", "guide.md"}, "--editor-guide"},
-        {{"--mod-report", "m"}, "--mod-report"},    {{"--status"}, "--status"},
+        {{"--status"}, "--status"},
         {{"--setup", "--describe"}, "--setup"},
     };
     for (const Case& c : cases) {
@@ -227,7 +227,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
     const Case cases[] = {
         {{"--reference", "ref.md"}, "--reference", "| `--reference "},
         {{"--editor-guide", "guide.md"}, "--editor-guide", "| `--editor-guide "},
-        {{"--mod-report", "m"}, "--mod-report", "| `--mod-report "},
         {{"--status"}, "--status", "| `--status`"},
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
@@ -283,6 +282,18 @@ TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
     EXPECT_EQ(fifo.out,
               "error: mod.txt: mod.txt is no regular file (a fifo, a socket or a device)\n"
               "0 files, 0 archives, 0 reader entries checked; 1 errors, 0 warnings\n");
+}
+
+TEST_F(Kv3Run, ModReportPrintsTheDescriptionAndEndsWithOneOnAnError) {
+    fs::create_directories(dir / "empty");
+    const Outcome empty = run({"--mod-report", (dir / "empty").string()});
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.out, "It has no mod.txt, so it is read as files laid over the game's.\nNothing in it is refused.\n");
+
+    kv3test::write_file(dir / "file.txt", "x");
+    const Outcome file = run({"--mod-report", (dir / "file.txt").string()});
+    EXPECT_EQ(file.code, 1);
+    EXPECT_EQ(file.out, "Refused: " + (dir / "file.txt").string() + " is no folder.\n");
 }
 
 // A mod with a defect of each kind the file phase reads: every one is told,

@@ -1,0 +1,46 @@
+// Imports fuzzed bytes picked as a mod zip and checks that nothing was
+// written outside the write folder, and that no staging folder is left.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "korv3/mods/mod_hand_over.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& root() {
+    static const fs::path r = [] {
+        std::error_code ec;
+        fs::path p = fs::temp_directory_path(ec) / ("kv3-fuzz-import-" + std::to_string(::getpid()));
+        fs::remove_all(p, ec);
+        fs::create_directories(p, ec);
+        return p;
+    }();
+    return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path pick = root() / "pick.zip";
+    const fs::path write = root() / "write";
+    if (std::FILE* f = std::fopen(pick.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    korv3::import_mod(write.string(), pick.string(), "");
+    std::error_code ec;
+    for (fs::directory_iterator it(root(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path() != pick && it->path() != write) __builtin_trap();
+    if (fs::exists(write / "mod-staging", ec)) __builtin_trap();
+    fs::remove_all(write, ec);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Importing one picked item (a mod folder, an archive, mech loadouts): staged,
+// its game decided, then finished into this game's mods folder or handed over
+// to the other game of the pair through that game's "mods-incoming" folder,
+// which the other game takes in at its next start.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korv3/mods/game_folders.h"
+#include "korv3/mods/mod_add.h"
+#include "korv3/mods/mod_add_done.h"
+#include "korv3/mods/mod_game.h"
+
+namespace korv3 {
+
+// Asked with the staged name when the mod's game is not known: 1 the game,
+// 2 the expansion, anything else no choice.
+using WhichGame = std::function<std::int32_t(const std::string&)>;
+
+// `campaign_mods`, when given, receives a newly added mod and is written back
+// as the current campaign's mods. `source`, when not empty, is named in the
+// bookkeeping files instead of `picked`.
+ModAddDone import_mod(const std::string& write_dir, const std::string& picked, const std::string& install,
+                      const WhichGame& which_game = {}, std::vector<std::string>* campaign_mods = nullptr,
+                      const std::string& source = {});
+
+// Copies the staged mod into <other write dir>/mods-incoming/<name>/files
+// beside the marker kv3-mod-incoming.txt. `outcome` receives the new folder's
+// path, or the reason it failed.
+bool hand_over_mod(const StagedMod& staged, const OtherGameFolders& other, std::string& outcome);
+
+// Adds every handed-over folder of <write dir>/mods-incoming, in path order,
+// and removes it; returns the lines for the log.
+std::vector<std::string> mods_take_incoming(const std::string& write_dir, const std::string& install);
+
+// The source a hand-over marker names: the text after "source=" on its last
+// such line; empty when none.
+std::string incoming_source(std::string_view marker_text);
+
+}  // namespace korv3
