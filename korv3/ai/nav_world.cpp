@@ -53,7 +53,8 @@ public:
         std::vector<float> waters;
         for (int i = 0; i < hits; ++i) {
             const qcls::DiHit& hit = results.hits[i];
-            if (hit.material != nullptr && static_cast<std::uint32_t>(hit.material->soil) == kWaterMaterial) {
+            if (hit.material != nullptr && s.material_number != nullptr &&
+                static_cast<std::uint32_t>(s.material_number(hit.material)) == kWaterMaterial) {
                 waters.push_back(hit.point[1]);
             } else {
                 heights.push_back(hit.point[1]);
@@ -129,8 +130,15 @@ public:
 }  // namespace
 
 SceneSeams& scene_seams() {
-    static SceneSeams seams{qcls::di_test_points, qcls::di_test_point_list, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, qcls::node_bounds_transformed, qcls::node_world_position};
+    static SceneSeams seams = [] {
+        SceneSeams s;
+        s.di_test_points = qcls::di_test_points;
+        s.di_test_point_list = qcls::di_test_point_list;
+        s.material_number = [](const qmod::Material* m) { return m->soil; };
+        s.node_bounds_transformed = qcls::node_bounds_transformed;
+        s.node_world_position = qcls::node_world_position;
+        return s;
+    }();
     return seams;
 }
 

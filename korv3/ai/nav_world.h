@@ -14,6 +14,9 @@ namespace qcls {
 struct Node;
 struct DiResults;
 }  // namespace qcls
+namespace qmod {
+struct Material;
+}
 
 namespace korv3::ai::nav {
 
@@ -70,6 +73,8 @@ struct SceneSeams {
                           qcls::DiResults* results) = nullptr;
     void (*di_test_point_list)(qcls::Node* world, float* points, std::int32_t count,
                                qcls::DiResults* results) = nullptr;
+    // The number of a hit polygon's material (default: its soil kind).
+    std::int32_t (*material_number)(const qmod::Material* material) = nullptr;
     // The entity a scene node stands for (0 none), and what it is.
     std::uint32_t (*entity_model_node)(qcls::Node* node) = nullptr;
     bool (*is_mech)(std::uint32_t entity) = nullptr;

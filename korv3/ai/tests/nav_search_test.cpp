@@ -301,4 +301,60 @@ TEST_F(NavSearch, EightFollowersHoldBoundedMemory) {
     }
 }
 
+TEST_F(NavSearch, OutsideAndRiseTestsAreCachedInTheFlags) {
+    int asked = 0;
+    world.out_of_area = [&](float x, float, float) {
+        ++asked;
+        return x > 100;
+    };
+    world.ground = [](float x, float) { return x >= 60 && x < 64 ? 8.0f : 0.0f; };
+    start();
+    build_tiles(store, -1, -1, 0, 0);
+    EXPECT_FALSE(is_outside(store, 20, 5, 0));
+    EXPECT_FALSE(is_outside(store, 20, 5, 0));
+    EXPECT_TRUE(is_outside(store, 30, 5, 0));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(store.layer_at(30, 5, 0)->flags & (kOutsideTested | kOutside), kOutsideTested | kOutside);
+    EXPECT_TRUE(outside_at(store, {121, 0, 21}));
+    EXPECT_FALSE(outside_at(store, {121, 0, 1000}));  // no layer there
+    // A change of the nets clears the cache on the next upkeep.
+    const std::int32_t gen = store.generation;
+    store.inout_seen += 1;
+    nav_update(store, world, 0.0f, 0, 0, 0);
+    EXPECT_EQ(store.layer_at(30, 5, 0)->flags & (kOutsideTested | kOutside), 0);
+    EXPECT_EQ(store.generation, gen + 1);
+    EXPECT_TRUE(is_outside(store, 30, 5, 0));
+    EXPECT_EQ(asked, 3);
+
+    // A rise of 8 along column 15: the ring two cells round a cell sees it
+    // (8 above 0.7 x 4 x 2 and 0.7 x 4 x sqrt 5) from columns 13 to 17.
+    struct Case {
+        std::int32_t cx;
+        bool near;
+    };
+    for (const Case& c : {Case{13, true}, Case{14, true}, Case{17, true}, Case{12, false}, Case{18, false}}) {
+        SCOPED_TRACE(c.cx);
+        EXPECT_EQ(near_rise(store, c.cx, 5, 0), c.near);
+        EXPECT_EQ(store.layer_at(c.cx, 5, 0)->flags & kRiseTested, kRiseTested);
+    }
+    // Cached: a later change of the ground is not seen.
+    store.layer_at(12, 7, 0)->height = 10;
+    EXPECT_FALSE(near_rise(store, 12, 5, 0));
+}
+
+TEST_F(NavSearch, OutsideCellsAreAvoidedUnlessTheGoalIsOutside) {
+    // A band z 40..60 outside the allowed area, with a gap at x above 200.
+    world.out_of_area = [](float x, float, float z) { return z > 40 && z < 60 && x < 200; };
+    start();
+    build_tiles(store, -1, -1, 1, 1);
+    std::vector<Point> out;
+    ASSERT_EQ(find_path(store, {20, 0, 20}, {20, 0, 80}, out), kFound);
+    bool through_gap = false;
+    for (const Point& p : out) through_gap = through_gap || p.x >= 200;
+    EXPECT_TRUE(through_gap);
+    // A goal itself outside: no penalty, straight across.
+    ASSERT_EQ(find_path(store, {20, 0, 20}, {20, 0, 50}, out), kFound);
+    EXPECT_EQ(out.size(), 1u);
+}
+
 }  // namespace
