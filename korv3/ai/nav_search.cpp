@@ -43,9 +43,11 @@ bool is_standable(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32
     const float h = centre->height;
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            // The three layers of a cell lie side by side.
+            const Layer* layers = store.layer_at(cx + dx, cz + dz, 0);
+            if (layers == nullptr) return false;
             for (std::int32_t i = 0; i < kLayers; ++i) {
-                const Layer* l = store.layer_at(cx + dx, cz + dz, i);
-                if (l == nullptr) return false;
+                const Layer* l = layers + i;
                 if ((l->flags & kEmpty) != 0) continue;
                 const float d = l->height - h;
                 const bool level = std::fabs(d) < kOverhead;

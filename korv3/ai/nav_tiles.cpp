@@ -60,13 +60,22 @@ bool TileStore::tile_available(std::int32_t tx, std::int32_t tz) const {
     return it->second->progress >= kTileUnits || !it->second->cell_state.empty();
 }
 
+Tile* TileStore::ready_tile(TileKey key) {
+    if (cached_tile_ != nullptr && cached_key_ == key) return cached_tile_;
+    auto it = ready.find(key);
+    if (it == ready.end()) return nullptr;
+    cached_key_ = key;
+    cached_tile_ = it->second.get();
+    return cached_tile_;
+}
+
 Layer* TileStore::layer_at(std::int32_t cx, std::int32_t cz, std::int32_t layer) {
     if (layer < 0 || layer >= kLayers) return nullptr;
     const std::int32_t tx = tile_of(cx);
     const std::int32_t tz = tile_of(cz);
-    auto it = ready.find(tile_key(tx, tz));
-    if (it == ready.end()) return nullptr;
-    Tile& tile = *it->second;
+    Tile* found = ready_tile(tile_key(tx, tz));
+    if (found == nullptr) return nullptr;
+    Tile& tile = *found;
     const std::int32_t index = cell_index(cx, cz);
     if (tile.progress < kTileUnits) {
         if (tile.cell_state.empty()) return nullptr;
@@ -258,6 +267,7 @@ bool TileStore::build_step(std::int32_t tx, std::int32_t tz, std::int32_t& budge
         --budget;
     }
     if (replacement) {
+        forget_cached();
         ready[key] = std::move(rebuilding->second);
         building.erase(rebuilding);
         promised.erase(std::remove(promised.begin(), promised.end(), key), promised.end());
@@ -275,6 +285,7 @@ void TileStore::reset(World* new_world) {
     }
     world = new_world;
     ++resets;
+    forget_cached();
     ready.clear();
     building.clear();
     rebuilt_at.clear();

@@ -130,6 +130,7 @@ public:
     float last_obstacle_scan = -1e30f;
     std::int32_t search_budget = 0;
     World* world = nullptr;
+    // Changed only through the store (reset, builds): readers cache a tile.
     TileTable ready;
     TileTable building;
     std::unordered_map<TileKey, float, TileKeyHash> rebuilt_at;
@@ -139,6 +140,14 @@ public:
     std::uint32_t inout_seen = 0;
 
 private:
+    // The ready tile of a key, through a one-entry cache: searches read the
+    // same tile many times in a row.
+    Tile* ready_tile(TileKey key);
+    void forget_cached() { cached_tile_ = nullptr; }
+
+    TileKey cached_key_ = 0;
+    Tile* cached_tile_ = nullptr;
+
     void sample_cell(Tile& tile, std::int32_t tx, std::int32_t tz, std::int32_t index);
     void link_cell(Tile& tile, std::int32_t tx, std::int32_t tz, std::int32_t index);
     void complete_cell(Tile& tile, std::int32_t tx, std::int32_t tz, std::int32_t index);
