@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
@@ -127,6 +129,50 @@ public:
     }
 };
 
+bool is_object3d(const qcls::Node* node) { return (node->class_type & 0xFF) == qcls::kClassObject3d; }
+
+// The placement, masked flags and bounds a watched object has now; false when
+// the node no longer qualifies.
+bool scene_moving_state(qcls::Node* node, MovingObject& state, bool& bounds_valid) {
+    bounds_valid = false;
+    if (node == nullptr || node->class_data == nullptr || !is_object3d(node)) return false;
+    state.node = node;
+    state.class_data = node->class_data;
+    std::memcpy(state.placement, &qcls::object3d_data(node)->local, sizeof state.placement);
+    state.flags = node->flags & 0x14;
+    const SceneSeams& s = scene_seams();
+    float box[6] = {};
+    if (s.node_bounds_transformed != nullptr && s.node_bounds_transformed(node, box) == 0) {
+        bounds_valid = true;
+        state.min_x = box[0];
+        state.min_z = box[2];
+        state.max_x = box[3];
+        state.max_z = box[5];
+    }
+    return true;
+}
+
+// The scene's objects whose placement can change: object3d nodes with valid
+// bounds and a valid tree that stand for no mech or live entity.
+void scene_moving_candidates(std::vector<MovingObject>& out) {
+    if (qmod::world_env().world == nullptr) return;
+    const qcls::NodePool& pool = qcls::node_pool();
+    for (std::int32_t p = 0; p < pool.page_count; ++p) {
+        if (pool.pages == nullptr || pool.pages[p] == nullptr) continue;
+        for (std::int32_t i = 0; i < pool.per_page; ++i) {
+            qcls::Node* node = &pool.pages[p][i];
+            if (node->class_data == nullptr || !is_object3d(node)) continue;
+            if ((node->flags & 0x80100u) != 0x80100u) continue;
+            if ((node->class_type & 0xFF) != 0 && (node->class_type & 0xF000) == 0 && node->parent_count < 1) continue;
+            if (passed_over(node)) continue;
+            MovingObject m;
+            bool bounds = false;
+            if (!scene_moving_state(node, m, bounds) || !bounds) continue;
+            out.push_back(m);
+        }
+    }
+}
+
 }  // namespace
 
 SceneSeams& scene_seams() {
@@ -137,6 +183,8 @@ SceneSeams& scene_seams() {
         s.material_number = [](const qmod::Material* m) { return m->soil; };
         s.node_bounds_transformed = qcls::node_bounds_transformed;
         s.node_world_position = qcls::node_world_position;
+        s.moving_candidates = scene_moving_candidates;
+        s.moving_state = scene_moving_state;
         return s;
     }();
     return seams;

@@ -4,9 +4,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "korv3/ai/nav_tiles.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/view.h"
@@ -241,5 +248,56 @@ TEST_F(NavWorldTest, StandingVehiclesOnlyAreObstacles) {
 }
 
 TEST_F(NavWorldTest, NoNetsNothingOutside) { EXPECT_FALSE(scene_world().outside(1e6f, 0, -1e6f)); }
+
+// The scene's own watch list: object3d nodes with valid bounds and tree, with
+// a parent (or a kind bit of 0xf000), standing for no mech or live entity.
+TEST_F(NavWorldTest, SceneObjectsWatchedAndTheirPlacementSeen) {
+    qcls::scene_reset();
+    SceneSeams& s = scene_seams();
+    s.moving_candidates = saved.moving_candidates;
+    s.moving_state = saved.moving_state;
+    s.node_bounds_transformed = saved.node_bounds_transformed;
+    s.entity_model_node = [](qcls::Node* n) -> std::uint32_t { return n->name[0] == 'm' ? 11u : 0u; };
+    qcls::Node* root = qcls::object3d_create();
+    auto child = [&](const char* name, std::uint32_t flags) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        qcls::node_add_child(root, n);
+        n->flags = (n->flags & ~0x80100u) | flags;
+        const float box[6] = {10, 0, 20, 30, 5, 40};
+        std::copy(box, box + 6, n->node_bbox);
+        return n;
+    };
+    qcls::Node* crate = child("crate", 0x80100);
+    child("no tree", 0x100);
+    child("mech", 0x80100);
+    qcls::Node* loose = qcls::object3d_create();
+    loose->flags |= 0x80100;
+    qmod::world_env().world = root;
+    root->flags &= ~0x100u;
+    collect_moving_objects();
+    ASSERT_EQ(moving_objects().size(), 1u);
+    const MovingObject& m = moving_objects()[0];
+    EXPECT_EQ(m.node, crate);
+    // The bounds are the scene's transformed ones, x and z only.
+    float box[6] = {};
+    ASSERT_EQ(qcls::node_bounds_transformed(crate, box), 0);
+    EXPECT_EQ(m.min_x, box[0]);
+    EXPECT_EQ(m.min_z, box[2]);
+    EXPECT_EQ(m.max_x, box[3]);
+    EXPECT_EQ(m.max_z, box[5]);
+    // A new placement shows in the state the check compares.
+    qmath::Matrix43 moved = qcls::object3d_data(crate)->local;
+    moved.m[3][0] += 100;
+    qcls::object3d_set_matrix(crate, &moved);
+    MovingObject now;
+    bool bounds = false;
+    ASSERT_TRUE(s.moving_state(crate, now, bounds));
+    EXPECT_NE(std::memcmp(now.placement, m.placement, sizeof now.placement), 0);
+    EXPECT_EQ(now.class_data, m.class_data);
+    moving_objects().clear();
+    qmod::world_env().world = nullptr;
+    qcls::scene_reset();
+}
 
 }  // namespace
