@@ -1,5 +1,5 @@
-// The AI's navigation over a synthetic world of open flat ground. `BM_NavBuildTile` builds one tile (4,096 cells sampled, then linked
-// with two wall probes per edge) beside `BM_NavBareSurfaces`, the 8,192 bare
+// The AI's navigation over a synthetic world of open flat ground. `BM_NavBuildTile` builds one tile (4,096
+// cells sampled, then linked with two wall probes per edge) beside `BM_NavBareSurfaces`, the 8,192 bare
 // `World::surfaces_at` calls a tile's units would make if each were one
 // question: the ratio is what sampling and linking add to asking the world.
 // `BM_NavSearchOpenField` finds a route across an open field of 256 x 256

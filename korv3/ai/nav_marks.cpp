@@ -53,7 +53,8 @@ std::vector<MovingObject>& moving_objects() {
     return list;
 }
 
-void mark_cell(TileStore& store, std::int32_t cx, std::int32_t cz, float height, float expires, std::uint16_t bits) {
+void mark_cell(TileStore& store, std::int32_t cx, std::int32_t cz, float height, float expires,
+               std::uint16_t bits) {
     stamp(store, cx, cz, height, expires, bits);
 }
 
@@ -112,7 +113,8 @@ void virirod_area(TileStore& store, float min_x, float min_z, float max_x, float
             store.rebuilt_at[key] = now;
             store.building[key] = std::make_unique<Tile>();
             const auto entry = std::make_pair(tx, tz);
-            if (std::find(store.build_queue.begin(), store.build_queue.end(), entry) == store.build_queue.end()) {
+            if (std::find(store.build_queue.begin(), store.build_queue.end(), entry) ==
+                store.build_queue.end()) {
                 store.build_queue.push_back(entry);
             }
         }
@@ -144,7 +146,8 @@ void check_moving_objects(TileStore& store, float now) {
         MovingObject& m = list[i];
         MovingObject current;
         bool bounds_valid = false;
-        const bool qualifies = seams.moving_state != nullptr && seams.moving_state(m.node, current, bounds_valid) &&
+        const bool qualifies = seams.moving_state != nullptr &&
+                               seams.moving_state(m.node, current, bounds_valid) &&
                                current.class_data == m.class_data;
         if (!qualifies) {
             virirod_area(store, m.min_x, m.min_z, m.max_x, m.max_z, now);
@@ -152,7 +155,8 @@ void check_moving_objects(TileStore& store, float now) {
             list.pop_back();
             continue;
         }
-        if (current.flags != m.flags || std::memcmp(current.placement, m.placement, sizeof m.placement) != 0) {
+        if (current.flags != m.flags ||
+            std::memcmp(current.placement, m.placement, sizeof m.placement) != 0) {
             m.flags = current.flags;
             std::memcpy(m.placement, current.placement, sizeof m.placement);
             virirod_area(store, m.min_x, m.min_z, m.max_x, m.max_z, now);

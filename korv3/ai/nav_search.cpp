@@ -31,11 +31,15 @@ bool lower_priority(const std::pair<float, std::int32_t>& a, const std::pair<flo
     return a.first > b.first || (a.first == b.first && a.second > b.second);
 }
 
-std::uint16_t flags_of(const Layer* l) { return l == nullptr ? kEmpty : l->flags; }
+std::uint16_t flags_of(const Layer* l) {
+    return l == nullptr ? kEmpty : l->flags;
+}
 
 }  // namespace
 
-std::int32_t window_cap_reports() { return cap_reports(); }
+std::int32_t window_cap_reports() {
+    return cap_reports();
+}
 
 bool is_standable(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
     const Layer* centre = store.layer_at(cx, cz, layer);
@@ -68,7 +72,8 @@ bool edge_blocked(TileStore& store, float height, std::int32_t cx, std::int32_t 
     for (std::int32_t i = 0; i < kLayers; ++i) {
         const Layer* l = store.layer_at(cx, cz, i);
         if (l == nullptr) continue;
-        if ((l->flags & kEmpty) == 0 && (l->flags & bit) != 0 && std::fabs(l->height - height) < kOverhead) return true;
+        if ((l->flags & kEmpty) == 0 && (l->flags & bit) != 0 && std::fabs(l->height - height) < kOverhead)
+            return true;
     }
     return false;
 }
@@ -105,15 +110,18 @@ std::int32_t try_step(TileStore& store, std::int32_t cx, std::int32_t cz, std::i
                 if (l == nullptr) return -1;
                 if ((l->flags & kEmpty) != 0) continue;
                 const float d = l->height - h;
-                if ((kAxisStep < d && d < kOverhead) || ((l->flags & kObstacle) != 0 && std::fabs(d) < kOverhead)) {
+                if ((kAxisStep < d && d < kOverhead) ||
+                    ((l->flags & kObstacle) != 0 && std::fabs(d) < kOverhead)) {
                     return -1;
                 }
             }
         }
         const std::int32_t wx = dx < 0 ? cx - 1 : cx;
-        if (edge_blocked(store, h, wx, cz, kBlockedX) || edge_blocked(store, h, wx, cz + dz, kBlockedX)) return -1;
+        if (edge_blocked(store, h, wx, cz, kBlockedX) || edge_blocked(store, h, wx, cz + dz, kBlockedX))
+            return -1;
         const std::int32_t wz = dz < 0 ? cz - 1 : cz;
-        if (edge_blocked(store, h, cx, wz, kBlockedZ) || edge_blocked(store, h, cx + dx, wz, kBlockedZ)) return -1;
+        if (edge_blocked(store, h, cx, wz, kBlockedZ) || edge_blocked(store, h, cx + dx, wz, kBlockedZ))
+            return -1;
     }
     return is_standable(store, nx, nz, reached) ? reached : -1;
 }
@@ -132,7 +140,8 @@ bool near_rise(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t 
                 const std::uint16_t f = flags_of(store.layer_at(cx + dx, cz + dz, i));
                 if ((f & kEmpty) != 0) continue;
                 const float d = store.layer_at(cx + dx, cz + dz, i)->height - h;
-                if ((r < d && d < kOverhead) || ((f & (kBlockedX | kBlockedZ)) != 0 && std::fabs(d) < kOverhead)) {
+                if ((r < d && d < kOverhead) ||
+                    ((f & (kBlockedX | kBlockedZ)) != 0 && std::fabs(d) < kOverhead)) {
                     here->flags = static_cast<std::uint16_t>(here->flags | kNearRise);
                     return true;
                 }
@@ -180,11 +189,13 @@ std::int32_t line_walk(TileStore& store, const Point& a, const Point& b, std::in
     const float step_x = ddx != 0 ? kCellSize / std::fabs(ddx) : 1e30f;
     const float step_z = ddz != 0 ? kCellSize / std::fabs(ddz) : 1e30f;
     if (ddx != 0) {
-        const float boundary = sx > 0 ? static_cast<float>(cx + 1) * kCellSize : static_cast<float>(cx) * kCellSize;
+        const float boundary =
+            sx > 0 ? static_cast<float>(cx + 1) * kCellSize : static_cast<float>(cx) * kCellSize;
         tx = std::fabs(boundary - a.x) / std::fabs(ddx);
     }
     if (ddz != 0) {
-        const float boundary = sz > 0 ? static_cast<float>(cz + 1) * kCellSize : static_cast<float>(cz) * kCellSize;
+        const float boundary =
+            sz > 0 ? static_cast<float>(cz + 1) * kCellSize : static_cast<float>(cz) * kCellSize;
         tz = std::fabs(boundary - a.z) / std::fabs(ddz);
     }
     for (std::int32_t moves = 0; moves < 4096 && (cx != bx || cz != bz); ++moves) {
@@ -279,7 +290,8 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
             store.request_area(start_cx - 8, start_cz - 8, start_cx + 8, start_cz + 8);
             store.request_area(goal_cx - 8, goal_cz - 8, goal_cx + 8, goal_cz + 8);
         };
-        if (store.layer_at(start_cx, start_cz, 0) == nullptr || store.layer_at(goal_cx, goal_cz, 0) == nullptr) {
+        if (store.layer_at(start_cx, start_cz, 0) == nullptr ||
+            store.layer_at(goal_cx, goal_cz, 0) == nullptr) {
             request_ends();
             return end(kNotNow);
         }
@@ -303,10 +315,12 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
             z0 = std::min(start_cz, goal_cz) - margin;
             z1 = std::max(start_cz, goal_cz) + margin;
             width = x1 - x0 + 1;
-            const std::size_t nodes = static_cast<std::size_t>(z1 - z0 + 1) * static_cast<std::size_t>(width) * kLayers;
+            const std::size_t nodes =
+                static_cast<std::size_t>(z1 - z0 + 1) * static_cast<std::size_t>(width) * kLayers;
             if (nodes > kMaxWindowNodes) {
                 if (cap_reports()++ == 0) {
-                    std::fprintf(stderr, "kv3: %s\n", "path search: a route too long for its window is refused");
+                    std::fprintf(stderr, "kv3: %s\n",
+                                 "path search: a route too long for its window is refused");
                 }
                 return end(kNoPath);
             }
@@ -352,8 +366,9 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                     const Layer* next = store.layer_at(nx, nz, n);
                     float step_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
                     if (next->depth > 1.2f) {
-                        step_cost *= next->depth >= 12.0f ? 1.4285715f
-                                                          : 1.0f / (1.0f - 0.3f * (next->depth - 1.2f) / 10.8f);
+                        step_cost *= next->depth >= 12.0f
+                                         ? 1.4285715f
+                                         : 1.0f / (1.0f - 0.3f * (next->depth - 1.2f) / 10.8f);
                     }
                     if ((next->flags & kNearObstacle) != 0) step_cost *= 8.0f;
                     if (avoid_outside && is_outside(store, nx, nz, n)) step_cost *= 20.0f;
@@ -403,7 +418,8 @@ bool Search::finish_path(TileStore& store, std::vector<Point>& out) {
     active = 0;
     expanding = 0;
     std::vector<Point> chain;
-    for (std::int32_t node = node_of(to.cx, to.cz, to.layer); node >= 0; node = parent[static_cast<std::size_t>(node)]) {
+    for (std::int32_t node = node_of(to.cx, to.cz, to.layer); node >= 0;
+         node = parent[static_cast<std::size_t>(node)]) {
         const std::int32_t cell = node / kLayers;
         const std::int32_t cx = x0 + cell % width;
         const std::int32_t cz = z0 + cell / width;

@@ -37,11 +37,17 @@ std::uint64_t fnv1a_key(TileKey key) {
     return h;
 }
 
-std::size_t TileKeyHash::operator()(TileKey key) const noexcept { return static_cast<std::size_t>(fnv1a_key(key)); }
+std::size_t TileKeyHash::operator()(TileKey key) const noexcept {
+    return static_cast<std::size_t>(fnv1a_key(key));
+}
 
-std::int32_t cell_of(float coordinate) { return static_cast<std::int32_t>(std::floor(coordinate / kCellSize)); }
+std::int32_t cell_of(float coordinate) {
+    return static_cast<std::int32_t>(std::floor(coordinate / kCellSize));
+}
 
-float cell_centre(std::int32_t c) { return (static_cast<float>(c) + 0.5f) * kCellSize; }
+float cell_centre(std::int32_t c) {
+    return (static_cast<float>(c) + 0.5f) * kCellSize;
+}
 
 Tile* TileStore::find_tile(std::int32_t tx, std::int32_t tz, bool create) {
     const TileKey key = tile_key(tx, tz);
@@ -112,7 +118,8 @@ void TileStore::promise_tile(std::int32_t tx, std::int32_t tz) {
 
 void TileStore::enqueue(std::int32_t tx, std::int32_t tz) {
     const auto entry = std::make_pair(tx, tz);
-    if (std::find(build_queue.begin(), build_queue.end(), entry) == build_queue.end()) build_queue.push_back(entry);
+    if (std::find(build_queue.begin(), build_queue.end(), entry) == build_queue.end())
+        build_queue.push_back(entry);
 }
 
 void TileStore::request_area(std::int32_t cx0, std::int32_t cz0, std::int32_t cx1, std::int32_t cz1) {
@@ -129,7 +136,8 @@ void TileStore::sample_cell(Tile& tile, std::int32_t tx, std::int32_t tz, std::i
     const std::int32_t cx = tx * kTileCells + index % kTileCells;
     const std::int32_t cz = tz * kTileCells + index / kTileCells;
     Surface surfaces[kLayers];
-    const std::int32_t n = std::clamp(world->surfaces_at(cell_centre(cx), cell_centre(cz), surfaces, kLayers), 0, kLayers);
+    const std::int32_t n =
+        std::clamp(world->surfaces_at(cell_centre(cx), cell_centre(cz), surfaces, kLayers), 0, kLayers);
     for (std::int32_t i = 0; i < n; ++i) {
         Layer& l = cell.layers[i];
         l.height = surfaces[i].height;
@@ -306,16 +314,19 @@ void nav_restart(TileStore& store, World& world) {
     collect_moving_objects();
 }
 
-void nav_restart() { nav_restart(tile_store(), scene_world()); }
+void nav_restart() {
+    nav_restart(tile_store(), scene_world());
+}
 
-void nav_update(TileStore& store, World& world, float now, std::int32_t build_budget, std::int32_t search_budget,
-                std::int32_t promised_budget) {
+void nav_update(TileStore& store, World& world, float now, std::int32_t build_budget,
+                std::int32_t search_budget, std::int32_t promised_budget) {
     store.search_budget = search_budget;
     if (store.world != &world) nav_restart(store, world);
     while (!store.promised.empty() && promised_budget > 0) {
         const TileKey key = store.promised.front();
         // A key left behind without its tile must not stall the upkeep.
-        if (store.finish_promised(key, promised_budget) && !store.promised.empty() && store.promised.front() == key) {
+        if (store.finish_promised(key, promised_budget) && !store.promised.empty() &&
+            store.promised.front() == key) {
             store.promised.erase(store.promised.begin());
         }
     }
@@ -325,7 +336,8 @@ void nav_update(TileStore& store, World& world, float now, std::int32_t build_bu
         store.inout_seen = changes;
         for (auto& [key, tile] : store.ready) {
             for (Cell& cell : tile->cells) {
-                for (Layer& l : cell.layers) l.flags = static_cast<std::uint16_t>(l.flags & ~(kOutsideTested | kOutside));
+                for (Layer& l : cell.layers)
+                    l.flags = static_cast<std::uint16_t>(l.flags & ~(kOutsideTested | kOutside));
             }
         }
         ++store.generation;
@@ -338,7 +350,8 @@ void nav_update(TileStore& store, World& world, float now, std::int32_t build_bu
     }
 }
 
-void nav_update(float now, std::int32_t build_budget, std::int32_t search_budget, std::int32_t promised_budget) {
+void nav_update(float now, std::int32_t build_budget, std::int32_t search_budget,
+                std::int32_t promised_budget) {
     nav_update(tile_store(), scene_world(), now, build_budget, search_budget, promised_budget);
 }
 

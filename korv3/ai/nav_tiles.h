@@ -75,10 +75,15 @@ using TileKey = std::uint64_t;
 
 // tx in the high half, tz as an unsigned value in the low half.
 constexpr TileKey tile_key(std::int32_t tx, std::int32_t tz) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(tx)) << 32) | static_cast<std::uint32_t>(tz);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(tx)) << 32) |
+           static_cast<std::uint32_t>(tz);
 }
-constexpr std::int32_t key_tx(TileKey key) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32)); }
-constexpr std::int32_t key_tz(TileKey key) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(key)); }
+constexpr std::int32_t key_tx(TileKey key) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32));
+}
+constexpr std::int32_t key_tz(TileKey key) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+}
 
 // 64-bit FNV-1a over the key's eight bytes, lowest first.
 struct TileKeyHash {
@@ -93,7 +98,9 @@ constexpr std::int32_t floor_div(std::int32_t a, std::int32_t b) {
 }
 std::int32_t cell_of(float coordinate);
 float cell_centre(std::int32_t c);
-constexpr std::int32_t tile_of(std::int32_t c) { return floor_div(c, kTileCells); }
+constexpr std::int32_t tile_of(std::int32_t c) {
+    return floor_div(c, kTileCells);
+}
 constexpr std::int32_t cell_index(std::int32_t cx, std::int32_t cz) {
     return (cz - kTileCells * tile_of(cz)) * kTileCells + (cx - kTileCells * tile_of(cx));
 }
@@ -164,12 +171,14 @@ void nav_restart(TileStore& store, World& world);
 void nav_restart();
 // The per-frame upkeep. `world` is the adapter the store must use; the
 // process-wide form uses the scene's.
-void nav_update(TileStore& store, World& world, float now, std::int32_t build_budget, std::int32_t search_budget,
+void nav_update(TileStore& store, World& world, float now, std::int32_t build_budget,
+                std::int32_t search_budget, std::int32_t promised_budget);
+void nav_update(float now, std::int32_t build_budget, std::int32_t search_budget,
                 std::int32_t promised_budget);
-void nav_update(float now, std::int32_t build_budget, std::int32_t search_budget, std::int32_t promised_budget);
 
 // ---- Obstacle marks and moving objects.
-void mark_cell(TileStore& store, std::int32_t cx, std::int32_t cz, float height, float expires, std::uint16_t bits);
+void mark_cell(TileStore& store, std::int32_t cx, std::int32_t cz, float height, float expires,
+               std::uint16_t bits);
 void mark_obstacle(TileStore& store, const Obstacle& obstacle, float now);
 void expire_marks(TileStore& store, float now);
 void virirod_area(TileStore& store, float min_x, float min_z, float max_x, float max_z, float now);

@@ -35,7 +35,8 @@ bool passed_over(qcls::Node* node) {
     if (node == nullptr || s.entity_model_node == nullptr) return false;
     const std::uint32_t entity = s.entity_model_node(node);
     if (entity == 0) return false;
-    return (s.is_mech != nullptr && s.is_mech(entity)) || (s.is_live_entity != nullptr && s.is_live_entity(entity));
+    return (s.is_mech != nullptr && s.is_mech(entity)) ||
+           (s.is_live_entity != nullptr && s.is_live_entity(entity));
 }
 
 class QclsWorld final : public World {
@@ -129,7 +130,9 @@ public:
     }
 };
 
-bool is_object3d(const qcls::Node* node) { return (node->class_type & 0xFF) == qcls::kClassObject3d; }
+bool is_object3d(const qcls::Node* node) {
+    return (node->class_type & 0xFF) == qcls::kClassObject3d;
+}
 
 // The placement, masked flags and bounds a watched object has now; false when
 // the node no longer qualifies.
@@ -163,7 +166,8 @@ void scene_moving_candidates(std::vector<MovingObject>& out) {
             qcls::Node* node = &pool.pages[p][i];
             if (node->class_data == nullptr || !is_object3d(node)) continue;
             if ((node->flags & 0x80100u) != 0x80100u) continue;
-            if ((node->class_type & 0xFF) != 0 && (node->class_type & 0xF000) == 0 && node->parent_count < 1) continue;
+            if ((node->class_type & 0xFF) != 0 && (node->class_type & 0xF000) == 0 && node->parent_count < 1)
+                continue;
             if (passed_over(node)) continue;
             MovingObject m;
             bool bounds = false;

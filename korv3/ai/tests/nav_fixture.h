@@ -79,13 +79,16 @@ struct TestWorld : World {
         return false;
     }
 
-    void obstacles(std::vector<Obstacle>& out) override { out.insert(out.end(), standing.begin(), standing.end()); }
+    void obstacles(std::vector<Obstacle>& out) override {
+        out.insert(out.end(), standing.begin(), standing.end());
+    }
 
     bool outside(float x, float y, float z) override { return out_of_area(x, y, z); }
 };
 
 // Builds every tile of the rectangle of tiles in full.
-inline void build_tiles(TileStore& store, std::int32_t tx0, std::int32_t tz0, std::int32_t tx1, std::int32_t tz1) {
+inline void build_tiles(TileStore& store, std::int32_t tx0, std::int32_t tz0, std::int32_t tx1,
+                        std::int32_t tz1) {
     for (std::int32_t tz = tz0; tz <= tz1; ++tz) {
         for (std::int32_t tx = tx0; tx <= tx1; ++tx) {
             std::int32_t budget = 1 << 30;

@@ -14,8 +14,12 @@ namespace {
 using namespace navtest;
 
 // A thin wall along x = at (z from z0 to z1), or along z = at.
-Box wall_x(float at, float z0, float z1) { return {at - 0.5f, z0, at + 0.5f, z1, 100.0f}; }
-Box wall_z(float at, float x0, float x1) { return {x0, at - 0.5f, x1, at + 0.5f, 100.0f}; }
+Box wall_x(float at, float z0, float z1) {
+    return {at - 0.5f, z0, at + 0.5f, z1, 100.0f};
+}
+Box wall_z(float at, float x0, float x1) {
+    return {x0, at - 0.5f, x1, at + 0.5f, 100.0f};
+}
 
 struct NavSearch : ::testing::Test {
     TestWorld world;
@@ -67,11 +71,11 @@ TEST_F(NavSearch, StepsAlongLinksAndPastCorners) {
         std::int32_t cx, cz, dx, dz, reached;
     };
     const Case cases[] = {
-        {20, 20, 1, 0, 0},  {20, 20, -1, 0, 0}, {20, 20, 0, -1, 0}, {20, 20, 1, 1, 0}, {20, 20, -1, -1, 0},
-        {10, 7, 0, 1, 0},    // toward the wall, its edges still outside the footprint
-        {10, 12, 1, 0, -1},  // the target's footprint holds the blocked edge
-        {9, 9, 1, 1, -1},    // onto a cell whose own +x edge is walled
-        {8, 20, 1, 1, 0},  {5, 5, 1, 0, 0},
+        {20, 20, 1, 0, 0},   {20, 20, -1, 0, 0}, {20, 20, 0, -1, 0}, {20, 20, 1, 1, 0},
+        {20, 20, -1, -1, 0}, {10, 7, 0, 1, 0},  // toward the wall, its edges still outside the footprint
+        {10, 12, 1, 0, -1},                     // the target's footprint holds the blocked edge
+        {9, 9, 1, 1, -1},                       // onto a cell whose own +x edge is walled
+        {8, 20, 1, 1, 0},    {5, 5, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cx) + "," + std::to_string(c.cz) + " " + std::to_string(c.dx) + "," +
@@ -169,9 +173,10 @@ TEST_F(NavSearch, WaterStepsCostMoreByDepth) {
         float factor;
     };
     const Case cases[] = {
-        {1.2f, 1.0f},                                      // up to 1.2 deep is dry
-        {6.0f, 1.0f / (1.0f - 0.3f * 4.8f / 10.8f)},        // about 1.1538
-        {12.0f, 1.4285715f}, {30.0f, 1.4285715f},
+        {1.2f, 1.0f},                                 // up to 1.2 deep is dry
+        {6.0f, 1.0f / (1.0f - 0.3f * 4.8f / 10.8f)},  // about 1.1538
+        {12.0f, 1.4285715f},
+        {30.0f, 1.4285715f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -291,7 +296,8 @@ TEST_F(NavSearch, EightFollowersHoldBoundedMemory) {
     }
     std::size_t held = 0;
     for (const Search& s : followers) held += s.held_bytes();
-    const std::size_t per_node = sizeof(float) + sizeof(std::int32_t) + 2 * sizeof(std::pair<float, std::int32_t>);
+    const std::size_t per_node =
+        sizeof(float) + sizeof(std::int32_t) + 2 * sizeof(std::pair<float, std::int32_t>);
     EXPECT_LE(held, 8 * kMaxWindowNodes * per_node);
     EXPECT_GT(held, 0u);
     for (Search& s : followers) {
@@ -355,6 +361,25 @@ TEST_F(NavSearch, OutsideCellsAreAvoidedUnlessTheGoalIsOutside) {
     // A goal itself outside: no penalty, straight across.
     ASSERT_EQ(find_path(store, {20, 0, 20}, {20, 0, 50}, out), kFound);
     EXPECT_EQ(out.size(), 1u);
+}
+
+TEST_F(NavSearch, EqualCostsPopInOrderOfNodeNumber) {
+    start();
+    build_tiles(store, -1, -1, 1, 1);
+    // From cell (0, 0) to (2, 1): via (1, 0) and via (1, 1) both cost 4 + 5.657
+    // and have equal f; (1, 0) has the smaller node number, so it is expanded
+    // first and the goal is reached from it.
+    Search search;
+    search.start({2, 0, 2}, {10, 0, 6});
+    std::vector<Point> out;
+    std::int32_t budget = 2;
+    ASSERT_EQ(search.step(store, budget, out), kOutOfBudget);
+    auto node = [&](std::int32_t cx, std::int32_t cz) {
+        return ((cz - search.z0) * search.width + (cx - search.x0)) * 3;
+    };
+    EXPECT_EQ(search.parent[static_cast<std::size_t>(node(2, 1))], node(1, 0));
+    EXPECT_EQ(search.parent[static_cast<std::size_t>(node(1, 1))], node(0, 0));
+    EXPECT_EQ(search.cost[static_cast<std::size_t>(node(2, 1))], 4.0f + 5.6568542f);
 }
 
 }  // namespace

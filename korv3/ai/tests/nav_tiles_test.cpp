@@ -20,7 +20,7 @@ TEST(NavCoordinates, FloorDivisionAlsoBelowZero) {
         std::int32_t cell, tile, column;
     };
     const Case cases[] = {
-        {-1.0f, -1, -1, 63}, {0.0f, 0, 0, 0},      {255.9f, 63, 0, 63},
+        {-1.0f, -1, -1, 63}, {0.0f, 0, 0, 0},       {255.9f, 63, 0, 63},
         {256.0f, 64, 1, 0},  {-256.0f, -64, -1, 0}, {-257.0f, -65, -2, 63},
     };
     for (const Case& c : cases) {
@@ -181,7 +181,9 @@ TEST(NavTiles, PromisedTileFinishesInTheBackgroundAndCallsBack) {
     TestWorld world;
     TileStore store;
     std::vector<std::tuple<int, int, int>> calls;
-    store.tile_callback = [&](std::int32_t tx, std::int32_t tz, const Tile& t) { calls.emplace_back(tx, tz, t.progress); };
+    store.tile_callback = [&](std::int32_t tx, std::int32_t tz, const Tile& t) {
+        calls.emplace_back(tx, tz, t.progress);
+    };
     store.reset(&world);
     store.promise_tile(-1, 2);
     ASSERT_NE(store.layer_at(-30, 130, 0), nullptr);
@@ -233,7 +235,8 @@ TEST(NavTiles, UpdateSpendsItsBudgetsInOrder) {
     EXPECT_EQ(store.ready.at(tile_key(0, 0))->progress, kPromisedBudget);
     EXPECT_EQ(store.ready.at(tile_key(1, 0))->progress, kBuildBudget);
     // 768 units a frame: the queued tile takes 11 frames in all.
-    for (int frame = 2; frame <= 10; ++frame) nav_update(store, world, 0.1f * frame, kBuildBudget, kSearchBudget, kPromisedBudget);
+    for (int frame = 2; frame <= 10; ++frame)
+        nav_update(store, world, 0.1f * frame, kBuildBudget, kSearchBudget, kPromisedBudget);
     EXPECT_EQ(store.build_queue.size(), 1u);
     nav_update(store, world, 1.1f, kBuildBudget, kSearchBudget, kPromisedBudget);
     EXPECT_TRUE(store.build_queue.empty());
@@ -358,7 +361,9 @@ std::vector<FakeObject>& fake_objects() {
     static std::vector<FakeObject> v;
     return v;
 }
-qcls::Node* node_of(int id) { return reinterpret_cast<qcls::Node*>(static_cast<std::uintptr_t>(0x1000 + id * 16)); }
+qcls::Node* node_of(int id) {
+    return reinterpret_cast<qcls::Node*>(static_cast<std::uintptr_t>(0x1000 + id * 16));
+}
 MovingObject state_of(const FakeObject& o) {
     MovingObject m;
     m.node = node_of(o.id);

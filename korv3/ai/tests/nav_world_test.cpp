@@ -13,10 +13,10 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
-#include "korv3/ai/nav_tiles.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/view.h"
+#include "korv3/ai/nav_tiles.h"
 
 namespace {
 
@@ -73,7 +73,9 @@ void fake_list(qcls::Node*, float* points, std::int32_t count, qcls::DiResults* 
     fill(results);
 }
 
-qcls::Node* node(int n) { return reinterpret_cast<qcls::Node*>(static_cast<std::uintptr_t>(0x100 * n)); }
+qcls::Node* node(int n) {
+    return reinterpret_cast<qcls::Node*>(static_cast<std::uintptr_t>(0x100 * n));
+}
 
 // Entities: node 1 a mech (entity 11), node 2 a live entity (12), node 3 a
 // dead entity (13), other nodes none.
@@ -119,9 +121,15 @@ TEST_F(NavWorldTest, SurfacesMergedSortedWithTheirWater) {
         {"0.6 apart: the upper only", {{10.0f, false}, {10.6f, false}}, 3, {{10.6f, none}}},
         {"1.0 apart: both", {{10.0f, false}, {11.0f, false}}, 3, {{11.0f, none}, {10.0f, none}}},
         {"deck, ground and water 5", {{0, false}, {5, true}, {20, false}}, 3, {{20, none}, {0, 5}}},
-        {"water over everything goes on top", {{50, true}, {0, false}, {20, false}}, 3, {{20, 50}, {0, none}}},
+        {"water over everything goes on top",
+         {{50, true}, {0, false}, {20, false}},
+         3,
+         {{20, 50}, {0, none}}},
         {"a lower second water is dropped", {{5, true}, {3, true}, {0, false}}, 3, {{0, 5}}},
-        {"at most max", {{0, false}, {15, false}, {30, false}, {45, false}}, 3, {{45, none}, {30, none}, {15, none}}},
+        {"at most max",
+         {{0, false}, {15, false}, {30, false}, {45, false}},
+         3,
+         {{45, none}, {30, none}, {15, none}}},
         {"max 0", {{0, false}}, 0, {}},
         {"water alone", {{4, true}}, 3, {}},
     };
@@ -205,11 +213,11 @@ TEST_F(NavWorldTest, StandingVehiclesOnlyAreObstacles) {
     };
     static std::vector<Vehicle> vehicles;
     vehicles = {
-        {1, true, 0.3f, 0.4f, true, true},   // 0.5: stands
-        {2, true, 0.0f, 0.6f, true, true},   // 0.6: moves
-        {3, false, 0, 0, true, true},        // not active
-        {4, true, 0, 0, false, true},        // no scene node
-        {5, true, 0, 0, true, false},        // no bounds
+        {1, true, 0.3f, 0.4f, true, true},  // 0.5: stands
+        {2, true, 0.0f, 0.6f, true, true},  // 0.6: moves
+        {3, false, 0, 0, true, true},       // not active
+        {4, true, 0, 0, false, true},       // no scene node
+        {5, true, 0, 0, true, false},       // no bounds
         {6, true, 0, 0, true, true},
     };
     SceneSeams& s = scene_seams();
@@ -222,7 +230,9 @@ TEST_F(NavWorldTest, StandingVehiclesOnlyAreObstacles) {
         v[1] = 50;
         v[2] = vehicles[id - 1].vz;
     };
-    s.entity_node = [](std::uint32_t id) { return vehicles[id - 1].has_node ? node(static_cast<int>(id)) : nullptr; };
+    s.entity_node = [](std::uint32_t id) {
+        return vehicles[id - 1].has_node ? node(static_cast<int>(id)) : nullptr;
+    };
     s.node_bounds_transformed = [](qcls::Node* n, float* box) {
         const int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(n) / 0x100);
         if (!vehicles[static_cast<std::size_t>(id - 1)].bounds) return 1;
@@ -247,7 +257,9 @@ TEST_F(NavWorldTest, StandingVehiclesOnlyAreObstacles) {
     EXPECT_EQ(out[1].min_x, 60);
 }
 
-TEST_F(NavWorldTest, NoNetsNothingOutside) { EXPECT_FALSE(scene_world().outside(1e6f, 0, -1e6f)); }
+TEST_F(NavWorldTest, NoNetsNothingOutside) {
+    EXPECT_FALSE(scene_world().outside(1e6f, 0, -1e6f));
+}
 
 // The scene's own watch list: object3d nodes with valid bounds and tree, with
 // a parent (or a kind bit of 0xf000), standing for no mech or live entity.
