@@ -29,14 +29,18 @@ struct NavSearch : ::testing::Test {
 
 TEST_F(NavSearch, StandableFootprintAndWalls) {
     struct Case {
-        float wall_at;  // a wall along x at this coordinate
+        float wall_at;  // a wall at this coordinate
+        bool along_x;   // across x (a wall along z) or across z
         bool standable;
     };
-    // The footprint of cell 10 is cells 9..11 (x 36..48).
-    const Case cases[] = {{48, true}, {44, false}, {40, false}, {36, true}};
+    // The footprint of cell (10, 10) is cells 9..11 (36..48) both ways.
+    const Case cases[] = {
+        {48, true, true},  {44, true, false},  {40, true, false},  {36, true, true},
+        {48, false, true}, {44, false, false}, {40, false, false}, {36, false, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.wall_at);
-        world.walls = {wall_x(c.wall_at, -100, 100)};
+        SCOPED_TRACE(std::to_string(c.wall_at) + (c.along_x ? " across x" : " across z"));
+        world.walls = {c.along_x ? wall_x(c.wall_at, -100, 100) : wall_z(c.wall_at, -100, 100)};
         start();
         build_tiles(store, -1, -1, 0, 0);
         EXPECT_EQ(is_standable(store, 10, 10, 0), c.standable);
@@ -227,16 +231,20 @@ TEST_F(NavSearch, WalledOffGoalAnswersNoPathAfterTheWidestWindow) {
     search.start({-60, 0, -60}, {60, 0, 60});
     std::vector<Point> out;
     std::vector<std::int32_t> results;
+    std::vector<std::int32_t> windows;
     for (int round = 0; round < 8; ++round) {
         std::int32_t budget = 1 << 30;
         const std::int32_t r = search.step(store, budget, out);
         results.push_back(r);
+        windows.push_back(search.x0);
         if (r != kNotNow) break;
         build_queued(store);
     }
     // Ends unbuilt, then each stage's window asked for in turn.
     EXPECT_EQ(results, (std::vector<std::int32_t>{kNotNow, kNotNow, kNotNow, kNotNow, kNoPath}));
     EXPECT_EQ(search.stage, 3);
+    // Cells -15 and 15 with margins 64, 128 and 256.
+    EXPECT_EQ(windows, (std::vector<std::int32_t>{0, -79, -143, -271, -271}));
     // Stage 2 reaches 256 cells beyond both ends: cells -271..270.
     EXPECT_NE(store.ready.find(tile_key(-5, -5)), store.ready.end());
     EXPECT_NE(store.ready.find(tile_key(4, 4)), store.ready.end());
