@@ -1,0 +1,461 @@
+#include "korv3/ai/nav_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace korv3::ai::nav {
+
+namespace {
+
+constexpr float kAxisStep = 2.8f;
+constexpr float kDiagonalStep = 3.9597979f;
+constexpr float kOverhead = 12.0f;
+constexpr std::int32_t kMargins[3] = {64, 128, 256};
+constexpr std::int32_t kStageExpansions = 250000;
+constexpr float kAxisCost = 4.0f;
+constexpr float kDiagonalCost = 5.6568542f;
+constexpr float kOctile = 0.41421357f;
+constexpr float kStale = 0.001f;
+constexpr std::int32_t kRings = 8;
+constexpr std::int32_t kLookAhead = 128;
+
+std::int32_t& cap_reports() {
+    static std::int32_t n = 0;
+    return n;
+}
+
+// Smallest f on top; on equal f the smaller node number.
+bool lower_priority(const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) {
+    return a.first > b.first || (a.first == b.first && a.second > b.second);
+}
+
+std::uint16_t flags_of(const Layer* l) {
+    return l == nullptr ? kEmpty : l->flags;
+}
+
+}  // namespace
+
+std::int32_t window_cap_reports() {
+    return cap_reports();
+}
+
+bool is_standable(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+    const Layer* centre = store.layer_at(cx, cz, layer);
+    if (centre == nullptr || (centre->flags & (kEmpty | kObstacle | kNoHeadroom)) != 0) return false;
+    const float h = centre->height;
+    for (std::int32_t dz = -1; dz <= 1; ++dz) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            // The three layers of a cell lie side by side.
+            const Layer* layers = store.layer_at(cx + dx, cz + dz, 0);
+            if (layers == nullptr) return false;
+            for (std::int32_t i = 0; i < kLayers; ++i) {
+                const Layer* l = layers + i;
+                if ((l->flags & kEmpty) != 0) continue;
+                const float d = l->height - h;
+                const bool level = std::fabs(d) < kOverhead;
+                if ((l->flags & kObstacle) != 0 && level) return false;
+                if (dx != 0 || dz != 0) {
+                    const float e = (dx != 0 && dz != 0) ? kDiagonalStep : kAxisStep;
+                    if (e < d && d < kOverhead) return false;
+                }
+                if (level && (l->flags & kBlockedX) != 0 && dx != 1) return false;
+                if (level && (l->flags & kBlockedZ) != 0 && dz != 1) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool edge_blocked(TileStore& store, float height, std::int32_t cx, std::int32_t cz, std::uint16_t bit) {
+    for (std::int32_t i = 0; i < kLayers; ++i) {
+        const Layer* l = store.layer_at(cx, cz, i);
+        if (l == nullptr) continue;
+        if ((l->flags & kEmpty) == 0 && (l->flags & bit) != 0 && std::fabs(l->height - height) < kOverhead)
+            return true;
+    }
+    return false;
+}
+
+std::int32_t try_step(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer, std::int32_t dx,
+                      std::int32_t dz) {
+    const Layer* here = store.layer_at(cx, cz, layer);
+    if (here == nullptr) return -1;
+    const std::int32_t nx = cx + dx;
+    const std::int32_t nz = cz + dz;
+    std::int32_t reached = -1;
+    if (dx == 0 || dz == 0) {
+        const bool along_x = dz == 0;
+        if (dx < 0 || dz < 0) {
+            for (std::int32_t i = 0; i < kLayers && reached < 0; ++i) {
+                const Layer* l = store.layer_at(nx, nz, i);
+                if (l == nullptr) return -1;
+                if ((along_x ? l->link_x : l->link_z) == layer) reached = i;
+            }
+        } else {
+            reached = along_x ? here->link_x : here->link_z;
+        }
+        if (reached < 0) return -1;
+    } else {
+        const float h0 = here->height;
+        reached = store.nearest_layer(nx, nz, h0);
+        if (reached < 0) return -1;
+        const Layer* there = store.layer_at(nx, nz, reached);
+        if (there == nullptr || std::fabs(there->height - h0) > kDiagonalStep) return -1;
+        const float h = std::max(h0, there->height);
+        for (const auto& [sx, sz] : {std::pair{nx, cz}, std::pair{cx, nz}}) {
+            for (std::int32_t i = 0; i < kLayers; ++i) {
+                const Layer* l = store.layer_at(sx, sz, i);
+                if (l == nullptr) return -1;
+                if ((l->flags & kEmpty) != 0) continue;
+                const float d = l->height - h;
+                if ((kAxisStep < d && d < kOverhead) ||
+                    ((l->flags & kObstacle) != 0 && std::fabs(d) < kOverhead)) {
+                    return -1;
+                }
+            }
+        }
+        const std::int32_t wx = dx < 0 ? cx - 1 : cx;
+        if (edge_blocked(store, h, wx, cz, kBlockedX) || edge_blocked(store, h, wx, cz + dz, kBlockedX))
+            return -1;
+        const std::int32_t wz = dz < 0 ? cz - 1 : cz;
+        if (edge_blocked(store, h, cx, wz, kBlockedZ) || edge_blocked(store, h, cx + dx, wz, kBlockedZ))
+            return -1;
+    }
+    return is_standable(store, nx, nz, reached) ? reached : -1;
+}
+
+bool near_rise(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+    Layer* here = store.layer_at(cx, cz, layer);
+    if (here == nullptr) return false;
+    if ((here->flags & kRiseTested) != 0) return (here->flags & kNearRise) != 0;
+    here->flags = static_cast<std::uint16_t>(here->flags | kRiseTested);
+    const float h = here->height;
+    for (std::int32_t dz = -2; dz <= 2; ++dz) {
+        for (std::int32_t dx = -2; dx <= 2; ++dx) {
+            if (std::max(std::abs(dx), std::abs(dz)) != 2) continue;
+            const float r = 0.7f * 4.0f * std::sqrt(static_cast<float>(dx * dx + dz * dz));
+            for (std::int32_t i = 0; i < kLayers; ++i) {
+                const std::uint16_t f = flags_of(store.layer_at(cx + dx, cz + dz, i));
+                if ((f & kEmpty) != 0) continue;
+                const float d = store.layer_at(cx + dx, cz + dz, i)->height - h;
+                if ((r < d && d < kOverhead) ||
+                    ((f & (kBlockedX | kBlockedZ)) != 0 && std::fabs(d) < kOverhead)) {
+                    here->flags = static_cast<std::uint16_t>(here->flags | kNearRise);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool is_outside(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+    Layer* l = store.layer_at(cx, cz, layer);
+    if (l == nullptr) return false;
+    if ((l->flags & kOutsideTested) == 0) {
+        l->flags = static_cast<std::uint16_t>(l->flags | kOutsideTested);
+        if (store.world != nullptr && store.world->outside(cell_centre(cx), l->height, cell_centre(cz))) {
+            l->flags = static_cast<std::uint16_t>(l->flags | kOutside);
+        }
+    }
+    return (l->flags & kOutside) != 0;
+}
+
+bool outside_at(TileStore& store, const Point& p) {
+    const std::int32_t cx = cell_of(p.x);
+    const std::int32_t cz = cell_of(p.z);
+    const std::int32_t layer = store.nearest_layer(cx, cz, p.y);
+    return layer >= 0 && is_outside(store, cx, cz, layer);
+}
+
+namespace {
+
+// The walk of a straight line over the cells it crosses; the layer reached in
+// B's cell, or -1 when a move fails or the walk does not get there.
+std::int32_t line_walk(TileStore& store, const Point& a, const Point& b, std::int32_t start_layer) {
+    std::int32_t cx = cell_of(a.x);
+    std::int32_t cz = cell_of(a.z);
+    const std::int32_t bx = cell_of(b.x);
+    const std::int32_t bz = cell_of(b.z);
+    std::int32_t layer = start_layer;
+    const float ddx = b.x - a.x;
+    const float ddz = b.z - a.z;
+    const std::int32_t sx = ddx > 0 ? 1 : -1;
+    const std::int32_t sz = ddz > 0 ? 1 : -1;
+    float tx = 1e30f;
+    float tz = 1e30f;
+    const float step_x = ddx != 0 ? kCellSize / std::fabs(ddx) : 1e30f;
+    const float step_z = ddz != 0 ? kCellSize / std::fabs(ddz) : 1e30f;
+    if (ddx != 0) {
+        const float boundary =
+            sx > 0 ? static_cast<float>(cx + 1) * kCellSize : static_cast<float>(cx) * kCellSize;
+        tx = std::fabs(boundary - a.x) / std::fabs(ddx);
+    }
+    if (ddz != 0) {
+        const float boundary =
+            sz > 0 ? static_cast<float>(cz + 1) * kCellSize : static_cast<float>(cz) * kCellSize;
+        tz = std::fabs(boundary - a.z) / std::fabs(ddz);
+    }
+    for (std::int32_t moves = 0; moves < 4096 && (cx != bx || cz != bz); ++moves) {
+        std::int32_t next;
+        if (tx < tz) {
+            next = try_step(store, cx, cz, layer, sx, 0);
+            cx += sx;
+            tx += step_x;
+        } else {
+            next = try_step(store, cx, cz, layer, 0, sz);
+            cz += sz;
+            tz += step_z;
+        }
+        if (next < 0) return -1;
+        layer = next;
+    }
+    if (cx != bx || cz != bz) return -1;
+    return layer;
+}
+
+}  // namespace
+
+bool walkable_line(TileStore& store, const Point& a, const Point& b) {
+    const std::int32_t cx = cell_of(a.x);
+    const std::int32_t cz = cell_of(a.z);
+    const std::int32_t layer = store.nearest_layer(cx, cz, a.y);
+    if (layer < 0 || !is_standable(store, cx, cz, layer)) return false;
+    const std::int32_t reached = line_walk(store, a, b, layer);
+    return reached >= 0 && reached == store.nearest_layer(cell_of(b.x), cell_of(b.z), b.y);
+}
+
+bool nearest_standable(TileStore& store, std::int32_t cx, std::int32_t cz, float y, CellLayer& out) {
+    for (std::int32_t r = 0; r <= kRings; ++r) {
+        for (std::int32_t dz = -r; dz <= r; ++dz) {
+            for (std::int32_t dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
+                const std::int32_t layer = store.nearest_layer(cx + dx, cz + dz, y);
+                if (layer < 0 || !is_standable(store, cx + dx, cz + dz, layer)) continue;
+                if (std::fabs(store.layer_at(cx + dx, cz + dz, layer)->height - y) >= kOverhead) continue;
+                out = {cx + dx, cz + dz, layer};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Search::start(const Point& a, const Point& b, bool avoid) {
+    *this = Search{};
+    active = 1;
+    avoid_outside = avoid ? 1 : 0;
+    start_point = a;
+    goal_point = b;
+}
+
+std::size_t Search::held_bytes() const {
+    return cost.capacity() * sizeof(float) + parent.capacity() * sizeof(std::int32_t) +
+           open.capacity() * sizeof(std::pair<float, std::int32_t>);
+}
+
+std::int32_t Search::end(std::int32_t result) {
+    active = 0;
+    expanding = 0;
+    // Differs from the old game: the arrays are given back when a search
+    // ends, so idle followers hold no window's worth of memory.
+    std::vector<float>().swap(cost);
+    std::vector<std::int32_t>().swap(parent);
+    std::vector<std::pair<float, std::int32_t>>().swap(open);
+    return result;
+}
+
+std::int32_t Search::node_of(std::int32_t cx, std::int32_t cz, std::int32_t layer) const {
+    return ((cz - z0) * width + (cx - x0)) * kLayers + layer;
+}
+
+float Search::heuristic(std::int32_t node) const {
+    const std::int32_t cell = node / kLayers;
+    const std::int32_t dx = std::abs(x0 + cell % width - to.cx);
+    const std::int32_t dz = std::abs(z0 + cell / width - to.cz);
+    return 4.0f * (static_cast<float>(std::max(dx, dz)) + kOctile * static_cast<float>(std::min(dx, dz)));
+}
+
+std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Point>& out) {
+    out.clear();
+    if (!prepared) {
+        resets_seen = store.resets;
+        start_cx = cell_of(start_point.x);
+        start_cz = cell_of(start_point.z);
+        goal_cx = cell_of(goal_point.x);
+        goal_cz = cell_of(goal_point.z);
+        auto request_ends = [&] {
+            store.request_area(start_cx - 8, start_cz - 8, start_cx + 8, start_cz + 8);
+            store.request_area(goal_cx - 8, goal_cz - 8, goal_cx + 8, goal_cz + 8);
+        };
+        if (store.layer_at(start_cx, start_cz, 0) == nullptr ||
+            store.layer_at(goal_cx, goal_cz, 0) == nullptr) {
+            request_ends();
+            return end(kNotNow);
+        }
+        if (!nearest_standable(store, start_cx, start_cz, start_point.y, from) ||
+            !nearest_standable(store, goal_cx, goal_cz, goal_point.y, to)) {
+            request_ends();
+            return end(store.build_queue.empty() ? kNoPath : kNotNow);
+        }
+        avoid_outside = outside_at(store, goal_point) ? 0 : 1;
+        prepared = 1;
+    } else if (store.resets != resets_seen) {
+        return end(kNotNow);
+    }
+
+    for (;;) {
+        if (!expanding) {
+            if (stage > 2) return end(kNoPath);
+            const std::int32_t margin = kMargins[stage];
+            x0 = std::min(start_cx, goal_cx) - margin;
+            x1 = std::max(start_cx, goal_cx) + margin;
+            z0 = std::min(start_cz, goal_cz) - margin;
+            z1 = std::max(start_cz, goal_cz) + margin;
+            width = x1 - x0 + 1;
+            const std::size_t nodes =
+                static_cast<std::size_t>(z1 - z0 + 1) * static_cast<std::size_t>(width) * kLayers;
+            if (nodes > kMaxWindowNodes) {
+                if (cap_reports()++ == 0) {
+                    std::fprintf(stderr, "kv3: %s\n",
+                                 "path search: a route too long for its window is refused");
+                }
+                return end(kNoPath);
+            }
+            for (std::int32_t tz = tile_of(z0); tz <= tile_of(z1); ++tz) {
+                for (std::int32_t tx = tile_of(x0); tx <= tile_of(x1); ++tx) {
+                    if (!store.tile_available(tx, tz)) {
+                        store.request_area(x0, z0, x1, z1);
+                        return end(kNotNow);
+                    }
+                }
+            }
+            cost.assign(nodes, 1e30f);
+            parent.assign(nodes, -1);
+            open.clear();
+            const std::int32_t start_node = node_of(from.cx, from.cz, from.layer);
+            cost[static_cast<std::size_t>(start_node)] = 0;
+            open.emplace_back(heuristic(start_node), start_node);
+            expansions = 0;
+            expanding = 1;
+        }
+        const std::int32_t goal_node = node_of(to.cx, to.cz, to.layer);
+        while (!open.empty() && expansions <= kStageExpansions - 1) {
+            if (budget < 1) return kOutOfBudget;
+            std::pop_heap(open.begin(), open.end(), lower_priority);
+            const auto [f, node] = open.back();
+            open.pop_back();
+            if (f - heuristic(node) > cost[static_cast<std::size_t>(node)] + kStale) continue;
+            if (node == goal_node) return finish_path(store, out) ? end(kFound) : end(kNotNow);
+            ++expansions;
+            --budget;
+            const std::int32_t cell = node / kLayers;
+            const std::int32_t layer = node % kLayers;
+            const std::int32_t cx = x0 + cell % width;
+            const std::int32_t cz = z0 + cell / width;
+            for (std::int32_t dz = -1; dz <= 1; ++dz) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dz == 0) continue;
+                    const std::int32_t nx = cx + dx;
+                    const std::int32_t nz = cz + dz;
+                    if (nx < x0 || nx > x1 || nz < z0 || nz > z1) continue;
+                    const std::int32_t n = try_step(store, cx, cz, layer, dx, dz);
+                    if (n < 0) continue;
+                    const Layer* next = store.layer_at(nx, nz, n);
+                    float step_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
+                    if (next->depth > 1.2f) {
+                        step_cost *= next->depth >= 12.0f
+                                         ? 1.4285715f
+                                         : 1.0f / (1.0f - 0.3f * (next->depth - 1.2f) / 10.8f);
+                    }
+                    if ((next->flags & kNearObstacle) != 0) step_cost *= 8.0f;
+                    if (avoid_outside && is_outside(store, nx, nz, n)) step_cost *= 20.0f;
+                    if (near_rise(store, nx, nz, n)) step_cost *= 3.0f;
+                    const float total = cost[static_cast<std::size_t>(node)] + step_cost;
+                    const std::int32_t neighbour = node_of(nx, nz, n);
+                    if (cost[static_cast<std::size_t>(neighbour)] > total) {
+                        cost[static_cast<std::size_t>(neighbour)] = total;
+                        parent[static_cast<std::size_t>(neighbour)] = node;
+                        open.emplace_back(total + heuristic(neighbour), neighbour);
+                        std::push_heap(open.begin(), open.end(), lower_priority);
+                    }
+                }
+            }
+        }
+        expanding = 0;
+        ++stage;
+    }
+}
+
+bool Search::hop_passes(TileStore& store, const Point& a, const Point& p) const {
+    const std::int32_t ax = cell_of(a.x);
+    const std::int32_t az = cell_of(a.z);
+    const std::int32_t layer = store.nearest_layer(ax, az, a.y);
+    if (layer < 0 || !is_standable(store, ax, az, layer)) return false;
+    const std::int32_t reached = line_walk(store, a, p, layer);
+    if (reached < 0 || reached != store.nearest_layer(cell_of(p.x), cell_of(p.z), p.y)) return false;
+    auto bad = [&](const Point& q) {
+        const std::int32_t qx = cell_of(q.x);
+        const std::int32_t qz = cell_of(q.z);
+        const std::int32_t l = store.nearest_layer(qx, qz, q.y);
+        if (l < 0) return false;
+        return (avoid_outside && is_outside(store, qx, qz, l)) || near_rise(store, qx, qz, l);
+    };
+    if (bad(a) && bad(p)) return true;
+    const float dx = p.x - a.x;
+    const float dz = p.z - a.z;
+    const std::int32_t n = static_cast<std::int32_t>(std::floor(std::sqrt(dx * dx + dz * dz) / 4.0f)) + 1;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(n);
+        if (bad({a.x + (p.x - a.x) * t, a.y + (p.y - a.y) * t, a.z + (p.z - a.z) * t})) return false;
+    }
+    return true;
+}
+
+bool Search::finish_path(TileStore& store, std::vector<Point>& out) {
+    active = 0;
+    expanding = 0;
+    std::vector<Point> chain;
+    for (std::int32_t node = node_of(to.cx, to.cz, to.layer); node >= 0;
+         node = parent[static_cast<std::size_t>(node)]) {
+        const std::int32_t cell = node / kLayers;
+        const std::int32_t cx = x0 + cell % width;
+        const std::int32_t cz = z0 + cell / width;
+        const Layer* l = store.layer_at(cx, cz, node % kLayers);
+        if (l == nullptr) return false;
+        chain.push_back({cell_centre(cx), l->height, cell_centre(cz)});
+    }
+    found_cost = cost[static_cast<std::size_t>(node_of(to.cx, to.cz, to.layer))];
+    std::reverse(chain.begin(), chain.end());
+    const std::int32_t count = static_cast<std::int32_t>(chain.size());
+    Point anchor = start_point;
+    for (std::int32_t i = 0; i + 1 < count;) {
+        std::int32_t j = i + 1;
+        for (std::int32_t k = std::min(i + kLookAhead, count - 1); k >= i + 2; --k) {
+            if (hop_passes(store, anchor, chain[static_cast<std::size_t>(k)])) {
+                j = k;
+                break;
+            }
+        }
+        out.push_back(chain[static_cast<std::size_t>(j)]);
+        anchor = chain[static_cast<std::size_t>(j)];
+        i = j;
+    }
+    if (out.empty()) out.push_back(chain.back());
+    const std::int32_t gx = cell_of(goal_point.x);
+    const std::int32_t gz = cell_of(goal_point.z);
+    const std::int32_t gl = store.nearest_layer(gx, gz, goal_point.y);
+    if (gl >= 0 && is_standable(store, gx, gz, gl)) out.back() = goal_point;
+    return true;
+}
+
+std::int32_t find_path(TileStore& store, const Point& from, const Point& to, std::vector<Point>& out) {
+    Search search;
+    search.start(from, to, true);
+    std::int32_t budget = 1 << 30;
+    return search.step(store, budget, out);
+}
+
+}  // namespace korv3::ai::nav
