@@ -32,6 +32,8 @@ bool clear_in_the_way(const std::string& path, const std::string& mark, std::str
 struct UnpackLimits {
     std::uint64_t max_entries = 200000;
     std::uint64_t buffer_bytes = 1048576;
+    // An entry of unknown size asks for the room left each time it has written this much more.
+    std::uint64_t room_step = 64ull * 1048576;
 };
 
 using UnpackProgress = std::function<bool(double fraction, const std::string& text)>;

@@ -64,9 +64,6 @@ bool outside(const std::string& name) {
     }
 }
 
-// How often an entry of unknown size asks for the room left.
-constexpr std::uint64_t kRoomStep = 64ull * 1048576;
-
 std::string lower_ascii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -172,6 +169,7 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
     if (!open_zip(reader, zip, reason)) return false;
     std::vector<char> buffer(limits.buffer_bytes == 0 ? 1 : limits.buffer_bytes);
     std::uint64_t written_total = 0;
+    const std::uint64_t step = limits.room_step == 0 ? 1 : limits.room_step;
     tolvek::ArchiveReader::Entry e;
     while (reader.next(e)) {
         std::string name = e.name;
@@ -213,7 +211,7 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
                     too_big = true;
                     break;
                 }
-            } else if (written / kRoomStep != (written - static_cast<std::uint64_t>(n)) / kRoomStep &&
+            } else if (written / step != (written - static_cast<std::uint64_t>(n)) / step &&
                        !tolvek::has_room(room_folder, 0, nullptr, nullptr)) {
                 too_big = true;
                 break;

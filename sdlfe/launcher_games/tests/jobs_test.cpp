@@ -1,0 +1,147 @@
+// The served jobs, the kit's look and install through kv3fake, and the rule
+// that a starter never replaces a running job.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher_games/jobs.h"
+#include "testing/testing.h"
+
+namespace fs = std::filesystem;
+using tolvek::SetupMessage;
+namespace own = sdlfe::own;
+using sdlfe::Work;
+
+namespace {
+
+struct Jobs : ::testing::Test {
+    kv3test::TempDir tmp;
+    kv3test::ScopedEnv home{"HOME", tmp.path().c_str()};
+    kv3test::ScopedEnv xdg{"XDG_DATA_HOME", (tmp / "xdg").c_str()};
+    kv3test::ScopedEnv setup{"KV3FAKE_SETUP", nullptr};
+    kv3test::ScopedEnv wait{"KV3FAKE_WAIT", nullptr};
+    kv3test::ScopedEnv args_file{"KV3FAKE_ARGS", (tmp / "args").c_str()};
+    std::vector<own::Progress> seen;
+
+    void lines(const std::string& text) {
+        kv3test::write_file(tmp / "lines", text);
+        setenv("KV3FAKE_SETUP", (tmp / "lines").c_str(), 1);
+    }
+    Work::Report report() {
+        return [this](const own::Progress& p) {
+            seen.push_back(p);
+            return true;
+        };
+    }
+    std::string args() { return kv3test::read_file(tmp / "args"); }
+};
+
+const char* kCopy = R"({"done": false, "copy": "/games/old", "stage": "Found"})";
+const char* kProgress = R"({"done": false, "at": 500000, "stage": "Looking", "message": "disc"})";
+
+}  // namespace
+
+TEST_F(Jobs, ServedJobWordsAfterAGoodLookSummaryOtherwise) {
+    struct Case {
+        const char* answer;
+        bool words;
+        bool ok;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"done": true, "ok": true, "words": "A full copy.", "summary": "Done.", "where": "/w"})", true, true,
+         "A full copy."},
+        {R"({"done": true, "ok": true, "words": "A full copy.", "summary": "Done.", "where": "/w"})", false, true,
+         "Done."},
+        {R"({"done": true, "ok": false, "words": "A full copy.", "summary": "No game here.", "where": "/w"})", true,
+         false, "No game here."},
+    };
+    for (const Case& c : cases) {
+        lines(std::string(kProgress) + "\n" + kCopy + "\n" + c.answer + "\n");
+        seen.clear();
+        auto answer = std::make_shared<SetupMessage>();
+        const own::Result r = sdlfe::served_job(KV3FAKE, {"--look", "/cd"}, answer, c.words, report());
+        EXPECT_EQ(r.ok, c.ok) << c.answer;
+        EXPECT_EQ(r.message, c.message) << c.answer;
+        EXPECT_EQ(r.path, "/w");
+        EXPECT_EQ(answer->where, "/w");
+        // The copy line never reaches the work screen through on_message.
+        for (const own::Progress& p : seen) EXPECT_NE(p.stage, "Found");
+        bool progress_seen = false;
+        for (const own::Progress& p : seen) progress_seen |= p.stage == "Looking" && p.detail == "disc";
+        EXPECT_TRUE(progress_seen);
+    }
+}
+
+TEST_F(Jobs, KitLookSearchesWhenThereIsNoSourceThenLooks) {
+    lines(R"({"done": true, "ok": true, "path": "/found/src", "words": "Your copy."})" "\n");
+    auto answer = std::make_shared<SetupMessage>();
+    const own::Result r = sdlfe::kit_look_job(KV3FAKE, "", answer, report());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, "Your copy.");
+    EXPECT_EQ(args(), "--setup\n--look\n/found/src\n");  // the search ran before, the look last
+    EXPECT_EQ(answer->where, "/found/src");               // not in place: the source is where it is
+
+    // A search that finds nothing looks at nothing.
+    lines(R"({"done": true, "ok": true, "summary": "No copy was found."})" "\n");
+    const own::Result none = sdlfe::kit_look_job(KV3FAKE, "", answer, report());
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.message, "No copy was found.");
+    EXPECT_EQ(args(), "--setup\n--search\n");
+
+    // A look whose answer names no path: the source is its path.
+    lines(R"({"done": true, "ok": true, "words": "Fine.", "in_place": true, "where": "/inst"})" "\n");
+    const own::Result given = sdlfe::kit_look_job(KV3FAKE, "/my/disc", answer, report());
+    EXPECT_TRUE(given.ok);
+    EXPECT_EQ(answer->path, "/my/disc");
+    EXPECT_EQ(answer->where, "/inst");
+    EXPECT_EQ(args(), "--setup\n--look\n/my/disc\n");
+
+    // A failed look gives its summary.
+    lines(R"({"done": true, "ok": false, "summary": "That is not a game."})" "\n");
+    const own::Result bad = sdlfe::kit_look_job(KV3FAKE, "/my/disc", answer, report());
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.message, "That is not a game.");
+}
+
+TEST_F(Jobs, ServedWorkPassesWriteDirAndNeverReplacesARunningJob) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::use_launcher_games();
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    fs::create_directories(tmp / "data");
+    opts.game_program[0] = KV3FAKE;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+
+    lines(std::string(kProgress) + "\n");
+    setenv("KV3FAKE_WAIT", "1", 1);  // it waits for a cancel, and then answers
+    sdlfe::ActionSteps& a = sdlfe::action_steps();
+    a.served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::add_disc), "ADDING FROM YOUR DISC", {"--add", "/cd"},
+                  -1);
+    ASSERT_TRUE(l->work);
+    EXPECT_TRUE(l->served_running);
+    const sdlfe::Work* running = l->work.get();
+    // A second starter while it runs starts nothing and says so.
+    a.served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::look), "LOOKING AT YOUR GAME", {"--look", "/x"}, -1);
+    EXPECT_EQ(l->work.get(), running);
+    EXPECT_EQ(l->message, "Wait until ADDING FROM YOUR DISC has ended.");
+    EXPECT_FALSE(l->message_good);
+
+    // CANCEL reaches the program as its one "cancel" line; it answers that it stopped.
+    l->work->ask_stop();
+    const own::Result r = l->work->take_result();
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.message, "Stopped here.");
+    EXPECT_TRUE(l->served_message->cancelled);
+    EXPECT_EQ(args(), "--setup\n--add\n/cd\n--write-dir\n" + opts.data_folder + "\n");
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}

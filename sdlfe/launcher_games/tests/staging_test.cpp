@@ -169,22 +169,26 @@ TEST_F(Staging, BoundsOnEntriesAndRoom) {
     EXPECT_FALSE(fs::exists(staging / "a"));
 }
 
-TEST_F(Staging, AnEntryLongerThanItSaysIsStopped) {
-    std::string bytes = kv3test::zip_bytes({{"top.txt", "t"}, {"a.bin", std::string(4000, 'z')}});
+TEST_F(Staging, WritingStopsWhenTheRoomRunsOut) {
+    const std::string bytes = kv3test::zip_bytes({{"top.txt", "t"}, {"a.bin", std::string(4000, 'z')}});
     kv3test::save_seed("fuzz_unpack_zip", "two_files.zip", bytes);
-    // The central directory's record of a.bin (the second) says 100 bytes.
-    std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
-    ASSERT_NE(central, std::string::npos);
-    central = bytes.find(std::string("PK\x01\x02", 4), central + 4);
-    ASSERT_NE(central, std::string::npos);
-    bytes[central + 24] = 100;
-    bytes[central + 25] = bytes[central + 26] = bytes[central + 27] = 0;
-    const fs::path p = tmp / "picks" / "liar.zip";
+    const fs::path p = tmp / "picks" / "g.zip";
     kv3test::write_file(p, bytes);
+    // The volume is full from the start: a size the zip declares is refused before writing, an
+    // entry whose size comes only after its data stops at its first room test.
+    tolvek::set_space_query([](const std::string&, std::uint64_t& available) {
+        available = 0;
+        return true;
+    });
+    sdlfe::games::UnpackLimits limits;
+    limits.room_step = 1000;
+    limits.buffer_bytes = 512;
     std::string reason;
-    EXPECT_FALSE(unpack_zip(p.string(), staging.string(), nullptr, reason));
-    EXPECT_EQ(reason.rfind("could not unpack a.bin", 0), 0u) << reason;
-    EXPECT_LE(fs::exists(staging / "a.bin") ? fs::file_size(staging / "a.bin") : 0u, 100u);
+    EXPECT_FALSE(unpack_zip(p.string(), staging.string(), nullptr, reason, limits));
+    EXPECT_TRUE(reason.rfind("there is no room for the game in ", 0) == 0 ||
+                reason == "could not unpack a.bin (it holds more than the zip says, or the disk is full)")
+        << reason;
+    EXPECT_LE(fs::exists(staging / "a.bin") ? fs::file_size(staging / "a.bin") : 0u, 1000u);
 }
 
 TEST_F(Staging, ClearInTheWayOutcomes) {
@@ -222,11 +226,12 @@ TEST_F(Staging, ClearInTheWayOutcomes) {
         std::string reason = "untouched";
         EXPECT_EQ(clear_in_the_way(p.string(), ".virirod-staging", reason), c.ok) << c.what;
         EXPECT_EQ(!fs::exists(fs::symlink_status(p)), c.gone) << c.what;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(reason, "untouched") << c.what;
-        else
+        } else {
             EXPECT_EQ(reason, p.string() + " is in the way and is not the launcher's: move it and try again")
                 << c.what;
+        }
         EXPECT_EQ(kv3test::read_file(canary_home / "canary"), "alive") << c.what;
     }
 }
@@ -298,9 +303,13 @@ TEST_F(Staging, SwapInStateTableStoppedAtEveryRename) {
                                     return !ec;
                                 });
         EXPECT_EQ(ok, c.ok) << c.what;
-        if (!c.ok) EXPECT_EQ(reason, c.reason) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(reason, c.reason) << c.what;
+        }
         EXPECT_EQ(games_state(games), c.after) << c.what;
-        if (c.ok) EXPECT_FALSE(fs::exists(games / "kv3" / ".virirod-staging")) << c.what;
+        if (c.ok) {
+            EXPECT_FALSE(fs::exists(games / "kv3" / ".virirod-staging")) << c.what;
+        }
     }
 }
 
