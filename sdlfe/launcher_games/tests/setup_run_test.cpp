@@ -192,6 +192,7 @@ TEST(SetupLines, MessageReading) {
         {"", false, 0, false, ""},
     };
     for (const Case& c : cases) {
+        kv3test::save_seed("fuzz_setup_lines", std::string("line") + std::to_string(&c - cases), std::string(c.line) + "\n");
         SetupMessage m;
         m.summary = "kept";
         EXPECT_EQ(tolvek::read_setup_message(c.line, m), c.ok) << c.line;
