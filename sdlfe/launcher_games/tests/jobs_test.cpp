@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "testing/testing.h"
 
@@ -141,6 +142,35 @@ TEST_F(Jobs, ServedWorkPassesWriteDirAndNeverReplacesARunningJob) {
     EXPECT_EQ(r.message, "Stopped here.");
     EXPECT_TRUE(l->served_message->cancelled);
     EXPECT_EQ(args(), "--setup\n--add\n/cd\n--write-dir\n" + opts.data_folder + "\n");
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+TEST_F(Jobs, AddFromDiscServedEndsWithItsAnswerOnTheMessageLine) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::use_launcher_actions();
+    sdlfe::use_launcher_games();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    fs::create_directories(tmp / "data");
+    opts.game_program[0] = KV3FAKE;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    lines(std::string(kProgress) + "\n" +
+          R"({"done": true, "ok": true, "summary": "The movies and the music were added."})" + "\n");
+    sdlfe::action_steps().served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::add_disc),
+                                      "ADDING FROM YOUR DISC", {"--add", "/media/cd"}, -1);
+    ASSERT_TRUE(l->work);
+    EXPECT_EQ(l->work->title(), "ADDING FROM YOUR DISC");
+    while (!l->work->done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sdlfe::launcher_steps().finish_work(*l);
+    EXPECT_FALSE(l->work);
+    EXPECT_FALSE(l->served_running);
+    EXPECT_EQ(l->message, "The movies and the music were added.");
+    EXPECT_TRUE(l->message_good);
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
