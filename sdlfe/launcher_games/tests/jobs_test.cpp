@@ -10,6 +10,7 @@
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_installs/bridge.h"
 #include "testing/testing.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +172,53 @@ TEST_F(Jobs, AddFromDiscServedEndsWithItsAnswerOnTheMessageLine) {
     EXPECT_FALSE(l->served_running);
     EXPECT_EQ(l->message, "The movies and the music were added.");
     EXPECT_TRUE(l->message_good);
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+TEST_F(Jobs, AddFromDiscThroughTheBridgeWhenTheProgramServesNoSetup) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::use_launcher_actions();
+    sdlfe::use_launcher_games();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    std::vector<std::string> got;
+    // The game's step, scripted: it reports once and adds two tracks.
+    sdlfe::kv3setup::set_disc_steps(
+        [&](const std::string& source, const std::string& video, const std::string& music,
+            const korv3::setup::ProgressFn& progress) {
+            got = {source, video, music};
+            korv3::setup::Progress p;
+            p.label = "Adding the music";
+            p.fraction = 0.5;
+            progress(p);
+            korv3::setup::Result r;
+            r.ok = true;
+            r.tracks = 2;
+            r.message = "2 music tracks were added.";
+            return r;
+        },
+        nullptr);
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    fs::create_directories(tmp / "data");
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    l->korv3_music_lacking = true;
+    sdlfe::add_disc(*l, "/media/cd");
+    ASSERT_TRUE(l->work);
+    EXPECT_EQ(l->work->title(), "ADDING FROM YOUR DISC");
+    EXPECT_FALSE(l->served_running);
+    while (!l->work->done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(l->work->progress().stage, "Adding the music");
+    sdlfe::launcher_steps().finish_work(*l);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "/media/cd");
+    EXPECT_TRUE(got[1].empty());  // the movies are not lacking
+    EXPECT_EQ(fs::path(got[2]).filename(), "music");
+    EXPECT_EQ(l->message.rfind("2 music tracks were added.", 0), 0u) << l->message;
+    sdlfe::kv3setup::set_disc_steps(nullptr, nullptr);
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
