@@ -12,6 +12,7 @@
 #include "sdlfe/launcher_games/jobs.h"
 #include "sdlfe/launcher_installs/bridge.h"
 #include "testing/testing.h"
+#include "upgrades/update/run_games.h"
 
 namespace fs = std::filesystem;
 using tolvek::SetupMessage;
@@ -219,6 +220,41 @@ TEST_F(Jobs, AddFromDiscThroughTheBridgeWhenTheProgramServesNoSetup) {
     EXPECT_EQ(fs::path(got[2]).filename(), "music");
     EXPECT_EQ(l->message.rfind("2 music tracks were added.", 0), 0u) << l->message;
     sdlfe::kv3setup::set_disc_steps(nullptr, nullptr);
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+TEST_F(Jobs, KitInstallAsksTheOtherGamesProgramWithoutOurGameArguments) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::use_launcher_games();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    fs::create_directories(tmp / "data");
+    opts.game_program[2] = KV3FAKE;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    l->kit_game = 2;
+    // Without the look's answer nothing starts.
+    sdlfe::action_steps().kit_install(*l);
+    EXPECT_FALSE(l->work);
+
+    l->kit_look_result = std::make_shared<SetupMessage>();
+    l->kit_look_result->where = "/src";
+    l->kit_target_folder = "/chosen";
+    lines(std::string(kProgress) + "\n" + R"({"done": true, "ok": true, "summary": "Installed it."})" + "\n");
+    sdlfe::action_steps().kit_install(*l);
+    ASSERT_TRUE(l->work);
+    std::string title = std::string("INSTALLING ") + upgrades::update::catalog_game(2).name;
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(l->work->title(), title);
+    EXPECT_EQ(l->work->kind, sdlfe::WorkKind::kit_install);
+    const own::Result r = l->work->take_result();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, "Installed it.");
+    EXPECT_EQ(args(), "--setup\n--install\n/src\n--folder\n/chosen\n");
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
