@@ -59,10 +59,12 @@ void BM_UnpackGameZip(benchmark::State& state) {
         fs::remove_all(staging);
         state.ResumeTiming();
         std::string reason;
-        if (!sdlfe::games::unpack_zip(zip.string(), staging.string(), nullptr, reason)) state.SkipWithError(reason.c_str());
+        if (!sdlfe::games::unpack_zip(zip.string(), staging.string(), nullptr, reason))
+            state.SkipWithError(reason.c_str());
     }
     fs::remove_all(staging);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(zip)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(zip)));
 }
 BENCHMARK(BM_UnpackGameZip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -75,10 +77,12 @@ void BM_PlainArchiveReaderRead(benchmark::State& state) {
         tolvek::ArchiveReader::Entry e;
         std::uint64_t total = 0;
         while (reader.next(e))
-            for (std::int64_t n; (n = reader.read(buffer.data(), buffer.size())) > 0;) total += static_cast<std::uint64_t>(n);
+            for (std::int64_t n; (n = reader.read(buffer.data(), buffer.size())) > 0;)
+                total += static_cast<std::uint64_t>(n);
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(zip)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(zip)));
 }
 BENCHMARK(BM_PlainArchiveReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -87,6 +87,7 @@ private:
 
 // The program's status: "--status" and `args`, read with the status reader's
 // own answer-line rule.
-bool ask_status_of(const std::string& program, tolvek::KitAnswer& answer, const std::vector<std::string>& args);
+bool ask_status_of(const std::string& program, tolvek::KitAnswer& answer,
+                   const std::vector<std::string>& args);
 
 }  // namespace sdlfe::games

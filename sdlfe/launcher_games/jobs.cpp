@@ -77,7 +77,8 @@ own::Result served_job(const std::string& program, const std::vector<std::string
 }
 
 own::Result kit_install_job(const std::string& program, const std::vector<std::string>& args,
-                            const std::shared_ptr<tolvek::SetupMessage>& answer, const Work::Report& progress) {
+                            const std::shared_ptr<tolvek::SetupMessage>& answer,
+                            const Work::Report& progress) {
     own::Result r;
     const bool answered = games::run_setup_of(
         program, args, 0, [&](const tolvek::SetupMessage& m) { return progress(progress_of(m)); }, *answer,
@@ -104,7 +105,8 @@ own::Result kit_look_job(const std::string& program, const std::string& source_g
         source = answer->path;
     }
     if (!source.empty()) {
-        if (!games::run_setup_of(program, {"--look", source}, 0, keep_going, *answer, nullptr)) return failed();
+        if (!games::run_setup_of(program, {"--look", source}, 0, keep_going, *answer, nullptr))
+            return failed();
     }
     if (!answer->ok) return failed();
     r.ok = !source.empty();
@@ -130,9 +132,8 @@ void served_work(Launcher& l, WorkKind kind, const std::string& title, const std
     std::printf("kv3: launcher: games: %s: --setup %s\n", g == 1 ? "vr" : "kv3",
                 args.empty() ? "" : args.front().c_str());
     start(l, kind, title,
-          [program, all, answer = l.served_message, words = kind == WorkKind::look](const Work::Report& progress) {
-              return served_job(program, all, answer, words, progress);
-          });
+          [program, all, answer = l.served_message, words = kind == WorkKind::look](
+              const Work::Report& progress) { return served_job(program, all, answer, words, progress); });
 }
 
 void kit_install(Launcher& l) {
@@ -145,18 +146,15 @@ void kit_install(Launcher& l) {
         args.push_back(l.kit_target_folder);
     }
     start(l, WorkKind::kit_install, title,
-          [program = game_program(l, l.kit_game), args,
-           answer = std::make_shared<tolvek::SetupMessage>()](const Work::Report& progress) {
-              return kit_install_job(program, args, answer, progress);
-          });
+          [program = game_program(l, l.kit_game), args, answer = std::make_shared<tolvek::SetupMessage>()](
+              const Work::Report& progress) { return kit_install_job(program, args, answer, progress); });
 }
 
 void use_launcher_games() {
     ActionSteps& a = action_steps();
     a.served_work = [](Launcher& l, std::int32_t kind, const std::string& title,
-                       const std::vector<std::string>& args, std::int32_t game) {
-        served_work(l, static_cast<WorkKind>(kind), title, args, game);
-    };
+                       const std::vector<std::string>& args,
+                       std::int32_t game) { served_work(l, static_cast<WorkKind>(kind), title, args, game); };
     a.kit_install = kit_install;
     a.kit_look_job = [](const std::string& program, const std::string& source,
                         std::shared_ptr<tolvek::SetupMessage> answer, const Work::Report& progress) {

@@ -35,7 +35,8 @@ own::Result served_job(const std::string& program, const std::vector<std::string
 
 // The body of the kit's install.
 own::Result kit_install_job(const std::string& program, const std::vector<std::string>& args,
-                            const std::shared_ptr<tolvek::SetupMessage>& answer, const Work::Report& progress);
+                            const std::shared_ptr<tolvek::SetupMessage>& answer,
+                            const Work::Report& progress);
 
 // The body of the kit's look: "--search" (120 s) when there is no source, then "--look".
 own::Result kit_look_job(const std::string& program, const std::string& source,

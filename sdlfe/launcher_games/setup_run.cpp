@@ -27,7 +27,8 @@ void SetupLineReader::add(const char* bytes, std::size_t count,
 bool run_setup_of(const std::string& program, const std::vector<std::string>& args, std::int32_t seconds,
                   const std::function<bool(const tolvek::SetupMessage&)>& keep_going,
                   tolvek::SetupMessage& answer,
-                  const std::function<void(const tolvek::SetupMessage&)>& on_message, std::uint32_t grace_ms) {
+                  const std::function<void(const tolvek::SetupMessage&)>& on_message,
+                  std::uint32_t grace_ms) {
     answer = tolvek::SetupMessage();
     tolvek::ProcessOptions options;
     options.arguments.push_back(program);
@@ -103,7 +104,8 @@ bool run_setup_of(const std::string& program, const std::vector<std::string>& ar
     return false;
 }
 
-bool ask_status_of(const std::string& program, tolvek::KitAnswer& answer, const std::vector<std::string>& args) {
+bool ask_status_of(const std::string& program, tolvek::KitAnswer& answer,
+                   const std::vector<std::string>& args) {
     // Differs from the old game: the answer is the program's answer line, read by the status reader,
     // not the text from the first "{" to the last "}".
     return ask_status(program, answer, args);

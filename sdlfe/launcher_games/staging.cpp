@@ -54,7 +54,8 @@ bool outside(const std::string& name) {
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = name.find('/', start);
-        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string part =
+            name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == "..") return true;
         // Differs from the old game: device names (con, nul, com1...) and trailing dots or spaces are
         // refused as well, since they would name a device or another file on some systems.
@@ -135,7 +136,8 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
             // Differs from the old game: a zip of more entries than any game has is refused before
             // anything is written.
             if (++entries > limits.max_entries) {
-                reason = "the zip holds more than " + std::to_string(limits.max_entries) + " entries: not installed";
+                reason = "the zip holds more than " + std::to_string(limits.max_entries) +
+                         " entries: not installed";
                 return false;
             }
             if (e.size > 0 && !e.is_folder && !e.is_other) declared += static_cast<std::uint64_t>(e.size);
@@ -272,7 +274,8 @@ bool swap_in(const std::string& games_folder, const std::string& key, const std:
         }
         std::string error;
         if (!rename(target, old_copy, error)) {
-            reason = "the installed copy could not be moved aside (" + error + "): close the game and try again";
+            reason =
+                "the installed copy could not be moved aside (" + error + "): close the game and try again";
             return false;
         }
     }

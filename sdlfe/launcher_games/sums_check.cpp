@@ -36,7 +36,9 @@ FileCheck check_beside_sums(const std::string& file) {
         check.text = name + " matches its SHA256SUMS.";
     } else {
         check.state = 2;
-        check.text = name + " does not match its SHA256SUMS: it is damaged or not the file it says. Nothing was installed.";
+        check.text =
+            name +
+            " does not match its SHA256SUMS: it is damaged or not the file it says. Nothing was installed.";
     }
     return check;
 }

@@ -56,12 +56,12 @@ TEST_F(Jobs, ServedJobWordsAfterAGoodLookSummaryOtherwise) {
         std::string message;
     };
     const Case cases[] = {
-        {R"({"done": true, "ok": true, "words": "A full copy.", "summary": "Done.", "where": "/w"})", true, true,
-         "A full copy."},
-        {R"({"done": true, "ok": true, "words": "A full copy.", "summary": "Done.", "where": "/w"})", false, true,
-         "Done."},
-        {R"({"done": true, "ok": false, "words": "A full copy.", "summary": "No game here.", "where": "/w"})", true,
-         false, "No game here."},
+        {R"({"done": true, "ok": true, "words": "A full copy.", "summary": "Done.", "where": "/w"})", true,
+         true, "A full copy."},
+        {R"({"done": true, "ok": true, "words": "A full copy.", "summary": "Done.", "where": "/w"})", false,
+         true, "Done."},
+        {R"({"done": true, "ok": false, "words": "A full copy.", "summary": "No game here.", "where": "/w"})",
+         true, false, "No game here."},
     };
     for (const Case& c : cases) {
         lines(std::string(kProgress) + "\n" + kCopy + "\n" + c.answer + "\n");
@@ -81,23 +81,26 @@ TEST_F(Jobs, ServedJobWordsAfterAGoodLookSummaryOtherwise) {
 }
 
 TEST_F(Jobs, KitLookSearchesWhenThereIsNoSourceThenLooks) {
-    lines(R"({"done": true, "ok": true, "path": "/found/src", "words": "Your copy."})" "\n");
+    lines(R"({"done": true, "ok": true, "path": "/found/src", "words": "Your copy."})"
+          "\n");
     auto answer = std::make_shared<SetupMessage>();
     const own::Result r = sdlfe::kit_look_job(KV3FAKE, "", answer, report());
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, "Your copy.");
     EXPECT_EQ(args(), "--setup\n--look\n/found/src\n");  // the search ran before, the look last
-    EXPECT_EQ(answer->where, "/found/src");               // not in place: the source is where it is
+    EXPECT_EQ(answer->where, "/found/src");              // not in place: the source is where it is
 
     // A search that finds nothing looks at nothing.
-    lines(R"({"done": true, "ok": true, "summary": "No copy was found."})" "\n");
+    lines(R"({"done": true, "ok": true, "summary": "No copy was found."})"
+          "\n");
     const own::Result none = sdlfe::kit_look_job(KV3FAKE, "", answer, report());
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, "No copy was found.");
     EXPECT_EQ(args(), "--setup\n--search\n");
 
     // A look whose answer names no path: the source is its path.
-    lines(R"({"done": true, "ok": true, "words": "Fine.", "in_place": true, "where": "/inst"})" "\n");
+    lines(R"({"done": true, "ok": true, "words": "Fine.", "in_place": true, "where": "/inst"})"
+          "\n");
     const own::Result given = sdlfe::kit_look_job(KV3FAKE, "/my/disc", answer, report());
     EXPECT_TRUE(given.ok);
     EXPECT_EQ(answer->path, "/my/disc");
@@ -105,7 +108,8 @@ TEST_F(Jobs, KitLookSearchesWhenThereIsNoSourceThenLooks) {
     EXPECT_EQ(args(), "--setup\n--look\n/my/disc\n");
 
     // A failed look gives its summary.
-    lines(R"({"done": true, "ok": false, "summary": "That is not a game."})" "\n");
+    lines(R"({"done": true, "ok": false, "summary": "That is not a game."})"
+          "\n");
     const own::Result bad = sdlfe::kit_look_job(KV3FAKE, "/my/disc", answer, report());
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.message, "That is not a game.");
@@ -126,13 +130,14 @@ TEST_F(Jobs, ServedWorkPassesWriteDirAndNeverReplacesARunningJob) {
     lines(std::string(kProgress) + "\n");
     setenv("KV3FAKE_WAIT", "1", 1);  // it waits for a cancel, and then answers
     sdlfe::ActionSteps& a = sdlfe::action_steps();
-    a.served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::add_disc), "ADDING FROM YOUR DISC", {"--add", "/cd"},
-                  -1);
+    a.served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::add_disc), "ADDING FROM YOUR DISC",
+                  {"--add", "/cd"}, -1);
     ASSERT_TRUE(l->work);
     EXPECT_TRUE(l->served_running);
     const sdlfe::Work* running = l->work.get();
     // A second starter while it runs starts nothing and says so.
-    a.served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::look), "LOOKING AT YOUR GAME", {"--look", "/x"}, -1);
+    a.served_work(*l, static_cast<std::int32_t>(sdlfe::WorkKind::look), "LOOKING AT YOUR GAME",
+                  {"--look", "/x"}, -1);
     EXPECT_EQ(l->work.get(), running);
     EXPECT_EQ(l->message, "Wait until ADDING FROM YOUR DISC has ended.");
     EXPECT_FALSE(l->message_good);

@@ -51,12 +51,13 @@ TEST_F(SetupRun, OutcomeTable) {
         int messages;
     };
     const Case cases[] = {
-        {"progress then an answer, exit code 3", std::string(kProgress) + "\n" + kCopy + "\n" + kAnswer + "\n", "3",
-         false, true, "Installed.", false, 2},
+        {"progress then an answer, exit code 3",
+         std::string(kProgress) + "\n" + kCopy + "\n" + kAnswer + "\n", "3", false, true, "Installed.", false,
+         2},
         {"no answer, exit code 3", std::string(kProgress) + "\n", "3", false, false,
          "Its setup ended without an answer (3): see its log.", false, 1},
-        {"CR LF lines read the same", std::string(kProgress) + "\n" + kAnswer + "\n", "0", true, true, "Installed.",
-         false, 1},
+        {"CR LF lines read the same", std::string(kProgress) + "\n" + kAnswer + "\n", "0", true, true,
+         "Installed.", false, 1},
         {"noise lines are passed over", std::string("hello\n{broken\n") + kAnswer + "\n", "0", false, true,
          "Installed.", false, 0},
     };
@@ -96,18 +97,20 @@ TEST_F(SetupRun, ArgumentsFollowSetup) {
     lines(std::string(kAnswer) + "\n");
     setenv("KV3FAKE_ARGS", (tmp / "args").c_str(), 1);
     SetupMessage answer;
-    ASSERT_TRUE(run_setup_of(KV3FAKE, {"--look", "/disc with space/a.iso"}, 0,
-                             [](const SetupMessage&) { return true; }, answer, nullptr));
+    ASSERT_TRUE(run_setup_of(
+        KV3FAKE, {"--look", "/disc with space/a.iso"}, 0, [](const SetupMessage&) { return true; }, answer,
+        nullptr));
     EXPECT_EQ(kv3test::read_file(tmp / "args"), "--setup\n--look\n/disc with space/a.iso\n");
 }
 
 TEST_F(SetupRun, NotStarted) {
     SetupMessage answer;
-    EXPECT_FALSE(run_setup_of("", {}, 0, [](const SetupMessage&) { return true; }, answer, nullptr));
+    EXPECT_FALSE(run_setup_of(
+        "", {}, 0, [](const SetupMessage&) { return true; }, answer, nullptr));
     EXPECT_EQ(answer.summary, "It did not start: no program.");
     EXPECT_FALSE(answer.cancelled);
-    EXPECT_FALSE(run_setup_of((tmp / "no-such-program").string(), {}, 0, [](const SetupMessage&) { return true; },
-                              answer, nullptr));
+    EXPECT_FALSE(run_setup_of((tmp / "no-such-program").string(), {}, 0,
+                              [](const SetupMessage&) { return true; }, answer, nullptr));
     EXPECT_EQ(answer.summary.rfind("It did not start: ", 0), 0u) << answer.summary;
     EXPECT_EQ(answer.summary.back(), '.');
 }
@@ -148,7 +151,8 @@ TEST_F(SetupRun, TheTimeLimitEndsASilentProgram) {
     setenv("KV3FAKE_WAIT", "1", 1);
     setenv("KV3FAKE_IGNORE", "1", 1);
     SetupMessage answer;
-    EXPECT_FALSE(run_setup_of(KV3FAKE, {"--search"}, 1, [](const SetupMessage&) { return true; }, answer, nullptr));
+    EXPECT_FALSE(run_setup_of(
+        KV3FAKE, {"--search"}, 1, [](const SetupMessage&) { return true; }, answer, nullptr));
     EXPECT_FALSE(answer.cancelled);
     EXPECT_EQ(answer.summary, "Its setup did not answer.");
 }
@@ -157,7 +161,8 @@ TEST_F(SetupRun, AnOverlongLineIsCutAndTheNextLinesStillRead) {
     lines(std::string(kAnswer) + "\n");
     setenv("KV3FAKE_LONG", "70000", 1);
     SetupMessage answer;
-    EXPECT_TRUE(run_setup_of(KV3FAKE, {}, 0, [](const SetupMessage&) { return true; }, answer, nullptr));
+    EXPECT_TRUE(run_setup_of(
+        KV3FAKE, {}, 0, [](const SetupMessage&) { return true; }, answer, nullptr));
     EXPECT_EQ(answer.summary, "Installed.");
 }
 
@@ -192,7 +197,8 @@ TEST(SetupLines, MessageReading) {
         {"", false, 0, false, ""},
     };
     for (const Case& c : cases) {
-        kv3test::save_seed("fuzz_setup_lines", std::string("line") + std::to_string(&c - cases), std::string(c.line) + "\n");
+        kv3test::save_seed("fuzz_setup_lines", std::string("line") + std::to_string(&c - cases),
+                           std::string(c.line) + "\n");
         SetupMessage m;
         m.summary = "kept";
         EXPECT_EQ(tolvek::read_setup_message(c.line, m), c.ok) << c.line;
@@ -216,4 +222,23 @@ TEST(SetupLines, MessageReading) {
     EXPECT_EQ(m.summary, "S");
     EXPECT_EQ(m.copy, "/c");
     EXPECT_EQ(m.missing, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(StatusOf, TheAnswerLineIsReadNotTheTextBetweenTheOuterBraces) {
+    tolvek::KitAnswer want;
+    want.game = "korv3";
+    want.version = "1.2.3";
+    want.files_state = tolvek::FilesState::ready;
+    const std::string line = tolvek::write_kit_answer(want);
+    kv3test::ScopedEnv status("KV3FAKE_STATUS", line.c_str());
+    kv3test::ScopedEnv after("KV3FAKE_AFTER", "done with {braces} }");
+    kv3test::ScopedEnv before("KV3FAKE_BEFORE", "{ a log line");
+    kv3test::ScopedEnv exit_code("KV3FAKE_EXIT", nullptr);
+    tolvek::KitAnswer got;
+    ASSERT_TRUE(sdlfe::games::ask_status_of(KV3FAKE, got, {}));
+    EXPECT_EQ(got.game, "korv3");
+    EXPECT_EQ(got.version, "1.2.3");
+    EXPECT_FALSE(sdlfe::games::ask_status_of("", got, {}));
+    kv3test::ScopedEnv failing("KV3FAKE_EXIT", "1");
+    EXPECT_FALSE(sdlfe::games::ask_status_of(KV3FAKE, got, {}));
 }

@@ -83,17 +83,19 @@ TEST_F(Staging, UnpacksWithTheSingleTopFolderRuleAndTheMark) {
 }
 
 TEST_F(Staging, RefusesPathsOutsideTheFolderAndWritesNothingThere) {
-    const char* names[] = {"../evil.txt", "/evil.txt", "C:/evil.txt", "a:b.txt", "x/../../evil.txt",
-                           "x/./y.txt",   "x//y.txt",  "con",        "sub/NUL.txt", "aux.dat",
-                           "COM1",        "trail.",    "space /z",   "lpt9.log"};
+    const char* names[] = {"../evil.txt", "/evil.txt", "C:/evil.txt", "a:b.txt",     "x/../../evil.txt",
+                           "x/./y.txt",   "x//y.txt",  "con",         "sub/NUL.txt", "aux.dat",
+                           "COM1",        "trail.",    "space /z",    "lpt9.log"};
     for (const char* name : names) {
         fs::remove_all(tmp / "picks");
         fs::remove_all(staging);
         std::string reason;
         // A second top-level name keeps the single-top-folder rule from eating the first part.
-        const bool ok = unpack_zip(zip("g.zip", {{"ok.txt", "1"}, {name, "bad"}}), staging.string(), nullptr, reason);
+        const bool ok =
+            unpack_zip(zip("g.zip", {{"ok.txt", "1"}, {name, "bad"}}), staging.string(), nullptr, reason);
         EXPECT_FALSE(ok) << name;
-        EXPECT_EQ(reason, std::string("the zip names a file outside its folder (") + name + "): not installed");
+        EXPECT_EQ(reason,
+                  std::string("the zip names a file outside its folder (") + name + "): not installed");
         EXPECT_FALSE(fs::exists(tmp / "evil.txt")) << name;
         EXPECT_FALSE(fs::exists(games / "evil.txt")) << name;
     }
@@ -123,13 +125,14 @@ TEST_F(Staging, CancelIsSeenAfterTheFileInHandAndProgressGrows) {
     const std::string z = zip("g.zip", {{"a.bin", big}, {"b.bin", "b"}, {"c.bin", "c"}});
     std::vector<double> fractions;
     std::string reason;
-    const bool ok = unpack_zip(z, staging.string(),
-                               [&](double f, const std::string& text) {
-                                   EXPECT_EQ(text, "Unpacking");
-                                   fractions.push_back(f);
-                                   return false;
-                               },
-                               reason);
+    const bool ok = unpack_zip(
+        z, staging.string(),
+        [&](double f, const std::string& text) {
+            EXPECT_EQ(text, "Unpacking");
+            fractions.push_back(f);
+            return false;
+        },
+        reason);
     EXPECT_FALSE(ok);
     EXPECT_EQ(reason, "cancelled");
     ASSERT_EQ(fractions.size(), 1u);
@@ -140,10 +143,13 @@ TEST_F(Staging, CancelIsSeenAfterTheFileInHandAndProgressGrows) {
     // And it grows to about 1 over a whole run.
     fs::remove_all(staging);
     fractions.clear();
-    ASSERT_TRUE(unpack_zip(z, staging.string(), [&](double f, const std::string&) {
-        fractions.push_back(f);
-        return true;
-    }, reason));
+    ASSERT_TRUE(unpack_zip(
+        z, staging.string(),
+        [&](double f, const std::string&) {
+            fractions.push_back(f);
+            return true;
+        },
+        reason));
     ASSERT_EQ(fractions.size(), 3u);
     EXPECT_LE(fractions[0], fractions[1]);
     EXPECT_LE(fractions[1], fractions[2]);
@@ -154,8 +160,8 @@ TEST_F(Staging, BoundsOnEntriesAndRoom) {
     std::string reason;
     sdlfe::games::UnpackLimits limits;
     limits.max_entries = 2;
-    EXPECT_FALSE(unpack_zip(zip("g.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}}), staging.string(), nullptr, reason,
-                            limits));
+    EXPECT_FALSE(unpack_zip(zip("g.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}}), staging.string(), nullptr,
+                            reason, limits));
     EXPECT_EQ(reason, "the zip holds more than 2 entries: not installed");
     EXPECT_FALSE(fs::exists(staging / "a"));
 
@@ -203,20 +209,25 @@ TEST_F(Staging, ClearInTheWayOutcomes) {
     kv3test::write_file(canary_home / "canary", "alive");
     const Case cases[] = {
         {"nothing there", [](const fs::path&) {}, true, true},
-        {"a marked folder", [](const fs::path& p) {
+        {"a marked folder",
+         [](const fs::path& p) {
              kv3test::write_file(p / ".virirod-staging", "");
              kv3test::write_file(p / "deep/file", "x");
-         }, true, true},
-        {"a folder without the mark", [](const fs::path& p) { kv3test::write_file(p / "file", "x"); }, false, false},
-        {"a file", [](const fs::path& p) { kv3test::write_file(p, "x"); }, false, false},
-        {"a link to a marked folder", [&](const fs::path& p) { fs::create_directory_symlink(canary_home, p); }, false,
+         },
+         true, true},
+        {"a folder without the mark", [](const fs::path& p) { kv3test::write_file(p / "file", "x"); }, false,
          false},
-        {"a mark that is a link", [&](const fs::path& p) {
+        {"a file", [](const fs::path& p) { kv3test::write_file(p, "x"); }, false, false},
+        {"a link to a marked folder",
+         [&](const fs::path& p) { fs::create_directory_symlink(canary_home, p); }, false, false},
+        {"a mark that is a link",
+         [&](const fs::path& p) {
              fs::create_directories(p);
              fs::create_symlink(canary_home / ".virirod-staging", p / ".virirod-staging");
-         }, false, false},
-        {"a mark that is a folder", [](const fs::path& p) { fs::create_directories(p / ".virirod-staging"); }, false,
-         false},
+         },
+         false, false},
+        {"a mark that is a folder", [](const fs::path& p) { fs::create_directories(p / ".virirod-staging"); },
+         false, false},
     };
     for (const Case& c : cases) {
         const fs::path p = games / ".incoming";
@@ -274,11 +285,23 @@ TEST_F(Staging, SwapInStateTableStoppedAtEveryRename) {
     const Case cases[] = {
         {"first install", false, 0, true, {"kv3:new"}, ""},
         {"update", true, 0, true, {"kv3:new"}, ""},
-        {"first install, put in place fails", false, 1, false, {".incoming:new"},
+        {"first install, put in place fails",
+         false,
+         1,
+         false,
+         {".incoming:new"},
          "the new copy could not be put in place (refused)"},
-        {"update, moving aside fails", true, 1, false, {"kv3:old", ".incoming:new"},
+        {"update, moving aside fails",
+         true,
+         1,
+         false,
+         {"kv3:old", ".incoming:new"},
          "the installed copy could not be moved aside (refused): close the game and try again"},
-        {"update, put in place fails", true, 2, false, {"kv3:old", ".incoming:new"},
+        {"update, put in place fails",
+         true,
+         2,
+         false,
+         {"kv3:old", ".incoming:new"},
          "the new copy could not be put in place (refused); the installed one is kept"},
     };
     for (const Case& c : cases) {
@@ -373,7 +396,8 @@ TEST_F(Staging, ChecksAFileAgainstTheSumsBesideIt) {
         {"matches", "", sum + "  game.zip\n", 0, "game.zip matches its SHA256SUMS."},
         {"capital hex", "", upper + " *game.zip\n", 0, "game.zip matches its SHA256SUMS."},
         {"damaged", "", std::string(64, '0') + "  game.zip\n", 2,
-         "game.zip does not match its SHA256SUMS: it is damaged or not the file it says. Nothing was installed."},
+         "game.zip does not match its SHA256SUMS: it is damaged or not the file it says. Nothing was "
+         "installed."},
     };
     for (const Case& c : cases) {
         fs::remove(tmp / "dl" / "SHA256SUMS");
@@ -384,7 +408,8 @@ TEST_F(Staging, ChecksAFileAgainstTheSumsBesideIt) {
         EXPECT_EQ(check.sha256, sum) << c.what;
     }
     // An unreadable file has no digest: with a line it does not match.
-    const sdlfe::games::FileCheck gone = sdlfe::games::check_beside_sums((tmp / "dl" / "missing.zip").string());
+    const sdlfe::games::FileCheck gone =
+        sdlfe::games::check_beside_sums((tmp / "dl" / "missing.zip").string());
     EXPECT_TRUE(gone.sha256.empty());
     kv3test::write_file(tmp / "dl" / "SHA256SUMS", sum + "  missing.zip\n");
     EXPECT_EQ(sdlfe::games::check_beside_sums((tmp / "dl" / "missing.zip").string()).state, 2);
