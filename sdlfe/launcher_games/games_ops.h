@@ -13,6 +13,7 @@
 #include "sdlfe/launcher/launcher_record.h"
 #include "tolvek/updater/kit_answer.h"
 #include "tolvek/updater/setup_message.h"
+#include "upgrades/update/run_games.h"
 
 namespace sdlfe::games {
 
@@ -47,6 +48,10 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
 // Puts the staged game at games_folder/key; the installed copy waits aside as
 // "." + key + ".old" until the new one stands, then goes. False with the reason.
 bool swap_in(const std::string& games_folder, const std::string& key, const std::string& staging,
+             std::string& reason);
+
+// The same for a catalog game, by its key.
+bool swap_in(const std::string& games_folder, upgrades::update::Game game, const std::string& staging,
              std::string& reason);
 
 // The renames swap_in makes, replaceable for tests that stop it at a step.

@@ -248,6 +248,11 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
     return true;
 }
 
+bool swap_in(const std::string& games_folder, upgrades::update::Game game, const std::string& staging,
+             std::string& reason) {
+    return swap_in(games_folder, std::string(upgrades::update::catalog_game(game).key), staging, reason);
+}
+
 bool swap_in(const std::string& games_folder, const std::string& key, const std::string& staging,
              std::string& reason) {
     return swap_in(games_folder, key, staging, reason,

@@ -371,7 +371,7 @@ TEST_F(Staging, SwapInRefusesWhatIsNotTheLaunchers) {
     kv3test::write_file(staging / "virirod-game.txt", "kv3");
     kv3test::write_file(games / ".kv3.old" / "virirod-game.txt", "kv3");
     std::string reason;
-    EXPECT_TRUE(swap_in(games.string(), "kv3", staging.string(), reason)) << reason;
+    EXPECT_TRUE(swap_in(games.string(), upgrades::update::kv3, staging.string(), reason)) << reason;
     EXPECT_FALSE(fs::exists(games / ".kv3.old"));
     EXPECT_TRUE(fs::exists(games / "kv3" / "virirod-game.txt"));
 }
