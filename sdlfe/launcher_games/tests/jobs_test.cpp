@@ -264,3 +264,41 @@ TEST_F(Jobs, KitInstallAsksTheOtherGamesProgramWithoutOurGameArguments) {
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
 }
+
+TEST_F(Jobs, AddFromMyDiscPickedRunsTheServingProgramAndShowsItsAnswer) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::use_launcher_actions();
+    sdlfe::use_launcher_games();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    fs::create_directories(tmp / "data");
+    opts.game_program[0] = KV3FAKE;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    // Korvash 3's program said it serves its own setup.
+    l->status_ok[0] = true;
+    l->status_done[0] = true;
+    l->status[0].setup = 1;
+    lines(std::string(kProgress) + "\n" +
+          R"({"done": true, "ok": true, "summary": "The movies were added from your disc."})" + "\n");
+
+    // No drive holds a disc: ADD FROM MY DISC asks for a pick, and the pick starts the job.
+    sdlfe::launcher_steps().activate(*l, 20);
+    EXPECT_FALSE(l->work);
+    sdlfe::launcher_steps().picked(*l, 20, (tmp / "disc.cue").string());
+    ASSERT_TRUE(l->work);
+    EXPECT_EQ(l->work->title(), "ADDING FROM YOUR DISC");
+    EXPECT_TRUE(l->served_running);
+    while (!l->work->done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sdlfe::launcher_steps().finish_work(*l);
+    EXPECT_EQ(l->message, "The movies were added from your disc.");
+    EXPECT_TRUE(l->message_good);
+    const std::string a = args();
+    EXPECT_EQ(a.rfind("--setup\n--add\n", 0), 0u) << a;
+    EXPECT_NE(a.find("disc.cue\n--write-dir\n" + opts.data_folder + "\n"), std::string::npos) << a;
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
