@@ -288,7 +288,8 @@ struct Launcher {
     // Served jobs, linked games and the games folder
     bool served_running = false;
     std::int32_t served_game = 0;
-    tolvek::SetupMessage served_message;  // the serving program's final answer
+    // The serving program's final answer: the served job fills it, the finish step reads it after.
+    std::shared_ptr<tolvek::SetupMessage> served_message = std::make_shared<tolvek::SetupMessage>();
     std::string games_folder;
     std::array<std::string, kGameSlots> game_folder;  // kv3.cfg's "games_" + key
     std::int32_t place_game = -1;

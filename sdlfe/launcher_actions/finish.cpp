@@ -167,7 +167,7 @@ void finish_served_look(Launcher& l, const own::Result& r) {
         show(l, r.message, r.cancelled, screen_find);
         return;
     }
-    const tolvek::SetupMessage& answer = l.served_message;
+    const tolvek::SetupMessage& answer = *l.served_message;
     if (!answer.in_place) {
         a.show_found_plate(l, answer.path.empty() ? l.install_source : answer.path, r.message);
         return;

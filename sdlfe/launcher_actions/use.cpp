@@ -68,6 +68,8 @@ void use_launcher_actions() {
     a.look_job = look_job;
     a.install_job = install_job;
     a.patch_job = kv3setup::apply_patch12;
+    a.add_disc_job = kv3setup::add_from_disc;
+    a.add_vr_disc_job = kv3setup::add_vr_from_disc;
     a.check_folder_job = kv3setup::check_game_folder;
 }
 

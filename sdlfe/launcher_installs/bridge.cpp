@@ -65,6 +65,41 @@ own::Result apply_patch12(const std::string& patch, const std::string& settings,
         progress);
 }
 
+namespace {
+
+korv3::setup::Result cannot_add(const std::string&, const std::string&, const std::string&,
+                                const korv3::setup::ProgressFn&) {
+    korv3::setup::Result r;
+    r.message = "This build cannot add from a disc.";
+    return r;
+}
+
+DiscStep& disc_step(bool expansion) {
+    static DiscStep steps[2] = {cannot_add, cannot_add};
+    return steps[expansion ? 1 : 0];
+}
+
+}  // namespace
+
+void set_disc_steps(DiscStep add_from_disc_step, DiscStep add_vr_from_disc_step) {
+    disc_step(false) = add_from_disc_step ? std::move(add_from_disc_step) : DiscStep(cannot_add);
+    disc_step(true) = add_vr_from_disc_step ? std::move(add_vr_from_disc_step) : DiscStep(cannot_add);
+}
+
+own::Result add_from_disc(const std::string& source, const std::string& video, const std::string& music,
+                          const Work::Report& progress) {
+    return with_progress(
+        [&](const korv3::setup::ProgressFn& adapted) { return disc_step(false)(source, video, music, adapted); },
+        progress);
+}
+
+own::Result add_vr_from_disc(const std::string& source, const std::string& music, const std::string& sounds,
+                             const Work::Report& progress) {
+    return with_progress(
+        [&](const korv3::setup::ProgressFn& adapted) { return disc_step(true)(source, music, sounds, adapted); },
+        progress);
+}
+
 }  // namespace kv3setup
 
 namespace {

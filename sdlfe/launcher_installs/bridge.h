@@ -34,6 +34,21 @@ own::Result install_problems(const std::string& folder, const std::string& data_
 own::Result apply_patch12(const std::string& patch, const std::string& settings,
                           const Work::Report& progress);
 
+// The game's steps that add what its disc carries: Korvash 3's movies and
+// music (into `video` and `music`, each left out when empty) and the
+// expansion's music and sounds. Until the game's own steps are in this build
+// each answers that it cannot; set_disc_steps puts the game's steps (or a
+// test's script) in their place.
+using DiscStep = std::function<korv3::setup::Result(const std::string& source, const std::string& first,
+                                                    const std::string& second, const korv3::setup::ProgressFn&)>;
+void set_disc_steps(DiscStep add_from_disc, DiscStep add_vr_from_disc);
+
+// The disc steps through the bridge.
+own::Result add_from_disc(const std::string& source, const std::string& video, const std::string& music,
+                          const Work::Report& progress);
+own::Result add_vr_from_disc(const std::string& source, const std::string& music, const std::string& sounds,
+                             const Work::Report& progress);
+
 }  // namespace kv3setup
 
 // The name of a found copy by the version words its check gave: "Korvash 3 1.0",

@@ -8,6 +8,7 @@
 
 #include "korv3/oldgame/importer_run.h"
 #include "korv3/oldgame/media.h"
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher_play/play.h"
 
 namespace sdlfe {
@@ -72,7 +73,8 @@ own::Result convert_movies_job(const std::string& install, const std::string& ga
 void convert_movies(Launcher& l, std::function<void(Launcher&)> then) {
     l.after_convert = std::move(then);
     if (same_install(l, 0, l.korv3_install_folder)) {
-        served_work(l, WorkKind::movies, kTitle, {"--first-run", "movies"}, 0);
+        action_steps().served_work(l, static_cast<std::int32_t>(WorkKind::movies), kTitle, {"--first-run", "movies"},
+                                   0);
         return;
     }
     l.work.reset();
@@ -92,27 +94,6 @@ void run_after_convert(Launcher& l) {
     std::function<void(Launcher&)> then = std::move(l.after_convert);
     l.after_convert = nullptr;
     if (then) then(l);
-}
-
-void served_work(Launcher& l, WorkKind kind, const std::string& title, const std::vector<std::string>& args,
-                 std::int32_t game) {
-    const std::int32_t g = game < 0 ? l.current_game : 0;
-    l.served_running = true;
-    l.served_game = g;
-    std::printf("kv3: launcher: games: %s: --setup %s\n", g == 1 ? "vr" : "kv3",
-                args.empty() ? "" : args.front().c_str());
-    l.work.reset();
-    l.work = std::make_unique<Work>();
-    l.work->kind = kind;
-    // The game's setup requests are not in this build: the job ends at once, and
-    // the game does the work itself at its start.
-    l.work->start(title, [](const Work::Report&) {
-        own::Result r;
-        r.message = "Its setup did not answer.";
-        return r;
-    });
-    l.screen = screen_work;
-    launcher_steps().build_screen(l);
 }
 
 }  // namespace sdlfe

@@ -80,12 +80,6 @@ own::Result convert_movies_job(const std::string& install, const std::string& ga
 // after_convert, the slot left empty, and the continuation run.
 void run_after_convert(Launcher& l);
 
-// Starts a job of `kind` that the game's own program does through its setup
-// requests. Until those requests are in this build, the job ends at once
-// without an answer and the game does the work at its start.
-void served_work(Launcher& l, WorkKind kind, const std::string& title, const std::vector<std::string>& args,
-                 std::int32_t game);
-
 // --- the update lookups ---
 
 // The catalog games' release lookup and the launcher's own update lookup, each

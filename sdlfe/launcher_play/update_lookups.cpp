@@ -194,10 +194,6 @@ void use_launcher_play() {
     actions.convert_movies = convert_movies;
     actions.movies_to_convert = movies_needed;
     actions.update_notes = update_notes;
-    actions.served_work = [](Launcher& l, std::int32_t kind, const std::string& title,
-                             const std::vector<std::string>& args, std::int32_t game) {
-        served_work(l, static_cast<WorkKind>(kind), title, args, game);
-    };
 }
 
 }  // namespace sdlfe

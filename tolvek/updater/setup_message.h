@@ -36,3 +36,15 @@ struct SetupMessage {
 };
 
 }  // namespace tolvek
+
+#include <string_view>
+
+namespace tolvek {
+
+// Reads one line of the protocol: true when `line` is one JSON object (white
+// space, a carriage return among it, allowed around it), filling `message`
+// whole from its keys; unknown keys are passed over. "at" comes as millionths
+// and is held to 0..1. On false `message` is left as it was.
+bool read_setup_message(std::string_view line, SetupMessage& message);
+
+}  // namespace tolvek

@@ -230,16 +230,16 @@ TEST_F(Finish, ALookShowsThePlateOrTakesTheLaunchersOwnInstall) {
 
 TEST_F(Finish, AServedLookTakesTheCopyWhereItIs) {
     l->served_running = true;
-    l->served_message.in_place = false;
-    l->served_message.path = "";
+    l->served_message->in_place = false;
+    l->served_message->path = "";
     l->install_source = "/picked/game.iso";
     job_ends(WorkKind::look, result(true, "Found."));
     EXPECT_EQ(calls, Lines{"show_found_plate /picked/game.iso | Found."});
 
     calls.clear();
     l->served_running = true;
-    l->served_message.in_place = true;
-    l->served_message.where = "/old/kv3";
+    l->served_message->in_place = true;
+    l->served_message->where = "/old/kv3";
     l->status_done[0] = true;
     l->status[0].data = "";
     job_ends(WorkKind::look, result(true, "Found."));

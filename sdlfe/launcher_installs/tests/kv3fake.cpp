@@ -16,6 +16,14 @@
 //           program goes on until the launcher has removed it
 //   HOLD    a file: before it ends, the program waits until that file exists
 //   CRASH   "1": the program ends by SIGSEGV instead of exiting
+// Started with "--setup", it plays a game's setup side instead:
+//   SETUP   a file whose lines it prints on standard output, one a line
+//   CRLF    "1": those lines end in CR LF
+//   LONG    a byte count: a line of that many "x" printed first
+//   WAIT    "1": after the lines it reads standard input; "cancel" makes it
+//           print a stopped answer and end, unless IGNORE is "1"
+//   STDIN   a file that gets every line read from standard input
+//   EXIT    the exit code, as above
 // It carries a version marker, as the game's programs do.
 
 #include <signal.h>
@@ -80,6 +88,49 @@ void play_the_game(const std::string& ready) {
     }
 }
 
+// The setup side: lines out, "cancel" in.
+int setup_side() {
+    const char* crlf = setting("CRLF");
+    const char* end = crlf && std::string(crlf) == "1" ? "\r\n" : "\n";
+    if (const char* n = setting("LONG")) std::printf("%s%s", std::string(std::strtoul(n, nullptr, 10), 'x').c_str(), end);
+    if (const char* file = setting("SETUP")) {
+        if (std::FILE* f = std::fopen(file, "r")) {
+            char line[8192];
+            while (std::fgets(line, sizeof line, f)) {
+                std::string text = line;
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                std::printf("%s%s", text.c_str(), end);
+                std::fflush(stdout);
+            }
+            std::fclose(f);
+        }
+    }
+    std::fflush(stdout);
+    const char* wait = setting("WAIT");
+    if (wait && std::string(wait) == "1") {
+        const char* ignore = setting("IGNORE");
+        const bool ignoring = ignore && std::string(ignore) == "1";
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+            if (const char* file = setting("STDIN")) {
+                if (std::FILE* f = std::fopen(file, "a")) {
+                    std::fputs(line, f);
+                    std::fclose(f);
+                }
+            }
+            if (std::string(line) == "cancel\n" && !ignoring) {
+                std::printf("{\"done\": true, \"ok\": false, \"cancelled\": true, \"summary\": \"Stopped here.\"}%s", end);
+                std::fflush(stdout);
+                break;
+            }
+        }
+        // A program that ignores the cancel goes on until it is ended.
+        while (ignoring) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const char* code = setting("EXIT");
+    return code ? std::atoi(code) : 0;
+}
+
 int main(int argc, char** argv) {
     self_name = argv[0];
     const std::size_t slash = self_name.find_last_of('/');
@@ -97,6 +148,7 @@ int main(int argc, char** argv) {
             std::fclose(f);
         }
     }
+    if (argc > 1 && std::string(argv[1]) == "--setup") return setup_side();
     if (const char* sleep = setting("SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
     if (const char* before = setting("BEFORE")) {

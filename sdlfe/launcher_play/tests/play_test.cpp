@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include "sdlfe/desktop/desktop.h"
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_games/jobs.h"
 #include "sdlfe/launcher_installs/tests/installs_fixture.h"
 
 namespace sdlfe::installs_test {
@@ -85,6 +87,9 @@ class Play : public LauncherFixture {
 protected:
     void SetUp() override {
         reset_launcher_steps();
+        reset_action_steps();
+        // The movies' conversion through the game's own setup is a served job.
+        use_launcher_games();
         launcher_steps().build_screen = [this](Launcher&) { ++builds; };
         LauncherFixture::SetUp();
         l->opts.vr_data_folder = (dir / "vrdata").string();
