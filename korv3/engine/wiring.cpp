@@ -6,6 +6,9 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
@@ -189,6 +192,13 @@ void fill_command_callbacks() {
     table.command_164 = &report_command<kLabel164>;
 }
 
+// The asset trace's report: the label through the link's report with an empty argument pair.
+std::int64_t report_through_link(const char* label) {
+    const EngineLink& link = game_link();
+    if (link.engine == nullptr || link.unported == nullptr) return 0;
+    return link.unported(link.engine, label, qgame::UnportedArgs{});
+}
+
 // ---- The AI's inside/outside nets.
 
 void fill_inout_callbacks() {
@@ -234,6 +244,8 @@ void wire_game(const EngineLink* link) {
     if (link != nullptr) {
         game_link() = *link;
         wire_game_net(true);
+        install_command_target(link);
+        install_asset_trace(&report_through_link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -241,12 +253,15 @@ void wire_game(const EngineLink* link) {
     } else {
         // Clears the link copy and the tables the wiring owns whole, and resets the multiplayer table.
         unwire_call_tables();
+        install_command_target(nullptr);
+        uninstall_asset_trace();
     }
 }
 
-void wire_game_net([[maybe_unused]] bool fill) {
+void wire_game_net(bool fill) {
     clear_net_callbacks();
-    // With `fill`, the multiplayer game's entries: join with the multiplayer module.
+    // With `fill`, the entries carried out so far; the rest join with the modules they reach.
+    if (fill) fill_net_entries();
 }
 
 GameEngine* wired_engine() {
