@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/weapon/shot_types.h"
@@ -33,7 +35,91 @@ void empty_result(qcls::DiResults* out) {
     out->hit_total = 0;
 }
 
+qcls::Node* as_node(void* node) {
+    return static_cast<qcls::Node*>(node);
+}
+
+// ---- Scene-node forwarders: a null node answers 0 or null and does nothing, unreported.
+std::int32_t parent_count(void* node) {
+    return node != nullptr ? as_node(node)->parent_count : 0;
+}
+std::int32_t child_count(void* node) {
+    return node != nullptr ? as_node(node)->child_count : 0;
+}
+void* parent_at(void* node, std::int32_t index) {
+    if (node == nullptr || index < 0 || index >= as_node(node)->parent_count) return nullptr;
+    return as_node(node)->parents[index];
+}
+void* child_at(void* node, std::int32_t index) {
+    if (node == nullptr || index < 0 || index >= as_node(node)->child_count) return nullptr;
+    return as_node(node)->children[index];
+}
+void* first_parent(void* node) {
+    return parent_at(node, 0);
+}
+void* first_child(void* node) {
+    return child_at(node, 0);
+}
+void add_child(void* parent, void* child) {
+    if (parent != nullptr && child != nullptr) qcls::node_add_child(as_node(parent), as_node(child));
+}
+void remove_child(void* parent, void* child) {
+    if (parent != nullptr && child != nullptr) qcls::node_remove_child(as_node(parent), as_node(child));
+}
+void set_node_active(void* node, std::int32_t flag) {
+    if (node != nullptr) gwNodeSetActive(as_node(node), static_cast<std::uint32_t>(flag));
+}
+void set_node_name(void* node, const char* name) {
+    if (node != nullptr && name != nullptr) qcls::node_set_name(as_node(node), name);
+}
+void set_altitude_surface(void* node, std::int32_t flag) {
+    if (node != nullptr) qcls::node_set_altitude_surface(as_node(node), flag);
+}
+void set_intersect_bbox(void* node, std::int32_t flag) {
+    if (node != nullptr) qcls::node_set_intersect_bbox(as_node(node), flag);
+}
+void set_proximity(void* node, std::int32_t flag) {
+    if (node != nullptr) qcls::node_set_proximity(as_node(node), flag);
+}
+void delete_node_tree(void* node) {
+    if (node != nullptr) qcls::node_delete_tree(as_node(node));
+}
+void delete_node(void* node) {
+    if (node != nullptr) qcls::node_delete(as_node(node));
+}
+void* create_object_node() {
+    return qcls::object3d_create();
+}
+void set_scale(void* node, float x, float y, float z) {
+    if (node != nullptr) qcls::object3d_set_scale(as_node(node), x, y, z);
+}
+void set_rotation(void* node, float x, float y, float z) {
+    if (node != nullptr) qcls::object3d_set_rotate(as_node(node), x, y, z);
+}
+void set_position(void* node, float x, float y, float z) {
+    if (node != nullptr) qcls::object3d_set_translate(as_node(node), x, y, z);
+}
+void rotate_by(void* node, float x, float y, float z) {
+    if (node != nullptr) qcls::object3d_rotate(as_node(node), x, y, z);
+}
+void* find_child_node(void* node, const char* name) {
+    return node != nullptr && name != nullptr ? qcls::node_find(as_node(node), name) : nullptr;
+}
+void set_priority(void* node, std::int32_t priority) {
+    if (node != nullptr) qcls::node_set_action_priority(as_node(node), static_cast<std::uint32_t>(priority));
+}
+
 }  // namespace
+
+void* find_node_prefix(void* root, const char* prefix) {
+    if (root == nullptr || prefix == nullptr) return nullptr;
+    qcls::Node* node = as_node(root);
+    if (std::strncmp(node->name, prefix, std::strlen(prefix)) == 0) return node;
+    for (std::int32_t i = 0; i < node->child_count; ++i) {
+        if (void* found = find_node_prefix(node->children[i], prefix); found != nullptr) return found;
+    }
+    return nullptr;
+}
 
 qcls::Node*& loaded_world() {
     return g_loaded_world;
@@ -105,8 +191,33 @@ void set_node_action(void* node, void (*action)(void*)) {
 
 void install_asset_trace(AssetTraceReport report) {
     g_report = report;
-    weapon_callbacks().set_action = &set_node_action;
+    WeaponCalls& w = weapon_callbacks();
+    w.find_child_node = &find_child_node;
+    w.find_node_prefix = &find_node_prefix;
+    w.set_priority = &set_priority;
+    w.set_action = &set_node_action;
+    w.delete_node = &delete_node;
     ProjectileCallbacks& p = projectile_callbacks();
+    p.parent_count = &parent_count;
+    p.first_parent = &first_parent;
+    p.child_count = &child_count;
+    p.first_child = &first_child;
+    p.add_child = &add_child;
+    p.remove_child = &remove_child;
+    p.parent_at = &parent_at;
+    p.child_at = &child_at;
+    p.set_node_active = &set_node_active;
+    p.set_node_name = &set_node_name;
+    p.set_altitude_surface = &set_altitude_surface;
+    p.set_intersect_bbox = &set_intersect_bbox;
+    p.set_proximity = &set_proximity;
+    p.delete_node_tree = &delete_node_tree;
+    p.delete_node = &delete_node;
+    p.create_object_node = &create_object_node;
+    p.set_scale = &set_scale;
+    p.set_rotation = &set_rotation;
+    p.set_position = &set_position;
+    p.rotate_by = &rotate_by;
     p.segment_all_hits = &segment_all_hits;
     p.segment_nearest_hit = &segment_nearest_hit;
     p.ground_below = &ground_below;

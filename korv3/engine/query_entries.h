@@ -1,8 +1,10 @@
 #pragma once
-// The intersection entries of the projectile and shot tables: each runs its
-// query of the intersection database into a static result record of its own
+// The weapon, projectile and shot table entries that the game carries out:
+// thin forwarders to the scene graph, and the intersection entries. Each
+// intersection entry runs its query into a static result record of its own
 // and copies into the caller's record only what the query found, so that a
-// caller's record is never written past its 32 hits.
+// caller's record is never written past its 32 hits. A null node or object
+// answers 0 or null and does nothing, without a report.
 
 #include <cstdint>
 
@@ -33,6 +35,10 @@ std::int32_t segment_all_hits(const float* from, const float* to, qcls::DiResult
 std::int32_t segment_nearest_hit(const float* from, const float* to, qcls::DiResults* out);
 std::int32_t ground_below(const float* point, GroundProbe* out);
 std::int32_t sphere_query(void* node, const float* centre, float radius, qcls::DiResults* out);
+
+// The first node of the subtree, depth first, whose name begins with the
+// prefix; the root for an empty prefix; null for a null root or prefix.
+void* find_node_prefix(void* root, const char* prefix);
 
 // Weapon table's node action: keeps one function at a time; every node whose
 // action was set through it calls the last function given.

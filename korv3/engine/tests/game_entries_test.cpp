@@ -72,13 +72,16 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
     {
         korv3::GameEngine engine(record, "");
         // The entries carried out, then the reporting defaults of the still empty ones.
-        const std::set<std::string> wired = {
-            "net:6",          "net:11",         "net:25",         "net:48",        "net:55",
-            "net:70",         "net:71",         "net:72",         "net:73",        "net:74",
-            "net:75",         "net:76",         "weapon:27",      "weapon:73",     "weapon:8",
-            "projectile:58",  "projectile:59",  "projectile:60",  "projectile:62", "shot:14",
-            "pocket_order:7", "pocket_order:8", "frame:16",       "frame:17",      "pocket_hud:3",
+        std::set<std::string> wired = {
+            "net:6",          "net:11",         "net:25",        "net:48",       "net:55",      "net:70",
+            "net:71",         "net:72",         "net:73",        "net:74",       "net:75",      "net:76",
+            "weapon:8",       "weapon:27",      "weapon:69",     "weapon:70",    "weapon:72",   "weapon:73",
+            "weapon:74",      "projectile:58",  "projectile:59", "projectile:60", "projectile:62", "shot:14",
+            "pocket_order:7", "pocket_order:8", "frame:16",      "frame:17",     "pocket_hud:3",
         };
+        for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
+            wired.insert("projectile:" + std::to_string(slot));
+        }
         EXPECT_EQ(filled_slots(), wired);
         EXPECT_EQ(korv3::net_callbacks().chat_message, &korv3::chat_message);
         EXPECT_EQ(korv3::projectile_callbacks().segment_all_hits, &korv3::segment_all_hits);
@@ -247,6 +250,44 @@ TEST(SetNodeAction, EveryNodeCallsTheLastFunctionGiven) {
     EXPECT_EQ(a->action, nullptr);
     b->action(b);
     EXPECT_EQ(g_first_calls + g_second_calls, 3);
+    qcls::scene_reset();
+}
+
+TEST(SceneForwarders, NullNodesAnswerNeutrallyAndPrefixSearchIsDepthFirst) {
+    korv3::wire_engine(nullptr);
+    korv3::install_asset_trace(nullptr);
+    const korv3::ProjectileCallbacks& p = korv3::projectile_callbacks();
+    EXPECT_EQ(p.parent_count(nullptr), 0);
+    EXPECT_EQ(p.child_count(nullptr), 0);
+    EXPECT_EQ(p.first_child(nullptr), nullptr);
+    EXPECT_EQ(p.child_at(nullptr, 0), nullptr);
+    p.set_node_name(nullptr, "x");
+    p.delete_node(nullptr);
+    p.set_position(nullptr, 1, 2, 3);
+
+    auto node = [](const char* name, qcls::Node* parent) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        if (parent != nullptr) qcls::node_add_child(parent, n);
+        return n;
+    };
+    qcls::Node* root = node("root", nullptr);
+    qcls::Node* arm = node("arm", root);
+    qcls::Node* deep = node("gun_barrel", arm);
+    qcls::Node* exact = node("gun", root);
+    const korv3::WeaponCalls& w = korv3::weapon_callbacks();
+    struct Case {
+        const char* prefix;
+        qcls::Node* found;
+    } cases[] = {{"gun", deep}, {"", root}, {"arm", arm}, {"gun_b", deep}, {"tank", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases) EXPECT_EQ(w.find_node_prefix(root, c.prefix), c.found) << (c.prefix ? c.prefix : "null");
+    EXPECT_EQ(w.find_node_prefix(nullptr, "gun"), nullptr);
+    EXPECT_EQ(w.find_child_node(root, "gun"), exact);
+    EXPECT_EQ(p.child_count(root), 2);
+    EXPECT_EQ(p.child_at(root, 1), exact);
+    EXPECT_EQ(p.child_at(root, 2), nullptr);
+    EXPECT_EQ(p.first_parent(arm), root);
+    korv3::uninstall_asset_trace();
     qcls::scene_reset();
 }
 
