@@ -35,7 +35,7 @@ void clear_named_entities();
 // nothing. The turret, vehicle and target lists join through here as their
 // modules are wired.
 struct EntitySources {
-    std::function<ObjectHandle()> player;  // the player's vehicle
+    std::function<ObjectHandle()> player;                   // the player's vehicle
     std::function<ObjectHandle(VehicleRecord*)> handle_of;  // a registry entity's handle
     std::function<ObjectHandle(const char*)> turret;
     std::function<ObjectHandle(const char*)> vehicle;

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/net/session.h"
 
@@ -20,6 +22,8 @@ std::map<std::uint32_t, LobbyCounts>& counters() {
 char clean(unsigned char c) {
     return c < 32 || c == 127 ? '?' : static_cast<char>(c);
 }
+
+MechDeleteSteps g_delete_steps;
 
 std::int32_t zero(std::uint32_t) {
     return 0;
@@ -54,7 +58,8 @@ std::string chat_line(const char* name, const void* record, std::uint32_t length
     std::string line = "<";
     // Differs from the old game: the sender's name is cleaned as the message is, so a
     // peer cannot put control bytes on the screen through its name.
-    for (const char* p = name != nullptr ? name : ""; *p != '\0'; ++p) line += clean(static_cast<unsigned char>(*p));
+    for (const char* p = name != nullptr ? name : ""; *p != '\0'; ++p)
+        line += clean(static_cast<unsigned char>(*p));
     line += ' ';
     line += label != nullptr ? label : "";
     line += "> ";
@@ -127,8 +132,26 @@ void install_lobby_entries() {
     t.set_self_kills = &set_self_kills;
 }
 
+MechDeleteSteps& mech_delete_steps() {
+    return g_delete_steps;
+}
+
+void delete_mech(void* vehicle) {
+    if (vehicle == nullptr) return;
+    auto* record = static_cast<VehicleRecord*>(vehicle);
+    if (g_delete_steps.net_forget != nullptr) g_delete_steps.net_forget(vehicle);
+    const EngineLink& link = game_link();
+    const std::uint32_t handle = link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0;
+    unregister_entity(record, handle);
+    if (g_delete_steps.destroy != nullptr) g_delete_steps.destroy(vehicle);
+    mech_set_remove(record);
+    if (link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
+    if (g_delete_steps.free_record != nullptr) g_delete_steps.free_record(vehicle);
+}
+
 void fill_net_entries() {
     net_callbacks().chat_message = &chat_message;
+    net_callbacks().delete_mech = &delete_mech;
 }
 
 }  // namespace korv3

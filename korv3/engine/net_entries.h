@@ -43,6 +43,19 @@ std::int32_t lobby_list(std::uint32_t* out_values, std::int32_t max_players);
 // (slots 22, 32, 33, 55 and 70 to 76).
 void install_lobby_entries();
 
+// What removing a mech for good reaches in other modules; empty parts are skipped.
+struct MechDeleteSteps {
+    void (*net_forget)(void* vehicle) = nullptr;   // out of the multiplayer lists
+    void (*destroy)(void* vehicle) = nullptr;      // the record's parts and registrations
+    void (*free_record)(void* vehicle) = nullptr;  // its lists, vectors and the record itself
+};
+MechDeleteSteps& mech_delete_steps();
+
+// Slot 24: removes a mech for good, in six steps: the multiplayer lists, the
+// entity registry (by pointer and handle), the record's parts, the set of
+// mechs, its handle, then its lists and the record.
+void delete_mech(void* vehicle);
+
 // The reset step's own fills (slot 11); wire_game_net runs it after the reset.
 void fill_net_entries();
 

@@ -149,7 +149,8 @@ std::int32_t segment_all_hits(const float* from, const float* to, qcls::DiResult
 }
 
 std::int32_t segment_nearest_hit(const float* from, const float* to, qcls::DiResults* out) {
-    if (g_loaded_world == nullptr || g_queries.segment_ranked == nullptr || from == nullptr || to == nullptr) {
+    if (g_loaded_world == nullptr || g_queries.segment_ranked == nullptr || from == nullptr ||
+        to == nullptr) {
         empty_result(out);
         return 1;
     }
@@ -186,7 +187,8 @@ std::int32_t sphere_query(void* node, const float* centre, float radius, qcls::D
 void set_node_action(void* node, void (*action)(void*)) {
     if (node == nullptr) return;
     g_node_action = action;
-    qcls::node_set_action_callback(static_cast<qcls::Node*>(node), action != nullptr ? &forward_action : nullptr);
+    qcls::node_set_action_callback(static_cast<qcls::Node*>(node),
+                                   action != nullptr ? &forward_action : nullptr);
 }
 
 void install_asset_trace(AssetTraceReport report) {

@@ -20,7 +20,8 @@ qcls::Node*& loaded_world();
 // The queries behind the entries; the database's by default, a fake in tests.
 struct DiQueries {
     int (*segment)(qcls::Node*, const float*, const float*, qcls::DiResults*) = &qcls::di_segment;
-    int (*segment_ranked)(qcls::Node*, const float*, const float*, qcls::DiResults*) = &qcls::di_segment_nearest;
+    int (*segment_ranked)(qcls::Node*, const float*, const float*,
+                          qcls::DiResults*) = &qcls::di_segment_nearest;
     int (*ground)(qcls::Node*, const float*, qcls::DiResults*) = &qcls::di_point_highest;
     int (*sphere)(qcls::Node*, const float*, float, const char*, std::int32_t, std::int32_t,
                   qcls::DiResults*) = &qcls::di_proximity;

@@ -99,8 +99,8 @@ std::int32_t salvage_mech_into(Store& store, SalvageMech& mech, const SalvageCal
     return 1;
 }
 
-void salvage_list(Store& own_store, Store& other_store, std::vector<SalvageEntry>& list, std::uint32_t side_mask,
-                  bool whole, const SalvageCalls& calls) {
+void salvage_list(Store& own_store, Store& other_store, std::vector<SalvageEntry>& list,
+                  std::uint32_t side_mask, bool whole, const SalvageCalls& calls) {
     for (SalvageEntry& entry : list) {
         if (entry.present == 0) continue;
         if (whole) {

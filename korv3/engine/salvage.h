@@ -78,7 +78,7 @@ std::int32_t salvage_weapons(Store& store, SalvageMech& mech, std::int32_t defau
 // One roll for all the weapons.
 std::int32_t salvage_weapons_by_chance(Store& store, SalvageMech& mech, const SalvageCalls& calls);
 // The mission's destroyed mechs at its end.
-void salvage_list(Store& own_store, Store& other_store, std::vector<SalvageEntry>& list, std::uint32_t side_mask,
-                  bool whole, const SalvageCalls& calls);
+void salvage_list(Store& own_store, Store& other_store, std::vector<SalvageEntry>& list,
+                  std::uint32_t side_mask, bool whole, const SalvageCalls& calls);
 
 }  // namespace korv3

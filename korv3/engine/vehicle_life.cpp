@@ -38,15 +38,15 @@ void mech_set_clear() {
     mech_set().clear();
 }
 
-void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities, const EngineLink& link) {
+void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities,
+                 const EngineLink& link) {
     if (vehicle == nullptr) return;
     mech_set_remove(vehicle);
     if (link.object_for_handle == nullptr) return;
-    sensor_entities.erase(std::remove_if(sensor_entities.begin(), sensor_entities.end(),
-                                         [&](std::uint32_t h) {
-                                             return link.object_for_handle(link.engine, h) == vehicle;
-                                         }),
-                          sensor_entities.end());
+    sensor_entities.erase(
+        std::remove_if(sensor_entities.begin(), sensor_entities.end(),
+                       [&](std::uint32_t h) { return link.object_for_handle(link.engine, h) == vehicle; }),
+        sensor_entities.end());
 }
 
 std::int32_t side_clear_bits(std::uint32_t flag_word, std::int32_t side) {

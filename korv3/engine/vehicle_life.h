@@ -28,10 +28,10 @@ std::int32_t side_clear_bits(std::uint32_t flag_word, std::int32_t side);
 // What the frame step of one entity reaches; each part answers whether it
 // took the handle (and stepped it when it should). Empty parts take nothing.
 struct EntityUpdateSteps {
-    bool (*mech)(std::uint32_t handle, float time) = nullptr;          // steps an active mech
-    bool (*ordered_marker)(std::uint32_t handle) = nullptr;            // the menu's order target
+    bool (*mech)(std::uint32_t handle, float time) = nullptr;  // steps an active mech
+    bool (*ordered_marker)(std::uint32_t handle) = nullptr;    // the menu's order target
     bool (*stealth_vehicle)(std::uint32_t handle, float time) = nullptr;
-    bool (*live_entity)(std::uint32_t handle, float time) = nullptr;   // registered vehicles
+    bool (*live_entity)(std::uint32_t handle, float time) = nullptr;     // registered vehicles
     bool (*mission_entity)(std::uint32_t handle, float time) = nullptr;  // turrets and the rest
 };
 EntityUpdateSteps& entity_update_steps();

@@ -22,6 +22,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/net/session.h"
 #include "korv3/weapon/shot_types.h"
@@ -73,11 +74,12 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::GameEngine engine(record, "");
         // The entries carried out, then the reporting defaults of the still empty ones.
         std::set<std::string> wired = {
-            "net:6",          "net:11",         "net:25",        "net:48",       "net:55",      "net:70",
-            "net:71",         "net:72",         "net:73",        "net:74",       "net:75",      "net:76",
-            "weapon:8",       "weapon:27",      "weapon:69",     "weapon:70",    "weapon:72",   "weapon:73",
-            "weapon:74",      "projectile:58",  "projectile:59", "projectile:60", "projectile:62", "shot:14",
-            "pocket_order:7", "pocket_order:8", "frame:16",      "frame:17",     "pocket_hud:3",
+            "net:6",          "net:11",         "net:24",        "net:25",        "net:48",
+            "net:55",         "net:70",         "net:71",        "net:72",        "net:73",
+            "net:74",         "net:75",         "net:76",        "weapon:8",      "weapon:27",
+            "weapon:69",      "weapon:70",      "weapon:72",     "weapon:73",     "weapon:74",
+            "projectile:58",  "projectile:59",  "projectile:60", "projectile:62", "shot:14",
+            "pocket_order:7", "pocket_order:8", "frame:16",      "frame:17",      "pocket_hud:3",
         };
         for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
             wired.insert("projectile:" + std::to_string(slot));
@@ -279,8 +281,10 @@ TEST(SceneForwarders, NullNodesAnswerNeutrallyAndPrefixSearchIsDepthFirst) {
     struct Case {
         const char* prefix;
         qcls::Node* found;
-    } cases[] = {{"gun", deep}, {"", root}, {"arm", arm}, {"gun_b", deep}, {"tank", nullptr}, {nullptr, nullptr}};
-    for (const Case& c : cases) EXPECT_EQ(w.find_node_prefix(root, c.prefix), c.found) << (c.prefix ? c.prefix : "null");
+    } cases[] = {{"gun", deep},   {"", root},        {"arm", arm},
+                 {"gun_b", deep}, {"tank", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(w.find_node_prefix(root, c.prefix), c.found) << (c.prefix ? c.prefix : "null");
     EXPECT_EQ(w.find_node_prefix(nullptr, "gun"), nullptr);
     EXPECT_EQ(w.find_child_node(root, "gun"), exact);
     EXPECT_EQ(p.child_count(root), 2);
@@ -312,7 +316,10 @@ TEST(ChatLine, MessageEndsAtZeroOrLengthAndControlBytesShowAsQuestionMarks) {
         {"plain", "Ann", "hello", true, "<Ann all> hello"},
         {"stops at zero", "Ann", std::string("hi\0rest", 7), true, "<Ann all> hi"},
         {"no zero byte: its own bytes", "Ann", "abc", false, "<Ann all> abc"},
-        {"control and 127", "Ann", "a\x01\x1f\x7f" "b", true, "<Ann all> a???b"},
+        {"control and 127", "Ann",
+         "a\x01\x1f\x7f"
+         "b",
+         true, "<Ann all> a???b"},
         {"bytes above 127 stay", "Ann", "\xe9", true, "<Ann all> \xe9"},
         {"name cleaned", "A\x1bn\x7f", "x", true, "<A?n? all> x"},
         {"no name", nullptr, "x", true, "< all> x"},
@@ -355,6 +362,48 @@ TEST(ChatMessage, PrintsTheLineForFiveSecondsThroughTheHudPrint) {
     EXPECT_EQ(g_printed[0].second, "<Bo? > go");  // no engine: no label text
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::net_players().players.clear();
+}
+
+// ---- Removing a mech for good.
+
+std::vector<std::string> g_delete_order;
+
+TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
+    auto* mech = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x4000});
+    korv3::clear_named_entities();
+    korv3::register_entity(mech, nullptr, "alpha");
+    korv3::mech_set_add(mech);
+    g_delete_order.clear();
+    const korv3::EntitySources saved_sources = korv3::entity_sources();
+    korv3::entity_sources().forget_mech = [](korv3::ObjectHandle h) {
+        g_delete_order.push_back("unregister " + std::to_string(h));
+    };
+    const korv3::MechDeleteSteps saved = korv3::mech_delete_steps();
+    korv3::mech_delete_steps().net_forget = [](void*) { g_delete_order.push_back("net"); };
+    korv3::mech_delete_steps().destroy = [](void* v) {
+        g_delete_order.push_back(std::string("destroy") +
+                                 (korv3::is_mech(static_cast<korv3::VehicleRecord*>(v)) ? " mech" : ""));
+    };
+    korv3::mech_delete_steps().free_record = [](void*) { g_delete_order.push_back("free"); };
+    const korv3::EngineLink saved_link = korv3::game_link();
+    korv3::EngineLink& link = korv3::game_link();
+    link.handle_for = [](qgame::Unported*, void*) { return std::uint32_t{0x100005}; };
+    link.drop_handle = [](qgame::Unported*, void*) { g_delete_order.push_back("drop"); };
+
+    korv3::delete_mech(mech);
+    EXPECT_EQ(g_delete_order,
+              (std::vector<std::string>{"net", "unregister 1048581", "destroy mech", "drop", "free"}));
+    std::int32_t count = -1;
+    korv3::named_entities(&count);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(korv3::is_mech(mech));
+    g_delete_order.clear();
+    korv3::delete_mech(nullptr);
+    EXPECT_TRUE(g_delete_order.empty());
+
+    korv3::game_link() = saved_link;
+    korv3::mech_delete_steps() = saved;
+    korv3::entity_sources() = saved_sources;
 }
 
 // ---- Lobby counters.
@@ -451,8 +500,12 @@ TEST_F(RegistryTest, FindOrderIsPlayerRegistryTurretsVehiclesTargets) {
     s.handle_of = [](korv3::VehicleRecord* e) {
         return static_cast<korv3::ObjectHandle>(0x100200 + reinterpret_cast<std::uintptr_t>(e) / 16);
     };
-    s.turret = [](const char* n) { return std::string(n) == "gun" || std::string(n) == "both" ? 0x100301U : 0U; };
-    s.vehicle = [](const char* n) { return std::string(n) == "truck" || std::string(n) == "both" ? 0x100401U : 0U; };
+    s.turret = [](const char* n) {
+        return std::string(n) == "gun" || std::string(n) == "both" ? 0x100301U : 0U;
+    };
+    s.vehicle = [](const char* n) {
+        return std::string(n) == "truck" || std::string(n) == "both" ? 0x100401U : 0U;
+    };
     s.target = [](const char* n) { return std::string(n) == "tower" ? 0x100501U : 0U; };
     korv3::register_entity(fake_entity(1), nullptr, "player");
     korv3::register_entity(fake_entity(2), nullptr, "gun");
@@ -462,8 +515,8 @@ TEST_F(RegistryTest, FindOrderIsPlayerRegistryTurretsVehiclesTargets) {
         const char* name;
         korv3::ObjectHandle handle;
     } cases[] = {
-        {"player", 0x100101}, {"gun", 0x100202},  {"twice", 0x100203}, {"both", 0x100301},
-        {"truck", 0x100401},  {"tower", 0x100501}, {"none", 0},        {nullptr, 0},
+        {"player", 0x100101}, {"gun", 0x100202},   {"twice", 0x100203}, {"both", 0x100301},
+        {"truck", 0x100401},  {"tower", 0x100501}, {"none", 0},         {nullptr, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(korv3::find_entity_in(s, c.name), c.handle) << (c.name ? c.name : "null");
@@ -514,8 +567,8 @@ TEST(OldAddressRanges, LastByteFoundWithItsOffsetOneBytePastIsNot) {
         std::uint32_t address;
         void* object;
         std::uint32_t offset;
-    } cases[] = {{0x1000, &a, 0}, {0x100F, &a, 0xF}, {0x1013, &b, 3}, {0x1014, nullptr, 0}, {0xFFF, nullptr, 0},
-                 {0, nullptr, 0}};
+    } cases[] = {{0x1000, &a, 0},      {0x100F, &a, 0xF},   {0x1013, &b, 3},
+                 {0x1014, nullptr, 0}, {0xFFF, nullptr, 0}, {0, nullptr, 0}};
     for (const Case& c : cases) {
         std::uint32_t offset = 0;
         EXPECT_EQ(ranges.object_at(c.address, &offset), c.object) << std::hex << c.address;

@@ -51,9 +51,9 @@ TEST(SalvageRoll, ChanceBoundsAndShareOfTheRoll) {
         std::int32_t roll, chance;
         bool won;
     } cases[] = {
-        {0, 0, false},      {32767, 0, false},  {0, -5, false},    {32767, 100, true}, {32767, 150, true},
-        {0, 1, true},       {328, 1, false},    {327, 1, true},    {16383, 50, true},  {16384, 50, false},
-        {32768 + 0, 1, true},  // only the low 15 bits count
+        {0, 0, false},      {32767, 0, false},  {0, -5, false},       {32767, 100, true},
+        {32767, 150, true}, {0, 1, true},       {328, 1, false},      {327, 1, true},
+        {16383, 50, true},  {16384, 50, false}, {32768 + 0, 1, true},  // only the low 15 bits count
     };
     for (const Case& c : cases) {
         EXPECT_EQ(korv3::salvage_roll(c.roll, c.chance), c.won) << c.roll << " " << c.chance;

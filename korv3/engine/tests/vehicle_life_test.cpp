@@ -51,7 +51,8 @@ TEST(SideClear, SideZeroTestsBitTwoAndSideTwoBitsTwoAndThree) {
         std::int32_t side;
         std::int32_t clear;
     } cases[] = {
-        {0x0, 0, 1}, {0x4, 0, 0}, {0x8, 0, 1}, {0x4, 2, 0}, {0x8, 2, 0}, {0x3, 2, 1}, {0x8, 1, 0}, {0x4, 1, 1},
+        {0x0, 0, 1}, {0x4, 0, 0}, {0x8, 0, 1}, {0x4, 2, 0},
+        {0x8, 2, 0}, {0x3, 2, 1}, {0x8, 1, 0}, {0x4, 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(korv3::side_clear_bits(c.flags, c.side), c.clear) << c.flags << " side " << c.side;
