@@ -27,7 +27,38 @@ bool allows(const SalvageCalls& calls, std::int32_t weapon, std::int32_t variant
     return !calls.allows_variant || calls.allows_variant(weapon, variant);
 }
 
+SalvageDescribers g_describers;
+
 }  // namespace
+
+SalvageDescribers& salvage_describers() {
+    return g_describers;
+}
+
+void salvage_mech_to(Store& store, void* vehicle, const SalvageCalls& calls) {
+    if (vehicle == nullptr || g_describers.describe_mech == nullptr) return;
+    SalvageMech mech;
+    if (!g_describers.describe_mech(vehicle, mech)) return;
+    salvage_mech_into(store, mech, calls);
+}
+
+void salvage_vehicle_to(Store& store, void* vehicle, const SalvageCalls& calls) {
+    if (vehicle == nullptr || g_describers.describe_weapons == nullptr) return;
+    SalvageMech mech;  // not a mech: no chassis, tech 3, ten heat sinks of kind 0
+    mech.is_mech = 0;
+    mech.chassis_index = -1;
+    mech.tech = 3;
+    if (!g_describers.describe_weapons(vehicle, mech)) return;
+    salvage_weapons_by_chance(store, mech, calls);
+}
+
+void salvage_mech(void* vehicle) {
+    salvage_mech_to(salvage_store(), vehicle, salvage_calls());
+}
+
+void salvage_vehicle(void* vehicle) {
+    salvage_vehicle_to(salvage_store(), vehicle, salvage_calls());
+}
 
 const SalvageCalls& salvage_calls() {
     static const SalvageCalls calls = [] {

@@ -81,4 +81,22 @@ std::int32_t salvage_weapons_by_chance(Store& store, SalvageMech& mech, const Sa
 void salvage_list(Store& own_store, Store& other_store, std::vector<SalvageEntry>& list,
                   std::uint32_t side_mask, bool whole, const SalvageCalls& calls);
 
+// How a destroyed vehicle is described for salvage: the whole mech, or only
+// the weapons of its weapon groups. Set by the modules that own the records;
+// an empty describer (or one answering false) leaves nothing to salvage.
+struct SalvageDescribers {
+    bool (*describe_mech)(void* vehicle, SalvageMech& out) = nullptr;
+    bool (*describe_weapons)(void* vehicle, SalvageMech& out) = nullptr;
+};
+SalvageDescribers& salvage_describers();
+
+// The kill credit's salvage into a store: the whole mech by the full rule, or
+// any other vehicle's weapons by one roll.
+void salvage_mech_to(Store& store, void* vehicle, const SalvageCalls& calls);
+void salvage_vehicle_to(Store& store, void* vehicle, const SalvageCalls& calls);
+// The same into the salvage store with the process's calls (the mech part
+// table's kill-credit entries).
+void salvage_mech(void* vehicle);
+void salvage_vehicle(void* vehicle);
+
 }  // namespace korv3

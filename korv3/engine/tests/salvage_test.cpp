@@ -229,4 +229,33 @@ TEST(SalvageList, WholeSplitsBySideAndOtherwiseOnlyTheOtherSideGoes) {
     }
 }
 
+TEST(SalvageKillCredit, AVehicleGivesOnlyItsWeaponsAndAMechTheFullRule) {
+    const korv3::SalvageDescribers saved = korv3::salvage_describers();
+    korv3::salvage_describers().describe_weapons = [](void*, SalvageMech& m) {
+        EXPECT_EQ(m.is_mech, 0);
+        EXPECT_EQ(m.tech, 3);
+        m.has_weapons = 1;
+        m.weapons = {{1, 5, 0, 0, 1, -1}};
+        return true;
+    };
+    korv3::salvage_describers().describe_mech = [](void*, SalvageMech& m) {
+        m.is_mech = 1;
+        m.chassis_index = 4;
+        return true;
+    };
+    int vehicle = 0;
+    Store from_vehicle;
+    korv3::salvage_vehicle_to(from_vehicle, &vehicle, calls_with(1, 100));
+    EXPECT_EQ(items_of(from_vehicle), (std::vector<std::string>{"1:5:1"}));
+    Store from_mech;
+    korv3::salvage_mech_to(from_mech, &vehicle, calls_with(1, 100));
+    EXPECT_NE(from_mech.find_base(4), nullptr);
+    Store none;
+    korv3::salvage_mech_to(none, nullptr, calls_with(1, 100));
+    korv3::salvage_describers() = korv3::SalvageDescribers{};
+    korv3::salvage_vehicle_to(none, &vehicle, calls_with(1, 100));
+    EXPECT_TRUE(none.items.empty());
+    korv3::salvage_describers() = saved;
+}
+
 }  // namespace
