@@ -1,5 +1,7 @@
 #include "korv3/engine/vehicle_life.h"
 
+#include "korv3/mech/mech_parts.h"
+
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
@@ -20,6 +22,11 @@ std::unordered_set<const VehicleRecord*>& mech_set() {
 
 EntityUpdateSteps g_steps;
 
+std::vector<std::unique_ptr<MechPart>>& discarded_parts() {
+    static std::vector<std::unique_ptr<MechPart>> parts;
+    return parts;
+}
+
 }  // namespace
 
 bool is_mech(const VehicleRecord* vehicle) {
@@ -36,6 +43,19 @@ void mech_set_remove(const VehicleRecord* vehicle) {
 
 void mech_set_clear() {
     mech_set().clear();
+}
+
+void keep_part(MechPart* part) {
+    if (part != nullptr) discarded_parts().emplace_back(part);
+}
+
+std::size_t discarded_part_count() {
+    return discarded_parts().size();
+}
+
+void reset_mech_registry() {
+    mech_set_clear();
+    discarded_parts().clear();
 }
 
 void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities,

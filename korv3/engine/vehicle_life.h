@@ -4,6 +4,7 @@
 // entries, the multiplayer table's removal of a mech and the player hooks'
 // entity update.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,14 @@ bool is_mech(const VehicleRecord* vehicle);
 void mech_set_add(VehicleRecord* vehicle);
 void mech_set_remove(const VehicleRecord* vehicle);
 void mech_set_clear();
+
+// The discarded-part list: parts that left their mech and live on until the
+// next mission load. keep_part takes ownership (null is ignored).
+void keep_part(MechPart* part);
+std::size_t discarded_part_count();
+// Run by every mission load: empties the set of mechs and deletes the
+// discarded parts.
+void reset_mech_registry();
 
 // Takes the vehicle out of the set of mechs and erases from the sensor list,
 // in place and keeping the order, every handle whose object (through the

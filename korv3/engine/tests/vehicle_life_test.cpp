@@ -3,6 +3,8 @@
 
 #include "korv3/engine/vehicle_life.h"
 
+#include "korv3/mech/mech_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -43,6 +45,28 @@ TEST(ForgetMech, RemovesEveryCopyOfItsHandleAndLeavesTheRest) {
     EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100002, 0x100009}));
     EXPECT_FALSE(korv3::is_mech(fake_vehicle(2)));
     EXPECT_FALSE(korv3::is_mech(nullptr));
+}
+
+int g_parts_deleted = 0;
+
+class CountedPart : public korv3::MechPart {
+public:
+    ~CountedPart() override { ++g_parts_deleted; }
+};
+
+TEST(DiscardedParts, EachMissionLoadDeletesThemAndEmptiesTheMechSet) {
+    korv3::reset_mech_registry();
+    g_parts_deleted = 0;
+    korv3::keep_part(new CountedPart);
+    korv3::keep_part(new CountedPart);
+    korv3::keep_part(nullptr);
+    korv3::mech_set_add(fake_vehicle(3));
+    EXPECT_EQ(korv3::discarded_part_count(), 2U);
+    EXPECT_EQ(g_parts_deleted, 0);
+    korv3::reset_mech_registry();
+    EXPECT_EQ(g_parts_deleted, 2);
+    EXPECT_EQ(korv3::discarded_part_count(), 0U);
+    EXPECT_FALSE(korv3::is_mech(fake_vehicle(3)));
 }
 
 TEST(SideClear, SideZeroTestsBitTwoAndSideTwoBitsTwoAndThree) {
