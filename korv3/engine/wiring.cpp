@@ -7,6 +7,7 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/game_commands.h"
@@ -222,6 +223,10 @@ void wire_engine(GameEngine* engine) {
         fill_command_callbacks();
         // The player, brain, valve and target hook objects: join with their modules.
         fill_inout_callbacks();
+        // Registered entities are found by the handles of their vehicle records.
+        entity_sources().handle_of = [](VehicleRecord* entity) {
+            return g_wired != nullptr ? g_wired->handle_for(entity) : kNoHandle;
+        };
         const EngineLink link = make_link(engine);
         wire_game(&link);
         // Until the mission set-up is ported, the entries still empty get their reporting defaults
@@ -235,6 +240,7 @@ void wire_engine(GameEngine* engine) {
         set_mission_hooks(nullptr);
         clear_command_callbacks();
         ai::inout_callbacks() = ai::InoutCallbacks{};
+        entity_sources().handle_of = nullptr;
         if (g_entity_module_wiring != nullptr) g_entity_module_wiring(nullptr, nullptr);
         wire_game(nullptr);
     }

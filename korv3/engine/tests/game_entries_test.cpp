@@ -89,6 +89,16 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         EXPECT_EQ(korv3::projectile_callbacks().segment_all_hits, &korv3::segment_all_hits);
         EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, &korv3::make_marker);
 
+        // A registered entity is found by the handle the engine gives its record, given once.
+        korv3::clear_named_entities();
+        auto* entity = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x8000});
+        korv3::register_entity(entity, nullptr, "alpha");
+        const korv3::ObjectHandle alpha = korv3::find_entity("alpha");
+        EXPECT_EQ(alpha, engine.handle_for(entity));
+        EXPECT_EQ(korv3::find_entity("alpha"), alpha);
+        EXPECT_EQ(korv3::find_entity("beta"), korv3::kNoHandle);
+        korv3::clear_named_entities();
+
         korv3::wire_engine(nullptr);
         // The kept multiplayer entry, and the map's default that no unwiring step owns.
         EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "pocket_hud:3"}));
