@@ -1,9 +1,12 @@
 #include "korv3/engine/entity_registry.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "korv3/engine/wiring.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {
 namespace {
@@ -19,6 +22,7 @@ Registry& registry() {
 }
 
 EntitySources g_sources;
+std::unique_ptr<CampaignGame> g_campaign_game;
 std::int32_t g_mode = 0;
 
 ObjectHandle ask(const std::function<ObjectHandle(const char*)>& source, const char* name) {
@@ -88,6 +92,20 @@ std::int32_t engine_mode() {
 
 void set_engine_mode(std::int32_t mode) {
     g_mode = mode;
+}
+
+CampaignGame* campaign_game_for(std::int32_t mode, std::int32_t world, std::int32_t mission) {
+    PilotFile* pilot = current_pilot();
+    if (pilot != nullptr) {
+        if (CampaignGame* own = pilot->campaign_game(); own != nullptr) return own;
+    }
+    if (mode != kModeCampaign) return nullptr;
+    if (g_campaign_game == nullptr) g_campaign_game = make_campaign_game(pilot, world, mission + 1);
+    return g_campaign_game.get();
+}
+
+void drop_campaign_game() {
+    g_campaign_game.reset();
 }
 
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value) {

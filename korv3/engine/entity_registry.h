@@ -13,6 +13,7 @@
 namespace korv3 {
 
 struct VehicleRecord;
+class CampaignGame;
 
 struct NamedEntity {
     VehicleRecord* entity = nullptr;
@@ -60,6 +61,13 @@ inline constexpr std::int32_t kModeTraining = 4;
 std::int32_t engine_mode();
 // Set as the game kind changes (menus, the network game's start).
 void set_engine_mode(std::int32_t mode);
+
+// The campaign game: the current pilot's when it has one; else, in campaign
+// mode only, the process-wide one, made on first need for the world and the
+// mission after the given one. Null outside campaign mode without a pilot's game.
+CampaignGame* campaign_game_for(std::int32_t mode, std::int32_t world, std::int32_t mission);
+// Destroys the process-wide campaign game (a direct start drops it).
+void drop_campaign_game();
 
 // In Instant Action: its world value plus 1 for 0 to 3; else 0.
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value);

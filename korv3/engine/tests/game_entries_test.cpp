@@ -25,6 +25,8 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/net/session.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot_types.h"
 #include "platform/clock.h"
 
@@ -559,6 +561,18 @@ TEST_F(RegistryTest, WithoutAWiredEngineLookupsAnswerZero) {
     EXPECT_EQ(korv3::find_entity("player"), 0U);
     EXPECT_EQ(korv3::engine_mode(), 0);
     korv3::set_engine_mode(0);
+}
+
+TEST(CampaignGame, MadeOnDemandInCampaignModeOnlyAndKeptUntilDropped) {
+    korv3::current_pilot() = nullptr;
+    korv3::drop_campaign_game();
+    EXPECT_EQ(korv3::campaign_game_for(korv3::kModeInstantAction, 2, 3), nullptr);
+    korv3::CampaignGame* made = korv3::campaign_game_for(korv3::kModeCampaign, 2, 3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->operation_number(), 2);
+    EXPECT_EQ(made->mission_number(), 4);
+    EXPECT_EQ(korv3::campaign_game_for(korv3::kModeCampaign, 5, 5), made);
+    korv3::drop_campaign_game();
 }
 
 TEST(IaWorld, OnlyInInstantActionAndForWorldsZeroToThree) {
