@@ -6,6 +6,10 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
@@ -202,6 +206,13 @@ void fill_command_callbacks() {
     table.command_164 = &report_command<kLabel164>;
 }
 
+// The asset trace's report: the label through the link's report with an empty argument pair.
+std::int64_t report_through_link(const char* label) {
+    const EngineLink& link = game_link();
+    if (link.engine == nullptr || link.unported == nullptr) return 0;
+    return link.unported(link.engine, label, qgame::UnportedArgs{});
+}
+
 // ---- The AI's inside/outside nets.
 
 void fill_inout_callbacks() {
@@ -225,6 +236,10 @@ void wire_engine(GameEngine* engine) {
         fill_command_callbacks();
         // The player, brain, valve and target hook objects: join with their modules.
         fill_inout_callbacks();
+        // Registered entities are found by the handles of their vehicle records.
+        entity_sources().handle_of = [](VehicleRecord* entity) {
+            return g_wired != nullptr ? g_wired->handle_for(entity) : kNoHandle;
+        };
         const EngineLink link = make_link(engine);
         wire_game(&link);
         // Until the mission set-up is ported, the entries still empty get their reporting defaults
@@ -238,6 +253,7 @@ void wire_engine(GameEngine* engine) {
         set_mission_hooks(nullptr);
         clear_command_callbacks();
         ai::inout_callbacks() = ai::InoutCallbacks{};
+        entity_sources().handle_of = nullptr;
         if (g_entity_module_wiring != nullptr) g_entity_module_wiring(nullptr, nullptr);
         wire_game(nullptr);
     }
@@ -247,6 +263,8 @@ void wire_game(const EngineLink* link) {
     if (link != nullptr) {
         game_link() = *link;
         wire_game_net(true);
+        install_command_target(link);
+        install_asset_trace(&report_through_link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -254,12 +272,15 @@ void wire_game(const EngineLink* link) {
     } else {
         // Clears the link copy and the tables the wiring owns whole, and resets the multiplayer table.
         unwire_call_tables();
+        install_command_target(nullptr);
+        uninstall_asset_trace();
     }
 }
 
-void wire_game_net([[maybe_unused]] bool fill) {
+void wire_game_net(bool fill) {
     clear_net_callbacks();
-    // With `fill`, the multiplayer game's entries: join with the multiplayer module.
+    // With `fill`, the entries carried out so far; the rest join with the modules they reach.
+    if (fill) fill_net_entries();
 }
 
 GameEngine* wired_engine() {

@@ -1,0 +1,61 @@
+#pragma once
+// The squad menu's command target marker: a scene object standing for the
+// point the player ordered, which the AI can be given as a target like any
+// entity. Every marker shows through the one "cmd_target.flt" node; a new
+// marker replaces the old one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korv3/engine/call_tables.h"
+
+namespace qcls {
+struct Node;
+}
+
+namespace korv3 {
+
+inline constexpr char kMarkerNodeName[] = "cmd_target.flt";
+inline constexpr std::int32_t kMarkerNameText = 2205;
+
+// The defaults every target block starts with.
+struct TargetBlock {
+    float health = 10.0F;
+    float range = 1000.0F;
+    float range_2 = 1000.0F;
+    float range_sq = 1000000.0F;
+    std::uint32_t own_mask = 1;
+    std::uint32_t friends_mask = 0;
+    std::uint32_t foes_mask = ~std::uint32_t{1};
+};
+
+struct CommandTarget {
+    TargetBlock target;
+    qcls::Node* node = nullptr;
+    std::int32_t active = 0;
+    std::string name;
+};
+
+// What the marker needs outside the engine library: the AI sensors' entity
+// list, the squad menu's order target, the game texts and the team word of a
+// team. Set by the program that links them; empty parts are skipped.
+struct CommandTargetEnv {
+    std::vector<std::uint32_t>* sensor_entities = nullptr;
+    std::uint32_t (*order_target)() = nullptr;
+    const char* (*game_text)(std::int32_t id) = nullptr;
+    void (*set_team_masks)(TargetBlock& target, std::uint32_t team) = nullptr;
+};
+CommandTargetEnv& command_target_env();
+
+// The current marker; null when there is none.
+CommandTarget* current_marker();
+
+// Installs the entries with a private copy of the link, or clears them with null.
+void install_command_target(const EngineLink* link);
+
+// Pocket order slots 7 and 8.
+std::uint32_t make_marker();
+void set_marker_active(std::uint32_t handle, std::int32_t flag);
+
+}  // namespace korv3

@@ -1,0 +1,139 @@
+#include "korv3/engine/entity_registry.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "korv3/engine/wiring.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+
+namespace korv3 {
+namespace {
+
+struct Registry {
+    std::vector<NamedEntity> records;
+    std::vector<std::string> names;  // the owned texts, in the records' order
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+EntitySources g_sources;
+std::unique_ptr<CampaignGame> g_campaign_game;
+std::int32_t g_mode = 0;
+
+ObjectHandle ask(const std::function<ObjectHandle(const char*)>& source, const char* name) {
+    return source ? source(name) : kNoHandle;
+}
+
+}  // namespace
+
+void register_entity(VehicleRecord* entity, void* controls, const char* name) {
+    Registry& r = registry();
+    r.names.emplace_back(name != nullptr ? name : "");
+    r.records.push_back(NamedEntity{entity, controls, nullptr});
+}
+
+NamedEntity* named_entities(std::int32_t* count) {
+    Registry& r = registry();
+    for (std::size_t i = 0; i < r.records.size(); ++i) r.records[i].name = r.names[i].c_str();
+    if (count != nullptr) *count = static_cast<std::int32_t>(r.records.size());
+    return r.records.empty() ? nullptr : r.records.data();
+}
+
+void unregister_entity(VehicleRecord* entity, ObjectHandle handle) {
+    Registry& r = registry();
+    for (std::size_t i = 0; i < r.records.size(); ++i) {
+        if (r.records[i].entity != entity) continue;
+        r.records.erase(r.records.begin() + static_cast<std::ptrdiff_t>(i));
+        r.names.erase(r.names.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    if (g_sources.forget_mech) g_sources.forget_mech(handle);
+}
+
+void clear_named_entities() {
+    registry().records.clear();
+    registry().names.clear();
+}
+
+EntitySources& entity_sources() {
+    return g_sources;
+}
+
+ObjectHandle find_entity_in(const EntitySources& sources, const char* name) {
+    if (name == nullptr) return kNoHandle;
+    if (std::strcmp(name, "player") == 0 && sources.player) {
+        if (const ObjectHandle h = sources.player(); h != kNoHandle) return h;
+    }
+    std::int32_t count = 0;
+    NamedEntity* records = named_entities(&count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (std::strcmp(records[i].name, name) != 0) continue;
+        const ObjectHandle h = sources.handle_of ? sources.handle_of(records[i].entity) : kNoHandle;
+        if (h != kNoHandle) return h;
+    }
+    if (const ObjectHandle h = ask(sources.turret, name); h != kNoHandle) return h;
+    if (const ObjectHandle h = ask(sources.vehicle, name); h != kNoHandle) return h;
+    return ask(sources.target, name);
+}
+
+ObjectHandle find_entity(const char* name) {
+    if (wired_engine() == nullptr) return kNoHandle;
+    return find_entity_in(g_sources, name);
+}
+
+std::int32_t engine_mode() {
+    return wired_engine() != nullptr ? g_mode : 0;
+}
+
+void set_engine_mode(std::int32_t mode) {
+    g_mode = mode;
+}
+
+CampaignGame* campaign_game_for(std::int32_t mode, std::int32_t world, std::int32_t mission) {
+    PilotFile* pilot = current_pilot();
+    if (pilot != nullptr) {
+        if (CampaignGame* own = pilot->campaign_game(); own != nullptr) return own;
+    }
+    if (mode != kModeCampaign) return nullptr;
+    if (g_campaign_game == nullptr) g_campaign_game = make_campaign_game(pilot, world, mission + 1);
+    return g_campaign_game.get();
+}
+
+void drop_campaign_game() {
+    g_campaign_game.reset();
+}
+
+std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value) {
+    if (mode != kModeInstantAction || world_value < 0 || world_value > 3) return 0;
+    return world_value + 1;
+}
+
+void OldAddressRanges::add(std::uint32_t start, std::uint32_t size, void* object) {
+    ranges_[start] = Range{size, object};
+}
+
+void OldAddressRanges::remove(std::uint32_t start) {
+    ranges_.erase(start);
+}
+
+void* OldAddressRanges::object_at(std::uint32_t address, std::uint32_t* offset) const {
+    if (address == 0) return nullptr;
+    if (offset == nullptr) {
+        const auto it = ranges_.find(address);
+        return it != ranges_.end() ? it->second.object : nullptr;
+    }
+    auto it = ranges_.upper_bound(address);
+    if (it == ranges_.begin()) return nullptr;
+    --it;
+    const std::uint64_t end = std::uint64_t{it->first} + it->second.size;
+    if (address >= end) return nullptr;
+    *offset = address - it->first;
+    return it->second.object;
+}
+
+}  // namespace korv3

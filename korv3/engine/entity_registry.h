@@ -1,0 +1,92 @@
+#pragma once
+// The registry of named entities and the lookups that the hook
+// implementations share: an entity by name, the game kind the engine runs.
+// Without a wired engine they answer 0 or null.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "korv3/engine/handles.h"
+
+namespace korv3 {
+
+struct VehicleRecord;
+class CampaignGame;
+
+struct NamedEntity {
+    VehicleRecord* entity = nullptr;
+    void* controls = nullptr;
+    const char* name = nullptr;  // refreshed from the owned text at each read
+};
+
+// Adds a record; a null name is kept as an empty text. A name may be
+// registered twice: lookups find its first registration.
+void register_entity(VehicleRecord* entity, void* controls, const char* name);
+// The records, names refreshed; `count` (optional) gets their number.
+NamedEntity* named_entities(std::int32_t* count);
+// Removes the first record of the entity, and the handle from the player's mech map.
+void unregister_entity(VehicleRecord* entity, ObjectHandle handle);
+// The player hooks' mission reset empties the registry.
+void clear_named_entities();
+
+// Where find_entity looks besides the registry, in its order. Each source
+// answers the handle of what it found, 0 for nothing; an empty source finds
+// nothing. The turret, vehicle and target lists join through here as their
+// modules are wired.
+struct EntitySources {
+    std::function<ObjectHandle()> player;                   // the player's vehicle
+    std::function<ObjectHandle(VehicleRecord*)> handle_of;  // a registry entity's handle
+    std::function<ObjectHandle(const char*)> turret;
+    std::function<ObjectHandle(const char*)> vehicle;
+    std::function<ObjectHandle(const char*)> target;
+    // The player hooks' forgetting of a mech's handle (unregister_entity).
+    std::function<void(ObjectHandle)> forget_mech;
+};
+EntitySources& entity_sources();
+
+// First match wins: "player", the registry in order, turrets, vehicles,
+// targets. 0 for no name, nothing found or no wired engine.
+ObjectHandle find_entity(const char* name);
+// The same search without the wired-engine test.
+ObjectHandle find_entity_in(const EntitySources& sources, const char* name);
+
+// Game kinds.
+inline constexpr std::int32_t kModeCampaign = 1;
+inline constexpr std::int32_t kModeInstantAction = 2;
+inline constexpr std::int32_t kModeMultiplayer = 3;
+inline constexpr std::int32_t kModeTraining = 4;
+// The wired engine's game kind; 0 without an engine.
+std::int32_t engine_mode();
+// Set as the game kind changes (menus, the network game's start).
+void set_engine_mode(std::int32_t mode);
+
+// The campaign game: the current pilot's when it has one; else, in campaign
+// mode only, the process-wide one, made on first need for the world and the
+// mission after the given one. Null outside campaign mode without a pilot's game.
+CampaignGame* campaign_game_for(std::int32_t mode, std::int32_t world, std::int32_t mission);
+// Destroys the process-wide campaign game (a direct start drops it).
+void drop_campaign_game();
+
+// In Instant Action: its world value plus 1 for 0 to 3; else 0.
+std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value);
+
+// Old address ranges: which registered object holds an old address. With
+// `offset` given any address of a range matches and its offset is written;
+// without it only the range's first address matches. Null for 0 or no range.
+class OldAddressRanges {
+public:
+    void add(std::uint32_t start, std::uint32_t size, void* object);
+    void remove(std::uint32_t start);
+    void* object_at(std::uint32_t address, std::uint32_t* offset) const;
+
+private:
+    struct Range {
+        std::uint32_t size;
+        void* object;
+    };
+    std::map<std::uint32_t, Range> ranges_;
+};
+
+}  // namespace korv3

@@ -1,0 +1,717 @@
+// The game's call-table entries: what wiring fills and unwiring leaves, the
+// intersection entries' copy of their hits, the chat line, the lobby counters,
+// the entity registry's lookups and the command target marker.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/net/session.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/shot_types.h"
+#include "platform/clock.h"
+
+namespace {
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// ---- Goldens of the filled slots.
+
+template <class T>
+void add_filled(std::set<std::string>& out, const char* name, const T& table) {
+    static_assert(sizeof(T) % sizeof(std::uintptr_t) == 0);
+    for (std::size_t i = 0; i < sizeof(T) / sizeof(std::uintptr_t); ++i) {
+        std::uintptr_t v = 0;
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(&table) + i * sizeof v, sizeof v);
+        if (v != 0) out.insert(std::string(name) + ":" + std::to_string(i));
+    }
+}
+
+std::set<std::string> filled_slots() {
+    std::set<std::string> s;
+    add_filled(s, "net", korv3::net_callbacks());
+    add_filled(s, "weapon", korv3::weapon_callbacks());
+    add_filled(s, "projectile", korv3::projectile_callbacks());
+    add_filled(s, "shot", korv3::shot_callbacks());
+    add_filled(s, "pocket_order", korv3::pocket_order_callbacks());
+    add_filled(s, "frame", korv3::frame_calls());
+    add_filled(s, "pocket_hud", korv3::pocket_hud_callbacks());
+    return s;
+}
+
+TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOnes) {
+    korv3::wire_engine(nullptr);
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+    // A kept multiplayer entry that another wiring set.
+    korv3::net_callbacks().slot_48 = reinterpret_cast<korv3::UntypedCall>(&korv3::fill_default_calls);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        // The entries carried out, then the reporting defaults of the still empty ones.
+        std::set<std::string> wired = {
+            "net:6",          "net:11",         "net:24",        "net:25",        "net:48",
+            "net:55",         "net:70",         "net:71",        "net:72",        "net:73",
+            "net:74",         "net:75",         "net:76",        "weapon:8",      "weapon:27",
+            "weapon:69",      "weapon:70",      "weapon:72",     "weapon:73",     "weapon:74",
+            "projectile:58",  "projectile:59",  "projectile:60", "projectile:62", "shot:14",
+            "pocket_order:7", "pocket_order:8", "frame:16",      "frame:17",      "pocket_hud:3",
+        };
+        for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
+            wired.insert("projectile:" + std::to_string(slot));
+        }
+        EXPECT_EQ(filled_slots(), wired);
+        EXPECT_EQ(korv3::net_callbacks().chat_message, &korv3::chat_message);
+        EXPECT_EQ(korv3::projectile_callbacks().segment_all_hits, &korv3::segment_all_hits);
+        EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, &korv3::make_marker);
+
+        // A registered entity is found by the handle the engine gives its record, given once.
+        korv3::clear_named_entities();
+        auto* entity = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x8000});
+        korv3::register_entity(entity, nullptr, "alpha");
+        const korv3::ObjectHandle alpha = korv3::find_entity("alpha");
+        EXPECT_EQ(alpha, engine.handle_for(entity));
+        EXPECT_EQ(korv3::find_entity("alpha"), alpha);
+        EXPECT_EQ(korv3::find_entity("beta"), korv3::kNoHandle);
+        korv3::clear_named_entities();
+
+        korv3::wire_engine(nullptr);
+        // The kept multiplayer entry, and the map's default that no unwiring step owns.
+        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "pocket_hud:3"}));
+        korv3::wire_engine(&engine);
+        EXPECT_EQ(filled_slots(), wired);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// ---- Intersection entries.
+
+// A query that reports `count` and `total` and marks every one of its 32 hits.
+std::uint8_t g_count = 0;
+std::uint8_t g_total = 0;
+int g_answer = 0;
+qcls::Node* g_queried_world = nullptr;
+
+void mark_hits(qcls::DiResults* r) {
+    r->count = g_count;
+    r->hit_total = g_total;
+    for (int i = 0; i < qcls::kDiMaxHits; ++i) r->hits[i].surface = 1000U + static_cast<std::uint32_t>(i);
+}
+int fake_segment(qcls::Node* world, const float*, const float*, qcls::DiResults* r) {
+    g_queried_world = world;
+    mark_hits(r);
+    return g_answer;
+}
+int fake_ground(qcls::Node* world, const float*, qcls::DiResults* r) {
+    g_queried_world = world;
+    mark_hits(r);
+    return 0;
+}
+int fake_sphere(qcls::Node* world, const float*, float, const char*, std::int32_t, std::int32_t,
+                qcls::DiResults* r) {
+    g_queried_world = world;
+    mark_hits(r);
+    return g_answer;
+}
+
+class QueryEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = korv3::di_queries();
+        korv3::di_queries().segment = &fake_segment;
+        korv3::di_queries().segment_ranked = &fake_segment;
+        korv3::di_queries().ground = &fake_ground;
+        korv3::di_queries().sphere = &fake_sphere;
+        korv3::loaded_world() = world_;
+        g_queried_world = nullptr;
+        g_answer = 0;
+        // The caller's record: every hit holds a value no query writes.
+        out_ = std::make_unique<qcls::DiResults>();
+        for (auto& h : out_->hits) h.surface = 7;
+    }
+    void TearDown() override {
+        korv3::di_queries() = saved_;
+        korv3::loaded_world() = nullptr;
+    }
+
+    // How many leading hits were copied, and that none after them was touched.
+    int copied() const {
+        int n = 0;
+        while (n < qcls::kDiMaxHits && out_->hits[n].surface == 1000U + static_cast<std::uint32_t>(n)) ++n;
+        for (int i = n; i < qcls::kDiMaxHits; ++i) EXPECT_EQ(out_->hits[i].surface, 7U) << "hit " << i;
+        return n;
+    }
+
+    korv3::DiQueries saved_;
+    qcls::Node* world_ = reinterpret_cast<qcls::Node*>(std::uintptr_t{0x1000});
+    std::unique_ptr<qcls::DiResults> out_;
+    const float from_[3] = {0, 0, 0};
+    const float to_[3] = {0, 0, 10};
+};
+
+TEST_F(QueryEntriesTest, SegmentEntriesCopyTheCountsAndAtMostThirtyTwoHits) {
+    struct Case {
+        std::uint8_t count, total;
+        int copied;
+    } cases[] = {{0, 0, 0}, {5, 0, 5}, {2, 7, 7}, {32, 0, 32}, {40, 0, 32}, {0, 40, 32}, {255, 255, 32}};
+    for (const Case& c : cases) {
+        for (auto* entry : {&korv3::segment_all_hits, &korv3::segment_nearest_hit}) {
+            SetUp();
+            g_count = c.count;
+            g_total = c.total;
+            EXPECT_EQ(entry(from_, to_, out_.get()), 0);
+            EXPECT_EQ(out_->count, c.count);
+            EXPECT_EQ(out_->hit_total, c.total);
+            EXPECT_EQ(copied(), c.copied) << int{c.count} << "/" << int{c.total};
+            EXPECT_EQ(g_queried_world, world_);
+        }
+    }
+}
+
+TEST_F(QueryEntriesTest, SphereRunsFromTheGivenNodeElseTheWorld) {
+    g_count = 40;
+    g_total = 0;
+    auto* node = reinterpret_cast<qcls::Node*>(std::uintptr_t{0x2000});
+    EXPECT_EQ(korv3::sphere_query(node, from_, 5.0F, out_.get()), 0);
+    EXPECT_EQ(g_queried_world, node);
+    EXPECT_EQ(out_->count, 40);
+    EXPECT_EQ(copied(), 32);
+    EXPECT_EQ(korv3::sphere_query(nullptr, from_, 5.0F, out_.get()), 0);
+    EXPECT_EQ(g_queried_world, world_);
+}
+
+TEST_F(QueryEntriesTest, WithoutAWorldTheResultIsEmptyAndTheAnswerOne) {
+    korv3::loaded_world() = nullptr;
+    out_->count = 9;
+    out_->hit_total = 9;
+    EXPECT_EQ(korv3::segment_all_hits(from_, to_, out_.get()), 1);
+    EXPECT_EQ(out_->count, 0);
+    EXPECT_EQ(out_->hit_total, 0);
+    out_->count = 9;
+    EXPECT_EQ(korv3::segment_nearest_hit(from_, to_, out_.get()), 1);
+    EXPECT_EQ(out_->count, 0);
+    out_->count = 9;
+    EXPECT_EQ(korv3::sphere_query(nullptr, from_, 1.0F, out_.get()), 1);
+    EXPECT_EQ(out_->count, 0);
+    korv3::GroundProbe ground;
+    ground.found = 3;
+    EXPECT_EQ(korv3::ground_below(from_, &ground), 0);
+    EXPECT_EQ(ground.found, 0);
+    EXPECT_EQ(g_queried_world, nullptr);
+    EXPECT_EQ(copied(), 0);
+}
+
+TEST_F(QueryEntriesTest, GroundCopiesTheOneHitWhenFound) {
+    g_count = 1;
+    korv3::GroundProbe ground;
+    EXPECT_EQ(korv3::ground_below(from_, &ground), 1);
+    EXPECT_EQ(ground.found, 1);
+    EXPECT_EQ(ground.hit.surface, 1000U);
+    g_count = 0;
+    ground.hit.surface = 7;
+    EXPECT_EQ(korv3::ground_below(from_, &ground), 0);
+    EXPECT_EQ(ground.found, 0);
+    EXPECT_EQ(ground.hit.surface, 7U);
+}
+
+// ---- Node action.
+
+int g_first_calls = 0;
+int g_second_calls = 0;
+
+TEST(SetNodeAction, EveryNodeCallsTheLastFunctionGiven) {
+    qcls::Node* a = qcls::object3d_create();
+    qcls::Node* b = qcls::object3d_create();
+    korv3::set_node_action(a, [](void*) { ++g_first_calls; });
+    korv3::set_node_action(b, [](void*) { ++g_second_calls; });
+    ASSERT_NE(a->action, nullptr);
+    a->action(a);
+    b->action(b);
+    EXPECT_EQ(g_first_calls, 0);
+    EXPECT_EQ(g_second_calls, 2);
+    korv3::set_node_action(nullptr, [](void*) { ++g_first_calls; });  // a null node changes nothing
+    b->action(b);
+    EXPECT_EQ(g_second_calls, 3);
+    // Clearing one node's action leaves no function kept: the other node's forwarder does nothing.
+    korv3::set_node_action(a, nullptr);
+    EXPECT_EQ(a->action, nullptr);
+    b->action(b);
+    EXPECT_EQ(g_first_calls + g_second_calls, 3);
+    qcls::scene_reset();
+}
+
+TEST(SceneForwarders, NullNodesAnswerNeutrallyAndPrefixSearchIsDepthFirst) {
+    korv3::wire_engine(nullptr);
+    korv3::install_asset_trace(nullptr);
+    const korv3::ProjectileCallbacks& p = korv3::projectile_callbacks();
+    EXPECT_EQ(p.parent_count(nullptr), 0);
+    EXPECT_EQ(p.child_count(nullptr), 0);
+    EXPECT_EQ(p.first_child(nullptr), nullptr);
+    EXPECT_EQ(p.child_at(nullptr, 0), nullptr);
+    p.set_node_name(nullptr, "x");
+    p.delete_node(nullptr);
+    p.set_position(nullptr, 1, 2, 3);
+
+    auto node = [](const char* name, qcls::Node* parent) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        if (parent != nullptr) qcls::node_add_child(parent, n);
+        return n;
+    };
+    qcls::Node* root = node("root", nullptr);
+    qcls::Node* arm = node("arm", root);
+    qcls::Node* deep = node("gun_barrel", arm);
+    qcls::Node* exact = node("gun", root);
+    const korv3::WeaponCalls& w = korv3::weapon_callbacks();
+    struct Case {
+        const char* prefix;
+        qcls::Node* found;
+    } cases[] = {{"gun", deep},   {"", root},        {"arm", arm},
+                 {"gun_b", deep}, {"tank", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(w.find_node_prefix(root, c.prefix), c.found) << (c.prefix ? c.prefix : "null");
+    EXPECT_EQ(w.find_node_prefix(nullptr, "gun"), nullptr);
+    EXPECT_EQ(w.find_child_node(root, "gun"), exact);
+    EXPECT_EQ(p.child_count(root), 2);
+    EXPECT_EQ(p.child_at(root, 1), exact);
+    EXPECT_EQ(p.child_at(root, 2), nullptr);
+    EXPECT_EQ(p.first_parent(arm), root);
+    korv3::uninstall_asset_trace();
+    qcls::scene_reset();
+}
+
+// ---- Chat line.
+
+std::vector<unsigned char> chat_record(std::uint8_t flags, const std::string& text, bool zero) {
+    std::vector<unsigned char> r(8, 0);
+    r[4] = flags;
+    r.insert(r.end(), text.begin(), text.end());
+    if (zero) r.push_back(0);
+    return r;
+}
+
+TEST(ChatLine, MessageEndsAtZeroOrLengthAndControlBytesShowAsQuestionMarks) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string text;
+        bool zero;
+        std::string line;
+    } cases[] = {
+        {"plain", "Ann", "hello", true, "<Ann all> hello"},
+        {"stops at zero", "Ann", std::string("hi\0rest", 7), true, "<Ann all> hi"},
+        {"no zero byte: its own bytes", "Ann", "abc", false, "<Ann all> abc"},
+        {"control and 127", "Ann",
+         "a\x01\x1f\x7f"
+         "b",
+         true, "<Ann all> a???b"},
+        {"bytes above 127 stay", "Ann", "\xe9", true, "<Ann all> \xe9"},
+        {"name cleaned", "A\x1bn\x7f", "x", true, "<A?n? all> x"},
+        {"no name", nullptr, "x", true, "< all> x"},
+    };
+    for (const Case& c : cases) {
+        const auto r = chat_record(0, c.text, c.zero);
+        // A copy of exactly the record's length: reading past it is caught by the sanitizer.
+        auto exact = std::make_unique<unsigned char[]>(r.size());
+        std::memcpy(exact.get(), r.data(), r.size());
+        EXPECT_EQ(korv3::chat_line(c.name, exact.get(), static_cast<std::uint32_t>(r.size()), "all"), c.line)
+            << c.what;
+    }
+}
+
+TEST(ChatLine, HeaderOnlyRecordsShowNothingAndBitZeroMakesItPrivate) {
+    const auto r = chat_record(1, "x", false);
+    for (std::uint32_t length : {0U, 4U, 8U}) {
+        EXPECT_EQ(korv3::chat_line("A", r.data(), length, "all"), "") << length;
+    }
+    EXPECT_EQ(korv3::chat_line("A", nullptr, 20, "all"), "");
+    EXPECT_TRUE(korv3::chat_is_private(r.data(), 9));
+    EXPECT_FALSE(korv3::chat_is_private(chat_record(2, "x", false).data(), 9));
+    EXPECT_FALSE(korv3::chat_is_private(r.data(), 4));
+}
+
+std::vector<std::pair<float, std::string>> g_printed;
+
+TEST(ChatMessage, PrintsTheLineForFiveSecondsThroughTheHudPrint) {
+    korv3::net_players().players.clear();
+    korv3::net_add_player(0x21, "Bo", "Bo long");
+    korv3::net_players().players.back()->name = "Bo\x01";  // a name the session did not clean
+    korv3::net_callbacks().hud_print = [](float time, const char* text, std::int32_t, std::int32_t) {
+        g_printed.emplace_back(time, text);
+    };
+    const auto r = chat_record(0, "go", false);
+    korv3::chat_message(nullptr, 0x21, r.data(), static_cast<std::uint32_t>(r.size()));
+    korv3::chat_message(nullptr, 0x21, r.data(), 8);  // header only: nothing
+    ASSERT_EQ(g_printed.size(), 1U);
+    EXPECT_EQ(g_printed[0].first, 5.0F);
+    EXPECT_EQ(g_printed[0].second, "<Bo? > go");  // no engine: no label text
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::net_players().players.clear();
+}
+
+// ---- Removing a mech for good.
+
+std::vector<std::string> g_delete_order;
+
+TEST(DeleteMech, SixStepsInOrderAndTheRecordLeavesRegistryAndMechSet) {
+    auto* mech = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x4000});
+    korv3::clear_named_entities();
+    korv3::register_entity(mech, nullptr, "alpha");
+    korv3::mech_set_add(mech);
+    g_delete_order.clear();
+    const korv3::EntitySources saved_sources = korv3::entity_sources();
+    korv3::entity_sources().forget_mech = [](korv3::ObjectHandle h) {
+        g_delete_order.push_back("unregister " + std::to_string(h));
+    };
+    const korv3::MechDeleteSteps saved = korv3::mech_delete_steps();
+    korv3::mech_delete_steps().net_forget = [](void*) { g_delete_order.push_back("net"); };
+    korv3::mech_delete_steps().destroy = [](void* v) {
+        g_delete_order.push_back(std::string("destroy") +
+                                 (korv3::is_mech(static_cast<korv3::VehicleRecord*>(v)) ? " mech" : ""));
+    };
+    korv3::mech_delete_steps().free_record = [](void*) { g_delete_order.push_back("free"); };
+    const korv3::EngineLink saved_link = korv3::game_link();
+    korv3::EngineLink& link = korv3::game_link();
+    link.handle_for = [](qgame::Unported*, void*) { return std::uint32_t{0x100005}; };
+    link.drop_handle = [](qgame::Unported*, void*) { g_delete_order.push_back("drop"); };
+
+    korv3::delete_mech(mech);
+    EXPECT_EQ(g_delete_order,
+              (std::vector<std::string>{"net", "unregister 1048581", "destroy mech", "drop", "free"}));
+    std::int32_t count = -1;
+    korv3::named_entities(&count);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(korv3::is_mech(mech));
+    g_delete_order.clear();
+    korv3::delete_mech(nullptr);
+    EXPECT_TRUE(g_delete_order.empty());
+
+    korv3::game_link() = saved_link;
+    korv3::mech_delete_steps() = saved;
+    korv3::entity_sources() = saved_sources;
+}
+
+// ---- Lobby counters.
+
+class LobbyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::net_callbacks() = korv3::NetCallbacks{};
+        korv3::install_lobby_entries();
+        korv3::net_players().players.clear();
+        for (std::uint32_t id : {30U, 10U, 20U}) korv3::net_add_player(id, "p", "p");
+    }
+    void TearDown() override {
+        korv3::net_callbacks() = korv3::NetCallbacks{};
+        korv3::net_players().players.clear();
+        korv3::lobby_counters_clear();
+    }
+    korv3::NetCallbacks& t = korv3::net_callbacks();
+};
+
+TEST_F(LobbyTest, AddKillMakesAnEntryAndTheCountersKeepApart) {
+    t.add_kill(77);
+    EXPECT_EQ(t.kills_of(77), 1);
+    EXPECT_EQ(t.self_kills_of(77), 0);
+    t.add_self_kill(77);
+    t.add_self_kill(77);
+    t.set_kills(78, 9);
+    EXPECT_EQ(t.kills_of_2(77), 1);
+    EXPECT_EQ(t.self_kills_of(77), 2);
+    EXPECT_EQ(t.kills_of(78), 9);
+    t.set_self_kills(78, -1);
+    EXPECT_EQ(t.self_kills_of(78), -1);
+    EXPECT_EQ(t.team_of_player(78), 78U);
+    EXPECT_EQ(t.zero(5), 0);
+    korv3::install_lobby_entries();  // a new session starts from nothing
+    EXPECT_EQ(t.kills_of(77), 0);
+}
+
+TEST_F(LobbyTest, LobbyListStaysWithinMaxPlayers) {
+    t.add_kill(10);
+    t.add_self_kill(30);
+    struct Case {
+        std::int32_t max;
+        std::int32_t written;
+    } cases[] = {{2, 2}, {3, 3}, {9, 3}, {0, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> out(12, 0xEEEEEEEE);
+        EXPECT_EQ(t.lobby_list(out.data(), c.max), c.written) << c.max;
+        for (std::size_t i = static_cast<std::size_t>(c.written) * 3; i < out.size(); ++i) {
+            EXPECT_EQ(out[i], 0xEEEEEEEEU) << c.max << " value " << i;
+        }
+        if (c.written >= 2) {
+            EXPECT_EQ(std::vector<std::uint32_t>(out.begin(), out.begin() + 6),
+                      (std::vector<std::uint32_t>{30, 0, 1, 10, 1, 0}));
+        }
+    }
+    korv3::net_players().players.clear();
+    std::uint32_t one = 0;
+    EXPECT_EQ(t.lobby_list(&one, 4), 0);
+}
+
+TEST_F(LobbyTest, RankCountsThePlayersBelowTheId) {
+    struct Case {
+        std::uint32_t id;
+        std::int32_t rank;
+    } cases[] = {{10, 1}, {20, 2}, {30, 3}, {31, 4}, {0, 1}};
+    for (const Case& c : cases) EXPECT_EQ(t.player_rank(c.id), c.rank) << c.id;
+    korv3::net_players().players.clear();
+    EXPECT_EQ(t.player_rank(5), 1);
+}
+
+// ---- Entity registry.
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::clear_named_entities();
+        saved_ = korv3::entity_sources();
+    }
+    void TearDown() override {
+        korv3::clear_named_entities();
+        korv3::entity_sources() = saved_;
+    }
+    korv3::EntitySources saved_;
+};
+
+korv3::VehicleRecord* fake_entity(std::uintptr_t n) {
+    return reinterpret_cast<korv3::VehicleRecord*>(n * 16);
+}
+
+TEST_F(RegistryTest, FindOrderIsPlayerRegistryTurretsVehiclesTargets) {
+    korv3::EntitySources s;
+    s.player = [] { return korv3::ObjectHandle{0x100101}; };
+    s.handle_of = [](korv3::VehicleRecord* e) {
+        return static_cast<korv3::ObjectHandle>(0x100200 + reinterpret_cast<std::uintptr_t>(e) / 16);
+    };
+    s.turret = [](const char* n) {
+        return std::string(n) == "gun" || std::string(n) == "both" ? 0x100301U : 0U;
+    };
+    s.vehicle = [](const char* n) {
+        return std::string(n) == "truck" || std::string(n) == "both" ? 0x100401U : 0U;
+    };
+    s.target = [](const char* n) { return std::string(n) == "tower" ? 0x100501U : 0U; };
+    korv3::register_entity(fake_entity(1), nullptr, "player");
+    korv3::register_entity(fake_entity(2), nullptr, "gun");
+    korv3::register_entity(fake_entity(3), nullptr, "twice");
+    korv3::register_entity(fake_entity(4), nullptr, "twice");
+    struct Case {
+        const char* name;
+        korv3::ObjectHandle handle;
+    } cases[] = {
+        {"player", 0x100101}, {"gun", 0x100202},   {"twice", 0x100203}, {"both", 0x100301},
+        {"truck", 0x100401},  {"tower", 0x100501}, {"none", 0},         {nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(korv3::find_entity_in(s, c.name), c.handle) << (c.name ? c.name : "null");
+    }
+    // Without a player vehicle, a registry entry named "player" answers.
+    s.player = [] { return korv3::ObjectHandle{0}; };
+    EXPECT_EQ(korv3::find_entity_in(s, "player"), 0x100201U);
+}
+
+TEST_F(RegistryTest, UnregisterRemovesTheFirstRecordOnlyAndForgetsTheHandle) {
+    std::vector<korv3::ObjectHandle> forgotten;
+    korv3::entity_sources().forget_mech = [&](korv3::ObjectHandle h) { forgotten.push_back(h); };
+    korv3::register_entity(fake_entity(1), nullptr, "a");
+    korv3::register_entity(fake_entity(2), nullptr, nullptr);
+    korv3::register_entity(fake_entity(1), nullptr, "c");
+    korv3::unregister_entity(fake_entity(1), 0x100111);
+    std::int32_t count = 0;
+    korv3::NamedEntity* records = korv3::named_entities(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(records[0].name, "");
+    EXPECT_EQ(records[1].entity, fake_entity(1));
+    EXPECT_STREQ(records[1].name, "c");
+    EXPECT_EQ(forgotten, (std::vector<korv3::ObjectHandle>{0x100111}));
+}
+
+TEST_F(RegistryTest, WithoutAWiredEngineLookupsAnswerZero) {
+    korv3::wire_engine(nullptr);
+    korv3::entity_sources().player = [] { return korv3::ObjectHandle{0x100101}; };
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    EXPECT_EQ(korv3::find_entity("player"), 0U);
+    EXPECT_EQ(korv3::engine_mode(), 0);
+    korv3::set_engine_mode(0);
+}
+
+TEST(CampaignGame, MadeOnDemandInCampaignModeOnlyAndKeptUntilDropped) {
+    korv3::current_pilot() = nullptr;
+    korv3::drop_campaign_game();
+    EXPECT_EQ(korv3::campaign_game_for(korv3::kModeInstantAction, 2, 3), nullptr);
+    korv3::CampaignGame* made = korv3::campaign_game_for(korv3::kModeCampaign, 2, 3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->operation_number(), 2);
+    EXPECT_EQ(made->mission_number(), 4);
+    EXPECT_EQ(korv3::campaign_game_for(korv3::kModeCampaign, 5, 5), made);
+    korv3::drop_campaign_game();
+}
+
+TEST(IaWorld, OnlyInInstantActionAndForWorldsZeroToThree) {
+    struct Case {
+        std::int32_t mode, world, answer;
+    } cases[] = {{2, 0, 1}, {2, 3, 4}, {2, 4, 0}, {2, -1, 0}, {1, 2, 0}, {3, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(korv3::ia_world_of(c.mode, c.world), c.answer) << c.mode << c.world;
+}
+
+TEST(OldAddressRanges, LastByteFoundWithItsOffsetOneBytePastIsNot) {
+    korv3::OldAddressRanges ranges;
+    int a = 0, b = 0;
+    ranges.add(0x1000, 0x10, &a);
+    ranges.add(0x1010, 0x4, &b);
+    struct Case {
+        std::uint32_t address;
+        void* object;
+        std::uint32_t offset;
+    } cases[] = {{0x1000, &a, 0},      {0x100F, &a, 0xF},   {0x1013, &b, 3},
+                 {0x1014, nullptr, 0}, {0xFFF, nullptr, 0}, {0, nullptr, 0}};
+    for (const Case& c : cases) {
+        std::uint32_t offset = 0;
+        EXPECT_EQ(ranges.object_at(c.address, &offset), c.object) << std::hex << c.address;
+        if (c.object != nullptr) {
+            EXPECT_EQ(offset, c.offset);
+        }
+    }
+    // Without the offset out only a range's first address matches.
+    EXPECT_EQ(ranges.object_at(0x1000, nullptr), &a);
+    EXPECT_EQ(ranges.object_at(0x1001, nullptr), nullptr);
+}
+
+// ---- Command target marker.
+
+std::map<std::uint32_t, void*> g_objects;
+std::vector<void*> g_dropped;
+std::uint32_t g_order_target = 0;
+
+korv3::EngineLink handle_link() {
+    korv3::EngineLink link;
+    link.engine = reinterpret_cast<qgame::Unported*>(std::uintptr_t{0x10});
+    link.handle_for = [](qgame::Unported*, void* object) {
+        for (const auto& [h, o] : g_objects) {
+            if (o == object) return h;
+        }
+        const std::uint32_t h = 0x100001U + static_cast<std::uint32_t>(g_objects.size());
+        g_objects[h] = object;
+        return h;
+    };
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
+        const auto it = g_objects.find(h);
+        return it != g_objects.end() ? it->second : nullptr;
+    };
+    link.drop_handle = [](qgame::Unported*, void* object) {
+        g_dropped.push_back(object);
+        for (auto& [h, o] : g_objects) {
+            if (o == object) o = nullptr;
+        }
+    };
+    return link;
+}
+
+class CommandTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_objects.clear();
+        g_dropped.clear();
+        g_order_target = 0;
+        saved_ = korv3::command_target_env();
+        korv3::command_target_env().sensor_entities = &sensors_;
+        korv3::command_target_env().order_target = [] { return g_order_target; };
+        korv3::command_target_env().game_text = [](std::int32_t id) -> const char* {
+            return id == korv3::kMarkerNameText ? "Nav point" : nullptr;
+        };
+        const korv3::EngineLink link = handle_link();
+        korv3::install_command_target(&link);
+    }
+    void TearDown() override {
+        korv3::install_command_target(nullptr);
+        korv3::command_target_env() = saved_;
+        qcls::scene_reset();
+    }
+    korv3::CommandTargetEnv saved_;
+    std::vector<std::uint32_t> sensors_ = {0x200};
+};
+
+TEST_F(CommandTargetTest, TwoMarkersShareOneNodeAndTheSensorsKeepOnlyTheSecond) {
+    const std::uint32_t first = korv3::pocket_order_callbacks().make_marker();
+    ASSERT_NE(first, 0U);
+    korv3::CommandTarget* first_marker = korv3::current_marker();
+    qcls::Node* node = first_marker->node;
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->name, korv3::kMarkerNodeName);
+    EXPECT_EQ(node->owner, first_marker);
+    EXPECT_EQ(node->owner_bits & 1U, 1U);
+
+    const std::uint32_t second = korv3::make_marker();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(korv3::current_marker()->node, node);
+    EXPECT_EQ(node->owner, korv3::current_marker());
+    EXPECT_EQ(qcls::list_find(qcls::kListAll, korv3::kMarkerNodeName), node);
+    EXPECT_EQ(sensors_, (std::vector<std::uint32_t>{0x200, second}));
+    EXPECT_EQ(g_dropped, (std::vector<void*>{first_marker}));
+}
+
+TEST_F(CommandTargetTest, MarkerStartsWithTheTargetDefaultsAndItsName) {
+    korv3::make_marker();
+    const korv3::CommandTarget& m = *korv3::current_marker();
+    EXPECT_EQ(m.target.health, 10.0F);
+    EXPECT_EQ(m.target.range, 1000.0F);
+    EXPECT_EQ(m.target.range_2, 1000.0F);
+    EXPECT_EQ(m.target.range_sq, 1000000.0F);
+    EXPECT_EQ(m.target.own_mask, 1U);
+    EXPECT_EQ(m.target.friends_mask, 0U);
+    EXPECT_EQ(m.target.foes_mask, 0xFFFFFFFEU);
+    EXPECT_EQ(m.name, "Nav point");
+}
+
+TEST_F(CommandTargetTest, ActiveFlagChangesOnlyWhileTheMarkerIsTheOrderTarget) {
+    const std::uint32_t handle = korv3::make_marker();
+    qcls::Node* node = korv3::current_marker()->node;
+    gwNodeSetActive(node, 1);
+    g_order_target = handle + 1;
+    korv3::set_marker_active(handle, 0);
+    EXPECT_EQ(korv3::current_marker()->active, 0);
+    EXPECT_NE(node->flags & qcls::kActive, 0U);
+    g_order_target = handle;
+    korv3::pocket_order_callbacks().set_marker_active(handle, 0);
+    EXPECT_EQ(node->flags & qcls::kActive, 0U);
+    korv3::set_marker_active(handle, 1);
+    EXPECT_EQ(korv3::current_marker()->active, 1);
+}
+
+TEST_F(CommandTargetTest, UninstallZeroesItsEntriesAndAnUnwiredLinkGivesHandleZero) {
+    korv3::install_command_target(nullptr);
+    EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, nullptr);
+    EXPECT_EQ(korv3::pocket_order_callbacks().set_marker_active, nullptr);
+    EXPECT_EQ(korv3::make_marker(), 0U);
+    EXPECT_EQ(sensors_.back(), 0U);
+}
+
+}  // namespace

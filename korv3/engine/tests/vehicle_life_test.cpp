@@ -1,0 +1,153 @@
+// The set of mechs and its forgetting, the side test of a target's flag word
+// and the per-entity frame step's dispatch and report.
+
+#include "korv3/engine/vehicle_life.h"
+
+#include "korv3/mech/mech_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+korv3::VehicleRecord* fake_vehicle(std::uintptr_t n) {
+    return reinterpret_cast<korv3::VehicleRecord*>(n * 16);
+}
+
+std::map<std::uint32_t, void*> g_objects;
+
+korv3::EngineLink object_link() {
+    korv3::EngineLink link;
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
+        const auto it = g_objects.find(h);
+        return it != g_objects.end() ? it->second : nullptr;
+    };
+    return link;
+}
+
+TEST(ForgetMech, RemovesEveryCopyOfItsHandleAndLeavesTheRest) {
+    korv3::mech_set_clear();
+    korv3::mech_set_add(fake_vehicle(1));
+    korv3::mech_set_add(fake_vehicle(2));
+    g_objects = {{0x100001, fake_vehicle(1)}, {0x100002, fake_vehicle(2)}};
+    // 0x100009 names nothing: kept.
+    std::vector<std::uint32_t> sensors = {0x100001, 0x100002, 0x100001, 0x100009, 0x100001};
+    korv3::forget_mech(fake_vehicle(1), sensors, object_link());
+    EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100002, 0x100009}));
+    EXPECT_FALSE(korv3::is_mech(fake_vehicle(1)));
+    EXPECT_TRUE(korv3::is_mech(fake_vehicle(2)));
+    // A null vehicle and an unwired link change nothing in the list.
+    korv3::forget_mech(nullptr, sensors, object_link());
+    korv3::forget_mech(fake_vehicle(2), sensors, korv3::EngineLink{});
+    EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100002, 0x100009}));
+    EXPECT_FALSE(korv3::is_mech(fake_vehicle(2)));
+    EXPECT_FALSE(korv3::is_mech(nullptr));
+}
+
+int g_parts_deleted = 0;
+
+class CountedPart : public korv3::MechPart {
+public:
+    ~CountedPart() override { ++g_parts_deleted; }
+};
+
+TEST(DiscardedParts, EachMissionLoadDeletesThemAndEmptiesTheMechSet) {
+    korv3::reset_mech_registry();
+    g_parts_deleted = 0;
+    korv3::keep_part(new CountedPart);
+    korv3::keep_part(new CountedPart);
+    korv3::keep_part(nullptr);
+    korv3::mech_set_add(fake_vehicle(3));
+    EXPECT_EQ(korv3::discarded_part_count(), 2U);
+    EXPECT_EQ(g_parts_deleted, 0);
+    korv3::reset_mech_registry();
+    EXPECT_EQ(g_parts_deleted, 2);
+    EXPECT_EQ(korv3::discarded_part_count(), 0U);
+    EXPECT_FALSE(korv3::is_mech(fake_vehicle(3)));
+}
+
+TEST(SideClear, SideZeroTestsBitTwoAndSideTwoBitsTwoAndThree) {
+    struct Case {
+        std::uint32_t flags;
+        std::int32_t side;
+        std::int32_t clear;
+    } cases[] = {
+        {0x0, 0, 1}, {0x4, 0, 0}, {0x8, 0, 1}, {0x4, 2, 0},
+        {0x8, 2, 0}, {0x3, 2, 1}, {0x8, 1, 0}, {0x4, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(korv3::side_clear_bits(c.flags, c.side), c.clear) << c.flags << " side " << c.side;
+    }
+}
+
+struct Reported {
+    std::string label;
+    std::vector<std::uint32_t> args;
+};
+std::vector<Reported> g_reports;
+std::vector<std::string> g_steps;
+
+class EntityUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_reports.clear();
+        g_steps.clear();
+        saved_ = korv3::entity_update_steps();
+        saved_link_ = korv3::game_link();
+        korv3::EngineLink& link = korv3::game_link();
+        link.engine = &engine_;
+        link.unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs args) -> std::int64_t {
+            Reported r{name, {}};
+            for (std::size_t i = 0; i < args.size(); ++i) r.args.push_back(args[i].value);
+            g_reports.push_back(r);
+            return 0;
+        };
+        korv3::EntityUpdateSteps& s = korv3::entity_update_steps();
+        s.mech = [](std::uint32_t h, float) { return take("mech", h, 1); };
+        s.ordered_marker = [](std::uint32_t h) { return take("marker", h, 2); };
+        s.stealth_vehicle = [](std::uint32_t h, float) { return take("stealth", h, 3); };
+        s.live_entity = [](std::uint32_t h, float) { return take("live", h, 4); };
+        s.mission_entity = [](std::uint32_t h, float) { return take("mission", h, 5); };
+    }
+    void TearDown() override {
+        korv3::entity_update_steps() = saved_;
+        korv3::game_link() = saved_link_;
+    }
+    // Each step records that it was asked and takes only its own handle.
+    static bool take(const char* step, std::uint32_t handle, std::uint32_t own) {
+        g_steps.push_back(step);
+        return handle == own;
+    }
+    korv3::EntityUpdateSteps saved_;
+    korv3::EngineLink saved_link_;
+    qgame::Unported engine_;
+};
+
+TEST_F(EntityUpdateTest, FirstStepThatTakesTheHandleStopsTheDispatch) {
+    struct Case {
+        std::uint32_t handle;
+        std::size_t asked;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    for (const Case& c : cases) {
+        g_steps.clear();
+        korv3::entity_update(0.1F, c.handle);
+        EXPECT_EQ(g_steps.size(), c.asked) << c.handle;
+    }
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(EntityUpdateTest, AHandleNamingNothingIsReportedOnceEachCall) {
+    korv3::entity_update(0.1F, 0x100077);
+    korv3::entity_update(0.1F, 0x100077);
+    ASSERT_EQ(g_reports.size(), 2U);
+    EXPECT_EQ(g_reports[0].label, "entity vt+0x34");
+    EXPECT_EQ(g_reports[0].args, (std::vector<std::uint32_t>{0x100077}));
+    korv3::game_link() = korv3::EngineLink{};
+    korv3::entity_update(0.1F, 0x100077);  // no link: nothing to report to
+    EXPECT_EQ(g_reports.size(), 2U);
+}
+
+}  // namespace

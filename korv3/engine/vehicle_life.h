@@ -1,0 +1,53 @@
+#pragma once
+// The set of mechs, their forgetting, the target flag test by side and the
+// per-entity frame step's dispatch: shared by the mech life and animation
+// entries, the multiplayer table's removal of a mech and the player hooks'
+// entity update.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "korv3/engine/call_tables.h"
+
+namespace korv3 {
+
+// The set of mechs, made on first use.
+bool is_mech(const VehicleRecord* vehicle);
+void mech_set_add(VehicleRecord* vehicle);
+void mech_set_remove(const VehicleRecord* vehicle);
+void mech_set_clear();
+
+// The discarded-part list: parts that left their mech and live on until the
+// next mission load. keep_part takes ownership (null is ignored).
+void keep_part(MechPart* part);
+std::size_t discarded_part_count();
+// Run by every mission load: empties the set of mechs and deletes the
+// discarded parts.
+void reset_mech_registry();
+
+// Takes the vehicle out of the set of mechs and erases from the sensor list,
+// in place and keeping the order, every handle whose object (through the
+// link) is the vehicle. A handle naming nothing is kept.
+void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities, const EngineLink& link);
+
+// 1 when the target's flag word shifted right by 2, masked with side + 1, is 0.
+std::int32_t side_clear_bits(std::uint32_t flag_word, std::int32_t side);
+
+// What the frame step of one entity reaches; each part answers whether it
+// took the handle (and stepped it when it should). Empty parts take nothing.
+struct EntityUpdateSteps {
+    bool (*mech)(std::uint32_t handle, float time) = nullptr;  // steps an active mech
+    bool (*ordered_marker)(std::uint32_t handle) = nullptr;    // the menu's order target
+    bool (*stealth_vehicle)(std::uint32_t handle, float time) = nullptr;
+    bool (*live_entity)(std::uint32_t handle, float time) = nullptr;     // registered vehicles
+    bool (*mission_entity)(std::uint32_t handle, float time) = nullptr;  // turrets and the rest
+};
+EntityUpdateSteps& entity_update_steps();
+
+// Steps the entity of the handle by the time, by the first part that takes
+// it; a handle that none takes is reported as "entity vt+0x34" with the
+// handle through the link's report, once a call.
+void entity_update(float time, std::uint32_t handle);
+
+}  // namespace korv3
