@@ -45,6 +45,9 @@ public:
     bool is_inactive() override;
     bool tick(float dt) override;
     void on_destroyed() override;
+    // The vehicle code asks these by the controls' own names.
+    bool is_dead() override { return is_inactive(); }
+    bool is_ai_driven() override { return true; }
 
     // The field bases' report of a hit on the vehicle by `attacker`.
     void on_vehicle_hit(void* attacker);
