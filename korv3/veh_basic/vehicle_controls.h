@@ -88,10 +88,10 @@ public:
 VehControlsHooks* veh_controls_hooks();
 void set_veh_controls_hooks(VehControlsHooks* hooks);
 
-// The controls' operations come first, in their order; the AI's names are
-// settled here: its turret cone test is in_turret_cone, its aim into world
-// space to_world, its per-step run drive, its death notice notify_death, and
-// its turret slew turn_turret.
+// The controls' fourteen operations, in their order. The AI's controls
+// (korv3/ai/ai_vehicle_controls.h) carry out in_turret_cone (their aim test),
+// to_world, drive (their per-step run of the brain), notify_death and their
+// own turret slew, turn_turret.
 class VehicleControls {
 public:
     VehicleControls() = default;
@@ -113,20 +113,6 @@ public:
     virtual std::int32_t ai_mode() { return -1; }
     virtual bool is_ai_driven() { return false; }
     virtual void notify_death(std::int32_t /*a*/, std::int32_t /*b*/) {}
-
-    // What the AI's controls still call by their earlier names, until the
-    // brain's calls move to the names above.
-    virtual void reset() { clear_input(); }
-    virtual bool aim_ready(float /*cosine*/) { return true; }
-    virtual void set_aim(const float* /*point*/) {}
-    virtual float turn_rate() { return turn_rate_value = max_turn_rate * turn_input; }
-    virtual bool is_inactive() { return false; }
-    virtual bool tick(float /*dt*/) { return false; }
-    virtual void on_destroyed() {}
-    virtual void turret_matrix(float* m) {
-        for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
-    }
-    virtual void slew_turret(float /*dt*/) {}
 
     float throttle_input = 0.0f;
     float turn_input = 0.0f;
@@ -194,7 +180,7 @@ public:
     // The vehicle's type name, for the weapon reader's refusal (null: none).
     const char* type_name = nullptr;
 
-    // The AI's controls' own values.
+    // The AI's controls' values.
     float turn_rate_value = 0.0f;
     float max_turn_rate = 0.0f;
     std::int32_t trigger = 0;

@@ -313,22 +313,22 @@ TEST_F(StatesTest, AiVehicleControls) {
         ai.set_turn(0.25f);
         EXPECT_FLOAT_EQ(ai.turn_rate(), 0.5f);
         // No turret: always ready.
-        EXPECT_TRUE(ai.aim_ready(0.99f));
+        EXPECT_TRUE(ai.in_turret_cone(ai.aim, 0.99f));
         // A turret looking down -z, aim ahead and to the side.
         int turret = 0;
         ai.turret_node = &turret;
         const float ahead[3] = {0, 0, -5}, aside[3] = {5, 0, -5};
         ai.set_aim(ahead);
         EXPECT_EQ(ai.aim_valid, 1);
-        EXPECT_TRUE(ai.aim_ready(0.99f));
+        EXPECT_TRUE(ai.in_turret_cone(ai.aim, 0.99f));
         ai.set_aim(aside);
-        EXPECT_FALSE(ai.aim_ready(0.9f));
-        EXPECT_TRUE(ai.aim_ready(0.7f));
+        EXPECT_FALSE(ai.in_turret_cone(ai.aim, 0.9f));
+        EXPECT_TRUE(ai.in_turret_cone(ai.aim, 0.7f));
 
         korv3::ai::brain_flag() = 0;
         EXPECT_TRUE(ai.tick(0.1f));
         hooks.voices.clear();
-        ai.on_destroyed();
+        ai.notify_death(0, 0);
         EXPECT_EQ(hooks.voices, std::vector<std::int32_t>{6});
         hooks.lines.clear();
     }
