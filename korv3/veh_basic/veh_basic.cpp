@@ -12,7 +12,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 46, "the basic vehicle hooks carry 46 operations after the two inherited");
+static_assert(kOperationCount == 55, "the basic vehicle hooks carry 55 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -83,6 +83,9 @@ void VehBasicHooks::controls_start(VehicleControls* controls, const qrdr::Node* 
 }
 const qrdr::Node* VehBasicHooks::find_value(const qrdr::Node* block, const char* key) {
     return qrdr::find_value(block, key);
+}
+void VehBasicHooks::world_position(BasicVehicle* vehicle, float* out) {
+    std::memcpy(out, vehicle->position, sizeof vehicle->position);
 }
 KV3_HOOK_DEFAULTS_END
 
@@ -322,6 +325,87 @@ void veh_basic_die(BasicVehicle* v, std::int32_t a, std::int32_t b) {
     h->free_weapon_list(v->weapons);
     v->weapons = nullptr;
     h->report_destroyed();
+}
+
+// ---- Zone, motion reset, tint, gun limits and HUD icons.
+
+void veh_basic_update_zone(BasicVehicle* v) {
+    VehBasicHooks* h = hooks();
+    const std::int32_t flag = h->altitude_flag(v->node);
+    h->set_altitude_flag(v->node, 0);
+    std::uint8_t zones[4] = {0, 0, 0, 0};
+    // The highest surface not above the vehicle's height + 4, through the
+    // vertical line at (x, 500, z).
+    const std::int32_t found = h->locate_zones(v->position[0], 500.0f, v->position[2], v->position[1] + 4.0f, zones);
+    h->set_altitude_flag(v->node, flag);
+    if (found != 0) return;
+    std::memcpy(v->zones, zones, sizeof zones);
+    std::int32_t zone = zones[1];
+    if (const std::uint8_t* camera = h->camera_zones()) {
+        for (int i = 1; i <= zones[0] && i < 4 && zone == zones[1]; ++i) {
+            for (int k = 1; k <= camera[0] && k < 4; ++k) {
+                if (camera[k] == zones[i]) {
+                    zone = zones[i];
+                    break;
+                }
+            }
+        }
+    } else {
+        zone = 255;
+    }
+    h->set_zone(v->node, zone);
+}
+
+void veh_basic_reset_motion(BasicVehicle* v, float gravity) {
+    VehicleControls* c = v->controls;
+    if (c == nullptr) return;
+    c->speed = c->side_speed = c->vertical_speed = 0;
+    c->airborne = 0;
+    c->gravity = gravity;
+    float at[3];
+    hooks()->world_position(v, at);
+    for (std::int32_t i = 0; i < c->collision_count && i < kCollisionPoints; ++i) {
+        for (int k = 0; k < 3; ++k) c->collision_points_world[i][k] = at[k] + c->collision_points[i][k];
+    }
+    veh_basic_update_zone(v);
+}
+
+void veh_basic_show_damage_tint(BasicVehicle* v, bool on) {
+    VehicleControls* c = v->controls;
+    if (on && c != nullptr && c->health_start != 0.0f) {
+        hooks()->set_tint(v->node, (1.0f - c->health / c->health_start) * 0.6f);
+    }
+    hooks()->set_tint_on(v->node, on ? 1 : 0);
+}
+
+bool veh_basic_in_gun_limits(BasicVehicle* v, const float* direction, const float* orientation) {
+    VehicleControls* c = v->controls;
+    if (c == nullptr) return false;
+    const float* m = orientation;
+    float d[3];
+    for (int i = 0; i < 3; ++i) d[i] = direction[0] * m[i] + direction[1] * m[3 + i] + direction[2] * m[6 + i];
+    return c->limits.accepts(d);
+}
+
+namespace {
+std::uint32_t g_icons[3] = {0, 0, 0};
+}
+
+void load_veh_hud_icons() {
+    g_icons[0] = hooks()->load_icon("hud_veh_ally_sm");
+    g_icons[1] = hooks()->load_icon("hud_veh_enemy_sm");
+    g_icons[2] = hooks()->load_icon("hud_veh_other_sm");
+}
+
+void free_veh_hud_icons() {
+    for (std::uint32_t& icon : g_icons) {
+        hooks()->free_icon(icon);
+        icon = 0;
+    }
+}
+
+const std::uint32_t* veh_hud_icons() {
+    return g_icons;
 }
 
 void veh_basic_free(BasicVehicle* v) {

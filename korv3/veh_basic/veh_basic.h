@@ -67,6 +67,19 @@ std::int32_t veh_basic_take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon,
 void veh_basic_hit_zone_damage(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone, float damage);
 void veh_basic_die(BasicVehicle* vehicle, std::int32_t a, std::int32_t b);
 void veh_basic_free(BasicVehicle* vehicle);
+// The zone list from the ground under the vehicle, and the node's zone id.
+void veh_basic_update_zone(BasicVehicle* vehicle);
+// Clears the drive's motion, sets its gravity and puts the collision points
+// around the vehicle's world position, then updates the zone.
+void veh_basic_reset_motion(BasicVehicle* vehicle, float gravity);
+void veh_basic_show_damage_tint(BasicVehicle* vehicle, bool on);
+// The direction turned by the vehicle's orientation (3x3, row after row),
+// within the gun's pitch limits.
+bool veh_basic_in_gun_limits(BasicVehicle* vehicle, const float* direction, const float* orientation);
+void load_veh_hud_icons();
+void free_veh_hud_icons();
+// Ally, enemy, other.
+const std::uint32_t* veh_hud_icons();
 
 // The engine sound list (at most 64 sounds).
 struct EngineSound {

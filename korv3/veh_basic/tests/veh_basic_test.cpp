@@ -195,6 +195,22 @@ public:
     void death_notice(BasicVehicle*) override { ++deaths; }
     void anim_play(qeff::AnimEntry*, qcls::Node*) override { ++anims_played; }
     void thermal_glow_release(korv3::ThermalGlow*, qcls::Node*) override {}
+    // The ground's zone list and the camera's (null: no camera).
+    std::uint8_t ground_zones[4] = {2, 5, 9, 0};
+    const std::uint8_t* camera = nullptr;
+    std::int32_t zone_set = -1;
+    float tint = -1;
+    std::int32_t locate_zones(float, float, float, float, std::uint8_t* zones) override {
+        if (!has_ground) return 1;
+        std::memcpy(zones, ground_zones, 4);
+        return 0;
+    }
+    const std::uint8_t* camera_zones() override { return camera; }
+    void set_zone(qcls::Node*, std::int32_t zone) override { zone_set = zone; }
+    std::int32_t altitude_flag(qcls::Node*) override { return 1; }
+    void set_altitude_flag(qcls::Node*, std::int32_t) override {}
+    void set_tint(qcls::Node*, float strength) override { tint = strength; }
+    void set_tint_on(qcls::Node*, std::int32_t) override {}
 };
 
 // A controls object whose vehicle is alive.
@@ -507,6 +523,45 @@ TEST_F(Vehicles, ReadSoundsTakesTheEngineSoundAndStartsTheControls) {
     ASSERT_NE(v->engine_sound, nullptr);
     EXPECT_FLOAT_EQ(controls->health, 40.0f);
     korv3::veh_basic_free(v);
+}
+
+// The node's zone id: the first of the ground's zones the camera shares, else
+// the list's second byte, 255 without a camera; a failed location leaves all.
+TEST_F(Vehicles, ZoneFromTheGroundAndTheCamera) {
+    const std::uint8_t shares_second[4] = {1, 9, 0, 0};
+    const std::uint8_t shares_none[4] = {1, 4, 0, 0};
+    struct Case {
+        const std::uint8_t* camera;
+        bool ground;
+        std::int32_t want;
+    };
+    const Case cases[] = {{shares_second, true, 9}, {shares_none, true, 5}, {nullptr, true, 255}, {nullptr, false, -1}};
+    for (const Case& c : cases) {
+        BasicVehicle v;
+        world.camera = c.camera;
+        world.has_ground = c.ground;
+        world.zone_set = -1;
+        korv3::veh_basic_update_zone(&v);
+        EXPECT_EQ(world.zone_set, c.want);
+        EXPECT_EQ(v.zones[0], c.ground ? 2 : 0);
+    }
+}
+
+TEST_F(Vehicles, DamageTintAndGunLimits) {
+    LiveControls c;
+    BasicVehicle v;
+    v.controls = &c;
+    c.health_start = 80, c.health = 20;
+    korv3::veh_basic_show_damage_tint(&v, true);
+    EXPECT_FLOAT_EQ(world.tint, 0.45f);
+    c.limits.sin_min = -0.5f, c.limits.sin_max = 0.5f;
+    // The vehicle is pitched a quarter turn: its forward -z is the world's up.
+    const float pitched[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+    const float level[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float ahead[3] = {0, 0, -1};
+    EXPECT_TRUE(korv3::veh_basic_in_gun_limits(&v, ahead, level));
+    EXPECT_FALSE(korv3::veh_basic_in_gun_limits(&v, ahead, pitched));
+    v.controls = nullptr;
 }
 
 }  // namespace
