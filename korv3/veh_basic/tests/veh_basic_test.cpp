@@ -211,6 +211,13 @@ public:
     void set_altitude_flag(qcls::Node*, std::int32_t) override {}
     void set_tint(qcls::Node*, float strength) override { tint = strength; }
     void set_tint_on(qcls::Node*, std::int32_t) override {}
+    std::vector<std::string> steps;
+    void prepare_type(const char* type, const char*) override { steps.push_back(std::string("prepare ") + type); }
+    VehicleControls* make_ai_controls(BasicVehicle*) override {
+        steps.emplace_back("controls");
+        return new VehicleControls;
+    }
+    void register_vehicle(BasicVehicle*) override { steps.emplace_back("register"); }
 };
 
 // A controls object whose vehicle is alive.
@@ -522,6 +529,21 @@ TEST_F(Vehicles, ReadSoundsTakesTheEngineSoundAndStartsTheControls) {
     korv3::veh_basic_read_sounds(v, b.get(), "tank", 0);
     ASSERT_NE(v->engine_sound, nullptr);
     EXPECT_FLOAT_EQ(controls->health, 40.0f);
+    korv3::veh_basic_free(v);
+}
+
+// Without given controls the vehicle gets AI controls made as an object of
+// their class (never a raw block), owned by the record.
+TEST_F(Vehicles, WithoutControlsTheAiControlsAreMadeAsAnObject) {
+    FakeNode* root = tank("scout");
+    world.named = root;
+    BasicVehicle* v = korv3::veh_basic_create(nullptr, "scout", "scout", nullptr);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->controls, nullptr);
+    EXPECT_EQ(v->controls->vehicle, v);
+    EXPECT_EQ(world.steps, (std::vector<std::string>{"prepare scout", "controls", "register"}));
+    world.named = nullptr;
+    EXPECT_EQ(korv3::veh_basic_create(nullptr, "nothing", "nothing_1", nullptr), nullptr);
     korv3::veh_basic_free(v);
 }
 
