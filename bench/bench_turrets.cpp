@@ -35,12 +35,11 @@ struct Field {
             scene.add_turret(names.back().c_str(), static_cast<float>(i % 20) * 10.0f);
         }
         scene.target_position[1] = 2;
-        scene.definition = root(L({T("GENERIC_DESTROY_ANIM"), L({T("boom")}), T("TURRET"),
-                                   L({T("post"), L({T("PARTS"), L({T("base"), T("barrel"), T("fpnt_a"), T("fpnt_b")}),
-                                                    T("WEAPON"),
-                                                    L({T("NAME"), L({T("cannon")}), T("FIRE_LIMITS"),
-                                                       L({F(2.0f), F(3.0f)}), T("FIRE_RATE"), F(0.5f),
-                                                       T("DETECTION_RANGE"), F(1000.0f)})})})}));
+        scene.definition = root(L(
+            {T("GENERIC_DESTROY_ANIM"), L({T("boom")}), T("TURRET"),
+             L({T("post"), L({T("PARTS"), L({T("base"), T("barrel"), T("fpnt_a"), T("fpnt_b")}), T("WEAPON"),
+                              L({T("NAME"), L({T("cannon")}), T("FIRE_LIMITS"), L({F(2.0f), F(3.0f)}),
+                                 T("FIRE_RATE"), F(0.5f), T("DETECTION_RANGE"), F(1000.0f)})})})}));
         korv3::tur::build_turrets("aiTurrets.qrd", 0);
         player.entity = kPlayer;
         for (Turret* t : korv3::tur::turret_list()) t->contacts.push_back(&player);

@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         controls.type_name = "tank";
         controls.start(block);
         (void)korv3::read_motion(&controls, vehicle.node, block, "tank", "boom", &controls.collision_count);
-        if (controls.support_count > korv3::kSupportPoints || controls.collision_count > korv3::kCollisionPoints) {
+        if (controls.support_count > korv3::kSupportPoints ||
+            controls.collision_count > korv3::kCollisionPoints) {
             __builtin_trap();
         }
         qrdr::free_node(block);

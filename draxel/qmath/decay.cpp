@@ -11,7 +11,8 @@ namespace {
 const std::array<float, 256>& decay_table() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(std::exp(-i / 51.0));
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] = static_cast<float>(std::exp(-i / 51.0));
         return t;
     }();
     return table;

@@ -106,7 +106,8 @@ void AiVehicleControls::turn_turret(float dt) {
     // e^(-5.545 dt) from the bit pattern of 1.0 moved down by a multiple of dt.
     const auto shift = static_cast<std::int64_t>(static_cast<double>(dt) * 5.5451775 * -12102200.0);
     const float r = std::bit_cast<float>(static_cast<std::uint32_t>(0x3F800000 + shift));
-    korv3::veh_controls_hooks()->rotate_node(static_cast<qcls::Node*>(turret_node), 0.0f, (1.0f - r) * angle, 0.0f);
+    korv3::veh_controls_hooks()->rotate_node(static_cast<qcls::Node*>(turret_node), 0.0f, (1.0f - r) * angle,
+                                             0.0f);
 }
 
 void AiVehicleControls::notify_death(std::int32_t, std::int32_t) {

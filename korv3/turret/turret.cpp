@@ -165,7 +165,8 @@ bool build_turrets(const char* file, std::int32_t flag) {
     }
     s.tree = tree;
     std::uint32_t generic = 0;
-    if (const char* name = qrdr::get_text(tree, "GENERIC_DESTROY_ANIM")) generic = hooks()->anim_by_name(name);
+    if (const char* name = qrdr::get_text(tree, "GENERIC_DESTROY_ANIM"))
+        generic = hooks()->anim_by_name(name);
     const qrdr::Node* types = qrdr::find_value(tree, "TURRET");
     if (!is_list(types)) return true;
     for (std::int32_t i = 1; i <= items(types); i += 2) {
@@ -265,7 +266,8 @@ void Turret::read_definition(Turret* t, std::uint32_t default_destroy, const qrd
     read_anim_list(t, block, "WAKEUP_ANIM", &t->wakeup_anims, false);
     read_anim_list(t, block, "SLEEP_ANIM", &t->sleep_anims, false);
     read_anim_list(t, block, "AUX_ANIM", &t->aux_anims, true);
-    if (std::int32_t idle = 0; qrdr::node_bool(first(key(block, "IS_IDLE")), &idle)) t->idle = idle != 0 ? 1 : 0;
+    if (std::int32_t idle = 0; qrdr::node_bool(first(key(block, "IS_IDLE")), &idle))
+        t->idle = idle != 0 ? 1 : 0;
     if (const qrdr::Node* sounds = key(block, "SOUNDS"); is_list(sounds)) {
         if (const char* name = text_of(first(key(sounds, "FIRE")))) t->fire_sound = h->find_sound(name);
     }
@@ -426,7 +428,8 @@ void Turret::update(Turret* t) {
     if (t->idle != 0) return;
     h->node_world_position(t->node, t->position);
     const std::uint32_t player = h->player_entity();
-    const bool powered = (h->node_flags(t->healthy) & kActive) != 0 && (h->node_flags(t->node) & kActive) != 0 &&
+    const bool powered = (h->node_flags(t->healthy) & kActive) != 0 &&
+                         (h->node_flags(t->node) & kActive) != 0 &&
                          (t->deactivate_node == 0 || (h->node_flags(t->deactivate_node) & kActive) != 0);
     if (!powered) {
         shut_down(t, false);
@@ -497,7 +500,8 @@ void fire(Turret* t, float now) {
             h->set_fire_context(t, false);
         }
     } else {
-        if ((h->weapon_kind_flags(t->weapon) & kSetOriginBit) != 0) h->set_weapon_origin(t->weapon, t->firepoint[index]);
+        if ((h->weapon_kind_flags(t->weapon) & kSetOriginBit) != 0)
+            h->set_weapon_origin(t->weapon, t->firepoint[index]);
         h->set_fire_context(t, true);
         const bool enemy = (h->team_of(h->player_entity()) & t->hostiles) != 0;
         h->fire_weapon(t->weapon, t->node, t->muzzle, t->fire_direction, t->extra_vector, enemy);
@@ -532,7 +536,8 @@ bool Turret::find_target(Turret* t, std::uint32_t player) {
         if (fixed_clock_in_force()) {
             if (static_cast<std::int64_t>(h->frame_counter()) % n != t->serial) return fail();
         } else {
-            const auto now = static_cast<std::int64_t>(std::floor(static_cast<double>(h->game_time()) * 30.0));
+            const auto now =
+                static_cast<std::int64_t>(std::floor(static_cast<double>(h->game_time()) * 30.0));
             const std::int64_t from = t->last_tick < 0 || t->last_tick > now ? now : t->last_tick + 1;
             t->last_tick = now;
             if (from > now) return fail();
@@ -613,10 +618,17 @@ bool Turret::aim_at(Turret* t, std::uint32_t point) {
         const float e1 = x * l.first[0] + z * l.first[2];
         const float e2 = x * l.second[0] + z * l.second[2];
         switch (l.kind) {
-            case YawKind::kFixed: ok = e1 * e1 < 1e-5f * hsq; break;
-            case YawKind::kNarrow: ok = e1 >= 0.0f && e2 >= 0.0f; break;
-            case YawKind::kWide: ok = e1 >= 0.0f || e2 >= 0.0f; break;
-            case YawKind::kFull: break;
+            case YawKind::kFixed:
+                ok = e1 * e1 < 1e-5f * hsq;
+                break;
+            case YawKind::kNarrow:
+                ok = e1 >= 0.0f && e2 >= 0.0f;
+                break;
+            case YawKind::kWide:
+                ok = e1 >= 0.0f || e2 >= 0.0f;
+                break;
+            case YawKind::kFull:
+                break;
         }
     }
     if (!ok) {
@@ -684,10 +696,18 @@ void Turret::shut_down(Turret* t, bool destroyed) {
 
 void Turret::on_command(Turret* t, std::int32_t value, std::int32_t code) {
     switch (code) {
-        case kCommandWake: t->idle = 0; break;
-        case kCommandSleep: t->idle = 1; break;
-        case kCommandDestroy: shut_down(t, true); break;
-        default: hooks()->pass_command(t->entity, value, code); break;
+        case kCommandWake:
+            t->idle = 0;
+            break;
+        case kCommandSleep:
+            t->idle = 1;
+            break;
+        case kCommandDestroy:
+            shut_down(t, true);
+            break;
+        default:
+            hooks()->pass_command(t->entity, value, code);
+            break;
     }
 }
 

@@ -103,8 +103,8 @@ struct Turret : ::korv3::EntityHeader {
     // started, so a dead turret's later steps do not start it again.
     std::uint8_t destroy_played = 0;
 
-    static Turret* setup(Turret* record, std::uint32_t entity, std::uint32_t node, std::uint32_t default_destroy,
-                         const qrdr::Node* block);
+    static Turret* setup(Turret* record, std::uint32_t entity, std::uint32_t node,
+                         std::uint32_t default_destroy, const qrdr::Node* block);
     static void read_definition(Turret* record, std::uint32_t default_destroy, const qrdr::Node* block);
     static void release(Turret* record);
 

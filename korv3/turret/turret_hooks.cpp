@@ -15,7 +15,8 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/turret/turret_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 93, "the turret hooks have 95 operations: slots 2 to 94 after the two inherited");
+static_assert(kOperationCount == 93,
+              "the turret hooks have 95 operations: slots 2 to 94 after the two inherited");
 
 TurretHooks g_default;
 

@@ -26,8 +26,9 @@ std::uint32_t WiredTurrets::player_entity() {
 }
 
 Turret* WiredTurrets::record_of(std::uint32_t entity) {
-    return entity != 0 && calls_.resolve != nullptr ? static_cast<Turret*>(calls_.resolve(calls_.engine, entity))
-                                                    : nullptr;
+    return entity != 0 && calls_.resolve != nullptr
+               ? static_cast<Turret*>(calls_.resolve(calls_.engine, entity))
+               : nullptr;
 }
 
 void WiredTurrets::register_turret(std::uint32_t entity) {
@@ -63,15 +64,17 @@ void WiredTurrets::entity_position(std::uint32_t entity, float* out) {
         return;
     }
     if (entity == 0 || calls_.resolve == nullptr) return;
-    if (const void* object = calls_.resolve(calls_.engine, entity)) std::memcpy(out, object, 3 * sizeof(float));
+    if (const void* object = calls_.resolve(calls_.engine, entity))
+        std::memcpy(out, object, 3 * sizeof(float));
 }
 
 void WiredTurrets::set_fire_context(Turret* turret, bool on) {
     if (!on || turret == nullptr) return;
     FireContext& c = fire_[turret];
     c.target = calls_.resolve != nullptr ? calls_.resolve(calls_.engine, turret->target_entity) : nullptr;
-    c.aim_point = aim_points_.contains(turret->aim_point) ? static_cast<void*>(aim_points_[turret->aim_point].data())
-                                                           : nullptr;
+    c.aim_point = aim_points_.contains(turret->aim_point)
+                      ? static_cast<void*>(aim_points_[turret->aim_point].data())
+                      : nullptr;
     c.word = 0;
 }
 

@@ -65,7 +65,8 @@ void VehBasicHooks::set_position(BasicVehicle* vehicle, const float* point) {
 void VehBasicHooks::destroy_vehicle(BasicVehicle* vehicle, std::int32_t a, std::int32_t b) {
     veh_basic_die(vehicle, a, b);
 }
-std::int32_t VehBasicHooks::take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone, float damage) {
+std::int32_t VehBasicHooks::take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
+                                     float damage) {
     return veh_basic_take_hit(vehicle, weapon, damage);
 }
 qcls::Node* VehBasicHooks::find_named(const char* name) {
@@ -129,12 +130,14 @@ BasicVehicle* veh_basic_create(VehicleControls* controls, const char* type, cons
     return v;
 }
 
-void veh_basic_read_sounds(BasicVehicle* v, const qrdr::Node* block, const char* /*name*/, std::int32_t /*flag*/) {
+void veh_basic_read_sounds(BasicVehicle* v, const qrdr::Node* block, const char* /*name*/,
+                           std::int32_t /*flag*/) {
     VehBasicHooks* h = hooks();
     const qrdr::Node* sounds = h->find_value(block, "sounds");
     if (sounds != nullptr && h->first_word(sounds) == static_cast<std::int32_t>(qrdr::kList)) {
         char* engine = nullptr;
-        if (h->key_text(sounds, "engine", &engine) && engine != nullptr) v->engine_sound = engine_sound_find(engine);
+        if (h->key_text(sounds, "engine", &engine) && engine != nullptr)
+            v->engine_sound = engine_sound_find(engine);
     }
     char* motion = nullptr;
     if (h->key_text(block, "motion_anim", &motion) && motion != nullptr) {
@@ -164,7 +167,8 @@ EngineSound* engine_sound_find(const char* name) {
     return sound_list().back().get();
 }
 
-std::int32_t engine_sound_play(EngineSound** slot, const float* position, const float* velocity, std::int32_t flag) {
+std::int32_t engine_sound_play(EngineSound** slot, const float* position, const float* velocity,
+                               std::int32_t flag) {
     EngineSound* e = slot != nullptr ? *slot : nullptr;
     if (e == nullptr) return -1;
     if (e->owner != nullptr && e->owner != slot) return -1;
@@ -336,7 +340,8 @@ void veh_basic_update_zone(BasicVehicle* v) {
     std::uint8_t zones[4] = {0, 0, 0, 0};
     // The highest surface not above the vehicle's height + 4, through the
     // vertical line at (x, 500, z).
-    const std::int32_t found = h->locate_zones(v->position[0], 500.0f, v->position[2], v->position[1] + 4.0f, zones);
+    const std::int32_t found =
+        h->locate_zones(v->position[0], 500.0f, v->position[2], v->position[1] + 4.0f, zones);
     h->set_altitude_flag(v->node, flag);
     if (found != 0) return;
     std::memcpy(v->zones, zones, sizeof zones);
@@ -383,7 +388,8 @@ bool veh_basic_in_gun_limits(BasicVehicle* v, const float* direction, const floa
     if (c == nullptr) return false;
     const float* m = orientation;
     float d[3];
-    for (int i = 0; i < 3; ++i) d[i] = direction[0] * m[i] + direction[1] * m[3 + i] + direction[2] * m[6 + i];
+    for (int i = 0; i < 3; ++i)
+        d[i] = direction[0] * m[i] + direction[1] * m[3 + i] + direction[2] * m[6 + i];
     return c->limits.accepts(d);
 }
 

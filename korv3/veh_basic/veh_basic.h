@@ -59,12 +59,15 @@ public:
 VehBasicHooks* veh_basic_hooks();
 void set_veh_basic_hooks(VehBasicHooks* hooks);
 
-BasicVehicle* veh_basic_create(VehicleControls* controls, const char* type, const char* node_name, const char* second);
+BasicVehicle* veh_basic_create(VehicleControls* controls, const char* type, const char* node_name,
+                               const char* second);
 void veh_basic_attach_controls(BasicVehicle* vehicle, VehicleControls* controls, qcls::Node* node);
-void veh_basic_read_sounds(BasicVehicle* vehicle, const qrdr::Node* block, const char* name, std::int32_t flag);
+void veh_basic_read_sounds(BasicVehicle* vehicle, const qrdr::Node* block, const char* name,
+                           std::int32_t flag);
 void veh_basic_place(BasicVehicle* vehicle, const float* position, float heading);
 std::int32_t veh_basic_take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, float damage);
-void veh_basic_hit_zone_damage(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone, float damage);
+void veh_basic_hit_zone_damage(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
+                               float damage);
 void veh_basic_die(BasicVehicle* vehicle, std::int32_t a, std::int32_t b);
 void veh_basic_free(BasicVehicle* vehicle);
 // The zone list from the ground under the vehicle, and the node's zone id.
@@ -92,7 +95,8 @@ inline constexpr const char* kVehBasicSource = "C:\\morvane\\Korv3\\veh_basic";
 inline constexpr std::int32_t kLineSoundListFull = 856;
 
 EngineSound* engine_sound_find(const char* name);
-std::int32_t engine_sound_play(EngineSound** slot, const float* position, const float* velocity, std::int32_t flag);
+std::int32_t engine_sound_play(EngineSound** slot, const float* position, const float* velocity,
+                               std::int32_t flag);
 void engine_sound_release(EngineSound** slot);
 void engine_sounds_stop_all();
 std::size_t engine_sound_count();

@@ -61,7 +61,8 @@ void raw_into(const qrdr::Node* list, float* out, std::int32_t n) {
 void read_point(const qrdr::Node* entry, float out[3]) {
     for (std::int32_t i = 0; i < 3; ++i) out[i] = is_list(entry) ? raw(entry, i + 1) : 0.0f;
 }
-void report(std::uint32_t kind, std::int32_t line, const char* format, const char* a, const char* b = nullptr) {
+void report(std::uint32_t kind, std::int32_t line, const char* format, const char* a,
+            const char* b = nullptr) {
     char text[512];
     std::snprintf(text, sizeof text, format, a != nullptr ? a : "", b != nullptr ? b : "");
     hooks()->report(kind, kPlayerSource, line, text);
@@ -125,7 +126,8 @@ qeff::AnimEntry* VehControlsHooks::anim_by_name(const char* name) {
 void VehControlsHooks::anim_play_dir(qeff::AnimEntry* anim, qcls::Node* node) {
     if (anim != nullptr) qeff::anim_play_dir(anim, node, 0.0f, 0.0f, 0.0f);
 }
-void VehControlsHooks::read_weapons(VehicleControls* controls, BasicVehicle* vehicle, const qrdr::Node* block) {
+void VehControlsHooks::read_weapons(VehicleControls* controls, BasicVehicle* vehicle,
+                                    const qrdr::Node* block) {
     read_vehicle_weapons(controls, vehicle, block);
 }
 WeaponDefinition* VehControlsHooks::weapon_by_name(const char* name) {
@@ -159,8 +161,9 @@ std::int32_t TurretLimits::clamp(const float* d, float* out) const {
     const bool below = d[1] < sin_min;
     const float s = below ? sin_min : sin_max;
     const float c = below ? cos_min : cos_max;
-    const double h = switches().small_fixes != 0 ? std::hypot(static_cast<double>(d[0]), static_cast<double>(d[2]))
-                                                 : std::hypot(static_cast<double>(d[0]), static_cast<double>(d[1]));
+    const double h = switches().small_fixes != 0
+                         ? std::hypot(static_cast<double>(d[0]), static_cast<double>(d[2]))
+                         : std::hypot(static_cast<double>(d[0]), static_cast<double>(d[1]));
     if (h != 0.0) {
         out[0] = static_cast<float>(d[0] * (c / h));
         out[1] = s;
@@ -316,8 +319,8 @@ void read_vehicle_weapons(VehicleControls* c, BasicVehicle* vehicle, const qrdr:
             if (s.node != nullptr) h->set_node_active(s.node, 0);
             if (s.right_node != nullptr) h->set_node_active(s.right_node, 0);
             if ((h->weapon_flags(s.weapon) & kBeamBit) != 0) {
-                s.beam = h->create_beam(s.weapon, vehicle != nullptr ? vehicle->node : nullptr, s.node, c->beam_position,
-                                        c->beam_direction, argument);
+                s.beam = h->create_beam(s.weapon, vehicle != nullptr ? vehicle->node : nullptr, s.node,
+                                        c->beam_position, c->beam_direction, argument);
             }
         }
     }
@@ -366,7 +369,8 @@ qeff::AnimEntry* read_motion(VehicleControls* c, qcls::Node* node, const qrdr::N
         h->set_node_active(n, 0);
     }
     if (have == kCollisionPoints) {
-        for (std::int32_t k = 0; k < kCollisionPoints; ++k) std::memcpy(c->collision_points[k], found[kOrder[k]], sizeof found[0]);
+        for (std::int32_t k = 0; k < kCollisionPoints; ++k)
+            std::memcpy(c->collision_points[k], found[kOrder[k]], sizeof found[0]);
         *count = kCollisionPoints;
     } else {
         report(2048, kLineNoCollision, "Cannot find collision points for %s!", name);
@@ -452,7 +456,8 @@ qeff::AnimEntry* read_motion(VehicleControls* c, qcls::Node* node, const qrdr::N
 
     qeff::AnimEntry* anim = h->anim_by_name(name);
     if (anim == nullptr) anim = h->anim_by_name(second);
-    if (anim == nullptr) report(512, kLineNoDestroyAnim, "No destroy animation for (%s) or (%s)", name, second);
+    if (anim == nullptr)
+        report(512, kLineNoDestroyAnim, "No destroy animation for (%s) or (%s)", name, second);
     return anim;
 }
 

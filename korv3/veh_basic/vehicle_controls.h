@@ -65,7 +65,14 @@ inline constexpr std::int32_t kSupportPoints = 8;
 inline constexpr std::int32_t kCollisionPoints = 12;
 
 // Dynamics modes.
-enum VehicleMode : std::int32_t { kModeBasic = 0, kModeFly = 1, kModeSub = 2, kModeTrack = 3, kModeHover = 4, kModeAmphib = 5 };
+enum VehicleMode : std::int32_t {
+    kModeBasic = 0,
+    kModeFly = 1,
+    kModeSub = 2,
+    kModeTrack = 3,
+    kModeHover = 4,
+    kModeAmphib = 5
+};
 
 // The reports of the motion reader.
 inline constexpr const char* kPlayerSource = "C:\\morvane\\Korv3\\player";
@@ -199,8 +206,8 @@ float normalize3(float v[3]);
 
 // Reads the motion keys, support and collision points and the destroy
 // animation (named like `name`, else `second`).
-qeff::AnimEntry* read_motion(VehicleControls* controls, qcls::Node* node, const qrdr::Node* block, const char* name,
-                             const char* second, std::int32_t* count);
+qeff::AnimEntry* read_motion(VehicleControls* controls, qcls::Node* node, const qrdr::Node* block,
+                             const char* name, const char* second, std::int32_t* count);
 // The weapon reading of the default hooks' read_weapons.
 void read_vehicle_weapons(VehicleControls* controls, BasicVehicle* vehicle, const qrdr::Node* block);
 

@@ -63,7 +63,7 @@ struct Shot {
 class Scene : public korv3::tur::TurretHooks {
 public:
     std::vector<SceneNode> nodes{SceneNode{"world"}};  // handle = index + 1
-    std::vector<std::string> anims;                     // handle = kAnimBase + index
+    std::vector<std::string> anims;                    // handle = kAnimBase + index
     std::map<void*, std::uint32_t> handles;
     std::map<std::uint32_t, std::vector<float>> matrices;
     std::vector<std::string> reports;
@@ -147,7 +147,9 @@ public:
         return 0;
     }
     std::uint32_t next_node() override { return next < search.size() ? search[next++] : 0; }
-    const char* node_name(std::uint32_t h) override { return at(h) != nullptr ? at(h)->name.c_str() : nullptr; }
+    const char* node_name(std::uint32_t h) override {
+        return at(h) != nullptr ? at(h)->name.c_str() : nullptr;
+    }
     std::uint32_t node_flags(std::uint32_t h) override { return at(h) != nullptr ? at(h)->flags : 0; }
     std::uint32_t node_model(std::uint32_t h) override { return h; }
     std::uint32_t find_in_tree(std::uint32_t h, const char* name) override {
@@ -216,7 +218,8 @@ public:
     void turret_released(std::uint32_t) override {}
     void register_turret(std::uint32_t) override {}
     void unregister_turret(std::uint32_t) override {}
-    void attach_node(std::uint32_t, std::uint32_t node, std::uint32_t* target, std::uint32_t* centroid) override {
+    void attach_node(std::uint32_t, std::uint32_t node, std::uint32_t* target,
+                     std::uint32_t* centroid) override {
         *target = node;
         *centroid = node;
     }

@@ -21,9 +21,11 @@ using namespace turret_test;
 // A type block for the "post" turrets: four parts, a cannon firing bursts.
 qrdr::Node post_block(std::initializer_list<qrdr::Node> extra = {}) {
     std::vector<qrdr::Node> items{
-        T("PARTS"),  L({T("base"), T("barrel"), T("fpnt_a"), T("fpnt_b")}),
-        T("WEAPON"), L({T("NAME"), L({T("cannon")}), T("FIRE_LIMITS"), L({F(2.0f), F(3.0f)}), T("FIRE_RATE"),
-                        F(0.5f), T("DETECTION_RANGE"), F(500.0f)}),
+        T("PARTS"),
+        L({T("base"), T("barrel"), T("fpnt_a"), T("fpnt_b")}),
+        T("WEAPON"),
+        L({T("NAME"), L({T("cannon")}), T("FIRE_LIMITS"), L({F(2.0f), F(3.0f)}), T("FIRE_RATE"), F(0.5f),
+           T("DETECTION_RANGE"), F(500.0f)}),
     };
     items.insert(items.end(), extra.begin(), extra.end());
     return qrdr::make_list_node(items);

@@ -85,9 +85,10 @@ TEST(WiredTurrets, ReportsLiveSetZonesAndAimPoints) {
     EXPECT_EQ(turret.zones[1], 7);
     korv3::tur::set_turret_hooks(nullptr);
 
-    EXPECT_EQ(read_all(log),
-              "kv3: report 0x200 turret:550 No destroy animation for (?)\n"
-              "kv3: report 0x100 qent_init:125 No ground intersections for node \"\", zone information invalid.\n");
+    EXPECT_EQ(
+        read_all(log),
+        "kv3: report 0x200 turret:550 No destroy animation for (?)\n"
+        "kv3: report 0x100 qent_init:125 No ground intersections for node \"\", zone information invalid.\n");
     std::fclose(log);
     g_objects.clear();
 }

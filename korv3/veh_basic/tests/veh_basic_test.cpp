@@ -83,8 +83,12 @@ public:
         }
         return nullptr;
     }
-    qcls::Node* find_sub_node(qcls::Node* root, const char* name) override { return find_in_tree(root, name); }
-    void matrix_translation(qcls::Node* n, float* out) override { std::memcpy(out, fake(n)->t, sizeof fake(n)->t); }
+    qcls::Node* find_sub_node(qcls::Node* root, const char* name) override {
+        return find_in_tree(root, name);
+    }
+    void matrix_translation(qcls::Node* n, float* out) override {
+        std::memcpy(out, fake(n)->t, sizeof fake(n)->t);
+    }
     void node_translation(qcls::Node* n, float* x, float* y, float* z) override {
         *x = fake(n)->t[0];
         *y = fake(n)->t[1];
@@ -212,7 +216,9 @@ public:
     void set_tint(qcls::Node*, float strength) override { tint = strength; }
     void set_tint_on(qcls::Node*, std::int32_t) override {}
     std::vector<std::string> steps;
-    void prepare_type(const char* type, const char*) override { steps.push_back(std::string("prepare ") + type); }
+    void prepare_type(const char* type, const char*) override {
+        steps.push_back(std::string("prepare ") + type);
+    }
     VehicleControls* make_ai_controls(BasicVehicle*) override {
         steps.emplace_back("controls");
         return new VehicleControls;
@@ -260,9 +266,10 @@ TEST_F(Vehicles, MotionKeysByTable) {
     FakeNode* root = scene.add("hull", nullptr);
     {
         Block b({T("friction"), L({F(5), F(10)}), T("mode"), L({T("hovercraft")}), T("hover_wave"),
-                 L({F(1), F(1), F(1), F(1), F(1), F(1), F(1)}), T("sub_wave"), L({F(2), F(2), F(2), F(2), F(2), F(2), F(2)}),
-                 T("gun_pitch"), L({F(-0.2f), F(0.3f)}), T("rates"), L({I(3)}), T("mode_alt"), L({I(4)}),
-                 T("chas_roll"), L({F(1), F(2), F(-3)}), T("mass"), L({F(4)})});
+                 L({F(1), F(1), F(1), F(1), F(1), F(1), F(1)}), T("sub_wave"),
+                 L({F(2), F(2), F(2), F(2), F(2), F(2), F(2)}), T("gun_pitch"), L({F(-0.2f), F(0.3f)}),
+                 T("rates"), L({I(3)}), T("mode_alt"), L({I(4)}), T("chas_roll"), L({F(1), F(2), F(-3)}),
+                 T("mass"), L({F(4)})});
         std::int32_t count = 0;
         korv3::read_motion(&c, as_node(root), b.get(), "hull", "other", &count);
     }
@@ -396,14 +403,15 @@ TEST_F(Vehicles, MadeStartedPlacedHitAndKilledOnce) {
     EXPECT_EQ(controls->vehicle, v);
     v->node = as_node(world.tmpl);
     Block b({T("health"), L({F(80)}), T("weapons"),
-             L({L({T("rocket"), I(1), I(1), I(12), I(5), I(6), I(7), I(1)}), L({T("laser"), I(1), I(0), I(3)}),
-                L({T("nothing"), I(1), I(0), I(3)})}),
-             T("platform"), L({L({F(1), F(0), F(1)}), L({F(-1), F(0), F(1)}), L({F(0), F(0), F(-1)})}), T("collision"),
-             L({L({F(0), F(1), F(0)}), L({F(0), F(1), F(2)})})});
+             L({L({T("rocket"), I(1), I(1), I(12), I(5), I(6), I(7), I(1)}),
+                L({T("laser"), I(1), I(0), I(3)}), L({T("nothing"), I(1), I(0), I(3)})}),
+             T("platform"), L({L({F(1), F(0), F(1)}), L({F(-1), F(0), F(1)}), L({F(0), F(0), F(-1)})}),
+             T("collision"), L({L({F(0), F(1), F(0)}), L({F(0), F(1), F(2)})})});
     // Serial 0 keeps no previous collision points when placed; take serial 3.
     korv3::vehicle_counter() = 3;
     controls->start(b.get());
-    controls->destroy_anim = korv3::read_motion(controls, v->node, b.get(), "tank", "boom", &controls->collision_count);
+    controls->destroy_anim =
+        korv3::read_motion(controls, v->node, b.get(), "tank", "boom", &controls->collision_count);
     EXPECT_FLOAT_EQ(controls->health, 80.0f);
     EXPECT_EQ(controls->serial, 3);
     EXPECT_EQ(korv3::vehicle_counter(), 4);
@@ -557,7 +565,8 @@ TEST_F(Vehicles, ZoneFromTheGroundAndTheCamera) {
         bool ground;
         std::int32_t want;
     };
-    const Case cases[] = {{shares_second, true, 9}, {shares_none, true, 5}, {nullptr, true, 255}, {nullptr, false, -1}};
+    const Case cases[] = {
+        {shares_second, true, 9}, {shares_none, true, 5}, {nullptr, true, 255}, {nullptr, false, -1}};
     for (const Case& c : cases) {
         BasicVehicle v;
         world.camera = c.camera;
