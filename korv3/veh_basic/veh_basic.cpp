@@ -1,5 +1,6 @@
 #include "korv3/veh_basic/veh_basic.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -12,7 +13,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 55, "the basic vehicle hooks carry 55 operations after the two inherited");
+static_assert(kOperationCount == 57, "the basic vehicle hooks carry 57 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -412,6 +413,48 @@ void free_veh_hud_icons() {
 
 const std::uint32_t* veh_hud_icons() {
     return g_icons;
+}
+
+const char* dynamics_name(std::int32_t mode) {
+    static constexpr const char* kNames[] = {"BASIC", "FLY", "SUB", "TRACK", "HOVER", "AMPHIB"};
+    return mode >= 0 && mode <= 5 ? kNames[mode] : "UNKNOWN";
+}
+
+void veh_basic_debug_report(BasicVehicle* v) {
+    VehBasicHooks* h = hooks();
+    VehicleControls* c = v->controls;
+    const char* name = h->node_name(v->node);
+    if (name == nullptr) name = "";
+    char text[512];
+    bool first = true;
+    if (c != nullptr && c->has_dynamics_layer() == 1) {
+        std::snprintf(text, sizeof text, "%s using %s dynamics%s", name, dynamics_name(c->mode),
+                      c->airborne != 0 ? " - A" : "");
+    } else if (c != nullptr && c->is_ai_driven()) {
+        std::snprintf(text, sizeof text, "%s is in mode %d and had goal node %d", name, c->ai_mode(),
+                      c->goal_node());
+    } else if (c != nullptr && c->is_dead()) {
+        std::snprintf(text, sizeof text, "%s is DEAD!", name);
+    } else {
+        first = false;
+    }
+    if (first) h->developer_line(1, text);
+    float at[3];
+    h->world_position(v, at);
+    const float heading = c != nullptr ? c->angles[1] : 0.0f;
+    std::snprintf(text, sizeof text, "POS %d %d %d YAW %d", static_cast<int>(at[0]), static_cast<int>(at[1]),
+                  static_cast<int>(at[2]), static_cast<int>(heading * 57.29577951308));
+    h->developer_line(2, text);
+    const auto zone_line = [&](std::int32_t line, const char* title, const std::uint8_t* zones) {
+        const int count = zones != nullptr ? zones[0] : 0;
+        int n = std::snprintf(text, sizeof text, "%s(%d): ", title, count);
+        for (int i = 1; i <= count && i <= 3 && n > 0 && n < static_cast<int>(sizeof text); ++i) {
+            n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%d ", zones[i]);
+        }
+        h->developer_line(line, text);
+    };
+    zone_line(3, "VEH ZONES", v->zones);
+    zone_line(4, "CAM ZONES", h->camera_zones());
 }
 
 void veh_basic_free(BasicVehicle* v) {

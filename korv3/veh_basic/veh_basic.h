@@ -79,6 +79,9 @@ void veh_basic_show_damage_tint(BasicVehicle* vehicle, bool on);
 // The direction turned by the vehicle's orientation (3x3, row after row),
 // within the gun's pitch limits.
 bool veh_basic_in_gun_limits(BasicVehicle* vehicle, const float* direction, const float* orientation);
+// Four developer lines: the vehicle's state, its place and heading, its zones
+// and the camera's.
+void veh_basic_debug_report(BasicVehicle* vehicle);
 void load_veh_hud_icons();
 void free_veh_hud_icons();
 // Ally, enemy, other.

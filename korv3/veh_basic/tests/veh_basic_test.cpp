@@ -224,6 +224,18 @@ public:
         return new VehicleControls;
     }
     void register_vehicle(BasicVehicle*) override { steps.emplace_back("register"); }
+    std::vector<std::string> lines;
+    const char* node_name(qcls::Node*) override { return "jeep_2"; }
+    void developer_line(std::int32_t line, const char* text) override {
+        lines.push_back(std::to_string(line) + " " + text);
+    }
+};
+
+// Controls with a dynamics layer, in the air.
+class LayerControls : public VehicleControls {
+public:
+    bool is_dead() override { return false; }
+    std::int32_t has_dynamics_layer() override { return 1; }
 };
 
 // A controls object whose vehicle is alive.
@@ -553,6 +565,27 @@ TEST_F(Vehicles, WithoutControlsTheAiControlsAreMadeAsAnObject) {
     world.named = nullptr;
     EXPECT_EQ(korv3::veh_basic_create(nullptr, "nothing", "nothing_1", nullptr), nullptr);
     korv3::veh_basic_free(v);
+}
+
+TEST_F(Vehicles, DebugReportLines) {
+    LayerControls c;
+    c.mode = korv3::kModeHover;
+    c.airborne = 1;
+    c.angles[1] = 1.0f;
+    BasicVehicle v;
+    v.controls = &c;
+    v.position[0] = 12.7f, v.position[1] = -3.5f, v.position[2] = 8;
+    v.zones[0] = 2, v.zones[1] = 5, v.zones[2] = 9;
+    korv3::veh_basic_debug_report(&v);
+    EXPECT_EQ(world.lines,
+              (std::vector<std::string>{"1 jeep_2 using HOVER dynamics - A", "2 POS 12 -3 8 YAW 57",
+                                        "3 VEH ZONES(2): 5 9 ", "4 CAM ZONES(0): "}));
+    world.lines.clear();
+    c.mode = 9;
+    c.airborne = 0;
+    korv3::veh_basic_debug_report(&v);
+    EXPECT_EQ(world.lines[0], "1 jeep_2 using UNKNOWN dynamics");
+    v.controls = nullptr;
 }
 
 // The node's zone id: the first of the ground's zones the camera shares, else
