@@ -1,5 +1,6 @@
 #include "korv3/ai/ai_vehicle_controls.h"
 
+#include <bit>
 #include <cmath>
 
 #include "korv3/ai/brain_hooks.h"
@@ -12,7 +13,7 @@ std::int32_t& AiVehicleControls::live_count() {
 }
 
 AiVehicleControls::AiVehicleControls(void* item, qnet::Object* net, const AiParams& params)
-    : korv3::VehicleControls(item) {
+    : VehicleDriveSide(item) {
     kind = 2;
     ++live_count();
     brain = std::make_unique<Brain>(net, params);
@@ -33,11 +34,7 @@ EntityHandle AiVehicleControls::vehicle() {
 }
 
 void AiVehicleControls::stop() {
-    reset();
-}
-
-void AiVehicleControls::drive(float dt) {
-    slew_turret(dt);
+    clear_input();
 }
 
 bool AiVehicleControls::recently_hit() {
@@ -68,16 +65,53 @@ float AiVehicleControls::turn() {
     return turn_input;
 }
 
-bool AiVehicleControls::aim_ready(float cosine) {
+bool AiVehicleControls::in_turret_cone(const float* v, float cosine) {
     if (turret_node == nullptr) return true;
     float m[9];
     turret_matrix(m);
-    // The aim in the turret's frame; the turret looks down its -z axis.
-    const float x = m[0] * aim[0] + m[1] * aim[1] + m[2] * aim[2];
-    const float z = m[6] * aim[0] + m[7] * aim[1] + m[8] * aim[2];
-    const float flat = std::sqrt(x * x + z * z);
+    // The vector in the turret's frame; the turret looks down its -z axis.
+    const float e = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
+    const float f = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
+    const float flat = std::sqrt(e * e + f * f);
     if (!(flat > 0.0f)) return false;
-    return -z / flat > cosine;
+    return -f / flat > cosine;
+}
+
+void AiVehicleControls::to_world(float* out, const float* v) {
+    float m[9];
+    brain_hooks()->orientation(vehicle(), m);
+    const float x = v[0], y = v[1], z = v[2];
+    for (int i = 0; i < 3; ++i) out[i] = x * m[i] + y * m[3 + i] + z * m[6 + i];
+    out[3] = 1.0f;
+}
+
+void AiVehicleControls::turret_matrix(float* m) {
+    const float* w = turret_node != nullptr
+                         ? korv3::veh_controls_hooks()->world_matrix(static_cast<qcls::Node*>(turret_node))
+                         : nullptr;
+    for (int i = 0; i < 9; ++i) m[i] = w != nullptr ? w[i] : ((i % 4 == 0) ? 1.0f : 0.0f);
+}
+
+void AiVehicleControls::turn_turret(float dt) {
+    if (turret_node == nullptr || aim_valid == 0) return;
+    float m[9];
+    turret_matrix(m);
+    const float e = aim[0] * m[6] + aim[1] * m[7] + aim[2] * m[8];
+    const float d = aim[0] * m[0] + aim[1] * m[1] + aim[2] * m[2];
+    const float flat = d * d + e * e;
+    if (flat <= 0.0f) return;
+    const float len = std::sqrt(flat);
+    const float angle = std::atan2(-d / len, -e / len);
+    if (std::fabs(angle) <= 0.001f) return;
+    // e^(-5.545 dt) from the bit pattern of 1.0 moved down by a multiple of dt.
+    const auto shift = static_cast<std::int64_t>(static_cast<double>(dt) * 5.5451775 * -12102200.0);
+    const float r = std::bit_cast<float>(static_cast<std::uint32_t>(0x3F800000 + shift));
+    korv3::veh_controls_hooks()->rotate_node(static_cast<qcls::Node*>(turret_node), 0.0f, (1.0f - r) * angle,
+                                             0.0f);
+}
+
+void AiVehicleControls::notify_death(std::int32_t, std::int32_t) {
+    on_destroyed();
 }
 
 void AiVehicleControls::set_aim(const float* point) {

@@ -13,7 +13,22 @@
 
 namespace korv3::ai {
 
-class AiVehicleControls : public korv3::VehicleControls, public BrainControls {
+// The vehicle code and the brain both call a per-frame `drive`: the vehicle
+// code's is the AI's run of its brain (tick), the brain's is the turret slew
+// (turn_turret). Each side forwards its own under its own name.
+class VehicleDriveSide : public korv3::VehicleControls {
+public:
+    using korv3::VehicleControls::VehicleControls;
+    void drive(float dt) final { (void)tick(dt); }
+    virtual bool tick(float dt) = 0;
+};
+class BrainDriveSide : public BrainControls {
+public:
+    void drive(float dt) final { turn_turret(dt); }
+    virtual void turn_turret(float dt) = 0;
+};
+
+class AiVehicleControls : public VehicleDriveSide, public BrainDriveSide {
 public:
     // Builds the brain with `net` (null: the parameters' net) and `params`.
     AiVehicleControls(void* item, qnet::Object* net, const AiParams& params);
@@ -25,7 +40,6 @@ public:
     // BrainControls.
     EntityHandle vehicle() override;
     void stop() override;
-    void drive(float dt) override;
     bool recently_hit() override;
     void set_trigger(std::int32_t value) override;
     bool reversing() override;
@@ -39,12 +53,22 @@ public:
     EntityHandle last_attacker() override { return hit.attacker; }
 
     // The vehicle controls.
-    bool aim_ready(float cosine) override;
-    void set_aim(const float* point) override;
-    float turn_rate() override;
-    bool is_inactive() override;
+    bool in_turret_cone(const float* v, float cosine) override;
+    void to_world(float* out, const float* v) override;
     bool tick(float dt) override;
-    void on_destroyed() override;
+    bool is_dead() override { return is_inactive(); }
+    bool is_ai_driven() override { return true; }
+    void notify_death(std::int32_t a, std::int32_t b) override;
+    void turn_turret(float dt) override;
+
+    // The AI's own: the aim point taken into the vehicle's frame, the turn
+    // rate, whether its vehicle is gone, the turret's rotation (nine floats,
+    // the identity without a turret) and the brain's death step.
+    void set_aim(const float* point);
+    float turn_rate();
+    bool is_inactive();
+    void turret_matrix(float* m);
+    void on_destroyed();
 
     // The field bases' report of a hit on the vehicle by `attacker`.
     void on_vehicle_hit(void* attacker);

@@ -1,5 +1,6 @@
 #include "korv3/ai/states.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -313,22 +314,32 @@ TEST_F(StatesTest, AiVehicleControls) {
         ai.set_turn(0.25f);
         EXPECT_FLOAT_EQ(ai.turn_rate(), 0.5f);
         // No turret: always ready.
-        EXPECT_TRUE(ai.aim_ready(0.99f));
+        EXPECT_TRUE(ai.in_turret_cone(ai.aim, 0.99f));
         // A turret looking down -z, aim ahead and to the side.
         int turret = 0;
         ai.turret_node = &turret;
         const float ahead[3] = {0, 0, -5}, aside[3] = {5, 0, -5};
         ai.set_aim(ahead);
         EXPECT_EQ(ai.aim_valid, 1);
-        EXPECT_TRUE(ai.aim_ready(0.99f));
+        EXPECT_TRUE(ai.in_turret_cone(ai.aim, 0.99f));
         ai.set_aim(aside);
-        EXPECT_FALSE(ai.aim_ready(0.9f));
-        EXPECT_TRUE(ai.aim_ready(0.7f));
+        EXPECT_FALSE(ai.in_turret_cone(ai.aim, 0.9f));
+        EXPECT_TRUE(ai.in_turret_cone(ai.aim, 0.7f));
 
+        // The brain's drive slews the turret toward the aim, 45 degrees aside,
+        // by 1 - r of the angle, r the bit-pattern estimate of e^(-5.545 / 30)
+        // (0x3F800000 - 2237012, about 0.8667 where the exact value is 0.831).
+        struct Turning : korv3::VehControlsHooks {
+            float turned = 0;
+            void rotate_node(qcls::Node*, float, float y, float) override { turned += y; }
+        } turning;
+        korv3::set_veh_controls_hooks(&turning);
         korv3::ai::brain_flag() = 0;
-        EXPECT_TRUE(ai.tick(0.1f));
+        EXPECT_TRUE(ai.tick(1.0f / 30.0f));
+        EXPECT_NEAR(turning.turned, -0.10472f, 1e-4f);
+        korv3::set_veh_controls_hooks(nullptr);
         hooks.voices.clear();
-        ai.on_destroyed();
+        ai.notify_death(0, 0);
         EXPECT_EQ(hooks.voices, std::vector<std::int32_t>{6});
         hooks.lines.clear();
     }
