@@ -104,7 +104,7 @@ using HitRecord = ::qcls::DiHit;
 using HitList = ::qcls::DiResults;
 struct HitBlock;
 struct Placement;
-struct GroundProbe;
+struct GroundRecord;
 struct FirepointList;
 struct AirstrikeLock;
 // What the body parts' and the vehicle record's tables speak of (korv3/mech).
