@@ -112,6 +112,8 @@ struct VehicleRecord;
 class MechPart;
 struct SkinInstance;
 struct SurfaceHits;
+struct SegmentHits;
+class MechControls;
 
 // A scene node's block word: no block, the mark of a shot's own node, or a
 // hit-callback block. A tagged value, so the mark is never read as a block.
@@ -251,6 +253,12 @@ struct PocketCallbacks {
 };
 static_assert(sizeof(PocketCallbacks) == 16 * sizeof(void*));
 PocketCallbacks& pocket_callbacks();
+
+struct ControlsCallbacks {
+#include "korv3/engine/calls/controls_callbacks.def"
+};
+static_assert(sizeof(ControlsCallbacks) == 18 * sizeof(void*));
+ControlsCallbacks& controls_callbacks();
 
 struct MechMotionCallbacks {
 #include "korv3/engine/calls/mech_motion_callbacks.def"

@@ -1,0 +1,129 @@
+#pragma once
+// The control source of a vehicle: the one place the mech update asks each
+// step for its driving values (throttle, turn, torso rates, jump jets, fire).
+// The player's keys and axes, a remote player's state and an AI brain each
+// fill the same fields; `smooth` moves the current values towards their
+// targets. Main thread only.
+
+#include <cstdint>
+
+namespace korv3 {
+
+struct VehicleRecord;
+
+// e^x from the bits of an f32: int(x × 12102200) added to the bits of 1.0f.
+// Differs from the old game: the integer is saturated, so a large argument
+// (a step time of 0 divided into a rate) gives 0 or the largest finite value
+// instead of wrapping into a wrong number.
+float fast_exp(float x);
+
+// Player command codes the control sources read.
+enum ControlCommand : std::int32_t {
+    kCmdTurnLeft = 2,
+    kCmdTurnRight = 3,
+    kCmdPitchUp = 4,
+    kCmdPitchDown = 5,
+    kCmdTwistLeft = 8,
+    kCmdTwistRight = 9,
+    kCmdJumpUp = 12,
+    kCmdThrottleUp = 24,
+    kCmdThrottleDown = 25,
+    kCmdThrottleReverse = 26,
+    kCmdThrottle1 = 27,
+    kCmdThrottle2 = 28,
+    kCmdThrottle0 = 36,
+    kCmdTrigger1 = 61,
+};
+
+// The four axis bindings (Throttle, Twist, Pitch, LR) and the defaults flag.
+struct AxisBinding {
+    std::uint32_t code = 0;
+    float scale = 0.0f;
+    float intercept = 0.0f;
+    float dead_zone = 0.0f;
+};
+struct AxisBindings {
+    AxisBinding axes[4];
+    std::uint8_t defaults = 1;
+    // Code, scale and intercept; the defaults flag kept.
+    void set(std::int32_t axis, std::uint32_t code, float scale, float intercept);
+    void set_code(std::int32_t axis, std::uint32_t code);
+    // All four values; the bindings are no longer the device defaults.
+    void set_all(std::int32_t axis, const AxisBinding& binding);
+};
+AxisBindings& axis_bindings();
+
+class MechControls {
+public:
+    virtual ~MechControls() = default;
+    virtual std::int32_t step(float t);
+    virtual void command(std::int32_t code);
+
+    std::int32_t smooth(float t);
+    void stop();
+    void reset_inputs();
+    void reset_devices(std::uint32_t flags);
+
+    std::uint32_t device_flags = 0;
+    std::uint32_t mode = 2;
+    float throttle = 0.0f;
+    float turn = 0.0f;
+    float pitch_rate = 0.0f;
+    float twist_rate = 0.0f;
+    float jump = 0.0f;
+    float jump_sideways = 0.0f;
+    float jump_forward = 0.0f;
+    float pitch_offset = 0.0f;
+    float twist_offset = 0.0f;
+    std::uint8_t fire = 0;
+    std::uint32_t change_request = 0;
+    std::uint8_t axis_throttle = 0;
+    std::uint8_t jump_latch = 0;
+    std::uint8_t throttle_held = 0;
+    std::uint8_t auto_centre = 1;
+    float last_axis_throttle = 0.0f;
+    std::uint8_t axis_seen = 0;
+    float throttle_target = 0.0f;
+    float turn_target = 0.0f;
+    float jump_target = 0.0f;
+    std::uint8_t reverse = 0;
+    std::uint32_t last_hat = 1;
+    std::uint8_t drive_flags[2] = {0, 1};
+    VehicleRecord* vehicle = nullptr;
+
+    // The vehicle's rates (throttle down, throttle up, turn), per second.
+    float throttle_down_rate = 3.0f;
+    float throttle_up_rate = 1.0f;
+    float turn_rate = 4.0f;
+};
+
+// The throttle target clamped to -1..1; the reverse flag from its sign (kept
+// for 0). False for a positive value.
+bool set_drive_axis(MechControls& controls, float value);
+
+// The player's keyboard, mouse and joystick; one at a time.
+class PlayerControls : public MechControls {
+public:
+    std::int32_t step(float t) override;
+    void command(std::int32_t code) override;
+    // The analog inputs of this step (the axes fill them).
+    float throttle_input = 0.0f;
+    float turn_input = 0.0f;
+    float pitch_input = 0.0f;
+    float twist_input = 0.0f;
+    float jump_input = 0.0f;
+};
+
+// The player controls: made once, then reset with the new device flags. The
+// first call registers the player command codes through `bind_command`.
+PlayerControls* player_controls_create(std::uint32_t device_flags);
+PlayerControls* player_controls_get();
+
+// A remote player's mech: the network writes its targets; its step smooths.
+class NetControls : public MechControls {};
+
+// Whether a command's state has a bit of the pressed mask (3), read through
+// entry 0 of the controls callbacks (the input module's state when empty).
+bool command_pressed(std::int32_t code);
+
+}  // namespace korv3
