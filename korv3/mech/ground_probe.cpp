@@ -279,7 +279,7 @@ bool GroundProbe::step(float t_in) {
         }
         if (sliding_flag) {
             const float m = rate_fixes_switch() ? std::pow(3.0f, 30.0f * t) : 3.0f;
-            for (float& p : push) p *= m;
+            for (int k = 0; k < 3; ++k) push[k] *= m;
         }
     }
 
