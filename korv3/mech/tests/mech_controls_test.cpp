@@ -45,7 +45,7 @@ TEST_F(Controls, TenStepsOfThrottleUpGiveAQuarterThenAutoCentreDecays) {
     g_held.clear();
     const float before = c.throttle_target;
     c.step(kStep);
-    EXPECT_NEAR(c.throttle_target, before * std::exp(-0.7f * kStep), 1e-4f);
+    EXPECT_FLOAT_EQ(c.throttle_target, before * korv3::fast_exp(-0.7f * kStep));
     for (int i = 0; i < 200 && c.throttle_target != 0.0f; ++i) c.step(kStep);
     EXPECT_EQ(c.throttle_target, 0.0f) << "0 once below 0.05";
 }

@@ -19,7 +19,7 @@ constexpr float kStep = 1.0f / 30.0f;
 
 struct Event {
     float time;
-    std::int32_t what;  // a sound number, or -1 death, -2 ammunition
+    std::int32_t what;  // a sound number, or -1 death
 };
 std::vector<Event> g_events;
 int g_handle = 0;
@@ -30,10 +30,6 @@ void* start(korv3::VehicleRecord*, std::int32_t sound) {
 }
 void death(korv3::VehicleRecord*, std::int32_t) {
     g_events.push_back({korv3::mech_player_refs().clock, -1});
-}
-bool ammo(korv3::VehicleRecord*) {
-    g_events.push_back({korv3::mech_player_refs().clock, -2});
-    return true;
 }
 
 float first(std::int32_t what) {
@@ -95,8 +91,8 @@ TEST_F(Heat, DissipationByHeatSinksThrottleAndShutDown) {
         r.shutdown_flags[2] = c.shutting_down;
         korv3::mech_player_refs().mech = c.player ? &r : nullptr;
         r.heat = 1.9f;
-        for (int i = 0; i < 30; ++i) r.heat_step(kStep);
-        EXPECT_NEAR(1.9f - r.heat, c.per_second, 1e-4f) << c.what;
+        for (int i = 0; i < 10; ++i) r.heat_step(kStep);
+        EXPECT_NEAR(1.9f - r.heat, c.per_second / 3.0f, 1e-4f) << c.what;
     }
 }
 

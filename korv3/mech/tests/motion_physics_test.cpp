@@ -75,6 +75,8 @@ protected:
     // One step of the mech's motion with the probe: the probe gives the
     // vertical speed, the body moves by its velocity.
     bool move(korv3::GroundProbe& p, float forward, float t = kStep) {
+        // The mech update consumes the pushes of each step.
+        v.push_velocity[0] = v.push_velocity[1] = v.push_velocity[2] = 0.0f;
         v.local_velocity[2] = forward;
         const bool airborne = p.step(t);
         matrix[11] += forward * t + v.push_velocity[2] * t;
@@ -98,8 +100,9 @@ TEST_F(MotionPhysics, AMechClimbsATwentyDegreeSlopeForThreeHundredStepsWithoutLe
     }
     EXPECT_NEAR(matrix[11], 60.0f, 1e-2f);
     EXPECT_NEAR(matrix[10], g_ground.height(matrix[11]), 0.5f) << "the body rides the slope";
-    // Both skis lean back to the slope's sine, within the 35 degree limit.
-    for (int side = 0; side < 2; ++side) EXPECT_NEAR(probe->tilt_sine[side], -std::tan(g_ground.angle), 1e-3f);
+    // Both skis lean back to the slope: the sine of its angle, within the
+    // 35 degree limit.
+    for (int side = 0; side < 2; ++side) EXPECT_NEAR(probe->tilt_sine[side], -std::sin(g_ground.angle), 1e-3f);
 }
 
 TEST_F(MotionPhysics, OnAFortyDegreeSlopeTheSkisHoldTheirLimitAndTheBodySlidesDown) {
@@ -111,8 +114,8 @@ TEST_F(MotionPhysics, OnAFortyDegreeSlopeTheSkisHoldTheirLimitAndTheBodySlidesDo
     for (int i = 0; i < 30; ++i) {
         move(*probe, 0.0f);
         ASSERT_TRUE(probe->sliding()) << "step " << i;
+        ASSERT_LT(v.push_velocity[2], 0.0f) << "pushed down the slope, step " << i;
     }
-    EXPECT_LT(v.push_velocity[2], 0.0f) << "pushed down the slope";
     EXPECT_LT(matrix[11], start);
     for (int side = 0; side < 2; ++side) EXPECT_FLOAT_EQ(std::fabs(probe->tilt_sine[side]), korv3::kSkiTiltLimit);
 }
