@@ -113,6 +113,9 @@ class MechPart;
 struct SkinInstance;
 struct SurfaceHits;
 struct SegmentHits;
+struct JoystickState;
+struct JoystickCalibration;
+struct MouseState;
 class MechControls;
 
 // A scene node's block word: no block, the mark of a shot's own node, or a

@@ -149,7 +149,13 @@ PlayerControls* player_controls_get() {
 std::int32_t PlayerControls::step(float t_in) {
     const float t = step_time_floor(t_in);
     if (vehicle != nullptr && vehicle->is_shut_down()) return smooth(t);
-    throttle_input = turn_input = pitch_input = twist_input = jump_input = 0.0f;
+    AxisReading axes;
+    read_axes(*this, t, axes);
+    throttle_input = axes.throttle;
+    turn_input = axes.turn;
+    pitch_input = axes.pitch_rate;
+    twist_input = axes.twist_rate;
+    jump_input = 0.0f;
 
     const float s = rate_fixes_switch() ? 0.025f * 30.0f * t : 0.025f;
     if (command_pressed(kCmdThrottleUp)) {
@@ -186,6 +192,8 @@ std::int32_t PlayerControls::step(float t_in) {
     }
     approach(pitch_rate, pitch_input, 6.0f, t);
     approach(twist_rate, twist_input, 6.0f, t);
+    approach(pitch_offset, axes.pitch_offset, 6.0f, t);
+    approach(twist_offset, axes.twist_offset, 6.0f, t);
     smooth(t);
     return 1;
 }

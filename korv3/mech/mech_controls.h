@@ -53,6 +53,21 @@ struct AxisBindings {
 };
 AxisBindings& axis_bindings();
 
+// The device records the axes read (controls callbacks 1 to 3).
+struct JoystickState {
+    float axes[6] = {};     // X, Y, Z, Rx, Ry, Rz
+    float sliders[2] = {};  // raw 0..65535
+    std::uint32_t hat = 0xFFFFFFFFu;  // hundredths of degrees; low 16 bits all set: centred
+};
+struct JoystickCalibration {
+    float offset[6] = {};
+    float scale[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+};
+struct MouseState {
+    float position[3] = {};  // pointer X, Y (-1..1) and the wheel
+    float delta[3] = {};     // their change this step
+};
+
 class MechControls {
 public:
     virtual ~MechControls() = default;
@@ -90,6 +105,8 @@ public:
     std::uint32_t last_hat = 1;
     std::uint8_t drive_flags[2] = {0, 1};
     VehicleRecord* vehicle = nullptr;
+    // Pointer deltas X and Y, then the reticle position X and Y (-1..1).
+    float pointer[4] = {};
 
     // The vehicle's rates (throttle down, throttle up, turn), per second.
     float throttle_down_rate = 3.0f;
@@ -121,6 +138,33 @@ PlayerControls* player_controls_get();
 
 // A remote player's mech: the network writes its targets; its step smooths.
 class NetControls : public MechControls {};
+
+// ---- Analog axes.
+// Look commands the joystick hat issues.
+inline constexpr std::int32_t kCmdLookLeft = 98;
+inline constexpr std::int32_t kCmdLookRight = 99;
+inline constexpr std::int32_t kCmdLookUp = 100;
+inline constexpr std::int32_t kCmdLookDown = 101;
+inline constexpr std::int32_t kCmdLookFront = 102;
+
+// The raw value of an axis code (calibrated joystick axes, sliders, mouse
+// pointer); 0 for an unbound or unknown code or a missing device.
+float axis_raw(std::uint32_t code);
+// raw × scale + intercept, 0 inside the dead zone.
+float axis_value(const AxisBinding& binding);
+// The throttle through the reverse zone: -1..0 below e = 0.325, 0 up to
+// 0.425, 0..1 above.
+float throttle_axis_value(const AxisBinding& binding);
+struct AxisReading {
+    float throttle = 0.0f;
+    float turn = 0.0f;
+    float pitch_rate = 0.0f;
+    float twist_rate = 0.0f;
+    float pitch_offset = 0.0f;
+    float twist_offset = 0.0f;
+    bool throttle_read = false;
+};
+void read_axes(MechControls& controls, float t, AxisReading& out);
 
 // Whether a command's state has a bit of the pressed mask (3), read through
 // entry 0 of the controls callbacks (the input module's state when empty).

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
@@ -131,6 +134,145 @@ TEST_F(Controls, ResetDevicesLoadsTheDefaultsOfTheDevice) {
     korv3::axis_bindings().set_all(0, {1, 1.0f, 0.0f, 0.0f});
     c.reset_devices(4);
     EXPECT_EQ(korv3::axis_bindings().axes[0].code, 1u) << "bindings of the player are kept";
+}
+
+}  // namespace
+
+namespace {
+
+korv3::JoystickState g_stick;
+korv3::MouseState g_mouse;
+bool g_stick_active = true;
+std::vector<std::int32_t> g_issued;
+std::int32_t g_view = 2;
+
+class Axes : public Controls {
+protected:
+    void SetUp() override {
+        Controls::SetUp();
+        g_stick = korv3::JoystickState{};
+        g_mouse = korv3::MouseState{};
+        g_stick_active = true;
+        g_issued.clear();
+        g_view = 2;
+        korv3::axis_bindings() = korv3::AxisBindings{};
+        auto& calls = korv3::controls_callbacks();
+        calls.joystick_state = [] { return static_cast<const korv3::JoystickState*>(&g_stick); };
+        calls.mouse_state = [] { return static_cast<const korv3::MouseState*>(&g_mouse); };
+        calls.joystick_active = [] { return g_stick_active; };
+        calls.issue_command = [](std::int32_t code) { g_issued.push_back(code); };
+        calls.view_index = [] { return g_view; };
+        calls.place_pointer = [](float, float) {};
+    }
+};
+
+TEST_F(Axes, TheSliderThroughTheReverseZone) {
+    struct Case {
+        float raw;
+        float throttle;
+    };
+    const korv3::AxisBinding slider{7, 1.0f, 0.0f, 0.0f};
+    for (const Case& k : {Case{65535.0f, 1.0f}, Case{0.0f, -1.0f}, Case{24576.0f, 0.0f}}) {
+        g_stick.sliders[0] = k.raw;
+        EXPECT_NEAR(korv3::throttle_axis_value(slider), k.throttle, 1e-5f) << k.raw;
+    }
+}
+
+TEST_F(Axes, MouseModesOfTwistAndPitch) {
+    korv3::axis_bindings().axes[1] = {9, 1.0f, 0.0f, 0.0f};
+    korv3::axis_bindings().axes[2] = {10, 1.0f, 0.0f, 0.0f};
+    g_mouse.delta[0] = 1.0f;
+    g_mouse.delta[1] = 1.0f;
+    g_mouse.position[0] = 0.25f;
+    g_mouse.position[1] = -0.5f;
+    struct Case {
+        std::uint32_t mode;
+        float twist_rate, pitch_rate, twist_offset, reticle_x;
+    };
+    const Case cases[] = {
+        {0, -7.8f, -4.8f, 0.0f, 0.0f},
+        {1, 0.0f, 0.0f, -11.7f, 0.0f},
+        {2, 0.0f, 0.0f, 0.0f, 0.25f},
+        {3, -7.8f, -4.8f, 0.0f, 0.0f},
+    };
+    for (const Case& k : cases) {
+        c.mode = k.mode;
+        std::fill(std::begin(c.pointer), std::end(c.pointer), 0.0f);
+        korv3::AxisReading r;
+        korv3::read_axes(c, kStep, r);
+        EXPECT_NEAR(r.twist_rate, k.twist_rate, 1e-4f) << k.mode;
+        EXPECT_NEAR(r.pitch_rate, k.pitch_rate, 1e-4f) << k.mode;
+        EXPECT_NEAR(r.twist_offset, k.twist_offset, 1e-4f) << k.mode;
+        EXPECT_NEAR(c.pointer[2], k.reticle_x, 1e-6f) << k.mode;
+    }
+}
+
+TEST_F(Axes, AStillThrottleAxisLeavesTheKeysInControlUntilItMoves) {
+    korv3::switches().throttle_reverse = 0;  // the plain axis value
+    korv3::axis_bindings().axes[0] = {3, 1.0f, 0.0f, 0.0f};
+    g_stick.axes[2] = 0.3f;
+    korv3::AxisReading first;
+    korv3::read_axes(c, kStep, first);
+    EXPECT_EQ(c.axis_throttle, 1) << "a new value takes control";
+    c.axis_throttle = 0;  // the keys took it back
+    korv3::AxisReading still;
+    korv3::read_axes(c, kStep, still);
+    EXPECT_FLOAT_EQ(still.throttle, 0.0f);
+    EXPECT_EQ(c.axis_throttle, 0);
+    g_stick.axes[2] = 0.4f;
+    korv3::AxisReading moved;
+    korv3::read_axes(c, kStep, moved);
+    EXPECT_FLOAT_EQ(moved.throttle, 0.4f);
+    EXPECT_EQ(c.axis_throttle, 1);
+}
+
+TEST_F(Axes, HatDirectionsIssueLookCommands) {
+    struct Case {
+        std::uint32_t hat;
+        std::int32_t view;
+        std::int32_t command;
+    };
+    const Case cases[] = {
+        {9000, 0, korv3::kCmdLookFront},  // east while looking left
+        {9000, 2, korv3::kCmdLookRight},  {0, 2, korv3::kCmdLookDown},      {31501, 4, korv3::kCmdLookFront},
+        {18000, 2, korv3::kCmdLookUp},    {27000, 2, korv3::kCmdLookLeft},  {22499, 2, korv3::kCmdLookUp},
+    };
+    for (const Case& k : cases) {
+        c.last_hat = 1;
+        g_issued.clear();
+        g_stick.hat = k.hat;
+        g_view = k.view;
+        korv3::AxisReading r;
+        korv3::read_axes(c, kStep, r);
+        ASSERT_EQ(g_issued.size(), 1u) << k.hat;
+        EXPECT_EQ(g_issued[0], k.command) << k.hat << " " << k.view;
+    }
+    c.last_hat = 1;
+    g_issued.clear();
+    g_stick.hat = 0xFFFFu;
+    korv3::AxisReading r;
+    korv3::read_axes(c, kStep, r);
+    EXPECT_TRUE(g_issued.empty()) << "a centred hat";
+}
+
+TEST_F(Axes, WithTheFixesAnInactiveJoystickReadsNothingButTheMouseWorks) {
+    g_stick_active = false;
+    g_stick.axes[0] = 0.8f;
+    g_mouse.position[0] = 0.5f;
+    EXPECT_FLOAT_EQ(korv3::axis_value({1, 1.0f, 0.0f, 0.0f}), 0.0f);
+    EXPECT_FLOAT_EQ(korv3::axis_value({9, 1.0f, 0.0f, 0.0f}), 0.5f);
+    EXPECT_FLOAT_EQ(korv3::axis_value({9, 1.0f, 0.0f, 0.6f}), 0.0f) << "inside the dead zone";
+}
+
+TEST_F(Axes, AStepTimeOfZeroLeavesTheMouseRatesFinite) {
+    korv3::axis_bindings().axes[1] = {9, 1.0f, 0.0f, 0.0f};
+    korv3::axis_bindings().axes[2] = {10, 1.0f, 0.0f, 0.0f};
+    g_mouse.delta[0] = 1.0f;
+    c.mode = 0;
+    korv3::AxisReading r;
+    korv3::read_axes(c, 0.0f, r);
+    EXPECT_TRUE(std::isfinite(r.twist_rate));
+    EXPECT_TRUE(std::isfinite(r.pitch_rate));
 }
 
 }  // namespace
