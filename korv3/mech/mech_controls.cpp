@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/vehicle_record.h"
@@ -100,6 +101,26 @@ std::int32_t MechControls::smooth(float t_in) {
     approach(turn, turn_target, (device_flags & 4u) != 0 ? turn_rate * 2.0f : turn_rate, t);
     approach(jump, jump_target, jump_target != 0.0f ? 7.0f : 9.0f, t);
     return 1;
+}
+
+void MechControls::set_mode(std::uint32_t m) {
+    if (vehicle == nullptr) return;
+    if (mode <= 1 && m != mode) {
+        ControlsCallbacks& calls = controls_callbacks();
+        if (calls.place_pointer)
+            calls.place_pointer(0.0f, 0.0f);
+        else
+            qin::set_pointer_normalised(0.0f, 0.0f);
+    }
+    mode = m;
+    const bool player = mech_player_refs().vehicle == vehicle;
+    if ((m == 2 || m == 3) && (device_flags & 4u) != 0) {
+        // The torso modes need the mouse: a joystick stays in mode 0.
+        mode = 0;
+    } else if (m == 1 && player) {
+        // Free look wants a camera of kind 1; without camera wiring there is none.
+        set_mode(2);
+    }
 }
 
 void MechControls::stop() {

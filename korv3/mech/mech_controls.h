@@ -75,6 +75,7 @@ public:
     virtual void command(std::int32_t code);
 
     std::int32_t smooth(float t);
+    void set_mode(std::uint32_t mode);
     void stop();
     void reset_inputs();
     void reset_devices(std::uint32_t flags);
@@ -135,6 +136,38 @@ public:
 // first call registers the player command codes through `bind_command`.
 PlayerControls* player_controls_create(std::uint32_t device_flags);
 PlayerControls* player_controls_get();
+
+// The squad command menu laid over the player's controls (its parent): the
+// mech keeps moving under the keys, the throttle keys 1 to 4 choose menu
+// items, and closing hands every driving value back.
+class PocketControls : public PlayerControls {
+public:
+    std::int32_t step(float t) override;
+    void command(std::int32_t code) override;
+
+    std::int32_t saved_value = -1;
+    // Bit 0 keeps jump and fire working while the menu is open.
+    std::uint32_t options = 0;
+    MechControls* parent = nullptr;
+    PlayerControls* saved_player = nullptr;
+    std::int32_t order_code = 2;
+};
+
+// The open menu: its control source (null when closed) and the chosen
+// lancemate's handle.
+struct PocketState {
+    PocketControls* open = nullptr;
+    std::uint32_t chosen = 0;
+    std::int32_t cleared = 0;
+};
+PocketState& pocket_state();
+
+// Opens the menu over controls that drive a vehicle; else the given controls.
+MechControls* pocket_open(MechControls* controls, std::uint32_t device_flags);
+// Closes it: the parent, or the pocket controls when they drive no vehicle.
+MechControls* pocket_close(PocketControls* pocket, bool delete_it);
+// The player's step without the analog axes.
+void pocket_input(PocketControls& controls, float t);
 
 // A remote player's mech: the network writes its targets; its step smooths.
 class NetControls : public MechControls {};

@@ -276,3 +276,81 @@ TEST_F(Axes, AStepTimeOfZeroLeavesTheMouseRatesFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::int32_t> g_choices;
+
+class Pocket : public Controls {
+protected:
+    void SetUp() override {
+        Controls::SetUp();
+        korv3::pocket_callbacks() = korv3::PocketCallbacks{};
+        korv3::pocket_callbacks().menu_choice = [](korv3::MechControls*, std::int32_t choice) {
+            g_choices.push_back(choice);
+        };
+        g_choices.clear();
+    }
+    void TearDown() override {
+        korv3::pocket_callbacks() = korv3::PocketCallbacks{};
+        korv3::pocket_state() = korv3::PocketState{};
+        Controls::TearDown();
+    }
+};
+
+TEST_F(Pocket, KeysOneToFourChooseItemsFiveToNineNothingAndZeroStillSetsFullThrottle) {
+    c.throttle_target = 0.4f;
+    auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 1));
+    ASSERT_NE(p, &c);
+    EXPECT_EQ(korv3::pocket_state().open, p);
+    EXPECT_FLOAT_EQ(p->throttle_target, 0.4f) << "copied from the parent";
+    for (std::int32_t code = 27; code <= 35; ++code) p->command(code);
+    EXPECT_EQ(g_choices, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_FLOAT_EQ(p->throttle_target, 0.4f);
+    p->command(korv3::kCmdThrottle0);
+    EXPECT_FLOAT_EQ(p->throttle_target, 1.0f);
+    korv3::pocket_close(p, true);
+}
+
+TEST_F(Pocket, ClosingHandsTheValuesReachedBackToTheParent) {
+    auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 0));
+    g_held = {korv3::kCmdThrottleUp, korv3::kCmdTurnLeft};
+    for (int i = 0; i < 8; ++i) p->step(kStep);
+    const float throttle = p->throttle, target = p->throttle_target, turn = p->turn;
+    EXPECT_NEAR(target, 0.2f, 1e-6f);
+    EXPECT_EQ(korv3::pocket_close(p, true), &c);
+    EXPECT_EQ(korv3::pocket_state().open, nullptr);
+    EXPECT_FLOAT_EQ(c.throttle, throttle);
+    EXPECT_FLOAT_EQ(c.throttle_target, target);
+    EXPECT_FLOAT_EQ(c.turn, turn);
+}
+
+TEST_F(Pocket, JumpAndFireAreZeroUnlessOptionBitZero) {
+    for (std::uint32_t options : {0u, 1u}) {
+        auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 0));
+        p->options = options;
+        g_held = {korv3::kCmdTrigger1};
+        p->jump_target = 1.0f;
+        p->step(kStep);
+        EXPECT_EQ(p->fire, options) << options;
+        EXPECT_FLOAT_EQ(p->jump_target, options != 0 ? 1.0f : 0.0f) << options;
+        korv3::pocket_close(p, true);
+    }
+}
+
+TEST_F(Pocket, ControlsThatDriveNoVehicleOpenNoMenu) {
+    korv3::PlayerControls loose;
+    EXPECT_EQ(korv3::pocket_open(&loose, 0), &loose);
+    EXPECT_EQ(korv3::pocket_state().open, nullptr);
+}
+
+TEST_F(Controls, AJoystickIsRefusedTheTorsoModes) {
+    for (std::uint32_t flags : {4u, 1u}) {
+        c.device_flags = flags;
+        c.mode = 0;
+        c.set_mode(2);
+        EXPECT_EQ(c.mode, flags == 4u ? 0u : 2u) << flags;
+    }
+}
+
+}  // namespace
