@@ -354,3 +354,47 @@ TEST_F(Controls, AJoystickIsRefusedTheTorsoModes) {
 }
 
 }  // namespace
+
+#include "korv3/mech/ai_controls.h"
+
+namespace {
+
+std::int32_t fake_brain(void* brain, korv3::ai::BrainControls& controls, float) {
+    ++*static_cast<int*>(brain);
+    controls.set_throttle(-0.5f);
+    controls.set_turn(0.25f);
+    return 0x101;
+}
+
+TEST_F(Controls, AnAiSourceIsDrivenByItsBrainThroughTheBrainInterface) {
+    const std::int32_t live = korv3::ai_controls_live();
+    {
+        korv3::AiControls ai;
+        EXPECT_EQ(korv3::ai_controls_live(), live + 1);
+        int calls = 0;
+        ai.brain = &calls;
+        ai.brain_step = &fake_brain;
+        EXPECT_EQ(ai.step(kStep), 1) << "the low byte of the brain's answer";
+        EXPECT_EQ(calls, 1);
+        EXPECT_FLOAT_EQ(ai.throttle_target, -0.5f);
+        EXPECT_TRUE(ai.reversing());
+        EXPECT_FLOAT_EQ(ai.turn(), 0.25f);
+
+        // The hit record answers the aim test and the tracked target.
+        korv3::mech_player_refs().clock = 10.0f;
+        ai.hits = {9.0f, 8.0f, 42};
+        EXPECT_TRUE(ai.recently_hit()) << "one second, that second included";
+        EXPECT_EQ(ai.last_attacker(), 42u);
+        korv3::mech_player_refs().clock = 10.5f;
+        EXPECT_FALSE(ai.recently_hit());
+
+        korv3::PilotControls pilot(c, 7, ai.hits);
+        EXPECT_EQ(pilot.vehicle(), 7u);
+        EXPECT_FLOAT_EQ(pilot.throttle(), 0.0f);
+        EXPECT_EQ(pilot.last_attacker(), 0u);
+        korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    }
+    EXPECT_EQ(korv3::ai_controls_live(), live);
+}
+
+}  // namespace
