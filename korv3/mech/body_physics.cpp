@@ -104,10 +104,17 @@ void body_probe_setup(VehicleRecord& v) {
     const float centre = (box[0] + box[3]) * 0.5f;
     const float foot_x = left_foot_x(v);
     const float rows[kProbeCount][3] = {
-        {box[0], waist, minus_l},  {centre, waist, minus_l},  {box[3], waist, minus_l},
-        {box[0], waist, plus_l},   {centre, waist, plus_l},   {box[3], waist, plus_l},
-        {foot_x, 0.75f, box[2]},   {-foot_x, 0.75f, box[2]},  {foot_x, 0.75f, -box[2]},
-        {-foot_x, 0.75f, -box[2]}, {centre, box[4], (box[2] + box[5]) * 0.5f},
+        {box[0], waist, minus_l},
+        {centre, waist, minus_l},
+        {box[3], waist, minus_l},
+        {box[0], waist, plus_l},
+        {centre, waist, plus_l},
+        {box[3], waist, plus_l},
+        {foot_x, 0.75f, box[2]},
+        {-foot_x, 0.75f, box[2]},
+        {foot_x, 0.75f, -box[2]},
+        {-foot_x, 0.75f, -box[2]},
+        {centre, box[4], (box[2] + box[5]) * 0.5f},
     };
     v.probe_count = kProbeCount;
     for (std::int32_t i = 0; i < kProbeCount; ++i) {
@@ -126,7 +133,8 @@ bool body_probe_query(VehicleRecord& v) {
     clear_lists();
     const float* lv = v.local_velocity;
     const float* pv = v.push_velocity;
-    const float speed2 = lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2] + pv[0] * pv[0] + pv[1] * pv[1] + pv[2] * pv[2];
+    const float speed2 =
+        lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2] + pv[0] * pv[0] + pv[1] * pv[1] + pv[2] * pv[2];
     const float forward = lv[2];
     const bool turning = std::fabs(3.3f * v.angular_velocity[1]) > std::fabs(forward);
     std::uint32_t taken = 1u << kTopProbe;
@@ -241,7 +249,8 @@ void overhead_response(VehicleRecord& v, const BodyContact& c) {
     if (v.local_velocity[1] > 0.0f) {
         v.local_velocity[1] *= -0.66f;
         v.step_values[0] = v.step_values[1] = 0.0f;
-        if (auto* probe = dynamic_cast<GroundProbe*>(v.ground)) probe->set_vertical_speed(v.local_velocity[1]);
+        if (auto* probe = dynamic_cast<GroundProbe*>(v.ground))
+            probe->set_vertical_speed(v.local_velocity[1]);
         const float drop[3] = {0.0f, c.hit.point[1] - 0.11f - v.probe_world[kTopProbe][1], 0.0f};
         move_by(v, drop);
     }

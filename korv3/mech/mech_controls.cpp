@@ -93,7 +93,8 @@ std::int32_t MechControls::smooth(float t_in) {
         if (std::fabs(throttle_target - throttle) < 0.009f * std::min(1.0f, k)) {
             throttle = throttle_target;
         } else {
-            const float r = std::fabs(throttle_target) < std::fabs(throttle) ? throttle_down_rate : throttle_up_rate;
+            const float r =
+                std::fabs(throttle_target) < std::fabs(throttle) ? throttle_down_rate : throttle_up_rate;
             const float d = fast_exp(-r * t);
             throttle = throttle * d + throttle_target * (1.0f - d);
         }

@@ -55,8 +55,8 @@ AxisBindings& axis_bindings();
 
 // The device records the axes read (controls callbacks 1 to 3).
 struct JoystickState {
-    float axes[6] = {};     // X, Y, Z, Rx, Ry, Rz
-    float sliders[2] = {};  // raw 0..65535
+    float axes[6] = {};               // X, Y, Z, Rx, Ry, Rz
+    float sliders[2] = {};            // raw 0..65535
     std::uint32_t hat = 0xFFFFFFFFu;  // hundredths of degrees; low 16 bits all set: centred
 };
 struct JoystickCalibration {

@@ -29,7 +29,8 @@ bool multiplayer() {
 }
 
 void start_sound(VehicleRecord* v, std::int32_t sound) {
-    v->sounds[static_cast<std::size_t>(sound)] = heat_calls().sound_start ? heat_calls().sound_start(v, sound) : nullptr;
+    v->sounds[static_cast<std::size_t>(sound)] =
+        heat_calls().sound_start ? heat_calls().sound_start(v, sound) : nullptr;
 }
 
 void stop_sound(VehicleRecord* v, std::int32_t slot) {
@@ -86,7 +87,8 @@ void VehicleRecord::heat_step(float t) {
         if (heat_inputs[1] != 0) heat_added += 0.05f * t;
     }
     Foot* right = foot(1);
-    const bool lava = (left != nullptr && left->last_contact.soil == 8) || (right != nullptr && right->last_contact.soil == 8);
+    const bool lava = (left != nullptr && left->last_contact.soil == 8) ||
+                      (right != nullptr && right->last_contact.soil == 8);
     if (lava) {
         if (rate_fixes_switch() && !(fixed_clock_switch() && fixes_switch()))
             heat_added += 1.5f * t;
@@ -318,6 +320,7 @@ void VehicleRecord::heat_step(float t) {
     }
     set_stage(heat_state, w, s);
     heat_added = 0.0f;
+    shut_down = is_shut_down();
 }
 
 void VehicleRecord::set_shut_down(std::int32_t on) {
@@ -330,6 +333,7 @@ void VehicleRecord::set_shut_down(std::int32_t on) {
             calls.toggler(this, 1);
         else if (controls != nullptr)
             controls->stop();
+        shut_down = true;
         return;
     }
     if (!is_shut_down()) return;
@@ -340,6 +344,7 @@ void VehicleRecord::set_shut_down(std::int32_t on) {
     if ((detail_bits & 1) != 0 && calls.sound_start) start_sound(this, 7);
     shutdown_flags[0] = 0;
     shutdown_flags[2] = 0;
+    shut_down = false;
 }
 
 void VehicleRecord::shut_down_progress() {
@@ -353,6 +358,7 @@ void VehicleRecord::shut_down_progress() {
     } else if (motion_state == 10) {
         shutdown_flags[0] = 0;
     }
+    shut_down = is_shut_down();
 }
 
 void VehicleRecord::set_override(std::uint8_t on) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <vector>
@@ -60,13 +60,10 @@ TEST_F(Controls, ThrottleCommands) {
         std::uint8_t reverse;
     };
     const Case cases[] = {
-        {{31}, 0.5f, 0},
-        {{36}, 1.0f, 0},
-        {{28}, 0.2f, 0},
-        {{26, 31}, -0.5f, 1},     // reverse at 0 only flips the flag
-        {{33, 26}, -0.7f, 1},     // reverse negates a target
-        {{33, 26, 26}, 0.7f, 0},
-        {{33, 27}, 0.0f, 0},      // stop
+        {{31}, 0.5f, 0},         {{36}, 1.0f, 0},
+        {{28}, 0.2f, 0},         {{26, 31}, -0.5f, 1},  // reverse at 0 only flips the flag
+        {{33, 26}, -0.7f, 1},                           // reverse negates a target
+        {{33, 26, 26}, 0.7f, 0}, {{33, 27}, 0.0f, 0},   // stop
     };
     for (const Case& k : cases) {
         korv3::PlayerControls p;
@@ -101,7 +98,8 @@ TEST_F(Controls, ASetDriveAxisKeepsTheReverseFlagForZero) {
 }
 
 TEST_F(Controls, FastExpIsCloseAndSaturates) {
-    for (float x : {-2.0f, -0.5f, 0.0f, 0.5f}) EXPECT_NEAR(korv3::fast_exp(x), std::exp(x), 0.07f * std::exp(x)) << x;
+    for (float x : {-2.0f, -0.5f, 0.0f, 0.5f})
+        EXPECT_NEAR(korv3::fast_exp(x), std::exp(x), 0.07f * std::exp(x)) << x;
     // Differs from the old game: arguments far outside the f32 range no
     // longer wrap the integer.
     EXPECT_EQ(korv3::fast_exp(-1e9f), 0.0f);
@@ -234,8 +232,8 @@ TEST_F(Axes, HatDirectionsIssueLookCommands) {
     };
     const Case cases[] = {
         {9000, 0, korv3::kCmdLookFront},  // east while looking left
-        {9000, 2, korv3::kCmdLookRight},  {0, 2, korv3::kCmdLookDown},      {31501, 4, korv3::kCmdLookFront},
-        {18000, 2, korv3::kCmdLookUp},    {27000, 2, korv3::kCmdLookLeft},  {22499, 2, korv3::kCmdLookUp},
+        {9000, 2, korv3::kCmdLookRight}, {0, 2, korv3::kCmdLookDown},     {31501, 4, korv3::kCmdLookFront},
+        {18000, 2, korv3::kCmdLookUp},   {27000, 2, korv3::kCmdLookLeft}, {22499, 2, korv3::kCmdLookUp},
     };
     for (const Case& k : cases) {
         c.last_hat = 1;

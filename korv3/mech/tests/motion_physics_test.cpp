@@ -102,7 +102,8 @@ TEST_F(MotionPhysics, AMechClimbsATwentyDegreeSlopeForThreeHundredStepsWithoutLe
     EXPECT_NEAR(matrix[10], g_ground.height(matrix[11]), 0.5f) << "the body rides the slope";
     // Both skis lean back to the slope: the sine of its angle, within the
     // 35 degree limit.
-    for (int side = 0; side < 2; ++side) EXPECT_NEAR(probe->tilt_sine[side], -std::sin(g_ground.angle), 1e-3f);
+    for (int side = 0; side < 2; ++side)
+        EXPECT_NEAR(probe->tilt_sine[side], -std::sin(g_ground.angle), 1e-3f);
 }
 
 TEST_F(MotionPhysics, OnAFortyDegreeSlopeTheSkisHoldTheirLimitAndTheBodySlidesDown) {
@@ -117,7 +118,8 @@ TEST_F(MotionPhysics, OnAFortyDegreeSlopeTheSkisHoldTheirLimitAndTheBodySlidesDo
         ASSERT_LT(v.push_velocity[2], 0.0f) << "pushed down the slope, step " << i;
     }
     EXPECT_LT(matrix[11], start);
-    for (int side = 0; side < 2; ++side) EXPECT_FLOAT_EQ(std::fabs(probe->tilt_sine[side]), korv3::kSkiTiltLimit);
+    for (int side = 0; side < 2; ++side)
+        EXPECT_FLOAT_EQ(std::fabs(probe->tilt_sine[side]), korv3::kSkiTiltLimit);
 }
 
 TEST_F(MotionPhysics, GroundChoiceByClearanceWaterAndTheFloor) {
@@ -277,11 +279,11 @@ TEST_F(MotionPhysics, ProbeChoiceByMotion) {
         std::uint32_t taken;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 1u << 10},                    // still: the vertical segment only
-        {0.0f, 1.0f, (1u << 10) | 0x2Du},          // turning on the spot
-        {5.0f, 0.0f, (1u << 10) | 0x38u},          // forward
-        {5.0f, 2.0f, (1u << 10) | 0x3Du},          // forward and turning
-        {-5.0f, 0.0f, (1u << 10) | 0x07u},         // backward
+        {0.0f, 0.0f, 1u << 10},             // still: the vertical segment only
+        {0.0f, 1.0f, (1u << 10) | 0x2Du},   // turning on the spot
+        {5.0f, 0.0f, (1u << 10) | 0x38u},   // forward
+        {5.0f, 2.0f, (1u << 10) | 0x3Du},   // forward and turning
+        {-5.0f, 0.0f, (1u << 10) | 0x07u},  // backward
     };
     for (const Case& c : cases) {
         v.local_velocity[2] = c.forward;
