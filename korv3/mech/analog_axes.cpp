@@ -14,10 +14,10 @@ namespace korv3 {
 
 namespace {
 
-bool is_mouse(std::uint32_t code) {
+bool is_mouse(std::int32_t code) {
     return code >= 9 && code <= 11;
 }
-bool is_joystick(std::uint32_t code) {
+bool is_joystick(std::int32_t code) {
     return code >= 1 && code <= 8;
 }
 
@@ -31,7 +31,7 @@ bool joystick_allowed() {
     return !fixes_switch() || joystick_active();
 }
 
-float mouse_delta(std::uint32_t code) {
+float mouse_delta(std::int32_t code) {
     ControlsCallbacks& c = controls_callbacks();
     const MouseState* m = c.mouse_state ? c.mouse_state() : nullptr;
     if (m == nullptr) return 0.0f;
@@ -54,7 +54,7 @@ void issue(std::int32_t code) {
 
 }  // namespace
 
-float axis_raw(std::uint32_t code) {
+float axis_raw(std::int32_t code) {
     ControlsCallbacks& c = controls_callbacks();
     if (code >= 1 && code <= 6) {
         const JoystickState* j = c.joystick_state ? c.joystick_state() : nullptr;
@@ -77,14 +77,14 @@ float axis_raw(std::uint32_t code) {
 
 float axis_value(const AxisBinding& b) {
     if (is_joystick(b.code) && !joystick_allowed()) return 0.0f;
-    const float v = axis_raw(b.code) * b.scale + b.intercept;
+    const float v = axis_raw(b.code) * b.slope + b.intercept;
     return std::fabs(v) < b.dead_zone ? 0.0f : v;
 }
 
 float throttle_axis_value(const AxisBinding& b) {
     float v = axis_raw(b.code);
     if (b.code == 7 || b.code == 8) v = v / 32767.5f - 1.0f;
-    if (b.scale < 0.0f) v = -v;
+    if (b.slope < 0.0f) v = -v;
     const float e = std::clamp((v + 1.0f) / 2.0f, 0.0f, 1.0f);
     if (e < 0.325f) return (0.325f - e) / -0.325f;
     if (e > 0.425f) return (e - 0.425f) / 0.575f;
@@ -118,8 +118,8 @@ void read_axes(MechControls& c, float t_in, AxisReading& out) {
     if (is_mouse(twist.code) && is_mouse(pitch.code)) {
         const float kx = -0.26f / t;
         const float ky = -0.16f / t;
-        const float tw = mouse_delta(twist.code) * twist.scale + twist.intercept;
-        const float pi = mouse_delta(pitch.code) * pitch.scale + pitch.intercept;
+        const float tw = mouse_delta(twist.code) * twist.slope + twist.intercept;
+        const float pi = mouse_delta(pitch.code) * pitch.slope + pitch.intercept;
         switch (c.mode) {
             case 0:
                 std::fill(std::begin(c.pointer), std::end(c.pointer), 0.0f);

@@ -41,13 +41,13 @@ float fast_exp(float x) {
     return out;
 }
 
-void AxisBindings::set(std::int32_t axis, std::uint32_t code, float scale, float intercept) {
+void AxisBindings::set(std::int32_t axis, std::int32_t code, float scale, float intercept) {
     if (axis < 0 || axis > 3) return;
     axes[axis].code = code;
-    axes[axis].scale = scale;
+    axes[axis].slope = scale;
     axes[axis].intercept = intercept;
 }
-void AxisBindings::set_code(std::int32_t axis, std::uint32_t code) {
+void AxisBindings::set_code(std::int32_t axis, std::int32_t code) {
     if (axis < 0 || axis > 3) return;
     axes[axis].code = code;
 }
@@ -58,6 +58,12 @@ void AxisBindings::set_all(std::int32_t axis, const AxisBinding& binding) {
 }
 AxisBindings& axis_bindings() {
     static AxisBindings bindings;
+    // The controls files write these bindings, not a record of their own.
+    static const bool handed = [] {
+        qin::set_axis_bindings(&bindings);
+        return true;
+    }();
+    (void)handed;
     return bindings;
 }
 
@@ -115,13 +121,20 @@ void MechControls::set_mode(std::uint32_t m) {
     }
     mode = m;
     const bool player = mech_player_refs().vehicle == vehicle;
-    if ((m == 2 || m == 3) && (device_flags & 4u) != 0) {
-        // The torso modes need the mouse: a joystick stays in mode 0.
-        mode = 0;
-    } else if (m == 1 && player) {
-        // Free look wants a camera of kind 1; without camera wiring there is none.
-        set_mode(2);
+    Torso* torso = vehicle->torso;
+    if (m <= 3) {
+        if ((m == 2 || m == 3) && (device_flags & 4u) != 0) {
+            // The torso modes need the mouse: a joystick stays in mode 0.
+            mode = 0;
+        }
+        if (torso != nullptr) torso->set_mode(1);
+        if (m == 1 && player) {
+            // Free look wants a camera of kind 1; without camera wiring there is none.
+            set_mode(2);
+            return;
+        }
     }
+    if (torso != nullptr) torso->set_free_look(mode == 1);
 }
 
 void MechControls::stop() {

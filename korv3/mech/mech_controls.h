@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "draxel/qin/controls_file.h"
+
 namespace korv3 {
 
 struct VehicleRecord;
@@ -35,19 +37,18 @@ enum ControlCommand : std::int32_t {
     kCmdTrigger1 = 61,
 };
 
-// The four axis bindings (Throttle, Twist, Pitch, LR) and the defaults flag.
-struct AxisBinding {
-    std::uint32_t code = 0;
-    float scale = 0.0f;
-    float intercept = 0.0f;
-    float dead_zone = 0.0f;
-};
-struct AxisBindings {
-    AxisBinding axes[4];
+// The four axis bindings (Throttle, Twist, Pitch, LR) {axis code, scale,
+// intercept, dead zone} and the defaults flag. The record is the one the
+// controls files read and write (it is handed to the input module on first
+// use). Axis codes: 0 none, 1..6 joystick X, Y, Z, Rx, Ry, Rz, 7 and 8 its
+// sliders, 9..11 mouse X, Y, Z.
+using AxisBinding = qin::AxisBinding;
+struct AxisBindings : qin::AxisBindings {
+    // 1 while the bindings are the device defaults.
     std::uint8_t defaults = 1;
     // Code, scale and intercept; the defaults flag kept.
-    void set(std::int32_t axis, std::uint32_t code, float scale, float intercept);
-    void set_code(std::int32_t axis, std::uint32_t code);
+    void set(std::int32_t axis, std::int32_t code, float scale, float intercept);
+    void set_code(std::int32_t axis, std::int32_t code);
     // All four values; the bindings are no longer the device defaults.
     void set_all(std::int32_t axis, const AxisBinding& binding);
 };
@@ -182,7 +183,7 @@ inline constexpr std::int32_t kCmdLookFront = 102;
 
 // The raw value of an axis code (calibrated joystick axes, sliders, mouse
 // pointer); 0 for an unbound or unknown code or a missing device.
-float axis_raw(std::uint32_t code);
+float axis_raw(std::int32_t code);
 // raw × scale + intercept, 0 inside the dead zone.
 float axis_value(const AxisBinding& binding);
 // The throttle through the reverse zone: -1..0 below e = 0.325, 0 up to

@@ -121,17 +121,17 @@ TEST_F(Controls, ResetDevicesLoadsTheDefaultsOfTheDevice) {
     korv3::axis_bindings() = korv3::AxisBindings{};
     c.reset_devices(4);
     const korv3::AxisBinding& t = korv3::axis_bindings().axes[0];
-    EXPECT_EQ(t.code, 3u);
-    EXPECT_FLOAT_EQ(t.scale, -0.5f);
+    EXPECT_EQ(t.code, 3);
+    EXPECT_FLOAT_EQ(t.slope, -0.5f);
     EXPECT_FLOAT_EQ(t.intercept, 0.5f);
     EXPECT_FLOAT_EQ(t.dead_zone, 0.05f);
     c.reset_devices(1);
-    EXPECT_EQ(korv3::axis_bindings().axes[0].code, 0u);
-    EXPECT_FLOAT_EQ(korv3::axis_bindings().axes[0].scale, -0.5f) << "the mouse keeps the throttle's scale";
-    EXPECT_EQ(korv3::axis_bindings().axes[1].code, 9u);
+    EXPECT_EQ(korv3::axis_bindings().axes[0].code, 0);
+    EXPECT_FLOAT_EQ(korv3::axis_bindings().axes[0].slope, -0.5f) << "the mouse keeps the throttle's scale";
+    EXPECT_EQ(korv3::axis_bindings().axes[1].code, 9);
     korv3::axis_bindings().set_all(0, {1, 1.0f, 0.0f, 0.0f});
     c.reset_devices(4);
-    EXPECT_EQ(korv3::axis_bindings().axes[0].code, 1u) << "bindings of the player are kept";
+    EXPECT_EQ(korv3::axis_bindings().axes[0].code, 1) << "bindings of the player are kept";
 }
 
 }  // namespace
@@ -393,6 +393,27 @@ TEST_F(Controls, AnAiSourceIsDrivenByItsBrainThroughTheBrainInterface) {
         korv3::mech_player_refs() = korv3::MechPlayerRefs{};
     }
     EXPECT_EQ(korv3::ai_controls_live(), live);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, FreeLookForThePlayerWithoutACameraEndsInModeTwoAndOthersStayInOne) {
+    korv3::Torso torso;
+    v.torso = &torso;
+    c.device_flags = 1;
+    c.set_mode(1);
+    EXPECT_EQ(c.mode, 1u) << "not the player's vehicle";
+    EXPECT_EQ(torso.free_look, 1);
+    EXPECT_EQ(torso.twist_mode, 1);
+    korv3::mech_player_refs().vehicle = &v;
+    c.mode = 0;
+    c.set_mode(1);
+    EXPECT_EQ(c.mode, 2u);
+    EXPECT_EQ(torso.free_look, 0);
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    v.torso = nullptr;
 }
 
 }  // namespace
