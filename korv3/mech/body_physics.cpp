@@ -179,7 +179,10 @@ bool body_probe_query(VehicleRecord& v) {
             const float ny = c.hit.normal[1];
             // Vehicles, objects and special surfaces are told apart by
             // entries the wiring fills; without them every hit is world.
-            if (probe == kTopProbe && ny < kOverheadNormalLimit) {
+            if (vehicle_callbacks().vehicle_of_hit &&
+                vehicle_callbacks().vehicle_of_hit(c.hit.handle) != nullptr) {
+                l.list[kContactMech].push_back(c);
+            } else if (probe == kTopProbe && ny < kOverheadNormalLimit) {
                 l.list[kContactOverhead].push_back(c);
             } else if ((probe <= 5 && ny > -kWallNormalLimit && ny < kWallNormalLimit) ||
                        (airborne && probe <= 9 && ny < kWallNormalLimit)) {
@@ -257,6 +260,93 @@ void overhead_response(VehicleRecord& v, const BodyContact& c) {
     if (v.head != nullptr) v.head->apply_damage(0.002f, 0);
 }
 
+void mech_bump(VehicleRecord& v, const BodyContact& c) {
+    VehicleCallbacks& calls = vehicle_callbacks();
+    VehicleRecord* q = calls.vehicle_of_hit(c.hit.handle);
+    if (q != nullptr && q != &v && (v.block.friends & q->block.side) == 0) {
+        const float ms = v.max_speed != 0.0f ? v.max_speed * v.max_speed : 1.0f;
+        const float k =
+            0.02f * (v.world_velocity[0] * v.world_velocity[0] + v.world_velocity[2] * v.world_velocity[2]) /
+            ms;
+        v.contacted = q;
+        const float m = v.mass, mq = q->mass;
+        const float total = m + mq != 0.0f ? m + mq : 1.0f;
+        const float share = mq * k / total;
+        if (c.probe < 6 || c.probe == kTopProbe) {
+            if (v.torso != nullptr) {
+                v.torso->apply_damage(share * 0.5f, 0);
+                v.torso->apply_damage(share * 0.25f, 1);
+                v.torso->apply_damage(share * 0.25f, 2);
+            }
+        } else if (Leg* leg = v.legs[c.probe % 2]) {
+            leg->apply_damage(share, 0);
+        }
+        const float f = m / total;
+        const float w = v.bounce * f;
+        if (calls.bump_handover_test && calls.bump_handover_test(q)) {
+            if (calls.bump_handover)
+                calls.bump_handover(&v, q, f * k, v.world_velocity[0] * w, v.world_velocity[2] * w);
+        } else {
+            q->contacted = &v;
+            if (q->torso != nullptr) q->torso->apply_damage(f * k, 0);
+            q->world_velocity[0] += v.world_velocity[0] * w;
+            q->world_velocity[2] += v.world_velocity[2] * w;
+        }
+    }
+    v.physics_holds[1] = 1;
+    body_collide(v, c);
+}
+
+// Steps away from a vehicle standing closer than 9 units.
+void jump_off(VehicleRecord& v) {
+    VehicleCallbacks& calls = vehicle_callbacks();
+    if (!calls.nearby_count || !calls.nearby_entity) return;
+    const std::int32_t n = calls.nearby_count(&v);
+    void* candidate = nullptr;
+    for (std::int32_t i = 0; i < n && candidate == nullptr; ++i) {
+        void* e = calls.nearby_entity(&v, i);
+        if (e == nullptr) continue;
+        VehicleRecord* r = calls.vehicle_of_entity ? calls.vehicle_of_entity(e) : nullptr;
+        if (r != nullptr ? r != &v : (calls.usable_entity && calls.usable_entity(e))) candidate = e;
+    }
+    if (candidate == nullptr || !calls.entity_distance_sq ||
+        !(calls.entity_distance_sq(&v, candidate) < 81.0f))
+        return;
+    if (!calls.entity_distance || !calls.entity_relative) return;
+    (void)calls.entity_distance(&v, candidate);
+    float r[3] = {};
+    calls.entity_relative(&v, candidate, r);
+    float a[2] = {-r[0], -r[2]};
+    const float len = std::sqrt(a[0] * a[0] + a[1] * a[1]);
+    if (len != 0.0f) {
+        a[0] /= len;
+        a[1] /= len;
+    }
+    const float dist = calls.entity_distance(&v, candidate);
+    const float w = (9.0f - dist) * 1.1f;
+    const float step[3] = {w * a[0], 0.0f, w * a[1]};
+    float p[3];
+    if (mech_position(v, p)) {
+        for (int k = 0; k < 3; ++k) p[k] += step[k];
+        set_mech_position(v, p);
+    }
+    const float forward = std::fabs(v.local_velocity[2]);
+    v.push_velocity[0] += a[0] * 0.6f * forward;
+    v.push_velocity[2] += a[1] * 0.6f * forward;
+    const float t = mech_player_refs().frame_step;
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i) {
+        v.probe_world[i][0] += v.push_velocity[0] * t + step[0];
+        v.probe_world[i][1] += v.push_velocity[1] * t;
+        v.probe_world[i][2] += v.push_velocity[2] * t + step[2];
+    }
+    const float throttle = v.controls != nullptr ? v.controls->throttle : 0.0f;
+    const float turn = (1.0f - 0.8f * std::fabs(throttle)) * v.turning_speed * 1.8f;
+    const float side = r[2] * v.world_velocity[0] - r[0] * v.world_velocity[2];
+    v.angular_velocity[1] = side < 0.0f ? -turn : turn;
+    if (v.controls != nullptr) v.controls->throttle = v.controls->throttle * 0.1f;
+    v.physics_holds[1] = 1;
+}
+
 bool recheck_hits() {
     const Lists& l = lists();
     return !l.list[kContactSpecial].empty() || !l.list[kContactOverhead].empty() ||
@@ -279,6 +369,7 @@ std::uint8_t body_physics_step(VehicleRecord& v) {
     std::uint8_t& collided = v.physics_holds[3];
     if (!none) {
         Lists& l = lists();
+        if (!l.list[kContactMech].empty()) mech_bump(v, l.list[kContactMech].back());
         if (!l.list[kContactOverhead].empty()) {
             overhead_response(v, l.list[kContactOverhead].back());
             v.physics_holds[2] = 1;
@@ -289,10 +380,16 @@ std::uint8_t body_physics_step(VehicleRecord& v) {
         }
         clear_lists();
     }
-    if (collided == 0) {
-        // Jumping off nearby vehicles and the pending contact need the
-        // wiring's entries; without them the step ends here.
-        clear_lists();
+    if (v.physics_holds[0] == 0 && v.physics_holds[1] == 0 && collided == 0) {
+        jump_off(v);
+        if (v.physics_holds[1] == 0) {
+            // The pending contact of other modules needs the scene's frame
+            // count from the wiring; without it the step ends here.
+            keep_positions(v);
+            return 0;
+        }
+    }
+    if (v.physics_holds[0] == 0 && v.physics_holds[1] == 0 && collided == 0) {
         keep_positions(v);
         return 0;
     }

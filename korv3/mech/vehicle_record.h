@@ -116,6 +116,8 @@ struct VehicleRecord : EntityRecord {
     float max_speed = 20.0f;
     float turning_speed = 1.0f;
     float mass = 50.0f;
+    // The mech this one last bumped into (set by a bump).
+    VehicleRecord* contacted = nullptr;
     // The body physics' probe points in body space, in the world now and at
     // the last step.
     float probes[15][3] = {};

@@ -306,3 +306,69 @@ TEST_F(MotionPhysics, AWallWithNoHorizontalNormalChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Nearby {
+    float distance;
+    float relative[3];
+};
+Nearby g_nearby;
+int g_entity;
+
+void wire_nearby() {
+    auto& calls = korv3::vehicle_callbacks();
+    calls.nearby_count = [](korv3::VehicleRecord*) { return 1; };
+    calls.nearby_entity = [](korv3::VehicleRecord*, std::int32_t) -> void* { return &g_entity; };
+    calls.usable_entity = [](void*) { return true; };
+    calls.entity_distance_sq = [](korv3::VehicleRecord*, void*) {
+        return g_nearby.distance * g_nearby.distance;
+    };
+    calls.entity_distance = [](korv3::VehicleRecord*, void*) { return g_nearby.distance; };
+    calls.entity_relative = [](korv3::VehicleRecord*, void*, float* out) {
+        std::copy(g_nearby.relative, g_nearby.relative + 3, out);
+    };
+}
+
+TEST_F(MotionPhysics, AVehicleEightUnitsAwayPushesTheMechOffAndCutsItsThrottle) {
+    korv3::vehicle_callbacks().body_box = &box;
+    wire_nearby();
+    struct Case {
+        float distance;
+        bool pushed;
+    };
+    for (const Case& c : {Case{8.0f, true}, Case{9.1f, false}}) {
+        matrix[9] = matrix[10] = matrix[11] = 0.0f;
+        korv3::body_probe_setup(v);
+        g_nearby = {c.distance, {0.0f, 0.0f, c.distance}};  // straight ahead
+        controls.throttle = 1.0f;
+        korv3::body_physics_step(v);
+        EXPECT_EQ(v.physics_holds[1], c.pushed ? 1 : 0) << c.distance;
+        EXPECT_NEAR(matrix[11], c.pushed ? -1.1f : 0.0f, 1e-5f) << c.distance;
+        EXPECT_FLOAT_EQ(controls.throttle, c.pushed ? 0.1f : 1.0f) << c.distance;
+    }
+}
+
+korv3::VehicleRecord* g_other = nullptr;
+
+TEST_F(MotionPhysics, BumpingAnotherMechHandsItPartOfTheVelocity) {
+    korv3::vehicle_callbacks().segment_query = &wall_query;
+    korv3::vehicle_callbacks().body_box = &box;
+    korv3::VehicleRecord other;
+    other.block.side = 2;
+    g_other = &other;
+    korv3::vehicle_callbacks().vehicle_of_hit = [](std::uint32_t) { return g_other; };
+    matrix[11] = 3.5f;
+    korv3::body_probe_setup(v);
+    v.local_velocity[2] = v.world_velocity[2] = 10.0f;
+    matrix[11] = 4.5f;
+    korv3::body_physics_step(v);
+    EXPECT_EQ(v.physics_holds[1], 1);
+    EXPECT_EQ(v.contacted, &other);
+    EXPECT_EQ(other.contacted, &v);
+    // Equal masses: w = bounce × 0.5.
+    EXPECT_FLOAT_EQ(other.world_velocity[2], 10.0f * 0.1f * 0.5f);
+    g_other = nullptr;
+}
+
+}  // namespace
