@@ -18,6 +18,7 @@ namespace korv3 {
 namespace {
 
 std::unique_ptr<PlayerControls> g_player;
+PlayerCommandBinder g_binder = nullptr;
 
 // Moves v towards target at rate per second, snapping within 0.05.
 void approach(float& v, float target, float rate, float t) {
@@ -171,8 +172,23 @@ void MechControls::reset_devices(std::uint32_t flags) {
     }
 }
 
+const std::int32_t kPlayerCommandCodes[kPlayerCommandCount] = {
+    36, 27, 28, 29,  30, 31, 32, 33,  34,  35,  26,  37,  38,  39,  42,  43,  40, 44, 45, 46, 47, 48, 49, 50,
+    51, 52, 53, 57,  6,  7,  59, 58,  110, 107, 104, 116, 117, 165, 105, 71,  78, 77, 70, 76, 75, 72, 20, 21,
+    73, 74, 41, 153, 65, 22, 23, 118, 119, 146, 19,  62,  63,  64,  67,  166, 66, 68, 54, 55, 56, 82, 81, 79,
+    83, 84, 85, 86,  87, 88, 98, 99,  102, 103, 100, 101, 69,  161, 115, 89,  90, 93, 94, 95, 96, 92, 91,
+};
+
+void set_player_command_binder(PlayerCommandBinder binder) {
+    g_binder = binder;
+}
+
 PlayerControls* player_controls_create(std::uint32_t device_flags) {
-    if (!g_player) g_player = std::make_unique<PlayerControls>();
+    if (!g_player) {
+        g_player = std::make_unique<PlayerControls>();
+        if (g_binder != nullptr)
+            for (std::int32_t code : kPlayerCommandCodes) g_binder(code);
+    }
     g_player->reset_devices(device_flags);
     return g_player.get();
 }

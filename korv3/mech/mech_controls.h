@@ -133,8 +133,17 @@ public:
     float jump_input = 0.0f;
 };
 
+// The player commands whose presses reach the player's mech, in the order
+// they are bound.
+inline constexpr std::int32_t kPlayerCommandCount = 95;
+extern const std::int32_t kPlayerCommandCodes[kPlayerCommandCount];
+// Binds a command code to the player's press handler (the mission hooks'
+// bind_command, installed by the wiring); empty: nothing is bound.
+using PlayerCommandBinder = void (*)(std::int32_t code);
+void set_player_command_binder(PlayerCommandBinder binder);
+
 // The player controls: made once, then reset with the new device flags. The
-// first call registers the player command codes through `bind_command`.
+// first call binds the player command codes.
 PlayerControls* player_controls_create(std::uint32_t device_flags);
 PlayerControls* player_controls_get();
 

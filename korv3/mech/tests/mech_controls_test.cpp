@@ -417,3 +417,24 @@ TEST_F(Controls, FreeLookForThePlayerWithoutACameraEndsInModeTwoAndOthersStayInO
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::int32_t> g_bound;
+
+TEST(PlayerControlsCreate, TheFirstMakingBindsTheNinetyFiveCommandsOnce) {
+    korv3::set_player_command_binder([](std::int32_t code) { g_bound.push_back(code); });
+    korv3::axis_bindings() = korv3::AxisBindings{};
+    korv3::PlayerControls* first = korv3::player_controls_create(1);
+    korv3::PlayerControls* again = korv3::player_controls_create(4);
+    korv3::set_player_command_binder(nullptr);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(again->device_flags, 4u) << "a later making resets the flags";
+    ASSERT_EQ(g_bound.size(), 95u);
+    EXPECT_EQ(g_bound.front(), 36);
+    EXPECT_EQ(g_bound.back(), 91);
+    EXPECT_EQ(std::set<std::int32_t>(g_bound.begin(), g_bound.end()).size(), 95u) << "no code twice";
+    korv3::axis_bindings() = korv3::AxisBindings{};
+}
+
+}  // namespace
