@@ -97,6 +97,10 @@
 #include "korv3/engine/calls/pocket_callbacks.def"
 #undef KV3_CALL_TABLE
 
+#define KV3_CALL_TABLE korv3::ControlsCallbacks
+#include "korv3/engine/calls/controls_callbacks.def"
+#undef KV3_CALL_TABLE
+
 #define KV3_CALL_TABLE korv3::MechMotionCallbacks
 #include "korv3/engine/calls/mech_motion_callbacks.def"
 #undef KV3_CALL_TABLE
@@ -166,6 +170,7 @@ constinit korv3::MechSimCallbacks mech_sim_callbacks_table{};
 constinit korv3::VehicleFrameCallbacks vehicle_frame_callbacks_table{};
 constinit korv3::PocketCallbacks pocket_callbacks_table{};
 constinit korv3::MechMotionCallbacks mech_motion_callbacks_table{};
+constinit korv3::ControlsCallbacks controls_callbacks_table{};
 constinit korv3::MechAnimCallbacks mech_anim_callbacks_table{};
 constinit korv3::NodeMatrixCallbacks node_matrix_callbacks_table{};
 constinit korv3::ProjectileCallbacks projectile_callbacks_table{};
@@ -244,6 +249,9 @@ VehicleFrameCallbacks& vehicle_frame_callbacks() {
 }
 PocketCallbacks& pocket_callbacks() {
     return pocket_callbacks_table;
+}
+ControlsCallbacks& controls_callbacks() {
+    return controls_callbacks_table;
 }
 MechMotionCallbacks& mech_motion_callbacks() {
     return mech_motion_callbacks_table;

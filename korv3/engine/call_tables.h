@@ -104,7 +104,7 @@ using HitRecord = ::qcls::DiHit;
 using HitList = ::qcls::DiResults;
 struct HitBlock;
 struct Placement;
-struct GroundProbe;
+struct GroundRecord;
 struct FirepointList;
 struct AirstrikeLock;
 // What the body parts' and the vehicle record's tables speak of (korv3/mech).
@@ -112,6 +112,11 @@ struct VehicleRecord;
 class MechPart;
 struct SkinInstance;
 struct SurfaceHits;
+struct SegmentHits;
+struct JoystickState;
+struct JoystickCalibration;
+struct MouseState;
+class MechControls;
 
 // A scene node's block word: no block, the mark of a shot's own node, or a
 // hit-callback block. A tagged value, so the mark is never read as a block.
@@ -251,6 +256,12 @@ struct PocketCallbacks {
 };
 static_assert(sizeof(PocketCallbacks) == 16 * sizeof(void*));
 PocketCallbacks& pocket_callbacks();
+
+struct ControlsCallbacks {
+#include "korv3/engine/calls/controls_callbacks.def"
+};
+static_assert(sizeof(ControlsCallbacks) == 18 * sizeof(void*));
+ControlsCallbacks& controls_callbacks();
 
 struct MechMotionCallbacks {
 #include "korv3/engine/calls/mech_motion_callbacks.def"

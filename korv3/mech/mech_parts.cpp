@@ -363,7 +363,8 @@ bool Torso::load_armour(const std::int32_t* values) {
     return given;
 }
 
-void Torso::update(float) {
+void Torso::update(float t) {
+    twist_step(t);
     submerged_test();
 }
 

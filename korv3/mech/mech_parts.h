@@ -127,7 +127,68 @@ public:
     float side_structure[2] = {};
     float side_scale[2] = {1.0f, 1.0f};
     void* death_effects[2] = {nullptr, nullptr};
+
+    // ---- Twist and aim (korv3/mech/torso_twist.cpp).
+    void set_twist_inputs(float yaw, float look_yaw);
+    void set_pitch_inputs(float pitch, float look_pitch);
+    void set_mode(std::int32_t mode);
+    void set_free_look(bool on);
+    // Aims at a direction (null clears the aim); true when inside the limits.
+    bool aim_at(const float* direction, bool in_body_frame);
+    // The clamped aim: true when a limit acted.
+    bool aim_angles(float* out_direction, float* out_pitch, float* out_yaw);
+    // Clamps a body-frame direction into the arc; true when already inside.
+    bool clamp_to_arc(const float* direction, float* out) const;
+    // The twist, aim, kick, wobble and spring of one step.
+    void twist_step(float t);
+
+    // 1 twisted by inputs, 0 aimed when the aim flag is set, 2 held forward.
+    std::int32_t twist_mode = 0;
+    std::uint8_t aim_in_body = 0;
+    float aim_direction[3] = {};
+    float aim_cosine = 0.0f;
+    std::int32_t aim_flag = 0;
+    std::uint8_t position_control = 0;
+    std::uint8_t pitch_return = 0;
+    std::uint8_t free_look = 0;
+    float view_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float look_yaw = 0.0f;
+    float look_pitch = 0.0f;
+    float yaw_input = 0.0f;
+    float pitch_input = 0.0f;
+    float look_yaw_input = 0.0f;
+    float look_pitch_input = 0.0f;
+    float twist_kick = 0.0f;  // yaw kick from the arms' weapons
+    float kick_follower = 0.0f;
+    float hit_impulse[3] = {};
+    float wobble[3] = {};
+    float wobble_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float spring_velocity[3] = {};
+    float spring_angle[3] = {};
+    float aim_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    float pitch_down = -12.0f * 0.017453292f;
+    float pitch_up = 20.0f * 0.017453292f;
+    float yaw_limit = 100.0f * 0.017453292f;
+    float wobble_gains[3] = {};
+    float spring_rate = 0.0f;
+    float spring_damping = 0.0f;
+    float forward_direction[3] = {0.0f, 0.0f, -1.0f};
+    float flat_forward_direction[3] = {0.0f, 0.0f, -1.0f};
+    std::int32_t turn_to_torso = 0;
+    // The motor's sound (the vehicle's sound 4) while the twist moves.
+    void* motor_sound = nullptr;
+    // Whether a twist limit stopped the last rate step.
+    bool at_limit = false;
 };
+
+// Starts and stops the torso motor's sound; empty: silent.
+struct TorsoSoundCalls {
+    void* (*start)(VehicleRecord* vehicle, std::int32_t sound, float volume) = nullptr;
+    void (*stop)(VehicleRecord* vehicle, void* handle) = nullptr;
+};
+TorsoSoundCalls& torso_sound_calls();
 
 class Head : public MechPart {
 public:
@@ -150,6 +211,26 @@ public:
     void update(float t) override;
     void destroy(std::int32_t variant, std::int32_t blow_off) override;
     Hand* hand = nullptr;
+
+    // Holds the aim angles within the arm's limits, mirrored for the right
+    // arm (a2 in [-outer, -inner]).
+    void clamp_angles();
+    // A weapon of this arm fired: the arm kicks and the torso twists.
+    Torso* kick_arm(float amount);
+    float kick_angle_gain = 0.0f;
+    float kick_push = 0.0f;
+    float kick_twist = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float aim_rate = 0.0f;
+    float a1_min = 0.0f;
+    float a1_max = 0.0f;
+    float a2_inner = 0.0f;
+    float a2_outer = 0.0f;
+    float hand_share = 0.0f;
+    std::uint8_t hand_follows = 0;
+    // 0 left, 1 right.
+    std::int32_t side = 0;
 };
 
 class Calf : public MechPart {

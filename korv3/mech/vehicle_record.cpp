@@ -67,6 +67,10 @@ void set_world_point_query(WorldPointQuery query) {
     g_world_query = query;
 }
 
+WorldPointQuery world_point_query() {
+    return g_world_query;
+}
+
 void set_mech_body_build(MechBodyBuild build) {
     g_body_build = build;
 }

@@ -24,6 +24,7 @@ class MechAnim;
 class MechAction;
 class BlendAnim;
 class MechConfig;
+class MechControls;
 struct MechData;
 struct SkinInstance;
 struct WeaponGroups;
@@ -36,6 +37,8 @@ struct SurfaceHit {
 struct SurfaceHits {
     std::int32_t count = 0;
     SurfaceHit hits[24];
+    // The horizontal part (x, z) of each surface's normal; 0, 0 is level.
+    float slope[24][2] = {};
 };
 
 // The world's intersection database as the vehicle record asks it: the
@@ -43,6 +46,7 @@ struct SurfaceHits {
 // 0 when it ran. Empty: no world, no surfaces.
 using WorldPointQuery = std::int32_t (*)(float x, float y, float z, SurfaceHits* out);
 void set_world_point_query(WorldPointQuery query);
+WorldPointQuery world_point_query();
 
 // The player's references.
 struct MechPlayerRefs {
@@ -101,7 +105,25 @@ struct VehicleRecord : EntityRecord {
     // ---- 3. Control and link block.
     void* chat_panel = nullptr;
     void* controls_link = nullptr;
+    // Object hit, mech bumped, overhead contact, collided.
     std::uint8_t physics_holds[4] = {};
+    // The control source driving this record (not owned).
+    MechControls* controls = nullptr;
+    // The velocity given by pushes (slides, bumps), world axes.
+    float push_velocity[3] = {};
+    // The step values: the first is cleared by an overhead bounce, the
+    // second is the jump jets' lift (an upward speed).
+    float step_values[2] = {};
+    float max_speed = 20.0f;
+    float turning_speed = 1.0f;
+    float mass = 50.0f;
+    // The mech this one last bumped into (set by a bump).
+    VehicleRecord* contacted = nullptr;
+    // The body physics' probe points in body space, in the world now and at
+    // the last step.
+    float probes[15][3] = {};
+    float probe_world[15][3] = {};
+    float probe_last[15][3] = {};
     std::vector<MechPart*> hit_test;
 
     // ---- 4. Body parts, owned.
@@ -145,6 +167,15 @@ struct VehicleRecord : EntityRecord {
     float heat = 0.0f;
     float dissipation = 0.02f;
     float coolant = 1.0f;
+    // Heat added this step, cleared at the end of every heat step.
+    float heat_added = 0.0f;
+    // The two heat inputs (the jump flag and a second one).
+    std::uint8_t heat_inputs[2] = {};
+    // The warning machine (bits 0..2), the overheat machine (3..5), the
+    // override (24) and the shut-down mirror (25).
+    std::uint32_t heat_state = 0;
+    // t2 (overheat), t1 (warning), t3 (shut-down warning), game-clock seconds.
+    float heat_timers[3] = {};
     std::uint32_t motion_state = 1;
     std::uint32_t motion_state_before = 1;
     std::uint8_t airborne = 0;
@@ -198,6 +229,14 @@ struct VehicleRecord : EntityRecord {
     void move_to(const float* position);
     void sync_from_node();
     void integrate(float t);
+
+    // ---- Heat and shut-down. shutdown_flags: shut down, latch, shutting down.
+    void heat_step(float t);
+    void coolant_flush();
+    void set_override(std::uint8_t on);
+    bool is_shut_down() const;
+    void set_shut_down(std::int32_t on);
+    void shut_down_progress();
 
     // ---- Aiming: true when the aim notice accepts.
     bool aim_at(const float* point, void* out, bool check);

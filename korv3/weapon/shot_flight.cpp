@@ -194,7 +194,7 @@ void shot_home(WeaponDefinition* def, Shot* shot) {
 
     // Ground following.
     if (has_flag(def, kWeaponTetherGuided) || shot->ground_following != 0) {
-        GroundProbe ground;
+        GroundRecord ground;
         const bool found = p.ground_below != nullptr && p.ground_below(shot->position, &ground) != 0 &&
                            ground.found != 0;
         if (!found) {

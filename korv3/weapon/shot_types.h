@@ -27,7 +27,7 @@ inline constexpr int kMaxHits = qcls::kDiMaxHits;
 using HitList = qcls::DiResults;
 
 // The ground probe's answer: found (1) and the ground's hit record.
-struct GroundProbe {
+struct GroundRecord {
     std::uint8_t found = 0;
     HitRecord hit;
 };

@@ -262,7 +262,7 @@ inline void install_scene(Scene* installed) {
         list->count = static_cast<std::uint8_t>(best);
         return 0;
     };
-    p.ground_below = [](const float* at, korv3::GroundProbe* g) -> std::int32_t {
+    p.ground_below = [](const float* at, korv3::GroundRecord* g) -> std::int32_t {
         if (!scene()->has_ground) {
             g->found = 0;
             return 0;

@@ -1,0 +1,404 @@
+#include "korv3/mech/body_physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "draxel/qclass/object3d.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/ground_probe.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr std::int32_t kProbeCount = 11;
+constexpr std::int32_t kTopProbe = 10;
+
+struct Lists {
+    std::vector<BodyContact> list[kContactListCount];
+    bool empty = true;
+    std::uint32_t taken = 0;
+};
+Lists& lists() {
+    static Lists l;
+    return l;
+}
+
+void clear_lists() {
+    for (auto& l : lists().list) l.clear();
+}
+
+void to_world(const float* m, const float* p, float* out) {
+    for (int k = 0; k < 3; ++k) out[k] = p[0] * m[k] + p[1] * m[3 + k] + p[2] * m[6 + k] + m[9 + k];
+}
+
+// The mech's position: entry 4 of the motion table, else the transform's.
+bool mech_position(VehicleRecord& v, float* out) {
+    MechMotionCallbacks& motion = mech_motion_callbacks();
+    if (motion.vehicle_position) {
+        const float* p = motion.vehicle_position(&v);
+        if (p == nullptr) return false;
+        std::copy(p, p + 3, out);
+        return true;
+    }
+    if (v.transform == nullptr) return false;
+    std::copy(v.transform + 9, v.transform + 12, out);
+    return true;
+}
+
+// Moves the mech: entry 9 when filled, else its own transform.
+void set_mech_position(VehicleRecord& v, const float* p) {
+    VehicleCallbacks& calls = vehicle_callbacks();
+    if (calls.set_mech_position) {
+        calls.set_mech_position(&v, p);
+    } else if (v.transform != nullptr) {
+        std::copy(p, p + 3, v.transform + 9);
+        if (v.root != nullptr) qcls::object3d_set_translate(v.root, p[0], p[1], p[2]);
+    }
+}
+
+void move_by(VehicleRecord& v, const float* delta) {
+    float p[3];
+    if (mech_position(v, p)) {
+        for (int k = 0; k < 3; ++k) p[k] += delta[k];
+        set_mech_position(v, p);
+    }
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i)
+        for (int k = 0; k < 3; ++k) v.probe_world[i][k] += delta[k];
+}
+
+float left_foot_x(VehicleRecord& v) {
+    Foot* f = v.foot(0);
+    if (f == nullptr || f->node == nullptr) return 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    qcls::object3d_get_translate(f->node, &x, &y, &z);
+    return x;
+}
+
+}  // namespace
+
+const BodyContact* body_contacts(std::int32_t list, std::int32_t* count) {
+    if (list < 0 || list >= kContactListCount) {
+        if (count != nullptr) *count = 0;
+        return nullptr;
+    }
+    const auto& l = lists().list[list];
+    if (count != nullptr) *count = static_cast<std::int32_t>(l.size());
+    return l.data();
+}
+
+std::uint32_t body_probes_taken() {
+    return lists().taken;
+}
+
+void body_probe_setup(VehicleRecord& v) {
+    float box[6] = {};
+    if (vehicle_callbacks().body_box) vehicle_callbacks().body_box(&v, box);
+    const auto* probe = dynamic_cast<GroundProbe*>(v.ground);
+    const float minus_l = probe != nullptr ? -1.1f * probe->half_length : 2.0f * box[2];
+    const float plus_l = probe != nullptr ? 1.1f * probe->half_length : 2.0f * box[5];
+    const float waist = 0.4f * (box[1] + box[4]);
+    const float centre = (box[0] + box[3]) * 0.5f;
+    const float foot_x = left_foot_x(v);
+    const float rows[kProbeCount][3] = {
+        {box[0], waist, minus_l},
+        {centre, waist, minus_l},
+        {box[3], waist, minus_l},
+        {box[0], waist, plus_l},
+        {centre, waist, plus_l},
+        {box[3], waist, plus_l},
+        {foot_x, 0.75f, box[2]},
+        {-foot_x, 0.75f, box[2]},
+        {foot_x, 0.75f, -box[2]},
+        {-foot_x, 0.75f, -box[2]},
+        {centre, box[4], (box[2] + box[5]) * 0.5f},
+    };
+    v.probe_count = kProbeCount;
+    for (std::int32_t i = 0; i < kProbeCount; ++i) {
+        std::copy(rows[i], rows[i] + 3, v.probes[i]);
+        if (v.transform != nullptr) {
+            to_world(v.transform, v.probes[i], v.probe_world[i]);
+        } else {
+            std::copy(rows[i], rows[i] + 3, v.probe_world[i]);
+        }
+        std::copy(v.probe_world[i], v.probe_world[i] + 3, v.probe_last[i]);
+    }
+}
+
+bool body_probe_query(VehicleRecord& v) {
+    Lists& l = lists();
+    clear_lists();
+    const float* lv = v.local_velocity;
+    const float* pv = v.push_velocity;
+    const float speed2 =
+        lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2] + pv[0] * pv[0] + pv[1] * pv[1] + pv[2] * pv[2];
+    const float forward = lv[2];
+    const bool turning = std::fabs(3.3f * v.angular_velocity[1]) > std::fabs(forward);
+    std::uint32_t taken = 1u << kTopProbe;
+    if (speed2 > 0.0f) {
+        if (forward >= 0.0f) {
+            taken |= 0x38u;
+            if (turning) taken |= 0x05u;
+        } else {
+            taken |= 0x07u;
+            if (turning) taken |= 0x28u;
+        }
+        if (mech_player_refs().vehicle == &v) taken |= forward >= 0.0f ? 0x300u : 0xC0u;
+    } else if (turning) {
+        taken |= 0x2Du;
+    }
+    l.taken = taken;
+
+    float segments[kProbeCount * 6];
+    std::int32_t numbers[kProbeCount];
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < kProbeCount; ++i) {
+        if ((taken & (1u << i)) == 0) continue;
+        float* s = segments + count * 6;
+        std::copy(v.probe_last[i], v.probe_last[i] + 3, s);
+        std::copy(v.probe_world[i], v.probe_world[i] + 3, s + 3);
+        if (i == kTopProbe) s[1] = v.probe_world[0][1];
+        numbers[count++] = i;
+    }
+    SegmentHits results[kProbeCount];
+    // Without a segment query the world answers nothing.
+    if (vehicle_callbacks().segment_query) vehicle_callbacks().segment_query(segments, count, results);
+    const bool airborne = v.airborne != 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t probe = numbers[k];
+        const SegmentHits& r = results[k];
+        for (std::int32_t h = 0; h < std::clamp(r.count, 0, 32); ++h) {
+            BodyContact c;
+            c.hit = r.hits[h];
+            std::copy(segments + k * 6, segments + k * 6 + 3, c.start);
+            std::copy(segments + k * 6 + 3, segments + k * 6 + 6, c.end);
+            c.probe = probe;
+            const float ny = c.hit.normal[1];
+            // Vehicles, objects and special surfaces are told apart by
+            // entries the wiring fills; without them every hit is world.
+            if (vehicle_callbacks().vehicle_of_hit &&
+                vehicle_callbacks().vehicle_of_hit(c.hit.handle) != nullptr) {
+                l.list[kContactMech].push_back(c);
+            } else if (probe == kTopProbe && ny < kOverheadNormalLimit) {
+                l.list[kContactOverhead].push_back(c);
+            } else if ((probe <= 5 && ny > -kWallNormalLimit && ny < kWallNormalLimit) ||
+                       (airborne && probe <= 9 && ny < kWallNormalLimit)) {
+                l.list[kContactGroundWall].push_back(c);
+            }
+        }
+    }
+    l.empty = true;
+    for (auto& list : l.list) l.empty = l.empty && list.empty();
+    return l.empty;
+}
+
+void body_collide(VehicleRecord& v, const BodyContact& contact) {
+    const float* n3 = contact.hit.normal;
+    const float hl = std::sqrt(n3[0] * n3[0] + n3[2] * n3[2]);
+    if (hl == 0.0f) return;
+    const float* lv = v.local_velocity;
+    const float s = std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
+    const float n[2] = {n3[0] / hl, n3[2] / hl};
+    const float eh[2] = {contact.end[0] - contact.hit.point[0], contact.end[2] - contact.hit.point[2]};
+    const float p = eh[0] * n[0] + eh[1] * n[1];
+    float delta[3] = {0.0f, 0.0f, 0.0f};
+    float d[2];
+    if (p != 0.0f) {
+        delta[0] = -2.0f * p * n[0];
+        delta[2] = -2.0f * p * n[1];
+        d[0] = eh[0] - 2.0f * p * n[0];
+        d[1] = eh[1] - 2.0f * p * n[1];
+    } else {
+        delta[0] = -2.0f * eh[0];
+        delta[2] = -2.0f * eh[1];
+        d[0] = -eh[0];
+        d[1] = -eh[1];
+    }
+    move_by(v, delta);
+
+    // Slide along the surface.
+    const float dl = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    const float u[2] = {dl > 0.0f ? d[0] / dl : 0.0f, dl > 0.0f ? d[1] / dl : 0.0f};
+    const float vel[2] = {s * u[0], s * u[1]};
+    const float b = v.bounce * (n[0] * vel[0] + n[1] * vel[1]);
+    const float un[2] = {u[0] - n[0], u[1] - n[1]};
+    const float along = un[0] * vel[0] + un[1] * vel[1];
+    v.push_velocity[0] = un[0] * along + n[0] * b - v.world_velocity[0];
+    v.push_velocity[1] = 0.0f;
+    v.push_velocity[2] = un[1] * along + n[1] * b - v.world_velocity[2];
+
+    if (v.controls != nullptr) {
+        if (vehicle_callbacks().reverse_on_collision && vehicle_callbacks().reverse_on_collision(&v))
+            v.controls->throttle = -v.controls->throttle;
+        else
+            v.controls->throttle = v.controls->throttle * 0.1f;
+    }
+
+    const float c = eh[1] * vel[0] - eh[0] * vel[1];
+    v.angular_velocity[1] += c < 0.0f ? -s * v.turn_away : s * v.turn_away;
+
+    if (mech_player_refs().vehicle == &v && mech_player_refs().feedback != 0 && vehicle_callbacks().spin &&
+        v.max_speed != 0.0f)
+        vehicle_callbacks().spin(s / v.max_speed);
+}
+
+namespace {
+
+void overhead_response(VehicleRecord& v, const BodyContact& c) {
+    if (v.airborne == 0) return;  // the overhead object's box comes from the wiring
+    if (v.local_velocity[1] > 0.0f) {
+        v.local_velocity[1] *= -0.66f;
+        v.step_values[0] = v.step_values[1] = 0.0f;
+        if (auto* probe = dynamic_cast<GroundProbe*>(v.ground))
+            probe->set_vertical_speed(v.local_velocity[1]);
+        const float drop[3] = {0.0f, c.hit.point[1] - 0.11f - v.probe_world[kTopProbe][1], 0.0f};
+        move_by(v, drop);
+    }
+    if (v.head != nullptr) v.head->apply_damage(0.002f, 0);
+}
+
+void mech_bump(VehicleRecord& v, const BodyContact& c) {
+    VehicleCallbacks& calls = vehicle_callbacks();
+    VehicleRecord* q = calls.vehicle_of_hit(c.hit.handle);
+    if (q != nullptr && q != &v && (v.block.friends & q->block.side) == 0) {
+        const float ms = v.max_speed != 0.0f ? v.max_speed * v.max_speed : 1.0f;
+        const float k =
+            0.02f * (v.world_velocity[0] * v.world_velocity[0] + v.world_velocity[2] * v.world_velocity[2]) /
+            ms;
+        v.contacted = q;
+        const float m = v.mass, mq = q->mass;
+        const float total = m + mq != 0.0f ? m + mq : 1.0f;
+        const float share = mq * k / total;
+        if (c.probe < 6 || c.probe == kTopProbe) {
+            if (v.torso != nullptr) {
+                v.torso->apply_damage(share * 0.5f, 0);
+                v.torso->apply_damage(share * 0.25f, 1);
+                v.torso->apply_damage(share * 0.25f, 2);
+            }
+        } else if (Leg* leg = v.legs[c.probe % 2]) {
+            leg->apply_damage(share, 0);
+        }
+        const float f = m / total;
+        const float w = v.bounce * f;
+        if (calls.bump_handover_test && calls.bump_handover_test(q)) {
+            if (calls.bump_handover)
+                calls.bump_handover(&v, q, f * k, v.world_velocity[0] * w, v.world_velocity[2] * w);
+        } else {
+            q->contacted = &v;
+            if (q->torso != nullptr) q->torso->apply_damage(f * k, 0);
+            q->world_velocity[0] += v.world_velocity[0] * w;
+            q->world_velocity[2] += v.world_velocity[2] * w;
+        }
+    }
+    v.physics_holds[1] = 1;
+    body_collide(v, c);
+}
+
+// Steps away from a vehicle standing closer than 9 units.
+void jump_off(VehicleRecord& v) {
+    VehicleCallbacks& calls = vehicle_callbacks();
+    if (!calls.nearby_count || !calls.nearby_entity) return;
+    const std::int32_t n = calls.nearby_count(&v);
+    void* candidate = nullptr;
+    for (std::int32_t i = 0; i < n && candidate == nullptr; ++i) {
+        void* e = calls.nearby_entity(&v, i);
+        if (e == nullptr) continue;
+        VehicleRecord* r = calls.vehicle_of_entity ? calls.vehicle_of_entity(e) : nullptr;
+        if (r != nullptr ? r != &v : (calls.usable_entity && calls.usable_entity(e))) candidate = e;
+    }
+    if (candidate == nullptr || !calls.entity_distance_sq ||
+        !(calls.entity_distance_sq(&v, candidate) < 81.0f))
+        return;
+    if (!calls.entity_distance || !calls.entity_relative) return;
+    (void)calls.entity_distance(&v, candidate);
+    float r[3] = {};
+    calls.entity_relative(&v, candidate, r);
+    float a[2] = {-r[0], -r[2]};
+    const float len = std::sqrt(a[0] * a[0] + a[1] * a[1]);
+    if (len != 0.0f) {
+        a[0] /= len;
+        a[1] /= len;
+    }
+    const float dist = calls.entity_distance(&v, candidate);
+    const float w = (9.0f - dist) * 1.1f;
+    const float step[3] = {w * a[0], 0.0f, w * a[1]};
+    float p[3];
+    if (mech_position(v, p)) {
+        for (int k = 0; k < 3; ++k) p[k] += step[k];
+        set_mech_position(v, p);
+    }
+    const float forward = std::fabs(v.local_velocity[2]);
+    v.push_velocity[0] += a[0] * 0.6f * forward;
+    v.push_velocity[2] += a[1] * 0.6f * forward;
+    const float t = mech_player_refs().frame_step;
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i) {
+        v.probe_world[i][0] += v.push_velocity[0] * t + step[0];
+        v.probe_world[i][1] += v.push_velocity[1] * t;
+        v.probe_world[i][2] += v.push_velocity[2] * t + step[2];
+    }
+    const float throttle = v.controls != nullptr ? v.controls->throttle : 0.0f;
+    const float turn = (1.0f - 0.8f * std::fabs(throttle)) * v.turning_speed * 1.8f;
+    const float side = r[2] * v.world_velocity[0] - r[0] * v.world_velocity[2];
+    v.angular_velocity[1] = side < 0.0f ? -turn : turn;
+    if (v.controls != nullptr) v.controls->throttle = v.controls->throttle * 0.1f;
+    v.physics_holds[1] = 1;
+}
+
+bool recheck_hits() {
+    const Lists& l = lists();
+    return !l.list[kContactSpecial].empty() || !l.list[kContactOverhead].empty() ||
+           !l.list[kContactGroundWall].empty();
+}
+
+void keep_positions(VehicleRecord& v) {
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i)
+        std::copy(v.probe_world[i], v.probe_world[i] + 3, v.probe_last[i]);
+}
+
+}  // namespace
+
+std::uint8_t body_physics_step(VehicleRecord& v) {
+    std::fill(std::begin(v.physics_holds), std::end(v.physics_holds), std::uint8_t{0});
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i) {
+        if (v.transform != nullptr) to_world(v.transform, v.probes[i], v.probe_world[i]);
+    }
+    const bool none = body_probe_query(v);
+    std::uint8_t& collided = v.physics_holds[3];
+    if (!none) {
+        Lists& l = lists();
+        if (!l.list[kContactMech].empty()) mech_bump(v, l.list[kContactMech].back());
+        if (!l.list[kContactOverhead].empty()) {
+            overhead_response(v, l.list[kContactOverhead].back());
+            v.physics_holds[2] = 1;
+        }
+        if (!l.list[kContactGroundWall].empty()) {
+            body_collide(v, l.list[kContactGroundWall].back());
+            collided = 1;
+        }
+        clear_lists();
+    }
+    if (v.physics_holds[0] == 0 && v.physics_holds[1] == 0 && collided == 0) {
+        jump_off(v);
+        if (v.physics_holds[1] == 0) {
+            // The pending contact of other modules needs the scene's frame
+            // count from the wiring; without it the step ends here.
+            keep_positions(v);
+            return 0;
+        }
+    }
+    if (v.physics_holds[0] == 0 && v.physics_holds[1] == 0 && collided == 0) {
+        keep_positions(v);
+        return 0;
+    }
+    body_probe_query(v);
+    const bool still = recheck_hits();
+    clear_lists();
+    if (still) return 1;
+    keep_positions(v);
+    return 0;
+}
+
+}  // namespace korv3

@@ -1,0 +1,216 @@
+#pragma once
+// The control source of a vehicle: the one place the mech update asks each
+// step for its driving values (throttle, turn, torso rates, jump jets, fire).
+// The player's keys and axes, a remote player's state and an AI brain each
+// fill the same fields; `smooth` moves the current values towards their
+// targets. Main thread only.
+
+#include <cstdint>
+
+#include "draxel/qin/controls_file.h"
+
+namespace korv3 {
+
+struct VehicleRecord;
+
+// e^x from the bits of an f32: int(x × 12102200) added to the bits of 1.0f.
+// Differs from the old game: the integer is saturated, so a large argument
+// (a step time of 0 divided into a rate) gives 0 or the largest finite value
+// instead of wrapping into a wrong number.
+float fast_exp(float x);
+
+// Player command codes the control sources read.
+enum ControlCommand : std::int32_t {
+    kCmdTurnLeft = 2,
+    kCmdTurnRight = 3,
+    kCmdPitchUp = 4,
+    kCmdPitchDown = 5,
+    kCmdTwistLeft = 8,
+    kCmdTwistRight = 9,
+    kCmdJumpUp = 12,
+    kCmdThrottleUp = 24,
+    kCmdThrottleDown = 25,
+    kCmdThrottleReverse = 26,
+    kCmdThrottle1 = 27,
+    kCmdThrottle2 = 28,
+    kCmdThrottle0 = 36,
+    kCmdTrigger1 = 61,
+};
+
+// The four axis bindings (Throttle, Twist, Pitch, LR) {axis code, scale,
+// intercept, dead zone} and the defaults flag. The record is the one the
+// controls files read and write (it is handed to the input module on first
+// use). Axis codes: 0 none, 1..6 joystick X, Y, Z, Rx, Ry, Rz, 7 and 8 its
+// sliders, 9..11 mouse X, Y, Z.
+using AxisBinding = qin::AxisBinding;
+struct AxisBindings : qin::AxisBindings {
+    // 1 while the bindings are the device defaults.
+    std::uint8_t defaults = 1;
+    // Code, scale and intercept; the defaults flag kept.
+    void set(std::int32_t axis, std::int32_t code, float scale, float intercept);
+    void set_code(std::int32_t axis, std::int32_t code);
+    // All four values; the bindings are no longer the device defaults.
+    void set_all(std::int32_t axis, const AxisBinding& binding);
+};
+AxisBindings& axis_bindings();
+
+// The device records the axes read (controls callbacks 1 to 3).
+struct JoystickState {
+    float axes[6] = {};               // X, Y, Z, Rx, Ry, Rz
+    float sliders[2] = {};            // raw 0..65535
+    std::uint32_t hat = 0xFFFFFFFFu;  // hundredths of degrees; low 16 bits all set: centred
+};
+struct JoystickCalibration {
+    float offset[6] = {};
+    float scale[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+};
+struct MouseState {
+    float position[3] = {};  // pointer X, Y (-1..1) and the wheel
+    float delta[3] = {};     // their change this step
+};
+
+class MechControls {
+public:
+    virtual ~MechControls() = default;
+    virtual std::int32_t step(float t);
+    virtual void command(std::int32_t code);
+
+    std::int32_t smooth(float t);
+    void set_mode(std::uint32_t mode);
+    void stop();
+    void reset_inputs();
+    void reset_devices(std::uint32_t flags);
+
+    std::uint32_t device_flags = 0;
+    std::uint32_t mode = 2;
+    float throttle = 0.0f;
+    float turn = 0.0f;
+    float pitch_rate = 0.0f;
+    float twist_rate = 0.0f;
+    float jump = 0.0f;
+    float jump_sideways = 0.0f;
+    float jump_forward = 0.0f;
+    float pitch_offset = 0.0f;
+    float twist_offset = 0.0f;
+    std::uint8_t fire = 0;
+    std::uint32_t change_request = 0;
+    std::uint8_t axis_throttle = 0;
+    std::uint8_t jump_latch = 0;
+    std::uint8_t throttle_held = 0;
+    std::uint8_t auto_centre = 1;
+    float last_axis_throttle = 0.0f;
+    std::uint8_t axis_seen = 0;
+    float throttle_target = 0.0f;
+    float turn_target = 0.0f;
+    float jump_target = 0.0f;
+    std::uint8_t reverse = 0;
+    std::uint32_t last_hat = 1;
+    std::uint8_t drive_flags[2] = {0, 1};
+    VehicleRecord* vehicle = nullptr;
+    // Pointer deltas X and Y, then the reticle position X and Y (-1..1).
+    float pointer[4] = {};
+
+    // The vehicle's rates (throttle down, throttle up, turn), per second.
+    float throttle_down_rate = 3.0f;
+    float throttle_up_rate = 1.0f;
+    float turn_rate = 4.0f;
+};
+
+// The throttle target clamped to -1..1; the reverse flag from its sign (kept
+// for 0). False for a positive value.
+bool set_drive_axis(MechControls& controls, float value);
+
+// The player's keyboard, mouse and joystick; one at a time.
+class PlayerControls : public MechControls {
+public:
+    std::int32_t step(float t) override;
+    void command(std::int32_t code) override;
+    // The analog inputs of this step (the axes fill them).
+    float throttle_input = 0.0f;
+    float turn_input = 0.0f;
+    float pitch_input = 0.0f;
+    float twist_input = 0.0f;
+    float jump_input = 0.0f;
+};
+
+// The player commands whose presses reach the player's mech, in the order
+// they are bound.
+inline constexpr std::int32_t kPlayerCommandCount = 95;
+extern const std::int32_t kPlayerCommandCodes[kPlayerCommandCount];
+// Binds a command code to the player's press handler (the mission hooks'
+// bind_command, installed by the wiring); empty: nothing is bound.
+using PlayerCommandBinder = void (*)(std::int32_t code);
+void set_player_command_binder(PlayerCommandBinder binder);
+
+// The player controls: made once, then reset with the new device flags. The
+// first call binds the player command codes.
+PlayerControls* player_controls_create(std::uint32_t device_flags);
+PlayerControls* player_controls_get();
+
+// The squad command menu laid over the player's controls (its parent): the
+// mech keeps moving under the keys, the throttle keys 1 to 4 choose menu
+// items, and closing hands every driving value back.
+class PocketControls : public PlayerControls {
+public:
+    std::int32_t step(float t) override;
+    void command(std::int32_t code) override;
+
+    std::int32_t saved_value = -1;
+    // Bit 0 keeps jump and fire working while the menu is open.
+    std::uint32_t options = 0;
+    MechControls* parent = nullptr;
+    PlayerControls* saved_player = nullptr;
+    std::int32_t order_code = 2;
+};
+
+// The open menu: its control source (null when closed) and the chosen
+// lancemate's handle.
+struct PocketState {
+    PocketControls* open = nullptr;
+    std::uint32_t chosen = 0;
+    std::int32_t cleared = 0;
+};
+PocketState& pocket_state();
+
+// Opens the menu over controls that drive a vehicle; else the given controls.
+MechControls* pocket_open(MechControls* controls, std::uint32_t device_flags);
+// Closes it: the parent, or the pocket controls when they drive no vehicle.
+MechControls* pocket_close(PocketControls* pocket, bool delete_it);
+// The player's step without the analog axes.
+void pocket_input(PocketControls& controls, float t);
+
+// A remote player's mech: the network writes its targets; its step smooths.
+class NetControls : public MechControls {};
+
+// ---- Analog axes.
+// Look commands the joystick hat issues.
+inline constexpr std::int32_t kCmdLookLeft = 98;
+inline constexpr std::int32_t kCmdLookRight = 99;
+inline constexpr std::int32_t kCmdLookUp = 100;
+inline constexpr std::int32_t kCmdLookDown = 101;
+inline constexpr std::int32_t kCmdLookFront = 102;
+
+// The raw value of an axis code (calibrated joystick axes, sliders, mouse
+// pointer); 0 for an unbound or unknown code or a missing device.
+float axis_raw(std::int32_t code);
+// raw × scale + intercept, 0 inside the dead zone.
+float axis_value(const AxisBinding& binding);
+// The throttle through the reverse zone: -1..0 below e = 0.325, 0 up to
+// 0.425, 0..1 above.
+float throttle_axis_value(const AxisBinding& binding);
+struct AxisReading {
+    float throttle = 0.0f;
+    float turn = 0.0f;
+    float pitch_rate = 0.0f;
+    float twist_rate = 0.0f;
+    float pitch_offset = 0.0f;
+    float twist_offset = 0.0f;
+    bool throttle_read = false;
+};
+void read_axes(MechControls& controls, float t, AxisReading& out);
+
+// Whether a command's state has a bit of the pressed mask (3), read through
+// entry 0 of the controls callbacks (the input module's state when empty).
+bool command_pressed(std::int32_t code);
+
+}  // namespace korv3

@@ -1,0 +1,185 @@
+// The heat model on a fake clock: cooling by the heat sinks, the warning and
+// overheat machines of the player's mech, the coolant flush and the AI's
+// death by heat.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "draxel/qutil/game_rand.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_heat.h"
+#include "korv3/mech/vehicle_record.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 30.0f;
+
+struct Event {
+    float time;
+    std::int32_t what;  // a sound number, or -1 death
+};
+std::vector<Event> g_events;
+int g_handle = 0;
+
+void* start(korv3::VehicleRecord*, std::int32_t sound) {
+    g_events.push_back({korv3::mech_player_refs().clock, sound});
+    return &g_handle;
+}
+void death(korv3::VehicleRecord*, std::int32_t) {
+    g_events.push_back({korv3::mech_player_refs().clock, -1});
+}
+
+float first(std::int32_t what) {
+    for (const Event& e : g_events)
+        if (e.what == what) return e.time;
+    return -1.0f;
+}
+
+class Heat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::switches() = korv3::Switches{};
+        korv3::heat_calls() = korv3::HeatCalls{};
+        korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+        korv3::random_state() = korv3::RandomState{};
+        korv3::game_srand(7);
+        g_events.clear();
+        v.controls = &controls;
+        controls.vehicle = &v;
+    }
+    void TearDown() override {
+        korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+        korv3::heat_calls() = korv3::HeatCalls{};
+    }
+    // One step on the fake clock.
+    void tick() {
+        korv3::mech_player_refs().clock += kStep;
+        v.heat_step(kStep);
+        v.shut_down_progress();
+    }
+    korv3::VehicleRecord v;
+    korv3::MechControls controls;
+};
+
+TEST_F(Heat, DissipationByHeatSinksThrottleAndShutDown) {
+    struct Case {
+        const char* what;
+        std::int32_t sinks;
+        std::uint8_t doubles;
+        bool player;
+        float throttle;
+        std::uint8_t shutting_down;
+        float per_second;
+    };
+    const Case cases[] = {
+        {"10 single sinks", 10, 0, false, 0.0f, 0, 1.25f},
+        {"10 double sinks", 10, 1, false, 0.0f, 0, 2.5f},
+        {"player at full throttle: 0.6 of it", 10, 0, true, 1.0f, 0, 0.75f},
+        {"player at 0.6 throttle: unchanged", 10, 0, true, 0.6f, 0, 1.25f},
+        {"shutting down: three times", 10, 0, true, 0.0f, 1, 3.75f},
+    };
+    for (const Case& c : cases) {
+        korv3::VehicleRecord r;
+        korv3::MechControls k;
+        k.throttle = c.throttle;
+        r.controls = &k;
+        r.heat_sinks = c.sinks;
+        r.double_sinks = c.doubles;
+        r.shutdown_flags[2] = c.shutting_down;
+        korv3::mech_player_refs().mech = c.player ? &r : nullptr;
+        r.heat = 1.9f;
+        for (int i = 0; i < 10; ++i) r.heat_step(kStep);
+        EXPECT_NEAR(1.9f - r.heat, c.per_second / 3.0f, 1e-4f) << c.what;
+    }
+}
+
+TEST_F(Heat, APlayerHeldHotWarnsShutsDownRestartsAndDiesOnTheTablesTimes) {
+    korv3::heat_calls().sound_start = &start;
+    korv3::heat_calls().heat_death = &death;
+    korv3::mech_player_refs().mech = &v;
+    v.heat_sinks = 0;  // the heat stays where the test puts it
+    v.detail_bits = 1;
+    controls.throttle_target = 0.5f;
+    v.heat = 1.0f;
+    for (int i = 0; i < 30 * 5; ++i) tick();
+    const float warn = first(20);
+    ASSERT_GT(warn, 0.0f) << "the shut-down warning above 0.95";
+    EXPECT_GT(first(5), 0.0f) << "the heat warning above 0.7";
+    const float down = first(21);
+    EXPECT_NEAR(down - warn, 4.0f, 2 * kStep) << "shut down 4 s after the warning";
+    EXPECT_TRUE(v.is_shut_down());
+    EXPECT_EQ(v.shutdown_flags[2], 1) << "standing: shutting down";
+    EXPECT_FLOAT_EQ(controls.throttle_target, 0.0f) << "the controls were stopped";
+
+    // Cooled below 0.4: the restart waits for t2, 3 s after the shut-down.
+    v.heat = 0.3f;
+    for (int i = 0; i < 30 * 4 && v.is_shut_down(); ++i) tick();
+    EXPECT_FALSE(v.is_shut_down());
+    const float up = first(7);
+    EXPECT_NEAR(up - down, 3.0f, 2 * kStep) << "engine up once the overheat timer ran out";
+
+    // At 2.0 the player's mech dies in the same step.
+    v.heat = 2.0f;
+    tick();
+    EXPECT_NEAR(first(-1), korv3::mech_player_refs().clock, 1e-6f);
+}
+
+TEST_F(Heat, WithNoCriticalsAtTwoTheMechIsSpared) {
+    korv3::heat_calls().heat_death = &death;
+    korv3::mech_player_refs().mech = &v;
+    v.heat_sinks = 0;
+    v.no_criticals = 1;
+    v.heat = 2.0f;
+    tick();
+    EXPECT_EQ(first(-1), -1.0f);
+    EXPECT_EQ(korv3::heat_overheat_stage(v.heat_state), 0u);
+}
+
+TEST_F(Heat, AnAiMechNeverWarnsAndDiesOnlyAtTwo) {
+    korv3::heat_calls().sound_start = &start;
+    korv3::heat_calls().heat_death = &death;
+    v.heat_sinks = 0;
+    v.heat = 1.99f;
+    for (int i = 0; i < 30 * 6; ++i) tick();
+    EXPECT_TRUE(g_events.empty());
+    v.heat = 2.0f;
+    tick();
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].what, -1);
+}
+
+TEST_F(Heat, TheWarningStartsStrictlyAboveSevenTenths) {
+    korv3::heat_calls().sound_start = &start;
+    korv3::mech_player_refs().mech = &v;
+    v.heat_sinks = 0;
+    v.heat = 0.7f;
+    tick();
+    EXPECT_EQ(first(5), -1.0f);
+    v.heat = 0.71f;
+    tick();
+    EXPECT_GT(first(5), 0.0f);
+}
+
+TEST_F(Heat, TwoCoolantFlushes) {
+    v.heat = 1.5f;
+    v.coolant = 1.0f;
+    v.coolant_flush();
+    EXPECT_FLOAT_EQ(v.heat, 0.0f);
+    EXPECT_FLOAT_EQ(v.coolant, 0.25f);
+    v.coolant_flush();
+    EXPECT_FLOAT_EQ(v.heat, 0.0f);
+    EXPECT_FLOAT_EQ(v.coolant, 0.25f);
+}
+
+TEST_F(Heat, HeatSwitchedOffStaysCold) {
+    korv3::heat_calls().heat_option = [] { return false; };
+    v.heat = 1.0f;
+    v.heat_inputs[0] = 1;
+    tick();
+    EXPECT_FLOAT_EQ(v.heat, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// The ground probe on a stub height field and the body physics against a
+// stub wall: climbing, sliding, the ground choice, the climb flag and the
+// push back from a wall.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/body_physics.h"
+#include "korv3/mech/ground_probe.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 30.0f;
+constexpr float kPi = 3.14159265358979f;
+
+// The stub world: a plane rising along +z at the given angle, or a scripted
+// list of surfaces under every point.
+struct StubGround {
+    float angle = 0.0f;
+    std::vector<korv3::SurfaceHit> fixed;
+    bool use_fixed = false;
+    float height(float z) const { return z * std::tan(angle); }
+};
+StubGround g_ground;
+
+std::int32_t stub_query(float, float, float z, korv3::SurfaceHits* out) {
+    if (g_ground.use_fixed) {
+        out->count = static_cast<std::int32_t>(g_ground.fixed.size());
+        for (std::size_t i = 0; i < g_ground.fixed.size(); ++i) {
+            out->hits[i] = g_ground.fixed[i];
+            out->slope[i][0] = out->slope[i][1] = 0.0f;
+        }
+        return 0;
+    }
+    out->count = 1;
+    out->hits[0] = {g_ground.height(z), 0};
+    out->slope[0][0] = 0.0f;
+    out->slope[0][1] = -std::sin(g_ground.angle);
+    return 0;
+}
+
+class MotionPhysics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::switches() = korv3::Switches{};
+        korv3::switches().rate_fixes = 0;
+        korv3::aim_callbacks() = korv3::AimCallbacks{};
+        korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
+        korv3::mech_motion_callbacks() = korv3::MechMotionCallbacks{};
+        korv3::set_world_point_query(&stub_query);
+        korv3::ground_world() = korv3::GroundWorld{};
+        g_ground = StubGround{};
+        v.transform = matrix;
+        v.detail_bits = 16;
+        v.motion_state = 1;
+        v.controls = &controls;
+        controls.vehicle = &v;
+    }
+    void TearDown() override {
+        v.ground = nullptr;
+        korv3::set_world_point_query(nullptr);
+        korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
+    }
+    void place(float z) {
+        matrix[9] = 0.0f;
+        matrix[10] = g_ground.height(z);
+        matrix[11] = z;
+    }
+    // One step of the mech's motion with the probe: the probe gives the
+    // vertical speed, the body moves by its velocity.
+    bool move(korv3::GroundProbe& p, float forward, float t = kStep) {
+        // The mech update consumes the pushes of each step.
+        v.push_velocity[0] = v.push_velocity[1] = v.push_velocity[2] = 0.0f;
+        v.local_velocity[2] = forward;
+        const bool airborne = p.step(t);
+        matrix[11] += forward * t + v.push_velocity[2] * t;
+        matrix[10] += v.local_velocity[1] * t;
+        return airborne;
+    }
+
+    float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    korv3::VehicleRecord v;
+    korv3::MechControls controls;
+};
+
+TEST_F(MotionPhysics, AMechClimbsATwentyDegreeSlopeForThreeHundredStepsWithoutLeavingTheGround) {
+    g_ground.angle = 20.0f * kPi / 180.0f;
+    std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+    v.ground = probe.get();
+    place(0.0f);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_FALSE(move(*probe, 6.0f)) << "airborne at step " << i;
+        ASSERT_FALSE(probe->sliding()) << "a 20 degree slope holds, step " << i;
+    }
+    EXPECT_NEAR(matrix[11], 60.0f, 1e-2f);
+    EXPECT_NEAR(matrix[10], g_ground.height(matrix[11]), 0.5f) << "the body rides the slope";
+    // Both skis lean back to the slope: the sine of its angle, within the
+    // 35 degree limit.
+    for (int side = 0; side < 2; ++side)
+        EXPECT_NEAR(probe->tilt_sine[side], -std::sin(g_ground.angle), 1e-3f);
+}
+
+TEST_F(MotionPhysics, OnAFortyDegreeSlopeTheSkisHoldTheirLimitAndTheBodySlidesDown) {
+    g_ground.angle = 40.0f * kPi / 180.0f;
+    std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+    v.ground = probe.get();
+    place(0.0f);
+    const float start = matrix[11];
+    for (int i = 0; i < 30; ++i) {
+        move(*probe, 0.0f);
+        ASSERT_TRUE(probe->sliding()) << "step " << i;
+        ASSERT_LT(v.push_velocity[2], 0.0f) << "pushed down the slope, step " << i;
+    }
+    EXPECT_LT(matrix[11], start);
+    for (int side = 0; side < 2; ++side)
+        EXPECT_FLOAT_EQ(std::fabs(probe->tilt_sine[side]), korv3::kSkiTiltLimit);
+}
+
+TEST_F(MotionPhysics, GroundChoiceByClearanceWaterAndTheFloor) {
+    // Height of the body 10: clearance 7 above the column at 0.
+    struct Case {
+        const char* what;
+        std::vector<korv3::SurfaceHit> hits;
+        float ground;
+        float water;
+        std::uint32_t in_water;
+    };
+    const Case cases[] = {
+        {"no hit: the column's own height", {}, 0.0f, -300.0f, 0},
+        {"the highest within the clearance", {{5.0f, 0}, {-2.0f, 0}, {6.9f, 0}}, 6.9f, -300.0f, 0},
+        {"all above the clearance: the lowest of them", {{9.0f, 0}, {8.0f, 0}}, 8.0f, -300.0f, 0},
+        {"nothing above -250: the floor of -250", {{-260.0f, 0}}, -250.0f, -300.0f, 0},
+        {"water is not ground", {{3.0f, 1}, {-1.0f, 0}}, -1.0f, 3.0f, 1},
+    };
+    for (const Case& c : cases) {
+        g_ground.use_fixed = true;
+        g_ground.fixed = c.hits;
+        std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+        v.ground = probe.get();
+        matrix[9] = matrix[10] = matrix[11] = 0.0f;
+        probe->step(kStep);
+        EXPECT_FLOAT_EQ(probe->ground[6], c.ground) << c.what;
+        EXPECT_FLOAT_EQ(probe->water_level[6], c.water) << c.what;
+        EXPECT_EQ(probe->in_water[6], c.in_water) << c.what;
+        v.ground = nullptr;
+    }
+}
+
+TEST_F(MotionPhysics, TheClimbFlagIsSetAboveTwentyUnitsASecond) {
+    g_ground.use_fixed = true;
+    struct Case {
+        float rise;  // ground above the column, in one step of 1/30
+        std::uint8_t climb;
+    };
+    // 0.6 in 1/30 s is 18; 0.7 is 21; far below the snap at 3.
+    for (const Case& c : {Case{0.6f, 0}, Case{0.7f, 1}}) {
+        g_ground.fixed = {{c.rise, 0}};
+        std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+        v.ground = probe.get();
+        matrix[9] = matrix[10] = matrix[11] = 0.0f;
+        probe->step(kStep);
+        EXPECT_EQ(probe->climb[6], c.climb) << c.rise;
+        v.ground = nullptr;
+    }
+}
+
+TEST_F(MotionPhysics, PartialProbingCopiesTheCentreToEveryColumn) {
+    g_ground.use_fixed = true;
+    g_ground.fixed = {{1.5f, 0}};
+    v.detail_bits = 0;
+    std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+    v.ground = probe.get();
+    probe->step(kStep);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(probe->ground[i], probe->ground[6]);
+        EXPECT_FLOAT_EQ(probe->new_height[i], probe->new_height[6]);
+    }
+}
+
+TEST_F(MotionPhysics, AStepTimeOfZeroLeavesEveryValueFinite) {
+    // Differs from the old game: the divisions by the step time used to
+    // give infinities.
+    for (float angle : {0.0f, 20.0f, 40.0f}) {
+        g_ground.angle = angle * kPi / 180.0f;
+        std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+        v.ground = probe.get();
+        place(0.0f);
+        matrix[10] += 0.5f;
+        for (int i = 0; i < 3; ++i) probe->step(0.0f);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_TRUE(std::isfinite(probe->speed[i])) << angle;
+            EXPECT_TRUE(std::isfinite(probe->new_height[i])) << angle;
+        }
+        for (float p : v.push_velocity) EXPECT_TRUE(std::isfinite(p)) << angle;
+        EXPECT_TRUE(std::isfinite(v.local_velocity[1]));
+        v.ground = nullptr;
+    }
+}
+
+TEST_F(MotionPhysics, ZonesOfASkiWithAndWithoutTheFixes) {
+    g_ground.use_fixed = true;
+    g_ground.fixed = {{0.0f, 0}};
+    std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+    v.ground = probe.get();
+    probe->step(kStep);
+    // Mark each left column's contact to tell the zones apart.
+    for (int i = 0; i < 3; ++i) probe->contact[i].soil = 100 + i;
+    struct Case {
+        std::uint8_t fixes;
+        float x;
+        std::int32_t soil;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 102},  // at the middle column: the +z end without the fixes
+        {1, 0.0f, 101},  // with them, the middle zone
+        {1, -2.9f, 100}, {1, 2.9f, 102}, {1, 1.4f, 101},
+    };
+    for (const Case& c : cases) {
+        korv3::switches().fixes = c.fixes;
+        korv3::GroundContact out;
+        probe->height_at(0, c.x, &out);
+        EXPECT_EQ(out.soil, c.soil) << int(c.fixes) << " " << c.x;
+    }
+}
+
+// ---- Body physics against a wall across +z at z = 10, facing back.
+
+constexpr float kWallZ = 10.0f;
+
+void wall_query(const float* segments, std::int32_t count, korv3::SegmentHits* results) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float* s = segments + i * 6;
+        results[i].count = 0;
+        if ((s[2] - kWallZ) * (s[5] - kWallZ) > 0.0f || s[2] == s[5]) continue;
+        const float f = (kWallZ - s[2]) / (s[5] - s[2]);
+        korv3::SegmentHit& h = results[i].hits[results[i].count++];
+        h.normal[0] = 0.0f;
+        h.normal[1] = 0.0f;
+        h.normal[2] = -1.0f;
+        for (int k = 0; k < 3; ++k) h.point[k] = s[k] + (s[3 + k] - s[k]) * f;
+    }
+}
+
+void box(korv3::VehicleRecord*, float* out) {
+    const float b[6] = {-2.0f, 0.0f, -3.0f, 2.0f, 8.0f, 3.0f};
+    std::copy(b, b + 6, out);
+}
+
+TEST_F(MotionPhysics, AMechRunningIntoAWallIsPushedBackAndItsThrottleCutToATenth) {
+    korv3::vehicle_callbacks().segment_query = &wall_query;
+    korv3::vehicle_callbacks().body_box = &box;
+    matrix[11] = 3.5f;  // the front probes at z + 6
+    korv3::body_probe_setup(v);
+    EXPECT_FLOAT_EQ(v.probes[4][2], 6.0f) << "twice the box's z max without a ground probe";
+    controls.throttle = 0.8f;
+    v.local_velocity[2] = 10.0f;
+    v.world_velocity[2] = 10.0f;
+    matrix[11] = 4.5f;  // the front probes cross the wall
+    EXPECT_EQ(korv3::body_physics_step(v), 0) << "the response leaves no contact";
+    EXPECT_EQ(v.physics_holds[3], 1);
+    EXPECT_FLOAT_EQ(controls.throttle, 0.8f * 0.1f);
+    EXPECT_LT(matrix[11], 4.0f) << "moved back out by twice the penetration";
+    EXPECT_LT(v.push_velocity[2], 0.0f) << "pushed back from the wall";
+    EXPECT_LT(v.probe_world[4][2], kWallZ);
+}
+
+TEST_F(MotionPhysics, ProbeChoiceByMotion) {
+    korv3::vehicle_callbacks().body_box = &box;
+    korv3::body_probe_setup(v);
+    struct Case {
+        float forward;
+        float yaw;
+        std::uint32_t taken;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 1u << 10},             // still: the vertical segment only
+        {0.0f, 1.0f, (1u << 10) | 0x2Du},   // turning on the spot
+        {5.0f, 0.0f, (1u << 10) | 0x38u},   // forward
+        {5.0f, 2.0f, (1u << 10) | 0x3Du},   // forward and turning
+        {-5.0f, 0.0f, (1u << 10) | 0x07u},  // backward
+    };
+    for (const Case& c : cases) {
+        v.local_velocity[2] = c.forward;
+        v.angular_velocity[1] = c.yaw;
+        korv3::body_probe_query(v);
+        EXPECT_EQ(korv3::body_probes_taken(), c.taken) << c.forward << " " << c.yaw;
+    }
+}
+
+TEST_F(MotionPhysics, AWallWithNoHorizontalNormalChangesNothing) {
+    korv3::BodyContact c;
+    c.hit.normal[0] = 0.0f;
+    c.hit.normal[1] = 1.0f;
+    c.hit.normal[2] = 0.0f;
+    controls.throttle = 0.5f;
+    v.local_velocity[2] = 4.0f;
+    korv3::body_collide(v, c);
+    EXPECT_FLOAT_EQ(controls.throttle, 0.5f);
+    EXPECT_FLOAT_EQ(v.push_velocity[2], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+struct Nearby {
+    float distance;
+    float relative[3];
+};
+Nearby g_nearby;
+int g_entity;
+
+void wire_nearby() {
+    auto& calls = korv3::vehicle_callbacks();
+    calls.nearby_count = [](korv3::VehicleRecord*) { return 1; };
+    calls.nearby_entity = [](korv3::VehicleRecord*, std::int32_t) -> void* { return &g_entity; };
+    calls.usable_entity = [](void*) { return true; };
+    calls.entity_distance_sq = [](korv3::VehicleRecord*, void*) {
+        return g_nearby.distance * g_nearby.distance;
+    };
+    calls.entity_distance = [](korv3::VehicleRecord*, void*) { return g_nearby.distance; };
+    calls.entity_relative = [](korv3::VehicleRecord*, void*, float* out) {
+        std::copy(g_nearby.relative, g_nearby.relative + 3, out);
+    };
+}
+
+TEST_F(MotionPhysics, AVehicleEightUnitsAwayPushesTheMechOffAndCutsItsThrottle) {
+    korv3::vehicle_callbacks().body_box = &box;
+    wire_nearby();
+    struct Case {
+        float distance;
+        bool pushed;
+    };
+    for (const Case& c : {Case{8.0f, true}, Case{9.1f, false}}) {
+        matrix[9] = matrix[10] = matrix[11] = 0.0f;
+        korv3::body_probe_setup(v);
+        g_nearby = {c.distance, {0.0f, 0.0f, c.distance}};  // straight ahead
+        controls.throttle = 1.0f;
+        korv3::body_physics_step(v);
+        EXPECT_EQ(v.physics_holds[1], c.pushed ? 1 : 0) << c.distance;
+        EXPECT_NEAR(matrix[11], c.pushed ? -1.1f : 0.0f, 1e-5f) << c.distance;
+        EXPECT_FLOAT_EQ(controls.throttle, c.pushed ? 0.1f : 1.0f) << c.distance;
+    }
+}
+
+korv3::VehicleRecord* g_other = nullptr;
+
+TEST_F(MotionPhysics, BumpingAnotherMechHandsItPartOfTheVelocity) {
+    korv3::vehicle_callbacks().segment_query = &wall_query;
+    korv3::vehicle_callbacks().body_box = &box;
+    korv3::VehicleRecord other;
+    other.block.side = 2;
+    g_other = &other;
+    korv3::vehicle_callbacks().vehicle_of_hit = [](std::uint32_t) { return g_other; };
+    matrix[11] = 3.5f;
+    korv3::body_probe_setup(v);
+    v.local_velocity[2] = v.world_velocity[2] = 10.0f;
+    matrix[11] = 4.5f;
+    korv3::body_physics_step(v);
+    EXPECT_EQ(v.physics_holds[1], 1);
+    EXPECT_EQ(v.contacted, &other);
+    EXPECT_EQ(other.contacted, &v);
+    // Equal masses: w = bounce × 0.5.
+    EXPECT_FLOAT_EQ(other.world_velocity[2], 10.0f * 0.1f * 0.5f);
+    g_other = nullptr;
+}
+
+}  // namespace
