@@ -1,0 +1,531 @@
+#include "korv3/animevents/anim_event_handlers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+
+namespace korv3 {
+
+namespace {
+
+using qeff::AnimEntry;
+using qeff::AnimSequence;
+using qeff::ev_get;
+using qeff::ev_put;
+
+constexpr int kDone = 2;
+constexpr int kRunning = 1;
+constexpr int kMoved = 0;
+constexpr float kFallLimit = 15.0f;
+constexpr float kBounceKeep = 0.2f;
+constexpr float kScaleFloor = 0.001f;
+constexpr float kOpacityOff = 0.00001f;
+constexpr std::uint32_t kBlendFlag = 0x8;
+
+AnimViewQueries g_view;
+
+bool first_call(const AnimSequence* s) {
+    return s->state == qeff::kSeqEntering;
+}
+
+// A record is read only as far as the runner's load check vouches for: every
+// handler first asks that the record holds its kind's fields.
+bool long_enough(const std::uint8_t* ev) {
+    const qeff::AnimEvent h = qeff::ev_header(ev);
+    return h.length >= qeff::anim_event_min_length(h.kind);
+}
+
+qcls::Node* node_at(AnimEntry* e, std::int32_t index) {
+    return qeff::anim_event_node(e, index);
+}
+
+bool is_object(qcls::Node* n) {
+    float x, y, z;
+    return n != nullptr && qcls::object3d_get_translate(n, &x, &y, &z) == 0;
+}
+
+// A node's world point of a node-space offset; the offset itself without a node.
+void world_point(qcls::Node* n, const float* offset, float* out) {
+    float p[3] = {0, 0, 0};
+    if (n != nullptr) qcls::node_world_position(n, p);
+    for (int i = 0; i < 3; ++i) out[i] = p[i] + offset[i];
+}
+
+void set_opacity(qcls::Node* n, float value) {
+    if (!is_object(n)) return;
+    qcls::Object3dData* d = qcls::object3d_data(n);
+    if (value < kOpacityOff) {
+        d->flags &= ~kBlendFlag;
+        d->alpha = std::max(value, 0.0f);
+        return;
+    }
+    d->flags |= kBlendFlag;
+    d->alpha = std::min(value, 1.0f);
+}
+
+float opacity_of(qcls::Node* n) {
+    float a = 1.0f;
+    if (is_object(n)) qcls::object3d_get_alpha(n, &a);
+    return a;
+}
+
+// A sequence index kept in the record, bounded by the entry's list.
+AnimSequence* sequence_at(AnimEntry* e, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= e->sequences.size()) return nullptr;
+    return &e->sequences[static_cast<std::size_t>(index)];
+}
+
+AnimEntry* definition_at(std::int32_t index) {
+    auto& defs = qeff::anim_table().defs;
+    if (index < 1 || static_cast<std::size_t>(index) >= defs.size()) return nullptr;
+    return defs[static_cast<std::size_t>(index)].get();
+}
+
+// Ends the sequence at once: the runner moves on by the current record's
+// length, so the current record is placed that far before the data's end.
+int finish_sequence(AnimSequence* s, const std::uint8_t* ev) {
+    const std::uint32_t len = qeff::ev_header(ev).length;
+    s->current = static_cast<std::int32_t>(s->data.size() >= len ? s->data.size() - len : 0);
+    return kDone;
+}
+
+// Goes on at the record after the one at `at`, or ends the sequence.
+int continue_after(AnimSequence* s, std::size_t at, const std::uint8_t* ev) {
+    const std::size_t next = at + qeff::ev_header(s->data.data() + at).length;
+    if (next + qeff::kEventHeaderSize > s->data.size()) return finish_sequence(s, ev);
+    s->current = static_cast<std::int32_t>(next);
+    return kMoved;
+}
+
+// The offset of the next record after `from` whose kind is in `kinds`; -1 at the end.
+std::int64_t next_of(const AnimSequence* s, std::size_t from, std::initializer_list<std::uint8_t> kinds) {
+    std::size_t at = from + qeff::ev_header(s->data.data() + from).length;
+    while (at + qeff::kEventHeaderSize <= s->data.size()) {
+        const qeff::AnimEvent h = qeff::ev_header(s->data.data() + at);
+        if (std::find(kinds.begin(), kinds.end(), h.kind) != kinds.end()) return static_cast<std::int64_t>(at);
+        if (h.length == 0) return -1;
+        at += h.length;
+    }
+    return -1;
+}
+
+float next_random() {
+    qeff::AnimTable& t = qeff::anim_table();
+    const int i = ((t.random_index % qeff::kRandomCount) + qeff::kRandomCount) % qeff::kRandomCount;
+    t.random_index = (i + 1) % qeff::kRandomCount;
+    return t.random[i];
+}
+
+bool cover_test(qcls::Node* node, const float* position, float value) {
+    const auto& cb = qeff::anim_event_callbacks();
+    if (cb.condition_query == nullptr) return false;
+    std::int32_t answer = 0;
+    return cb.condition_query(cb.context, node, position, value, &answer) == 0 && answer != 0;
+}
+
+// Every bit set in the condition must hold.
+bool condition_holds(AnimEntry* e, const std::uint8_t* ev) {
+    const std::uint32_t cond = ev_get<std::uint32_t>(ev, 12);
+    const std::int32_t node_index = ev_get<std::int32_t>(ev, 16);
+    const float value = ev_get<float>(ev, 20);
+    const qeff::AnimTable& t = qeff::anim_table();
+    const bool camera = t.reference_known != 0;
+    if ((cond & 0x1) && !(value >= next_random())) return false;
+    if (cond & 0x2) {
+        if (!camera) return false;
+        float p[3] = {0, 0, 0};
+        if (e->root == nullptr || qcls::node_world_position(e->root, p) != 0) p[0] = p[1] = p[2] = 0;
+        const float dx = p[0] - t.reference[0], dy = p[1] - t.reference[1], dz = p[2] - t.reference[2];
+        const float d2 = (e->root == nullptr) ? 0.0f : dx * dx + dy * dy + dz * dz;
+        if (!(value >= d2)) return false;
+    }
+    if ((cond & 0x4) && !(t.detail >= static_cast<std::int32_t>(value))) return false;
+    if ((cond & 0x8) && !(camera && cover_test(nullptr, t.reference, value))) return false;
+    if (cond & 0x10) {
+        qcls::Node* n = node_at(e, node_index);
+        float p[3] = {0, 0, 0};
+        if (n) qcls::node_world_position(n, p);
+        if (!cover_test(n, p, value)) return false;
+    }
+    if ((cond & 0x20) && !(g_view.hw_fog && g_view.hw_fog())) return false;
+    if ((cond & 0x40) && !(g_view.first_person && g_view.first_person())) return false;
+    if ((cond & 0x80) && !(camera && value > t.reference[1])) return false;
+    if (cond & 0x100) {
+        qcls::Node* n = node_at(e, node_index);
+        float p[3];
+        if (n == nullptr || qcls::node_world_position(n, p) != 0 || !(value > p[1])) return false;
+    }
+    return true;
+}
+
+void play_static_sound(AnimEntry* e, std::int32_t index, const float* at, float volume) {
+    const auto& cb = qeff::anim_event_callbacks();
+    if (index < 0 || static_cast<std::size_t>(index) >= e->static_sounds.size()) return;
+    const std::uint64_t sound = e->static_sounds[static_cast<std::size_t>(index)].handle;
+    if (at != nullptr) {
+        if (cb.play_sound_at) cb.play_sound_at(cb.context, sound, at, volume);
+    } else if (cb.play_sound) {
+        cb.play_sound(cb.context, sound, volume);
+    }
+}
+
+}  // namespace
+
+AnimViewQueries& anim_view_queries() {
+    return g_view;
+}
+
+bool surface_below(const float* p, float depth, AnimSurface* out) {
+    const auto& cb = qeff::anim_event_callbacks();
+    if (cb.ground_query == nullptr) return false;
+    std::vector<AnimSurface> list;
+    cb.ground_query(cb.context, qeff::anim_table().world, p[0], p[1] + depth, p[2], &list);
+    if (list.empty()) return false;
+    AnimSurface best = list.front();
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        const AnimSurface& s = list[i];
+        if (std::fabs(s.height - p[1]) < std::fabs(best.height - p[1]) && s.height <= p[1] + 10.0f) best = s;
+    }
+    *out = best;
+    return true;
+}
+
+int anim_ev_sound(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev) || qeff::anim_table().sounds_enabled == 0) return kDone;
+    const std::int32_t sound = ev_get<std::int16_t>(ev, 12);
+    const std::int32_t node_index = ev_get<std::int16_t>(ev, 14);
+    const float offset[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
+    qcls::Node* n = node_index > 0 ? node_at(e, node_index) : nullptr;
+    if (n != nullptr) {
+        float p[3];
+        world_point(n, offset, p);
+        play_static_sound(e, sound, p, 1.0f);
+    } else {
+        play_static_sound(e, sound, nullptr, 1.0f);
+    }
+    return kDone;
+}
+
+int anim_ev_active_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::int32_t index = ev_get<std::int16_t>(ev, 16);
+    qcls::Node* n = index == -100 ? e->root : (index > 0 ? node_at(e, index) : nullptr);
+    if (n != nullptr) gwNodeSetActive(n, ev_get<std::uint32_t>(ev, 12) != 0 ? 1u : 0u);
+    return kDone;
+}
+
+int anim_ev_translate_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 28));
+    if (!is_object(n)) return kDone;
+    const float offset[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
+    const std::int32_t base_index = ev_get<std::int16_t>(ev, 30);
+    qcls::Node* base = (base_index > 0 || base_index == -200) ? node_at(e, base_index) : nullptr;
+    float p[3];
+    if (base != nullptr) {
+        world_point(base, offset, p);
+    } else {
+        std::memcpy(p, offset, sizeof p);
+    }
+    if (ev_get<std::uint32_t>(ev, 12) & 1u) {
+        qcls::object3d_translate(n, p[0], p[1], p[2]);
+    } else {
+        qcls::object3d_set_translate(n, p[0], p[1], p[2]);
+    }
+    return kDone;
+}
+
+int anim_ev_scale_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 24));
+    if (is_object(n)) qcls::object3d_set_scale(n, ev_get<float>(ev, 12), ev_get<float>(ev, 16), ev_get<float>(ev, 20));
+    return kDone;
+}
+
+int anim_ev_rotate_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 28));
+    if (!is_object(n)) return kDone;
+    const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
+    float a[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
+    if (flags & 0x2) {
+        const std::int32_t base_index = ev_get<std::int16_t>(ev, 30);
+        qcls::Node* base = (base_index > 0 || base_index == -200) ? node_at(e, base_index) : nullptr;
+        float b[3] = {0, 0, 0};
+        if (is_object(base)) qcls::object3d_get_rotate(base, &b[0], &b[1], &b[2]);
+        qcls::object3d_set_rotate(n, a[0] + b[0], a[1] + b[1], a[2] + b[2]);
+    } else if (flags & 0x1) {
+        qcls::object3d_rotate(n, a[0], a[1], a[2]);
+    } else {
+        qcls::object3d_set_rotate(n, a[0], a[1], a[2]);
+    }
+    return kDone;
+}
+
+int anim_ev_motion_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
+    qcls::Node* n = node_at(e, ev_get<std::int32_t>(ev, 16));
+    const float run_time = ev_get<float>(ev, 140);
+    float c = 0;
+    const int r = qeff::anim_time_budget(s, run_time, &c);
+    if (!is_object(n)) return r;
+    auto v3 = [ev](std::size_t at) {
+        return std::array<float, 3>{ev_get<float>(ev, at), ev_get<float>(ev, at + 4), ev_get<float>(ev, at + 8)};
+    };
+    if (first_call(s)) {
+        if (flags & 4) {
+            const auto f = v3(104);
+            qcls::object3d_set_scale(n, f[0], f[1], f[2]);
+        }
+        if (flags & 2) {
+            const auto f = v3(68);
+            qcls::object3d_set_rotate(n, f[0], f[1], f[2]);
+        }
+        if (flags & 1) {
+            const auto f = v3(32);
+            qcls::object3d_set_translate(n, f[0], f[1], f[2]);
+        }
+        if (flags & 8) set_opacity(n, ev_get<float>(ev, 20));
+    }
+    if (r == kDone) {
+        if (flags & 4) {
+            const auto t = v3(116);
+            qcls::object3d_set_scale(n, t[0], t[1], t[2]);
+        }
+        if (flags & 2) {
+            const auto t = v3(80);
+            qcls::object3d_set_rotate(n, t[0], t[1], t[2]);
+        }
+        if (flags & 1) {
+            const auto t = v3(44);
+            qcls::object3d_set_translate(n, t[0], t[1], t[2]);
+        }
+        if (flags & 8) set_opacity(n, ev_get<float>(ev, 24));
+        return kDone;
+    }
+    if (flags & 1) {
+        const auto d = v3(56);
+        qcls::object3d_translate(n, d[0] * c, d[1] * c, d[2] * c);
+    }
+    if (flags & 2) {
+        const auto d = v3(92);
+        qcls::object3d_rotate(n, d[0] * c, d[1] * c, d[2] * c);
+    }
+    if (flags & 4) {
+        const auto d = v3(128);
+        float sc[3];
+        qcls::object3d_get_scale(n, &sc[0], &sc[1], &sc[2]);
+        for (int i = 0; i < 3; ++i) sc[i] = std::max(sc[i] + d[static_cast<std::size_t>(i)] * c, kScaleFloor);
+        qcls::object3d_set_scale(n, sc[0], sc[1], sc[2]);
+    }
+    if (flags & 8) set_opacity(n, opacity_of(n) + ev_get<float>(ev, 28) * c);
+    return r;
+}
+
+int anim_ev_opacity_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::int32_t index = ev_get<std::int16_t>(ev, 20);
+    qcls::Node* n = index == -100 ? e->root : node_at(e, index);
+    if (!is_object(n)) return kDone;
+    const std::uint16_t state = ev_get<std::uint16_t>(ev, 12);
+    qcls::Object3dData* d = qcls::object3d_data(n);
+    if (state == 0) d->flags &= ~kBlendFlag;
+    if (state == 1) d->flags |= kBlendFlag;
+    if (ev_get<std::uint16_t>(ev, 14) == 1) d->alpha = ev_get<float>(ev, 16);
+    return kDone;
+}
+
+int anim_ev_opacity_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qcls::Node* n = node_at(e, ev_get<std::int32_t>(ev, 12));
+    float c = 0;
+    const int r = qeff::anim_time_budget(s, ev_get<float>(ev, 32), &c);
+    if (!is_object(n)) return r;
+    qcls::Object3dData* d = qcls::object3d_data(n);
+    auto apply_state = [d](std::uint16_t state) {
+        if (state == 0) d->flags &= ~kBlendFlag;
+        if (state == 1) d->flags |= kBlendFlag;
+    };
+    if (first_call(s)) {
+        apply_state(ev_get<std::uint16_t>(ev, 16));
+        d->alpha = ev_get<float>(ev, 20);
+    }
+    if (r == kDone) {
+        apply_state(ev_get<std::uint16_t>(ev, 18));
+        d->alpha = ev_get<float>(ev, 24);
+        return kDone;
+    }
+    d->alpha += ev_get<float>(ev, 28) * c;
+    return r;
+}
+
+// Sequences are named in the record and the found index kept at 44.
+AnimSequence* named_sequence(AnimEntry* e, std::uint8_t* ev) {
+    std::int32_t index = ev_get<std::int32_t>(ev, 44);
+    if (AnimSequence* s = sequence_at(e, index)) return s;
+    char name[33] = {};
+    std::memcpy(name, ev + 12, 32);
+    for (std::size_t i = 0; i < e->sequences.size(); ++i) {
+        if (std::strncmp(e->sequences[i].name, name, 32) == 0) {
+            index = static_cast<std::int32_t>(i);
+            ev_put<std::int32_t>(ev, 44, index);
+            return &e->sequences[i];
+        }
+    }
+    return nullptr;
+}
+
+int anim_ev_call_sequence(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (AnimSequence* s = named_sequence(e, ev); s && s->state == qeff::kSeqDormant) s->state = qeff::kSeqEntering;
+    return kDone;
+}
+
+int anim_ev_stop_sequence(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (AnimSequence* s = named_sequence(e, ev)) s->state = qeff::kSeqDone;
+    return kDone;
+}
+
+// Animations are named in the record and the found index kept at 44.
+AnimEntry* named_animation(std::uint8_t* ev) {
+    const std::int32_t index = ev_get<std::int32_t>(ev, 44);
+    if (AnimEntry* a = definition_at(index)) return a;
+    char name[33] = {};
+    std::memcpy(name, ev + 12, 32);
+    AnimEntry* a = qeff::anim_by_name(name);
+    if (a != nullptr) ev_put<std::int32_t>(ev, 44, qeff::anim_index_of(a));
+    return a;
+}
+
+int anim_ev_stop_animation(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (AnimEntry* a = named_animation(ev)) qeff::anim_stop(a);
+    return kDone;
+}
+
+int anim_ev_reset_animation(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (AnimEntry* a = named_animation(ev)) qeff::anim_reset(a, a->root, 1);
+    return kDone;
+}
+
+int anim_ev_invalidate_animation(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (AnimEntry* a = named_animation(ev)) qeff::anim_invalidate(a);
+    return kDone;
+}
+
+int anim_ev_loop(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
+    s->loop_count = static_cast<std::uint16_t>(s->loop_count + 1);
+    s->total_time += s->sequence_time;
+    if (flags & 1u) {
+        const std::int16_t count = ev_get<std::int16_t>(ev, 16);
+        if (count != -1 && s->loop_count == static_cast<std::uint16_t>(count)) {
+            s->state = qeff::kSeqDone;
+            return kDone;
+        }
+    }
+    if (flags & 2u) {
+        const float run_time = ev_get<float>(ev, 16);
+        if (run_time >= 0 && s->total_time >= run_time) {
+            s->state = qeff::kSeqDone;
+            return kDone;
+        }
+    }
+    e->run_time = std::min(e->run_time, 86400.0f);
+    const std::uint16_t loops = s->loop_count;
+    const float total = s->total_time;
+    const std::uint8_t state = s->state;
+    s->restart();
+    s->loop_count = loops;
+    s->total_time = total;
+    s->state = state;
+    return kMoved;
+}
+
+int anim_ev_if(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (condition_holds(e, ev)) return kDone;
+    std::size_t at = static_cast<std::size_t>(s->current);
+    for (;;) {
+        const std::int64_t next = next_of(s, at, {qeff::kEvElse, qeff::kEvElseif, qeff::kEvEndif});
+        if (next < 0) return finish_sequence(s, ev);
+        at = static_cast<std::size_t>(next);
+        const std::uint8_t* r = s->data.data() + at;
+        if (r[0] == qeff::kEvElseif) {
+            if (!long_enough(r) || !condition_holds(e, r)) continue;
+        }
+        return continue_after(s, at, ev);
+    }
+}
+
+int anim_ev_else(AnimEntry*, AnimSequence* s, std::uint8_t* ev) {
+    const std::int64_t endif = next_of(s, static_cast<std::size_t>(s->current), {qeff::kEvEndif});
+    if (endif < 0) return finish_sequence(s, ev);
+    s->current = static_cast<std::int32_t>(endif);
+    return kMoved;
+}
+
+int anim_ev_endif(AnimEntry*, AnimSequence*, std::uint8_t*) {
+    return kDone;
+}
+
+int anim_ev_callback(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if (e->owner_callback) e->owner_callback(e, e->owner_data, ev_get<std::int32_t>(ev, 12));
+    return kDone;
+}
+
+int anim_ev_detonate_weapon(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    // Differs from the old game: the weapon's name is read only up to the
+    // node field at 22, so a name without its terminating zero stays in its field.
+    const std::size_t len = strnlen(reinterpret_cast<const char*>(ev + 12), 10);
+    char weapon[11] = {};
+    std::memcpy(weapon, ev + 12, len);
+    const std::int32_t index = ev_get<std::int16_t>(ev, 22);
+    const float offset[3] = {ev_get<float>(ev, 24), ev_get<float>(ev, 28), ev_get<float>(ev, 32)};
+    qcls::Node* n = (index > 0 || index == -200) ? node_at(e, index) : nullptr;
+    float p[3];
+    world_point(n, offset, p);
+    const auto& cb = qeff::anim_event_callbacks();
+    if (cb.detonate_weapon) cb.detonate_weapon(cb.context, weapon, p);
+    return kDone;
+}
+
+void install_anim_event_handlers() {
+    auto& ops = qeff::anim_event_ops().ops;
+    ops[qeff::kEvSound] = anim_ev_sound;
+    ops[qeff::kEvObjectActiveState] = anim_ev_active_state;
+    ops[7] = anim_ev_translate_state;
+    ops[8] = anim_ev_scale_state;
+    ops[9] = anim_ev_rotate_state;
+    ops[10] = anim_ev_object_motion;
+    ops[11] = anim_ev_motion_from_to;
+    ops[13] = anim_ev_opacity_state;
+    ops[14] = anim_ev_opacity_from_to;
+    ops[qeff::kEvCallSequence] = anim_ev_call_sequence;
+    ops[qeff::kEvStopSequence] = anim_ev_stop_sequence;
+    ops[qeff::kEvStopAnimation] = anim_ev_stop_animation;
+    ops[qeff::kEvResetAnimation] = anim_ev_reset_animation;
+    ops[qeff::kEvInvalidateAnimation] = anim_ev_invalidate_animation;
+    ops[qeff::kEvLoop] = anim_ev_loop;
+    ops[qeff::kEvIf] = anim_ev_if;
+    ops[qeff::kEvElse] = anim_ev_else;
+    ops[qeff::kEvElseif] = anim_ev_else;
+    ops[qeff::kEvEndif] = anim_ev_endif;
+    ops[qeff::kEvCallback] = anim_ev_callback;
+    ops[qeff::kEvDetonateWeapon] = anim_ev_detonate_weapon;
+}
+
+}  // namespace korv3
