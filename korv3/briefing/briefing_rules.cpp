@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
+
 namespace korv3 {
 
 namespace {
@@ -126,6 +129,68 @@ void reallocate(Store& s, Store& g, Store& c, std::int32_t k, Store& overflow) {
     overflow.replace_with(q);
     g.add_all(p);
     c.add_all(q);
+}
+
+MechStock definition_stock(std::int32_t mech) {
+    MechStock answer;
+    const MechDefinition* d = mech_definition(mech);
+    if (d == nullptr) return answer;
+    answer.has_definition = true;
+    if (d->configs && !d->configs->configs.empty()) answer.first_stock = d->configs->configs.front().get();
+    return answer;
+}
+
+namespace {
+
+// A configuration set with the store: the replaced one's items go back into
+// it and the new one's items are taken from it.
+void set_with_store(MechSlot& unit, std::unique_ptr<MechConfig> config, Store& store) {
+    if (unit.config) {
+        for (const auto& item : unit.config->items) store.add_copy(item.get(), item->count);
+    }
+    unit.config.reset();
+    if (!config) return;
+    for (const auto& item : config->items) store.remove_count(item.get(), item->count);
+    unit.set_config(std::move(config));
+}
+
+}  // namespace
+
+void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
+    std::int32_t m = unit.mech;
+    if (m == -1) return;
+    if (!keeping) {
+        while (store.find_base(m) == nullptr) {
+            m = (m + 1) % kStockMechs;
+            if (m == unit.mech) {
+                m = -1;
+                break;
+            }
+        }
+    }
+    const MechStock s = m == -1 ? MechStock{} : stock(m);
+    if (m == -1 || !s.has_definition) {
+        unit.mech = -1;
+        unit.config.reset();
+        return;
+    }
+    if (unit.config && unit.config->chassis != m) set_with_store(unit, nullptr, store);
+    unit.mech = m;
+    if (unit.config) {
+        if (keeping) return;
+        auto copy = config_copy_store(unit.config->name.c_str(), *unit.config, &store, false);
+        set_with_store(unit, std::move(copy), store);
+        store.remove_base(m);
+        return;
+    }
+    if (s.first_stock == nullptr) return;
+    auto copy = config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false);
+    if (keeping) {
+        unit.set_config(std::move(copy));
+        return;
+    }
+    set_with_store(unit, std::move(copy), store);
+    store.remove_base(m);
 }
 
 std::filesystem::path briefing_map_folder(const std::string& named, const std::filesystem::path& images_folder) {

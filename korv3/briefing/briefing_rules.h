@@ -10,6 +10,7 @@
 #include <string>
 
 #include "korv3/mechconfig/store.h"
+#include "korv3/pilot/game.h"
 
 namespace korv3 {
 
@@ -54,6 +55,23 @@ inline constexpr std::int32_t kFieldBaseMechs = 2;
 // field base, and the salvage store `c`; what did not fit into `g` is also
 // left in `overflow` for the reallocation list. `s` is emptied.
 void reallocate(Store& s, Store& g, Store& c, std::int32_t field_bases, Store& overflow);
+
+// What fitting a unit needs to know of a mech's definition: whether it has
+// one, and its first stock configuration (null when it has none).
+struct MechStock {
+    bool has_definition = false;
+    const MechConfig* first_stock = nullptr;
+};
+using MechStockFn = MechStock (*)(std::int32_t mech);
+// The loaded definitions' answer.
+MechStock definition_stock(std::int32_t mech);
+
+// Fits a unit to the store once the mission has loaded: a unit whose mech the
+// store no longer holds takes the next mech (by index, wrapping after the
+// nineteenth) that it holds, or none; its configuration is cut to what the
+// store holds and taken from it with one chassis. With `keeping` (the lance of
+// the campaign's last mission) the unit keeps its mech and configuration.
+void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock = definition_stock);
 
 // The briefing file names its map pictures' folder in the old game's form
 // ("..\data\common\images\maps"); it is the game's own images folder's

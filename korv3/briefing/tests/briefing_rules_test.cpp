@@ -117,3 +117,60 @@ TEST(BriefingMapFolder, TheOldNameMapsIntoTheImagesFolderOnly) {
 
 }  // namespace
 }  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+// Mechs 2 and 5 have definitions; mech 5's first stock configuration holds
+// one engine.
+MechStock invented_stock(std::int32_t mech) {
+    static const std::unique_ptr<MechConfig> five = [] {
+        auto c = std::make_unique<MechConfig>(5, "five_a");
+        Store s(1);
+        c->add_copy(s.add_engine(static_cast<std::int32_t>(engine_index(200)), 1), 1);
+        return c;
+    }();
+    if (mech == 5) return {true, five.get()};
+    if (mech == 2) return {true, nullptr};
+    return {};
+}
+
+TEST(BriefingFitUnit, NextHeldMechWrapsAndKeepingLeavesTheUnit) {
+    struct Case {
+        std::int32_t own;
+        std::vector<std::int32_t> held;
+        bool keeping;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {3, {5}, false, 5},    // the next mech the store holds
+        {17, {2}, false, 2},   // wrapping after the last stock mech
+        {3, {}, false, -1},    // none held
+        {3, {4}, false, -1},   // held, but without a definition
+        {3, {5}, true, -1},    // keeping: mech 3 stays, but it has no definition
+        {5, {}, true, 5},      // keeping a mech the store does not hold
+    };
+    for (const auto& c : cases) {
+        Store store(0);
+        for (std::int32_t m : c.held) store.add_base(m);
+        MechSlot unit(c.own);
+        fit_unit(unit, store, c.keeping, invented_stock);
+        EXPECT_EQ(unit.mech, c.expected) << c.own << " " << c.keeping;
+    }
+}
+
+TEST(BriefingFitUnit, StockConfigurationIsTakenWithOneChassis) {
+    Store store(0);
+    store.add_base(5);
+    store.add_base(5);
+    MechSlot unit(5);
+    fit_unit(unit, store, false, invented_stock);
+    ASSERT_NE(unit.config, nullptr);
+    EXPECT_EQ(unit.config->chassis, 5);
+    EXPECT_TRUE(unit.config->items.empty());  // the store held no engine: cut away
+    ASSERT_NE(store.find_base(5), nullptr);
+    EXPECT_EQ(store.find_base(5)->count, 1);
+}
+
+}  // namespace
+}  // namespace korv3
