@@ -9,6 +9,9 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qclass/light_sound.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qeffect/effects.h"
 
 namespace korv3 {
 
@@ -503,9 +506,100 @@ int anim_ev_detonate_weapon(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     return kDone;
 }
 
+int anim_ev_effect(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::int32_t index = ev_get<std::int16_t>(ev, 12);
+    if (index < 0 || static_cast<std::size_t>(index) >= e->effects.size()) return kDone;
+    const std::int32_t effect = e->effects[static_cast<std::size_t>(index)].index;
+    if (effect < 0) return kDone;
+    const std::int32_t node_index = ev_get<std::int16_t>(ev, 14);
+    const float offset[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
+    qcls::Node* n = (node_index > 0 || node_index == -200) ? node_at(e, node_index) : nullptr;
+    float p[3];
+    world_point(n, offset, p);
+    qeff::effect_trigger(effect, p);
+    return kDone;
+}
+
+int anim_ev_light_animation(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    std::int32_t index = ev_get<std::int32_t>(ev, 44);
+    if (index < 0 || static_cast<std::size_t>(index) >= e->lights.size()) {
+        char name[33] = {};
+        std::memcpy(name, ev + 12, 32);
+        // Only the definition's own lights: a name it lacks stays unfound.
+        index = -1;
+        for (std::size_t i = 0; i < e->lights.size(); ++i) {
+            if (std::strncmp(e->lights[i].name, name, 32) == 0) {
+                index = static_cast<std::int32_t>(i);
+                ev_put<std::int32_t>(ev, 44, index);
+                break;
+            }
+        }
+    }
+    float c = 0;
+    const int r = qeff::anim_time_budget(s, ev_get<float>(ev, 108), &c);
+    if (index < 0 || static_cast<std::size_t>(index) >= e->lights.size()) return r;
+    qcls::Node* light = e->lights[static_cast<std::size_t>(index)].node;
+    if (light == nullptr) return r;
+    if (first_call(s)) {
+        ev_put(ev, 64, ev_get<float>(ev, 48));
+        ev_put(ev, 68, ev_get<float>(ev, 52));
+        for (std::size_t i = 0; i < 3; ++i) ev_put(ev, 96 + 4 * i, ev_get<float>(ev, 72 + 4 * i));
+    }
+    float range[2] = {0, 0};
+    qcls::light_get_ranges(light, &range[0], &range[1]);
+    range[0] += ev_get<float>(ev, 64) * c;
+    range[1] += ev_get<float>(ev, 68) * c;
+    if (range[0] < 0) range[0] = 1.0f;
+    if (range[1] < range[0]) range[1] = range[0] + 1.0f;
+    ev_put(ev, 64, ev_get<float>(ev, 64) + ev_get<float>(ev, 56) * c);
+    ev_put(ev, 68, ev_get<float>(ev, 68) + ev_get<float>(ev, 60) * c);
+    qcls::light_set_ranges(light, range[0], range[1]);
+    float colour[3] = {0, 0, 0};
+    qcls::light_get_color(light, &colour[0], &colour[1], &colour[2]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        colour[i] = std::clamp(colour[i] + ev_get<float>(ev, 96 + 4 * i) * c, 0.0f, 1.0f);
+        ev_put(ev, 96 + 4 * i, ev_get<float>(ev, 96 + 4 * i) + ev_get<float>(ev, 84 + 4 * i) * c);
+    }
+    qcls::light_set_color(light, colour[0], colour[1], colour[2]);
+    return r;
+}
+
+int anim_ev_add_child(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::int32_t parent_index = ev_get<std::int16_t>(ev, 12);
+    const std::int32_t child_index = ev_get<std::int16_t>(ev, 14);
+    if (parent_index <= 0 || child_index <= 0) return kDone;
+    qcls::Node* parent = node_at(e, parent_index);
+    qcls::Node* child = node_at(e, child_index);
+    if (parent == nullptr || child == nullptr) return kDone;
+    for (std::int32_t i = 0; i < parent->child_count; ++i) {
+        if (parent->children[i] == child) return kDone;
+    }
+    qcls::node_add_child(parent, child);
+    return kDone;
+}
+
+int anim_ev_fog_state(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qcls::Node* world = qeff::anim_table().world;
+    if (world == nullptr) return kDone;
+    const std::uint8_t flags = ev[44];
+    if (flags & 1) qcls::world_set_fog_state(world, static_cast<std::int32_t>(ev_get<std::uint32_t>(ev, 48)));
+    if (flags & 2) qcls::world_set_fog_color(world, ev_get<float>(ev, 52), ev_get<float>(ev, 56), ev_get<float>(ev, 60));
+    if (flags & 4) qcls::world_set_fog_altitude(world, ev_get<float>(ev, 64), ev_get<float>(ev, 68));
+    if (flags & 8) qcls::world_set_fog_range(world, ev_get<float>(ev, 72), ev_get<float>(ev, 76));
+    return kDone;
+}
+
 void install_anim_event_handlers() {
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
+    ops[qeff::kEvEffect] = anim_ev_effect;
+    ops[qeff::kEvLightAnimation] = anim_ev_light_animation;
+    ops[15] = anim_ev_add_child;
+    ops[28] = anim_ev_fog_state;
     ops[qeff::kEvObjectActiveState] = anim_ev_active_state;
     ops[7] = anim_ev_translate_state;
     ops[8] = anim_ev_scale_state;

@@ -10,6 +10,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tests/scene_fixture.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/tree.h"
 
 namespace korv3 {
@@ -63,6 +64,8 @@ std::string& detonated() {
 
 class AnimEvents : public scene_test::Scene {
 protected:
+    // The light and world classes' rows stay, so their nodes free their records.
+    AnimEvents() : scene_test::Scene(true) {}
     void SetUp() override {
         scene_test::Scene::SetUp();
         qeff::anim_table() = qeff::AnimTable{};
@@ -340,6 +343,38 @@ TEST_F(AnimEvents, ScaleShrinkStopsAtItsFloor) {
     float s[3];
     qcls::object3d_get_scale(node(1), &s[0], &s[1], &s[2]);
     EXPECT_FLOAT_EQ(s[0], 0.001f);
+}
+
+}  // namespace
+}  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+TEST_F(AnimEvents, LightAnimationKeepsItsRangesSane) {
+    qcls::Node* light = qcls::light_create();
+    entry_.lights.resize(1);
+    std::strcpy(entry_.lights[0].name, "lamp");
+    entry_.lights[0].node = light;
+    qcls::light_set_ranges(light, 0.5f, 0.8f);
+    Record r(5, 112);
+    r.name(12, "lamp").put<std::int32_t>(44, -1).put<float>(48, -10.0f).put<float>(52, -10.0f).put<float>(108, 5.0f);
+    auto data = r.bytes();
+    EXPECT_EQ(run(data, 0.1f, true, 0.1f), 1);
+    float near_range = 0, far_range = 0;
+    qcls::light_get_ranges(light, &near_range, &far_range);
+    EXPECT_FLOAT_EQ(near_range, 1.0f);  // below 0 becomes 1
+    EXPECT_GE(far_range, 2.0f);         // never below near + 1
+    EXPECT_EQ(qeff::ev_get<std::int32_t>(data.data(), 44), 0);  // found once and kept
+    entry_.lights.clear();
+    qcls::light_delete(light);
+}
+
+TEST_F(AnimEvents, AddChildOnlyOnce) {
+    auto data = Record(15, 16).put<std::int16_t>(12, 1).put<std::int16_t>(14, 2).bytes();
+    EXPECT_EQ(run(data, 0.1f), 2);
+    EXPECT_EQ(run(data, 0.1f), 2);
+    EXPECT_EQ(node(1)->child_count, 1);
 }
 
 }  // namespace
