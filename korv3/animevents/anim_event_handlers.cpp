@@ -593,6 +593,56 @@ int anim_ev_fog_state(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
     return kDone;
 }
 
+// The call slot of a save index; null when the index names none.
+qeff::AnimRef* call_slot(AnimEntry* e, std::int32_t save) {
+    if (save < 0 || static_cast<std::size_t>(save) >= e->refs.size()) return nullptr;
+    return &e->refs[static_cast<std::size_t>(save)];
+}
+
+int anim_ev_call_animation(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::uint16_t flags = ev_get<std::uint16_t>(ev, 46);
+    qeff::AnimRef* slot = call_slot(e, ev_get<std::int16_t>(ev, 50));
+    const bool wait = (flags & 0x10) != 0;
+    if (!first_call(s)) {
+        if (wait && slot && slot->instance &&
+            (slot->instance->state == qeff::kStateRunning || slot->instance->state == qeff::kStateInvalidRunning))
+            return kRunning;
+        if (slot) slot->instance = nullptr;
+        return kDone;
+    }
+    if (slot) slot->instance = nullptr;
+    AnimEntry* anim = definition_at(ev_get<std::int16_t>(ev, 48));
+    if (anim == nullptr) {
+        char name[33] = {};
+        std::memcpy(name, ev + 12, 32);
+        anim = qeff::anim_by_name(name);
+        if (anim == nullptr) return kDone;
+        ev_put<std::int16_t>(ev, 48, static_cast<std::int16_t>(qeff::anim_index_of(anim)));
+    }
+    const std::int32_t operand_index = ev_get<std::int16_t>(ev, 44);
+    qcls::Node* operand = operand_index > 0 ? node_at(e, operand_index) : nullptr;
+    const std::int32_t at_index = ev_get<std::int16_t>(ev, 52);
+    qcls::Node* at = (at_index > 0 || at_index == -200) ? node_at(e, at_index) : nullptr;
+    const float position[3] = {ev_get<float>(ev, 56), ev_get<float>(ev, 60), ev_get<float>(ev, 64)};
+    float direction[3] = {e->direction[0], e->direction[1], e->direction[2]};
+    AnimEntry* instance = nullptr;
+    if (flags & 0x1) {
+        float point[3];
+        world_point(at, position, point);
+        if (flags & 0x4) {
+            for (int i = 0; i < 3; ++i) direction[i] += ev_get<float>(ev, 68 + 4 * static_cast<std::size_t>(i));
+        }
+        instance = qeff::anim_play_at(anim, operand, point, nullptr, direction);
+    } else if (flags & 0x8) {
+        instance = qeff::anim_play_follow(anim, operand, at, position, direction);
+    } else {
+        instance = qeff::anim_play_dir(anim, operand, direction[0], direction[1], direction[2]);
+    }
+    if (slot) slot->instance = instance;
+    return (wait && instance != nullptr) ? kRunning : kDone;
+}
+
 void install_anim_event_handlers() {
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
@@ -610,6 +660,7 @@ void install_anim_event_handlers() {
     ops[14] = anim_ev_opacity_from_to;
     ops[qeff::kEvCallSequence] = anim_ev_call_sequence;
     ops[qeff::kEvStopSequence] = anim_ev_stop_sequence;
+    ops[qeff::kEvCallAnimation] = anim_ev_call_animation;
     ops[qeff::kEvStopAnimation] = anim_ev_stop_animation;
     ops[qeff::kEvResetAnimation] = anim_ev_reset_animation;
     ops[qeff::kEvInvalidateAnimation] = anim_ev_invalidate_animation;

@@ -52,6 +52,7 @@ int anim_ev_opacity_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_
 int anim_ev_opacity_from_to(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_call_sequence(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_stop_sequence(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
+int anim_ev_call_animation(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_stop_animation(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_reset_animation(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_invalidate_animation(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);

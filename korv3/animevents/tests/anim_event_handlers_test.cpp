@@ -379,3 +379,29 @@ TEST_F(AnimEvents, AddChildOnlyOnce) {
 
 }  // namespace
 }  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+TEST_F(AnimEvents, CallAnimationWaitsOnlyForARunningInstance) {
+    qeff::AnimEntry other;
+    entry_.refs.resize(1);
+    // Not found by name: nothing starts, the slot is emptied and the event finishes.
+    entry_.refs[0].instance = &other;
+    auto data = Record(24, 80).name(12, "nosuchanim").put<std::int16_t>(46, 0x10).put<std::int16_t>(50, 0).bytes();
+    EXPECT_EQ(run(data, 0.1f), 2);
+    EXPECT_EQ(entry_.refs[0].instance, nullptr);
+    // Later calls wait while the instance in the slot runs.
+    entry_.refs[0].instance = &other;
+    other.state = qeff::kStateRunning;
+    EXPECT_EQ(run(data, 0.1f, false), 1);
+    other.state = qeff::kStateEnded;
+    EXPECT_EQ(run(data, 0.1f, false), 2);
+    EXPECT_EQ(entry_.refs[0].instance, nullptr);
+    // A save index past the slots is no slot at all.
+    auto far = Record(24, 80).name(12, "nosuchanim").put<std::int16_t>(50, 9).bytes();
+    EXPECT_EQ(run(far, 0.1f), 2);
+}
+
+}  // namespace
+}  // namespace korv3
