@@ -643,10 +643,89 @@ int anim_ev_call_animation(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     return (wait && instance != nullptr) ? kRunning : kDone;
 }
 
+// A light or sound node of the definition named at 12, the found index kept
+// at 44; a name the definition lacks stays unfound.
+qeff::AnimLight* named_node(std::vector<qeff::AnimLight>& list, std::uint8_t* ev) {
+    std::int32_t index = ev_get<std::int32_t>(ev, 44);
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+        char name[33] = {};
+        std::memcpy(name, ev + 12, 32);
+        index = -1;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (std::strncmp(list[i].name, name, 32) == 0) {
+                index = static_cast<std::int32_t>(i);
+                ev_put<std::int32_t>(ev, 44, index);
+                break;
+            }
+        }
+    }
+    if (index < 0) return nullptr;
+    return &list[static_cast<std::size_t>(index)];
+}
+
+int anim_ev_sound_node(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qeff::AnimLight* sound = named_node(e->dynamic_sounds, ev);
+    if (sound == nullptr || sound->node == nullptr) return kDone;
+    if (qeff::anim_table().sounds_enabled == 0) {
+        ev_put<std::int32_t>(ev, 52, 0);
+        qcls::sound_set_active(sound->node, 0);
+        return kDone;
+    }
+    qcls::sound_set_active(sound->node, ev_get<std::int32_t>(ev, 52) != 0 ? 1u : 0u);
+    const std::uint32_t flags = ev_get<std::uint32_t>(ev, 48);
+    const float offset[3] = {ev_get<float>(ev, 60), ev_get<float>(ev, 64), ev_get<float>(ev, 68)};
+    if (flags & 1u) qcls::sound_set_position(sound->node, offset[0], offset[1], offset[2]);
+    const std::int32_t node_index = ev_get<std::int32_t>(ev, 56);
+    if ((flags & 2u) && node_index > 0) {
+        if (qcls::Node* n = node_at(e, node_index)) {
+            float p[3];
+            world_point(n, offset, p);
+            qcls::sound_set_position(sound->node, p[0], p[1], p[2]);
+        }
+    }
+    return kDone;
+}
+
+int anim_ev_light_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qeff::AnimLight* light = named_node(e->lights, ev);
+    if (light == nullptr || light->node == nullptr) return kDone;
+    qcls::Node* n = light->node;
+    gwNodeSetActive(n, ev_get<std::int32_t>(ev, 52) != 0 ? 1u : 0u);
+    if (ev_get<std::int32_t>(ev, 56) == 0) {
+        qcls::light_set_point(n);
+    } else {
+        qcls::light_set_directed(n);
+    }
+    const std::uint32_t flags = ev_get<std::uint32_t>(ev, 48);
+    const float pos[3] = {ev_get<float>(ev, 80), ev_get<float>(ev, 84), ev_get<float>(ev, 88)};
+    if (flags & 0x1) qcls::light_set_translate(n, pos[0], pos[1], pos[2]);
+    if (flags & 0x2) {
+        const std::int32_t node_index = ev_get<std::int32_t>(ev, 76);
+        qcls::Node* base = (node_index > 0 || node_index == -200) ? node_at(e, node_index) : nullptr;
+        float p[3];
+        world_point(base, pos, p);
+        qcls::light_set_translate(n, p[0], p[1], p[2]);
+    }
+    if (flags & 0x4) qcls::light_set_orientation(n, ev_get<float>(ev, 92), ev_get<float>(ev, 96), ev_get<float>(ev, 100));
+    if (flags & 0x8) qcls::light_set_ranges(n, ev_get<float>(ev, 104), ev_get<float>(ev, 108));
+    if (flags & 0x10) qcls::light_set_color(n, ev_get<float>(ev, 112), ev_get<float>(ev, 116), ev_get<float>(ev, 120));
+    if (flags & 0x20) qcls::light_set_ambient(n, ev_get<float>(ev, 124));
+    if (flags & 0x40) qcls::light_set_diffuse(n, ev_get<float>(ev, 128));
+    if (flags & 0x80) qcls::light_set_aimed(n, ev_get<std::int32_t>(ev, 60));
+    if (flags & 0x100) qcls::light_set_saturated(n, ev_get<std::int32_t>(ev, 64));
+    if (flags & 0x200) qcls::light_set_subdivide(n, ev_get<std::int32_t>(ev, 68));
+    if (flags & 0x400) qcls::light_set_static(n, ev_get<std::int32_t>(ev, 72));
+    return kDone;
+}
+
 void install_anim_event_handlers() {
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
+    ops[qeff::kEvSoundNode] = anim_ev_sound_node;
     ops[qeff::kEvEffect] = anim_ev_effect;
+    ops[qeff::kEvLightState] = anim_ev_light_state;
     ops[qeff::kEvLightAnimation] = anim_ev_light_animation;
     ops[15] = anim_ev_add_child;
     ops[28] = anim_ev_fog_state;

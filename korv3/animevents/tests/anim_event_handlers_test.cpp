@@ -405,3 +405,44 @@ TEST_F(AnimEvents, CallAnimationWaitsOnlyForARunningInstance) {
 
 }  // namespace
 }  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+TEST_F(AnimEvents, LightStateSetsWhatItsFlagsName) {
+    qcls::Node* light = qcls::light_create();
+    entry_.lights.resize(1);
+    std::strcpy(entry_.lights[0].name, "lamp");
+    entry_.lights[0].node = light;
+    qcls::light_set_color(light, 0.1f, 0.1f, 0.1f);
+    qcls::light_set_ranges(light, 1.0f, 2.0f);
+    Record r(4, 132);
+    r.name(12, "lamp").put<std::int32_t>(44, -1).put<std::uint32_t>(48, 0x10).put<std::int32_t>(52, 1);
+    r.put<float>(104, 7.0f).put<float>(108, 9.0f).put<float>(112, 0.5f).put<float>(116, 0.6f).put<float>(120, 0.7f);
+    auto data = r.bytes();
+    EXPECT_EQ(run(data, 0.1f), 2);
+    float c[3], range[2];
+    qcls::light_get_color(light, &c[0], &c[1], &c[2]);
+    qcls::light_get_ranges(light, &range[0], &range[1]);
+    EXPECT_FLOAT_EQ(c[1], 0.6f);
+    EXPECT_FLOAT_EQ(range[0], 1.0f);  // flag 8 not given: the ranges stay
+    entry_.lights.clear();
+    qcls::light_delete(light);
+}
+
+TEST_F(AnimEvents, SoundNodeWithSoundOffForgetsItsState) {
+    qcls::Node* sound = qcls::sound_create();
+    entry_.dynamic_sounds.resize(1);
+    std::strcpy(entry_.dynamic_sounds[0].name, "hum");
+    entry_.dynamic_sounds[0].node = sound;
+    auto data = Record(2, 72).name(12, "hum").put<std::int32_t>(44, -1).put<std::int32_t>(52, 1).bytes();
+    qeff::anim_table().sounds_enabled = 0;
+    EXPECT_EQ(run(data, 0.1f), 2);
+    EXPECT_EQ(qeff::ev_get<std::int32_t>(data.data(), 52), 0);
+    EXPECT_EQ(qeff::ev_get<std::int32_t>(data.data(), 44), 0);
+    entry_.dynamic_sounds.clear();
+    qcls::sound_delete(sound);
+}
+
+}  // namespace
+}  // namespace korv3
