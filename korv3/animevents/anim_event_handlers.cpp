@@ -12,6 +12,7 @@
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qeffect/effects.h"
+#include "draxel/qmath/rotation.h"
 
 namespace korv3 {
 
@@ -720,6 +721,96 @@ int anim_ev_light_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     return kDone;
 }
 
+// A point of the connector: the record's point, the animation's own one or
+// the origin, taken through a node into world space when one is given.
+void connector_point(const float* own, bool use_own, const float* anim, bool use_anim, qcls::Node* through,
+                     float* out) {
+    float p[3] = {0, 0, 0};
+    if (use_own) {
+        std::memcpy(p, own, sizeof p);
+    } else if (use_anim) {
+        std::memcpy(p, anim, sizeof p);
+    }
+    if (through != nullptr) {
+        world_point(through, p, out);
+    } else {
+        std::memcpy(out, p, sizeof p);
+    }
+}
+
+int anim_ev_connector(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    qcls::Node* bar = node_at(e, ev_get<std::int16_t>(ev, 16));
+    std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
+    auto get3 = [ev](std::size_t at, float* out) {
+        for (std::size_t i = 0; i < 3; ++i) out[i] = ev_get<float>(ev, at + 4 * i);
+    };
+    auto put3 = [ev](std::size_t at, const float* v) {
+        for (std::size_t i = 0; i < 3; ++i) ev_put(ev, at + 4 * i, v[i]);
+    };
+    float from_pos[3], to_pos[3];
+    get3(24, from_pos);
+    get3(36, to_pos);
+    if (first_call(s)) {
+        if (flags & 0x800) ev_put(ev, 60, ev_get<float>(ev, 48));
+        if (flags & 0x2000) ev_put(ev, 76, ev_get<float>(ev, 64));
+        if (flags & 0x4) {
+            float p[3];
+            connector_point(from_pos, flags & 0x8, e->source_offset, flags & 0x10, e->follow_source, p);
+            put3(24, p);
+            std::memcpy(from_pos, p, sizeof p);
+            flags = (flags | 0x8) & ~(0x4u | 0x10u);
+        }
+        if (flags & 0x80) {
+            float p[3];
+            connector_point(to_pos, flags & 0x100, e->target_offset, flags & 0x200, e->follow_target, p);
+            put3(36, p);
+            std::memcpy(to_pos, p, sizeof p);
+            flags = (flags | 0x100) & ~(0x80u | 0x200u);
+        }
+        ev_put(ev, 12, flags);
+    }
+    qcls::Node* from_through = (flags & 0x1) ? node_at(e, ev_get<std::int16_t>(ev, 18))
+                               : (flags & 0x2) ? e->follow_source
+                                               : nullptr;
+    qcls::Node* to_through = (flags & 0x20) ? node_at(e, ev_get<std::int16_t>(ev, 20))
+                             : (flags & 0x40) ? e->follow_target
+                                              : nullptr;
+    float a[3], b[3];
+    connector_point(from_pos, flags & 0x8, e->source_offset, flags & 0x10, from_through, a);
+    connector_point(to_pos, flags & 0x100, e->target_offset, flags & 0x200, to_through, b);
+    const float run_time = ev_get<float>(ev, 80);
+    float c = 0;
+    const int timed = qeff::anim_time_budget(s, run_time, &c);
+    if (bar == nullptr) return timed;
+    float length;
+    if ((flags & (0x400u | 0x800u | 0x1000u | 0x2000u)) == 0) {
+        length = qeff::place_connector(bar, a, b);
+    } else {
+        float from_t = 0, to_t = 1;
+        if (flags & 0x400) {
+            from_t = ev_get<float>(ev, 48);
+        } else if (flags & 0x800) {
+            from_t = ev_get<float>(ev, 60) + ev_get<float>(ev, 56) * c;
+            ev_put(ev, 60, from_t);
+        }
+        if (flags & 0x1000) {
+            to_t = ev_get<float>(ev, 64);
+        } else if (flags & 0x2000) {
+            to_t = ev_get<float>(ev, 76) + ev_get<float>(ev, 72) * c;
+            ev_put(ev, 76, to_t);
+        }
+        if (s->event_time >= run_time) {
+            from_t = ev_get<float>(ev, 52);
+            to_t = ev_get<float>(ev, 68);
+        }
+        length = qeff::place_connector_part(bar, a, from_t, b, to_t);
+    }
+    if (timed == kRunning) return kRunning;
+    if (flags & 0x8000) return length <= ev_get<float>(ev, 84) ? kRunning : kDone;
+    return kDone;
+}
+
 void install_anim_event_handlers() {
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
@@ -728,6 +819,7 @@ void install_anim_event_handlers() {
     ops[qeff::kEvLightState] = anim_ev_light_state;
     ops[qeff::kEvLightAnimation] = anim_ev_light_animation;
     ops[15] = anim_ev_add_child;
+    ops[18] = anim_ev_connector;
     ops[28] = anim_ev_fog_state;
     ops[qeff::kEvObjectActiveState] = anim_ev_active_state;
     ops[7] = anim_ev_translate_state;
@@ -753,3 +845,29 @@ void install_anim_event_handlers() {
 }
 
 }  // namespace korv3
+
+namespace qeff {
+
+float place_connector_part(qcls::Node* node, const float* a, float t0, const float* b, float t1) {
+    float p0[3], p1[3];
+    for (int i = 0; i < 3; ++i) {
+        p0[i] = a[i] + (b[i] - a[i]) * t0;
+        p1[i] = a[i] + (b[i] - a[i]) * t1;
+    }
+    float angles[3];
+    qmath::angles_to_point(a, b, angles);
+    const float d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float length = qmath::fast_sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    float sc[3] = {1, 1, 1};
+    qcls::object3d_get_scale(node, &sc[0], &sc[1], &sc[2]);
+    qcls::object3d_set_translate(node, p0[0], p0[1], p0[2]);
+    qcls::object3d_set_rotate(node, angles[0], angles[1], 0.0f);
+    qcls::object3d_set_scale(node, sc[0], sc[1], length);
+    return length;
+}
+
+float place_connector(qcls::Node* node, const float* a, const float* b) {
+    return place_connector_part(node, a, 0.0f, b, 1.0f);
+}
+
+}  // namespace qeff

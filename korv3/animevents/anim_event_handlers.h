@@ -40,6 +40,7 @@ AnimViewQueries& anim_view_queries();
 int anim_ev_sound(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_sound_node(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_light_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
+int anim_ev_connector(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_effect(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_light_animation(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_add_child(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
@@ -66,3 +67,14 @@ int anim_ev_callback(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev
 int anim_ev_detonate_weapon(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 
 }  // namespace korv3
+
+namespace qeff {
+
+// Places a connector node at a, turned toward b (pitch and yaw, roll 0), with
+// its z scale the distance from a to b and its x and y scales kept; gives
+// the distance.
+float place_connector(qcls::Node* node, const float* a, const float* b);
+// The same for the piece of the line a to b between the fractions t0 and t1.
+float place_connector_part(qcls::Node* node, const float* a, float t0, const float* b, float t1);
+
+}  // namespace qeff

@@ -12,6 +12,7 @@
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qmath/rotation.h"
 
 namespace korv3 {
 namespace {
@@ -442,6 +443,27 @@ TEST_F(AnimEvents, SoundNodeWithSoundOffForgetsItsState) {
     EXPECT_EQ(qeff::ev_get<std::int32_t>(data.data(), 44), 0);
     entry_.dynamic_sounds.clear();
     qcls::sound_delete(sound);
+}
+
+}  // namespace
+}  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+TEST_F(AnimEvents, ConnectorStretchesBetweenItsPointsAndWaitsForMaxLength) {
+    // From (0, 0, 0) to (0, 0, -10); max_length 20 keeps it running.
+    Record r(18, 88);
+    r.put<std::uint32_t>(12, 0x8 | 0x100 | 0x8000).put<std::int16_t>(16, 1).put<float>(44, -10.0f);
+    r.put<float>(80, 0.5f).put<float>(84, 20.0f);
+    auto data = r.bytes();
+    EXPECT_EQ(run(data, 0.1f, true, 0.1f), 1);
+    float s[3];
+    qcls::object3d_get_scale(node(1), &s[0], &s[1], &s[2]);
+    EXPECT_NEAR(s[2], qmath::fast_sqrt(100.0f), 1e-5);  // the approximate square root of the distance squared
+    EXPECT_EQ(run(data, 0.1f, false, 0.6f), 1);  // past its run time, still within max_length
+    qeff::ev_put<float>(data.data(), 84, 5.0f);
+    EXPECT_EQ(run(data, 0.1f, false, 0.7f), 2);
 }
 
 }  // namespace
