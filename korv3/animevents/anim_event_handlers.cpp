@@ -811,6 +811,51 @@ int anim_ev_connector(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     return kDone;
 }
 
+int anim_ev_call_connector(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    AnimEntry* anim = definition_at(ev_get<std::int16_t>(ev, 48));
+    if (anim == nullptr) {
+        char name[33] = {};
+        std::memcpy(name, ev + 16, 32);
+        anim = qeff::anim_by_name(name);
+        if (anim == nullptr) return kDone;
+        ev_put<std::int16_t>(ev, 48, static_cast<std::int16_t>(qeff::anim_index_of(anim)));
+    }
+    const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
+    // One side: its offset, the node it follows (or none for a fixed world point).
+    auto side = [e, ev, flags](std::size_t offset_at, std::uint32_t own, const float* anim_point, std::uint32_t use_anim,
+                               std::size_t node_at_field, std::uint32_t follow_node, std::uint32_t node_point,
+                               qcls::Node* anim_object, std::uint32_t follow_object, std::uint32_t object_point,
+                               float* offset) -> qcls::Node* {
+        offset[0] = offset[1] = offset[2] = 0;
+        if (flags & own) {
+            for (std::size_t i = 0; i < 3; ++i) offset[i] = ev_get<float>(ev, offset_at + 4 * i);
+        } else if (flags & use_anim) {
+            std::memcpy(offset, anim_point, 3 * sizeof(float));
+        }
+        qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, node_at_field));
+        if (flags & follow_node) return n;
+        float p[3];
+        if ((flags & node_point) && n != nullptr) {
+            world_point(n, offset, p);
+            std::memcpy(offset, p, sizeof p);
+            return nullptr;
+        }
+        if (flags & follow_object) return anim_object;
+        if ((flags & object_point) && anim_object != nullptr) {
+            world_point(anim_object, offset, p);
+            std::memcpy(offset, p, sizeof p);
+        }
+        return nullptr;
+    };
+    float from_offset[3], to_offset[3];
+    qcls::Node* from = side(56, 0x10, e->source_offset, 0x20, 52, 0x1, 0x2, e->follow_source, 0x4, 0x8, from_offset);
+    qcls::Node* to = side(68, 0x400, e->target_offset, 0x800, 54, 0x40, 0x80, e->follow_target, 0x100, 0x200, to_offset);
+    AnimEntry* instance = qeff::anim_play_between(anim, nullptr, from, from_offset, to, to_offset);
+    if (qeff::AnimRef* slot = call_slot(e, ev_get<std::int16_t>(ev, 50))) slot->instance = instance;
+    return kDone;
+}
+
 void install_anim_event_handlers() {
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
@@ -820,6 +865,7 @@ void install_anim_event_handlers() {
     ops[qeff::kEvLightAnimation] = anim_ev_light_animation;
     ops[15] = anim_ev_add_child;
     ops[18] = anim_ev_connector;
+    ops[qeff::kEvCallObjectConnector] = anim_ev_call_connector;
     ops[28] = anim_ev_fog_state;
     ops[qeff::kEvObjectActiveState] = anim_ev_active_state;
     ops[7] = anim_ev_translate_state;

@@ -41,6 +41,7 @@ int anim_ev_sound(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_sound_node(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_light_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_connector(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
+int anim_ev_call_connector(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_effect(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_light_animation(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_add_child(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
