@@ -1,6 +1,7 @@
 #include "korv3/animevents/anim_event_handlers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -856,6 +857,116 @@ int anim_ev_call_connector(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     return kDone;
 }
 
+namespace {
+
+constexpr std::size_t kSegmentsAt = 36;
+constexpr std::size_t kSegmentHead = 12;
+constexpr std::size_t kBlockSize = 76;
+
+// A block's three values at time e: linear from the start (0..8) and rate
+// (16..24), or cubic from the coefficients of each axis (28.., 44.., 60..).
+void block_values(const std::uint8_t* block, bool cubic, float e, bool with_start, float* out) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (cubic) {
+            const std::size_t at = 28 + 16 * i;
+            const float c0 = ev_get<float>(block, at), c1 = ev_get<float>(block, at + 4);
+            const float c2 = ev_get<float>(block, at + 8), c3 = ev_get<float>(block, at + 12);
+            out[i] = c0 + c1 * e + c2 * e * e + c3 * e * e * e;
+        } else {
+            out[i] = (with_start ? ev_get<float>(block, 4 * i) : 0.0f) + ev_get<float>(block, 16 + 4 * i) * e;
+        }
+    }
+}
+
+void set_segment_values(qcls::Node* n, const std::uint8_t* seg, std::uint32_t flags, bool cubic, float e) {
+    const std::uint8_t* block = seg + kSegmentHead;
+    if (flags & 1u) {
+        float t[3];
+        block_values(block, cubic, e, true, t);
+        qcls::object3d_set_translate(n, t[0], t[1], t[2]);
+        block += kBlockSize;
+    }
+    if (flags & 2u) {
+        float v[3];
+        block_values(block, cubic, e, false, v);
+        const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        float q[4] = {1, 0, 0, 0};
+        if (len > 0) {
+            const float k = std::sin(len) / len;
+            q[0] = std::cos(len);
+            q[1] = v[0] * k;
+            q[2] = v[1] * k;
+            q[3] = v[2] * k;
+        }
+        const float base[4] = {ev_get<float>(block, 0), ev_get<float>(block, 4), ev_get<float>(block, 8),
+                               ev_get<float>(block, 12)};
+        float r[4];
+        qmath::quaternion_multiply(q, base, r);
+        qmath::Matrix43 m{};
+        qmath::matrix_from_quaternion(r, &m);
+        float angles[3];
+        qmath::euler_from_matrix(m, angles);
+        qcls::object3d_set_rotate(n, angles[0], angles[1], angles[2]);
+        block += kBlockSize;
+    }
+    if (flags & 4u) {
+        float sc[3];
+        block_values(block, cubic, e, true, sc);
+        qcls::object3d_set_scale(n, sc[0], sc[1], sc[2]);
+    }
+}
+
+std::size_t segment_size(std::uint32_t flags) {
+    return kSegmentHead + kBlockSize * static_cast<std::size_t>(std::popcount(flags & 7u));
+}
+
+}  // namespace
+
+int anim_ev_si_script(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    const std::size_t length = qeff::ev_header(ev).length;
+    qcls::Node* n = node_at(e, ev_get<std::int32_t>(ev, 12));
+    if (!is_object(n)) return kDone;
+    const bool cubic = ev_get<std::int32_t>(ev, 20) != 0;
+    if (first_call(s)) {
+        ev_put<std::int32_t>(ev, 28, static_cast<std::int32_t>(kSegmentsAt));
+        ev_put<float>(ev, 24, 0.0f);
+        ev_put<std::int32_t>(ev, 32, 0);
+    }
+    qeff::AnimTable& t = qeff::anim_table();
+    const float now = s->event_time;
+    for (;;) {
+        const std::int32_t at_word = ev_get<std::int32_t>(ev, 28);
+        // Every segment is read only within the record.
+        if (at_word < static_cast<std::int32_t>(kSegmentsAt) ||
+            static_cast<std::size_t>(at_word) + kSegmentHead > length)
+            return kDone;
+        const std::size_t at = static_cast<std::size_t>(at_word);
+        const std::uint8_t* seg = ev + at;
+        const std::uint32_t flags = ev_get<std::uint32_t>(seg, 0);
+        const std::size_t size = segment_size(flags);
+        if (at + size > length) return kDone;
+        const float start = ev_get<float>(seg, 4), end = ev_get<float>(seg, 8);
+        const float time_in = std::clamp(now, start, std::max(start, end)) - start;
+        const bool ended = now > end;
+        const std::size_t next = at + size;
+        const bool has_next = next + kSegmentHead <= length;
+        const bool same_next = has_next && ev_get<std::uint32_t>(ev + next, 0) == flags;
+        if (!(ended && same_next)) set_segment_values(n, seg, flags, cubic, time_in);
+        ev_put<float>(ev, 24, time_in);
+        if (!ended) {
+            t.frame_time_left = 0;
+            return kRunning;
+        }
+        ev_put<std::int32_t>(ev, 32, ev_get<std::int32_t>(ev, 32) + 1);
+        if (!has_next) {
+            t.frame_time_left = std::clamp(now - end, 0.0f, t.frame_time_left);
+            return kDone;
+        }
+        ev_put<std::int32_t>(ev, 28, static_cast<std::int32_t>(next));
+    }
+}
+
 void install_anim_event_handlers() {
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
@@ -873,6 +984,7 @@ void install_anim_event_handlers() {
     ops[9] = anim_ev_rotate_state;
     ops[10] = anim_ev_object_motion;
     ops[11] = anim_ev_motion_from_to;
+    ops[12] = anim_ev_si_script;
     ops[13] = anim_ev_opacity_state;
     ops[14] = anim_ev_opacity_from_to;
     ops[qeff::kEvCallSequence] = anim_ev_call_sequence;

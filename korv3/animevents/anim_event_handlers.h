@@ -52,6 +52,7 @@ int anim_ev_scale_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t*
 int anim_ev_rotate_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_object_motion(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_motion_from_to(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
+int anim_ev_si_script(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_opacity_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_opacity_from_to(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_call_sequence(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);

@@ -468,3 +468,43 @@ TEST_F(AnimEvents, ConnectorStretchesBetweenItsPointsAndWaitsForMaxLength) {
 
 }  // namespace
 }  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+// Two linear translation segments: 0-1 s from x 0 at 10/s, then 1-2 s from x
+// 10 at -5/s.
+Record si_script() {
+    Record r(12, 36 + 2 * (12 + 76));
+    r.put<std::int32_t>(12, 1);
+    std::size_t at = 36;
+    const float seg[2][4] = {{0, 1, 0, 10}, {1, 2, 10, -5}};
+    for (const auto& sg : seg) {
+        r.put<std::uint32_t>(at, 1).put<float>(at + 4, sg[0]).put<float>(at + 8, sg[1]);
+        r.put<float>(at + 12, sg[2]).put<float>(at + 12 + 16, sg[3]);
+        at += 12 + 76;
+    }
+    return r;
+}
+
+TEST_F(AnimEvents, SiScriptRunsItsSegmentsInTurn) {
+    auto data = si_script().bytes();
+    EXPECT_EQ(run(data, 0.5f, true, 0.5f), 1);
+    EXPECT_FLOAT_EQ(translate(1)[0], 5.0f);
+    EXPECT_EQ(run(data, 0.5f, false, 1.5f), 1);  // into the second segment
+    EXPECT_FLOAT_EQ(translate(1)[0], 7.5f);
+    EXPECT_EQ(qeff::ev_get<std::int32_t>(data.data(), 32), 1);
+    EXPECT_EQ(run(data, 0.5f, false, 2.25f), 2);
+    EXPECT_FLOAT_EQ(translate(1)[0], 5.0f);
+    EXPECT_NEAR(qeff::anim_table().frame_time_left, 0.25f, 1e-6);
+}
+
+TEST_F(AnimEvents, SiScriptSegmentPastTheRecordIsRefused) {
+    auto data = si_script().bytes();
+    // The first segment claims rotation and scale too: it no longer fits.
+    qeff::ev_put<std::uint32_t>(data.data(), 36, 7u);
+    EXPECT_EQ(run(data, 0.5f, true, 0.5f), 2);
+}
+
+}  // namespace
+}  // namespace korv3
