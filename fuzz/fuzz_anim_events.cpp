@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at + qeff::kEventHeaderSize <= sequence.data.size()) {
         const qeff::AnimEvent h = qeff::ev_header(sequence.data.data() + at);
-        const qeff::AnimEventOp op = h.kind <= qeff::kEventKindCount ? qeff::anim_event_ops().ops[h.kind] : nullptr;
+        const qeff::AnimEventOp op =
+            h.kind <= qeff::kEventKindCount ? qeff::anim_event_ops().ops[h.kind] : nullptr;
         for (int frame = 0; op != nullptr && frame < 3; ++frame) {
             sequence.current = static_cast<std::int32_t>(at);
             sequence.state = frame == 0 ? qeff::kSeqEntering : qeff::kSeqInside;
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             qeff::anim_table().frame_time_left = 0.1f;
             op(&entry, &sequence, sequence.data.data() + at);
             // A handler may move the sequence; the walk keeps its own place.
-            if (sequence.current < 0 || static_cast<std::size_t>(sequence.current) >= sequence.data.size()) break;
+            if (sequence.current < 0 || static_cast<std::size_t>(sequence.current) >= sequence.data.size())
+                break;
         }
         at += h.length;
     }

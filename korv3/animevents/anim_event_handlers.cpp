@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
-#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qmath/rotation.h"
@@ -113,7 +113,8 @@ std::int64_t next_of(const AnimSequence* s, std::size_t from, std::initializer_l
     std::size_t at = from + qeff::ev_header(s->data.data() + from).length;
     while (at + qeff::kEventHeaderSize <= s->data.size()) {
         const qeff::AnimEvent h = qeff::ev_header(s->data.data() + at);
-        if (std::find(kinds.begin(), kinds.end(), h.kind) != kinds.end()) return static_cast<std::int64_t>(at);
+        if (std::find(kinds.begin(), kinds.end(), h.kind) != kinds.end())
+            return static_cast<std::int64_t>(at);
         if (h.length == 0) return -1;
         at += h.length;
     }
@@ -249,7 +250,8 @@ int anim_ev_translate_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
 int anim_ev_scale_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     if (!long_enough(ev)) return kDone;
     qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 24));
-    if (is_object(n)) qcls::object3d_set_scale(n, ev_get<float>(ev, 12), ev_get<float>(ev, 16), ev_get<float>(ev, 20));
+    if (is_object(n))
+        qcls::object3d_set_scale(n, ev_get<float>(ev, 12), ev_get<float>(ev, 16), ev_get<float>(ev, 20));
     return kDone;
 }
 
@@ -282,7 +284,8 @@ int anim_ev_motion_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     const int r = qeff::anim_time_budget(s, run_time, &c);
     if (!is_object(n)) return r;
     auto v3 = [ev](std::size_t at) {
-        return std::array<float, 3>{ev_get<float>(ev, at), ev_get<float>(ev, at + 4), ev_get<float>(ev, at + 8)};
+        return std::array<float, 3>{ev_get<float>(ev, at), ev_get<float>(ev, at + 4),
+                                    ev_get<float>(ev, at + 8)};
     };
     if (first_call(s)) {
         if (flags & 4) {
@@ -389,7 +392,8 @@ AnimSequence* named_sequence(AnimEntry* e, std::uint8_t* ev) {
 
 int anim_ev_call_sequence(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     if (!long_enough(ev)) return kDone;
-    if (AnimSequence* s = named_sequence(e, ev); s && s->state == qeff::kSeqDormant) s->state = qeff::kSeqEntering;
+    if (AnimSequence* s = named_sequence(e, ev); s && s->state == qeff::kSeqDormant)
+        s->state = qeff::kSeqEntering;
     return kDone;
 }
 
@@ -589,7 +593,8 @@ int anim_ev_fog_state(AnimEntry*, AnimSequence*, std::uint8_t* ev) {
     if (world == nullptr) return kDone;
     const std::uint8_t flags = ev[44];
     if (flags & 1) qcls::world_set_fog_state(world, static_cast<std::int32_t>(ev_get<std::uint32_t>(ev, 48)));
-    if (flags & 2) qcls::world_set_fog_color(world, ev_get<float>(ev, 52), ev_get<float>(ev, 56), ev_get<float>(ev, 60));
+    if (flags & 2)
+        qcls::world_set_fog_color(world, ev_get<float>(ev, 52), ev_get<float>(ev, 56), ev_get<float>(ev, 60));
     if (flags & 4) qcls::world_set_fog_altitude(world, ev_get<float>(ev, 64), ev_get<float>(ev, 68));
     if (flags & 8) qcls::world_set_fog_range(world, ev_get<float>(ev, 72), ev_get<float>(ev, 76));
     return kDone;
@@ -608,7 +613,8 @@ int anim_ev_call_animation(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     const bool wait = (flags & 0x10) != 0;
     if (!first_call(s)) {
         if (wait && slot && slot->instance &&
-            (slot->instance->state == qeff::kStateRunning || slot->instance->state == qeff::kStateInvalidRunning))
+            (slot->instance->state == qeff::kStateRunning ||
+             slot->instance->state == qeff::kStateInvalidRunning))
             return kRunning;
         if (slot) slot->instance = nullptr;
         return kDone;
@@ -633,7 +639,8 @@ int anim_ev_call_animation(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         float point[3];
         world_point(at, position, point);
         if (flags & 0x4) {
-            for (int i = 0; i < 3; ++i) direction[i] += ev_get<float>(ev, 68 + 4 * static_cast<std::size_t>(i));
+            for (int i = 0; i < 3; ++i)
+                direction[i] += ev_get<float>(ev, 68 + 4 * static_cast<std::size_t>(i));
         }
         instance = qeff::anim_play_at(anim, operand, point, nullptr, direction);
     } else if (flags & 0x8) {
@@ -710,9 +717,11 @@ int anim_ev_light_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
         world_point(base, pos, p);
         qcls::light_set_translate(n, p[0], p[1], p[2]);
     }
-    if (flags & 0x4) qcls::light_set_orientation(n, ev_get<float>(ev, 92), ev_get<float>(ev, 96), ev_get<float>(ev, 100));
+    if (flags & 0x4)
+        qcls::light_set_orientation(n, ev_get<float>(ev, 92), ev_get<float>(ev, 96), ev_get<float>(ev, 100));
     if (flags & 0x8) qcls::light_set_ranges(n, ev_get<float>(ev, 104), ev_get<float>(ev, 108));
-    if (flags & 0x10) qcls::light_set_color(n, ev_get<float>(ev, 112), ev_get<float>(ev, 116), ev_get<float>(ev, 120));
+    if (flags & 0x10)
+        qcls::light_set_color(n, ev_get<float>(ev, 112), ev_get<float>(ev, 116), ev_get<float>(ev, 120));
     if (flags & 0x20) qcls::light_set_ambient(n, ev_get<float>(ev, 124));
     if (flags & 0x40) qcls::light_set_diffuse(n, ev_get<float>(ev, 128));
     if (flags & 0x80) qcls::light_set_aimed(n, ev_get<std::int32_t>(ev, 60));
@@ -771,10 +780,10 @@ int anim_ev_connector(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         }
         ev_put(ev, 12, flags);
     }
-    qcls::Node* from_through = (flags & 0x1) ? node_at(e, ev_get<std::int16_t>(ev, 18))
+    qcls::Node* from_through = (flags & 0x1)   ? node_at(e, ev_get<std::int16_t>(ev, 18))
                                : (flags & 0x2) ? e->follow_source
                                                : nullptr;
-    qcls::Node* to_through = (flags & 0x20) ? node_at(e, ev_get<std::int16_t>(ev, 20))
+    qcls::Node* to_through = (flags & 0x20)   ? node_at(e, ev_get<std::int16_t>(ev, 20))
                              : (flags & 0x40) ? e->follow_target
                                               : nullptr;
     float a[3], b[3];
@@ -824,10 +833,10 @@ int anim_ev_call_connector(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     }
     const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
     // One side: its offset, the node it follows (or none for a fixed world point).
-    auto side = [e, ev, flags](std::size_t offset_at, std::uint32_t own, const float* anim_point, std::uint32_t use_anim,
-                               std::size_t node_at_field, std::uint32_t follow_node, std::uint32_t node_point,
-                               qcls::Node* anim_object, std::uint32_t follow_object, std::uint32_t object_point,
-                               float* offset) -> qcls::Node* {
+    auto side = [e, ev, flags](std::size_t offset_at, std::uint32_t own, const float* anim_point,
+                               std::uint32_t use_anim, std::size_t node_at_field, std::uint32_t follow_node,
+                               std::uint32_t node_point, qcls::Node* anim_object, std::uint32_t follow_object,
+                               std::uint32_t object_point, float* offset) -> qcls::Node* {
         offset[0] = offset[1] = offset[2] = 0;
         if (flags & own) {
             for (std::size_t i = 0; i < 3; ++i) offset[i] = ev_get<float>(ev, offset_at + 4 * i);
@@ -850,8 +859,10 @@ int anim_ev_call_connector(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
         return nullptr;
     };
     float from_offset[3], to_offset[3];
-    qcls::Node* from = side(56, 0x10, e->source_offset, 0x20, 52, 0x1, 0x2, e->follow_source, 0x4, 0x8, from_offset);
-    qcls::Node* to = side(68, 0x400, e->target_offset, 0x800, 54, 0x40, 0x80, e->follow_target, 0x100, 0x200, to_offset);
+    qcls::Node* from =
+        side(56, 0x10, e->source_offset, 0x20, 52, 0x1, 0x2, e->follow_source, 0x4, 0x8, from_offset);
+    qcls::Node* to =
+        side(68, 0x400, e->target_offset, 0x800, 54, 0x40, 0x80, e->follow_target, 0x100, 0x200, to_offset);
     AnimEntry* instance = qeff::anim_play_between(anim, nullptr, from, from_offset, to, to_offset);
     if (qeff::AnimRef* slot = call_slot(e, ev_get<std::int16_t>(ev, 50))) slot->instance = instance;
     return kDone;

@@ -110,8 +110,8 @@ qeff::AnimSequence* bounce_sequence(qeff::AnimEntry* e, std::uint8_t* entry) {
     return &e->sequences[static_cast<std::size_t>(index)];
 }
 
-void on_hit(qeff::AnimEntry* e, std::uint8_t* ev, std::uint32_t flags, std::int32_t ground_kind, const float* p,
-            V3 vel) {
+void on_hit(qeff::AnimEntry* e, std::uint8_t* ev, std::uint32_t flags, std::int32_t ground_kind,
+            const float* p, V3 vel) {
     const std::size_t chosen = entry_for(ground_kind);
     std::uint8_t* entry = ev + kEntries + chosen * kEntrySize;
     if (flags & kBounceSequence) {
@@ -133,7 +133,8 @@ void on_hit(qeff::AnimEntry* e, std::uint8_t* ev, std::uint32_t flags, std::int3
             const float volume = full > 0 ? std::min(1.0f, length(vel) / full) : 1.0f;
             const auto& cb = qeff::anim_event_callbacks();
             if (cb.play_sound_at)
-                cb.play_sound_at(cb.context, e->static_sounds[static_cast<std::size_t>(sound)].handle, p, volume);
+                cb.play_sound_at(cb.context, e->static_sounds[static_cast<std::size_t>(sound)].handle, p,
+                                 volume);
         }
     }
 }
@@ -223,7 +224,8 @@ int anim_ev_object_motion(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_
         const V3 rate = get3(ev, 196), change = get3(ev, 184);
         float sc[3];
         qcls::object3d_get_scale(n, &sc[0], &sc[1], &sc[2]);
-        qcls::object3d_set_scale(n, std::max(sc[0] + rate.x * c, kScaleFloor), std::max(sc[1] + rate.y * c, kScaleFloor),
+        qcls::object3d_set_scale(n, std::max(sc[0] + rate.x * c, kScaleFloor),
+                                 std::max(sc[1] + rate.y * c, kScaleFloor),
                                  std::max(sc[2] + rate.z * c, kScaleFloor));
         put3(ev, 196, {rate.x + change.x * c, rate.y + change.y * c, rate.z + change.z * c});
     }

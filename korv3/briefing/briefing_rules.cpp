@@ -41,7 +41,8 @@ void move(Store& from, Store& to, const ConfigItem& item, std::int32_t n) {
 
 }  // namespace
 
-BriefingButtons briefing_buttons(std::int32_t kind, bool ready, std::int32_t operation, std::int32_t mission) {
+BriefingButtons briefing_buttons(std::int32_t kind, bool ready, std::int32_t operation,
+                                 std::int32_t mission) {
     const ButtonState r = ready ? ButtonState::On : ButtonState::Off;
     BriefingButtons b;
     b.abort = b.launch = r;
@@ -91,7 +92,8 @@ void reallocate(Store& s, Store& g, Store& c, std::int32_t k, Store& overflow) {
             if (chassis(*item)) {
                 amount = std::min(amount, n_limit - chassis_count(p));
             } else {
-                while (amount > 0 && tonnage(p) + item->mass(static_cast<std::int32_t>(amount)) > w_limit) --amount;
+                while (amount > 0 && tonnage(p) + item->mass(static_cast<std::int32_t>(amount)) > w_limit)
+                    --amount;
             }
         }
         move(s, p, *item, static_cast<std::int32_t>(amount));
@@ -109,7 +111,8 @@ void reallocate(Store& s, Store& g, Store& c, std::int32_t k, Store& overflow) {
         const std::int32_t d = item.count;
         std::int32_t to_p = 0;
         if (chassis(item)) {
-            const std::int64_t room = std::max<std::int64_t>(0, n_limit - chassis_count(g) - chassis_count(p));
+            const std::int64_t room =
+                std::max<std::int64_t>(0, n_limit - chassis_count(g) - chassis_count(p));
             to_p = static_cast<std::int32_t>(std::min<std::int64_t>(room, d));
         } else {
             const double room = w_limit - tonnage(g) - tonnage(p);
@@ -193,12 +196,14 @@ void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
     store.remove_base(m);
 }
 
-std::filesystem::path briefing_map_folder(const std::string& named, const std::filesystem::path& images_folder) {
+std::filesystem::path briefing_map_folder(const std::string& named,
+                                          const std::filesystem::path& images_folder) {
     // Differs from the old game: the old game joined this relative name to
     // its working folder, climbing out of it; the rebuild maps the one name it
     // knows onto its own images folder and joins nothing from the file.
     std::string lowered;
-    for (char ch : named) lowered += (ch == '/') ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char ch : named)
+        lowered += (ch == '/') ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (lowered == "..\\data\\common\\images\\maps" || lowered == "..\\data\\common\\images\\maps\\") {
         return images_folder / "maps";
     }

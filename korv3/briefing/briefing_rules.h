@@ -40,7 +40,8 @@ struct BriefingButtons {
 // The buttons by game kind (-1 none, 0 lab, 1 campaign, 2 Instant Action, 3
 // multiplayer, 4 training), `ready` once the mission has loaded, and the
 // campaign's position (operation 1, mission 1 offers no mech lab or salvage).
-BriefingButtons briefing_buttons(std::int32_t game_kind, bool ready, std::int32_t operation, std::int32_t mission);
+BriefingButtons briefing_buttons(std::int32_t game_kind, bool ready, std::int32_t operation,
+                                 std::int32_t mission);
 
 // The command a frame's keys give, from the states of L (key code 38) and M
 // (50): L clicks LAUNCH and M MECHLAB, only once the mission has loaded; -1 for none. A key counts as
@@ -77,6 +78,7 @@ void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock = de
 // ("..\data\common\images\maps"); it is the game's own images folder's
 // "maps", never a path climbing out of it. Any other folder name is refused
 // (empty path).
-std::filesystem::path briefing_map_folder(const std::string& named, const std::filesystem::path& images_folder);
+std::filesystem::path briefing_map_folder(const std::string& named,
+                                          const std::filesystem::path& images_folder);
 
 }  // namespace korv3

@@ -254,9 +254,13 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
         const char* t = key ? services_.translate(key) : nullptr;
         made = text_at(t ? t : (key ? key : ""));
         made->hide();
-    } else if ((word == "game_type" || word == "db_name" || word == "scenario_name" || word == "scenario_desc") &&
+    } else if ((word == "game_type" || word == "db_name" || word == "scenario_name" ||
+                word == "scenario_desc") &&
                has_at) {
-        const std::int32_t type = word == "game_type" ? 4 : word == "db_name" ? 8 : word == "scenario_name" ? 12 : 16;
+        const std::int32_t type = word == "game_type"       ? 4
+                                  : word == "db_name"       ? 8
+                                  : word == "scenario_name" ? 12
+                                                            : 16;
         made = text_at(services_.mission_info_text(type));
         made->show(-1.0f);
     } else if (word == "bitmap" && has_at) {
@@ -267,10 +271,12 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
     } else if (word == "waypoint") {
         const char* label = qrdr::get_text(list, "label");
         const std::uint32_t waynet = services_.mission_waynet();
-        const std::uint32_t nav = (waynet != 0 && label != nullptr) ? services_.nav_by_label(waynet, label) : 0;
+        const std::uint32_t nav =
+            (waynet != 0 && label != nullptr) ? services_.nav_by_label(waynet, label) : 0;
         if (nav != 0) {
             const std::uint32_t map = services_.mission_map();
-            auto w = std::make_unique<MapWaypoint>(services_, radius[0], colour, map, services_.map_nav(map, nav));
+            auto w =
+                std::make_unique<MapWaypoint>(services_, radius[0], colour, map, services_.map_nav(map, nav));
             w->target_radius = radius[1];
             std::int32_t x = 0, y = 0;
             if (map != 0 && services_.project_nav(map, w->nav, &x, &y)) w->move_to(x, y);
@@ -307,7 +313,8 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
         }
     }
     if (!made) {
-        services_.briefing_report(kReportLevel, "Briefing", kLocatorLine, "Failed to create locator (%s)", keyword);
+        services_.briefing_report(kReportLevel, "Briefing", kLocatorLine, "Failed to create locator (%s)",
+                                  keyword);
         return nullptr;
     }
     map_items.push_back(std::move(made));

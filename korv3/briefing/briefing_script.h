@@ -37,8 +37,8 @@ public:
     virtual void set_marker_callback(std::uint32_t sound, void (*callback)(std::int32_t marker));
     // The current game's text of type 4 (kind), 8 (mission name), 12 (title), 16 (description).
     virtual std::string mission_info_text(std::int32_t type);
-    virtual void briefing_report(std::uint32_t level, const char* source, std::int32_t line, const char* format,
-                                 const char* text);
+    virtual void briefing_report(std::uint32_t level, const char* source, std::int32_t line,
+                                 const char* format, const char* text);
     virtual std::uint32_t mission_waynet();
     virtual std::uint32_t nav_by_label(std::uint32_t waynet, const char* label);
     virtual std::uint32_t mission_map();
@@ -108,7 +108,8 @@ public:
 
 class MapCircle : public qtwod::Frame {
 public:
-    MapCircle(BriefingServices& services, std::int32_t x, std::int32_t y, std::int32_t radius, std::int32_t colour);
+    MapCircle(BriefingServices& services, std::int32_t x, std::int32_t y, std::int32_t radius,
+              std::int32_t colour);
     void move_to(std::int32_t x, std::int32_t y) override;
     std::uint32_t show(float time) override;
     void tick(float dt) override;

@@ -83,7 +83,8 @@ void Objective::set_met(bool value, ObjectiveHooks& hooks) {
         }
         if (salvage) show_items(*salvage, hooks);
         for (const auto& entry : cond_salvage) {
-            if (entry.store && hooks.node_active(entry.node) == entry.wanted_active) show_items(*entry.store, hooks);
+            if (entry.store && hooks.node_active(entry.node) == entry.wanted_active)
+                show_items(*entry.store, hooks);
         }
     }
     if (salvage) {
@@ -115,7 +116,8 @@ bool ObjectiveGroup::update(ObjectiveHooks& hooks, bool with_cue) {
         best = count;
         if (with_cue && !silent) hooks.request_cue(0, 0.0f);
     }
-    const bool now = goal_count != 0 ? count >= goal_count : count == static_cast<std::int32_t>(children.size());
+    const bool now =
+        goal_count != 0 ? count >= goal_count : count == static_cast<std::int32_t>(children.size());
     set_met(now, hooks);
     if (count > 0 && simultaneous && !met) {
         for (auto& child : children) child->met = false;
@@ -130,7 +132,8 @@ void DestroyObjective::lookup_entity(ObjectiveHooks& hooks) {
 void DestroyObjective::find_entity(ObjectiveHooks& hooks) {
     lookup_entity(hooks);
     if (entity == 0) return;
-    if (const char* shown = hooks.entity_display_name(entity)) desc = hooks.message_with(kMsgDestroyNamed, shown);
+    if (const char* shown = hooks.entity_display_name(entity))
+        desc = hooks.message_with(kMsgDestroyNamed, shown);
 }
 
 bool DestroyObjective::test(ObjectiveHooks& hooks) {
@@ -190,12 +193,24 @@ bool ReachVelocityObjective::test(ObjectiveHooks& hooks) {
     const float s = hooks.hud_speed(h);
     bool r;
     switch (comparison) {
-        case 0: r = s > velocity; break;
-        case 2: r = s == velocity; break;
-        case 3: r = s != velocity; break;
-        case 4: r = s <= velocity; break;
-        case 5: r = s < velocity; break;
-        default: r = s >= velocity; break;
+        case 0:
+            r = s > velocity;
+            break;
+        case 2:
+            r = s == velocity;
+            break;
+        case 3:
+            r = s != velocity;
+            break;
+        case 4:
+            r = s <= velocity;
+            break;
+        case 5:
+            r = s < velocity;
+            break;
+        default:
+            r = s >= velocity;
+            break;
     }
     set_met(r, hooks);
     return met;
@@ -309,14 +324,15 @@ bool WeaponObjective::test(ObjectiveHooks& hooks) {
     if (v == 0) return false;
     const std::uint32_t w = hooks.vehicle_weapons(v);
     if (w == 0) return false;
-    const std::int32_t selected = kind == kObjWeaponSelect ? hooks.selected_weapon(w) : hooks.selected_group(w);
+    const std::int32_t selected =
+        kind == kObjWeaponSelect ? hooks.selected_weapon(w) : hooks.selected_group(w);
     set_met(selected == value, hooks);
     return met;
 }
 
 bool is_destroy_family(const Objective& objective) {
-    return objective.kind == kObjDestroy || objective.kind == kObjTarget || objective.kind == kObjViewObject ||
-           objective.kind == kObjFaceObject;
+    return objective.kind == kObjDestroy || objective.kind == kObjTarget ||
+           objective.kind == kObjViewObject || objective.kind == kObjFaceObject;
 }
 
 }  // namespace korv3

@@ -159,7 +159,8 @@ void add_destroy_all(Objectives& record, ObjectiveHooks& hooks) {
     (*target)->children.push_back(std::move(g));
 }
 
-bool met_lists_visible(const ObjectiveGroup* primary, const ObjectiveGroup* final, const ObjectiveGroup* fail) {
+bool met_lists_visible(const ObjectiveGroup* primary, const ObjectiveGroup* final,
+                       const ObjectiveGroup* fail) {
     for (const ObjectiveGroup* g : {primary, final, fail}) {
         if (g && g->met && !g->visible) return false;
     }

@@ -69,6 +69,7 @@ void clear_objective_sets(ObjectiveSets& sets);
 void clear_mission_objectives(Objectives& record, ObjectiveHooks& hooks);
 // Adds the group "destroy every hostile live unit" by Instant Action mode.
 void add_destroy_all(Objectives& record, ObjectiveHooks& hooks);
-bool met_lists_visible(const ObjectiveGroup* primary, const ObjectiveGroup* final, const ObjectiveGroup* fail);
+bool met_lists_visible(const ObjectiveGroup* primary, const ObjectiveGroup* final,
+                       const ObjectiveGroup* fail);
 
 }  // namespace korv3

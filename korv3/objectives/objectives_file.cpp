@@ -103,7 +103,8 @@ std::uint32_t node_path(const Node* path, ObjectiveHooks& hooks) {
         if (name == nullptr) return 0;
         const std::uint32_t child = hooks.child_node_by_name(node, name);
         if (child == 0) {
-            const std::string format = "Failed to find subnode (%s) of root (" + escape_percent(root_name) + ")";
+            const std::string format =
+                "Failed to find subnode (%s) of root (" + escape_percent(root_name) + ")";
             hooks.report(kReportLevel, kLineNoSubnode, format.c_str(), name, 0);
             return 0;
         }
@@ -186,7 +187,7 @@ std::vector<CondSalvage> cond_salvage_list(const Node* list, ObjectiveHooks& hoo
 }
 
 // The keys every condition may have; destroy_entity's trailing names follow them.
-constexpr const char* kCommonKeys[] = {"desc",    "sound",    "visible",   "silent", "salvage",
+constexpr const char* kCommonKeys[] = {"desc",         "sound",   "visible",   "silent", "salvage",
                                        "cond_salvage", "persist", "set_valve", "nav"};
 
 bool takes_nav(std::uint8_t kind) {
@@ -625,7 +626,9 @@ void fix_objective_data(const char* world, const char* block, Objectives& record
         static bool told = false;
         if (!told) {
             told = true;
-            std::fprintf(stderr, "kv3: objective: no repair names for c2/m3 installed; its objectives load as written\n");
+            std::fprintf(
+                stderr,
+                "kv3: objective: no repair names for c2/m3 installed; its objectives load as written\n");
         }
         return;
     }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tests/scene_fixture.h"
-#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qmath/rotation.h"
 
@@ -77,7 +77,9 @@ protected:
         ground().clear();
         detonated().clear();
         auto& cb = qeff::anim_event_callbacks();
-        cb.play_sound = [](std::uint64_t, std::uint64_t sound, float volume) { played().push_back({sound, volume}); };
+        cb.play_sound = [](std::uint64_t, std::uint64_t sound, float volume) {
+            played().push_back({sound, volume});
+        };
         cb.play_sound_at = [](std::uint64_t, std::uint64_t sound, const float*, float volume) {
             played().push_back({sound, volume});
         };
@@ -93,7 +95,8 @@ protected:
             entry_.nodes[static_cast<std::size_t>(i)].node = n;
         }
         entry_.static_sounds.resize(3);
-        for (int i = 0; i < 3; ++i) entry_.static_sounds[static_cast<std::size_t>(i)].handle = 100u + static_cast<unsigned>(i);
+        for (int i = 0; i < 3; ++i)
+            entry_.static_sounds[static_cast<std::size_t>(i)].handle = 100u + static_cast<unsigned>(i);
         entry_.sequences.resize(2);
         std::strcpy(entry_.sequences[1].name, "bounce");
         entry_.sequences[1].state = qeff::kSeqDormant;
@@ -129,7 +132,8 @@ protected:
 };
 
 TEST_F(AnimEvents, MinimumSizesComeFromTheRunnersTable) {
-    const std::pair<std::uint8_t, std::uint32_t> cases[] = {{10, 332}, {11, 144}, {4, 132}, {12, 36}, {41, 36}};
+    const std::pair<std::uint8_t, std::uint32_t> cases[] = {
+        {10, 332}, {11, 144}, {4, 132}, {12, 36}, {41, 36}};
     for (const auto& [kind, size] : cases) EXPECT_EQ(qeff::anim_event_min_length(kind), size) << int(kind);
 }
 
@@ -149,7 +153,8 @@ TEST_F(AnimEvents, EveryKindRunsAndATruncatedRecordIsRefused) {
             EXPECT_GE(result, 0) << kind;
             EXPECT_LE(result, 2) << kind;
         }
-        if (kind >= 36 || need <= qeff::kEventHeaderSize) continue;  // the runner's own kinds; head-only kinds
+        if (kind >= 36 || need <= qeff::kEventHeaderSize)
+            continue;  // the runner's own kinds; head-only kinds
         Record short_record(static_cast<std::uint8_t>(kind), need - 1);
         auto bytes = short_record.bytes();
         std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);
@@ -183,7 +188,11 @@ TEST_F(AnimEvents, IndexesPastTheirListsDoNothing) {
 
 TEST_F(AnimEvents, FromToShortensTheFrameAtItsEnd) {
     Record r(11, 144);
-    r.put<std::uint32_t>(12, 1).put<std::int32_t>(16, 1).put<float>(56, 10.0f).put<float>(44, 7.0f).put<float>(140, 1.0f);
+    r.put<std::uint32_t>(12, 1)
+        .put<std::int32_t>(16, 1)
+        .put<float>(56, 10.0f)
+        .put<float>(44, 7.0f)
+        .put<float>(140, 1.0f);
     auto data = r.bytes();
     EXPECT_EQ(run(data, 0.1f, true, 0.1f), 1);
     EXPECT_NEAR(translate(1)[0], 1.0f, 1e-5);
@@ -196,7 +205,11 @@ TEST_F(AnimEvents, FromToShortensTheFrameAtItsEnd) {
 
 TEST_F(AnimEvents, FromToScaleKeepsItsFloor) {
     Record r(11, 144);
-    r.put<std::uint32_t>(12, 4).put<std::int32_t>(16, 1).put<float>(104, 1.0f).put<float>(108, 1.0f).put<float>(112, 1.0f);
+    r.put<std::uint32_t>(12, 4)
+        .put<std::int32_t>(16, 1)
+        .put<float>(104, 1.0f)
+        .put<float>(108, 1.0f)
+        .put<float>(112, 1.0f);
     r.put<float>(128, -100.0f).put<float>(140, 10.0f);
     auto data = r.bytes();
     EXPECT_EQ(run(data, 0.1f, true, 0.1f), 1);
@@ -210,7 +223,9 @@ TEST_F(AnimEvents, FromToScaleKeepsItsFloor) {
 TEST_F(AnimEvents, BranchesSkipToTheRightRecord) {
     // Condition 4: the detail level (0) is at least the value.
     auto if_rec = [](float value) { return Record(31, 24).put<std::uint32_t>(12, 4).put<float>(20, value); };
-    auto elseif_rec = [](float value) { return Record(33, 24).put<std::uint32_t>(12, 4).put<float>(20, value); };
+    auto elseif_rec = [](float value) {
+        return Record(33, 24).put<std::uint32_t>(12, 4).put<float>(20, value);
+    };
     const Record body(39, 12), els(32, 12), endif(34, 12);
     struct Case {
         std::vector<std::uint8_t> data;
@@ -218,10 +233,10 @@ TEST_F(AnimEvents, BranchesSkipToTheRightRecord) {
         std::int32_t current;  // -2: the sequence ends
     };
     const Case cases[] = {
-        {sequence_of({if_rec(0), body, els, body, endif}), 2, 0},    // holds: the runner goes on
-        {sequence_of({if_rec(5), body, els, body, endif}), 0, 48},   // after the Else
+        {sequence_of({if_rec(0), body, els, body, endif}), 2, 0},   // holds: the runner goes on
+        {sequence_of({if_rec(5), body, els, body, endif}), 0, 48},  // after the Else
         {sequence_of({if_rec(5), body, elseif_rec(9), body, elseif_rec(0), body, endif}), 0, 96},
-        {sequence_of({if_rec(5), body, body}), 2, -2},              // no Else nor Endif: the end
+        {sequence_of({if_rec(5), body, body}), 2, -2},  // no Else nor Endif: the end
     };
     for (const auto& c : cases) {
         auto data = c.data;
@@ -333,7 +348,8 @@ TEST_F(AnimEvents, BounceOnGroundKindFourUsesTheThirdEntry) {
     ASSERT_EQ(played().size(), 1u);
     EXPECT_EQ(played()[0].sound, 102u);
     EXPECT_EQ(entry_.sequences[1].state, qeff::kSeqEntering);
-    EXPECT_EQ(qeff::ev_get<std::int16_t>(data.data(), 208 + 80 + 32), 1);  // the name is looked up once and kept
+    EXPECT_EQ(qeff::ev_get<std::int16_t>(data.data(), 208 + 80 + 32),
+              1);  // the name is looked up once and kept
 }
 
 TEST_F(AnimEvents, ScaleShrinkStopsAtItsFloor) {
@@ -359,13 +375,17 @@ TEST_F(AnimEvents, LightAnimationKeepsItsRangesSane) {
     entry_.lights[0].node = light;
     qcls::light_set_ranges(light, 0.5f, 0.8f);
     Record r(5, 112);
-    r.name(12, "lamp").put<std::int32_t>(44, -1).put<float>(48, -10.0f).put<float>(52, -10.0f).put<float>(108, 5.0f);
+    r.name(12, "lamp")
+        .put<std::int32_t>(44, -1)
+        .put<float>(48, -10.0f)
+        .put<float>(52, -10.0f)
+        .put<float>(108, 5.0f);
     auto data = r.bytes();
     EXPECT_EQ(run(data, 0.1f, true, 0.1f), 1);
     float near_range = 0, far_range = 0;
     qcls::light_get_ranges(light, &near_range, &far_range);
-    EXPECT_FLOAT_EQ(near_range, 1.0f);  // below 0 becomes 1
-    EXPECT_GE(far_range, 2.0f);         // never below near + 1
+    EXPECT_FLOAT_EQ(near_range, 1.0f);                          // below 0 becomes 1
+    EXPECT_GE(far_range, 2.0f);                                 // never below near + 1
     EXPECT_EQ(qeff::ev_get<std::int32_t>(data.data(), 44), 0);  // found once and kept
     entry_.lights.clear();
     qcls::light_delete(light);
@@ -389,7 +409,8 @@ TEST_F(AnimEvents, CallAnimationWaitsOnlyForARunningInstance) {
     entry_.refs.resize(1);
     // Not found by name: nothing starts, the slot is emptied and the event finishes.
     entry_.refs[0].instance = &other;
-    auto data = Record(24, 80).name(12, "nosuchanim").put<std::int16_t>(46, 0x10).put<std::int16_t>(50, 0).bytes();
+    auto data =
+        Record(24, 80).name(12, "nosuchanim").put<std::int16_t>(46, 0x10).put<std::int16_t>(50, 0).bytes();
     EXPECT_EQ(run(data, 0.1f), 2);
     EXPECT_EQ(entry_.refs[0].instance, nullptr);
     // Later calls wait while the instance in the slot runs.
@@ -419,7 +440,8 @@ TEST_F(AnimEvents, LightStateSetsWhatItsFlagsName) {
     qcls::light_set_ranges(light, 1.0f, 2.0f);
     Record r(4, 132);
     r.name(12, "lamp").put<std::int32_t>(44, -1).put<std::uint32_t>(48, 0x10).put<std::int32_t>(52, 1);
-    r.put<float>(104, 7.0f).put<float>(108, 9.0f).put<float>(112, 0.5f).put<float>(116, 0.6f).put<float>(120, 0.7f);
+    r.put<float>(104, 7.0f).put<float>(108, 9.0f).put<float>(112, 0.5f).put<float>(116, 0.6f).put<float>(
+        120, 0.7f);
     auto data = r.bytes();
     EXPECT_EQ(run(data, 0.1f), 2);
     float c[3], range[2];
@@ -461,7 +483,7 @@ TEST_F(AnimEvents, ConnectorStretchesBetweenItsPointsAndWaitsForMaxLength) {
     float s[3];
     qcls::object3d_get_scale(node(1), &s[0], &s[1], &s[2]);
     EXPECT_NEAR(s[2], qmath::fast_sqrt(100.0f), 1e-5);  // the approximate square root of the distance squared
-    EXPECT_EQ(run(data, 0.1f, false, 0.6f), 1);  // past its run time, still within max_length
+    EXPECT_EQ(run(data, 0.1f, false, 0.6f), 1);         // past its run time, still within max_length
     qeff::ev_put<float>(data.data(), 84, 5.0f);
     EXPECT_EQ(run(data, 0.1f, false, 0.7f), 2);
 }

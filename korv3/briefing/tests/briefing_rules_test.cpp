@@ -143,12 +143,12 @@ TEST(BriefingFitUnit, NextHeldMechWrapsAndKeepingLeavesTheUnit) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {3, {5}, false, 5},    // the next mech the store holds
-        {17, {2}, false, 2},   // wrapping after the last stock mech
-        {3, {}, false, -1},    // none held
-        {3, {4}, false, -1},   // held, but without a definition
-        {3, {5}, true, -1},    // keeping: mech 3 stays, but it has no definition
-        {5, {}, true, 5},      // keeping a mech the store does not hold
+        {3, {5}, false, 5},   // the next mech the store holds
+        {17, {2}, false, 2},  // wrapping after the last stock mech
+        {3, {}, false, -1},   // none held
+        {3, {4}, false, -1},  // held, but without a definition
+        {3, {5}, true, -1},   // keeping: mech 3 stays, but it has no definition
+        {5, {}, true, 5},     // keeping a mech the store does not hold
     };
     for (const auto& c : cases) {
         Store store(0);

@@ -70,8 +70,9 @@ TEST(BriefingScriptTest, StepsFollowTheMarkersOneObjectAFrame) {
     // voice, marker 0, circle, text, marker 1, line, marker 2, final marker.
     ASSERT_EQ(script.steps.size(), 8u);
     ASSERT_EQ(script.map_items.size(), 3u);
-    EXPECT_EQ(services.log, (std::vector<std::string>{"512 Briefing:1177 Failed to create locator (waypoint)",
-                                                      "512 Briefing:1177 Failed to create locator (squiggle)"}));
+    EXPECT_EQ(services.log,
+              (std::vector<std::string>{"512 Briefing:1177 Failed to create locator (waypoint)",
+                                        "512 Briefing:1177 Failed to create locator (squiggle)"}));
     services.log.clear();
 
     script.update(0.1f);  // the voice starts

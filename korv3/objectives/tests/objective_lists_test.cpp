@@ -20,12 +20,15 @@ TEST(ObjectiveSetsTest, BlockThenSetListThenNumberedBlocks) {
     const SetsCase cases[] = {
         // The block itself has objectives: no sets.
         {"(t1 (primary (time_limit (1))) t1_set ((primary (time_limit (2)))) t11 (primary (time_limit (3))))",
-         true, {}},
+         true,
+         {}},
         // Three lists, the second without objectives: two sets; descriptions are handed on.
-        {"(t1_set ((desc (\"A\") primary (time_limit (1))) (desc (\"B\")) (primary (time_limit (3)))))", true,
+        {"(t1_set ((desc (\"A\") primary (time_limit (1))) (desc (\"B\")) (primary (time_limit (3)))))",
+         true,
          {"A", "B"}},
         // Numbered blocks stop at the gap.
-        {"(t11 (primary (time_limit (1))) t12 (primary (time_limit (2))) t14 (primary (time_limit (4))))", true,
+        {"(t11 (primary (time_limit (1))) t12 (primary (time_limit (2))) t14 (primary (time_limit (4))))",
+         true,
          {std::nullopt, std::nullopt}},
         {"(t2 (primary (time_limit (1))))", false, {}},
     };
@@ -86,7 +89,8 @@ TEST(ObjectiveListsTest, ClearingByGameKind) {
         clear_mission_objectives(record, hooks);
         EXPECT_EQ(record.primary, nullptr);
         EXPECT_FALSE(record.desc.has_value());
-        EXPECT_EQ(hooks.log, kind == 4 ? std::vector<std::string>{"clear_objective_sets"} : std::vector<std::string>{});
+        EXPECT_EQ(hooks.log,
+                  kind == 4 ? std::vector<std::string>{"clear_objective_sets"} : std::vector<std::string>{});
     }
 }
 

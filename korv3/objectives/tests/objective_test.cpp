@@ -126,9 +126,9 @@ TEST(ObjectiveTest, ReachAreaIsStrictlyInsideInThreeDimensions) {
         bool met;
     };
     const Case cases[] = {
-        {{3, 0, 4}, false},      // exactly on the radius 5
-        {{3, 0, 3.99f}, true},   // just inside
-        {{0, 5, 0}, false},      // height counts
+        {{3, 0, 4}, false},     // exactly on the radius 5
+        {{3, 0, 3.99f}, true},  // just inside
+        {{0, 5, 0}, false},     // height counts
         {{0, 4.9f, 0}, true},
     };
     for (const auto& c : cases) {
@@ -166,9 +166,9 @@ TEST(ObjectiveTest, ReachVelocityComparisons) {
         bool met;
     };
     const Case cases[] = {
-        {0, 10, false}, {0, 10.5f, true}, {1, 10, true},  {1, 9.9f, false}, {2, 10, true},
-        {2, 10.01f, false}, {3, 10, false}, {3, 11, true}, {4, 10, true},  {4, 10.1f, false},
-        {5, 10, false}, {5, 9, true},     {6, 10, true},  {-1, 9.9f, false}, {99, 10.1f, true},
+        {0, 10, false},     {0, 10.5f, true}, {1, 10, true}, {1, 9.9f, false},  {2, 10, true},
+        {2, 10.01f, false}, {3, 10, false},   {3, 11, true}, {4, 10, true},     {4, 10.1f, false},
+        {5, 10, false},     {5, 9, true},     {6, 10, true}, {-1, 9.9f, false}, {99, 10.1f, true},
     };
     for (const auto& c : cases) {
         RecordingObjectiveHooks hooks;
@@ -374,7 +374,8 @@ TEST(ObjectiveHooksTest, DefaultsReportAndLeaveObjectivesUnmetButDestroy) {
     n.wanted_active = true;
     EXPECT_FALSE(n.test(hooks));
     EXPECT_EQ(hooks.labels.front(), "objective.entity_position");
-    EXPECT_NE(std::find(hooks.labels.begin(), hooks.labels.end(), "objective.player_vehicle"), hooks.labels.end());
+    EXPECT_NE(std::find(hooks.labels.begin(), hooks.labels.end(), "objective.player_vehicle"),
+              hooks.labels.end());
 }
 
 }  // namespace

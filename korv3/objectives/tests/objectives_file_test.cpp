@@ -22,7 +22,8 @@ protected:
     void TearDown() override { set_stock_tables(nullptr); }
 
     // Loads `text` as objectives.qrd's block m1.
-    bool load(const std::string& text, Objectives& record, const char* world = "c1", const char* block = "m1") {
+    bool load(const std::string& text, Objectives& record, const char* world = "c1",
+              const char* block = "m1") {
         tree_ = reader_tree(text);
         EXPECT_NE(tree_, nullptr);
         hooks.files["objectives.qrd"] = tree_.get();
@@ -89,16 +90,24 @@ TEST_F(ObjectivesFile, EveryKindJudgesIntoTheExpectedMetSequence) {
         {1, [&] { hooks.active_nodes[20] = true; }},
         {0, [&] { hooks.alive[5] = false; }},
         {3, [&] { hooks.valve_values[hooks.valves["door"]] = 3; }},
-        {2, [&] { hooks.positions[100] = {10, 0, 4.9f}; }},
+        {2,
+         [&] {
+             hooks.positions[100] = {10, 0, 4.9f};
+         }},
         {4, [&] { hooks.speed = 20.5f; }},
-        {5, [&] {
+        {5,
+         [&] {
              hooks.aim = 42;
              hooks.parents[42] = 41;
          }},
         {6, [&] { hooks.target = 6; }},
         {7, [&] { hooks.time = 90.5f; }},
-        {8, [&] { hooks.positions[6] = {10 + 0.0f, 0, 4.9f - 50}; }},  // straight ahead of the camera
-        {9, [&] {
+        {8,
+         [&] {
+             hooks.positions[6] = {10 + 0.0f, 0, 4.9f - 50};
+         }},  // straight ahead of the camera
+        {9,
+         [&] {
              hooks.positions[7] = {60, 0, 4.9f};
              hooks.facings[100] = {1, 0, 0};
          }},
@@ -182,7 +191,9 @@ TEST_F(ObjectivesFile, SectionAndConditionEdgeCases) {
         {"(m1 (primary (weapon_select (weapon (\"pcannon\")))))", -1, nullptr},
         {"(m1 (primary (weapon_select (weapon (\"gun36\")))))", 1, nullptr},
         {"(m1 (primary (key_press (key (\"KEY_CTRL\" \"KEY_SHIFT\")))))", 1,
-         [](const ObjectiveGroup& g) { EXPECT_EQ(static_cast<const InputObjective&>(*g.children[0]).input, 1536); }},
+         [](const ObjectiveGroup& g) {
+             EXPECT_EQ(static_cast<const InputObjective&>(*g.children[0]).input, 1536);
+         }},
         {"(m1 (primary (key_press (key (\"KEY_F13\")))))", -1, nullptr},
         {"(m1 (primary (time_limit (\"x\" 90))))", 1,
          [](const ObjectiveGroup& g) {
@@ -190,11 +201,15 @@ TEST_F(ObjectivesFile, SectionAndConditionEdgeCases) {
          }},
         {"(m1 (primary (Time_Limit (90))))", -1, nullptr},  // kind words are exact case
         {"(m1 (primary (mouse_press (button (\"MIDDLE\")))))", 1,
-         [](const ObjectiveGroup& g) { EXPECT_EQ(static_cast<const InputObjective&>(*g.children[0]).input, 3); }},
+         [](const ObjectiveGroup& g) {
+             EXPECT_EQ(static_cast<const InputObjective&>(*g.children[0]).input, 3);
+         }},
         {"(m1 (primary (mouse_press (button (\"side\")))))", -1, nullptr},
         {"(m1 (primary (weapon_group_select (group (6)))))", -1, nullptr},
         {"(m1 (primary (weapon_group_select (group (5)))))", 1,
-         [](const ObjectiveGroup& g) { EXPECT_EQ(static_cast<const WeaponObjective&>(*g.children[0]).value, 4); }},
+         [](const ObjectiveGroup& g) {
+             EXPECT_EQ(static_cast<const WeaponObjective&>(*g.children[0]).value, 4);
+         }},
         {"(m1 (primary (reach_velocity (test \"gt\" velocity 3))))", 1,
          [](const ObjectiveGroup& g) {
              EXPECT_EQ(static_cast<const ReachVelocityObjective&>(*g.children[0]).comparison, 1);
@@ -232,12 +247,15 @@ TEST_F(ObjectivesFile, SectionAndConditionEdgeCases) {
 TEST_F(ObjectivesFile, MissingNodesAreReportedWithTheirLines) {
     hooks.nodes["gate"] = 20;
     Objectives record;
-    load("(m1 (primary (node_change (node (\"nogate\")) node_change (node (\"gate\" \"knob\")) time_limit (1))))",
-         record);
+    load(
+        "(m1 (primary (node_change (node (\"nogate\")) node_change (node (\"gate\" \"knob\")) time_limit "
+        "(1))))",
+        record);
     ASSERT_NE(record.primary, nullptr);
     EXPECT_EQ(record.primary->children.size(), 1u);
-    EXPECT_EQ(hooks.log, (std::vector<std::string>{"report 0x200 393 Failed to find node (nogate)",
-                                                   "report 0x200 402 Failed to find subnode (knob) of root (gate)"}));
+    EXPECT_EQ(hooks.log,
+              (std::vector<std::string>{"report 0x200 393 Failed to find node (nogate)",
+                                        "report 0x200 402 Failed to find subnode (knob) of root (gate)"}));
 }
 
 TEST_F(ObjectivesFile, SalvageListsAndConditionalSalvage) {
@@ -287,7 +305,8 @@ TEST_F(ObjectivesFile, FieldBasesThatLiveAtLoadJoinTheFailList) {
 TEST_F(ObjectivesFile, StockRepairNeedsTheSwitchTheBlockAndTheTable) {
     hooks.entities = {{"unitabc_01", 1}, {"unitabc_02", 2}, {"unitabc_03", 3}, {"unitabc_04", 4}};
     hooks.alive = {{1, true}, {2, true}, {3, true}, {4, true}};
-    const char* text = R"((m3 (secondary (destroy_entity ("unitabc_01") obj_list (list (destroy_entity ("unitabc_02") time_limit (9)))))))";
+    const char* text =
+        R"((m3 (secondary (destroy_entity ("unitabc_01") obj_list (list (destroy_entity ("unitabc_02") time_limit (9)))))))";
     const std::uint8_t saved = switches().small_fixes;
     struct Case {
         bool fixes;
@@ -296,11 +315,8 @@ TEST_F(ObjectivesFile, StockRepairNeedsTheSwitchTheBlockAndTheTable) {
         std::uint32_t first, second;
     };
     const Case cases[] = {
-        {true, "c2", {"unitabc_"}, 3, 4},
-        {false, "c2", {"unitabc_"}, 1, 2},
-        {true, "c1", {"unitabc_"}, 1, 2},
-        {true, "c2", {}, 1, 2},
-        {true, "c2", {"unitabd_"}, 1, 2},
+        {true, "c2", {"unitabc_"}, 3, 4}, {false, "c2", {"unitabc_"}, 1, 2}, {true, "c1", {"unitabc_"}, 1, 2},
+        {true, "c2", {}, 1, 2},           {true, "c2", {"unitabd_"}, 1, 2},
     };
     for (const auto& c : cases) {
         switches().small_fixes = c.fixes ? 1 : 0;

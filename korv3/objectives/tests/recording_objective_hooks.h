@@ -69,7 +69,9 @@ public:
         return it == display_names.end() ? nullptr : it->second.c_str();
     }
     std::uint32_t nav_by_name(const char* name) override { return find(navs, name); }
-    void show_nav(std::uint32_t nav, bool on) override { note("show_nav " + std::to_string(nav) + " " + std::to_string(on)); }
+    void show_nav(std::uint32_t nav, bool on) override {
+        note("show_nav " + std::to_string(nav) + " " + std::to_string(on));
+    }
     std::uint32_t node_by_name(const char* name) override { return find(nodes, name); }
     std::uint32_t child_node_by_name(std::uint32_t node, const char* name) override {
         auto it = child_nodes.find({node, name ? name : ""});
