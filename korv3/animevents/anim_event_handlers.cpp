@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -50,9 +51,8 @@ qcls::Node* node_at(AnimEntry* e, std::int32_t index) {
     return qeff::anim_event_node(e, index);
 }
 
-bool is_object(qcls::Node* n) {
-    float x, y, z;
-    return n != nullptr && qcls::object3d_get_translate(n, &x, &y, &z) == 0;
+bool is_object(const qcls::Node* n) {
+    return n != nullptr && n->class_type == qcls::kClassObject3d && n->class_data != nullptr;
 }
 
 // A node's world point of a node-space offset; the offset itself without a node.
@@ -60,6 +60,40 @@ void world_point(qcls::Node* n, const float* offset, float* out) {
     float p[3] = {0, 0, 0};
     if (n != nullptr) qcls::node_world_position(n, p);
     for (int i = 0; i < 3; ++i) out[i] = p[i] + offset[i];
+}
+
+// Object and camera nodes both move and turn, each through its own class's
+// setters (a setter of the other class would report a bad class).
+bool is_camera(const qcls::Node* n) {
+    return n != nullptr && n->class_type == qcls::kClassCamera && n->class_data != nullptr;
+}
+void node_set_translate(qcls::Node* n, float x, float y, float z) {
+    if (is_camera(n)) {
+        qcls::camera_set_translate(n, x, y, z);
+    } else if (is_object(n)) {
+        qcls::object3d_set_translate(n, x, y, z);
+    }
+}
+void node_translate(qcls::Node* n, float x, float y, float z) {
+    if (is_camera(n)) {
+        qcls::camera_translate(n, x, y, z);
+    } else if (is_object(n)) {
+        qcls::object3d_translate(n, x, y, z);
+    }
+}
+void node_set_rotate(qcls::Node* n, float x, float y, float z) {
+    if (is_camera(n)) {
+        qcls::camera_set_rotate(n, x, y, z);
+    } else if (is_object(n)) {
+        qcls::object3d_set_rotate(n, x, y, z);
+    }
+}
+void node_rotate(qcls::Node* n, float x, float y, float z) {
+    if (is_camera(n)) {
+        qcls::camera_rotate(n, x, y, z);
+    } else if (is_object(n)) {
+        qcls::object3d_rotate(n, x, y, z);
+    }
 }
 
 void set_opacity(qcls::Node* n, float value) {
@@ -229,7 +263,7 @@ int anim_ev_active_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
 int anim_ev_translate_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     if (!long_enough(ev)) return kDone;
     qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 28));
-    if (!is_object(n)) return kDone;
+    if (n == nullptr) return kDone;
     const float offset[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
     const std::int32_t base_index = ev_get<std::int16_t>(ev, 30);
     qcls::Node* base = (base_index > 0 || base_index == -200) ? node_at(e, base_index) : nullptr;
@@ -240,9 +274,9 @@ int anim_ev_translate_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
         std::memcpy(p, offset, sizeof p);
     }
     if (ev_get<std::uint32_t>(ev, 12) & 1u) {
-        qcls::object3d_translate(n, p[0], p[1], p[2]);
+        node_translate(n, p[0], p[1], p[2]);
     } else {
-        qcls::object3d_set_translate(n, p[0], p[1], p[2]);
+        node_set_translate(n, p[0], p[1], p[2]);
     }
     return kDone;
 }
@@ -258,19 +292,19 @@ int anim_ev_scale_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
 int anim_ev_rotate_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     if (!long_enough(ev)) return kDone;
     qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 28));
-    if (!is_object(n)) return kDone;
+    if (n == nullptr) return kDone;
     const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
     float a[3] = {ev_get<float>(ev, 16), ev_get<float>(ev, 20), ev_get<float>(ev, 24)};
-    if (flags & 0x2) {
+    if ((flags & 0x2) && is_object(n)) {
         const std::int32_t base_index = ev_get<std::int16_t>(ev, 30);
         qcls::Node* base = (base_index > 0 || base_index == -200) ? node_at(e, base_index) : nullptr;
         float b[3] = {0, 0, 0};
         if (is_object(base)) qcls::object3d_get_rotate(base, &b[0], &b[1], &b[2]);
-        qcls::object3d_set_rotate(n, a[0] + b[0], a[1] + b[1], a[2] + b[2]);
+        node_set_rotate(n, a[0] + b[0], a[1] + b[1], a[2] + b[2]);
     } else if (flags & 0x1) {
-        qcls::object3d_rotate(n, a[0], a[1], a[2]);
+        node_rotate(n, a[0], a[1], a[2]);
     } else {
-        qcls::object3d_set_rotate(n, a[0], a[1], a[2]);
+        node_set_rotate(n, a[0], a[1], a[2]);
     }
     return kDone;
 }
@@ -282,7 +316,7 @@ int anim_ev_motion_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     const float run_time = ev_get<float>(ev, 140);
     float c = 0;
     const int r = qeff::anim_time_budget(s, run_time, &c);
-    if (!is_object(n)) return r;
+    if (n == nullptr) return r;
     auto v3 = [ev](std::size_t at) {
         return std::array<float, 3>{ev_get<float>(ev, at), ev_get<float>(ev, at + 4),
                                     ev_get<float>(ev, at + 8)};
@@ -294,11 +328,11 @@ int anim_ev_motion_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         }
         if (flags & 2) {
             const auto f = v3(68);
-            qcls::object3d_set_rotate(n, f[0], f[1], f[2]);
+            node_set_rotate(n, f[0], f[1], f[2]);
         }
         if (flags & 1) {
             const auto f = v3(32);
-            qcls::object3d_set_translate(n, f[0], f[1], f[2]);
+            node_set_translate(n, f[0], f[1], f[2]);
         }
         if (flags & 8) set_opacity(n, ev_get<float>(ev, 20));
     }
@@ -309,24 +343,24 @@ int anim_ev_motion_from_to(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         }
         if (flags & 2) {
             const auto t = v3(80);
-            qcls::object3d_set_rotate(n, t[0], t[1], t[2]);
+            node_set_rotate(n, t[0], t[1], t[2]);
         }
         if (flags & 1) {
             const auto t = v3(44);
-            qcls::object3d_set_translate(n, t[0], t[1], t[2]);
+            node_set_translate(n, t[0], t[1], t[2]);
         }
         if (flags & 8) set_opacity(n, ev_get<float>(ev, 24));
         return kDone;
     }
     if (flags & 1) {
         const auto d = v3(56);
-        qcls::object3d_translate(n, d[0] * c, d[1] * c, d[2] * c);
+        node_translate(n, d[0] * c, d[1] * c, d[2] * c);
     }
     if (flags & 2) {
         const auto d = v3(92);
-        qcls::object3d_rotate(n, d[0] * c, d[1] * c, d[2] * c);
+        node_rotate(n, d[0] * c, d[1] * c, d[2] * c);
     }
-    if (flags & 4) {
+    if ((flags & 4) && is_object(n)) {
         const auto d = v3(128);
         float sc[3];
         qcls::object3d_get_scale(n, &sc[0], &sc[1], &sc[2]);

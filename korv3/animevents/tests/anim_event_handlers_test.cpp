@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -526,6 +527,23 @@ TEST_F(AnimEvents, SiScriptSegmentPastTheRecordIsRefused) {
     // The first segment claims rotation and scale too: it no longer fits.
     qeff::ev_put<std::uint32_t>(data.data(), 36, 7u);
     EXPECT_EQ(run(data, 0.5f, true, 0.5f), 2);
+}
+
+}  // namespace
+}  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+TEST_F(AnimEvents, CameraTakesTheEndRotationAsAnObjectDoes) {
+    qcls::Node* camera = qcls::camera_create();
+    entry_.nodes.push_back({});
+    entry_.nodes.back().node = camera;
+    Record r(11, 144);
+    r.put<std::uint32_t>(12, 2).put<std::int32_t>(16, 3).put<float>(84, 0.75f).put<float>(140, 1.0f);
+    auto data = r.bytes();
+    EXPECT_EQ(run(data, 0.1f, false, 1.2f), 2);
+    EXPECT_FLOAT_EQ(qcls::camera_data(camera)->rotation[1], 0.75f);
 }
 
 }  // namespace
