@@ -48,8 +48,8 @@ AnimEventOps g_ops = own_ops();
 // The smallest lengths by kind: the header and every field the kind reads.
 constexpr std::uint32_t kMinLength[kEventKindCount + 1] = {
     12,                                          // 0 (not a kind)
-    28,  72, 28, 124, 112, 18, 32,  26, 32, 18,  // 1 to 10
-    144, 24, 22, 36,  16,  12, 20,  84, 52, 12,  // 11 to 20
+    28,  72, 28, 132, 112, 18, 32,  26, 32, 332,  // 1 to 10
+    144, 36, 22, 36,  16,  12, 20,  88, 52, 12,   // 11 to 20
     12,  48, 48, 80,  48,  48, 48,  80, 12, 20,  // 21 to 30
     24,  12, 24, 12,  16,  64, 112, 16, 12, 12,  // 31 to 40
     36,  60,                                     // 41, 42
