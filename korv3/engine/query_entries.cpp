@@ -160,7 +160,7 @@ std::int32_t segment_nearest_hit(const float* from, const float* to, qcls::DiRes
     return r;
 }
 
-std::int32_t ground_below(const float* point, GroundProbe* out) {
+std::int32_t ground_below(const float* point, GroundRecord* out) {
     if (out == nullptr) return 0;
     out->found = 0;
     if (g_loaded_world == nullptr || g_queries.ground == nullptr || point == nullptr) return 0;

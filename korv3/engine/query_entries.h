@@ -12,7 +12,7 @@
 
 namespace korv3 {
 
-struct GroundProbe;
+struct GroundRecord;
 
 // The world the mission loaded; the queries run in it. Null between missions.
 qcls::Node*& loaded_world();
@@ -34,7 +34,7 @@ void copy_hits(const qcls::DiResults& from, qcls::DiResults* to);
 // Projectile table slots 58 to 60 and shot table slot 14.
 std::int32_t segment_all_hits(const float* from, const float* to, qcls::DiResults* out);
 std::int32_t segment_nearest_hit(const float* from, const float* to, qcls::DiResults* out);
-std::int32_t ground_below(const float* point, GroundProbe* out);
+std::int32_t ground_below(const float* point, GroundRecord* out);
 std::int32_t sphere_query(void* node, const float* centre, float radius, qcls::DiResults* out);
 
 // The first node of the subtree, depth first, whose name begins with the

@@ -44,7 +44,9 @@ std::string incoming_source(std::string_view text) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // A marker passed through more than one text conversion can end its
+        // lines in several carriage returns: none belongs to the path.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() >= 7 && line.substr(0, 7) == "source=") source = std::string(line.substr(7));
         if (end == text.size()) break;
         start = end + 1;

@@ -220,7 +220,7 @@ TEST_F(QueryEntriesTest, WithoutAWorldTheResultIsEmptyAndTheAnswerOne) {
     out_->count = 9;
     EXPECT_EQ(korv3::sphere_query(nullptr, from_, 1.0F, out_.get()), 1);
     EXPECT_EQ(out_->count, 0);
-    korv3::GroundProbe ground;
+    korv3::GroundRecord ground;
     ground.found = 3;
     EXPECT_EQ(korv3::ground_below(from_, &ground), 0);
     EXPECT_EQ(ground.found, 0);
@@ -230,7 +230,7 @@ TEST_F(QueryEntriesTest, WithoutAWorldTheResultIsEmptyAndTheAnswerOne) {
 
 TEST_F(QueryEntriesTest, GroundCopiesTheOneHitWhenFound) {
     g_count = 1;
-    korv3::GroundProbe ground;
+    korv3::GroundRecord ground;
     EXPECT_EQ(korv3::ground_below(from_, &ground), 1);
     EXPECT_EQ(ground.found, 1);
     EXPECT_EQ(ground.hit.surface, 1000U);

@@ -250,6 +250,7 @@ TEST(IncomingMarker, SourceIsTheLastSourceLine) {
         {"source=a\r\nsource=\r\n", ""},
         {"source=c:\\x y.zip", "c:\\x y.zip"},
         {"source\nsourc=x\n", ""},
+        {"source=a\r\r\n\n", "a"},  // line ends doubled by a text conversion
     };
     int n = 0;
     for (const auto& [text, source] : cases) {
