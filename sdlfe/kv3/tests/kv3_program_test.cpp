@@ -1441,6 +1441,43 @@ TEST_F(Kv3Run, APickedCopyIsInstalledAndTheGameReachesItsMainMenu) {
     EXPECT_TRUE(has_line(text, "kv3: install " + install + ", write dir " + w)) << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
 }
+
+// The same with the old game's disc as an image picked on the find screen: the
+// look finds the disc, the disc's installer is unpacked into the data folder's
+// "install" by the game's disc step, and PLAY reaches the main menu.
+TEST_F(Kv3Run, APickedDiscImageIsInstalledAndTheGameReachesItsMainMenu) {
+    KV3_NEED_DISPLAY();
+    const fs::path game = make_game("made");
+    kv3test::write_file(dir / "disc.iso", game_disc(game, "a movie"));
+    const std::string w = (dir / "w").string();
+    const std::string install = (fs::path(w) / "install").string();
+    // The notes PLAY would show first for the installed copy, read before.
+    const korv3::setup::Result seen = korv3::setup::install_problems(game.string(), w, false);
+    fs::create_directories(w);
+    ASSERT_TRUE(sdlfe::write_settings_key(w, "kv3_notes", sdlfe::notes_fingerprint(seen.notes)));
+    const std::vector<std::string> args = {"--write-dir", w, "--choose-files", "--nosound", "--frames", "40"};
+    std::vector<std::string> env = {"SDL_RENDER_DRIVER=software",
+                                    "KV3_LAUNCHER_NOVSYNC=1",
+                                    "KV3_CATALOG_URL=file:///nonexistent/games.json",
+                                    "KV3_LAUNCHER_FRAMES=600",
+                                    "KV3_LAUNCHER_PICKER=cancel",
+                                    "KV3_LAUNCHER_PICK=" + (dir / "disc.iso").string(),
+                                    kSessionEnv.front()};
+    const Outcome o = run(args, env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.out << o.err;
+    for (const std::string& line : {std::string("kv3: launcher: work: LOOKING AT YOUR GAME"),
+                                    std::string("kv3: launcher: work: INSTALLING KORVASH 3")})
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: found plate: disc.iso (The Korvash 3 disc.)")) << text;
+    EXPECT_EQ(kv3test::read_file(fs::path(install) / "qbd" / "reader.qbd"),
+              kv3test::read_file(game / "qbd" / "reader.qbd"));
+    EXPECT_NE(kv3test::read_file(fs::path(w) / "kv3.cfg").find("install=" + install + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(has_line(text, "kv3: launcher: its window goes on to the game")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: install " + install + ", write dir " + w)) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+}
 #endif
 
 }  // namespace
