@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -16,7 +17,9 @@
 
 #include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qreader/text_form.h"
 #include "korv3/veh_basic/vehicle_controls.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -368,6 +371,59 @@ TEST_F(Vehicles, SupportAndCollisionPoints) {
     const float want[12] = {0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(d.collision_points[i][0], want[i]) << i;
     EXPECT_EQ(d.support_count, 0);
+}
+
+// Vehicle blocks in their text form, read the way the game reads a loose file,
+// started and their motion read on a tank model; they are also the seed corpus
+// of the definition readers' fuzz target.
+TEST_F(Vehicles, TextBlocksStartReadAndSeedTheFuzzTarget) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t support, collision;
+        bool first_weapon;
+        std::int32_t mode;
+    };
+    const Case cases[] = {
+        {"tracked-tank",
+         "weapons ((rocket 1))\nplatform ((0.0 0.0 0.0) (1.0 0.0 0.0) (2.0 0.0 1.0))\n"
+         "collision ((0.0 1.0 0.0) (0.0 2.0 0.0))\nfriction (5.0 10.0) mass (4.0) gun_pitch (-0.2 0.3)\n",
+         3, 2, true, korv3::kModeTrack},
+        {"hovercraft", "; no weapons\nmode (hovercraft) rates (3) chas_roll (1.0 2.0 -3.0)\n", 0, 0, false,
+         korv3::kModeHover},
+        {"too-many-points",
+         "platform ((0 0 0) (1 0 0) (2 0 0) (3 0 0) (4 0 0) (5 0 0) (6 0 0) (7 0 0) (8 0 0))\n"
+         "collision ((0 0 0) (0 1 0) (0 2 0) (0 3 0) (0 4 0) (0 5 0) (0 6 0) (0 7 0) (0 8 0) (0 9 0) (0 10 0) "
+         "(0 11 0) (0 12 0))\n",
+         8, 12, false, korv3::kModeTrack},
+        {"empty", "", 0, 0, false, korv3::kModeTrack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::rewind(f);
+        qrdr::text_directive_nesting() = 0;
+        qrdr::Node* block = qrdr::read_text_file(f);
+        std::fclose(f);
+        ASSERT_NE(block, nullptr);
+        FakeNode* root = tank("tank");
+        LiveControls controls;
+        BasicVehicle v;
+        v.node = as_node(root);
+        controls.vehicle = &v;
+        controls.type_name = "tank";
+        controls.start(block);
+        std::int32_t count = 0;
+        korv3::read_motion(&controls, v.node, block, "tank", "other", &count);
+        EXPECT_EQ(controls.support_count, c.support);
+        EXPECT_EQ(count, c.collision);
+        EXPECT_EQ(controls.weapon_slots[0].weapon != nullptr, c.first_weapon);
+        EXPECT_EQ(controls.mode, c.mode);
+        qrdr::free_node(block);
+        kv3test::save_seed("fuzz_turret_vehicle_defs", std::string("vehicle-") + c.name, c.text);
+    }
 }
 
 TEST_F(Vehicles, PitchLimitsClamp) {
