@@ -6,6 +6,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
+#include "korv3/veh_basic/camera_mode.h"
 #include "korv3/weapon/shot.h"
 
 namespace korv3 {
@@ -13,7 +14,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 57, "the basic vehicle hooks carry 57 operations after the two inherited");
+static_assert(kOperationCount == 59, "the basic vehicle hooks carry 59 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -392,6 +393,57 @@ bool veh_basic_in_gun_limits(BasicVehicle* v, const float* direction, const floa
     for (int i = 0; i < 3; ++i)
         d[i] = direction[0] * m[i] + direction[1] * m[3 + i] + direction[2] * m[6 + i];
     return c->limits.accepts(d);
+}
+
+CameraMode* CameraModes::find(CameraModes* list, std::int32_t id) {
+    if (list == nullptr) return nullptr;
+    for (CameraMode& m : list->modes) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+CameraModes& vehicle_camera_modes() {
+    static CameraModes list;
+    return list;
+}
+
+void make_vehicle_camera_modes() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    CameraModes& list = vehicle_camera_modes();
+    // Behind and a little above, tipped down slightly.
+    CameraMode behind;
+    behind.id = 0;
+    (void)math3d::quat_about_x(-0.06f, &behind.rotation);
+    behind.values[1] = 0.43f;
+    behind.values[2] = 1.0f;
+    behind.values[3] = 1.0f;
+    list.modes.push_back(behind);
+    // Close in, unturned.
+    CameraMode close;
+    close.id = 1;
+    close.values[1] = 1.0f;
+    close.distance = 1.0f;
+    list.modes.push_back(close);
+    // Straight down from high above.
+    CameraMode above;
+    above.id = 3;
+    (void)math3d::quat_about_x(-1.570796f, &above.rotation);
+    above.values[1] = 1.0f;
+    above.distance = 150.0f;
+    above.near_values[0] = 0.0f;
+    above.near_values[1] = 0.0f;
+    list.modes.push_back(above);
+}
+
+void veh_basic_set_camera_mode(BasicVehicle* vehicle) {
+    CameraMode* mode = CameraModes::find(&vehicle_camera_modes(), hooks()->camera_mode_id());
+    // Differs from the old game: a current id with no vehicle mode hands over
+    // nothing instead of an empty mode the camera would read through.
+    if (mode == nullptr) return;
+    hooks()->give_camera_mode(vehicle, mode);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 namespace korv3 {
 
 struct EngineSound;
+struct CameraMode;
 
 // The surfaces that a point location in the world found, nearest first.
 struct LocateResults {
@@ -82,6 +83,9 @@ bool veh_basic_in_gun_limits(BasicVehicle* vehicle, const float* direction, cons
 // Four developer lines: the vehicle's state, its place and heading, its zones
 // and the camera's.
 void veh_basic_debug_report(BasicVehicle* vehicle);
+// Hands the vehicle the vehicle camera mode of the camera's current mode id;
+// nothing when no vehicle mode has that id.
+void veh_basic_set_camera_mode(BasicVehicle* vehicle);
 void load_veh_hud_icons();
 void free_veh_hud_icons();
 // Ally, enemy, other.

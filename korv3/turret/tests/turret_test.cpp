@@ -113,8 +113,8 @@ TEST_F(Turrets, TextDefinitionsBuildAndSeedTheFuzzTarget) {
         "WEAPON (NAME (cannon) FIRE_LIMITS (2.0 3.0) FIRE_RATE 0.5 DETECTION_RANGE 500.0)";
     const Case cases[] = {
         {"two-firepoints",
-         "GENERIC_DESTROY_ANIM (boom)\nTURRET (post (PARTS (base barrel fpnt_a fpnt_b) " + weapon + "))\n", 1, 2,
-         0.5f},
+         "GENERIC_DESTROY_ANIM (boom)\nTURRET (post (PARTS (base barrel fpnt_a fpnt_b) " + weapon + "))\n", 1,
+         2, 0.5f},
         {"one-firepoint-keys",
          "; a comment line\nTURRET (post (PARTS (base barrel fpnt_a) " + weapon +
              " HEALTH 4 YAW (-45.0 45.0) TURRET_HEIGHT 3.5 IS_IDLE 1))\n",

@@ -18,6 +18,7 @@
 #include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/veh_basic/camera_mode.h"
 #include "korv3/veh_basic/vehicle_controls.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -229,6 +230,12 @@ public:
     void register_vehicle(BasicVehicle*) override { steps.emplace_back("register"); }
     std::vector<std::string> lines;
     const char* node_name(qcls::Node*) override { return "jeep_2"; }
+    std::int32_t current_camera = -1;
+    std::vector<std::pair<BasicVehicle*, korv3::CameraMode*>> camera_handovers;
+    std::int32_t camera_mode_id() override { return current_camera; }
+    void give_camera_mode(BasicVehicle* v, korv3::CameraMode* mode) override {
+        camera_handovers.emplace_back(v, mode);
+    }
     void developer_line(std::int32_t line, const char* text) override {
         lines.push_back(std::to_string(line) + " " + text);
     }
@@ -393,7 +400,8 @@ TEST_F(Vehicles, TextBlocksStartReadAndSeedTheFuzzTarget) {
          korv3::kModeHover},
         {"too-many-points",
          "platform ((0 0 0) (1 0 0) (2 0 0) (3 0 0) (4 0 0) (5 0 0) (6 0 0) (7 0 0) (8 0 0))\n"
-         "collision ((0 0 0) (0 1 0) (0 2 0) (0 3 0) (0 4 0) (0 5 0) (0 6 0) (0 7 0) (0 8 0) (0 9 0) (0 10 0) "
+         "collision ((0 0 0) (0 1 0) (0 2 0) (0 3 0) (0 4 0) (0 5 0) (0 6 0) (0 7 0) (0 8 0) (0 9 0) (0 10 "
+         "0) "
          "(0 11 0) (0 12 0))\n",
          8, 12, false, korv3::kModeTrack},
         {"empty", "", 0, 0, false, korv3::kModeTrack},
@@ -682,6 +690,56 @@ TEST_F(Vehicles, DamageTintAndGunLimits) {
     EXPECT_TRUE(korv3::veh_basic_in_gun_limits(&v, ahead, level));
     EXPECT_FALSE(korv3::veh_basic_in_gun_limits(&v, ahead, pitched));
     v.controls = nullptr;
+}
+
+// The three vehicle camera modes are made once, with their framing; the
+// vehicle is handed the mode of the camera's current id and nothing for an id
+// no vehicle mode has.
+TEST_F(Vehicles, CameraModesMadeOnceAndHandedOverById) {
+    korv3::make_vehicle_camera_modes();
+    korv3::make_vehicle_camera_modes();
+    korv3::CameraModes& list = korv3::vehicle_camera_modes();
+    ASSERT_EQ(list.modes.size(), 3u);
+    struct Case {
+        std::int32_t id;
+        float half_turn;  // about x, radians
+        float values[4];
+        float distance;
+        float near_values[2];
+    };
+    const Case cases[] = {
+        {0, -0.03f, {0, 0.43f, 1, 1}, 15.0f, {0.1f, 0.1f}},
+        {1, 0.0f, {0, 1, 0, 0}, 1.0f, {0.1f, 0.1f}},
+        {3, -0.785398f, {0, 1, 0, 0}, 150.0f, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const korv3::CameraMode* m = korv3::CameraModes::find(&list, c.id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(m->rotation.w, std::cos(c.half_turn), 1e-6);
+        EXPECT_NEAR(m->rotation.x, std::sin(c.half_turn), 1e-6);
+        EXPECT_EQ(m->rotation.y, 0.0f);
+        EXPECT_EQ(m->rotation.z, 0.0f);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(m->values[i], c.values[i]) << i;
+        EXPECT_FLOAT_EQ(m->distance, c.distance);
+        EXPECT_FLOAT_EQ(m->near_values[0], c.near_values[0]);
+        EXPECT_FLOAT_EQ(m->near_values[1], c.near_values[1]);
+        EXPECT_FLOAT_EQ(m->far_values[2], 3.0f);
+        EXPECT_EQ(m->count, 2);
+    }
+    EXPECT_EQ(korv3::CameraModes::find(&list, 2), nullptr);
+    EXPECT_EQ(korv3::CameraModes::find(nullptr, 0), nullptr);
+
+    BasicVehicle v;
+    world.current_camera = 3;
+    korv3::veh_basic_set_camera_mode(&v);
+    world.current_camera = 2;
+    korv3::veh_basic_set_camera_mode(&v);
+    world.current_camera = -1;
+    korv3::veh_basic_set_camera_mode(&v);
+    ASSERT_EQ(world.camera_handovers.size(), 1u);
+    EXPECT_EQ(world.camera_handovers[0].first, &v);
+    EXPECT_EQ(world.camera_handovers[0].second, korv3::CameraModes::find(&list, 3));
 }
 
 }  // namespace
