@@ -14,7 +14,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 59, "the basic vehicle hooks carry 59 operations after the two inherited");
+static_assert(kOperationCount == 68, "the basic vehicle hooks carry 68 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -49,6 +49,9 @@ KV3_HOOK_DEFAULTS_BEGIN
 void VehBasicHooks::attach_node(BasicVehicle* vehicle, qcls::Node* node) {
     qgame::Report<void>{this, kLabel_attach_node}();
     if (vehicle != nullptr) vehicle->node = node;
+}
+void VehBasicHooks::release_controls(VehicleControls* controls) {
+    delete controls;
 }
 void VehBasicHooks::report(std::uint32_t kind, const char* file, std::int32_t line, const char* text) {
     qerr::report(kind, file, line, text);
@@ -509,12 +512,43 @@ void veh_basic_debug_report(BasicVehicle* v) {
     zone_line(4, "CAM ZONES", h->camera_zones());
 }
 
-void veh_basic_free(BasicVehicle* v) {
+void veh_basic_release(BasicVehicle* v) {
     if (v == nullptr) return;
+    VehBasicHooks* h = hooks();
+    // Differs from the old game: the engine sound is given back, not only
+    // forgotten, so that another vehicle of the type can play it later.
     engine_sound_release(&v->engine_sound);
     v->engine_sound = nullptr;
-    delete v->controls;
+    h->release_controls(v->controls);
     v->controls = nullptr;
+    if (v->node != nullptr) {
+        h->remove_hit_callbacks(v->node);
+        h->remove_from_world(v->node);
+        h->delete_tree(v->node);
+        h->attach_node(v, nullptr);
+        h->unregister_vehicle(v);
+    }
+    h->stop_effect(v->motion_effect);
+    v->motion_effect = nullptr;
+    h->free_weapon_list(v->weapons);
+    v->weapons = nullptr;
+    h->release_bump_report(v->contact);
+    v->contact = nullptr;
+    h->release_entity(v);
+    // A node the detach above left in place is let go once more.
+    if (v->node != nullptr) {
+        h->attach_node(v, nullptr);
+        h->unregister_vehicle(v);
+    }
+    if (v->node != nullptr) h->store_node(v, nullptr);
+    h->unregister_vehicle(v);
+    h->store_node(v, nullptr);
+}
+
+void veh_basic_free(BasicVehicle* v) {
+    if (v == nullptr) return;
+    veh_basic_release(v);
+    hooks()->free_candidates(v);
     delete v;
 }
 

@@ -70,6 +70,11 @@ std::int32_t veh_basic_take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon,
 void veh_basic_hit_zone_damage(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
                                float damage);
 void veh_basic_die(BasicVehicle* vehicle, std::int32_t a, std::int32_t b);
+// Gives back everything the vehicle holds (engine sound, controls, node,
+// motion effect, weapons, bump report, targets) and unregisters it; the
+// record itself stays.
+void veh_basic_release(BasicVehicle* vehicle);
+// Releases the vehicle, frees its candidate list and deletes the record.
 void veh_basic_free(BasicVehicle* vehicle);
 // The zone list from the ground under the vehicle, and the node's zone id.
 void veh_basic_update_zone(BasicVehicle* vehicle);

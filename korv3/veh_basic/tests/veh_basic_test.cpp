@@ -742,4 +742,67 @@ TEST_F(Vehicles, CameraModesMadeOnceAndHandedOverById) {
     EXPECT_EQ(world.camera_handovers[0].second, korv3::CameraModes::find(&list, 3));
 }
 
+// Records the steps of a vehicle's release, in their order.
+class ReleaseWorld : public World {
+public:
+    std::vector<std::string> log;
+    void note(const std::string& step, const void* p) { log.push_back(step + (p != nullptr ? "" : " null")); }
+    void attach_node(BasicVehicle* v, qcls::Node* node) override {
+        note("attach", node);
+        v->node = node;
+    }
+    void release_controls(VehicleControls* c) override {
+        note("controls", c);
+        delete c;
+    }
+    void remove_hit_callbacks(qcls::Node* n) override { note("hits", n); }
+    void remove_from_world(qcls::Node* n) override { note("world", n); }
+    void delete_tree(qcls::Node* n) override { note("tree", n); }
+    void unregister_vehicle(BasicVehicle* v) override { note("unregister", v); }
+    void stop_effect(qeff::AnimEntry* e) override { note("effect", e); }
+    void free_weapon_list(void* w) override { note("weapons", w); }
+    void release_bump_report(void* c) override { note("contact", c); }
+    void release_entity(BasicVehicle* v) override { note("entity", v); }
+    void store_node(BasicVehicle*, qcls::Node* n) override { note("store", n); }
+    void free_candidates(BasicVehicle* v) override { note("candidates", v); }
+};
+
+// A released vehicle gives everything back in order, is left without node,
+// controls, weapons or contact, and lets go of its engine sound so that
+// another vehicle can take it; without a node the node steps are skipped.
+TEST_F(Vehicles, ReleaseGivesEverythingBackInOrder) {
+    ReleaseWorld rw;
+    korv3::set_veh_basic_hooks(&rw);
+    FakeNode* root = tank("tank");
+    int weapons = 0, contact = 0, effect = 0;
+    auto* v = new BasicVehicle;
+    v->node = as_node(root);
+    v->controls = new LiveControls;
+    v->weapons = &weapons;
+    v->contact = &contact;
+    v->motion_effect = reinterpret_cast<qeff::AnimEntry*>(&effect);
+    v->engine_sound = korv3::engine_sound_find("growl");
+    const float at[3] = {0, 0, 0};
+    ASSERT_EQ(korv3::engine_sound_play(&v->engine_sound, at, nullptr, 0), -1);
+    korv3::EngineSound* entry = v->engine_sound;
+    ASSERT_EQ(entry->owner, &v->engine_sound);
+    korv3::veh_basic_free(v);
+    EXPECT_EQ(rw.log, (std::vector<std::string>{"controls", "hits", "world", "tree", "attach null",
+                                                "unregister", "effect", "weapons", "contact", "entity",
+                                                "unregister", "store null", "candidates"}));
+    // The sound is free again: the next vehicle's play takes it.
+    EXPECT_EQ(entry->owner, nullptr);
+    korv3::EngineSound* next = entry;
+    (void)korv3::engine_sound_play(&next, at, nullptr, 0);
+    EXPECT_EQ(entry->owner, &next);
+    korv3::engine_sound_release(&next);
+
+    rw.log.clear();
+    BasicVehicle bare;
+    korv3::veh_basic_release(&bare);
+    EXPECT_EQ(rw.log, (std::vector<std::string>{"controls null", "effect null", "weapons null",
+                                                "contact null", "entity", "unregister", "store null"}));
+    korv3::set_veh_basic_hooks(&world);
+}
+
 }  // namespace
