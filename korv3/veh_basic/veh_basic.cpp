@@ -369,9 +369,7 @@ void veh_basic_update_zone(BasicVehicle* v) {
 void veh_basic_reset_motion(BasicVehicle* v, float gravity) {
     VehicleControls* c = v->controls;
     if (c == nullptr) return;
-    c->speed = c->side_speed = c->vertical_speed = 0;
-    c->airborne = 0;
-    c->gravity = gravity;
+    c->reset_drive(gravity);
     float at[3];
     hooks()->world_position(v, at);
     for (std::int32_t i = 0; i < c->collision_count && i < kCollisionPoints; ++i) {

@@ -805,4 +805,31 @@ TEST_F(Vehicles, ReleaseGivesEverythingBackInOrder) {
     korv3::set_veh_basic_hooks(&world);
 }
 
+// Resetting the motion stops the drive, sets the given gravity, puts every
+// collision point (unrotated) around the vehicle's place and refreshes the zone.
+TEST_F(Vehicles, ResetMotionStopsTheDriveAndPlacesTheCollisionPoints) {
+    BasicVehicle v;
+    auto* c = new LiveControls;
+    v.controls = c;
+    v.position[0] = 10, v.position[1] = 2, v.position[2] = -4;
+    c->speed = 3, c->side_speed = -1, c->vertical_speed = 7, c->airborne = 1, c->gravity = 1;
+    c->collision_count = 2;
+    c->collision_points[0][0] = 1;
+    c->collision_points[1][2] = -2;
+    c->collision_points[2][1] = 5;  // beyond the count: not placed
+    world.zone_set = -1;
+    korv3::veh_basic_reset_motion(&v, 9.8f);
+    EXPECT_EQ(c->speed, 0.0f);
+    EXPECT_EQ(c->side_speed, 0.0f);
+    EXPECT_EQ(c->vertical_speed, 0.0f);
+    EXPECT_EQ(c->airborne, 0);
+    EXPECT_FLOAT_EQ(c->gravity, 9.8f);
+    const float want[3][3] = {{11, 2, -4}, {10, 2, -6}, {0, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c->collision_points_world[i][k], want[i][k]) << i << k;
+    }
+    EXPECT_NE(world.zone_set, -1);
+    delete c;
+}
+
 }  // namespace
