@@ -14,7 +14,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 68, "the basic vehicle hooks carry 68 operations after the two inherited");
+static_assert(kOperationCount == 70, "the basic vehicle hooks carry 70 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -49,6 +49,12 @@ KV3_HOOK_DEFAULTS_BEGIN
 void VehBasicHooks::attach_node(BasicVehicle* vehicle, qcls::Node* node) {
     qgame::Report<void>{this, kLabel_attach_node}();
     if (vehicle != nullptr) vehicle->node = node;
+}
+// The reciprocal of this object's frame step; a zero step gives 10000 rather
+// than a division by zero.
+float VehBasicHooks::inverse_frame_step() {
+    const float step = frame_step();
+    return step == 0.0f ? 10000.0f : 1.0f / step;
 }
 void VehBasicHooks::release_controls(VehicleControls* controls) {
     delete controls;

@@ -832,4 +832,21 @@ TEST_F(Vehicles, ResetMotionStopsTheDriveAndPlacesTheCollisionPoints) {
     delete c;
 }
 
+TEST(VehBasicHooks, InverseFrameStepOfTheHooksOwnStep) {
+    struct Stepped : korv3::VehBasicHooks {
+        float step = 0;
+        std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+        float frame_step() override { return step; }
+    };
+    struct Case {
+        float step, want;
+    };
+    for (const Case c :
+         {Case{0.0f, 10000.0f}, Case{0.05f, 20.0f}, Case{1.0f / 30.0f, 30.0f}, Case{-0.5f, -2.0f}}) {
+        Stepped h;
+        h.step = c.step;
+        EXPECT_FLOAT_EQ(h.inverse_frame_step(), c.want) << c.step;
+    }
+}
+
 }  // namespace
