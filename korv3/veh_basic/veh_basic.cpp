@@ -6,6 +6,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
+#include "korv3/veh_basic/camera_mode.h"
 #include "korv3/weapon/shot.h"
 
 namespace korv3 {
@@ -13,7 +14,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 57, "the basic vehicle hooks carry 57 operations after the two inherited");
+static_assert(kOperationCount == 70, "the basic vehicle hooks carry 70 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -48,6 +49,15 @@ KV3_HOOK_DEFAULTS_BEGIN
 void VehBasicHooks::attach_node(BasicVehicle* vehicle, qcls::Node* node) {
     qgame::Report<void>{this, kLabel_attach_node}();
     if (vehicle != nullptr) vehicle->node = node;
+}
+// The reciprocal of this object's frame step; a zero step gives 10000 rather
+// than a division by zero.
+float VehBasicHooks::inverse_frame_step() {
+    const float step = frame_step();
+    return step == 0.0f ? 10000.0f : 1.0f / step;
+}
+void VehBasicHooks::release_controls(VehicleControls* controls) {
+    delete controls;
 }
 void VehBasicHooks::report(std::uint32_t kind, const char* file, std::int32_t line, const char* text) {
     qerr::report(kind, file, line, text);
@@ -365,9 +375,7 @@ void veh_basic_update_zone(BasicVehicle* v) {
 void veh_basic_reset_motion(BasicVehicle* v, float gravity) {
     VehicleControls* c = v->controls;
     if (c == nullptr) return;
-    c->speed = c->side_speed = c->vertical_speed = 0;
-    c->airborne = 0;
-    c->gravity = gravity;
+    c->reset_drive(gravity);
     float at[3];
     hooks()->world_position(v, at);
     for (std::int32_t i = 0; i < c->collision_count && i < kCollisionPoints; ++i) {
@@ -392,6 +400,57 @@ bool veh_basic_in_gun_limits(BasicVehicle* v, const float* direction, const floa
     for (int i = 0; i < 3; ++i)
         d[i] = direction[0] * m[i] + direction[1] * m[3 + i] + direction[2] * m[6 + i];
     return c->limits.accepts(d);
+}
+
+CameraMode* CameraModes::find(CameraModes* list, std::int32_t id) {
+    if (list == nullptr) return nullptr;
+    for (CameraMode& m : list->modes) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+CameraModes& vehicle_camera_modes() {
+    static CameraModes list;
+    return list;
+}
+
+void make_vehicle_camera_modes() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    CameraModes& list = vehicle_camera_modes();
+    // Behind and a little above, tipped down slightly.
+    CameraMode behind;
+    behind.id = 0;
+    (void)math3d::quat_about_x(-0.06f, &behind.rotation);
+    behind.values[1] = 0.43f;
+    behind.values[2] = 1.0f;
+    behind.values[3] = 1.0f;
+    list.modes.push_back(behind);
+    // Close in, unturned.
+    CameraMode close;
+    close.id = 1;
+    close.values[1] = 1.0f;
+    close.distance = 1.0f;
+    list.modes.push_back(close);
+    // Straight down from high above.
+    CameraMode above;
+    above.id = 3;
+    (void)math3d::quat_about_x(-1.570796f, &above.rotation);
+    above.values[1] = 1.0f;
+    above.distance = 150.0f;
+    above.near_values[0] = 0.0f;
+    above.near_values[1] = 0.0f;
+    list.modes.push_back(above);
+}
+
+void veh_basic_set_camera_mode(BasicVehicle* vehicle) {
+    CameraMode* mode = CameraModes::find(&vehicle_camera_modes(), hooks()->camera_mode_id());
+    // Differs from the old game: a current id with no vehicle mode hands over
+    // nothing instead of an empty mode the camera would read through.
+    if (mode == nullptr) return;
+    hooks()->give_camera_mode(vehicle, mode);
 }
 
 namespace {
@@ -457,12 +516,43 @@ void veh_basic_debug_report(BasicVehicle* v) {
     zone_line(4, "CAM ZONES", h->camera_zones());
 }
 
-void veh_basic_free(BasicVehicle* v) {
+void veh_basic_release(BasicVehicle* v) {
     if (v == nullptr) return;
+    VehBasicHooks* h = hooks();
+    // Differs from the old game: the engine sound is given back, not only
+    // forgotten, so that another vehicle of the type can play it later.
     engine_sound_release(&v->engine_sound);
     v->engine_sound = nullptr;
-    delete v->controls;
+    h->release_controls(v->controls);
     v->controls = nullptr;
+    if (v->node != nullptr) {
+        h->remove_hit_callbacks(v->node);
+        h->remove_from_world(v->node);
+        h->delete_tree(v->node);
+        h->attach_node(v, nullptr);
+        h->unregister_vehicle(v);
+    }
+    h->stop_effect(v->motion_effect);
+    v->motion_effect = nullptr;
+    h->free_weapon_list(v->weapons);
+    v->weapons = nullptr;
+    h->release_bump_report(v->contact);
+    v->contact = nullptr;
+    h->release_entity(v);
+    // A node the detach above left in place is let go once more.
+    if (v->node != nullptr) {
+        h->attach_node(v, nullptr);
+        h->unregister_vehicle(v);
+    }
+    if (v->node != nullptr) h->store_node(v, nullptr);
+    h->unregister_vehicle(v);
+    h->store_node(v, nullptr);
+}
+
+void veh_basic_free(BasicVehicle* v) {
+    if (v == nullptr) return;
+    veh_basic_release(v);
+    hooks()->free_candidates(v);
     delete v;
 }
 

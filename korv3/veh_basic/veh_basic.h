@@ -18,6 +18,7 @@
 namespace korv3 {
 
 struct EngineSound;
+struct CameraMode;
 
 // The surfaces that a point location in the world found, nearest first.
 struct LocateResults {
@@ -69,6 +70,11 @@ std::int32_t veh_basic_take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon,
 void veh_basic_hit_zone_damage(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
                                float damage);
 void veh_basic_die(BasicVehicle* vehicle, std::int32_t a, std::int32_t b);
+// Gives back everything the vehicle holds (engine sound, controls, node,
+// motion effect, weapons, bump report, targets) and unregisters it; the
+// record itself stays.
+void veh_basic_release(BasicVehicle* vehicle);
+// Releases the vehicle, frees its candidate list and deletes the record.
 void veh_basic_free(BasicVehicle* vehicle);
 // The zone list from the ground under the vehicle, and the node's zone id.
 void veh_basic_update_zone(BasicVehicle* vehicle);
@@ -82,6 +88,9 @@ bool veh_basic_in_gun_limits(BasicVehicle* vehicle, const float* direction, cons
 // Four developer lines: the vehicle's state, its place and heading, its zones
 // and the camera's.
 void veh_basic_debug_report(BasicVehicle* vehicle);
+// Hands the vehicle the vehicle camera mode of the camera's current mode id;
+// nothing when no vehicle mode has that id.
+void veh_basic_set_camera_mode(BasicVehicle* vehicle);
 void load_veh_hud_icons();
 void free_veh_hud_icons();
 // Ally, enemy, other.

@@ -202,6 +202,12 @@ float normalize3(float v[3]) {
 
 // ---- Set-up.
 
+void VehicleControls::reset_drive(float nominal_gravity) {
+    speed = side_speed = vertical_speed = 0;
+    airborne = 0;
+    gravity = nominal_gravity;
+}
+
 void VehicleControls::setup_body() {
     if (vehicle == nullptr || vehicle->node == nullptr) return;
     VehControlsHooks* h = hooks();

@@ -121,6 +121,10 @@ public:
     virtual bool is_ai_driven() { return false; }
     virtual void notify_death(std::int32_t /*a*/, std::int32_t /*b*/) {}
 
+    // Stops the drive: no speed in any direction, not airborne, and the
+    // given gravity (the player file's nominal one).
+    void reset_drive(float nominal_gravity);
+
     float throttle_input = 0.0f;
     float turn_input = 0.0f;
     std::int32_t serial = 0;

@@ -5,11 +5,15 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "draxel/qreader/text_form.h"
 #include "korv3/turret/tests/turret_fixture.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -92,6 +96,62 @@ TEST_F(Turrets, OneTurretPerPrefixedNodeWithAnActiveHealthyPart) {
     EXPECT_FLOAT_EQ(list[0]->burst_pause, 3.0f);
     EXPECT_FLOAT_EQ(list[0]->fire_rate, 0.5f);
     EXPECT_TRUE(scene.reports.empty());
+}
+
+// Definition files in their text form, each read the way the game reads a loose
+// file and built over one "post" turret; they are also the seed corpus of the
+// definition readers' fuzz target.
+TEST_F(Turrets, TextDefinitionsBuildAndSeedTheFuzzTarget) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t turrets;
+        std::int32_t parts_kind;
+        float fire_rate;
+    };
+    const std::string weapon =
+        "WEAPON (NAME (cannon) FIRE_LIMITS (2.0 3.0) FIRE_RATE 0.5 DETECTION_RANGE 500.0)";
+    const Case cases[] = {
+        {"two-firepoints",
+         "GENERIC_DESTROY_ANIM (boom)\nTURRET (post (PARTS (base barrel fpnt_a fpnt_b) " + weapon + "))\n", 1,
+         2, 0.5f},
+        {"one-firepoint-keys",
+         "; a comment line\nTURRET (post (PARTS (base barrel fpnt_a) " + weapon +
+             " HEALTH 4 YAW (-45.0 45.0) TURRET_HEIGHT 3.5 IS_IDLE 1))\n",
+         1, 1, 0.5f},
+        // Another type's block: the post node is no turret of this file.
+        {"other-type", "TURRET (tower (PARTS (barrel fpnt_a) " + weapon + "))\n", 0, 0, 0.0f},
+        {"empty", "", 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        korv3::tur::set_turret_hooks(&s);
+        s.anim("boom");
+        s.add_turret("post_1");
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::rewind(f);
+        qrdr::text_directive_nesting() = 0;
+        s.definition = qrdr::read_text_file(f);
+        std::fclose(f);
+        ASSERT_NE(s.definition, nullptr);
+        ASSERT_TRUE(korv3::tur::build_turrets("aiTurrets.qrd", 0));
+        auto& list = korv3::tur::turret_list();
+        ASSERT_EQ(list.size(), c.turrets);
+        if (c.turrets != 0) {
+            EXPECT_EQ(list[0]->parts_kind, c.parts_kind);
+            EXPECT_FLOAT_EQ(list[0]->fire_rate, c.fire_rate);
+            EXPECT_FLOAT_EQ(list[0]->burst_length, 2.0f);
+        }
+        for (Turret* t : list) s.free_turret(t);
+        list.clear();
+        korv3::tur::release_turret_build();
+        qrdr::free_node(s.definition);
+        kv3test::save_seed("fuzz_turret_vehicle_defs", std::string("turrets-") + c.name, c.text);
+    }
+    korv3::tur::set_turret_hooks(&scene);
 }
 
 TEST_F(Turrets, PartsByCount) {

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -16,7 +17,10 @@
 
 #include "draxel/qreader/entry_edits.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qreader/text_form.h"
+#include "korv3/veh_basic/camera_mode.h"
 #include "korv3/veh_basic/vehicle_controls.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -226,6 +230,12 @@ public:
     void register_vehicle(BasicVehicle*) override { steps.emplace_back("register"); }
     std::vector<std::string> lines;
     const char* node_name(qcls::Node*) override { return "jeep_2"; }
+    std::int32_t current_camera = -1;
+    std::vector<std::pair<BasicVehicle*, korv3::CameraMode*>> camera_handovers;
+    std::int32_t camera_mode_id() override { return current_camera; }
+    void give_camera_mode(BasicVehicle* v, korv3::CameraMode* mode) override {
+        camera_handovers.emplace_back(v, mode);
+    }
     void developer_line(std::int32_t line, const char* text) override {
         lines.push_back(std::to_string(line) + " " + text);
     }
@@ -368,6 +378,60 @@ TEST_F(Vehicles, SupportAndCollisionPoints) {
     const float want[12] = {0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(d.collision_points[i][0], want[i]) << i;
     EXPECT_EQ(d.support_count, 0);
+}
+
+// Vehicle blocks in their text form, read the way the game reads a loose file,
+// started and their motion read on a tank model; they are also the seed corpus
+// of the definition readers' fuzz target.
+TEST_F(Vehicles, TextBlocksStartReadAndSeedTheFuzzTarget) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t support, collision;
+        bool first_weapon;
+        std::int32_t mode;
+    };
+    const Case cases[] = {
+        {"tracked-tank",
+         "weapons ((rocket 1))\nplatform ((0.0 0.0 0.0) (1.0 0.0 0.0) (2.0 0.0 1.0))\n"
+         "collision ((0.0 1.0 0.0) (0.0 2.0 0.0))\nfriction (5.0 10.0) mass (4.0) gun_pitch (-0.2 0.3)\n",
+         3, 2, true, korv3::kModeTrack},
+        {"hovercraft", "; no weapons\nmode (hovercraft) rates (3) chas_roll (1.0 2.0 -3.0)\n", 0, 0, false,
+         korv3::kModeHover},
+        {"too-many-points",
+         "platform ((0 0 0) (1 0 0) (2 0 0) (3 0 0) (4 0 0) (5 0 0) (6 0 0) (7 0 0) (8 0 0))\n"
+         "collision ((0 0 0) (0 1 0) (0 2 0) (0 3 0) (0 4 0) (0 5 0) (0 6 0) (0 7 0) (0 8 0) (0 9 0) (0 10 "
+         "0) "
+         "(0 11 0) (0 12 0))\n",
+         8, 12, false, korv3::kModeTrack},
+        {"empty", "", 0, 0, false, korv3::kModeTrack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::rewind(f);
+        qrdr::text_directive_nesting() = 0;
+        qrdr::Node* block = qrdr::read_text_file(f);
+        std::fclose(f);
+        ASSERT_NE(block, nullptr);
+        FakeNode* root = tank("tank");
+        LiveControls controls;
+        BasicVehicle v;
+        v.node = as_node(root);
+        controls.vehicle = &v;
+        controls.type_name = "tank";
+        controls.start(block);
+        std::int32_t count = 0;
+        korv3::read_motion(&controls, v.node, block, "tank", "other", &count);
+        EXPECT_EQ(controls.support_count, c.support);
+        EXPECT_EQ(count, c.collision);
+        EXPECT_EQ(controls.weapon_slots[0].weapon != nullptr, c.first_weapon);
+        EXPECT_EQ(controls.mode, c.mode);
+        qrdr::free_node(block);
+        kv3test::save_seed("fuzz_turret_vehicle_defs", std::string("vehicle-") + c.name, c.text);
+    }
 }
 
 TEST_F(Vehicles, PitchLimitsClamp) {
@@ -626,6 +690,163 @@ TEST_F(Vehicles, DamageTintAndGunLimits) {
     EXPECT_TRUE(korv3::veh_basic_in_gun_limits(&v, ahead, level));
     EXPECT_FALSE(korv3::veh_basic_in_gun_limits(&v, ahead, pitched));
     v.controls = nullptr;
+}
+
+// The three vehicle camera modes are made once, with their framing; the
+// vehicle is handed the mode of the camera's current id and nothing for an id
+// no vehicle mode has.
+TEST_F(Vehicles, CameraModesMadeOnceAndHandedOverById) {
+    korv3::make_vehicle_camera_modes();
+    korv3::make_vehicle_camera_modes();
+    korv3::CameraModes& list = korv3::vehicle_camera_modes();
+    ASSERT_EQ(list.modes.size(), 3u);
+    struct Case {
+        std::int32_t id;
+        float half_turn;  // about x, radians
+        float values[4];
+        float distance;
+        float near_values[2];
+    };
+    const Case cases[] = {
+        {0, -0.03f, {0, 0.43f, 1, 1}, 15.0f, {0.1f, 0.1f}},
+        {1, 0.0f, {0, 1, 0, 0}, 1.0f, {0.1f, 0.1f}},
+        {3, -0.785398f, {0, 1, 0, 0}, 150.0f, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const korv3::CameraMode* m = korv3::CameraModes::find(&list, c.id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(m->rotation.w, std::cos(c.half_turn), 1e-6);
+        EXPECT_NEAR(m->rotation.x, std::sin(c.half_turn), 1e-6);
+        EXPECT_EQ(m->rotation.y, 0.0f);
+        EXPECT_EQ(m->rotation.z, 0.0f);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(m->values[i], c.values[i]) << i;
+        EXPECT_FLOAT_EQ(m->distance, c.distance);
+        EXPECT_FLOAT_EQ(m->near_values[0], c.near_values[0]);
+        EXPECT_FLOAT_EQ(m->near_values[1], c.near_values[1]);
+        EXPECT_FLOAT_EQ(m->far_values[2], 3.0f);
+        EXPECT_EQ(m->count, 2);
+    }
+    EXPECT_EQ(korv3::CameraModes::find(&list, 2), nullptr);
+    EXPECT_EQ(korv3::CameraModes::find(nullptr, 0), nullptr);
+
+    BasicVehicle v;
+    world.current_camera = 3;
+    korv3::veh_basic_set_camera_mode(&v);
+    world.current_camera = 2;
+    korv3::veh_basic_set_camera_mode(&v);
+    world.current_camera = -1;
+    korv3::veh_basic_set_camera_mode(&v);
+    ASSERT_EQ(world.camera_handovers.size(), 1u);
+    EXPECT_EQ(world.camera_handovers[0].first, &v);
+    EXPECT_EQ(world.camera_handovers[0].second, korv3::CameraModes::find(&list, 3));
+}
+
+// Records the steps of a vehicle's release, in their order.
+class ReleaseWorld : public World {
+public:
+    std::vector<std::string> log;
+    void note(const std::string& step, const void* p) { log.push_back(step + (p != nullptr ? "" : " null")); }
+    void attach_node(BasicVehicle* v, qcls::Node* node) override {
+        note("attach", node);
+        v->node = node;
+    }
+    void release_controls(VehicleControls* c) override {
+        note("controls", c);
+        delete c;
+    }
+    void remove_hit_callbacks(qcls::Node* n) override { note("hits", n); }
+    void remove_from_world(qcls::Node* n) override { note("world", n); }
+    void delete_tree(qcls::Node* n) override { note("tree", n); }
+    void unregister_vehicle(BasicVehicle* v) override { note("unregister", v); }
+    void stop_effect(qeff::AnimEntry* e) override { note("effect", e); }
+    void free_weapon_list(void* w) override { note("weapons", w); }
+    void release_bump_report(void* c) override { note("contact", c); }
+    void release_entity(BasicVehicle* v) override { note("entity", v); }
+    void store_node(BasicVehicle*, qcls::Node* n) override { note("store", n); }
+    void free_candidates(BasicVehicle* v) override { note("candidates", v); }
+};
+
+// A released vehicle gives everything back in order, is left without node,
+// controls, weapons or contact, and lets go of its engine sound so that
+// another vehicle can take it; without a node the node steps are skipped.
+TEST_F(Vehicles, ReleaseGivesEverythingBackInOrder) {
+    ReleaseWorld rw;
+    korv3::set_veh_basic_hooks(&rw);
+    FakeNode* root = tank("tank");
+    int weapons = 0, contact = 0, effect = 0;
+    auto* v = new BasicVehicle;
+    v->node = as_node(root);
+    v->controls = new LiveControls;
+    v->weapons = &weapons;
+    v->contact = &contact;
+    v->motion_effect = reinterpret_cast<qeff::AnimEntry*>(&effect);
+    v->engine_sound = korv3::engine_sound_find("growl");
+    const float at[3] = {0, 0, 0};
+    ASSERT_EQ(korv3::engine_sound_play(&v->engine_sound, at, nullptr, 0), -1);
+    korv3::EngineSound* entry = v->engine_sound;
+    ASSERT_EQ(entry->owner, &v->engine_sound);
+    korv3::veh_basic_free(v);
+    EXPECT_EQ(rw.log, (std::vector<std::string>{"controls", "hits", "world", "tree", "attach null",
+                                                "unregister", "effect", "weapons", "contact", "entity",
+                                                "unregister", "store null", "candidates"}));
+    // The sound is free again: the next vehicle's play takes it.
+    EXPECT_EQ(entry->owner, nullptr);
+    korv3::EngineSound* next = entry;
+    (void)korv3::engine_sound_play(&next, at, nullptr, 0);
+    EXPECT_EQ(entry->owner, &next);
+    korv3::engine_sound_release(&next);
+
+    rw.log.clear();
+    BasicVehicle bare;
+    korv3::veh_basic_release(&bare);
+    EXPECT_EQ(rw.log, (std::vector<std::string>{"controls null", "effect null", "weapons null",
+                                                "contact null", "entity", "unregister", "store null"}));
+    korv3::set_veh_basic_hooks(&world);
+}
+
+// Resetting the motion stops the drive, sets the given gravity, puts every
+// collision point (unrotated) around the vehicle's place and refreshes the zone.
+TEST_F(Vehicles, ResetMotionStopsTheDriveAndPlacesTheCollisionPoints) {
+    BasicVehicle v;
+    auto* c = new LiveControls;
+    v.controls = c;
+    v.position[0] = 10, v.position[1] = 2, v.position[2] = -4;
+    c->speed = 3, c->side_speed = -1, c->vertical_speed = 7, c->airborne = 1, c->gravity = 1;
+    c->collision_count = 2;
+    c->collision_points[0][0] = 1;
+    c->collision_points[1][2] = -2;
+    c->collision_points[2][1] = 5;  // beyond the count: not placed
+    world.zone_set = -1;
+    korv3::veh_basic_reset_motion(&v, 9.8f);
+    EXPECT_EQ(c->speed, 0.0f);
+    EXPECT_EQ(c->side_speed, 0.0f);
+    EXPECT_EQ(c->vertical_speed, 0.0f);
+    EXPECT_EQ(c->airborne, 0);
+    EXPECT_FLOAT_EQ(c->gravity, 9.8f);
+    const float want[3][3] = {{11, 2, -4}, {10, 2, -6}, {0, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c->collision_points_world[i][k], want[i][k]) << i << k;
+    }
+    EXPECT_NE(world.zone_set, -1);
+    delete c;
+}
+
+TEST(VehBasicHooks, InverseFrameStepOfTheHooksOwnStep) {
+    struct Stepped : korv3::VehBasicHooks {
+        float step = 0;
+        std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+        float frame_step() override { return step; }
+    };
+    struct Case {
+        float step, want;
+    };
+    for (const Case c :
+         {Case{0.0f, 10000.0f}, Case{0.05f, 20.0f}, Case{1.0f / 30.0f, 30.0f}, Case{-0.5f, -2.0f}}) {
+        Stepped h;
+        h.step = c.step;
+        EXPECT_FLOAT_EQ(h.inverse_frame_step(), c.want) << c.step;
+    }
 }
 
 }  // namespace
