@@ -4,21 +4,22 @@
 #include <cstdint>
 
 #include "draxel/qin/keyboard.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
-#include "korv3/engine/net_entries.h"
-#include "korv3/engine/query_entries.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/salvage.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission_hooks.h"
-#include "draxel/qpaths/mounts.h"
 #include "platform/os/process.h"
 
 namespace korv3 {
@@ -265,6 +266,9 @@ void wire_game(const EngineLink* link) {
         wire_game_net(true);
         install_command_target(link);
         install_asset_trace(&report_through_link);
+        // The kill credit's salvage goes into the campaign's item store.
+        mech_part_callbacks().salvage_mech = &salvage_mech;
+        mech_part_callbacks().salvage_vehicle = &salvage_vehicle;
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -272,6 +276,8 @@ void wire_game(const EngineLink* link) {
     } else {
         // Clears the link copy and the tables the wiring owns whole, and resets the multiplayer table.
         unwire_call_tables();
+        mech_part_callbacks().salvage_mech = nullptr;
+        mech_part_callbacks().salvage_vehicle = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

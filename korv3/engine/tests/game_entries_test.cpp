@@ -22,6 +22,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/net/session.h"
@@ -107,6 +108,30 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired);
     }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The kill credit reaches salvage through the mech part table while an engine
+// is wired, and nothing after unwiring.
+TEST(GameEntriesWiring, KillCreditSalvageEntriesFollowTheWiring) {
+    korv3::wire_engine(nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, &korv3::salvage_vehicle);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, nullptr);
+        korv3::wire_engine(&engine);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
+    }
+    EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
 }
