@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -30,6 +31,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot_types.h"
 #include "platform/clock.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -342,6 +344,26 @@ std::vector<unsigned char> chat_record(std::uint8_t flags, const std::string& te
     return r;
 }
 
+// One seed in fuzz_chat_message's input form: the name's length, the record's
+// length, the name, then the record.
+std::string chat_fuzz_seed(const char* name, const std::vector<unsigned char>& record) {
+    const std::string n = name != nullptr ? name : "";
+    std::string seed;
+    seed.push_back(static_cast<char>(n.size()));
+    seed.push_back(static_cast<char>(record.size()));
+    seed += n;
+    seed.append(record.begin(), record.end());
+    return seed;
+}
+
+// A seed file's name from a case's description.
+std::string seed_name(std::string what) {
+    for (char& ch : what) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '-';
+    }
+    return what;
+}
+
 TEST(ChatLine, MessageEndsAtZeroOrLengthAndControlBytesShowAsQuestionMarks) {
     struct Case {
         const char* what;
@@ -368,6 +390,7 @@ TEST(ChatLine, MessageEndsAtZeroOrLengthAndControlBytesShowAsQuestionMarks) {
         std::memcpy(exact.get(), r.data(), r.size());
         EXPECT_EQ(korv3::chat_line(c.name, exact.get(), static_cast<std::uint32_t>(r.size()), "all"), c.line)
             << c.what;
+        kv3test::save_seed("fuzz_chat_message", seed_name(c.what), chat_fuzz_seed(c.name, r));
     }
 }
 
@@ -380,6 +403,7 @@ TEST(ChatLine, HeaderOnlyRecordsShowNothingAndBitZeroMakesItPrivate) {
     EXPECT_TRUE(korv3::chat_is_private(r.data(), 9));
     EXPECT_FALSE(korv3::chat_is_private(chat_record(2, "x", false).data(), 9));
     EXPECT_FALSE(korv3::chat_is_private(r.data(), 4));
+    kv3test::save_seed("fuzz_chat_message", "private-no-zero", chat_fuzz_seed("A", r));
 }
 
 std::vector<std::pair<float, std::string>> g_printed;
