@@ -26,6 +26,7 @@
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -134,6 +135,43 @@ TEST(GameEntriesWiring, KillCreditSalvageEntriesFollowTheWiring) {
         EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
     }
     EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The running mission's values set and read through the registry's lookups:
+// nothing without a wired engine; the end countdown is running exactly after a
+// failure.
+TEST(GameLookups, TimeLimitChosenMapAndEndingOnlyWhileWired) {
+    korv3::wire_engine(nullptr);
+    korv3::MissionState& s = korv3::mission_state();
+    s = korv3::MissionState{};
+    s.failed = 1;
+    korv3::set_time_limit(90.0F, true);
+    korv3::choose_mission_map(7);
+    EXPECT_EQ(s.timer, 0.0F);
+    EXPECT_EQ(s.countdown, 0);
+    EXPECT_EQ(s.current_map, 0);
+    EXPECT_EQ(korv3::mission_ending(), 0);
+    s = korv3::MissionState{};
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::set_time_limit(90.0F, true);
+        EXPECT_EQ(s.timer, 90.0F);
+        EXPECT_EQ(s.countdown, 1);
+        korv3::set_time_limit(30.0F, false);
+        EXPECT_EQ(s.timer, 30.0F);
+        EXPECT_EQ(s.countdown, 0);
+        korv3::choose_mission_map(7);
+        EXPECT_EQ(s.current_map, 7);
+        EXPECT_EQ(korv3::mission_ending(), 0);
+        korv3::mission_failure();
+        EXPECT_EQ(korv3::mission_ending(), 1);
+    }
+    s = korv3::MissionState{};
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
 }
