@@ -88,14 +88,20 @@ void set_marker_active(std::uint32_t handle, std::int32_t flag) {
     g_marker->active = flag;
 }
 
+void move_marker(std::uint32_t handle, const float* point) {
+    if (point == nullptr || !is_ordered_marker(handle)) return;
+    qcls::object3d_set_translate(g_marker->node, point[0], point[1], point[2]);
+}
+
 void install_command_target(const EngineLink* link) {
     PocketOrderCallbacks& order = pocket_order_callbacks();
     if (link != nullptr) {
         g_link = *link;
         order.make_marker = &make_marker;
         order.set_marker_active = &set_marker_active;
-        // The menu's entity queries (slots 3 to 5), the frame calls and the HUD flag join with
-        // the brain, HUD and mission map modules they read.
+        frame_calls().move_marker = &move_marker;
+        // The menu's entity queries (slots 3 to 5), the other frame calls and the HUD flag join
+        // with the brain, HUD and mission map modules they read.
     } else {
         g_link = EngineLink{};
         order.slot_3 = nullptr;

@@ -57,5 +57,8 @@ void install_command_target(const EngineLink* link);
 // Pocket order slots 7 and 8.
 std::uint32_t make_marker();
 void set_marker_active(std::uint32_t handle, std::int32_t flag);
+// Frame call 15: moves the marker node to the point when the handle is the
+// current marker's and the menu's order target; nothing for a null point.
+void move_marker(std::uint32_t handle, const float* point);
 
 }  // namespace korv3

@@ -85,7 +85,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "net:74",         "net:75",         "net:76",        "weapon:8",      "weapon:27",
             "weapon:69",      "weapon:70",      "weapon:72",     "weapon:73",     "weapon:74",
             "projectile:58",  "projectile:59",  "projectile:60", "projectile:62", "shot:14",
-            "pocket_order:7", "pocket_order:8", "frame:16",      "frame:17",      "pocket_hud:3",
+            "pocket_order:7", "pocket_order:8", "frame:15",      "frame:16",      "frame:17",
+            "pocket_hud:3",
         };
         for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
             wired.insert("projectile:" + std::to_string(slot));
@@ -793,10 +794,43 @@ TEST_F(CommandTargetTest, ActiveFlagChangesOnlyWhileTheMarkerIsTheOrderTarget) {
     EXPECT_EQ(korv3::current_marker()->active, 1);
 }
 
+TEST_F(CommandTargetTest, MarkerMovesOnlyWhileItIsTheOrderTargetAndAPointIsGiven) {
+    const std::uint32_t handle = korv3::make_marker();
+    qcls::Node* node = korv3::current_marker()->node;
+    qcls::object3d_set_translate(node, 1.0F, 2.0F, 3.0F);
+    const float to[3] = {40.0F, -5.0F, 12.5F};
+    struct Case {
+        const char* what;
+        std::uint32_t order_target;
+        std::uint32_t handle;
+        const float* point;
+        bool moves;
+    } cases[] = {
+        {"another order target", handle + 1, handle, to, false},
+        {"no point", handle, handle, nullptr, false},
+        {"handle 0", 0, 0, to, false},
+        {"not the marker's handle", 0x200, 0x200, to, false},
+        {"the ordered marker", handle, handle, to, true},
+    };
+    for (const Case& c : cases) {
+        qcls::object3d_set_translate(node, 1.0F, 2.0F, 3.0F);
+        g_order_target = c.order_target;
+        korv3::frame_calls().move_marker(c.handle, c.point);
+        float x = 0, y = 0, z = 0;
+        qcls::object3d_get_translate(node, &x, &y, &z);
+        if (c.moves) {
+            EXPECT_EQ((std::vector<float>{x, y, z}), (std::vector<float>{40.0F, -5.0F, 12.5F})) << c.what;
+        } else {
+            EXPECT_EQ((std::vector<float>{x, y, z}), (std::vector<float>{1.0F, 2.0F, 3.0F})) << c.what;
+        }
+    }
+}
+
 TEST_F(CommandTargetTest, UninstallZeroesItsEntriesAndAnUnwiredLinkGivesHandleZero) {
     korv3::install_command_target(nullptr);
     EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, nullptr);
     EXPECT_EQ(korv3::pocket_order_callbacks().set_marker_active, nullptr);
+    EXPECT_EQ(korv3::frame_calls().move_marker, nullptr);
     EXPECT_EQ(korv3::make_marker(), 0U);
     EXPECT_EQ(sensors_.back(), 0U);
 }
