@@ -100,13 +100,14 @@ void install_command_target(const EngineLink* link) {
         order.make_marker = &make_marker;
         order.set_marker_active = &set_marker_active;
         frame_calls().move_marker = &move_marker;
-        // The menu's entity queries (slots 3 to 5), the other frame calls and the HUD flag join
-        // with the brain, HUD and mission map modules they read.
+        // The menu's entity queries (slots 3 and 4), the other frame calls and the HUD flag join
+        // with the brain, HUD and mission map modules they read; the entity module fills the
+        // team mask and the target reference (it reads the AI brain hooks).
     } else {
         g_link = EngineLink{};
         order.slot_3 = nullptr;
         order.slot_4 = nullptr;
-        order.slot_5 = nullptr;
+        order.own_team_mask = nullptr;
         order.make_marker = nullptr;
         order.set_marker_active = nullptr;
         frame_calls() = FrameCalls{};
