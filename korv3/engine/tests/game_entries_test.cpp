@@ -86,7 +86,7 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "weapon:69",      "weapon:70",      "weapon:72",     "weapon:73",     "weapon:74",
             "projectile:58",  "projectile:59",  "projectile:60", "projectile:62", "shot:14",
             "pocket_order:7", "pocket_order:8", "frame:15",      "frame:16",      "frame:17",
-            "pocket_hud:3",
+            "pocket_hud:3",   "pocket_hud:5",
         };
         for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
             wired.insert("projectile:" + std::to_string(slot));
@@ -173,6 +173,37 @@ TEST(GameLookups, TimeLimitChosenMapAndEndingOnlyWhileWired) {
         EXPECT_EQ(korv3::mission_ending(), 1);
     }
     s = korv3::MissionState{};
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The menu picks only scene nodes marked selectable, by their typed handles.
+TEST(GameEntriesWiring, SelectableOnlyForANodeHandleWithBitFive) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    qcls::Node* marked = qcls::object3d_create();
+    qcls::Node* plain = qcls::object3d_create();
+    marked->owner_bits |= 0x20;
+    plain->owner_bits |= 0x1F;  // every other bit of the byte
+    {
+        korv3::GameEngine engine(record, "");
+        const korv3::ObjectHandle marked_handle = engine.handle_for(marked);
+        // The same object given a handle as another type is not a node to the menu.
+        const korv3::ObjectHandle untyped =
+            engine.handle_for(reinterpret_cast<korv3::VehicleRecord*>(marked));
+        const auto selectable = korv3::pocket_hud_callbacks().is_selectable;
+        ASSERT_NE(selectable, nullptr);
+        EXPECT_EQ(selectable(marked_handle), 1);
+        EXPECT_EQ(selectable(engine.handle_for(plain)), 0);
+        EXPECT_EQ(selectable(untyped), 0);
+        EXPECT_EQ(selectable(0), 0);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::pocket_hud_callbacks().is_selectable, nullptr);
+        EXPECT_EQ(korv3::is_selectable(marked_handle), 0);  // no wired engine
+    }
+    qcls::scene_reset();
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
 }
