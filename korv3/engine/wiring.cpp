@@ -16,6 +16,7 @@
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -269,6 +270,7 @@ void wire_game(const EngineLink* link) {
         // The kill credit's salvage goes into the campaign's item store.
         mech_part_callbacks().salvage_mech = &salvage_mech;
         mech_part_callbacks().salvage_vehicle = &salvage_vehicle;
+        mech_part_callbacks().keep_part = &keep_part;
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -278,6 +280,7 @@ void wire_game(const EngineLink* link) {
         unwire_call_tables();
         mech_part_callbacks().salvage_mech = nullptr;
         mech_part_callbacks().salvage_vehicle = nullptr;
+        mech_part_callbacks().keep_part = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

@@ -116,9 +116,9 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
 }
 
-// The kill credit reaches salvage through the mech part table while an engine
-// is wired, and nothing after unwiring.
-TEST(GameEntriesWiring, KillCreditSalvageEntriesFollowTheWiring) {
+// The kill credit reaches salvage, and a discarded part the kept-part list,
+// through the mech part table while an engine is wired; nothing after unwiring.
+TEST(GameEntriesWiring, KillCreditSalvageAndKeptPartEntriesFollowTheWiring) {
     korv3::wire_engine(nullptr);
     EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
     EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, nullptr);
@@ -129,9 +129,11 @@ TEST(GameEntriesWiring, KillCreditSalvageEntriesFollowTheWiring) {
         korv3::GameEngine engine(record, "");
         EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
         EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, &korv3::salvage_vehicle);
+        EXPECT_EQ(korv3::mech_part_callbacks().keep_part, &korv3::keep_part);
         korv3::wire_engine(nullptr);
         EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
         EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().keep_part, nullptr);
         korv3::wire_engine(&engine);
         EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
     }
