@@ -84,6 +84,14 @@ public:
 
 WiredMissionHooks g_mission_hooks;
 
+// The mech parts ask which kind of game runs.
+std::int32_t in_mode_3() {
+    return engine_mode() == kModeMultiplayer ? 1 : 0;
+}
+std::int32_t in_mode_2() {
+    return engine_mode() == kModeInstantAction ? 1 : 0;
+}
+
 // The link's engine is always a facade: only wire_engine puts one there.
 Engine* as_engine(qgame::Unported* engine) {
     return static_cast<Engine*>(engine);
@@ -271,6 +279,8 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().salvage_mech = &salvage_mech;
         mech_part_callbacks().salvage_vehicle = &salvage_vehicle;
         mech_part_callbacks().keep_part = &keep_part;
+        mech_part_callbacks().in_mode_3 = &in_mode_3;
+        part_tree_callbacks().in_mode_2 = &in_mode_2;
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -281,6 +291,8 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().salvage_mech = nullptr;
         mech_part_callbacks().salvage_vehicle = nullptr;
         mech_part_callbacks().keep_part = nullptr;
+        mech_part_callbacks().in_mode_3 = nullptr;
+        part_tree_callbacks().in_mode_2 = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

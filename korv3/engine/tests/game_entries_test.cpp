@@ -210,6 +210,35 @@ TEST(GameEntriesWiring, SelectableOnlyForANodeHandleWithBitFive) {
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
 }
 
+// The mech parts' game-kind questions answer by the wired engine's mode.
+TEST(GameEntriesWiring, GameKindEntriesAnswerByTheEngineMode) {
+    korv3::wire_engine(nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().in_mode_3, nullptr);
+    EXPECT_EQ(korv3::part_tree_callbacks().in_mode_2, nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        struct Case {
+            std::int32_t mode;
+            std::int32_t multiplayer;
+            std::int32_t instant_action;
+        } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 1, 0}, {4, 0, 0}};
+        for (const Case& c : cases) {
+            korv3::set_engine_mode(c.mode);
+            EXPECT_EQ(korv3::mech_part_callbacks().in_mode_3(), c.multiplayer) << c.mode;
+            EXPECT_EQ(korv3::part_tree_callbacks().in_mode_2(), c.instant_action) << c.mode;
+        }
+        korv3::set_engine_mode(0);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().in_mode_3, nullptr);
+        EXPECT_EQ(korv3::part_tree_callbacks().in_mode_2, nullptr);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
 // ---- Intersection entries.
 
 // A query that reports `count` and `total` and marks every one of its 32 hits.
