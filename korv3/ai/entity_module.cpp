@@ -12,6 +12,7 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensor_hooks.h"
@@ -452,7 +453,17 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         calls.update = &ai::sensors_update;
         calls.order = &ai::sensors_order;
         calls.event_flag = [] { return ai::sensor_event_flag(); };
+        // The squad menu's questions that the AI brain hooks answer.
+        pocket_order_callbacks().own_team_mask = [](std::uint32_t handle) -> std::uint32_t {
+            const ai::AiTarget* target = ai::brain_hooks()->target_of(handle);
+            return target != nullptr ? target->side : 0;
+        };
+        frame_calls().target_reference_handle = [](const void* reference) -> std::uint32_t {
+            return ai::brain_hooks()->valid_target_handle(static_cast<const ai::Contact*>(reference));
+        };
     } else {
+        pocket_order_callbacks().own_team_mask = nullptr;
+        frame_calls().target_reference_handle = nullptr;
         sensor_calls() = SensorCalls{};
         g_module = Module{};
         // The icons' handles belonged to the engine that goes.

@@ -7,7 +7,9 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "korv3/engine/game_engine.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/wiring.h"
 
 namespace korv3 {
 namespace {
@@ -18,6 +20,8 @@ std::unique_ptr<CommandTarget> g_marker;
 
 // Bit 0 of a node's owner byte: the node is owned by a game record.
 constexpr std::uint32_t kOwnedByRecord = 0x1;
+// Bit 5 of the same byte: the menu may pick the node.
+constexpr std::uint32_t kSelectable = 0x20;
 
 std::uint32_t handle_of(void* object) {
     return g_link.handle_for != nullptr ? g_link.handle_for(g_link.engine, object) : 0;
@@ -88,23 +92,38 @@ void set_marker_active(std::uint32_t handle, std::int32_t flag) {
     g_marker->active = flag;
 }
 
+void move_marker(std::uint32_t handle, const float* point) {
+    if (point == nullptr || !is_ordered_marker(handle)) return;
+    qcls::object3d_set_translate(g_marker->node, point[0], point[1], point[2]);
+}
+
+std::int32_t is_selectable(std::uint32_t handle) {
+    // The handles are typed: only a handle given to a scene node names one here.
+    GameEngine* engine = wired_engine();
+    const qcls::Node* node = engine != nullptr ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+    return node != nullptr && (node->owner_bits & kSelectable) != 0 ? 1 : 0;
+}
+
 void install_command_target(const EngineLink* link) {
     PocketOrderCallbacks& order = pocket_order_callbacks();
     if (link != nullptr) {
         g_link = *link;
         order.make_marker = &make_marker;
         order.set_marker_active = &set_marker_active;
-        // The menu's entity queries (slots 3 to 5), the frame calls and the HUD flag join with
-        // the brain, HUD and mission map modules they read.
+        frame_calls().move_marker = &move_marker;
+        pocket_hud_callbacks().is_selectable = &is_selectable;
+        // The menu's entity queries (slots 3 and 4), the other frame calls and the HUD flag join
+        // with the brain, HUD and mission map modules they read; the entity module fills the
+        // team mask and the target reference (it reads the AI brain hooks).
     } else {
         g_link = EngineLink{};
         order.slot_3 = nullptr;
         order.slot_4 = nullptr;
-        order.slot_5 = nullptr;
+        order.own_team_mask = nullptr;
         order.make_marker = nullptr;
         order.set_marker_active = nullptr;
         frame_calls() = FrameCalls{};
-        pocket_hud_callbacks().slot_5 = nullptr;
+        pocket_hud_callbacks().is_selectable = nullptr;
     }
 }
 

@@ -57,5 +57,11 @@ void install_command_target(const EngineLink* link);
 // Pocket order slots 7 and 8.
 std::uint32_t make_marker();
 void set_marker_active(std::uint32_t handle, std::int32_t flag);
+// Frame call 15: moves the marker node to the point when the handle is the
+// current marker's and the menu's order target; nothing for a null point.
+void move_marker(std::uint32_t handle, const float* point);
+// HUD call 5: 1 when the handle names a scene node of the wired engine whose
+// owner byte has bit 5 set; 0 otherwise.
+std::int32_t is_selectable(std::uint32_t handle);
 
 }  // namespace korv3

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -111,6 +112,22 @@ void drop_campaign_game() {
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value) {
     if (mode != kModeInstantAction || world_value < 0 || world_value > 3) return 0;
     return world_value + 1;
+}
+
+void set_time_limit(float seconds, bool on) {
+    if (wired_engine() == nullptr) return;
+    MissionState& s = mission_state();
+    s.timer = seconds;
+    s.countdown = on ? 1 : 0;
+}
+
+void choose_mission_map(std::int32_t handle) {
+    if (wired_engine() != nullptr) mission_state().current_map = handle;
+}
+
+std::uint8_t mission_ending() {
+    // The end countdown is stepped exactly while the failure flag is set.
+    return wired_engine() != nullptr && mission_state().failed != 0 ? 1 : 0;
 }
 
 void OldAddressRanges::add(std::uint32_t start, std::uint32_t size, void* object) {

@@ -72,6 +72,15 @@ void drop_campaign_game();
 // In Instant Action: its world value plus 1 for 0 to 3; else 0.
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value);
 
+// The running mission's values that the hooks set and read; without a wired
+// engine they change nothing and answer 0.
+// The mission timer becomes the limit in seconds, counting down while `on`.
+void set_time_limit(float seconds, bool on);
+// The mission map the map screen shows in place of the mission's own; 0: none.
+void choose_mission_map(std::int32_t handle);
+// 1 while the end countdown after a failure runs.
+std::uint8_t mission_ending();
+
 // Old address ranges: which registered object holds an old address. With
 // `offset` given any address of a range matches and its offset is written;
 // without it only the range's first address matches. Null for 0 or no range.

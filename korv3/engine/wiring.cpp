@@ -4,21 +4,23 @@
 #include <cstdint>
 
 #include "draxel/qin/keyboard.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
-#include "korv3/engine/net_entries.h"
-#include "korv3/engine/query_entries.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/salvage.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission_hooks.h"
-#include "draxel/qpaths/mounts.h"
 #include "platform/os/process.h"
 
 namespace korv3 {
@@ -81,6 +83,14 @@ public:
 };
 
 WiredMissionHooks g_mission_hooks;
+
+// The mech parts ask which kind of game runs.
+std::int32_t in_mode_3() {
+    return engine_mode() == kModeMultiplayer ? 1 : 0;
+}
+std::int32_t in_mode_2() {
+    return engine_mode() == kModeInstantAction ? 1 : 0;
+}
 
 // The link's engine is always a facade: only wire_engine puts one there.
 Engine* as_engine(qgame::Unported* engine) {
@@ -265,6 +275,12 @@ void wire_game(const EngineLink* link) {
         wire_game_net(true);
         install_command_target(link);
         install_asset_trace(&report_through_link);
+        // The kill credit's salvage goes into the campaign's item store.
+        mech_part_callbacks().salvage_mech = &salvage_mech;
+        mech_part_callbacks().salvage_vehicle = &salvage_vehicle;
+        mech_part_callbacks().keep_part = &keep_part;
+        mech_part_callbacks().in_mode_3 = &in_mode_3;
+        part_tree_callbacks().in_mode_2 = &in_mode_2;
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -272,6 +288,11 @@ void wire_game(const EngineLink* link) {
     } else {
         // Clears the link copy and the tables the wiring owns whole, and resets the multiplayer table.
         unwire_call_tables();
+        mech_part_callbacks().salvage_mech = nullptr;
+        mech_part_callbacks().salvage_vehicle = nullptr;
+        mech_part_callbacks().keep_part = nullptr;
+        mech_part_callbacks().in_mode_3 = nullptr;
+        part_tree_callbacks().in_mode_2 = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

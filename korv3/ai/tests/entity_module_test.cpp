@@ -17,11 +17,13 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/valve.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/wiring.h"
@@ -111,6 +113,37 @@ protected:
     std::unique_ptr<RecordingEngine> engine;
     std::vector<std::unique_ptr<Record>> records;
 };
+
+// Brain hooks with one target record and a fixed answer for contacts.
+class MenuBrainHooks : public BrainHooks {
+public:
+    AiTarget* target_of(EntityHandle h) override { return h == 0x42 ? &record : nullptr; }
+    EntityHandle valid_target_handle(const Contact* reference) override {
+        return reference != nullptr ? reference->key + 1 : 0;
+    }
+    AiTarget record;
+};
+
+TEST_F(EntityModule, SquadMenuTeamMaskAndTargetReferenceComeFromTheBrainHooksWhileWired) {
+    MenuBrainHooks hooks;
+    hooks.record.side = 0x14;
+    set_brain_hooks(&hooks);
+    auto& order = korv3::pocket_order_callbacks();
+    auto& frame = korv3::frame_calls();
+    ASSERT_NE(order.own_team_mask, nullptr);
+    ASSERT_NE(frame.target_reference_handle, nullptr);
+    EXPECT_EQ(order.own_team_mask(0x42), 0x14U);
+    EXPECT_EQ(order.own_team_mask(0x43), 0U);  // no target record
+    EXPECT_EQ(order.own_team_mask(0), 0U);
+    Contact contact;
+    contact.key = 0x700;
+    EXPECT_EQ(frame.target_reference_handle(&contact), 0x701U);
+    EXPECT_EQ(frame.target_reference_handle(nullptr), 0U);
+    engine.reset();
+    EXPECT_EQ(order.own_team_mask, nullptr);
+    EXPECT_EQ(frame.target_reference_handle, nullptr);
+    set_brain_hooks(nullptr);
+}
 
 TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack) {
     EXPECT_NE(sensor_hooks(), base.sensors);

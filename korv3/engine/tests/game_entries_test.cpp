@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -22,13 +23,16 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot_types.h"
 #include "platform/clock.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -81,7 +85,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "net:74",         "net:75",         "net:76",        "weapon:8",      "weapon:27",
             "weapon:69",      "weapon:70",      "weapon:72",     "weapon:73",     "weapon:74",
             "projectile:58",  "projectile:59",  "projectile:60", "projectile:62", "shot:14",
-            "pocket_order:7", "pocket_order:8", "frame:16",      "frame:17",      "pocket_hud:3",
+            "pocket_order:7", "pocket_order:8", "frame:15",      "frame:16",      "frame:17",
+            "pocket_hud:3",   "pocket_hud:5",
         };
         for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
             wired.insert("projectile:" + std::to_string(slot));
@@ -106,6 +111,129 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "pocket_hud:3"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The kill credit reaches salvage, and a discarded part the kept-part list,
+// through the mech part table while an engine is wired; nothing after unwiring.
+TEST(GameEntriesWiring, KillCreditSalvageAndKeptPartEntriesFollowTheWiring) {
+    korv3::wire_engine(nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, &korv3::salvage_vehicle);
+        EXPECT_EQ(korv3::mech_part_callbacks().keep_part, &korv3::keep_part);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_vehicle, nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().keep_part, nullptr);
+        korv3::wire_engine(&engine);
+        EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, &korv3::salvage_mech);
+    }
+    EXPECT_EQ(korv3::mech_part_callbacks().salvage_mech, nullptr);
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The running mission's values set and read through the registry's lookups:
+// nothing without a wired engine; the end countdown is running exactly after a
+// failure.
+TEST(GameLookups, TimeLimitChosenMapAndEndingOnlyWhileWired) {
+    korv3::wire_engine(nullptr);
+    korv3::MissionState& s = korv3::mission_state();
+    s = korv3::MissionState{};
+    s.failed = 1;
+    korv3::set_time_limit(90.0F, true);
+    korv3::choose_mission_map(7);
+    EXPECT_EQ(s.timer, 0.0F);
+    EXPECT_EQ(s.countdown, 0);
+    EXPECT_EQ(s.current_map, 0);
+    EXPECT_EQ(korv3::mission_ending(), 0);
+    s = korv3::MissionState{};
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::set_time_limit(90.0F, true);
+        EXPECT_EQ(s.timer, 90.0F);
+        EXPECT_EQ(s.countdown, 1);
+        korv3::set_time_limit(30.0F, false);
+        EXPECT_EQ(s.timer, 30.0F);
+        EXPECT_EQ(s.countdown, 0);
+        korv3::choose_mission_map(7);
+        EXPECT_EQ(s.current_map, 7);
+        EXPECT_EQ(korv3::mission_ending(), 0);
+        korv3::mission_failure();
+        EXPECT_EQ(korv3::mission_ending(), 1);
+    }
+    s = korv3::MissionState{};
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The menu picks only scene nodes marked selectable, by their typed handles.
+TEST(GameEntriesWiring, SelectableOnlyForANodeHandleWithBitFive) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    qcls::Node* marked = qcls::object3d_create();
+    qcls::Node* plain = qcls::object3d_create();
+    marked->owner_bits |= 0x20;
+    plain->owner_bits |= 0x1F;  // every other bit of the byte
+    {
+        korv3::GameEngine engine(record, "");
+        const korv3::ObjectHandle marked_handle = engine.handle_for(marked);
+        // The same object given a handle as another type is not a node to the menu.
+        const korv3::ObjectHandle untyped =
+            engine.handle_for(reinterpret_cast<korv3::VehicleRecord*>(marked));
+        const auto selectable = korv3::pocket_hud_callbacks().is_selectable;
+        ASSERT_NE(selectable, nullptr);
+        EXPECT_EQ(selectable(marked_handle), 1);
+        EXPECT_EQ(selectable(engine.handle_for(plain)), 0);
+        EXPECT_EQ(selectable(untyped), 0);
+        EXPECT_EQ(selectable(0), 0);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::pocket_hud_callbacks().is_selectable, nullptr);
+        EXPECT_EQ(korv3::is_selectable(marked_handle), 0);  // no wired engine
+    }
+    qcls::scene_reset();
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The mech parts' game-kind questions answer by the wired engine's mode.
+TEST(GameEntriesWiring, GameKindEntriesAnswerByTheEngineMode) {
+    korv3::wire_engine(nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().in_mode_3, nullptr);
+    EXPECT_EQ(korv3::part_tree_callbacks().in_mode_2, nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        struct Case {
+            std::int32_t mode;
+            std::int32_t multiplayer;
+            std::int32_t instant_action;
+        } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 1, 0}, {4, 0, 0}};
+        for (const Case& c : cases) {
+            korv3::set_engine_mode(c.mode);
+            EXPECT_EQ(korv3::mech_part_callbacks().in_mode_3(), c.multiplayer) << c.mode;
+            EXPECT_EQ(korv3::part_tree_callbacks().in_mode_2(), c.instant_action) << c.mode;
+        }
+        korv3::set_engine_mode(0);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::mech_part_callbacks().in_mode_3, nullptr);
+        EXPECT_EQ(korv3::part_tree_callbacks().in_mode_2, nullptr);
     }
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
@@ -317,6 +445,26 @@ std::vector<unsigned char> chat_record(std::uint8_t flags, const std::string& te
     return r;
 }
 
+// One seed in fuzz_chat_message's input form: the name's length, the record's
+// length, the name, then the record.
+std::string chat_fuzz_seed(const char* name, const std::vector<unsigned char>& record) {
+    const std::string n = name != nullptr ? name : "";
+    std::string seed;
+    seed.push_back(static_cast<char>(n.size()));
+    seed.push_back(static_cast<char>(record.size()));
+    seed += n;
+    seed.append(record.begin(), record.end());
+    return seed;
+}
+
+// A seed file's name from a case's description.
+std::string seed_name(std::string what) {
+    for (char& ch : what) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '-';
+    }
+    return what;
+}
+
 TEST(ChatLine, MessageEndsAtZeroOrLengthAndControlBytesShowAsQuestionMarks) {
     struct Case {
         const char* what;
@@ -343,6 +491,7 @@ TEST(ChatLine, MessageEndsAtZeroOrLengthAndControlBytesShowAsQuestionMarks) {
         std::memcpy(exact.get(), r.data(), r.size());
         EXPECT_EQ(korv3::chat_line(c.name, exact.get(), static_cast<std::uint32_t>(r.size()), "all"), c.line)
             << c.what;
+        kv3test::save_seed("fuzz_chat_message", seed_name(c.what), chat_fuzz_seed(c.name, r));
     }
 }
 
@@ -355,6 +504,7 @@ TEST(ChatLine, HeaderOnlyRecordsShowNothingAndBitZeroMakesItPrivate) {
     EXPECT_TRUE(korv3::chat_is_private(r.data(), 9));
     EXPECT_FALSE(korv3::chat_is_private(chat_record(2, "x", false).data(), 9));
     EXPECT_FALSE(korv3::chat_is_private(r.data(), 4));
+    kv3test::save_seed("fuzz_chat_message", "private-no-zero", chat_fuzz_seed("A", r));
 }
 
 std::vector<std::pair<float, std::string>> g_printed;
@@ -706,10 +856,43 @@ TEST_F(CommandTargetTest, ActiveFlagChangesOnlyWhileTheMarkerIsTheOrderTarget) {
     EXPECT_EQ(korv3::current_marker()->active, 1);
 }
 
+TEST_F(CommandTargetTest, MarkerMovesOnlyWhileItIsTheOrderTargetAndAPointIsGiven) {
+    const std::uint32_t handle = korv3::make_marker();
+    qcls::Node* node = korv3::current_marker()->node;
+    qcls::object3d_set_translate(node, 1.0F, 2.0F, 3.0F);
+    const float to[3] = {40.0F, -5.0F, 12.5F};
+    struct Case {
+        const char* what;
+        std::uint32_t order_target;
+        std::uint32_t handle;
+        const float* point;
+        bool moves;
+    } cases[] = {
+        {"another order target", handle + 1, handle, to, false},
+        {"no point", handle, handle, nullptr, false},
+        {"handle 0", 0, 0, to, false},
+        {"not the marker's handle", 0x200, 0x200, to, false},
+        {"the ordered marker", handle, handle, to, true},
+    };
+    for (const Case& c : cases) {
+        qcls::object3d_set_translate(node, 1.0F, 2.0F, 3.0F);
+        g_order_target = c.order_target;
+        korv3::frame_calls().move_marker(c.handle, c.point);
+        float x = 0, y = 0, z = 0;
+        qcls::object3d_get_translate(node, &x, &y, &z);
+        if (c.moves) {
+            EXPECT_EQ((std::vector<float>{x, y, z}), (std::vector<float>{40.0F, -5.0F, 12.5F})) << c.what;
+        } else {
+            EXPECT_EQ((std::vector<float>{x, y, z}), (std::vector<float>{1.0F, 2.0F, 3.0F})) << c.what;
+        }
+    }
+}
+
 TEST_F(CommandTargetTest, UninstallZeroesItsEntriesAndAnUnwiredLinkGivesHandleZero) {
     korv3::install_command_target(nullptr);
     EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, nullptr);
     EXPECT_EQ(korv3::pocket_order_callbacks().set_marker_active, nullptr);
+    EXPECT_EQ(korv3::frame_calls().move_marker, nullptr);
     EXPECT_EQ(korv3::make_marker(), 0U);
     EXPECT_EQ(sensors_.back(), 0U);
 }
