@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/engine/game_engine.h"
 
 namespace korv3 {
 
@@ -14,6 +16,8 @@ namespace {
 
 // Where a row's columns stand from its left edge.
 constexpr std::int32_t kValueColumn = 172;
+// The item kind of ammunition.
+constexpr std::int32_t kAmmunitionKind = 2;
 
 bool g_height_refusal_said = false;
 
@@ -143,6 +147,27 @@ std::int32_t LabItemList::add_text(const char* text, std::int32_t value) {
     item.has_text = text != nullptr;
     if (text != nullptr) item.text = text;
     item.value = value;
+    items.push_back(std::move(item));
+    return item_count() - 1;
+}
+
+std::int32_t LabItemList::add_config_item(std::uint32_t id, std::int32_t value) {
+    LabItem item;
+    item.has_text = true;
+    item.id = id;
+    item.value = value;
+    if (engine != nullptr) {
+        // Copied at once: the facade reuses the buffer of the name it answers.
+        const char* name = engine->lab_item_name(id);
+        item.text = name != nullptr ? name : "";
+        if (item.text.size() > kMaxItemName) item.text.resize(kMaxItemName);
+        if (engine->lab_item_kind(id) == kAmmunitionKind) {
+            std::string named;
+            qloc::format_text_v(named, kAmmunitionText, item.text);
+            item.text = std::move(named);
+        }
+        if (value == -1) item.value = engine->lab_item_count(id);
+    }
     items.push_back(std::move(item));
     return item_count() - 1;
 }

@@ -59,6 +59,10 @@ public:
     static constexpr std::int32_t kMaxRows = 256;
     // The height of a row's bar; rows stand this plus the row gap apart.
     static constexpr std::int32_t kRowBar = 13;
+    // The longest item name a row takes.
+    static constexpr std::size_t kMaxItemName = 255;
+    // The game text that names ammunition after its weapon.
+    static constexpr std::int32_t kAmmunitionText = 3929;
 
     LabItemList(GameEngine* facade, std::int32_t command_id);
     ~LabItemList() override;
@@ -71,6 +75,10 @@ public:
     void hide() override;
 
     virtual std::int32_t add_text(const char* text, std::int32_t value);
+    // Appends the lab item `id` under its name (cut to 255 characters;
+    // ammunition under game text 3929 with the name) with `value`, -1 taking
+    // the item's count; answers its index.
+    virtual std::int32_t add_config_item(std::uint32_t id, std::int32_t value);
     virtual void scroll(std::int32_t delta);
     virtual void select(std::int32_t n);
     virtual void layout_rows();

@@ -1,13 +1,16 @@
 // The lab's item lists: rows counted from "SIZE" and "HEIGHT" (a HEIGHT of 0
 // or below refused), how many fit the area, the value column, selecting and
-// scrolling within the items.
+// scrolling within the items, items added by their lab ids under the
+// facade's names.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/lab_item_list.h"
 #include "korv3/app/menu_screens.h"
@@ -108,6 +111,75 @@ TEST_F(LabListTest, SelectAndScrollStayWithinTheItems) {
     EXPECT_EQ(list->first_shown, 6) << "past the end the list shows nothing";
     EXPECT_EQ(list->end_shown, 6);
     screen.remove(list.get());
+}
+
+// A facade whose lab items are a few invented rows.
+class ItemEngine : public QuietEngine {
+public:
+    using QuietEngine::QuietEngine;
+    struct Item {
+        std::int32_t kind;
+        std::string name;
+        std::int32_t count;
+    };
+    std::int32_t lab_item_kind(std::uint32_t id) override { return find(id).kind; }
+    const char* lab_item_name(std::uint32_t id) override {
+        answered = find(id).name;
+        return answered.c_str();
+    }
+    std::int32_t lab_item_count(std::uint32_t id) override { return find(id).count; }
+
+    std::map<std::uint32_t, Item> items;
+
+private:
+    const Item& find(std::uint32_t id) const {
+        static const Item none{0, "", 0};
+        const auto it = items.find(id);
+        return it != items.end() ? it->second : none;
+    }
+    std::string answered;
+};
+
+TEST(LabListItems, ConfigItemsAreNamedByTheFacade) {
+    FakeClock clock;
+    ItemEngine engine(record_with(clock));
+    engine.items = {{0x100001, {1, "LASER", 3}},
+                    {0x100002, {2, "AUTOCANNON", 40}},
+                    {0x100003, {3, std::string(300, 'n'), 1}},
+                    {0x100004, {2, "%1!d!", 5}}};
+    qloc::TextTable table;
+    table.texts[3929] = "%1 AMMO";
+    qloc::install_table(&table);
+    korv3::LabItemList list(&engine, 9);
+    const struct {
+        std::uint32_t id;
+        std::int32_t value;
+        std::string text;
+        std::int32_t shown_value;
+    } rows[] = {
+        {0x100001, -1, "LASER", 3},
+        {0x100001, 7, "LASER", 7},
+        {0x100002, -1, "AUTOCANNON AMMO", 40},
+        {0x100003, 0, std::string(255, 'n'), 0},
+        // A name that looks like a placeholder is not formatted again.
+        {0x100004, -1, "%1!d! AMMO", 5},
+        {0x999999, -1, "", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const std::int32_t n = list.add_config_item(r.id, r.value);
+        ASSERT_EQ(n, list.item_count() - 1);
+        const korv3::LabItem& item = list.items[static_cast<std::size_t>(n)];
+        EXPECT_EQ(item.text, r.text);
+        EXPECT_TRUE(item.has_text);
+        EXPECT_EQ(item.id, r.id);
+        EXPECT_EQ(item.value, r.shown_value);
+        EXPECT_EQ(item.font, 0);
+    }
+    table.texts.clear();
+    list.add_config_item(0x100002, -1);
+    EXPECT_EQ(list.items.back().text, "") << "ammunition without its text has an empty name";
+    qloc::install_table(nullptr);
 }
 
 }  // namespace
