@@ -8,6 +8,8 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qtwod/window.h"
+#include "korv3/app/file_list.h"
 #include "korv3/engine/game_engine.h"
 
 namespace korv3 {
@@ -114,6 +116,8 @@ bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dia
         qrdr::get_int2(bar, "OFFSET", bar_offset);
     }
     Image::move_to(x_, y_);
+    make_arrow(entry, "UP", -1, screen_dialog);
+    make_arrow(entry, "DOWN", 1, screen_dialog);
     bounds_rect = qtwod::Rect{x_, y_, x_ + picture_width(), y_ + picture_height()};
     return read;
 }
@@ -125,6 +129,114 @@ void LabItemList::after_bind() {
     selected_row = std::make_unique<LabItemRow>(this, selected_font);
     move_to(x_, y_);
     layout_rows();
+}
+
+const qin::MouseRecord& LabItemList::pointer() const {
+    if (auto* w = dynamic_cast<const qtwod::Window*>(owner)) return w->mouse;
+    return qin::button_state();
+}
+
+void LabItemList::make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
+                             qtwod::Dialog* screen_dialog) {
+    const qrdr::Node* sub = qrdr::find_value(entry, key);
+    if (sub == nullptr) return;
+    auto arrow = std::make_unique<LabListArrow>(engine, this, step);
+    arrow->read_layout(sub, screen_dialog);
+    arrow->refresh();
+    // Placed from the list's corner, and owned and ticked by the list rather than the dialog.
+    arrow->move_to(x_ + arrow->x_, y_ + arrow->y_);
+    if (arrow->owner != nullptr) arrow->owner->remove(arrow.get());
+    (step < 0 ? up_arrow : down_arrow) = std::move(arrow);
+}
+
+bool LabItemList::arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const {
+    return arrow != nullptr && (arrow->flags & qtwod::kHidden) == 0 &&
+           const_cast<LabListArrow*>(arrow)->hit_test(x, y) != 0;
+}
+
+void LabItemList::hover_arrows(std::int32_t x, std::int32_t y) {
+    const std::int32_t now =
+        arrow_hit(up_arrow.get(), x, y) ? 1 : (arrow_hit(down_arrow.get(), x, y) ? 2 : 0);
+    if (now == hovered) return;
+    if (hovered == 1 && up_arrow) up_arrow->leave();
+    if (hovered == 2 && down_arrow) down_arrow->leave();
+    if (now == 1) up_arrow->enter();
+    if (now == 2) down_arrow->enter();
+    hovered = now;
+}
+
+void LabItemList::enter() {
+    Control::enter();
+    pointer_in = 1;
+}
+
+void LabItemList::leave() {
+    Control::leave();
+    pointer_in = 0;
+}
+
+std::int32_t LabItemList::hit_test(std::int32_t x, std::int32_t y) {
+    if (!visible()) return 0;
+    const qtwod::Rect& b = bounds_rect;
+    if (b.left <= x && x <= b.right && b.top <= y && y <= b.bottom) return 1;
+    return arrow_hit(up_arrow.get(), x, y) || arrow_hit(down_arrow.get(), x, y) ? 1 : 0;
+}
+
+void LabItemList::tick(float dt) {
+    if (!visible()) {
+        wheel_seen = 0;
+        return;
+    }
+    Image::tick(dt);
+    const qin::MouseRecord& m = pointer();
+    if (pointer_in != 0) {
+        hover_arrows(m.x, m.y);
+        if (m.left != static_cast<std::int32_t>(qin::kHeld)) {
+            repeating = 0;
+            repeat_left = repeat_delay;
+        } else {
+            repeat_left -= dt;
+            if (repeating == 0) {
+                // The first time the delay runs out only starts the repeat.
+                if (repeat_left < 0.0f) repeating = 1;
+            } else if (repeat_left < 0.0f) {
+                repeat_left = repeat_interval;
+                if (hovered == 1) {
+                    up_arrow->click();
+                } else if (hovered == 2) {
+                    down_arrow->click();
+                } else {
+                    repeating = 0;
+                }
+            }
+        }
+    } else {
+        repeating = 0;
+        repeat_left = repeat_delay;
+    }
+    if (bar_image) bar_image->tick(dt);
+    for (const auto& row : rows) row->tick(dt);
+    if (selected_row) selected_row->tick(dt);
+    if (up_arrow) {
+        up_arrow->enabled = first_shown != 0 ? 1 : 0;
+        up_arrow->refresh();
+        up_arrow->tick(dt);
+    }
+    if (down_arrow) {
+        down_arrow->enabled = end_shown < item_count() ? 1 : 0;
+        down_arrow->refresh();
+        down_arrow->tick(dt);
+    }
+    if (!list_wheel_on()) return;
+    LabListArrow* target = nullptr;
+    if (wheel_seen != 0 && m.wheel > wheel) target = up_arrow.get();
+    if (wheel_seen != 0 && m.wheel < wheel) target = down_arrow.get();
+    wheel = m.wheel;
+    wheel_seen = 1;
+    if (target != nullptr && pointer_in != 0 && hit_test(m.x, m.y) != 0 &&
+        (target->flags & qtwod::kHidden) == 0 && target->enabled != 0) {
+        target->click();
+    }
 }
 
 std::uint32_t LabItemList::show(float time) {

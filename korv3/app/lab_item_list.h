@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qin/input_state.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
 #include "korv3/app/menu_screens.h"
@@ -73,6 +74,13 @@ public:
     void after_bind() override;
     std::uint32_t show(float time) override;
     void hide() override;
+    // The arrows under a held button click after `repeat_delay`, then every
+    // `repeat_interval`; with the fixes switch the wheel clicks them.
+    void tick(float dt) override;
+    void enter() override;
+    void leave() override;
+    // Inside the list's bounds while shown, or on either arrow.
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
 
     virtual std::int32_t add_text(const char* text, std::int32_t value);
     // Appends the lab item `id` under its name (cut to 255 characters;
@@ -107,6 +115,23 @@ public:
     std::unique_ptr<qtwod::Image> bar_image;
     std::unique_ptr<LabListArrow> up_arrow;
     std::unique_ptr<LabListArrow> down_arrow;
+    std::uint8_t pointer_in = 0;
+    // The arrow under the pointer: 0 none, 1 up, 2 down.
+    std::int32_t hovered = 0;
+    float repeat_left = 0.5f;
+    float repeat_delay = 0.5f;
+    float repeat_interval = 0.15f;
+    std::uint8_t repeating = 0;
+    std::int32_t wheel = 0;
+    std::uint8_t wheel_seen = 0;
+
+private:
+    // The pointer as the holding window read it, else the input's mouse record.
+    const qin::MouseRecord& pointer() const;
+    void hover_arrows(std::int32_t x, std::int32_t y);
+    bool arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const;
+    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
+                    qtwod::Dialog* screen_dialog);
 };
 
 }  // namespace korv3

@@ -1,7 +1,7 @@
 // The lab's item lists: rows counted from "SIZE" and "HEIGHT" (a HEIGHT of 0
 // or below refused), how many fit the area, the value column, selecting and
 // scrolling within the items, items added by their lab ids under the
-// facade's names.
+// facade's names, the arrows' repeat while held and the wheel.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/lab_item_list.h"
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
+#include "upgrades/switches/switches.h"
 
 namespace {
 
@@ -35,13 +37,18 @@ public:
     std::vector<std::string> commands;
 };
 
-std::string lab_dialog(std::int32_t height) {
+std::string lab_dialog(std::int32_t height, bool arrows = false) {
     using namespace kv3test::qrd;
-    return encode(list(
-        {text("LAB"),
-         list({text("BUTTONS"), list({text("ITEMS"), list({text("POSITION"), list({whole(100), whole(50)}),
-                                                           text("SIZE"), list({whole(180), whole(100)}),
-                                                           text("HEIGHT"), whole(height)})})})}));
+    std::vector<Item> entry{text("POSITION"), list({whole(100), whole(50)}),
+                            text("SIZE"),     list({whole(180), whole(100)}),
+                            text("HEIGHT"),   whole(height)};
+    if (arrows) {
+        entry.push_back(text("UP"));
+        entry.push_back(list({text("POSITION"), list({whole(200), whole(0)})}));
+        entry.push_back(text("DOWN"));
+        entry.push_back(list({text("POSITION"), list({whole(200), whole(90)})}));
+    }
+    return encode(list({text("LAB"), list({text("BUTTONS"), list({text("ITEMS"), list(entry)})})}));
 }
 
 class LabListTest : public ::testing::Test {
@@ -49,12 +56,35 @@ protected:
     LabListTest() : engine(record_with(clock)), screen(&engine, 0) { qtwod::set_current_host(&host); }
     ~LabListTest() override { qtwod::set_current_host(nullptr); }
     // A list laid out from a dialog entry with the given HEIGHT.
-    std::unique_ptr<korv3::LabItemList> bound(std::int32_t height) {
-        entries.put("lab.qrd", lab_dialog(height));
+    std::unique_ptr<korv3::LabItemList> bound(std::int32_t height, bool arrows = false) {
+        entries.put("lab.qrd", lab_dialog(height, arrows));
         EXPECT_TRUE(screen.load("lab.qrd", "LAB", false));
         auto list = std::make_unique<korv3::LabItemList>(&engine, 9);
         EXPECT_TRUE(screen.BindButton(list.get(), "ITEMS"));
         return list;
+    }
+
+    // A list of 20 items, four shown, with arrows right of it.
+    std::unique_ptr<korv3::LabItemList> with_arrows() {
+        auto list = bound(12);
+        for (int i = 0; i < 20; ++i) list->add_text("x", i);
+        list->up_arrow = arrow(list.get(), -1, 300, 50);
+        list->down_arrow = arrow(list.get(), 1, 300, 140);
+        list->layout_rows();
+        return list;
+    }
+    std::unique_ptr<korv3::LabListArrow> arrow(korv3::LabItemList* list, std::int32_t step, std::int32_t x,
+                                               std::int32_t y) {
+        auto a = std::make_unique<korv3::LabListArrow>(&engine, list, step);
+        a->normal_picture = host.add_picture(step < 0 ? "up" : "down", 10, 10);
+        a->use_picture(a->normal_picture);
+        a->move_to(x, y);
+        return a;
+    }
+    void point_at(std::int32_t x, std::int32_t y, bool held) {
+        screen.mouse.x = x;
+        screen.mouse.y = y;
+        screen.mouse.left = held ? static_cast<std::int32_t>(qin::kHeld) : 0;
     }
 
     FakeClock clock;
@@ -63,6 +93,80 @@ protected:
     QuietEngine engine;
     RecordingScreen screen;
 };
+
+TEST_F(LabListTest, HoldingTheDownArrowRepeatsAfterHalfASecondThenEveryFifteenHundredths) {
+    auto list = with_arrows();
+    list->enter();
+    point_at(305, 145, true);
+    const float dt = 1.0f / 64.0f;  // the fake clock's frame
+    std::vector<float> clicks;
+    float now = 0.0f;
+    for (int frame = 0; frame < 128 && list->first_shown < 4; ++frame) {
+        const std::int32_t before = list->first_shown;
+        now += dt;
+        list->tick(dt);
+        if (list->first_shown != before) clicks.push_back(now);
+    }
+    ASSERT_GE(clicks.size(), 3u);
+    EXPECT_GT(clicks[0], 0.5f);
+    EXPECT_LE(clicks[0], 0.5f + 2 * dt) << "one frame after the delay ran out";
+    for (std::size_t i = 1; i < clicks.size(); ++i) {
+        EXPECT_GE(clicks[i] - clicks[i - 1], 0.15f);
+        EXPECT_LT(clicks[i] - clicks[i - 1], 0.15f + dt);
+    }
+    EXPECT_EQ(list->up_arrow->enabled, 1);
+    // Letting go, or the pointer leaving the list, starts the delay afresh.
+    point_at(305, 145, false);
+    list->tick(dt);
+    EXPECT_EQ(list->repeating, 0);
+    EXPECT_EQ(list->repeat_left, 0.5f);
+    point_at(305, 145, true);
+    list->leave();
+    const std::int32_t shown = list->first_shown;
+    for (int i = 0; i < 100; ++i) list->tick(0.05f);
+    EXPECT_EQ(list->first_shown, shown);
+    screen.remove(list.get());
+}
+
+TEST_F(LabListTest, TheLayoutsArrowsStandFromTheListAndBelongToIt) {
+    auto list = bound(12, true);
+    ASSERT_NE(list->up_arrow, nullptr);
+    ASSERT_NE(list->down_arrow, nullptr);
+    EXPECT_EQ(list->up_arrow->x_, 300);
+    EXPECT_EQ(list->up_arrow->y_, 50);
+    EXPECT_EQ(list->down_arrow->y_, 140);
+    EXPECT_EQ(list->up_arrow->owner, nullptr) << "the list ticks its arrows, not the dialog";
+    EXPECT_EQ(list->up_arrow->step, -1);
+    EXPECT_EQ(list->down_arrow->step, 1);
+    screen.remove(list.get());
+}
+
+TEST_F(LabListTest, TheWheelScrollsOnlyAfterItsFirstFrameAndOnlyWithTheFixes) {
+    const auto fixes = korv3::switches().fixes;
+    korv3::switches().fixes = 1;
+    auto list = with_arrows();
+    list->enter();
+    point_at(list->bounds_rect.left, list->bounds_rect.top + 5, false);
+    ASSERT_NE(list->hit_test(screen.mouse.x, screen.mouse.y), 0);
+    screen.mouse.wheel = 5;
+    list->tick(0.01f);
+    EXPECT_EQ(list->first_shown, 0) << "the first frame only looks";
+    screen.mouse.wheel = 4;
+    list->tick(0.01f);
+    EXPECT_EQ(list->first_shown, 1) << "the wheel turned back scrolls down";
+    screen.mouse.wheel = 9;
+    list->tick(0.01f);
+    EXPECT_EQ(list->first_shown, 0);
+    screen.mouse.wheel = 12;
+    list->tick(0.01f);
+    EXPECT_EQ(list->first_shown, 0) << "the up arrow is disabled at the top";
+    korv3::switches().fixes = 0;
+    screen.mouse.wheel = 2;
+    list->tick(0.01f);
+    EXPECT_EQ(list->first_shown, 0) << "without the fixes the wheel does nothing";
+    korv3::switches().fixes = fixes;
+    screen.remove(list.get());
+}
 
 TEST_F(LabListTest, EightRowsOfWhichFourFitTheArea) {
     auto list = bound(12);
