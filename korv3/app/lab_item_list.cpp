@@ -165,6 +165,33 @@ void LabItemList::hover_arrows(std::int32_t x, std::int32_t y) {
     hovered = now;
 }
 
+LabItemRow* LabItemList::row_at_pointer() {
+    const qin::MouseRecord& m = pointer();
+    for (const auto& row : rows) {
+        if (row->hit_test(m.x, m.y) != 0) return row.get();
+    }
+    if (selected_row && selected_row->hit_test(m.x, m.y) != 0) return selected_row.get();
+    return nullptr;
+}
+
+void LabItemList::click() {
+    if (LabItemRow* row = row_at_pointer()) {
+        row->click();
+        if (enabled != 0) {
+            Control::click();
+            report(1, 0);
+        }
+        return;
+    }
+    if (repeating != 0) return;
+    const qin::MouseRecord& m = pointer();
+    if (arrow_hit(up_arrow.get(), m.x, m.y) && up_arrow->enabled != 0) {
+        up_arrow->click();
+    } else if (arrow_hit(down_arrow.get(), m.x, m.y) && down_arrow->enabled != 0) {
+        down_arrow->click();
+    }
+}
+
 void LabItemList::enter() {
     Control::enter();
     pointer_in = 1;

@@ -79,6 +79,10 @@ public:
     void tick(float dt) override;
     void enter() override;
     void leave() override;
+    // A row under the pointer is selected (and, while the list is enabled,
+    // reported as command 1); else, unless repeating, an arrow under the
+    // pointer is clicked.
+    void click() override;
     // Inside the list's bounds while shown, or on either arrow.
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
 
@@ -129,6 +133,8 @@ private:
     // The pointer as the holding window read it, else the input's mouse record.
     const qin::MouseRecord& pointer() const;
     void hover_arrows(std::int32_t x, std::int32_t y);
+    // The shown row under the pointer (the rows first, then the selected-row object), or null.
+    LabItemRow* row_at_pointer();
     bool arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const;
     void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
                     qtwod::Dialog* screen_dialog);

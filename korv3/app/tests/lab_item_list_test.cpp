@@ -128,6 +128,39 @@ TEST_F(LabListTest, HoldingTheDownArrowRepeatsAfterHalfASecondThenEveryFifteenHu
     screen.remove(list.get());
 }
 
+TEST_F(LabListTest, AClickSelectsTheRowUnderThePointerElseClicksAnArrow) {
+    auto list = with_arrows();
+    const struct {
+        const char* case_name;
+        std::int32_t x, y;
+        std::uint8_t enabled, repeating;
+        std::int32_t selected, first_shown;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"the second row", 110, 80, 1, 0, 1, 0, {"9 10 1", "9 1 0"}},
+        {"a disabled list selects without the command", 110, 80, 0, 0, 1, 0, {"9 10 1"}},
+        {"the down arrow", 305, 145, 1, 0, -1, 1, {}},
+        {"the down arrow while repeating", 305, 145, 1, 1, -1, 0, {}},
+        {"the up arrow at the top is disabled", 305, 55, 1, 0, -1, 0, {}},
+        {"nothing under the pointer", 250, 200, 1, 0, -1, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_name);
+        list->first_shown = 0;
+        list->selected_item = -1;
+        list->layout_rows();
+        screen.commands.clear();
+        list->enabled = c.enabled;
+        list->repeating = c.repeating;
+        point_at(c.x, c.y, false);
+        list->click();
+        EXPECT_EQ(list->selected_item, c.selected);
+        EXPECT_EQ(list->first_shown, c.first_shown);
+        EXPECT_EQ(screen.commands, c.commands);
+    }
+    screen.remove(list.get());
+}
+
 TEST_F(LabListTest, TheLayoutsArrowsStandFromTheListAndBelongToIt) {
     auto list = bound(12, true);
     ASSERT_NE(list->up_arrow, nullptr);
