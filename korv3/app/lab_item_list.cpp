@@ -9,6 +9,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/window.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/app/file_list.h"
 #include "korv3/engine/game_engine.h"
 
@@ -18,6 +19,11 @@ namespace {
 
 // Where a row's columns stand from its left edge.
 constexpr std::int32_t kValueColumn = 172;
+constexpr std::int32_t kSecondColumn = 147;
+constexpr std::int32_t kThirdColumn = 122;
+// The leader line ends here and stands this far below the row's top.
+constexpr std::int32_t kLeaderEnd = 137;
+constexpr std::int32_t kLeaderDrop = 6;
 // The item kind of ammunition.
 constexpr std::int32_t kAmmunitionKind = 2;
 
@@ -28,6 +34,10 @@ bool g_height_refusal_said = false;
 LabItemRow::LabItemRow(LabItemList* owning, std::int32_t row_font) : list(owning) {
     hide();
     value_text.hide();
+    second_text.hide();
+    third_text.hide();
+    leader.colour = qvid::pack_rgb16(0, 255, 0);
+    leader.hide();
     flash_period = 0.01f;
     select_font_forced(row_font);
 }
@@ -35,6 +45,38 @@ LabItemRow::LabItemRow(LabItemList* owning, std::int32_t row_font) : list(owning
 void LabItemRow::move_to(std::int32_t x, std::int32_t y) {
     Text::move_to(x, y);
     value_text.move_to(x + kValueColumn, y);
+    second_text.move_to(x + kSecondColumn, y);
+    third_text.move_to(x + kThirdColumn, y);
+    place_leader();
+}
+
+void LabItemRow::place_leader() {
+    if (layout_dirty != 0 && qtwod::current_host() != nullptr) layout();
+    leader.set_line(x_ + laid_width + 2, y_ + kLeaderDrop, x_ + kLeaderEnd, y_ + kLeaderDrop);
+}
+
+void LabItemRow::tick(float dt) {
+    if ((flags & qtwod::kHidden) != 0 || list == nullptr || item_index < 0 ||
+        item_index >= list->item_count())
+        return;
+    if (!list->items[static_cast<std::size_t>(item_index)].has_text) return;
+    Text::tick(dt);
+    value_text.tick(dt);
+    second_text.tick(dt);
+    third_text.tick(dt);
+    leader.tick(dt);
+}
+
+void LabItemRow::show_pair(std::int32_t a, std::int32_t b) {
+    if (list != nullptr && item_index >= 0 && item_index < list->item_count()) {
+        const std::int32_t item_font = list->items[static_cast<std::size_t>(item_index)].font;
+        if (item_font != 0) value_text.select_font_forced(item_font);
+    }
+    value_text.printf("%2d/%2d", a, b);
+    value_text.align = 2;
+    value_text.show(-1.0f);
+    place_leader();
+    leader.show(-1.0f);
 }
 
 void LabItemRow::click() {
@@ -53,6 +95,9 @@ void LabItemRow::show_item(std::int32_t n, const LabItem& item) {
     bar_height = LabItemList::kRowBar;
     value_text.printf("%02d", item.value);
     value_text.show(-1.0f);
+    second_text.hide();
+    third_text.hide();
+    leader.hide();
     if (item.font != 0) {
         select_font_forced(item.font);
         value_text.select_font_forced(item.font);

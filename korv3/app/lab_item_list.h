@@ -13,6 +13,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/image.h"
+#include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
 #include "korv3/app/menu_screens.h"
 
@@ -32,15 +33,27 @@ class LabItemRow : public qtwod::Text {
 public:
     LabItemRow(LabItemList* owning, std::int32_t row_font);
     void move_to(std::int32_t x, std::int32_t y) override;
+    // Draws the row's parts while it shows an item that has a text.
+    void tick(float dt) override;
     void click() override;
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
     // Shows item n: its name and its value as "%02d".
     void show_item(std::int32_t n, const LabItem& item);
+    // Shows "a/b" right-aligned in the value column, with the leader line
+    // from the name to it.
+    void show_pair(std::int32_t a, std::int32_t b);
 
     LabItemList* list = nullptr;
     std::int32_t item_index = -1;
     qtwod::Text value_text;
+    // The two columns left of the value that the lab's lists fill.
+    qtwod::Text second_text;
+    qtwod::Text third_text;
+    qtwod::Line2D leader;
     std::int32_t bar_height = 0;
+
+private:
+    void place_leader();
 };
 
 class LabListArrow : public ShellButton {

@@ -13,6 +13,7 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/app/lab_item_list.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
@@ -218,6 +219,46 @@ TEST_F(LabListTest, EightRowsOfWhichFourFitTheArea) {
     EXPECT_STREQ(list->rows[2]->value_text.text, "07");
     EXPECT_EQ(list->row_count(2), 7);
     EXPECT_EQ(list->row_count(8), 0);
+    screen.remove(list.get());
+}
+
+TEST_F(LabListTest, APairShowsTheLeaderLineFromTheNameToTheValue) {
+    auto list = bound(12);
+    list->add_text("LASER", 7);
+    list->add_text(nullptr, 0);
+    list->layout_rows();
+    korv3::LabItemRow& row = *list->rows[0];
+    host.fonts["lab_font"] = 3;
+    row.select_font_forced(3);
+    EXPECT_EQ((row.leader.flags & qtwod::kHidden) != 0, true) << "an item's row has no leader";
+    row.show_pair(3, 12);
+    EXPECT_STREQ(row.value_text.text, " 3/12");
+    EXPECT_EQ(row.value_text.align, 2);
+    EXPECT_EQ(row.leader.flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(row.leader.colour, qvid::pack_rgb16(0, 255, 0));
+    EXPECT_EQ(row.leader.x_, row.x_ + row.laid_width + 2);
+    EXPECT_EQ(row.leader.y_, row.y_ + 6);
+    EXPECT_EQ(row.leader.end_x, row.x_ + 137);
+    EXPECT_EQ(row.leader.end_y, row.y_ + 6);
+    EXPECT_GT(row.laid_width, 0);
+    // Showing an item again takes the leader away.
+    row.show_item(0, list->items[0]);
+    EXPECT_NE(row.leader.flags & qtwod::kHidden, 0u);
+
+    // A row draws only while it shows an item that has a text.
+    const struct {
+        const char* case_name;
+        std::int32_t index;
+        bool draws;
+    } rows[] = {{"an item", 0, true}, {"an item without a text", 1, false}, {"past the items", 5, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.case_name);
+        row.item_index = r.index;
+        row.invalidate();
+        host.calls.clear();
+        row.tick(0.01f);
+        EXPECT_EQ(!host.calls.empty(), r.draws);
+    }
     screen.remove(list.get());
 }
 
