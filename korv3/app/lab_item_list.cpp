@@ -160,6 +160,17 @@ bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dia
         }
         qrdr::get_int2(bar, "OFFSET", bar_offset);
     }
+    if (char* name = qrdr::get_text(entry, "ROLLOVER_SOUND")) rollover_sound_id = host->load_sound(name);
+    if (char* name = qrdr::get_text(entry, "SELECT_SOUND")) select_sound_id = host->load_sound(name);
+    if (const qrdr::Node* roll = qrdr::find_value(entry, "ITEMROLLOVER")) {
+        if (char* name = qrdr::get_text(roll, "BITMAP")) {
+            rollover_image = std::make_unique<qtwod::Image>();
+            rollover_image->load_picture(name);
+            rollover_image->hide();
+        }
+        qrdr::get_int2(roll, "OFFSET", rollover_offset);
+        if (char* name = qrdr::get_text(entry, "FONT")) rollover_font = host->font_by_name(name);
+    }
     Image::move_to(x_, y_);
     make_arrow(entry, "UP", -1, screen_dialog);
     make_arrow(entry, "DOWN", 1, screen_dialog);
@@ -168,6 +179,7 @@ bool LabItemList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dia
 }
 
 void LabItemList::after_bind() {
+    rolled_row = nullptr;
     const std::int32_t count = std::clamp(area_size[1] / row_height, 0, kMaxRows);
     rows.clear();
     for (std::int32_t i = 0; i < count; ++i) rows.push_back(std::make_unique<LabItemRow>(this, normal_font));
@@ -245,6 +257,42 @@ void LabItemList::enter() {
 void LabItemList::leave() {
     Control::leave();
     pointer_in = 0;
+    if (rolled_row != nullptr) rolled_row->stop_flash();
+    rolled_row = nullptr;
+}
+
+bool LabItemList::can_roll_over(std::int32_t) {
+    return true;
+}
+
+bool LabItemList::shows_rollover_image(std::int32_t) {
+    return true;
+}
+
+void LabItemList::drag(std::int32_t x, std::int32_t y) {
+    if (pointer_in == 0) return;
+    LabItemRow* under = nullptr;
+    for (const auto& row : rows) {
+        if (row->hit_test(x, y) != 0) {
+            under = row.get();
+            break;
+        }
+    }
+    if (under == nullptr && selected_row && selected_row->hit_test(x, y) != 0) under = selected_row.get();
+    if (under == rolled_row) return;
+    qtwod::Host* host = qtwod::current_host();
+    if (rolled_row != nullptr) {
+        if (rollover_sound_playing != 0) host->stop_sound(rollover_sound_playing);
+        rollover_sound_playing = 0;
+        rolled_row->stop_flash();
+    }
+    if (under != nullptr && can_roll_over(under->item_index)) {
+        rollover_sound_playing = host->play_sound(rollover_sound_id, 1.0f);
+        rolled_row = under;
+        if (rollover_font != 0) under->flash(host->font_info(rollover_font).color, 0.0f);
+    } else {
+        rolled_row = nullptr;
+    }
 }
 
 std::int32_t LabItemList::hit_test(std::int32_t x, std::int32_t y) {
@@ -262,6 +310,7 @@ void LabItemList::tick(float dt) {
     Image::tick(dt);
     const qin::MouseRecord& m = pointer();
     if (pointer_in != 0) {
+        drag(m.x, m.y);
         hover_arrows(m.x, m.y);
         if (m.left != static_cast<std::int32_t>(qin::kHeld)) {
             repeating = 0;
@@ -287,6 +336,15 @@ void LabItemList::tick(float dt) {
         repeat_left = repeat_delay;
     }
     if (bar_image) bar_image->tick(dt);
+    if (rollover_image) {
+        if (rolled_row != nullptr && shows_rollover_image(rolled_row->item_index)) {
+            rollover_image->move_to(rolled_row->x_ + rollover_offset[0], rolled_row->y_ + rollover_offset[1]);
+            rollover_image->show(-1.0f);
+        } else {
+            rollover_image->hide();
+        }
+        rollover_image->tick(dt);
+    }
     for (const auto& row : rows) row->tick(dt);
     if (selected_row) selected_row->tick(dt);
     if (up_arrow) {
@@ -324,6 +382,7 @@ void LabItemList::hide() {
     if (up_arrow) up_arrow->hide();
     if (down_arrow) down_arrow->hide();
     if (bar_image) bar_image->hide();
+    if (rollover_image) rollover_image->hide();
 }
 
 std::int32_t LabItemList::add_text(const char* text, std::int32_t value) {

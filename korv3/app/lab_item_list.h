@@ -91,7 +91,13 @@ public:
     // `repeat_interval`; with the fixes switch the wheel clicks them.
     void tick(float dt) override;
     void enter() override;
+    // Also forgets the rolled-over row.
     void leave() override;
+    // Rollover tracking with the pointer's place.
+    void drag(std::int32_t x, std::int32_t y) override;
+    // Whether item n takes the rollover, and whether it shows the rollover picture.
+    virtual bool can_roll_over(std::int32_t n);
+    virtual bool shows_rollover_image(std::int32_t n);
     // A row under the pointer is selected (and, while the list is enabled,
     // reported as command 1); else, unless repeating, an arrow under the
     // pointer is clicked.
@@ -132,6 +138,13 @@ public:
     std::unique_ptr<qtwod::Image> bar_image;
     std::unique_ptr<LabListArrow> up_arrow;
     std::unique_ptr<LabListArrow> down_arrow;
+    std::int32_t rollover_font = 0;
+    std::int32_t rollover_offset[2] = {0, 0};
+    std::unique_ptr<qtwod::Image> rollover_image;
+    LabItemRow* rolled_row = nullptr;
+    std::uint32_t rollover_sound_id = 0;
+    std::uint32_t select_sound_id = 0;
+    std::uint32_t rollover_sound_playing = 0;
     std::uint8_t pointer_in = 0;
     // The arrow under the pointer: 0 none, 1 up, 2 down.
     std::int32_t hovered = 0;

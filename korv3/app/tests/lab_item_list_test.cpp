@@ -38,7 +38,7 @@ public:
     std::vector<std::string> commands;
 };
 
-std::string lab_dialog(std::int32_t height, bool arrows = false) {
+std::string lab_dialog(std::int32_t height, bool arrows = false, bool rollover = false) {
     using namespace kv3test::qrd;
     std::vector<Item> entry{text("POSITION"), list({whole(100), whole(50)}),
                             text("SIZE"),     list({whole(180), whole(100)}),
@@ -48,6 +48,14 @@ std::string lab_dialog(std::int32_t height, bool arrows = false) {
         entry.push_back(list({text("POSITION"), list({whole(200), whole(0)})}));
         entry.push_back(text("DOWN"));
         entry.push_back(list({text("POSITION"), list({whole(200), whole(90)})}));
+    }
+    if (rollover) {
+        entry.push_back(text("ROLLOVER_SOUND"));
+        entry.push_back(text("tick"));
+        entry.push_back(text("ITEMROLLOVER"));
+        entry.push_back(list({text("BITMAP"), text("roll"), text("OFFSET"), list({whole(3), whole(4)})}));
+        entry.push_back(text("FONT"));
+        entry.push_back(text("roll_font"));
     }
     return encode(list({text("LAB"), list({text("BUTTONS"), list({text("ITEMS"), list(entry)})})}));
 }
@@ -160,6 +168,92 @@ TEST_F(LabListTest, AClickSelectsTheRowUnderThePointerElseClicksAnArrow) {
         EXPECT_EQ(screen.commands, c.commands);
     }
     screen.remove(list.get());
+}
+
+// A list whose odd items never take the rollover.
+class EvenRollover : public korv3::LabItemList {
+public:
+    using LabItemList::LabItemList;
+    bool can_roll_over(std::int32_t n) override { return n % 2 == 0; }
+};
+
+TEST_F(LabListTest, TheRolloverFollowsThePointerWithItsSoundAndPicture) {
+    auto list = with_arrows();
+    list->rollover_sound_id = 7;
+    list->rollover_image = std::make_unique<qtwod::Image>(host.add_picture("roll", 5, 5), 0, 0, false);
+    list->rollover_offset[0] = -10;
+    list->rollover_offset[1] = 2;
+    list->enter();
+    const struct {
+        const char* case_name;
+        std::int32_t x, y;
+        std::int32_t row;  // -1 none
+        std::vector<std::string> sounds;
+    } moves[] = {
+        {"onto the second row", 110, 80, 1, {"play 7"}},
+        {"along the same row", 150, 82, 1, {}},
+        {"onto the third row", 110, 105, 2, {"stop 107", "play 7"}},
+        {"off the rows", 250, 200, -1, {"stop 107"}},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.case_name);
+        point_at(m.x, m.y, false);
+        host.calls.clear();
+        list->tick(0.01f);
+        std::vector<std::string> sounds;
+        for (const auto& c : host.calls)
+            if (c.rfind("play", 0) == 0 || c.rfind("stop", 0) == 0) sounds.push_back(c);
+        EXPECT_EQ(sounds, m.sounds);
+        if (m.row < 0) {
+            EXPECT_EQ(list->rolled_row, nullptr);
+            EXPECT_NE(list->rollover_image->flags & qtwod::kHidden, 0u);
+            continue;
+        }
+        const korv3::LabItemRow* row = list->rows[static_cast<std::size_t>(m.row)].get();
+        EXPECT_EQ(list->rolled_row, row);
+        EXPECT_EQ(list->rollover_image->flags & qtwod::kHidden, 0u);
+        EXPECT_EQ(list->rollover_image->x_, row->x_ - 10);
+        EXPECT_EQ(list->rollover_image->y_, row->y_ + 2);
+    }
+    point_at(110, 80, false);
+    list->tick(0.01f);
+    list->leave();
+    EXPECT_EQ(list->rolled_row, nullptr) << "leaving forgets the row";
+    screen.remove(list.get());
+
+    EvenRollover even(&engine, 9);
+    entries.put("lab.qrd", lab_dialog(12));
+    ASSERT_TRUE(screen.load("lab.qrd", "LAB", false));
+    ASSERT_TRUE(screen.BindButton(&even, "ITEMS"));
+    for (int i = 0; i < 4; ++i) even.add_text("x", i);
+    even.layout_rows();
+    even.enter();
+    point_at(110, 80, false);
+    host.calls.clear();
+    even.tick(0.01f);
+    EXPECT_EQ(even.rolled_row, nullptr) << "item 1 refuses the rollover";
+    point_at(110, 105, false);
+    even.tick(0.01f);
+    EXPECT_EQ(even.rolled_row, even.rows[2].get());
+    screen.remove(&even);
+}
+
+TEST_F(LabListTest, TheLayoutNamesTheRolloverSoundPictureAndFont) {
+    host.sounds["tick"] = 7;
+    host.fonts["roll_font"] = 5;
+    host.add_picture("roll", 5, 5);
+    entries.put("lab.qrd", lab_dialog(12, false, true));
+    ASSERT_TRUE(screen.load("lab.qrd", "LAB", false));
+    korv3::LabItemList list(&engine, 9);
+    ASSERT_TRUE(screen.BindButton(&list, "ITEMS"));
+    EXPECT_EQ(list.rollover_sound_id, 7u);
+    EXPECT_EQ(list.rollover_font, 5);
+    ASSERT_NE(list.rollover_image, nullptr);
+    EXPECT_NE(list.rollover_image->picture, nullptr);
+    EXPECT_NE(list.rollover_image->flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(list.rollover_offset[0], 3);
+    EXPECT_EQ(list.rollover_offset[1], 4);
+    screen.remove(&list);
 }
 
 TEST_F(LabListTest, TheLayoutsArrowsStandFromTheListAndBelongToIt) {
