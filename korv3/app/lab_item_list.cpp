@@ -490,4 +490,12 @@ void LabItemList::layout_rows() {
     invalidate();
 }
 
+bool LabLoadoutList::can_hover(std::int32_t) {
+    return false;
+}
+
+bool LabLoadoutList::can_select(std::int32_t) {
+    return false;
+}
+
 }  // namespace korv3

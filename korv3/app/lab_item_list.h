@@ -15,6 +15,7 @@
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
+#include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {
@@ -164,6 +165,15 @@ private:
     bool arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const;
     void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
                     qtwod::Dialog* screen_dialog);
+};
+
+// The lab's loadout list: a file list whose rows never take the hover, the
+// rollover sound or the highlight.
+class LabLoadoutList : public FileList {
+public:
+    using FileList::FileList;
+    bool can_hover(std::int32_t index) override;
+    bool can_select(std::int32_t index) override;
 };
 
 }  // namespace korv3

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -254,6 +255,40 @@ TEST_F(LabListTest, TheLayoutNamesTheRolloverSoundPictureAndFont) {
     EXPECT_EQ(list.rollover_offset[0], 3);
     EXPECT_EQ(list.rollover_offset[1], 4);
     screen.remove(&list);
+}
+
+TEST_F(LabListTest, LoadoutRowsNeverTakeTheHover) {
+    korv3::FileList plain(&engine, 5);
+    korv3::LabLoadoutList loadout(&engine, 6);
+    const struct {
+        const char* case_name;
+        korv3::FileList* list;
+        bool hovers;
+    } kinds[] = {{"a file list", &plain, true}, {"the loadout list", &loadout, false}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.case_name);
+        korv3::FileList& list = *k.list;
+        screen.add(&list);
+        list.move_to(100, 100);
+        list.area = qtwod::Rect{100, 100, 300, 200};
+        host.fonts["list_font"] = 3;
+        list.normal_font = 3;
+        list.selected_font = 3;
+        list.after_bind();
+        for (int i = 0; i < 5; ++i) list.add("row", i + 1);
+        list.refresh_rows();
+        list.rollover_sound_id = 7;
+        list.enter();
+        ASSERT_FALSE(list.rows.empty());
+        point_at(list.rows[0]->x_ + 1, list.rows[0]->y_ + 1, false);
+        host.calls.clear();
+        list.tick(0.01f);
+        EXPECT_EQ(list.hover_row != nullptr, k.hovers);
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "play 7") == 1, k.hovers);
+        EXPECT_EQ(list.can_select(0), k.hovers);
+        list.leave();
+        screen.remove(&list);
+    }
 }
 
 TEST_F(LabListTest, TheLayoutsArrowsStandFromTheListAndBelongToIt) {
