@@ -258,6 +258,32 @@ void SlideButton::move_to(std::int32_t x, std::int32_t y) {
     after_bind();
 }
 
+// ---- Shell edit bars.
+
+const qtwod::Rect* ShellEditBar::rect() const {
+    if (busy != 0) return nullptr;
+    return EditBar::rect();
+}
+
+bool ShellEditBar::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
+    busy = fast_menu_on(engine) ? 0 : 1;
+    const bool read = EditBar::read_layout(entry, d);
+    busy = 0;
+    return read;
+}
+
+void ShellEditBar::after_bind() {
+    EditBar::after_bind();
+    if (labels.empty()) return;
+    label_offset[0] = labels.front()->x_ - x_;
+    label_offset[1] = labels.front()->y_ - y_;
+}
+
+void FocusBar::move_to(std::int32_t x, std::int32_t y) {
+    Image::move_to(x, y);
+    if (!labels.empty()) labels.front()->move_to(x_ + label_offset[0], y_ + label_offset[1]);
+}
+
 const qtwod::Rect* SlideButton::rect() const {
     if (busy != 0) return nullptr;
     if (kept_picture != nullptr) {

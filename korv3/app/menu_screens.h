@@ -19,6 +19,7 @@
 
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
 #include "korv3/engine/menu_objects.h"
@@ -131,6 +132,31 @@ public:
     std::int32_t command = -1;
     std::uint8_t borrowed = 0;
     GameEngine* engine = nullptr;
+};
+
+// The shell's edit bars (the lab's, the pilot screen's, the chat's, the file
+// name's). Laid out without a backdrop while the FastMenu option is off, the
+// reverse of the shell buttons.
+class ShellEditBar : public qtwod::EditBar {
+public:
+    explicit ShellEditBar(GameEngine* facade) : engine(facade) {}
+    // 11: null while laid out.
+    const qtwod::Rect* rect() const override;
+    // 34
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    // 35: keeps the first label's place relative to the bar.
+    void after_bind() override;
+
+    std::int32_t label_offset[2] = {0, 0};
+    std::uint8_t busy = 0;
+    GameEngine* engine = nullptr;
+};
+
+// The multiplayer connect screen's focus bar: its first label moves with it.
+class FocusBar : public ShellEditBar {
+public:
+    using ShellEditBar::ShellEditBar;
+    void move_to(std::int32_t x, std::int32_t y) override;
 };
 
 // A shell button with a ripple that spreads from its centre while the

@@ -269,6 +269,51 @@ TEST_F(MenuTest, TheQuitQuestionAsksThroughTheAlertWithoutAMessageDialog) {
     }
 }
 
+std::string bar_dialog() {
+    using namespace kv3test::qrd;
+    return encode(list(
+        {text("BARS"),
+         list({text("BUTTONS"), list({text("NAME"), list({text("POSITION"), list({whole(100), whole(50)}),
+                                                          text("BITMAP"), text("bar")})})})}));
+}
+
+TEST_F(MenuTest, AShellEditBarTakesABackdropOnlyWithFastMenu) {
+    host.add_picture("bar", 120, 16);
+    qimg::Image* background = host.add_picture("bg", 640, 480);
+    for (const std::int32_t fast : {0, 1}) {
+        SCOPED_TRACE(fast);
+        engine.fast = fast;
+        korv3::MenuScreen screen(&engine, 0);
+        entries.put("bars.qrd", bar_dialog());
+        ASSERT_TRUE(screen.load("bars.qrd", "BARS", false));
+        screen.background = background;
+        korv3::ShellEditBar bar(&engine);
+        ASSERT_TRUE(screen.BindButton(&bar, "NAME"));
+        EXPECT_EQ(bar.backdrop != nullptr, fast == 1);
+        EXPECT_EQ(bar.busy, 0);
+        ASSERT_NE(bar.rect(), nullptr) << "once laid out the bar has its place";
+        screen.background = nullptr;
+        screen.remove(&bar);
+    }
+}
+
+TEST_F(MenuTest, AFocusBarKeepsItsLabelAtTheLaidOutDistance) {
+    korv3::FocusBar bar(&engine);
+    bar.move_to(100, 50);
+    auto* label = new qtwod::Text("NAME", 130, 55);
+    bar.labels.push_back(label);
+    bar.after_bind();
+    EXPECT_EQ(bar.label_offset[0], 30);
+    EXPECT_EQ(bar.label_offset[1], 5);
+    bar.move_to(200, 80);
+    EXPECT_EQ(label->x_, 230);
+    EXPECT_EQ(label->y_, 85);
+    korv3::FocusBar bare(&engine);
+    bare.after_bind();
+    bare.move_to(10, 10);
+    EXPECT_EQ(bare.x_, 10) << "a bar without a label just moves";
+}
+
 class ScrollTest : public ::testing::Test {
 protected:
     ScrollTest() {
