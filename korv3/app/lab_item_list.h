@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qin/input_state.h"
 #include "draxel/qtwod/image.h"
+#include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
+#include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {
@@ -31,15 +34,27 @@ class LabItemRow : public qtwod::Text {
 public:
     LabItemRow(LabItemList* owning, std::int32_t row_font);
     void move_to(std::int32_t x, std::int32_t y) override;
+    // Draws the row's parts while it shows an item that has a text.
+    void tick(float dt) override;
     void click() override;
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
     // Shows item n: its name and its value as "%02d".
     void show_item(std::int32_t n, const LabItem& item);
+    // Shows "a/b" right-aligned in the value column, with the leader line
+    // from the name to it.
+    void show_pair(std::int32_t a, std::int32_t b);
 
     LabItemList* list = nullptr;
     std::int32_t item_index = -1;
     qtwod::Text value_text;
+    // The two columns left of the value that the lab's lists fill.
+    qtwod::Text second_text;
+    qtwod::Text third_text;
+    qtwod::Line2D leader;
     std::int32_t bar_height = 0;
+
+private:
+    void place_leader();
 };
 
 class LabListArrow : public ShellButton {
@@ -59,6 +74,10 @@ public:
     static constexpr std::int32_t kMaxRows = 256;
     // The height of a row's bar; rows stand this plus the row gap apart.
     static constexpr std::int32_t kRowBar = 13;
+    // The longest item name a row takes.
+    static constexpr std::size_t kMaxItemName = 255;
+    // The game text that names ammunition after its weapon.
+    static constexpr std::int32_t kAmmunitionText = 3929;
 
     LabItemList(GameEngine* facade, std::int32_t command_id);
     ~LabItemList() override;
@@ -69,8 +88,29 @@ public:
     void after_bind() override;
     std::uint32_t show(float time) override;
     void hide() override;
+    // The arrows under a held button click after `repeat_delay`, then every
+    // `repeat_interval`; with the fixes switch the wheel clicks them.
+    void tick(float dt) override;
+    void enter() override;
+    // Also forgets the rolled-over row.
+    void leave() override;
+    // Rollover tracking with the pointer's place.
+    void drag(std::int32_t x, std::int32_t y) override;
+    // Whether item n takes the rollover, and whether it shows the rollover picture.
+    virtual bool can_roll_over(std::int32_t n);
+    virtual bool shows_rollover_image(std::int32_t n);
+    // A row under the pointer is selected (and, while the list is enabled,
+    // reported as command 1); else, unless repeating, an arrow under the
+    // pointer is clicked.
+    void click() override;
+    // Inside the list's bounds while shown, or on either arrow.
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
 
     virtual std::int32_t add_text(const char* text, std::int32_t value);
+    // Appends the lab item `id` under its name (cut to 255 characters;
+    // ammunition under game text 3929 with the name) with `value`, -1 taking
+    // the item's count; answers its index.
+    virtual std::int32_t add_config_item(std::uint32_t id, std::int32_t value);
     virtual void scroll(std::int32_t delta);
     virtual void select(std::int32_t n);
     virtual void layout_rows();
@@ -99,6 +139,41 @@ public:
     std::unique_ptr<qtwod::Image> bar_image;
     std::unique_ptr<LabListArrow> up_arrow;
     std::unique_ptr<LabListArrow> down_arrow;
+    std::int32_t rollover_font = 0;
+    std::int32_t rollover_offset[2] = {0, 0};
+    std::unique_ptr<qtwod::Image> rollover_image;
+    LabItemRow* rolled_row = nullptr;
+    std::uint32_t rollover_sound_id = 0;
+    std::uint32_t select_sound_id = 0;
+    std::uint32_t rollover_sound_playing = 0;
+    std::uint8_t pointer_in = 0;
+    // The arrow under the pointer: 0 none, 1 up, 2 down.
+    std::int32_t hovered = 0;
+    float repeat_left = 0.5f;
+    float repeat_delay = 0.5f;
+    float repeat_interval = 0.15f;
+    std::uint8_t repeating = 0;
+    std::int32_t wheel = 0;
+    std::uint8_t wheel_seen = 0;
+
+private:
+    // The pointer as the holding window read it, else the input's mouse record.
+    const qin::MouseRecord& pointer() const;
+    void hover_arrows(std::int32_t x, std::int32_t y);
+    // The shown row under the pointer (the rows first, then the selected-row object), or null.
+    LabItemRow* row_at_pointer();
+    bool arrow_hit(const LabListArrow* arrow, std::int32_t x, std::int32_t y) const;
+    void make_arrow(const qrdr::Node* entry, const char* key, std::int32_t step,
+                    qtwod::Dialog* screen_dialog);
+};
+
+// The lab's loadout list: a file list whose rows never take the hover, the
+// rollover sound or the highlight.
+class LabLoadoutList : public FileList {
+public:
+    using FileList::FileList;
+    bool can_hover(std::int32_t index) override;
+    bool can_select(std::int32_t index) override;
 };
 
 }  // namespace korv3

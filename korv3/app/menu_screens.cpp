@@ -1,5 +1,6 @@
 #include "korv3/app/menu_screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,9 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
-#include "korv3/engine/game_engine.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/quit_box.h"
+#include "korv3/engine/game_engine.h"
 
 namespace korv3 {
 
@@ -32,42 +33,88 @@ bool fast_menu_on(GameEngine* engine) {
 
 // ---- The scrolling background.
 
+namespace {
+
+bool is_empty(const qtwod::Rect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool same_rect(const qtwod::Rect& a, const qtwod::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The offset brought back into 0..size-1, whichever way it ran out.
+std::int32_t wrapped(std::int32_t offset, std::int32_t size) {
+    return ((offset % size) + size) % size;
+}
+
+}  // namespace
+
 void ScrollImage::tick(float dt) {
     if (scrolling != 0 && picture != nullptr) {
-        // Whole pixels a 1/30 s, the fraction carried.
+        // Whole steps a 1/30 s, the fraction carried.
         fraction += dt * 30.0f;
         const float whole = std::floor(fraction);
         fraction -= whole;
-        const auto moved = static_cast<std::int32_t>(whole);
+        const auto steps = static_cast<std::int32_t>(whole);
         const std::int32_t w = picture_width();
         const std::int32_t h = picture_height();
-        if (moved != 0 && w > 0 && h > 0) {
-            offset_x = (offset_x + step_x * moved) % w;
-            offset_y = (offset_y + step_y * moved) % h;
-            invalidate();
+        if (w > 0 && h > 0) {
+            offset_x = wrapped(offset_x + step_x * steps, w);
+            offset_y = wrapped(offset_y + step_y * steps, h);
         }
+        cut_window();
     }
     Image::tick(dt);
 }
 
+void ScrollImage::cut_window() {
+    right = offset_x + screen_width;
+    bottom = offset_y + screen_height;
+    const std::int32_t w = picture != nullptr ? picture_width() : 0;
+    const std::int32_t h = picture != nullptr ? picture_height() : 0;
+    const std::int32_t inside_right = std::min(right, w);
+    const std::int32_t inside_bottom = std::min(bottom, h);
+    const bool past_right = right > w;
+    const bool past_bottom = bottom > h;
+    const qtwod::Rect none{};
+    const qtwod::Rect cut[kPieces] = {
+        {offset_x, offset_y, inside_right, inside_bottom},
+        past_right ? qtwod::Rect{0, offset_y, right - w, inside_bottom} : none,
+        past_bottom ? qtwod::Rect{offset_x, 0, inside_right, bottom - h} : none,
+        past_right && past_bottom ? qtwod::Rect{0, 0, right - w, bottom - h} : none,
+    };
+    const std::int32_t at_x[kPieces] = {0, w - offset_x, 0, w - offset_x};
+    const std::int32_t at_y[kPieces] = {0, 0, h - offset_y, h - offset_y};
+    bool changed = false;
+    for (int i = 0; i < kPieces; ++i) {
+        const qtwod::Rect piece = is_empty(cut[i]) ? none : cut[i];
+        if (same_rect(piece, source[i]) && piece_x[i] == at_x[i] && piece_y[i] == at_y[i]) continue;
+        source[i] = piece;
+        piece_x[i] = at_x[i];
+        piece_y[i] = at_y[i];
+        piece_changed[i] = 1;
+        changed = true;
+    }
+    if (changed) invalidate();
+}
+
 void ScrollImage::draw(float dt) {
-    if (picture == nullptr || scrolling == 0 || (offset_x == 0 && offset_y == 0)) {
+    if (picture == nullptr || scrolling == 0) {
         Image::draw(dt);
         return;
     }
-    // The picture laid four times around the offsets, so the screen stays covered.
-    const std::int32_t w = picture_width();
-    const std::int32_t h = picture_height();
+    cut_window();
+    // Differs from the old game: it drew only the pieces whose rectangles had
+    // changed and then forgot them, so a screen drawn again without a step
+    // (the second buffer of a flipped screen, a cleared frame) lost its
+    // background. Every piece the window reaches is drawn each time; the
+    // marks only say what changed.
     qtwod::Host* host = qtwod::current_host();
-    const qtwod::Rect parts[4] = {{offset_x, offset_y, w - 1, h - 1},
-                                  {0, offset_y, offset_x - 1, h - 1},
-                                  {offset_x, 0, w - 1, offset_y - 1},
-                                  {0, 0, offset_x - 1, offset_y - 1}};
-    const std::int32_t at[4][2] = {
-        {0, 0}, {w - offset_x, 0}, {0, h - offset_y}, {w - offset_x, h - offset_y}};
-    for (int i = 0; i < 4; ++i) {
-        if (parts[i].right < parts[i].left || parts[i].bottom < parts[i].top) continue;
-        host->draw_picture(picture, x_ + at[i][0], y_ + at[i][1], 0, &parts[i]);
+    for (int i = 0; i < kPieces; ++i) {
+        piece_changed[i] = 0;
+        if (is_empty(source[i])) continue;
+        host->draw_picture(picture, x_ + piece_x[i], y_ + piece_y[i], 0, &source[i]);
     }
 }
 
@@ -209,6 +256,32 @@ SlideButton::~SlideButton() {
 void SlideButton::move_to(std::int32_t x, std::int32_t y) {
     Image::move_to(x, y);
     after_bind();
+}
+
+// ---- Shell edit bars.
+
+const qtwod::Rect* ShellEditBar::rect() const {
+    if (busy != 0) return nullptr;
+    return EditBar::rect();
+}
+
+bool ShellEditBar::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
+    busy = fast_menu_on(engine) ? 0 : 1;
+    const bool read = EditBar::read_layout(entry, d);
+    busy = 0;
+    return read;
+}
+
+void ShellEditBar::after_bind() {
+    EditBar::after_bind();
+    if (labels.empty()) return;
+    label_offset[0] = labels.front()->x_ - x_;
+    label_offset[1] = labels.front()->y_ - y_;
+}
+
+void FocusBar::move_to(std::int32_t x, std::int32_t y) {
+    Image::move_to(x, y);
+    if (!labels.empty()) labels.front()->move_to(x_ + label_offset[0], y_ + label_offset[1]);
 }
 
 const qtwod::Rect* SlideButton::rect() const {
@@ -562,16 +635,19 @@ std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_
 
 void register_menu_routines(GameEngine& engine) {
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
-                                                   std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
+                                                   std::uint32_t address,
+                                                   qgame::UnportedArgs) -> qtwod::Dialog* {
         return new MainMenu(&e, static_cast<std::int32_t>(address));
     };
     for (std::size_t i = 0; i < menu_routine_count(); ++i) {
         const MenuRoutineRow& row = menu_routine_rows()[i];
         if (row.kind != MenuRoutineKind::kScreen || engine.screen_factories.contains(row.factory)) continue;
-        engine.screen_factories[row.factory] = [](GameEngine& e, const MenuRoutineRow& made, std::uint32_t owner,
-                                                  std::uint32_t address, qgame::UnportedArgs args) -> qtwod::Dialog* {
+        engine.screen_factories[row.factory] = [](GameEngine& e, const MenuRoutineRow& made,
+                                                  std::uint32_t owner, std::uint32_t address,
+                                                  qgame::UnportedArgs args) -> qtwod::Dialog* {
             const char* text = args.empty() ? nullptr : args[0].text;
-            return new StubScreen(&e, static_cast<std::int32_t>(address), made.name, owner, made.variant, text);
+            return new StubScreen(&e, static_cast<std::int32_t>(address), made.name, owner, made.variant,
+                                  text);
         };
     }
     register_menu_states(engine);

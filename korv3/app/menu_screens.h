@@ -19,6 +19,7 @@
 
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
 #include "korv3/engine/menu_objects.h"
@@ -28,22 +29,42 @@ namespace korv3 {
 class GameEngine;
 
 // The scrolling background picture: moves by whole pixels a 1/30 s, the
-// fraction carried, wrapping around the picture.
+// fraction carried, wrapping around the picture. The screen's window into the
+// picture is cut at the picture's right and bottom edges into up to four
+// pieces (main, right, bottom, corner), the wrapped ones taken from the
+// picture's left and top sides.
 class ScrollImage : public qtwod::Image {
 public:
+    enum Piece { kMain, kRight, kBottom, kCorner, kPieces };
+
     ScrollImage() = default;
     void tick(float dt) override;
     void draw(float dt) override;
 
-    GameEngine* engine = nullptr;
     std::int32_t step_x = 1;
     std::int32_t step_y = 1;
+    // Set for a piece whose rectangle changed since it was last drawn.
+    std::uint8_t piece_changed[kPieces] = {};
+    // Each piece's place on the screen, from the image's own place.
+    std::int32_t piece_x[kPieces] = {};
+    std::int32_t piece_y[kPieces] = {};
     std::int32_t offset_x = 0;
     std::int32_t offset_y = 0;
+    // The window's far edges in the picture: the offsets plus the screen's size.
+    std::int32_t right = 640;
+    std::int32_t bottom = 480;
+    // Each piece's part of the picture, right and bottom excluded; empty for
+    // a piece the window does not reach.
+    qtwod::Rect source[kPieces] = {};
+    std::uint8_t scrolling = 1;
+    GameEngine* engine = nullptr;
+    float fraction = 0.0f;
     std::int32_t screen_width = 640;
     std::int32_t screen_height = 480;
-    float fraction = 0.0f;
-    std::uint8_t scrolling = 1;
+
+private:
+    // Cuts the window into its pieces, marking those that changed.
+    void cut_window();
 };
 
 // The main menu's marquee: a picture that runs from right to left, 60 pixels
@@ -111,6 +132,31 @@ public:
     std::int32_t command = -1;
     std::uint8_t borrowed = 0;
     GameEngine* engine = nullptr;
+};
+
+// The shell's edit bars (the lab's, the pilot screen's, the chat's, the file
+// name's). Laid out without a backdrop while the FastMenu option is off, the
+// reverse of the shell buttons.
+class ShellEditBar : public qtwod::EditBar {
+public:
+    explicit ShellEditBar(GameEngine* facade) : engine(facade) {}
+    // 11: null while laid out.
+    const qtwod::Rect* rect() const override;
+    // 34
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    // 35: keeps the first label's place relative to the bar.
+    void after_bind() override;
+
+    std::int32_t label_offset[2] = {0, 0};
+    std::uint8_t busy = 0;
+    GameEngine* engine = nullptr;
+};
+
+// The multiplayer connect screen's focus bar: its first label moves with it.
+class FocusBar : public ShellEditBar {
+public:
+    using ShellEditBar::ShellEditBar;
+    void move_to(std::int32_t x, std::int32_t y) override;
 };
 
 // A shell button with a ripple that spreads from its centre while the
@@ -236,8 +282,8 @@ extern std::uint32_t upgrades_state_handle;
 // name, keeps what it was made with and records the old calls it is given.
 class StubScreen : public MenuScreen {
 public:
-    StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name, std::uint32_t owner_address,
-               std::int32_t made_variant, const char* name_text);
+    StubScreen(GameEngine* facade, std::int32_t screen_handle, const char* class_name,
+               std::uint32_t owner_address, std::int32_t made_variant, const char* name_text);
     void update_screen(double dt) override;
     void exchange(bool save) override;
 

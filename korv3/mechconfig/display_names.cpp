@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "draxel/qloc/text_table.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechtables/mech_tables.h"
 
@@ -100,6 +101,34 @@ std::string config_item_text(const ConfigItem& item, const TextSource& source, b
 
 std::string name_with_count(const std::string& name, std::int32_t n) {
     return formatted("%s (%d)", name.c_str(), n);
+}
+
+namespace {
+
+// Differs from the old game: a store text went through the untyped formatter,
+// so a text from a mod whose placeholders asked for other values than the
+// ones given read past them. The typed formatter fills only the placeholders
+// whose values match and leaves the others as they stand; a missing text
+// leaves the bare value instead of an empty line.
+template <class... Values>
+std::string store_text(std::int32_t id, const std::string& bare, const Values&... values) {
+    std::string out;
+    qloc::format_text_v(out, id, values...);
+    return cut(out.empty() ? bare : out);
+}
+
+}  // namespace
+
+std::string store_row_text(const ConfigItem& item, std::int32_t category, const TextSource& source) {
+    if (category != 2) return config_item_text(item, source);
+    const std::string name = config_item_name(item, source);
+    if (item.unlimited) return store_text(kStoreUnlimitedText, name, name);
+    return store_text(kStoreCountedText, name, name, item.count);
+}
+
+std::string store_total_text(double tons) {
+    const std::string amount = formatted("%.2f", tons);
+    return store_text(kStoreTotalText, amount, amount);
 }
 
 }  // namespace korv3

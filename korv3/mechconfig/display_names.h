@@ -32,4 +32,16 @@ std::string config_item_text(const ConfigItem& item, const TextSource& source, b
 // "%s (%d)".
 std::string name_with_count(const std::string& name, std::int32_t n);
 
+// Game texts of the store lists, formatted through the installed text table.
+inline constexpr std::int32_t kStoreUnlimitedText = 451;
+inline constexpr std::int32_t kStoreCountedText = 452;
+inline constexpr std::int32_t kStoreTotalText = 665;
+
+// A store list's line for an item shown under `category`: category 2 takes
+// the item's name through text 451 (name) for an unlimited item, else 452
+// (name, count); the other categories take `config_item_text`.
+std::string store_row_text(const ConfigItem& item, std::int32_t category, const TextSource& source);
+// The line under a store list: the tons printed "%.2f" through text 665.
+std::string store_total_text(double tons);
+
 }  // namespace korv3

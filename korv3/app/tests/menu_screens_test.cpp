@@ -4,7 +4,8 @@
 // button offsets and state slots, the version line's place, the MODS entry,
 // FastMenu's captured still, reports of enabled and disabled buttons, the
 // slide button's ripple, the cycle button's steps, and the quit question
-// asked through the platform's alert when no message dialog exists.
+// asked through the platform's alert when no message dialog exists; the
+// scrolling background's four pieces as it steps and wraps.
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,118 @@ TEST_F(MenuTest, TheQuitQuestionAsksThroughTheAlertWithoutAMessageDialog) {
         EXPECT_EQ(engine.quit_question(), answer);
         EXPECT_EQ(alert.asked, std::vector<std::string>{"text 3528|text 3553|1"});
     }
+}
+
+std::string bar_dialog() {
+    using namespace kv3test::qrd;
+    return encode(list(
+        {text("BARS"),
+         list({text("BUTTONS"), list({text("NAME"), list({text("POSITION"), list({whole(100), whole(50)}),
+                                                          text("BITMAP"), text("bar")})})})}));
+}
+
+TEST_F(MenuTest, AShellEditBarTakesABackdropOnlyWithFastMenu) {
+    host.add_picture("bar", 120, 16);
+    qimg::Image* background = host.add_picture("bg", 640, 480);
+    for (const std::int32_t fast : {0, 1}) {
+        SCOPED_TRACE(fast);
+        engine.fast = fast;
+        korv3::MenuScreen screen(&engine, 0);
+        entries.put("bars.qrd", bar_dialog());
+        ASSERT_TRUE(screen.load("bars.qrd", "BARS", false));
+        screen.background = background;
+        korv3::ShellEditBar bar(&engine);
+        ASSERT_TRUE(screen.BindButton(&bar, "NAME"));
+        EXPECT_EQ(bar.backdrop != nullptr, fast == 1);
+        EXPECT_EQ(bar.busy, 0);
+        ASSERT_NE(bar.rect(), nullptr) << "once laid out the bar has its place";
+        screen.background = nullptr;
+        screen.remove(&bar);
+    }
+}
+
+TEST_F(MenuTest, AFocusBarKeepsItsLabelAtTheLaidOutDistance) {
+    korv3::FocusBar bar(&engine);
+    bar.move_to(100, 50);
+    auto* label = new qtwod::Text("NAME", 130, 55);
+    bar.labels.push_back(label);
+    bar.after_bind();
+    EXPECT_EQ(bar.label_offset[0], 30);
+    EXPECT_EQ(bar.label_offset[1], 5);
+    bar.move_to(200, 80);
+    EXPECT_EQ(label->x_, 230);
+    EXPECT_EQ(label->y_, 85);
+    korv3::FocusBar bare(&engine);
+    bare.after_bind();
+    bare.move_to(10, 10);
+    EXPECT_EQ(bare.x_, 10) << "a bar without a label just moves";
+}
+
+class ScrollTest : public ::testing::Test {
+protected:
+    ScrollTest() {
+        qimg::Image* picture = host.add_picture("bg", 640, 480);
+        qtwod::set_current_host(&host);
+        scroll.use_picture(picture);
+        host.calls.clear();
+    }
+    ~ScrollTest() override { qtwod::set_current_host(nullptr); }
+    std::vector<std::string> drawn() {
+        host.calls.clear();
+        scroll.draw(0.0f);
+        return host.calls;
+    }
+
+    qtwod_test::TextHost host;
+    korv3::ScrollImage scroll;
+};
+
+TEST_F(ScrollTest, OneStepCutsTheWindowIntoFourPieces) {
+    EXPECT_EQ(drawn(), std::vector<std::string>{"draw bg 0 0 0 0,0,640,480"})
+        << "the window fits the picture";
+    host.calls.clear();
+    scroll.tick(1.0f / 30.0f);
+    EXPECT_EQ(scroll.offset_x, 1);
+    EXPECT_EQ(scroll.right, 641);
+    EXPECT_EQ(scroll.bottom, 481);
+    // The tick draws the image: main, right, bottom and corner, the wrapped
+    // ones from the left and top edges of the picture; together they cover
+    // the screen once.
+    const std::vector<std::string> pieces{"draw bg 0 0 0 1,1,640,480", "draw bg 639 0 0 0,1,1,480",
+                                          "draw bg 0 479 0 1,0,640,1", "draw bg 639 479 0 0,0,1,1"};
+    EXPECT_EQ(host.calls, pieces);
+    for (int i = 0; i < korv3::ScrollImage::kPieces; ++i) EXPECT_EQ(scroll.piece_changed[i], 0) << i;
+    // Drawn again without a step (the other screen buffer), nothing is lost.
+    EXPECT_EQ(drawn(), pieces);
+}
+
+TEST_F(ScrollTest, StepsAreWholeThirtiethsWithTheFractionCarried) {
+    scroll.tick(1.0f / 60.0f);
+    EXPECT_EQ(scroll.offset_x, 0);
+    for (int i = 0; i < korv3::ScrollImage::kPieces; ++i) EXPECT_EQ(scroll.piece_changed[i], 0) << i;
+    scroll.tick(1.0f / 60.0f);
+    EXPECT_EQ(scroll.offset_x, 1);
+    EXPECT_EQ(scroll.offset_y, 1);
+}
+
+TEST_F(ScrollTest, TheOffsetWrapsAtThePicturesWidth) {
+    scroll.step_y = 0;
+    scroll.offset_x = 638;
+    scroll.tick(1.0f / 30.0f);
+    EXPECT_EQ(scroll.offset_x, 639);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"draw bg 0 0 0 639,0,640,480", "draw bg 1 0 0 0,0,639,480"}))
+        << "past the edge the right piece shows the picture's left side";
+    scroll.tick(1.0f / 30.0f);
+    EXPECT_EQ(scroll.offset_x, 0);
+    EXPECT_EQ(scroll.right, 640);
+    EXPECT_EQ(drawn(), std::vector<std::string>{"draw bg 0 0 0 0,0,640,480"});
+}
+
+TEST_F(ScrollTest, AStillBackgroundIsThePictureItself) {
+    scroll.scrolling = 0;
+    scroll.tick(1.0f);
+    EXPECT_EQ(scroll.offset_x, 0);
+    EXPECT_EQ(drawn(), std::vector<std::string>{"draw bg 0 0 0 whole"});
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The display names of configuration items over a fake text table that
 // answers "t<number>": engine makers and ratings, clamped indexes, missing
 // names, the second tech base's suffix, the list lines with counts and
-// amounts, and the 512-byte cut.
+// amounts, the 512-byte cut, and the store lists' lines through the
+// installed text table, whose placeholders may not match their values.
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <string>
 
+#include "draxel/qloc/text_table.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/display_names.h"
 
@@ -107,6 +110,86 @@ TEST(DisplayNames, LongNamesAreCutAt512Bytes) {
     const std::string line = korv3::config_item_text(*chassis, texts.source());
     EXPECT_EQ(line.size(), 511u) << "the count falls off the end";
     EXPECT_EQ(line.find('('), std::string::npos);
+}
+
+// Installs a text table of store texts for one test and takes it away after.
+class StoreTexts {
+public:
+    explicit StoreTexts(std::map<std::int32_t, std::string> texts) {
+        table_.texts = std::move(texts);
+        qloc::install_table(&table_);
+    }
+    ~StoreTexts() { qloc::install_table(nullptr); }
+    StoreTexts(const StoreTexts&) = delete;
+    StoreTexts& operator=(const StoreTexts&) = delete;
+
+private:
+    qloc::TextTable table_;
+};
+
+TEST(DisplayNames, StoreRowsOfAmmunitionGoThroughTheirTexts) {
+    FakeTexts names;
+    const auto counted = item(2, 0, 7, 1);
+    auto unlimited = item(2, 0, 0, 1);
+    unlimited->unlimited = true;
+    const std::string name = korv3::config_item_name(*counted, names.source());
+    ASSERT_FALSE(name.empty());
+
+    const struct {
+        const char* case_name;
+        std::map<std::int32_t, std::string> texts;
+        const korv3::ConfigItem* row;
+        std::string line;
+    } cases[] = {
+        {"counted", {{452, "%1!s! x%2!d!"}}, counted.get(), name + " x7"},
+        {"unlimited", {{451, "%1 (ALL)"}}, unlimited.get(), name + " (ALL)"},
+        {"an unlimited item never takes the counted text",
+         {{451, "%1 (ALL)"}, {452, "%1 x%2"}},
+         unlimited.get(),
+         name + " (ALL)"},
+        // A mod's text asks for a number where the name goes and a name where
+        // the count goes: both stay as they stand.
+        {"kinds swapped", {{452, "%1!d! x%2!s!"}}, counted.get(), "%1!d! x%2!s!"},
+        {"a value never given", {{452, "%1 %3 x%2!d!"}}, counted.get(), name + " %3 x7"},
+        {"a format outside the integer set", {{452, "%1 x%2!123d!"}}, counted.get(), name + " x%2!123d!"},
+        {"no text", {}, counted.get(), name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_name);
+        const StoreTexts texts(c.texts);
+        EXPECT_EQ(korv3::store_row_text(*c.row, 2, names.source()), c.line);
+    }
+}
+
+TEST(DisplayNames, StoreRowsOfOtherCategoriesAreListLines) {
+    FakeTexts names;
+    const StoreTexts texts({{451, "%1 (ALL)"}, {452, "%1 x%2"}});
+    const auto chassis = item(0, 2, 3, 0);
+    EXPECT_EQ(korv3::store_row_text(*chassis, 0, names.source()), "t3460 (3)");
+    // The row text follows the list's category, not the item's kind.
+    const auto ammo = item(2, 0, 7, 1);
+    EXPECT_EQ(korv3::store_row_text(*ammo, 1, names.source()),
+              korv3::config_item_text(*ammo, names.source()));
+}
+
+TEST(DisplayNames, StoreTotals) {
+    const struct {
+        const char* case_name;
+        std::map<std::int32_t, std::string> texts;
+        double tons;
+        std::string line;
+    } cases[] = {
+        {"two places", {{665, "TOTAL: %1 TONS"}}, 12.5, "TOTAL: 12.50 TONS"},
+        {"rounded", {{665, "TOTAL: %1!s!"}}, 0.004, "TOTAL: 0.00"},
+        {"a number format for the text value", {{665, "TOTAL: %1!d!"}}, 3.0, "TOTAL: %1!d!"},
+        {"no text", {}, 75.25, "75.25"},
+        {"cut at 512 bytes", {{665, "%1" + std::string(600, 'y')}}, 1.0, "1.00" + std::string(507, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_name);
+        const StoreTexts texts(c.texts);
+        EXPECT_EQ(korv3::store_total_text(c.tons), c.line);
+    }
 }
 
 }  // namespace
