@@ -1,0 +1,42 @@
+#pragma once
+
+// The picked mod zip the mod-adding benchmarks share: 2,000 files and about
+// 200 MB, made once by python3's zipfile from a fixed seed.
+
+#include <filesystem>
+
+#include "testing/testing.h"
+
+namespace kv3bench {
+
+// Entries of about 100 KiB, words and some noise from a fixed seed.
+inline constexpr const char* kMakeModZip = R"(import random, sys, zipfile
+rng = random.Random(4242)
+words = [b'mech', b'armor', b'heat', b'laser', b'missile', b'jump', b'torso', b'reactor', b'\n']
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('BigMod/mod.txt', b'name=Big Mod\n')
+    for i in range(1999):
+        size = 100 << 10
+        parts, n = [], 0
+        while n < size - 8192:
+            w = rng.choice(words) + b' '
+            parts.append(w)
+            n += len(w)
+        parts.append(rng.randbytes(size - n))
+        z.writestr('BigMod/qbd/part%02d/entry%04d.qrd' % (i // 100, i), b''.join(parts))
+)";
+
+inline const std::filesystem::path& mod_bench_zip() {
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path dir = kv3test::bench_dir();
+        std::filesystem::path zip = dir / "mod-2000-files.zip";
+        if (std::filesystem::exists(zip)) return zip;
+        kv3test::write_file(dir / "make_mod_zip.py", kMakeModZip);
+        if (kv3test::run("python3 '" + (dir / "make_mod_zip.py").string() + "' '" + zip.string() + "'") != 0)
+            return std::filesystem::path();
+        return zip;
+    }();
+    return path;
+}
+
+}  // namespace kv3bench
