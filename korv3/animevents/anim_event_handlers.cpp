@@ -185,7 +185,11 @@ bool condition_holds(AnimEntry* e, const std::uint8_t* ev) {
         const float d2 = (e->root == nullptr) ? 0.0f : dx * dx + dy * dy + dz * dz;
         if (!(value >= d2)) return false;
     }
-    if ((cond & 0x4) && !(t.detail >= static_cast<std::int32_t>(value))) return false;
+    // Differs from the old game: the value is compared as the whole number it
+    // truncates to without converting it to an int, so a value out of an int's
+    // range (or not a number) from a broken file never converts out of range;
+    // a value that is not a number fails the condition.
+    if ((cond & 0x4) && !(static_cast<double>(t.detail) >= std::trunc(static_cast<double>(value)))) return false;
     if ((cond & 0x8) && !(camera && cover_test(nullptr, t.reference, value))) return false;
     if (cond & 0x10) {
         qcls::Node* n = node_at(e, node_index);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,12 @@ TEST_F(AnimEvents, BranchesSkipToTheRightRecord) {
         {sequence_of({if_rec(5), body, els, body, endif}), 0, 48},  // after the Else
         {sequence_of({if_rec(5), body, elseif_rec(9), body, elseif_rec(0), body, endif}), 0, 96},
         {sequence_of({if_rec(5), body, body}), 2, -2},  // no Else nor Endif: the end
+        // The value counts as the whole number it truncates to; values out of
+        // an int's range are compared as they are, and not a number fails.
+        {sequence_of({if_rec(0.9f), body, els, body, endif}), 2, 0},
+        {sequence_of({if_rec(1e30f), body, els, body, endif}), 0, 48},
+        {sequence_of({if_rec(-1e30f), body, els, body, endif}), 2, 0},
+        {sequence_of({if_rec(std::numeric_limits<float>::quiet_NaN()), body, els, body, endif}), 0, 48},
     };
     for (const auto& c : cases) {
         auto data = c.data;
