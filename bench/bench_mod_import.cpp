@@ -17,21 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void BM_AddModFromAlone(benchmark::State& state) {
-    const fs::path& zip = kv3bench::mod_bench_zip();
-    if (zip.empty()) {
-        state.SkipWithError("python3 could not make the zip");
-        return;
-    }
-    kv3test::TempDir write;
-    for (auto _ : state) {
-        korv3::StagedMod m = korv3::add_mod_from(write.path().string(), zip.string(), "", {});
-        if (!m.refusal.empty()) state.SkipWithError(m.refusal.c_str());
-        state.PauseTiming();
-        m.drop_staging();
-        state.ResumeTiming();
-    }
-}
+void BM_AddModFromAlone(benchmark::State& state) { kv3bench::stage_mod_zip(state); }
 BENCHMARK(BM_AddModFromAlone)->Unit(benchmark::kMillisecond);
 
 void BM_ImportMod(benchmark::State& state) {

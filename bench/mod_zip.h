@@ -1,10 +1,13 @@
 #pragma once
 
 // The picked mod zip the mod-adding benchmarks share: 2,000 files and about
-// 200 MB, made once by python3's zipfile from a fixed seed.
+// 200 MB, made once by python3's zipfile from a fixed seed, and its staging.
 
 #include <filesystem>
 
+#include <benchmark/benchmark.h>
+
+#include "korv3/mods/mod_add.h"
 #include "testing/testing.h"
 
 namespace kv3bench {
@@ -37,6 +40,24 @@ inline const std::filesystem::path& mod_bench_zip() {
         return zip;
     }();
     return path;
+}
+
+// Stages the zip into a fresh write folder each iteration; the staging folder
+// is dropped outside the timing.
+inline void stage_mod_zip(benchmark::State& state) {
+    const std::filesystem::path& zip = mod_bench_zip();
+    if (zip.empty()) {
+        state.SkipWithError("python3 could not make the zip");
+        return;
+    }
+    kv3test::TempDir write;
+    for (auto _ : state) {
+        korv3::StagedMod m = korv3::add_mod_from(write.path().string(), zip.string(), "", {});
+        if (!m.refusal.empty()) state.SkipWithError(m.refusal.c_str());
+        state.PauseTiming();
+        m.drop_staging();
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace kv3bench

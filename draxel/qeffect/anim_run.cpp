@@ -742,19 +742,29 @@ void anim_frame_action(qcls::Node* own) {
     anim_stop(e);
 }
 
+namespace {
+
+// The destroyed object's animation, played at the origin with no direction
+// and following nothing, and recorded for the peers.
+void play_destroyed(AnimEntry* e) {
+    static const float zero[3] = {0, 0, 0};
+    if (AnimEntry* inst = anim_activate(e, nullptr)) {
+        place(inst, zero, zero);
+        take_direction(inst, zero);
+        clear_follow(inst);
+        float values[9] = {};
+        anim_record_play(inst, kPlayAt, nullptr, values, sizeof values);
+    }
+}
+
+}  // namespace
+
 float qEffAnimApplyCollideDamage(void* owner, float damage) {
     auto* e = static_cast<AnimEntry*>(owner);
     if (e == nullptr) return 0;
     if (damage > e->damage_threshold) e->current_health -= damage - e->damage_threshold;
     if (e->current_health <= 0) {
-        static const float zero[3] = {0, 0, 0};
-        if (AnimEntry* inst = anim_activate(e, nullptr)) {
-            place(inst, zero, zero);
-            take_direction(inst, zero);
-            clear_follow(inst);
-            float values[9] = {};
-            anim_record_play(inst, kPlayAt, nullptr, values, sizeof values);
-        }
+        play_destroyed(e);
     }
     return e->current_health;
 }
@@ -769,14 +779,7 @@ std::int32_t qEffAnimApplyDestroyDamage(void* owner, const void* definition, flo
         if (g.set_health_fraction && e->health != 0) g.set_health_fraction(e->current_health / e->health);
         return 0;
     }
-    static const float zero[3] = {0, 0, 0};
-    if (AnimEntry* inst = anim_activate(e, nullptr)) {
-        place(inst, zero, zero);
-        take_direction(inst, zero);
-        clear_follow(inst);
-        float values[9] = {};
-        anim_record_play(inst, kPlayAt, nullptr, values, sizeof values);
-    }
+    play_destroyed(e);
     if (g.report_destroyed) g.report_destroyed();
     return 0;
 }
