@@ -25,29 +25,21 @@ constexpr int kFiles = 2000;
 constexpr int kEntries = 5000;  // of about 10 KB each: 50 MB
 constexpr int kNumbers = 1250;  // whole numbers in each entry's list
 
-void write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 const fs::path& mod_folder() {
     static const fs::path folder = [] {
         const fs::path root = kv3test::bench_dir() / "mod-check" / "mod";
         const fs::path archive = root / "qbd" / "reader.qbd";
         if (fs::exists(archive)) return root;
-        write(root / "mod.txt", "name=Bench\nversion=1\n");
+        kv3test::write_file(root / "mod.txt", "name=Bench\nversion=1\n");
         for (int i = 0; i < kFiles - 2; ++i)
-            write(root / ("folder" + std::to_string(i % 40)) / ("file" + std::to_string(i) + ".txt"),
+            kv3test::write_file(root / ("folder" + std::to_string(i % 40)) / ("file" + std::to_string(i) + ".txt"),
                   "an invented file " + std::to_string(i) + "\n");
         std::vector<Item> numbers;
         for (int n = 0; n < kNumbers; ++n) numbers.push_back(whole(n));
         const std::string entry = encode(list(numbers));
         std::vector<kv3test::QbdRow> rows;
         for (int e = 0; e < kEntries; ++e) rows.push_back({"e" + std::to_string(e) + ".qrd", entry});
-        write(archive, kv3test::build_qbd(rows));
+        kv3test::write_file(archive, kv3test::build_qbd(rows));
         return root;
     }();
     return folder;

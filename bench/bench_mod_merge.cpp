@@ -26,11 +26,6 @@ constexpr int kEntries = 2000;
 constexpr int kChanged = 500;
 constexpr std::size_t kEntryBytes = 10000;  // 2,000 entries of 10 kB: 20 MB
 
-void write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const fs::path& root() {
     static const fs::path folder = [] {
         const fs::path r = kv3test::bench_dir() / "mod-merge";
@@ -40,12 +35,12 @@ const fs::path& root() {
             for (int i = 0; i < kEntries; ++i)
                 rows.push_back(
                     {"entry" + std::to_string(i) + ".qrd", std::string(kEntryBytes, static_cast<char>(i))});
-            write(game, kv3test::build_qbd(rows));
+            kv3test::write_file(game, kv3test::build_qbd(rows));
             std::vector<kv3test::QbdRow> changed;
             for (int i = 0; i < kChanged; ++i)
                 changed.push_back(
                     {"ENTRY" + std::to_string(i * 4) + ".qrd", std::string(kEntryBytes / 2, 'c')});
-            write(r / "w" / "mods" / "m" / "qbd" / "reader.qbd.entries", kv3test::build_qbd(changed));
+            kv3test::write_file(r / "w" / "mods" / "m" / "qbd" / "reader.qbd.entries", kv3test::build_qbd(changed));
         }
         return r;
     }();

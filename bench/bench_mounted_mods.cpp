@@ -23,15 +23,6 @@ constexpr int kMods = 20;
 constexpr int kFiles = 200;
 constexpr std::size_t kFileBytes = 8 * 1024;
 
-void write(const fs::path& path, const std::string& bytes) {
-    if (fs::exists(path)) return;
-    fs::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 const fs::path& write_folder() {
     static const fs::path folder = [] {
         const fs::path root = kv3test::bench_dir() / "mounted-mods";
@@ -46,7 +37,7 @@ const fs::path& write_folder() {
             text += " tech=clan mass=50 class=medium\nweapon=gun";
             text += n;
             text += " ammo=no tech=any\n";
-            write(mod / "mod.txt", text);
+            kv3test::write_file_once(mod / "mod.txt", text);
             for (int i = 0; i < kFiles; ++i) {
                 std::string bytes(kFileBytes, static_cast<char>('a' + (m + i) % 26));
                 std::string world = "w";
@@ -54,7 +45,7 @@ const fs::path& write_folder() {
                 std::string file = "f";
                 file += std::to_string(i);
                 file += ".bin";
-                write(mod / "qbd" / world / file, bytes);
+                kv3test::write_file_once(mod / "qbd" / world / file, bytes);
             }
         }
         fs::create_directories(root / "game");

@@ -30,6 +30,9 @@ endif()
 # renderer's shaders to SPIR-V at build time.
 find_package(SDL3 CONFIG REQUIRED)
 find_package(SDL3_ttf CONFIG REQUIRED)
+# Dear ImGui with its SDL3 and SDL GPU backends (one static library built by
+# scripts/setup.sh) draws the in-game editor's windows.
+find_package(imgui CONFIG REQUIRED)
 find_program(KV3_GLSLANG NAMES glslangValidator glslang REQUIRED)
 
 # The X libraries SDL loads at run time: test programs that open SDL link them

@@ -54,6 +54,7 @@ public:
     void anim_play_dir(qeff::AnimEntry*, qcls::Node*) override {}
     korv3::WeaponDefinition* weapon_by_name(const char*) override { return nullptr; }
     void set_node_active(qcls::Node*, std::int32_t) override {}
+    void vehicle_weapons(korv3::BasicVehicle*, const qrdr::Node*) override {}
 };
 
 class LiveControls : public korv3::VehicleControls {

@@ -47,6 +47,7 @@ PACKAGES=(
     xvfb xauth zip unzip xorriso p7zip-full tar gzip xz-utils bzip2 python3
     # fonts the text tests draw with (never the old game's); sox makes the music tests' tracks
     fonts-liberation fonts-dejavu-core sox libsox-fmt-all
+    fonts-dejavu-extra                  # the setup menu's built-in fonts, embedded at build time
     ffmpeg                              # makes the movie converter's tests' tiny movies
 )
 

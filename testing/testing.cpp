@@ -53,6 +53,10 @@ void write_file(const fs::path& path, std::string_view data) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+void write_file_once(const fs::path& path, std::string_view data) {
+    if (!fs::exists(path)) write_file(path, data);
+}
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

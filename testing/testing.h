@@ -29,6 +29,9 @@ private:
 
 // Writes bytes to a file, making its parent folders; fails the test on error.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// The same, but a file that is already there is kept: fixtures made once in
+// the bench folder and reused by later runs.
+void write_file_once(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
 // Makes a fifo (named pipe) at `path`; fails the test on error. Readers must

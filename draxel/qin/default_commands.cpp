@@ -197,6 +197,16 @@ const CommandInfo& command_info(std::int32_t c) {
     return tables().info[static_cast<std::size_t>(c)];
 }
 
+void command_groups_clear() {
+    tables().groups.clear();
+}
+
+std::int32_t command_group_add(std::int32_t text) {
+    std::vector<CommandGroup>& groups = tables().groups;
+    groups.push_back({text_of(static_cast<std::uint32_t>(text)), {}});
+    return static_cast<std::int32_t>(groups.size()) - 1;
+}
+
 std::int32_t command_group_count() {
     return static_cast<std::int32_t>(tables().groups.size());
 }

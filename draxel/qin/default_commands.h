@@ -54,6 +54,11 @@ std::vector<std::pair<std::string, std::int32_t>> command_names();
 // The information of command c (0-166); all zero before the defaults.
 const CommandInfo& command_info(std::int32_t c);
 
+// The controls screens' group list: emptied, and a group appended with the
+// title of a text number (no commands yet), answering its index.
+void command_groups_clear();
+std::int32_t command_group_add(std::int32_t text);
+
 std::int32_t command_group_count();
 // Empty for a group that does not exist.
 std::string command_group_name(std::int32_t group);

@@ -633,11 +633,24 @@ bool node_casts_shadow(const qcls::Node* node) {
 }
 
 void shadow_visit(qcls::Node* node) {
-    if (node == nullptr || node->class_data == nullptr) return;
-    if (node->class_type == qcls::kClassObject3d) {
-        shadow_visit_object3d(node);
-    } else if (node->class_type == qcls::kClassLod) {
-        shadow_visit_lod(node);
+    if (node == nullptr) return;
+    switch (node->class_type) {
+        case qcls::kClassObject3d:
+            if (node->class_data != nullptr) shadow_visit_object3d(node);
+            return;
+        case qcls::kClassLod:
+            if (node->class_data != nullptr) shadow_visit_lod(node);
+            return;
+        case qcls::kClassCamera:
+        case qcls::kClassSequence:
+        case qcls::kClassAnimate:
+        case qcls::kClassLight:
+        case qcls::kClassSound:
+        case qcls::kClassSwitch:
+            return;
+        default:
+            report_unknown(node);
+            return;
     }
 }
 

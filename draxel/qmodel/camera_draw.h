@@ -41,6 +41,9 @@ std::int32_t* clip_mask_top();
 int draw_camera(qcls::Node* camera, qcls::Node* node, std::int32_t draw_switch);
 // Always 0.
 int draw_camera_tiled(qcls::Node* camera, std::int32_t frame_step_switch);
+// The flare pass of a camera over the frame's flare points from `first` on:
+// each visible along a segment query from the camera flares. 0.
+int draw_flares(qcls::CameraData* camera, std::int32_t first);
 void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* data);
 void visit_node(qcls::Node* node, std::int32_t siblings);
 void visit_transform_node(qcls::Node* node, std::int32_t siblings, float* rotation, float* translation);

@@ -19,7 +19,30 @@ struct Node;
 namespace qmod {
 
 // The environment record that the mission owns and hands to the reader.
-struct Environment;
+struct Environment {
+    void* weather = nullptr;            // the game's weather object, or none
+    qcls::Node** sunlight = nullptr;    // an owned cell holding the "sunlight" node, or none
+    std::uint8_t fluctuate = 0;
+    std::uint8_t fog_present = 0;
+    float fog_range[2] = {};     // near, far
+    float fog_altitude[2] = {};  // bottom, top
+    float fog_colour[3] = {};
+    qcls::Node* fog_node = nullptr;
+    std::int32_t fog_state = 0;
+    float underwater_range[2] = {0.0f, 250.0f};
+    float underwater_altitude[2] = {0.0f, 100.0f};
+    float underwater_colour[3] = {50.0f, 50.0f, 80.0f};
+};
+
+// The weather object's fields that the reader sets; the game's object begins
+// with them.
+struct WeatherFields {
+    std::uint16_t colour;
+    float alpha_gradient[2];
+    float wind[2];  // direction, speed
+    float gravity;
+    qcls::Node* node;
+};
 
 struct WorldEnv {
     std::int32_t (*game_mode)() = nullptr;         // 0: 3, with 1 at 3 or more, reads the multiplayer block
@@ -72,8 +95,24 @@ struct WorldParams {
 
 WorldParams& world_params();
 
-// The environment's pass for the current camera: the value comes back
-// unchanged while no environment is active.
+// Whether a slot of the table is filled; an empty one is named once in the
+// log, and its step is skipped.
+// Differs from the old game: the slots were called without a test.
+bool env_slot(bool filled, const char* name);
+// Forgets which empty slots were named (tests).
+void env_slots_said_reset();
+
+// Clears weather, sunlight, fluctuation and fog-present.
+void env_init(Environment* env);
+// Lets the weather object and the sunlight cell go and turns the
+// fluctuation off when it was on; true.
+bool env_release(Environment* env);
+// Each frame while the sunlight fluctuates: advances its pattern along the
+// viewer's heading.
+void env_frame(Environment* env);
+
+// The environment's pass for the current camera, after the world is drawn:
+// the puffs; the value comes back when there are none.
 std::int32_t environment_camera_pass(std::int32_t value);
 
 }  // namespace qmod

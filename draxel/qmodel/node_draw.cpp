@@ -108,7 +108,7 @@ qvid::ClipRect screen_rect() {
 template <typename Near, typename Screen>
 bool clip_and_project(Near near_clip, Screen screen_clip, std::int32_t& count) {
     const ClipRecord& c = view_params().clip;
-    if ((c.flags & (kClipNear | kClipFar)) != 0 && near_clip(c.min[2], c.max[2], count) == 0) return false;
+    if ((c.flags & (kClipNear | kClipFar)) != 0 && near_clip(static_cast<std::uint32_t>(c.flags), c.min[2], c.max[2], count) == 0) return false;
     project(count);
     if ((c.flags & 0xF) != 0 && screen_clip(screen_rect(), count) == 0) return false;
     return true;
@@ -605,7 +605,7 @@ void draw_point_sprite(const float* position, std::uint16_t colour, ModelLight* 
         if (v.flare_hook != nullptr) {
             v.flare_hook(v.hook_data, world, screen, colour, sprite);
         } else {
-            flare_add(world, screen, colour, sprite->flare_data);
+            flare_add(world, screen, colour, sprite->fade);
         }
     }
 }
@@ -717,7 +717,7 @@ int draw_node(qcls::Node* node, std::int32_t clip_flags) {
             } else if (v.relight_hook != nullptr) {
                 v.relight_hook(v.hook_data, model, node);
             } else {
-                light_mesh_polygons(model);
+                light_mesh_polygons(model, transformed_vertices(), transformed_normals());
                 node->lit_stamp = scene.light_stamp;
             }
         }

@@ -1,6 +1,15 @@
 #include "draxel/qmodel/shadow.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/view.h"
+#include "draxel/qvideo/clip.h"
+#include "draxel/qvideo/fog.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
+#include "draxel/qvideo/texture.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -8,7 +17,107 @@ namespace qmod {
 
 namespace {
 Shadow* g_head = nullptr;
+Shadow* g_current = nullptr;
+
+void free_image(Shadow* s) {
+    delete s->image;
+    s->image = nullptr;
+    std::vector<std::uint16_t>().swap(s->pixels);
+}
 }  // namespace
+
+Shadow*& shadow_current() {
+    return g_current;
+}
+
+void shadow_start() {
+    ViewParams& v = view_params();
+    v.shadow_switch = 0;
+    if (qvid::fog_state().accelerated == 1 && qvid::caps_supported(3) != 0) {
+        v.shadow_switch = 1;
+        shadow_list_reset();
+        shadow_pack_colours();
+    }
+}
+
+void shadow_set_size(Shadow* s, std::int32_t width, std::int32_t height) {
+    if (s->image != nullptr && s->image->width == width && s->image->height == height) return;
+    free_image(s);
+    if (width <= 0 || height <= 0) return;
+    s->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    s->image = new qimg::Image;
+    s->image->width = static_cast<std::int16_t>(width);
+    s->image->height = static_cast<std::int16_t>(height);
+    s->image->pixel_count = width * height;
+    s->image->flags = 1;
+    s->image->pixels = reinterpret_cast<std::uint8_t*>(s->pixels.data());
+    // The old texture stays with the frame's queued polygons; the record
+    // forgets it and the next upload makes a new one.
+    s->texture = nullptr;
+}
+
+void shadow_set_anchor(Shadow* s, const float* point) {
+    std::memcpy(s->anchor, point, sizeof s->anchor);
+}
+
+void shadow_set_colour(Shadow* s, std::int32_t value) {
+    s->colour = value;
+}
+
+void shadow_set_active(Shadow* s, std::int32_t value) {
+    s->active = value;
+}
+
+void shadow_upload(Shadow* s) {
+    if (s->image == nullptr) return;
+    if (s->texture != nullptr) {
+        qvid::texture_update(s->texture, s->image);
+    } else {
+        s->texture = qvid::texture_get("gModShadow", s->image, false, true, true);
+    }
+}
+
+void shadow_release_texture(Shadow* s) {
+    if (s->texture != nullptr) qvid::texture_release(s->texture);
+    s->texture = nullptr;
+}
+
+void shadow_palette_bytes(std::int32_t z, std::uint8_t* out) {
+    auto lnot = [](std::int32_t v) { return static_cast<std::uint8_t>(~static_cast<std::uint32_t>(v) & 0xFF); };
+    auto byte = [](std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    out[0] = 255;
+    out[1] = lnot(((29 * z) >> 8) << 3);
+    out[2] = static_cast<std::uint8_t>(byte(lnot(((2 * z) * 57) >> 8) << 2) | 0xC7);
+    out[3] = lnot(((86 * z) >> 8) << 3);
+    out[4] = static_cast<std::uint8_t>(byte(lnot(((4 * z) * 57) >> 8) << 2) | 0x87);
+    for (int k = 5; k <= 8; ++k) out[k] = static_cast<std::uint8_t>(byte(lnot(((k * z) * 57) >> 8) << 2) | 7);
+    out[9] = lnot(8 * z);
+}
+
+void shadow_finish_image(Shadow* s) {
+    if (s->image == nullptr) return;
+    const std::int32_t w = s->image->width, h = s->image->height;
+    std::uint16_t* px = s->pixels.data();
+    std::uint8_t grey[10];
+    shadow_palette_bytes(31 - (s->colour & 31), grey);
+    std::uint16_t palette[10];
+    for (int k = 0; k < 10; ++k) palette[k] = qvid::pack_rgb16(grey[k], grey[k], grey[k]);
+    if (w >= 3 && h >= 3) {
+        for (std::int32_t y = 1; y < h - 1; ++y) {
+            for (std::int32_t x = 1; x < w - 1; ++x) {
+                std::int32_t bits = 0;
+                for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int32_t dx = -1; dx <= 1; ++dx) bits += px[(y + dy) * w + x + dx] & 1;
+                }
+                px[y * w + x] = static_cast<std::uint16_t>(2 * bits + px[y * w + x]);
+            }
+        }
+    }
+    for (std::int32_t i = 0; i < w * h; ++i) {
+        const std::int32_t level = std::min(px[i] >> 1, 9);
+        px[i] = palette[level];
+    }
+}
 
 ShadowList& shadow_list() {
     static ShadowList list;
@@ -56,6 +165,9 @@ void shadow_free(Shadow* shadow) {
     if (shadow == g_head) g_head = shadow->next;
     if (shadow->previous != nullptr) shadow->previous->next = shadow->next;
     if (shadow->next != nullptr) shadow->next->previous = shadow->previous;
+    if (g_current == shadow) g_current = nullptr;
+    free_image(shadow);
+    shadow_release_texture(shadow);
     delete shadow;
 }
 
@@ -104,8 +216,67 @@ void shadow_filter_window(void*, const float* box) {
     }
 }
 
-void shadow_cast_polygon(std::int32_t, const float*) {}
-
-void shadow_rasterize_model(qcls::Node*) {}
+void shadow_cast_polygon(std::int32_t n, const float* normal) {
+    ShadowList& l = shadow_list();
+    if (l.selection == nullptr || l.selection_count <= 0 || n <= 0 || n > qvid::kMaxPolygonVertices) return;
+    const DrawContext& ctx = draw_context();
+    if (ctx.positions == nullptr) return;
+    qvid::LayerRecord* layers = qvid::layer_record_cell();
+    if (layers == nullptr) return;
+    const qmath::Matrix43& back = qmath::camera_matrix().view_to_world;
+    float world[qvid::kMaxPolygonVertices][3];
+    float lowest = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float* v = ctx.positions + 3 * i;
+        for (int k = 0; k < 3; ++k) {
+            world[i][k] = v[0] * back.m[0][k] + v[1] * back.m[1][k] + v[2] * back.m[2][k] + back.m[3][k];
+        }
+        if (i == 0 || world[i][1] < lowest) lowest = world[i][1];
+    }
+    const float* eye = ctx.eye_offset;
+    float flat[qvid::kMaxPolygonVertices][2];
+    for (std::int32_t si = l.selection_count - 1; si >= 0; --si) {
+        if (layers->count >= qvid::kMaxLayers) return;
+        const Shadow* s = l.selection[si];
+        if (s == nullptr || lowest > s->footprint.top) continue;
+        const float facing = s->camera_slope[0] * normal[0] + s->camera_slope[1] * normal[1] +
+                             s->camera_slope[2] * normal[2];
+        if (!(facing > 0)) continue;
+        const float sx = s->slope[0], sz = s->slope[1], g = s->ground_height;
+        const float threshold = 2.0f * s->slope[2] + sx * (s->anchor[0] + eye[0]) + sz * (s->anchor[2] + eye[2]);
+        bool all = false;
+        for (std::int32_t i = 0; i < n && !all; ++i) all = sx * world[i][0] + sz * world[i][2] <= threshold;
+        float box[4] = {0, 0, 0, 0};
+        for (std::int32_t i = 0; i < n; ++i) {
+            const float* p = world[i];
+            if (all || p[1] < g) {
+                flat[i][0] = p[0] + sx * (g - p[1]);
+                flat[i][1] = p[2] + sz * (g - p[1]);
+            } else {
+                flat[i][0] = p[0];
+                flat[i][1] = p[2];
+            }
+            if (i == 0) {
+                box[0] = box[2] = flat[i][0];
+                box[1] = box[3] = flat[i][1];
+            } else {
+                box[0] = std::min(box[0], flat[i][0]);
+                box[1] = std::min(box[1], flat[i][1]);
+                box[2] = std::max(box[2], flat[i][0]);
+                box[3] = std::max(box[3], flat[i][1]);
+            }
+        }
+        const float fx0 = s->footprint.min_x + eye[0], fx1 = s->footprint.max_x + eye[0];
+        const float fz0 = s->footprint.min_z + eye[2], fz1 = s->footprint.max_z + eye[2];
+        if (!(fx0 < box[2] && fx1 > box[0] && fz0 < box[3] && fz1 > box[1])) continue;
+        const std::int32_t k = layers->count;
+        for (std::int32_t i = 0; i < n; ++i) {
+            layers->uv[k][i][0] = (flat[i][0] - fx0) * s->texture_scale[0];
+            layers->uv[k][i][1] = (flat[i][1] - fz0) * s->texture_scale[1];
+        }
+        layers->textures[k] = s->texture;
+        ++layers->count;
+    }
+}
 
 }  // namespace qmod

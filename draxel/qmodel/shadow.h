@@ -4,16 +4,24 @@
 // callbacks (the active shadows of the frame, then those that meet the area
 // cell being drawn) and which the drawing of receiving polygons reads.
 //
-// Here are the records with the fields the selections use and the callbacks'
-// three defaults. A shadow's image, its texture and colour, rendering the
-// caster into it and casting it onto polygons come with the shadow renderer.
+// Each shadow keeps a small 16-bit image: the caster's polygons rasterised
+// along the light, softened into ten grey levels of the shadow's darkness,
+// and uploaded as the texture "gModShadow"; every receiving polygon under a
+// shadow's footprint gets a layer of texture coordinates into it.
 //
 // Main thread only.
 
 #include <cstdint>
+#include <vector>
+
+#include "draxel/qimage/texture_archive.h"
 
 namespace qcls {
 struct Node;
+}
+
+namespace qvid {
+struct TextureRecord;
 }
 
 namespace qmod {
@@ -41,6 +49,12 @@ struct Shadow {
     // (slope x, 1, slope z) turned into camera space.
     float camera_slope[3] = {};
     std::int32_t active = 0;
+    // Its low five bits give the darkness 31 - (word & 31).
+    std::int32_t colour = 0;
+    // The image (flags 1, pitch = width) and its pixels; none until sized.
+    qimg::Image* image = nullptr;
+    std::vector<std::uint16_t> pixels;
+    qvid::TextureRecord* texture = nullptr;
     Shadow* previous = nullptr;
     Shadow* next = nullptr;
 };
@@ -74,17 +88,39 @@ void shadow_list_reset();
 // A zeroed, inactive record linked after the head (the head itself when the
 // list is empty).
 Shadow* shadow_new();
-// Unlinks the record (the head moves on when it was the head) and frees it.
+// Unlinks the record (the head moves on when it was the head) and frees it
+// with its image and texture.
 void shadow_free(Shadow* shadow);
 
+// Clears the view's shadow switch; with the accelerated output and its
+// answer yes to query 3, sets it, empties the list and packs the colours.
+void shadow_start();
+void shadow_set_size(Shadow* shadow, std::int32_t width, std::int32_t height);
+void shadow_set_anchor(Shadow* shadow, const float* point);
+void shadow_set_colour(Shadow* shadow, std::int32_t value);
+void shadow_set_active(Shadow* shadow, std::int32_t value);
+// Replaces the texture's texels from the image, or makes the texture.
+void shadow_upload(Shadow* shadow);
+void shadow_release_texture(Shadow* shadow);
+// The ten grey levels of darkness z (0..31), each a grey byte.
+void shadow_palette_bytes(std::int32_t z, std::uint8_t* out);
+// The last steps of a render over an image of coverage bits (0 or 1): soften
+// the interior and map every pixel to its grey level.
+void shadow_finish_image(Shadow* shadow);
+// The shadow being rendered, whose image the rasteriser fills.
+Shadow*& shadow_current();
+
 // Casts the current polygon (count vertices of the draw context, its normal)
-// into the selected shadows, adding a shadow layer for each that falls on it.
-// Until the shadow renderer comes no layer is added.
+// into the selected shadows, adding a shadow layer for each that falls on it;
+// at most seven.
 void shadow_cast_polygon(std::int32_t count, const float* normal);
 
 // Renders the node's model (its matrix on the stack) into the shadow being
-// made. Until the shadow renderer comes nothing is rendered.
+// made.
 void shadow_rasterize_model(qcls::Node* node);
+// Renders the caster along the light onto the ground height: 1 when nothing
+// was rendered, 0 after rendering.
+int shadow_render(Shadow* shadow, const float* light, float ground);
 // The shadow renderer's walk of a caster's tree: object3d and lod nodes by
 // their shadow-pass visits (the camera pass's), other classes not at all.
 void shadow_visit(qcls::Node* node);

@@ -71,7 +71,7 @@ qimg::Image* Image::use_picture(qimg::Image* shown) {
 void Image::draw(float) {
     if (picture == nullptr) return;
     draw_backdrop();
-    current_host()->draw_picture(picture, x_, y_, 0, nullptr);
+    current_host()->draw_picture(picture, x_, y_, 0, source);
 }
 
 void Image::move_to(std::int32_t x, std::int32_t y) {
@@ -211,6 +211,11 @@ void Ripple::set(std::int32_t x, std::int32_t y, std::int32_t inner_radius, std:
 
 void Ripple::apply() {
     current_host()->ripple(x_, y_, inner, outer, amplitude, wavelength, phase, clip);
+}
+
+WeatherLayer& weather_layer() {
+    static WeatherLayer layer;
+    return layer;
 }
 
 }  // namespace qtwod

@@ -48,6 +48,9 @@ public:
     std::int32_t owns_picture = 0;
     qimg::Image* picture = nullptr;
     std::int32_t centred = 0;
+    // The part of the picture drawn (picture coordinates); null draws it whole.
+    // Not owned: the HUD's compass tape and heat bar point it at their windows.
+    const Rect* source = nullptr;
 
 protected:
     std::int32_t picture_width() const;
@@ -121,6 +124,8 @@ class WeatherLayer : public Layer {
 public:
     const Rect* clips[2] = {nullptr, nullptr};
 };
+// The weather overlay layer, drawn over the game's 2D objects.
+WeatherLayer& weather_layer();
 
 class Ripple : public ManagerObject {
 public:

@@ -29,6 +29,7 @@ inline constexpr std::uint32_t kAttackRearmKind = 0x5CB948;
 inline constexpr std::uint32_t kAttackReturnKind = 0x5CBA20;
 inline constexpr std::uint32_t kSharedKind = 0x5CBE18;
 inline constexpr std::uint32_t kFightKind = 0x5CCAA8;
+inline constexpr std::uint32_t kRepairKind = 0x5CC970;
 inline constexpr std::uint32_t kAttackEndKind = 0x5CD920;
 
 // Follow, fight, circle, orbit, station and veer.

@@ -1,5 +1,6 @@
 #include "korv3/ai/aiv_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -427,6 +428,14 @@ AivRecord* copy_edit(AivRecord* record, const AivRecord& edit) {
 }
 
 }  // namespace
+
+std::int32_t aiv_start(const char* name, float* point, float* heading) {
+    AivRecord record;
+    if (aiv_record_load(&record, name) == nullptr) return 0;
+    if (point != nullptr) std::copy_n(record.start_position, 3, point);
+    if (heading != nullptr) *heading = record.start_heading;
+    return 1;
+}
 
 AivRecord* aiv_record_load(AivRecord* record, const char* name) {
     AivFile& file = aiv_file();

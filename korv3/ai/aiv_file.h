@@ -62,6 +62,10 @@ AivFile& aiv_file();
 // The record of a named vehicle: its stored edit, else its entry parsed. None
 // (the record left as it was) for no name, an unloaded file or no such entry.
 AivRecord* aiv_record_load(AivRecord* record, const char* name);
+// The start of a named vehicle: its start point (three floats) and heading
+// from its record, written where given; 1 when the record was found, else 0
+// with nothing written.
+std::int32_t aiv_start(const char* name, float* point, float* heading);
 // Entry `index` of the file with its name; none for an index outside the
 // entries or a file not in entry form.
 AivRecord* aiv_record_at(AivRecord* record, std::int32_t index, const char** name);

@@ -41,11 +41,6 @@ bool place_of(Behaviour* b, float out[3]) {
     return false;
 }
 
-void heading_of(EntityHandle self, float out[3]) {
-    out[1] = 0.0f;
-    brain_hooks()->ground_position(self, &out[0], &out[2]);
-}
-
 }  // namespace
 
 void HoldState::update(float) {}

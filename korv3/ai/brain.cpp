@@ -394,10 +394,6 @@ bool Brain::assist_order(void* target) {
     return may_attack_target(target, true);
 }
 
-bool Brain::repair_order(void*) {
-    return false;
-}
-
 bool Brain::take_order(std::int32_t code, void* target) {
     // The message of each order when it is accepted (refusals say
     // "disregard_order"); order 2 and unknown orders say nothing.
@@ -465,9 +461,6 @@ bool Brain::leave_net(qnet::Object* net) {
     return true;
 }
 
-bool Brain::start_attack(qnet::Object* net_running) {
-    return brain_hooks()->attack_run(this, net_running) != 0;
-}
 
 bool Brain::route_to(qnet::Object* net, Behaviour* goal) {
     AiNet* running = top_net();

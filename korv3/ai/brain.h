@@ -99,7 +99,7 @@ public:
     bool leave_net(qnet::Object* net);
     bool start_attack(qnet::Object* net_running);
     bool route_to(qnet::Object* net, Behaviour* goal);
-    // The repair order of the field bases; refused until repairs are built.
+    // The repair order of the field bases (repair_state.cpp).
     bool repair_order(void* target);
 
     void on_hit(HitRecord& hit, EntityHandle self, EntityHandle attacker);

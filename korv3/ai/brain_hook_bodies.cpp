@@ -47,10 +47,9 @@ void BrainHooks::fire_plan_lead(Brain* brain, float dt, void* target, std::int32
                                      static_cast<EntityHandle>(a), static_cast<EntityHandle>(b));
 }
 
-// The attack run's frames come with the attack nets; until then a run starts
-// with nothing stacked under the fight.
-std::int32_t BrainHooks::attack_run(Brain*, qnet::Object*) {
-    return 1;
+// Stacks the attack run's frames (end, rearm, return) under the fight.
+std::int32_t BrainHooks::attack_run(Brain* brain, qnet::Object* net) {
+    return brain != nullptr && brain->start_attack(net) ? 1 : 0;
 }
 
 void BrainHooks::net_step(Brain* brain, float dt) {

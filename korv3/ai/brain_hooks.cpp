@@ -16,7 +16,7 @@ namespace {
 // The count of operations and the labels of the default bodies written below.
 #define KV3_HOOK_TABLE "korv3/ai/brain_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 118, "the brain hooks have 118 operations, slots 2 to 119");
+static_assert(kOperationCount == 119, "the brain hooks have 119 operations, slots 2 to 120");
 
 constinit BrainHooks g_default_hooks;
 constinit qgame::HookSlot<BrainHooks> g_hooks{&g_default_hooks};
@@ -351,6 +351,11 @@ void BrainHooks::brain_detached(void*) {
 // stand on the point.
 EntityHandle BrainHooks::field_base_blocker(EntityHandle, const char*, const float*) {
     return 0;
+}
+
+// The game tests the segment against its world; without one nothing blocks.
+bool BrainHooks::segment_blocked(const float*, const float*) {
+    return false;
 }
 KV3_HOOK_DEFAULTS_END
 

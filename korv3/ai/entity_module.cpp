@@ -10,6 +10,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/ai/aiv_file.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
@@ -17,8 +18,10 @@
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/pilot/pilot_file.h"
@@ -453,6 +456,8 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         calls.update = &ai::sensors_update;
         calls.order = &ai::sensors_order;
         calls.event_flag = [] { return ai::sensor_event_flag(); };
+        // The engine walks the sensors' list too (the HUD layouts of its mechs, the marker).
+        command_target_env().sensor_entities = &ai::sensor_entities();
         // The squad menu's questions that the AI brain hooks answer.
         pocket_order_callbacks().own_team_mask = [](std::uint32_t handle) -> std::uint32_t {
             const ai::AiTarget* target = ai::brain_hooks()->target_of(handle);
@@ -461,10 +466,27 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         frame_calls().target_reference_handle = [](const void* reference) -> std::uint32_t {
             return ai::brain_hooks()->valid_target_handle(static_cast<const ai::Contact*>(reference));
         };
+        // The multiplayer table's sensor entries: a network entity that goes leaves every sensor's
+        // contacts; a vehicle's detection range is set again from its current value.
+        NetCallbacks& net = net_callbacks();
+        net.sensor_forget = [](EntityRecord* object, std::int32_t, std::int32_t,
+                               std::int32_t) -> std::int32_t {
+            if (const std::uint32_t handle = handle_of(object); handle != 0) ai::forget_entity(handle);
+            return 0;
+        };
+        // A network vehicle starts where the vehicle file's record of its name puts it.
+        net.aiv_start = &ai::aiv_start;
+        net.reset_range = [](EntityRecord* vehicle, std::int32_t, std::int32_t, std::int32_t) {
+            if (vehicle != nullptr) set_range(&vehicle->block, handle_of(vehicle), vehicle->block.range);
+        };
     } else {
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;
+        net_callbacks().sensor_forget = nullptr;
+        net_callbacks().reset_range = nullptr;
+        net_callbacks().aiv_start = nullptr;
         sensor_calls() = SensorCalls{};
+        command_target_env().sensor_entities = nullptr;
         g_module = Module{};
         // The icons' handles belonged to the engine that goes.
         g_facts.forget_icons();

@@ -22,10 +22,14 @@ EntityHandle self_of(Brain& brain) {
     return brain.controls != nullptr ? brain.controls->vehicle() : 0;
 }
 
+}  // namespace
+
 void heading_of(EntityHandle self, float out[3]) {
     out[1] = 0.0f;
     brain_hooks()->ground_position(self, &out[0], &out[2]);
 }
+
+namespace {
 
 float next_weight(Behaviour* next, Brain& brain, Behaviour* node, AimRecord& aim) {
     return next != nullptr ? next->link_weight(brain, node, aim) : 0.0f;

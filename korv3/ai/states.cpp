@@ -71,7 +71,7 @@ std::unique_ptr<BehaviourState> Behaviour::make_state(Frame& frame) {
         case kVeerKind:
             return std::make_unique<VeerState>(f, this);
         case kStationKind:
-            return std::make_unique<StationState>(f, this);
+            return StationState::make(frame, this);
         case kOrbitKind:
             return std::make_unique<OrbitState>(f, this);
         case kCircleKind:
@@ -135,15 +135,6 @@ void BehaviourState::update(float) {
         c->stop();
         c->set_trigger(0);
     }
-}
-
-ManoeuvreState::ManoeuvreState(Frame* f, Behaviour* b, std::int32_t which)
-    : SteeringState(f, b), choice(which) {
-    if (Brain* brain = brain_of(frame)) ++brain->manoeuvre_count;
-}
-
-ManoeuvreState::~ManoeuvreState() {
-    if (Brain* brain = brain_of(frame)) --brain->manoeuvre_count;
 }
 
 // ---- Net parts.

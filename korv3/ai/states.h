@@ -18,7 +18,11 @@
 #include <vector>
 
 #include "korv3/ai/ai_target.h"
+#include "korv3/ai/approach.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/field_base_wait.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/path_follower.h"
 #include "korv3/ai/turning.h"
 
 namespace korv3::ai {
@@ -124,15 +128,101 @@ public:
     };
 KV3_STEP_STATE(NullStepState, StepState)
 KV3_STEP_STATE(StandState, StepState)
-KV3_STEP_STATE(VeerState, SteeringState)
-KV3_STEP_STATE(StationState, SteeringState)
-KV3_STEP_STATE(OrbitState, SteeringState)
-KV3_STEP_STATE(CircleState, SteeringState)
-KV3_STEP_STATE(FollowState, SteeringState)
-KV3_STEP_STATE(AfterManoeuvreState, StepState)
-KV3_STEP_STATE(AttackRearmState, StepState)
-KV3_STEP_STATE(FightState, SteeringState)
 #undef KV3_STEP_STATE
+
+// ---- Pursuit states: they move the vehicle relative to the owner of the
+// vehicle net their frame runs. Each finishes once its frame runs no vehicle
+// net or the owner is gone; all but the follow state also when the brain must
+// disengage.
+
+// Closes to between the near and arrive distances, backing off when too
+// close, then hands over to the vehicle part's movement behaviour.
+class FightState : public SteeringState {
+public:
+    using SteeringState::SteeringState;
+    void update(float dt) override;
+    Behaviour* behaviour() override { return nullptr; }
+    float turn = 0.0f;
+    Detour detour;
+    nav::PathFollower follower;
+};
+
+// Follows the leader on the brain's lane, retracing its trail or taking a
+// detour where the direct way is blocked.
+class FollowState : public SteeringState {
+public:
+    FollowState(Frame* f, Behaviour* b);
+    void update(float dt) override;
+    Behaviour* behaviour() override { return nullptr; }
+    float turn = 0.0f;
+    std::uint8_t on_limit = 0;
+    Detour detour;
+    nav::PathFollower follower;
+    Trail trail;
+    float point_turn = 0.0f;
+};
+
+// Drives to and fro across the line to the target at the circle radius.
+class CircleState : public SteeringState {
+public:
+    CircleState(Frame* f, Behaviour* b);
+    void update(float dt) override;
+    float turn = 0.0f;
+    float axis[3] = {0.0f, 0.0f, 0.0f};
+    float side_axis[3] = {0.0f, 0.0f, 0.0f};
+    std::int32_t reverse = 0;
+    float throttle = 1.0f;
+};
+
+// Circles the target at the circle radius; reverses at the allowed area's
+// edge (orbit only) and each time it is resumed.
+class OrbitState : public SteeringState {
+public:
+    OrbitState(Frame* f, Behaviour* b);
+    void resume() override { sign = -sign; }
+    void update(float dt) override;
+    float turn = 0.0f;
+    float throttle = 0.0f;
+    float sign = 1.0f;
+
+protected:
+    void steer(bool look_ahead);
+};
+
+class VeerState : public OrbitState {
+public:
+    using OrbitState::OrbitState;
+    void update(float dt) override;
+};
+
+// Keeps the vehicle clear of the owner of the vehicle net its (avoidance)
+// frame runs, correcting the throttle and turn the stack's state gave.
+class StationState : public SteeringState {
+public:
+    StationState(Frame* f, Behaviour* b);
+    void resume() override;
+    void update(float dt) override;
+    // The factory's answer for the station behaviour: null when the vehicle
+    // should keep clear of no one.
+    static std::unique_ptr<BehaviourState> make(Frame& frame, Behaviour* b);
+
+    float turn = 0.0f;
+    float throttle = 1.0f;
+    float near = 0.0f;
+    float far = 0.0f;
+    std::uint16_t hold = 0;
+    std::uint16_t mode = 0;
+
+private:
+    void reset_limits();
+};
+
+// A mobile field base's variant: it only waits while the other is near.
+class StationHoldState : public StationState {
+public:
+    using StationState::StationState;
+    void update(float dt) override;
+};
 
 // Keeps the vehicle's last inputs.
 class HoldState : public StepState {
@@ -253,25 +343,134 @@ inline constexpr const char* kDeployValveName = "mcbdeploy";
 void deploy_valve_reset();
 
 // Counts itself in the brain's `manoeuvre_count` while it lives. Choice 0
-// comes of the jump manoeuvre's kind and may jump; choice 1 never jumps.
+// comes of the jump manoeuvre's kind and may jump; choice 1 never jumps. It
+// brakes, turns to face a foe (or its last attacker, or anyone) and ends
+// after a random 10 to 20 seconds; a frame pushed over it ends it.
 class ManoeuvreState : public SteeringState {
 public:
     ManoeuvreState(Frame* f, Behaviour* b, std::int32_t which);
     ~ManoeuvreState() override;
+    void suspend() override;
+    void update(float dt) override;
+    Behaviour* behaviour() override;
     std::int32_t choice;
+    float jump = 0.0f;
+    std::int32_t phase = 0;
+    float turn = 0.0f;
+    float until = FLT_MAX;
+    EntityHandle face = 0;
+    std::uint8_t no_jets = 1;
 };
 
-// The states of an attack run, with the net the run returns to or ends.
-class AttackReturnState : public StepState {
+// Ends as soon as it runs or is resumed, telling the brain its state changed.
+class AfterManoeuvreState : public StepState {
 public:
-    AttackReturnState(Frame* f, Behaviour* b, AiNet* n) : StepState(f, b), net(n) {}
-    AiNet* net;
+    using StepState::StepState;
+    void resume() override;
+    void update(float dt) override;
+    Behaviour* behaviour() override;
 };
-class AttackEndState : public StepState {
+
+// The one after-manoeuvre behaviour (kind 0x5CB7E8).
+Behaviour* after_manoeuvre_behaviour();
+
+// The states of an attack run. They copy what they need of their short-lived
+// behaviours and answer no behaviour. The return state drives back toward the
+// net the run came from, the rearm state applies the rearm rule, the end state
+// owns the attack net and drops it; each acts when it is resumed.
+class AttackReturnState : public BehaviourState {
 public:
-    AttackEndState(Frame* f, Behaviour* b, AiNet* n) : StepState(f, b), net(n) {}
-    AiNet* net;
+    AttackReturnState(Frame* f, Behaviour* b, AiNet* n) : BehaviourState(f, b), return_net(n) {}
+    void resume() override;
+    void update(float dt) override;
+    AiNet* return_net;
+    float return_point[3] = {0.0f, 0.0f, 0.0f};
+    float turn = 0.0f;
 };
+class AttackRearmState : public BehaviourState {
+public:
+    using BehaviourState::BehaviourState;
+    void resume() override;
+};
+class AttackEndState : public BehaviourState {
+public:
+    AttackEndState(Frame* f, Behaviour* b, AiNet* n) : BehaviourState(f, b), attack_net(n) {}
+    ~AttackEndState() override;
+    void resume() override;
+    AiNet* attack_net;
+};
+
+// The net of one attack run: numbered from 300..399, one node (the stand
+// behaviour, not owned); a brain on it starts no second attack.
+class AttackNet : public CompiledNet {
+public:
+    AttackNet();
+    ~AttackNet() override;
+    bool kind_flag() override { return false; }
+    std::unique_ptr<NetPart> make_part(Frame& frame) override;
+};
+
+// While it lives the brain's leash centre is where the vehicle stood when the
+// part was made.
+class AttackPart : public NetPart {
+public:
+    AttackPart(Frame* f, AiNet* n);
+    ~AttackPart() override;
+    AiNet* net() override { return attack_net; }
+
+    Frame* frame;
+    float home[3] = {0.0f, 0.0f, 0.0f};
+    const float* previous_home = nullptr;
+    AiNet* attack_net;
+};
+
+// The repair order's behaviour: its state takes a lancemate mech to the field
+// base's repair point and keeps it shut down while it is repaired.
+class RepairBehaviour : public Behaviour {
+public:
+    RepairBehaviour(std::uint32_t flag_word = 0, float number = 0.0f);
+    std::unique_ptr<BehaviourState> make_state(Frame& frame) override;
+    std::uint32_t flags;
+    float value;
+};
+
+// Phases: 0 nothing to do, 1 starting, 2 off the lane toward the staging
+// point (a limit point), 3 on the lane to the staging point, 4 on the lane to
+// the repair point, 5 creeping onto it, 6 waiting for a field base, 7 being
+// repaired.
+class RepairState : public BehaviourState {
+public:
+    // `point`: the repair point, or null when there is none.
+    RepairState(Frame* f, const RepairBehaviour& b, const float* point);
+    ~RepairState() override;
+    bool allows_attack() override { return false; }
+    bool allows_manoeuvre() override { return false; }
+    void update(float dt) override;
+    Behaviour* behaviour() override { return &own_behaviour; }
+
+    nav::PathFollower follower;
+    float creep_turn = 0.0f;
+    FieldBaseWait notice;
+    RepairBehaviour own_behaviour;
+    std::uint8_t avoid_was = 0;
+    float stop_distance = 0.0f;
+    float stop_scale = 0.0f;
+    float deadline = FLT_MAX;
+    std::int32_t phase = 0;
+    float limit_point[3] = {0.0f, 0.0f, 0.0f};
+    const float* repair_point_ref = nullptr;
+    float repair_point[3] = {0.0f, 0.0f, 0.0f};
+    float staging_point[3] = {0.0f, 0.0f, 0.0f};
+
+private:
+    void start_lane(const float position[3], const float to[3]);
+    // Steers along the lane while the goal is not reached; false once it is.
+    bool steer(const float position[3], const float heading[3]);
+    void end_repair();
+};
+
+// The vehicle's heading as a horizontal (x, 0, z) vector, from the hooks.
+void heading_of(EntityHandle self, float out[3]);
 
 // A behaviour that carries a net: the return and end behaviours of an attack
 // run name the net they go back to.

@@ -15,6 +15,8 @@
 #include "draxel/qclass/world.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
 
 namespace korv3 {
 
@@ -28,8 +30,6 @@ using qeff::ev_put;
 constexpr int kDone = 2;
 constexpr int kRunning = 1;
 constexpr int kMoved = 0;
-constexpr float kFallLimit = 15.0f;
-constexpr float kBounceKeep = 0.2f;
 constexpr float kScaleFloor = 0.001f;
 constexpr float kOpacityOff = 0.00001f;
 constexpr std::uint32_t kBlendFlag = 0x8;
@@ -169,8 +169,15 @@ bool cover_test(qcls::Node* node, const float* position, float value) {
     return cb.condition_query(cb.context, node, position, value, &answer) == 0 && answer != 0;
 }
 
+// The squared distance from the animation's position node to the camera, kept
+// from an If for the Elseif records after it.
+struct RangeMemo {
+    bool known = false;
+    float d2 = 0.0f;
+};
+
 // Every bit set in the condition must hold.
-bool condition_holds(AnimEntry* e, const std::uint8_t* ev) {
+bool condition_holds(AnimEntry* e, const std::uint8_t* ev, RangeMemo& range) {
     const std::uint32_t cond = ev_get<std::uint32_t>(ev, 12);
     const std::int32_t node_index = ev_get<std::int32_t>(ev, 16);
     const float value = ev_get<float>(ev, 20);
@@ -179,11 +186,14 @@ bool condition_holds(AnimEntry* e, const std::uint8_t* ev) {
     if ((cond & 0x1) && !(value >= next_random())) return false;
     if (cond & 0x2) {
         if (!camera) return false;
-        float p[3] = {0, 0, 0};
-        if (e->root == nullptr || qcls::node_world_position(e->root, p) != 0) p[0] = p[1] = p[2] = 0;
-        const float dx = p[0] - t.reference[0], dy = p[1] - t.reference[1], dz = p[2] - t.reference[2];
-        const float d2 = (e->root == nullptr) ? 0.0f : dx * dx + dy * dy + dz * dz;
-        if (!(value >= d2)) return false;
+        if (!range.known) {
+            float p[3] = {0, 0, 0};
+            if (e->root == nullptr || qcls::node_world_position(e->root, p) != 0) p[0] = p[1] = p[2] = 0;
+            const float dx = p[0] - t.reference[0], dy = p[1] - t.reference[1], dz = p[2] - t.reference[2];
+            range.d2 = (e->root == nullptr) ? 0.0f : dx * dx + dy * dy + dz * dz;
+            range.known = true;
+        }
+        if (!(value >= range.d2)) return false;
     }
     // Differs from the old game: the value is compared as the whole number it
     // truncates to without converting it to an int, so a value out of an int's
@@ -502,7 +512,8 @@ int anim_ev_loop(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
 
 int anim_ev_if(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     if (!long_enough(ev)) return kDone;
-    if (condition_holds(e, ev)) return kDone;
+    RangeMemo range;
+    if (condition_holds(e, ev, range)) return kDone;
     std::size_t at = static_cast<std::size_t>(s->current);
     for (;;) {
         const std::int64_t next = next_of(s, at, {qeff::kEvElse, qeff::kEvElseif, qeff::kEvEndif});
@@ -510,7 +521,7 @@ int anim_ev_if(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
         at = static_cast<std::size_t>(next);
         const std::uint8_t* r = s->data.data() + at;
         if (r[0] == qeff::kEvElseif) {
-            if (!long_enough(r) || !condition_holds(e, r)) continue;
+            if (!long_enough(r) || !condition_holds(e, r, range)) continue;
         }
         return continue_after(s, at, ev);
     }
@@ -710,6 +721,28 @@ qeff::AnimLight* named_node(std::vector<qeff::AnimLight>& list, std::uint8_t* ev
     return &list[static_cast<std::size_t>(index)];
 }
 
+// A sound or light node that becomes active joins the animation world's
+// sound or light list once; one that becomes inactive leaves it.
+void set_in_world_list(qcls::Node* node, bool active, bool light) {
+    qcls::Node* world = qeff::anim_table().world;
+    if (world == nullptr || world->class_type != qcls::kClassWorld || world->class_data == nullptr) return;
+    const qcls::WorldData* w = qcls::world_data(world);
+    qcls::Node* const* list = light ? w->lights : w->sounds;
+    const std::int32_t count = light ? w->light_count : w->sound_count;
+    const bool listed = list != nullptr && std::find(list, list + std::max(count, 0), node) != list + std::max(count, 0);
+    if (active && !listed) {
+        if (light)
+            qcls::world_add_light(world, node);
+        else
+            qcls::world_add_sound(world, node);
+    } else if (!active && listed) {
+        if (light)
+            qcls::world_remove_light(world, node);
+        else
+            qcls::world_remove_sound(world, node);
+    }
+}
+
 int anim_ev_sound_node(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     if (!long_enough(ev)) return kDone;
     qeff::AnimLight* sound = named_node(e->dynamic_sounds, ev);
@@ -717,9 +750,12 @@ int anim_ev_sound_node(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     if (qeff::anim_table().sounds_enabled == 0) {
         ev_put<std::int32_t>(ev, 52, 0);
         qcls::sound_set_active(sound->node, 0);
+        set_in_world_list(sound->node, false, false);
         return kDone;
     }
-    qcls::sound_set_active(sound->node, ev_get<std::int32_t>(ev, 52) != 0 ? 1u : 0u);
+    const bool sound_active = ev_get<std::int32_t>(ev, 52) != 0;
+    qcls::sound_set_active(sound->node, sound_active ? 1u : 0u);
+    set_in_world_list(sound->node, sound_active, false);
     const std::uint32_t flags = ev_get<std::uint32_t>(ev, 48);
     const float offset[3] = {ev_get<float>(ev, 60), ev_get<float>(ev, 64), ev_get<float>(ev, 68)};
     if (flags & 1u) qcls::sound_set_position(sound->node, offset[0], offset[1], offset[2]);
@@ -739,7 +775,9 @@ int anim_ev_light_state(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
     qeff::AnimLight* light = named_node(e->lights, ev);
     if (light == nullptr || light->node == nullptr) return kDone;
     qcls::Node* n = light->node;
-    gwNodeSetActive(n, ev_get<std::int32_t>(ev, 52) != 0 ? 1u : 0u);
+    const bool light_active = ev_get<std::int32_t>(ev, 52) != 0;
+    gwNodeSetActive(n, light_active ? 1u : 0u);
+    set_in_world_list(n, light_active, true);
     if (ev_get<std::int32_t>(ev, 56) == 0) {
         qcls::light_set_point(n);
     } else {
@@ -1016,7 +1054,65 @@ int anim_ev_si_script(AnimEntry* e, AnimSequence* s, std::uint8_t* ev) {
     }
 }
 
+// Shows frame `frame` of a material's texture cycle: a frame at or past the
+// cycle's length is taken modulo the length, one below 1 is the first.
+static void cycle_set_frame(qmod::Material* m, std::int32_t frame) {
+    qmod::TextureCycle* c = m->cycle;
+    if (c == nullptr || c->textures == nullptr || c->count <= 0) return;
+    const std::int32_t n = frame < 1 ? 0 : frame % c->count;
+    c->position = static_cast<float>(n);
+    m->texture = c->textures[n];
+}
+
+int anim_ev_cycle_texture(AnimEntry* e, AnimSequence*, std::uint8_t* ev) {
+    if (!long_enough(ev)) return kDone;
+    if ((ev[12] & 1u) == 0) return kDone;
+    qcls::Node* n = node_at(e, ev_get<std::int16_t>(ev, 16));
+    if (n == nullptr || n->model == nullptr || n->model->polygons == nullptr) return kDone;
+    const qmod::Model* model = n->model;
+    const std::int32_t frame = ev_get<std::int16_t>(ev, 18);
+    // The cycle of the node's model: every cycled material its polygons use, each once.
+    std::vector<qmod::Material*> done;
+    for (std::int32_t i = 0; i < model->polygon_count; ++i) {
+        qmod::Material* m = model->polygons[i].material;
+        if (m == nullptr || (m->flags & qmod::kMatCycled) == 0 || m->cycle == nullptr) continue;
+        if (std::find(done.begin(), done.end(), m) != done.end()) continue;
+        done.push_back(m);
+        qmod::material_cycle_rewind(m);
+        cycle_set_frame(m, frame);
+    }
+    return kDone;
+}
+
+std::vector<AnimMessage>& anim_messages() {
+    static std::vector<AnimMessage> messages;
+    return messages;
+}
+
+AnimMessageHooks& anim_message_hooks() {
+    static AnimMessageHooks hooks;
+    return hooks;
+}
+
+void anim_show_message(std::uint64_t, std::uint8_t* ev) {
+    constexpr float kLineSeconds = 3.0f;
+    if (ev == nullptr || !long_enough(ev)) return;
+    const std::int32_t index = ev_get<std::int32_t>(ev, 12);
+    std::vector<AnimMessage>& list = anim_messages();
+    // The index comes from the animation file: one past the list shows nothing.
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return;
+    AnimMessage& m = list[static_cast<std::size_t>(index)];
+    const AnimMessageHooks& hooks = anim_message_hooks();
+    if (m.has_number) {
+        const char* text = hooks.message != nullptr ? hooks.message(m.number) : nullptr;
+        m.text = text != nullptr ? text : "";
+        m.has_number = false;
+    }
+    if (hooks.show_line != nullptr) hooks.show_line(m.text.c_str(), kLineSeconds);
+}
+
 void install_anim_event_handlers() {
+    qeff::anim_event_callbacks().show_text = anim_show_message;
     auto& ops = qeff::anim_event_ops().ops;
     ops[qeff::kEvSound] = anim_ev_sound;
     ops[qeff::kEvSoundNode] = anim_ev_sound_node;
@@ -1024,6 +1120,7 @@ void install_anim_event_handlers() {
     ops[qeff::kEvLightState] = anim_ev_light_state;
     ops[qeff::kEvLightAnimation] = anim_ev_light_animation;
     ops[15] = anim_ev_add_child;
+    ops[17] = anim_ev_cycle_texture;
     ops[18] = anim_ev_connector;
     ops[qeff::kEvCallObjectConnector] = anim_ev_call_connector;
     ops[28] = anim_ev_fog_state;

@@ -6,6 +6,8 @@
 // current record was moved by the handler, or a Loop ended this frame).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
@@ -37,9 +39,32 @@ struct AnimViewQueries {
 };
 AnimViewQueries& anim_view_queries();
 
+// The animation module's message list that the message-line event (kind 38)
+// shows from: an entry is a text, or a message number that the game's message
+// lookup exchanges for its text the first time the entry is shown.
+struct AnimMessage {
+    std::string text;
+    std::int32_t number = 0;
+    bool has_number = false;
+};
+std::vector<AnimMessage>& anim_messages();
+// The game's side of the message line: the message of a number (null for
+// none), and the line log that shows a text for some seconds. Empty entries
+// do nothing.
+struct AnimMessageHooks {
+    const char* (*message)(std::int32_t number) = nullptr;
+    void (*show_line)(const char* text, float seconds) = nullptr;
+};
+AnimMessageHooks& anim_message_hooks();
+// The message-line event as the runner hands it on (its show-text callback):
+// the entry of the record's index, when the list holds one, is shown for 3 s.
+void anim_show_message(std::uint64_t context, std::uint8_t* event);
+
 int anim_ev_sound(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_sound_node(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_light_state(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
+// Kind 17: with its reset flag, the node's texture cycle restarts at the record's frame.
+int anim_ev_cycle_texture(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_connector(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_call_connector(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);
 int anim_ev_effect(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_t* ev);

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmath/matrix_stack.h"
 #include "korv3/animevents/anim_event_handlers.h"
 
 namespace korv3 {
@@ -21,7 +23,10 @@ using qeff::ev_put;
 
 constexpr std::uint32_t kGravity = 0x1, kGiven = 0x4, kRandom = 0x8, kSpin = 0x20, kRollByDistance = 0x40,
                         kRollByTime = 0x80, kScale = 0x100, kOpacity = 0x200, kRunTime = 0x400,
-                        kBounceSequence = 0x800, kBounceSound = 0x1000, kNoGround = 0x4000;
+                        kBounceSequence = 0x800, kBounceSound = 0x1000, kWorldGravity = 0x2000,
+                        kNoGround = 0x4000;
+// The node-to-ancestor build's mode that keeps only the rotation.
+constexpr std::int32_t kRotationOnly = 2;
 constexpr float kFallLimit = 15.0f;
 constexpr float kBounceKeep = 0.2f;
 constexpr float kScaleFloor = 0.001f;
@@ -77,12 +82,44 @@ void first_call(std::uint8_t* ev, std::uint32_t flags) {
         put3(ev, 100, acc);
     }
     if (flags & (kRollByDistance | kRollByTime)) ev_put(ev, 132, ev_get<float>(ev, 124));
-    if (flags & kGravity) {
-        // Gravity given in world space turns with the node's frame; the
-        // animation's nodes stand upright in the scenes this runs on, so it
-        // is added as it stands.
-        ev_put(ev, 104, ev_get<float>(ev, 104) + ev_get<float>(ev, 24));
+    if ((flags & kGravity) && !(flags & kWorldGravity)) ev_put(ev, 104, ev_get<float>(ev, 104) + ev_get<float>(ev, 24));
+}
+
+// Gravity given in world space: (0, gravity, 0) turned by the rotation part of
+// the node's own node-to-ancestor transform is added to the acceleration.
+// (The animation's own velocity of flag 2 has no source here: the runner's
+// animations carry none, so that flag adds nothing.)
+void add_world_gravity(qcls::Node* n, std::uint8_t* ev) {
+    qmath::Matrix43 storage;
+    qmath::matrix_push(&storage);
+    qmath::matrix_identity();
+    if (gwNodeBuildNodeToAncestorMatrix(n, kRotationOnly) == 0) {
+        const qmath::Matrix43* m = qmath::matrix_current();
+        const float g = ev_get<float>(ev, 24);
+        const V3 acc = get3(ev, 100);
+        put3(ev, 100, {acc.x + m->m[1][0] * g, acc.y + m->m[1][1] * g, acc.z + m->m[1][2] * g});
     }
+    qmath::matrix_pop();
+}
+
+bool is_camera(const qcls::Node* n) {
+    return n->class_type == qcls::kClassCamera && n->class_data != nullptr;
+}
+bool is_object(const qcls::Node* n) {
+    return n->class_type == qcls::kClassObject3d && n->class_data != nullptr;
+}
+// Object and camera nodes each move and turn through their own class's setters.
+void move_node(qcls::Node* n, float x, float y, float z) {
+    if (is_camera(n))
+        qcls::camera_translate(n, x, y, z);
+    else
+        qcls::object3d_translate(n, x, y, z);
+}
+void turn_node(qcls::Node* n, float x, float y, float z) {
+    if (is_camera(n))
+        qcls::camera_rotate(n, x, y, z);
+    else
+        qcls::object3d_rotate(n, x, y, z);
 }
 
 // The bounce entry for a ground kind: 1 the second, 4 the third, else the first.
@@ -147,10 +184,12 @@ int anim_ev_object_motion(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_
     const std::int32_t index = ev_get<std::int16_t>(ev, 16);
     if (index < 0) return 2;
     qcls::Node* n = qeff::anim_event_node(e, index);
-    float probe[3];
-    if (n == nullptr || qcls::object3d_get_translate(n, &probe[0], &probe[1], &probe[2]) != 0) return 2;
+    if (n == nullptr || !(is_object(n) || is_camera(n))) return 2;
     const std::uint32_t flags = ev_get<std::uint32_t>(ev, 12);
-    if (s->state == qeff::kSeqEntering) first_call(ev, flags);
+    if (s->state == qeff::kSeqEntering) {
+        first_call(ev, flags);
+        if ((flags & kGravity) && (flags & kWorldGravity)) add_world_gravity(n, ev);
+    }
 
     qeff::AnimTable& t = qeff::anim_table();
     float c = 0;
@@ -193,7 +232,7 @@ int anim_ev_object_motion(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_
                 }
             }
         }
-        qcls::object3d_translate(n, move.x, move.y, move.z);
+        move_node(n, move.x, move.y, move.z);
         if (hit) {
             if (length(acc) > length(vel)) {
                 result = 2;
@@ -207,20 +246,21 @@ int anim_ev_object_motion(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_
     }
     if (flags & kSpin) {
         const V3 rate = get3(ev, 160), change = get3(ev, 148);
-        qcls::object3d_rotate(n, rate.x * c, rate.y * c, rate.z * c);
+        turn_node(n, rate.x * c, rate.y * c, rate.z * c);
         put3(ev, 160, {rate.x + change.x * c, rate.y + change.y * c, rate.z + change.z * c});
     }
-    if (flags & kRollByDistance) {
+    // Rolling along the path turns objects only.
+    if ((flags & kRollByDistance) && is_object(n)) {
         const float rate = ev_get<float>(ev, 132);
         qcls::object3d_rotate(n, move.z * rate, 0.0f, -move.x * rate);
     }
     if (flags & kRollByTime) {
         const float rate = ev_get<float>(ev, 132);
         const V3 dir = get3(ev, 112);
-        qcls::object3d_rotate(n, dir.z * c * rate, 0.0f, -dir.x * c * rate);
+        turn_node(n, dir.z * c * rate, 0.0f, -dir.x * c * rate);
         ev_put(ev, 132, rate + ev_get<float>(ev, 128) * c);
     }
-    if (flags & kScale) {
+    if ((flags & kScale) && is_object(n)) {
         const V3 rate = get3(ev, 196), change = get3(ev, 184);
         float sc[3];
         qcls::object3d_get_scale(n, &sc[0], &sc[1], &sc[2]);
@@ -229,7 +269,7 @@ int anim_ev_object_motion(qeff::AnimEntry* e, qeff::AnimSequence* s, std::uint8_
                                  std::max(sc[2] + rate.z * c, kScaleFloor));
         put3(ev, 196, {rate.x + change.x * c, rate.y + change.y * c, rate.z + change.z * c});
     }
-    if (flags & kOpacity) {
+    if ((flags & kOpacity) && is_object(n)) {
         qcls::Object3dData* d = qcls::object3d_data(n);
         d->flags |= 0x8;
         d->alpha += ev_get<float>(ev, 28) * c;

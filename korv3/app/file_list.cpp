@@ -7,6 +7,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/window.h"
+#include "korv3/app/arrow_repeat.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -297,28 +298,13 @@ void FileList::tick(float dt) {
     if (pointer_in != 0) {
         hover(m.x, m.y);
         hover_arrows(m.x, m.y);
-        if (no_repeat != 0 || m.left != static_cast<std::int32_t>(qin::kHeld)) {
-            repeating = 0;
-            repeat_left = repeat_delay;
-        } else {
-            repeat_left -= dt;
-            if (repeating == 0) {
-                // The first time the delay runs out only starts the repeat.
-                if (repeat_left <= 0.0f) repeating = 1;
-            } else if (repeat_left < 0.0f) {
-                repeat_left = repeat_interval;
-                if (hovered == 1) {
-                    up_arrow->click();
-                } else if (hovered == 2) {
-                    down_arrow->click();
-                } else {
-                    repeating = 0;
-                }
-            }
-        }
+        const std::int32_t arrow =
+            arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
+                              no_repeat == 0 && m.left == static_cast<std::int32_t>(qin::kHeld), dt, hovered);
+        if (arrow == 1) up_arrow->click();
+        if (arrow == 2) down_arrow->click();
     } else {
-        repeating = 0;
-        repeat_left = repeat_delay;
+        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered);
     }
     if (bar_image) bar_image->tick(dt);
     if (rollover_image) {

@@ -12,6 +12,7 @@
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 
 namespace korv3 {
 
@@ -28,6 +29,26 @@ StartEntry& start_entry() {
 MoviePlayer& movie_player() {
     static MoviePlayer player;
     return player;
+}
+
+void install_engine_movie_player(GameEngine& engine) {
+    MoviePlayer& p = movie_player();
+    p.start = [&engine](const char* section) -> std::uint32_t {
+        const std::int32_t handle = engine.movie_create();
+        if (engine.movie_load(handle, "fmv.qrd", section) == -1) {
+            engine.movie_destroy(handle);
+            return 0;
+        }
+        (void)engine.movie_start(handle);
+        return static_cast<std::uint32_t>(handle);
+    };
+    p.step = [&engine](std::uint32_t handle) { return engine.movie_step(static_cast<std::int32_t>(handle)) == 1; };
+    p.stop = [&engine](std::uint32_t handle) {
+        engine.movie_stop(static_cast<std::int32_t>(handle), false);
+        engine.movie_destroy(static_cast<std::int32_t>(handle));
+    };
+    p.pause_music = [&engine] { engine.music_pause(); };
+    p.resume_music = [&engine](std::int32_t) { engine.music_resume(); };
 }
 
 namespace {
@@ -497,6 +518,12 @@ bool MainState::enter() {
     } else if (a != nullptr && a->credits != 0) {
         a->credits = 0;
         click_main_menu(*this, kCredits);
+    }
+    // Asked once (--open-mods, an entry that could not be used, a mission
+    // started from MODS): the shell opens on MODS, unless a mission is to be edited.
+    if (open_mods_at_start()) {
+        open_mods_at_start() = false;
+        if (entry.mode != 4 && mods_state_handle != 0) push_state_handle(mods_state_handle, 0);
     }
     return true;
 }

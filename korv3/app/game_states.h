@@ -81,6 +81,9 @@ struct MoviePlayer {
     std::function<void(std::int32_t)> resume_music;
 };
 MoviePlayer& movie_player();
+// Fills the player with the engine's movie operations: the scripts of
+// "fmv.qrd" played through the game's movie host.
+void install_engine_movie_player(GameEngine& engine);
 
 class AttractState : public State {
 public:

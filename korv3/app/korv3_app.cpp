@@ -75,6 +75,10 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     set_first_state(&states.intro);
     after_intro_ = &states.main;
     register_menu_routines(engine_);
+    engine_.fixed_state_by_id = [this](std::int32_t id) { return state_by_id(id); };
+    engine_.app_movies = [this] { return movies_; };
+    // The lab lists name configuration items by their handles.
+    engine_.lab_items = [this](std::uint32_t id) { return engine_.object_for_handle<ConfigItem>(id); };
 }
 
 Korv3App::~Korv3App() {
@@ -85,6 +89,9 @@ Korv3App::~Korv3App() {
     engine_.screen_factories.clear();
     engine_.state_factories.clear();
     engine_.fixed_shell_state = nullptr;
+    engine_.fixed_state_by_id = nullptr;
+    engine_.app_movies = nullptr;
+    engine_.lab_items = nullptr;
     engine_.quit_box_factory = nullptr;
 }
 

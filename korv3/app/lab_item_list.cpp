@@ -10,6 +10,7 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/window.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/app/arrow_repeat.h"
 #include "korv3/app/file_list.h"
 #include "korv3/engine/game_engine.h"
 
@@ -312,28 +313,13 @@ void LabItemList::tick(float dt) {
     if (pointer_in != 0) {
         drag(m.x, m.y);
         hover_arrows(m.x, m.y);
-        if (m.left != static_cast<std::int32_t>(qin::kHeld)) {
-            repeating = 0;
-            repeat_left = repeat_delay;
-        } else {
-            repeat_left -= dt;
-            if (repeating == 0) {
-                // The first time the delay runs out only starts the repeat.
-                if (repeat_left < 0.0f) repeating = 1;
-            } else if (repeat_left < 0.0f) {
-                repeat_left = repeat_interval;
-                if (hovered == 1) {
-                    up_arrow->click();
-                } else if (hovered == 2) {
-                    down_arrow->click();
-                } else {
-                    repeating = 0;
-                }
-            }
-        }
+        const std::int32_t arrow =
+            arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
+                              m.left == static_cast<std::int32_t>(qin::kHeld), dt, hovered);
+        if (arrow == 1) up_arrow->click();
+        if (arrow == 2) down_arrow->click();
     } else {
-        repeating = 0;
-        repeat_left = repeat_delay;
+        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered);
     }
     if (bar_image) bar_image->tick(dt);
     if (rollover_image) {
@@ -426,7 +412,27 @@ void LabItemList::clear() {
 
 void LabItemList::refill() {
     if (!visible()) return;
+    // A list of a configuration's items is filled afresh; a list that was
+    // given its items (and that no subclass refills) keeps them, so that its
+    // arrows can scroll it.
+    if (config_id != 0) items.clear();
     layout_rows();
+    if (config_id != 0 && engine != nullptr) {
+        for (const std::uint32_t id : engine->config_items(config_id)) {
+            if (!item_filter || item_filter(*engine, id)) add_config_item(id, -1);
+        }
+    }
+    layout_rows();
+}
+
+void LabItemList::play_sound(std::int32_t which, float volume) {
+    qtwod::Host* host = qtwod::current_host();
+    if (host == nullptr) return;
+    if (which == 0) {
+        rollover_sound_playing = host->play_sound(rollover_sound_id, volume);
+    } else {
+        select_sound_playing = host->play_sound(select_sound_id, volume);
+    }
 }
 
 void LabItemList::select(std::int32_t n) {

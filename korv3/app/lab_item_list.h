@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,8 +115,11 @@ public:
     virtual void scroll(std::int32_t delta);
     virtual void select(std::int32_t n);
     virtual void layout_rows();
-    // Lays the list out again from its items; subclasses fill it from their sources.
+    // Lays the list out again: with a configuration id set, its items (those
+    // the item filter accepts) under their names and counts first.
     virtual void refill();
+    // Plays the rollover (0) or the select (1) sound and keeps its playing id.
+    void play_sound(std::int32_t which, float volume);
     // The value of item n, 0 outside the items.
     std::int32_t row_count(std::int32_t n) const;
     void clear();
@@ -146,6 +150,7 @@ public:
     std::uint32_t rollover_sound_id = 0;
     std::uint32_t select_sound_id = 0;
     std::uint32_t rollover_sound_playing = 0;
+    std::uint32_t select_sound_playing = 0;
     std::uint8_t pointer_in = 0;
     // The arrow under the pointer: 0 none, 1 up, 2 down.
     std::int32_t hovered = 0;
@@ -155,6 +160,10 @@ public:
     std::uint8_t repeating = 0;
     std::int32_t wheel = 0;
     std::uint8_t wheel_seen = 0;
+    // The configuration whose items `refill` lists (0 none), and which of them
+    // it lists (all without a filter).
+    std::uint32_t config_id = 0;
+    std::function<bool(GameEngine&, std::uint32_t)> item_filter;
 
 private:
     // The pointer as the holding window read it, else the input's mouse record.

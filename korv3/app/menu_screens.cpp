@@ -11,16 +11,18 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/quit_box.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 
 namespace korv3 {
 
 MainMenu* main_menu = nullptr;
-std::uint32_t mods_state_handle = 0;
+std::uint32_t& mods_state_handle = mods_screen_id();
 std::uint32_t upgrades_state_handle = 0;
 
 namespace {
@@ -634,6 +636,7 @@ std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_
 }
 
 void register_menu_routines(GameEngine& engine) {
+    register_briefing_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,
                                                    qgame::UnportedArgs) -> qtwod::Dialog* {

@@ -273,8 +273,8 @@ public:
 
 // The current main menu, or null.
 extern MainMenu* main_menu;
-// The MODS state's handle (0: none).
-extern std::uint32_t mods_state_handle;
+// The MODS state's handle (0: none): the MODS flow's setting mods_screen_id.
+extern std::uint32_t& mods_state_handle;
 // The upgrades state's handle (0: none).
 extern std::uint32_t upgrades_state_handle;
 

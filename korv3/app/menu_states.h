@@ -71,13 +71,27 @@ public:
 class PilotState : public MenuState {
 public:
     explicit PilotState(std::uint32_t own_address) : MenuState("Pilot State", own_address) {}
+    // The mode its screen is shown in, kept until the pilot screen comes.
+    bool set_screen_mode(std::int32_t mode) override {
+        screen_mode = mode;
+        return true;
+    }
+    std::int32_t screen_mode = 0;
 };
 
 class GameMenuState : public MenuState {
 public:
     GameMenuState(const char* state_name, std::int32_t game_kind, std::uint32_t own_address)
         : MenuState(state_name, own_address), kind(game_kind) {}
+    // The multiplayer state's pages; null for the other kinds.
+    MultiplayerPages* multiplayer_pages() override { return kind == kMultiplayerKind ? &pages : nullptr; }
+    void forget_screens() override {
+        MenuState::forget_screens();
+        pages = MultiplayerPages{pages.page, pages.enter, {0, 0, 0}};
+    }
+    static constexpr std::int32_t kMultiplayerKind = 3;
     const std::int32_t kind;
+    MultiplayerPages pages;
 };
 
 // The options state's name and screen routine of each kind; null and 0 past 3.

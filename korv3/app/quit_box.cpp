@@ -84,10 +84,8 @@ std::int32_t QuitBox::handle_keys() {
 
 std::int32_t QuitBox::accept() {
     if (engine != nullptr) {
-        // Leaving the session belongs to the network game, which reports it
-        // until it is carried out here.
-        engine->unported("korv3::GameEngine::leave_net_game", qgame::UnportedArgs{});
-        engine->unported("korv3::GameEngine::set_multiplayer", qgame::UnportedArgs{});
+        engine->leave_net_game();
+        (void)engine->set_multiplayer(false);
     }
     if (GameStates::exists() && qgame::App::instance() != nullptr) {
         start_fade(&GameStates::instance().multi_exit, 0, 1, 2, 2.0f, 0, 0, 0);

@@ -114,6 +114,17 @@ void BriefingController::end_of_load() {
     }
 }
 
+void BriefingController::rerun_reallocation() {
+    Store* game = services_.game_store();
+    Store* salvage = services_.campaign_salvage_store();
+    if (game == nullptr || salvage == nullptr) return;
+    work_store.empty();
+    work_store.add_all(*game);
+    work_store.add_all(*salvage);
+    overflow_store.empty();
+    reallocate(work_store, *game, *salvage, services_.campaign_field_bases(), overflow_store);
+}
+
 void BriefingController::update(float dt, bool loaded, std::uint32_t key_l, std::uint32_t key_m,
                                 std::uint32_t key_stop) {
     if (playing && !script.finished()) script.update(dt);

@@ -55,6 +55,8 @@ public:
     void on_command(std::int32_t command);
     // Starts the script from its first step (the engine's start of the briefing).
     void start_script();
+    // Divides the game's and the salvage's items again by the field bases.
+    void rerun_reallocation();
 
     BriefingScript script;
     BriefingButtons buttons;

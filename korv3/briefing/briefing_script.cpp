@@ -22,6 +22,14 @@ constexpr float kTriangleSide = 1.154701f;
 std::int32_t g_marker = -1;
 std::uint32_t g_voice = 0;
 
+constexpr const char* kDefaultFont = "brief_grey";
+
+// A text's colour: red in the low byte, then green and blue.
+std::uint32_t text_colour_of(const std::int32_t rgb[3]) {
+    const auto c = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+    return c(rgb[0]) | (c(rgb[1]) << 8) | (c(rgb[2]) << 16);
+}
+
 std::int32_t colour_of(const std::int32_t rgb[3]) {
     const auto c = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
     return static_cast<std::int32_t>(((c(rgb[0]) >> 3) << 11) | ((c(rgb[1]) >> 2) << 5) | (c(rgb[2]) >> 3));
@@ -219,7 +227,12 @@ BriefingScript::BriefingScript(BriefingServices& services, const qrdr::Node* sec
             if (made == nullptr) continue;
             made->set_backdrop(background_, nullptr);
             steps.push_back(std::make_unique<BriefingShow>(made));
-            if (layer_ != nullptr) layer_->add(made);
+            if (layer_ != nullptr) {
+                layer_->add(made);
+                // A waypoint's label draws on the same layer, over its circle.
+                if (auto* circle = dynamic_cast<MapCircle*>(made); circle != nullptr && circle->label)
+                    layer_->add(circle->label.get());
+            }
         }
     }
     steps.push_back(std::make_unique<BriefingMarker>(services_, -1));
@@ -238,8 +251,13 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
     const char* sound = qrdr::get_text(list, "sound");
     std::unique_ptr<qtwod::Object2D> made;
     const std::string word = keyword;
+    const char* font = qrdr::get_text(list, "font");
+    if (font == nullptr) font = kDefaultFont;
+    const std::uint32_t text_colour = text_colour_of(rgb);
     auto text_at = [&](const std::string& text) {
         auto t = std::make_unique<MapText>(nullptr, at[0], at[1]);
+        t->set_font(font, at[0], at[1]);
+        t->set_colours(text_colour, text_colour);
         t->printf("%s", text.c_str());
         return t;
     };
@@ -265,6 +283,8 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
         made->show(-1.0f);
     } else if (word == "bitmap" && has_at) {
         auto image = std::make_unique<qtwod::Image>();
+        // The picture comes from the maps folder the screen named to the host.
+        image->load_picture(qrdr::get_text(list, "image"));
         image->move_to(at[0], at[1]);
         image->hide();
         made = std::move(image);
@@ -282,6 +302,8 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
             if (map != 0 && services_.project_nav(map, w->nav, &x, &y)) w->move_to(x, y);
             const char* shown = services_.translate(label);
             w->label = std::make_unique<MapText>(nullptr, w->x_ + w->radius, w->y_ + w->radius);
+            w->label->set_font(font, w->x_ + w->radius, w->y_ + w->radius);
+            w->label->set_colours(text_colour, text_colour);
             w->label->printf("%s", shown ? shown : label);
             w->label->show(-1.0f);
             w->hide();

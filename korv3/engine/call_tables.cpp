@@ -53,6 +53,14 @@
 #include "korv3/engine/calls/mech_part_callbacks.def"
 #undef KV3_CALL_TABLE
 
+#define KV3_CALL_TABLE korv3::WreckCallbacks
+#include "korv3/engine/calls/wreck_callbacks.def"
+#undef KV3_CALL_TABLE
+
+#define KV3_CALL_TABLE korv3::PartDebrisCalls
+#include "korv3/engine/calls/part_debris_calls.def"
+#undef KV3_CALL_TABLE
+
 #define KV3_CALL_TABLE korv3::PartTreeCallbacks
 #include "korv3/engine/calls/part_tree_callbacks.def"
 #undef KV3_CALL_TABLE
@@ -157,6 +165,8 @@ constinit korv3::NetCallbacks net_callbacks_table{};
 constinit korv3::WeaponCalls weapon_callbacks_table{};
 constinit korv3::PartNodeCalls part_node_calls_table{};
 constinit korv3::MechPartCallbacks mech_part_callbacks_table{};
+constinit korv3::WreckCallbacks wreck_callbacks_table{};
+constinit korv3::PartDebrisCalls part_debris_calls_table{};
 constinit korv3::PartTreeCallbacks part_tree_callbacks_table{};
 constinit korv3::MechLifeCallbacks mech_life_callbacks_table{};
 constinit korv3::MechModelCallbacks mech_model_callbacks_table{};
@@ -213,6 +223,14 @@ AimCallbacks& aim_callbacks() {
 }
 MechPartCallbacks& mech_part_callbacks() {
     return mech_part_callbacks_table;
+}
+
+WreckCallbacks& wreck_callbacks() {
+    return wreck_callbacks_table;
+}
+
+PartDebrisCalls& part_debris_calls() {
+    return part_debris_calls_table;
 }
 PartTreeCallbacks& part_tree_callbacks() {
     return part_tree_callbacks_table;
@@ -300,6 +318,16 @@ Hooks& hooks() {
 
 }  // namespace qdec
 namespace korv3 {
+
+WaynetAccess& waynet_access() {
+    static WaynetAccess access;
+    return access;
+}
+
+VehicleUnitCalls& vehicle_unit_calls() {
+    static VehicleUnitCalls calls;
+    return calls;
+}
 
 EngineLink& game_link() {
     return link_copy;

@@ -59,6 +59,35 @@ struct EngineLink {
 };
 static_assert(sizeof(EngineLink) == 12 * sizeof(void*));
 
+// The engine's current waynet and the multiplayer-game flag, as the engine
+// wiring hands them to the waynet and field-base hooks: the current waynet
+// (the object of the mission state's waynet handle; null when none), its
+// setter (stores the waynet's handle, 0 for null) and whether the current
+// multiplayer game has its flag set. All empty while no engine is wired; an
+// empty entry answers null or false and does nothing.
+class Waynet;
+struct WaynetAccess {
+    Waynet* (*current)() = nullptr;
+    void (*set_current)(Waynet* waynet) = nullptr;
+    bool (*multiplayer_flag)() = nullptr;
+};
+WaynetAccess& waynet_access();
+
+// What the engine's mission hooks ask of the vehicle unit, which lies above
+// the engine: the vehicle unit's wiring fills it and clears it. An empty
+// entry leaves the hook's report.
+struct VehicleUnitCalls {
+    // The field base's station markers along the waynet; their count.
+    std::int32_t (*place_stations)(Waynet* waynet) = nullptr;
+    // The station call on the waynet for the entity; false when the waynet
+    // is none of the unit's.
+    bool (*station_call)(Waynet* waynet, void* entity) = nullptr;
+    // Builds the waynet of the name and keeps it among the known waynets;
+    // null when the build fails.
+    Waynet* (*load_waynet)(const char* name) = nullptr;
+};
+VehicleUnitCalls& vehicle_unit_calls();
+
 // The copy of the link that the game's call-table entries read: the game's
 // wiring copies the link here whole, and its unwiring clears it. An entry that
 // needs a link entry that is null answers 0 or null and does nothing else.
@@ -109,14 +138,19 @@ struct FirepointList;
 struct AirstrikeLock;
 // What the body parts' and the vehicle record's tables speak of (korv3/mech).
 struct VehicleRecord;
+struct EntityRecord;
 class MechPart;
 struct SkinInstance;
 struct SurfaceHits;
 struct SegmentHits;
+struct BodyContact;
 struct JoystickState;
 struct JoystickCalibration;
 struct MouseState;
 class MechControls;
+class MechDefinition;
+// A waypoint list's pointer and count, as the squad menu reads them (korv3/engine/squad_menu_entries.h).
+struct WaypointList;
 
 // A scene node's block word: no block, the mark of a shot's own node, or a
 // hit-callback block. A tagged value, so the mark is never read as a block.
@@ -184,6 +218,21 @@ struct MechPartCallbacks {
 };
 static_assert(sizeof(MechPartCallbacks) == 52 * sizeof(void*));
 MechPartCallbacks& mech_part_callbacks();
+
+// The wreck list's calls: the game kind, the network step and respawn, the
+// wreck's fade on its nodes, the tally and the deletion.
+struct WreckCallbacks {
+#include "korv3/engine/calls/wreck_callbacks.def"
+};
+static_assert(sizeof(WreckCallbacks) == 15 * sizeof(void*));
+WreckCallbacks& wreck_callbacks();
+
+// A blown-off limb's node calls.
+struct PartDebrisCalls {
+#include "korv3/engine/calls/part_debris_calls.def"
+};
+static_assert(sizeof(PartDebrisCalls) == 19 * sizeof(void*));
+PartDebrisCalls& part_debris_calls();
 
 struct PartTreeCallbacks {
 #include "korv3/engine/calls/part_tree_callbacks.def"
@@ -254,7 +303,7 @@ VehicleFrameCallbacks& vehicle_frame_callbacks();
 struct PocketCallbacks {
 #include "korv3/engine/calls/pocket_callbacks.def"
 };
-static_assert(sizeof(PocketCallbacks) == 16 * sizeof(void*));
+static_assert(sizeof(PocketCallbacks) == 18 * sizeof(void*));
 PocketCallbacks& pocket_callbacks();
 
 struct ControlsCallbacks {

@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <memory>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qin/command_map.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/squad_menu_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/missionmap/mission_map.h"
 
 namespace korv3 {
 namespace {
@@ -49,7 +58,52 @@ bool is_ordered_marker(std::uint32_t handle) {
     return object_of(handle) == g_marker.get();
 }
 
+// The input command whose state says the order key is down.
+constexpr std::int32_t kOrderCommand = 61;
+
+// A live mech that the handle names as a vehicle record; null otherwise.
+VehicleRecord* live_mech(std::uint32_t handle) {
+    GameEngine* engine = wired_engine();
+    VehicleRecord* vehicle = engine != nullptr ? engine->object_for_handle<VehicleRecord>(handle) : nullptr;
+    return vehicle != nullptr && vehicle->alive != 0 && is_mech(vehicle) ? vehicle : nullptr;
+}
+
+// The node that stands for the handle: a live mech's body, or the node of the
+// marker while it is the menu's order target.
+qcls::Node* standing_node(std::uint32_t handle) {
+    if (VehicleRecord* mech = live_mech(handle); mech != nullptr) return mech->root;
+    return is_ordered_marker(handle) ? g_marker->node : nullptr;
+}
+
 }  // namespace
+
+void* entity_brain(void* record) {
+    return record != nullptr ? static_cast<EntityRecord*>(record)->brain : nullptr;
+}
+
+std::uint32_t order_key_down() {
+    const auto command_state = controls_callbacks().command_state;
+    return command_state != nullptr ? command_state(kOrderCommand) : qin::command_state(kOrderCommand);
+}
+
+std::uint32_t node_handle(std::uint32_t handle) {
+    qcls::Node* node = standing_node(handle);
+    GameEngine* engine = wired_engine();
+    return node != nullptr && engine != nullptr ? engine->handle_for(node) : 0;
+}
+
+void* node_matrix(std::uint32_t handle) {
+    qcls::Node* node = standing_node(handle);
+    return node != nullptr && node->class_type == qcls::kClassObject3d ? node->class_data : nullptr;
+}
+
+const char* display_name(std::uint32_t handle) {
+    if (VehicleRecord* mech = live_mech(handle); mech != nullptr) {
+        // The AI mechs' names join with the brains, which keep them.
+        return mech == mech_player_refs().mech ? wired_engine()->current_pilot_name() : nullptr;
+    }
+    return is_ordered_marker(handle) ? g_marker->name.c_str() : nullptr;
+}
 
 CommandTargetEnv& command_target_env() {
     return g_env;
@@ -104,20 +158,70 @@ std::int32_t is_selectable(std::uint32_t handle) {
     return node != nullptr && (node->owner_bits & kSelectable) != 0 ? 1 : 0;
 }
 
+std::uint32_t map_handle() {
+    GameEngine* engine = wired_engine();
+    MissionMap* map = mission_map();
+    return engine != nullptr && map != nullptr ? engine->handle_for(map) : 0;
+}
+
+void image_size(std::uint32_t handle, std::int32_t* width, std::int32_t* height) {
+    GameEngine* engine = wired_engine();
+    const MissionMap* map = engine != nullptr ? engine->object_for_handle<MissionMap>(handle) : nullptr;
+    const qimg::Image* picture = map != nullptr ? map->picture : nullptr;
+    if (width != nullptr) *width = picture != nullptr ? picture->width : 0;
+    if (height != nullptr) *height = picture != nullptr ? picture->height : 0;
+}
+
+std::int32_t map_pick(std::int32_t x, std::int32_t y, float* point, std::uint32_t* handle) {
+    if (handle != nullptr) *handle = 0;
+    GameEngine* engine = wired_engine();
+    const MissionMap* map = mission_map();
+    qcls::Node* world = loaded_world();
+    if (engine == nullptr || map == nullptr || point == nullptr) return 0;
+    qcls::Node* picked = nullptr;
+    GroundQuery ground;
+    if (world != nullptr) {
+        ground = [world, &picked](float gx, float gy, float gz, GroundHits& out) {
+            qcls::DiResults results;
+            const int failed = qcls::di_point(world, gx, gy, gz, &results);
+            out.count = results.count;
+            if (failed == 0 && results.count > 0) {
+                out.first.x = gx;
+                out.first.y = results.hits[0].point[1];
+                out.first.z = gz;
+                picked = results.hits[0].node;
+            }
+            return failed;
+        };
+    }
+    if (!map->pick_ground(x, y, point, nullptr, ground)) return 0;
+    if (handle != nullptr && picked != nullptr) *handle = engine->handle_for(picked);
+    return 1;
+}
+
 void install_command_target(const EngineLink* link) {
     PocketOrderCallbacks& order = pocket_order_callbacks();
     if (link != nullptr) {
         g_link = *link;
+        order.entity_brain = &entity_brain;
         order.make_marker = &make_marker;
         order.set_marker_active = &set_marker_active;
+        frame_calls().order_key_down = &order_key_down;
+        frame_calls().node_handle = &node_handle;
+        frame_calls().node_matrix = &node_matrix;
+        frame_calls().display_name = &display_name;
         frame_calls().move_marker = &move_marker;
+        frame_calls().map_handle = &map_handle;
+        frame_calls().image_size = &image_size;
+        frame_calls().map_pick = &map_pick;
         pocket_hud_callbacks().is_selectable = &is_selectable;
-        // The menu's entity queries (slots 3 and 4), the other frame calls and the HUD flag join
-        // with the brain, HUD and mission map modules they read; the entity module fills the
-        // team mask and the target reference (it reads the AI brain hooks).
+        // The HUD frame calls (0, 1, 4, 6 to 8) and the target selection (14).
+        fill_squad_menu_entries();
+        // The owner's handle (slot 4) joins with the node owner rule; the entity module
+        // fills the team mask and the target reference (it reads the AI brain hooks).
     } else {
         g_link = EngineLink{};
-        order.slot_3 = nullptr;
+        order.entity_brain = nullptr;
         order.slot_4 = nullptr;
         order.own_team_mask = nullptr;
         order.make_marker = nullptr;

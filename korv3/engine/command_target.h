@@ -60,6 +60,28 @@ void set_marker_active(std::uint32_t handle, std::int32_t flag);
 // Frame call 15: moves the marker node to the point when the handle is the
 // current marker's and the menu's order target; nothing for a null point.
 void move_marker(std::uint32_t handle, const float* point);
+// Pocket order slot 3: the AI brain of an entity record; null for null.
+void* entity_brain(void* record);
+// Frame call 9: the order key's command (61) through the controls table's
+// override when it is set, else the input module's state.
+std::uint32_t order_key_down();
+// Frame calls 11 to 13 for a live mech (its body node) or the marker while it
+// is the menu's order target (its node): the node's handle, its object3d
+// matrix, and the display name (the pilot's for the player's mech, the
+// marker's text); 0 or null for anything else.
+std::uint32_t node_handle(std::uint32_t handle);
+void* node_matrix(std::uint32_t handle);
+const char* display_name(std::uint32_t handle);
+// Frame call 2: the handle of the mission map (korv3::mission_map); 0 without one.
+std::uint32_t map_handle();
+// Frame call 3: the width and height of the picture of the map the handle
+// names; both 0 without a map or a picture. Either out may be null.
+void image_size(std::uint32_t handle, std::int32_t* width, std::int32_t* height);
+// Frame call 5: the ground under the map position through the loaded world's
+// point query: 1 with the point and the handle of the node hit (0 for none)
+// written; 0 with the handle 0 when there is no map, no world or no ground.
+// The out handle may be null.
+std::int32_t map_pick(std::int32_t x, std::int32_t y, float* point, std::uint32_t* handle);
 // HUD call 5: 1 when the handle names a scene node of the wired engine whose
 // owner byte has bit 5 set; 0 otherwise.
 std::int32_t is_selectable(std::uint32_t handle);

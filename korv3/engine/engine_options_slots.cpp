@@ -2,6 +2,7 @@
 // settings; the setters that reach the player's mech or the modules do so
 // through the options module, which passes them to the options hooks.
 
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/options/detail_options.h"
@@ -15,6 +16,24 @@ const char* GameEngine::current_pilot_name() {
     const PilotFile* pilot = current_pilot();
     return pilot != nullptr ? pilot->name().c_str() : nullptr;
 }
+namespace {
+
+MultiplayerGame* pilot_multiplayer_game(const PilotFile* pilot) {
+    return pilot != nullptr ? dynamic_cast<MultiplayerGame*>(pilot->current) : nullptr;
+}
+
+}  // namespace
+
+bool GameEngine::has_hud_score_board() const {
+    return pilot_multiplayer_game(current_pilot()) != nullptr;
+}
+
+std::vector<std::string> GameEngine::hud_score_lines() const {
+    // The pilot's game is the lookups' current multiplayer game.
+    if (!has_hud_score_board()) return {};
+    return net_game_names();
+}
+
 float GameEngine::frame_step() {
     return game_clock.step;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
@@ -17,9 +18,13 @@
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
 
 namespace korv3 {
 
@@ -179,6 +184,17 @@ void GameEngine::free_message_panel(std::int32_t, std::int32_t value_a, std::int
     message_panel_.reset();
 }
 
+// ---- The vehicle's controller (slot 371).
+
+// The controls of the vehicle that the handle names are asked their first
+// operation, the one without arguments (where the reticle lies); its answer is
+// not used. Nothing for a handle that names no vehicle or a vehicle without
+// controls.
+void GameEngine::vehicle_controller_call(std::uint32_t vehicle, std::int32_t, std::int32_t) {
+    VehicleRecord* record = object_for_handle<VehicleRecord>(vehicle);
+    if (record != nullptr && record->controls != nullptr) (void)record->controls->reticle();
+}
+
 // ---- The player's HUD (slots 277 and 278).
 
 std::uint32_t GameEngine::read_player_hud_layout(std::uint32_t vehicle, std::int32_t) {
@@ -199,6 +215,60 @@ std::uint32_t GameEngine::player_hud_point(std::uint32_t vehicle, std::uint32_t 
     for (std::uint32_t i = 0; i < 3; ++i)
         old_write32(address + 4 * i, old_read32(hud + kHudPointOffset + 4 * i));
     return address;
+}
+
+// ---- The HUD slots.
+
+void GameEngine::read_all_hud_layouts() {
+    const std::vector<std::uint32_t>* sensors = command_target_env().sensor_entities;
+    if (sensors == nullptr) return;
+    // A copy: reading a layout may reach code that changes the list.
+    const std::vector<std::uint32_t> handles = *sensors;
+    for (const std::uint32_t handle : handles) {
+        if (is_mech(object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(handle))))
+            (void)read_player_hud_layout(handle, 0);
+    }
+}
+
+void GameEngine::read_hud_layout(std::uint32_t hud, std::uint32_t vehicle) {
+    if (!hud_entries.read_layout) {
+        Engine::read_hud_layout(hud, vehicle);
+        return;
+    }
+    // A vehicle handle of nothing reads the layout with no vehicle.
+    Hud* object = object_for_handle<Hud>(static_cast<ObjectHandle>(hud));
+    if (object != nullptr)
+        hud_entries.read_layout(object, object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(vehicle)));
+}
+
+std::uint32_t GameEngine::hud_of(std::uint32_t vehicle) {
+    if (!hud_entries.hud_of) return Engine::hud_of(vehicle);
+    Hud* hud = hud_entries.hud_of(object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(vehicle)));
+    return hud != nullptr ? static_cast<std::uint32_t>(handle_for(hud)) : 0u;
+}
+
+void GameEngine::hud_frame(std::int32_t a, std::int32_t b, std::int32_t c) {
+    if (!hud_entries.frame) {
+        Engine::hud_frame(a, b, c);
+        return;
+    }
+    hud_entries.frame(frame_step());
+}
+
+void GameEngine::hud_vehicle_step(std::int32_t value) {
+    if (!hud_entries.vehicle_step) {
+        Engine::hud_vehicle_step(value);
+        return;
+    }
+    hud_entries.vehicle_step(value);
+}
+
+void GameEngine::hud_camera_frame() {
+    if (!hud_entries.camera_frame) {
+        Engine::hud_camera_frame();
+        return;
+    }
+    hud_entries.camera_frame();
 }
 
 // ---- The effects and their animations (slots 140, 141, 146, 185, 437, 622).

@@ -4,8 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
+#include "korv3/missionmap/mission_map.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -24,6 +27,8 @@ Registry& registry() {
 
 EntitySources g_sources;
 std::unique_ptr<CampaignGame> g_campaign_game;
+// The mission's own map when the mission state names none, made on first use.
+std::unique_ptr<MissionMap> g_own_map;
 std::int32_t g_mode = 0;
 
 ObjectHandle ask(const std::function<ObjectHandle(const char*)>& source, const char* name) {
@@ -87,6 +92,13 @@ ObjectHandle find_entity(const char* name) {
     return find_entity_in(g_sources, name);
 }
 
+const char* entity_name_of(ObjectHandle handle) {
+    GameEngine* engine = wired_engine();
+    const VehicleRecord* record =
+        engine != nullptr ? engine->object_for_handle<VehicleRecord>(handle) : nullptr;
+    return record != nullptr ? record->name_text : "";
+}
+
 std::int32_t engine_mode() {
     return wired_engine() != nullptr ? g_mode : 0;
 }
@@ -112,6 +124,69 @@ void drop_campaign_game() {
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value) {
     if (mode != kModeInstantAction || world_value < 0 || world_value > 3) return 0;
     return world_value + 1;
+}
+
+std::int32_t campaign_world() {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return 0;
+    const LoadRequest& load = engine->armed_request();
+    const CampaignGame* game = campaign_game_for(engine_mode(), load.world, load.mission_number);
+    return game != nullptr ? game->world() : load.world;
+}
+
+std::int32_t campaign_mission() {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return 0;
+    const LoadRequest& load = engine->armed_request();
+    const CampaignGame* game = campaign_game_for(engine_mode(), load.world, load.mission_number);
+    return game != nullptr ? game->mission_number() : load.mission_number;
+}
+
+MultiplayerGame* current_net_game() {
+    const PilotFile* pilot = current_pilot();
+    if (MultiplayerGame* own = pilot != nullptr ? pilot->multiplayer_game() : nullptr; own != nullptr)
+        return own;
+    GameEngine* engine = wired_engine();
+    return engine != nullptr && engine_mode() == kModeMultiplayer ? engine->armed_request().multiplayer
+                                                                  : nullptr;
+}
+
+std::vector<std::string> net_game_names() {
+    MultiplayerGame* game = current_net_game();
+    if (game == nullptr) return {};
+    game->board.recount();
+    game->board.build_lines(20, 12);
+    std::vector<std::string> names;
+    for (const auto& line : game->board.lines) names.push_back(line != nullptr ? line->text : std::string());
+    return names;
+}
+
+std::int32_t* ia_settings() {
+    const PilotFile* pilot = current_pilot();
+    if (engine_mode() != kModeInstantAction || pilot == nullptr) return nullptr;
+    ActionGame* game = pilot->action_game();
+    return game != nullptr ? game->settings.data() : nullptr;
+}
+
+MissionMap* mission_map() {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return nullptr;
+    MissionState& s = mission_state();
+    std::int32_t handle = s.current_map != 0 ? s.current_map : s.default_map;
+    if (handle == 0) {
+        if (g_own_map == nullptr) g_own_map = std::make_unique<MissionMap>();
+        handle = static_cast<std::int32_t>(engine->handle_for(g_own_map.get()));
+        s.default_map = handle;
+        s.current_map = handle;
+    }
+    return engine->object_for_handle<MissionMap>(static_cast<ObjectHandle>(handle));
+}
+
+ObjectHandle mission_map_by_pattern(const char* pattern) {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return kNoHandle;
+    MissionMap* map = pattern != nullptr ? pick_mission_map(pattern) : find_mission_map(nullptr);
+    return map != nullptr ? engine->handle_for(map) : kNoHandle;
 }
 
 void set_time_limit(float seconds, bool on) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "korv3/engine/handles.h"
 
@@ -14,6 +15,8 @@ namespace korv3 {
 
 struct VehicleRecord;
 class CampaignGame;
+class MultiplayerGame;
+class MissionMap;
 
 struct NamedEntity {
     VehicleRecord* entity = nullptr;
@@ -52,6 +55,10 @@ ObjectHandle find_entity(const char* name);
 // The same search without the wired-engine test.
 ObjectHandle find_entity_in(const EntitySources& sources, const char* name);
 
+// The name of the vehicle record that the handle names; "" for none or
+// without a wired engine.
+const char* entity_name_of(ObjectHandle handle);
+
 // Game kinds.
 inline constexpr std::int32_t kModeCampaign = 1;
 inline constexpr std::int32_t kModeInstantAction = 2;
@@ -71,6 +78,30 @@ void drop_campaign_game();
 
 // In Instant Action: its world value plus 1 for 0 to 3; else 0.
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value);
+
+// The campaign game's world and mission numbers (the game made on demand as
+// campaign_game_for makes it), else those of the engine's armed mission load;
+// 0 without a wired engine.
+std::int32_t campaign_world();
+std::int32_t campaign_mission();
+// The current pilot's multiplayer game; else, in multiplayer mode, the one the
+// engine's armed load plays; null otherwise.
+MultiplayerGame* current_net_game();
+// The lines of that game's score board, recounted and built at widths 20 and
+// 12, as texts in order; none without a game.
+std::vector<std::string> net_game_names();
+// In Instant Action: the current pilot's Instant Action game's eight settings
+// words; null in every other mode or without that game.
+std::int32_t* ia_settings();
+
+// The mission map the map screen shows: the chosen one, else the mission's
+// own, made on first use and kept by handle in the mission state; null
+// without a wired engine.
+MissionMap* mission_map();
+// The handle of the map the maps list finds for the pattern (the pictures of
+// the maps it names loaded first); any map with a picture for null; 0 for none
+// or without a wired engine.
+ObjectHandle mission_map_by_pattern(const char* pattern);
 
 // The running mission's values that the hooks set and read; without a wired
 // engine they change nothing and answer 0.

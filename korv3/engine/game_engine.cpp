@@ -29,6 +29,7 @@
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/engine_options.h"
+#include "korv3/missionmap/mission_map.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/engine/program_pilot_hooks.h"
@@ -38,6 +39,8 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
+#include "korv3/engine/fmv_host.h"
+#include "draxel/qfmv/script.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/options/detail_options.h"
@@ -252,7 +255,7 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     options_hooks_install(&wired_options_hooks());
     wire_engine(this);
     install_program_pilot_hooks(this);
-    // Movie host created and installed: joins with the movie issue.
+    fmv_host_install(this);
     // 2D video module's screen lock, fade callback and lock count: join with the screen issue.
     // View hooks' call record filled and installed: joins with the view issue.
     // Reader module's game-file callbacks installed: joins with the game-file issue.
@@ -295,7 +298,7 @@ GameEngine::~GameEngine() {
         options_hooks_install(nullptr);
         wire_engine(nullptr);
         install_program_pilot_hooks(nullptr);
-        // Movie host uninstalled: joins with the movie issue.
+        fmv_host_install(nullptr);
         // Screen-lock and fade callbacks cleared, view hooks uninstalled: join with their issues.
     }
     if (current && message_table_ != nullptr && qloc::current_table() == message_table_.get())
@@ -311,7 +314,7 @@ std::int64_t GameEngine::unported(const char* name, qgame::UnportedArgs args) {
 }
 
 void GameEngine::time_step() {
-    // The movie host's pending step first: joins with the movie issue.
+    movie_music_check();
     game_clock_tick();
     // The scene's action callbacks run once a pass.
     qcls::actions_run();
@@ -444,6 +447,14 @@ void GameEngine::save_pilot() {
 // Slot 174: the renderer manages its own texture memory, so the old check always sees plenty.
 bool GameEngine::unload_mission(std::int32_t value) {
     return korv3::unload_mission(mission_state(), value != 0);
+}
+
+bool GameEngine::read_mission_maps(const char* file) {
+    return load_mission_maps(file);
+}
+
+void GameEngine::free_mission_maps() {
+    clear_mission_maps();
 }
 
 std::int32_t GameEngine::replay_mission() {

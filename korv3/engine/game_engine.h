@@ -24,6 +24,7 @@
 #include "draxel/qloc/text_table.h"
 #include "korv3/engine/handles.h"
 #include "korv3/engine/menu_objects.h"
+#include "korv3/engine/mission_load.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/unported_log.h"
 
@@ -65,10 +66,23 @@ namespace qint {
 struct Interp;
 }
 
+namespace qfmv {
+class Script;
+class BlurAction;
+}
+
+namespace qvid {
+struct FrameImage;
+}
+
 namespace korv3 {
 
 class ConfigItem;
 class MechConfig;
+class Game;
+class MechSlot;
+class PilotFile;
+class Store;
 struct JoystickSetAside;
 struct LabWorld;
 class LabScene;
@@ -172,6 +186,9 @@ struct AlignedAllocator {
 // 16-bit pixels of the 2D canvas.
 using CanvasPixels = std::vector<std::uint16_t, AlignedAllocator<std::uint16_t, 32>>;
 
+class Hud;
+struct VehicleRecord;
+
 class GameEngine : public Engine {
 public:
     static constexpr std::uint32_t kCanvasWidth = 640;
@@ -200,6 +217,8 @@ public:
     void on_activate_late() override;
     // How this machine is reached, the router's port and the clipboard, through the run's functions.
     void net_reach(NetReach* reach) override;
+    void vehicle_controller_call(std::uint32_t vehicle, std::int32_t ignored_a,
+                                 std::int32_t ignored_b) override;
     void net_port_mapping(bool on) override;
     void set_clipboard(const char* text) override;
     // A word at a pilot's handle + 0x6C answers the handle of that pilot's
@@ -272,6 +291,10 @@ public:
     // Leaving a mission (the briefing and the debriefing): the mission unload,
     // and its world too when `value` is not 0; whether a mission was loaded.
     bool unload_mission(std::int32_t value) override;
+    // Slots 167 and 178: the mission maps' definitions, read once at start-up
+    // and destroyed at shutdown.
+    bool read_mission_maps(const char* file) override;
+    void free_mission_maps() override;
     // The pause menu's replay: fails the running mission at once; true (and
     // nothing done) in a multiplayer game.
     std::int32_t replay_mission() override;
@@ -379,6 +402,27 @@ public:
     // the answer (1 when the player confirms).
     std::int32_t quit_question();
 
+    // ---- The briefing: questions about the current pilot's current game
+    // ("no game" answers: -1, false with the outputs untouched, 0, null), and
+    // the current briefing screen through which the mission load reports.
+    std::int32_t current_game_kind();
+    bool campaign_position(std::int32_t* operation, std::int32_t* mission);
+    bool campaign_salvage_has_items();
+    std::int32_t multiplayer_mission();
+    std::int32_t unit_count();
+    MechSlot* unit_at(std::int32_t index);
+    Store* game_store();
+    Store* campaign_salvage_store();
+    std::int32_t campaign_field_bases();
+    void campaign_commit();
+    // Null while no briefing screen is up; the screen sets and clears it.
+    BriefingScreenCalls* briefing_screen = nullptr;
+    void show_reallocation(bool show);
+    void rerun_reallocation();
+    void briefing_line(const char* text);
+    void set_briefing_progress(float fraction);
+    void start_briefing();
+
     // ---- Menu routines: the facade makes the screen or state of an old menu
     // routine (menu_routines.def) by the shell's maker, gives it an old address,
     // records it and answers the address; a routine without a row is reported
@@ -442,6 +486,131 @@ public:
     void push_menu_state(std::uint32_t address, std::int32_t value);
     std::uint32_t state_screen(std::uint32_t address);
     qtwod::Dialog* reset_credits(std::uint32_t address);
+
+    // ---- The shell's moves between the fixed states, the mission load, the
+    // current game's campaign questions and the multiplayer pages.
+    // The fixed state of an id (GameStates' numbers); empty until the application sets it.
+    std::function<qgame::State*(std::int32_t)> fixed_state_by_id;
+    // Replaces the top state by the fixed state of the id (value 0).
+    void switch_to_state(std::int32_t id);
+    // Pushes the second Salvage state (old address 0x608bd8) with value 0.
+    void push_salvage_state();
+    // The current pilot's current game's kind (0 lab ... 4 training); -1 without one.
+    std::int32_t current_game_kind() const;
+    // The mission id a game gives (a, b, c) and the game's mission selection;
+    // empty until the game kinds carry them (then -1 and kind 9 without a configuration).
+    std::function<std::int32_t(Game&, std::int32_t, std::int32_t, std::int32_t)> game_mission_id;
+    std::function<LoadSelection(Game&)> game_selection;
+    // The Load state's entry: fills the request by the current game's kind and arms it.
+    void prepare_mission_load(std::int32_t a, std::int32_t b, std::int32_t c);
+    // Arms a load: the request kept, the old game and mission objects given
+    // their old addresses once, the game's address written to the old current pilot.
+    void arm_load(const LoadRequest& request);
+    bool load_armed() const { return load_armed_; }
+    void disarm_load() { load_armed_ = false; }
+    const LoadRequest& armed_request() const { return armed_request_; }
+    std::uint32_t old_game_address() const { return old_game_address_; }
+    std::uint32_t old_mission_address() const { return old_mission_address_; }
+    // Set once a load was done that must not be armed again.
+    bool load_once = false;
+    // Unattended and test runs clear the shell's progress lines.
+    bool quiet = false;
+    // The current pilot keeps its campaign game's next state (won when flag is not 0).
+    void keep_campaign_game(std::int32_t value, std::int32_t flag);
+    // Whether (operation, mission) ends the campaign, and whether the
+    // debrief's mission flag is set, for the built-in campaign.
+    bool campaign_last_mission(std::int32_t operation, std::int32_t mission) const;
+    bool campaign_mission_flag(std::int32_t operation, std::int32_t mission) const;
+    // (For a mod campaign's game: its last mission, and whether the mission starts an operation.)
+    // The win movie: the playing mod campaign's end movie, else "c4win".
+    const char* win_movie_name() const;
+    // Clears the current pilot and forgets the other known pilots.
+    void release_pilots();
+    // The multiplayer game-menu state at `address` takes a page and the enter
+    // flag; and is told its page was entered.
+    void show_menu_screen(std::uint32_t address, std::int32_t page, std::int32_t enter);
+    void menu_screen_entered(std::uint32_t address);
+    // What entering a page asks of its screen (reset the connect screen's
+    // session choice, rebuild the lobby's worlds, open the team screen); empty
+    // until those screens come.
+    std::function<void(std::int32_t page, std::uint32_t screen)> page_entered;
+    std::int32_t lobby_entries() const { return lobby_entries_; }
+    // The loaded mission's old object for the old game object's address;
+    // another address is reported (0).
+    std::uint32_t game_mission_address(std::uint32_t game_address);
+    // After a mission: with undo, the campaign game takes the mission's items
+    // back; otherwise the mission's salvage is collected (mission_salvage).
+    void collect_salvage(bool undo, std::int32_t flag);
+    // Fills the current game's salvage from the mission's mechs; empty until
+    // the mechs offer their salvage.
+    std::function<void(Game&, std::int32_t flag)> mission_salvage;
+    // The debrief's mech values and total into the old mission object of the
+    // old current pilot; the game when a debrief screen took them (none yet).
+    Game* debrief_results(std::uint32_t address, std::int32_t count);
+    // The id under which a store is registered (made on first use; 0 for
+    // none), and the id of the process-wide salvage store.
+    std::uint32_t item_id_of(Store* store) { return handles_.handle_for(store); }
+    std::uint32_t salvage_store_id();
+    // The handles of a configuration's items in order; none for a handle that
+    // names no configuration.
+    std::vector<std::uint32_t> config_items(std::uint32_t config);
+    // The loaded mission's old object when `address` is the current game's
+    // and a campaign game is loaded; otherwise reported (0).
+    std::uint32_t game_mission(std::uint32_t address);
+    // Writes the pilot's handle into the old current pilot (0 for none).
+    void set_old_pilot(PilotFile* pilot);
+    bool delete_pilot(const char* name);
+    // A game text with one value: a number written as text, else a text.
+    void format_message(std::string& out, std::int32_t id, const char* text, std::int32_t number,
+                        bool as_number);
+    // A game text with typed values (the first `count` of them).
+    void format_message_v(std::string& out, std::int32_t id, std::int32_t count,
+                          std::span<const qloc::TextArg> values);
+    // A mod campaign's briefing name; none without a mod campaign game or
+    // when its mission names none. Valid until the next call.
+    const char* mod_campaign_briefing() const;
+    // The briefing screen at `address` restarts its script; any other address
+    // is an old briefing object whose restart flag and script are set by old offset.
+    void restart_briefing(std::uint32_t address);
+    void briefing_cursor_off(std::uint32_t address);
+    void briefing_cursor_on(std::uint32_t address);
+    // The Instant Action screen at `address` fills its lists.
+    void fill_action_screen(std::uint32_t address);
+    // The pilot state at `address` shows its screen in `mode`.
+    void set_pilot_screen_mode(std::uint32_t address, std::int32_t mode);
+    // The connect screen and the lobby take the current pilot.
+    void attach_pilot_screens(std::uint32_t connect, std::uint32_t lobby);
+    // The lobby at `address` is told the lab returned.
+    void lobby_back_from_lab(std::uint32_t address);
+    // The pause screen at `address` stops its sounds; the screen, or null.
+    qtwod::Dialog* pause_screen_stop(std::uint32_t address);
+    // The application's movies flag (cleared by "-nofmv") and debug-text flag;
+    // movies on and no debug text until the application answers them.
+    std::function<bool()> app_movies;
+    std::function<bool()> app_debug_text;
+    std::uint8_t movies_on() const { return app_movies ? (app_movies() ? 1 : 0) : 1; }
+    std::uint8_t debug_text_on() const { return app_debug_text && app_debug_text() ? 1 : 0; }
+
+    // ---- Network play as the shell switches it.
+    // The application's network marks that the multiplayer switch sets and clears.
+    struct NetMarks {
+        bool single_player = true;
+        bool net_mark = false;
+        bool choices[2] = {false, false};
+    };
+    NetMarks net_marks;
+    // The transport a session is set up on; null until the connect screen makes one.
+    qnet::Transport* net_transport = nullptr;
+    // Removes the multiplayer game's message handling, and stops the
+    // session's service object; empty until the game messages and the
+    // session service exist.
+    std::function<void()> net_game_remove;
+    std::function<void()> stop_session_service;
+    void leave_net_game();
+    // Turns network play on or off; asking for the mode it has does nothing.
+    // Answers the mode.
+    bool set_multiplayer(bool on);
+    bool multiplayer() const { return multiplayer_; }
 
     // ---- Screen, 2D canvas and frame presentation.
     static constexpr std::uint16_t kColourKey = 0xF81F;
@@ -619,6 +788,15 @@ public:
     // The HUD's message panel: made once, deleted and forgotten.
     std::int32_t make_message_panel(std::int32_t ignored_a, std::int32_t ignored_b) override;
     void free_message_panel(std::int32_t ignored, std::int32_t value_a, std::int32_t value_b) override;
+    // The HUD slots (279, 372, 425's HUD step, 427, 428), through hud_entries.
+    // Slot 276: the player's HUD layout (slot 277) again for every handle of
+    // the sensors' entity list that names a mech, as after a display change.
+    void read_all_hud_layouts() override;
+    void read_hud_layout(std::uint32_t hud, std::uint32_t vehicle) override;
+    std::uint32_t hud_of(std::uint32_t vehicle) override;
+    void hud_frame(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    void hud_vehicle_step(std::int32_t value) override;
+    void hud_camera_frame() override;
     // The player's HUD layout and its point, found through the old records of
     // the byte store.
     std::uint32_t read_player_hud_layout(std::uint32_t vehicle, std::int32_t value) override;
@@ -668,6 +846,21 @@ public:
     };
     // Makes the panel; empty until the HUD exists (then no panel is made).
     std::function<std::unique_ptr<MessagePanel>()> make_panel;
+    // The HUD module's entries (it lives above the engine and fills them when
+    // the game is wired); an empty entry leaves its slot reporting.
+    struct HudEntries {
+        std::function<Hud*(VehicleRecord* vehicle)> hud_of;
+        std::function<void(Hud* hud, VehicleRecord* vehicle)> read_layout;
+        std::function<void(float dt)> frame;
+        std::function<void(std::int32_t value)> vehicle_step;
+        std::function<void()> camera_frame;
+    };
+    HudEntries hud_entries;
+    // The HUD's score board: the current pilot's multiplayer game's board,
+    // recounted and built with widths 20 and 12, its line texts in order;
+    // empty without such a game.
+    bool has_hud_score_board() const;
+    std::vector<std::string> hud_score_lines() const;
     MessagePanel* message_panel() const { return message_panel_.get(); }
 
     // ---- The mech lab world and the lab's list texts.
@@ -725,6 +918,44 @@ public:
     void drop_handle(const T* object) {
         handles_.drop_handle(object);
     }
+
+    // ---- Movies: the script players by handle, the engine's blur, the framed
+    // frame drawing and the music paused around a movie.
+    std::int32_t blur_create(std::int32_t frames, std::int32_t passes);
+    void blur_start(double time);
+    bool blur_step(double time);
+    void blur_finish();
+    std::int32_t movie_create();
+    void movie_set_window(std::int32_t handle, std::int32_t value);
+    // Loads the player's script from a reader file entry ("fmv.qrd") by name;
+    // -1 for an invalid handle or an entry that does not load.
+    std::int32_t movie_load(std::int32_t handle, const char* file, const char* name);
+    bool movie_start(std::int32_t handle);
+    std::int32_t movie_step(std::int32_t handle);
+    void movie_stop(std::int32_t handle, bool discard);
+    void movie_destroy(std::int32_t handle);
+    // Draws a 16-bit image into the 16-bit screen (the canvas), framed on a
+    // screen wider than 4:3 when the rectangle covers it (band -1, -1: none).
+    void draw_frame16(const qvid::FrameImage& image, std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom, std::int32_t band_top, std::int32_t band_bottom);
+    // Once a frame, before the game clock advances: resumes music a movie
+    // paused when the game state stayed what it was at the movie's end.
+    void movie_music_check();
+    // The movie scripts' drawing on the 16-bit screen and its presentation.
+    void begin_draw16();
+    void present_screen16(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+    // Milliseconds that the movie host's clock reads instead of the
+    // platform's; empty unless a test sets it.
+    std::function<std::uint32_t()> movie_test_clock;
+    // Measure a movie's shape before it plays (tests); off by default.
+    bool measure_before_playing = false;
+    // The movie counters that the movie viewer reports.
+    std::int32_t movie_frames_drawn = 0;
+    std::int32_t movie_last_frame = 0;
+    std::int32_t movie_frame_count = 0;
+    // The movie that paused the music (0: none) and the state on top when it ended.
+    std::int32_t movie_paused_music() const { return music_paused_by_; }
+    bool movie_blur_running() const { return blur_ != nullptr; }
 
     // ---- What the run reads or sets.
     const Platform& platform() const { return platform_; }
@@ -825,6 +1056,14 @@ private:
     std::map<std::uint32_t, MenuObjectEntry> menu_screens_;
     std::map<std::uint32_t, qgame::State*> menu_states_;
     std::uint32_t current_routine_ = 0;
+    bool load_armed_ = false;
+    LoadRequest armed_request_;
+    std::uint32_t old_game_address_ = 0;
+    std::uint32_t old_mission_address_ = 0;
+    std::int32_t lobby_entries_ = 0;
+    bool multiplayer_ = false;
+    // The multiplayer page last written to the log; 0 for none.
+    std::int32_t page_written_ = 0;
     qtwod::Dialog* quit_box_ = nullptr;
     std::uint32_t quit_box_address_ = 0;
     void drop_quit_box();
@@ -846,6 +1085,15 @@ private:
     // The renderer's last frame scaled to the canvas's size; false without one.
     bool read_frame_scaled(std::vector<std::uint16_t>& out);
     // ---- End of the screen block's state.
+    // ---- The movie operations' state.
+    std::map<std::int32_t, std::unique_ptr<qfmv::Script>> movie_players_;
+    std::unique_ptr<qfmv::BlurAction> blur_;
+    std::int32_t music_paused_by_ = 0;
+    std::int32_t music_saved_state_ = 0;
+    qgame::State* movie_end_state_ = nullptr;
+    bool movie_end_pending_ = false;
+    bool frame_taken_ = false;
+    void movie_ended(std::int32_t handle);
     // Mission and world state, lab world, force-feedback bank, screen blur,
     // 3D-frame flags, canvas backup and the menus' records: join with their areas.
 };

@@ -13,6 +13,16 @@
 namespace korv3 {
 
 class MenuStateCalls;
+class MultiplayerGame;
+
+// The pages of the multiplayer game-menu state: the page shown (1 connect,
+// 2 lobby, 3 team, 0 none yet), whether it is being entered, and the old
+// address of each page's screen (0 until it is made).
+struct MultiplayerPages {
+    std::int32_t page = 0;
+    bool enter = false;
+    std::uint32_t screens[3] = {0, 0, 0};
+};
 
 // What the facade asks of a menu screen beyond a dialog's update and activation.
 class MenuScreenCalls {
@@ -32,6 +42,21 @@ public:
     // The popup state held `inner` bytes into the screen's range (the controls
     // screen's two popups); null for none.
     virtual MenuStateCalls* popup_state(std::uint32_t) { return nullptr; }
+    // The briefing screen: restarts its script from the first item; detaches
+    // (false) or attaches (true) its own mouse cursor. False from every other screen.
+    virtual bool restart_briefing() { return false; }
+    virtual bool briefing_cursor(bool) { return false; }
+    // The Instant Action screen fills its lists; false from every other screen.
+    virtual bool fill_action_lists() { return false; }
+    // The connect screen takes the pilot's handle and name, the lobby the
+    // pilot's handle and multiplayer game; false from every other screen.
+    virtual bool take_pilot(std::uint32_t /*pilot*/, const char* /*name*/, MultiplayerGame* /*game*/) {
+        return false;
+    }
+    // The lobby is told the mech lab returned; false from every other screen.
+    virtual bool lab_returned() { return false; }
+    // The pause screen stops its two sounds; false from every other screen.
+    virtual bool stop_sounds() { return false; }
 };
 
 // What the facade asks of a menu state.
@@ -46,6 +71,25 @@ public:
     virtual void forget_screens() { menu_screen_address() = 0; }
     // Lets the state's screen go (the credits and MODS states' leave).
     virtual void release_screen() {}
+    // The multiplayer state's pages; null for every other state.
+    virtual MultiplayerPages* multiplayer_pages() { return nullptr; }
+    // The pilot state shows its screen in a mode; false from every other state.
+    virtual bool set_screen_mode(std::int32_t) { return false; }
+};
+
+// What the facade asks of the current briefing screen while a mission loads.
+class BriefingScreenCalls {
+public:
+    virtual ~BriefingScreenCalls() = default;
+    // Shows the reallocation list (when it has items) or hides it.
+    virtual void show_reallocation(bool show) = 0;
+    virtual void rerun_reallocation() = 0;
+    // A line on the screen's debug box.
+    virtual void briefing_line(const char* text) = 0;
+    // The load fraction (0-1) the transport slider moves to.
+    virtual void set_progress(float fraction) = 0;
+    // Starts the briefing script from its first step.
+    virtual void start_script() = 0;
 };
 
 // What the facade asks of the quit box of a multiplayer mission beyond a

@@ -1,13 +1,28 @@
 #include "korv3/engine/net_entries.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/mission.h"
+#include "korv3/net/remote_entities.h"
 #include "korv3/net/session.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {
 namespace {
@@ -116,6 +131,15 @@ std::int32_t lobby_list(std::uint32_t* out_values, std::int32_t max_players) {
     return written;
 }
 
+std::string net_counters_text() {
+    std::string text;
+    for (const auto& [id, c] : counters()) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(id) + ":" + std::to_string(c.kills) + "/" + std::to_string(c.self_kills);
+    }
+    return text;
+}
+
 void install_lobby_entries() {
     lobby_counters_clear();
     NetCallbacks& t = net_callbacks();
@@ -149,9 +173,194 @@ void delete_mech(void* vehicle) {
     if (g_delete_steps.free_record != nullptr) g_delete_steps.free_record(vehicle);
 }
 
+void place_vehicle(VehicleRecord* vehicle, const float* point, std::int32_t, std::int32_t) {
+    if (point == nullptr) return;
+    // The mover gets a copy: the caller's point may be a field of the vehicle it moves.
+    float copy[3];
+    std::copy_n(point, 3, copy);
+    if (vehicle_callbacks().set_mech_position != nullptr)
+        vehicle_callbacks().set_mech_position(vehicle, copy);
+}
+
+void close_player_chat(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    VehicleRecord* player = mech_player_refs().vehicle;
+    if (player != nullptr && mech_life_callbacks().close_chat != nullptr)
+        mech_life_callbacks().close_chat(player, a, b, c);
+}
+
+void add_to_world(VehicleRecord* vehicle) {
+    qcls::Node* world = loaded_world();
+    if (vehicle == nullptr || vehicle->root == nullptr || world == nullptr) return;
+    qcls::node_add_child(world, vehicle->root);
+}
+
+VehicleRecord* node_mech(void* node, std::int32_t, std::int32_t, std::int32_t) {
+    const auto node_vehicle = mech_part_callbacks().node_vehicle;
+    if (node_vehicle == nullptr) return nullptr;
+    return mech_entity(node_vehicle(node));
+}
+
+// The name goes through the object's handle, as every entity name does.
+const char* object_name(VehicleRecord* object, std::int32_t, std::int32_t, std::int32_t) {
+    GameEngine* engine = wired_engine();
+    return engine != nullptr && object != nullptr ? entity_name_of(engine->handle_for(object)) : "";
+}
+
+VehicleRecord* player_vehicle() {
+    return mech_player_refs().vehicle;
+}
+
+std::int32_t node_position(VehicleRecord* entity, float* out) {
+    if (entity == nullptr || entity->root == nullptr || out == nullptr) return 0;
+    return qcls::node_world_position(entity->root, out) == 0 ? 1 : 0;
+}
+
+std::int32_t engine_39(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+    // The engine's slot 39 takes no values and answers none; the three are the old call's.
+    if (GameEngine* engine = wired_engine()) engine->apply_game_options();
+    return 0;
+}
+
+std::int32_t pilot_save() {
+    PilotFile* pilot = current_pilot();
+    // Differs from the old game: a header or body that failed to be written answers 0 as a
+    // failed close does, rather than the close's result alone.
+    return pilot != nullptr && pilot->save() ? 1 : 0;
+}
+
+void camera_mode_1() {
+    camera_set_mode(1);
+}
+
+void camera_mode(std::int32_t mode) {
+    camera_set_mode(mode);
+}
+
+void mission_object_call(std::int32_t, void*, std::int32_t, std::int32_t) {
+    // The reader takes its file and block from the running mission; the object and the two
+    // values are the old call's and choose nothing.
+    if (wired_engine() != nullptr) reload_multiplayer_objectives();
+}
+
+std::int32_t net_select_target(VehicleRecord* vehicle, EntityRecord* object, std::int32_t, std::int32_t) {
+    GameEngine* engine = wired_engine();
+    if (vehicle == nullptr || engine == nullptr) return 0;
+    return set_target_by_handle(vehicle, object != nullptr ? engine->handle_for(object) : 0);
+}
+
+// The bit of the status bits that the HUD's lock display shows.
+constexpr std::uint8_t kLockDisplayBit = 0x04;
+
+void net_hud_refresh(VehicleRecord* vehicle) {
+    void* hud = followed_hud(vehicle);
+    const auto set_lock_display = squad_menu_hud_calls().set_lock_display;
+    if (hud != nullptr && set_lock_display != nullptr)
+        set_lock_display(hud, (vehicle->status_bits & kLockDisplayBit) != 0);
+}
+
+std::int32_t node_world_position(VehicleRecord* holder, float* out) {
+    if (holder == nullptr || out == nullptr || holder->torso == nullptr || holder->torso->node == nullptr)
+        return 0;
+    return qcls::node_world_position(holder->torso->node, out) == 0 ? 1 : 0;
+}
+
+RemoteVehicleCalls& remote_vehicle_calls() {
+    static RemoteVehicleCalls calls;
+    return calls;
+}
+
+std::uint32_t remote_player_id(VehicleRecord* holder, std::int32_t, std::int32_t, std::int32_t) {
+    GameEngine* engine = wired_engine();
+    const auto player_id_of = remote_vehicle_calls().player_id_of;
+    if (holder == nullptr || holder->block.target == nullptr || engine == nullptr || player_id_of == nullptr)
+        return 0;
+    const std::uint32_t handle = holder->block.target->entity;
+    EntityRecord* record = handle != 0 ? engine->object_for_handle<EntityRecord>(handle) : nullptr;
+    auto* vehicle = dynamic_cast<VehicleRecord*>(record);
+    if (vehicle == nullptr) return 0;
+    const auto& remote = remote_entity_registry().remote_entities;
+    if (std::find(remote.begin(), remote.end(), static_cast<void*>(vehicle)) == remote.end()) return 0;
+    return player_id_of(vehicle);
+}
+
+PlayerMechSteps& player_mech_steps() {
+    static PlayerMechSteps steps;
+    return steps;
+}
+
+void player_change_mech(std::int32_t mech_index) {
+    MechPlayerRefs& refs = mech_player_refs();
+    VehicleRecord* v = refs.vehicle;
+    if (v == nullptr) return;
+    const PlayerMechSteps& steps = player_mech_steps();
+    CameraControl* camera = camera_control();
+    const std::int32_t mode = camera != nullptr ? camera_mode_id() : 1;
+    float position[3] = {0.0F, 0.0F, 0.0F};
+    if (v->root != nullptr) (void)qcls::node_world_position(v->root, position);
+    // The heading that turns the rebuilt record to face as this one does: the
+    // record's forward vector is the negated third row of its matrix, which a
+    // heading h turns to (-sin h, 0, -cos h).
+    const float heading = std::atan2(-v->forward[0], -v->forward[2]);
+    MechConfig* kept_config = v->data != nullptr && v->data->chassis == mech_index ? v->config : nullptr;
+    const std::uint32_t side = v->block.side;
+    // The name goes through the vehicle's handle, as every entity name does; the
+    // rebuild gets a copy, as the record it names is made afresh.
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", object_name(v, 0, 0, 0));
+
+    refs.vehicle = nullptr;
+    refs.mech = nullptr;
+    if (steps.rebuild != nullptr)
+        steps.rebuild(v, mech_index, name);
+    else
+        v->virirod(mech_index, name);
+    (void)v->drop_to_ground(position, heading);
+    v->block.side = side;
+    v->block.friends = side & ~1U;
+    v->block.hostiles = ~v->block.friends & ~1U;
+    if (steps.clear_sensor_event != nullptr) steps.clear_sensor_event();
+    camera_follow(v);
+    refs.vehicle = v;
+    refs.mech = v;
+    v->not_player = 0;
+    if (kept_config != nullptr) (void)v->apply_config(kept_config);
+
+    if (camera != nullptr) {
+        // The mode in use hears of the change, then the mode from before is set again.
+        if (CameraChanged changed = camera_changed_call(); changed != nullptr) changed();
+        camera_set_mode(mode);
+    }
+    v->list_index = -1;
+    if (v == camera_target() && steps.refresh_hud != nullptr) steps.refresh_hud(v);
+    v->alive = 1;
+    v->shut_down = false;
+}
+
+void change_player_mech(std::int32_t, std::int32_t definition) {
+    player_change_mech(definition);
+}
+
 void fill_net_entries() {
-    net_callbacks().chat_message = &chat_message;
-    net_callbacks().delete_mech = &delete_mech;
+    NetCallbacks& t = net_callbacks();
+    t.chat_message = &chat_message;
+    t.place_vehicle = &place_vehicle;
+    t.delete_mech = &delete_mech;
+    t.close_player_chat = &close_player_chat;
+    t.add_to_world = &add_to_world;
+    t.node_mech = &node_mech;
+    t.player_vehicle = &player_vehicle;
+    t.entity_name_of = &object_name;
+    t.node_position = &node_position;
+    t.engine_39 = &engine_39;
+    t.pilot_save = &pilot_save;
+    t.camera_mode_1 = &camera_mode_1;
+    t.camera_mode = &camera_mode;
+    t.change_player_mech = &change_player_mech;
+    t.mission_hook = &mission_object_call;
+    t.select_target = &net_select_target;
+    t.hud_refresh = &net_hud_refresh;
+    t.node_world_position = &node_world_position;
+    t.remote_player_id = &remote_player_id;
 }
 
 }  // namespace korv3

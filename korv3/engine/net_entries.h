@@ -40,8 +40,12 @@ std::int32_t player_rank(std::uint32_t player_id);
 std::int32_t lobby_list(std::uint32_t* out_values, std::int32_t max_players);
 
 // The session start: empties the counters and installs the lobby entries
-// (slots 22, 32, 33, 55 and 70 to 76).
+// (slots 22, 32, 33, 55 and 70 to 76). The engine's network game calls it once
+// when it is set up (GameEngine::set_multiplayer).
 void install_lobby_entries();
+// The counters as items "<blank><id>:<kills>/<self kills>" in ascending id
+// order, no blank before the first.
+std::string net_counters_text();
 
 // What removing a mech for good reaches in other modules; empty parts are skipped.
 struct MechDeleteSteps {
@@ -56,7 +60,79 @@ MechDeleteSteps& mech_delete_steps();
 // mechs, its handle, then its lists and the record.
 void delete_mech(void* vehicle);
 
-// The reset step's own fills (slot 11); wire_game_net runs it after the reset.
+struct VehicleRecord;
+struct EntityRecord;
+
+// Slot 16: hands a copy of the point to the vehicle table's mover, when that is set.
+void place_vehicle(VehicleRecord* vehicle, const float* point, std::int32_t, std::int32_t);
+// Slot 29: the mech life table's chat closing for the player's vehicle, when both exist.
+void close_player_chat(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+// Slot 40: the vehicle's node under the loaded world; nothing without a world.
+void add_to_world(VehicleRecord* vehicle);
+// Slot 58: the mech that owns the node (through the mech part table's node_vehicle); null
+// for a vehicle that is no mech or while that entry is empty.
+VehicleRecord* node_mech(void* node, std::int32_t, std::int32_t, std::int32_t);
+// Slot 69: the name of the object (through its handle); "" for none.
+const char* object_name(VehicleRecord* object, std::int32_t, std::int32_t, std::int32_t);
+// Slot 68: the player's vehicle.
+VehicleRecord* player_vehicle();
+// Slot 80: the world position of the entity's node; 1 when it was written.
+std::int32_t node_position(VehicleRecord* entity, float* out);
+
+// Slot 45: the engine's slot 39 (the game options applied); answers 0.
+std::int32_t engine_39(std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+// Slot 56: writes the current pilot's file; 1 when all of it was written, 0 without a pilot.
+std::int32_t pilot_save();
+
+// Slots 35 and 44: the active camera's mode 1, or the mode given.
+void camera_mode_1();
+void camera_mode(std::int32_t mode);
+// Slot 46: the mission's multiplayer objectives read again ("mpinfo.qrd" for a
+// multiplayer mission above 2, else the mission's block of "objectives.qrd").
+void mission_object_call(std::int32_t, void* object, std::int32_t a, std::int32_t b);
+// Slot 65: the vehicle's target slot of the object's handle becomes its target
+// (none clears it); the set's result, 0 for no vehicle.
+std::int32_t net_select_target(VehicleRecord* vehicle, EntityRecord* object, std::int32_t, std::int32_t);
+// Slot 66: for the followed vehicle's HUD, its lock display from bit 2 of the
+// vehicle's status bits.
+void net_hud_refresh(VehicleRecord* vehicle);
+// Slot 81: the world position of the node of the holder's torso; 1 when it
+// was written, 0 without a torso, its node or an out point.
+std::int32_t node_world_position(VehicleRecord* holder, float* out);
+
+// The player id of a remote player's vehicle, which the multiplayer game keeps
+// with its remote list; empty (every answer 0) until that game fills it.
+struct RemoteVehicleCalls {
+    std::uint32_t (*player_id_of)(void* vehicle) = nullptr;
+};
+RemoteVehicleCalls& remote_vehicle_calls();
+// Slot 82: the player id of the remote vehicle that the holder's current target
+// names (its entity record, found in the multiplayer registry's remote list);
+// 0 without a target, for an entity that is no remote vehicle or without the call.
+std::uint32_t remote_player_id(VehicleRecord* holder, std::int32_t, std::int32_t, std::int32_t);
+
+// What the rebuild of the player's mech reaches in modules above the engine.
+struct PlayerMechSteps {
+    // Rebuilds the vehicle in place as the mech of the index with the name;
+    // empty: the mech module's own rebuild (VehicleRecord::virirod).
+    void (*rebuild)(VehicleRecord* vehicle, std::int32_t mech_index, const char* name) = nullptr;
+    // Clears the sensors' event flag; empty: skipped.
+    void (*clear_sensor_event)() = nullptr;
+    // Refreshes the HUD of the vehicle the camera follows; empty: skipped.
+    void (*refresh_hud)(VehicleRecord* vehicle) = nullptr;
+};
+PlayerMechSteps& player_mech_steps();
+
+// Rebuilds the player's vehicle as the mech of the index where it stands:
+// same place and heading, its team masks and name kept, its configuration
+// kept when the chassis stays the same; the camera follows it again in the
+// mode it was in. Nothing without a player's vehicle.
+void player_change_mech(std::int32_t mech_index);
+// Slot 43: player_change_mech with the definition.
+void change_player_mech(std::int32_t, std::int32_t definition);
+
+// The reset step's own fills (slots 11, 16, 24, 29, 35, 40, 43 to 46, 56, 58, 65, 66, 68, 69 and 80
+// to 82); wire_game_net runs it after the reset.
 void fill_net_entries();
 
 }  // namespace korv3

@@ -7,6 +7,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/weapon/shot_types.h"
 
 namespace korv3 {
@@ -191,8 +192,13 @@ void set_node_action(void* node, void (*action)(void*)) {
                                    action != nullptr ? &forward_action : nullptr);
 }
 
+std::int64_t asset_trace_report(const char* label) {
+    return g_report != nullptr ? g_report(label) : 0;
+}
+
 void install_asset_trace(AssetTraceReport report) {
     g_report = report;
+    fill_weapon_entries();
     WeaponCalls& w = weapon_callbacks();
     w.find_child_node = &find_child_node;
     w.find_node_prefix = &find_node_prefix;
@@ -223,7 +229,10 @@ void install_asset_trace(AssetTraceReport report) {
     p.segment_all_hits = &segment_all_hits;
     p.segment_nearest_hit = &segment_nearest_hit;
     p.ground_below = &ground_below;
+    fill_projectile_entries();
+    fill_shot_entries();
     shot_callbacks().sphere_query = &sphere_query;
+    fill_mech_entries();
 }
 
 void uninstall_asset_trace() {
@@ -231,6 +240,9 @@ void uninstall_asset_trace() {
     weapon_callbacks() = WeaponCalls{};
     projectile_callbacks() = ProjectileCallbacks{};
     shot_callbacks() = ShotCallbacks{};
+    // Differs from the old game: every single entry filled above is cleared, so that
+    // no table keeps pointing at game code once the engine is gone.
+    clear_mech_entries();
 }
 
 }  // namespace korv3

@@ -47,6 +47,8 @@ void set_node_action(void* node, void (*action)(void*));
 
 // The report function the asset trace keeps; answers 0 without one.
 using AssetTraceReport = std::int64_t (*)(const char* label);
+// Reports the label through the kept function; 0 without one.
+std::int64_t asset_trace_report(const char* label);
 // Fills the weapon, projectile and shot entries that the game carries out.
 void install_asset_trace(AssetTraceReport report);
 // The unwiring: zeroes the weapon and projectile tables whole and the shot table.

@@ -7,6 +7,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
@@ -17,6 +18,7 @@
 #include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/mission/view_helpers.h"
 #include "korv3/settings/named_settings.h"
 #include "platform/render3d.h"
 
@@ -156,12 +158,35 @@ void fill_world_env_lights() {
     table.light_set_diffuse = &qcls::light_set_diffuse;
 }
 
+namespace {
+
+// Puffs and flares reach the screen sprite here; the sprite output names a
+// texture by its slot number counted from 1 (0: none).
+void draw_sprite(float x, float y, float rhw, float half_size, qimg::TextureSlot* texture, float alpha,
+                 bool coloured) {
+    const qimg::TextureTable& table = qimg::texture_slots();
+    std::int32_t number = 0;
+    if (texture >= table.slots && texture < table.slots + qimg::kMaxTextureSlots) {
+        number = static_cast<std::int32_t>(texture - table.slots) + 1;
+    }
+    const auto a = static_cast<std::int32_t>(alpha * 255.0f);
+    screen_sprite(x, y, rhw, half_size, number, a, coloured);
+}
+
+}  // namespace
+
 void fill_puffer_host() {
     qmod::PufferHost& table = qmod::puffer_host();
     table.create = &puffer_node_create;
     table.set_priority = &puffer_node_priority;
     table.set_action = &puffer_node_action;
     table.release = &puffer_node_delete;
+    qmod::PufferScene& scene = qmod::puffer_scene();
+    scene.world_angles = [](qcls::Node* node, float* out) -> std::int32_t { return qcls::node_world_angles(node, out); };
+    scene.world_position = [](qcls::Node* node, float* out) -> std::int32_t {
+        return qcls::node_world_position(node, out);
+    };
+    qmod::sprite_entry() = &draw_sprite;
 }
 
 void fill_viewer_puffer_host() {

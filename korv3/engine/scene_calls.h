@@ -66,7 +66,8 @@ void fill_world_env_lights();
 
 // The mission's world set-up: the puffers' host entries 1 to 4 get the
 // forwarders above; the host context and the world angle and position entries
-// keep theirs.
+// keep theirs. The puffers' scene defaults get the scene's world angles and
+// position, and the sprite entry of puffs and flares the screen sprite.
 void fill_puffer_host();
 // The world viewer's load: entry 1 (the tick node's creation) alone.
 void fill_viewer_puffer_host();

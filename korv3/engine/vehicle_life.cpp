@@ -1,6 +1,9 @@
 #include "korv3/engine/vehicle_life.h"
 
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +25,9 @@ std::unordered_set<const VehicleRecord*>& mech_set() {
 
 EntityUpdateSteps g_steps;
 
+// The old global whose handle a mission load leaves alone in the sensors' entity list.
+constexpr std::uint32_t kOldSensorHandle = 0x00609A2C;
+
 std::vector<std::unique_ptr<MechPart>>& discarded_parts() {
     static std::vector<std::unique_ptr<MechPart>> parts;
     return parts;
@@ -31,6 +37,11 @@ std::vector<std::unique_ptr<MechPart>>& discarded_parts() {
 
 bool is_mech(const VehicleRecord* vehicle) {
     return vehicle != nullptr && mech_set().count(vehicle) != 0;
+}
+
+VehicleRecord* mech_entity(void* entity) {
+    auto* vehicle = static_cast<VehicleRecord*>(entity);
+    return is_mech(vehicle) ? vehicle : nullptr;
 }
 
 void mech_set_add(VehicleRecord* vehicle) {
@@ -45,6 +56,20 @@ void mech_set_clear() {
     mech_set().clear();
 }
 
+bool free_mech(VehicleRecord* vehicle) {
+    if (!is_mech(vehicle)) return false;
+    const EngineLink& link = game_link();
+    const bool linked = link.engine != nullptr;
+    const std::uint32_t handle =
+        linked && link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0;
+    unregister_entity(vehicle, handle);
+    mech_set_remove(vehicle);
+    // The handle goes before the record, so that nothing is left naming freed memory.
+    if (linked && link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
+    VehicleRecord::free(vehicle);
+    return true;
+}
+
 void keep_part(MechPart* part) {
     if (part != nullptr) discarded_parts().emplace_back(part);
 }
@@ -56,6 +81,17 @@ std::size_t discarded_part_count() {
 void reset_mech_registry() {
     mech_set_clear();
     discarded_parts().clear();
+}
+
+void mission_load_reset() {
+    if (std::vector<std::uint32_t>* sensors = command_target_env().sensor_entities; sensors != nullptr) {
+        sensors->clear();
+        const EngineLink& link = game_link();
+        const std::uint32_t handle =
+            link.old_read != nullptr ? link.old_read(link.engine, kOldSensorHandle) : 0;
+        if (handle != 0) sensors->push_back(handle);
+    }
+    reset_mech_registry();
 }
 
 void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities,

@@ -14,9 +14,18 @@ namespace korv3 {
 
 // The set of mechs, made on first use.
 bool is_mech(const VehicleRecord* vehicle);
+// The entity as a mech record when it is in the set of mechs; null otherwise
+// (an entity of any other kind is never read).
+VehicleRecord* mech_entity(void* entity);
 void mech_set_add(VehicleRecord* vehicle);
 void mech_set_remove(const VehicleRecord* vehicle);
 void mech_set_clear();
+
+// Removes a mech for good: its name entry leaves the entity registry (with
+// its handle), it leaves the set of mechs, its handle is dropped and the record
+// is freed. False, and nothing done, for anything that is no mech. The mech
+// animation table's vehicle_gone.
+bool free_mech(VehicleRecord* vehicle);
 
 // The discarded-part list: parts that left their mech and live on until the
 // next mission load. keep_part takes ownership (null is ignored).
@@ -25,6 +34,13 @@ std::size_t discarded_part_count();
 // Run by every mission load: empties the set of mechs and deletes the
 // discarded parts.
 void reset_mech_registry();
+
+// The first step of the engine's mission load: the sensors' entity list (the
+// command target's, when the program gave one) holds only the handle at old
+// address 0x609A2C (nothing for 0, read through the game link), and the
+// mech registry is reset. The engine's mission load calls it before the
+// mission module loads; until that load is in the facade, nothing does.
+void mission_load_reset();
 
 // Takes the vehicle out of the set of mechs and erases from the sensor list,
 // in place and keeping the order, every handle whose object (through the

@@ -1,7 +1,10 @@
 #include "korv3/engine/wiring.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "draxel/qin/keyboard.h"
 #include "draxel/qpaths/mounts.h"
@@ -11,16 +14,23 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/ia_score.h"
+#include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/mods/saved_mods.h"
+#include "korv3/pilot/game.h"
 #include "platform/os/process.h"
 
 namespace korv3 {
@@ -28,6 +38,7 @@ namespace {
 
 GameEngine* g_wired = nullptr;
 EntityModuleWiring g_entity_module_wiring = nullptr;
+std::vector<GameModuleWiring> g_game_module_wirings;
 SensorCalls g_sensor_calls;
 
 // The engine's game text by id (its slot 126).
@@ -75,6 +86,52 @@ public:
     void unload_mission(std::int32_t full) override {
         MissionHooks::unload_mission(full);
         landmines_clear();
+    }
+
+    // The running mission's objectives (mission_objectives.cpp).
+    void load_objectives(const char* file, const char* block, std::int32_t, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t) override {
+        mission_load_objectives(engine, file, block);
+    }
+    bool update_group(std::int32_t group) override { return mission_update_group(engine, group); }
+    std::int32_t group_met(std::int32_t group) override { return mission_group_met(engine, group); }
+    bool test_group(std::int32_t group) override { return mission_test_group(engine, group); }
+    bool met_groups_visible(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return mission_met_groups_visible();
+    }
+    void clear_objectives(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        mission_clear_objectives(engine);
+    }
+    void add_destroy_all(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        mission_add_destroy_all(engine);
+    }
+    void load_training_objectives(const char* file, const char* block, std::int32_t a, std::int32_t b,
+                                  std::int32_t c, std::int32_t d, std::int32_t e) override {
+        if (training_game_current()) {
+            mission_load_training_objectives(engine, file, block);
+        } else {
+            MissionHooks::load_training_objectives(file, block, a, b, c, d, e);
+        }
+    }
+    std::int32_t training_active(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return mission_training_active() ? 1 : 0;
+    }
+    bool training_next_set(std::int32_t flag) override { return mission_training_next_set(engine, flag != 0); }
+
+    // The field base's stations and the station call reach the vehicle unit's waynets; without
+    // its entries they report.
+    void bind_mp_waynet(std::int32_t waynet) override {
+        if (!mission_place_stations(engine, waynet)) MissionHooks::bind_mp_waynet(waynet);
+    }
+    void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
+        if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
+    }
+
+    // Once after a saved game was loaded: how the mods in use differ from the save's.
+    const char* compare_save_mods() override {
+        static std::string sentence;
+        sentence = korv3::compare_save_mods();
+        return sentence.c_str();
     }
 
     GameEngine* engine = nullptr;
@@ -223,6 +280,36 @@ std::int64_t report_through_link(const char* label) {
     return link.unported(link.engine, label, qgame::UnportedArgs{});
 }
 
+// The mech simulation's report entry (the HUD hooks' reports): the label with its one argument.
+std::int64_t report_one_argument(const char* label, std::uint32_t argument) {
+    const EngineLink& link = game_link();
+    if (link.engine == nullptr || link.unported == nullptr) return 0;
+    const qgame::UnportedArg arg{argument, nullptr};
+    return link.unported(link.engine, label, qgame::UnportedArgs{&arg, &arg + 1});
+}
+
+// ---- The current waynet: the mission state keeps its handle.
+
+// Whether the current multiplayer game (the current pilot's, or in multiplayer
+// mode the engine's) has its waynet flag set; the mission hooks' slot 9 asks
+// the same.
+bool multiplayer_game_flag() {
+    const MultiplayerGame* game = current_net_game();
+    return game != nullptr && game->waynet != 0;
+}
+
+void fill_waynet_access() {
+    WaynetAccess& access = waynet_access();
+    access.current = []() -> Waynet* {
+        return g_wired != nullptr ? g_wired->object_for_handle<Waynet>(mission_state().waynet) : nullptr;
+    };
+    access.set_current = [](Waynet* waynet) {
+        if (g_wired == nullptr) return;
+        mission_state().waynet = waynet != nullptr ? static_cast<std::int32_t>(g_wired->handle_for(waynet)) : 0;
+    };
+    access.multiplayer_flag = &multiplayer_game_flag;
+}
+
 // ---- The AI's inside/outside nets.
 
 void fill_inout_callbacks() {
@@ -242,7 +329,8 @@ void wire_engine(GameEngine* engine) {
     g_wired = engine;
     if (engine != nullptr) {
         set_mission_hooks(&g_mission_hooks);
-        // The waynet hooks' accessors and multiplayer-game flag: join with the waynet hooks.
+        // The waynet hooks' accessors and the multiplayer-game flag.
+        fill_waynet_access();
         fill_command_callbacks();
         // The player, brain, valve and target hook objects: join with their modules.
         fill_inout_callbacks();
@@ -261,6 +349,7 @@ void wire_engine(GameEngine* engine) {
         // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
+        waynet_access() = WaynetAccess{};
         clear_command_callbacks();
         ai::inout_callbacks() = ai::InoutCallbacks{};
         entity_sources().handle_of = nullptr;
@@ -281,6 +370,11 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().keep_part = &keep_part;
         mech_part_callbacks().in_mode_3 = &in_mode_3;
         part_tree_callbacks().in_mode_2 = &in_mode_2;
+        mech_anim_callbacks().ia_add_score = &ia_add_score;
+        mech_anim_callbacks().vehicle_gone = &free_mech;
+        mech_sim_callbacks().unported = &report_one_argument;
+        fill_vehicle_entries(true);
+        for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
         // parts' objective callbacks, the asset trace and the weapon entries: join with the game
@@ -293,6 +387,11 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().keep_part = nullptr;
         mech_part_callbacks().in_mode_3 = nullptr;
         part_tree_callbacks().in_mode_2 = nullptr;
+        mech_anim_callbacks().ia_add_score = nullptr;
+        mech_anim_callbacks().vehicle_gone = nullptr;
+        mech_sim_callbacks().unported = nullptr;
+        fill_vehicle_entries(false);
+        for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();
     }
@@ -314,6 +413,16 @@ SensorCalls& sensor_calls() {
 
 void set_entity_module_wiring(EntityModuleWiring wiring) {
     g_entity_module_wiring = wiring;
+}
+
+void add_game_module_wiring(GameModuleWiring wiring) {
+    if (wiring == nullptr) return;
+    if (std::find(g_game_module_wirings.begin(), g_game_module_wirings.end(), wiring) == g_game_module_wirings.end())
+        g_game_module_wirings.push_back(wiring);
+}
+
+void remove_game_module_wiring(GameModuleWiring wiring) {
+    std::erase(g_game_module_wirings, wiring);
 }
 
 }  // namespace korv3

@@ -37,6 +37,15 @@ using EntityModuleWiring = void (*)(const EngineLink* link,
                                     const char* (*game_text)(qgame::Unported* engine, std::int32_t id));
 void set_entity_module_wiring(EntityModuleWiring wiring);
 
+// The wirings of the game modules that live above the engine's library (the
+// cockpit HUD, the vehicle unit, ...): the program that links them registers
+// each before it builds a facade. wire_game runs them in the order registered,
+// with the link after its own entries, and with null when it unwires, after it
+// has cleared its whole tables. A wiring added twice is kept once.
+using GameModuleWiring = void (*)(const EngineLink* link);
+void add_game_module_wiring(GameModuleWiring wiring);
+void remove_game_module_wiring(GameModuleWiring wiring);
+
 // Wires the game to `engine`, or unwires it with null: publishes the engine,
 // installs the engine side's hook objects, fills the engine side's tables,
 // builds the engine link and runs wire_game with it (with null on unwiring).

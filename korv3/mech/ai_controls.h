@@ -12,13 +12,45 @@
 
 namespace korv3 {
 
+struct VehicleRecord;
+
 // The brain's step for a source; empty: the source has no brain.
 using BrainStep = std::int32_t (*)(void* brain, ai::BrainControls& controls, float t);
+
+// What the control sources ask of a brain, filled by the game wiring with the
+// AI's own (an empty entry skips its step): making and freeing a brain for a
+// vehicle, its update, its targets and goal, taking its order list (which the
+// taker then owns) and freeing one, its event flag and its events, and the
+// pilot's update of the player's order list through the brain's interface.
+struct AiBrainCalls {
+    void* (*make)(VehicleRecord* vehicle, void* mission_record, const void* params) = nullptr;
+    void (*free)(void* brain) = nullptr;
+    BrainStep update = nullptr;
+    void (*take_target)(void* brain, std::uint32_t handle) = nullptr;
+    void (*set_goal)(void* brain, void* entity) = nullptr;
+    void (*check_entity)(void* brain, void* entity) = nullptr;
+    void* (*take_orders)(void* brain) = nullptr;
+    void (*free_orders)(void* orders) = nullptr;
+    bool (*flagged)(void* brain) = nullptr;
+    void (*event)(void* brain, std::int32_t event) = nullptr;
+    void (*pilot_update)(void* orders, ai::BrainControls& view, float t) = nullptr;
+};
+AiBrainCalls& ai_brain_calls();
 
 class AiControls : public MechControls, public ai::BrainControls {
 public:
     AiControls();
     ~AiControls() override;
+    // An AI source for the vehicle with a brain made from the mission's
+    // vehicle record and AI parameters; the source owns the brain.
+    static AiControls* create(VehicleRecord* vehicle, void* mission_record, const void* params);
+    void take_target(std::uint32_t handle) override;
+    void set_goal(void* entity) override;
+    void finish(float t) override;
+    void brain_command(void* entity) override;
+    void get_up() override;
+    void reset_inputs() override {}
+    bool is_ai() const override { return true; }
     std::int32_t step(float t) override;
 
     // ---- ai::BrainControls.
@@ -45,6 +77,8 @@ public:
     bool fire_permission = false;
     void* brain = nullptr;
     BrainStep brain_step = nullptr;
+    // 1 when the brain was made here and goes with the source.
+    std::uint8_t owns_brain = 0;
 };
 
 // Live AI control sources.

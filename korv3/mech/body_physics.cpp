@@ -4,11 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 
@@ -31,8 +33,19 @@ void clear_lists() {
     for (auto& l : lists().list) l.clear();
 }
 
+// R is the working precision of the exact-float switch: float rounds every
+// intermediate when formed, double holds them and rounds once when stored.
+template <typename R>
+void to_world_with(const float* m, const float* p, float* out) {
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<float>(R(p[0]) * R(m[k]) + R(p[1]) * R(m[3 + k]) + R(p[2]) * R(m[6 + k]) +
+                                    R(m[9 + k]));
+}
 void to_world(const float* m, const float* p, float* out) {
-    for (int k = 0; k < 3; ++k) out[k] = p[0] * m[k] + p[1] * m[3 + k] + p[2] * m[6 + k] + m[9 + k];
+    if (exact_float_switch())
+        to_world_with<double>(m, p, out);
+    else
+        to_world_with<float>(m, p, out);
 }
 
 // The mech's position: entry 4 of the motion table, else the transform's.
@@ -164,8 +177,14 @@ bool body_probe_query(VehicleRecord& v) {
         numbers[count++] = i;
     }
     SegmentHits results[kProbeCount];
-    // Without a segment query the world answers nothing.
-    if (vehicle_callbacks().segment_query) vehicle_callbacks().segment_query(segments, count, results);
+    VehicleCallbacks& calls = vehicle_callbacks();
+    {
+        const AiZoneTestsOff zones(&v);
+        if (calls.query_setup) calls.query_setup(&v, 0, count);
+        // Without a segment query the world answers nothing.
+        if (calls.segment_query) calls.segment_query(segments, count, results);
+        if (calls.query_setup) calls.query_setup(&v, 1, count);
+    }
     const bool airborne = v.airborne != 0;
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t probe = numbers[k];
@@ -179,11 +198,14 @@ bool body_probe_query(VehicleRecord& v) {
             const float ny = c.hit.normal[1];
             // Vehicles, objects and special surfaces are told apart by
             // entries the wiring fills; without them every hit is world.
-            if (vehicle_callbacks().vehicle_of_hit &&
-                vehicle_callbacks().vehicle_of_hit(c.hit.handle) != nullptr) {
+            if (calls.vehicle_of_hit && calls.vehicle_of_hit(c.hit.handle) != nullptr) {
                 l.list[kContactMech].push_back(c);
+            } else if (calls.object_of_hit && calls.object_of_hit(c.hit.handle) != nullptr) {
+                l.list[kContactObject].push_back(c);
             } else if (probe == kTopProbe && ny < kOverheadNormalLimit) {
                 l.list[kContactOverhead].push_back(c);
+            } else if (calls.special_surface && calls.special_surface(c.hit.handle)) {
+                l.list[kContactSpecial].push_back(c);
             } else if ((probe <= 5 && ny > -kWallNormalLimit && ny < kWallNormalLimit) ||
                        (airborne && probe <= 9 && ny < kWallNormalLimit)) {
                 l.list[kContactGroundWall].push_back(c);
@@ -195,40 +217,44 @@ bool body_probe_query(VehicleRecord& v) {
     return l.empty;
 }
 
-void body_collide(VehicleRecord& v, const BodyContact& contact) {
+namespace {
+
+template <typename R>
+void body_collide_with(VehicleRecord& v, const BodyContact& contact) {
     const float* n3 = contact.hit.normal;
-    const float hl = std::sqrt(n3[0] * n3[0] + n3[2] * n3[2]);
-    if (hl == 0.0f) return;
+    const R hl = std::sqrt(R(n3[0]) * R(n3[0]) + R(n3[2]) * R(n3[2]));
+    if (hl == R(0)) return;
     const float* lv = v.local_velocity;
-    const float s = std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
-    const float n[2] = {n3[0] / hl, n3[2] / hl};
-    const float eh[2] = {contact.end[0] - contact.hit.point[0], contact.end[2] - contact.hit.point[2]};
-    const float p = eh[0] * n[0] + eh[1] * n[1];
+    const R s = std::sqrt(R(lv[0]) * R(lv[0]) + R(lv[1]) * R(lv[1]) + R(lv[2]) * R(lv[2]));
+    const R n[2] = {R(n3[0]) / hl, R(n3[2]) / hl};
+    const R eh[2] = {R(contact.end[0]) - R(contact.hit.point[0]),
+                     R(contact.end[2]) - R(contact.hit.point[2])};
+    const R p = eh[0] * n[0] + eh[1] * n[1];
     float delta[3] = {0.0f, 0.0f, 0.0f};
-    float d[2];
-    if (p != 0.0f) {
-        delta[0] = -2.0f * p * n[0];
-        delta[2] = -2.0f * p * n[1];
-        d[0] = eh[0] - 2.0f * p * n[0];
-        d[1] = eh[1] - 2.0f * p * n[1];
+    R d[2];
+    if (p != R(0)) {
+        delta[0] = static_cast<float>(R(-2) * p * n[0]);
+        delta[2] = static_cast<float>(R(-2) * p * n[1]);
+        d[0] = eh[0] - R(2) * p * n[0];
+        d[1] = eh[1] - R(2) * p * n[1];
     } else {
-        delta[0] = -2.0f * eh[0];
-        delta[2] = -2.0f * eh[1];
+        delta[0] = static_cast<float>(R(-2) * eh[0]);
+        delta[2] = static_cast<float>(R(-2) * eh[1]);
         d[0] = -eh[0];
         d[1] = -eh[1];
     }
     move_by(v, delta);
 
     // Slide along the surface.
-    const float dl = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    const float u[2] = {dl > 0.0f ? d[0] / dl : 0.0f, dl > 0.0f ? d[1] / dl : 0.0f};
-    const float vel[2] = {s * u[0], s * u[1]};
-    const float b = v.bounce * (n[0] * vel[0] + n[1] * vel[1]);
-    const float un[2] = {u[0] - n[0], u[1] - n[1]};
-    const float along = un[0] * vel[0] + un[1] * vel[1];
-    v.push_velocity[0] = un[0] * along + n[0] * b - v.world_velocity[0];
+    const R dl = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    const R u[2] = {dl > R(0) ? d[0] / dl : R(0), dl > R(0) ? d[1] / dl : R(0)};
+    const R vel[2] = {s * u[0], s * u[1]};
+    const R b = R(v.bounce) * (n[0] * vel[0] + n[1] * vel[1]);
+    const R un[2] = {u[0] - n[0], u[1] - n[1]};
+    const R along = un[0] * vel[0] + un[1] * vel[1];
+    v.push_velocity[0] = static_cast<float>(un[0] * along + n[0] * b - R(v.world_velocity[0]));
     v.push_velocity[1] = 0.0f;
-    v.push_velocity[2] = un[1] * along + n[1] * b - v.world_velocity[2];
+    v.push_velocity[2] = static_cast<float>(un[1] * along + n[1] * b - R(v.world_velocity[2]));
 
     if (v.controls != nullptr) {
         if (vehicle_callbacks().reverse_on_collision && vehicle_callbacks().reverse_on_collision(&v))
@@ -237,18 +263,46 @@ void body_collide(VehicleRecord& v, const BodyContact& contact) {
             v.controls->throttle = v.controls->throttle * 0.1f;
     }
 
-    const float c = eh[1] * vel[0] - eh[0] * vel[1];
-    v.angular_velocity[1] += c < 0.0f ? -s * v.turn_away : s * v.turn_away;
+    const R c = eh[1] * vel[0] - eh[0] * vel[1];
+    const R turn = s * R(v.turn_away);
+    v.angular_velocity[1] = static_cast<float>(R(v.angular_velocity[1]) + (c < R(0) ? -turn : turn));
 
     if (mech_player_refs().vehicle == &v && mech_player_refs().feedback != 0 && vehicle_callbacks().spin &&
         v.max_speed != 0.0f)
-        vehicle_callbacks().spin(s / v.max_speed);
+        vehicle_callbacks().spin(static_cast<float>(s / R(v.max_speed)));
+}
+
+}  // namespace
+
+void body_collide(VehicleRecord& v, const BodyContact& contact) {
+    if (exact_float_switch())
+        body_collide_with<double>(v, contact);
+    else
+        body_collide_with<float>(v, contact);
 }
 
 namespace {
 
 void overhead_response(VehicleRecord& v, const BodyContact& c) {
-    if (v.airborne == 0) return;  // the overhead object's box comes from the wiring
+    if (v.airborne == 0) {
+        // On the ground a low object hurts by its size.
+        float box[6] = {};
+        VehicleCallbacks& calls = vehicle_callbacks();
+        if (!calls.overhead_box || !calls.overhead_box(c.hit.handle, box)) return;
+        const float size = (box[3] - box[0]) * (box[4] - box[1]) * (box[5] - box[2]) / 180.0f * 0.25f;
+        if (size == 0.0f) return;
+        if (v.head != nullptr) v.head->apply_damage(size * 0.1f, 0);
+        if (v.torso != nullptr) {
+            v.torso->apply_damage(size * 0.4f, 0);
+            v.torso->apply_damage(size * 0.25f, 1);
+            v.torso->apply_damage(size * 0.25f, 2);
+        }
+        if (calls.hip_hit)
+            calls.hip_hit(&v, size);
+        else if (v.hip != nullptr)
+            v.hip->apply_damage(size, 0);
+        return;
+    }
     if (v.local_velocity[1] > 0.0f) {
         v.local_velocity[1] *= -0.66f;
         v.step_values[0] = v.step_values[1] = 0.0f;
@@ -260,45 +314,100 @@ void overhead_response(VehicleRecord& v, const BodyContact& c) {
     if (v.head != nullptr) v.head->apply_damage(0.002f, 0);
 }
 
-void mech_bump(VehicleRecord& v, const BodyContact& c) {
+template <typename R>
+void mech_bump_with(VehicleRecord& v, const BodyContact& c) {
     VehicleCallbacks& calls = vehicle_callbacks();
     VehicleRecord* q = calls.vehicle_of_hit(c.hit.handle);
     if (q != nullptr && q != &v && (v.block.friends & q->block.side) == 0) {
-        const float ms = v.max_speed != 0.0f ? v.max_speed * v.max_speed : 1.0f;
-        const float k =
-            0.02f * (v.world_velocity[0] * v.world_velocity[0] + v.world_velocity[2] * v.world_velocity[2]) /
-            ms;
+        const float* wv = v.world_velocity;
+        const R ms = v.max_speed != 0.0f ? R(v.max_speed) * R(v.max_speed) : R(1);
+        const R k = R(0.02f) * (R(wv[0]) * R(wv[0]) + R(wv[2]) * R(wv[2])) / ms;
         v.contacted = q;
-        const float m = v.mass, mq = q->mass;
-        const float total = m + mq != 0.0f ? m + mq : 1.0f;
-        const float share = mq * k / total;
+        const R m = v.mass, mq = q->mass;
+        const R total = m + mq != R(0) ? m + mq : R(1);
+        const R share = mq * k / total;
         if (c.probe < 6 || c.probe == kTopProbe) {
             if (v.torso != nullptr) {
-                v.torso->apply_damage(share * 0.5f, 0);
-                v.torso->apply_damage(share * 0.25f, 1);
-                v.torso->apply_damage(share * 0.25f, 2);
+                v.torso->apply_damage(static_cast<float>(share * R(0.5f)), 0);
+                v.torso->apply_damage(static_cast<float>(share * R(0.25f)), 1);
+                v.torso->apply_damage(static_cast<float>(share * R(0.25f)), 2);
             }
         } else if (Leg* leg = v.legs[c.probe % 2]) {
-            leg->apply_damage(share, 0);
+            leg->apply_damage(static_cast<float>(share), 0);
         }
-        const float f = m / total;
-        const float w = v.bounce * f;
+        const R f = m / total;
+        const R w = R(v.bounce) * f;
         if (calls.bump_handover_test && calls.bump_handover_test(q)) {
             if (calls.bump_handover)
-                calls.bump_handover(&v, q, f * k, v.world_velocity[0] * w, v.world_velocity[2] * w);
+                calls.bump_handover(&v, q, static_cast<float>(f * k), static_cast<float>(R(wv[0]) * w),
+                                    static_cast<float>(R(wv[2]) * w));
         } else {
             q->contacted = &v;
-            if (q->torso != nullptr) q->torso->apply_damage(f * k, 0);
-            q->world_velocity[0] += v.world_velocity[0] * w;
-            q->world_velocity[2] += v.world_velocity[2] * w;
+            if (q->torso != nullptr) q->torso->apply_damage(static_cast<float>(f * k), 0);
+            q->world_velocity[0] = static_cast<float>(R(q->world_velocity[0]) + R(wv[0]) * w);
+            q->world_velocity[2] = static_cast<float>(R(q->world_velocity[2]) + R(wv[2]) * w);
         }
     }
     v.physics_holds[1] = 1;
     body_collide(v, c);
 }
 
+void mech_bump(VehicleRecord& v, const BodyContact& c) {
+    if (exact_float_switch())
+        mech_bump_with<double>(v, c);
+    else
+        mech_bump_with<float>(v, c);
+}
+
+// Pushes the objects the body ran into, newest contact first. True when one
+// moved; an object that the impact destroys ends the push with nothing moved
+// on the mech's side.
+template <typename R>
+bool object_push_with(VehicleRecord& v, const std::vector<BodyContact>& list) {
+    VehicleCallbacks& calls = vehicle_callbacks();
+    if (!calls.object_of_hit || !calls.object_record || !calls.object_second_record) return false;
+    const R ms = v.max_speed != 0.0f ? R(v.max_speed) * R(v.max_speed) : R(1);
+    const float* w = v.world_velocity;
+    bool pushed = false;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        void* object = calls.object_of_hit(it->hit.handle);
+        if (object == nullptr) continue;
+        void* record = calls.object_record(object);
+        if (record == nullptr || calls.object_second_record(object) == nullptr) continue;
+        const std::uint32_t team = calls.object_team ? calls.object_team(object) : 0u;
+        if ((team & v.block.friends) != 0) continue;
+        if (it->probe >= 6 && it->probe <= 9 && calls.feet_pass_object && calls.feet_pass_object(object))
+            continue;
+        const R impact = (R(w[0]) * R(w[0]) + R(w[2]) * R(w[2])) / ms * R(20);
+        if (calls.destroyed_by_impact && calls.destroyed_by_impact(record, static_cast<float>(impact)))
+            return false;
+        const R mass = calls.object_mass ? calls.object_mass(object) : 0.0f;
+        const R f = R(0.1f) * R(v.mass) * mass;
+        for (float* p : {calls.object_position ? calls.object_position(object) : nullptr,
+                         calls.object_node_position ? calls.object_node_position(object) : nullptr}) {
+            if (p == nullptr) continue;
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<float>(R(p[k]) + f * R(w[k]));
+        }
+        if (calls.object_rotate) calls.object_rotate(object);
+        pushed = true;
+    }
+    return pushed;
+}
+
+bool object_push(VehicleRecord& v, const std::vector<BodyContact>& list) {
+    return exact_float_switch() ? object_push_with<double>(v, list) : object_push_with<float>(v, list);
+}
+
+// A pending contact left by another module, when it is of this frame.
+bool pending_valid(const PendingContact* p) {
+    if (p == nullptr || p->flags[0] == 0 || p->flags[1] == 0) return false;
+    const std::uint32_t count = qcls::class_state().frame_counter;
+    return p->scene_frame == count && p->frame_index < count && p->frame_index + 5u > count;
+}
+
 // Steps away from a vehicle standing closer than 9 units.
-void jump_off(VehicleRecord& v) {
+template <typename R>
+void jump_off_with(VehicleRecord& v) {
     VehicleCallbacks& calls = vehicle_callbacks();
     if (!calls.nearby_count || !calls.nearby_entity) return;
     const std::int32_t n = calls.nearby_count(&v);
@@ -316,35 +425,45 @@ void jump_off(VehicleRecord& v) {
     (void)calls.entity_distance(&v, candidate);
     float r[3] = {};
     calls.entity_relative(&v, candidate, r);
-    float a[2] = {-r[0], -r[2]};
-    const float len = std::sqrt(a[0] * a[0] + a[1] * a[1]);
-    if (len != 0.0f) {
+    R a[2] = {-R(r[0]), -R(r[2])};
+    const R len = std::sqrt(a[0] * a[0] + a[1] * a[1]);
+    if (len != R(0)) {
         a[0] /= len;
         a[1] /= len;
     }
-    const float dist = calls.entity_distance(&v, candidate);
-    const float w = (9.0f - dist) * 1.1f;
-    const float step[3] = {w * a[0], 0.0f, w * a[1]};
+    const R dist = calls.entity_distance(&v, candidate);
+    const R w = (R(9) - dist) * R(1.1f);
+    const R step[3] = {w * a[0], R(0), w * a[1]};
     float p[3];
     if (mech_position(v, p)) {
-        for (int k = 0; k < 3; ++k) p[k] += step[k];
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<float>(R(p[k]) + step[k]);
         set_mech_position(v, p);
     }
-    const float forward = std::fabs(v.local_velocity[2]);
-    v.push_velocity[0] += a[0] * 0.6f * forward;
-    v.push_velocity[2] += a[1] * 0.6f * forward;
-    const float t = mech_player_refs().frame_step;
-    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i) {
-        v.probe_world[i][0] += v.push_velocity[0] * t + step[0];
-        v.probe_world[i][1] += v.push_velocity[1] * t;
-        v.probe_world[i][2] += v.push_velocity[2] * t + step[2];
-    }
-    const float throttle = v.controls != nullptr ? v.controls->throttle : 0.0f;
-    const float turn = (1.0f - 0.8f * std::fabs(throttle)) * v.turning_speed * 1.8f;
-    const float side = r[2] * v.world_velocity[0] - r[0] * v.world_velocity[2];
-    v.angular_velocity[1] = side < 0.0f ? -turn : turn;
+    const R forward = std::fabs(R(v.local_velocity[2]));
+    v.push_velocity[0] = static_cast<float>(R(v.push_velocity[0]) + a[0] * R(0.6f) * forward);
+    v.push_velocity[2] = static_cast<float>(R(v.push_velocity[2]) + a[1] * R(0.6f) * forward);
+    const R t = mech_player_refs().frame_step;
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i)
+        for (int k = 0; k < 3; ++k)
+            v.probe_world[i][k] =
+                static_cast<float>(R(v.probe_world[i][k]) + R(v.push_velocity[k]) * t + step[k]);
+    const R throttle = v.controls != nullptr ? v.controls->throttle : 0.0f;
+    const R turn = (R(1) - R(0.8f) * std::fabs(throttle)) * R(v.turning_speed) * R(1.8f);
+    const R side = R(r[2]) * R(v.world_velocity[0]) - R(r[0]) * R(v.world_velocity[2]);
+    v.angular_velocity[1] = static_cast<float>(side < R(0) ? -turn : turn);
     if (v.controls != nullptr) v.controls->throttle = v.controls->throttle * 0.1f;
     v.physics_holds[1] = 1;
+    // The player's mech sounds the collision (mech sound 13).
+    MechCallbackTable& table = mech_callback_table();
+    if (mech_player_refs().mech == &v && table.play_sound)
+        v.sounds[13] = table.play_sound(&v, 13, 1.0f, 1.0f);
+}
+
+void jump_off(VehicleRecord& v) {
+    if (exact_float_switch())
+        jump_off_with<double>(v);
+    else
+        jump_off_with<float>(v);
 }
 
 bool recheck_hits() {
@@ -369,7 +488,18 @@ std::uint8_t body_physics_step(VehicleRecord& v) {
     std::uint8_t& collided = v.physics_holds[3];
     if (!none) {
         Lists& l = lists();
+        if (object_push(v, l.list[kContactObject])) {
+            v.physics_holds[0] = 1;
+            body_collide(v, l.list[kContactObject].back());
+        }
         if (!l.list[kContactMech].empty()) mech_bump(v, l.list[kContactMech].back());
+        if (!l.list[kContactSpecial].empty() && vehicle_callbacks().special_hit) {
+            const BodyContact& c = l.list[kContactSpecial].back();
+            if (vehicle_callbacks().special_hit(c.hit.handle, c.end, &c, 20.0f) > 0.0f) {
+                body_collide(v, c);
+                collided = 1;
+            }
+        }
         if (!l.list[kContactOverhead].empty()) {
             overhead_response(v, l.list[kContactOverhead].back());
             v.physics_holds[2] = 1;
@@ -383,8 +513,14 @@ std::uint8_t body_physics_step(VehicleRecord& v) {
     if (v.physics_holds[0] == 0 && v.physics_holds[1] == 0 && collided == 0) {
         jump_off(v);
         if (v.physics_holds[1] == 0) {
-            // The pending contact of other modules needs the scene's frame
-            // count from the wiring; without it the step ends here.
+            if (pending_valid(v.pending_contact)) {
+                BodyContact c;
+                std::copy(v.pending_contact->normal, v.pending_contact->normal + 3, c.hit.normal);
+                std::copy(v.pending_contact->point, v.pending_contact->point + 3, c.hit.point);
+                if (!mech_position(v, c.end)) std::copy(c.hit.point, c.hit.point + 3, c.end);
+                body_collide(v, c);
+                collided = 1;
+            }
             keep_positions(v);
             return 0;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "draxel/qclass/object3d.h"
+#include "draxel/qmodel/view.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
@@ -21,12 +22,27 @@ float normal_y(const SurfaceHits& hits, std::int32_t i) {
     return r > 0.0f ? std::sqrt(r) : 0.0f;
 }
 
-// Through the frame: three rotation rows (images of x, y, z), then position.
-void through_frame(const float* f, const float* p, float* out) {
-    for (int k = 0; k < 3; ++k) out[k] = p[0] * f[k] + p[1] * f[3 + k] + p[2] * f[6 + k] + f[9 + k];
+// Through the frame: three rotation rows (images of x, y, z), then position;
+// R is the working precision of the exact-float switch.
+template <typename R, typename P>
+void through_frame(const float* f, const P* p, float* out) {
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<float>(R(p[0]) * R(f[k]) + R(p[1]) * R(f[3 + k]) + R(p[2]) * R(f[6 + k]) +
+                                    R(f[9 + k]));
 }
 
 }  // namespace
+
+AiZoneTestsOff::AiZoneTestsOff(const VehicleRecord* vehicle) {
+    if (!improved_ai_switch() || vehicle == nullptr || vehicle == mech_player_refs().vehicle) return;
+    active_ = true;
+    saved_ = qmod::zone_test_state().tests_on;
+    qmod::zone_test_state().tests_on = 0;
+}
+
+AiZoneTestsOff::~AiZoneTestsOff() {
+    if (active_) qmod::zone_test_state().tests_on = saved_;
+}
 
 GroundWorld& ground_world() {
     static GroundWorld world;
@@ -124,9 +140,17 @@ bool GroundProbe::water_at(std::int32_t side, float x, float* level) {
 }
 
 bool GroundProbe::step(float t_in) {
+    // Off: every intermediate rounded to single precision when formed; on:
+    // held in double and rounded once when stored.
+    return exact_float_switch() ? step_with<double>(t_in) : step_with<float>(t_in);
+}
+
+template <typename R>
+bool GroundProbe::step_with(float t_in) {
     VehicleRecord* v = vehicle;
     // Differs from the old game: see step_time_floor.
     const float t = step_time_floor(t_in);
+    const R rt = t;
     const bool alive = v == nullptr || v->motion_state != 10;
     const bool full = v != nullptr && (v->detail_bits & 16) != 0 && alive;
     sliding_flag = 0;
@@ -135,11 +159,13 @@ bool GroundProbe::step(float t_in) {
     if (v != nullptr && v->transform != nullptr) std::copy(v->transform, v->transform + 12, frame);
     if (v != nullptr) {
         const bool held = v->physics_holds[0] || v->physics_holds[1] || v->physics_holds[3];
-        const float lx = held ? 0.0f : v->local_velocity[0];
-        const float ly = v->local_velocity[1];
-        const float lz = held ? 0.0f : v->local_velocity[2];
-        frame[9] += t * (lx * frame[0] + ly * frame[3] + lz * frame[6]);
-        frame[11] += t * (lx * frame[2] + ly * frame[5] + lz * frame[8]);
+        const R lx = held ? 0.0f : v->local_velocity[0];
+        const R ly = v->local_velocity[1];
+        const R lz = held ? 0.0f : v->local_velocity[2];
+        frame[9] =
+            static_cast<float>(R(frame[9]) + rt * (lx * R(frame[0]) + ly * R(frame[3]) + lz * R(frame[6])));
+        frame[11] =
+            static_cast<float>(R(frame[11]) + rt * (lx * R(frame[2]) + ly * R(frame[5]) + lz * R(frame[8])));
     }
 
     // 2. The middle columns follow the feet.
@@ -155,43 +181,47 @@ bool GroundProbe::step(float t_in) {
     }
 
     // 3. Column points and their queries.
-    through_frame(frame, local_points[kCentre], points[kCentre]);
+    through_frame<R>(frame, local_points[kCentre], points[kCentre]);
     if (full) {
         for (std::int32_t side = 0; side < 2; ++side) {
+            const R sn = ski_sin[side], cs = ski_cos[side];
             for (int k = 0; k < 3; ++k) {
                 const float* l = local_points[side * 3 + k];
-                const float ski[3] = {l[0], l[1] * ski_cos[side] - l[2] * ski_sin[side] + ski_height[side],
-                                      l[1] * ski_sin[side] + l[2] * ski_cos[side]};
-                through_frame(frame, ski, points[side * 3 + k]);
+                const R ski[3] = {l[0], R(l[1]) * cs - R(l[2]) * sn + R(ski_height[side]),
+                                  R(l[1]) * sn + R(l[2]) * cs};
+                through_frame<R>(frame, ski, points[side * 3 + k]);
             }
         }
     }
     SurfaceHits hits[7];
     const float top = frame[10] + 50.0f;
-    for (std::int32_t i = full ? 0 : kCentre; i < 7; ++i) {
-        if (ground_points_query(points[i][0], top, points[i][2], &hits[i]) != 0) hits[i].count = 0;
-        hits[i].count = std::clamp(hits[i].count, 0, 24);
+    {
+        const AiZoneTestsOff zones(v);
+        for (std::int32_t i = full ? 0 : kCentre; i < 7; ++i) {
+            if (ground_points_query(points[i][0], top, points[i][2], &hits[i]) != 0) hits[i].count = 0;
+            hits[i].count = std::clamp(hits[i].count, 0, 24);
+        }
     }
 
     // 4. The step's constants.
     const float lift = v != nullptr ? v->step_values[1] : 0.0f;
     const bool lifted = lift > 0.0f || (above_ground[kCentre] >= 4.0f && !(grounded[0] && grounded[1]));
-    const float g = lifted ? ground_world().gravity : ground_world().gravity * 4.0f;
+    const R g = lifted ? R(ground_world().gravity) : R(ground_world().gravity) * R(4.0f);
     const bool overhead = v != nullptr && v->physics_holds[2] != 0;
-    const float clearance = (lifted && overhead) ? 0.0f : 0.7f * (v != nullptr ? v->block.height : 0.0f);
-    const float K = rate_fixes_switch() ? 30.0f * t : 1.0f;
+    const R clearance = (lifted && overhead) ? R(0) : R(0.7f) * R(v != nullptr ? v->block.height : 0.0f);
+    const R K = rate_fixes_switch() ? R(30.0f) * rt : R(1);
     float push_dummy[3] = {};
     float* push = v != nullptr ? v->push_velocity : push_dummy;
 
     // 5. Each column falls or climbs to its ground.
     for (std::int32_t i = 6; i >= (full ? 0 : kCentre); --i) {
-        const float N = points[i][1];
+        const R N = points[i][1];
         if (climb[i] && !lifted && speed[i] > 0.0f) speed[i] = 0.0f;
-        speed[i] += lift;
+        speed[i] = static_cast<float>(R(speed[i]) + R(lift));
         water_level[i] = -300.0f;
         in_water[i] = 0;
 
-        float found = N;
+        float found = points[i][1];
         const SurfaceHits& h = hits[i];
         std::int32_t chosen = 0;
         bool water = false;
@@ -207,14 +237,14 @@ bool GroundProbe::step(float t_in) {
                     water = true;
                     continue;
                 }
-                if (s.height > -250.0f && s.height - clearance <= N && (!candidate || s.height > best)) {
+                if (s.height > -250.0f && R(s.height) - clearance <= N && (!candidate || s.height > best)) {
                     best = s.height;
                     chosen = k;
                     candidate = true;
                 }
             }
             found = std::max(best, lowest);
-            if (water && N <= water_level[i] + clearance) in_water[i] = 1;
+            if (water && N <= R(water_level[i]) + clearance) in_water[i] = 1;
             GroundContact& c = contact[i];
             c.normal[0] = h.slope[chosen][0];
             c.normal[1] = normal_y(h, chosen);
@@ -226,40 +256,44 @@ bool GroundProbe::step(float t_in) {
         } else {
             contact[i] = GroundContact{};
             contact[i].point[0] = points[i][0];
-            contact[i].point[1] = N;
+            contact[i].point[1] = points[i][1];
             contact[i].point[2] = points[i][2];
         }
         ground[i] = found;
+        const R G = found;
 
         // The fall.
-        const float fall = speed[i] - g * t;
-        speed[i] = fall;
-        const float Q = N + fall * t;
-        if (Q > found) {
-            new_height[i] = Q;
+        R fall = R(speed[i]) - g * rt;
+        speed[i] = static_cast<float>(fall);
+        const R Q = N + fall * rt;
+        R height;
+        if (Q > G) {
+            height = Q;
             climb[i] = 0;
         } else {
-            const float R = (found - N) / std::max(t, 0.0333f);
+            const R rate = (G - N) / R(std::max(t, 0.0333f));
             const bool per_time = rate_fixes_switch() && !(fixed_clock_switch() && fixes_switch());
-            speed[i] = per_time ? (found - N) / t : R;
-            new_height[i] = found;
-            climb[i] = static_cast<double>(R) > 20.000000953674316 ? 1 : 0;
+            fall = per_time ? (G - N) / rt : rate;
+            height = G;
+            climb[i] = static_cast<double>(rate) > 20.000000953674316 ? 1 : 0;
         }
 
         // The snap.
-        float d = new_height[i] - found;
-        if (d < 3.0f && !lifted) {
+        R d = height - G;
+        if (d < R(3) && !lifted) {
             points[i][1] = found;
-            new_height[i] = found;
-            speed[i] -= d / t;
-            d = 0.0f;
+            height = G;
+            fall -= d / rt;
+            d = 0;
         }
-        above_ground[i] = d;
+        speed[i] = static_cast<float>(fall);
+        new_height[i] = static_cast<float>(height);
+        above_ground[i] = static_cast<float>(d);
 
         // Steep ground slides, unless its surface is of the kind that holds.
         if (!lifted && h.count > 0 && contact[i].normal[1] < 0.85f && contact[i].soil != 10) {
-            push[0] += contact[i].normal[0] * 30.0f * t;
-            push[2] += contact[i].normal[2] * 30.0f * t;
+            push[0] = static_cast<float>(R(push[0]) + R(contact[i].normal[0]) * R(30.0f) * rt);
+            push[2] = static_cast<float>(R(push[2]) + R(contact[i].normal[2]) * R(30.0f) * rt);
             sliding_flag = 1;
         }
         if (i != kCentre && speed[i] < 0.0f && speed[kCentre] > speed[i]) speed[i] = speed[kCentre];
@@ -278,8 +312,8 @@ bool GroundProbe::step(float t_in) {
             climb[i] = climb[kCentre];
         }
         if (sliding_flag) {
-            const float m = rate_fixes_switch() ? std::pow(3.0f, 30.0f * t) : 3.0f;
-            for (int k = 0; k < 3; ++k) push[k] *= m;
+            const R m = rate_fixes_switch() ? std::pow(R(3), R(30.0f) * rt) : R(3);
+            for (int k = 0; k < 3; ++k) push[k] = static_cast<float>(R(push[k]) * m);
         }
     }
 
@@ -288,48 +322,51 @@ bool GroundProbe::step(float t_in) {
     float offsets[2] = {0.0f, 0.0f};
     for (std::int32_t side = 0; side < 2; ++side) {
         const std::int32_t e0 = side * 3, m = side * 3 + 1, e2 = side * 3 + 2;
-        const float g0 = ground[e0], g1 = ground[m], g2 = ground[e2];
-        const float z0 = local_points[e0][2], z1 = local_points[m][2], z2 = local_points[e2][2];
-        float s;
+        const R g0 = ground[e0], g1 = ground[m], g2 = ground[e2];
+        const R z0 = local_points[e0][2], z1 = local_points[m][2], z2 = local_points[e2][2];
+        R s;
         std::int32_t mark;
-        if (std::fabs(g0 - g1) - std::fabs(g2 - g1) < 0.2f) {
+        if (std::fabs(g0 - g1) - std::fabs(g2 - g1) < R(0.2f)) {
             s = (g1 - g0) / (z1 - z0);
             speed[e2] = speed[m];
-            mark = (!(above_ground[e2] > 0.0f) && g2 - g1 > 3.0f) ? 1 : 0;
+            mark = (!(above_ground[e2] > 0.0f) && g2 - g1 > R(3)) ? 1 : 0;
         } else {
             s = (g2 - g1) / (z2 - z1);
             speed[e0] = speed[m];
-            mark = (!(above_ground[e0] > 0.0f) && g0 - g1 > 3.0f) ? -1 : 0;
+            mark = (!(above_ground[e0] > 0.0f) && g0 - g1 > R(3)) ? -1 : 0;
         }
         const std::uint8_t now_grounded = above_ground[m] < 0.2f ? 1 : 0;
-        const float target = -s;
-        const float n = tilt_sine[side] + 2.0f * (target - tilt_sine[side]) * t;
-        tilt_sine[side] = std::fabs(target - n) < 0.01f ? target : n;
+        const R target = -s;
+        const R n = R(tilt_sine[side]) + R(2) * (target - R(tilt_sine[side])) * rt;
+        tilt_sine[side] = static_cast<float>(std::fabs(target - n) < R(0.01f) ? target : n);
         bool at_limit = false;
         if (tilt_sine[side] > kSkiTiltLimit || tilt_sine[side] < -kSkiTiltLimit) {
             tilt_sine[side] = std::clamp(tilt_sine[side], -kSkiTiltLimit, kSkiTiltLimit);
             at_limit = true;
         }
-        const float h = new_height[m] + z1 * target;
-        const float rise = h - new_height[kCentre];
-        offsets[side] = static_cast<double>(rise) > 1.0000000596046448 ? 1.0f : std::max(-0.8f, rise);
+        const R h = R(new_height[m]) + z1 * target;
+        const R rise = h - R(new_height[kCentre]);
+        offsets[side] = static_cast<double>(rise) > 1.0000000596046448
+                            ? 1.0f
+                            : static_cast<float>(std::max(R(-0.8f), rise));
         if (pushes && v != nullptr) {
             if (mark != 0) {
                 sliding_flag = 1;
-                for (int k = 0; k < 3; ++k) push[k] += v->flat_forward[k] * static_cast<float>(mark) * K;
+                for (int k = 0; k < 3; ++k)
+                    push[k] = static_cast<float>(R(push[k]) + R(v->flat_forward[k]) * R(mark) * K);
             }
             if (at_limit) {
                 sliding_flag = 1;
-                float ux = points[m][0] - points[e0][0];
-                float uz = points[m][2] - points[e0][2];
-                const float len = std::sqrt(ux * ux + uz * uz);
-                if (len > 0.0f) {
+                R ux = R(points[m][0]) - R(points[e0][0]);
+                R uz = R(points[m][2]) - R(points[e0][2]);
+                const R len = std::sqrt(ux * ux + uz * uz);
+                if (len > R(0)) {
                     ux /= len;
                     uz /= len;
                 }
-                const float f = target * 0.8f / kSkiTiltLimit * K;
-                push[0] += ux * f;
-                push[2] += uz * f;
+                const R f = target * R(0.8f) / R(kSkiTiltLimit) * K;
+                push[0] = static_cast<float>(R(push[0]) + ux * f);
+                push[2] = static_cast<float>(R(push[2]) + uz * f);
             }
         }
         grounded[side] = now_grounded;
@@ -337,31 +374,33 @@ bool GroundProbe::step(float t_in) {
 
     // 9. One ski hanging.
     if (grounded[0] != grounded[1] && v != nullptr) {
-        const float delta = above_ground[1] - above_ground[4];
-        if (std::fabs(delta) > 1.5f) {
-            const float side = delta < 0.0f ? 1.0f : -1.0f;
+        const R delta = R(above_ground[1]) - R(above_ground[4]);
+        if (std::fabs(delta) > R(1.5f)) {
+            const R side = delta < R(0) ? R(1) : R(-1);
             // The orientation applied to (±1, 0, 0): the frame's first row.
-            push[0] += frame[0] * side * K;
-            push[1] += frame[1] * side * K;
-            push[2] += frame[2] * side * K;
+            for (int k = 0; k < 3; ++k) push[k] = static_cast<float>(R(push[k]) + R(frame[k]) * side * K);
             sliding_flag = 1;
         }
     }
 
     // 10. The body's vertical speed.
-    float vs;
+    R vs;
     if (full) {
-        float sum = 0.0f;
-        for (float s : speed) sum += s;
-        vs = sum * 0.1428571492433548f;
+        R sum = 0;
+        for (float s : speed) sum += R(s);
+        vs = sum * R(0.1428571492433548f);
     } else {
         vs = speed[kCentre];
     }
     float H = 0.0f;
-    if (v != nullptr && v->transform != nullptr) H = v->transform[10];
-    vs = std::min(vs, (ground_world().jet_ceiling - H) * 0.25f);
-    for (auto& p : points) p[1] += vs * t;
-    if (v != nullptr) v->local_velocity[1] = vs;
+    if (MechMotionCallbacks& motion = mech_motion_callbacks(); motion.vehicle_position && v != nullptr) {
+        if (const float* p = motion.vehicle_position(v)) H = p[1];
+    } else if (v != nullptr && v->transform != nullptr) {
+        H = v->transform[10];
+    }
+    vs = std::min(vs, (R(ground_world().jet_ceiling) - R(H)) * R(0.25f));
+    for (auto& p : points) p[1] = static_cast<float>(R(p[1]) + vs * rt);
+    if (v != nullptr) v->local_velocity[1] = static_cast<float>(vs);
 
     // 11. The skis' angles.
     for (std::int32_t side = 0; side < 2; ++side) {
@@ -376,5 +415,8 @@ bool GroundProbe::step(float t_in) {
     if (lift > 0.0f) return true;
     return above_ground[kCentre] >= 0.2f && !grounded[0] && !grounded[1];
 }
+
+template bool GroundProbe::step_with<float>(float);
+template bool GroundProbe::step_with<double>(float);
 
 }  // namespace korv3

@@ -76,9 +76,27 @@ public:
     float inverse_half_length_sq = 0.0f;
 
 private:
+    template <typename R>
+    bool step_with(float t);
     std::int32_t zone_column(std::int32_t side, float x) const;
     void rest_points(std::int32_t side);
     void update_parabola(std::int32_t side);
+};
+
+// While alive, the world's zone tests are off for the queries of a vehicle
+// other than the player's when the improved-AI switch is on, so an AI mech
+// meets the world whatever zone the camera is in. The tests' on word is put
+// back at the end.
+class AiZoneTestsOff {
+public:
+    explicit AiZoneTestsOff(const VehicleRecord* vehicle);
+    ~AiZoneTestsOff();
+    AiZoneTestsOff(const AiZoneTestsOff&) = delete;
+    AiZoneTestsOff& operator=(const AiZoneTestsOff&) = delete;
+
+private:
+    bool active_ = false;
+    std::int32_t saved_ = 0;
 };
 
 // The world's point query of the probe: the surfaces under (x, z) from height

@@ -6,10 +6,13 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mechdef/mech_definition.h"
+#include "korv3/options/detail_options.h"
 
 namespace korv3 {
 
@@ -39,6 +42,9 @@ void* MechBuildHooks::identity(void* object) {
     return object;
 }
 void MechBuildHooks::nothing() {}
+std::int32_t MechBuildHooks::bind_command(std::int32_t code, CommandHandler handler) {
+    return qin::command_bind(code, handler);
+}
 MechData* MechBuildHooks::chassis_data(std::int32_t chassis, bool load) {
     return mech_data_find(chassis, load);
 }
@@ -107,6 +113,24 @@ void* MechBuildHooks::owner_of(qcls::Node* node) {
 }
 void MechBuildHooks::link_handle(void* record, void* value) {
     if (record != nullptr) *static_cast<void**>(record) = value;
+}
+
+bool MechBuildHooks::input_flag() {
+    // The joystick opened and not suspended.
+    return qin::input_state().controller_flags == 1;
+}
+bool MechBuildHooks::option_bit4() {
+    return (options_block().game_options & kOptTorsoAutoReturn) != 0;
+}
+// Without the engine's view there is nothing to forward.
+std::intptr_t MechBuildHooks::current_view() {
+    return 0;
+}
+std::intptr_t MechBuildHooks::engine_call_88(std::intptr_t, std::intptr_t, std::intptr_t) {
+    return 0;
+}
+std::intptr_t MechBuildHooks::engine_call_4(std::intptr_t, std::intptr_t, std::intptr_t) {
+    return 0;
 }
 
 void set_mech_build_hooks(MechBuildHooks* hooks) {

@@ -21,6 +21,9 @@ class MechDefinition;
 struct MechData;
 struct VehicleRecord;
 
+// A command's press handler, as the command map runs it (qin::Handler).
+using CommandHandler = std::int64_t (*)(std::int32_t index, std::int64_t a, std::int64_t b, std::int64_t c);
+
 class MechBuildHooks : public qgame::Unported {
 public:
     constexpr MechBuildHooks() = default;

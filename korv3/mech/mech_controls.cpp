@@ -9,6 +9,7 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/mech/ai_controls.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
@@ -18,6 +19,9 @@ namespace korv3 {
 namespace {
 
 std::unique_ptr<PlayerControls> g_player;
+// The source the player drives with now: the player controls, or the squad
+// menu laid over them.
+PlayerControls* g_current = nullptr;
 PlayerCommandBinder g_binder = nullptr;
 
 // Moves v towards target at rate per second, snapping within 0.05.
@@ -85,6 +89,13 @@ std::int32_t MechControls::step(float t) {
     return smooth(t);
 }
 
+void MechControls::take_target(std::uint32_t h) {
+    if (h != target_handle) {
+        target_distance = target_previous = 0.0f;
+        target_handle = h;
+    }
+}
+
 void MechControls::command(std::int32_t) {}
 
 std::int32_t MechControls::smooth(float t_in) {
@@ -113,15 +124,19 @@ std::int32_t MechControls::smooth(float t_in) {
 
 void MechControls::set_mode(std::uint32_t m) {
     if (vehicle == nullptr) return;
+    ControlsCallbacks& calls = controls_callbacks();
+    float* zoom = calls.cockpit_zoom ? calls.cockpit_zoom(vehicle, 1) : nullptr;
     if (mode <= 1 && m != mode) {
-        ControlsCallbacks& calls = controls_callbacks();
         if (calls.place_pointer)
             calls.place_pointer(0.0f, 0.0f);
         else
             qin::set_pointer_normalised(0.0f, 0.0f);
+        if (mode == 1 && zoom != nullptr) *zoom = 6.0f;
     }
     mode = m;
-    const bool player = mech_player_refs().vehicle == vehicle;
+    VehicleRecord* player_vehicle =
+        calls.player_vehicle ? calls.player_vehicle() : mech_player_refs().vehicle;
+    const bool player = player_vehicle == vehicle;
     Torso* torso = vehicle->torso;
     if (m <= 3) {
         if ((m == 2 || m == 3) && (device_flags & 4u) != 0) {
@@ -129,10 +144,14 @@ void MechControls::set_mode(std::uint32_t m) {
             mode = 0;
         }
         if (torso != nullptr) torso->set_mode(1);
-        if (m == 1 && player) {
-            // Free look wants a camera of kind 1; without camera wiring there is none.
-            set_mode(2);
-            return;
+        if (m == 1) {
+            if (zoom != nullptr) *zoom = 8.0f;
+            // Free look wants a camera of kind 1 (no camera counts as another).
+            const std::int32_t kind = calls.camera_kind ? calls.camera_kind() : -1;
+            if (player && kind != 1) {
+                set_mode(2);
+                return;
+            }
         }
     }
     if (torso != nullptr) torso->set_free_look(mode == 1);
@@ -145,6 +164,14 @@ void MechControls::stop() {
     axis_throttle = 0;
     jump_latch = 0;
     fire = 0;
+}
+
+void player_controls_clear_orders() {
+    PlayerControls* p = g_current;
+    if (p == nullptr) return;
+    if (p->orders != nullptr && ai_brain_calls().free_orders) ai_brain_calls().free_orders(p->orders);
+    p->orders = nullptr;
+    p->orders_reverse = 0;
 }
 
 void MechControls::reset_inputs() {
@@ -170,6 +197,11 @@ void MechControls::reset_devices(std::uint32_t flags) {
             b.axes[3].code = 0;
         }
     }
+    ControlsCallbacks& calls = controls_callbacks();
+    if (calls.setup_input)
+        calls.setup_input();
+    else
+        qin::resume();
 }
 
 const std::int32_t kPlayerCommandCodes[kPlayerCommandCount] = {
@@ -186,6 +218,7 @@ void set_player_command_binder(PlayerCommandBinder binder) {
 PlayerControls* player_controls_create(std::uint32_t device_flags) {
     if (!g_player) {
         g_player = std::make_unique<PlayerControls>();
+        g_current = g_player.get();
         if (g_binder != nullptr)
             for (std::int32_t code : kPlayerCommandCodes) g_binder(code);
     }
@@ -194,14 +227,40 @@ PlayerControls* player_controls_create(std::uint32_t device_flags) {
 }
 
 PlayerControls* player_controls_get() {
-    return g_player.get();
+    return g_current;
+}
+
+void player_controls_set(PlayerControls* controls) {
+    g_current = controls;
+}
+
+PlayerControls::~PlayerControls() {
+    if (orders != nullptr && ai_brain_calls().free_orders) ai_brain_calls().free_orders(orders);
+    if (g_current == this) g_current = nullptr;
+}
+
+void PlayerControls::pilot_step(float t) {
+    // The pilot follows its order list through the brain's interface over
+    // these controls.
+    AiBrainCalls& calls = ai_brain_calls();
+    if (!calls.pilot_update) return;
+    const ai::HitRecord none{};
+    PilotControls view(*this, 0, none);
+    calls.pilot_update(orders, view, t);
 }
 
 std::int32_t PlayerControls::step(float t_in) {
     const float t = step_time_floor(t_in);
     if (vehicle != nullptr && vehicle->is_shut_down()) return smooth(t);
+    ControlsCallbacks& calls = controls_callbacks();
+    if (calls.pilot_step)
+        calls.pilot_step(this, t);
+    else
+        pilot_step(t);
     AxisReading axes;
     read_axes(*this, t, axes);
+    MechHudCallbacks& hud_calls = mech_hud_callbacks();
+    void* hud = hud_calls.player_hud && vehicle != nullptr ? hud_calls.player_hud(vehicle, 0) : nullptr;
     throttle_input = axes.throttle;
     turn_input = axes.turn;
     pitch_input = axes.pitch_rate;
@@ -218,6 +277,11 @@ std::int32_t PlayerControls::step(float t_in) {
     }
     if (command_pressed(kCmdTurnLeft)) turn_input = 1.0f;
     if (command_pressed(kCmdTurnRight)) turn_input = -1.0f;
+    float sideways = 0.0f, ahead = 0.0f;
+    jump_keys(t, sideways, ahead);
+    reticle_zoom(hud, true);
+    const bool twist_keys = command_pressed(kCmdTwistLeft) || command_pressed(kCmdTwistRight);
+    const bool pitch_keys = command_pressed(kCmdPitchUp) || command_pressed(kCmdPitchDown);
     if (command_pressed(kCmdTwistLeft)) twist_input = 1.5f;
     if (command_pressed(kCmdTwistRight)) twist_input = -1.5f;
     if (command_pressed(kCmdPitchUp)) pitch_input = 1.0f;
@@ -241,12 +305,72 @@ std::int32_t PlayerControls::step(float t_in) {
         jump_target = std::min(jump_input, 1.0f);
         jump_latch = 0;
     }
-    approach(pitch_rate, pitch_input, 6.0f, t);
-    approach(twist_rate, twist_input, 6.0f, t);
-    approach(pitch_offset, axes.pitch_offset, 6.0f, t);
-    approach(twist_offset, axes.twist_offset, 6.0f, t);
+    const AxisBindings& b = axis_bindings();
+    const bool mouse_aim =
+        b.axes[1].code >= 9 && b.axes[1].code <= 11 && b.axes[2].code >= 9 && b.axes[2].code <= 11;
+    if (precise_mouse_switch() && fixes_switch() && mouse_aim && (mode == 0 || mode == 1 || mode == 3)) {
+        // The precise mouse: the mouse's rates and offsets are taken at once;
+        // a held key keeps the gradual rule for its rate.
+        if (pitch_keys)
+            approach(pitch_rate, pitch_input, 6.0f, t);
+        else
+            pitch_rate = pitch_input;
+        if (twist_keys)
+            approach(twist_rate, twist_input, 6.0f, t);
+        else
+            twist_rate = twist_input;
+        pitch_offset = axes.pitch_offset;
+        twist_offset = axes.twist_offset;
+    } else {
+        approach(pitch_rate, pitch_input, 6.0f, t);
+        approach(twist_rate, twist_input, 6.0f, t);
+        approach(pitch_offset, axes.pitch_offset, 6.0f, t);
+        approach(twist_offset, axes.twist_offset, 6.0f, t);
+    }
+    jump_sideways = sideways;
+    jump_forward = ahead;
     smooth(t);
     return 1;
+}
+
+void PlayerControls::jump_keys(float, float& sideways, float& ahead) {
+    // Only a mech with jump jets; the directions only where the jets may be
+    // steered.
+    if (vehicle == nullptr || vehicle->mech_motion.jets <= 0) return;
+    if (command_pressed(kCmdJumpUp)) jump_input = 1.0f;
+    ControlsCallbacks& calls = controls_callbacks();
+    if (calls.jump_jets_available && calls.jump_jets_available()) {
+        const struct {
+            std::int32_t code;
+            float forward, side;
+        } keys[] = {{kCmdJumpForward, 1.0f, 0.0f},
+                    {kCmdJumpBackward, -1.0f, 0.0f},
+                    {kCmdJumpLeft, 0.0f, -1.0f},
+                    {kCmdJumpRight, 0.0f, 1.0f}};
+        for (const auto& k : keys) {
+            if (!command_pressed(k.code)) continue;
+            if (k.forward != 0.0f) ahead = k.forward;
+            if (k.side != 0.0f) sideways = k.side;
+            jump_input = 1.0f;
+        }
+    }
+    if (vehicle->airborne != 0) {
+        if (command_pressed(kCmdJumpTurnLeft)) turn_input = 1.0f;
+        if (command_pressed(kCmdJumpTurnRight)) turn_input = -1.0f;
+    }
+}
+
+void PlayerControls::reticle_zoom(void* hud, bool sound) {
+    if (hud == nullptr) return;
+    ControlsCallbacks& calls = controls_callbacks();
+    const bool pressed = command_pressed(kCmdReticleZoom);
+    const bool zoomed = part_node_calls().hud_state && (part_node_calls().hud_state(hud) & 16u) != 0;
+    const bool busy = calls.hud_zoom_busy && calls.hud_zoom_busy(hud);
+    if (sound && pressed == zoomed && !busy && vehicle != nullptr) {
+        TorsoSoundCalls& s = torso_sound_calls();
+        if (s.start) vehicle->sounds[23] = s.start(vehicle, 23, 1.0f);
+    }
+    if (!busy && calls.hud_zoom) calls.hud_zoom(hud, pressed);
 }
 
 void PlayerControls::command(std::int32_t code) {

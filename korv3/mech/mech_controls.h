@@ -12,6 +12,7 @@
 namespace korv3 {
 
 struct VehicleRecord;
+class PocketControls;
 
 // e^x from the bits of an f32: int(x × 12102200) added to the bits of 1.0f.
 // Differs from the old game: the integer is saturated, so a large argument
@@ -28,6 +29,13 @@ enum ControlCommand : std::int32_t {
     kCmdTwistLeft = 8,
     kCmdTwistRight = 9,
     kCmdJumpUp = 12,
+    kCmdJumpForward = 13,
+    kCmdJumpBackward = 14,
+    kCmdJumpLeft = 15,
+    kCmdJumpRight = 16,
+    kCmdJumpTurnLeft = 17,
+    kCmdJumpTurnRight = 18,
+    kCmdReticleZoom = 20,
     kCmdThrottleUp = 24,
     kCmdThrottleDown = 25,
     kCmdThrottleReverse = 26,
@@ -72,13 +80,32 @@ struct MouseState {
 class MechControls {
 public:
     virtual ~MechControls() = default;
-    virtual std::int32_t step(float t);
+    // The operations of every kind of source, in their order.
+    // The first: where the reticle position lies (the last two pointer
+    // values) for the player's controls; none for the others.
+    virtual const float* reticle() const { return nullptr; }
+    // The target being tracked becomes the entity of this handle.
+    virtual void take_target(std::uint32_t handle);
+    virtual void set_goal(void* entity) { (void)entity; }
+    virtual void pilot_step(float t) { (void)t; }
+    // The source's last step before it goes.
+    virtual void finish(float t) { pilot_step(t); }
+    virtual void attach(VehicleRecord* driven) { vehicle = driven; }
+    // The source that drives the vehicle after a change request.
+    virtual MechControls* next_source() { return this; }
+    virtual PocketControls* as_pocket() { return nullptr; }
+    // True when the holder deletes the source with itself.
+    virtual bool owned() { return true; }
     virtual void command(std::int32_t code);
+    virtual void brain_command(void* entity) { (void)entity; }
+    virtual void get_up() {}
+    virtual void reset_inputs();
+    virtual bool is_ai() const { return false; }
+    virtual std::int32_t step(float t);
 
     std::int32_t smooth(float t);
     void set_mode(std::uint32_t mode);
     void stop();
-    void reset_inputs();
     void reset_devices(std::uint32_t flags);
 
     std::uint32_t device_flags = 0;
@@ -106,6 +133,11 @@ public:
     std::uint8_t reverse = 0;
     std::uint32_t last_hat = 1;
     std::uint8_t drive_flags[2] = {0, 1};
+    // The target being tracked: its distance, the previous distance, its
+    // handle.
+    float target_distance = 0.0f;
+    float target_previous = 0.0f;
+    std::uint32_t target_handle = 0;
     VehicleRecord* vehicle = nullptr;
     // Pointer deltas X and Y, then the reticle position X and Y (-1..1).
     float pointer[4] = {};
@@ -123,8 +155,21 @@ bool set_drive_axis(MechControls& controls, float value);
 // The player's keyboard, mouse and joystick; one at a time.
 class PlayerControls : public MechControls {
 public:
+    ~PlayerControls() override;
+    const float* reticle() const override { return &pointer[2]; }
+    void pilot_step(float t) override;
+    // Never deleted by a holder.
+    bool owned() override { return false; }
     std::int32_t step(float t) override;
     void command(std::int32_t code) override;
+    // The pilot's order list (handed over by a brain; owned) and its reverse
+    // flag.
+    void* orders = nullptr;
+    std::uint8_t orders_reverse = 0;
+    // The jump-jet keys of a step (thrust and directions) and the reticle
+    // zoom key (with the zoom sound for the player's own step).
+    void jump_keys(float t, float& sideways, float& ahead);
+    void reticle_zoom(void* hud, bool sound);
     // The analog inputs of this step (the axes fill them).
     float throttle_input = 0.0f;
     float turn_input = 0.0f;
@@ -146,14 +191,30 @@ void set_player_command_binder(PlayerCommandBinder binder);
 // first call binds the player command codes.
 PlayerControls* player_controls_create(std::uint32_t device_flags);
 PlayerControls* player_controls_get();
+// Makes another source (the squad menu, or none) the current player controls.
+void player_controls_set(PlayerControls* controls);
 
 // The squad command menu laid over the player's controls (its parent): the
 // mech keeps moving under the keys, the throttle keys 1 to 4 choose menu
 // items, and closing hands every driving value back.
 class PocketControls : public PlayerControls {
 public:
+    ~PocketControls() override;
+    // Closes the menu; when the parent takes the vehicle back the menu
+    // deletes itself, so the caller must not touch it afterwards.
+    void finish(float t) override;
+    void attach(VehicleRecord* driven) override;
+    MechControls* next_source() override;
+    PocketControls* as_pocket() override { return this; }
+    bool owned() override;
     std::int32_t step(float t) override;
     void command(std::int32_t code) override;
+    // The squad menu's panel (made and destroyed through the pocket
+    // callbacks) and the value taken at attach.
+    void* panel = nullptr;
+    std::int32_t panel_x = -140;
+    std::int32_t panel_y = 95;
+    std::uint32_t attach_value = 0;
 
     std::int32_t saved_value = -1;
     // Bit 0 keeps jump and fire working while the menu is open.
@@ -172,6 +233,11 @@ struct PocketState {
 };
 PocketState& pocket_state();
 
+// The squad order of a menu's order code: the source to use next. Empty:
+// the menu stays.
+using SquadOrder = MechControls* (*)(PocketControls* menu, std::int32_t order_code);
+void set_squad_order(SquadOrder order);
+
 // Opens the menu over controls that drive a vehicle; else the given controls.
 MechControls* pocket_open(MechControls* controls, std::uint32_t device_flags);
 // Closes it: the parent, or the pocket controls when they drive no vehicle.
@@ -179,8 +245,12 @@ MechControls* pocket_close(PocketControls* pocket, bool delete_it);
 // The player's step without the analog axes.
 void pocket_input(PocketControls& controls, float t);
 
-// A remote player's mech: the network writes its targets; its step smooths.
+// A remote player's mech: the network writes its targets, fire and jump
+// values; its step smooths.
 class NetControls : public MechControls {};
+
+// Frees the current player controls' order list and clears its reverse flag.
+void player_controls_clear_orders();
 
 // ---- Analog axes.
 // Look commands the joystick hat issues.

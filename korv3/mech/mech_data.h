@@ -77,6 +77,9 @@ struct MechData {
     void* wreck_effects[14] = {};
     void* hud = nullptr;
     std::unique_ptr<HudCage> hud_cage;
+    // The models hung on a mech of the chassis; the first goes under the
+    // torso (`Torso::mount_model`).
+    std::vector<qcls::Node*> mounts;
 };
 
 // ---- The hooks.

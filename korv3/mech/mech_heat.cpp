@@ -5,9 +5,13 @@
 #include <cmath>
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -106,6 +110,13 @@ void VehicleRecord::heat_step(float t) {
         heat = 0.0f;
         heat_added = 0.0f;
     }
+
+    // 6. The player's screen shakes while hot.
+    MechHudCallbacks& hud_calls = mech_hud_callbacks();
+    void* hud = player && hud_calls.player_hud ? hud_calls.player_hud(this, 0) : nullptr;
+    if (hud != nullptr && heat >= 0.8f && !(calls.no_heat_shake && calls.no_heat_shake()) &&
+        hud_calls.screen_shake)
+        hud_calls.screen_shake(hud, (heat - 0.8f) * 5.0f, 5, refs.frame_step);
 
     // 7. Other vehicles only die of heat.
     if (!player_like) {
@@ -372,6 +383,33 @@ void VehicleRecord::set_override(std::uint8_t on) {
         start_sound(this, 22);
         heat_state |= kHeatOverride;
     }
+}
+
+bool VehicleRecord::ams_step() {
+    const MechPlayerRefs& refs = mech_player_refs();
+    const std::int32_t count = equipment_counts[0];
+    auto* ams = static_cast<AntiMissile*>(anti_missile);
+    if (refs.vehicle == nullptr || count <= 0 || ams == nullptr || ams->on != 1) return false;
+    float p[3] = {0.0f, 0.0f, 0.0f};
+    MechMotionCallbacks& motion = mech_motion_callbacks();
+    const float* at = motion.vehicle_position ? motion.vehicle_position(this) : nullptr;
+    if (at != nullptr)
+        std::copy(at, at + 3, p);
+    else if (transform != nullptr)
+        std::copy(transform + 9, transform + 12, p);
+    p[1] += block.height;
+    // An enemy of the player watches the player's missiles, every other
+    // vehicle the missiles of the player's enemies.
+    const std::int32_t kind = (refs.vehicle->block.hostiles & block.side) != 0 ? 0 : 1;
+    if (!ams->choose(kind, p)) return false;
+    const float now = weapon_player_refs().weapons_clock;
+    if (now >= ams->next_time) {
+        ams->target->flyout_health = 0;
+        --ams->ammunition;
+        ams->next_time = now + (1.0f / static_cast<float>(count)) * ams->interval;
+    }
+    ams->target = nullptr;
+    return true;
 }
 
 void VehicleRecord::coolant_flush() {

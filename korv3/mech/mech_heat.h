@@ -28,6 +28,9 @@ struct HeatCalls {
     // True when the ammunition exploded.
     bool (*ammo_explosion)(VehicleRecord* vehicle) = nullptr;
     void (*heat_death_effect)(VehicleRecord* vehicle, float strength, std::int32_t kind) = nullptr;
+    // The intensity setting's second flag: no heat shake of the screen;
+    // empty: clear.
+    bool (*no_heat_shake)() = nullptr;
 };
 HeatCalls& heat_calls();
 

@@ -5,6 +5,7 @@
 
 #include "draxel/qutil/game_rand.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 
@@ -63,6 +64,18 @@ float per_frame(float c, float dt) {
 
 }  // namespace
 
+float* MechMotion::velocity() {
+    return owner->local_velocity;
+}
+
+float& MechMotion::yaw_rate() {
+    return owner->angular_velocity[1];
+}
+
+float& MechMotion::throttle() {
+    return owner->controls != nullptr ? owner->controls->throttle : held_throttle;
+}
+
 void set_motion_draw(MotionDraw d) {
     g_draw = d;
 }
@@ -80,7 +93,7 @@ void mech_gait_step(VehicleRecord* mech, float dt) {
         return;
     mo.blend = 0.0f;
     if (mech->airborne != 0) {
-        mech_motion_step(mech, dt, nullptr, mo.throttle);
+        mech_motion_step(mech, dt, nullptr, mo.throttle());
         return;
     }
     const ChassisMotion& c = mo.chassis;
@@ -110,19 +123,19 @@ void mech_gait_step(VehicleRecord* mech, float dt) {
         }
     }
     if (mo.working_legs < 2) factor *= 0.6f;
-    if (mo.throttle < 0.0f) factor *= 0.6f;
+    if (mo.throttle() < 0.0f) factor *= 0.6f;
     mo.speed_factor = factor;
     mo.smoothed_factor += (factor - mo.smoothed_factor) * 0.6f * dt;
-    const float g = std::fabs(mo.throttle) * mo.smoothed_factor;
-    const float a = mo.throttle * mo.smoothed_factor;
+    const float g = std::fabs(mo.throttle()) * mo.smoothed_factor;
+    const float a = mo.throttle() * mo.smoothed_factor;
 
     if (mo.crouched != 0 && g > c.walk) mech_set_crouch(mech, false);
     const std::uint32_t st = mech->motion_state;
     const bool hard_turn = !(st == kMotionStand || st == kMotionStandStep || st == kMotionStep) &&
-                           std::fabs(mo.yaw_rate) >= c.walk;
+                           std::fabs(mo.yaw_rate()) >= c.walk;
     const bool stand =
         mo.turn == 0.0f && mo.torso_state2 == 0 &&
-        ((g <= c.stand && !hard_turn) || (g > c.stand && !hard_turn && mo.yaw_rate == 0.0f && g <= c.step));
+        ((g <= c.stand && !hard_turn) || (g > c.stand && !hard_turn && mo.yaw_rate() == 0.0f && g <= c.step));
 
     float speed = a;
     std::int32_t gait = kGaitStand;
@@ -173,8 +186,15 @@ void mech_gait_step(VehicleRecord* mech, float dt) {
         gait = kGaitWalk;
         set_state(mech, kMotionWalk);
     }
+    MotionClip* clip = mo.gaits[static_cast<std::size_t>(gait)];
+    MotionClip* previous =
+        mo.gaits[static_cast<std::size_t>(std::clamp<std::int32_t>(mo.gait, kGaitStand, kGaitTrotRun))];
+    if (gait != mo.gait && clip != nullptr && previous != nullptr) {
+        clip->set_speed(speed);
+        clip->take_phase(*previous);
+    }
     mo.gait = gait;
-    mech_motion_step(mech, dt, mo.gaits[static_cast<std::size_t>(gait)], speed);
+    mech_motion_step(mech, dt, clip, speed);
 }
 
 // ---- Motion.
@@ -201,15 +221,16 @@ void mech_motion_step(VehicleRecord* mech, float dt, MotionClip* animation, floa
         }
     }
     if (animation != nullptr) {
-        const float old[3] = {mo.velocity[0], mo.velocity[1], mo.velocity[2]};
+        const float old[3] = {mo.velocity()[0], mo.velocity()[1], mo.velocity()[2]};
+        animation->set_speed(speed);
         animation->step(dt);
-        animation->velocity(mo.velocity);
+        animation->velocity(mo.velocity());
         mech_jets_step(mech, dt);
         mech_landing_check(mech, dt);
         if ((mo.kind_flags & kMechLegged) != 0 && t.ground_follow != nullptr) {
             const float f = t.ground_follow(mech, animation, speed);
             if (f >= 0.0f) {
-                for (int i = 0; i < 3; ++i) mo.velocity[i] = old[i] + (mo.velocity[i] - old[i]) * f;
+                for (int i = 0; i < 3; ++i) mo.velocity()[i] = old[i] + (mo.velocity()[i] - old[i]) * f;
             }
         }
     } else {
@@ -246,11 +267,11 @@ bool mech_jets_step(VehicleRecord* mech, float dt) {
             thrust = true;
         }
         if (!player && mech->airborne != 0) {
-            mo.velocity[2] -= 5.5f * dt * mo.air_forward;
-            mo.velocity[0] += 5.5f * dt * mo.air_side;
+            mo.velocity()[2] -= 5.5f * dt * mo.air_forward;
+            mo.velocity()[0] += 5.5f * dt * mo.air_side;
             thrust = thrust || mo.air_forward != 0.0f || mo.air_side != 0.0f;
-            mo.velocity[2] = std::clamp(mo.velocity[2], -mo.top_speed, mo.top_speed);
-            mo.velocity[0] = std::clamp(mo.velocity[0], -40.0f, 40.0f);
+            mo.velocity()[2] = std::clamp(mo.velocity()[2], -mo.top_speed, mo.top_speed);
+            mo.velocity()[0] = std::clamp(mo.velocity()[0], -40.0f, 40.0f);
         }
     }
     mo.lift = std::clamp(mo.lift, 0.0f, per_frame(6.0f, dt));
@@ -275,7 +296,7 @@ bool mech_jets_step(VehicleRecord* mech, float dt) {
             if (player && t.jet_notice != nullptr) t.jet_notice(1);
         }
         mo.jetting = 1;
-        mo.velocity[1] += mo.lift;
+        mo.velocity()[1] += mo.lift;
     } else {
         if (mo.jet_effect != nullptr) {
             if (t.stop_effect != nullptr) t.stop_effect(mo.jet_effect);
@@ -314,20 +335,20 @@ void mech_landing_check(VehicleRecord* mech, float) {
         in_air = mo.position[1] > mo.ground_height(mo.position[0], mo.position[2]);
     }
     mech->airborne = in_air ? 1 : 0;
-    const float vy = mo.velocity[1];
+    const float vy = mo.velocity()[1];
     if (!(was_in_air && !in_air && vy < 0.0f) || mo.disabled != 0 ||
         mo.definition_kind == kDefinitionKindHover) {
         return;
     }
     const float e = std::min(1.0f, vy / -80.0f);
     if (is_player(mech) && mech_player_refs().feedback != 0 && t.landing_shake != nullptr) t.landing_shake(e);
-    mo.throttle = -mo.velocity[2] / mo.top_speed;
-    if (mo.throttle > 0.0f) set_state(mech, kMotionWalk);
+    mo.throttle() = -mo.velocity()[2] / mo.top_speed;
+    if (mo.throttle() > 0.0f) set_state(mech, kMotionWalk);
 
-    const bool sideways = std::fabs(mo.velocity[0]) > 20.0f;
+    const bool sideways = std::fabs(mo.velocity()[0]) > 20.0f;
     if (vy / -80.0f > 1.0f || sideways) {
         if (draw() > (sideways ? 0.6f : 0.8f)) {
-            if (!down_state(mech->motion_state)) mech_fall_routine(mech, mo.velocity[2] > 0.0f ? 4 : 3);
+            if (!down_state(mech->motion_state)) mech_fall_routine(mech, mo.velocity()[2] > 0.0f ? 4 : 3);
             return;
         }
     }
@@ -339,7 +360,7 @@ void mech_landing_check(VehicleRecord* mech, float) {
         mech_landing_effects(mech);
         if (t.land_reset != nullptr) t.land_reset(mech);
     }
-    for (int i = 0; i < 3; ++i) mo.landing_velocity[i] = mo.velocity[i];
+    for (int i = 0; i < 3; ++i) mo.landing_velocity[i] = mo.velocity()[i];
 }
 
 void mech_landing_effects(VehicleRecord* mech) {
@@ -356,10 +377,10 @@ void mech_turn_step(VehicleRecord* mech) {
     float term = 0.85f;
     if (mech->airborne == 0) {
         const float least = 0.99f * mo.chassis.step;
-        if (std::fabs(mo.throttle) < least) mo.throttle = mo.throttle < 0.0f ? -least : least;
-        term = std::fabs(mo.throttle);
+        if (std::fabs(mo.throttle()) < least) mo.throttle() = mo.throttle() < 0.0f ? -least : least;
+        term = std::fabs(mo.throttle());
     }
-    mo.yaw_rate = mo.turn * (1.0f - 0.8f * term) * mo.chassis.turn_factor;
+    mo.yaw_rate() = mo.turn * (1.0f - 0.8f * term) * mo.chassis.turn_factor;
 }
 
 void mech_set_crouch(VehicleRecord* mech, bool on) {
@@ -372,7 +393,7 @@ void mech_set_crouch(VehicleRecord* mech, bool on) {
     MechMotion& mo = mech->mech_motion;
     if (mo.definition_kind == kDefinitionKindHover) return;
     if (on) {
-        if (mo.crouched == 0 && std::fabs(mo.throttle) < mo.chassis.crouch_speed) {
+        if (mo.crouched == 0 && std::fabs(mo.throttle()) < mo.chassis.crouch_speed) {
             mech->crouch_depth = mo.chassis.crouch_depth;
             mo.crouched = 1;
         }
@@ -387,10 +408,10 @@ void mech_set_boost(VehicleRecord* mech, bool on) {
     if (mech == nullptr) return;
     MechMotion& mo = mech->mech_motion;
     if (mo.boost_equipment == 0 || (mo.boost != 0.0f) == on) return;
-    const float speed = mo.throttle * mo.top_speed;
+    const float speed = mo.throttle() * mo.top_speed;
     mo.boost = on ? 0.001f : 0.0f;
     mo.top_speed = on ? 1.25f * mo.chassis.boost_speed : mo.chassis.top_speed;
-    if (mo.top_speed != 0.0f) mo.throttle = speed / mo.top_speed;
+    if (mo.top_speed != 0.0f) mo.throttle() = speed / mo.top_speed;
     if (on && is_player(mech)) raise(mech, kEffectBoost, 0);
 }
 
@@ -486,7 +507,10 @@ void start_action(VehicleRecord* mech, std::int32_t action) {
         if (t.fall_start != nullptr) t.fall_start(mech);
         legs_notice(mech, false);
     }
-    if (MotionClip* clip = mo.actions[static_cast<std::size_t>(action)]) clip->root_position(mo.last_root);
+    if (MotionClip* clip = mo.actions[static_cast<std::size_t>(action)]) {
+        clip->restart();
+        clip->root_position(mo.last_root);
+    }
 }
 
 }  // namespace
@@ -508,7 +532,7 @@ void mech_action_step(VehicleRecord* mech, float dt) {
             const float share = 1.0f - std::clamp((100.0f - mo.mass) / 100.0f, 0.0f, 1.0f);
             mo.leg_damage[0] += share * 0.01f;
             mo.leg_damage[1] += share * 0.01f;
-            for (int i = 0; i < 3; ++i) mo.velocity[i] = mo.root_motion[i] = 0.0f;
+            for (int i = 0; i < 3; ++i) mo.velocity()[i] = mo.root_motion[i] = 0.0f;
         }
         if (!mo.queue.empty()) mo.queue.pop_front();
         mo.running = 0;
@@ -535,7 +559,7 @@ void mech_action_step(VehicleRecord* mech, float dt) {
     clip->root_position(root);
     for (int i = 0; i < 3; ++i) {
         const float v = (dt > 0.0f ? (root[i] - mo.last_root[i]) / dt : 0.0f) + mo.root_motion[i];
-        mo.velocity[i] = v;
+        mo.velocity()[i] = v;
         mo.position[i] += v * dt;
         mo.last_root[i] = root[i];
     }

@@ -73,6 +73,13 @@ inline constexpr std::int32_t kDefinitionKindHover = 7;
 class MotionClip {
 public:
     virtual ~MotionClip() = default;
+    // The speed the motion step plays it at (the signed throttle share).
+    virtual void set_speed(float) {}
+    // Back to the start, as an action is when it begins to play.
+    virtual void restart() {}
+    // A gait taking over from another starts where that one stands in its
+    // loop, so the feet do not jump.
+    virtual void take_phase(const MotionClip& previous) { (void)previous; }
     virtual void step(float dt) = 0;
     virtual bool ended() const = 0;
     virtual void root_position(float out[3]) const = 0;
@@ -98,9 +105,16 @@ struct ChassisMotion {
 };
 
 struct MechMotion {
-    // x sideways, z along the mech.
-    float velocity[3] = {0.0f, 0.0f, 0.0f};
-    float yaw_rate = 0.0f;
+    // The record these fields belong to; set by the record's constructor.
+    VehicleRecord* owner = nullptr;
+    // The motion's velocity, yaw rate and throttle are the owning record's
+    // own: its local velocity (x sideways, z along the mech), the vertical
+    // component of its angular velocity and its control source's throttle
+    // (the held throttle below while no source drives it).
+    float* velocity();
+    float& yaw_rate();
+    float& throttle();
+    float held_throttle = 0.0f;
     std::uint8_t jetting = 0;
     std::int32_t jets = 0;
     std::int32_t jets_installed = 0;
@@ -133,7 +147,6 @@ struct MechMotion {
     std::uint32_t kind_flags = kMechLegged;
     std::int32_t definition_kind = 0;
     // The inputs.
-    float throttle = 0.0f;
     float turn = 0.0f;
     float jump = 0.0f;
     float air_forward = 0.0f;

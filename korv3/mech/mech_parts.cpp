@@ -9,6 +9,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmath/viewport.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
@@ -235,19 +236,7 @@ void MechPart::push_transform() {
         qcls::object3d_set_matrix(node, reinterpret_cast<const qmath::Matrix43*>(matrix));
 }
 
-// Hits, critical hits, wobble and destruction belong to the hit code; until it
-// is built these are its named stubs.
-void MechPart::on_hit(void*, void*, float, const float*) {}
 void MechPart::on_impulse(const float*, float) {}
-void MechPart::destroy(std::int32_t, std::int32_t) {
-    destroyed = 1;
-}
-bool MechPart::critical_hit(std::int32_t, std::int32_t) {
-    return false;
-}
-qcls::Node* MechPart::blow_off(float*, std::int32_t*) {
-    return nullptr;
-}
 
 void MechPart::apply_damage(float d, std::int32_t s) {
     if (destroyed) return;
@@ -363,14 +352,30 @@ bool Torso::load_armour(const std::int32_t* values) {
     return given;
 }
 
+bool Torso::attach() {
+    if (!MechPart::attach()) return false;
+    // The definition's limits and wobble; a definition without them leaves
+    // the torso fixed.
+    if (const MechDefinition* def = definition_of(vehicle)) {
+        yaw_limit = def->torso_max_yaw;
+        pitch_up = def->torso_max_pitch;
+        pitch_down = def->torso_min_pitch;
+        wobble_gains[0] = def->shake_pitch;
+        wobble_gains[1] = def->shake_yaw;
+        wobble_gains[2] = def->shake_roll;
+        spring_rate = def->shake_freq;
+        spring_damping = def->shake_damp_freq;
+    }
+    mount_model(false);
+    return true;
+}
+
 void Torso::update(float t) {
     twist_step(t);
+    push_transform();
     submerged_test();
 }
 
-void Torso::destroy(std::int32_t, std::int32_t) {
-    destroyed = 1;
-}
 
 float Torso::armour(std::int32_t s) {
     if (s == 0) return armour_value;
@@ -415,18 +420,10 @@ void Torso::set_structure(float v, std::int32_t s) {
     mark_dirty(*this);
 }
 
-void Torso::set_pose(const float* p, const float* q) {
-    MechPart::set_pose(p, q);
-}
-
 // ---- Head, hand, calf.
 
 void Head::update(float) {
     submerged_test();
-}
-void Head::destroy(std::int32_t variant, std::int32_t) {
-    destroyed = 1;
-    if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->destroy(variant, 0);
 }
 
 void Hand::update(float) {
@@ -452,14 +449,40 @@ void Arm::release() {
 }
 bool Arm::attach() {
     if (!MechPart::attach()) return false;
+    side = type == 3 ? 1 : 0;
+    if (const MechDefinition* def = definition_of(vehicle)) {
+        kick_angle_gain = def->recoil_bend;
+        kick_push = def->recoil_slide;
+        kick_twist = def->recoil_twist;
+        aim_rate = def->aim_slerp_freq;
+        a1_min = def->aim_min_pitch;
+        a1_max = def->aim_max_pitch;
+        a2_inner = def->aim_min_yaw;
+        a2_outer = def->aim_max_yaw;
+        hand_share = def->aim_arm_pitch_factor;
+        hand_follows = def->ignore_arms;
+    }
+    kick = 0.0f;
     kick_gain = 1.0f;
+    if (position != nullptr) std::copy(position, position + 3, rest_position);
+    if (hand != nullptr && hand->position != nullptr)
+        std::copy(hand->position, hand->position + 3, hand->rest_position);
     return true;
 }
-void Arm::update(float) {
+void Arm::update(float t) {
+    // The arms move only at full detail.
+    if (vehicle == nullptr || (vehicle->detail_bits & 16) == 0) return;
+    if (!destroyed) {
+        aim_step(t);
+        pose_step();
+    }
+    if (kick > 0.0f) {
+        kick *= qmath::exp_falloff(6.0f * t);
+        kick_pose();
+        if (kick < 0.001f) kick = 0.0f;
+    }
+    if (hand != nullptr) hand->update(t);
     submerged_test();
-}
-void Arm::destroy(std::int32_t, std::int32_t) {
-    destroyed = 1;
 }
 
 // ---- Hip.
@@ -559,9 +582,6 @@ void Leg::update(float t) {
     if (foot != nullptr) foot->update(t);
 }
 
-void Leg::destroy(std::int32_t, std::int32_t) {
-    destroyed = 1;
-}
 
 bool Leg::solve(const float* target) {
     const float ty = position != nullptr ? position[1] : 0.0f;

@@ -75,6 +75,14 @@ public:
     virtual void set_pose(const float* position, const float* rotation);             // 19
     virtual qcls::Node* blow_off(float* velocity, std::int32_t* flag);               // 20
 
+    // The part's own location holds an equipment item of that index
+    // (destroyed or not); false without a node.
+    bool has_equipment(std::int32_t kind) const;
+    // Marks the part destroyed and takes its items out of service.
+    void lose_items();
+    // The destruction effects of the part, with its blow-off for an arm or leg.
+    void wreck(std::int32_t variant, std::int32_t blow_off);
+
     void bind(VehicleRecord* vehicle, PartDescription description);
     void rebind(qcls::Node* node);
     void tag_nodes(std::int32_t type, qcls::Node* node);
@@ -110,6 +118,7 @@ protected:
 class Torso : public MechPart {
 public:
     void release() override;
+    bool attach() override;
     bool load_armour(const std::int32_t* values) override;
     void update(float t) override;
     void destroy(std::int32_t variant, std::int32_t blow_off) override;
@@ -127,6 +136,9 @@ public:
     float side_structure[2] = {};
     float side_scale[2] = {1.0f, 1.0f};
     void* death_effects[2] = {nullptr, nullptr};
+    // The footprint's half width and half depth, measured once from the
+    // "torso_polys" box.
+    float footprint[2] = {};
 
     // ---- Twist and aim (korv3/mech/torso_twist.cpp).
     void set_twist_inputs(float yaw, float look_yaw);
@@ -141,6 +153,24 @@ public:
     bool clamp_to_arc(const float* direction, float* out) const;
     // The twist, aim, kick, wobble and spring of one step.
     void twist_step(float t);
+    // The node's matrix: motion rotation x aim x kick x wobble x spring.
+    void push_transform() override;
+    void on_impulse(const float* impulse, float strength) override;
+    // Centres the torso; `value` becomes the turn-to-torso state.
+    void centre(std::int32_t value);
+    // The twist one frame ahead for the camera; false when inputs do not
+    // twist the torso now.
+    bool preview_twist(VehicleRecord* vehicle, float yaw_in, float pitch_in, float* out_yaw,
+                       float* out_pitch);
+    // Whether a world direction lies inside the vehicle's torso arc; beside
+    // it whether the yaw alone is within the limit.
+    static bool in_arc(VehicleRecord* vehicle, const float* direction, bool* yaw_within);
+    // Aims the vehicle's torso at a world direction (null clears the aim).
+    static void aim_world(VehicleRecord* vehicle, const float* direction);
+    // Hangs the chassis's mount model under the torso node or takes it off.
+    void mount_model(bool on);
+    // The torso rotation the motion gives.
+    float motion_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 
     // 1 twisted by inputs, 0 aimed when the aim flag is set, 2 held forward.
     std::int32_t twist_mode = 0;
@@ -183,30 +213,37 @@ public:
     bool at_limit = false;
 };
 
-// Starts and stops the torso motor's sound; empty: silent.
+// Starts and stops the torso motor's sound (empty: silent), and the view's
+// centring hook a centred torso of the player runs (empty: nothing).
 struct TorsoSoundCalls {
     void* (*start)(VehicleRecord* vehicle, std::int32_t sound, float volume) = nullptr;
     void (*stop)(VehicleRecord* vehicle, void* handle) = nullptr;
+    void (*centre_view)(VehicleRecord* vehicle) = nullptr;
 };
 TorsoSoundCalls& torso_sound_calls();
 
 class Head : public MechPart {
 public:
     void update(float t) override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
     void destroy(std::int32_t variant, std::int32_t blow_off) override;
 };
 
 class Hand : public MechPart {
 public:
     void update(float t) override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
     void set_structure(float value, std::int32_t section) override;
     float base_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float rest_position[3] = {};
     MechPart* owner = nullptr;
 };
 
 class Arm : public MechPart {
 public:
     void release() override;
+    qcls::Node* blow_off(float* velocity, std::int32_t* flag) override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
     bool attach() override;
     void update(float t) override;
     void destroy(std::int32_t variant, std::int32_t blow_off) override;
@@ -215,6 +252,14 @@ public:
     // Holds the aim angles within the arm's limits, mirrored for the right
     // arm (a2 in [-outer, -inner]).
     void clamp_angles();
+    // The aim towards the vehicle's aim point (or back to rest) and the pose
+    // it gives the arm and hand.
+    void aim_step(float t);
+    void pose_step();
+    // The arm (or its hand) tilted and pushed back by the kick.
+    void kick_pose();
+    float rest_position[3] = {};
+    float arm_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     // A weapon of this arm fired: the arm kicks and the torso twists.
     Torso* kick_arm(float amount);
     float kick_angle_gain = 0.0f;
@@ -236,6 +281,8 @@ public:
 class Calf : public MechPart {
 public:
     void update(float t) override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
+    bool critical_hit(std::int32_t kind, std::int32_t section) override;
     void set_structure(float value, std::int32_t section) override;
     Leg* leg = nullptr;
 };
@@ -243,6 +290,7 @@ public:
 class Foot : public MechPart {
 public:
     void release() override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
     void select_model(std::int32_t which) override;
     bool attach() override;
     void update(float t) override;
@@ -280,6 +328,9 @@ public:
 class Leg : public MechPart {
 public:
     void release() override;
+    qcls::Node* blow_off(float* velocity, std::int32_t* flag) override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
+    bool critical_hit(std::int32_t kind, std::int32_t section) override;
     bool attach() override;
     void update(float t) override;
     void destroy(std::int32_t variant, std::int32_t blow_off) override;
@@ -311,6 +362,7 @@ struct CrouchRecord {
 class Hip : public MechPart {
 public:
     bool attach() override;
+    void on_hit(void* shot, void* hit, float damage, const float* impulse) override;
     void update(float t) override;
     void set_pose(const float* position, const float* rotation) override;
     void destroy(std::int32_t variant, std::int32_t blow_off) override;

@@ -37,7 +37,13 @@ void approach(float& v, float target, float rate, float t) {
     if (std::fabs(target - v) < 0.05f) v = target;
 }
 
+SquadOrder g_squad_order = nullptr;
+
 }  // namespace
+
+void set_squad_order(SquadOrder order) {
+    g_squad_order = order;
+}
 
 PocketState& pocket_state() {
     static PocketState state;
@@ -49,12 +55,16 @@ MechControls* pocket_open(MechControls* c, std::uint32_t flags) {
     VehicleRecord* v = c->vehicle;
     PocketCallbacks& calls = pocket_callbacks();
     auto* p = new PocketControls();
+    p->saved_player = player_controls_get();
+    player_controls_set(nullptr);
     p->parent = c;
     p->order_code = 2;
     p->device_flags = flags;
+    p->panel_x = (calls.panel_x ? calls.panel_x() : 0) - 140;
     copy_drive(*c, *p);
-    p->vehicle = v;
+    player_controls_set(p);
     pocket_state().cleared = 0;
+    p->attach(v);
     if (calls.game_notice) calls.game_notice(1);
     p->saved_value = calls.saved_value ? calls.saved_value() : -1;
     if (calls.set_value) calls.set_value(5);
@@ -72,9 +82,10 @@ MechControls* pocket_close(PocketControls* p, bool delete_it) {
     VehicleRecord* v = p->vehicle;
     PocketCallbacks& calls = pocket_callbacks();
     MechControls* parent = p->parent;
+    player_controls_set(p->saved_player);
     pocket_state().open = nullptr;
     if (parent != nullptr) {
-        parent->vehicle = v;
+        parent->attach(v);
         parent->reset_devices(parent->device_flags);
     }
     if (calls.game_notice) calls.game_notice(0);
@@ -83,6 +94,52 @@ MechControls* pocket_close(PocketControls* p, bool delete_it) {
     if (parent != nullptr) copy_drive(*p, *parent);
     if (delete_it) delete p;
     return parent;
+}
+
+void PocketControls::attach(VehicleRecord* driven) {
+    vehicle = driven;
+    PocketCallbacks& calls = pocket_callbacks();
+    if (panel != nullptr) {
+        if (calls.destroy_panel) calls.destroy_panel(panel);
+        panel = nullptr;
+    }
+    std::fill(std::begin(pointer), std::end(pointer), 0.0f);
+    attach_value = calls.net_point ? calls.net_point() : 0u;
+    if (driven == nullptr) return;
+    // The panel belongs to the HUD; without its entry the menu has none.
+    if (calls.make_panel) panel = calls.make_panel(this);
+    if (calls.panel_notice) calls.panel_notice(driven, 0);
+}
+
+PocketControls::~PocketControls() {
+    PocketCallbacks& calls = pocket_callbacks();
+    if (panel != nullptr) {
+        if (vehicle != nullptr && calls.panel_notice) calls.panel_notice(vehicle, 1);
+        if (calls.destroy_panel) calls.destroy_panel(panel);
+        panel = nullptr;
+    }
+    if (pocket_state().open == this) pocket_state().open = nullptr;
+}
+
+void PocketControls::finish(float) {
+    VehicleRecord* v = vehicle;
+    MechControls* back = pocket_close(this, false);
+    if (back != this && v != nullptr && back != nullptr) {
+        v->controls = back;
+        back->attach(v);
+        delete this;
+    }
+}
+
+bool PocketControls::owned() {
+    MechControls* back = vehicle != nullptr ? pocket_close(this, false) : parent;
+    if (back != nullptr && back != this && back->owned()) delete back;
+    parent = nullptr;
+    return true;
+}
+
+MechControls* PocketControls::next_source() {
+    return g_squad_order != nullptr ? g_squad_order(this, order_code) : this;
 }
 
 void PocketControls::command(std::int32_t code) {
@@ -166,6 +223,13 @@ void pocket_input(PocketControls& c, float t_in) {
     }
     if (command_pressed(kCmdTurnLeft)) turn_input = 1.0f;
     if (command_pressed(kCmdTurnRight)) turn_input = -1.0f;
+    c.jump_input = 0.0f;
+    c.turn_input = turn_input;
+    float sideways = 0.0f, ahead = 0.0f;
+    c.jump_keys(t, sideways, ahead);
+    turn_input = c.turn_input;
+    PocketCallbacks& pc = pocket_callbacks();
+    c.reticle_zoom(pc.hud && c.vehicle != nullptr ? pc.hud(c.vehicle) : nullptr, false);
     if (command_pressed(kCmdTwistLeft)) twist = 1.0f;
     if (command_pressed(kCmdTwistRight)) twist = -1.0f;
     if (command_pressed(kCmdPitchUp)) pitch = 1.0f;
@@ -182,6 +246,12 @@ void pocket_input(PocketControls& c, float t_in) {
         set_drive_axis(c, target);
     }
     c.turn_target = std::clamp(turn_input, -1.0f, 1.0f);
+    if (c.jump_input > 0.0f || c.jump_latch == 0) {
+        c.jump_target = std::min(c.jump_input, 1.0f);
+        c.jump_latch = 0;
+    }
+    c.jump_sideways = sideways;
+    c.jump_forward = ahead;
     approach(c.pitch_rate, pitch, 10.0f, t);
     approach(c.twist_rate, twist, 10.0f, t);
     approach(c.pitch_offset, pitch_offset, 10.0f, t);

@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qmath/rotation.h"
+#include "draxel/qmath/viewport.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
@@ -66,6 +74,53 @@ void directions(const float* q, float* forward, float* flat) {
     flat[0] = n > 0.0f ? forward[0] / n : 0.0f;
     flat[1] = 0.0f;
     flat[2] = n > 0.0f ? forward[2] / n : -1.0f;
+}
+
+// The rotation by a fraction of q's angle about the same axis.
+void scale_angle(const float* q, float fraction, float* out) {
+    const float w = std::clamp(q[0], -1.0f, 1.0f);
+    const float half = std::acos(w);
+    const float s = std::sin(half);
+    if (s == 0.0f) {
+        out[0] = 1.0f;
+        out[1] = out[2] = out[3] = 0.0f;
+        return;
+    }
+    const float h = half * fraction;
+    const float k = std::sin(h) / s;
+    out[0] = std::cos(h);
+    out[1] = q[1] * k;
+    out[2] = q[2] * k;
+    out[3] = q[3] * k;
+}
+
+// The rows of a node's world matrix (the matrix entry), else the identity.
+void node_rows(qcls::Node* node, float* rows) {
+    static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float* m = nullptr;
+    if (node != nullptr && part_transform_calls().object_matrix)
+        m = part_transform_calls().object_matrix(node);
+    std::copy(m != nullptr ? m : identity, (m != nullptr ? m : identity) + 9, rows);
+}
+
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Pitch and yaw of a direction: asin(y) and atan2(x, -z).
+void arc_angles(const float* d, float* pitch, float* yaw) {
+    const float dy = std::clamp(d[1], -1.0f, 1.0f);
+    *pitch = std::atan2(dy, std::sqrt(1.0f - dy * dy));
+    *yaw = std::atan2(d[0], -d[2]);
+}
+
+// 0.3 for the player's mech when its twist control answers without bit 4,
+// else 1.
+float twist_factor(VehicleRecord* v) {
+    PartNodeCalls& calls = part_node_calls();
+    if (v == nullptr || v != mech_player_refs().mech || !calls.hud_state) return 1.0f;
+    void* hud = mech_hud_callbacks().player_hud ? mech_hud_callbacks().player_hud(v, 0) : nullptr;
+    return (calls.hud_state(hud) & 16u) == 0 ? 0.3f : 1.0f;
 }
 
 // Moves v towards target at rate o, snapping within 0.01.
@@ -177,13 +232,16 @@ void Torso::twist_step(float t) {
         if (!any && turn_to_torso == 2) turn_to_torso = 0;  // the turn step belongs to the motion
         at_limit = false;
         if (position_control == 0 && turn_to_torso == 0) {
-            const float y = yaw + yaw_input * t;
-            const float p = pitch + pitch_input * t;
+            const float f = twist_factor(vehicle);
+            const float y = yaw + yaw_input * t * f;
+            const float p = pitch + pitch_input * t * f;
             yaw = std::clamp(y, -yaw_limit, yaw_limit);
             pitch = std::clamp(p, pitch_down, pitch_up);
             at_limit = yaw != y || pitch != p;
-            look_yaw = std::clamp(look_yaw + look_yaw_input * t, -yaw_limit, yaw_limit);
-            look_pitch = std::clamp(look_pitch + look_pitch_input * t, pitch_down, pitch_up);
+            if (part_node_calls().torso_limits)
+                part_node_calls().torso_limits(vehicle, &yaw_limit, &pitch_up, &pitch_down);
+            look_yaw = std::clamp(look_yaw + look_yaw_input * t * f, -yaw_limit, yaw_limit);
+            look_pitch = std::clamp(look_pitch + look_pitch_input * t * f, pitch_down, pitch_up);
         } else {
             const float o = (position_control != 0 && turn_to_torso == 0) ? 1.75f : 1.4f;
             float yi = yaw_input, pi = pitch_input, lyi = look_yaw_input, lpi = look_pitch_input;
@@ -195,6 +253,8 @@ void Torso::twist_step(float t) {
             }
             blend(yaw, yi * yaw_limit, o, t);
             blend(pitch, pi >= 0.0f ? pi * pitch_up : -pi * pitch_down, o, t);
+            if (part_node_calls().torso_limits)
+                part_node_calls().torso_limits(vehicle, &yaw_limit, &pitch_up, &pitch_down);
             blend(look_yaw, lyi * yaw_limit, o, t);
             blend(look_pitch, lpi >= 0.0f ? lpi * pitch_up : -lpi * pitch_down, o, t);
         }
@@ -247,6 +307,113 @@ void Torso::twist_step(float t) {
     directions(aim_rotation, forward_direction, flat_forward_direction);
 }
 
+void Torso::push_transform() {
+    if (node == nullptr || matrix == nullptr) return;
+    const float ky[4] = {std::cos(kick_follower * 0.5f), 0.0f, std::sin(kick_follower * 0.5f), 0.0f};
+    float spring[4], a[4], b[4], r[4], m[4];
+    rotation_vector(spring_angle, spring);
+    quat_mul(aim_rotation, ky, a);
+    quat_mul(a, wobble_rotation, b);
+    quat_mul(b, spring, r);
+    quat_normalise(r);
+    quat_mul(motion_rotation, r, m);
+    qmath::matrix_from_quaternion(m, reinterpret_cast<qmath::Matrix43*>(matrix));
+    MechPart::push_transform();
+}
+
+void Torso::set_pose(const float*, const float* q) {
+    if (q == nullptr) return;
+    MechPartCallbacks& calls = mech_part_callbacks();
+    const bool cockpit = vehicle != nullptr && mech_player_refs().mech == vehicle && calls.camera_mode &&
+                         calls.camera_mode() == 1;
+    if (cockpit && vehicle->hip != nullptr) {
+        // In the cockpit the view rides a tenth of the motion's sway.
+        float tenth[4];
+        scale_angle(q, 0.1f, tenth);
+        quat_mul(vehicle->hip->base_rotation, tenth, motion_rotation);
+        quat_normalise(motion_rotation);
+    } else {
+        std::copy(q, q + 4, motion_rotation);
+    }
+}
+
+void Torso::on_impulse(const float* v, float strength) {
+    if (v[0] == 0.0f && v[2] == 0.0f) {
+        hit_impulse[0] = hit_impulse[1] = hit_impulse[2] = 0.0f;
+        return;
+    }
+    float world[9];
+    node_rows(node, world);
+    const float r = strength * 0.2617994f * -0.5f;
+    const float w[3] = {v[2], 0.0f, -v[0]};
+    const float u[3] = {-0.5f * wobble_gains[0] * v[2], 0.5f * wobble_gains[1] * v[0],
+                        0.5f * wobble_gains[2] * v[0]};
+    for (int i = 0; i < 3; ++i) {
+        hit_impulse[i] = r * dot3(world + 3 * i, w);
+        spring_velocity[i] = dot3(world + 3 * i, u);
+    }
+}
+
+void Torso::centre(std::int32_t value) {
+    if (vehicle == nullptr || node == nullptr || vehicle->is_shut_down()) return;
+    turn_to_torso = value;
+    if (twist_mode == 0) {
+        const bool player = mech_player_refs().vehicle == vehicle;
+        if (player && vehicle->controls != nullptr && (vehicle->controls->drive_flags[0] & 1) != 0) {
+            if (torso_sound_calls().centre_view) torso_sound_calls().centre_view(vehicle);
+        } else {
+            const float ahead[3] = {0.0f, 0.0f, -1.0f};
+            aim_at(ahead, true);
+        }
+    }
+    if (twist_mode != 1) turn_to_torso = 0;
+}
+
+bool Torso::preview_twist(VehicleRecord* v, float yaw_in, float pitch_in, float* out_yaw, float* out_pitch) {
+    if (turn_to_torso != 0 || twist_mode != 1 || position_control != 0 || free_look != 0) return false;
+    const float f = twist_factor(v);
+    *out_yaw = std::clamp(yaw + yaw_in * f, -yaw_limit, yaw_limit);
+    *out_pitch = pitch_return != 0 ? pitch : std::clamp(pitch + pitch_in * f, pitch_down, pitch_up);
+    return true;
+}
+
+bool Torso::in_arc(VehicleRecord* v, const float* d, bool* yaw_within) {
+    if (yaw_within != nullptr) *yaw_within = false;
+    if (v == nullptr || v->torso == nullptr) return false;
+    static const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const float* m = v->transform != nullptr ? v->transform : identity;
+    const float body[3] = {dot3(m, d), dot3(m + 3, d), dot3(m + 6, d)};
+    float p, y;
+    arc_angles(body, &p, &y);
+    const Torso& t = *v->torso;
+    const bool yaw_ok = std::fabs(y) <= t.yaw_limit;
+    if (yaw_within != nullptr) *yaw_within = yaw_ok;
+    return p >= t.pitch_down && p <= t.pitch_up && yaw_ok;
+}
+
+void Torso::aim_world(VehicleRecord* v, const float* direction) {
+    if (v == nullptr || v->torso == nullptr) return;
+    v->torso->aim_at(direction, false);
+}
+
+void Torso::mount_model(bool on) {
+    if (vehicle == nullptr || vehicle->data == nullptr || vehicle->data->mounts.empty()) return;
+    qcls::Node* mount = vehicle->data->mounts.front();
+    if (mount == nullptr) return;
+    if (node != nullptr && mount->parent_count > 0 && mount->parents != nullptr) {
+        for (std::int32_t i = 0; i < mount->parent_count; ++i) {
+            if (mount->parents[i] != node) continue;
+            qcls::node_remove_child(node, mount);
+            if (part_release_calls().clear_owner_tags) part_release_calls().clear_owner_tags(mount);
+            break;
+        }
+    }
+    if (on && node != nullptr && mount->parent_count == 0) {
+        qcls::object3d_add_child(node, mount);
+        tag_nodes(1, mount);
+    }
+}
+
 void Arm::clamp_angles() {
     a1 = std::clamp(a1, a1_min, a1_max);
     if (side == 0)
@@ -263,6 +430,86 @@ Torso* Arm::kick_arm(float amount) {
         torso->twist_kick = std::clamp(torso->twist_kick + twist, -kick_twist, kick_twist);
     }
     return torso;
+}
+
+void Arm::aim_step(float t) {
+    float point[3];
+    PartNodeCalls& calls = part_node_calls();
+    if (calls.aim_point && vehicle != nullptr && calls.aim_point(vehicle, point)) {
+        float a[3] = {};
+        if (node != nullptr) qcls::node_world_position(node, a);
+        float angles[3] = {};
+        qcls::Node* torso_node = vehicle->torso != nullptr ? vehicle->torso->node : nullptr;
+        if (torso_node != nullptr) {
+            if (calls.world_angles)
+                calls.world_angles(torso_node, angles);
+            else
+                qcls::node_world_angles(torso_node, angles);
+        }
+        float q[4];
+        qmath::quaternion_from_euler(angles[1], angles[0], angles[2], q);
+        const float inverse[4] = {q[0], -q[1], -q[2], -q[3]};
+        const float rel[3] = {point[0] - a[0], point[1] - a[1], point[2] - a[2]};
+        float d[3];
+        rotate(inverse, rel, d);
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        float target[3];
+        qmath::angles_to_point(origin, d, target);
+        const float k = qmath::exp_falloff(aim_rate * t);
+        a1 = target[0] + k * (a1 - target[0]);
+        a2 = target[1] + k * (a2 - target[1]);
+        clamp_angles();
+    } else {
+        const float k = qmath::exp_falloff(0.5f * aim_rate * t);
+        a1 *= k;
+        a2 *= k;
+    }
+}
+
+void Arm::pose_step() {
+    auto* h = static_cast<MechPart*>(hand);
+    if (hand != nullptr && hand_follows != 0) {
+        set_pose(nullptr, arm_rotation);
+        qmath::quaternion_from_euler(a2, a1, 0.0f, hand->base_rotation);
+        h->set_pose(nullptr, hand->base_rotation);
+    } else if (hand != nullptr) {
+        const float share = std::fabs(a2) * hand_share;
+        qmath::quaternion_from_euler(a2, share, 0.0f, arm_rotation);
+        set_pose(nullptr, arm_rotation);
+        const float angle = a1 - share;
+        const float hq[4] = {std::cos(angle * 0.5f), std::sin(angle * 0.5f), 0.0f, 0.0f};
+        std::copy(hq, hq + 4, hand->base_rotation);
+        h->set_pose(nullptr, hand->base_rotation);
+    } else {
+        qmath::quaternion_from_euler(a2, a1, 0.0f, arm_rotation);
+        set_pose(nullptr, arm_rotation);
+    }
+}
+
+void Arm::kick_pose() {
+    const float push[3] = {0.0f, 0.0f, kick * kick_push};
+    if (hand != nullptr) {
+        const float y = std::clamp(-kick * kick_angle_gain, -1.0f, 1.0f);
+        const float angle = std::asin(y);
+        const float q[4] = {std::cos(angle * 0.5f), std::sin(angle * 0.5f), 0.0f, 0.0f};
+        float tilted[4];
+        quat_mul(arm_rotation, q, tilted);
+        set_pose(nullptr, tilted);
+        const float conj[4] = {q[0], -q[1], -q[2], -q[3]};
+        float h[4];
+        quat_mul(conj, hand->base_rotation, h);
+        float moved[3];
+        rotate(h, push, moved);
+        const float at[3] = {hand->rest_position[0] + moved[0], hand->rest_position[1] + moved[1],
+                             hand->rest_position[2] + moved[2]};
+        static_cast<MechPart*>(hand)->set_pose(at, h);
+    } else {
+        float moved[3];
+        rotate(arm_rotation, push, moved);
+        const float at[3] = {rest_position[0] + moved[0], rest_position[1] + moved[1],
+                             rest_position[2] + moved[2]};
+        set_pose(at, nullptr);
+    }
 }
 
 }  // namespace korv3

@@ -1,4 +1,5 @@
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mech/mech_hits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,10 @@ void set_mech_body_build(MechBodyBuild build) {
     g_body_build = build;
 }
 
+MechBodyBuild mech_body_build() {
+    return g_body_build;
+}
+
 std::int32_t& detail_budget() {
     return g_budget;
 }
@@ -88,9 +93,15 @@ std::int32_t count_take(std::int32_t* record, std::int32_t amount) {
     return 0;
 }
 
-VehicleRecord::VehicleRecord() : EntityRecord(EntityType::mech) {}
+VehicleRecord::VehicleRecord() : EntityRecord(EntityType::mech) {
+    mech_motion.owner = this;
+}
 
-VehicleRecord::~VehicleRecord() = default;
+VehicleRecord::~VehicleRecord() {
+    // Differs from the old game: a record deleted while listed leaves the wreck
+    // list first, so no caller can leave a dangling link behind.
+    wreck_list_remove(this);
+}
 
 // ---- Lifetime.
 
@@ -147,25 +158,11 @@ void VehicleRecord::init_mech(MechData* d, void* with_controls, MechConfig* c, c
         heat_sinks = c->heat_sinks;
         double_sinks = c->double_sinks;
     }
-    // The trees: the vehicle's own copy of the full model and the chassis's
-    // second model.
-    if (d != nullptr) {
-        trees[0] = h->copy_tree(d->build_tree);
-        trees[1] = d->trees[1];
-        root = trees[0];
-        if (root != nullptr) transform = &qcls::object3d_matrix(root)->m[0][0];
-        target_node = root;
-        centroid_node = root;
-    }
-    bool built = g_body_build != nullptr ? g_body_build(*this) : true;
-    if (built && d != nullptr) {
-        MechDefinition* def = h->mech_definition(d->chassis);
-        if (SkinTable* table = definition_skins(def)) skin = skin_for_tree(table, 0, trees[0]);
-    }
-    if (!built) h->show_message(3877, name_text);
     void* record = h->new_record(36);
     if (record != nullptr) h->link_handle(record, this);
     brain_link = record;
+    const bool built = copy_tree(given_name);
+    if (!built) h->show_message(3877, name_text);
     local_velocity[0] = local_velocity[2] = 0.0f;
 }
 
@@ -242,6 +239,10 @@ void VehicleRecord::destroy() {
         trees[0] = nullptr;
         transform = nullptr;
     }
+    anti_missile_record.reset();
+    anti_missile = nullptr;
+    firepoints.clear();
+    firepoint_list = FirepointList{};
     // 11.
     detached.clear();
     net_peers.clear();

@@ -13,6 +13,7 @@
 #include "korv3/ai/entity_record.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/weapon/weapon.h"
 
 namespace qcls {
 struct Node;
@@ -26,6 +27,7 @@ class BlendAnim;
 class MechConfig;
 class MechControls;
 struct MechData;
+struct SkinEntry;
 struct SkinInstance;
 struct WeaponGroups;
 
@@ -70,6 +72,17 @@ float mech_game_clock();
 // Records made and not yet freed.
 std::int32_t vehicle_live_count();
 
+// A contact another module leaves for the body physics: valid while both
+// flags are set, its scene frame is the scene's frame count and its frame
+// index lies within the last five frames.
+struct PendingContact {
+    std::uint32_t scene_frame = 0;
+    std::uint32_t frame_index = 0;
+    std::uint8_t flags[2] = {};
+    float normal[3] = {};
+    float point[3] = {};
+};
+
 struct VehicleRecord : EntityRecord {
     VehicleRecord();
     ~VehicleRecord() override;
@@ -95,6 +108,11 @@ struct VehicleRecord : EntityRecord {
     MechPart* aim_part = nullptr;
     qcls::Node* aim_node = nullptr;
     std::int32_t list_index = -1;
+    // The body part type chosen on the target (0 none), the point it last
+    // gave, and the target a squad order waits to hand over.
+    std::int32_t chosen_part = 0;
+    float part_aim[3] = {};
+    ai::Contact* awaited_target = nullptr;
 
     // ---- 2. Body physics block.
     float bounce = 0.1f;
@@ -119,6 +137,8 @@ struct VehicleRecord : EntityRecord {
     float mass = 50.0f;
     // The mech this one last bumped into (set by a bump).
     VehicleRecord* contacted = nullptr;
+    // The contact other modules leave for the body physics (not owned).
+    PendingContact* pending_contact = nullptr;
     // The body physics' probe points in body space, in the world now and at
     // the last step.
     float probes[15][3] = {};
@@ -138,6 +158,7 @@ struct VehicleRecord : EntityRecord {
     std::array<std::int32_t, 15> equipment_counts{};
     SkinInstance* skin = nullptr;
     MechConfig* config = nullptr;
+    // The anti-missile record (korv3::AntiMissile; not owned here).
     void* anti_missile = nullptr;
     std::uint32_t kill_notice = 0;
     float damage_speed = 1.0f;
@@ -160,6 +181,9 @@ struct VehicleRecord : EntityRecord {
     float crouch_depth = 0.0f;
     float speed_scale_06 = 0.0f;
     float speed_scale = 0.0f;
+    // The motions' speed bands for the speed scale: (min, max) per motion
+    // number, in fractions of the throttle.
+    std::array<float, 26> speed_band_values{};
     float lean_factor = 1.0f;
     std::int32_t knee_flag = 0;
 
@@ -187,6 +211,11 @@ struct VehicleRecord : EntityRecord {
 
     // The motion steps' fields (korv3/mech/mech_motion.h).
     MechMotion mech_motion;
+    // The clips the gait step plays, over the motions above.
+    std::array<std::unique_ptr<MotionClip>, 9> gait_clips;
+    // The clips the action queue plays, over the actions above (index 0 and
+    // 9 stay empty).
+    std::array<std::unique_ptr<MotionClip>, 10> action_clips;
 
     // ---- 9. Sound and effect handles.
     std::array<void*, 28> sounds{};
@@ -233,10 +262,65 @@ struct VehicleRecord : EntityRecord {
     // ---- Heat and shut-down. shutdown_flags: shut down, latch, shutting down.
     void heat_step(float t);
     void coolant_flush();
+    // The anti-missile system's shot of this step: true when a missile was
+    // in range.
+    bool ams_step();
     void set_override(std::uint8_t on);
     bool is_shut_down() const;
     void set_shut_down(std::int32_t on);
     void shut_down_progress();
+
+    // ---- Hits, limping and death (korv3/mech/mech_hits.cpp).
+    void die();
+    float damage_factor();
+    void part_lost(MechPart* part);
+    void destroy_part(std::int32_t type);
+    bool start_limp(std::int32_t side, bool knockdown);
+    bool knock_down(std::int32_t kind);
+    bool knock_down_by_speed();
+    void set_speed_scale(float x);
+    void scale_knockback(float factor);
+    float mass_tons() const;
+    bool has_equipment(std::int32_t kind, std::int32_t location) const;
+    // The shake a hit's knockback adds (magnitude and vector).
+    float shake = 0.0f;
+    float shake_vector[3] = {};
+    float damage_factor_value = 1.0f;
+    // The last death's wreck class and death action (0 none).
+    std::int32_t wreck_class = 0;
+    std::int32_t death_action = 0;
+
+    // ---- The step (korv3/mech/mech_update.cpp).
+    // Time gathered since the last full update.
+    float step_time = 0.0f;
+    float countdown = -1.0f;
+    // Runs while the mech lies fallen; the get-up starts below 0.
+    float down_timer = 0.0f;
+    float lean = 0.0f;
+    // A remote player's mech has its peer (not owned).
+    void* network_peer = nullptr;
+
+    // ---- The build (korv3/mech/mech_build.cpp).
+    bool copy_tree(const char* given_name);
+    bool build_parts();
+    // Switches the mech to a skin entry of its chassis's skin table: false
+    // when the chassis has no skin table, else whether the switch was made.
+    bool apply_skin(const SkinEntry* entry);
+    void load_motions();
+    // The input devices (bit 0 mouse, bit 2 joystick) the controls take.
+    void set_control_mode(std::uint32_t devices);
+    bool apply_config(MechConfig* c);
+
+    // ---- Aiming at a body part of the target (korv3/mech/mech_command.cpp).
+    // Recomputes part_aim from the chosen part; true when a part gave it.
+    bool aim_at_part();
+    // Chooses a part type of the target to aim at; the same part again clears it.
+    void choose_part(std::int32_t part_type);
+    // The fire points measured by the build, and their view for the weapons.
+    std::vector<WeaponFirepoint> firepoints;
+    FirepointList firepoint_list;
+    // The anti-missile record the build makes (owned).
+    std::unique_ptr<AntiMissile> anti_missile_record;
 
     // ---- Aiming: true when the aim notice accepts.
     bool aim_at(const float* point, void* out, bool check);
@@ -259,12 +343,20 @@ struct VehicleRecord : EntityRecord {
 
     // Its name (at most 63 characters).
     char name_text[64] = {};
+
+    // ---- What the field bases' repair restores besides the parts.
+    float jump_fuel = 1.0f;
+    // 0 or 1 while a leg blend for one side plays (blend_in_play), -1 none.
+    std::int32_t leg_blend_state = -1;
+    // Bit n: body part type n goes with the next network state.
+    std::uint32_t part_change_mask = 0;
 };
 
-// The mech build's body step (the part tree, its nodes and its fire points),
-// installed by the build; false when the build failed. Empty: no body is built.
+// A replacement of the mech build's part making (the tests' small bodies);
+// empty: the build makes the parts from the definition's part records.
 using MechBodyBuild = bool (*)(VehicleRecord& vehicle);
 void set_mech_body_build(MechBodyBuild build);
+MechBodyBuild mech_body_build();
 
 // The frame's detail budget: 1 when the player's vehicle has a throttle.
 void detail_budget_reset(VehicleRecord* player, float throttle);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "korv3/mission/load_watchdog.h"
-#include "korv3/mission/save_mods.h"
 
 namespace korv3 {
 namespace {
@@ -128,6 +127,14 @@ void build_turrets(MissionHooks& h) {
 MissionState& mission_state() {
     static MissionState state;
     return state;
+}
+
+namespace {
+std::uint32_t g_mission_unloads = 0;
+}  // namespace
+
+std::uint32_t mission_unloads() {
+    return g_mission_unloads;
 }
 
 // ---- Worlds.
@@ -428,9 +435,9 @@ MissionLoad load_mission(MissionState& s) {
 
     if (h.load_saved_game()) step_text(h, "Saved Game Loaded");
 
-    std::string mods;
-    compare_save_mods(mods);
-    if (!mods.empty()) step_text(h, mods);
+    // Once after a saved game was loaded: how the mods in use now differ from the save's.
+    const char* mods = h.compare_save_mods();
+    if (mods != nullptr && *mods != '\0') step_text(h, mods);
 
     s.primary_group = 0;
     s.secondary_group = 0;
@@ -577,6 +584,7 @@ bool unload_world(MissionState& s) {
 
 bool unload_mission(MissionState& s, bool full) {
     if (!s.loaded) return false;
+    ++g_mission_unloads;
     MissionHooks& h = *mission_hooks();
 
     const std::int32_t mode = h.node_mode();

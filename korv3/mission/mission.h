@@ -153,6 +153,9 @@ bool unload_world(MissionState& state);
 // Releases the loaded mission (and its world when `full`); whether a mission
 // was loaded.
 bool unload_mission(MissionState& state, bool full);
+// How many missions have been unloaded in this run: holders of handles into a
+// mission's scene compare it to learn that their handles went with it.
+std::uint32_t mission_unloads();
 
 // ---- The running mission and its end.
 

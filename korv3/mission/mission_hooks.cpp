@@ -9,7 +9,7 @@ namespace {
 // The count of operations and the labels of the default bodies written below.
 #define KV3_HOOK_TABLE "korv3/mission/mission_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 193, "the mission hooks have 193 operations, slots 2 to 194");
+static_assert(kOperationCount == 194, "the mission hooks have 194 operations, slots 2 to 195");
 
 // The callers show or copy these texts, so a default answers an empty text,
 // never null.
@@ -74,6 +74,11 @@ std::int32_t MissionHooks::unload_world() {
 void MissionHooks::set_clock(float) {}
 
 void MissionHooks::fill_default_calls() {}
+
+// Without the mods module nothing tells how a loaded save's mods differ.
+const char* MissionHooks::compare_save_mods() {
+    return kEmptyText;
+}
 
 void set_mission_hooks(MissionHooks* hooks) {
     g_hooks.install(hooks);

@@ -148,7 +148,7 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         ++files_copied;
         const auto size = fs::file_size(path, sec);
         total += sec ? 0 : static_cast<std::int64_t>(size);
-        if (total > limits.max_bytes) return "it holds more than " + mod_size_text(limits.max_bytes);
+        if (total > limits.max_bytes) return "it holds more than " + size_text(limits.max_bytes);
         const fs::path target = files / to_path(clean);
         fs::create_directories(target.parent_path(), sec);
         std::error_code cec;
@@ -195,7 +195,7 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
             return "it holds more than " + std::to_string(limits.max_files) + " files";
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
         if (entry.size >= 1 && entry.size > limits.max_bytes - total)
-            return "it unpacks to more than " + mod_size_text(limits.max_bytes);
+            return "it unpacks to more than " + size_text(limits.max_bytes);
         fs::create_directories(target.parent_path(), ec);
         if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
         std::unique_ptr<std::FILE, FileCloser> out(std::fopen(native_text(target).c_str(), "wb"));
@@ -207,7 +207,7 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
                 return "a damaged entry (" + clean + ")" +
                        (reader.error().empty() ? std::string() : ": " + reader.error());
             total += got;
-            if (total > limits.max_bytes) return "it unpacks to more than " + mod_size_text(limits.max_bytes);
+            if (total > limits.max_bytes) return "it unpacks to more than " + size_text(limits.max_bytes);
             if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out.get()) !=
                 static_cast<std::size_t>(got))
                 return "cannot write " + clean + " (is the disk full?)";
@@ -494,7 +494,7 @@ void remove_staging_folder(std::string_view path) {
     if (!path.empty()) remove_marked_folder(path, kMarker, nullptr);
 }
 
-std::string mod_size_text(std::int64_t bytes) {
+std::string size_text(std::int64_t bytes) {
     if (bytes >= 1048576) return std::to_string(bytes / 1048576) + " MB";
     if (bytes >= 1024) return std::to_string(bytes / 1024) + " KB";
     return std::to_string(bytes) + " bytes";

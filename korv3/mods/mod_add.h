@@ -71,7 +71,7 @@ void remove_staging_folder(std::string_view path);
 
 // A byte count in words: whole MB from 1,048,576 bytes, whole KB from 1,024,
 // else bytes ("4096 MB", "3 KB", "12 bytes").
-std::string mod_size_text(std::int64_t bytes);
+std::string size_text(std::int64_t bytes);
 
 // True for a mech loadout's file name: at least 5 bytes ending in ".k3c", any case.
 bool is_loadout_name(std::string_view name);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/key_observer.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_info.h"
@@ -249,6 +250,14 @@ bool load_mod_campaign(std::string_view folder, std::string_view mod_name, std::
         return false;
     }
     return campaign_parse(text, campaign);
+}
+
+std::string CampaignFile::key() const {
+    return mod + "~" + key_name;
+}
+
+std::filesystem::path CampaignFile::folder() const {
+    return std::filesystem::path(write_path("campaigns\\" + key()));
 }
 
 std::vector<CampaignFile>& mod_campaigns() {

@@ -4,6 +4,7 @@
 // problem refuses the whole campaign and names the line.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ struct CampaignFile {
     // The first mission, in file order, that `check` refuses; null when none.
     const CampaignMission* find_failing_mission(
         const std::function<bool(const CampaignMission&)>& check) const;
+
+    // "<mod>~<key_name>": the campaign's key in the campaigns list.
+    std::string key() const;
+    // campaigns/<key> under the write folder.
+    std::filesystem::path folder() const;
+    // Makes a copy of this record the playing campaign and switches the pilots
+    // to its folder; false with the folder's problem in `reason`, nothing
+    // changed. Lives with the campaign game (korv3/pilot/mod_campaign_game.cpp).
+    bool start_playing(std::string& reason) const;
 };
 
 // Reads a campaign file's whole text into `campaign` (mod, file and key_name

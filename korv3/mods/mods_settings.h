@@ -1,22 +1,78 @@
 #pragma once
-// The process-wide settings of the mods flow that the start-up writes once,
-// before the game session, and the menus read afterwards. Each is built empty
-// on first use. Main thread only.
+// The process-wide settings of the MODS flow: what the start-up (`program`),
+// the game session (`run`) and the engine facade hand the shell, the MODS
+// screens and the editor before the menus appear, and the function objects
+// through which the MODS screens reach what they cannot call themselves
+// (starting a mission in the running engine, starting the program again into
+// a campaign entry). Each is built empty on first use (texts and lists empty,
+// flags false, the id 0, function objects empty) and lives until the program
+// ends; none is saved. Main thread only.
+//
+// The system dialogs of the MODS screens are mods_screen_hooks
+// (mods_screen_hooks.h); whether the main menu offers MODS is the engine
+// facade's mods_menu_enabled.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace korv3 {
 
 // The write folder the mods code works in: the folder that holds "mods" and
-// "campaigns". Empty until the start-up sets it.
+// "campaigns". Written once by `program`.
 std::string& mods_write_folder();
 
-// The old game's install folder that INFO's mod reports compare a mod with.
-// Empty until the game sets it when it starts.
-std::string& mods_game_folder();
+// The old game's install folder that this game session plays: the MODS
+// screen's mission lists, INFO's reports, adding and exporting mods compare
+// with it. Written by `run` at each game session's start.
+std::string& mods_install_folder();
 
-// The keys of the mods mounted in this run, in mounting order.
-std::vector<std::string>& mods_in_use();
+// The folder names of the mods mounted in this run, in mount order. Written
+// once by `program`, with the list the mount was given.
+std::vector<std::string>& mods_mounted_names();
+
+// The id under which the menus hold the MODS screen; 0 when there is none.
+std::uint32_t& mods_screen_id();
+
+// The key of the campaign the MODS screen shows chosen when it is built
+// (--mods-entry); empty for none.
+std::string& mods_entry_at_start();
+
+// A one-shot request: the shell opens MODS the next time the main state is
+// entered, which clears it.
+bool& open_mods_at_start();
+
+// Starts a campaign entry's mission in the running engine: (entry key, world,
+// mission number, problem) -> true when started; false with the problem.
+using ModsMissionStart = std::function<bool(const std::string& key, const std::string& world,
+                                            std::int32_t mission, std::string& problem)>;
+// With editing allowed (--edit), and without. Written by the engine facade.
+ModsMissionStart& mods_edit_mission_start();
+ModsMissionStart& mods_play_mission_start();
+
+// Starts the program again into a campaign entry: (key, problem).
+using ModsEntryRestart = std::function<bool(const std::string& key, std::string& problem)>;
+ModsEntryRestart& mods_restart_into_entry();
+// ...to play one of its missions: (key, world, mission number, problem).
+using ModsMissionRestart = std::function<bool(const std::string& key, const std::string& world,
+                                              std::int32_t mission, std::string& problem)>;
+ModsMissionRestart& mods_restart_into_mission();
+
+// What the readers say when one of the function objects above is empty.
+inline constexpr char kNoRestartHere[] = "the game cannot start again from here";
+inline constexpr char kNoMissionStartHere[] = "the mission cannot be started here";
+
+// `program`'s part, once: the write folder, the mounted names, the MODS
+// screen's chosen campaign and the request to open MODS, with their log lines.
+void set_mods_settings_at_start(const std::string& write_folder, const std::vector<std::string>& mounted,
+                                const std::string& mods_entry, bool open_mods);
+
+// Ticks or unticks `name`: the first equal element removed, else `name` appended.
+void list_toggle_name(std::vector<std::string>& names, const std::string& name);
+// Moves the first element equal to `name` by `step` places (swapping with the
+// element there); false, nothing changed, when the name is missing or the
+// place lies outside the list.
+bool list_move_name(std::vector<std::string>& names, const std::string& name, std::int32_t step);
 
 }  // namespace korv3

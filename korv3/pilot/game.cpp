@@ -333,6 +333,10 @@ void CampaignGame::commit() {
     store_d.empty();
 }
 
+void CampaignGame::lose_field_base(FieldCut cut) {
+    if (cut != nullptr) cut(field_bases, store, lost_items());
+}
+
 std::int32_t CampaignGame::lance_count() const {
     return static_cast<std::int32_t>(std::min<std::int64_t>(lance_size, static_cast<std::int64_t>(lance.size()))) +
            1;

@@ -117,10 +117,13 @@ public:
     std::int32_t kind() const override { return 1; }
     std::optional<std::string> text(std::int32_t type) override;
 
-    std::string display_name();
-    std::int32_t operation_number() const { return operation; }
-    std::int32_t mission_number() const { return mission; }
+    // The mission's title; kept as the game's text.
+    virtual std::string display_name();
+    virtual std::int32_t operation_number() const { return operation; }
+    virtual std::int32_t mission_number() const { return mission; }
     virtual std::int32_t world() const;
+    // The mission's variant the load asks for; 0 for the game's own campaign.
+    virtual std::int32_t variant() const { return 0; }
     virtual bool next_mission(std::int32_t& o, std::int32_t& m, std::int32_t& b);
     virtual std::optional<std::string> start_movie() const;
 
@@ -142,6 +145,17 @@ public:
     void set_lance_slot(std::int32_t index, std::unique_ptr<MechSlot> slot);
     void copy_lance(const CampaignGame& other);
     void clear_lance(bool remove);
+
+    // The field cut, run when the campaign loses a field base: it lowers the
+    // base count and moves part of the item store into the store of lost
+    // items. The field-base module carries it out; it lies above this one.
+    using FieldCut = void (*)(std::int32_t& base_count, Store& items, Store& lost);
+    // The campaign loses a field base through `cut`; nothing for a null cut.
+    // The lost items are kept in store D, so the next commit (a saved game
+    // loaded again) gives them back with the base count at mission start,
+    // while the next mission's game does not carry them.
+    void lose_field_base(FieldCut cut);
+    Store& lost_items() { return store_d; }
 
     std::uint8_t flag_byte = 0;
     Store salvage{0};
@@ -193,6 +207,15 @@ public:
     std::int32_t unit_count = 0;
     std::array<MechSlot, 10> units;
     std::array<std::uint8_t, 10> unit_flags{};
+    // The world index and the scenario's mission number (the n of "ia%d")
+    // that the Instant Action screen chooses.
+    std::int32_t world_index = 0;
+    std::int32_t scenario_mission = 1;
+    // The running game's three score counters: notice 76 ('L', the player's
+    // vehicle), 80 ('P', a friend) and any other; counted up by
+    // korv3::ia_add_score, from the mechs' scores and the wrecks' kill
+    // notices; not saved.
+    std::array<std::int32_t, 3> scores{};
 };
 
 class MultiplayerGame : public Game {

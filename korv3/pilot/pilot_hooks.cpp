@@ -8,7 +8,7 @@
 #include "korv3/mechconfig/store.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/mission/save_mods.h"
+#include "korv3/mods/saved_mods.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -134,7 +134,7 @@ bool PilotHooks::save_game(const char* name, std::int32_t value) {
 }
 
 bool PilotHooks::load_game(const char* name, std::int32_t value) {
-    saved_mods_reset();
+    forget_loaded_mods();
     return qsave::load(name, value);
 }
 

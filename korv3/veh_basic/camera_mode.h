@@ -1,32 +1,9 @@
 #pragma once
-// A camera mode as the vehicles hand one to the camera: an id, a rotation and
-// the framing values the camera reads, and the lists they are kept in. Only
-// the data and the lookup by id live here; the camera's own behaviour per mode
-// is the camera controller's.
+// The vehicles' own camera modes.
 
-#include <cstdint>
-#include <vector>
-
-#include "draxel/qutil/math3d.h"
+#include "korv3/camera/camera_mode.h"
 
 namespace korv3 {
-
-struct CameraMode {
-    std::int32_t id = 0;
-    math3d::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float distance = 15.0f;
-    float near_values[2] = {0.1f, 0.1f};
-    float far_values[3] = {1.0f, 2.0f, 3.0f};
-    std::int32_t count = 2;
-};
-
-struct CameraModes {
-    std::vector<CameraMode> modes;
-    // The first mode of that id (a linear search), null when there is none or
-    // no list.
-    static CameraMode* find(CameraModes* list, std::int32_t id);
-};
 
 // The vehicles' camera modes (ids 0, 1 and 3 once made).
 CameraModes& vehicle_camera_modes();

@@ -1,20 +1,33 @@
 #include "korv3/veh_basic/veh_basic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qsnd/sound_banks.h"
+#include "draxel/qsnd/sound_play.h"
+#include "draxel/qsnd/sound_state.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 namespace {
 
 #define KV3_HOOK_TABLE "korv3/veh_basic/veh_basic_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 70, "the basic vehicle hooks carry 70 operations after the two inherited");
+static_assert(kOperationCount == 99, "the basic vehicle hooks carry 99 operations after the two inherited");
 
 constinit VehBasicHooks g_default;
 constinit qgame::HookSlot<VehBasicHooks> g_hooks{&g_default};
@@ -46,43 +59,105 @@ KV3_HOOK_DEFAULTS_BEGIN
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
 
-void VehBasicHooks::attach_node(BasicVehicle* vehicle, qcls::Node* node) {
-    qgame::Report<void>{this, kLabel_attach_node}();
-    if (vehicle != nullptr) vehicle->node = node;
+const void* VehBasicHooks::mark(const void* object) {
+    return object;
 }
-// The reciprocal of this object's frame step; a zero step gives 10000 rather
-// than a division by zero.
-float VehBasicHooks::inverse_frame_step() {
-    const float step = frame_step();
-    return step == 0.0f ? 10000.0f : 1.0f / step;
+std::int32_t VehBasicHooks::note_new_object(void*, std::int32_t) {
+    return 0;
+}
+// Differs from the old game: the defaults of the hand-over, the release and
+// the start of the controls do their work rather than only reporting, so a
+// vehicle made before the game's hooks are in place owns working controls.
+void VehBasicHooks::give_vehicle(VehicleControls* controls, BasicVehicle* vehicle) {
+    if (controls != nullptr) controls->vehicle = vehicle;
 }
 void VehBasicHooks::release_controls(VehicleControls* controls) {
     delete controls;
 }
+CameraModes* VehBasicHooks::camera_modes() {
+    make_vehicle_camera_modes();
+    return &vehicle_camera_modes();
+}
+void VehBasicHooks::prepare_type(const char*, const char*) {}
+void VehBasicHooks::attach_node(BasicVehicle* vehicle, qcls::Node* node) {
+    qgame::Report<void>{this, kLabel_attach_node}(0, 0, 0);
+    if (vehicle != nullptr) vehicle->node = node;
+}
+void VehBasicHooks::store_node(BasicVehicle* vehicle, qcls::Node* node) {
+    qgame::Report<void>{this, kLabel_store_node}(0, 0, 0);
+    if (vehicle != nullptr) vehicle->node = node;
+}
+void VehBasicHooks::free_weapon_list(void* list) {
+    delete static_cast<WeaponGroups*>(list);
+}
+void* VehBasicHooks::find_sound(const char* name) {
+    return name != nullptr ? qsnd::find_sound(name) : nullptr;
+}
+const char* VehBasicHooks::sound_name(void* sound) {
+    const auto* p = static_cast<const qsnd::Playable*>(sound);
+    if (p == nullptr) return nullptr;
+    return p->kind == qsnd::kKindGroup ? static_cast<const qsnd::Group*>(p)->name
+                                       : static_cast<const qsnd::Sound*>(p)->name;
+}
+std::int32_t VehBasicHooks::stop_sound(void* sound) {
+    return qsnd::stop(static_cast<qsnd::InstanceHead*>(sound));
+}
+std::int32_t VehBasicHooks::update_source(void* source, const float* position, const float* velocity,
+                                          std::int32_t flag) {
+    return qsnd::update_3d(static_cast<qsnd::InstanceHead*>(source), position, velocity, flag);
+}
+void* VehBasicHooks::play_at(void* sound, const float* position, float volume, const float* velocity) {
+    return qsnd::play_at(static_cast<qsnd::Playable*>(sound), position, volume, velocity);
+}
+qeff::AnimEntry* VehBasicHooks::anim_by_name(const char* name) {
+    return name != nullptr ? qeff::anim_by_name(name) : nullptr;
+}
 void VehBasicHooks::report(std::uint32_t kind, const char* file, std::int32_t line, const char* text) {
     qerr::report(kind, file, line, text);
+}
+const qrdr::Node* VehBasicHooks::find_value(const qrdr::Node* block, const char* key) {
+    return qrdr::find_value(block, key);
 }
 std::int32_t VehBasicHooks::first_word(const void* pointer) {
     std::int32_t v = 0;
     if (pointer != nullptr) std::memcpy(&v, pointer, sizeof v);
     return v;
 }
+char* VehBasicHooks::get_text(const qrdr::Node* block, const char* key) {
+    return qrdr::get_text(block, key);
+}
 bool VehBasicHooks::key_text(const qrdr::Node* block, const char* key, char** out) {
     return qrdr::node_text(qrdr::find_value(block, key), out);
 }
-void VehBasicHooks::set_position(BasicVehicle* vehicle, const float* point) {
+void VehBasicHooks::controls_start(VehicleControls* controls, const qrdr::Node* block) {
+    if (controls != nullptr) controls->start(block);
+}
+// The default reaches no world: nothing is found.
+std::int32_t VehBasicHooks::locate_point(float, float, float, LocateResults* results) {
+    if (results != nullptr) results->count = 0;
+    return 1;
+}
+void VehBasicHooks::test_points(const float*, std::int32_t, float, void*) {}
+void VehBasicHooks::set_position(BasicVehicle*, const float* point) {
     qgame::Report<void>{this, kLabel_set_position}(point[0], point[1], point[2]);
 }
 void VehBasicHooks::destroy_vehicle(BasicVehicle* vehicle, std::int32_t a, std::int32_t b) {
     veh_basic_die(vehicle, a, b);
 }
-std::int32_t VehBasicHooks::take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t zone,
+std::int32_t VehBasicHooks::take_hit(BasicVehicle* vehicle, WeaponDefinition* weapon, std::int32_t,
                                      float damage) {
     return veh_basic_take_hit(vehicle, weapon, damage);
 }
-qcls::Node* VehBasicHooks::find_named(const char* name) {
-    return qgame::Report<qcls::Node*>{this, kLabel_find_named}(6, name);
+std::uint32_t VehBasicHooks::weapon_flags(WeaponDefinition* weapon) {
+    return weapon != nullptr ? weapon->flags : 0;
 }
+bool VehBasicHooks::controls_dead(VehicleControls* controls) {
+    return controls == nullptr || controls->is_dead();
+}
+void VehBasicHooks::controls_death(VehicleControls* controls, std::int32_t a, std::int32_t b) {
+    if (controls != nullptr) controls->notify_death(a, b);
+}
+void VehBasicHooks::brain_detached(BasicVehicle*, std::int32_t) {}
 std::int32_t VehBasicHooks::thermal_glow_apply(ThermalGlow* glow, qcls::Node* node, WeaponDefinition* weapon,
                                                float amount) {
     return ::korv3::thermal_glow_apply(glow, node, weapon, amount);
@@ -90,14 +165,86 @@ std::int32_t VehBasicHooks::thermal_glow_apply(ThermalGlow* glow, qcls::Node* no
 void VehBasicHooks::thermal_glow_release(ThermalGlow* glow, qcls::Node* node) {
     ::korv3::thermal_glow_release(glow, node);
 }
-void VehBasicHooks::controls_start(VehicleControls* controls, const qrdr::Node* block) {
-    if (controls != nullptr) controls->start(block);
+// The segment of the hit being delivered: where the shot came from, then
+// where it hit.
+void VehBasicHooks::shot_segment(float* first, float* second) {
+    const ProjectileState& p = projectile_state();
+    std::memcpy(first, p.from_point, sizeof p.from_point);
+    std::memcpy(second, p.hit_point, sizeof p.hit_point);
 }
-const qrdr::Node* VehBasicHooks::find_value(const qrdr::Node* block, const char* key) {
-    return qrdr::find_value(block, key);
+std::int32_t VehBasicHooks::game_intensity() {
+    return intensity();
+}
+std::int32_t VehBasicHooks::controls_dynamics_layer(VehicleControls* controls) {
+    return controls != nullptr ? controls->has_dynamics_layer() : 0;
+}
+bool VehBasicHooks::controls_ai_driven(VehicleControls* controls) {
+    return controls != nullptr && controls->is_ai_driven();
+}
+std::int32_t VehBasicHooks::controls_goal_node(VehicleControls* controls) {
+    return controls != nullptr ? controls->goal_node() : 0;
+}
+std::int32_t VehBasicHooks::controls_ai_mode(VehicleControls* controls) {
+    return controls != nullptr ? controls->ai_mode() : -1;
+}
+// A scene node's name is its first field.
+const char* VehBasicHooks::node_name(qcls::Node* node) {
+    return node != nullptr ? node->name : nullptr;
 }
 void VehBasicHooks::world_position(BasicVehicle* vehicle, float* out) {
     std::memcpy(out, vehicle->position, sizeof vehicle->position);
+}
+// The default knows no camera.
+const std::uint8_t* VehBasicHooks::camera_zones() {
+    return nullptr;
+}
+std::int32_t VehBasicHooks::altitude_flag(qcls::Node* node) {
+    std::uint32_t flag = 0;
+    qcls::node_get_altitude_surface(node, &flag);
+    return static_cast<std::int32_t>(flag);
+}
+void VehBasicHooks::set_altitude_flag(qcls::Node* node, std::int32_t flag) {
+    qcls::node_set_altitude_surface(node, flag);
+}
+void VehBasicHooks::set_zone(qcls::Node* node, std::int32_t zone) {
+    qcls::node_set_zone(node, zone);
+}
+void VehBasicHooks::set_node_active(qcls::Node* node, std::int32_t active) {
+    gwNodeSetActive(node, static_cast<std::uint32_t>(active));
+}
+void VehBasicHooks::set_rotation(qcls::Node* node, float x, float y, float z) {
+    qcls::object3d_set_rotate(node, x, y, z);
+}
+void VehBasicHooks::update_node(qcls::Node* node) {
+    gwNodeUpdate(node);
+}
+void* VehBasicHooks::node_model(qcls::Node* node) {
+    return node != nullptr ? static_cast<void*>(node->model) : nullptr;
+}
+float VehBasicHooks::texture_scroll(void* /*model*/, float speed_a, float speed_b) {
+    qgame::Report<void>{this, kLabel_texture_scroll}(1, speed_a, speed_b);
+    qgame::Report<void>{this, "0x00541ad0"}();
+    return 0.0f;
+}
+std::int32_t VehBasicHooks::refresh_scene() {
+    return 0;
+}
+void VehBasicHooks::test_point_list(const void*, std::int32_t, void*) {}
+void VehBasicHooks::set_intersect(qcls::Node* node, std::int32_t on) {
+    qcls::node_set_intersect(node, on);
+}
+std::uint32_t VehBasicHooks::frame_counter() {
+    return qcls::frame_counter();
+}
+// The game step the engine last set.
+float VehBasicHooks::frame_step() {
+    return projectile_state().step;
+}
+// The reciprocal of this object's frame step; a zero step gives 10000 rather
+// than a division by zero.
+float VehBasicHooks::inverse_frame_step() {
+    const float step = frame_step();
+    return step == 0.0f ? 10000.0f : 1.0f / step;
 }
 KV3_HOOK_DEFAULTS_END
 
@@ -107,10 +254,11 @@ void veh_basic_attach_controls(BasicVehicle* v, VehicleControls* controls, qcls:
     VehBasicHooks* h = hooks();
     if (controls != nullptr) {
         v->controls = controls;
-        controls->vehicle = v;
+        h->give_vehicle(controls, v);
     } else {
         // Differs from the old game: the AI controls were built inside a raw
-        // block of 2,672 bytes; they are made as an object of their own class.
+        // block of 2,672 bytes (the hooks' allocation); they are made as an
+        // object of their own class.
         v->controls = h->make_ai_controls(v);
         if (v->controls != nullptr) v->controls->vehicle = v;
     }
@@ -131,7 +279,12 @@ BasicVehicle* veh_basic_create(VehicleControls* controls, const char* type, cons
         node = h->copy_tree(tmpl);
         if (node == nullptr) return nullptr;
         h->name_node(node, node_name);
-        if (!h->add_to_world(node)) return nullptr;
+        if (!h->add_to_world(node)) {
+            // Differs from the old game: the refused copy is deleted rather
+            // than left as an orphan tree.
+            h->delete_tree(node);
+            return nullptr;
+        }
     }
     auto* v = new BasicVehicle;
     h->note_new_object(v, kBasicVehicleType);
@@ -252,7 +405,7 @@ void veh_basic_place(BasicVehicle* v, const float* position, float heading) {
 std::int32_t veh_basic_take_hit(BasicVehicle* v, WeaponDefinition* weapon, float damage) {
     VehBasicHooks* h = hooks();
     VehicleControls* c = v->controls;
-    if (c == nullptr || c->is_dead()) {
+    if (h->controls_dead(c)) {
         v->alive = 0;
         v->engine_sound = nullptr;
         return 0;
@@ -299,8 +452,12 @@ std::int32_t veh_basic_take_hit(BasicVehicle* v, WeaponDefinition* weapon, float
         h->shot_segment(first, second);
         float dir[3] = {first[0] - second[0], first[1] - second[1], first[2] - second[2]};
         normalize3(dir);
+        // The node's side and back rows.
         float x_axis[3] = {1, 0, 0}, z_axis[3] = {0, 0, 1};
-        h->node_axes(v->node, x_axis, z_axis);
+        if (const float* m = h->node_matrix(v->node)) {
+            std::memcpy(x_axis, m, sizeof x_axis);
+            std::memcpy(z_axis, m + 6, sizeof z_axis);
+        }
         const float along_z = dir[0] * z_axis[0] + dir[1] * z_axis[1] + dir[2] * z_axis[2];
         const float along_x = dir[0] * x_axis[0] + dir[1] * x_axis[1] + dir[2] * x_axis[2];
         c->angles[0] -= 0.025f * d * along_z;
@@ -312,7 +469,7 @@ std::int32_t veh_basic_take_hit(BasicVehicle* v, WeaponDefinition* weapon, float
 }
 
 void veh_basic_hit_zone_damage(BasicVehicle* v, WeaponDefinition* weapon, std::int32_t zone, float damage) {
-    const std::int32_t kind = hooks()->zone_class(zone);
+    const std::int32_t kind = hooks()->game_intensity();
     if (kind == 2) damage *= 0.5f;
     if (kind == 0) damage *= 2.0f;
     hooks()->take_hit(v, weapon, zone, damage);
@@ -327,7 +484,7 @@ void veh_basic_die(BasicVehicle* v, std::int32_t a, std::int32_t b) {
     if (c != nullptr) {
         c->health = 0;
         c->drive_state = 4;
-        c->notify_death(a, b);
+        h->controls_death(c, a, b);
     }
     h->death_notice(v);
     if (c != nullptr) h->anim_play(c->destroy_anim, v->node);
@@ -344,18 +501,35 @@ void veh_basic_die(BasicVehicle* v, std::int32_t a, std::int32_t b) {
 
 // ---- Zone, motion reset, tint, gun limits and HUD icons.
 
+std::int32_t pick_by_distance(const LocateResults& results, float height, float margin) {
+    const std::int32_t count = std::min(results.count, kLocateResults);
+    std::int32_t best = -1, lowest = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float at = results.heights[i];
+        if (at <= height + margin && (best < 0 || at > results.heights[best])) best = i;
+        if (lowest < 0 || at < results.heights[lowest]) lowest = i;
+    }
+    return best >= 0 ? best : lowest;
+}
+
+VehicleEntityRelease& vehicle_entity_release() {
+    static VehicleEntityRelease calls;
+    return calls;
+}
+
 void veh_basic_update_zone(BasicVehicle* v) {
     VehBasicHooks* h = hooks();
     const std::int32_t flag = h->altitude_flag(v->node);
     h->set_altitude_flag(v->node, 0);
-    std::uint8_t zones[4] = {0, 0, 0, 0};
     // The highest surface not above the vehicle's height + 4, through the
     // vertical line at (x, 500, z).
-    const std::int32_t found =
-        h->locate_zones(v->position[0], 500.0f, v->position[2], v->position[1] + 4.0f, zones);
+    LocateResults results;
+    const std::int32_t failed = h->locate_point(v->position[0], 500.0f, v->position[2], &results);
     h->set_altitude_flag(v->node, flag);
-    if (found != 0) return;
-    std::memcpy(v->zones, zones, sizeof zones);
+    const std::int32_t pick = pick_by_distance(results, v->position[1], 4.0f);
+    if (failed != 0 || pick < 0) return;
+    const std::uint8_t* zones = results.zones[pick];
+    std::memcpy(v->zones, zones, sizeof v->zones);
     std::int32_t zone = zones[1];
     if (const std::uint8_t* camera = h->camera_zones()) {
         for (int i = 1; i <= zones[0] && i < 4 && zone == zones[1]; ++i) {
@@ -402,14 +576,6 @@ bool veh_basic_in_gun_limits(BasicVehicle* v, const float* direction, const floa
     return c->limits.accepts(d);
 }
 
-CameraMode* CameraModes::find(CameraModes* list, std::int32_t id) {
-    if (list == nullptr) return nullptr;
-    for (CameraMode& m : list->modes) {
-        if (m.id == id) return &m;
-    }
-    return nullptr;
-}
-
 CameraModes& vehicle_camera_modes() {
     static CameraModes list;
     return list;
@@ -446,7 +612,7 @@ void make_vehicle_camera_modes() {
 }
 
 void veh_basic_set_camera_mode(BasicVehicle* vehicle) {
-    CameraMode* mode = CameraModes::find(&vehicle_camera_modes(), hooks()->camera_mode_id());
+    CameraMode* mode = CameraModes::find(hooks()->camera_modes(), hooks()->camera_mode_id());
     // Differs from the old game: a current id with no vehicle mode hands over
     // nothing instead of an empty mode the camera would read through.
     if (mode == nullptr) return;
@@ -486,13 +652,13 @@ void veh_basic_debug_report(BasicVehicle* v) {
     if (name == nullptr) name = "";
     char text[512];
     bool first = true;
-    if (c != nullptr && c->has_dynamics_layer() == 1) {
+    if (c != nullptr && h->controls_dynamics_layer(c) == 1) {
         std::snprintf(text, sizeof text, "%s using %s dynamics%s", name, dynamics_name(c->mode),
                       c->airborne != 0 ? " - A" : "");
-    } else if (c != nullptr && c->is_ai_driven()) {
-        std::snprintf(text, sizeof text, "%s is in mode %d and had goal node %d", name, c->ai_mode(),
-                      c->goal_node());
-    } else if (c != nullptr && c->is_dead()) {
+    } else if (c != nullptr && h->controls_ai_driven(c)) {
+        std::snprintf(text, sizeof text, "%s is in mode %d and had goal node %d", name,
+                      h->controls_ai_mode(c), h->controls_goal_node(c));
+    } else if (c != nullptr && h->controls_dead(c)) {
         std::snprintf(text, sizeof text, "%s is DEAD!", name);
     } else {
         first = false;
@@ -538,7 +704,7 @@ void veh_basic_release(BasicVehicle* v) {
     v->weapons = nullptr;
     h->release_bump_report(v->contact);
     v->contact = nullptr;
-    h->release_entity(v);
+    if (vehicle_entity_release().release_entity != nullptr) vehicle_entity_release().release_entity(v);
     // A node the detach above left in place is let go once more.
     if (v->node != nullptr) {
         h->attach_node(v, nullptr);
@@ -552,7 +718,7 @@ void veh_basic_release(BasicVehicle* v) {
 void veh_basic_free(BasicVehicle* v) {
     if (v == nullptr) return;
     veh_basic_release(v);
-    hooks()->free_candidates(v);
+    if (vehicle_entity_release().free_candidates != nullptr) vehicle_entity_release().free_candidates(v);
     delete v;
 }
 

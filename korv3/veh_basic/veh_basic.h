@@ -19,12 +19,20 @@ namespace korv3 {
 
 struct EngineSound;
 struct CameraMode;
+struct CameraModes;
 
-// The surfaces that a point location in the world found, nearest first.
+// The surfaces that a point location in the world found, nearest first: each
+// one's height and zone word (a count and up to three zone ids).
+inline constexpr std::int32_t kLocateResults = 24;
 struct LocateResults {
     std::int32_t count = 0;
-    float heights[24] = {};
+    float heights[kLocateResults] = {};
+    std::uint8_t zones[kLocateResults][4] = {};
 };
+
+// Among the first `count` results, the one whose height is the highest not
+// above height + margin; when none is, the lowest of all. -1 without results.
+std::int32_t pick_by_distance(const LocateResults& results, float height, float margin);
 
 // The basic vehicle's record: the entity header and the vehicle's own fields.
 struct BasicVehicle : EntityHeader {
@@ -41,7 +49,39 @@ struct BasicVehicle : EntityHeader {
     qeff::AnimEntry* motion_anim = nullptr;
     qeff::AnimEntry* motion_effect = nullptr;
     void* layer = nullptr;
+
+    // ---- Motion (korv3/veh_basic/veh_motion.h).
+    std::uint8_t kind = 0;         // 1: a mobile field base
+    std::uint8_t update_flag = 0;  // the per-step update runs
+    // Rows side, up, back, position.
+    float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    float forward[3] = {0, 0, -1};
+    float heading_dir[2] = {0, -1};
+    float orientation[4] = {1, 0, 0, 0};  // w, x, y, z
+    float velocity[3] = {0, 0, 0};
+    float speed3[3] = {0, 0, 0};  // side, vertical, longitudinal
+    std::uint8_t surface[4] = {0, 0, 0, 0};
+    float motion_effect_until = 0;
 };
+
+// A bump that another module noted against the vehicle (its `contact`): two
+// frame stamps, two flags, the contact's normal, point and distance.
+struct BumpReport {
+    std::uint32_t stamps[2] = {0, 0};
+    std::uint8_t flags[2] = {0, 0};
+    float normal[3] = {0, 0, 0};
+    float point[3] = {0, 0, 0};
+    float distance = 0;
+};
+
+// What the release of a vehicle asks of the AI's target code, which lies
+// above this module: the entity header's target slots and attached object,
+// and its candidate list. The wiring fills it; an empty entry is skipped.
+struct VehicleEntityRelease {
+    void (*release_entity)(BasicVehicle* vehicle) = nullptr;
+    void (*free_candidates)(BasicVehicle* vehicle) = nullptr;
+};
+VehicleEntityRelease& vehicle_entity_release();
 
 // The vehicle type code of the new-object note.
 inline constexpr std::int32_t kBasicVehicleType = 252;

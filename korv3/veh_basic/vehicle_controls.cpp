@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
 #include "korv3/veh_basic/veh_basic.h"
+#include "korv3/weapon/beam.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -144,6 +147,38 @@ void VehControlsHooks::set_node_active(qcls::Node* node, std::int32_t flag) {
 }
 void VehControlsHooks::rotate_node(qcls::Node* node, float x, float y, float z) {
     qcls::object3d_rotate(node, x, y, z);
+}
+// Floats 9 to 11 of the node's matrix: its translation.
+void VehControlsHooks::matrix_translation(qcls::Node* node, float* out) {
+    const qmath::Matrix43* m = node != nullptr ? qcls::object3d_matrix(node) : nullptr;
+    if (m == nullptr) {
+        std::memset(out, 0, 3 * sizeof(float));
+        return;
+    }
+    std::memcpy(out, m->m[3], 3 * sizeof(float));
+}
+void* VehControlsHooks::node_model(qcls::Node* node) {
+    return node != nullptr ? static_cast<void*>(node->model) : nullptr;
+}
+void VehControlsHooks::set_node_model(qcls::Node* node, void* model) {
+    qcls::node_set_model(node, static_cast<qmod::Model*>(model));
+}
+// The vehicle's weapon list, mounted from the block and kept in the record.
+void VehControlsHooks::vehicle_weapons(BasicVehicle* vehicle, const qrdr::Node* block) {
+    if (vehicle == nullptr) return;
+    vehicle->weapons = mount_vehicle_weapons(vehicle, static_cast<WeaponGroups*>(vehicle->weapons), block);
+}
+// The beam takes no zone list and no part here.
+void* VehControlsHooks::create_beam(WeaponDefinition* weapon, qcls::Node* node, qcls::Node*,
+                                    const float* position, const float* direction, std::int32_t argument) {
+    return weapon != nullptr ? beam_create(weapon, node, nullptr, position, direction, argument) : nullptr;
+}
+void VehControlsHooks::vehicle_position(BasicVehicle* vehicle, float* out) {
+    if (vehicle == nullptr) {
+        std::memset(out, 0, 3 * sizeof(float));
+        return;
+    }
+    std::memcpy(out, vehicle->position, sizeof vehicle->position);
 }
 KV3_HOOK_DEFAULTS_END
 

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qreader/node.h"
@@ -41,6 +42,24 @@ public:
     float cos_min = -4.371139e-08f;
     float sin_max = 1.0f;
     float cos_max = -4.371139e-08f;
+};
+
+// One hit that the collision sweep found: the world's hit record, the swept
+// segment and a spare value.
+struct SweepHit {
+    float normal[3] = {0, 0, 0};
+    float point[3] = {0, 0, 0};
+    float height = 0;
+    std::uint32_t word = 0;
+    void* object = nullptr;
+    std::int32_t object_kind = 0;
+    std::int32_t segment = 0;  // which segment of the query hit
+};
+struct HitEntry {
+    SweepHit hit;
+    float start[3] = {0, 0, 0};
+    float end[3] = {0, 0, 0};
+    float spare = 0;
 };
 
 // Flag bits of a weapon slot.
@@ -198,6 +217,25 @@ public:
     std::int32_t kind = 0;  // 2 for AI controls
     void* turret_node = nullptr;
     void* vehicle_item = nullptr;
+
+    // ---- The motion step's state (korv3/veh_basic/veh_motion.h). The
+    // throttle and the steering are the two input words above.
+    std::uint8_t was_airborne = 0;
+    float pitch_rate = 0, roll_rate = 0, turn_rate = 0;
+    float velocity[3] = {0, 0, 0};
+    float last_velocity[3] = {0, 0, 0};
+    float speed_limit = 0, turn_limit = 0;
+    float previous_angles[3] = {0, 0, 0};
+    float up[3] = {0, 1, 0};
+    float support_points_world[kSupportPoints][3] = {};
+    std::int32_t support_in_air[kSupportPoints] = {};
+    float previous_matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    float previous_heading_dir[2] = {0, -1};
+    std::vector<HitEntry> vehicle_hits, ceiling_hits, wall_hits;
+    std::int32_t sweep_clear = 1, vehicle_collided = 0, ceiling_hit = 0, wall_bumped = 0, kind5_contact = 0;
+    // The probe's count of support points per ground class (0 dry, 1 water,
+    // 3 quicksand, 4 lava).
+    std::int32_t class_counts[5] = {0, 0, 0, 0, 0};
 };
 
 // The program-wide vehicle counter (each setup_body takes the next serial).

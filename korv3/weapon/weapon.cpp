@@ -182,7 +182,7 @@ float Weapon::effective_range_sq() const {
 
 bool aim_solution(Weapon* weapon, const float* aim, float muzzle[3], float direction[3]) {
     auto& t = wc();
-    const Firepoint* fp = weapon->firepoint;
+    const WeaponFirepoint* fp = weapon->firepoint;
     void* node = weapon->mount_node;
     sm::copy(muzzle, kZero);
     if (weapon->mount_part != nullptr && fp != nullptr) {

@@ -13,8 +13,10 @@ namespace korv3 {
 
 struct Weapon;
 
-// An entry of a mech definition's firepoint list.
-struct Firepoint {
+// The weapon code's view of one entry of a mech's firepoint list: where a
+// shot leaves from and how it spreads. Distinct from the mech definition's
+// `Firepoint` record, which the file reader fills.
+struct WeaponFirepoint {
     const char* name = "";
     float spread = 0;
     float second_spread = 0;
@@ -24,7 +26,7 @@ struct Firepoint {
 };
 struct FirepointList {
     std::int32_t count = 0;
-    const Firepoint* entries = nullptr;
+    const WeaponFirepoint* entries = nullptr;
 };
 
 // The mech build's record of one mounted weapon.
@@ -113,7 +115,7 @@ struct Weapon {
     std::uint8_t enabled = 1;
     void* looped_sound = nullptr;
     void* recharge_sound = nullptr;
-    const Firepoint* firepoint = nullptr;
+    const WeaponFirepoint* firepoint = nullptr;
     float spread_offset[3] = {0, 0, 0};
     MountRecord* mount = nullptr;
     WeaponGroups* set = nullptr;

@@ -18,6 +18,13 @@ struct Weapon;
 struct WeaponGroups;
 struct MountRecord;
 
+// What the AI's weapon choice knows of its target: the distance value the
+// weapon values scale by, and the chance (0..1) of firing everything.
+struct AiFireTarget {
+    float distance = 0;
+    float all_fire_chance = 0;
+};
+
 inline constexpr std::int32_t kMaxWeapons = 16;
 inline constexpr std::int32_t kGroupCount = 5;
 
@@ -100,6 +107,22 @@ struct WeaponGroups {
     void set_unlimited_ammo(bool on);
     bool remote_command(std::int32_t weapon_number, std::uint32_t target_id, std::int32_t action);
     void hud_sync();
+
+    // The AI's choice of what to fire at a target (korv3/weapon/weapon_choice.cpp):
+    // 0 nothing, 1 one weapon, 2 a group, 3 everything; sets the fire mode and
+    // the selection. `random` answers 0..32767.
+    std::int32_t ai_choose(const AiFireTarget* target, const float* distance, const float* heat,
+                           int (*random)());
+    // The HUD's readiness gauge of the selected group: in group fire mode the
+    // largest gauge value of its weapons, else that of its current weapon; 0
+    // without a selected group.
+    float recycle_value();
+    // The HUD's fire test of the selected group: in group fire mode true when
+    // any of its weapons can fire (its readiness test answers -1 for
+    // unlimited rounds or a positive count), else the current weapon's
+    // answer; false without a selected group. The two values are the old
+    // routine's arguments, which the test does not read.
+    bool can_fire(std::int32_t first = 0, std::int32_t second = 0);
 
     bool is_controlled() const;
     // Whether a group holds a weapon not destroyed that is a beam or has rounds.

@@ -58,10 +58,17 @@ own::Result served_job(const std::string& program, const std::vector<std::string
                        const std::shared_ptr<tolvek::SetupMessage>& answer, bool words,
                        const Work::Report& progress) {
     own::Result r;
+    // A line that reports a found copy is the copies screen's, not the work
+    // screen's: the poll between lines shows the last line that was not one.
+    tolvek::SetupMessage shown;
     const bool answered = games::run_setup_of(
-        program, args, 0, [&](const tolvek::SetupMessage& m) { return progress(progress_of(m)); }, *answer,
+        program, args, 0,
         [&](const tolvek::SetupMessage& m) {
-            // A line that reports a found copy is the copies screen's, not the work screen's.
+            if (m.copy.empty()) shown = m;
+            return progress(progress_of(shown));
+        },
+        *answer,
+        [&](const tolvek::SetupMessage& m) {
             if (m.copy.empty()) (void)progress(progress_of(m));
         });
     if (answered) {

@@ -109,6 +109,9 @@ bool png_within_limits(std::string_view bytes) {
         } else if (!header) {
             return false;
         } else if (type == "IDAT") {
+            // Differs from the old game: an empty first image-data chunk is
+            // refused; the decoder would copy it into a buffer not yet made.
+            if (length == 0 && pieces.empty()) return false;
             packed += length;
             pieces.emplace_back(reinterpret_cast<const char*>(body), length);
         } else if (type == "IEND") {

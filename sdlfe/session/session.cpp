@@ -22,15 +22,21 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/turret/wired_turrets.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_wiring.h"
 #include "korv3/forcefx/effect_file_update.h"
 #include "korv3/forcefx/force_effects.h"
+#include "korv3/mods/mods_settings.h"
+#include "korv3/hud/hud_wiring.h"
 #include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -39,6 +45,7 @@
 #include "sdlfe/desktop/clock.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
+#include "sdlfe/editor/editor_ui.h"
 #include "sdlfe/force/force_device.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/qin_host.h"
@@ -54,6 +61,7 @@
 #include "sdlfe/window/focus.h"
 #include "sdlfe/window/pump.h"
 #include "sdlfe/window/window.h"
+#include "upgrades/editor/editor.h"
 #include "upgrades/switches/switches.h"
 
 namespace sdlfe {
@@ -127,8 +135,11 @@ private:
 // destroyed first, on every path out of the session.
 struct ProcessWideReset {
     ~ProcessWideReset() {
+        // The HUDs' 2D objects leave their layers while the 2D host still stands.
+        korv3::forget_vehicle_huds();
         qtwod::set_current_host(nullptr);
         qgame::App::set_instance(nullptr);
+        korv3::movie_player() = korv3::MoviePlayer{};
         qin::shutdown();
         qin::set_input_device(nullptr);
         qin::set_current_host(nullptr);
@@ -147,6 +158,15 @@ const char* missing_start_target(const Args& args) {
     return nullptr;
 }
 
+// The vehicle unit's eight hook objects and the vehicle callbacks are installed with the facade;
+// its registry starts empty when the engine is wired and ends empty when it is unwired. The brain
+// hooks' field-base questions and the mission hooks' station and waynet calls go to it as well.
+void wire_vehicle_unit(const korv3::EngineLink* link) {
+    (void)korv3::install_vehicle_hooks(link);
+    korv3::install_vehicle_unit_calls(link);
+    korv3::reset_vehicles();
+}
+
 }  // namespace
 
 SdlInput* session_input() {
@@ -154,6 +174,27 @@ SdlInput* session_input() {
 }
 
 namespace session {
+
+void register_module_wirings() {
+    // The AI's entity module: its sensor, animation-owner and entity-fact hooks.
+    korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+    // The cockpit HUD: its hooks, its entries in the call tables and the facade's HUD slots.
+    korv3::register_hud_wiring();
+    // The vehicle unit: its eight hook objects and the vehicle callbacks.
+    korv3::add_game_module_wiring(&wire_vehicle_unit);
+    // The turret module: its WiredTurrets over the engine link.
+    korv3::add_game_module_wiring(&korv3::wire_turret_module);
+    // The mech module's entries that reach the AI's target code and handles.
+    korv3::register_mech_wiring();
+}
+
+void unregister_module_wirings() {
+    korv3::set_entity_module_wiring(nullptr);
+    korv3::unregister_hud_wiring();
+    korv3::remove_game_module_wiring(&wire_vehicle_unit);
+    korv3::remove_game_module_wiring(&korv3::wire_turret_module);
+    korv3::unregister_mech_wiring();
+}
 
 std::uint64_t StepClock::ticks_ms() {
     total += 1000.0 / 60.0;
@@ -314,6 +355,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     session::PassCounters counters;
     // The MODS screens' copy of the install joins here.
     fill_mods_screen_hooks(args, window.window);
+    // The install this session plays, for the MODS screen's lists and reports.
+    korv3::mods_install_folder() = args.install;
 
     // Window mode.
     const session::WindowMode mode = session::window_mode(args, env_set("KV3_FIRST_START"));
@@ -392,8 +435,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // the engine facade and end with the worker first.
     fill_net_functions(services, net_holders, args);
 
-    // The AI's entity module is wired with the facade: its sensor, animation-owner and entity-fact hooks.
-    korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+    session::register_module_wirings();
     // Engine facade. Ending the process (a start that cannot go on) ends the
     // session through its usual end, so that the log is complete.
     korv3::GameEngine engine(services, session::old_command_line(args));
@@ -413,6 +455,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     korv3::Korv3App app(engine);
     qgame::App::set_instance(&app);
     const ProcessWideReset reset_process_wide;
+    korv3::install_engine_movie_player(engine);
     const auto report_unported = [&engine, &args] {
         if (args.verbose) {
             engine.unported_log().report();
@@ -467,8 +510,38 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // in-game editor.
 
     SdlPump pump(&input, &app);
+    // The MODS screen starts the program again through these, ending this session.
+    fill_mods_restarts([&pump] { pump.quit(); });
+    struct ModsRestartsReset {
+        ~ModsRestartsReset() { fill_mods_restarts(nullptr); }
+    } const mods_restarts_reset;
     // The menu pause record, the theme and the in-game setup menu join here;
     // until then every event goes to the input object itself.
+
+    // The in-game editor: Shift+F12 toggles it (the MODS mission's switch
+    // joins here), its windows are drawn with Dear ImGui over the frame while
+    // it is open, and the events its windows want go to them before the game.
+    korv3::editor_toggle = [] { korv3::editor_command(korv3::kEditorToggleCommand); };
+    const auto editor_on = [] { return korv3::editor_state().on != 0; };
+    input.editor_open = editor_on;
+    EditorUi editor_ui(window.window, window.device, editor_on);
+    pump.event_filter = [&editor_ui](const SDL_Event& event) { return editor_ui.event(event); };
+    if (window.renderer) {
+        window.renderer->overlay_drawer = [&editor_ui](SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
+                                                       std::uint32_t, std::uint32_t) {
+            editor_ui.frame(command_buffer, image);
+        };
+    }
+    // Before the editor's drawing ends: nothing calls it afterwards.
+    struct EditorUnhook {
+        SdlWindow& window;
+        SdlPump& pump;
+        ~EditorUnhook() {
+            if (window.renderer) window.renderer->overlay_drawer = nullptr;
+            pump.event_filter = nullptr;
+            korv3::editor_toggle = nullptr;
+        }
+    } const editor_unhook{window, pump};
 
     // The pump's hooks.
     pump.alt_enter_handler = [&window](const SDL_Event&) { window.set_fullscreen(!window.fullscreen); };

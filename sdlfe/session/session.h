@@ -107,6 +107,12 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
 // outlive the pump's hooks.
 void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters);
 
+// Registers the game modules that are wired with every facade the session
+// makes (the AI's entity module, the cockpit HUD and the vehicle unit); run
+// before the facade. The second takes them back.
+void register_module_wirings();
+void unregister_module_wirings();
+
 }  // namespace session
 
 }  // namespace sdlfe

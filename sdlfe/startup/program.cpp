@@ -16,6 +16,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/gamedata/data_version.h"
@@ -28,12 +29,15 @@
 #include "korv3/mods/mod_hand_over.h"
 #include "korv3/mods/mod_report.h"
 #include "korv3/mods/mods_mount.h"
+#include "korv3/mods/mod_needs.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/mods/saved_mods.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/oldgame/ask_old_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_links.h"
+#include "platform/os/regular_file.h"
 #include "platform/video_for_windows.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/startup/anim_mods.h"
@@ -50,6 +54,7 @@
 #include "sdlfe/startup/old_installs.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "upgrades/editor/help.h"
 #include "upgrades/json/anim_from_mod.h"
 #include "upgrades/json/mod_json_lookup.h"
 
@@ -66,6 +71,19 @@ namespace {
 int not_in_this_build(const char* option) {
     std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
     return 1;
+}
+
+// --editor-guide FILE: the editor's guide, with its LF line ends, in place of
+// FILE.
+int write_guide(const std::string& path) {
+    // Differs from the old game: a guide that could not be written is said so,
+    // never reported as written, and the program ends with 1.
+    if (!platform::replace_file(path, korv3::write_editor_guide(), ".saving")) {
+        std::fprintf(stderr, "kv3: the editor's guide could not be written to %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("kv3: the editor's guide written to %s\n", path.c_str());
+    return 0;
 }
 
 Choice choice_of(const std::optional<bool>& value) {
@@ -229,7 +247,7 @@ int program(int argc, const char* const* argv) {
     // answers to another program) are not in this build say so rather than
     // start the game in their place.
     if (!args.reference.empty()) return not_in_this_build("--reference");
-    if (!args.editor_guide.empty()) return not_in_this_build("--editor-guide");
+    if (!args.editor_guide.empty()) return write_guide(args.editor_guide);
     if (!args.mod_report.empty()) {
         std::int32_t errors = 0;
         for (const std::string& line : korv3::mod_report(args.mod_report, args.install, {}, &errors))
@@ -243,7 +261,8 @@ int program(int argc, const char* const* argv) {
     if (!args.launcher_shot.empty() || !args.shot_file.empty()) args.hidden = true;
     if (args.hidden || args.frames > 0 || !args.campaign_chain.empty() || !args.action_chain.empty())
         set_pointer_hands_off(true);
-    // The mod tools bring the program's version text for the mods here.
+    // The version a mod's game_version line is compared with.
+    korv3::virirod_version() = program_version();
     // The SDL front end brings its background-app hint here, for a run with the pointer hands off.
     // The SDL front end brings SDL's start (audio, video, joystick) and its start error here.
 
@@ -360,7 +379,11 @@ int program(int argc, const char* const* argv) {
     korv3::game_rand_fix_seed(args.seed);
     korv3::set_rumble(decided.rumble);
     korv3::install_option_saver(args.write_dir, args.original);
-    // The game editor brings the debug camera's flag and its line here.
+    // The game editor on Shift+F12 in every mission.
+    if (args.debug_camera) {
+        korv3::game_command_callbacks().editor_allowed = 1;
+        std::printf("kv3: --debug-camera: the game editor on Shift+F12 (docs/editor.md)\n");
+    }
     print_lines(original_lines);
 
     // Launcher or direct start.
@@ -405,10 +428,14 @@ int program(int argc, const char* const* argv) {
         for (const std::string& line :
              korv3::mods_mount(args.write_dir, args.mods, {patch_folder, args.install}))
             std::printf("kv3: %s\n", line.c_str());
-    // The campaigns module brings the saved games' mods record of the start entry here.
-    korv3::mods_write_folder() = args.write_dir;
-    korv3::mods_game_folder() = args.install;
-    korv3::mods_in_use() = args.mods;
+    // Every saved game of a run started into a campaign entry records that campaign.
+    if (!args.entry.empty()) {
+        if (const std::optional<korv3::CampaignEntry> entry =
+                korv3::find_campaign(korv3::list_campaigns(args.write_dir), args.entry))
+            korv3::record_campaign_identity(args.write_dir, *entry);
+    }
+    korv3::set_mods_settings_at_start(args.write_dir, args.mods, args.mods_entry, args.open_mods);
+    korv3::mods_install_folder() = args.install;
     // Mods the other game handed over are added now, unticked: they show on
     // the MODS screen and are mounted from a later start.
     korv3::other_game_folders() = {args.other_write_dir, args.other_install};

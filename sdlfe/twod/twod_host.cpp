@@ -20,6 +20,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/movie_stream.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/sound/menu_sounds.h"
 #include "draxel/qpaths/mounts.h"
@@ -213,6 +214,10 @@ void SdlTwodHost::end_frame() {}
 // then gets an all-key surface of the frame's size, so the held frame shows
 // through it. Otherwise the rendered frame is read back when there is one of
 // the current surface's size, else the current surface is copied.
+std::int32_t SdlTwodHost::movie_frame(void* movie, std::int32_t frame) {
+    return korv3::movie_stream_frame(static_cast<qtwod::MovieStream*>(movie), frame);
+}
+
 qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
     if (kind == 2 && engine_ != nullptr && engine_->hold_3d_frame()) {
         std::int32_t width = 0, height = 0;

@@ -51,6 +51,8 @@ public:
     void begin_frame() override;
     void end_frame() override;
     qimg::Image* capture_screen(std::int32_t kind) override;
+    // A dialog's background video: its frame decoded into its frame picture.
+    std::int32_t movie_frame(void* movie, std::int32_t frame) override;
     qimg::Image* new_surface(std::int32_t width, std::int32_t height) override;
     qimg::Image* grab_screen(std::int32_t id, qtwod::Rect* rect, qimg::Image* surface) override;
     std::uint32_t surface_dc(qimg::Image* surface) override;

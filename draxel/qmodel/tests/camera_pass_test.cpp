@@ -289,4 +289,15 @@ TEST_F(CameraPass, TheShadowWalkTakesTheNearestLevelOnly) {
     EXPECT_TRUE(visits().empty());
 }
 
+// The shadow walk passes over the classes without a shape and names the
+// ones it cannot draw.
+TEST_F(CameraPass, TheShadowWalkNamesAClassItCannotDraw) {
+    qcls::Node* window = qcls::window_create();
+    qcls::node_set_name(window, "frame");
+    testing::internal::CaptureStderr();
+    qmod::shadow_visit(window);
+    qmod::shadow_visit(camera_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unrecognized node rendering type: frame\n");
+}
+
 }  // namespace

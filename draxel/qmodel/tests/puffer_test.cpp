@@ -11,6 +11,8 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmath/viewport.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qutil/game_rand.h"
 #include "upgrades/switches/switches.h"
@@ -205,6 +207,134 @@ TEST_F(Puffers, ATickWandersTheWindAndAddsTheGlobalVelocity) {
         EXPECT_EQ(w.vector[1], 2.0f);
         EXPECT_FLOAT_EQ(w.vector[2], std::sin(w.heading) * w.speed + 3.0f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Puffers, ATickAfterTheFirstEmitsByTimeAndKeepsTheRemainder) {
+    qmod::Puffer* p = qmod::puffer_new();
+    qmod::puffer_set_active(p, 1);
+    qmod::puffer_set_interval(p, 0.1f);
+    qmod::puffer_set_number(p, 2);
+    g_step = 0.35f;
+    qmod::puffers_tick(nullptr);  // the first active tick only records the point
+    EXPECT_TRUE(qmod::puff_list().empty());
+    EXPECT_TRUE(p->last_known);
+    qmod::puffers_tick(nullptr);
+    EXPECT_EQ(qmod::puff_list().size(), 6u);
+    EXPECT_NEAR(p->accumulator, 0.05f, 1e-6f);
+    // Switching off forgets the point.
+    qmod::puffer_set_active(p, 0);
+    EXPECT_FALSE(p->last_known);
+    qmod::puffers_stop();
+    EXPECT_TRUE(qmod::puffer_list().empty());
+    EXPECT_TRUE(qmod::puff_list().empty());
+}
+
+TEST_F(Puffers, ByDistanceAJumpOver200EmitsNothing) {
+    struct Case {
+        float jump;
+        std::size_t puffs;
+    };
+    for (const Case k : {Case{150, 15}, Case{250, 0}}) {
+        qmod::puffers_stop();
+        qmod::Puffer* p = qmod::puffer_new();
+        qmod::puffer_set_active(p, 1);
+        qmod::puffer_set_interval_kind(p, 1);
+        qmod::puffer_set_interval(p, 10);
+        qmod::puffer_set_lifetime_min(p, 100);
+        qmod::puffer_set_lifetime_max(p, 100);
+        qmod::puffers_tick(nullptr);
+        qmod::puffer_set_translate(p, k.jump, 0, 0);
+        qmod::puffers_tick(nullptr);
+        EXPECT_EQ(qmod::puff_list().size(), k.puffs) << k.jump;
+        if (!qmod::puff_list().empty()) {
+            // Spread along the way from the last point.
+            EXPECT_FLOAT_EQ(qmod::puff_list()[0]->position[0], 10.0f);
+        }
+    }
+}
+
+TEST_F(Puffers, AStartAgeBeyondTheLifetimeNeverMakesAPuff) {
+    qmod::Puffer* p = qmod::puffer_new();
+    qmod::puffer_set_active(p, 1);
+    qmod::puffer_set_interval(p, 0.01f);
+    qmod::puffer_set_start_age_min(p, 2);
+    qmod::puffer_set_start_age_max(p, 2);
+    qmod::puffers_tick(nullptr);
+    qmod::puffers_tick(nullptr);
+    EXPECT_TRUE(qmod::puff_list().empty());
+}
+
+TEST_F(Puffers, PuffsMoveAgeAndDieWithRandomValuesFromTheGamesGenerator) {
+    korv3::game_srand(7);
+    qmod::Puffer* p = qmod::puffer_new();
+    qmod::puffer_set_active(p, 1);
+    qmod::puffer_set_interval(p, 1.0f / 30.0f);
+    qmod::puffer_set_world_velocity(p, 3, 0, 0);
+    qmod::puffer_set_random_velocity_max(p, 0, 1, 0);
+    qmod::puffer_set_lifetime_min(p, 0.1f);
+    qmod::puffer_set_lifetime_max(p, 0.1f);
+    qmod::puffers_tick(nullptr);
+    qmod::puffers_tick(nullptr);
+    ASSERT_EQ(qmod::puff_list().size(), 1u);
+    const qmod::Puff* puff = qmod::puff_list()[0];
+    // The same seed gives the same random velocity: r01 of the game's generator.
+    korv3::game_srand(7);
+    for (int i = 0; i < 4; ++i) korv3::game_rand();  // the wind's two steps of each tick
+    korv3::game_rand();  // lifetime
+    korv3::game_rand();  // start age
+    korv3::game_rand();  // deviation x
+    korv3::game_rand();
+    korv3::game_rand();
+    korv3::game_rand();  // size
+    korv3::game_rand();  // velocity x
+    const float ry = static_cast<float>(korv3::game_rand()) * (32769.0f / 1073741824.0f);
+    EXPECT_FLOAT_EQ(puff->velocity[1], ry);
+    EXPECT_EQ(puff->velocity[0], 3.0f);
+    qmod::puffer_set_active(p, 0);
+    for (int i = 0; i < 3; ++i) qmod::puffers_tick(nullptr);
+    EXPECT_TRUE(qmod::puff_list().empty());
+}
+
+TEST_F(Puffers, APuffInFrontIsDrawnOpaqueThroughTheSpriteEntryAndOneBehindIsNot) {
+    struct Sprite {
+        float x, y, rhw, half, alpha;
+    };
+    static std::vector<Sprite> sprites;
+    sprites.clear();
+    qmod::sprite_entry() = [](float x, float y, float rhw, float half, qimg::TextureSlot*, float alpha, bool) {
+        sprites.push_back(Sprite{x, y, rhw, half, alpha});
+    };
+    qmath::set_viewport(0, 0, 320, 240, 1, 1, 1, 1000);
+    // The camera at the origin looking along +z.
+    qmath::set_camera_matrix(qmath::Matrix43{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 0}}});
+    EXPECT_EQ(qmod::puffers_draw(42), 42);  // no puffs
+    qmod::Puffer* p = qmod::puffer_new();
+    qmod::puffer_set_active(p, 1);
+    qmod::puffer_set_interval(p, 1.0f / 30.0f);
+    qmod::puffer_set_lifetime_min(p, 10);
+    qmod::puffer_set_lifetime_max(p, 10);
+    qmod::puffer_set_size_min(p, 2);
+    qmod::puffer_set_size_max(p, 2);
+    qmod::puffer_set_translate(p, 0, 0, 50);
+    qmod::puffers_tick(nullptr);
+    qmod::puffers_tick(nullptr);
+    ASSERT_EQ(qmod::puff_list().size(), 1u);
+    qmod::Puff* puff = qmod::puff_list()[0];
+    puff->age = 0;
+    qmod::puffers_draw(0);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_FLOAT_EQ(sprites[0].alpha, 1.0f);
+    EXPECT_FLOAT_EQ(sprites[0].x, 320.0f);
+    EXPECT_FLOAT_EQ(sprites[0].rhw, 1.0f / 50);
+    EXPECT_FLOAT_EQ(sprites[0].half, 320.0f / 50 * 2);
+    puff->position[2] = -5;
+    qmod::puffers_draw(0);
+    EXPECT_EQ(sprites.size(), 1u);
+    qmod::sprite_entry() = nullptr;
 }
 
 }  // namespace

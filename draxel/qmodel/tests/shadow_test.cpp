@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
+#include "draxel/qvideo/fog.h"
+#include "draxel/qvideo/pipeline.h"
+#include "draxel/qvideo/surface16.h"
 
 namespace {
 
@@ -188,6 +192,119 @@ TEST_F(ShadowList, TheWindowHoldsAtMostTwoHundred) {
     qmod::ShadowList& l = qmod::shadow_list();
     EXPECT_EQ(l.window_count, qmod::kMaxSelectedShadows);
     EXPECT_EQ(names(l.window, l.window_count), names(l.active, l.active_count));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShadowImage, ThePaletteOfTheDarkestAndTheLightestShadow) {
+    struct Case {
+        std::int32_t z;
+        std::vector<int> grey;
+    };
+    for (const Case& k : {Case{31, {255, 231, 207, 175, 151, 119, 95, 63, 39, 7}},
+                          Case{0, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255}}}) {
+        std::uint8_t out[10];
+        qmod::shadow_palette_bytes(k.z, out);
+        EXPECT_EQ(std::vector<int>(out, out + 10), k.grey) << k.z;
+    }
+}
+
+// Coverage bits in, grey levels (through the 5-6-5 white and black) out.
+std::vector<std::uint16_t> finish(std::int32_t w, std::int32_t h, const std::vector<std::uint16_t>& bits) {
+    qmod::Shadow s;
+    qmod::shadow_set_size(&s, w, h);
+    s.pixels = bits;
+    s.image->pixels = reinterpret_cast<std::uint8_t*>(s.pixels.data());
+    qmod::shadow_finish_image(&s);
+    std::vector<std::uint16_t> out = s.pixels;
+    delete s.image;
+    return out;
+}
+
+TEST(ShadowImage, SofteningNeedsThreeByThreeAndAFullBlockGivesTheDarkestLevel) {
+    std::uint8_t grey[10];
+    qmod::shadow_palette_bytes(31, grey);
+    auto level = [&](int k) { return qvid::pack_rgb16(grey[k], grey[k], grey[k]); };
+    // 2 x 2 fully covered: not softened, every pixel level 0.
+    for (std::uint16_t p : finish(2, 2, {1, 1, 1, 1})) EXPECT_EQ(p, level(0));
+    // 3 x 3 fully covered: the centre counts nine, the border stays raw.
+    const auto out = finish(3, 3, std::vector<std::uint16_t>(9, 1));
+    EXPECT_EQ(out[4], level(9));
+    EXPECT_EQ(out[0], level(0));
+    // One covered pixel in a 4 x 4: its neighbours count one, it counts one.
+    std::vector<std::uint16_t> bits(16, 0);
+    bits[5] = 1;
+    const auto one = finish(4, 4, bits);
+    EXPECT_EQ(one[5], level(1));
+    EXPECT_EQ(one[6], level(1));
+    EXPECT_EQ(one[10], level(1));
+}
+
+class ShadowCast : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qmod::shadow_list_reset();
+        qmath::set_camera_matrix(qmath::Matrix43{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 0}}});
+        qmod::draw_context() = qmod::DrawContext{};
+        qmod::draw_context().positions = points_;
+        layers_.count = 0;
+        qvid::layer_record_cell() = &layers_;
+    }
+    void TearDown() override {
+        qmod::shadow_list_reset();
+        qmod::draw_context() = qmod::DrawContext{};
+        qvid::reset_pipeline();
+    }
+    // A shadow straight down over the footprint x 0..10, z 0..10 at ground 0.
+    static qmod::Shadow shadow(float min_x) {
+        qmod::Shadow s;
+        s.footprint = qmod::ShadowFootprint{min_x, 0, min_x + 10, 5, 10};
+        s.texture_scale[0] = 0.1f;
+        s.texture_scale[1] = 0.1f;
+        s.camera_slope[1] = -1;  // (0, 1, 0) in camera space: y down
+        s.anchor[0] = 1000;      // far from the points: only low points project
+        return s;
+    }
+    float points_[12] = {};
+    qvid::LayerRecord layers_;
+};
+
+TEST_F(ShadowCast, TheOverlapIsStrictAndTheEighthShadowIsIgnored) {
+    // A ground quad x 10..20, z 0..10 (this camera's view space is the world's).
+    const float quad[12] = {10, 0, 0, 20, 0, 0, 20, 0, 10, 10, 0, 10};
+    std::memcpy(points_, quad, sizeof quad);
+    const float normal[3] = {0, -1, 0};  // up in camera space
+    std::vector<qmod::Shadow> shadows;
+    shadows.push_back(shadow(0));    // touches along x = 10 only
+    shadows.push_back(shadow(5));    // overlaps
+    qmod::ShadowList& l = qmod::shadow_list();
+    for (std::size_t i = 0; i < shadows.size(); ++i) l.active[i] = &shadows[i];
+    l.active_count = static_cast<std::int32_t>(shadows.size());
+    qmod::shadow_select_all();
+    qmod::shadow_cast_polygon(4, normal);
+    ASSERT_EQ(layers_.count, 1);
+    EXPECT_FLOAT_EQ(layers_.uv[0][0][0], 0.5f);  // (10 - 5) x 0.1
+    // Nine overlapping shadows: seven layers.
+    shadows.assign(9, shadow(5));
+    for (std::size_t i = 0; i < shadows.size(); ++i) l.active[i] = &shadows[i];
+    l.active_count = 9;
+    qmod::shadow_select_all();
+    layers_.count = 0;
+    qmod::shadow_cast_polygon(4, normal);
+    EXPECT_EQ(layers_.count, 7);
+}
+
+TEST(ShadowStart, OnlyAnAcceleratedOutputCastsShadows) {
+    for (std::int32_t accelerated : {0, 1}) {
+        qvid::fog_state().accelerated = accelerated;
+        qmod::view_params().shadow_switch = 1 - accelerated;
+        qmod::shadow_start();
+        EXPECT_EQ(qmod::view_params().shadow_switch, accelerated);
+    }
+    qvid::fog_state().accelerated = 0;
+    qmod::view_params().shadow_switch = 0;
 }
 
 }  // namespace

@@ -336,6 +336,26 @@ TEST_F(AivFileTest, OrderListsInlineOrdersAndNameCorrections) {
     }
 }
 
+// A named vehicle's start comes from its record; nothing is written for a name without one.
+TEST_F(AivFileTest, StartPointAndHeadingOfANamedVehicle) {
+    serve({{"tank", list({whole(7), list({decimal(1), decimal(2), decimal(3)}), decimal(90)})}}, "aiv_start");
+    AivRecord expected;
+    ASSERT_NE(aiv_record_load(&expected, "tank"), nullptr);
+    float point[3] = {9, 9, 9};
+    float heading = 9;
+    EXPECT_EQ(aiv_start("tank", point, &heading), 1);
+    EXPECT_EQ((std::vector<float>{point[0], point[1], point[2]}), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(heading, expected.start_heading);
+    EXPECT_NE(heading, 9.0f);
+    EXPECT_EQ(aiv_start("tank", nullptr, nullptr), 1);
+    point[0] = 9;
+    heading = 9;
+    EXPECT_EQ(aiv_start("nobody", point, &heading), 0);
+    EXPECT_EQ(aiv_start(nullptr, point, &heading), 0);
+    EXPECT_EQ(point[0], 9.0f);
+    EXPECT_EQ(heading, 9.0f);
+}
+
 TEST_F(AivFileTest, LookUpsByNameAndIndex) {
     // "tank" also stands as a valve name inside the first record.
     serve({{"scout", record({text("vlist"), list({order(17, "tank")})})},

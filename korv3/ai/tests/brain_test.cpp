@@ -335,6 +335,7 @@ TEST_F(BrainTest, TheAttackSwitchPushesTheFightOfTheTargetsVehicleNet) {
     hooks.now = 10.0f;
     hooks.answer_float("health", 0.8f);
     hooks.answer_float("option_value_a", 2.0f);
+    hooks.answers["is_alive"] = 1;  // the fight goes on while its target lives
     brain->manoeuvre_time = 50.0f;
 
     ASSERT_TRUE(brain->update(controls, 0.1f));
@@ -431,8 +432,8 @@ TEST_F(BrainTest, TimedManoeuvresPushTheConfiguredManoeuvreOnce) {
     auto* state = dynamic_cast<korv3::ai::ManoeuvreState*>(brain->top_state());
     ASSERT_NE(state, nullptr);
     // Kind 0 scans: the behaviour of kind 0x5BCBB0, which the factory makes
-    // with choice 1.
-    EXPECT_EQ(state->behaviour()->kind, 0x5BCBB0u);
+    // with choice 1. Every manoeuvre state answers the jump kind's instance.
+    EXPECT_EQ(state->behaviour()->kind, 0x5BCAF8u);
     EXPECT_EQ(state->choice, 1);
     EXPECT_EQ(brain->manoeuvre_count, 1);
     EXPECT_EQ(brain->manoeuvre_time, FLT_MAX);
@@ -475,6 +476,7 @@ TEST_F(BrainTest, RouteToPlansFromTheTopBehaviour) {
 
 TEST_F(BrainTest, TheAvoidanceFrameKeepsStationByANearVehicle) {
     auto brain = make(params());
+    hooks.answers["is_alive"] = 1;  // the station state ends once its owner is gone
     Contact near{};
     near.entity = kAlly;
     hooks.entity(kSelf).record.contacts = {&near};
@@ -645,7 +647,8 @@ TEST_F(BrainTest, TheUpdateRunsItsStepsInOrder) {
         {"hit: the hit manoeuvre comes first and its state refuses the attack and the timed manoeuvre",
          true,
          {"is_shut_down(0x100001)", "count_old_event()", "ammo_level", "play_voice(9)", "heat(0x100001)",
-          "fire_plan_reset", "weapon_set_handle(0x100001)", "clear_aim_point(0, 0)", "net_step", "fire_plan_step",
+          "fire_plan_reset", "weapon_set_handle(0x100001)", "clear_aim_point(0, 0)", "random",
+          "motion_state(0x100001)", "current_speed(0x100001)", "net_step", "fire_plan_step",
           "weapon_set_handle(0x100001)"}},
     };
     for (const Case& c : cases) {

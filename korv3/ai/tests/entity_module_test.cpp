@@ -16,6 +16,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/ai/aiv_file.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
@@ -24,6 +25,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/valve.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/wiring.h"
@@ -151,7 +153,9 @@ TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack
     EXPECT_NE(korv3::entity_facts(), base.facts);
     EXPECT_NE(korv3::sensor_calls().update, nullptr);
     EXPECT_NE(korv3::sensor_calls().order, nullptr);
+    EXPECT_EQ(korv3::command_target_env().sensor_entities, &korv3::ai::sensor_entities());
     engine.reset();
+    EXPECT_EQ(korv3::command_target_env().sensor_entities, nullptr);
     EXPECT_EQ(sensor_hooks(), base.sensors);
     EXPECT_EQ(anim_owner_hooks(), base.anim);
     EXPECT_EQ(korv3::entity_facts(), base.facts);
@@ -276,6 +280,49 @@ TEST_F(EntityModule, TheEngineSlotRunsTheUpdateAndTheOrderRaisesTheFlag) {
     EXPECT_EQ(a.block.contacts[0]->dist_sq, 100.0f);
     EXPECT_EQ(b.active, 1);
     EXPECT_EQ(a.active, 0);
+}
+
+// The multiplayer table's sensor entries: a forgotten entity leaves the contacts
+// of every sensor; a range set again is capped as every range is.
+TEST_F(EntityModule, NetEntriesForgetAnEntityAndSetARangeAgainWhileWired) {
+    korv3::NetCallbacks& net = korv3::net_callbacks();
+    ASSERT_NE(net.sensor_forget, nullptr);
+    ASSERT_NE(net.reset_range, nullptr);
+    EXPECT_EQ(net.aiv_start, &korv3::ai::aiv_start);
+    Record& a = make(EntityType::mech, 0.0f);
+    Record& b = make(EntityType::mech, 10.0f);
+    Record& c = make(EntityType::mech, -20.0f);
+    make_player(handle(a));
+    sensor_entities() = {handle(a), handle(b), handle(c)};
+    engine->sensors_sort();
+    engine->sensors_step();
+    ASSERT_EQ(a.block.contacts.size(), 2u);
+    EXPECT_EQ(net.sensor_forget(&b, 0, 0, 0), 0);
+    EXPECT_EQ(net.sensor_forget(nullptr, 0, 0, 0), 0);
+    ASSERT_EQ(a.block.contacts.size(), 1u);
+    EXPECT_EQ(a.block.contacts[0]->entity, handle(c));
+    for (const auto& contact : c.block.contacts) EXPECT_NE(contact->entity, handle(b));
+
+    struct Case {
+        float range;
+        float want;
+    } cases[] = {{3000.0f, 1000.0f}, {700.0f, 700.0f}, {1000.0f, 1000.0f}};
+    for (const Case& k : cases) {
+        b.block.range = k.range;
+        b.block.range_sq = 1.0f;
+        net.reset_range(&b, 0, 0, 0);
+        EXPECT_EQ(b.block.range_wanted, k.range);
+        EXPECT_EQ(b.block.range, k.want) << k.range;
+        EXPECT_EQ(b.block.range_sq, k.want * k.want) << k.range;
+    }
+    net.reset_range(nullptr, 0, 0, 0);
+
+    // The contacts go while the program's sensor hooks still find their records.
+    for (Record* r : {&a, &c}) forget_contact(handle(*r), handle(*r));
+    engine.reset();
+    EXPECT_EQ(net.sensor_forget, nullptr);
+    EXPECT_EQ(net.reset_range, nullptr);
+    EXPECT_EQ(net.aiv_start, nullptr);
 }
 
 class IconHost : public qtwod::Host {

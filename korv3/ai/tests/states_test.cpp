@@ -96,6 +96,11 @@ TEST_F(StatesTest, TheFactoryMakesEachKindsStateClass) {
         Frame frame;
         frame.brain = brain.get();
         std::unique_ptr<BehaviourState> state = behaviour.make_state(frame);
+        if (c.kind == 0x5CA810) {
+            // A station state needs a vehicle net to keep clear of: none here.
+            EXPECT_EQ(state, nullptr);
+            continue;
+        }
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(std::type_index(typeid(*state)), c.type);
         EXPECT_EQ(state->frame, &frame);
@@ -135,11 +140,14 @@ TEST_F(StatesTest, FactoryDetails) {
     EXPECT_EQ(stand.make_state(frame)->behaviour(), stand_behaviour());
     EXPECT_EQ(null.make_state(frame)->behaviour(), null_behaviour());
     EXPECT_EQ(fresh_default.make_state(frame)->behaviour(), default_behaviour());
-    // The attack run's states take the net their behaviour names.
+    // The attack run's states take the net their behaviour names; the end
+    // state owns its net and drops it with itself.
     CompiledNet back(56, 0);
-    NetBehaviour ret(0x5CBA20, &back), end(0x5CD920, &back);
-    EXPECT_EQ(dynamic_cast<AttackReturnState&>(*ret.make_state(frame)).net, &back);
-    EXPECT_EQ(dynamic_cast<AttackEndState&>(*end.make_state(frame)).net, &back);
+    NetBehaviour ret(0x5CBA20, &back);
+    EXPECT_EQ(dynamic_cast<AttackReturnState&>(*ret.make_state(frame)).return_net, &back);
+    auto* owned = new CompiledNet(57, 0);
+    NetBehaviour end(0x5CD920, owned);
+    EXPECT_EQ(dynamic_cast<AttackEndState&>(*end.make_state(frame)).attack_net, owned);
     // The base state stands still and runs no behaviour.
     Behaviour odd(0x777);
     auto base = odd.make_state(frame);

@@ -14,7 +14,12 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qclass/world.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "testing/testing.h"
 
 namespace korv3 {
 namespace {
@@ -165,6 +170,24 @@ TEST_F(AnimEvents, EveryKindRunsAndATruncatedRecordIsRefused) {
         seq_.current = 0;
         EXPECT_EQ(op(&entry_, &seq_, exact.get()), 2) << kind;
     }
+}
+
+// Each kind's full-size record, as the load check accepts it, is a seed of
+// the event handlers' fuzz target; so is one sequence of them all.
+TEST_F(AnimEvents, FullSizeRecordsAreTheFuzzTargetsSeeds) {
+    std::string all;
+    for (int kind = 1; kind <= qeff::kEventKindCount; ++kind) {
+        if (qeff::anim_event_ops().ops[kind] == nullptr) continue;
+        Record r(static_cast<std::uint8_t>(kind), qeff::anim_event_min_length(static_cast<std::uint8_t>(kind)));
+        if (r.bytes().size() >= 18) r.put<std::int16_t>(16, 1);
+        const std::string bytes(r.bytes().begin(), r.bytes().end());
+        const char* reason = nullptr;
+        if (!qeff::anim_events_check(entry_, r.bytes(), 1, &reason)) continue;
+        kv3test::save_seed("fuzz_anim_events", "kind-" + std::to_string(kind), bytes);
+        all += bytes;
+    }
+    ASSERT_FALSE(all.empty());
+    kv3test::save_seed("fuzz_anim_events", "every-kind", all);
 }
 
 TEST_F(AnimEvents, SoundOffDoesNothing) {
@@ -461,6 +484,85 @@ TEST_F(AnimEvents, LightStateSetsWhatItsFlagsName) {
     qcls::light_delete(light);
 }
 
+// An active sound or light node joins the animation world's list once; an
+// inactive one (or a sound node while sound is off) leaves it.
+TEST_F(AnimEvents, ActiveSoundAndLightNodesJoinTheWorldsListsOnce) {
+    qcls::Node* world = qcls::world_create();
+    qeff::anim_table().world = world;
+    qcls::Node* sound = qcls::sound_create();
+    qcls::Node* light = qcls::light_create();
+    entry_.dynamic_sounds.resize(1);
+    std::strcpy(entry_.dynamic_sounds[0].name, "hum");
+    entry_.dynamic_sounds[0].node = sound;
+    entry_.lights.resize(1);
+    std::strcpy(entry_.lights[0].name, "lamp");
+    entry_.lights[0].node = light;
+    const qcls::WorldData* w = qcls::world_data(world);
+    qeff::anim_table().sounds_enabled = 1;
+    for (const std::int32_t state : {1, 1, 0, 0, 1}) {
+        auto s = Record(2, 72).name(12, "hum").put<std::int32_t>(44, -1).put<std::int32_t>(52, state).bytes();
+        auto l = Record(4, 132).name(12, "lamp").put<std::int32_t>(44, -1).put<std::int32_t>(52, state).bytes();
+        EXPECT_EQ(run(s, 0.1f), 2);
+        EXPECT_EQ(run(l, 0.1f), 2);
+        EXPECT_EQ(w->sound_count, state) << "state " << state;
+        EXPECT_EQ(w->light_count, state) << "state " << state;
+    }
+    EXPECT_EQ(w->sounds[0], sound);
+    EXPECT_EQ(w->lights[0], light);
+    qeff::anim_table().sounds_enabled = 0;
+    auto off = Record(2, 72).name(12, "hum").put<std::int32_t>(44, -1).put<std::int32_t>(52, 1).bytes();
+    EXPECT_EQ(run(off, 0.1f), 2);
+    EXPECT_EQ(w->sound_count, 0) << "sound off takes the node off the list";
+    qcls::world_remove_light(world, light);
+    qeff::anim_table().world = nullptr;
+    entry_.dynamic_sounds.clear();
+    entry_.lights.clear();
+    qcls::sound_delete(sound);
+    qcls::light_delete(light);
+    qcls::world_delete(world);
+}
+
+// With its reset flag the node's texture cycle restarts and shows the frame
+// (modulo the cycle's length; below 1 the first); without it nothing changes.
+TEST_F(AnimEvents, CycleTextureRestartsAtItsFrameOnlyWithReset) {
+    // The slots are only told apart, never read.
+    alignas(16) static char storage[3][16];
+    qimg::TextureSlot* textures[3] = {reinterpret_cast<qimg::TextureSlot*>(storage[0]),
+                                      reinterpret_cast<qimg::TextureSlot*>(storage[1]),
+                                      reinterpret_cast<qimg::TextureSlot*>(storage[2])};
+    qmod::TextureCycle cycle{};
+    cycle.count = 3;
+    cycle.textures = textures;
+    qmod::Material material{};
+    material.flags = qmod::kMatCycled;
+    material.cycle = &cycle;
+    qmod::Polygon polygons[2] = {};
+    polygons[0].material = &material;
+    polygons[1].material = &material;
+    qmod::Model model{};
+    model.polygon_count = 2;
+    model.polygons = polygons;
+    node(1)->model = &model;
+    const struct {
+        std::uint8_t flags;
+        std::int16_t frame;
+        float position;
+    } cases[] = {{1, 2, 2.0f}, {1, 4, 1.0f}, {1, 3, 0.0f}, {1, 0, 0.0f}, {1, -5, 0.0f}, {0, 2, 1.5f}};
+    for (const auto& c : cases) {
+        cycle.position = 1.5f;
+        material.texture = nullptr;
+        auto data = Record(17, 20).put<std::uint8_t>(12, c.flags).put<std::int16_t>(16, 1).put<std::int16_t>(
+            18, c.frame).bytes();
+        EXPECT_EQ(run(data, 0.1f), 2);
+        EXPECT_FLOAT_EQ(cycle.position, c.position) << c.frame;
+        if (c.flags & 1)
+            EXPECT_EQ(material.texture, textures[static_cast<int>(c.position)]) << c.frame;
+        else
+            EXPECT_EQ(material.texture, nullptr);
+    }
+    node(1)->model = nullptr;
+}
+
 TEST_F(AnimEvents, SoundNodeWithSoundOffForgetsItsState) {
     qcls::Node* sound = qcls::sound_create();
     entry_.dynamic_sounds.resize(1);
@@ -551,6 +653,72 @@ TEST_F(AnimEvents, CameraTakesTheEndRotationAsAnObjectDoes) {
     auto data = r.bytes();
     EXPECT_EQ(run(data, 0.1f, false, 1.2f), 2);
     EXPECT_FLOAT_EQ(qcls::camera_data(camera)->rotation[1], 0.75f);
+}
+
+// A thrown camera node moves and spins through the camera's own setters.
+TEST_F(AnimEvents, AThrownCameraMovesAndSpins) {
+    qcls::Node* camera = qcls::camera_create();
+    entry_.nodes.push_back({});
+    entry_.nodes.back().node = camera;
+    Record r(10, 332);
+    r.put<std::uint32_t>(12, 0x4 | 0x20).put<std::int16_t>(16, 3).put<float>(64, 10.0f).put<float>(140, 2.0f);
+    auto data = r.bytes();
+    EXPECT_EQ(run(data, 0.1f), 1);
+    EXPECT_FLOAT_EQ(qcls::camera_data(camera)->translation[0], 1.0f);
+    EXPECT_FLOAT_EQ(qcls::camera_data(camera)->rotation[1], 0.2f);
+}
+
+// Gravity given in world space turns with the node's own frame and is added
+// once; plain gravity is added to the vertical acceleration as it stands.
+TEST_F(AnimEvents, WorldSpaceGravityTurnsWithTheNode) {
+    for (const bool world_space : {false, true}) {
+        qcls::object3d_set_rotate(node(1), 0, 0, 1.5707963f);
+        gwNodeUpdate(node(1));  // the frame's update rebuilds the node's matrix
+        Record r(10, 332);
+        r.put<std::uint32_t>(12, 0x1 | 0x4 | 0x4000 | (world_space ? 0x2000u : 0u)).put<std::int16_t>(16, 1);
+        r.put<float>(24, -10.0f);
+        auto data = r.bytes();
+        EXPECT_EQ(run(data, 0.1f), 1);
+        const float ax = qeff::ev_get<float>(data.data(), 100), ay = qeff::ev_get<float>(data.data(), 104);
+        if (world_space) {
+            EXPECT_NEAR(std::fabs(ax), 10.0f, 1e-4f);
+            EXPECT_NEAR(ay, 0.0f, 1e-4f);
+        } else {
+            EXPECT_FLOAT_EQ(ax, 0.0f);
+            EXPECT_FLOAT_EQ(ay, -10.0f);
+        }
+    }
+}
+
+// The message line shows its entry for 3 seconds; an entry that names a
+// message number is exchanged for the game's text once; an index past the
+// list shows nothing.
+TEST_F(AnimEvents, TheMessageLineShowsItsEntryAndExchangesNumbersOnce) {
+    static std::vector<std::string> shown;
+    static int lookups = 0;
+    shown.clear();
+    lookups = 0;
+    auto& hooks = anim_message_hooks();
+    hooks.message = [](std::int32_t number) -> const char* {
+        ++lookups;
+        return number == 612 ? "objective met" : nullptr;
+    };
+    hooks.show_line = [](const char* text, float seconds) {
+        shown.push_back(std::string(text) + "@" + std::to_string(static_cast<int>(seconds)));
+    };
+    anim_messages() = {{"plain", 0, false}, {"", 612, true}};
+    ASSERT_EQ(qeff::anim_event_callbacks().show_text, &anim_show_message);
+    for (const std::int32_t index : {0, 1, 1, 2, -1}) {
+        auto data = Record(38, 16).put<std::int32_t>(12, index).bytes();
+        EXPECT_EQ(qeff::anim_event_ops().ops[38](&entry_, &seq_, data.data()), 2);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"plain@3", "objective met@3", "objective met@3"}));
+    EXPECT_EQ(lookups, 1);
+    auto short_record = Record(38, 12).bytes();
+    anim_show_message(0, short_record.data());
+    EXPECT_EQ(shown.size(), 3u) << "a record without its index field shows nothing";
+    anim_messages().clear();
+    hooks = AnimMessageHooks{};
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
 
@@ -381,6 +382,19 @@ TEST_F(States, UnknownFactoryKeysAreReportedWithHandleZero) {
     EXPECT_EQ(count_reports("push of the state by handle 0"), 1u);
 }
 
+// The shell's menu routines answer with a made screen; the MODS state is made
+// only when asked for (else its factory is taken away).
+void stub_menu_routines(FakeEngine& engine, bool with_mods_state) {
+    for (std::uint32_t key :
+         {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u, 0x49C900u, 0x4295E0u})
+        engine.menu_routines[key] = [](qgame::UnportedArgs) { return 0x608E90u; };
+    if (with_mods_state) {
+        engine.menu_routines[0xF0000004u] = [](qgame::UnportedArgs) { return 0x608E90u; };
+    } else {
+        engine.state_factories.erase("make_mods_state");
+    }
+}
+
 TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
     // Every state the Main state makes (and the MODS state, where a case has
     // one) is the attract state, which pops itself on its first frame without
@@ -415,14 +429,7 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         GameStates& s = GameStates::instance();
         qgame::App::set_instance(&app2);
         app2.skip_intro = true;
-        for (std::uint32_t key : {0x48A6C0u, 0x488910u, 0x48AEF0u, 0x48B120u, 0x438BE0u, 0x43A640u, 0x42D9D0u,
-                                  0x49C900u, 0x4295E0u})
-            engine2.menu_routines[key] = [](qgame::UnportedArgs) { return 0x608E90u; };
-        if (c.with_mods_state) {
-            engine2.menu_routines[0xF0000004u] = [](qgame::UnportedArgs) { return 0x608E90u; };
-        } else {
-            engine2.state_factories.erase("make_mods_state");  // no MODS state is made
-        }
+        stub_menu_routines(engine2, c.with_mods_state);
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;
@@ -447,6 +454,42 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         EXPECT_EQ(entry.done, c.mode != 0);
         EXPECT_EQ(ends, c.mode != 0 ? 1 : 0) << "the end callback runs exactly once";
         EXPECT_EQ(app2.current_state(), &s.main);
+        qgame::App::set_instance(&app);
+        entry = korv3::StartEntry{};
+    }
+}
+
+TEST_F(States, OpenModsAtStartOpensTheModsStateOnceUnlessAMissionIsEdited) {
+    struct Case {
+        std::int32_t mode;
+        bool with_mods_state;
+        bool pushed;
+    };
+    const Case cases[] = {{0, true, true}, {4, true, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        GameStates& s = GameStates::instance();
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = true;
+        stub_menu_routines(engine2, c.with_mods_state);
+        korv3::StartEntry& entry = korv3::start_entry();
+        entry = korv3::StartEntry{};
+        entry.mode = c.mode;
+        entry.text = "e";
+        entry.run_mission = [](std::int32_t) { return std::string(); };
+        korv3::open_mods_at_start() = true;
+        std::vector<qgame::State*> seen;
+        app2.on_top_changed = [&](qgame::State* st) { seen.push_back(st); };
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 14);
+        app2.main_loop(pump);
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(korv3::open_mods_at_start());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), &s.attract), c.pushed ? 1 : 0);
+        EXPECT_EQ(&korv3::mods_screen_id(), &korv3::mods_state_handle);
         qgame::App::set_instance(&app);
         entry = korv3::StartEntry{};
     }

@@ -405,6 +405,8 @@ TEST_F(Korv3AppTest, OldSwitchesAreReadFromTheCommandLine) {
         app.set_first_state(&first);
         ASSERT_TRUE(app.set_defaults());
         EXPECT_EQ(app.movies(), c.movies);
+        EXPECT_EQ(engine.movies_on(), c.movies ? 1 : 0) << "the facade answers the application's flag";
+        EXPECT_EQ(engine.debug_text_on(), 0);
         EXPECT_EQ(app.cd_switch(), c.cd);
         EXPECT_EQ(engine.called("fast_menu:1"), c.fast_menu);
     }

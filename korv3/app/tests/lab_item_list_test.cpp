@@ -19,6 +19,8 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
@@ -487,6 +489,59 @@ TEST(LabListItems, ConfigItemsAreNamedByTheFacade) {
     list.add_config_item(0x100002, -1);
     EXPECT_EQ(list.items.back().text, "") << "ammunition without its text has an empty name";
     qloc::install_table(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LabListTest, ARefillListsTheConfigurationsItemsTheFilterAcceptsWithTheirCounts) {
+    korv3::MechConfig config(3, "Hunter");
+    config.add_ammo(0, 5);
+    auto weapon = korv3::make_item(1);
+    weapon->set_type(2);
+    weapon->variant = 1;
+    korv3::ConfigItem* laser = config.add_copy(weapon.get(), 2);
+    ASSERT_NE(laser, nullptr);
+    engine.lab_items = [this](std::uint32_t id) { return engine.object_for_handle<korv3::ConfigItem>(id); };
+    engine.lab_item_texts = [](const korv3::ConfigItem& i, bool) {
+        return "kind " + std::to_string(i.kind());
+    };
+
+    auto list = bound(12);
+    list->add_text("left over", 1);
+    list->config_id = engine.handle_for(&config);
+    list->refill();
+    ASSERT_EQ(list->item_count(), static_cast<std::int32_t>(config.items.size())) << "the old items go";
+    for (std::int32_t i = 0; i < list->item_count(); ++i) {
+        const korv3::LabItem& item = list->items[static_cast<std::size_t>(i)];
+        const korv3::ConfigItem* shown = engine.object_for_handle<korv3::ConfigItem>(item.id);
+        EXPECT_EQ(shown, config.items[static_cast<std::size_t>(i)].get()) << "in the configuration's order";
+        EXPECT_EQ(item.value, shown->count) << "the count when no value is given";
+    }
+
+    list->item_filter = [](korv3::GameEngine& e, std::uint32_t id) { return e.lab_item_kind(id) == 1; };
+    list->refill();
+    ASSERT_EQ(list->item_count(), 1);
+    EXPECT_EQ(engine.object_for_handle<korv3::ConfigItem>(list->items[0].id), laser);
+    EXPECT_EQ(list->items[0].text, "kind 1");
+    EXPECT_EQ(list->items[0].value, 2);
+
+    list->config_id = 0x7777;  // names no configuration
+    list->refill();
+    EXPECT_EQ(list->item_count(), 0);
+}
+
+TEST_F(LabListTest, TheSelectAndRolloverSoundsKeepTheirPlayingIds) {
+    auto list = bound(12);
+    list->rollover_sound_id = 4;
+    list->select_sound_id = 7;
+    host.calls.clear();
+    list->play_sound(1, 1.0f);
+    list->play_sound(0, 0.5f);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"play 7", "play 4"}));
+    EXPECT_EQ(list->select_sound_playing, 107u);
+    EXPECT_EQ(list->rollover_sound_playing, 104u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
+#include "korv3/app/briefing_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
@@ -27,6 +28,8 @@ namespace {
 
 using korv3::app_test::FakeClock;
 using korv3::app_test::record_with;
+
+constexpr std::uint32_t kBriefingRoutine = 0x405230;
 
 class RecordingEngine : public korv3::GameEngine {
 public:
@@ -125,6 +128,10 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
         if (row.routine == korv3::kMainMenuRoutine) {
             EXPECT_NE(dynamic_cast<korv3::MainMenu*>(entry->screen), nullptr);
             EXPECT_EQ(engine.old_read32(korv3::kMainMenuPointer), address);
+        } else if (row.routine == kBriefingRoutine) {
+            auto* briefing = dynamic_cast<korv3::BriefingScreen*>(entry->screen);
+            ASSERT_NE(briefing, nullptr);
+            EXPECT_EQ(briefing->name, "default");
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
@@ -141,17 +148,16 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
 }
 
 TEST_F(MenuRoutineTest, TheBriefingIsNamedByItsFirstArgumentsText) {
-    const std::uint32_t unnamed = engine.run_menu_routine(0x405230, qgame::UnportedArgs{});
-    auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(unnamed));
-    ASSERT_NE(stub, nullptr);
-    EXPECT_EQ(stub->owner, 0u) << "an empty argument list has owner 0";
-    EXPECT_EQ(stub->first_text, "default");
+    const std::uint32_t unnamed = engine.run_menu_routine(kBriefingRoutine, qgame::UnportedArgs{});
+    auto* briefing = dynamic_cast<korv3::BriefingScreen*>(engine.menu_screen(unnamed));
+    ASSERT_NE(briefing, nullptr);
+    EXPECT_EQ(briefing->name, "default");
     const qgame::UnportedArg named[] = {{0x608f18, "c1m2"}};
-    stub = dynamic_cast<korv3::StubScreen*>(
-        engine.menu_screen(engine.run_menu_routine(0x405230, qgame::UnportedArgs{named, named + 1})));
-    ASSERT_NE(stub, nullptr);
-    EXPECT_EQ(stub->owner, 0x608f18u);
-    EXPECT_EQ(stub->first_text, "c1m2");
+    briefing = dynamic_cast<korv3::BriefingScreen*>(
+        engine.menu_screen(engine.run_menu_routine(kBriefingRoutine, qgame::UnportedArgs{named, named + 1})));
+    ASSERT_NE(briefing, nullptr);
+    EXPECT_EQ(briefing->name, "c1m2");
+    EXPECT_FALSE(briefing->controller->playing) << "the script waits for the engine's start of the briefing";
 }
 
 TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
@@ -327,6 +333,25 @@ TEST_F(MenuRoutineTest, OptionsKeepTheirScreenAndRefillItOnEveryEntry) {
         EXPECT_EQ(stub->exchanges, i);
         EXPECT_EQ(stub->saves, 0) << "entering fills the controls";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuRoutineTest, ThePilotStateTakesItsScreensModeAndOtherStatesReport) {
+    const std::uint32_t pilot = run(0x488910, 0);
+    const std::uint32_t credits = run(0x4295e0, 0);
+    ASSERT_NE(pilot, 0u);
+    engine.reports.clear();
+    engine.set_pilot_screen_mode(pilot, 2);
+    auto* state = dynamic_cast<korv3::PilotState*>(engine.menu_state(pilot));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->screen_mode, 2);
+    EXPECT_TRUE(engine.reports.empty());
+    engine.set_pilot_screen_mode(credits, 1);
+    engine.set_pilot_screen_mode(0x1234, 1);
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x00488ad0", "0x00488ad0"}));
 }
 
 }  // namespace

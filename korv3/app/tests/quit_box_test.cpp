@@ -85,6 +85,10 @@ TEST_F(QuitBoxTest, WithTheFixesYAndNAnswerTheBoxAndGetTheirBindingsBack) {
     EXPECT_EQ(engine.quit_box_address(), address);
     EXPECT_FALSE(box()->shown());
 
+    int left_games = 0;
+    engine.net_game_remove = [&] { ++left_games; };
+    (void)engine.set_multiplayer(true);
+    left_games = 0;
     engine.toggle_quit_box(address);
     EXPECT_FALSE(box()->shown()) << "without Escape down the toggle does nothing";
     key(korv3::QuitBox::kKeyEscape, true);
@@ -105,8 +109,9 @@ TEST_F(QuitBoxTest, WithTheFixesYAndNAnswerTheBoxAndGetTheirBindingsBack) {
     EXPECT_FALSE(box()->shown());
     EXPECT_EQ(qin::command_of_key(korv3::QuitBox::kKeyY), kYCommand);
     EXPECT_EQ(qin::command_of_key2(korv3::QuitBox::kKeyN), kNCommand);
-    EXPECT_EQ(engine.reports, (std::vector<std::string>{"korv3::GameEngine::leave_net_game",
-                                                        "korv3::GameEngine::set_multiplayer"}));
+    EXPECT_EQ(left_games, 2) << "the box leaves the network game, and so does turning network play off";
+    EXPECT_FALSE(engine.multiplayer()) << "and turns network play off";
+    EXPECT_TRUE(engine.net_marks.single_player);
 
     // Hidden, Y answers nothing; N cancels a shown box.
     key(korv3::QuitBox::kKeyY, true);

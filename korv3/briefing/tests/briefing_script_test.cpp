@@ -4,7 +4,9 @@
 
 #include <map>
 
+#include "draxel/qtwod/tests/text_host.h"
 #include "korv3/objectives/tests/reader_tree.h"
+#include "testing/testing.h"
 
 namespace korv3 {
 namespace {
@@ -107,6 +109,19 @@ TEST(BriefingScriptTest, StepsFollowTheMarkersOneObjectAFrame) {
     EXPECT_EQ(briefing_marker(), -1);
 }
 
+// The script fixtures are the briefing script fuzz target's seeds.
+TEST(BriefingScriptTest, FixturesAreTheFuzzTargetsSeeds) {
+    FakeServices services;
+    auto tree = reader_tree(kSection);
+    ASSERT_TRUE(BriefingScript(services, tree.get(), nullptr, nullptr).has_script());
+    kv3test::save_seed("fuzz_briefing_script", "markers", kSection);
+    kv3test::save_seed("fuzz_briefing_script", "every-keyword",
+                       R"((b (SOUND ("v" MARKERS ((circle (at (1 2) radius (9 2) color (10 20 30) sound "s")
+        triangle (at (3 4) height (8 2)) bitmap (at (5 6) image "pic") game_type (at (7 8))
+        db_name (at (1 1)) scenario_name (at (2 2)) scenario_desc (at (3 3)) text (at (4 4) string "K")
+        waypoint (label "nav1" radius (12 4)) line (points ((0 0) (9 9) (20 4)))))))))");
+}
+
 TEST(BriefingScriptTest, NoSoundNoScriptAndAVoiceWithoutSoundPassesEveryMarker) {
     FakeServices services;
     auto without = reader_tree(R"((briefing (MARKERS ((circle (at (1 1)))))))");
@@ -142,6 +157,38 @@ TEST(BriefingScriptTest, CircleShrinksToItsTarget) {
         EXPECT_EQ(circle.radius, 3);
         EXPECT_EQ(frames, c.frames_to_target) << c.frame_time << " " << c.dt;
     }
+}
+
+// Texts find their fonts by name through the 2D host (the "brief_grey" font
+// without one) in the entry's colour; a picture is loaded by its image name.
+TEST(BriefingScriptTest, TextsUseTheirFontsByNameAndPicturesLoadTheirImage) {
+    qtwod_test::TextHost host;
+    host.fonts["brief_grey"] = 21;
+    host.fonts["brief_red"] = 22;
+    host.add_picture("map_pic", 64, 32);
+    FakeServices services;
+    auto tree = reader_tree(R"((b (SOUND ("v" MARKERS ((text (at (5 6) string "A" font "brief_red"
+        color (255 16 1)) db_name (at (7 8)) bitmap (at (30 40) image "map_pic") bitmap (at (1 1))))))))");
+    BriefingScript script(services, tree.get(), nullptr, nullptr);
+    ASSERT_EQ(script.map_items.size(), 4u);
+    const auto* red = dynamic_cast<MapText*>(script.map_items[0].get());
+    const auto* grey = dynamic_cast<MapText*>(script.map_items[1].get());
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(red->font_number, 22);
+    EXPECT_EQ(red->top_colour, 0x0110FFu);
+    EXPECT_EQ(red->x_, 5);
+    EXPECT_EQ(red->y_, 6);
+    EXPECT_EQ(grey->font_number, 21);
+    EXPECT_EQ(grey->top_colour, 0xFFFFFFu);
+    const auto* picture = dynamic_cast<qtwod::Image*>(script.map_items[2].get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(host.name_of(picture->picture), "map_pic");
+    EXPECT_EQ(picture->x(), 30);
+    EXPECT_EQ(picture->y(), 40);
+    const auto* nameless = dynamic_cast<qtwod::Image*>(script.map_items[3].get());
+    ASSERT_NE(nameless, nullptr);
+    EXPECT_EQ(nameless->picture, nullptr) << "a bitmap without an image name shows nothing";
 }
 
 }  // namespace

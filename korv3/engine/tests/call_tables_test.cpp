@@ -227,7 +227,7 @@ TEST_F(CallTables, TablesHaveTheirEntryCounts) {
         {"korv3::mech_hud_calls", 15},       {"korv3::ai_nav_callbacks", 13},
         {"korv3::mech_callback_table", 20},  {"korv3::vehicle_callbacks", 31},
         {"korv3::mech_sim_callbacks", 17},   {"korv3::vehicle_frame_callbacks", 28},
-        {"korv3::pocket_callbacks", 16},     {"korv3::mech_motion_callbacks", 7},
+        {"korv3::pocket_callbacks", 18},     {"korv3::mech_motion_callbacks", 7},
         {"korv3::mech_anim_callbacks", 15},  {"korv3::node_matrix_callbacks", 2},
         {"korv3::projectile_callbacks", 63}, {"korv3::shot_callbacks", 15},
         {"korv3::mech_status_callbacks", 4}, {"korv3::pocket_order_callbacks", 10},

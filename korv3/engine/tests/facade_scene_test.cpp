@@ -29,11 +29,15 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
 #include "platform/render3d.h"
 
 namespace {
@@ -231,6 +235,39 @@ TEST(FacadePlayerHud, ThePlayersVehicleReadsItsLayoutAndCopiesItsPoint) {
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"hud_of 1048695"}));
     EXPECT_EQ(engine.player_hud_point(0x100005, 0x900100), 0u);
     EXPECT_EQ(engine.old_read32(0x900100), 0u);
+}
+
+// Slot 276 reads the player's layout (slot 277) for the mechs of the sensors'
+// list only; the list reaches the engine through the marker's environment.
+TEST(FacadePlayerHud, AllLayoutsAreReadForTheMechsOfTheSensorsList) {
+    Facade engine;
+    korv3::VehicleRecord player_mech, other_mech, not_mech;
+    const std::uint32_t player = engine.handle_for(&player_mech);
+    const std::uint32_t other = engine.handle_for(&other_mech);
+    const std::uint32_t plain = engine.handle_for(&not_mech);
+    korv3::mech_set_add(&player_mech);
+    korv3::mech_set_add(&other_mech);
+    std::vector<std::uint32_t> sensors{plain, other, 0x7FFFFFF0u, player};
+
+    // Without the list: nothing is read.
+    engine.read_all_hud_layouts();
+    EXPECT_TRUE(engine.calls.empty());
+
+    korv3::command_target_env().sensor_entities = &sensors;
+    set_player(engine, player);
+    engine.read_all_hud_layouts();
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"hud_of 1048695", "read_hud_layout 8192 " + std::to_string(player)}));
+
+    // The player's vehicle is not a mech: no layout is read.
+    engine.calls.clear();
+    set_player(engine, plain);
+    engine.read_all_hud_layouts();
+    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x450"), 0u);
+
+    korv3::command_target_env().sensor_entities = nullptr;
+    korv3::reset_mech_registry();
 }
 
 TEST(SceneTable, FillingStoresExactlyTheForwarders) {
@@ -556,6 +593,38 @@ TEST(FacadeEffects, TheEffectSlotsReachTheEffectModule) {
                               "engine.vt+0x6d4", "engine.vt+0x9b8"})
         EXPECT_EQ(engine.unported_log().counts().count(label), 0u) << label;
     qcls::scene_reset();
+}
+
+// Slot 371 asks the controls of the vehicle that the handle names for their
+// first operation, the one without arguments; a handle naming no vehicle, or
+// a vehicle without controls, asks nothing.
+TEST(FacadeVehicleController, AsksTheVehiclesControlsTheirFirstOperation) {
+    struct Probe : korv3::MechControls {
+        mutable int asked = 0;
+        const float* reticle() const override {
+            ++asked;
+            return nullptr;
+        }
+    };
+    Facade facade;
+    korv3::VehicleRecord vehicle;
+    Probe probe;
+    vehicle.controls = &probe;
+    const std::uint32_t h = facade.handle_for(&vehicle);
+    facade.vehicle_controller_call(h, 5, 6);
+    EXPECT_EQ(probe.asked, 1);
+    facade.vehicle_controller_call(h + 100, 5, 6);
+    facade.vehicle_controller_call(0, 0, 0);
+    EXPECT_EQ(probe.asked, 1);
+    vehicle.controls = nullptr;
+    facade.vehicle_controller_call(h, 5, 6);
+    EXPECT_EQ(probe.asked, 1);
+    facade.drop_handle(&vehicle);
+
+    // The player's controls answer where their reticle lies; the others none.
+    korv3::PlayerControls player;
+    EXPECT_EQ(player.reticle(), &player.pointer[2]);
+    EXPECT_EQ(korv3::MechControls{}.reticle(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +18,10 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qmodel/view.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
@@ -26,7 +31,9 @@
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
+#include "korv3/missionmap/mission_map.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -61,10 +68,29 @@ std::set<std::string> filled_slots() {
     add_filled(s, "weapon", korv3::weapon_callbacks());
     add_filled(s, "projectile", korv3::projectile_callbacks());
     add_filled(s, "shot", korv3::shot_callbacks());
+    add_filled(s, "mech_status", korv3::mech_status_callbacks());
     add_filled(s, "pocket_order", korv3::pocket_order_callbacks());
     add_filled(s, "frame", korv3::frame_calls());
     add_filled(s, "pocket_hud", korv3::pocket_hud_callbacks());
+    add_filled(s, "mech_hud", korv3::mech_hud_callbacks());
+    add_filled(s, "mech_sim", korv3::mech_sim_callbacks());
+    add_filled(s, "mech_life", korv3::mech_life_callbacks());
+    add_filled(s, "mech_motion", korv3::mech_motion_callbacks());
+    add_filled(s, "mech_callback", korv3::mech_callback_table());
+    add_filled(s, "ai_nav", korv3::ai_nav_callbacks());
     return s;
+}
+
+// The slots in one set and not the other, so a failure names them.
+std::string set_difference(const std::set<std::string>& got, const std::set<std::string>& want) {
+    std::string out;
+    for (const std::string& slot : got) {
+        if (want.count(slot) == 0) out += " +" + slot;
+    }
+    for (const std::string& slot : want) {
+        if (got.count(slot) == 0) out += " -" + slot;
+    }
+    return out;
 }
 
 TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOnes) {
@@ -80,18 +106,49 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::GameEngine engine(record, "");
         // The entries carried out, then the reporting defaults of the still empty ones.
         std::set<std::string> wired = {
-            "net:6",          "net:11",         "net:24",        "net:25",        "net:48",
-            "net:55",         "net:70",         "net:71",        "net:72",        "net:73",
-            "net:74",         "net:75",         "net:76",        "weapon:8",      "weapon:27",
-            "weapon:69",      "weapon:70",      "weapon:72",     "weapon:73",     "weapon:74",
-            "projectile:58",  "projectile:59",  "projectile:60", "projectile:62", "shot:14",
-            "pocket_order:7", "pocket_order:8", "frame:15",      "frame:16",      "frame:17",
-            "pocket_hud:3",   "pocket_hud:5",
+            "net:6",        "net:11",         "net:16",   "net:24",   "net:25",         "net:29",
+            "net:40",       "net:45",         "net:48",   "net:56",   "net:58",         "net:68",
+            "net:69",       "net:80",         "net:55",   "net:70",   "net:71",         "net:72",
+            "net:73",       "net:74",         "net:75",   "net:76",   "pocket_order:7", "pocket_order:8",
+            "frame:2",      "frame:3",        "frame:5",  "frame:9",  "frame:11",       "frame:12",
+            "frame:13",     "pocket_order:3", "frame:15", "frame:16", "frame:17",       "pocket_hud:3",
+            "pocket_hud:5",
+            // The camera modes, the objectives reader, the target choice, the lock display, the
+            // torso's position and a remote target's player, the rebuild of the player's mech; the
+            // squad menu's HUD calls and its target choice.
+            "net:35", "net:44", "net:46", "net:65", "net:66", "net:81", "net:82", "net:43",
+            "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
         };
-        for (int slot : {0, 1, 2, 3, 4, 5, 15, 16, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35}) {
-            wired.insert("projectile:" + std::to_string(slot));
+        // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
+        // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
+        // and the beams' (40 to 46) stay empty.
+        for (int slot = 0; slot < 76; ++slot) {
+            const bool elsewhere = slot == 28 || (slot >= 40 && slot <= 46) || (slot >= 53 && slot <= 58) ||
+                                   (slot >= 64 && slot <= 68);
+            if (!elsewhere) wired.insert("weapon:" + std::to_string(slot));
         }
-        EXPECT_EQ(filled_slots(), wired);
+        // The projectile table: all but the spawn filter (61).
+        for (int slot = 0; slot < 63; ++slot) {
+            if (slot != 61) wired.insert("projectile:" + std::to_string(slot));
+        }
+        // The shot table whole, and the two mech status entries.
+        for (int slot = 0; slot < 15; ++slot) wired.insert("shot:" + std::to_string(slot));
+        wired.insert("mech_status:0");
+        wired.insert("mech_status:1");
+        // The order table's key entries; the mech tables: the asset trace's HUD entries (0, 10), the
+        // engine's own (game kind, throttle, pilot voices, sound stop and fade, handles, team bits,
+        // positions, ground query, node, camera and mech-set entries) and the defaults (HUD 4 and
+        // 11, life 16, mech 11).
+        for (const char* slot :
+             {"pocket_order:0", "pocket_order:1", "mech_hud:0",       "mech_hud:1",       "mech_hud:2",
+              "mech_hud:4",     "mech_hud:5",     "mech_hud:6",       "mech_hud:10",      "mech_hud:11",
+              "mech_hud:15",    "mech_sim:0",     "mech_sim:8",       "mech_sim:9",       "mech_sim:14",
+              "mech_life:0",    "mech_life:2",    "mech_life:5",      "mech_life:8",      "mech_life:9",
+              "mech_life:14",   "mech_life:15",   "mech_life:16",     "mech_life:18",     "mech_life:19",
+              "mech_life:20",   "mech_life:21",   "mech_motion:4",    "mech_motion:5",    "mech_callback:6",
+              "mech_callback:7", "mech_callback:11", "ai_nav:3"})
+            wired.insert(slot);
+        EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::net_callbacks().chat_message, &korv3::chat_message);
         EXPECT_EQ(korv3::projectile_callbacks().segment_all_hits, &korv3::segment_all_hits);
         EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, &korv3::make_marker);
@@ -107,10 +164,12 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::clear_named_entities();
 
         korv3::wire_engine(nullptr);
-        // The kept multiplayer entry, and the map's default that no unwiring step owns.
-        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "pocket_hud:3"}));
+        // The kept multiplayer entry, and the defaults that no unwiring step owns (the map's, the
+        // HUD's interference raise and message, the chat panel's close).
+        EXPECT_EQ(filled_slots(),
+                  (std::set<std::string>{"net:48", "pocket_hud:3", "mech_hud:4", "mech_hud:11", "mech_life:16"}));
         korv3::wire_engine(&engine);
-        EXPECT_EQ(filled_slots(), wired);
+        EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
     }
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
@@ -604,6 +663,18 @@ TEST_F(LobbyTest, AddKillMakesAnEntryAndTheCountersKeepApart) {
     EXPECT_EQ(t.kills_of(77), 0);
 }
 
+// The counters as text, in ascending id order; a new session starts them afresh.
+TEST_F(LobbyTest, CountersTextListsEveryPlayerByIdAndASessionStartEmptiesIt) {
+    EXPECT_EQ(korv3::net_counters_text(), "");
+    t.add_kill(30);
+    t.add_kill(30);
+    t.add_self_kill(4);
+    t.set_self_kills(4000000000U, -2);
+    EXPECT_EQ(korv3::net_counters_text(), "4:0/1 30:2/0 4000000000:0/-2");
+    korv3::install_lobby_entries();
+    EXPECT_EQ(korv3::net_counters_text(), "");
+}
+
 TEST_F(LobbyTest, LobbyListStaysWithinMaxPlayers) {
     t.add_kill(10);
     t.add_self_kill(30);
@@ -710,7 +781,183 @@ TEST_F(RegistryTest, WithoutAWiredEngineLookupsAnswerZero) {
     korv3::set_engine_mode(korv3::kModeCampaign);
     EXPECT_EQ(korv3::find_entity("player"), 0U);
     EXPECT_EQ(korv3::engine_mode(), 0);
+    EXPECT_EQ(korv3::campaign_world(), 0);
+    EXPECT_EQ(korv3::campaign_mission(), 0);
+    EXPECT_EQ(korv3::mission_map(), nullptr);
+    EXPECT_EQ(korv3::mission_map_by_pattern("m1"), korv3::kNoHandle);
+    EXPECT_EQ(korv3::map_handle(), 0U);
+    float point[3] = {};
+    std::uint32_t picked = 99;
+    EXPECT_EQ(korv3::map_pick(1, 1, point, &picked), 0);
+    EXPECT_EQ(picked, 0U);
     korv3::set_engine_mode(0);
+}
+
+// The game lookups with a wired engine: the pilot's games first, then the
+// campaign game made on demand or the engine's armed mission load.
+class GameLookupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::wire_engine(nullptr);
+        record_.clock = &clock_;
+        engine_ = std::make_unique<korv3::GameEngine>(record_, "");
+        saved_pilot_ = korv3::current_pilot();
+        korv3::current_pilot() = nullptr;
+        korv3::drop_campaign_game();
+    }
+    void TearDown() override {
+        korv3::current_pilot() = saved_pilot_;
+        korv3::drop_campaign_game();
+        korv3::set_engine_mode(0);
+        // The map handles belong to the engine that goes.
+        korv3::mission_state().current_map = 0;
+        korv3::mission_state().default_map = 0;
+        korv3::loaded_world() = nullptr;
+        engine_.reset();
+        qcls::scene_reset();
+    }
+    void arm(std::int32_t world, std::int32_t mission, korv3::MultiplayerGame* game = nullptr) {
+        korv3::LoadRequest load;
+        load.world = world;
+        load.mission_number = mission;
+        load.multiplayer = game;
+        engine_->arm_load(load);
+    }
+    FakeClock clock_;
+    korv3::Platform record_;
+    std::unique_ptr<korv3::GameEngine> engine_;
+    korv3::PilotFile* saved_pilot_ = nullptr;
+};
+
+TEST_F(GameLookupsTest, CampaignNumbersFromTheCampaignGameElseTheArmedLoad) {
+    arm(2, 3);
+    korv3::set_engine_mode(korv3::kModeInstantAction);
+    EXPECT_EQ(korv3::campaign_world(), 2);
+    EXPECT_EQ(korv3::campaign_mission(), 3);
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    const korv3::CampaignGame* made = korv3::campaign_game_for(korv3::kModeCampaign, 2, 3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(korv3::campaign_world(), made->world());
+    EXPECT_EQ(korv3::campaign_mission(), 4);
+}
+
+TEST_F(GameLookupsTest, NetGameFromThePilotElseTheArmedLoadInMultiplayerMode) {
+    korv3::MultiplayerGame armed(nullptr);
+    arm(1, 1, &armed);
+    korv3::set_engine_mode(korv3::kModeInstantAction);
+    EXPECT_EQ(korv3::current_net_game(), nullptr);
+    EXPECT_TRUE(korv3::net_game_names().empty());
+    korv3::set_engine_mode(korv3::kModeMultiplayer);
+    EXPECT_EQ(korv3::current_net_game(), &armed);
+
+    korv3::PilotFile pilot("Vance");
+    pilot.changed = false;  // never written
+    korv3::current_pilot() = &pilot;
+    pilot.select_game(3);
+    korv3::MultiplayerGame* own = pilot.multiplayer_game();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(korv3::current_net_game(), own);
+    own->board.add_player(7, 0, "Vance", 1, 0);
+    own->board.add_player(8, 0, "Rook", 2, 0);
+    own->board.add_kills(8, 3);
+    const std::vector<std::string> names = korv3::net_game_names();
+    ASSERT_EQ(names.size(), 2U);
+    // Recounted and sorted before they are copied: the better score first.
+    EXPECT_EQ(names[0].rfind("Rook", 0), 0U) << names[0];
+    EXPECT_EQ(names[1].rfind("Vance", 0), 0U) << names[1];
+    EXPECT_EQ(engine_->hud_score_lines(), names);
+}
+
+// The squad menu's map calls: the mission map's handle, its picture's size, and
+// the ground picked under a map position in the loaded world.
+TEST_F(GameLookupsTest, SquadMenuMapCallsReadTheMissionMapAndTheWorldsGround) {
+    korv3::install_command_target(nullptr);
+    const korv3::EngineLink link;
+    korv3::install_command_target(&link);
+    const korv3::FrameCalls& f = korv3::frame_calls();
+    ASSERT_NE(f.map_handle, nullptr);
+    ASSERT_NE(f.image_size, nullptr);
+    ASSERT_NE(f.map_pick, nullptr);
+
+    korv3::MissionMap map;
+    map.origin[0] = 10.0F;
+    map.origin[2] = 10.0F;
+    map.mpp = 1.0F;
+    const korv3::ObjectHandle handle = engine_->handle_for(&map);
+    korv3::choose_mission_map(static_cast<std::int32_t>(handle));
+    EXPECT_EQ(f.map_handle(), handle);
+    std::int32_t width = 7, height = 7;
+    f.image_size(handle, &width, &height);  // no picture
+    EXPECT_EQ((std::vector<std::int32_t>{width, height}), (std::vector<std::int32_t>{0, 0}));
+    qimg::Image picture;
+    picture.width = 64;
+    picture.height = 32;
+    map.picture = &picture;
+    f.image_size(handle, &width, &height);
+    EXPECT_EQ((std::vector<std::int32_t>{width, height}), (std::vector<std::int32_t>{64, 32}));
+    f.image_size(handle + 1, &width, &height);  // names no map
+    EXPECT_EQ((std::vector<std::int32_t>{width, height}), (std::vector<std::int32_t>{0, 0}));
+    f.image_size(handle, nullptr, nullptr);
+    map.picture = nullptr;
+
+    // No world: no ground, and the handle is cleared.
+    float point[3] = {0, 0, 0};
+    std::uint32_t picked = 99;
+    EXPECT_EQ(f.map_pick(5, 5, point, &picked), 0);
+    EXPECT_EQ(picked, 0U);
+
+    // A world with one ground square at height 4 over x and z 0 to 10.
+    qcls::di_options() = qcls::DiOptions{0, 0, 0, -1};
+    qmod::zone_test_state() = qmod::ZoneTestState{};
+    qcls::Node* world = qcls::world_create();
+    qcls::world_set_origin(world, 0.0F, 40.0F);
+    qcls::world_set_extents(world, 40.0F, -40.0F);
+    qcls::world_set_partition(world, 10.0F, -10.0F);
+    std::vector<float> points = {0, 4, 0, 0, 4, 10, 10, 4, 10, 10, 4, 0};
+    std::vector<std::uint32_t> indices = {0, 1, 2, 3};
+    qmod::Polygon square{};
+    square.flags = 4;
+    square.zone = 1;
+    square.vertex_indices = indices.data();
+    qmod::Model model{};
+    model.polygons = &square;
+    model.polygon_count = 1;
+    model.points = points.data();
+    model.vertex_count = 4;
+    qcls::Node* ground = qcls::object3d_create();
+    ground->model = &model;
+    const float box[6] = {0, 4, 0, 10, 4, 10};
+    std::copy(box, box + 6, ground->node_bbox);
+    ground->flags |= qcls::kBboxNode;
+    qcls::world_file_node(world, ground, 0, 3);
+    korv3::loaded_world() = world;
+
+    EXPECT_EQ(f.map_pick(5, 5, point, &picked), 1);
+    EXPECT_EQ((std::vector<float>{point[0], point[1], point[2]}), (std::vector<float>{5.0F, 4.0F, 5.0F}));
+    EXPECT_EQ(picked, engine_->handle_for(ground));
+    EXPECT_EQ(f.map_pick(5, 5, point, nullptr), 1);  // the out handle may be null
+    // Off the ground square: no pick.
+    EXPECT_EQ(f.map_pick(-20, 5, point, &picked), 0);
+    EXPECT_EQ(picked, 0U);
+
+    ground->model = nullptr;
+    qcls::di_options() = qcls::DiOptions{};
+    korv3::install_command_target(nullptr);
+}
+
+TEST_F(GameLookupsTest, InstantActionSettingsOnlyInThatMode) {
+    korv3::PilotFile pilot("Vance");
+    pilot.changed = false;  // never written
+    korv3::current_pilot() = &pilot;
+    pilot.select_game(2);
+    korv3::ActionGame* game = pilot.action_game();
+    ASSERT_NE(game, nullptr);
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    EXPECT_EQ(korv3::ia_settings(), nullptr);
+    korv3::set_engine_mode(korv3::kModeInstantAction);
+    EXPECT_EQ(korv3::ia_settings(), game->settings.data());
+    korv3::current_pilot() = nullptr;
+    EXPECT_EQ(korv3::ia_settings(), nullptr);
 }
 
 TEST(CampaignGame, MadeOnDemandInCampaignModeOnlyAndKeptUntilDropped) {
@@ -799,6 +1046,13 @@ protected:
         };
         const korv3::EngineLink link = handle_link();
         korv3::install_command_target(&link);
+        // A marker left by an earlier test (of any suite) would be replaced by the first one a
+        // test makes; each test starts instead from a marker of its own, made here and then
+        // forgotten by the recorders, so that no test depends on the order they run in.
+        korv3::make_marker();
+        baseline_ = korv3::current_marker();
+        g_dropped.clear();
+        sensors_ = {0x200};
     }
     void TearDown() override {
         korv3::install_command_target(nullptr);
@@ -807,6 +1061,7 @@ protected:
     }
     korv3::CommandTargetEnv saved_;
     std::vector<std::uint32_t> sensors_ = {0x200};
+    korv3::CommandTarget* baseline_ = nullptr;
 };
 
 TEST_F(CommandTargetTest, TwoMarkersShareOneNodeAndTheSensorsKeepOnlyTheSecond) {
@@ -825,7 +1080,7 @@ TEST_F(CommandTargetTest, TwoMarkersShareOneNodeAndTheSensorsKeepOnlyTheSecond) 
     EXPECT_EQ(node->owner, korv3::current_marker());
     EXPECT_EQ(qcls::list_find(qcls::kListAll, korv3::kMarkerNodeName), node);
     EXPECT_EQ(sensors_, (std::vector<std::uint32_t>{0x200, second}));
-    EXPECT_EQ(g_dropped, (std::vector<void*>{first_marker}));
+    EXPECT_EQ(g_dropped, (std::vector<void*>{baseline_, first_marker}));
 }
 
 TEST_F(CommandTargetTest, MarkerStartsWithTheTargetDefaultsAndItsName) {
@@ -895,6 +1150,97 @@ TEST_F(CommandTargetTest, UninstallZeroesItsEntriesAndAnUnwiredLinkGivesHandleZe
     EXPECT_EQ(korv3::frame_calls().move_marker, nullptr);
     EXPECT_EQ(korv3::make_marker(), 0U);
     EXPECT_EQ(sensors_.back(), 0U);
+}
+
+// The marker's node answers the frame calls only while the marker is the order target.
+TEST_F(CommandTargetTest, FrameCallsAnswerForTheOrderedMarkerOnly) {
+    const std::uint32_t handle = korv3::make_marker();
+    const korv3::FrameCalls& f = korv3::frame_calls();
+    ASSERT_NE(f.node_matrix, nullptr);
+    ASSERT_NE(f.display_name, nullptr);
+    qcls::Node* node = korv3::current_marker()->node;
+    g_order_target = handle + 1;
+    EXPECT_EQ(f.node_matrix(handle), nullptr);
+    EXPECT_EQ(f.display_name(handle), nullptr);
+    g_order_target = handle;
+    EXPECT_EQ(f.node_matrix(handle), node->class_data);
+    EXPECT_STREQ(f.display_name(handle), "Nav point");
+    EXPECT_EQ(f.node_matrix(0), nullptr);
+    EXPECT_EQ(f.display_name(0x200), nullptr);
+    // No wired engine gives no node handle.
+    EXPECT_EQ(f.node_handle(handle), 0U);
+}
+
+std::vector<std::int32_t> g_asked_commands;
+TEST(FrameCallsOrderKey, TheControlsOverrideAnswersWhenSet) {
+    g_asked_commands.clear();
+    const korv3::EngineLink link;
+    korv3::install_command_target(&link);
+    korv3::controls_callbacks().command_state = [](std::int32_t code) -> std::uint32_t {
+        g_asked_commands.push_back(code);
+        return 5;
+    };
+    EXPECT_EQ(korv3::frame_calls().order_key_down(), 5U);
+    EXPECT_EQ(g_asked_commands, (std::vector<std::int32_t>{61}));
+    korv3::controls_callbacks().command_state = nullptr;
+    // The input module's own state: no command is down in a test.
+    EXPECT_EQ(korv3::frame_calls().order_key_down(), 0U);
+    korv3::install_command_target(nullptr);
+    EXPECT_EQ(korv3::frame_calls().order_key_down, nullptr);
+    EXPECT_EQ(korv3::pocket_order_callbacks().entity_brain, nullptr);
+}
+
+// A live mech stands for itself through its body node; a dead one or another vehicle does not.
+TEST(FrameCallsMech, LiveMechsBodyNodeMatrixAndThePilotsName) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::VehicleRecord mech;
+        mech.root = qcls::object3d_create();
+        korv3::VehicleRecord other;
+        other.root = qcls::object3d_create();
+        korv3::mech_set_add(&mech);
+        const korv3::ObjectHandle mech_handle = engine.handle_for(&mech);
+        const korv3::ObjectHandle other_handle = engine.handle_for(&other);
+        const korv3::FrameCalls& f = korv3::frame_calls();
+        EXPECT_EQ(f.node_handle(mech_handle), engine.handle_for(mech.root));
+        EXPECT_EQ(f.node_matrix(mech_handle), mech.root->class_data);
+        EXPECT_EQ(f.node_handle(other_handle), 0U);
+        EXPECT_EQ(f.node_matrix(other_handle), nullptr);
+        // The node of a mech is no mech: a handle resolves only as the type it was given for.
+        EXPECT_EQ(f.node_handle(engine.handle_for(mech.root)), 0U);
+        EXPECT_EQ(f.display_name(mech_handle), nullptr);
+        korv3::mech_player_refs().mech = &mech;
+        korv3::PilotFile pilot("Vance");
+        pilot.changed = false;  // nothing to write at its end
+        korv3::current_pilot() = &pilot;
+        EXPECT_STREQ(f.display_name(mech_handle), "Vance");
+        mech.alive = 0;
+        EXPECT_EQ(f.node_handle(mech_handle), 0U);
+        EXPECT_EQ(f.display_name(mech_handle), nullptr);
+        korv3::mech_player_refs().mech = nullptr;
+        korv3::current_pilot() = nullptr;
+        korv3::mech_set_clear();
+
+        // Names by handle: the record's own name, "" for another type or no object.
+        std::snprintf(other.name_text, sizeof other.name_text, "%s", "Raven 2");
+        EXPECT_STREQ(korv3::entity_name_of(other_handle), "Raven 2");
+        EXPECT_STREQ(korv3::entity_name_of(engine.handle_for(other.root)), "");
+        EXPECT_STREQ(korv3::entity_name_of(0), "");
+        ASSERT_NE(korv3::net_callbacks().entity_name_of, nullptr);
+        EXPECT_STREQ(korv3::net_callbacks().entity_name_of(&other, 0, 0, 0), "Raven 2");
+        EXPECT_STREQ(korv3::net_callbacks().entity_name_of(nullptr, 0, 0, 0), "");
+
+        // The entity brain of a record.
+        EXPECT_EQ(korv3::pocket_order_callbacks().entity_brain(&other), nullptr);
+        EXPECT_EQ(korv3::pocket_order_callbacks().entity_brain(nullptr), nullptr);
+    }
+    qcls::scene_reset();
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
 }
 
 }  // namespace

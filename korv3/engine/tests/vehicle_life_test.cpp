@@ -3,7 +3,11 @@
 
 #include "korv3/engine/vehicle_life.h"
 
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,42 @@ TEST(DiscardedParts, EachMissionLoadDeletesThemAndEmptiesTheMechSet) {
     EXPECT_EQ(g_parts_deleted, 2);
     EXPECT_EQ(korv3::discarded_part_count(), 0U);
     EXPECT_FALSE(korv3::is_mech(fake_vehicle(3)));
+}
+
+// The mission load's first step: the sensors keep only the handle of the old
+// global 0x609A2C (none for 0), and the mech registry starts afresh.
+std::uint32_t g_sensor_handle = 0;
+TEST(MissionLoadReset, SensorsKeepTheOldGlobalsHandleAndTheRegistryEmpties) {
+    std::vector<std::uint32_t> sensors = {0x100003, 0x100004};
+    korv3::CommandTargetEnv saved = korv3::command_target_env();
+    korv3::command_target_env().sensor_entities = &sensors;
+    const korv3::EngineLink saved_link = korv3::game_link();
+    korv3::game_link().engine = reinterpret_cast<qgame::Unported*>(std::uintptr_t{0x10});
+    korv3::game_link().old_read = [](qgame::Unported*, std::uint32_t address) {
+        return address == 0x00609A2CU ? g_sensor_handle : 0U;
+    };
+    g_parts_deleted = 0;
+    korv3::keep_part(new CountedPart);
+    korv3::mech_set_add(fake_vehicle(5));
+    g_sensor_handle = 0x100009;
+    korv3::mission_load_reset();
+    EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100009}));
+    EXPECT_EQ(g_parts_deleted, 1);
+    EXPECT_FALSE(korv3::is_mech(fake_vehicle(5)));
+    g_sensor_handle = 0;
+    korv3::mission_load_reset();
+    EXPECT_TRUE(sensors.empty());
+    // Without a link the list is only emptied; without a list the registry still resets.
+    sensors = {7};
+    korv3::game_link() = korv3::EngineLink{};
+    korv3::mission_load_reset();
+    EXPECT_TRUE(sensors.empty());
+    korv3::command_target_env().sensor_entities = nullptr;
+    korv3::keep_part(new CountedPart);
+    korv3::mission_load_reset();
+    EXPECT_EQ(g_parts_deleted, 2);
+    korv3::command_target_env() = saved;
+    korv3::game_link() = saved_link;
 }
 
 TEST(SideClear, SideZeroTestsBitTwoAndSideTwoBitsTwoAndThree) {
@@ -151,3 +191,43 @@ TEST_F(EntityUpdateTest, AHandleNamingNothingIsReportedOnceEachCall) {
 }
 
 }  // namespace
+
+// The mech animation table's vehicle_gone: a mech leaves the registry, the set
+// of mechs and the handles, and its record is freed; anything else is left.
+std::vector<void*> g_dropped;
+TEST(FreeMech, RemovesAMechFromEveryRegistryAndFreesIt) {
+    korv3::wire_engine(nullptr);
+    korv3::mech_set_clear();
+    korv3::clear_named_entities();
+    g_dropped.clear();
+    korv3::EngineLink link;
+    link.engine = reinterpret_cast<qgame::Unported*>(std::uintptr_t{0x10});
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        return object != nullptr ? 0x100005 : 0;
+    };
+    link.drop_handle = [](qgame::Unported*, void* object) { g_dropped.push_back(object); };
+    korv3::game_link() = link;
+    const std::int32_t live = korv3::vehicle_live_count();
+    auto* mech = new korv3::VehicleRecord;
+    korv3::VehicleRecord stranger;
+    korv3::register_entity(mech, nullptr, "Raven");
+    korv3::register_entity(&stranger, nullptr, "Hunter");
+    korv3::mech_set_add(mech);
+
+    EXPECT_FALSE(korv3::free_mech(&stranger));
+    EXPECT_FALSE(korv3::free_mech(nullptr));
+    EXPECT_TRUE(g_dropped.empty());
+    std::int32_t count = 0;
+    (void)korv3::named_entities(&count);
+    EXPECT_EQ(count, 2);
+
+    EXPECT_TRUE(korv3::free_mech(mech));
+    EXPECT_FALSE(korv3::is_mech(mech));
+    EXPECT_EQ(g_dropped, std::vector<void*>{mech});
+    const korv3::NamedEntity* left = korv3::named_entities(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(left[0].entity, &stranger);
+    EXPECT_EQ(korv3::vehicle_live_count(), live - 1);
+    korv3::clear_named_entities();
+    korv3::game_link() = korv3::EngineLink{};
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -327,12 +328,14 @@ TEST_F(Pocket, JumpAndFireAreZeroUnlessOptionBitZero) {
     for (std::uint32_t options : {0u, 1u}) {
         auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 0));
         p->options = options;
-        g_held = {korv3::kCmdTrigger1};
-        p->jump_target = 1.0f;
+        // A mech with jump jets and the jump key held.
+        v.mech_motion.jets = 1;
+        g_held = {korv3::kCmdTrigger1, korv3::kCmdJumpUp};
         p->step(kStep);
         EXPECT_EQ(p->fire, options) << options;
         EXPECT_FLOAT_EQ(p->jump_target, options != 0 ? 1.0f : 0.0f) << options;
         korv3::pocket_close(p, true);
+        v.mech_motion.jets = 0;
     }
 }
 
@@ -435,6 +438,383 @@ TEST(PlayerControlsCreate, TheFirstMakingBindsTheNinetyFiveCommandsOnce) {
     EXPECT_EQ(g_bound.back(), 91);
     EXPECT_EQ(std::set<std::int32_t>(g_bound.begin(), g_bound.end()).size(), 95u) << "no code twice";
     korv3::axis_bindings() = korv3::AxisBindings{};
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The player's jump-jet keys, reticle zoom and precise mouse.
+
+bool g_steerable = false;
+
+TEST_F(Controls, JumpJetKeysNeedJetsAndTheDirectionsNeedSteering) {
+    korv3::controls_callbacks().jump_jets_available = [] { return g_steerable; };
+    struct Case {
+        const char* what;
+        std::int32_t jets;
+        bool steerable;
+        std::uint8_t airborne;
+        std::set<std::int32_t> keys;
+        float jump, forward, sideways, turn;
+    };
+    using korv3::kCmdJumpUp, korv3::kCmdJumpForward, korv3::kCmdJumpLeft, korv3::kCmdJumpTurnLeft;
+    const Case cases[] = {
+        {"no jets", 0, true, 0, {kCmdJumpUp, kCmdJumpForward}, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"up", 2, false, 0, {kCmdJumpUp}, 1.0f, 0.0f, 0.0f, 0.0f},
+        {"forward without steering", 2, false, 0, {kCmdJumpForward}, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"forward", 2, true, 0, {kCmdJumpForward}, 1.0f, 1.0f, 0.0f, 0.0f},
+        {"left", 2, true, 0, {kCmdJumpLeft}, 1.0f, 0.0f, -1.0f, 0.0f},
+        {"turning on the ground", 2, true, 0, {kCmdJumpTurnLeft}, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"turning in the air", 2, true, 1, {kCmdJumpTurnLeft}, 0.0f, 0.0f, 0.0f, 1.0f},
+    };
+    for (const Case& k : cases) {
+        korv3::PlayerControls p;
+        p.vehicle = &v;
+        v.mech_motion.jets = k.jets;
+        v.airborne = k.airborne;
+        g_steerable = k.steerable;
+        g_held = k.keys;
+        p.step(kStep);
+        EXPECT_FLOAT_EQ(p.jump_target, k.jump) << k.what;
+        EXPECT_FLOAT_EQ(p.jump_forward, k.forward) << k.what;
+        EXPECT_FLOAT_EQ(p.jump_sideways, k.sideways) << k.what;
+        EXPECT_FLOAT_EQ(p.turn_target, k.turn) << k.what;
+    }
+    v.mech_motion.jets = 0;
+    v.airborne = 0;
+}
+
+int g_hud;
+std::uint32_t g_hud_bits = 0;
+bool g_busy = false;
+std::vector<int> g_zooms;
+int g_sounds = 0;
+
+TEST_F(Controls, TheReticleZoomKeyPlaysTheZoomSoundAndTellsTheHud) {
+    korv3::mech_hud_callbacks().player_hud = [](korv3::VehicleRecord*, std::int32_t) -> void* {
+        return &g_hud;
+    };
+    korv3::part_node_calls().hud_state = [](void*) { return g_hud_bits; };
+    korv3::controls_callbacks().hud_zoom_busy = [](void*) { return g_busy; };
+    korv3::controls_callbacks().hud_zoom = [](void*, bool on) { g_zooms.push_back(on ? 1 : 0); };
+    korv3::torso_sound_calls().start = [](korv3::VehicleRecord*, std::int32_t sound, float volume) -> void* {
+        EXPECT_EQ(sound, 23);
+        EXPECT_FLOAT_EQ(volume, 1.0f);
+        ++g_sounds;
+        return &g_hud;
+    };
+    struct Case {
+        const char* what;
+        bool pressed;
+        std::uint32_t bits;
+        bool busy;
+        int sounds;
+        std::vector<int> zooms;
+    };
+    const Case cases[] = {
+        {"pressed while zoomed", true, 16u, false, 1, {1}},
+        {"released while not zoomed", false, 0u, false, 1, {0}},
+        {"pressed while not zoomed", true, 0u, false, 0, {1}},
+        {"busy", true, 16u, true, 0, {}},
+    };
+    for (const Case& k : cases) {
+        g_hud_bits = k.bits;
+        g_busy = k.busy;
+        g_sounds = 0;
+        g_zooms.clear();
+        g_held = k.pressed ? std::set<std::int32_t>{korv3::kCmdReticleZoom} : std::set<std::int32_t>{};
+        c.step(kStep);
+        EXPECT_EQ(g_sounds, k.sounds) << k.what;
+        EXPECT_EQ(g_zooms, k.zooms) << k.what;
+    }
+    korv3::mech_hud_callbacks() = korv3::MechHudCallbacks{};
+    korv3::part_node_calls() = korv3::PartNodeCalls{};
+    korv3::torso_sound_calls() = korv3::TorsoSoundCalls{};
+}
+
+TEST_F(Controls, ThePreciseMouseTakesTheRatesAtOnceUnlessAKeyIsHeld) {
+    korv3::AxisBindings& b = korv3::axis_bindings();
+    const korv3::AxisBindings saved = b;
+    b.axes[1] = {9, 1.0f, 0.0f, 0.0f};
+    b.axes[2] = {10, 1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        std::uint8_t precise;
+        std::uint32_t mode;
+        bool key;
+        float rate;
+    };
+    const Case cases[] = {
+        {"gradual without the option", 0, 0, false, 1.0f - 6.0f * kStep},
+        {"at once with it", 1, 0, false, 0.0f},
+        {"a held key stays gradual", 1, 0, true, 1.0f + (1.5f - 1.0f) * 6.0f * kStep},
+        {"the torso mode 2 stays gradual", 1, 2, false, 1.0f - 6.0f * kStep},
+    };
+    for (const Case& k : cases) {
+        korv3::switches().precise_mouse = k.precise;
+        korv3::PlayerControls p;
+        p.vehicle = &v;
+        p.mode = k.mode;
+        p.twist_rate = 1.0f;
+        g_held = k.key ? std::set<std::int32_t>{korv3::kCmdTwistLeft} : std::set<std::int32_t>{};
+        p.step(kStep);
+        EXPECT_NEAR(p.twist_rate, k.rate, 1e-6f) << k.what;
+    }
+    b = saved;
+}
+
+float g_zoom = 0.0f;
+std::int32_t g_camera_kind = -1;
+int g_setups = 0;
+
+TEST_F(Controls, FreeLookSetsTheCockpitZoomAndKeepsModeOneInTheCockpitCamera) {
+    korv3::Torso torso;
+    v.torso = &torso;
+    auto& calls = korv3::controls_callbacks();
+    calls.cockpit_zoom = [](korv3::VehicleRecord*, std::int32_t which) {
+        EXPECT_EQ(which, 1);
+        return &g_zoom;
+    };
+    calls.player_vehicle = [] { return static_cast<korv3::VehicleRecord*>(nullptr); };
+    calls.camera_kind = [] { return g_camera_kind; };
+    c.device_flags = 1;
+    c.mode = 0;
+    c.set_mode(1);
+    EXPECT_FLOAT_EQ(g_zoom, 8.0f);
+    c.set_mode(2);
+    EXPECT_FLOAT_EQ(g_zoom, 6.0f) << "leaving free look";
+    static korv3::VehicleRecord* player = nullptr;
+    player = &v;
+    calls.player_vehicle = [] { return player; };
+    g_camera_kind = 1;
+    c.set_mode(1);
+    EXPECT_EQ(c.mode, 1u) << "the player in a cockpit camera keeps free look";
+    g_camera_kind = 0;
+    c.mode = 0;
+    c.set_mode(1);
+    EXPECT_EQ(c.mode, 2u);
+    v.torso = nullptr;
+}
+
+TEST_F(Controls, ResettingTheDevicesSetsUpTheInputAgain) {
+    korv3::controls_callbacks().setup_input = [] { ++g_setups; };
+    g_setups = 0;
+    const korv3::AxisBindings saved = korv3::axis_bindings();
+    c.reset_devices(0);
+    EXPECT_EQ(g_setups, 1);
+    korv3::axis_bindings() = saved;
+}
+
+}  // namespace
+
+#include "korv3/mech/ai_controls.h"
+
+namespace {
+
+// ---- The kinds of source: ownership, brains and the order list.
+
+struct FakeBrain {
+    std::uint32_t target = 0;
+    void* goal = nullptr;
+    int orders = 0;  // the order list it carries (0: none)
+    bool flagged = false;
+    std::vector<std::int32_t> events;
+};
+int g_freed_brains = 0;
+std::vector<int*> g_freed_orders;
+
+void wire_brains() {
+    auto& b = korv3::ai_brain_calls();
+    b = korv3::AiBrainCalls{};
+    b.make = [](korv3::VehicleRecord*, void*, const void*) -> void* { return new FakeBrain(); };
+    b.free = [](void* brain) {
+        ++g_freed_brains;
+        delete static_cast<FakeBrain*>(brain);
+    };
+    b.take_target = [](void* brain, std::uint32_t h) { static_cast<FakeBrain*>(brain)->target = h; };
+    b.set_goal = [](void* brain, void* e) { static_cast<FakeBrain*>(brain)->goal = e; };
+    b.take_orders = [](void* brain) -> void* {
+        auto* f = static_cast<FakeBrain*>(brain);
+        if (f->orders == 0) return nullptr;
+        auto* list = new int(f->orders);
+        f->orders = 0;
+        return list;
+    };
+    b.free_orders = [](void* orders) {
+        g_freed_orders.push_back(static_cast<int*>(orders));
+        delete static_cast<int*>(orders);
+    };
+    b.flagged = [](void* brain) { return static_cast<FakeBrain*>(brain)->flagged; };
+    b.event = [](void* brain, std::int32_t e) { static_cast<FakeBrain*>(brain)->events.push_back(e); };
+}
+
+TEST_F(Controls, EveryKindAnswersWhetherItIsOwnedAndWhetherItIsAnAi) {
+    korv3::NetControls net;
+    korv3::AiControls ai;
+    EXPECT_FALSE(c.owned()) << "the player controls are never deleted by a holder";
+    EXPECT_TRUE(net.owned());
+    EXPECT_TRUE(ai.owned());
+    EXPECT_FALSE(c.is_ai());
+    EXPECT_FALSE(net.is_ai());
+    EXPECT_TRUE(ai.is_ai());
+    EXPECT_EQ(c.reticle(), c.pointer + 2);
+    EXPECT_EQ(net.reticle(), nullptr);
+    EXPECT_EQ(net.next_source(), &net);
+    EXPECT_EQ(c.as_pocket(), nullptr);
+
+    // A remote mech's step only smooths towards what the network wrote.
+    net.vehicle = &v;
+    net.throttle_target = 0.5f;
+    net.fire = 1;
+    EXPECT_EQ(net.step(kStep), 1);
+    EXPECT_GT(net.throttle, 0.0f);
+    EXPECT_EQ(net.fire, 1);
+    net.reset_inputs();
+    EXPECT_FLOAT_EQ(net.throttle_target, 0.0f);
+    ai.throttle_target = 0.5f;
+    ai.reset_inputs();
+    EXPECT_FLOAT_EQ(ai.throttle_target, 0.5f) << "an AI source keeps its inputs";
+}
+
+TEST_F(Controls, AnAiSourceOwnsTheBrainItMakesAndPassesItsTargetsOn) {
+    wire_brains();
+    g_freed_brains = 0;
+    const std::int32_t live = korv3::ai_controls_live();
+    {
+        std::unique_ptr<korv3::AiControls> ai(korv3::AiControls::create(&v, nullptr, nullptr));
+        EXPECT_EQ(korv3::ai_controls_live(), live + 1);
+        ASSERT_NE(ai->brain, nullptr);
+        auto* brain = static_cast<FakeBrain*>(ai->brain);
+        ai->take_target(42);
+        EXPECT_EQ(brain->target, 42u);
+        EXPECT_EQ(ai->target_handle, 0u) << "the brain keeps it";
+        int goal;
+        ai->set_goal(&goal);
+        EXPECT_EQ(brain->goal, &goal);
+    }
+    EXPECT_EQ(g_freed_brains, 1);
+    EXPECT_EQ(korv3::ai_controls_live(), live);
+
+    // Without a brain the target record takes it.
+    korv3::AiControls bare;
+    bare.take_target(7);
+    EXPECT_EQ(bare.target_handle, 7u);
+    korv3::ai_brain_calls() = korv3::AiBrainCalls{};
+}
+
+TEST_F(Controls, AFinishingAiHandsItsOrdersToThePlayersControls) {
+    wire_brains();
+    g_freed_orders.clear();
+    korv3::VehicleRecord player;
+    player.controls = &c;
+    korv3::mech_player_refs().vehicle = &player;
+    std::unique_ptr<korv3::AiControls> ai(korv3::AiControls::create(&v, nullptr, nullptr));
+    auto* brain = static_cast<FakeBrain*>(ai->brain);
+    brain->orders = 5;
+    brain->flagged = true;
+    ai->finish(kStep);
+    ASSERT_NE(c.orders, nullptr);
+    EXPECT_EQ(*static_cast<int*>(c.orders), 5);
+    EXPECT_EQ(brain->orders, 0) << "handed over, not copied";
+    EXPECT_EQ(brain->events, (std::vector<std::int32_t>{6}));
+
+    // A second hand-over frees the list the player held.
+    brain->orders = 9;
+    brain->flagged = false;
+    ai->finish(kStep);
+    EXPECT_EQ(g_freed_orders.size(), 1u);
+    EXPECT_EQ(*static_cast<int*>(c.orders), 9);
+    EXPECT_EQ(brain->events.size(), 1u);
+
+    korv3::player_controls_set(&c);
+    c.orders_reverse = 1;
+    korv3::player_controls_clear_orders();
+    EXPECT_EQ(c.orders, nullptr);
+    EXPECT_EQ(c.orders_reverse, 0);
+    EXPECT_EQ(g_freed_orders.size(), 2u);
+    korv3::player_controls_set(nullptr);
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    player.controls = nullptr;
+    ai.reset();
+    korv3::ai_brain_calls() = korv3::AiBrainCalls{};
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The squad menu's panel, finish and ownership.
+
+int g_panel;
+std::vector<std::pair<int, int>> g_panel_events;  // (1 made / 2 notice / 3 destroyed, value)
+
+class PocketPanel : public Pocket {
+protected:
+    void SetUp() override {
+        Pocket::SetUp();
+        g_panel_events.clear();
+        auto& calls = korv3::pocket_callbacks();
+        calls.make_panel = [](korv3::MechControls*) -> void* {
+            g_panel_events.push_back({1, 0});
+            return &g_panel;
+        };
+        calls.panel_notice = [](korv3::VehicleRecord*, std::int32_t going) {
+            g_panel_events.push_back({2, going});
+        };
+        calls.destroy_panel = [](void*) { g_panel_events.push_back({3, 0}); };
+        calls.panel_x = [] { return 300; };
+        v.controls = &c;
+    }
+    void TearDown() override {
+        v.controls = nullptr;
+        korv3::player_controls_set(nullptr);
+        Pocket::TearDown();
+    }
+};
+
+TEST_F(PocketPanel, OpeningMakesThePanelAndTheMenuTheCurrentPlayerControls) {
+    korv3::player_controls_set(&c);
+    auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 1));
+    EXPECT_EQ(korv3::player_controls_get(), p);
+    EXPECT_EQ(p->as_pocket(), p);
+    EXPECT_EQ(p->panel, &g_panel);
+    EXPECT_EQ(p->panel_x, 160);
+    EXPECT_EQ(p->panel_y, 95);
+    EXPECT_EQ(g_panel_events, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+    EXPECT_EQ(korv3::pocket_close(p, true), &c);
+    EXPECT_EQ(korv3::player_controls_get(), &c) << "the saved player controls come back";
+    EXPECT_EQ(g_panel_events, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {3, 0}}));
+}
+
+TEST_F(PocketPanel, FinishInstallsTheParentAndOwnedClosesTheMenu) {
+    auto* p = korv3::pocket_open(&c, 1);
+    v.controls = p;
+    p->finish(kStep);  // p is gone
+    EXPECT_EQ(v.controls, &c);
+    EXPECT_EQ(c.vehicle, &v);
+    EXPECT_EQ(korv3::pocket_state().open, nullptr);
+
+    auto* q = korv3::pocket_open(&c, 1);
+    EXPECT_TRUE(q->owned());
+    EXPECT_EQ(korv3::pocket_state().open, nullptr) << "owned closes";
+    EXPECT_EQ(static_cast<korv3::PocketControls*>(q)->parent, nullptr);
+    delete q;
+}
+
+korv3::MechControls* g_next = nullptr;
+
+TEST_F(PocketPanel, TheNextSourceIsTheSquadOrdersChoice) {
+    auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 1));
+    EXPECT_EQ(p->next_source(), p) << "no squad order: the menu stays";
+    g_next = &c;
+    korv3::set_squad_order([](korv3::PocketControls* menu, std::int32_t code) {
+        EXPECT_EQ(code, menu->order_code);
+        return g_next;
+    });
+    EXPECT_EQ(p->next_source(), &c);
+    korv3::set_squad_order(nullptr);
+    korv3::pocket_close(p, true);
 }
 
 }  // namespace

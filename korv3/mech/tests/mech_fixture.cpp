@@ -304,9 +304,8 @@ std::string dfn_text() {
            "configurations (first (engine (rating 200)) second (engine (rating 300)))\n";
 }
 
-std::string motion(float step, int shift) {
+std::string motion(float step, int shift, std::uint32_t frames) {
     using kv3test::moving;
-    const std::uint32_t frames = 6;
     std::vector<kv3test::MotionObject> objects = {moving("hip", frames, 0, 0, 0, 0, 0, step)};
     kv3test::MotionObject lfoot{"lfoot", {}, {}};
     kv3test::MotionObject rfoot{"rfoot", {}, {}};
@@ -376,12 +375,12 @@ void World::write_motions(const std::vector<std::string>& left_out) {
     for (const auto& [name, step] : kMotions) {
         const std::string n = key + "_" + name;
         if (std::find(left_out.begin(), left_out.end(), name) == left_out.end())
-            entries.emplace_back(n, motion(step, std::string(name) == "step" ? step_shift : 0));
+            entries.emplace_back(n, motion(step, std::string(name) == "step" ? step_shift : 0, motion_frames));
     }
     for (const char* fall :
          {"fallf", "fallb", "landf", "landb", "getupf", "getupb", "collapsel", "collapser"}) {
         if (std::find(left_out.begin(), left_out.end(), fall) == left_out.end())
-            entries.emplace_back(key + "_" + fall, motion(0.0f));
+            entries.emplace_back(key + "_" + fall, motion(0.0f, 0, motion_frames));
     }
     ASSERT_TRUE(kv3test::write_archive((dir / "qbd" / "motion.qbd").string(), entries));
 }

@@ -111,9 +111,9 @@ public:
 // A definition file's text with a skin list and two loadouts.
 std::string dfn_text();
 
-// A six-frame motion of the given hip step; the right foot's stride runs
-// `shift` frames ahead of the left's.
-std::string motion(float step, int shift = 0);
+// A motion of `frames` frames (six unless given) of the given hip step; the
+// right foot's stride runs `shift` frames ahead of the left's.
+std::string motion(float step, int shift = 0, std::uint32_t frames = 6);
 
 // The mech build's body step as the tests run it: the parts made in the
 // build's order (hip, torso, head, left arm, right arm, left leg, right leg)
@@ -134,6 +134,8 @@ protected:
     void write_motions(const std::vector<std::string>& left_out);
     // The frames by which the step motion's right foot runs ahead.
     int step_shift = 0;
+    // The frames of each written motion.
+    std::uint32_t motion_frames = 6;
     std::string key;
     // The definition file's text (dfn_text() at the start).
     static std::string& dfn();

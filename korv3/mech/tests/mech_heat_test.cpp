@@ -183,3 +183,125 @@ TEST_F(Heat, HeatSwitchedOffStaysCold) {
 }
 
 }  // namespace
+
+#include "korv3/engine/call_tables.h"
+#include "korv3/weapon/shot_types.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_keys.h"
+
+namespace {
+
+// ---- The player's screen shake and the anti-missile system.
+
+int g_hud;
+std::vector<std::pair<float, std::int32_t>> g_shakes;
+bool g_no_shake = false;
+
+TEST_F(Heat, ThePlayersScreenShakesAboveFourFifthsOfTheHeat) {
+    korv3::mech_player_refs().mech = &v;
+    korv3::mech_player_refs().frame_step = 0.5f;
+    korv3::mech_hud_callbacks().player_hud = [](korv3::VehicleRecord*, std::int32_t) -> void* {
+        return &g_hud;
+    };
+    korv3::mech_hud_callbacks().screen_shake = [](void* hud, float strength, std::int32_t kind, float step) {
+        EXPECT_EQ(hud, &g_hud);
+        EXPECT_FLOAT_EQ(step, 0.5f);
+        g_shakes.push_back({strength, kind});
+    };
+    korv3::heat_calls().no_heat_shake = [] { return g_no_shake; };
+    v.heat_sinks = 0;  // no cooling
+    struct Case {
+        float heat;
+        bool no_shake;
+        bool shakes;
+    };
+    for (const Case& c : {Case{0.79f, false, false}, Case{1.0f, false, true}, Case{1.0f, true, false}}) {
+        g_shakes.clear();
+        g_no_shake = c.no_shake;
+        v.heat = c.heat;
+        v.heat_step(kStep);
+        ASSERT_EQ(g_shakes.size(), c.shakes ? 1u : 0u) << c.heat;
+        if (c.shakes) {
+            EXPECT_NEAR(g_shakes[0].first, (c.heat - 0.8f) * 5.0f, 1e-5f);
+            EXPECT_EQ(g_shakes[0].second, 5);
+        }
+    }
+    korv3::mech_hud_callbacks() = korv3::MechHudCallbacks{};
+}
+
+class AntiMissileStep : public Heat {
+protected:
+    void SetUp() override {
+        Heat::SetUp();
+        korv3::radar_clear();
+        korv3::mech_player_refs().vehicle = &player;
+        ams.init(150.0f, 0.6f, 100);
+        v.anti_missile = &ams;
+        v.transform = matrix;
+        v.equipment_counts[0] = 2;
+        v.block.side = 2;
+        player.block.hostiles = 0;  // v is no enemy of the player: it watches kind 1
+    }
+    void TearDown() override {
+        korv3::radar_clear();
+        v.anti_missile = nullptr;
+        v.transform = nullptr;
+        korv3::weapon_player_refs() = korv3::WeaponPlayerRefs{};
+        Heat::TearDown();
+    }
+    korv3::VehicleRecord player;
+    korv3::AntiMissile ams;
+    float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+};
+
+TEST_F(AntiMissileStep, TwoSystemsFireEveryThreeTenthsOfASecond) {
+    korv3::Shot missile;
+    missile.position[2] = 100.0f;
+    missile.flyout_health = 1.0f;
+    korv3::radar_track(&missile, true);
+    std::vector<float> shots;
+    for (int i = 0; i <= 30; ++i) {
+        korv3::weapon_player_refs().weapons_clock = i * 0.05f;
+        missile.flyout_health = 1.0f;
+        EXPECT_TRUE(v.ams_step());
+        if (missile.flyout_health == 0.0f) shots.push_back(korv3::weapon_player_refs().weapons_clock);
+        EXPECT_EQ(ams.target, nullptr) << "the sighted missile is always cleared";
+    }
+    ASSERT_GE(shots.size(), 4u);
+    for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_NEAR(shots[i] - shots[i - 1], 0.3f, 0.051f);
+    EXPECT_EQ(ams.ammunition, 100 - static_cast<std::int32_t>(shots.size()));
+}
+
+TEST_F(AntiMissileStep, NothingIsSightedOutOfRangeWithoutRoundsOrOfTheOtherKind) {
+    korv3::Shot missile;
+    missile.flyout_health = 1.0f;
+    struct Case {
+        const char* what;
+        float x, z;
+        std::int32_t rounds;
+        bool friendly;
+        std::int32_t count;
+        bool player;
+        bool sighted;
+    };
+    const Case cases[] = {
+        {"in range", 70.0f, 79.0f, 100, true, 2, true, true},
+        {"|dx| + |dz| of exactly 150", 70.0f, 80.0f, 100, true, 2, true, false},
+        {"no rounds", 0.0f, 10.0f, 0, true, 2, true, false},
+        {"the other kind", 0.0f, 10.0f, 100, false, 2, true, false},
+        {"no system", 0.0f, 10.0f, 100, true, 0, true, false},
+        {"no player's vehicle", 0.0f, 10.0f, 100, true, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        korv3::radar_clear();
+        missile.position[0] = c.x;
+        missile.position[2] = c.z;
+        korv3::radar_track(&missile, c.friendly);
+        ams.ammunition = c.rounds;
+        v.equipment_counts[0] = c.count;
+        korv3::mech_player_refs().vehicle = c.player ? &player : nullptr;
+        EXPECT_EQ(v.ams_step(), c.sighted) << c.what;
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korv3/engine/call_tables.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 
@@ -110,9 +111,9 @@ TEST_F(MechMotionTest, HardLandingsFallOnADrawAndSofterOnesDamageTheLegs) {
         mech = std::make_unique<VehicleRecord>();
         SetUp();
         mech->airborne = 1;
-        mo().velocity[0] = c.vx;
-        mo().velocity[1] = c.vy;
-        mo().velocity[2] = c.vz;
+        mo().velocity()[0] = c.vx;
+        mo().velocity()[1] = c.vy;
+        mo().velocity()[2] = c.vz;
         mo().definition_kind = c.kind;
         g_draws = {c.draw};
         korv3::mech_landing_check(mech.get(), 1.0f / 30.0f);
@@ -130,11 +131,11 @@ TEST_F(MechMotionTest, ALandingShakesThePlayersCockpitAndSetsTheThrottle) {
     korv3::mech_player_refs().feedback = 1;
     mech->airborne = 1;
     mo().top_speed = 20.0f;
-    mo().velocity[1] = -40.0f;
-    mo().velocity[2] = -10.0f;
+    mo().velocity()[1] = -40.0f;
+    mo().velocity()[2] = -10.0f;
     korv3::mech_landing_check(mech.get(), 0.1f);
     EXPECT_FLOAT_EQ(shaken, 0.5f);
-    EXPECT_FLOAT_EQ(mo().throttle, 0.5f);
+    EXPECT_FLOAT_EQ(mo().throttle(), 0.5f);
     EXPECT_EQ(mech->motion_state, korv3::kMotionWalk);
     korv3::mech_player_refs().feedback = 0;
     // Standing on the ground is no landing.
@@ -221,7 +222,7 @@ TEST_F(MechMotionTest, HeatAndLegsSlowTheMech) {
         mech->heat = c.heat;
         mo().leg_condition[0] = c.worst_leg;
         mo().leg_condition[1] = 2.0f;
-        mo().throttle = 0.5f;
+        mo().throttle() = 0.5f;
         korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
         EXPECT_NEAR(mo().speed_factor, c.factor, 1e-6f);
     }
@@ -229,7 +230,7 @@ TEST_F(MechMotionTest, HeatAndLegsSlowTheMech) {
     mech = std::make_unique<VehicleRecord>();
     SetUp();
     mo().working_legs = 1;
-    mo().throttle = -0.5f;
+    mo().throttle() = -0.5f;
     korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
     EXPECT_NEAR(mo().speed_factor, 0.36f, 1e-6f);
 }
@@ -274,7 +275,7 @@ TEST_F(MechMotionTest, GaitsAndBlendsFollowTheSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.throttle);
-        mo().throttle = c.throttle;
+        mo().throttle() = c.throttle;
         mo().smoothed_factor = 1.0f;
         korv3::mech_gait_step(mech.get(), 0.0f);
         EXPECT_EQ(mech->motion_state, c.state);
@@ -282,7 +283,7 @@ TEST_F(MechMotionTest, GaitsAndBlendsFollowTheSpeed) {
         EXPECT_FLOAT_EQ(mo().blend, c.blend);
     }
     // A turning mech below the step speed steps.
-    mo().throttle = 1.0f;
+    mo().throttle() = 1.0f;
     mo().turn = 0.5f;
     korv3::mech_gait_step(mech.get(), 0.0f);
     EXPECT_EQ(mech->motion_state, korv3::kMotionStep);
@@ -290,7 +291,7 @@ TEST_F(MechMotionTest, GaitsAndBlendsFollowTheSpeed) {
     // One leg at speed limps.
     mo().turn = 0.0f;
     mo().working_legs = 1;
-    mo().throttle = 9.0f;
+    mo().throttle() = 9.0f;
     korv3::mech_gait_step(mech.get(), 0.0f);
     EXPECT_EQ(mech->motion_state, korv3::kMotionLimp);
     EXPECT_FLOAT_EQ(mo().blend, 0.5f);
@@ -348,7 +349,7 @@ TEST_F(MechMotionTest, RootMotionDampsPerFrameOrPerFrameTime) {
         korv3::mech_action_step(mech.get(), c.dt);
         EXPECT_EQ(mo().running, 9);
         EXPECT_NEAR(mo().root_motion[2], 10.0f * c.damping, 1e-4f);
-        EXPECT_NEAR(mo().velocity[2], 0.5f / c.dt + 10.0f * c.damping, 1e-3f);
+        EXPECT_NEAR(mo().velocity()[2], 0.5f / c.dt + 10.0f * c.damping, 1e-3f);
     }
 }
 
@@ -371,6 +372,68 @@ TEST_F(MechMotionTest, AFallPlaysThroughToTheGroundAndTheMechGetsUp) {
     EXPECT_EQ(mo().running, korv3::kActionGetUpFront);
     korv3::mech_action_step(mech.get(), 0.1f);
     EXPECT_EQ(mech->motion_state, korv3::kMotionStand);
+}
+
+}  // namespace
+
+namespace {
+
+// The motion steps and the rest of the mech share one velocity, yaw rate and
+// throttle: the record's local velocity, angular velocity and controls.
+TEST_F(MechMotionTest, TheMotionsVelocityYawAndThrottleAreTheRecordsOwn) {
+    korv3::MechControls controls;
+    mech->controls = &controls;
+    controls.throttle = 0.5f;
+    EXPECT_FLOAT_EQ(mo().throttle(), 0.5f) << "read from the controls";
+    mo().turn = 1.0f;
+    mo().chassis.turn_factor = 2.0f;
+    mo().chassis.step = 0.1f;  // 0.5 is above the least throttle
+    korv3::mech_turn_step(mech.get());
+    EXPECT_FLOAT_EQ(mech->angular_velocity[1], 1.0f * (1.0f - 0.8f * 0.5f) * 2.0f) << "the record's yaw rate";
+    EXPECT_EQ(&mo().yaw_rate(), &mech->angular_velocity[1]);
+    EXPECT_EQ(mo().velocity(), mech->local_velocity);
+
+    // The turn step's least throttle lands in the controls.
+    controls.throttle = 0.0f;
+    mo().chassis.step = 1.0f;
+    korv3::mech_turn_step(mech.get());
+    EXPECT_FLOAT_EQ(controls.throttle, 0.99f);
+
+    // Without a control source the motion keeps its own held throttle.
+    mech->controls = nullptr;
+    mo().throttle() = 0.25f;
+    EXPECT_FLOAT_EQ(mo().held_throttle, 0.25f);
+    EXPECT_FLOAT_EQ(controls.throttle, 0.99f);
+}
+
+// A gait clip that tells which clip it took its phase from.
+class PhaseClip : public FakeClip {
+public:
+    const korv3::MotionClip* took_from = nullptr;
+    float speed_when_taken = -1.0f;
+    float speed = 0.0f;
+    void set_speed(float x) override { speed = x; }
+    void take_phase(const korv3::MotionClip& previous) override {
+        took_from = &previous;
+        speed_when_taken = speed;
+    }
+};
+
+TEST_F(MechMotionTest, ANewGaitTakesThePhaseOfTheOldOneOnlyWhenTheGaitChanges) {
+    PhaseClip gaits[9];
+    for (std::size_t g = 0; g < 9; ++g) mo().gaits[g] = &gaits[g];
+    mo().smoothed_factor = 1.0f;
+    // Between the walk and the walk-trot edges: the walk.
+    mo().throttle() = 0.5f * (mo().chassis.walk + mo().chassis.walk_trot);
+    mo().gait = korv3::kGaitStand;
+    korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
+    ASSERT_EQ(mo().gait, korv3::kGaitWalk);
+    EXPECT_EQ(gaits[korv3::kGaitWalk].took_from, &gaits[korv3::kGaitStand]);
+    EXPECT_FLOAT_EQ(gaits[korv3::kGaitWalk].speed_when_taken, mo().throttle())
+        << "the speed it is about to play at is set first";
+    gaits[korv3::kGaitWalk].took_from = nullptr;
+    korv3::mech_gait_step(mech.get(), 1.0f / 30.0f);
+    EXPECT_EQ(gaits[korv3::kGaitWalk].took_from, nullptr) << "the same gait keeps its own time";
 }
 
 }  // namespace

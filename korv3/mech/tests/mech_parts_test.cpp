@@ -297,3 +297,68 @@ TEST_F(PartsTest, TheMadeBodyStandsOnFlatGroundAndStretchesOverTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartsTest, TheTorsoAndArmsTakeTheirLimitsFromTheDefinitionAtAttach) {
+    dfn() =
+        mechtest::dfn_text() +
+        "torso_limits (90 -10 20) torso_shake (pitch_amp 10 yaw_amp 20 roll_amp 30 freq 7 "
+        "damp_freq 3) recoil_bend 30 recoil_slide 0.5 recoil_twist 0.2 aim_slerp_freq 4 aim_min_pitch -30 "
+        "aim_max_pitch 40 aim_min_yaw 5 aim_max_yaw 60 aim_arm_pitch_factor 0.4 aim_ignore_arms 1\n";
+    korv3::set_mech_body_build(mechtest::build_body);
+    static int controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    const float deg = 0.01745329251994f;
+    EXPECT_FLOAT_EQ(v->torso->yaw_limit, 90 * deg);
+    EXPECT_FLOAT_EQ(v->torso->pitch_down, -10 * deg);
+    EXPECT_FLOAT_EQ(v->torso->pitch_up, 20 * deg);
+    EXPECT_FLOAT_EQ(v->torso->wobble_gains[0], 10 * deg);
+    EXPECT_FLOAT_EQ(v->torso->wobble_gains[2], 30 * deg);
+    EXPECT_FLOAT_EQ(v->torso->spring_rate, 7.0f);
+    EXPECT_FLOAT_EQ(v->torso->spring_damping, 3.0f);
+    for (std::int32_t side : {0, 1}) {
+        const korv3::Arm* arm = v->arms[side];
+        EXPECT_EQ(arm->side, side);
+        EXPECT_FLOAT_EQ(arm->kick_angle_gain, std::sin(30 * deg));
+        EXPECT_FLOAT_EQ(arm->kick_push, 0.5f);
+        EXPECT_FLOAT_EQ(arm->aim_rate, 4.0f);
+        EXPECT_FLOAT_EQ(arm->a1_min, -30 * deg);
+        EXPECT_FLOAT_EQ(arm->a2_outer, 60 * deg);
+        EXPECT_FLOAT_EQ(arm->hand_share, 0.4f);
+        EXPECT_EQ(arm->hand_follows, 1);
+        EXPECT_FLOAT_EQ(arm->kick_gain, 1.0f);
+        EXPECT_FLOAT_EQ(arm->rest_position[0], arm->position[0]) << "rest at the node's place";
+    }
+    korv3::VehicleRecord::free(v);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PartsTest, TheMountModelHangsUnderTheTorsoAndComesOff) {
+    korv3::VehicleRecord v;
+    korv3::MechData data;
+    v.data = &data;
+    korv3::Torso torso;
+    torso.vehicle = &v;
+    torso.node = named("torso");
+    qcls::Node* mount = named("mount");
+    torso.mount_model(true);  // no mount entry: nothing
+    EXPECT_EQ(torso.node->child_count, 0);
+    data.mounts.push_back(mount);
+    torso.mount_model(true);
+    ASSERT_EQ(torso.node->child_count, 1);
+    EXPECT_EQ(torso.node->children[0], mount);
+    torso.mount_model(true);
+    EXPECT_EQ(torso.node->child_count, 1) << "hung once";
+    torso.mount_model(false);
+    EXPECT_EQ(torso.node->child_count, 0);
+    EXPECT_EQ(mount->parent_count, 0);
+    torso.node = nullptr;
+    v.data = nullptr;
+}
+
+}  // namespace

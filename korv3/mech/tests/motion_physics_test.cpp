@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qmodel/view.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
@@ -330,6 +333,34 @@ void wire_nearby() {
     };
 }
 
+int g_collide_sounds = 0;
+
+TEST_F(MotionPhysics, ThePlayersMechSoundsTheJumpOff) {
+    korv3::vehicle_callbacks().body_box = &box;
+    wire_nearby();
+    korv3::mech_callback_table() = korv3::MechCallbackTable{};
+    korv3::mech_callback_table().play_sound = [](korv3::VehicleRecord*, std::int32_t sound, float volume,
+                                                 float) -> void* {
+        EXPECT_EQ(sound, 13);
+        EXPECT_FLOAT_EQ(volume, 1.0f);
+        ++g_collide_sounds;
+        return &g_collide_sounds;
+    };
+    for (bool player : {false, true}) {
+        g_collide_sounds = 0;
+        v.sounds[13] = nullptr;
+        korv3::mech_player_refs().mech = player ? &v : nullptr;
+        matrix[9] = matrix[10] = matrix[11] = 0.0f;
+        korv3::body_probe_setup(v);
+        g_nearby = {8.0f, {0.0f, 0.0f, 8.0f}};
+        korv3::body_physics_step(v);
+        EXPECT_EQ(g_collide_sounds, player ? 1 : 0);
+        EXPECT_EQ(v.sounds[13], player ? static_cast<void*>(&g_collide_sounds) : nullptr);
+    }
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    korv3::mech_callback_table() = korv3::MechCallbackTable{};
+}
+
 TEST_F(MotionPhysics, AVehicleEightUnitsAwayPushesTheMechOffAndCutsItsThrottle) {
     korv3::vehicle_callbacks().body_box = &box;
     wire_nearby();
@@ -369,6 +400,322 @@ TEST_F(MotionPhysics, BumpingAnotherMechHandsItPartOfTheVelocity) {
     // Equal masses: w = bounce × 0.5.
     EXPECT_FLOAT_EQ(other.world_velocity[2], 10.0f * 0.1f * 0.5f);
     g_other = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The exact-float switch: off rounds every intermediate to single
+// precision, on holds double and rounds once when stored.
+
+struct ClimbEnd {
+    float z, y, tilt;
+    float points[7][3];
+};
+
+class ExactFloat : public MotionPhysics {
+protected:
+    ClimbEnd climb(std::uint8_t exact) {
+        korv3::switches().exact_float = exact;
+        g_ground.angle = 20.0f * kPi / 180.0f;
+        std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+        v.ground = probe.get();
+        v.local_velocity[1] = 0.0f;
+        place(0.0f);
+        // A heading between the axes, so that every product of the frame
+        // carries rounding.
+        const float a = 0.3f;
+        matrix[0] = std::cos(a), matrix[2] = -std::sin(a);
+        matrix[6] = std::sin(a), matrix[8] = std::cos(a);
+        for (int i = 0; i < 300; ++i) EXPECT_FALSE(move(*probe, 6.0f)) << int(exact) << " step " << i;
+        ClimbEnd end{matrix[11], matrix[10], probe->tilt_sine[0], {}};
+        std::copy(&probe->points[0][0], &probe->points[0][0] + 21, &end.points[0][0]);
+        v.ground = nullptr;
+        matrix[0] = matrix[8] = 1.0f;
+        matrix[2] = matrix[6] = 0.0f;
+        return end;
+    }
+};
+
+TEST_F(ExactFloat, TheClimbHoldsWithTheSwitchOnAndOffAndDiffersOnlyInTheLastBits) {
+    const ClimbEnd off = climb(0);
+    const ClimbEnd on = climb(1);
+    EXPECT_NEAR(on.z, off.z, 1e-3f);
+    EXPECT_NEAR(on.y, off.y, 1e-3f);
+    EXPECT_NEAR(on.tilt, off.tilt, 1e-4f);
+    bool differs = false;
+    for (int i = 0; i < 7; ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(on.points[i][k], off.points[i][k], 1e-2f) << i << " " << k;
+            differs = differs || on.points[i][k] != off.points[i][k];
+        }
+    EXPECT_TRUE(differs) << "the double path is not taken";
+    // The same switch setting gives the same bits again.
+    const ClimbEnd again = climb(1);
+    EXPECT_EQ(std::memcmp(&again, &on, sizeof on), 0);
+}
+
+TEST_F(ExactFloat, TheWallResponseMovesOutInTheSwitchsPrecision) {
+    korv3::BodyContact c;
+    const float n[3] = {0.3f, 0.2f, -0.7f};
+    std::copy(n, n + 3, c.hit.normal);
+    c.hit.point[2] = 10.0f;
+    c.end[0] = 0.1f;
+    c.end[2] = 10.3f;
+    // The displacement along z: -2 p n.z with p = (E - H) . n, n the
+    // horizontal normal made unit.
+    const float hf = std::sqrt(n[0] * n[0] + n[2] * n[2]);
+    const float nf[2] = {n[0] / hf, n[2] / hf};
+    const float pf = c.end[0] * nf[0] + (c.end[2] - 10.0f) * nf[1];
+    const float want_off = -2.0f * pf * nf[1];
+    const double hd = std::sqrt(double(n[0]) * n[0] + double(n[2]) * n[2]);
+    const double nd[2] = {n[0] / hd, n[2] / hd};
+    const double pd = double(c.end[0]) * nd[0] + (double(c.end[2]) - 10.0) * nd[1];
+    const float want_on = static_cast<float>(-2.0 * pd * nd[1]);
+    ASSERT_NE(want_on, want_off) << "the case shows no rounding";
+    for (std::uint8_t exact : {0, 1}) {
+        korv3::switches().exact_float = exact;
+        matrix[11] = 0.0f;
+        korv3::body_collide(v, c);
+        EXPECT_EQ(matrix[11], exact ? want_on : want_off) << int(exact);
+    }
+}
+
+// ---- Object push, special surfaces, overhead objects, pending contacts.
+
+struct PushObject {
+    float position[3] = {};
+    float node_position[3] = {};
+    std::uint32_t team = 0;
+    bool destroyed = false;
+    float impact = -1.0f;
+    int rotated = 0;
+};
+PushObject g_object;
+
+void wire_object() {
+    auto& calls = korv3::vehicle_callbacks();
+    calls.object_of_hit = [](std::uint32_t) -> void* { return &g_object; };
+    calls.object_record = [](void* o) -> void* { return o; };
+    calls.object_second_record = [](void* o) -> void* { return o; };
+    calls.object_team = [](void* o) { return static_cast<PushObject*>(o)->team; };
+    calls.destroyed_by_impact = [](void* o, float e) {
+        static_cast<PushObject*>(o)->impact = e;
+        return static_cast<PushObject*>(o)->destroyed;
+    };
+    calls.object_position = [](void* o) { return static_cast<PushObject*>(o)->position; };
+    calls.object_node_position = [](void* o) { return static_cast<PushObject*>(o)->node_position; };
+    calls.object_mass = [](void*) { return 2.0f; };
+    calls.object_rotate = [](void* o) { ++static_cast<PushObject*>(o)->rotated; };
+}
+
+TEST_F(MotionPhysics, RunningIntoAnObjectPushesItUnlessFriendlyOrDestroyed) {
+    korv3::vehicle_callbacks().segment_query = &wall_query;
+    korv3::vehicle_callbacks().body_box = &box;
+    wire_object();
+    v.block.friends = 4;
+    v.mass = 50.0f;
+    struct Case {
+        const char* what;
+        std::uint32_t team;
+        bool destroyed;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"an enemy object moves", 0, false, true},
+        {"a friendly object stays", 4, false, false},
+        {"an object the impact destroys stays, and so does the mech", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        g_object = PushObject{};
+        g_object.team = c.team;
+        g_object.destroyed = c.destroyed;
+        matrix[9] = matrix[10] = 0.0f;
+        matrix[11] = 3.5f;
+        korv3::body_probe_setup(v);
+        v.local_velocity[2] = v.world_velocity[2] = 10.0f;
+        controls.throttle = 1.0f;
+        matrix[11] = 4.5f;
+        korv3::body_physics_step(v);
+        EXPECT_EQ(v.physics_holds[0], c.pushed ? 1 : 0) << c.what;
+        // 0.1 x the mech's mass x the object's mass x the world velocity.
+        EXPECT_FLOAT_EQ(g_object.position[2], c.pushed ? 3.0f * 0.1f * 50.0f * 2.0f * 10.0f : 0.0f) << c.what;
+        EXPECT_FLOAT_EQ(g_object.node_position[2], g_object.position[2]) << c.what;
+        EXPECT_EQ(g_object.rotated, c.pushed ? 3 : 0) << c.what << ": one push a front probe";
+        EXPECT_FLOAT_EQ(controls.throttle, c.pushed ? 0.1f : 1.0f) << c.what;
+        if (c.team == 0) {
+            EXPECT_FLOAT_EQ(g_object.impact, 100.0f / 400.0f * 20.0f) << c.what;
+        }
+    }
+}
+
+float g_special_answer = 0.0f;
+
+TEST_F(MotionPhysics, ASpecialSurfaceCollidesOnlyWhenItsOwnTestAnswersAContact) {
+    auto& calls = korv3::vehicle_callbacks();
+    calls.segment_query = &wall_query;
+    calls.body_box = &box;
+    calls.special_surface = [](std::uint32_t) { return true; };
+    calls.special_hit = [](std::uint32_t, const float*, const korv3::BodyContact*, float range) {
+        EXPECT_FLOAT_EQ(range, 20.0f);
+        return g_special_answer;
+    };
+    for (float answer : {0.0f, 1.0f}) {
+        g_special_answer = answer;
+        matrix[11] = 3.5f;
+        korv3::body_probe_setup(v);
+        v.local_velocity[2] = v.world_velocity[2] = 10.0f;
+        controls.throttle = 1.0f;
+        matrix[11] = 4.5f;
+        korv3::body_physics_step(v);
+        EXPECT_EQ(v.physics_holds[3], answer > 0.0f ? 1 : 0) << answer;
+        EXPECT_FLOAT_EQ(controls.throttle, answer > 0.0f ? 0.1f : 1.0f) << answer;
+    }
+}
+
+// Every segment hits a ceiling at height 7.
+void ceiling_query(const float*, std::int32_t count, korv3::SegmentHits* results) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        results[i].count = 1;
+        results[i].hits[0].normal[0] = results[i].hits[0].normal[2] = 0.0f;
+        results[i].hits[0].normal[1] = -1.0f;
+        results[i].hits[0].point[1] = 7.0f;
+        results[i].hits[0].handle = 9;
+    }
+}
+
+float g_hip_damage = 0.0f;
+
+TEST_F(MotionPhysics, AnOverheadObjectHurtsAMechOnTheGroundByItsSize) {
+    auto& calls = korv3::vehicle_callbacks();
+    calls.segment_query = &ceiling_query;
+    calls.body_box = &box;
+    calls.overhead_box = [](std::uint32_t handle, float* out) {
+        const float b[6] = {0.0f, 0.0f, 0.0f, 6.0f, 6.0f, 5.0f};  // 180 cubic units
+        std::copy(b, b + 6, out);
+        return handle == 9;
+    };
+    calls.hip_hit = [](korv3::VehicleRecord*, float d) { g_hip_damage += d; };
+    for (std::uint8_t airborne : {0, 1}) {
+        g_hip_damage = 0.0f;
+        v.airborne = airborne;
+        korv3::body_probe_setup(v);
+        korv3::body_physics_step(v);
+        EXPECT_EQ(korv3::body_probes_taken(), 1u << 10) << "standing still: the vertical segment";
+        EXPECT_EQ(v.physics_holds[2], 1) << int(airborne);
+        // (6 x 6 x 5) / 180 x 0.25 on the ground; nothing by size in the air.
+        EXPECT_FLOAT_EQ(g_hip_damage, airborne ? 0.0f : 0.25f) << int(airborne);
+    }
+}
+
+TEST_F(MotionPhysics, APendingContactOfThisFrameSlidesTheMech) {
+    korv3::vehicle_callbacks().body_box = &box;
+    struct Case {
+        const char* what;
+        std::uint8_t flags[2];
+        std::uint32_t scene_frame;
+        std::uint32_t index;
+        bool taken;
+    };
+    const std::uint32_t now = 100;
+    const Case cases[] = {
+        {"of this frame", {1, 1}, now, now - 1, true},
+        {"four frames old", {1, 1}, now, now - 4, true},
+        {"five frames old", {1, 1}, now, now - 5, false},
+        {"of the frame itself", {1, 1}, now, now, false},
+        {"one flag clear", {1, 0}, now, now - 1, false},
+        {"of another scene frame", {1, 1}, now - 1, now - 1, false},
+    };
+    const std::uint32_t saved = qcls::class_state().frame_counter;
+    qcls::class_state().frame_counter = now;
+    for (const Case& c : cases) {
+        korv3::PendingContact pending;
+        pending.flags[0] = c.flags[0];
+        pending.flags[1] = c.flags[1];
+        pending.scene_frame = c.scene_frame;
+        pending.frame_index = c.index;
+        pending.normal[2] = -1.0f;  // a wall across z = 10 facing back
+        pending.point[2] = 10.0f;
+        v.pending_contact = &pending;
+        matrix[9] = matrix[10] = 0.0f;
+        matrix[11] = 11.0f;  // one unit through it
+        korv3::body_probe_setup(v);
+        controls.throttle = 1.0f;
+        EXPECT_EQ(korv3::body_physics_step(v), 0) << c.what;
+        EXPECT_EQ(v.physics_holds[3], c.taken ? 1 : 0) << c.what;
+        EXPECT_FLOAT_EQ(matrix[11], c.taken ? 9.0f : 11.0f) << c.what;
+        EXPECT_FLOAT_EQ(controls.throttle, c.taken ? 0.1f : 1.0f) << c.what;
+    }
+    v.pending_contact = nullptr;
+    qcls::class_state().frame_counter = saved;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::int32_t> g_zone_tests;
+
+TEST_F(MotionPhysics, AnAiMechsQueriesRunWithTheZoneTestsOff) {
+    korv3::set_world_point_query([](float, float, float, korv3::SurfaceHits* out) {
+        g_zone_tests.push_back(qmod::zone_test_state().tests_on);
+        out->count = 0;
+        return 0;
+    });
+    korv3::vehicle_callbacks().segment_query = [](const float*, std::int32_t count, korv3::SegmentHits* r) {
+        g_zone_tests.push_back(qmod::zone_test_state().tests_on);
+        for (std::int32_t i = 0; i < count; ++i) r[i].count = 0;
+    };
+    struct Case {
+        const char* what;
+        std::uint8_t improved;
+        bool player;
+        std::int32_t during;
+    };
+    const Case cases[] = {
+        {"an AI mech", 1, false, 0},
+        {"the player's mech", 1, true, 1},
+        {"without the improved AI", 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        korv3::switches().improved_ai = c.improved;
+        korv3::mech_player_refs().vehicle = c.player ? &v : nullptr;
+        qmod::zone_test_state().tests_on = 1;
+        g_zone_tests.clear();
+        std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+        probe->step(kStep);
+        korv3::body_probe_query(v);
+        ASSERT_EQ(g_zone_tests.size(), 8u) << c.what << ": seven columns and one segment query";
+        for (std::int32_t on : g_zone_tests) EXPECT_EQ(on, c.during) << c.what;
+        EXPECT_EQ(qmod::zone_test_state().tests_on, 1) << c.what << ": put back";
+    }
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MotionPhysics, TheJumpOffStepsAwayInTheSwitchsPrecision) {
+    korv3::vehicle_callbacks().body_box = &box;
+    wire_nearby();
+    const float r[2] = {0.3f, 0.7f};
+    const float d = std::sqrt(r[0] * r[0] + r[1] * r[1]);
+    // The step w a: a = -(r.x, r.z) made unit, w = (9 - d) x 1.1.
+    const float lf = std::sqrt(r[0] * r[0] + r[1] * r[1]);
+    const float want_off = (9.0f - d) * 1.1f * (-r[0] / lf);
+    const double ld = std::sqrt(double(r[0]) * r[0] + double(r[1]) * r[1]);
+    const float want_on = static_cast<float>((9.0 - double(d)) * double(1.1f) * (-double(r[0]) / ld));
+    ASSERT_NE(want_on, want_off) << "the case shows no rounding";
+    for (std::uint8_t exact : {0, 1}) {
+        korv3::switches().exact_float = exact;
+        matrix[9] = matrix[10] = matrix[11] = 0.0f;
+        korv3::body_probe_setup(v);
+        g_nearby = {d, {r[0], 0.0f, r[1]}};
+        korv3::body_physics_step(v);
+        EXPECT_EQ(matrix[9], exact ? want_on : want_off) << int(exact);
+    }
 }
 
 }  // namespace

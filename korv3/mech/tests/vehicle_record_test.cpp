@@ -249,4 +249,27 @@ TEST(MechPlayerRefs, TheGameClockIsTheSoundModulesMissionTime) {
     korv3::mech_player_refs().clock = 0.0f;
 }
 
+TEST_F(VehicleTest, ASkinSwitchedAwayAndBackLeavesEveryTextureCountAsBefore) {
+    korv3::set_mech_body_build(mechtest::build_body);
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], -1, "m");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->skin, nullptr) << "the build took the base skin";
+    korv3::SkinTable* table = korv3::definition_skins(korv3::mech_definition(0));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->skins.size(), 2u);
+    const std::vector<std::int32_t> before = texture_counts();
+    ASSERT_TRUE(v->apply_skin(table->skins[1]));
+    EXPECT_EQ(v->skin->name, table->skins[1]->name);
+    ASSERT_TRUE(v->apply_skin(table->skins[0]));
+    EXPECT_EQ(texture_counts(), before);
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(VehicleTest, AMechWithoutChassisDataTakesNoSkin) {
+    korv3::VehicleRecord v;
+    korv3::SkinEntry entry;
+    EXPECT_FALSE(v.apply_skin(&entry));
+    EXPECT_EQ(v.skin, nullptr);
+}
+
 }  // namespace

@@ -232,6 +232,7 @@ const Row kRows[] = {
     {192, "reset_materials", "0x005394c0", "0x1 0x1", Res::none},
     {193, "close_archives", "0x005573d0", "0x0", Res::none},
     {194, "release_sound_bank", "0x0056f530", "t", Res::none},
+    {195, "compare_save_mods", nullptr, "", Res::text},
 };
 // clang-format on
 
@@ -394,10 +395,10 @@ public:
     const Pool* pool = nullptr;
 };
 
-TEST(MissionHooks, TheTableHas193OperationsInSlotOrder) {
+TEST(MissionHooks, TheTableHas194OperationsInSlotOrder) {
     const auto& ops = compiled_ops();
-    ASSERT_EQ(ops.size(), 193u);
-    ASSERT_EQ(std::size(kRows), 193u);
+    ASSERT_EQ(ops.size(), 194u);
+    ASSERT_EQ(std::size(kRows), 194u);
     for (std::size_t i = 0; i < ops.size(); ++i) {
         SCOPED_TRACE(kRows[i].name);
         EXPECT_EQ(kRows[i].slot, static_cast<int>(i) + 2);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "korv3/mission/mission.h"
 #include "korv3/mission/tests/recording_mission_hooks.h"
@@ -478,6 +479,40 @@ TEST(MissionLoadHang, AnUnloadThatKeepsTheWorldDoesNotHangTheLoad) {
     EXPECT_EQ(korv3::mission_state().load_failed, 0);
     korv3::set_mission_hooks(nullptr);
     korv3::mission_state() = MissionState{};
+}
+
+}  // namespace
+
+namespace {
+
+// Answers one sentence about a loaded save's mods, then nothing, as the mods
+// module's comparison does once per loaded save.
+class ComparingHooks : public RecordingMissionHooks {
+public:
+    const char* compare_save_mods() override {
+        lines.push_back("compare_save_mods()");
+        return std::exchange(sentence, "");
+    }
+    const char* sentence = "Saved with mods: A; none now";
+};
+
+TEST(MissionLoadMods, TheSentenceAboutASavesModsIsALoadStepOnce) {
+    ComparingHooks hooks;
+    korv3::mission_state() = MissionState{};
+    korv3::set_mission_hooks(&hooks);
+    const std::string step = "load_step(\"Saved with mods: A; none now\")";
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        script_engine(hooks, 1, 2);
+        hooks.answers["load_saved_game"] = load == 0 ? 1 : 0;
+        hooks.lines.clear();
+        korv3::run_mission_load(korv3::mission_state());
+        EXPECT_EQ(std::count(hooks.lines.begin(), hooks.lines.end(), "compare_save_mods()"), 1);
+        EXPECT_EQ(std::count(hooks.lines.begin(), hooks.lines.end(), step), load == 0 ? 1 : 0)
+            << hooks.text();
+        korv3::mission_state() = MissionState{};
+    }
+    korv3::set_mission_hooks(nullptr);
 }
 
 }  // namespace

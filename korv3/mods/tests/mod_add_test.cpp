@@ -247,7 +247,7 @@ TEST(ModSizeText, Words) {
         {4294967296LL, "4096 MB"},
         {4294967297LL, "4096 MB"},
     };
-    for (const auto& [bytes, words] : cases) EXPECT_EQ(korv3::mod_size_text(bytes), words);
+    for (const auto& [bytes, words] : cases) EXPECT_EQ(korv3::size_text(bytes), words);
 }
 
 TEST_F(Staging, GamesOwnFolders) {

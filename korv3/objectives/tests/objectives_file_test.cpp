@@ -7,6 +7,7 @@
 #include "korv3/objectives/objectives.h"
 #include "korv3/objectives/tests/reader_tree.h"
 #include "korv3/objectives/tests/recording_objective_hooks.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -152,6 +153,18 @@ TEST_F(ObjectivesFile, EveryKindJudgesIntoTheExpectedMetSequence) {
     EXPECT_EQ(hooks.salvage.count(), 1);
     EXPECT_NE(hooks.salvage.find_base(0), nullptr);
     EXPECT_EQ(hooks.valve_values[hooks.valves["reward"]], 7);
+}
+
+// The fixtures go to the objectives loader's fuzz target as its seeds: one
+// condition of every kind, and training sets with numbered blocks.
+TEST_F(ObjectivesFile, FixturesAreTheFuzzTargetsSeeds) {
+    Objectives record;
+    ASSERT_TRUE(load(kEveryKind, record));
+    kv3test::save_seed("fuzz_objectives_load", "every-kind", kEveryKind);
+    kv3test::save_seed("fuzz_objectives_load", "training-sets",
+                       "(t1_set ((desc (\"A\") primary (time_limit (1))) (desc (\"B\")) "
+                       "(primary (key_press (key (\"a\"))))) t11 (primary (time_limit (3))) "
+                       "t12 (fail (time_limit (4))))");
 }
 
 TEST_F(ObjectivesFile, MissingFileOrBlockLeavesTheRecordAndFreesTheTree) {

@@ -263,6 +263,41 @@ TEST_F(GameTest, AMissionStartRecordsTheLanceAndTheCommitGivesItBack) {
     EXPECT_TRUE(g.mission_stock.items.empty());
 }
 
+// A stand-in cut: one base and two units of ammunition 3 go.
+void cut_two_of_ammo_3(std::int32_t& bases, korv3::Store& items, korv3::Store& lost) {
+    --bases;
+    korv3::Store one(0);
+    one.add_ammo(3, 2);
+    lost.add_copy(one.items[0].get(), 2);
+    items.remove_count(one.items[0].get(), 2);
+}
+
+TEST_F(GameTest, ALostFieldBaseKeepsItsLossesUntilTheSaveIsLoadedAgainOrTheCampaignMovesOn) {
+    korv3::PilotFile ann("Ann");
+    korv3::CampaignGame g(&ann, 1, 4);
+    g.store.add_ammo(3, 5);
+    (void)g.next_game(false, false);
+    ASSERT_EQ(g.field_bases_at_start, 3);
+
+    g.lose_field_base(nullptr);
+    EXPECT_EQ(g.field_bases, 3) << "no cut, nothing lost";
+    g.lose_field_base(&cut_two_of_ammo_3);
+    EXPECT_EQ(g.field_bases, 2);
+    EXPECT_EQ(count_in(g.store, 2, 3), 3);
+    EXPECT_EQ(count_in(g.lost_items(), 2, 3), 2);
+    EXPECT_EQ(&g.lost_items(), &g.store_d);
+
+    // The next mission's game starts from the store without the lost items.
+    auto next = g.next_game(true, false);
+    ASSERT_TRUE(next.made);
+    EXPECT_EQ(count_in(next.made->store, 2, 3), 3);
+    EXPECT_TRUE(next.made->lost_items().items.empty());
+    // The game itself, committed as its saved game is, has them back.
+    EXPECT_EQ(count_in(g.store, 2, 3), 5);
+    EXPECT_EQ(g.field_bases, 3);
+    EXPECT_TRUE(g.lost_items().items.empty());
+}
+
 TEST_F(GameTest, AdvancingMakesTheNextGameAndWritesItsSave) {
     korv3::PilotFile ann("Ann");
     ann.changed = false;

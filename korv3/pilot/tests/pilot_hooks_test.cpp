@@ -20,7 +20,7 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
-#include "korv3/mission/save_mods.h"
+#include "korv3/mods/saved_mods.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -323,11 +323,15 @@ TEST_F(Loadouts, WriteAndReadNeedBothTheirInputs) {
 }
 
 TEST(PilotHooksSaves, LoadGameEmptiesTheSavedModsRecordFirst) {
-    korv3::saved_mods().mods = {"one", "two"};
-    korv3::saved_mods().loading = false;
+    korv3::loaded_mods_record().hash = 7;
+    korv3::loaded_mods_record().names = {"one", "two"};
+    korv3::loaded_campaign_identity().entry = "m~c";
+    korv3::save_mods_pending() = false;
     EXPECT_FALSE(korv3::default_pilot_hooks()->load_game("games/none.sav", 2));
-    EXPECT_TRUE(korv3::saved_mods().mods.empty());
-    EXPECT_TRUE(korv3::saved_mods().loading);
+    EXPECT_EQ(korv3::loaded_mods_record().hash, 0u);
+    EXPECT_TRUE(korv3::loaded_mods_record().names.empty());
+    EXPECT_TRUE(korv3::loaded_campaign_identity().entry.empty());
+    EXPECT_TRUE(korv3::save_mods_pending());
 }
 
 TEST(PilotHooksChoices, OneRecordForTheProcess) {

@@ -160,6 +160,7 @@ public:
         if (!has_ground) return 1;
         r->count = 1;
         r->heights[0] = ground;
+        std::memcpy(r->zones[0], ground_zones, 4);
         return 0;
     }
     void set_position(BasicVehicle*, const float*) override {}
@@ -173,7 +174,10 @@ public:
         copy_name = name;
         fake(n)->name = name;
     }
-    bool add_to_world(qcls::Node*) override { return true; }
+    bool add_to_world(qcls::Node*) override { return world_accepts; }
+    void delete_tree(qcls::Node* n) override { deleted_trees.push_back(n); }
+    bool world_accepts = true;
+    std::vector<qcls::Node*> deleted_trees;
     void* find_sound(const char* name) override {
         for (std::string& s : sounds) {
             if (s == name) return &s;
@@ -185,21 +189,26 @@ public:
         sources.push_back(0);
         return &sources.back();
     }
-    void start_source(void*) override { ++sources_started; }
+    bool start_source(void*) override {
+        ++sources_started;
+        return true;
+    }
     std::int32_t update_source(void*, const float*, const float*, std::int32_t) override { return 0; }
     std::uint32_t weapon_flags(korv3::WeaponDefinition* w) override {
         return w != nullptr ? *reinterpret_cast<std::uint32_t*>(w) : 0;
     }
     void report_destroyed() override { ++destroyed_reports; }
+    // The "GameIntensity" option: 0 doubles zone damage, 2 halves it.
+    std::int32_t intensity = 0;
+    std::int32_t game_intensity() override { return intensity; }
     void report_health(float f) override { health_reports.push_back(f); }
     void shot_segment(float* first, float* second) override {
         std::memcpy(first, segment_to, sizeof segment_to);
         std::memcpy(second, segment_from, sizeof segment_from);
     }
-    void node_axes(qcls::Node*, float* x, float* z) override {
-        x[0] = 1, x[1] = 0, x[2] = 0;
-        z[0] = 0, z[1] = 0, z[2] = 1;
-    }
+    // Rows side, up, back, position.
+    const float node_rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const float* node_matrix(qcls::Node*) override { return node_rows; }
     void death_notice(BasicVehicle*) override { ++deaths; }
     void anim_play(qeff::AnimEntry*, qcls::Node*) override { ++anims_played; }
     void thermal_glow_release(korv3::ThermalGlow*, qcls::Node*) override {}
@@ -208,11 +217,6 @@ public:
     const std::uint8_t* camera = nullptr;
     std::int32_t zone_set = -1;
     float tint = -1;
-    std::int32_t locate_zones(float, float, float, float, std::uint8_t* zones) override {
-        if (!has_ground) return 1;
-        std::memcpy(zones, ground_zones, 4);
-        return 0;
-    }
     const std::uint8_t* camera_zones() override { return camera; }
     void set_zone(qcls::Node*, std::int32_t zone) override { zone_set = zone; }
     std::int32_t altitude_flag(qcls::Node*) override { return 1; }
@@ -530,7 +534,7 @@ TEST_F(Vehicles, MadeStartedPlacedHitAndKilledOnce) {
     EXPECT_FLOAT_EQ(controls->speed, -1.667f * 10.0f);
     EXPECT_FLOAT_EQ(world.health_reports.back(), 55.0f / 80.0f);
 
-    // Zone damage: class 2 halves, class 0 doubles (the default zone class is 0).
+    // Zone damage: intensity 2 halves, 0 doubles (the fake's intensity is 0).
     korv3::veh_basic_hit_zone_damage(v, gun, 3, 10.0f);
     EXPECT_FLOAT_EQ(controls->health, 35.0f);
 
@@ -629,6 +633,16 @@ TEST_F(Vehicles, WithoutControlsTheAiControlsAreMadeAsAnObject) {
     world.named = nullptr;
     EXPECT_EQ(korv3::veh_basic_create(nullptr, "nothing", "nothing_1", nullptr), nullptr);
     korv3::veh_basic_free(v);
+}
+
+// A copy the world refuses is deleted again, so a failed creation leaves no
+// orphan tree behind.
+TEST_F(Vehicles, ACopyTheWorldRefusesIsDeleted) {
+    FakeNode* t = tank("jeep");
+    world.tmpl = t;
+    world.world_accepts = false;
+    EXPECT_EQ(korv3::veh_basic_create(nullptr, "jeep", "jeep_1", nullptr), nullptr);
+    EXPECT_EQ(world.deleted_trees, (std::vector<qcls::Node*>{as_node(&world.copy)}));
 }
 
 TEST_F(Vehicles, DebugReportLines) {
@@ -743,6 +757,8 @@ TEST_F(Vehicles, CameraModesMadeOnceAndHandedOverById) {
 }
 
 // Records the steps of a vehicle's release, in their order.
+class ReleaseWorld;
+ReleaseWorld* g_release = nullptr;
 class ReleaseWorld : public World {
 public:
     std::vector<std::string> log;
@@ -762,9 +778,7 @@ public:
     void stop_effect(qeff::AnimEntry* e) override { note("effect", e); }
     void free_weapon_list(void* w) override { note("weapons", w); }
     void release_bump_report(void* c) override { note("contact", c); }
-    void release_entity(BasicVehicle* v) override { note("entity", v); }
     void store_node(BasicVehicle*, qcls::Node* n) override { note("store", n); }
-    void free_candidates(BasicVehicle* v) override { note("candidates", v); }
 };
 
 // A released vehicle gives everything back in order, is left without node,
@@ -773,6 +787,9 @@ public:
 TEST_F(Vehicles, ReleaseGivesEverythingBackInOrder) {
     ReleaseWorld rw;
     korv3::set_veh_basic_hooks(&rw);
+    g_release = &rw;
+    korv3::vehicle_entity_release() = {[](BasicVehicle* v) { g_release->note("entity", v); },
+                                       [](BasicVehicle* v) { g_release->note("candidates", v); }};
     FakeNode* root = tank("tank");
     int weapons = 0, contact = 0, effect = 0;
     auto* v = new BasicVehicle;
@@ -802,6 +819,8 @@ TEST_F(Vehicles, ReleaseGivesEverythingBackInOrder) {
     korv3::veh_basic_release(&bare);
     EXPECT_EQ(rw.log, (std::vector<std::string>{"controls null", "effect null", "weapons null",
                                                 "contact null", "entity", "unregister", "store null"}));
+    korv3::vehicle_entity_release() = {};
+    g_release = nullptr;
     korv3::set_veh_basic_hooks(&world);
 }
 

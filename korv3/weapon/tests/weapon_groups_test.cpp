@@ -252,7 +252,7 @@ TEST_F(WeaponSetTest, CriticalHitDestroysTheLeastValuableWeaponAtTheLocation) {
     };
     korv3::weapon_callbacks().node_of_part = [](void* part) { return part; };
     korv3::weapon_callbacks().part_location = [](void* node) {
-        return static_cast<korv3::Firepoint*>(node)->location;
+        return static_cast<korv3::WeaponFirepoint*>(node)->location;
     };
     std::vector<korv3::MountRecord> entries = {{1, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {1, 0, 0, 1, 2}};
     korv3::MountList list{3, entries.data()};

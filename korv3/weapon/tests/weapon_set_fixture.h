@@ -37,7 +37,7 @@ struct FakeVehicle {
     std::int32_t hud_changes = 0;
     float heat = 0;
     float heat_level = 0;
-    std::vector<korv3::Firepoint> firepoints;
+    std::vector<korv3::WeaponFirepoint> firepoints;
     korv3::FirepointList list;
     std::int32_t view_value = -1;  // no view mode
     std::int32_t twist = 0;

@@ -23,7 +23,7 @@ struct Vehicle {
     std::int32_t messages = 0;
     std::int32_t commands = 0;
     float heat = 0;
-    korv3::Firepoint firepoint{"gun", 0, 0, 0, 0, {0, 0, 0}};
+    korv3::WeaponFirepoint firepoint{"gun", 0, 0, 0, 0, {0, 0, 0}};
     korv3::FirepointList firepoints{1, &firepoint};
     bool with_firepoint = false;
     float zoom = 1;

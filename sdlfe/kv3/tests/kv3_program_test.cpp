@@ -198,7 +198,7 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
         std::string option;
     };
     const Case cases[] = {
-        {{"--reference", "ref.md"}, "--reference"}, {{"--editor-guide", "guide.md"}, "--editor-guide"},
+        {{"--reference", "ref.md"}, "--reference"},
         {{"--status"}, "--status"},
         {{"--setup", "--describe"}, "--setup"},
     };
@@ -226,7 +226,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
     };
     const Case cases[] = {
         {{"--reference", "ref.md"}, "--reference", "| `--reference "},
-        {{"--editor-guide", "guide.md"}, "--editor-guide", "| `--editor-guide "},
         {{"--status"}, "--status", "| `--status`"},
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
@@ -249,6 +248,30 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         const std::string line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
         EXPECT_NE(line.find("*(not in this build yet)*"), std::string::npos) << line;
     }
+}
+
+// The guide written by the tool mode is the committed docs/editor-guide.md,
+// byte for byte; a path that cannot be written is said so and ends with 1.
+TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
+    const std::string out = (dir / "out.md").string();
+    kv3test::write_file(dir / "out.md", "an older guide");
+    const Outcome o = run({"--editor-guide", out});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "kv3: the editor's guide written to " + out + "\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(kv3test::read_file(dir / "out.md"), kv3test::read_file(fs::path(KV3_DOCS_DIR) / "editor-guide.md"));
+
+    const std::string bad = (dir / "no-such-folder" / "guide.md").string();
+    const Outcome failed = run({"--editor-guide", bad});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "kv3: the editor's guide could not be written to " + bad + "\n");
+    EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+
+    // With --reference too, the reference's answer comes first and no guide is written.
+    const Outcome both = run({"--reference", (dir / "ref.md").string(), "--editor-guide", (dir / "g.md").string()});
+    EXPECT_EQ(both.code, 1);
+    EXPECT_FALSE(fs::exists(dir / "g.md"));
 }
 
 TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
@@ -386,6 +409,23 @@ TEST_F(Kv3Run, AnEntryMountsItsCampaignsMods) {
                          "kv3: entry m~tour: its mods are not all there (untick or import them again): "
                          "x; the game's own start instead"))
         << log(w);
+}
+
+// --open-mods with --mods-entry: both are said once; --mods-entry alone says
+// nothing.
+TEST_F(Kv3Run, OpenModsWithAChosenCampaignIsLogged) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game", false);
+    std::vector<std::string> args = {"--write-dir", w, "--install", install, "--mods-entry", "k"};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    run(args, kSessionEnv);
+    EXPECT_EQ(log(w).find("(--mods-entry)"), std::string::npos) << log(w);
+    EXPECT_EQ(log(w).find("(--open-mods)"), std::string::npos) << log(w);
+    args.push_back("--open-mods");
+    run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: the main menu opens on MODS (--open-mods)")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: MODS opens with the campaign k chosen (--mods-entry)")) << text;
 }
 
 TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {
@@ -585,6 +625,23 @@ TEST_F(Kv3Run, SeedAndOriginalAreLogged) {
     EXPECT_TRUE(has_line(
         text, "kv3: --original: the five upgrades off, the game as it shipped (the always-on fixes stay)"))
         << text;
+}
+
+TEST_F(Kv3Run, DebugCameraOpensTheEditorToShiftF12) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    std::vector<std::string> args = {"--write-dir", w, "--debug-camera", install};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --debug-camera: the game editor on Shift+F12 (docs/editor.md)")) << text;
+    // Without the option, no line.
+    const std::string w2 = (dir / "w2").string();
+    std::vector<std::string> plain = {"--write-dir", w2, install};
+    plain.insert(plain.end(), kUnattended.begin(), kUnattended.end());
+    run(plain, kSessionEnv);
+    EXPECT_EQ(log(w2).find("--debug-camera"), std::string::npos);
 }
 
 // The game session, driven headless. A window needs a display (the test

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/hud/hud_hooks.h"
+#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/turret/turret_hooks.h"
+#include "korv3/turret/wired_turrets.h"
+#include "platform/clock.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 
@@ -197,6 +205,42 @@ TEST(SessionFrameTimes, FromTheNthFrameOnTheTimeBetweenFramesIsKept) {
         EXPECT_EQ(counters.frames, static_cast<std::int32_t>(c.readings.size()));
         EXPECT_EQ(counters.frame_times, c.want);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class FixedClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// The facade the session makes is wired with the cockpit HUD: the program's
+// HUD hooks, the facade's panel and HUD slots; its end takes them away again.
+TEST(SessionWirings, TheFacadeComesWithTheHudAndTakesItAway) {
+    sdlfe::session::register_module_wirings();
+    {
+        FixedClock clock;
+        korv3::Platform record;
+        record.clock = &clock;
+        korv3::GameEngine engine(record, "");
+        EXPECT_EQ(&korv3::hud_hooks(), &korv3::program_hud_hooks());
+        EXPECT_NE(korv3::mech_sim_callbacks().hud_command, nullptr);
+        EXPECT_TRUE(engine.make_panel);
+        EXPECT_TRUE(engine.hud_entries.hud_of);
+        EXPECT_TRUE(engine.hud_entries.vehicle_step);
+        // The turret module's hooks come with the facade too.
+        EXPECT_NE(korv3::tur::wired_turrets(), nullptr);
+        EXPECT_EQ(korv3::tur::turret_hooks, korv3::tur::wired_turrets());
+    }
+    EXPECT_EQ(korv3::tur::wired_turrets(), nullptr);
+    EXPECT_EQ(korv3::tur::turret_hooks, korv3::tur::default_turret_hooks());
+    EXPECT_NE(&korv3::hud_hooks(), &korv3::program_hud_hooks());
+    EXPECT_EQ(korv3::mech_sim_callbacks().hud_command, nullptr);
+    sdlfe::session::unregister_module_wirings();
 }
 
 }  // namespace

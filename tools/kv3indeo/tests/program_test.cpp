@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sdlfe/vfw/vfw_helper.h"
+#include "testing/child_pid.h"
 #include "testing/testing.h"
 #include "tools/kv3indeo/tests/avi_writer.h"
 
@@ -23,24 +24,7 @@ constexpr const char* kStopped =
 
 // The helper program's process among this process's children.
 pid_t helper_pid() {
-    DIR* proc = opendir("/proc");
-    pid_t found = 0;
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(kv3indeo)") == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == getpid()) found = pid;
-    }
-    if (proc) closedir(proc);
-    return found;
+    return kv3test::child_pid_named("kv3indeo");
 }
 
 class HelperProgram : public ::testing::Test {

@@ -1,0 +1,306 @@
+// The briefing screen over a synthetic briefing.qrd, the measuring 2D test
+// host and a facade that records the operations it is asked for: the
+// construction (sections, binds, map folder and picture, the loading layout,
+// the facade's pointer), the voice and the map objects one a frame, L only
+// once loaded, the transport slider, the reallocation list and the maker the
+// menu routine uses.
+
+#include "korv3/app/briefing_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/node_writer.h"
+#include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/tests/engine_record.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "testing/qrd_entry_source.h"
+#include "upgrades/switches/switches.h"
+
+namespace korv3 {
+// The engine table's index of a rating (weights.h, whose engine record's name
+// the facade's base class also has).
+std::uint32_t engine_index(std::int32_t rating);
+}  // namespace korv3
+
+namespace {
+
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
+
+// The rows of a store list that name items (headings carry the value 0).
+std::int32_t items_listed(const korv3::StoreList& list) {
+    std::int32_t n = 0;
+    for (const auto& e : list.entries) n += e.value != 0;
+    return n;
+}
+
+// The binary form of a tree written in the reader's text form.
+std::string qrd_of(const std::string& text) {
+    std::string copy = text;
+    std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
+    if (f == nullptr) return {};
+    qrdr::Node* tree = qrdr::read_text_file(f);
+    std::fclose(f);
+    if (tree == nullptr) return {};
+    std::vector<std::uint8_t> bytes;
+    qrdr::write_node(bytes, *tree);
+    qrdr::free_node(tree);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr const char* kButtonEntry = "(POSITION (10 10) BITMAP (\"button\"))";
+
+std::string briefing_file() {
+    std::string buttons;
+    for (const char* name : {"ABORT", "LAUNCH", "MECHLAB", "REPLAY", "SALVAGE", "LOADING", "REALLOC_OK"})
+        buttons += std::string("\"") + name + "\" " + kButtonEntry + " ";
+    return std::string("(c1m2 (MAP \"map_c1\" BUTTONS (TRANSPORT_PROGRESS ") + kButtonEntry +
+           ") SOUND (\"voice_c1m2\" MARKERS ((circle (at (100 100)) text (at (5 5) string \"A\")) "
+           "(line (points ((0 0) (9 9)))))))"
+           " default (SOUND (\"voice_default\"))"
+           " BRIEFINGDIALOG (BUTTONS (" +
+           buttons + " REALLOC_LIST " + kButtonEntry + ")))";
+}
+
+class RecordingEngine : public korv3::GameEngine {
+public:
+    explicit RecordingEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        std::string line = name != nullptr ? name : "";
+        for (std::size_t i = 0; i < args.size(); ++i) line += " " + std::to_string(args[i].value);
+        calls.push_back(line);
+        const auto it = answers.find(name != nullptr ? name : "");
+        return it != answers.end() ? it->second : 0;
+    }
+    std::uint32_t find_sound(const char* name) override { return std::string(name) == "voice_c1m2" ? 9 : 0; }
+    void play_sound(std::uint32_t sound, float) override { calls.push_back("play " + std::to_string(sound)); }
+    void stop_sound(std::uint32_t sound) override { calls.push_back("stop " + std::to_string(sound)); }
+    const char* text_of_id(std::int32_t) override { return "Version"; }
+    std::int32_t load_sound_bank(const char*) override { return 0; }
+    void sound_frame(std::int32_t, bool) override { calls.push_back("sound_frame"); }
+    void flush_keyboard() override { calls.push_back("flush"); }
+    std::vector<std::string> calls;
+    std::map<std::string, std::int64_t> answers;
+};
+
+// The screen with the mission's load flag and the keys in the test's hands.
+class TestBriefing : public korv3::BriefingScreen {
+public:
+    using BriefingScreen::BriefingScreen;
+    bool mission_loaded() override { return loaded; }
+    std::uint32_t key_state(std::int32_t code) override { return code == pressed ? 1u : 0u; }
+    bool loaded = false;
+    std::int32_t pressed = -1;
+};
+
+class BriefingScreenTest : public ::testing::Test {
+protected:
+    BriefingScreenTest() : engine(record_with(clock)) {
+        saved_ = korv3::switches();
+        korv3::switches().rate_fixes = 0;
+        host.fonts["debug_font"] = 12;
+        host.add_picture("button", 100, 30);
+        host.add_picture("map_c1", 640, 480);
+        qtwod::set_current_host(&host);
+        entries.put("briefing.qrd", qrd_of(briefing_file()));
+        korv3::briefing_marker() = -1;
+        korv3::briefing_voice() = 0;
+    }
+    ~BriefingScreenTest() override {
+        qtwod::set_current_host(nullptr);
+        korv3::switches() = saved_;
+    }
+    bool shown(const qtwod::Object2D& o) const { return (o.flags & qtwod::kHidden) == 0; }
+
+    FakeClock clock;
+    RecordingEngine engine;
+    qtwod_test::TextHost host;
+    kv3test::QrdEntrySource entries;
+
+private:
+    korv3::Switches saved_;
+};
+
+TEST_F(BriefingScreenTest, ConstructionLaysOutTheLoadingScreen) {
+    {
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        EXPECT_EQ(engine.briefing_screen, &screen);
+        EXPECT_NE(host.take().find("path data/common/images/maps"), std::string::npos)
+            << "the map folder is the game's own images folder's, not a path climbing out";
+        EXPECT_EQ(screen.map_folder, "data/common/images/maps");
+        EXPECT_EQ(host.name_of(screen.map_image.picture), "map_c1");
+        EXPECT_TRUE(screen.slider_bound);
+        for (auto& b : screen.buttons) {
+            EXPECT_EQ(b->owner, &screen);
+            EXPECT_EQ(b->enabled, 0) << "nothing is usable while the mission loads";
+        }
+        EXPECT_TRUE(shown(*screen.buttons[korv3::kBriefLoading]));
+        EXPECT_FALSE(shown(screen.realloc_list));
+        EXPECT_FALSE(shown(screen.realloc_ok));
+        EXPECT_STREQ(screen.version_text.text, "Version 1.2");
+        EXPECT_EQ(screen.version_text.x_ + screen.version_text.laid_width, 640 - 5);
+        // voice, marker 0, circle, text, marker 1, line, the last marker.
+        EXPECT_EQ(screen.controller->script.steps.size(), 7u);
+        EXPECT_EQ(screen.briefing_tree, nullptr) << "the file is let go once laid out";
+    }
+    EXPECT_EQ(engine.briefing_screen, nullptr);
+    // A missing section falls back to "default".
+    TestBriefing other(&engine, 0x01000000, "c9m9", false);
+    ASSERT_EQ(other.controller->script.steps.size(), 2u);
+    EXPECT_EQ(static_cast<korv3::BriefingVoice*>(other.controller->script.steps[0].get())->sound,
+              "voice_default");
+}
+
+TEST_F(BriefingScreenTest, TheVoicePlaysAndTheObjectsAppearOneAFrame) {
+    TestBriefing screen(&engine, 0x01000000, "c1m2", true);
+    EXPECT_EQ(engine.calls.front(), "sound_frame");
+    EXPECT_FALSE(screen.controller->playing) << "the script waits for the engine's start";
+    engine.start_briefing();
+    EXPECT_TRUE(screen.controller->playing);
+    auto& items = screen.controller->script.map_items;
+    ASSERT_EQ(items.size(), 3u);
+    engine.calls.clear();
+    screen.update_screen(1.0 / 30);
+    EXPECT_EQ(engine.calls.front(), "korv3::GameEngine::set_marker_callback 9");
+    EXPECT_EQ(engine.calls[1], "play 9");
+    EXPECT_EQ(korv3::briefing_voice(), 9u);
+    screen.update_screen(1.0 / 30);
+    EXPECT_FALSE(shown(*items[0]));
+    korv3::briefing_marker_reached(0);
+    screen.update_screen(1.0 / 30);  // marker 0 passes
+    screen.update_screen(1.0 / 30);  // the circle
+    EXPECT_TRUE(shown(*items[0]));
+    EXPECT_FALSE(shown(*items[1]));
+    screen.update_screen(1.0 / 30);  // the text
+    EXPECT_TRUE(shown(*items[1]));
+    EXPECT_FALSE(shown(*items[2]));
+
+    // Space stops the script: the keys are flushed and the voice stopped; what is shown stays.
+    screen.pressed = 57;
+    engine.calls.clear();
+    screen.update_screen(1.0 / 30);
+    EXPECT_EQ(engine.calls.front(), "flush");
+    EXPECT_FALSE(screen.controller->playing);
+    EXPECT_EQ(korv3::briefing_voice(), 0u);
+    EXPECT_TRUE(shown(*items[1]));
+}
+
+TEST_F(BriefingScreenTest, LLaunchesOnlyOnceLoaded) {
+    TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+    screen.pressed = 38;
+    screen.update_screen(1.0 / 30);
+    for (const std::string& c : engine.calls) EXPECT_EQ(c.find("launch"), std::string::npos) << c;
+    EXPECT_EQ(screen.buttons[korv3::kBriefLaunch]->enabled, 0);
+
+    screen.pressed = -1;
+    screen.loaded = true;
+    screen.update_screen(1.0 / 30);
+    EXPECT_EQ(screen.buttons[korv3::kBriefLaunch]->enabled, 1);
+    EXPECT_FALSE(shown(*screen.buttons[korv3::kBriefLoading]));
+    EXPECT_EQ(screen.buttons[korv3::kBriefSalvage]->enabled, 0) << "no game: no salvage";
+
+    engine.calls.clear();
+    engine.answers["korv3::GameEngine::launch"] = 1;
+    screen.pressed = 38;
+    screen.update_screen(1.0 / 30);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"korv3::GameEngine::launch",
+                                                      "korv3::GameEngine::switch_state 5"}));
+}
+
+TEST_F(BriefingScreenTest, TheFacadeReachesTheSliderAndTheDebugBox) {
+    TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+    engine.set_briefing_progress(0.5f);
+    EXPECT_FLOAT_EQ(screen.progress_target, 0.5f);
+    screen.update_screen(1.0 / 30);
+    screen.update_screen(1.0 / 30);
+    EXPECT_NEAR(screen.transport_slider.value, 0.01f, 1e-6f) << "0.005 a frame with the frame-time switch off";
+    korv3::switches().rate_fixes = 1;
+    screen.update_screen(0.1);
+    EXPECT_NEAR(screen.transport_slider.value, 0.01f + 0.005f * 3.0f, 1e-6f);
+    screen.loaded = true;
+    screen.update_screen(1.0 / 30);
+    EXPECT_FLOAT_EQ(screen.transport_slider.value, 1.0f);
+    engine.briefing_line("loading the world");
+    EXPECT_STREQ(screen.debug_box.current_line().text, "loading the world");
+}
+
+TEST_F(BriefingScreenTest, TheReallocationListShowsTheOverflowAndOkHidesIt) {
+    TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+    screen.loaded = true;
+    screen.update_screen(1.0 / 30);
+    engine.show_reallocation(true);
+    EXPECT_FALSE(screen.list_shown) << "an empty overflow shows no list";
+    screen.controller->overflow_store.add_base(3);
+    engine.show_reallocation(true);
+    EXPECT_TRUE(screen.list_shown);
+    EXPECT_TRUE(shown(screen.realloc_list));
+    EXPECT_EQ(items_listed(screen.realloc_list), 1) << "the chassis, under its heading";
+    for (auto& b : screen.buttons) EXPECT_EQ(b->enabled, 0);
+    screen.controller->start_script();
+    screen.realloc_ok.click();
+    EXPECT_FALSE(screen.list_shown);
+    EXPECT_FALSE(shown(screen.realloc_list));
+    EXPECT_EQ(screen.buttons[korv3::kBriefAbort]->enabled, 1);
+    EXPECT_TRUE(screen.controller->playing) << "OK does not stop the briefing";
+}
+
+// A campaign pilot with two field bases and 700 tons of items and six mechs
+// in the game's store: once loaded the store keeps at most 600 tons and four
+// mechs, the rest goes to the salvage store and the reallocation list, which
+// the engine shows.
+TEST_F(BriefingScreenTest, TwoFieldBasesKeepSixHundredTonsAndFourMechs) {
+    korv3::PilotFile pilot("Briefed");
+    pilot.changed = false;  // nothing is written
+    korv3::CampaignGame* campaign = pilot.campaign_game();
+    ASSERT_NE(campaign, nullptr);
+    pilot.current = campaign;
+    campaign->operation = 2;
+    campaign->mission = 3;
+    campaign->field_bases = 2;
+    const auto engine_item = static_cast<std::int32_t>(korv3::engine_index(300));
+    double tons = 0;
+    while (tons < 700.0) {
+        campaign->store.add_engine(engine_item, 1);
+        tons = 0;
+        for (const auto& i : campaign->store.items) tons += i->kind() == 0 ? 0.0 : i->mass(-1);
+    }
+    for (int m = 0; m < 6; ++m) campaign->store.add_base(m);
+    korv3::PilotFile* before = korv3::current_pilot();
+    korv3::current_pilot() = &pilot;
+    {
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        screen.loaded = true;
+        screen.update_screen(1.0 / 30);
+        EXPECT_EQ(screen.buttons[korv3::kBriefMechLab]->enabled, 1) << "a campaign past its first mission";
+        EXPECT_EQ(screen.buttons[korv3::kBriefSalvage]->enabled, 1);
+        double kept = 0;
+        std::int64_t mechs = 0;
+        for (const auto& i : campaign->store.items) {
+            if (i->kind() == 0)
+                mechs += i->count;
+            else
+                kept += i->mass(-1);
+        }
+        EXPECT_LE(kept, 600.0);
+        EXPECT_EQ(mechs, 4);
+        EXPECT_GT(campaign->salvage.count(), 0);
+        engine.show_reallocation(true);
+        EXPECT_TRUE(screen.list_shown);
+        std::int32_t listable = 0;
+        for (const auto& i : screen.controller->overflow_store.items) listable += i->kind() >= 0 && i->kind() <= 3;
+        EXPECT_EQ(items_listed(screen.realloc_list), listable);
+    }
+    korv3::current_pilot() = before;
+}
+
+}  // namespace

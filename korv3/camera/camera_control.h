@@ -1,0 +1,77 @@
+#pragma once
+// The active camera control as the vehicles, the editors and the field bases
+// reach it: the camera node it drives, the vehicle it follows, its current
+// mode and the id of its previous one. The camera controller proper (its
+// modes' behaviour, its steps, its creation at mission start) is not built
+// into this program yet: its owner sets the control with set_camera_control,
+// and until one does every operation below answers as it does without a
+// camera.
+//
+// Main thread only.
+
+#include <cstdint>
+
+namespace qcls {
+struct Node;
+struct CameraData;
+}  // namespace qcls
+
+namespace korv3 {
+
+struct CameraMode;
+
+struct CameraControl {
+    qcls::Node* camera = nullptr;
+    // The vehicle the control follows, the camera's target word and the
+    // camera's own vehicle (set only while it follows through camera_follow).
+    void* followed = nullptr;
+    void* target = nullptr;
+    void* own_vehicle = nullptr;
+    CameraMode* mode = nullptr;
+    std::int32_t previous_mode_id = -1;
+
+    // Follows the vehicle with the mode; the previous mode's id is kept.
+    // False for a null mode, which changes nothing.
+    bool set_target(void* vehicle, CameraMode* new_mode);
+};
+
+// The active camera control, or null.
+CameraControl* camera_control();
+// Its owner makes a control active (null: none).
+void set_camera_control(CameraControl* control);
+
+// The vehicle the active camera follows; null without a control or target.
+void* camera_target();
+// The camera's own vehicle while the control follows one; null otherwise.
+void* camera_own_vehicle();
+// The id of the active camera's current mode; -1 when there is none.
+std::int32_t camera_mode_id();
+
+// The active control's camera node and that camera's view data; null without
+// a control, a camera or view data.
+qcls::Node* active_camera_node();
+qcls::CameraData* active_camera_view();
+
+// The control follows the vehicle: the target and the camera's own vehicle
+// both become the vehicle. Nothing without a control.
+void camera_follow(void* vehicle);
+// The target becomes `other` and the camera's own vehicle none; the control
+// follows `vehicle` with the mode. Then the camera-changed call runs. Nothing
+// without a control.
+void camera_follow_with(void* vehicle, void* other, CameraMode* mode);
+
+// The camera modes a followed vehicle offers, asked by id; set by whoever
+// owns the vehicles' camera modes. Null (the default): no vehicle offers one.
+using CameraModeLookup = CameraMode* (*)(void* vehicle, std::int32_t id);
+CameraModeLookup& camera_mode_lookup();
+// Run after every mode change request; null (the default): nothing.
+using CameraChanged = void (*)();
+CameraChanged& camera_changed_call();
+
+// Nothing without a control. When the control follows a vehicle that offers
+// a mode of that id, it becomes the current mode and the old one's id the
+// previous id. Then, whether or not the mode changed, the camera-changed
+// call runs.
+void camera_set_mode(std::int32_t id);
+
+}  // namespace korv3

@@ -1,0 +1,106 @@
+#include "korv3/camera/camera_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "korv3/camera/camera_mode.h"
+
+namespace {
+
+std::vector<std::int32_t> g_asked;
+int g_changed = 0;
+korv3::CameraModes g_list;
+int g_vehicle = 0;
+
+korv3::CameraMode* offered(void* vehicle, std::int32_t id) {
+    g_asked.push_back(id);
+    return vehicle == &g_vehicle ? korv3::CameraModes::find(&g_list, id) : nullptr;
+}
+
+class CameraControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_asked.clear();
+        g_changed = 0;
+        g_list.modes.assign(2, korv3::CameraMode{});
+        g_list.modes[1].id = 3;
+        korv3::camera_mode_lookup() = offered;
+        korv3::camera_changed_call() = [] { ++g_changed; };
+    }
+    void TearDown() override {
+        korv3::set_camera_control(nullptr);
+        korv3::camera_mode_lookup() = nullptr;
+        korv3::camera_changed_call() = nullptr;
+        qcls::scene_reset();
+    }
+};
+
+// Without a control every answer is empty and nothing runs.
+TEST_F(CameraControlTest, WithoutAControlNothingAnswersOrRuns) {
+    EXPECT_EQ(korv3::camera_control(), nullptr);
+    EXPECT_EQ(korv3::camera_target(), nullptr);
+    EXPECT_EQ(korv3::camera_own_vehicle(), nullptr);
+    EXPECT_EQ(korv3::camera_mode_id(), -1);
+    EXPECT_EQ(korv3::active_camera_node(), nullptr);
+    EXPECT_EQ(korv3::active_camera_view(), nullptr);
+    korv3::camera_follow(&g_vehicle);
+    korv3::camera_follow_with(&g_vehicle, &g_vehicle, &g_list.modes[0]);
+    korv3::camera_set_mode(3);
+    EXPECT_TRUE(g_asked.empty());
+    EXPECT_EQ(g_changed, 0);
+}
+
+// Following sets target and own vehicle; following with a mode clears the own
+// vehicle; a mode the followed vehicle offers becomes current and one it does
+// not offer leaves the mode, the changed call running either way.
+TEST_F(CameraControlTest, FollowAndModeChanges) {
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    korv3::camera_follow(&g_vehicle);
+    EXPECT_EQ(korv3::camera_target(), &g_vehicle);
+    EXPECT_EQ(korv3::camera_own_vehicle(), &g_vehicle);
+    EXPECT_EQ(korv3::camera_mode_id(), -1);
+
+    int other = 0;
+    korv3::camera_follow_with(&g_vehicle, &other, &g_list.modes[0]);
+    EXPECT_EQ(korv3::camera_target(), &other);
+    EXPECT_EQ(korv3::camera_own_vehicle(), nullptr);
+    EXPECT_EQ(control.followed, &g_vehicle);
+    EXPECT_EQ(korv3::camera_mode_id(), 0);
+    EXPECT_EQ(g_changed, 1);
+
+    korv3::camera_set_mode(3);
+    EXPECT_EQ(korv3::camera_mode_id(), 3);
+    EXPECT_EQ(control.previous_mode_id, 0);
+    korv3::camera_set_mode(7);
+    EXPECT_EQ(korv3::camera_mode_id(), 3);
+    EXPECT_EQ(control.previous_mode_id, 0);
+    EXPECT_EQ(g_asked, (std::vector<std::int32_t>{3, 7}));
+    EXPECT_EQ(g_changed, 3);
+
+    // A control that follows nothing is not asked, but still runs the call.
+    control.followed = nullptr;
+    korv3::camera_set_mode(0);
+    EXPECT_EQ(g_asked.size(), 2U);
+    EXPECT_EQ(g_changed, 4);
+}
+
+// Only a camera-class node with view data is the active camera.
+TEST_F(CameraControlTest, TheActiveCameraMustBeACameraWithViewData) {
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    qcls::Node not_a_camera{};
+    control.camera = &not_a_camera;
+    EXPECT_EQ(korv3::active_camera_node(), nullptr);
+    qcls::Node* camera = qcls::camera_create();
+    control.camera = camera;
+    EXPECT_EQ(korv3::active_camera_node(), camera);
+    EXPECT_NE(korv3::active_camera_view(), nullptr);
+}
+
+}  // namespace

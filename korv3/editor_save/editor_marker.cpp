@@ -1,0 +1,46 @@
+#include "korv3/editor_save/editor_marker.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/regular_file.h"
+
+namespace korv3 {
+
+namespace fs = std::filesystem;
+
+std::string edits_mod_marker_text() {
+    return "Made by the game editor's Save Changes: it saves over its own files here (docs/editor.md).\n";
+}
+
+std::string campaign_copy_marker_text(std::string_view title, std::string_view key) {
+    std::string text = "Made by the game editor's Save: a copy of the campaign \"";
+    text += title;
+    text += "\" (";
+    text += key;
+    text += "). The editor saves over its own files here (docs/editor.md).\n";
+    return text;
+}
+
+bool made_by_editor(std::string_view write_folder, std::string_view folder) {
+    if (write_folder.empty() || folder.empty()) return false;
+    const fs::path dir = fs::path(std::string(write_folder)) / "mods" / std::string(folder);
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(dir, ec);
+    if (ec || !fs::exists(own) || fs::is_symlink(own)) return false;
+    const fs::file_status marker = fs::status(dir / kEditorMarkerFile, ec);
+    return !ec && fs::is_regular_file(marker);
+}
+
+bool write_editor_file(const std::string& path, std::string_view bytes) {
+    if (platform::file_fault(platform::FileOp::make_file, path)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = !platform::file_fault(platform::FileOp::write, path);
+    if (ok && !bytes.empty()) ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace korv3

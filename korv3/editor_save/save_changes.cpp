@@ -1,0 +1,236 @@
+#include "korv3/editor_save/save_changes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "draxel/qpaths/mounts.h"
+#include "korv3/mods/campaigns.h"
+#include "korv3/mods/mod_info.h"
+#include "platform/os/regular_file.h"
+#include "tolvek/files/safe_relative.h"
+#include "tolvek/files/windows_name.h"
+#include "upgrades/editor/archive_image.h"
+#include "korv3/editor_save/editor_marker.h"
+#include "korv3/editor_save/editor_save.h"
+
+namespace korv3 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest archive read back: the format's offsets are signed 32-bit.
+constexpr std::size_t kLargestArchive = 0x7fffffff;
+
+bool exists_following(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status s = fs::status(p, ec);
+    return !ec && fs::exists(s);
+}
+
+bool marker_in(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(folder / kEditorMarkerFile, ec)) && !ec;
+}
+
+// The folder directly under `mods` that holds `source`, compared component by
+// component after both are made weakly canonical; empty when none does.
+std::string source_mod_of(const fs::path& source, const fs::path& mods) {
+    std::error_code ec;
+    const fs::path s = fs::weakly_canonical(source, ec);
+    if (ec) return std::string();
+    const fs::path m = fs::weakly_canonical(mods, ec);
+    if (ec) return std::string();
+    auto si = s.begin();
+    for (auto mi = m.begin(); mi != m.end(); ++mi, ++si) {
+        // A trailing separator leaves an empty last component.
+        if (mi->empty() && std::next(mi) == m.end()) break;
+        if (si == s.end() || *si != *mi) return std::string();
+    }
+    if (si == s.end()) return std::string();
+    return si->string();
+}
+
+// The base of the edits mod's folder name.
+std::string edits_base(const std::string& name) {
+    static constexpr std::string_view kDropped = "\\/:*?\"<>|";
+    std::string out;
+    for (const char c : name + " edits") {
+        if (static_cast<unsigned char>(c) < 32 || kDropped.find(c) != std::string_view::npos) continue;
+        out += c;
+    }
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+    // Differs from the old game: a name Windows keeps for a device cannot be
+    // a folder; it falls back like an empty one.
+    if (out.empty() || !tolvek::check_windows_name(out, nullptr)) return "editor";
+    return out;
+}
+
+std::string one_line(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 32) out += c;
+    return out;
+}
+
+// Writes the image to `path` in binary form, truncating.
+bool write_image(const std::string& path, const std::vector<std::uint8_t>& image) {
+    if (platform::file_fault(platform::FileOp::make_file, path)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = !platform::file_fault(platform::FileOp::write, path);
+    if (ok && !image.empty()) ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+std::string editor_make_edits_mod(std::string_view write_folder, std::string_view source_mod,
+                                  std::string* reason) {
+    const fs::path mods = fs::path(std::string(write_folder)) / "mods";
+    if (!source_mod.empty() && marker_in(mods / std::string(source_mod))) return std::string(source_mod);
+
+    std::string name = "editor";
+    std::string for_value = "kv3 1.2";
+    if (!source_mod.empty()) {
+        ModInfo info;
+        mod_parse(read_text_file((mods / std::string(source_mod) / "mod.txt").string()), info);
+        name = info.name.empty() ? std::string(source_mod) : info.name;
+        if (!info.for_game.empty()) for_value = info.for_game;
+    }
+    const std::string base = edits_base(name);
+    for (int n = 1; n <= 999; ++n) {
+        const std::string candidate = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+        const fs::path folder = mods / candidate;
+        if (exists_following(folder)) {
+            if (marker_in(folder)) return candidate;
+            continue;
+        }
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        const bool marker_ok =
+            write_editor_file((folder / kEditorMarkerFile).string(), edits_mod_marker_text());
+        const bool mod_ok = marker_ok && write_editor_file((folder / "mod.txt").string(),
+                                                           "name=" + one_line(name) +
+                                                               " edits\nfor=" + one_line(for_value) + "\n");
+        if (marker_ok && mod_ok) return candidate;
+        break;
+    }
+    if (reason != nullptr) *reason = "no folder for the edits under " + mods.string();
+    return std::string();
+}
+
+SaveResult editor_save_changes(std::string_view archive_path, std::string_view entry_name,
+                               const std::vector<std::uint8_t>& bytes, bool add) {
+    SaveResult result;
+    const auto refuse = [&](std::string reason) {
+        result.ok = false;
+        result.reason = std::move(reason);
+        return result;
+    };
+    const std::string write_folder = mount_list().write_folder;
+    if (write_folder.empty()) return refuse("no write folder");
+    const std::string given(archive_path);
+    // Differs from the old game: the archive path is joined under the save
+    // folder only when it is a safe relative path (no absolute path, "..",
+    // drive or device name), so a save never lands outside mods\<folder>.
+    const std::string relative = tolvek::safe_relative(given);
+    if (relative.empty())
+        return refuse(given + " is not a path inside the game's folders, so nothing is written");
+    const std::string source = find_game_file(given);
+    if (source.empty()) return refuse(given + " is not found");
+
+    const fs::path mods = fs::path(write_folder) / "mods";
+    const std::string source_mod = source_mod_of(source, mods);
+
+    std::string save_folder;
+    const std::string save_name = editor_save_name();
+    if (!save_name.empty()) {
+        // Differs from the old game: the save name must be one folder name,
+        // so that the target cannot climb out of the mods folder.
+        if (save_name.find_first_of("/\\") != std::string::npos || !tolvek::windows_name_part_ok(save_name) ||
+            !made_by_editor(write_folder, save_name))
+            return refuse(
+                "mods\\" + save_name +
+                " was not made by the editor, so it is never written: the save goes into a copy of the "
+                "campaign");
+        save_folder = save_name;
+    } else {
+        std::string why;
+        save_folder = editor_make_edits_mod(write_folder, source_mod, &why);
+        if (save_folder.empty()) return refuse(why);
+    }
+    result.folder = save_folder;
+
+    const fs::path target = mods / save_folder / relative;
+    const std::string read_from = exists_following(target) ? target.string() : source;
+    std::string old_text;
+    if (platform::read_regular_file(read_from, old_text, kLargestArchive) != platform::ReadWhole::ok)
+        old_text.clear();
+    const std::vector<std::uint8_t> old_image(old_text.begin(), old_text.end());
+    old_text = std::string();
+    const std::vector<std::uint8_t> image = archive_set_entry(old_image, entry_name, bytes, add);
+    if (image.empty())
+        return refuse(read_from + " does not hold " + std::string(entry_name) +
+                      " as an archive the game reads");
+
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    const std::string saving = target.string() + ".saving";
+    // Differs from the old game: a ".saving" left by a save cut off is removed
+    // first, so a link of that name is never followed and written through.
+    fs::remove(saving, ec);
+    if (!write_image(saving, image)) {
+        fs::remove(saving, ec);
+        return refuse("could not write " + saving);
+    }
+    const std::string bak = target.string() + ".bak";
+    bool kept = false;
+    if (exists_following(target)) {
+        fs::rename(target, bak, ec);
+        kept = !ec;
+    }
+    if (!platform::rename_into_place(saving, target)) {
+        fs::remove(saving, ec);
+        // Differs from the old game: the archive just moved to ".bak" goes
+        // back in place, so a failed save never leaves the mod without it.
+        if (kept) fs::rename(bak, target, ec);
+        return refuse("could not write " + target.string());
+    }
+    result.path = target.string();
+
+    const std::string saved = "Saved to mods\\" + save_folder + "\\" + given;
+    if (!save_name.empty() && save_name == current_campaign()) {
+        result.ok = true;
+        result.message = saved + ": in your copy, played from MODS";
+        return result;
+    }
+
+    std::vector<std::string> ticks = read_current_campaign_mods(write_folder);
+    const auto holds = [&](const std::string& name) {
+        return std::find(ticks.begin(), ticks.end(), name) != ticks.end();
+    };
+    if (!save_name.empty()) {
+        if (!holds(save_folder)) ticks.push_back(save_folder);
+    } else if (!(source_mod == save_folder && holds(save_folder))) {
+        ticks.erase(std::remove(ticks.begin(), ticks.end(), save_folder), ticks.end());
+        auto at = ticks.end();
+        if (!source_mod.empty() && source_mod != save_folder)
+            at = std::find(ticks.begin(), ticks.end(), source_mod);
+        ticks.insert(at, save_folder);
+    }
+    if (!write_current_campaign_mods(write_folder, ticks)) {
+        result.ok = false;
+        result.reason = "saved, but its campaign's mods.txt could not be written to turn it on";
+        return result;
+    }
+    result.ok = true;
+    result.message =
+        saved + (save_name.empty() ? ": " : ": in the mod, ") + on_for_current_campaign(write_folder);
+    return result;
+}
+
+}  // namespace korv3

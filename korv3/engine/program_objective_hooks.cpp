@@ -1,0 +1,193 @@
+#include "korv3/engine/program_objective_hooks.h"
+
+#include <cstdio>
+#include <string>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
+#include "draxel/qin/keyboard.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mission/mission.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/objectives/objective_hooks.h"
+#include "korv3/objectives/objectives.h"
+
+namespace korv3 {
+
+namespace {
+
+// The old global that holds the player record; the player's vehicle is its word at 20.
+constexpr std::uint32_t kPlayerRecordPointer = 0x60861C;
+constexpr std::uint32_t kPlayerVehicleOffset = 20;
+constexpr std::size_t kMessageWithMax = 63;
+constexpr std::size_t kMessageNumberMax = 255;
+constexpr std::size_t kReportMax = 512;
+
+std::string cut(std::string text, std::size_t most) {
+    if (text.size() > most) text.resize(most);
+    return text;
+}
+
+class WiredObjectiveHooks final : public ObjectiveHooks {
+public:
+    GameEngine* engine = nullptr;
+
+    qcls::Node* node_of(std::uint32_t handle) const {
+        return engine != nullptr ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+    }
+    static ActionGame* action_game() {
+        PilotFile* pilot = current_pilot();
+        Game* g = pilot != nullptr ? pilot->current : nullptr;
+        return g != nullptr && g->kind() == 2 ? dynamic_cast<ActionGame*>(g) : nullptr;
+    }
+    std::uint32_t handle_of(qcls::Node* node) const {
+        return engine != nullptr && node != nullptr ? engine->handle_for(node) : 0;
+    }
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+    qrdr::Node* load_reader(const char* file) override { return file != nullptr ? qrdr::load_entry(file) : nullptr; }
+    void free_reader(qrdr::Node* root) override {
+        if (root != nullptr) qrdr::free_node(root);
+    }
+    const char* translate(const char* key) override { return key != nullptr ? qloc::translate(key) : nullptr; }
+    const char* message(std::int32_t number) override {
+        const char* text = engine != nullptr ? engine->text_of_id(number) : nullptr;
+        return text != nullptr ? text : "";
+    }
+    std::string message_with(std::int32_t number, const char* text) override {
+        std::string out;
+        qloc::format_text(out, number, text);
+        return cut(std::move(out), kMessageWithMax);
+    }
+    std::uint32_t sound_by_name(const char* name) override {
+        return name != nullptr && engine != nullptr ? engine->find_sound(name) : 0;
+    }
+    std::uint32_t entity_by_name(const char* name) override { return find_entity(name); }
+    std::uint32_t node_by_name(const char* name) override {
+        if (name == nullptr) return 0;
+        return handle_of(qcls::list_find(qcls::kListAll, name));
+    }
+    std::uint32_t child_node_by_name(std::uint32_t node, const char* name) override {
+        qcls::Node* n = node_of(node);
+        if (n == nullptr || name == nullptr) return 0;
+        return handle_of(qcls::node_find(n, name));
+    }
+    bool node_active(std::uint32_t node) override {
+        const qcls::Node* n = node_of(node);
+        return n != nullptr && (n->flags & qcls::kActive) != 0;
+    }
+    std::uint32_t node_parent(std::uint32_t node) override {
+        const qcls::Node* n = node_of(node);
+        return n != nullptr && n->parent_count >= 1 ? handle_of(n->parents[0]) : 0;
+    }
+    void node_position(std::uint32_t node, float* out) override {
+        if (out == nullptr) return;
+        out[0] = out[1] = out[2] = 0.0f;
+        if (qcls::Node* n = node_of(node)) qcls::node_world_position(n, out);
+    }
+    std::int32_t game_kind() override { return engine != nullptr ? engine->current_game_kind() : -1; }
+    // Only in a training game: its objective sets go.
+    void clear_objective_sets() override {
+        if (training_game_current()) korv3::clear_objective_sets(training_objective_sets());
+    }
+    void report(std::uint32_t level, std::int32_t line, const char* format, const char* text,
+                std::int32_t value) override {
+        std::fprintf(stderr, "%s\n", objective_report_line(level, line, format, text, value).c_str());
+    }
+    std::uint32_t player_vehicle() override {
+        if (engine == nullptr) return 0;
+        const std::uint32_t record = engine->old_read32(kPlayerRecordPointer);
+        return record != 0 ? engine->old_read32(record + kPlayerVehicleOffset) : 0;
+    }
+    void request_cue(std::uint32_t sound, float priority) override {
+        queue_cue(static_cast<std::int32_t>(sound), priority);
+    }
+    Store* salvage_store() override { return &korv3::salvage_store(); }
+    std::string message_number(std::int32_t number, bool with_value, std::int32_t value) override {
+        std::string out;
+        if (with_value) {
+            qloc::format_text(out, number, std::to_string(value).c_str());
+        } else {
+            const char* text = engine != nullptr ? engine->text_of_id(number) : nullptr;
+            out = text != nullptr ? text : "";
+        }
+        return cut(std::move(out), kMessageNumberMax);
+    }
+    std::int32_t command_key(std::int32_t command) override { return qin::command_key(command); }
+    std::int32_t command_joystick_button(std::int32_t command) override { return qin::command_button(command); }
+    std::int32_t command_mouse_button(std::int32_t command) override { return qin::command_mouse_button(command); }
+    std::int32_t key_by_name(const char* name) override { return qin::key_code_by_name(name); }
+    std::uint32_t key_state(std::int32_t key) override { return qin::key_state(key); }
+    std::uint32_t joystick_button_state(std::int32_t button) override {
+        return static_cast<std::uint32_t>(qin::joystick_button(button));
+    }
+    std::uint32_t mouse_button_state(std::int32_t button) override {
+        return static_cast<std::uint32_t>(qin::mouse_button(button));
+    }
+    float game_time() override { return mech_player_refs().clock; }
+    // In an Instant Action game its mode and wave; otherwise reported by the
+    // old record's offsets as not carried out.
+    std::int32_t action_mode() override {
+        if (const ActionGame* a = action_game()) return a->mode;
+        return static_cast<std::int32_t>(unported("ia+0x44", qgame::UnportedArgs{}));
+    }
+    std::int32_t action_wave() override {
+        if (const ActionGame* a = action_game()) return a->wave;
+        return static_cast<std::int32_t>(unported("ia+0x6c", qgame::UnportedArgs{}));
+    }
+};
+
+WiredObjectiveHooks& wired() {
+    static WiredObjectiveHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+ObjectiveHooks& program_objective_hooks(GameEngine* engine) {
+    wired().engine = engine;
+    return wired();
+}
+
+std::string objective_report_line(std::uint32_t level, std::int32_t line, const char* format, const char* text,
+                                  std::int32_t value) {
+    // Differs from the old game: the format may carry names from the
+    // objectives file, so it is filled here by hand instead of by the C
+    // library: "%s" takes the text, "%d" the value, "%%" is one "%", and
+    // nothing else is read as a conversion.
+    std::string message;
+    for (const char* p = format != nullptr ? format : ""; *p != '\0' && message.size() < kReportMax; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            message += text != nullptr ? text : "";
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd') {
+            message += std::to_string(value);
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            message += '%';
+            ++p;
+        } else {
+            message += *p;
+        }
+    }
+    message = cut(std::move(message), kReportMax);
+    char head[64];
+    std::snprintf(head, sizeof head, "kv3: report %#x mech_objective:%d ", level, line);
+    return std::string(head) + message;
+}
+
+}  // namespace korv3

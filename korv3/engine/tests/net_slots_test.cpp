@@ -1,0 +1,281 @@
+// The multiplayer table's entries over vehicles and nodes: the mover gets a
+// copy of the point, the chat closing and the world's child need what they
+// reach, a node's mech is a mech, the entity's position comes from its node.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qpaths/mounts.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/pilot/pilot_file.h"
+#include "testing/testing.h"
+
+namespace {
+
+struct Moved {
+    korv3::VehicleRecord* vehicle;
+    const float* point;
+    float values[3];
+};
+std::vector<Moved> g_moved;
+
+class NetSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::wire_engine(nullptr);
+        g_moved.clear();
+        korv3::install_asset_trace(nullptr);
+        korv3::wire_game_net(true);
+    }
+    void TearDown() override {
+        korv3::wire_game_net(false);
+        korv3::uninstall_asset_trace();
+        korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
+        korv3::mech_life_callbacks() = korv3::MechLifeCallbacks{};
+        korv3::mech_player_refs().vehicle = nullptr;
+        korv3::loaded_world() = nullptr;
+        korv3::mech_set_clear();
+        qcls::scene_reset();
+    }
+};
+
+TEST_F(NetSlots, PlaceVehicleHandsTheMoverACopyOfThePoint) {
+    const korv3::NetCallbacks& t = korv3::net_callbacks();
+    ASSERT_NE(t.place_vehicle, nullptr);
+    korv3::VehicleRecord vehicle;
+    float point[3] = {1.0F, 2.0F, 3.0F};
+    t.place_vehicle(&vehicle, point, 0, 0);  // no mover: nothing
+    korv3::vehicle_callbacks().set_mech_position = [](korv3::VehicleRecord* v, const float* p) {
+        g_moved.push_back({v, p, {p[0], p[1], p[2]}});
+    };
+    t.place_vehicle(&vehicle, point, 0, 0);
+    t.place_vehicle(&vehicle, nullptr, 0, 0);
+    ASSERT_EQ(g_moved.size(), 1U);
+    EXPECT_EQ(g_moved[0].vehicle, &vehicle);
+    EXPECT_NE(g_moved[0].point, point);
+    EXPECT_EQ(g_moved[0].values[0], 1.0F);
+    EXPECT_EQ(g_moved[0].values[1], 2.0F);
+    EXPECT_EQ(g_moved[0].values[2], 3.0F);
+}
+
+std::vector<std::uint32_t> g_closed;
+TEST_F(NetSlots, CloseChatNeedsThePlayersVehicleAndTheEntry) {
+    const korv3::NetCallbacks& t = korv3::net_callbacks();
+    korv3::VehicleRecord player;
+    g_closed.clear();
+    korv3::mech_life_callbacks().close_chat = [](void* v, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        g_closed = {static_cast<std::uint32_t>(v != nullptr), a, b, c};
+    };
+    t.close_player_chat(1, 2, 3);
+    EXPECT_TRUE(g_closed.empty());
+    korv3::mech_player_refs().vehicle = &player;
+    EXPECT_EQ(t.player_vehicle(), &player);
+    t.close_player_chat(1, 2, 3);
+    EXPECT_EQ(g_closed, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+    korv3::mech_life_callbacks().close_chat = nullptr;
+    t.close_player_chat(4, 5, 6);  // no entry: nothing
+    EXPECT_EQ(g_closed, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+}
+
+TEST_F(NetSlots, AddToWorldOnlyWithAWorldAndANode) {
+    const korv3::NetCallbacks& t = korv3::net_callbacks();
+    korv3::VehicleRecord vehicle;
+    vehicle.root = qcls::object3d_create();
+    t.add_to_world(&vehicle);
+    EXPECT_EQ(vehicle.root->parent_count, 0);
+    qcls::Node* world = qcls::object3d_create();
+    korv3::loaded_world() = world;
+    t.add_to_world(&vehicle);
+    ASSERT_EQ(vehicle.root->parent_count, 1);
+    EXPECT_EQ(vehicle.root->parents[0], world);
+    t.add_to_world(nullptr);
+    korv3::VehicleRecord bare;
+    t.add_to_world(&bare);
+    EXPECT_EQ(world->child_count, 1);
+}
+
+TEST_F(NetSlots, NodeMechAnswersOnlyAMech) {
+    const korv3::NetCallbacks& t = korv3::net_callbacks();
+    korv3::VehicleRecord vehicle;
+    qcls::Node* node = qcls::object3d_create();
+    node->owner = &vehicle;
+    node->owner_bits = 0x1000;
+    EXPECT_EQ(t.node_mech(node, 0, 0, 0), nullptr);  // not in the set of mechs
+    korv3::mech_set_add(&vehicle);
+    EXPECT_EQ(t.node_mech(node, 0, 0, 0), &vehicle);
+    EXPECT_EQ(t.node_mech(nullptr, 0, 0, 0), nullptr);
+    // Without the mech part table's entry nothing is answered.
+    korv3::mech_part_callbacks().node_vehicle = nullptr;
+    EXPECT_EQ(t.node_mech(node, 0, 0, 0), nullptr);
+}
+
+TEST_F(NetSlots, NodePositionFromTheEntitysNode) {
+    const korv3::NetCallbacks& t = korv3::net_callbacks();
+    korv3::VehicleRecord vehicle;
+    float out[3] = {9, 9, 9};
+    EXPECT_EQ(t.node_position(&vehicle, out), 0);
+    EXPECT_EQ(t.node_position(nullptr, out), 0);
+    EXPECT_EQ(out[0], 9.0F);
+    vehicle.root = qcls::object3d_create();
+    qcls::object3d_set_translate(vehicle.root, 4.0F, 5.0F, 6.0F);
+    EXPECT_EQ(t.node_position(&vehicle, nullptr), 0);
+    EXPECT_EQ(t.node_position(&vehicle, out), 1);
+    EXPECT_EQ(out[0], 4.0F);
+    EXPECT_EQ(out[1], 5.0F);
+    EXPECT_EQ(out[2], 6.0F);
+}
+
+// Slot 56 writes the current pilot's file and answers whether all of it was written.
+TEST_F(NetSlots, PilotSaveAnswersWhetherThePilotFileWasWritten) {
+    const korv3::NetCallbacks& t = korv3::net_callbacks();
+    ASSERT_NE(t.pilot_save, nullptr);
+    kv3test::TempDir dir;
+    const korv3::Mounts saved_mounts = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::set_write_folder(dir.path().string());
+    korv3::install_game_paths();
+    korv3::PilotFile* const saved_pilot = korv3::current_pilot();
+
+    korv3::current_pilot() = nullptr;
+    EXPECT_EQ(t.pilot_save(), 0);
+    // A name that is no plain file name is never written, and that is no success.
+    korv3::PilotFile refused("../Vance");
+    korv3::current_pilot() = &refused;
+    EXPECT_EQ(t.pilot_save(), 0);
+    korv3::PilotFile pilot("Vance");
+    korv3::current_pilot() = &pilot;
+    EXPECT_EQ(t.pilot_save(), 1);
+    bool written = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.path().filename() == "Vance.kv3" && entry.file_size() > 0) written = true;
+    }
+    EXPECT_TRUE(written);
+
+    // Neither pilot writes again when it goes.
+    refused.changed = false;
+    pilot.changed = false;
+    korv3::current_pilot() = saved_pilot;
+    korv3::set_mount_list(saved_mounts);
+}
+
+}  // namespace
+
+// Slot 43 rebuilds the player's vehicle where it stands: the rebuild is a
+// recording fake, so what the entry keeps around it shows.
+struct Rebuilt {
+    korv3::VehicleRecord* vehicle;
+    std::int32_t index;
+    bool player_cleared;
+};
+std::vector<Rebuilt> g_rebuilt;
+std::vector<std::string> g_change_calls;
+korv3::CameraModes g_modes;
+
+class ChangePlayerMech : public NetSlots {
+protected:
+    void SetUp() override {
+        NetSlots::SetUp();
+        g_rebuilt.clear();
+        g_change_calls.clear();
+        g_modes.modes = {korv3::CameraMode{}, korv3::CameraMode{}, korv3::CameraMode{}};
+        for (std::int32_t i = 0; i < 3; ++i) g_modes.modes[static_cast<std::size_t>(i)].id = i;
+        korv3::PlayerMechSteps& steps = korv3::player_mech_steps();
+        steps.rebuild = [](korv3::VehicleRecord* v, std::int32_t index, const char*) {
+            g_rebuilt.push_back({v, index, korv3::mech_player_refs().vehicle == nullptr});
+            // A fresh record has its default masks and no target.
+            v->block.side = 1;
+            v->block.friends = 0;
+            v->block.hostiles = 0xFFFFFFFEU;
+            v->alive = 0;
+        };
+        steps.clear_sensor_event = [] { g_change_calls.push_back("sensor event cleared"); };
+        steps.refresh_hud = [](korv3::VehicleRecord*) { g_change_calls.push_back("hud refreshed"); };
+        korv3::camera_mode_lookup() = [](void*, std::int32_t id) {
+            return korv3::CameraModes::find(&g_modes, id);
+        };
+        korv3::camera_changed_call() = [] { g_change_calls.push_back("camera changed"); };
+        vehicle.root = qcls::object3d_create();
+        vehicle.transform = &qcls::object3d_matrix(vehicle.root)->m[0][0];
+        qcls::object3d_set_translate(vehicle.root, 4.0F, 5.0F, 6.0F);
+        vehicle.forward[0] = 0.6F;  // facing mostly +z, a little +x
+        vehicle.forward[2] = 0.8F;
+        vehicle.block.side = 0x24;
+    }
+    void TearDown() override {
+        korv3::player_mech_steps() = korv3::PlayerMechSteps{};
+        korv3::camera_mode_lookup() = nullptr;
+        korv3::camera_changed_call() = nullptr;
+        korv3::set_camera_control(nullptr);
+        korv3::mech_player_refs().mech = nullptr;
+        NetSlots::TearDown();
+    }
+    korv3::VehicleRecord vehicle;
+};
+
+TEST_F(ChangePlayerMech, NothingWithoutThePlayersVehicle) {
+    korv3::net_callbacks().change_player_mech(0, 3);
+    EXPECT_TRUE(g_rebuilt.empty());
+    EXPECT_TRUE(g_change_calls.empty());
+}
+
+TEST_F(ChangePlayerMech, RebuildsInPlaceAndFollowsItInTheSameMode) {
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    korv3::camera_follow(&vehicle);
+    korv3::camera_set_mode(2);
+    g_change_calls.clear();
+    korv3::mech_player_refs().vehicle = &vehicle;
+    vehicle.list_index = 5;
+
+    ASSERT_NE(korv3::net_callbacks().change_player_mech, nullptr);
+    korv3::net_callbacks().change_player_mech(0, 3);
+
+    ASSERT_EQ(g_rebuilt.size(), 1U);
+    EXPECT_EQ(g_rebuilt[0].vehicle, &vehicle);
+    EXPECT_EQ(g_rebuilt[0].index, 3);
+    EXPECT_TRUE(g_rebuilt[0].player_cleared);  // the player fields were cleared for the build
+    EXPECT_EQ(korv3::mech_player_refs().vehicle, &vehicle);
+    EXPECT_EQ(korv3::mech_player_refs().mech, &vehicle);
+    EXPECT_EQ(vehicle.not_player, 0U);
+    // Where it stood, turned as it was, on its old team.
+    const float* m = vehicle.transform;
+    EXPECT_FLOAT_EQ(m[9], 4.0F);
+    EXPECT_FLOAT_EQ(m[11], 6.0F);
+    float forward[3] = {-m[6], -m[7], -m[8]};
+    EXPECT_NEAR(forward[0], 0.6F, 1e-5F);
+    EXPECT_NEAR(forward[2], 0.8F, 1e-5F);
+    EXPECT_EQ(vehicle.block.side, 0x24U);
+    EXPECT_EQ(vehicle.block.friends, 0x24U);
+    EXPECT_EQ(vehicle.block.hostiles, ~0x24U & ~1U);
+    // The camera follows it again, in mode 2 as before.
+    EXPECT_EQ(korv3::camera_target(), &vehicle);
+    EXPECT_EQ(korv3::camera_mode_id(), 2);
+    EXPECT_EQ(vehicle.list_index, -1);
+    EXPECT_EQ(vehicle.alive, 1);
+    const std::vector<std::string> expected = {"sensor event cleared", "camera changed", "camera changed",
+                                               "hud refreshed"};
+    EXPECT_EQ(g_change_calls, expected);
+}
+
+TEST_F(ChangePlayerMech, WithoutACameraNoModeIsSetAndNoHudRefreshed) {
+    korv3::mech_player_refs().vehicle = &vehicle;
+    korv3::net_callbacks().change_player_mech(0, 1);
+    ASSERT_EQ(g_rebuilt.size(), 1U);
+    const std::vector<std::string> expected = {"sensor event cleared"};
+    EXPECT_EQ(g_change_calls, expected);
+    EXPECT_EQ(korv3::mech_player_refs().vehicle, &vehicle);
+}

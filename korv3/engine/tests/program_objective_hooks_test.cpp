@@ -1,0 +1,280 @@
+// The program's objective hooks over a facade on the fake platform: reader
+// files, the player's vehicle through the old player record, cues, the
+// salvage store, lookups that find nothing, and the report line whose format
+// may carry names from the objectives file.
+
+#include "korv3/engine/program_objective_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/tests/scene_fixture.h"
+#include "draxel/qloc/text_table.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/tests/fake_platform.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mission/mission.h"
+#include "korv3/objectives/objective_hooks.h"
+#include "korv3/objectives/objectives.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "testing/qrd_entry_source.h"
+#include "testing/qrd_writer.h"
+
+namespace korv3 {
+namespace {
+
+void write32(GameEngine& engine, std::uint32_t address, std::uint32_t value) {
+    for (std::uint32_t i = 0; i < 4; ++i) engine.old_write8(address + i, (value >> (8 * i)) & 0xffu);
+}
+
+TEST(ProgramObjectiveHooks, ReaderFilesPlayerVehicleCuesAndTheSalvageStore) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    EXPECT_EQ(&program_objective_hooks(&engine), &hooks) << "one object for the program";
+
+    kv3test::QrdEntrySource entries;
+    using namespace kv3test::qrd;
+    entries.put("objectives.qrd", encode(list({text("m1"), list({whole(1)})})));
+    qrdr::Node* tree = hooks.load_reader("objectives.qrd");
+    ASSERT_NE(tree, nullptr);
+    hooks.free_reader(tree);
+    EXPECT_EQ(hooks.load_reader("missing.qrd"), nullptr);
+    EXPECT_EQ(hooks.load_reader(nullptr), nullptr);
+
+    EXPECT_EQ(hooks.player_vehicle(), 0u) << "no player record";
+    write32(engine, 0x60861C, 0x2000);
+    write32(engine, 0x2000 + 20, 0x100007);
+    EXPECT_EQ(hooks.player_vehicle(), 0x100007u);
+
+    MissionState& mission = mission_state();
+    mission.queued_cue = 0;
+    mission.pending_sound = 0;
+    hooks.request_cue(0, 0.0f);
+    EXPECT_EQ(mission.queued_cue, 0) << "no pending sound: nothing queued";
+    hooks.request_cue(12, 0.5f);
+    hooks.request_cue(13, 0.25f);
+    EXPECT_EQ(mission.queued_cue, 12) << "a lower priority waits";
+    hooks.request_cue(14, 0.5f);
+    EXPECT_EQ(mission.queued_cue, 14);
+    mission.queued_cue = 0;
+
+    EXPECT_EQ(hooks.salvage_store(), &salvage_store());
+    EXPECT_EQ(hooks.sound_by_name(nullptr), 0u);
+    EXPECT_EQ(hooks.entity_by_name(nullptr), 0u);
+    EXPECT_EQ(hooks.translate(nullptr), nullptr);
+    EXPECT_EQ(hooks.game_kind(), -1) << "no pilot, no game";
+    mech_player_refs().clock = 12.5f;
+    EXPECT_FLOAT_EQ(hooks.game_time(), 12.5f) << "the mech module's game clock";
+    mech_player_refs().clock = 0.0f;
+    program_objective_hooks(nullptr);
+}
+
+TEST(ProgramObjectiveHooks, TheReportLineFillsOnlyItsOwnConversions) {
+    const struct {
+        const char* format;
+        const char* text;
+        std::int32_t value;
+        const char* line;
+    } cases[] = {
+        {"Failed to find node (%s)", "gate", 0, "kv3: report 0x200 mech_objective:393 Failed to find node (gate)"},
+        {"key %d of (%s)", "a", 1536, "kv3: report 0x200 mech_objective:393 key 1536 of (a)"},
+        {"100%% (%s) %n %x %", nullptr, 0, "kv3: report 0x200 mech_objective:393 100% () %n %x %"},
+        {nullptr, "x", 0, "kv3: report 0x200 mech_objective:393 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(objective_report_line(0x200, 393, c.format, c.text, c.value), c.line) << c.line;
+    const std::string long_name(600, 'n');
+    EXPECT_EQ(objective_report_line(0x200, 402, "(%s)", long_name.c_str(), 0).size(),
+              std::string("kv3: report 0x200 mech_objective:402 ").size() + 512);
+}
+
+class ProgramObjectiveNodes : public scene_test::Scene {};
+
+// Nodes by name among every named node and in a node's subtree, their
+// active flags, parents and world positions, by the engine's handles.
+TEST_F(ProgramObjectiveNodes, NodesByNameActiveParentAndPosition) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    qcls::Node* tower = qcls::object3d_create();
+    qcls::Node* top = qcls::object3d_create();
+    qcls::node_set_name(tower, "tower");
+    qcls::node_set_name(top, "top");
+    qcls::node_add_child(tower, top);
+    qcls::object3d_set_translate(tower, 1.0f, 2.0f, 3.0f);
+    qcls::object3d_set_translate(top, 0.0f, 5.0f, 0.0f);
+
+    const std::uint32_t t = hooks.node_by_name("tower");
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(engine.object_for_handle<qcls::Node>(t), tower);
+    EXPECT_EQ(hooks.node_by_name("nowhere"), 0u);
+    EXPECT_EQ(hooks.node_by_name(nullptr), 0u);
+    const std::uint32_t child = hooks.child_node_by_name(t, "top");
+    EXPECT_EQ(engine.object_for_handle<qcls::Node>(child), top);
+    EXPECT_EQ(hooks.child_node_by_name(t, "none"), 0u);
+    EXPECT_EQ(hooks.child_node_by_name(0, "top"), 0u);
+    EXPECT_EQ(hooks.node_parent(child), t);
+    EXPECT_EQ(hooks.node_parent(t), 0u);
+
+    gwNodeSetActive(top, 1);
+    EXPECT_TRUE(hooks.node_active(child));
+    gwNodeSetActive(top, 0);
+    EXPECT_FALSE(hooks.node_active(child));
+    EXPECT_FALSE(hooks.node_active(0));
+
+    float p[3] = {9, 9, 9};
+    hooks.node_position(child, p);
+    EXPECT_FLOAT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[1], 7.0f);
+    EXPECT_FLOAT_EQ(p[2], 3.0f);
+    hooks.node_position(0, p);
+    EXPECT_FLOAT_EQ(p[1], 0.0f) << "no node: the origin";
+    program_objective_hooks(nullptr);
+}
+
+// Keys translate through the text table (the key itself without a text);
+// messages with a text or a value are filled and cut to 63 and 255 characters.
+TEST(ProgramObjectiveHooks, TranslationsAndMessagesComeFromTheTextTable) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    qloc::TextTable table;
+    table.texts[611] = "Objective complete: %1";
+    table.texts[612] = std::string(300, 'x') + "%1";
+    table.texts[20] = "Gate";
+    table.ids["MSG_GATE"] = 20;
+    qloc::install_table(&table);
+    EXPECT_STREQ(hooks.translate("MSG_GATE"), "Gate");
+    EXPECT_STREQ(hooks.translate("NO_SUCH_KEY"), "NO_SUCH_KEY");
+    EXPECT_EQ(hooks.message_with(611, "Gate"), "Objective complete: Gate");
+    EXPECT_EQ(hooks.message_with(612, "y").size(), 63u);
+    EXPECT_EQ(hooks.message_number(611, true, 3), "Objective complete: 3");
+    EXPECT_EQ(hooks.message_number(612, true, 3).size(), 255u);
+    qloc::install_table(nullptr);
+    program_objective_hooks(nullptr);
+}
+
+// Outside Instant Action the mode and wave are reported by the old record's
+// offsets; in it they are the game's own.
+TEST(ProgramObjectiveHooks, InstantActionModeAndWave) {
+    struct Recording : GameEngine {
+        using GameEngine::GameEngine;
+        std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+            reported.push_back(name);
+            return 0;
+        }
+        std::vector<std::string> reported;
+    };
+    fakeplat::Record fake;
+    Recording engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    EXPECT_EQ(hooks.action_mode(), 0);
+    EXPECT_EQ(hooks.action_wave(), 0);
+    EXPECT_EQ(engine.reported, (std::vector<std::string>{"ia+0x44", "ia+0x6c"}));
+    PilotFile pilot("Waves");
+    pilot.changed = false;
+    ActionGame* action = pilot.action.get();
+    ASSERT_NE(action, nullptr);
+    pilot.current = action;
+    action->mode = 2;
+    action->wave = 5;
+    PilotFile* before = current_pilot();
+    current_pilot() = &pilot;
+    EXPECT_EQ(hooks.action_mode(), 2);
+    EXPECT_EQ(hooks.action_wave(), 5);
+    EXPECT_EQ(hooks.game_kind(), 2);
+    current_pilot() = before;
+    program_objective_hooks(nullptr);
+}
+
+// The mission's objectives: loading names the four lists in the mission state
+// by engine handles, the mission's group operations find them by those
+// handles, and clearing forgets them.
+TEST(ProgramObjectiveHooks, TheMissionsListsAreNamedByHandles) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    kv3test::QrdEntrySource entries;
+    using namespace kv3test::qrd;
+    entries.put("objectives.qrd",
+                encode(list({text("m1"), list({text("primary"), list({text("time_limit"), list({whole(100)})}),
+                                                text("fail"), list({text("time_limit"), list({whole(200)})})})})));
+    MissionState& s = mission_state();
+    s.world = 0;
+    mission_load_objectives(&engine, "objectives.qrd", "m1");
+    Objectives& record = mission_objectives();
+    ASSERT_NE(record.primary, nullptr);
+    ASSERT_NE(record.fail, nullptr);
+    EXPECT_NE(s.primary_group, 0);
+    EXPECT_EQ(s.secondary_group, 0);
+    EXPECT_EQ(engine.object_for_handle<ObjectiveGroup>(static_cast<std::uint32_t>(s.primary_group)),
+              record.primary);
+    EXPECT_EQ(engine.object_for_handle<ObjectiveGroup>(static_cast<std::uint32_t>(s.fail_group)), record.fail);
+    EXPECT_EQ(mission_group_met(&engine, s.primary_group), 0);
+    record.primary->met = true;
+    EXPECT_EQ(mission_group_met(&engine, s.primary_group), 1);
+    EXPECT_TRUE(mission_update_group(&engine, s.primary_group)) << "a met group stays met";
+    EXPECT_FALSE(mission_update_group(&engine, 12345)) << "a handle that names no group";
+    EXPECT_EQ(mission_group_met(&engine, 0), 0);
+
+    const std::int32_t old_primary = s.primary_group;
+    mission_clear_objectives(&engine);
+    EXPECT_EQ(s.primary_group, 0);
+    EXPECT_EQ(s.fail_group, 0);
+    EXPECT_EQ(engine.object_for_handle<ObjectiveGroup>(static_cast<std::uint32_t>(old_primary)), nullptr)
+        << "the cleared list's handle names nothing any more";
+    s.world = -1;
+    program_objective_hooks(nullptr);
+}
+
+// A training game's objective sets: loaded only in a training game, shown
+// one after another with their lists named by handles, and cleared with the
+// mission's objectives.
+TEST(ProgramObjectiveHooks, TrainingSetsFollowOneAnother) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    kv3test::QrdEntrySource entries;
+    using namespace kv3test::qrd;
+    const auto set = [](std::int32_t limit) {
+        return list({text("primary"), list({text("time_limit"), list({whole(limit)})})});
+    };
+    entries.put("objectives.qrd", encode(list({text("t1_set"), list({set(10), set(20)})})));
+    MissionState& s = mission_state();
+    PilotFile pilot("Trainee");
+    pilot.changed = false;
+    PilotFile* before = current_pilot();
+    current_pilot() = &pilot;
+    EXPECT_FALSE(mission_load_training_objectives(&engine, "objectives.qrd", "t1")) << "a campaign game";
+    EXPECT_FALSE(mission_training_active());
+    pilot.current = pilot.training.get();
+    ASSERT_TRUE(mission_load_training_objectives(&engine, "objectives.qrd", "t1"));
+    EXPECT_TRUE(mission_training_active());
+    const std::int32_t first = s.primary_group;
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(engine.object_for_handle<ObjectiveGroup>(static_cast<std::uint32_t>(first)),
+              mission_objectives().primary);
+    EXPECT_FALSE(mission_training_next_set(&engine, false)) << "without the flag nothing moves";
+    EXPECT_EQ(s.primary_group, first);
+    EXPECT_TRUE(mission_training_next_set(&engine, true));
+    EXPECT_NE(s.primary_group, 0);
+    EXPECT_NE(s.primary_group, first);
+    EXPECT_FALSE(mission_training_next_set(&engine, true)) << "no set left";
+    EXPECT_EQ(s.primary_group, 0);
+
+    ASSERT_TRUE(mission_load_training_objectives(&engine, "objectives.qrd", "t1"));
+    mission_clear_objectives(&engine);
+    EXPECT_FALSE(mission_training_active()) << "clearing in training drops the sets";
+    EXPECT_EQ(s.primary_group, 0);
+    current_pilot() = before;
+    program_objective_hooks(nullptr);
+}
+
+}  // namespace
+}  // namespace korv3

@@ -1,0 +1,219 @@
+// The world environment read from a reader block of the text form: fog and
+// underwater fog, wind, sun, temperature, weather, fluctuation, the failed
+// read, the empty slots, the frame step and the terrain kinds.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/light_sound.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tests/scene_fixture.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
+#include "draxel/qvideo/fog.h"
+#include "korv3/engine/world_env.h"
+
+namespace {
+
+using scene_test::reports;
+
+std::vector<std::string>& calls() {
+    static std::vector<std::string> c;
+    return c;
+}
+
+struct Weather {
+    qmod::WeatherFields fields{};
+    std::int32_t particles = 0;
+};
+Weather g_weather;
+
+std::string f(float v) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.4g", static_cast<double>(v));
+    return t;
+}
+
+void fill_table() {
+    qmod::WorldEnv& t = qmod::world_env();
+    t = qmod::WorldEnv{};
+    t.game_mode = [] { return 0; };
+    t.game_variant = [] { return 0; };
+    t.sunlight_shown = [] { return 1; };
+    t.jet_ceiling = [](float v) { calls().push_back("ceiling " + f(v)); };
+    t.wind_velocity = [](const float* v) { calls().push_back("velocity " + f(v[0]) + " " + f(v[1]) + " " + f(v[2])); };
+    t.wind_max_speed = [](float v) { calls().push_back("max_speed " + f(v)); };
+    t.wind_random_accel = [](float v) { calls().push_back("accel " + f(v)); };
+    t.wind_random_angvel = [](float v) { calls().push_back("angvel " + f(v)); };
+    t.light_get_orientation = &qcls::light_get_orientation;
+    t.light_set_orientation = &qcls::light_set_orientation;
+    t.light_set_ambient = &qcls::light_set_ambient;
+    t.light_set_diffuse = &qcls::light_set_diffuse;
+    t.weather_snow = [](std::int32_t n) -> void* {
+        calls().push_back("snow " + std::to_string(n));
+        g_weather.particles = n;
+        return &g_weather;
+    };
+    t.weather_rain = [](std::int32_t n) -> void* {
+        calls().push_back("rain " + std::to_string(n));
+        return &g_weather;
+    };
+    t.weather_ready = [](void*) { calls().push_back("weather ready"); };
+    t.weather_release = [](void*) { calls().push_back("weather release"); };
+    t.weather_free = [](void*) { calls().push_back("weather free"); };
+    t.weather_step = [](void*, float s) { calls().push_back("weather step " + f(s)); };
+    t.fluctuate_enable = [](std::int32_t on) { calls().push_back("fluctuate " + std::to_string(on)); };
+    t.fluctuate_period = [](float v) { calls().push_back("period " + f(v)); };
+    t.fluctuate_wavelength = [](float v) { calls().push_back("wavelength " + f(v)); };
+    t.fluctuate_level = [](float b, float a) { calls().push_back("level " + f(b) + " " + f(a)); };
+    t.fluctuate_heading = [](float v) { calls().push_back("heading " + f(v)); };
+    t.fog_colour = [](const float* c) { calls().push_back("fog colour " + f(c[0]) + " " + f(c[1]) + " " + f(c[2])); };
+}
+
+qrdr::Node* parse(const std::string& text) {
+    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    qrdr::Node* node = qrdr::read_text_file(file);
+    std::fclose(file);
+    return node;
+}
+
+class WorldEnvTest : public scene_test::Scene {
+protected:
+    WorldEnvTest() : Scene(true) {}
+    void SetUp() override {
+        Scene::SetUp();
+        calls().clear();
+        g_weather = Weather{};
+        fill_table();
+        qmod::env_slots_said_reset();
+        qvid::fog_state().accelerated = 1;
+        world_ = qcls::world_create();
+        qmod::world_env().world = world_;
+        qmod::env_init(&env_);
+    }
+    void TearDown() override {
+        qmod::env_release(&env_);
+        qmod::world_env() = qmod::WorldEnv{};
+        qvid::fog_state().accelerated = 0;
+        Scene::TearDown();
+    }
+    void apply(const std::string& text) {
+        qrdr::Node* entry = parse(text);
+        ASSERT_NE(entry, nullptr);
+        korv3::world_env_apply(&env_, entry, "world.qrd", "arena");
+        qrdr::free_node(entry);
+    }
+    qmod::Environment env_{};
+    qcls::Node* world_ = nullptr;
+};
+
+TEST_F(WorldEnvTest, AFullBlockReachesTheWorldAndTheTable) {
+    apply(R"(arena (
+        fog (range (10 200) hwrange (30 400) color (0.5 0.25 0.125) altitude (5 50) state 2)
+        underwater (range (1 2) hwrange (3 4) color (9 8 7))
+        jet_ceiling 300
+        global_wind (max_speed 4 random_accel 0.5 random_angvel 90 velocity (1 2 3))
+        ambient_temperature 0
+        weather (type SNOW particles 40 color (255 0 0) wind (dir 1.5 vel 3) gravity 9 alpha_gradient (0.25 0.75))
+        fluctuate (period 2)
+    ))");
+    EXPECT_EQ(env_.fog_present, 1);
+    EXPECT_EQ(env_.fog_range[0], 30.0f);  // accelerated: hwrange
+    EXPECT_EQ(env_.fog_state, 2);
+    EXPECT_EQ(env_.underwater_range[1], 4.0f);
+    EXPECT_EQ(env_.underwater_altitude[1], 100.0f);  // the default stays
+    float n = 0, r = 0;
+    qcls::world_get_fog_range(world_, &n, &r);
+    EXPECT_EQ(n, 30.0f);
+    EXPECT_EQ(r, 400.0f);
+    EXPECT_EQ(qmod::world_params().jet_ceiling, 300.0f);
+    EXPECT_EQ(qmod::world_params().ambient_temperature, 20.0f);
+    EXPECT_FLOAT_EQ(qmod::world_params().ambient_temperature_reciprocal, 0.05f);
+    EXPECT_EQ(env_.weather, &g_weather);
+    EXPECT_EQ(g_weather.fields.wind[1], 3.0f);
+    EXPECT_EQ(g_weather.fields.gravity, 9.0f);
+    EXPECT_EQ(g_weather.fields.alpha_gradient[1], 0.75f);
+    EXPECT_EQ(g_weather.fields.colour, 0xF800);
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "ceiling 300", "max_speed 4", "accel 0.5", "angvel 1.571", "velocity 1 2 3", "snow 40",
+                           "weather ready", "period 2", "wavelength 500", "level 0.7 0.3", "heading 0",
+                           "weather step -1", "fluctuate 1"}));
+}
+
+TEST_F(WorldEnvTest, WithoutAccelerationRangeStaysAndBothColoursGoToTheGame) {
+    qvid::fog_state().accelerated = 0;
+    apply("arena (fog (range (10 200) hwrange (30 400) color (0.5 0.25 0.125)) underwater (hwrange (3 4)))");
+    EXPECT_EQ(env_.fog_range[0], 10.0f);
+    EXPECT_EQ(env_.underwater_range[1], 250.0f);
+    ASSERT_GE(calls().size(), 2u);
+    EXPECT_EQ(calls()[calls().size() - 2], "fog colour 0.5 0.25 0.125");
+    EXPECT_EQ(calls().back(), "fog colour 50 50 80");
+}
+
+TEST_F(WorldEnvTest, WithoutFogTheWorldsOwnFogIsCopiedAndHailMakesNoWeather) {
+    qcls::world_set_fog_range(world_, 7, 70);
+    apply("arena (weather (type HAIL color (1 2 3) gravity 5))");
+    EXPECT_EQ(env_.fog_present, 0);
+    EXPECT_EQ(env_.fog_range[0], 7.0f);
+    EXPECT_EQ(env_.fog_range[1], 70.0f);
+    EXPECT_EQ(env_.weather, nullptr);
+    EXPECT_EQ(g_weather.fields.gravity, 0.0f);
+}
+
+TEST_F(WorldEnvTest, AFailedReadIsReportedAndTheEndStepsStillRun) {
+    qvid::fog_state().accelerated = 0;
+    korv3::world_env_apply(&env_, nullptr, "missing.qrd", "arena");
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].message, "Failed to read missing.qrd");
+    EXPECT_EQ(reports()[0].line, 1852);
+    EXPECT_EQ(reports()[0].kind, 512u);
+    EXPECT_EQ(reports()[0].source, "mission");
+    EXPECT_EQ(calls().back(), "fog colour 50 50 80");
+}
+
+TEST_F(WorldEnvTest, EveryEmptySlotIsSkippedAndNamedOnce) {
+    qmod::world_env() = qmod::WorldEnv{};
+    qmod::world_env().world = world_;
+    qvid::fog_state().accelerated = 0;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) {
+        apply(R"(arena (jet_ceiling 3 global_wind (max_speed 4) weather (type RAIN) fluctuate (period 2)))");
+        qmod::env_frame(&env_);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(env_.weather, nullptr);
+    for (const char* name : {"jet_ceiling", "wind_max_speed", "weather_rain", "fluctuate_period", "fluctuate_enable",
+                             "fog_colour", "viewer_angles"}) {
+        const std::string line = std::string("kv3: the world environment's slot ") + name + " is empty; its step is skipped\n";
+        const auto at = out.find(line);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(out.find(line, at + 1), std::string::npos) << name;
+    }
+}
+
+TEST_F(WorldEnvTest, TheFrameStepFollowsTheViewersHeading) {
+    qmod::WorldEnv& t = qmod::world_env();
+    static float angles[2] = {0.0f, 1.5707964f};
+    t.viewer_angles = [](qmod::Environment*) -> const float* { return angles; };
+    t.fluctuate_step = [](const float* d) -> double {
+        calls().push_back("step " + f(d[0]) + " " + f(d[2]));
+        return 0.5;
+    };
+    t.fluctuate_advance = [](const float* v, double s) {
+        calls().push_back("advance " + f(v[0]) + " " + f(v[1]) + " " + f(static_cast<float>(s)));
+    };
+    qmod::env_frame(&env_);
+    EXPECT_TRUE(calls().empty());  // not fluctuating
+    env_.fluctuate = 1;
+    qmod::env_frame(&env_);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"step -1 4.371e-08", "advance 4.371e-08 1 0.5"}));
+}
+
+}  // namespace

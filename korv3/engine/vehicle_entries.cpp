@@ -1,0 +1,220 @@
+#include "korv3/engine/vehicle_entries.h"
+
+#include <vector>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qsnd/sound_play.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/entry_services.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
+
+namespace korv3 {
+namespace {
+
+void* object_of(std::uint32_t handle) {
+    const EngineLink& link = game_link();
+    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
+    return link.object_for_handle(link.engine, handle);
+}
+
+VehicleRecord* mech_of_handle(std::uint32_t handle) {
+    return mech_entity(object_of(handle));
+}
+
+// The vehicle's position as its motion record holds it.
+const float* vehicle_place(VehicleRecord* vehicle) {
+    return vehicle->mech_motion.position;
+}
+
+const float* vehicle_world_position(VehicleRecord* vehicle) {
+    return vehicle != nullptr ? entity_world_matrix(vehicle) : nullptr;
+}
+
+void* pilot_voice_posed(VehicleRecord* vehicle, std::int32_t row, float volume, float /*d*/) {
+    if (vehicle == nullptr) return nullptr;
+    return play_pilot_sound(vehicle, row, volume, vehicle_place(vehicle));
+}
+
+// Fades the playing sound out and lets it stop at the end; the fade answers none then.
+void* sound_fade_out(void* playing, float /*value*/) {
+    if (playing == nullptr) return nullptr;
+    return qsnd::fade_to(static_cast<qsnd::InstanceHead*>(playing), 1, 0.0f);
+}
+
+std::int32_t ground_at(float x, float y, float z, void* result) {
+    qcls::Node* world = loaded_world();
+    if (world == nullptr) return 1;
+    return qcls::di_point(world, x, y, z, static_cast<qcls::DiResults*>(result));
+}
+
+qcls::Node* as_node(void* node) {
+    return static_cast<qcls::Node*>(node);
+}
+
+void life_anim_stop(void* animation) {
+    if (animation != nullptr) qeff::anim_stop(static_cast<qeff::AnimEntry*>(animation));
+}
+
+std::int32_t life_set_name(void* node, const char* name) {
+    return node != nullptr ? qcls::node_set_name(as_node(node), name) : 0;
+}
+
+qcls::Node* first_parent_of(qcls::Node* node) {
+    return node != nullptr && node->parent_count > 0 && node->parents != nullptr ? node->parents[0] : nullptr;
+}
+
+void* life_first_parent(void* node) {
+    return first_parent_of(as_node(node));
+}
+
+std::int32_t life_delete_node(void* node) {
+    if (node == nullptr) return 0;
+    if (qcls::Node* parent = first_parent_of(as_node(node))) qcls::node_remove_child(parent, as_node(node));
+    return qcls::node_delete_tree(as_node(node));
+}
+
+std::int32_t life_has_child(void* node, void* child) {
+    const qcls::Node* n = as_node(node);
+    if (n == nullptr || n->children == nullptr) return 0;
+    for (std::int32_t i = 0; i < n->child_count; ++i)
+        if (n->children[i] == child) return 1;
+    return 0;
+}
+
+std::int32_t life_remove_child(void* parent, void* child) {
+    return parent != nullptr ? qcls::node_remove_child(as_node(parent), as_node(child)) : 0;
+}
+
+std::int32_t life_add_child(void* parent, void* child) {
+    return parent != nullptr ? qcls::node_add_child(as_node(parent), as_node(child)) : 0;
+}
+
+void life_forget_mech(VehicleRecord* vehicle) {
+    if (vehicle == nullptr) return;
+    static std::vector<std::uint32_t> no_sensors;
+    std::vector<std::uint32_t>* sensors = command_target_env().sensor_entities;
+    forget_mech(vehicle, sensors != nullptr ? *sensors : no_sensors, game_link());
+}
+
+void life_drop_handle(void* object, std::uint32_t, std::uint32_t, std::uint32_t) {
+    const EngineLink& link = game_link();
+    if (object != nullptr && link.drop_handle != nullptr) link.drop_handle(link.engine, object);
+}
+
+std::int32_t life_is_camera_target(VehicleRecord* vehicle) {
+    return vehicle != nullptr && camera_target() == vehicle ? 1 : 0;
+}
+
+std::int32_t life_camera_release() {
+    CameraControl* control = camera_control();
+    if (control == nullptr) return 0;
+    return control->set_target(nullptr, control->mode) ? 1 : 0;
+}
+
+const float* camera_position() {
+    const qcls::CameraData* view = active_camera_view();
+    return view != nullptr ? view->world_position : nullptr;
+}
+
+std::int32_t command_key(std::int32_t command) {
+    return qin::command_key(command);
+}
+
+char* key_name(std::int32_t key, char* out, std::int32_t length) {
+    if (out == nullptr || length <= 0) return nullptr;
+    return qin::key_name(key, out, static_cast<std::size_t>(length)) ? out : nullptr;
+}
+
+}  // namespace
+
+float controls_throttle(VehicleRecord* vehicle) {
+    if (vehicle == nullptr || vehicle->controls == nullptr) return 0.0f;
+    return vehicle->controls->throttle;
+}
+
+void* pilot_voice(VehicleRecord* vehicle, std::int32_t row) {
+    if (vehicle == nullptr) return nullptr;
+    return play_pilot_sound(vehicle, row, 1.0f, nullptr);
+}
+
+void* pilot_voice_at(VehicleRecord* vehicle, std::int32_t row, void* /*pose*/, std::int32_t /*d*/) {
+    if (vehicle == nullptr) return nullptr;
+    return play_pilot_sound(vehicle, row, 1.0f, vehicle_place(vehicle));
+}
+
+void stop_playing(void* playing) {
+    if (playing != nullptr) qsnd::stop(static_cast<qsnd::InstanceHead*>(playing));
+}
+
+std::uint32_t node_owner_handle(void* node) {
+    if (node == nullptr) return 0;
+    void* owner = node_owner(static_cast<const qcls::Node*>(node));
+    const EngineLink& link = game_link();
+    if (owner == nullptr || link.handle_for == nullptr) return 0;
+    return link.handle_for(link.engine, owner);
+}
+
+std::uint32_t own_mask_of(std::uint32_t handle) {
+    if (VehicleRecord* mech = mech_of_handle(handle)) return mech->block.side;
+    // Other handles answer the own mask of their target record once those records carry their
+    // team masks; until then no mask.
+    return 0;
+}
+
+bool mech_position(std::uint32_t handle, float* out) {
+    VehicleRecord* mech = mech_of_handle(handle);
+    if (mech == nullptr || out == nullptr) return false;
+    const float* at = entity_world_matrix(mech);
+    if (at == nullptr) at = vehicle_place(mech);
+    for (int i = 0; i < 3; ++i) out[i] = at[i];
+    return true;
+}
+
+void fill_vehicle_entries(bool fill) {
+    MechHudCallbacks& hud = mech_hud_callbacks();
+    hud.engine_mode = fill ? &engine_mode : nullptr;
+    hud.controls_float = fill ? &controls_throttle : nullptr;
+    hud.pilot_voice = fill ? &pilot_voice : nullptr;
+    hud.stop_sound = fill ? &stop_playing : nullptr;
+    hud.pilot_voice_at = fill ? &pilot_voice_at : nullptr;
+    MechSimCallbacks& sim = mech_sim_callbacks();
+    sim.picked_handle = fill ? &node_owner_handle : nullptr;
+    sim.team_bits = fill ? &own_mask_of : nullptr;
+    sim.entity_position = fill ? &mech_position : nullptr;
+    mech_motion_callbacks().vehicle_position = fill ? &vehicle_world_position : nullptr;
+    MechCallbackTable& mech = mech_callback_table();
+    mech.play_sound = fill ? &pilot_voice_posed : nullptr;
+    mech.sound_step = fill ? &sound_fade_out : nullptr;
+    MechLifeCallbacks& life = mech_life_callbacks();
+    life.anim_stop = fill ? &life_anim_stop : nullptr;
+    life.set_name = fill ? &life_set_name : nullptr;
+    life.delete_node = fill ? &life_delete_node : nullptr;
+    life.forget_mech = fill ? &life_forget_mech : nullptr;
+    life.drop_handle_of = fill ? &life_drop_handle : nullptr;
+    life.has_child = fill ? &life_has_child : nullptr;
+    life.first_parent = fill ? &life_first_parent : nullptr;
+    life.remove_child = fill ? &life_remove_child : nullptr;
+    life.add_child = fill ? &life_add_child : nullptr;
+    life.is_camera_target = fill ? &life_is_camera_target : nullptr;
+    life.camera_release = fill ? &life_camera_release : nullptr;
+    mech_motion_callbacks().camera_position = fill ? &camera_position : nullptr;
+    ai_nav_callbacks().ground_at = fill ? &ground_at : nullptr;
+    PocketOrderCallbacks& order = pocket_order_callbacks();
+    order.command_key = fill ? &command_key : nullptr;
+    order.key_name = fill ? &key_name : nullptr;
+}
+
+}  // namespace korv3

@@ -1,0 +1,692 @@
+#include "korv3/hud/hud_wiring.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "draxel/qloc/text_table.h"
+#include "draxel/qtwod/image.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/squad_menu_entries.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/message_panel.h"
+#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/weapon_groups.h"
+
+namespace korv3 {
+
+namespace {
+
+std::map<VehicleRecord*, std::unique_ptr<Hud>>& huds() {
+    static std::map<VehicleRecord*, std::unique_ptr<Hud>> made;
+    return made;
+}
+
+Hud* as_hud(void* hud) {
+    return static_cast<Hud*>(hud);
+}
+
+VehicleRecord* followed() {
+    const auto& ask = hud_vehicle_services().camera_target;
+    return ask ? ask() : nullptr;
+}
+
+VehicleRecord* cockpit() {
+    const auto& ask = hud_vehicle_services().cockpit_vehicle;
+    return ask ? ask() : nullptr;
+}
+
+// The followed vehicle's HUD when `vehicle` is the followed vehicle.
+Hud* followed_hud_of(VehicleRecord* vehicle) {
+    return vehicle != nullptr && vehicle == followed() ? vehicle_hud(vehicle) : nullptr;
+}
+
+std::int64_t report_to_sim(const char* name, std::int32_t value) {
+    if (auto* entry = mech_sim_callbacks().unported; entry != nullptr)
+        return entry(name, static_cast<std::uint32_t>(value));
+    return 0;
+}
+
+// The squad menu's dimming: darkens the whole screen while it is in the
+// weather overlay layer.
+class Dim : public qtwod::Object2D {
+public:
+    Dim() : qtwod::Object2D(0, 0) {}
+    void tick(float) override {
+        const auto& fade = hud_vehicle_services().fade;
+        if (!fade) return;
+        HudHooks& hooks = hud_hooks();
+        fade(0.3f, HudRect{0, 0, hooks.screen_width() - 1, hooks.screen_height() - 1});
+    }
+};
+
+// ---- Mech HUD callbacks.
+void* cb_hud_of_vehicle(VehicleRecord* vehicle, std::int32_t) {
+    return vehicle_hud(vehicle);
+}
+void cb_interference_raise(void* hud, float, std::int32_t, float) {
+    if (hud == nullptr) return;
+    // The interference effect's state is kept; its static arrives with the radar's.
+}
+std::int32_t cb_hide_hud(void* hud) {
+    return hud != nullptr && as_hud(hud)->hide_hud() ? 1 : 0;
+}
+void cb_show_hud(void* hud, std::int32_t flag) {
+    if (hud != nullptr) as_hud(hud)->show_hud(flag);
+}
+
+// ---- Mech simulation callbacks.
+Weapon* cb_hud_weapon(void* hud) {
+    return hud != nullptr ? as_hud(hud)->weapons.next_weapon : nullptr;
+}
+void cb_hud_command(void* hud, std::int32_t code) {
+    hud_command(as_hud(hud), code);
+}
+void* cb_crosshair_entity(void* hud, std::int32_t) {
+    return hud != nullptr ? as_hud(hud)->reticle.crosshair_entity : nullptr;
+}
+// The waynet lookup: the current waynet, so that the navigation commands go on
+// to the mech command handler only while there is one.
+void* cb_waynet_lookup(void*, const char*) {
+    WaynetHooks* hooks = waynet_hooks();
+    return hooks != nullptr ? hooks->current_waynet() : nullptr;
+}
+
+// ---- The squad menu's reads inside a HUD: the radar's map mode, the reticle's
+// place (the pointer over the map), the reticle as the pick record, and the lock
+// display, which is the radar's second colour set.
+std::int32_t cb_menu_mode(void* hud) {
+    return hud != nullptr ? as_hud(hud)->radar.map_mode : 0;
+}
+bool cb_menu_pointer(void* hud, std::int32_t* x, std::int32_t* y) {
+    if (hud == nullptr) return false;
+    *x = as_hud(hud)->reticle.x();
+    *y = as_hud(hud)->reticle.y();
+    return true;
+}
+void cb_lock_display(void* hud, bool on) {
+    if (hud != nullptr) as_hud(hud)->radar.set_alt_colours(on);
+}
+// The pick record is the reticle; it points at the entity under the cross-hair.
+HudReticle* cb_pick_record(void* hud) {
+    return hud != nullptr ? &as_hud(hud)->reticle : nullptr;
+}
+EntityRecord* cb_pick_owner(HudReticle* reticle) {
+    return reticle != nullptr ? static_cast<EntityRecord*>(reticle->crosshair_entity) : nullptr;
+}
+// The ground the menu picks on the 3D view is where the HUD's cross-hair aims:
+// its vehicle's weapon groups' aim point, a list of one point while it is valid.
+bool cb_pick_point(void* hud, WaypointList* out) {
+    VehicleRecord* vehicle = hud != nullptr ? as_hud(hud)->vehicle : nullptr;
+    WeaponGroups* groups = vehicle != nullptr ? vehicle->weapon_groups : nullptr;
+    if (groups == nullptr || groups->aim.valid == 0 || out == nullptr) return false;
+    out->list = groups->aim.position;
+    out->count = 1;
+    return true;
+}
+
+// ---- Controls, part node and mech part callbacks.
+bool cb_zoom_locked(void* hud) {
+    return hud != nullptr && as_hud(hud)->reticle.zoom.locked != 0;
+}
+void cb_zoom_show(void* hud, bool flag) {
+    if (hud == nullptr) return;
+    if (flag) {
+        as_hud(hud)->reticle.zoom.show(-1.0f);
+    } else {
+        as_hud(hud)->reticle.zoom.hide();
+    }
+}
+std::uint32_t cb_zoom_flags(void* hud) {
+    return hud != nullptr ? as_hud(hud)->reticle.zoom.flags : 0u;
+}
+void cb_zoom_close(void* hud) {
+    if (hud == nullptr) return;
+    HudZoomWindow& zoom = as_hud(hud)->reticle.zoom;
+    if (zoom.locked == 0) zoom.hide();
+    if ((zoom.flags & qtwod::kHidden) == 0) zoom.toggle();
+    as_hud(hud)->set_active(0);
+}
+void cb_interference_add(void* hud, float) {
+    if (hud == nullptr) return;
+}
+void cb_refresh_weapons_lines(void* hud) {
+    if (hud != nullptr) as_hud(hud)->weapons.groups_changed();
+}
+const char* cb_game_text(std::int32_t id) {
+    return hud_hooks().game_text(id);
+}
+bool cb_multiplayer() {
+    const auto& ask = hud_vehicle_services().multiplayer;
+    return ask ? ask() : false;
+}
+void cb_effect_follow(const char* effect, void*) {
+    report_to_sim(effect != nullptr ? effect : "effect", 0);
+}
+
+// ---- Multiplayer table callbacks: the message panel's lines.
+
+// Opens the panel for a positive time; true when there is a panel to print into.
+bool panel_for(float time) {
+    MessagePanel* panel = message_text_box();
+    if (panel == nullptr) return false;
+    if (time > 0.0f) panel->show(time);
+    return true;
+}
+
+void cb_hud_print(float time, const char* text, std::int32_t, std::int32_t) {
+    if (panel_for(time) && text != nullptr) hud_printf("%s", text);
+}
+
+void cb_hud_text(float time, std::int32_t id, const char* argument, std::int32_t) {
+    hud_game_text(time, id, argument);
+}
+
+void cb_hud_text2(float time, std::int32_t id, const char* first, const char* second) {
+    if (!panel_for(time)) return;
+    const char* const arguments[2] = {first, second};
+    std::string line;
+    qloc::text(line, id, arguments);
+    if (!line.empty()) hud_printf("%s", line.c_str());
+}
+
+// ---- Vehicle frame callbacks.
+// The player's HUD after its weapon groups changed which weapons may fire.
+void cb_hud_refresh(void* hud) {
+    hud_refresh_weapons(as_hud(hud));
+}
+// The player's mech's HUD step: only for the followed vehicle, whose HUD it
+// makes when missing.
+void cb_player_step(VehicleRecord* vehicle, float) {
+    auto* gate = mech_hud_calls().is_followed;
+    if (vehicle == nullptr || gate == nullptr || !gate(vehicle)) return;
+    Hud* hud = vehicle_hud(vehicle);
+    if (hud == nullptr) return;
+    if (const auto& notice = hud_vehicle_services().frame_notice; notice) notice(vehicle, hud);
+}
+
+// ---- Weapons module callbacks.
+bool cb_has_hud(void* vehicle) {
+    return hud_of_entity(static_cast<VehicleRecord*>(vehicle)) != nullptr;
+}
+void* cb_hud_of(void* vehicle) {
+    return hud_of_entity(static_cast<VehicleRecord*>(vehicle));
+}
+void cb_weapons_changed(void* vehicle) {
+    hud_refresh_weapons(hud_of_entity(static_cast<VehicleRecord*>(vehicle)));
+}
+void cb_weapons_refresh(void* vehicle) {
+    if (Hud* hud = hud_of_entity(static_cast<VehicleRecord*>(vehicle)); hud != nullptr) {
+        hud->weapons.groups_changed();
+        hud->weapons.update_markers();
+    }
+}
+void cb_weapons_fired(void* vehicle) {
+    if (Hud* hud = hud_of_entity(static_cast<VehicleRecord*>(vehicle)); hud != nullptr) hud->weapons_changed = 1;
+}
+Weapon* cb_selected_weapon(void* vehicle) {
+    Hud* hud = hud_of_entity(static_cast<VehicleRecord*>(vehicle));
+    return hud != nullptr ? hud->weapons.next_weapon : nullptr;
+}
+std::int32_t cb_reticle_x(void* hud) {
+    return hud != nullptr ? as_hud(hud)->reticle.x() : 0;
+}
+std::int32_t cb_reticle_y(void* hud) {
+    return hud != nullptr ? as_hud(hud)->reticle.y() : 0;
+}
+std::int32_t cb_pick(void* hud, std::int32_t b, std::int32_t a) {
+    if (hud == nullptr) return 0;
+    return hud_hooks().reticle_pick(&as_hud(hud)->target, a, b);
+}
+void cb_reticle_apply(void* hud, std::int32_t value) {
+    if (hud != nullptr) hud_hooks().reticle_apply(&as_hud(hud)->reticle, value != 0, value);
+}
+void cb_lock_shot(Weapon* weapon) {
+    VehicleRecord* vehicle = cockpit();
+    Hud* hud = hud_of_entity(vehicle);
+    if (hud == nullptr) return;
+    HudHooks& hooks = hud_hooks();
+    const char* name = weapon != nullptr ? hooks.weapon_name(weapon) : nullptr;
+    const char* target = "(none)";
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    TargetHolder* holder = hooks.target_holder(vehicle);
+    if (holder != nullptr && hooks.holds_target(holder)) {
+        ai::Contact* contact = hooks.held_entity(holder);
+        VehicleRecord* record = hooks.vehicle_record_of(contact);
+        const char* label = record != nullptr ? hooks.vehicle_label(record) : nullptr;
+        target = label != nullptr ? label : "(not a mech)";
+        hooks.vehicle_world_position(record != nullptr ? record : vehicle, at);
+    }
+    const float aimed[3] = {0.0f, 0.0f, 0.0f};
+    const std::string line =
+        hud_lock_shot_line(name != nullptr && name[0] != '\0' ? name : "?", 0, target, at,
+                           hud->target.since_acquired, hud->reticle.lock_state, hud->reticle.lock_time, aimed);
+    std::fputs(line.c_str(), stdout);
+}
+
+// ---- Vehicle HUD callbacks.
+bool cb_is_followed(VehicleRecord* vehicle) {
+    return vehicle != nullptr && vehicle == followed();
+}
+// Builds the HUD cage model of the vehicle's driver part.
+void cb_after_make(VehicleRecord* vehicle, void*) {
+    if (const auto& setup = hud_vehicle_services().cage_setup; setup && vehicle != nullptr) setup(vehicle);
+}
+
+// ---- Squad menu callbacks.
+std::int32_t cb_dim(std::int32_t flag) {
+    // The layer first, so it outlives the object at program exit.
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    static Dim dim;
+    return (flag != 0 ? layer.add(&dim) : layer.remove(&dim)) ? 1 : 0;
+}
+std::int32_t cb_report(const char* name, std::int32_t value) {
+    report_to_sim(name, value);
+    return 0;
+}
+std::int32_t cb_screen_width() {
+    return hud_screen_record().right - hud_screen_record().left;
+}
+void* cb_followed_hud(VehicleRecord* vehicle) {
+    return followed_hud_of(vehicle);
+}
+void cb_reticle_override(VehicleRecord* vehicle, std::int32_t flag) {
+    Hud* hud = followed_hud_of(vehicle);
+    if (hud == nullptr) return;
+    hud->reticle.override_flag = flag != 0 ? 1 : 0;
+    if (flag != 0) hud->reticle.show(-1.0f);
+}
+void cb_show_lists(VehicleRecord* vehicle, std::int32_t shown) {
+    Hud* hud = followed_hud_of(vehicle);
+    if (hud == nullptr) return;
+    if (shown != 0) {
+        hud->weapons.show(-1.0f);
+        hud->equipment.show(-1.0f);
+    } else {
+        hud->weapons.hide();
+        hud->equipment.hide();
+    }
+}
+
+// ---- Squad menu view calls.
+void cb_entity_position(void* entity, float* out) {
+    hud_hooks().any_position(static_cast<VehicleRecord*>(entity), out);
+}
+float cb_entity_size(void*) {
+    return 0.0f;
+}
+std::uint32_t cb_world_to_screen(const float* point, float* out) {
+    return hud_hooks().world_to_screen(point, out);
+}
+void cb_view_screen_rect(std::int32_t* rect) {
+    const HudRect r = hud_hooks().view_screen_rect();
+    rect[0] = r.left;
+    rect[1] = r.top;
+    rect[2] = r.right;
+    rect[3] = r.bottom;
+}
+void cb_view_update() {
+    hud_hooks().view_update();
+}
+
+// The facade's message panel: the HUD's one panel for as long as the facade keeps it.
+class FacadePanel : public GameEngine::MessagePanel {
+public:
+    FacadePanel() { message_panel_create(); }
+    ~FacadePanel() override { message_panel_destroy(); }
+    void finish(std::int32_t, std::int32_t) override { message_panel_clear(); }
+};
+
+// The facade whose entries the wiring filled; the engine wiring has already
+// let go of it when the unwiring runs.
+GameEngine* g_entries_engine = nullptr;
+
+void module_wiring(const EngineLink* link) {
+    if (link != nullptr) {
+        GameEngine* engine = wired_engine();
+        g_entries_engine = engine;
+        wire_hud();
+        if (engine == nullptr) return;
+        engine->make_panel = [] { return std::make_unique<FacadePanel>(); };
+        engine->hud_entries.hud_of = [](VehicleRecord* vehicle) { return hud_of_entity(vehicle); };
+        engine->hud_entries.read_layout = [](Hud* hud, VehicleRecord* vehicle) { hud_layout_read(*hud, vehicle); };
+        engine->hud_entries.frame = [](float dt) {
+            hud_frame_update(dt);
+            if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
+        };
+        engine->hud_entries.camera_frame = [] { hud_hooks().view_update(); };
+        // Slot 427: the camera vehicle's HUD step, over the facade's frame step.
+        engine->hud_entries.vehicle_step = [engine](std::int32_t value) {
+            hud_reticle_frame(engine->frame_step(), value, 0);
+        };
+        hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };
+        hud_program_services().score_lines = [engine] { return engine->hud_score_lines(); };
+    } else {
+        if (GameEngine* engine = g_entries_engine; engine != nullptr) {
+            engine->hud_entries = GameEngine::HudEntries{};
+            engine->make_panel = nullptr;
+        }
+        g_entries_engine = nullptr;
+        hud_program_services().has_score_board = nullptr;
+        hud_program_services().score_lines = nullptr;
+        unwire_hud();
+    }
+}
+
+}  // namespace
+
+HudVehicleServices& hud_vehicle_services() {
+    static HudVehicleServices services;
+    return services;
+}
+
+Hud* vehicle_hud(VehicleRecord* vehicle) {
+    if (vehicle == nullptr) return nullptr;
+    if (const auto& has = hud_vehicle_services().has_driver; has && !has(vehicle)) return nullptr;
+    auto& made = huds();
+    const auto it = made.find(vehicle);
+    if (it != made.end()) return it->second.get();
+    // The HUD is always made without a vehicle; the layout read binds it.
+    Hud* hud = made.emplace(vehicle, std::make_unique<Hud>(nullptr)).first->second.get();
+    if (auto* after = mech_hud_calls().after_make; after != nullptr) after(vehicle, hud);
+    return hud;
+}
+
+void forget_vehicle_hud(VehicleRecord* vehicle) {
+    huds().erase(vehicle);
+}
+
+void forget_vehicle_huds() {
+    huds().clear();
+}
+
+void register_hud_wiring() {
+    add_game_module_wiring(&module_wiring);
+}
+
+void unregister_hud_wiring() {
+    remove_game_module_wiring(&module_wiring);
+}
+
+void wire_hud() {
+    set_hud_hooks(&program_hud_hooks());
+    MechHudCallbacks& mech_hud = mech_hud_callbacks();
+    mech_hud.player_hud = &cb_hud_of_vehicle;
+    mech_hud.screen_shake = &cb_interference_raise;
+    mech_hud.hide_hud = &cb_hide_hud;
+    mech_hud.show_hud = &cb_show_hud;
+    MechSimCallbacks& sim = mech_sim_callbacks();
+    sim.hud_weapon = &cb_hud_weapon;
+    sim.hud_command = &cb_hud_command;
+    sim.crosshair_entity = &cb_crosshair_entity;
+    controls_callbacks().hud_zoom_busy = &cb_zoom_locked;
+    controls_callbacks().hud_zoom = &cb_zoom_show;
+    part_node_calls().hud_state = &cb_zoom_flags;
+    mech_part_callbacks().zoom_close = &cb_zoom_close;
+    vehicle_frame_callbacks().hud_refresh = &cb_hud_refresh;
+    MechPartCallbacks& part = mech_part_callbacks();
+    part.interference_add = &cb_interference_add;
+    part.hud_refresh_weapons = &cb_refresh_weapons_lines;
+    part.game_text = &cb_game_text;
+    part.multiplayer = &cb_multiplayer;
+    part.effect_follow = &cb_effect_follow;
+    WeaponCalls& weapons = weapon_callbacks();
+    weapons.has_hud = &cb_has_hud;
+    weapons.hud_of = &cb_hud_of;
+    weapons.hud_weapons_changed = &cb_weapons_changed;
+    weapons.hud_weapons_refresh = &cb_weapons_refresh;
+    weapons.hud_fired = &cb_weapons_fired;
+    weapons.hud_value_a = &cb_reticle_x;
+    weapons.hud_value_b = &cb_reticle_y;
+    weapons.hud_query = &cb_pick;
+    weapons.hud_apply = &cb_reticle_apply;
+    weapons.lock_shot_log = &cb_lock_shot;
+    weapons.hud_selected_weapon = &cb_selected_weapon;
+    vehicle_frame_callbacks().player_step = &cb_player_step;
+    mech_hud_calls().is_followed = &cb_is_followed;
+    PocketCallbacks& pocket = pocket_callbacks();
+    pocket.dim = &cb_dim;
+    pocket.report = &cb_report;
+    pocket.panel_x = &cb_screen_width;
+    pocket.hud = &cb_followed_hud;
+    PocketHudCallbacks& view = pocket_hud_callbacks();
+    view.entity_position = &cb_entity_position;
+    view.entity_size = &cb_entity_size;
+    view.world_to_screen = &cb_world_to_screen;
+    view.view_screen_rect = &cb_view_screen_rect;
+    view.view_update = &cb_view_update;
+    pocket.reticle_override = &cb_reticle_override;
+    pocket.show_lists = &cb_show_lists;
+    mech_hud_calls().after_make = &cb_after_make;
+    sim.waynet_lookup = &cb_waynet_lookup;
+    sim.mech_command = &hud_mech_command;
+    NetCallbacks& net = net_callbacks();
+    net.hud_text = &cb_hud_text;
+    net.hud_text2 = &cb_hud_text2;
+    net.hud_print = &cb_hud_print;
+    net.player_hud_refresh = &hud_objectives_changed;
+    SquadMenuHudCalls& menu = squad_menu_hud_calls();
+    menu.mode_word = &cb_menu_mode;
+    menu.picture_position = &cb_menu_pointer;
+    menu.pick_record = &cb_pick_record;
+    menu.pick_owner = &cb_pick_owner;
+    menu.waypoints = &cb_pick_point;
+    menu.set_lock_display = &cb_lock_display;
+}
+
+void unwire_hud() {
+    set_hud_hooks(nullptr);
+    MechHudCallbacks& mech_hud = mech_hud_callbacks();
+    mech_hud.player_hud = nullptr;
+    mech_hud.hide_hud = nullptr;
+    mech_hud.show_hud = nullptr;
+    MechSimCallbacks& sim = mech_sim_callbacks();
+    sim.hud_weapon = nullptr;
+    sim.hud_command = nullptr;
+    sim.crosshair_entity = nullptr;
+    controls_callbacks().hud_zoom_busy = nullptr;
+    controls_callbacks().hud_zoom = nullptr;
+    part_node_calls().hud_state = nullptr;
+    mech_part_callbacks().zoom_close = nullptr;
+    vehicle_frame_callbacks().hud_refresh = nullptr;
+    MechPartCallbacks& part = mech_part_callbacks();
+    part.hud_refresh_weapons = nullptr;
+    part.effect_follow = nullptr;
+    part.interference_add = nullptr;
+    WeaponCalls& weapons = weapon_callbacks();
+    weapons.hud_of = nullptr;
+    weapons.lock_shot_log = nullptr;
+    weapons.has_hud = nullptr;
+    weapons.hud_weapons_changed = nullptr;
+    weapons.hud_weapons_refresh = nullptr;
+    weapons.hud_fired = nullptr;
+    weapons.hud_selected_weapon = nullptr;
+    if (const auto& free_icons = hud_vehicle_services().free_mech_icons; free_icons) free_icons();
+    vehicle_frame_callbacks().player_step = nullptr;
+    mech_hud_calls().is_followed = nullptr;
+    mech_hud_calls().hud_notice = nullptr;
+    mech_hud_calls().after_make = nullptr;
+    NetCallbacks& net = net_callbacks();
+    net.hud_text = nullptr;
+    net.hud_text2 = nullptr;
+    net.hud_print = nullptr;
+    net.player_hud_refresh = nullptr;
+    SquadMenuHudCalls& menu = squad_menu_hud_calls();
+    menu.mode_word = nullptr;
+    menu.picture_position = nullptr;
+    menu.pick_record = nullptr;
+    menu.pick_owner = nullptr;
+    menu.waypoints = nullptr;
+    menu.set_lock_display = nullptr;
+}
+
+std::uint8_t* object_active_flag(EntityRecord* object) {
+    return object != nullptr ? &object->active : nullptr;
+}
+
+Hud* hud_of_entity(VehicleRecord* vehicle) {
+    return vehicle_hud(vehicle);
+}
+
+void hud_frame_update(float dt) {
+    if (VehicleRecord* vehicle = cockpit(); vehicle != nullptr) {
+        if (Hud* hud = vehicle_hud(vehicle); hud != nullptr) hud->update(dt);
+    } else if (VehicleRecord* target = followed(); target != nullptr) {
+        if (Hud* hud = vehicle_hud(target); hud != nullptr) hud->update(dt);
+    }
+}
+
+void hud_refresh(float dt) {
+    if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->refresh(dt);
+}
+
+void hud_draw_overlays(float dt) {
+    if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->draw_overlays(dt);
+}
+
+void hud_reticle_frame(float dt, std::int32_t, std::int32_t) {
+    if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->reticle_step(dt);
+}
+
+void hud_target_changed(VehicleRecord* vehicle) {
+    Hud* hud = followed_hud_of(vehicle);
+    if (hud == nullptr) return;
+    hud->target.target_changed(1);
+    HudHooks& hooks = hud_hooks();
+    TargetHolder* holder = hooks.target_holder(vehicle);
+    if (holder == nullptr || !hooks.holds_target(holder)) return;
+    VehicleRecord* target = hooks.vehicle_record_of(hooks.held_entity(holder));
+    if (auto* sound = mech_hud_callbacks().pilot_voice; target != nullptr && sound != nullptr) sound(target, 24);
+}
+
+void hud_target_changed_by_hooks(VehicleRecord* vehicle) {
+    if (vehicle != nullptr && vehicle == cockpit()) hud_target_changed(vehicle);
+}
+
+void hud_update_colours(VehicleRecord* vehicle) {
+    if (Hud* hud = followed_hud_of(vehicle); hud != nullptr)
+        hud->radar.set_alt_colours(hud_hooks().hud_alt_colours(vehicle));
+}
+
+void hud_refresh_weapons(Hud* hud) {
+    if (hud != nullptr) hud->weapons.groups_changed();
+}
+
+void hud_refresh_objectives(Hud* hud) {
+    if (hud != nullptr) hud->objectives.virirod();
+}
+
+void hud_objectives_changed() {
+    VehicleRecord* player = hud_hooks().player(nullptr);
+    if (player == nullptr || player != followed()) return;
+    Hud* hud = vehicle_hud(player);
+    if (hud != nullptr && !hud->objectives.hidden()) hud->objectives.virirod();
+}
+
+void hud_toggle_objectives() {
+    Hud* hud = vehicle_hud(cockpit());
+    if (hud == nullptr) return;
+    if (hud->objectives.hidden()) {
+        hud->objectives.show(-1.0f);
+    } else {
+        hud->objectives.hide();
+    }
+}
+
+std::string hud_objective_text() {
+    Hud* hud = vehicle_hud(followed());
+    if (hud == nullptr || hud->objectives.hidden()) return {};
+    std::string all;
+    for (const std::string& text : hud->objectives.texts()) {
+        if (!all.empty()) all += " | ";
+        all += text;
+    }
+    return all;
+}
+
+void hud_command(Hud* hud, std::int32_t code) {
+    if (hud == nullptr) return;
+    switch (code) {
+    case 21:
+        hud->reticle.zoom.toggle();
+        break;
+    case 67:
+        if (hud->objectives.hidden()) {
+            hud->objectives.show(-1.0f);
+        } else {
+            hud->objectives.hide();
+        }
+        break;
+    case 73:
+        hud_target_changed(hud->vehicle);
+        break;
+    case 104:
+        hud->radar.set_size(hud->radar.size != 0 ? 0 : 1);
+        break;
+    case 107:
+        hud->set_active(hud->active != 0 ? 0 : 1);
+        break;
+    case 116:
+        hud->mfd.next_mode();
+        break;
+    case 117:
+        hud->target.next_mode();
+        break;
+    case 165:
+        hud->radar.toggle_map();
+        break;
+    default:
+        break;
+    }
+}
+
+std::int32_t hud_mech_command(VehicleRecord* vehicle, std::int32_t code, const char*, std::int32_t) {
+    const HudVehicleServices& services = hud_vehicle_services();
+    if (code >= 54 && code <= 56) {
+        if (services.waynet_step && services.waynet_step(vehicle, code)) return 1;
+        report_to_sim("[0x00609980] vtable +0x60..+0x68", code);
+        return 0;
+    }
+    switch (code) {
+    case 105:
+        if (vehicle != nullptr && vehicle == followed()) hud_update_colours(vehicle);
+        return 1;
+    case 166:
+        if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->open = panel->open != 0 ? 0 : 1;
+        return 1;
+    case 115:
+        if (services.waynet_step) services.waynet_step(vehicle, code);
+        return 1;
+    case 118:
+    case 119:
+        if (services.open_chat) services.open_chat(vehicle, code);
+        return 1;
+    case 62:
+        report_to_sim("0x0041d070", code);
+        return 0;
+    default:
+        report_to_sim("mech command (other)", code);
+        return 0;
+    }
+}
+
+std::string hud_lock_shot_line(const char* weapon_name, std::int32_t lock, const char* target, const float* at,
+                               float picked, std::int32_t reticle, float locked_for, const float* aimed) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "kv3: lock shot: %s locked %d; target %s at %.0f %.0f %.0f, picked %.2f s ago; reticle %d, "
+                  "locked for %.2f s; aimed at %.0f %.0f %.0f\n",
+                  weapon_name, lock, target, static_cast<double>(at[0]), static_cast<double>(at[1]),
+                  static_cast<double>(at[2]), static_cast<double>(picked), reticle,
+                  static_cast<double>(locked_for), static_cast<double>(aimed[0]), static_cast<double>(aimed[1]),
+                  static_cast<double>(aimed[2]));
+    return line;
+}
+
+}  // namespace korv3

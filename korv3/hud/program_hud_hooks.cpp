@@ -1,0 +1,693 @@
+#include "korv3/hud/program_hud_hooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/view.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/entity_facts.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/hud/lance_display.h"
+#include "korv3/mech/mech_helpers.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_groups.h"
+
+namespace korv3 {
+
+namespace {
+
+// The view's answers while there is no camera to ask.
+constexpr float kNoCameraClip = 1.0f;
+constexpr float kNoCameraFov = 1.0471976f;  // 60 degrees
+
+class ProgramHudHooks final : public HudHooks {
+public:
+    // ---- Report channel and base.
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        if (auto* entry = mech_sim_callbacks().unported; entry != nullptr) {
+            entry(name, args.empty() ? 0u : args[0].value);
+        }
+        return 0;
+    }
+    void debug_report(Hud* layer) override {
+        const qgame::UnportedArg arg{old_address(layer), nullptr};
+        unported("0x0043c820.debug", qgame::UnportedArgs{&arg, &arg + 1});
+    }
+    void set_view_value(std::int32_t, std::uint8_t) override {}
+    // The mech module's projection, clamped to the screen's edges.
+    std::uint32_t world_to_screen(const float* point, float* out) override {
+        return static_cast<std::uint32_t>(screen_point(point, out));
+    }
+    std::int32_t view_value(const void*) override { return 0; }
+
+    // ---- Kept modes.
+    std::int32_t mfd_mode() override { return mfd_mode_; }
+    void set_mfd_mode(std::int32_t mode) override { mfd_mode_ = mode; }
+    std::int32_t target_mode() override { return target_mode_; }
+    void set_target_mode(std::int32_t mode) override { target_mode_ = mode; }
+
+    // ---- Mission data.
+    bool has_score_board() override {
+        const auto& ask = hud_program_services().has_score_board;
+        return ask ? ask() : false;
+    }
+    MissionInfo mission_info() override {
+        const HudProgramServices& services = hud_program_services();
+        MissionInfo info;
+        if (services.objectives) info.objectives = services.objectives();
+        if (wired_engine() != nullptr) info.failed = mission_state().failed;
+        info.engine_mode = engine_mode();
+        if (services.game_values) services.game_values(info.value_a, info.value_b);
+        if (info.engine_mode == 2) {
+            std::int32_t team = 0;
+            info.net_game = services.net_game ? services.net_game(team) : nullptr;
+            info.value_a = info.net_game != nullptr && team < 4 ? team + 1 : 0;
+        }
+        return info;
+    }
+    std::string command_key_name(std::int32_t command) override {
+        char name[40] = "";
+        qin::key_name(qin::command_first_key(command), name, sizeof name);
+        return name;
+    }
+    std::vector<std::string> score_lines() override {
+        const HudProgramServices& services = hud_program_services();
+        if (!services.has_score_board || !services.has_score_board() || !services.score_lines) return {};
+        return services.score_lines();
+    }
+    const char* game_text(std::int32_t id) override {
+        const qloc::IdToTextFn text_of = qloc::callbacks().id_to_text;
+        const char* text = text_of != nullptr ? text_of(id) : nullptr;
+        return text != nullptr ? text : "";
+    }
+    const char* format_text(std::int32_t id, std::span<const char* const> args) override {
+        qloc::text(kept_text_, id, args);
+        return kept_text_.c_str();
+    }
+
+    // ---- Nav lists.
+    std::uint32_t nav_list_new(std::int32_t x, std::int32_t y, std::int32_t height, std::int32_t a,
+                               std::int32_t b) override {
+        last_nav_ += 16u;
+        auto labels = [this](std::int32_t row) { return game_text(3899 + row); };
+        nav_lists_[last_nav_] = std::make_unique<LanceDisplay>(x, y, height, a, b, labels);
+        return last_nav_;
+    }
+    void nav_list_delete(std::uint32_t nav) override { nav_lists_.erase(nav); }
+    void nav_list_show(std::uint32_t nav, VehicleRecord* vehicle) override {
+        show_status(nav, vehicle, false);
+    }
+    void nav_list_show_b(std::uint32_t nav, VehicleRecord* vehicle) override {
+        show_status(nav, vehicle, true);
+    }
+    void nav_list_layout(std::uint32_t nav, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+                         std::int32_t e) override {
+        if (LanceDisplay* display = nav_display(nav); display != nullptr) display->set_layout(a, b, c, d, e);
+    }
+    void nav_list_tick(std::uint32_t nav, float dt) override {
+        if (LanceDisplay* display = nav_display(nav); display != nullptr) display->tick(dt);
+    }
+    const HudRect* nav_list_rect(std::uint32_t nav) override {
+        static HudRect result;
+        const LanceDisplay* display = nav_display(nav);
+        result = display != nullptr ? display->rect_of() : HudRect{};
+        return &result;
+    }
+    const char* nav_name(std::uint32_t) override {
+        // The engine's objects carry no name the HUD can read yet.
+        return "";
+    }
+
+    // ---- Mission map.
+    bool has_mission_map() override { return mission_map() != nullptr; }
+    MissionMap* mission_map() override { return korv3::mission_map(); }
+    float mission_map_value(std::int32_t) override {
+        // The map's scale: positive for every placed map, 0 for the empty one.
+        const MissionMap* map = mission_map();
+        return map != nullptr ? map->mpp : 0.0f;
+    }
+    std::uint32_t mission_map_find(const char* pattern) override {
+        return static_cast<std::uint32_t>(mission_map_by_pattern(pattern));
+    }
+    void set_mission_map(std::uint32_t handle) override {
+        choose_mission_map(static_cast<std::int32_t>(handle));
+    }
+
+    // ---- Scene nodes and cameras. A bad handle passes a null node, which
+    // the scene reports and ignores.
+    std::uint32_t window_node_new() override { return hand_out(qcls::window_create()); }
+    std::uint32_t camera_node_new() override { return hand_out(qcls::camera_create()); }
+    void node_set_name(std::uint32_t node, const char* name) override {
+        qcls::node_set_name(resolve(node), name);
+    }
+    void window_set_size(std::uint32_t node, std::int32_t width, std::int32_t height) override {
+        qcls::window_set_resolution(resolve(node), width, height);
+    }
+    void window_set_origin(std::uint32_t node, std::int32_t left, std::int32_t top) override {
+        qcls::window_set_origin(resolve(node), left, top);
+    }
+    void camera_set_window(std::uint32_t camera, std::uint32_t window) override {
+        qcls::camera_set_window(resolve(camera), resolve(window));
+    }
+    void camera_set_world(std::uint32_t camera, std::uint32_t world) override {
+        qcls::camera_set_world(resolve(camera), resolve(world));
+    }
+    void camera_set_zones(std::uint32_t camera, std::uint32_t zones) override {
+        const std::uint8_t bytes[4] = {
+            static_cast<std::uint8_t>(zones), static_cast<std::uint8_t>(zones >> 8),
+            static_cast<std::uint8_t>(zones >> 16), static_cast<std::uint8_t>(zones >> 24)};
+        qcls::camera_set_zones(resolve(camera), bytes);
+    }
+    void camera_set_fov(std::uint32_t camera, float h, float v) override {
+        qcls::camera_set_fov(resolve(camera), h, v);
+    }
+    void camera_set_clip(std::uint32_t camera, float near_clip, float far_clip) override {
+        qcls::camera_set_clip(resolve(camera), near_clip, far_clip);
+    }
+    void camera_set_position(std::uint32_t node, const float* p) override {
+        qcls::camera_set_translate(resolve(node), p[0], p[1], p[2]);
+    }
+    void camera_set_angles(std::uint32_t node, const float* a) override {
+        qcls::camera_set_rotate(resolve(node), a[0], a[1], a[2]);
+    }
+    void node_set_active(std::uint32_t node, bool on) override {
+        gwNodeSetActive(resolve(node), on ? 1u : 0u);
+    }
+    void camera_set_flag(std::uint32_t node, bool flag) override {
+        qcls::Node* camera = resolve(node);
+        if (qcls::node_check_class(camera, qcls::kClassCamera, qcls::kSrcClass, __LINE__) != 0) return;
+        qcls::CameraData* data = qcls::camera_data(camera);
+        if (data == nullptr) return;
+        data->flags = flag ? (data->flags | 0x08u) : (data->flags & ~0x08u);
+    }
+    void window_area(std::uint32_t camera, std::int32_t* x, std::int32_t* y, std::int32_t* width,
+                     std::int32_t* height) override {
+        std::int32_t area[4] = {0, 0, 1, 1};
+        qcls::Node* node = resolve(camera);
+        const qcls::CameraData* data =
+            node != nullptr && node->class_type == qcls::kClassCamera ? qcls::camera_data(node) : nullptr;
+        if (data != nullptr && data->window != nullptr) {
+            qcls::window_get_origin(data->window, &area[0], &area[1]);
+            qcls::window_get_resolution(data->window, &area[2], &area[3]);
+        }
+        if (x != nullptr) *x = area[0];
+        if (y != nullptr) *y = area[1];
+        if (width != nullptr) *width = area[2];
+        if (height != nullptr) *height = area[3];
+    }
+    void world_fog_range(std::uint32_t node, float* near_fog, float* far_fog) override {
+        float range[2] = {0.0f, 0.0f};
+        if (qcls::Node* world = world_of(node); world != nullptr)
+            qcls::world_get_fog_range(world, &range[0], &range[1]);
+        if (near_fog != nullptr) *near_fog = range[0];
+        if (far_fog != nullptr) *far_fog = range[1];
+    }
+    void world_set_fog_range(std::uint32_t node, float near_fog, float far_fog) override {
+        if (qcls::Node* world = world_of(node); world != nullptr)
+            qcls::world_set_fog_range(world, near_fog, far_fog);
+    }
+    void world_apply(std::uint32_t node) override {
+        if (qcls::Node* world = world_of(node); world != nullptr) qcls::world_update(world);
+    }
+    float normalise_vector(float* v) override { return qmath::vec3_normalize(v); }
+    void camera_update(std::uint32_t* node) override {
+        qcls::Node* camera = node != nullptr ? resolve(*node) : nullptr;
+        if (camera == nullptr || camera->class_type != qcls::kClassCamera || camera->class_data == nullptr)
+            return;
+        qmath::Matrix43 slot;
+        qmath::matrix_push(&slot);
+        qcls::camera_compute_view(camera, nullptr);
+        qmod::view_set_camera(camera);
+        qmath::matrix_pop();
+    }
+    void project_point(const float* point, float* out) override { qmath::transform_points_to(point, out, 1); }
+    float game_clock(std::int32_t) override { return korv3::game_clock.game_time; }
+    std::uint32_t main_camera() override { return kActiveCamera; }
+    std::uint32_t camera_window(std::uint32_t camera) override {
+        qcls::CameraData* data = camera == kActiveCamera ? active_camera() : nullptr;
+        return data != nullptr ? hand_out(data->window) : 0u;
+    }
+
+    // ---- The view: the active camera's values, neutral ones without it.
+    void view_clip(float* near_clip, float* far_clip) override {
+        const qcls::CameraData* data = active_camera();
+        if (near_clip != nullptr) *near_clip = data != nullptr ? data->clip_near : kNoCameraClip;
+        if (far_clip != nullptr) *far_clip = data != nullptr ? data->clip_far : kNoCameraClip;
+    }
+    float view_fov() override {
+        const qcls::CameraData* data = active_camera();
+        return data != nullptr ? data->fov[0] : kNoCameraFov;
+    }
+    void view_position(float* out) override {
+        const qcls::CameraData* data = active_camera();
+        for (int i = 0; i < 3; ++i) out[i] = data != nullptr ? data->world_position[i] : 0.0f;
+    }
+    float view_direction(float* out) override {
+        const qcls::CameraData* data = active_camera();
+        const float pitch = data != nullptr ? data->world_angles[0] : 0.0f;
+        const float heading = data != nullptr ? data->world_angles[1] : 0.0f;
+        out[1] = std::sin(pitch);
+        out[0] = -std::cos(pitch) * std::sin(heading);
+        out[2] = -std::cos(pitch) * std::cos(heading);
+        return std::cos(heading);
+    }
+    std::uint32_t view_zone() override {
+        const qcls::CameraData* data = active_camera();
+        if (data == nullptr) return 0;
+        return static_cast<std::uint32_t>(data->zones[0]) | static_cast<std::uint32_t>(data->zones[1]) << 8 |
+               static_cast<std::uint32_t>(data->zones[2]) << 16 |
+               static_cast<std::uint32_t>(data->zones[3]) << 24;
+    }
+
+    // ---- The segment test.
+    std::int32_t segment_hits(std::int32_t, const float* from, const float* to,
+                              std::uint8_t* buffer) override {
+        const HudProgramServices& services = hud_program_services();
+        if (!services.has_world || !services.has_world() || !services.segment) {
+            buffer[0] = 0;
+            return 1;
+        }
+        static std::uint8_t results[kSceneHitBufferBytes];
+        std::memset(results, 0, kHitRecordsAt);
+        const std::int32_t r = services.segment(from, to, results);
+        buffer[0] = results[0];
+        buffer[1] = results[1];
+        const std::int32_t copied = std::min<std::int32_t>(results[0], kHudHitRecords);
+        std::memcpy(buffer + kHitRecordsAt, results + kHitRecordsAt,
+                    static_cast<std::size_t>(copied) * kHitRecordBytes);
+        return r;
+    }
+
+    // ---- Vehicles. Differs from the old game: every operation here answers
+    // its neutral value (0, null, false) for a null object or an index past
+    // its list instead of reading through it.
+    bool is_shut_down(VehicleRecord* vehicle) override { return vehicle != nullptr && vehicle->is_shut_down(); }
+    std::int32_t mech_tech(VehicleRecord* vehicle) override {
+        if (vehicle == nullptr) return 3;
+        return vehicle->tech == 1 || vehicle->tech == 2 ? vehicle->tech : 3;
+    }
+    WeaponGroups* weapon_groups(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->weapon_groups : nullptr;
+    }
+    std::int32_t equipment_count(VehicleRecord* vehicle, std::int32_t kind) override {
+        if (vehicle == nullptr || kind < 0 || kind >= static_cast<std::int32_t>(vehicle->equipment_counts.size()))
+            return 0;
+        return vehicle->equipment_counts[static_cast<std::size_t>(kind)];
+    }
+    float mech_value(VehicleRecord* vehicle, std::int32_t code) override {
+        if (vehicle == nullptr) return 0.0f;
+        switch (code) {
+        case 1304:
+            return vehicle->speed_scale;
+        case 1320:
+            return vehicle->max_speed;
+        case 1364:
+            return vehicle->heat;
+        case 1368:
+            return vehicle->heat_added;
+        case 1372:
+            return vehicle->dissipation;
+        case 1388:
+            return vehicle->coolant;
+        default:
+            return 0.0f;
+        }
+    }
+    VehicleRecord* player(VehicleRecord*) override { return mech_player_refs().vehicle; }
+    bool hud_alt_colours(VehicleRecord* vehicle) override {
+        return vehicle != nullptr && (vehicle->status_bits & 0x04u) != 0;
+    }
+    const char* pilot_name(VehicleRecord* vehicle) override {
+        // Differs from the old game: a null vehicle was called through; it answers empty text.
+        if (vehicle == nullptr) return "";
+        const char* name = nullptr;
+        if (vehicle == player(nullptr)) {
+            const PilotFile* pilot = current_pilot();
+            name = pilot != nullptr ? pilot->name().c_str() : nullptr;
+        } else if (vehicle->brain != nullptr && vehicle->brain->params.pilot) {
+            name = vehicle->brain->params.pilot->c_str();
+        }
+        return name != nullptr ? name : "";
+    }
+    float part_health(VehicleRecord* vehicle, std::int32_t code, std::int32_t which) override {
+        // Differs from the old game: a null vehicle was read through; it answers 0.
+        if (vehicle == nullptr) return 0.0f;
+        MechPart* part = nullptr;
+        switch (code) {
+            case 908:
+                part = vehicle->legs[0];
+                break;
+            case 912:
+                part = vehicle->legs[1];
+                break;
+            case 916:
+                part = vehicle->arms[0];
+                break;
+            case 920:
+                part = vehicle->arms[1];
+                break;
+            case 924:
+                part = vehicle->torso;
+                break;
+            default:
+                part = vehicle->head;
+                break;
+        }
+        return part != nullptr ? part->structure_scale(which) : 1.0f;
+    }
+    const char* mech_name(std::int32_t index) override {
+        if (const char* title = mod_mech_title(index); title != nullptr) return title;
+        if (index > 18) return "notmech";
+        // Differs from the old game: a negative index read a text before the table's names.
+        if (index < 0) return "notmech";
+        return game_text(3458 + index);
+    }
+    const char* group_name(std::int32_t kind) override {
+        // Differs from the old game: a negative kind read a text before the equipment names.
+        if (kind > 14 || kind < 0) return "none";
+        return game_text(454 + kind);
+    }
+    const char* part_name(std::int32_t number) override {
+        static constexpr std::int32_t kTexts[8] = {404, 407, 408, 409, 410, 403, 406, 405};
+        static constexpr const char* kNames[7] = {"Left Hand", "Right Hand", "Left Calf", "Right Calf",
+                                                  "Left Foot", "Right Foot", "Hip"};
+        if (number >= 1 && number <= 8) return game_text(kTexts[number - 1]);
+        if (number >= 9 && number <= 15) return kNames[number - 9];
+        return "none";
+    }
+
+    // ---- Targets and contacts.
+    bool holds_target(TargetHolder* holder) override { return holder != nullptr && *holder != nullptr; }
+    ai::Contact* held_entity(TargetHolder* holder) override { return holder != nullptr ? *holder : nullptr; }
+    float target_range(ai::Contact* contact) override {
+        if (contact == nullptr) return 0.0f;
+        if (contact->w < 0.0f) {
+            const float d[3] = {contact->dx, contact->dy, contact->dz};
+            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            contact->w = length;
+            for (int i = 0; i < 3; ++i) contact->direction[i] = length != 0.0f ? d[i] / length : d[i];
+        }
+        return contact->w;
+    }
+    void record_position(ai::Contact* contact, float* out) override {
+        for (int i = 0; i < 3; ++i) out[i] = contact != nullptr ? contact->direction[i] : 0.0f;
+    }
+    bool contact_flag(ai::Contact* contact) override { return contact != nullptr && (contact->flags & 1u) != 0; }
+    bool same_entity(ai::Contact* a, ai::Contact* b) override {
+        return a != nullptr && b != nullptr && a->entity == b->entity;
+    }
+    std::int32_t icon_update(void* icon) override {
+        // Differs from the old game: a null icon was called through; it answers 0.
+        if (icon == nullptr) return 0;
+        // The facts give their icons as pictures behind engine handles; a
+        // class's icon that is not made (handle 0) matches nothing.
+        GameEngine* engine = wired_engine();
+        EntityFacts* facts = entity_facts();
+        for (std::int32_t allegiance = 0; allegiance <= 2; ++allegiance) {
+            for (std::int32_t icon_class = 1; icon_class <= 4; ++icon_class) {
+                const std::uint32_t handle = facts->icon(icon_class, allegiance);
+                if (handle == 0 || engine == nullptr) continue;
+                if (engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle)) == icon)
+                    return icon_class - 1;
+            }
+        }
+        return icon == waynet_icon(0) || icon == waynet_icon(1) ? 4 : 0;
+    }
+    std::uint32_t region_list(bool outside) override {
+        const auto& regions = hud_program_services().player_regions;
+        if (!regions) return 0;
+        const char* prefix = outside ? "reg_outside_" : "reg_inside_";
+        const std::size_t length = outside ? 12 : 11;
+        void* found = nullptr;
+        for (const auto& [region, name] : regions()) {
+            if (name != nullptr && std::strncmp(name, prefix, length) == 0) found = region;
+        }
+        return found != nullptr ? hand_out_region(found) : 0u;
+    }
+
+    // ---- Weapons.
+    std::int32_t weapon_total(WeaponGroups* groups) override {
+        return groups != nullptr ? static_cast<std::int32_t>(groups->weapons.size()) : 0;
+    }
+    std::int32_t fire_mode(WeaponGroups* groups) override { return groups != nullptr ? groups->fire_mode : 0; }
+    std::int32_t selected_group(WeaponGroups* groups) override { return groups != nullptr ? groups->selected : -1; }
+    WeaponGroup* group_at(WeaponGroups* groups, std::int32_t index) override {
+        if (groups == nullptr || index < 0 || index >= kGroupCount) return nullptr;
+        return &groups->groups[static_cast<std::size_t>(index)];
+    }
+    std::int32_t group_size(WeaponGroup* group) override { return group != nullptr ? group->count : 0; }
+    Weapon* group_weapon(WeaponGroup* group, std::int32_t index) override {
+        if (group == nullptr || index < 0 || index >= group->count || index >= kMaxWeapons) return nullptr;
+        return group->weapons[static_cast<std::size_t>(index)];
+    }
+    Weapon* group_first_weapon(WeaponGroup* group) override { return group_weapon(group, 0); }
+    Weapon* current_weapon(WeaponGroups* groups) override {
+        WeaponGroup* group = selected(groups);
+        return group_weapon(group, 0);
+    }
+    std::int32_t weapon_group_number(Weapon* weapon) override { return weapon != nullptr ? weapon->group_index : -1; }
+    const char* weapon_name(Weapon* weapon) override {
+        const char* name = weapon != nullptr && weapon->definition != nullptr ? weapon->definition->display_name
+                                                                               : nullptr;
+        return name != nullptr ? name : "";
+    }
+    float weapon_recharge(Weapon* weapon) override {
+        if (weapon == nullptr || weapon->definition == nullptr) return 1.0f;
+        const float period = weapon->definition->fire_period;
+        return period != 0.0f ? (period - weapon->recharge) / period : 1.0f;
+    }
+    float weapon_damage(Weapon* weapon) override { return weapon != nullptr ? weapon->damage_level : 0.0f; }
+    bool weapon_ready(Weapon* weapon) override { return weapon != nullptr && weapon->can_fire(); }
+    std::int32_t weapon_ammo(Weapon* weapon) override {
+        if (weapon == nullptr || weapon->ammo == nullptr) return 0;
+        return weapon->ammo->unlimited != 0 ? -1 : weapon->ammo->rounds;
+    }
+    float projectile_speed(Weapon* weapon) override {
+        return weapon != nullptr && weapon->definition != nullptr ? weapon->definition->velocity : 0.0f;
+    }
+    std::int32_t weapon_flags(Weapon* weapon) override {
+        return weapon != nullptr && weapon->definition != nullptr
+                   ? static_cast<std::int32_t>(weapon->definition->flags)
+                   : 0;
+    }
+    float group_range(WeaponGroups* groups) override {
+        WeaponGroup* group = selected(groups);
+        if (group == nullptr) return 0.0f;
+        float range = 0.0f;
+        const std::int32_t n = groups->fire_mode == kFireGroup ? group->count : std::min(group->count, 1);
+        for (std::int32_t i = 0; i < n; ++i) range = std::max(range, weapon_range(group_weapon(group, i)));
+        return range;
+    }
+    bool group_needs_lock(WeaponGroups* groups) override {
+        WeaponGroup* group = selected(groups);
+        if (group == nullptr) return false;
+        const std::int32_t n = groups->fire_mode == kFireGroup ? group->count : std::min(group->count, 1);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const Weapon* w = group_weapon(group, i);
+            if (w != nullptr && w->definition != nullptr && w->definition->lock_on_time > 0.0f) return true;
+        }
+        return false;
+    }
+    bool group_can_fire(WeaponGroups* groups) override {
+        WeaponGroup* group = selected(groups);
+        if (group == nullptr) return false;
+        const std::int32_t n = groups->fire_mode == kFireGroup ? group->count : std::min(group->count, 1);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const Weapon* w = group_weapon(group, i);
+            if (w != nullptr && w->can_fire()) return true;
+        }
+        return false;
+    }
+
+    // ---- Drawing.
+    void clear_rect(const HudRect* rect) override {
+        platform::Render3D* device = qvid::render3d();
+        if (rect == nullptr || device == nullptr) return;
+        const bool began = qvid::scene_depth() <= 0;
+        if (began) qvid::scene_begin();
+        const float l = static_cast<float>(rect->left), t = static_cast<float>(rect->top);
+        const float r = static_cast<float>(rect->right), b = static_cast<float>(rect->bottom);
+        const qvid::TLVertex fan[4] = {{l, t, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {r, t, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {r, b, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {l, b, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f}};
+        device->draw(qvid::kPrimitiveFan, fan, 4, qvid::render_state());
+        if (began) qvid::scene_end();
+    }
+    void scene_begin() override { qvid::scene_begin(); }
+    void scene_end() override { qvid::scene_end(); }
+    void draw_quad(const float* v, std::uint16_t colour, std::uint8_t alpha) override {
+        qvid::TLVertex* slots = qvid::vertex_array_cell();
+        if (slots == nullptr) return;
+        for (int i = 0; i < 4; ++i) {
+            slots[i] = qvid::TLVertex{};
+            slots[i].x = v[3 * i];
+            slots[i].y = v[3 * i + 1];
+            slots[i].z = v[3 * i + 2];
+            slots[i].rhw = v[3 * i + 2];
+        }
+        qvid::draw_flat_polygon(nullptr, colour, alpha, 4, 0, 0);
+    }
+    void flush_polygons() override { qvid::flush_transparent(); }
+    void draw_polyline(const float* points, std::int32_t count) override {
+        platform::Render3D* device = qvid::render3d();
+        if (count < 3 || count > 64 || device == nullptr) return;
+        qvid::TLVertex line[64];
+        for (std::int32_t i = 0; i < count; ++i) {
+            const float* p = points + 3 * (count - 1 - i);
+            line[i] = qvid::TLVertex{p[0], p[1], p[2], p[2], 0xFF000000u, 0xFF000000u, 0.0f, 0.0f};
+        }
+        device->draw(static_cast<std::uint8_t>(qvid::primitive_type()), line, count, qvid::render_state());
+    }
+
+    // ---- The tables.
+    std::uint32_t hand_out(qcls::Node* node) {
+        forget_ended_mission();
+        if (node == nullptr) return 0;
+        const auto it = std::find(nodes_.begin(), nodes_.end(), node);
+        if (it != nodes_.end()) return kNodeHandleBase + static_cast<std::uint32_t>(it - nodes_.begin());
+        nodes_.push_back(node);
+        return 0x7E000000u + static_cast<std::uint32_t>(nodes_.size());
+    }
+    qcls::Node* resolve(std::uint32_t handle) {
+        forget_ended_mission();
+        const std::uint32_t index = handle - kNodeHandleBase;
+        return index < nodes_.size() ? nodes_[index] : nullptr;
+    }
+    std::uint32_t hand_out_region(void* region) {
+        forget_ended_mission();
+        if (region == nullptr) return 0;
+        const auto it = std::find(regions_.begin(), regions_.end(), region);
+        if (it != regions_.end())
+            return kRegionHandleBase + static_cast<std::uint32_t>(it - regions_.begin());
+        regions_.push_back(region);
+        return kRegionHandleBase - 1u + static_cast<std::uint32_t>(regions_.size());
+    }
+    void* resolve_region(std::uint32_t handle) {
+        forget_ended_mission();
+        const std::uint32_t index = handle - kRegionHandleBase;
+        return index < regions_.size() ? regions_[index] : nullptr;
+    }
+    LanceDisplay* nav_display(std::uint32_t nav) {
+        const auto it = nav_lists_.find(nav);
+        return it != nav_lists_.end() ? it->second.get() : nullptr;
+    }
+
+private:
+    // Differs from the old game: the node and region tables held plain
+    // pointers for the life of the program, so a handle kept past a mission's
+    // end reached a freed node. They are emptied when a mission has ended
+    // since they were last used, and such a handle answers as unknown.
+    void forget_ended_mission() {
+        const std::uint32_t unloads = mission_unloads();
+        if (unloads == seen_unloads_) return;
+        seen_unloads_ = unloads;
+        nodes_.clear();
+        regions_.clear();
+    }
+    void show_status(std::uint32_t nav, VehicleRecord* vehicle, bool second) {
+        LanceDisplay* display = nav_display(nav);
+        const auto& read = hud_program_services().vehicle_status;
+        if (display == nullptr || vehicle == nullptr || !read) return;
+        LanceStatus status;
+        if (!read(vehicle, status)) return;
+        if (second) {
+            display->set_status_b(status);
+        } else {
+            display->set_status(status);
+        }
+    }
+    // The selected group; null without one.
+    WeaponGroup* selected(WeaponGroups* groups) {
+        return groups != nullptr ? group_at(groups, groups->selected) : nullptr;
+    }
+    // A weapon's reach: its definition's range (the long range of a locked
+    // weapon arrives with the lock records).
+    static float weapon_range(const Weapon* weapon) {
+        return weapon != nullptr && weapon->definition != nullptr ? weapon->definition->range : 0.0f;
+    }
+    // A world node of the table; null for a bad handle or another class.
+    qcls::Node* world_of(std::uint32_t handle) {
+        qcls::Node* node = resolve(handle);
+        return node != nullptr && node->class_type == qcls::kClassWorld && node->class_data != nullptr
+                   ? node
+                   : nullptr;
+    }
+    // The active camera's class data: the camera controller's current camera.
+    static qcls::CameraData* active_camera() {
+        qcls::CameraState* state = qcls::current_camera();
+        return state != nullptr ? state->current : nullptr;
+    }
+
+    std::int32_t mfd_mode_ = 0;
+    std::int32_t target_mode_ = 0;
+    std::vector<qcls::Node*> nodes_;
+    std::vector<void*> regions_;
+    std::string kept_text_;
+    std::map<std::uint32_t, std::unique_ptr<LanceDisplay>> nav_lists_;
+    std::uint32_t last_nav_ = kNavHandleBase;
+    std::uint32_t seen_unloads_ = 0;
+};
+
+ProgramHudHooks& program() {
+    static ProgramHudHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+HudProgramServices& hud_program_services() {
+    static HudProgramServices services;
+    return services;
+}
+
+HudHooks& program_hud_hooks() {
+    return program();
+}
+
+std::uint32_t hud_node_handle(qcls::Node* node) {
+    return program().hand_out(node);
+}
+
+qcls::Node* hud_node(std::uint32_t handle) {
+    return program().resolve(handle);
+}
+
+std::uint32_t hud_region_handle(void* region) {
+    return program().hand_out_region(region);
+}
+
+void* hud_region(std::uint32_t handle) {
+    return program().resolve_region(handle);
+}
+
+LanceDisplay* hud_nav_display(std::uint32_t nav) {
+    return program().nav_display(nav);
+}
+
+}  // namespace korv3

@@ -1,0 +1,80 @@
+#pragma once
+// The game's implementation of the HUD hooks: one static object through
+// which the HUD reaches the engine facade, the mission, the scene graph, the
+// mission maps and the drawing services. It forwards its reports, with their
+// first argument only, to the mech simulation's report entry, keeps the MFD
+// and target modes for the life of the program, hands scene nodes out as
+// 32-bit handles and keeps the nav displays it makes.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korv3/hud/hud_hooks.h"
+#include "korv3/missionmap/mission_map.h"
+
+namespace qcls {
+struct Node;
+}
+
+namespace korv3 {
+
+class LanceDisplay;
+struct LanceStatus;
+
+// The bytes of a segment test's results: the hit count, the byte after it,
+// then hit records of 48 bytes from byte 8.
+inline constexpr std::size_t kHitRecordBytes = 48;
+inline constexpr std::size_t kHitRecordsAt = 8;
+// The HUD's own buffers hold at most 32 records.
+inline constexpr std::int32_t kHudHitRecords = 32;
+inline constexpr std::size_t kHudHitBufferBytes = kHitRecordsAt + kHitRecordBytes * kHudHitRecords;
+// The scene's shared results buffer holds as many records as the count byte can name.
+inline constexpr std::size_t kSceneHitBufferBytes = kHitRecordsAt + kHitRecordBytes * 255;
+
+// What the program's hooks ask of modules that supply it when they are ported.
+// Every entry may be empty; the operation then answers its neutral value.
+struct HudProgramServices {
+    // Whether the world environment has a world node to test against.
+    std::function<bool()> has_world;
+    // The scene's segment intersection from `from` to `to` into a buffer of
+    // kSceneHitBufferBytes; its result.
+    std::function<std::int32_t(const float* from, const float* to, std::uint8_t* results)> segment;
+    // The score board (the current pilot's game's, else the multiplayer
+    // facade's in mode 3): whether there is one, and its lines rebuilt.
+    std::function<bool()> has_score_board;
+    std::function<std::vector<std::string>()> score_lines;
+    // The mission's objectives record; the game's two counters; the network
+    // game record and its team field (network games only).
+    std::function<const void*()> objectives;
+    std::function<void(std::int32_t& a, std::int32_t& b)> game_values;
+    std::function<const void*(std::int32_t& team)> net_game;
+    // A vehicle's status for the nav lists; false when it cannot be read.
+    std::function<bool(VehicleRecord* vehicle, LanceStatus& out)> vehicle_status;
+    // The player's controls' region list, in list order: each region object
+    // with the name its name query answers (null when none).
+    std::function<std::vector<std::pair<void*, const char*>>()> player_regions;
+};
+HudProgramServices& hud_program_services();
+
+// The program's static implementation.
+HudHooks& program_hud_hooks();
+
+// The node table: the handle of a node (the same node always gets the same
+// handle until the mission ends; 0 for null) and the node of a handle (null
+// for an unknown handle or one handed out in an ended mission).
+std::uint32_t hud_node_handle(qcls::Node* node);
+qcls::Node* hud_node(std::uint32_t handle);
+// The region table: the list handle of a region object (0x7D000001 plus its
+// index; 0 for null) and the region of a handle (null when unknown or handed
+// out in an ended mission).
+std::uint32_t hud_region_handle(void* region);
+void* hud_region(std::uint32_t handle);
+// The nav display stored under a handle; null when none.
+LanceDisplay* hud_nav_display(std::uint32_t nav);
+
+}  // namespace korv3

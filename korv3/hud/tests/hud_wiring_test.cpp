@@ -1,0 +1,584 @@
+#include "korv3/hud/hud_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draxel/qloc/text_table.h"
+#include "draxel/qtwod/image.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/squad_menu_entries.h"
+#include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/message_panel.h"
+#include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon_groups.h"
+#include "platform/clock.h"
+
+namespace {
+
+struct Vehicle {
+    int unused = 0;
+};
+
+korv3::VehicleRecord* as_vehicle(Vehicle& v) {
+    return reinterpret_cast<korv3::VehicleRecord*>(&v);
+}
+
+void clear_tables() {
+    korv3::mech_hud_callbacks() = {};
+    korv3::mech_sim_callbacks() = {};
+    korv3::controls_callbacks() = {};
+    korv3::part_node_calls() = {};
+    korv3::mech_part_callbacks() = {};
+    korv3::vehicle_frame_callbacks() = {};
+    korv3::weapon_callbacks() = {};
+    korv3::mech_hud_calls() = {};
+    korv3::pocket_callbacks() = {};
+    korv3::pocket_hud_callbacks() = {};
+}
+
+struct Tables {
+    Tables() { clear_tables(); }
+    ~Tables() {
+        korv3::unwire_hud();
+        clear_tables();
+        korv3::forget_vehicle_huds();
+        korv3::hud_vehicle_services() = {};
+    }
+};
+
+TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    EXPECT_EQ(&korv3::hud_hooks(), &korv3::program_hud_hooks());
+    const auto& mh = korv3::mech_hud_callbacks();
+    const auto& sim = korv3::mech_sim_callbacks();
+    const auto& part = korv3::mech_part_callbacks();
+    const auto& w = korv3::weapon_callbacks();
+    const auto& pocket = korv3::pocket_callbacks();
+    const auto& view = korv3::pocket_hud_callbacks();
+    const auto& vh = korv3::mech_hud_calls();
+    // Everything the wiring fills.
+    const std::vector<std::pair<const char*, bool>> wired = {
+        {"player_hud", mh.player_hud != nullptr},
+        {"interference_raise", mh.screen_shake != nullptr},
+        {"hide_hud", mh.hide_hud != nullptr},
+        {"show_hud", mh.show_hud != nullptr},
+        {"hud_weapon", sim.hud_weapon != nullptr},
+        {"hud_command", sim.hud_command != nullptr},
+        {"crosshair", sim.crosshair_entity != nullptr},
+        {"waynet", sim.waynet_lookup != nullptr},
+        {"mech_command", sim.mech_command != nullptr},
+        {"zoom_locked", korv3::controls_callbacks().hud_zoom_busy != nullptr},
+        {"zoom_show", korv3::controls_callbacks().hud_zoom != nullptr},
+        {"zoom_flags", korv3::part_node_calls().hud_state != nullptr},
+        {"zoom_close", part.zoom_close != nullptr},
+        {"hud_refresh", korv3::vehicle_frame_callbacks().hud_refresh != nullptr},
+        {"player_step", korv3::vehicle_frame_callbacks().player_step != nullptr},
+        {"interference_add", part.interference_add != nullptr},
+        {"refresh_lines", part.hud_refresh_weapons != nullptr},
+        {"game_text", part.game_text != nullptr},
+        {"multiplayer", part.multiplayer != nullptr},
+        {"effect", part.effect_follow != nullptr},
+        {"has_hud", w.has_hud != nullptr},
+        {"hud_of", w.hud_of != nullptr},
+        {"changed", w.hud_weapons_changed != nullptr},
+        {"refresh", w.hud_weapons_refresh != nullptr},
+        {"fired", w.hud_fired != nullptr},
+        {"x", w.hud_value_a != nullptr},
+        {"y", w.hud_value_b != nullptr},
+        {"pick", w.hud_query != nullptr},
+        {"apply", w.hud_apply != nullptr},
+        {"lock_shot", w.lock_shot_log != nullptr},
+        {"current", w.hud_selected_weapon != nullptr},
+        {"followed", vh.is_followed != nullptr},
+        {"after_make", vh.after_make != nullptr},
+        {"dim", pocket.dim != nullptr},
+        {"report", pocket.report != nullptr},
+        {"panel_x", pocket.panel_x != nullptr},
+        {"hud", pocket.hud != nullptr},
+        {"override", pocket.reticle_override != nullptr},
+        {"lists", pocket.show_lists != nullptr},
+        {"position", view.entity_position != nullptr},
+        {"size", view.entity_size != nullptr},
+        {"w2s", view.world_to_screen != nullptr},
+        {"rect", view.view_screen_rect != nullptr},
+        {"update", view.view_update != nullptr},
+    };
+    for (const auto& [name, set] : wired) EXPECT_TRUE(set) << name;
+
+    korv3::unwire_hud();
+    EXPECT_NE(&korv3::hud_hooks(), &korv3::program_hud_hooks());
+    // What stays: the interference raise, the part text and multiplayer
+    // entries, the four reticle entries and every squad menu entry.
+    const std::vector<std::pair<const char*, bool>> kept = {
+        {"interference_raise", mh.screen_shake != nullptr},
+        {"game_text", part.game_text != nullptr},
+        {"multiplayer", part.multiplayer != nullptr},
+        {"x", w.hud_value_a != nullptr},
+        {"y", w.hud_value_b != nullptr},
+        {"pick", w.hud_query != nullptr},
+        {"apply", w.hud_apply != nullptr},
+        {"dim", pocket.dim != nullptr},
+        {"lists", pocket.show_lists != nullptr},
+        {"w2s", view.world_to_screen != nullptr},
+        // The engine wiring clears the mech simulation table whole; the HUD leaves these two.
+        {"waynet", sim.waynet_lookup != nullptr},
+        {"mech_command", sim.mech_command != nullptr},
+    };
+    for (const auto& [name, set] : kept) EXPECT_TRUE(set) << name;
+    const std::vector<std::pair<const char*, bool>> cleared = {
+        {"player_hud", mh.player_hud == nullptr},
+        {"hide_hud", mh.hide_hud == nullptr},
+        {"show_hud", mh.show_hud == nullptr},
+        {"hud_weapon", sim.hud_weapon == nullptr},
+        {"hud_command", sim.hud_command == nullptr},
+        {"crosshair", sim.crosshair_entity == nullptr},
+        {"zoom_locked", korv3::controls_callbacks().hud_zoom_busy == nullptr},
+        {"zoom_show", korv3::controls_callbacks().hud_zoom == nullptr},
+        {"zoom_flags", korv3::part_node_calls().hud_state == nullptr},
+        {"zoom_close", part.zoom_close == nullptr},
+        {"hud_refresh", korv3::vehicle_frame_callbacks().hud_refresh == nullptr},
+        {"player_step", korv3::vehicle_frame_callbacks().player_step == nullptr},
+        {"interference_add", part.interference_add == nullptr},
+        {"refresh_lines", part.hud_refresh_weapons == nullptr},
+        {"effect", part.effect_follow == nullptr},
+        {"has_hud", w.has_hud == nullptr},
+        {"hud_of", w.hud_of == nullptr},
+        {"changed", w.hud_weapons_changed == nullptr},
+        {"refresh", w.hud_weapons_refresh == nullptr},
+        {"fired", w.hud_fired == nullptr},
+        {"lock_shot", w.lock_shot_log == nullptr},
+        {"current", w.hud_selected_weapon == nullptr},
+        {"followed", vh.is_followed == nullptr},
+        {"notice", vh.hud_notice == nullptr},
+        {"after_make", vh.after_make == nullptr},
+    };
+    for (const auto& [name, clear] : cleared) EXPECT_TRUE(clear) << name;
+}
+
+TEST(HudCommands, ObjectivesAndActiveTwiceRestoreTheirState) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    Vehicle v;
+    korv3::Hud* hud = korv3::vehicle_hud(as_vehicle(v));
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(korv3::vehicle_hud(as_vehicle(v)), hud);  // made once
+    hud->vehicle = as_vehicle(v);
+    hud->set_active(1);
+
+    EXPECT_TRUE(hud->objectives.hidden());
+    korv3::hud_command(hud, 67);
+    EXPECT_FALSE(hud->objectives.hidden());
+    korv3::hud_command(hud, 67);
+    EXPECT_TRUE(hud->objectives.hidden());
+
+    korv3::hud_command(hud, 107);
+    EXPECT_EQ(hud->active, 0);
+    EXPECT_EQ(hud->radar.target_radius, 0);
+    korv3::hud_command(hud, 107);
+    EXPECT_EQ(hud->active, 1);
+    EXPECT_EQ(hud->radar.target_radius, hud->radar.sizes[hud->radar.size].radius);
+
+    const std::int32_t size = hud->radar.size;
+    korv3::hud_command(hud, 104);
+    EXPECT_NE(hud->radar.size, size);
+    korv3::hud_command(hud, 104);
+    EXPECT_EQ(hud->radar.size, size);
+
+    EXPECT_NE(hud->reticle.zoom.flags & qtwod::kHidden, 0u);
+    korv3::hud_command(hud, 21);
+    EXPECT_EQ(hud->reticle.zoom.flags & qtwod::kHidden, 0u);
+    korv3::hud_command(hud, 21);
+    EXPECT_NE(hud->reticle.zoom.flags & qtwod::kHidden, 0u);
+
+    korv3::hud_command(nullptr, 67);  // no HUD: nothing
+    korv3::hud_command(hud, 9999);
+}
+
+TEST(HudCommands, HideAndShowThroughTheMechTable) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    korv3::wire_hud();
+    Vehicle v;
+    void* hud = korv3::mech_hud_callbacks().player_hud(as_vehicle(v), 0);
+    ASSERT_NE(hud, nullptr);
+    static_cast<korv3::Hud*>(hud)->set_active(1);
+    EXPECT_EQ(korv3::mech_hud_callbacks().hide_hud(hud), 1);
+    EXPECT_EQ(korv3::mech_hud_callbacks().hide_hud(hud), 0);
+    korv3::mech_hud_callbacks().show_hud(hud, 1);
+    EXPECT_EQ(static_cast<korv3::Hud*>(hud)->active, 1);
+    EXPECT_EQ(korv3::mech_hud_callbacks().hide_hud(nullptr), 0);
+}
+
+// The squad menu reads the radar's map mode, the reticle's place and sets the
+// radar's second colour set through the HUD while it is wired.
+TEST(HudWiring, SquadMenuReadsTheMapModeThePointerAndSetsTheLockDisplay) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    korv3::wire_hud();
+    Vehicle v;
+    korv3::Hud* hud = korv3::vehicle_hud(as_vehicle(v));
+    ASSERT_NE(hud, nullptr);
+    const korv3::SquadMenuHudCalls& menu = korv3::squad_menu_hud_calls();
+    ASSERT_NE(menu.mode_word, nullptr);
+    EXPECT_EQ(menu.mode_word(hud), 0);
+    hud->radar.toggle_map();
+    EXPECT_EQ(menu.mode_word(hud), 1);
+    hud->reticle.move_to(212, 97);
+    std::int32_t x = 0, y = 0;
+    ASSERT_TRUE(menu.picture_position(hud, &x, &y));
+    EXPECT_EQ(x, hud->reticle.x());
+    EXPECT_EQ(y, hud->reticle.y());
+    hud->reticle.move_to(222, 90);  // the answer follows the reticle
+    std::int32_t x2 = 0, y2 = 0;
+    ASSERT_TRUE(menu.picture_position(hud, &x2, &y2));
+    EXPECT_EQ(x2 - x, 10);
+    EXPECT_EQ(y2 - y, -7);
+    EXPECT_EQ(menu.pick_record(hud), &hud->reticle);
+    EXPECT_EQ(menu.pick_owner(&hud->reticle), nullptr);
+    korv3::VehicleRecord picked;
+    hud->reticle.crosshair_entity = static_cast<korv3::EntityRecord*>(&picked);
+    EXPECT_EQ(menu.pick_owner(&hud->reticle), &picked);
+    hud->reticle.crosshair_entity = nullptr;
+    // The menu's picked ground is where the cross-hair aims, while that aim is valid; the pair
+    // is left as it was otherwise.
+    korv3::VehicleRecord aiming;
+    korv3::WeaponGroups groups{nullptr};
+    korv3::VehicleRecord* const own_vehicle = hud->vehicle;
+    hud->vehicle = &aiming;
+    const korv3::WaypointList untouched{&picked, 7};
+    korv3::WaypointList pair = untouched;
+    EXPECT_FALSE(menu.waypoints(hud, &pair));  // no weapon groups
+    aiming.weapon_groups = &groups;
+    EXPECT_FALSE(menu.waypoints(hud, &pair));  // no valid aim
+    EXPECT_EQ(pair.list, untouched.list);
+    EXPECT_EQ(pair.count, 7);
+    const float aim[3] = {3.0F, 4.0F, 5.0F};
+    korv3::AimPoint::set(&groups, aim);
+    ASSERT_TRUE(menu.waypoints(hud, &pair));
+    ASSERT_EQ(pair.count, 1);
+    EXPECT_EQ(static_cast<const float*>(pair.list)[2], 5.0F);
+    aiming.weapon_groups = nullptr;
+    hud->vehicle = own_vehicle;
+    menu.set_lock_display(hud, true);
+    EXPECT_EQ(hud->radar.alt_colours, 1);
+    menu.set_lock_display(hud, false);
+    EXPECT_EQ(hud->radar.alt_colours, 0);
+    korv3::unwire_hud();
+    EXPECT_EQ(menu.mode_word, nullptr);
+    EXPECT_EQ(menu.picture_position, nullptr);
+    EXPECT_EQ(menu.pick_record, nullptr);
+    EXPECT_EQ(menu.pick_owner, nullptr);
+    EXPECT_EQ(menu.waypoints, nullptr);
+    EXPECT_EQ(menu.set_lock_display, nullptr);
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> g_reports;
+std::int64_t record_report(const char* name, std::uint32_t value) {
+    g_reports.emplace_back(name, value);
+    return 0;
+}
+
+TEST(HudMechCommands, ReportNames) {
+    Tables tables;
+    korv3::mech_sim_callbacks().unported = &record_report;
+    g_reports.clear();
+    Vehicle v;
+    korv3::hud_mech_command(as_vehicle(v), 62, "", 0);
+    korv3::hud_mech_command(as_vehicle(v), 200, "", 0);
+    korv3::hud_mech_command(as_vehicle(v), 55, "", 0);
+    korv3::hud_vehicle_services().waynet_step = [](korv3::VehicleRecord*, std::int32_t code) { return code == 54; };
+    korv3::hud_mech_command(as_vehicle(v), 54, "", 0);  // taken by the waynet
+    korv3::hud_mech_command(as_vehicle(v), 56, "", 0);
+    const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+        {"0x0041d070", 62},
+        {"mech command (other)", 200},
+        {"[0x00609980] vtable +0x60..+0x68", 55},
+        {"[0x00609980] vtable +0x60..+0x68", 56},
+    };
+    EXPECT_EQ(g_reports, expected);
+    // Without the report entry the reports are dropped.
+    korv3::mech_sim_callbacks().unported = nullptr;
+    korv3::hud_mech_command(as_vehicle(v), 62, "", 0);
+    EXPECT_EQ(g_reports.size(), expected.size());
+}
+
+TEST(HudMechCommands, MessagePanelToggle) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    korv3::hud_mech_command(nullptr, 166, "", 0);  // no panel: nothing
+    korv3::message_panel_create();
+    korv3::hud_mech_command(nullptr, 166, "", 0);
+    EXPECT_EQ(korv3::message_text_box()->open, 1);
+    korv3::hud_mech_command(nullptr, 166, "", 0);
+    EXPECT_EQ(korv3::message_text_box()->open, 0);
+    korv3::message_panel_destroy();
+}
+
+TEST(HudLockShot, LineByteForByte) {
+    const float at[3] = {1.4f, -2.6f, 300.0f};
+    const float aimed[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(korv3::hud_lock_shot_line("LRM 10", 1, "Hunter", at, 1.234f, 2, 0.5f, aimed),
+              "kv3: lock shot: LRM 10 locked 1; target Hunter at 1 -3 300, picked 1.23 s ago; reticle 2, locked for "
+              "0.50 s; aimed at 0 0 0\n");
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(korv3::hud_lock_shot_line("?", 0, "(none)", zero, 0.0f, 0, 0.0f, zero),
+              "kv3: lock shot: ? locked 0; target (none) at 0 0 0, picked 0.00 s ago; reticle 0, locked for 0.00 s; "
+              "aimed at 0 0 0\n");
+}
+
+TEST(HudDim, AddsAndRemovesItsObjectFromTheWeatherLayer) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    const qtwod::Object2D* before = layer.first;
+    auto* dim = korv3::pocket_callbacks().dim;
+    EXPECT_EQ(dim(1), 1);
+    EXPECT_NE(layer.first, before);
+    // Its tick darkens the whole screen at 0.3.
+    float strength = 0.0f;
+    korv3::HudRect faded;
+    korv3::hud_vehicle_services().fade = [&](float s, const korv3::HudRect& r) {
+        strength = s;
+        faded = r;
+    };
+    layer.last->tick(0.0f);
+    EXPECT_FLOAT_EQ(strength, 0.3f);
+    EXPECT_EQ(faded.left, 0);
+    EXPECT_EQ(faded.right, korv3::hud_hooks().screen_width() - 1);
+    EXPECT_EQ(faded.bottom, korv3::hud_hooks().screen_height() - 1);
+    EXPECT_EQ(dim(0), 1);
+    EXPECT_EQ(layer.first, before);
+    EXPECT_EQ(dim(0), 0);  // the layer's own answer for a second removal
+}
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+TEST(HudWiring, TheEngineWiringRunsItAndTheFacadeSlotsReachTheHud) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::register_hud_wiring();
+    korv3::wire_engine(&engine);
+    EXPECT_EQ(&korv3::hud_hooks(), &korv3::program_hud_hooks());
+    EXPECT_NE(korv3::mech_sim_callbacks().hud_command, nullptr);
+
+    korv3::VehicleRecord v;
+    const std::uint32_t vehicle = engine.handle_for(&v);
+    const std::uint32_t hud = engine.hud_of(vehicle);
+    ASSERT_NE(hud, 0u);
+    EXPECT_EQ(engine.hud_of(vehicle), hud);
+    korv3::Hud* made = engine.object_for_handle<korv3::Hud>(hud);
+    EXPECT_EQ(made, korv3::vehicle_hud(&v));
+    engine.read_hud_layout(hud, vehicle);
+    EXPECT_EQ(made->vehicle, &v);
+
+    // The facade's panel is the HUD's message panel.
+    EXPECT_EQ(engine.make_message_panel(0, 0), 1);
+    EXPECT_NE(korv3::message_text_box(), nullptr);
+    engine.free_message_panel(0, 0, 0);
+    EXPECT_EQ(korv3::message_text_box(), nullptr);
+
+    // The score board: the current pilot's multiplayer game's lines, as text.
+    EXPECT_FALSE(korv3::program_hud_hooks().has_score_board());
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    pilot.select_game(3);
+    auto* game = dynamic_cast<korv3::MultiplayerGame*>(pilot.current);
+    ASSERT_NE(game, nullptr);
+    game->board.add_player(1, 0, "%n%s", 1, 0);
+    game->board.add_kills(1, 3);
+    EXPECT_TRUE(korv3::program_hud_hooks().has_score_board());
+    const std::vector<std::string> lines = korv3::program_hud_hooks().score_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("%n%s", 0), 0u) << lines[0];
+    korv3::current_pilot() = nullptr;
+
+    // Slot 427 reaches the camera vehicle's HUD step instead of reporting.
+    korv3::hud_vehicle_services().cockpit_vehicle = [&v] { return &v; };
+    engine.hud_vehicle_step(5);
+    EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6ac"), 0u);
+
+    korv3::wire_engine(nullptr);
+    EXPECT_NE(&korv3::hud_hooks(), &korv3::program_hud_hooks());
+    EXPECT_EQ(korv3::mech_sim_callbacks().hud_command, nullptr);
+    EXPECT_FALSE(engine.hud_entries.vehicle_step);
+    engine.hud_vehicle_step(5);
+    EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6ac"), 1u);
+    korv3::unregister_hud_wiring();
+}
+
+TEST(HudWiring, UnwiringDestroysTheMechIconsAfterTheWeaponEntriesAndBeforeTheFrameNotice) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    std::vector<std::string> seen;
+    korv3::hud_vehicle_services().free_mech_icons = [&seen] {
+        seen.push_back(std::string("weapons ") +
+                       (korv3::weapon_callbacks().hud_of == nullptr ? "cleared" : "set") + ", notice " +
+                       (korv3::vehicle_frame_callbacks().player_step == nullptr ? "cleared" : "set"));
+    };
+    korv3::unwire_hud();
+    EXPECT_EQ(seen, (std::vector<std::string>{"weapons cleared, notice set"}));
+    EXPECT_EQ(korv3::vehicle_frame_callbacks().player_step, nullptr);
+    korv3::hud_vehicle_services().free_mech_icons = nullptr;
+}
+
+TEST(HudWiring, AMadeHudBuildsItsCageOnceWhileWired) {
+    hud_test::Host host;
+    Tables tables;
+    std::vector<korv3::VehicleRecord*> caged;
+    korv3::hud_vehicle_services().cage_setup = [&caged](korv3::VehicleRecord* v) { caged.push_back(v); };
+    Vehicle a, b, c, d;
+    korv3::vehicle_hud(as_vehicle(a));  // not wired: no after-make entry, no cage
+    EXPECT_TRUE(caged.empty());
+    korv3::wire_hud();
+    korv3::vehicle_hud(as_vehicle(b));
+    korv3::vehicle_hud(as_vehicle(b));  // made already: no second cage
+    korv3::vehicle_hud(as_vehicle(a));  // made before the wiring
+    korv3::vehicle_hud(as_vehicle(c));
+    EXPECT_EQ(caged, (std::vector<korv3::VehicleRecord*>{as_vehicle(b), as_vehicle(c)}));
+    korv3::unwire_hud();
+    korv3::vehicle_hud(as_vehicle(d));
+    EXPECT_EQ(caged.size(), 2u);
+}
+
+TEST(HudWiring, TheFrameNoticeStepsOnlyTheFollowedVehiclesHud) {
+    hud_test::Host host;
+    Tables tables;
+    Vehicle followed, other;
+    korv3::hud_vehicle_services().camera_target = [&followed] { return as_vehicle(followed); };
+    std::vector<std::pair<korv3::VehicleRecord*, korv3::Hud*>> notices;
+    korv3::hud_vehicle_services().frame_notice = [&notices](korv3::VehicleRecord* v, korv3::Hud* hud) {
+        notices.emplace_back(v, hud);
+    };
+    korv3::wire_hud();
+    auto* notice = korv3::vehicle_frame_callbacks().player_step;
+    ASSERT_NE(notice, nullptr);
+    notice(nullptr, 1.0f / 30.0f);
+    notice(as_vehicle(other), 1.0f / 30.0f);
+    EXPECT_TRUE(notices.empty());
+    // The followed vehicle's HUD is made by the notice when missing.
+    notice(as_vehicle(followed), 1.0f / 30.0f);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, as_vehicle(followed));
+    EXPECT_NE(notices[0].second, nullptr);
+    EXPECT_EQ(notices[0].second, korv3::vehicle_hud(as_vehicle(followed)));
+    // A followed vehicle without a driver part has no HUD and gets no notice.
+    korv3::hud_vehicle_services().has_driver = [](korv3::VehicleRecord*) { return false; };
+    notice(as_vehicle(followed), 1.0f / 30.0f);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudEntryPoints, ObjectivesToggleAndTextFollowTheCameraVehicle) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    Vehicle v;
+    korv3::hud_toggle_objectives();  // no cockpit vehicle: nothing
+    EXPECT_EQ(korv3::hud_objective_text(), "");
+    korv3::hud_vehicle_services().cockpit_vehicle = [&v] { return as_vehicle(v); };
+    korv3::hud_vehicle_services().camera_target = [&v] { return as_vehicle(v); };
+    korv3::Hud* hud = korv3::vehicle_hud(as_vehicle(v));
+    korv3::hud_toggle_objectives();
+    EXPECT_FALSE(hud->objectives.hidden());
+    // Without a record: the all-met hint; the key hints' formatted texts are
+    // empty with these hooks and are left out of the joined text.
+    EXPECT_EQ(korv3::hud_objective_text(), "text 571");
+    hud->objectives.print_line("second");
+    EXPECT_EQ(korv3::hud_objective_text(), "text 571 | second");
+    korv3::hud_toggle_objectives();
+    EXPECT_TRUE(hud->objectives.hidden());
+    EXPECT_EQ(korv3::hud_objective_text(), "");
+    // A vehicle without a driver part has no HUD.
+    korv3::hud_vehicle_services().has_driver = [](korv3::VehicleRecord*) { return false; };
+    Vehicle other;
+    EXPECT_EQ(korv3::vehicle_hud(as_vehicle(other)), nullptr);
+    EXPECT_EQ(korv3::vehicle_hud(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's line texts that are not empty, top to bottom.
+// The multiplayer table's panel entries: the game text of the id filled with
+// the arguments, printed once, the panel opened only for a positive time.
+TEST(HudNetEntries, GameTextLinesReachTheMessagePanel) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::net_callbacks() = {};
+    qloc::callbacks().id_to_text = [](std::int32_t id) -> const char* {
+        switch (id) {
+            case 900:
+                return "%1 left the game";
+            case 901:
+                return "%1 destroyed %2";
+            default:
+                return nullptr;
+        }
+    };
+    korv3::wire_hud();
+    const korv3::NetCallbacks& net = korv3::net_callbacks();
+    ASSERT_NE(net.hud_text, nullptr);
+    ASSERT_NE(net.hud_text2, nullptr);
+    ASSERT_NE(net.hud_print, nullptr);
+    EXPECT_EQ(net.player_hud_refresh, &korv3::hud_objectives_changed);
+
+    // Without a panel nothing is printed and nothing breaks.
+    net.hud_text(2.0f, 900, "Vance", 0);
+    net.hud_print(2.0f, "plain", 0, 0);
+
+    korv3::message_panel_create();
+    korv3::MessagePanel* panel = korv3::message_text_box();
+    ASSERT_NE(panel, nullptr);
+    // A time not above 0 leaves the panel closed; a text without a game text prints nothing.
+    net.hud_text(0.0f, 900, "Vance", 0);
+    EXPECT_EQ(panel->open, 0);
+    net.hud_text(-1.0f, 77, "ignored", 0);
+    net.hud_text2(3.0f, 901, "Vance", nullptr);
+    EXPECT_EQ(panel->open, 1);
+    EXPECT_FLOAT_EQ(panel->show_time_left, 3.0f);
+    // A percent sign in a filled-in name is printed as it is, never read as a format.
+    net.hud_print(0.0f, "100% %s", 0, 0);
+    EXPECT_EQ(hud_test::panel_texts(),
+              (std::vector<std::string>{"Vance left the game", "Vance destroyed ", "100% %s"}));
+
+    korv3::unwire_hud();
+    EXPECT_EQ(net.hud_text, nullptr);
+    EXPECT_EQ(net.hud_text2, nullptr);
+    EXPECT_EQ(net.hud_print, nullptr);
+    EXPECT_EQ(net.player_hud_refresh, nullptr);
+    korv3::message_panel_destroy();
+    qloc::callbacks().id_to_text = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,748 @@
+#include "korv3/hud/program_hud_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmath/viewport.h"
+#include "draxel/qvideo/output.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/entity_facts.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/lance_display.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon_groups.h"
+#include "platform/clock.h"
+
+namespace {
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// Ends a mission: an unload of a loaded mission state.
+void end_a_mission() {
+    korv3::MissionState s;
+    s.loaded = 1;
+    korv3::unload_mission(s, false);
+}
+
+std::vector<std::string> g_reports;
+std::int64_t record_report(const char* name, std::uint32_t argument) {
+    g_reports.push_back(std::string(name) + " " + std::to_string(argument));
+    return 7;
+}
+
+TEST(ProgramHudHooks, NodeHandlesFromTheTableAndForgottenAtMissionEnd) {
+    end_a_mission();  // a clean table, whatever ran before
+    static qcls::Node nodes[5] = {};
+    EXPECT_EQ(korv3::hud_node_handle(nullptr), 0u);
+    EXPECT_EQ(korv3::hud_node_handle(&nodes[0]), 0x7E000001u);
+    EXPECT_EQ(korv3::hud_node_handle(&nodes[1]), 0x7E000002u);
+    EXPECT_EQ(korv3::hud_node_handle(&nodes[0]), 0x7E000001u);  // same node, same handle
+    EXPECT_EQ(korv3::hud_node_handle(&nodes[2]), 0x7E000003u);
+    EXPECT_EQ(korv3::hud_node_handle(&nodes[3]), 0x7E000004u);  // the fourth distinct node
+    EXPECT_EQ(korv3::hud_node(0x7E000004u), &nodes[3]);
+    EXPECT_EQ(korv3::hud_node(0x7E000001u), &nodes[0]);
+    for (std::uint32_t bad : {0u, 1u, 0x7E000000u, 0x7E000005u, korv3::kActiveCamera, 0xFFFFFFFFu}) {
+        EXPECT_EQ(korv3::hud_node(bad), nullptr) << std::hex << bad;
+    }
+
+    static int regions[3];
+    EXPECT_EQ(korv3::hud_region_handle(nullptr), 0u);
+    EXPECT_EQ(korv3::hud_region_handle(&regions[0]), 0x7D000001u);
+    EXPECT_EQ(korv3::hud_region_handle(&regions[1]), 0x7D000002u);
+    EXPECT_EQ(korv3::hud_region_handle(&regions[0]), 0x7D000001u);
+    EXPECT_EQ(korv3::hud_region(0x7D000002u), &regions[1]);
+    EXPECT_EQ(korv3::hud_region(0x7D000003u), nullptr);
+    EXPECT_EQ(korv3::hud_region(0x7E000001u), nullptr);
+
+    // A handle of an ended mission answers as unknown; handing out starts over.
+    end_a_mission();
+    EXPECT_EQ(korv3::hud_region(0x7D000001u), nullptr);
+    EXPECT_EQ(korv3::hud_node(0x7E000004u), nullptr);
+    EXPECT_EQ(korv3::hud_node(0x7E000001u), nullptr);
+    EXPECT_EQ(korv3::hud_node_handle(&nodes[4]), 0x7E000001u);
+    // An old handle passed to a scene setter reaches the scene as a null node:
+    // nothing of the new mission's node changes.
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    h.node_set_name(0x7E000002u, "stale");
+    EXPECT_EQ(korv3::hud_node(0x7E000002u), nullptr);
+}
+
+TEST(ProgramHudHooks, CamerasWindowsAndWorldsThroughTheirHandles) {
+    end_a_mission();
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    const std::uint32_t camera = h.camera_node_new();
+    const std::uint32_t window = h.window_node_new();
+    ASSERT_NE(camera, 0u);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(window, camera + 1);
+    h.window_set_size(window, 320, 200);
+    h.window_set_origin(window, 10, 20);
+    h.camera_set_window(camera, window);
+    std::int32_t area[4] = {9, 9, 9, 9};
+    h.window_area(camera, &area[0], &area[1], &area[2], &area[3]);
+    EXPECT_EQ(area[0], 10);
+    EXPECT_EQ(area[1], 20);
+    EXPECT_EQ(area[2], 320);
+    EXPECT_EQ(area[3], 200);
+    // A bad handle, or a camera without a window: the preset 0, 0, 1, 1.
+    for (std::uint32_t other : {0u, window, h.camera_node_new()}) {
+        h.window_area(other, &area[0], &area[1], &area[2], &area[3]);
+        EXPECT_EQ(area[0], 0);
+        EXPECT_EQ(area[2], 1);
+        EXPECT_EQ(area[3], 1);
+    }
+
+    const qcls::CameraData* data = qcls::camera_data(korv3::hud_node(camera));
+    ASSERT_NE(data, nullptr);
+    h.camera_set_flag(camera, true);
+    EXPECT_NE(data->flags & 0x08u, 0u);
+    h.camera_set_flag(camera, false);
+    EXPECT_EQ(data->flags & 0x08u, 0u);
+    h.camera_set_clip(camera, 2.0f, 900.0f);
+    EXPECT_FLOAT_EQ(data->clip_near, 2.0f);
+    EXPECT_FLOAT_EQ(data->clip_far, 900.0f);
+
+    const std::uint32_t world = korv3::hud_node_handle(qcls::world_create());
+    h.world_set_fog_range(world, 50.0f, 400.0f);
+    float fog[2] = {};
+    h.world_fog_range(world, &fog[0], &fog[1]);
+    EXPECT_FLOAT_EQ(fog[0], 50.0f);
+    EXPECT_FLOAT_EQ(fog[1], 400.0f);
+    // A node of another class or a bad handle: 0 and 0, and the setter does nothing.
+    h.world_set_fog_range(camera, 1.0f, 2.0f);
+    h.world_fog_range(camera, &fog[0], &fog[1]);
+    EXPECT_FLOAT_EQ(fog[0], 0.0f);
+    EXPECT_FLOAT_EQ(fog[1], 0.0f);
+    h.world_apply(0);
+
+    // Without a camera the view looks along -z.
+    float d[3] = {};
+    EXPECT_FLOAT_EQ(h.view_direction(d), 1.0f);
+    EXPECT_FLOAT_EQ(d[0], 0.0f);
+    EXPECT_FLOAT_EQ(d[1], 0.0f);
+    EXPECT_FLOAT_EQ(d[2], -1.0f);
+    // A camera's view update; nothing for a bad handle or another class.
+    std::uint32_t handle = camera;
+    h.camera_update(&handle);
+    handle = world;
+    h.camera_update(&handle);
+    h.camera_update(nullptr);
+    float v[3] = {3.0f, 0.0f, 4.0f};
+    EXPECT_FLOAT_EQ(h.normalise_vector(v), 5.0f);
+    EXPECT_FLOAT_EQ(v[2], 0.8f);
+}
+
+TEST(ProgramHudHooks, NavListsTakeHandlesSixteenApartAndOwnTheirDisplays) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    const std::uint32_t first = h.nav_list_new(10, 20, 30, 5, 5);
+    const std::uint32_t second = h.nav_list_new(40, 50, 60, 5, 5);
+    EXPECT_EQ(first, 0x4E000010u);
+    EXPECT_EQ(second, 0x4E000020u);
+    h.nav_list_layout(second, 1, 2, 3, 4, 5);
+    korv3::LanceDisplay* display = korv3::hud_nav_display(second);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->layout[4], 5);
+    EXPECT_EQ(display->x_, 40);
+    EXPECT_EQ(display->y_, 50);
+
+    // Labels come from the game texts 3899 to 3902.
+    static const char* asked = nullptr;
+    qloc::callbacks().id_to_text = [](std::int32_t id) -> const char* {
+        static std::string text;
+        text = "text " + std::to_string(id);
+        asked = text.c_str();
+        return asked;
+    };
+    EXPECT_STREQ(display->label(0), "text 3899");
+    EXPECT_STREQ(display->label(3), "text 3902");
+    qloc::callbacks().id_to_text = nullptr;
+    EXPECT_STREQ(display->label(1), "");
+
+    h.nav_list_delete(first);
+    EXPECT_EQ(korv3::hud_nav_display(first), nullptr);
+    const korv3::HudRect* gone = h.nav_list_rect(first);
+    EXPECT_EQ(gone->left, 0);
+    EXPECT_EQ(gone->bottom, 0);
+    const korv3::HudRect* kept = h.nav_list_rect(second);
+    EXPECT_EQ(kept->left, 40);
+    EXPECT_EQ(kept->top, 50);
+    EXPECT_EQ(kept->bottom, 110);
+    h.nav_list_tick(second, 0.25f);
+    EXPECT_FLOAT_EQ(display->ticked, 0.25f);
+    // A handle not in the map does nothing.
+    h.nav_list_tick(first, 1.0f);
+    h.nav_list_delete(0x4E000030u);
+    EXPECT_NE(korv3::hud_nav_display(second), nullptr);
+}
+
+TEST(ProgramHudHooks, SegmentHitsCopyAtMost32RecordsAndTheFullCount) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+    const float from[3] = {0, 10, 0}, to[3] = {0, -10, 0};
+    std::uint8_t buffer[korv3::kHudHitBufferBytes + 16];
+
+    // No world: a count of 0 and the answer 1.
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(h.segment_hits(0, from, to, buffer), 1);
+    EXPECT_EQ(buffer[0], 0);
+
+    struct Case {
+        std::uint8_t hits;
+        std::int32_t copied;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{32, 32}, Case{40, 32}, Case{255, 32}}) {
+        services.has_world = [] { return true; };
+        services.segment = [&](const float* a, const float* b, std::uint8_t* results) {
+            EXPECT_EQ(a, from);
+            EXPECT_EQ(b, to);
+            results[0] = c.hits;
+            results[1] = 0x5A;
+            for (std::int32_t i = 0; i < c.hits; ++i) {
+                std::memset(
+                    results + korv3::kHitRecordsAt + korv3::kHitRecordBytes * static_cast<std::size_t>(i),
+                    i + 1, korv3::kHitRecordBytes);
+            }
+            return 3;
+        };
+        std::memset(buffer, 0xEE, sizeof buffer);
+        EXPECT_EQ(h.segment_hits(0, from, to, buffer), 3);
+        EXPECT_EQ(buffer[0], c.hits);
+        EXPECT_EQ(buffer[1], 0x5A);
+        for (std::int32_t i = 0; i < c.copied; ++i) {
+            const std::uint8_t* record = buffer + korv3::kHitRecordsAt + korv3::kHitRecordBytes * i;
+            EXPECT_EQ(record[0], i + 1);
+            EXPECT_EQ(record[korv3::kHitRecordBytes - 1], i + 1);
+        }
+        const std::size_t end =
+            korv3::kHitRecordsAt + korv3::kHitRecordBytes * static_cast<std::size_t>(c.copied);
+        EXPECT_EQ(buffer[end], 0xEE) << "nothing written past the copied records for " << int{c.hits};
+        EXPECT_EQ(buffer[sizeof buffer - 1], 0xEE);
+    }
+    services = korv3::HudProgramServices{};
+}
+
+TEST(ProgramHudHooks, PolylinesOfThreeToSixtyFourPointsOnly) {
+    fakeplat::Render3D device;
+    qvid::set_render3d(&device);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    float points[3 * 65] = {};
+    for (std::int32_t count : {0, 2, 65, 100}) {
+        h.draw_polyline(points, count);
+        EXPECT_TRUE(device.ops.empty()) << count;
+    }
+    h.draw_polyline(points, 3);
+    h.draw_polyline(points, 64);
+    ASSERT_EQ(device.ops.size(), 2u);
+    EXPECT_EQ(device.ops[0], "draw 3");
+    EXPECT_EQ(device.ops[1], "draw 64");
+    qvid::set_render3d(nullptr);
+    device.ops.clear();
+    h.draw_polyline(points, 3);  // no device: nothing
+    EXPECT_TRUE(device.ops.empty());
+}
+
+TEST(ProgramHudHooks, CommandKeyNameIsTheFirstBoundKeysName) {
+    qin::command_map_create(167, nullptr);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    qin::set_command_key(0xC9, 112);
+    EXPECT_EQ(h.command_key_name(112), "PAGE UP");
+    EXPECT_EQ(h.command_key_name(-5), "");
+    qin::command_map_clear(true);
+}
+
+TEST(ProgramHudHooks, ClearRectOpensASceneOnlyWhenNoneIsOpen) {
+    fakeplat::Render3D device;
+    qvid::set_render3d(&device);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    h.clear_rect(nullptr);
+    EXPECT_TRUE(device.ops.empty());
+    const korv3::HudRect r{10, 20, 110, 70};
+    h.clear_rect(&r);
+    EXPECT_EQ(device.ops, (std::vector<std::string>{"begin_scene", "draw 4", "end_scene"}));
+    device.ops.clear();
+    // Inside the HUD's own scene: the fan only, and the nested begin does nothing.
+    h.scene_begin();
+    h.scene_begin();
+    h.clear_rect(&r);
+    h.scene_end();
+    EXPECT_EQ(device.ops, (std::vector<std::string>{"begin_scene", "draw 4", "end_scene"}));
+    h.scene_end();  // at 0: nothing
+    EXPECT_EQ(device.ops.size(), 3u);
+    qvid::set_render3d(nullptr);
+    device.ops.clear();
+    h.clear_rect(&r);  // no device: nothing
+    EXPECT_TRUE(device.ops.empty());
+}
+
+TEST(ProgramHudHooks, ReportsGoToTheMechSimulationEntryWithTheirFirstArgument) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::mech_sim_callbacks().unported = nullptr;
+    EXPECT_EQ(h.weapon_ammo(nullptr), 0);  // no entry: answered silently
+
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+    // The report's own answer is not passed on: the operation answers 0.
+    EXPECT_FALSE(h.is_active_object(reinterpret_cast<void*>(0x1234)));
+    h.nav_list_layout(0x4E0000F0u, 1, 2, 3, 4, 5);  // a nav handle not in the map: no report
+    h.camera_set_fov(7, 1.0f, 2.0f);                // carried out, no report
+    // A chain: the report's answer is not passed on, so the next address starts from 0.
+    h.entity_side_bits(reinterpret_cast<korv3::ai::EntityRecord*>(0x50));
+    h.debug_report(reinterpret_cast<korv3::Hud*>(0x40));
+    const std::vector<std::string> want = {"peek8 4668", "obj.vt+0x28 80", "peek32 192",
+                                           "0x0043c820.debug 64"};
+    EXPECT_EQ(g_reports, want);
+    korv3::mech_sim_callbacks().unported = nullptr;
+}
+
+TEST(ProgramHudHooks, KeptModesAndNeutralAnswersWithoutEngineOrCamera) {
+    korv3::wire_engine(nullptr);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    EXPECT_EQ(h.mfd_mode(), 0);
+    EXPECT_EQ(h.target_mode(), 0);
+    h.set_mfd_mode(3);
+    h.set_target_mode(2);
+    end_a_mission();  // the modes live for the program
+    EXPECT_EQ(h.mfd_mode(), 3);
+    EXPECT_EQ(h.target_mode(), 2);
+
+    EXPECT_EQ(h.main_camera(), korv3::kActiveCamera);
+    EXPECT_EQ(h.camera_window(korv3::kActiveCamera), 0u);
+    EXPECT_EQ(h.camera_window(0x7E000001u), 0u);
+    float n = 0, f = 0;
+    h.view_clip(&n, &f);
+    EXPECT_FLOAT_EQ(n, 1.0f);
+    EXPECT_FLOAT_EQ(f, 1.0f);
+    EXPECT_FLOAT_EQ(h.view_fov(), 1.0471976f);
+    float p[3] = {5, 5, 5};
+    h.view_position(p);
+    EXPECT_FLOAT_EQ(p[0], 0.0f);
+    EXPECT_EQ(h.view_zone(), 0u);
+    EXPECT_FALSE(h.has_mission_map());
+    EXPECT_EQ(h.mission_map(), nullptr);
+    EXPECT_EQ(h.mission_map_find("x"), 0u);
+    EXPECT_FALSE(h.has_score_board());
+    EXPECT_TRUE(h.score_lines().empty());
+    EXPECT_STREQ(h.game_text(5), "");
+    EXPECT_EQ(h.view_value(nullptr), 0);
+    const korv3::MissionInfo info = h.mission_info();
+    EXPECT_EQ(info.engine_mode, 0);
+    EXPECT_EQ(info.failed, 0);
+    EXPECT_EQ(info.net_game, nullptr);
+}
+
+TEST(ProgramHudHooks, MissionInfoAndTheMissionMapWithAnEngine) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::wire_engine(&engine);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+
+    static const int objectives = 0;
+    static const int net_game = 0;
+    services.objectives = [] { return static_cast<const void*>(&objectives); };
+    services.game_values = [](std::int32_t& a, std::int32_t& b) {
+        a = 11;
+        b = 12;
+    };
+    std::int32_t team = 2;
+    services.net_game = [&](std::int32_t& t) {
+        t = team;
+        return static_cast<const void*>(&net_game);
+    };
+    korv3::mission_state().failed = 1;
+    korv3::set_engine_mode(1);
+    korv3::MissionInfo info = h.mission_info();
+    EXPECT_EQ(info.objectives, &objectives);
+    EXPECT_EQ(info.failed, 1);
+    EXPECT_EQ(info.engine_mode, 1);
+    EXPECT_EQ(info.value_a, 11);
+    EXPECT_EQ(info.value_b, 12);
+    EXPECT_EQ(info.net_game, nullptr);
+
+    korv3::set_engine_mode(2);
+    info = h.mission_info();
+    EXPECT_EQ(info.value_a, 3);  // team field 2 -> team number 3
+    EXPECT_EQ(info.value_b, 12);
+    EXPECT_EQ(info.net_game, &net_game);
+    team = 4;
+    EXPECT_EQ(h.mission_info().value_a, 0);  // no team
+
+    // The mission map: made once, kept as both the made and the current map.
+    korv3::mission_state().current_map = 0;
+    korv3::mission_state().default_map = 0;
+    korv3::MissionMap* map = h.mission_map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(h.has_mission_map());
+    EXPECT_NE(korv3::mission_state().current_map, 0);
+    EXPECT_EQ(korv3::mission_state().default_map, korv3::mission_state().current_map);
+    EXPECT_EQ(h.mission_map(), map);
+    EXPECT_FLOAT_EQ(h.mission_map_value(0), 0.0f);
+    h.set_mission_map(0x12345u);  // a handle of nothing
+    EXPECT_FALSE(h.has_mission_map());
+
+    // Reports reach the facade's log through the wiring, with one argument.
+    h.icon_place(nullptr, 1, 2);
+    EXPECT_EQ(engine.unported_log().counts().count("blip.vt+0xc"), 1u);
+
+    korv3::mission_state() = korv3::MissionState{};
+    korv3::set_engine_mode(0);
+    services = korv3::HudProgramServices{};
+    korv3::wire_engine(nullptr);
+}
+
+}  // namespace
+
+// ---- Vehicles, targets and weapons.
+
+namespace {
+
+TEST(ProgramHudHooksVehicles, NamesByNumber) {
+    qloc::callbacks().id_to_text = [](std::int32_t id) -> const char* {
+        static std::string text;
+        text = "text " + std::to_string(id);
+        return text.c_str();
+    };
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    struct Case {
+        std::int32_t number;
+        std::string part;
+    };
+    const Case parts[] = {{0, "none"},       {16, "none"},          {-1, "none"},          {1, "text 404"},
+                          {2, "text 407"},   {6, "text 403"},       {8, "text 405"},       {9, "Left Hand"},
+                          {15, "Hip"},       {13, "Left Foot"}};
+    for (const Case& c : parts) EXPECT_EQ(std::string(h.part_name(c.number)), c.part) << c.number;
+    EXPECT_STREQ(h.mech_name(19), "notmech");
+    EXPECT_STREQ(h.mech_name(18), "text 3476");
+    EXPECT_STREQ(h.mech_name(0), "text 3458");
+    EXPECT_STREQ(h.mech_name(-3), "notmech");
+    EXPECT_STREQ(h.group_name(15), "none");
+    EXPECT_STREQ(h.group_name(-1), "none");
+    EXPECT_STREQ(h.group_name(14), "text 468");
+    qloc::callbacks().id_to_text = nullptr;
+}
+
+TEST(ProgramHudHooksVehicles, TargetRangeCachesTheLengthAndTheDirection) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::ai::Contact contact;
+    contact.dx = 3.0f;
+    contact.dz = 4.0f;
+    EXPECT_FLOAT_EQ(h.target_range(&contact), 5.0f);
+    EXPECT_FLOAT_EQ(contact.w, 5.0f);
+    float at[3] = {9.0f, 9.0f, 9.0f};
+    h.record_position(&contact, at);
+    EXPECT_FLOAT_EQ(at[0], 0.6f);
+    EXPECT_FLOAT_EQ(at[2], 0.8f);
+    contact.dx = 30.0f;  // cached: the old length stays
+    EXPECT_FLOAT_EQ(h.target_range(&contact), 5.0f);
+    korv3::ai::Contact still;
+    EXPECT_FLOAT_EQ(h.target_range(&still), 0.0f);
+    EXPECT_FLOAT_EQ(still.direction[0], 0.0f);
+}
+
+TEST(ProgramHudHooksVehicles, NullObjectsAndIndicesPastTheirListsAnswerNeutrally) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    EXPECT_EQ(h.target_range(nullptr), 0.0f);
+    float at[3] = {1.0f, 1.0f, 1.0f};
+    h.record_position(nullptr, at);
+    EXPECT_EQ(at[0], 0.0f);
+    EXPECT_FALSE(h.contact_flag(nullptr));
+    EXPECT_FALSE(h.same_entity(nullptr, nullptr));
+    EXPECT_FALSE(h.holds_target(nullptr));
+    EXPECT_EQ(h.held_entity(nullptr), nullptr);
+    EXPECT_FALSE(h.is_shut_down(nullptr));
+    EXPECT_EQ(h.weapon_groups(nullptr), nullptr);
+    EXPECT_EQ(h.equipment_count(nullptr, 3), 0);
+    EXPECT_EQ(h.mech_value(nullptr, 1388), 0.0f);
+    EXPECT_EQ(h.weapon_ammo(nullptr), 0);
+    EXPECT_EQ(h.weapon_name(nullptr), std::string());
+    EXPECT_EQ(h.weapon_recharge(nullptr), 1.0f);
+    EXPECT_EQ(h.group_range(nullptr), 0.0f);
+    EXPECT_FALSE(h.group_needs_lock(nullptr));
+    EXPECT_FALSE(h.group_can_fire(nullptr));
+    EXPECT_EQ(h.selected_group(nullptr), -1);
+
+    korv3::WeaponGroups groups;
+    groups.selected = 1;
+    EXPECT_EQ(h.group_at(&groups, 5), nullptr);
+    EXPECT_EQ(h.group_at(&groups, -1), nullptr);
+    korv3::WeaponGroup* g = h.group_at(&groups, 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(h.group_weapon(g, 0), nullptr);  // past an empty group
+    EXPECT_EQ(h.group_weapon(g, 16), nullptr);
+    EXPECT_EQ(h.current_weapon(&groups), nullptr);
+    EXPECT_EQ(h.group_range(&groups), 0.0f);
+    groups.selected = 9;  // past the groups
+    EXPECT_EQ(h.current_weapon(&groups), nullptr);
+    EXPECT_EQ(h.weapon_total(&groups), 0);
+}
+
+TEST(ProgramHudHooksVehicles, VehicleValuesByCode) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord vehicle;
+    vehicle.coolant = 0.25f;
+    vehicle.heat = 1.75f;
+    vehicle.equipment_counts[11] = 2;
+    EXPECT_FLOAT_EQ(h.mech_value(&vehicle, 1388), 0.25f);
+    EXPECT_FLOAT_EQ(h.mech_value(&vehicle, 1364), 1.75f);
+    EXPECT_FLOAT_EQ(h.mech_value(&vehicle, 1000), 0.0f);
+    EXPECT_EQ(h.equipment_count(&vehicle, 11), 2);
+    EXPECT_EQ(h.equipment_count(&vehicle, 15), 0);
+    EXPECT_EQ(h.equipment_count(&vehicle, -1), 0);
+    for (const auto& [tech, side] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{0, 3}, std::pair{7, 3}}) {
+        vehicle.tech = tech;
+        EXPECT_EQ(h.mech_tech(&vehicle), side) << tech;
+    }
+    EXPECT_EQ(h.mech_tech(nullptr), 3);
+}
+
+TEST(ProgramHudHooksVehicles, RegionListHandsOutTheLastMatch) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    static int a = 0, b = 0, c = 0;
+    korv3::hud_program_services().player_regions = [] {
+        return std::vector<std::pair<void*, const char*>>{
+            {&a, "reg_inside_one"}, {&c, "reg_outside_x"}, {&b, "reg_inside_two"}, {&c, nullptr}};
+    };
+    const std::uint32_t inside = h.region_list(false);
+    EXPECT_EQ(korv3::hud_region(inside), &b);
+    EXPECT_EQ(h.region_list(false), inside);
+    EXPECT_EQ(korv3::hud_region(h.region_list(true)), &c);
+    korv3::hud_program_services().player_regions = [] {
+        return std::vector<std::pair<void*, const char*>>{{&a, "reg_other"}};
+    };
+    EXPECT_EQ(h.region_list(false), 0u);
+    korv3::hud_program_services().player_regions = nullptr;
+    EXPECT_EQ(h.region_list(true), 0u);
+}
+
+TEST(ProgramHudHooksVehicles, PartHealthByCode) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord vehicle;
+    korv3::Leg left_leg, right_leg;
+    korv3::Arm left_arm, right_arm;
+    korv3::Torso torso;
+    korv3::Head head;
+    left_leg.structure_scale_value = 0.1f;
+    right_leg.structure_scale_value = 0.2f;
+    left_arm.structure_scale_value = 0.3f;
+    right_arm.structure_scale_value = 0.4f;
+    torso.structure_scale_value = 0.5f;
+    torso.side_scale[0] = 0.55f;
+    torso.side_scale[1] = 0.56f;
+    head.structure_scale_value = 0.6f;
+    vehicle.legs[0] = &left_leg;
+    vehicle.legs[1] = &right_leg;
+    vehicle.arms[0] = &left_arm;
+    vehicle.arms[1] = &right_arm;
+    vehicle.torso = &torso;
+    vehicle.head = &head;
+    struct Case {
+        std::int32_t code;
+        std::int32_t which;
+        float health;
+    };
+    // Any code but the five reads the head; the torso's which picks its side.
+    const Case cases[] = {{908, 0, 0.1f},  {912, 0, 0.2f},  {916, 0, 0.3f}, {920, 0, 0.4f}, {924, 0, 0.5f},
+                          {924, 1, 0.55f}, {924, 2, 0.56f}, {932, 0, 0.6f}, {910, 0, 0.6f}, {0, 0, 0.6f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(h.part_health(&vehicle, c.code, c.which), c.health) << c.code;
+
+    // A missing part reads as whole.
+    vehicle.legs[0] = nullptr;
+    vehicle.head = nullptr;
+    EXPECT_FLOAT_EQ(h.part_health(&vehicle, 908, 0), 1.0f);
+    EXPECT_FLOAT_EQ(h.part_health(&vehicle, 932, 0), 1.0f);
+    EXPECT_FLOAT_EQ(h.part_health(&vehicle, 912, 0), 0.2f);
+    EXPECT_FLOAT_EQ(h.part_health(nullptr, 908, 0), 0.0f);
+    vehicle.legs[1] = nullptr;
+    vehicle.arms[0] = vehicle.arms[1] = nullptr;
+    vehicle.torso = nullptr;
+}
+
+TEST(ProgramHudHooksVehicles, ModTitlesComeBeforeTheStockNames) {
+    qloc::callbacks().id_to_text = [](std::int32_t id) -> const char* {
+        static std::string text;
+        text = "text " + std::to_string(id);
+        return text.c_str();
+    };
+    korv3::clear_mod_mechs();
+    korv3::ModMechRow row;
+    row.key = "zzhudtest";
+    row.model = "zzhudtest";
+    row.title = "Invented Strider";
+    row.tech = 1;
+    row.mass = 50;
+    row.klass = 1;
+    std::string error;
+    ASSERT_TRUE(korv3::add_mod_mech(row, error)) << error;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    EXPECT_STREQ(h.mech_name(korv3::kFirstModMech), "Invented Strider");
+    EXPECT_STREQ(h.mech_name(korv3::kFirstModMech + 1), "notmech");
+    EXPECT_STREQ(h.mech_name(19), "notmech");
+    EXPECT_STREQ(h.mech_name(18), "text 3476");
+    korv3::clear_mod_mechs();
+    EXPECT_STREQ(h.mech_name(korv3::kFirstModMech), "notmech");
+    qloc::callbacks().id_to_text = nullptr;
+}
+
+TEST(ProgramHudHooksVehicles, PlayerColoursAndPilotNames) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord player, other;
+    korv3::mech_player_refs().vehicle = &player;
+    EXPECT_EQ(h.player(nullptr), &player);
+    EXPECT_EQ(h.player(&other), &player);  // the argument is not used
+
+    for (const auto& [bits, alt] :
+         {std::pair{0x00, false}, std::pair{0x04, true}, std::pair{0xFB, false}, std::pair{0xFF, true}}) {
+        player.status_bits = static_cast<std::uint8_t>(bits);
+        EXPECT_EQ(h.hud_alt_colours(&player), alt) << bits;
+    }
+    EXPECT_FALSE(h.hud_alt_colours(nullptr));
+
+    // The player's vehicle answers the current pilot; any other its brain's
+    // pilot; empty text where there is none.
+    EXPECT_STREQ(h.pilot_name(&player), "");
+    korv3::PilotFile pilot("Invented Ace");
+    korv3::current_pilot() = &pilot;
+    EXPECT_STREQ(h.pilot_name(&player), "Invented Ace");
+    EXPECT_STREQ(h.pilot_name(&other), "");
+    korv3::ai::AiParams params;
+    params.pilot = "Brainy";
+    korv3::ai::Brain brain(nullptr, params);
+    other.brain = &brain;
+    EXPECT_STREQ(h.pilot_name(&other), "Brainy");
+    player.brain = &brain;  // the player's own name wins over a brain's
+    EXPECT_STREQ(h.pilot_name(&player), "Invented Ace");
+    EXPECT_STREQ(h.pilot_name(nullptr), "");
+    player.brain = nullptr;
+    other.brain = nullptr;
+    korv3::current_pilot() = nullptr;
+    korv3::mech_player_refs().vehicle = nullptr;
+    EXPECT_EQ(h.player(nullptr), nullptr);
+}
+
+TEST(ProgramHudHooksVehicles, ObjectActiveFlagIsTheEntitysOwnByte) {
+    korv3::VehicleRecord vehicle;
+    vehicle.active = 1;
+    std::uint8_t* flag = korv3::object_active_flag(&vehicle);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(*flag, 1);
+    vehicle.active = 0;
+    EXPECT_EQ(*flag, 0);
+    EXPECT_EQ(korv3::object_active_flag(nullptr), nullptr);
+}
+
+// The facts' icons: one picture per class and allegiance, some of them shared.
+class IconFacts : public korv3::EntityFacts {
+public:
+    std::uint32_t handles[5][3] = {};
+    std::uint32_t icon(std::int32_t icon_class, std::int32_t allegiance) override {
+        return icon_class >= 1 && icon_class <= 4 && allegiance >= 0 && allegiance <= 2
+                   ? handles[icon_class][allegiance]
+                   : 0u;
+    }
+};
+
+TEST(ProgramHudHooksVehicles, IconUpdateMatchesAllegianceByAllegianceThenClassByClass) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::wire_engine(&engine);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+
+    qimg::Image pictures[6];
+    IconFacts facts;
+    auto give = [&](int picture) {
+        return static_cast<std::uint32_t>(engine.handle_for(&pictures[picture]));
+    };
+    facts.handles[1][0] = give(0);  // mech, friend
+    facts.handles[2][0] = give(1);  // vehicle, friend
+    facts.handles[3][0] = give(2);  // turret, friend
+    facts.handles[4][0] = give(1);  // target, friend: shares the vehicle's picture
+    facts.handles[1][1] = give(2);  // mech, enemy: shares the friendly turret's picture
+    facts.handles[4][1] = give(3);  // target, enemy
+    facts.handles[4][2] = give(4);  // target, other
+    korv3::set_entity_facts(&facts);
+    static int nav[2];
+    korv3::waynet_module().icons[0] = &nav[0];
+    korv3::waynet_module().icons[1] = &nav[1];
+
+    struct Case {
+        void* icon;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {&pictures[0], 0},  // mech
+        {&pictures[1], 1},  // vehicle before target within an allegiance
+        {&pictures[2], 2},  // the friendly turret before the enemy mech
+        {&pictures[3], 3}, {&pictures[4], 3}, {&nav[0], 4},
+        {&nav[1], 4},      {&pictures[5], 0},  // any other icon
+        {nullptr, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(h.icon_update(c.icon), c.answer) << c.icon;
+
+    korv3::waynet_module().icons[0] = nullptr;
+    korv3::waynet_module().icons[1] = nullptr;
+    korv3::set_entity_facts(nullptr);
+    korv3::wire_engine(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramHudHooks, WorldToScreenIsTheMechModulesClampedProjection) {
+    const qmath::Viewport saved = qmath::viewport();
+    qmath::matrix_stack_reset();
+    qmath::matrix_identity();
+    // A 640 x 480 window at the origin, 90 degrees each way, near 1.
+    qmath::set_viewport(0.0f, 0.0f, 320.0f, 240.0f, 1.0f, 1.0f, 1.0f, 1000.0f);
+    korv3::HudHooks& hooks = korv3::program_hud_hooks();
+    const struct {
+        float p[3];
+        std::uint32_t bits;
+        float y;
+    } cases[] = {
+        {{0.0f, 0.0f, 10.0f}, 0u, 240.0f},     // straight ahead: the centre
+        {{-100.0f, 0.0f, 10.0f}, 1u, 240.0f},  // far to the left: held on the left edge
+        {{0.0f, -50.0f, -10.0f}, 8u, 480.0f},  // behind the viewer: on the bottom edge
+    };
+    for (const auto& c : cases) {
+        float q[3] = {};
+        EXPECT_EQ(hooks.world_to_screen(c.p, q), c.bits) << c.p[0] << " " << c.p[2];
+        EXPECT_FLOAT_EQ(q[1], c.y) << c.p[0] << " " << c.p[2];
+    }
+    qmath::viewport() = saved;
+    qmath::matrix_stack_reset();
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The mech module's share of the game's wiring.
+
+#include "korv3/mech/mech_wiring.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/targets.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/ia_score.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_command.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_helpers.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/node_copy.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr const char* kPartsSource = "C:\\Morvane\\Korv3\\mech_parts";
+
+qcls::Node* as_node(void* node) {
+    return static_cast<qcls::Node*>(node);
+}
+
+// ---- The player's command presses.
+
+void bind_player_command(std::int32_t code) {
+    mech_build_hooks()->bind_command(code, &player_command_handler);
+}
+
+// ---- The debris of a blown-off limb.
+
+void* debris_make_tree(void* model) {
+    return model != nullptr ? node_tree_copy(as_node(model), true, true) : nullptr;
+}
+void* debris_new_node() {
+    return qcls::object3d_create();
+}
+void debris_report(const char* message) {
+    qerr::report(1024, kPartsSource, 0, message);
+}
+void debris_set_name(void* node, const char* name) {
+    if (node != nullptr && name != nullptr) qcls::node_set_name(as_node(node), name);
+}
+void* debris_first_parent(void* node) {
+    qcls::Node* n = as_node(node);
+    return n != nullptr && n->parent_count > 0 && n->parents != nullptr ? n->parents[0] : nullptr;
+}
+void debris_clear_altitude_surface(void* node) {
+    if (node != nullptr) qcls::node_set_altitude_surface(as_node(node), 0);
+}
+void debris_remove_child(void* parent, void* child) {
+    if (parent != nullptr && child != nullptr) qcls::node_remove_child(as_node(parent), as_node(child));
+}
+// The debris hangs under the world root that the shots fly in.
+void debris_add_to_world(void* node) {
+    void* world = weapons_state().world_root;
+    if (world != nullptr && node != nullptr) qcls::node_add_child(as_node(world), as_node(node));
+}
+// Flying debris is no longer hit as a box nor found by proximity queries.
+void debris_clear_hit_flags(void* node) {
+    if (node == nullptr) return;
+    qcls::node_set_intersect_bbox(as_node(node), 0);
+    qcls::node_set_proximity(as_node(node), 0);
+}
+void debris_place(void* node, const float* world) {
+    if (node == nullptr || world == nullptr) return;
+    qmath::Matrix43 m{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = world[r * 3 + c];
+    qcls::object3d_set_matrix(as_node(node), &m);
+}
+void debris_add_child(void* parent, void* child) {
+    if (parent != nullptr && child != nullptr) qcls::node_add_child(as_node(parent), as_node(child));
+}
+// The debris no longer belongs to the part: its nodes lose their owner, so a
+// shot on a flying limb does not reach the part's stub.
+void clear_owner_tree(qcls::Node* n) {
+    if (n == nullptr) return;
+    n->owner_bits = 0;
+    n->owner = nullptr;
+    for (std::int32_t i = 0; i < n->child_count; ++i)
+        if (n->children != nullptr) clear_owner_tree(n->children[i]);
+}
+void debris_clear_owner(void* node) {
+    clear_owner_tree(as_node(node));
+}
+// The stub left in a limb's place belongs to the limb: its nodes take the
+// part's owner tags, so a shot on the stub still reaches the part. The part
+// is found through the mech's root above the stub (owner kind 4096).
+constexpr std::uint32_t kVehicleRootOwner = 4096;
+void debris_tag_tree(void* node, std::int32_t type) {
+    qcls::Node* stub = as_node(node);
+    qcls::Node* n = stub;
+    while (n != nullptr && n->owner_bits != kVehicleRootOwner)
+        n = n->parent_count > 0 && n->parents != nullptr ? n->parents[0] : nullptr;
+    if (n == nullptr || n->owner == nullptr) return;
+    MechPart* part = static_cast<VehicleRecord*>(n->owner)->part(type);
+    if (part != nullptr) part->tag_nodes(type, stub);
+}
+// The part now drives the stub left in its place.
+void debris_rebind(MechPart* part, void* node) {
+    if (part != nullptr) part->rebind(as_node(node));
+}
+void debris_set_flag2(void* node, std::int32_t on) {
+    if (node != nullptr) qcls::object3d_set_flag2(as_node(node), on);
+}
+
+void fill_debris_calls() {
+    PartDebrisCalls& c = part_debris_calls();
+    c.make_tree = &debris_make_tree;
+    c.new_node = &debris_new_node;
+    c.report = &debris_report;
+    c.set_name = &debris_set_name;
+    c.first_parent = &debris_first_parent;
+    c.clear_altitude_surface = &debris_clear_altitude_surface;
+    c.remove_child = &debris_remove_child;
+    c.add_to_world = &debris_add_to_world;
+    c.clear_hit_flags = &debris_clear_hit_flags;
+    c.place = &debris_place;
+    c.add_child = &debris_add_child;
+    c.clear_owner = &debris_clear_owner;
+    c.rebind = &debris_rebind;
+    c.tag_tree = &debris_tag_tree;
+    c.set_flag2 = &debris_set_flag2;
+    c.set_opacity = &wreck_set_opacity;
+}
+
+// ---- The mech build's hooks: the operations the wiring carries out over the
+// default's (the rest keep the default's bodies and reports).
+
+class WiredBuild : public MechBuildHooks {
+public:
+    // Reports go to the engine's count and log.
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        qgame::Unported* engine = game_link().engine;
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+    bool add_coloured_polygon(qmod::Model* model, std::int32_t count, const float* points) override {
+        return add_polygon_random_colour(model, count, points);
+    }
+    // A command for the player's vehicle reaches its command handler; one for
+    // any other entity is reported under the old routine, with its handle.
+    void mech_command(VehicleRecord* entity, std::int32_t command) override {
+        if (entity != nullptr && entity == mech_player_refs().vehicle) {
+            korv3::mech_command(entity, command);
+            return;
+        }
+        const qgame::UnportedArg args[2] = {
+            {entity != nullptr ? entity_handle(entity) : 0u, nullptr},
+            {static_cast<std::uint32_t>(command), nullptr},
+        };
+        unported("0x0041be80", qgame::UnportedArgs{args, args + 2});
+    }
+    void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
+    void set_hit_callback(qcls::Node* root) override { attach_mech_hit_callback(root); }
+};
+
+WiredBuild g_build;
+
+}  // namespace
+
+std::int64_t player_command_handler(std::int32_t index, std::int64_t, std::int64_t, std::int64_t) {
+    player_command_press(index);
+    return 0;
+}
+
+// ---- The wreck list's entries.
+
+bool wreck_multiplayer_fade() {
+    const MultiplayerGame* game = current_net_game();
+    return game != nullptr && game->byte_d != 0;
+}
+
+void wreck_set_opacity(void* node, float value) {
+    // The 3D object's opacity value is its alpha.
+    if (node != nullptr) qcls::object3d_set_alpha(as_node(node), value);
+}
+
+// The engine's Instant Action tally: the same counters as the mechs' scores.
+void wreck_kill_notice(std::int32_t notice, std::uint32_t id) {
+    if (wired_engine() == nullptr) return;
+    (void)ia_add_score(notice, static_cast<std::int32_t>(id));
+}
+
+void wreck_ai_forget(VehicleRecord* vehicle) {
+    const std::uint32_t handle = vehicle != nullptr ? entity_handle(vehicle) : 0;
+    if (handle != 0) ai::forget_entity(handle);
+}
+
+void wreck_vehicle_deleted(VehicleRecord* vehicle) {
+    // Only a vehicle the engine knows is deleted; the record leaves the
+    // wreck list by itself as it is freed.
+    if (vehicle == nullptr || !is_mech(vehicle)) return;
+    // The sensors' list keeps no handle of the freed record: its handles are
+    // erased while the link still resolves them, then the handle is dropped.
+    const EngineLink& link = game_link();
+    forget_mech(vehicle, ai::sensor_entities(), link);
+    if (link.engine != nullptr && link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
+    VehicleRecord::free(vehicle);
+}
+
+void register_built_mech(VehicleRecord* vehicle) {
+    if (vehicle == nullptr) return;
+    const EngineLink& link = game_link();
+    const std::uint32_t handle =
+        link.engine != nullptr && link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0;
+    // Differs from the old game: a mech rebuilt in place (the player's change of
+    // mech) keeps its record and so its handle; the handle is not listed twice,
+    // which would step the mech twice a frame.
+    std::vector<std::uint32_t>& sensors = ai::sensor_entities();
+    if (handle != 0 && std::find(sensors.begin(), sensors.end(), handle) == sensors.end())
+        sensors.push_back(handle);
+    mech_set_add(vehicle);
+}
+
+void attach_mech_hit_callback(qcls::Node* root) {
+    // The build marks its root as the mech's own node (owner kind 0x1000)
+    // before it sets up the body, so the root names the mech the hits go to.
+    if (root == nullptr || root->owner_bits != kVehicleRootOwner || root->owner == nullptr) return;
+    (void)set_hit_callback_notify(root->owner, root, &mech_hit_callback, true);
+}
+
+void wire_mech(const EngineLink* link) {
+    MechTargetSteps& steps = mech_target_steps();
+    if (link == nullptr) {
+        steps = MechTargetSteps{};
+        set_player_command_binder(nullptr);
+        part_debris_calls() = PartDebrisCalls{};
+        player_mech_steps().clear_sensor_event = nullptr;
+        if (mech_build_hooks() == &g_build) set_mech_build_hooks(nullptr);
+        return;
+    }
+    set_mech_build_hooks(&g_build);
+    steps.set_target = &set_target;
+    steps.select_next = &select_next;
+    steps.select_previous = &select_previous;
+    steps.select_first = &select_first;
+    steps.set_range = &set_range;
+    steps.entity_record = &entity_record;
+    // The handler's own entries stay empty: its built-in steps run (the radar
+    // range's handle 0, a target without the chosen part keeping its aim
+    // point); the HUD's entries are the HUD wiring's.
+    set_player_command_binder(&bind_player_command);
+    fill_debris_calls();
+    // The rebuild of the player's mech clears the sensors' event flag.
+    player_mech_steps().clear_sensor_event = &sensor_flag_clear;
+    // Filled once and kept through the unwiring; the respawn is the network
+    // game's, and the network step joins with the network module.
+    WreckCallbacks& w = wreck_callbacks();
+    w.multiplayer_fade = &wreck_multiplayer_fade;
+    w.set_opacity = &wreck_set_opacity;
+    w.kill_notice = &wreck_kill_notice;
+    w.ai_forget = &wreck_ai_forget;
+    w.vehicle_deleted = &wreck_vehicle_deleted;
+}
+
+void register_mech_wiring() {
+    add_game_module_wiring(&wire_mech);
+}
+
+void unregister_mech_wiring() {
+    remove_game_module_wiring(&wire_mech);
+}
+
+}  // namespace korv3

@@ -1,0 +1,742 @@
+// Hits on a mech: the critical and limp tables under scripted draws, the
+// torso's hit location, the damage factor, the death actions, what a hit
+// tells the player's HUD and which sounds it plays, and the wreck list with
+// its fades, tally and deletion.
+
+#include "korv3/mech/mech_hits.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/mech_build.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_heat.h"
+#include "korv3/mech/tests/mech_fixture.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/mech_anim.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+int g_controls[4];
+
+// The scripted generator: each draw takes the next value (0 when empty).
+std::deque<int>& script() {
+    static std::deque<int> s;
+    return s;
+}
+int scripted() {
+    if (script().empty()) return 0;
+    const int v = script().front();
+    script().pop_front();
+    return v;
+}
+
+TEST(CriticalKind, TheThresholdsHoldInDouble) {
+    const struct {
+        float draw;
+        std::int32_t kind;
+    } cases[] = {
+        {0.0f, 0},      {0.0079f, 0}, {0.008f, 2},  {0.0129f, 2}, {0.013f, 3}, {0.0159f, 3},
+        {0.016f, 1},    {0.0189f, 1}, {0.019f, 4},  {0.0199f, 4}, {0.02f, -1}, {0.5f, -1},
+        {1.0f, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(korv3::critical_kind(c.draw), c.kind) << c.draw;
+}
+
+TEST(LimpChance, IsNegativeForThePlayerAtHalfStructure) {
+    EXPECT_LT(korv3::limp_chance(0.5f, 0.35f), 0.0f);
+    EXPECT_FLOAT_EQ(korv3::limp_chance(0.5f, 1.0f), 0.25f);
+    EXPECT_FLOAT_EQ(korv3::limp_chance(1.0f, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(korv3::limp_chance(0.0f, 0.35f), 0.35f);
+}
+
+TEST(DamageRules, TheOptionByteChoosesTheSet) {
+    korv3::damage_rules() = korv3::DamageRules{};
+    EXPECT_FLOAT_EQ(korv3::damage_rules().limp_threshold, 0.3f);
+    korv3::set_damage_rules(0);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().damage_scale, 0.0062f);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().leg_factor, 1.0f);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().limp_threshold, 0.4f);
+    korv3::set_damage_rules(7);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().damage_scale, 0.0052f);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().leg_factor, 0.5f);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().limp_threshold, 0.35f);
+    korv3::damage_rules() = korv3::DamageRules{};
+}
+
+TEST(HitSection, TheEightEdgesInTheirOrder) {
+    const struct {
+        float a[3];
+        float b[3];
+        bool left_alive;
+        bool right_alive;
+        std::int32_t section;
+    } cases[] = {
+        {{0, 0, -5}, {0, 0, 0}, true, true, 0},          // centre front
+        {{0, 0, 5}, {0, 0, 0}, true, true, 3},           // centre rear
+        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, true, true, 1},  // left front
+        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, true, true, 4},   // left rear
+        {{0.6f, 0, -5}, {0.6f, 0, 0}, true, true, 2},    // right front
+        {{0.6f, 0, 5}, {0.6f, 0, 0}, true, true, 5},     // right rear
+        {{-5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 1},    // left flank
+        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 2},     // right flank
+        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, false, true, 0}, // dead left side, front
+        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, false, true, 3},  // dead left side, rear
+        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, false, 0},    // dead right side, flank
+        {{-5, 0, 3}, {5, 0, 3}, true, true, 0},          // passes behind: no edge
+        {{0, 0, -5}, {0, 0, -4}, true, true, 0},         // short shot, extended
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(korv3::hit_section(1.0f, 1.0f, nullptr, c.a, c.b, c.left_alive, c.right_alive), c.section)
+            << c.a[0] << "," << c.a[2] << " -> " << c.b[0] << "," << c.b[2];
+}
+
+TEST(HitSection, TheFootprintFollowsTheTorsosMatrix) {
+    // Turned half a turn about y and moved to x = 10: the shot from -z now
+    // meets the rear.
+    const float m[12] = {-1, 0, 0, 0, 1, 0, 0, 0, -1, 10, 0, 0};
+    const float a[3] = {10, 0, -5};
+    const float b[3] = {10, 0, 0};
+    EXPECT_EQ(korv3::hit_section(1.0f, 1.0f, m, a, b, true, true), 3);
+}
+
+// ---- With a built mech.
+
+class HitTest : public mechtest::World {
+protected:
+    void SetUp() override {
+        mechtest::World::SetUp();
+        korv3::set_hit_draw(&scripted);
+        script().clear();
+        korv3::damage_rules() = korv3::DamageRules{};
+        korv3::wreck_callbacks() = korv3::WreckCallbacks{};
+        korv3::wreck_list_clear();
+    }
+    void TearDown() override {
+        korv3::wreck_list_clear();
+        korv3::wreck_callbacks() = korv3::WreckCallbacks{};
+        korv3::set_hit_draw(nullptr);
+        korv3::damage_rules() = korv3::DamageRules{};
+        mechtest::World::TearDown();
+    }
+    korv3::VehicleRecord* build(int i = 0) {
+        korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[i], 0, "m");
+        EXPECT_NE(v, nullptr);
+        return v;
+    }
+};
+
+TEST_F(HitTest, ArmourAbove015NeverGivesACriticalAndLowArmourDoes) {
+    korv3::VehicleRecord* v = build();
+    korv3::switches().fixes = 1;
+    korv3::PartShot shot;
+    korv3::Head* head = v->head;
+    head->set_structure(1.0f, 0);
+    head->set_armour(0.5f, 0);
+    const std::int32_t sinks = v->heat_sinks;
+    script() = {0};
+    head->on_hit(&shot, nullptr, 10.0f, nullptr);
+    EXPECT_EQ(v->heat_sinks, sinks) << "no critical above 0.15 armour";
+    EXPECT_LT(head->armour(0), 0.5f) << "the damage was applied";
+    head->set_armour(0.1f, 0);
+    const float structure = head->structure(0);
+    script() = {0};  // r = 0: a heat-sink critical
+    head->on_hit(&shot, nullptr, 10.0f, nullptr);
+    EXPECT_EQ(v->heat_sinks, sinks - 1);
+    EXPECT_FLOAT_EQ(head->structure(0), structure) << "a critical takes no damage";
+    head->set_armour(0.1f, 0);
+    shot.flags = 2;  // shots that never give criticals
+    script() = {0};
+    head->on_hit(&shot, nullptr, 10.0f, nullptr);
+    EXPECT_EQ(v->heat_sinks, sinks - 1);
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(HitTest, TheHeatSinkCriticalNeverTakesEffectWithTheFixesOff) {
+    korv3::VehicleRecord* v = build();
+    korv3::switches().fixes = 0;
+    const std::int32_t sinks = v->heat_sinks;
+    EXPECT_FALSE(v->head->critical_hit(0, 0));
+    EXPECT_EQ(v->heat_sinks, sinks - 1) << "the count still goes down";
+    korv3::switches().fixes = 1;
+    EXPECT_TRUE(v->head->critical_hit(0, 0));
+    EXPECT_FALSE(v->head->critical_hit(5, 0)) << "no kind above 4";
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(HitTest, ThePlayersLegLimpsOnlyBelowTheThreshold) {
+    korv3::VehicleRecord* v = build();
+    korv3::mech_player_refs().vehicle = v;
+    korv3::PartShot shot;
+    korv3::Leg* leg = v->legs[0];
+    // Armour above 0.15 keeps the hit off the critical table; the structure
+    // stays above the armour.
+    const struct {
+        float structure;
+        std::int32_t limp;
+    } cases[] = {{0.5f, -1}, {0.29f, 0}};
+    for (const auto& c : cases) {
+        v->limp = -1;
+        leg->structure_value = c.structure;
+        leg->set_armour(0.2f, 0);
+        script() = {0, 0};  // r = 0 is below any positive chance
+        leg->on_hit(&shot, nullptr, 0.0f, nullptr);
+        EXPECT_EQ(v->limp, c.limp) << c.structure;
+    }
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(HitTest, AnotherMechsLegLimpsByChance) {
+    korv3::VehicleRecord* v = build();
+    korv3::PartShot shot;
+    korv3::Leg* leg = v->legs[1];
+    // P = (0.5 - 1)(0.5 - 1) = 0.25.
+    const struct {
+        int draw;
+        std::int32_t limp;
+    } cases[] = {{32767 / 4 + 10, -1}, {32767 / 4 - 10, 1}};
+    for (const auto& c : cases) {
+        v->limp = -1;
+        leg->structure_value = 0.5f;
+        leg->set_armour(0.2f, 0);
+        script() = {c.draw, 0};
+        leg->on_hit(&shot, nullptr, 0.0f, nullptr);
+        EXPECT_EQ(v->limp, c.limp) << c.draw;
+    }
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(HitTest, TwoDeathsAtWalkingSpeedAlternateTheActions) {
+    korv3::VehicleRecord* a = build(0);
+    korv3::VehicleRecord* b = build(1);
+    korv3::mech_player_refs().death_toggle = 0;
+    a->torso->destroy(0, 1);
+    b->torso->destroy(0, 1);
+    EXPECT_EQ(a->death_action, 7);
+    EXPECT_EQ(b->death_action, 8);
+    EXPECT_EQ(a->motion_state, 10u);
+    EXPECT_STREQ(a->root->name, "deadmech");
+    EXPECT_FLOAT_EQ(a->damage_factor(), 0.0f);
+    korv3::VehicleRecord fast;
+    fast.local_velocity[2] = 14.0f;
+    EXPECT_EQ(korv3::death_choice(fast, 0).action, 2);
+    fast.local_velocity[2] = -14.0f;
+    EXPECT_EQ(korv3::death_choice(fast, 0).wreck_class, 2);
+    EXPECT_EQ(korv3::death_choice(fast, 1).action, 0);
+    korv3::VehicleRecord::free(a);
+    korv3::VehicleRecord::free(b);
+}
+
+TEST_F(HitTest, KnockbackScalesByItsOwnRatio) {
+    korv3::VehicleRecord v;
+    v.scale_knockback(0.5f);
+    EXPECT_FLOAT_EQ(v.knockback[0], 0.235f);
+    const float a = 0.8f * 0.235f;
+    EXPECT_FLOAT_EQ(v.knockback[1], a);
+    EXPECT_FLOAT_EQ(v.knockback[2], 80.0f * a);
+    EXPECT_FLOAT_EQ(v.knockback[3], 5.0f * a);
+    EXPECT_FLOAT_EQ(v.knockback[4], 80.0f * a - 5.0f * a);
+}
+
+// ---- The wreck list.
+
+struct WreckLog {
+    std::vector<float> opacity;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> notices;
+    int deleted = 0;
+    int hidden = 0;
+};
+WreckLog& log() {
+    static WreckLog l;
+    return l;
+}
+
+void instant_action_calls() {
+    log() = WreckLog{};
+    korv3::WreckCallbacks& w = korv3::wreck_callbacks();
+    w.is_instant_action = [] { return true; };
+    w.set_opacity = [](void*, float value) { log().opacity.push_back(value); };
+    w.set_active = [](void*, std::int32_t on) { log().hidden += on == 0 ? 1 : 0; };
+    w.kill_notice = [](std::int32_t n, std::uint32_t id) { log().notices.emplace_back(n, id); };
+    w.vehicle_deleted = [](korv3::VehicleRecord* v) {
+        ++log().deleted;
+        korv3::VehicleRecord::free(v);
+    };
+}
+
+TEST_F(HitTest, AnInstantActionWreckFadesFrom170sAndIsTalliedOnceAndDeleted) {
+    instant_action_calls();
+    korv3::VehicleRecord* v = build();
+    korv3::VehicleRecord* player = build(1);
+    korv3::mech_player_refs().vehicle = player;
+    v->block.side = 2;
+    player->block.friends = 2;
+    v->kill_notice = 55;
+    v->alive = 0;
+    korv3::mech_player_refs().clock = 100.0f;
+    korv3::wreck_list_add(v);
+    korv3::mech_player_refs().clock = 101.0f;
+    korv3::wreck_list_add(v);  // listed once, first death time kept
+    ASSERT_EQ(korv3::wreck_list().size(), 1u);
+    EXPECT_FLOAT_EQ(v->death_time, 100.0f);
+    const struct {
+        float elapsed;
+        float opacity;
+    } steps[] = {{100.0f, 1.0f}, {170.0f, 1.0f}, {175.0f, 0.5f}, {180.0f, 0.0f}};
+    for (const auto& s : steps) {
+        log().opacity.clear();
+        korv3::mech_player_refs().clock = 100.0f + s.elapsed;
+        korv3::wreck_list_update(1.0f / 30.0f);
+        ASSERT_EQ(log().opacity.size(), 1u) << s.elapsed;
+        EXPECT_NEAR(log().opacity[0], s.opacity, 1e-4f) << s.elapsed;
+        EXPECT_EQ(log().deleted, 0);
+    }
+    korv3::mech_player_refs().clock = 280.5f;
+    korv3::wreck_list_update(1.0f / 30.0f);
+    EXPECT_EQ(log().hidden, 1);
+    ASSERT_EQ(log().notices.size(), 1u);
+    EXPECT_EQ(log().notices[0], std::make_pair(80, 55u));
+    EXPECT_EQ(log().deleted, 1);
+    EXPECT_TRUE(korv3::wreck_list().empty());
+    korv3::wreck_list_update(1.0f / 30.0f);
+    EXPECT_EQ(log().notices.size(), 1u);
+    korv3::mech_player_refs().vehicle = nullptr;
+    korv3::VehicleRecord::free(player);
+}
+
+TEST_F(HitTest, ADeletedListedVehicleLeavesTheList) {
+    auto* a = new korv3::VehicleRecord;
+    auto* b = new korv3::VehicleRecord;
+    a->alive = b->alive = 0;
+    korv3::wreck_list_add(a);
+    korv3::wreck_list_add(b);
+    delete a;
+    ASSERT_EQ(korv3::wreck_list().size(), 1u);
+    EXPECT_EQ(korv3::wreck_list()[0], b);
+    korv3::wreck_list_update(0.1f);  // under ASan a dangling link would fault here
+    EXPECT_EQ(korv3::wreck_list().size(), 1u);
+    delete b;
+    EXPECT_TRUE(korv3::wreck_list().empty());
+}
+
+TEST_F(HitTest, ALiveVehicleLeavesAfterItsRunAndALongStepNeverTurnsTheSlide) {
+    korv3::VehicleRecord dead;
+    dead.alive = 0;
+    dead.local_velocity[0] = -4.0f;
+    dead.local_velocity[2] = 10.0f;
+    korv3::wreck_list_add(&dead);
+    korv3::wreck_list_update(1.0f);  // 1 - 3 x 1 would flip the sign
+    EXPECT_FLOAT_EQ(dead.local_velocity[2], 0.0f);
+    EXPECT_FLOAT_EQ(dead.local_velocity[0], 0.0f);
+    dead.local_velocity[2] = 10.0f;
+    korv3::wreck_list_update(0.1f);
+    EXPECT_FLOAT_EQ(dead.local_velocity[2], 7.0f);
+    EXPECT_EQ(korv3::wreck_list().size(), 1u);
+    dead.alive = 1;
+    korv3::wreck_list_update(0.1f);
+    EXPECT_TRUE(korv3::wreck_list().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HitTest, LosingTheLeftTorsoTakesTheLeftArmAndTheCentreKillsTheMech) {
+    korv3::VehicleRecord* v = build();
+    v->torso->set_structure(0.0f, 1);
+    EXPECT_TRUE(v->arms[0]->destroyed);
+    EXPECT_FALSE(v->arms[1]->destroyed);
+    EXPECT_NE(v->motion_state, 10u);
+    v->torso->set_structure(0.0f, 0);
+    EXPECT_TRUE(v->torso->destroyed);
+    EXPECT_EQ(v->motion_state, 10u);
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(HitTest, ATorsoHitFromBehindDamagesTheRearFace) {
+    korv3::VehicleRecord* v = build();
+    korv3::Torso* torso = v->torso;
+    torso->footprint[0] = 1.0f;
+    torso->footprint[1] = 1.0f;
+    for (int f = 0; f < 6; ++f) torso->set_armour(0.9f, f);
+    korv3::PartShot shot;
+    korv3::PartHitLine line;
+    // The torso node's world place: the shot runs through it from +z (behind).
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    qcls::node_world_position(torso->node, origin);
+    for (int i = 0; i < 3; ++i) line.ends[0][i] = line.ends[1][i] = origin[i];
+    line.ends[0][2] += 5.0f;
+    torso->on_hit(&shot, &line, 1.0f, nullptr);
+    ASSERT_EQ(v->motion_state, 1u) << "a light hit";
+    EXPECT_LT(torso->armour(3), 0.9f);
+    EXPECT_FLOAT_EQ(torso->armour(0), 0.9f);
+    korv3::VehicleRecord::free(v);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlowOffVelocity, LeftPartsGoLeftOthersRightBothSlightlyUp) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float still[3] = {0, 0, 0};
+    const float moving[3] = {4, 0, -8};
+    const struct {
+        float side;
+        const float* velocity;
+        float out[3];
+    } cases[] = {
+        {-1.0f, still, {-20.0f, 2.0f, 0.0f}},
+        {1.0f, still, {20.0f, 2.0f, 0.0f}},
+        {1.0f, moving, {23.0f, 2.0f, -6.0f}},
+    };
+    for (const auto& c : cases) {
+        float out[3];
+        korv3::blow_off_velocity(c.side, identity, c.velocity, out);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], c.out[i]) << c.side << " " << i;
+    }
+    // Turned half a turn: the left is now +x.
+    const float turned[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    float out[3];
+    korv3::blow_off_velocity(-1.0f, turned, still, out);
+    EXPECT_FLOAT_EQ(out[0], 20.0f);
+}
+
+struct DebrisLog {
+    int made_trees = 0;
+    int new_nodes = 0;
+    bool refuse = false;
+    std::vector<std::string> reports;
+};
+DebrisLog& debris() {
+    static DebrisLog d;
+    return d;
+}
+
+void debris_calls() {
+    debris() = DebrisLog{};
+    korv3::PartDebrisCalls& c = korv3::part_debris_calls();
+    c = korv3::PartDebrisCalls{};
+    c.make_tree = [](void*) -> void* {
+        ++debris().made_trees;
+        return debris().refuse ? nullptr : qcls::object3d_create();
+    };
+    c.new_node = []() -> void* {
+        ++debris().new_nodes;
+        return debris().refuse ? nullptr : qcls::object3d_create();
+    };
+    c.report = [](const char* text) { debris().reports.emplace_back(text); };
+}
+
+TEST_F(HitTest, AnArmDestroyedWithoutTheFlagStillLeavesAsDebrisWithAnEmptyStub) {
+    debris_calls();
+    korv3::VehicleRecord* v = build();
+    korv3::Arm* arm = v->arms[0];
+    qcls::Node* limb = arm->node;
+    arm->destroy(0, 0);
+    EXPECT_EQ(debris().new_nodes, 1);
+    EXPECT_EQ(debris().made_trees, 0);
+    ASSERT_EQ(v->detached.size(), 1u);
+    EXPECT_EQ(v->detached[0], limb);
+    EXPECT_NE(arm->node, limb) << "the part is bound to its stub";
+    EXPECT_TRUE(arm->destroyed);
+    EXPECT_EQ(arm->hand, nullptr);
+    korv3::VehicleRecord::free(v);
+    korv3::part_debris_calls() = korv3::PartDebrisCalls{};
+}
+
+TEST_F(HitTest, AStubThatCannotBeMadeIsReportedAndTheLimbStays) {
+    debris_calls();
+    debris().refuse = true;
+    korv3::VehicleRecord* v = build();
+    korv3::Arm* arm = v->arms[1];
+    qcls::Node* limb = arm->node;
+    float velocity[3];
+    std::int32_t flag = 1;
+    EXPECT_EQ(arm->blow_off(velocity, &flag), nullptr);
+    ASSERT_EQ(debris().reports.size(), 1u);
+    EXPECT_EQ(debris().reports[0], "Failed to copy stub for " + key + " partId 3");
+    EXPECT_EQ(arm->node, limb);
+    EXPECT_TRUE(v->detached.empty());
+    korv3::VehicleRecord::free(v);
+    korv3::part_debris_calls() = korv3::PartDebrisCalls{};
+}
+
+TEST_F(HitTest, WithoutDebrisCallsNothingIsBlownOff) {
+    korv3::part_debris_calls() = korv3::PartDebrisCalls{};
+    korv3::VehicleRecord* v = build();
+    qcls::Node* limb = v->arms[0]->node;
+    v->arms[0]->destroy(0, 1);
+    EXPECT_EQ(v->arms[0]->node, limb);
+    EXPECT_TRUE(v->detached.empty());
+    korv3::VehicleRecord::free(v);
+}
+
+}  // namespace
+
+namespace {
+
+int g_respawns = 0;
+
+TEST_F(HitTest, WithoutTheGameFlagThePlayersWreckNeverFadesAndAsksTheRespawnAgain) {
+    log() = WreckLog{};
+    g_respawns = 0;
+    korv3::WreckCallbacks& w = korv3::wreck_callbacks();
+    w.is_multiplayer = [] { return true; };
+    w.multiplayer_fade = [] { return false; };
+    w.respawn = [](korv3::VehicleRecord*) {
+        ++g_respawns;
+        return false;
+    };
+    w.set_opacity = [](void*, float value) { log().opacity.push_back(value); };
+    korv3::VehicleRecord player;
+    player.alive = 0;
+    korv3::mech_player_refs().vehicle = &player;
+    korv3::mech_player_refs().clock = 0.0f;
+    korv3::wreck_list_add(&player);
+    for (float clock : {5.0f, 7.2f, 9.0f}) {
+        korv3::mech_player_refs().clock = clock;
+        korv3::wreck_list_update(1.0f / 30.0f);
+    }
+    EXPECT_EQ(g_respawns, 2);
+    EXPECT_EQ(korv3::wreck_list().size(), 1u);
+    // Only the resets' full opacity, never a fade.
+    EXPECT_EQ(log().opacity, (std::vector<float>{1.0f, 1.0f}));
+    korv3::wreck_list_clear();
+    korv3::mech_player_refs().vehicle = nullptr;
+}
+
+TEST_F(HitTest, ALimpBlendsFromTheWalk) {
+    korv3::VehicleRecord* v = build();
+    ASSERT_NE(v->motions[1], nullptr);
+    EXPECT_TRUE(v->start_limp(1, false));
+    EXPECT_EQ(v->limp, 1);
+    ASSERT_NE(v->blend_in_play, nullptr);
+    EXPECT_EQ(v->blend_in_play->first, v->motions[4].get());
+    EXPECT_EQ(v->blend_in_play->second, v->motions[1].get());
+    EXPECT_TRUE(v->start_limp(0, false)) << "already limping";
+    EXPECT_EQ(v->limp, 1);
+    korv3::VehicleRecord::free(v);
+}
+
+// ---- What a hit tells the player.
+
+std::vector<std::string> g_feedback;
+int g_hud;
+
+class FeedbackTest : public HitTest {
+protected:
+    void SetUp() override {
+        HitTest::SetUp();
+        g_feedback.clear();
+        korv3::mech_hud_callbacks().player_hud = [](korv3::VehicleRecord*, std::int32_t) -> void* {
+            return &g_hud;
+        };
+        korv3::MechPartCallbacks& p = korv3::mech_part_callbacks();
+        p.hit_feedback = [](void* hud, float strength, std::int32_t side, float peak) {
+            g_feedback.push_back((hud == &g_hud ? "hud " : "other ") + std::to_string(side) + " " +
+                                 std::to_string(int(strength)) + " " + std::to_string(int(peak)));
+        };
+        p.hud_refresh_weapons = [](void*) { g_feedback.push_back("weapon list"); };
+        p.play_equipment_sound = [](std::int32_t e) -> void* {
+            g_feedback.push_back("equipment " + std::to_string(e));
+            return nullptr;
+        };
+        p.play_equipment_sound_raw = [](std::int32_t e) -> void* {
+            g_feedback.push_back("sound " + std::to_string(e));
+            return nullptr;
+        };
+        korv3::heat_calls().cockpit_sound = [](std::int32_t n) {
+            g_feedback.push_back("cockpit " + std::to_string(n));
+        };
+    }
+    void TearDown() override {
+        korv3::mech_hud_callbacks() = korv3::MechHudCallbacks{};
+        korv3::mech_part_callbacks() = korv3::MechPartCallbacks{};
+        korv3::heat_calls() = korv3::HeatCalls{};
+        korv3::switches().fixes = 0;
+        HitTest::TearDown();
+    }
+};
+
+TEST_F(FeedbackTest, TheTorsoTheHeadAndAnArmFeelAHitOfThePlayersMech) {
+    korv3::VehicleRecord* v = build();
+    korv3::PartShot shot;
+    shot.feedback = 2.0f;
+    shot.feedback_peak = 5.0f;
+    const struct {
+        korv3::MechPart* part;
+        bool player;
+        float feedback;
+        std::vector<std::string> told;
+    } cases[] = {
+        {v->torso, true, 2.0f, {"hud 4 2 5"}},
+        {v->head, true, 2.0f, {"hud 4 2 5"}},
+        {v->arms[1], true, 2.0f, {"hud 3 2 5"}},
+        {v->hip, true, 2.0f, {}},  // the hit body on the torso only
+        {v->legs[0], true, 2.0f, {}},
+        {v->torso, false, 2.0f, {}},
+        {v->torso, true, 0.0f, {}},  // a weapon without feedback
+    };
+    for (const auto& c : cases) {
+        g_feedback.clear();
+        korv3::mech_player_refs().mech = c.player ? v : nullptr;
+        shot.feedback = c.feedback;
+        c.part->set_armour(1.0f, 0);
+        c.part->on_hit(&shot, nullptr, 0.0f, nullptr);
+        EXPECT_EQ(g_feedback, c.told) << c.part->type << (c.player ? " player" : " other");
+    }
+    korv3::mech_player_refs().mech = nullptr;
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(FeedbackTest, TheDeathOfThePlayersMechClosesItsHudsZoomWindow) {
+    korv3::mech_part_callbacks().zoom_close = [](void* hud) {
+        g_feedback.push_back(hud == &g_hud ? "zoom closed" : "other zoom");
+    };
+    for (const bool player : {false, true}) {
+        g_feedback.clear();
+        korv3::VehicleRecord* v = build();
+        korv3::mech_player_refs().mech = player ? v : nullptr;
+        v->die();
+        EXPECT_EQ(g_feedback, player ? std::vector<std::string>{"zoom closed"} : std::vector<std::string>{});
+        korv3::mech_player_refs().mech = nullptr;
+        korv3::VehicleRecord::free(v);
+    }
+}
+
+TEST_F(FeedbackTest, CriticalsPlayTheirSoundsForThePlayersMechOnly) {
+    korv3::VehicleRecord* v = build();
+    const struct {
+        korv3::MechPart* part;
+        std::int32_t kind;
+        int fixes;
+        bool player;
+        std::vector<std::string> told;
+    } cases[] = {
+        {v->head, 0, 1, true, {"equipment 9", "cockpit 3"}},
+        {v->head, 0, 0, true, {}},  // the heat sink critical never takes effect
+        {v->torso, 4, 1, true, {"sound 6", "cockpit 3"}},
+        {v->legs[0], 4, 1, true, {"cockpit 3"}},  // the limp
+        {v->torso, 4, 1, false, {}},
+        {v->head, 0, 1, false, {}},
+    };
+    for (const auto& c : cases) {
+        g_feedback.clear();
+        korv3::switches().fixes = c.fixes;
+        korv3::mech_player_refs().mech = c.player ? v : nullptr;
+        v->limp = -1;
+        script() = {0};
+        c.part->critical_hit(c.kind, 0);
+        EXPECT_EQ(g_feedback, c.told)
+            << c.part->type << " kind " << c.kind << (c.player ? " player" : " other");
+    }
+    korv3::mech_player_refs().mech = nullptr;
+    korv3::VehicleRecord::free(v);
+}
+
+// ---- The destruction effects, through the effect service of the data hooks.
+
+int g_effect_a;
+int g_effect_stub;
+
+TEST_F(HitTest, AnArmsDestructionPlaysItsVariantsEffectAndTheStubsWhenBlownOffWithTheFlag) {
+    const struct {
+        std::int32_t variant;
+        std::int32_t blow;
+        std::size_t effects;
+    } cases[] = {{0, 1, 2}, {0, 0, 1}, {1, 0, 0}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        debris_calls();
+        korv3::VehicleRecord* v = build();
+        ASSERT_NE(v->data, nullptr);
+        // Destroy, no detach effect, the stub's.
+        v->data->part_effects[0][0] = &g_effect_a;
+        v->data->part_effects[0][1] = nullptr;
+        v->data->part_effects[0][2] = &g_effect_stub;
+        data_hooks.calls.clear();
+        v->arms[0]->destroy(c.variant, c.blow);
+        std::size_t played = 0;
+        for (const mechtest::Call& call : data_hooks.calls) {
+            if (call.label != "qeff.anim_play_at") continue;
+            ++played;
+            EXPECT_EQ(call.values, (std::vector<std::uint32_t>{1, 1})) << "an effect on a node";
+        }
+        EXPECT_EQ(played, c.effects) << "variant " << c.variant << " blow " << c.blow;
+        korv3::VehicleRecord::free(v);
+        korv3::part_debris_calls() = korv3::PartDebrisCalls{};
+    }
+}
+
+TEST_F(HitTest, ADeathPlaysTheWreckEffectOfItsClassOnTheRoot) {
+    korv3::VehicleRecord* v = build();
+    v->data->wreck_effects[1] = &g_effect_a;  // variant 1: class 1
+    data_hooks.calls.clear();
+    v->torso->destroy(1, 0);
+    std::size_t played = 0;
+    for (const mechtest::Call& call : data_hooks.calls) played += call.label == "qeff.anim_play_at" ? 1u : 0u;
+    EXPECT_EQ(played, 1u);
+    EXPECT_EQ(v->motion_state, korv3::kMotionDead);
+    korv3::VehicleRecord::free(v);
+}
+
+TEST_F(HitTest, AMechSinkingWithBothFeetInWaterSplashes) {
+    const struct {
+        bool left;
+        bool right;
+        std::int32_t variant;
+        std::size_t splashes;
+    } cases[] = {{true, true, 1, 1}, {true, false, 1, 0}, {true, true, 0, 0}};
+    for (const auto& c : cases) {
+        korv3::VehicleRecord* v = build();
+        v->data->wreck_effects[8] = &g_effect_a;
+        ASSERT_TRUE(v->legs[0]->foot != nullptr && v->legs[1]->foot != nullptr);
+        v->legs[0]->foot->in_water = c.left ? 1 : 0;
+        v->legs[1]->foot->in_water = c.right ? 1 : 0;
+        v->legs[0]->foot->water_level = 2.5f;
+        data_hooks.calls.clear();
+        v->torso->destroy(c.variant, 0);
+        std::size_t played = 0;
+        for (const mechtest::Call& call : data_hooks.calls) played += call.label == "qeff.anim_play" ? 1u : 0u;
+        EXPECT_EQ(played, c.splashes) << c.left << c.right << " variant " << c.variant;
+        korv3::VehicleRecord::free(v);
+    }
+}
+
+TEST_F(HitTest, AHitOnThePlayersHeadPlaysTheCockpitEffectOnTheCage) {
+    korv3::VehicleRecord* v = build();
+    korv3::PartShot shot;
+    v->data->wreck_effects[5] = &g_effect_a;
+    ASSERT_EQ(v->data->hud_cage, nullptr);
+    v->data->hud_cage = std::make_unique<korv3::HudCage>();
+    v->data->hud_cage->node = qcls::object3d_create();
+    const auto count = [this] {
+        std::size_t n = 0;
+        for (const mechtest::Call& call : data_hooks.calls) n += call.label == "qeff.anim_play_at" ? 1u : 0u;
+        return n;
+    };
+    v->head->set_armour(1.0f, 0);
+    data_hooks.calls.clear();
+    v->head->on_hit(&shot, nullptr, 1.0f, nullptr);
+    EXPECT_EQ(count(), 0u) << "not the player's vehicle";
+    korv3::mech_player_refs().vehicle = v;
+    v->arms[0]->set_armour(1.0f, 0);
+    v->arms[0]->on_hit(&shot, nullptr, 1.0f, nullptr);
+    EXPECT_EQ(count(), 0u) << "not the head";
+    v->head->on_hit(&shot, nullptr, 1.0f, nullptr);
+    EXPECT_EQ(count(), 1u);
+    korv3::mech_player_refs().vehicle = nullptr;
+    qcls::node_delete(v->data->hud_cage->node);
+    v->data->hud_cage.reset();
+    korv3::VehicleRecord::free(v);
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The mech module's share of the game's wiring: what it installs and takes
+// away, the wreck list's deletion through the engine's vehicle set, the
+// player's command presses and the debris calls on real scene nodes.
+
+#include "korv3/mech/mech_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qin/command_map.h"
+#include "draxel/qmodel/model.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/targets.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_command.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_hits.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
+#include "platform/clock.h"
+
+namespace {
+
+bool g_instant = false;
+bool instant() {
+    return g_instant;
+}
+
+class MechWiring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qcls::scene_reset();
+        g_instant = false;
+        korv3::wire_mech(&link_);
+    }
+    void TearDown() override {
+        korv3::wire_mech(nullptr);
+        korv3::wreck_callbacks() = korv3::WreckCallbacks{};
+        korv3::wreck_list_clear();
+        korv3::mech_set_clear();
+        korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+        korv3::weapons_state().world_root = nullptr;
+        qerr::set_handler(nullptr);
+        qcls::scene_reset();
+    }
+    korv3::EngineLink link_;
+};
+
+TEST_F(MechWiring, FillsTheHandlersStepsAndTakesThemAwayButTheWreckEntries) {
+    const korv3::MechTargetSteps& s = korv3::mech_target_steps();
+    EXPECT_EQ(s.set_target, &korv3::set_target);
+    EXPECT_EQ(s.select_next, &korv3::select_next);
+    EXPECT_EQ(s.select_previous, &korv3::select_previous);
+    EXPECT_EQ(s.select_first, &korv3::select_first);
+    EXPECT_EQ(s.set_range, &korv3::set_range);
+    EXPECT_NE(s.entity_record, nullptr);
+    // The handler's own entries stay empty, so its built-in steps run.
+    EXPECT_EQ(korv3::mech_sim_callbacks().radar_query, nullptr);
+    EXPECT_EQ(korv3::mech_sim_callbacks().entity_position, nullptr);
+    EXPECT_NE(korv3::part_debris_calls().new_node, nullptr);
+    EXPECT_NE(korv3::part_debris_calls().clear_hit_flags, nullptr);
+    EXPECT_NE(korv3::part_debris_calls().rebind, nullptr);
+    const korv3::WreckCallbacks& w = korv3::wreck_callbacks();
+    EXPECT_EQ(w.multiplayer_fade, &korv3::wreck_multiplayer_fade);
+    EXPECT_EQ(w.set_opacity, &korv3::wreck_set_opacity);
+    EXPECT_EQ(w.kill_notice, &korv3::wreck_kill_notice);
+    EXPECT_EQ(w.ai_forget, &korv3::wreck_ai_forget);
+    EXPECT_EQ(w.vehicle_deleted, &korv3::wreck_vehicle_deleted);
+    // The respawn is the network game's; the wiring leaves it alone.
+    EXPECT_EQ(w.respawn, nullptr);
+    korv3::wire_mech(nullptr);
+    EXPECT_EQ(korv3::mech_target_steps().set_target, nullptr);
+    EXPECT_EQ(korv3::part_debris_calls().new_node, nullptr);
+    EXPECT_EQ(korv3::player_mech_steps().clear_sensor_event, nullptr);
+    EXPECT_EQ(korv3::wreck_callbacks().vehicle_deleted, &korv3::wreck_vehicle_deleted);
+}
+
+TEST_F(MechWiring, WithoutAnEngineThereIsNoFadeAndNoTally) {
+    EXPECT_FALSE(korv3::wreck_multiplayer_fade());
+    korv3::wreck_kill_notice(76, 5);  // nothing to add to; must not fault
+    korv3::wreck_ai_forget(nullptr);
+}
+
+TEST_F(MechWiring, AnInstantActionWreckIsDeletedOnceItsTimeIsUpAndLeavesTheList) {
+    korv3::wreck_callbacks().is_instant_action = &instant;
+    g_instant = true;
+    const std::int32_t live = korv3::vehicle_live_count();
+    auto* known = new korv3::VehicleRecord;
+    auto* stranger = new korv3::VehicleRecord;
+    korv3::mech_set_add(known);
+    known->alive = stranger->alive = 0;
+    korv3::wreck_list_add(known);
+    korv3::wreck_list_add(stranger);
+    // The engine's link: handle 7 names the known vehicle, 8 something else.
+    static korv3::VehicleRecord* s_known;
+    static std::vector<void*> dropped;
+    s_known = known;
+    dropped.clear();
+    static int engine_tag;
+    korv3::EngineLink link;
+    link.engine = reinterpret_cast<qgame::Unported*>(&engine_tag);
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
+        return h == 7 ? static_cast<void*>(s_known) : h == 8 ? static_cast<void*>(&engine_tag) : nullptr;
+    };
+    link.drop_handle = [](qgame::Unported*, void* object) { dropped.push_back(object); };
+    korv3::game_link() = link;
+    korv3::ai::sensor_entities() = {8, 7, 8, 7};
+    korv3::mech_player_refs().clock = 181.0f;
+    korv3::wreck_list_update(1.0f / 30.0f);
+    EXPECT_EQ(korv3::ai::sensor_entities(), (std::vector<std::uint32_t>{8, 8}));
+    EXPECT_EQ(dropped, std::vector<void*>{known});
+    korv3::ai::sensor_entities().clear();
+    korv3::game_link() = korv3::EngineLink{};
+    // The known vehicle was freed (under ASan a stale link would fault); the
+    // stranger is left alone by the engine but its link is dropped.
+    EXPECT_TRUE(korv3::wreck_list().empty());
+    EXPECT_FALSE(korv3::is_mech(known));
+    EXPECT_EQ(korv3::vehicle_live_count(), live - 1);
+    delete stranger;
+}
+
+TEST_F(MechWiring, APressOfABoundCommandReachesThePlayersMech) {
+    korv3::VehicleRecord v;
+    korv3::VehicleRecord other;
+    korv3::mech_player_refs().mech = &v;
+    korv3::mech_player_refs().vehicle = &v;
+    korv3::MechSimCallbacks& sim = korv3::mech_sim_callbacks();
+    static std::vector<std::int32_t> forwarded;
+    forwarded.clear();
+    sim.mech_command = [](korv3::VehicleRecord*, std::int32_t code, const char*, std::int32_t) {
+        forwarded.push_back(code);
+        return 0;
+    };
+    EXPECT_EQ(korv3::player_command_handler(166, 166, 0, 0), 0);
+    EXPECT_EQ(forwarded, std::vector<std::int32_t>{166});
+    // The build hooks deliver only to the player's vehicle.
+    korv3::mech_player_refs().mech = &other;
+    korv3::player_command_handler(166, 166, 0, 0);
+    EXPECT_EQ(forwarded.size(), 1u);
+    sim.mech_command = nullptr;
+    korv3::mech_player_refs().mech = nullptr;
+    korv3::player_command_handler(166, 166, 0, 0);  // no mech: nothing reached
+    EXPECT_EQ(forwarded.size(), 1u);
+}
+
+TEST_F(MechWiring, TheDebrisCallsWorkOnSceneNodes) {
+    const korv3::PartDebrisCalls& c = korv3::part_debris_calls();
+    qcls::Node* world = qcls::object3d_create();
+    qcls::Node* body = qcls::object3d_create();
+    qcls::Node* limb = qcls::object3d_create();
+    qcls::Node* hand = qcls::object3d_create();
+    qcls::node_add_child(body, limb);
+    qcls::node_add_child(limb, hand);
+    limb->owner_bits = hand->owner_bits = 3;
+    limb->owner = hand->owner = body;
+    korv3::weapons_state().world_root = world;
+    EXPECT_EQ(c.first_parent(limb), body);
+    EXPECT_EQ(c.first_parent(world), nullptr);
+    c.remove_child(body, limb);
+    EXPECT_EQ(body->child_count, 0);
+    c.add_to_world(limb);
+    EXPECT_EQ(c.first_parent(limb), world);
+    // Debris is neither hit as a box nor found by proximity; its other flags stay.
+    limb->flags |= qcls::kIntersectBbox | qcls::kProximity | qcls::kLandmark;
+    c.clear_hit_flags(limb);
+    EXPECT_EQ(limb->flags & (qcls::kIntersectBbox | qcls::kProximity), 0u);
+    EXPECT_NE(limb->flags & qcls::kLandmark, 0u);
+    const float place[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 4.0f, 5.0f, -6.0f};
+    c.place(limb, place);
+    float at[3];
+    qcls::object3d_get_translate(limb, &at[0], &at[1], &at[2]);
+    EXPECT_FLOAT_EQ(at[0], 4.0f);
+    EXPECT_FLOAT_EQ(at[1], 5.0f);
+    EXPECT_FLOAT_EQ(at[2], -6.0f);
+    c.clear_owner(limb);
+    EXPECT_EQ(limb->owner, nullptr);
+    EXPECT_EQ(hand->owner, nullptr);
+    EXPECT_EQ(hand->owner_bits, 0u);
+    void* stub = c.new_node();
+    ASSERT_NE(stub, nullptr);
+    c.set_name(stub, "larm");
+    EXPECT_STREQ(static_cast<qcls::Node*>(stub)->name, "larm");
+    c.add_child(body, stub);
+    EXPECT_EQ(c.first_parent(stub), body);
+    c.set_opacity(limb, 0.25f);
+    float alpha = 0.0f;
+    qcls::object3d_get_alpha(limb, &alpha);
+    EXPECT_FLOAT_EQ(alpha, 0.25f);
+    // A copy of a stub model is a tree of its own.
+    void* copy = c.make_tree(hand);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, hand);
+    EXPECT_EQ(c.make_tree(nullptr), nullptr);
+    static std::vector<std::string> reports;
+    reports.clear();
+    qerr::set_handler([](std::uint32_t kind, const char*, std::int32_t, const char* message) {
+        reports.push_back(std::to_string(kind) + " " + message);
+    });
+    c.report("Failed to copy stub for anvil partId 2");
+    EXPECT_EQ(reports, std::vector<std::string>{"1024 Failed to copy stub for anvil partId 2"});
+}
+
+class StillClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// With an engine: the tally goes to the instant action game's counter of the
+// notice only in instant action, and the fade follows the network game's
+// first flag byte.
+TEST_F(MechWiring, TheTallyAndTheFadeFollowTheCurrentGame) {
+    StillClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::PilotFile* const saved_pilot = korv3::current_pilot();
+    const std::int32_t saved_mode = korv3::engine_mode();
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_mech(&link_);
+        korv3::PilotFile pilot("Tally");
+        pilot.changed = false;
+        korv3::current_pilot() = &pilot;
+        korv3::ActionGame action(&pilot);
+        pilot.current = &action;
+        korv3::set_engine_mode(1);
+        korv3::wreck_kill_notice(76, 5);
+        EXPECT_EQ(action.scores, (std::array<std::int32_t, 3>{0, 0, 0})) << "not instant action";
+        korv3::set_engine_mode(2);
+        const struct {
+            std::int32_t notice;
+            std::uint32_t id;
+        } notices[] = {{76, 5}, {80, 7}, {84, 11}, {99, 2}};
+        for (const auto& n : notices) korv3::wreck_kill_notice(n.notice, n.id);
+        EXPECT_EQ(action.scores, (std::array<std::int32_t, 3>{5, 7, 13}));
+        korv3::MultiplayerGame net(&pilot);
+        pilot.current = &net;
+        korv3::set_engine_mode(3);
+        net.byte_d = 1;
+        EXPECT_TRUE(korv3::wreck_multiplayer_fade());
+        net.byte_d = 0;
+        EXPECT_FALSE(korv3::wreck_multiplayer_fade());
+        pilot.current = nullptr;
+        korv3::current_pilot() = saved_pilot;
+        korv3::wire_engine(nullptr);
+    }
+    korv3::set_engine_mode(saved_mode);
+}
+
+// The wired build hooks add a coloured polygon; the default only reports it.
+TEST_F(MechWiring, TheWiredBuildHooksAddAColouredPolygon) {
+    qmod::models_reset();
+    qmod::Model* model = qmod::model_alloc();
+    ASSERT_NE(model, nullptr);
+    const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    korv3::MechBuildHooks* wired = korv3::mech_build_hooks();
+    EXPECT_TRUE(wired->add_coloured_polygon(model, 3, triangle));
+    EXPECT_EQ(model->polygon_count, 1);
+    EXPECT_FALSE(wired->add_coloured_polygon(model, 2, triangle));
+    EXPECT_EQ(model->polygon_count, 1);
+    korv3::wire_mech(nullptr);
+    EXPECT_NE(korv3::mech_build_hooks(), wired);
+    EXPECT_FALSE(korv3::mech_build_hooks()->add_coloured_polygon(model, 3, triangle));
+    EXPECT_EQ(model->polygon_count, 1);
+    qmod::models_reset();
+}
+
+// Through the wiring the radar range command reaches the AI's target code,
+// which holds a vehicle other than the player's to its 1000-unit cap.
+TEST_F(MechWiring, TheRadarRangeGoesThroughTheTargetCode) {
+    korv3::VehicleRecord v;
+    v.equipment_counts[6] = 1;  // a C3 unit: the range may double to 2000
+    v.block.range_wanted = 1000.0f;
+    v.block.range = 300.0f;
+    v.block.range_sq = 300.0f * 300.0f;
+    korv3::mech_command(&v, 105);
+    EXPECT_FLOAT_EQ(v.block.range_wanted, 2000.0f);
+    EXPECT_FLOAT_EQ(v.block.range, 1000.0f);
+    EXPECT_FLOAT_EQ(v.block.range_sq, 1000.0f * 1000.0f);
+}
+
+// The stub under a mech's body takes the owner tags of the limb it replaces;
+// a stub outside any mech is left untagged.
+TEST_F(MechWiring, TheStubTakesTheLimbsOwnerTags) {
+    const korv3::PartDebrisCalls& c = korv3::part_debris_calls();
+    korv3::VehicleRecord v;
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* body = qcls::object3d_create();
+    qcls::node_add_child(root, body);
+    root->owner_bits = 4096;
+    root->owner = &v;
+    v.arms[0] = korv3::make_arm(&v, korv3::PartDescription{nullptr, 2}, korv3::PartDescription{nullptr, 9});
+    ASSERT_NE(v.arms[0], nullptr);
+    qcls::Node* stub = qcls::object3d_create();
+    qcls::Node* inner = qcls::object3d_create();
+    qcls::node_add_child(stub, inner);
+    c.add_child(body, stub);
+    c.tag_tree(stub, 2);
+    EXPECT_EQ(stub->owner, static_cast<korv3::MechPart*>(v.arms[0]));
+    EXPECT_EQ(inner->owner, static_cast<korv3::MechPart*>(v.arms[0]));
+    EXPECT_EQ(stub->owner_bits, 2u);
+    qcls::Node* loose = qcls::object3d_create();
+    c.tag_tree(loose, 2);
+    EXPECT_EQ(loose->owner, nullptr);
+    c.tag_tree(stub, 3);  // no right arm: the tags stay
+    EXPECT_EQ(stub->owner_bits, 2u);
+}
+
+}  // namespace
+
+// The build's registration of a mech: its handle joins the sensors' list and
+// the mech the set of mechs; without a handle only the set learns of it.
+TEST_F(MechWiring, TheWiredBuildRegistersTheMechsItBuilds) {
+    static int engine_tag;
+    korv3::EngineLink link;
+    link.engine = reinterpret_cast<qgame::Unported*>(&engine_tag);
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        return object != nullptr ? 0x100009 : 0;
+    };
+    korv3::game_link() = link;
+    korv3::ai::sensor_entities() = {5};
+    // The rebuild of the player's mech clears the sensors' event flag through the module.
+    EXPECT_EQ(korv3::player_mech_steps().clear_sensor_event, &korv3::sensor_flag_clear);
+    korv3::VehicleRecord mech;
+    korv3::mech_build_hooks()->register_vehicle(&mech);
+    korv3::mech_build_hooks()->register_vehicle(nullptr);
+    EXPECT_TRUE(korv3::is_mech(&mech));
+    EXPECT_EQ(korv3::ai::sensor_entities(), (std::vector<std::uint32_t>{5, 0x100009}));
+    // Rebuilt in place, the mech keeps its handle, which is listed once.
+    korv3::mech_build_hooks()->register_vehicle(&mech);
+    EXPECT_EQ(korv3::ai::sensor_entities(), (std::vector<std::uint32_t>{5, 0x100009}));
+
+    korv3::game_link() = korv3::EngineLink{};
+    korv3::VehicleRecord unlinked;
+    korv3::mech_build_hooks()->register_vehicle(&unlinked);
+    EXPECT_TRUE(korv3::is_mech(&unlinked));
+    EXPECT_EQ(korv3::ai::sensor_entities().size(), 2U);
+    korv3::ai::sensor_entities().clear();
+}
+
+// The build's hit callback goes on a mech's root with the mech as its owner,
+// which is how the weapons tell a mech's node; other nodes are left alone.
+TEST_F(MechWiring, TheWiredBuildAttachesTheMechsHitCallbackToItsRoot) {
+    korv3::install_asset_trace(nullptr);
+    korv3::VehicleRecord mech;
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* stranger = qcls::object3d_create();
+    root->owner_bits = 0x1000;
+    root->owner = &mech;
+    stranger->owner_bits = 0x2;
+    stranger->owner = &mech;
+    korv3::mech_build_hooks()->set_hit_callback(root);
+    korv3::mech_build_hooks()->set_hit_callback(stranger);
+    korv3::mech_build_hooks()->set_hit_callback(nullptr);
+    korv3::WeaponsHitCallback callback = nullptr;
+    EXPECT_EQ(korv3::hit_block_owner(root, &callback), &mech);
+    EXPECT_EQ(callback, &korv3::mech_hit_callback);
+    EXPECT_EQ(korv3::hit_block_owner(stranger, nullptr), nullptr);
+    korv3::clear_hit_callbacks(root);
+    korv3::uninstall_asset_trace();
+}

@@ -1,0 +1,71 @@
+// The turret module wired through the engine's game wiring, as the session
+// hands it over: wiring makes a WiredTurrets current that reports and names
+// objects through the link; unwiring puts the default back; a new wiring
+// starts with an empty live set.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korv3/ai/sensors.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/turret/turret.h"
+#include "korv3/turret/turret_hooks.h"
+#include "korv3/turret/wired_turrets.h"
+
+namespace {
+
+using korv3::tur::Turret;
+
+std::vector<std::string> g_reports;
+Turret* g_turret = nullptr;
+
+korv3::EngineLink fake_link() {
+    korv3::EngineLink link;
+    link.unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs) -> std::int64_t {
+        g_reports.emplace_back(name);
+        return 3;
+    };
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        return object == g_turret ? 0x100001u : 0u;
+    };
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t handle) -> void* {
+        return handle == 0x100001u ? g_turret : nullptr;
+    };
+    return link;
+}
+
+}  // namespace
+
+TEST(WireTurrets, GameWiringInstallsAndUnwiringRemoves) {
+    g_reports.clear();
+    Turret turret;
+    g_turret = &turret;
+    korv3::add_game_module_wiring(&korv3::wire_turret_module);
+    const korv3::EngineLink link = fake_link();
+    korv3::wire_game(&link);
+    korv3::tur::WiredTurrets* wired = korv3::tur::wired_turrets();
+    ASSERT_NE(wired, nullptr);
+    EXPECT_EQ(korv3::tur::turret_hooks, wired);
+    EXPECT_EQ(korv3::tur::turret_hooks->unported("0x00581ff0", {}), 3);
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"0x00581ff0"}));
+    EXPECT_EQ(korv3::tur::turret_hooks->handle_of(&turret), 0x100001u);
+    korv3::tur::turret_hooks->register_turret(0x100001u);
+    EXPECT_EQ(wired->live().size(), 1u);
+
+    korv3::wire_game(nullptr);
+    EXPECT_EQ(korv3::tur::wired_turrets(), nullptr);
+    EXPECT_EQ(korv3::tur::turret_hooks, korv3::tur::default_turret_hooks());
+    EXPECT_EQ(korv3::tur::turret_hooks->unported("0x00581ff0", {}), 0);
+    EXPECT_EQ(g_reports.size(), 1u);
+
+    // A second wiring starts afresh.
+    korv3::wire_game(&link);
+    ASSERT_NE(korv3::tur::wired_turrets(), nullptr);
+    EXPECT_TRUE(korv3::tur::wired_turrets()->live().empty());
+    korv3::wire_game(nullptr);
+    korv3::remove_game_module_wiring(&korv3::wire_turret_module);
+    korv3::ai::sensor_entities().clear();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The vehicle controls hooks the engine wiring installs. They work on scene
+// nodes directly, as the default object does; they differ from it in two
+// operations only: the unported report goes to the engine's, and the
+// re-synchronisation of a vehicle from its nodes is carried out.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "korv3/veh_basic/vehicle_controls.h"
+
+namespace korv3 {
+
+// What the engine hands over; an empty entry gives the neutral answer.
+struct ControlsCalls {
+    qgame::Unported* engine = nullptr;
+    std::int64_t (*unported)(qgame::Unported* engine, const char* name, qgame::UnportedArgs args) = nullptr;
+};
+
+class WiredControls : public VehControlsHooks {
+public:
+    explicit WiredControls(const ControlsCalls& calls) : calls_(calls) {}
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    // With a node that has children: the vehicle's position from its node's
+    // place in the world.
+    void sync_vehicle(BasicVehicle* vehicle) override;
+
+private:
+    ControlsCalls calls_;
+};
+
+}  // namespace korv3

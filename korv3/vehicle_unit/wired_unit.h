@@ -1,0 +1,239 @@
+#pragma once
+// The vehicle unit's hook objects that install_vehicle_hooks makes current.
+// Each reports an old routine through host entry 1 of the unit's copy of the
+// engine link and carries out the operations it overrides; the rest keep the
+// default body of their interface.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/fieldbase/field_base.h"
+#include "korv3/stealth/stealth.h"
+#include "korv3/veh_basic/veh_basic.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
+#include "upgrades/editor/editor_hooks.h"
+
+namespace korv3 {
+
+class WiredVehicles : public VehBasicHooks {
+public:
+    explicit WiredVehicles(std::FILE* out = stdout) : out_(out) {}
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    std::int32_t note_new_object(void* object, std::int32_t type) override;
+    void prepare_type(const char* type, const char* node_name) override;
+    // Gives the vehicle its node and moves the tree's owner marks to it.
+    void attach_node(BasicVehicle* vehicle, qcls::Node* node) override;
+    void store_node(BasicVehicle* vehicle, qcls::Node* node) override;
+    void register_vehicle(BasicVehicle* vehicle) override;
+    void unregister_vehicle(BasicVehicle* vehicle) override;
+    void death_notice(BasicVehicle* vehicle) override;
+    void set_position(BasicVehicle* vehicle, const float* point) override;
+    void resync_vehicle(BasicVehicle* vehicle) override;
+    void credit_kill(void* owner, BasicVehicle* vehicle) override;
+
+    // ---- The scene, effects, weapons and hits (wired_vehicles.cpp).
+    qcls::Node* find_named(const char* name) override;
+    qcls::Node* copy_tree(qcls::Node* node) override;
+    void name_node(qcls::Node* node, const char* name) override;
+    bool add_to_world(qcls::Node* node) override;
+    void remove_from_world(qcls::Node* node) override;
+    void delete_tree(qcls::Node* node) override;
+    void remove_hit_callbacks(qcls::Node* node) override;
+    void give_camera_mode(BasicVehicle* vehicle, CameraMode* mode) override;
+    void stop_effect(qeff::AnimEntry* effect) override;
+    void free_weapon_list(void* list) override;
+    std::uint32_t load_icon(const char* name) override;
+    void free_icon(std::uint32_t icon) override;
+    void* shot_attacker() override;
+    void report_health(float fraction) override;
+    void report_destroyed() override;
+    void* attacker_entity(void* attacker) override;
+    void anim_start(qeff::AnimEntry* anim, qcls::Node* node, std::int32_t value) override;
+    void weapon_list_teardown(void* list) override;
+    const float* node_matrix(qcls::Node* node) override;
+    void set_tint(qcls::Node* node, float strength) override;
+    void set_tint_on(qcls::Node* node, std::int32_t on) override;
+    void anim_play(qeff::AnimEntry* anim, qcls::Node* node) override;
+    float game_clock() override;
+    std::int32_t camera_mode_id() override;
+    float texture_scroll(void* model, float speed_a, float speed_b) override;
+    void* node_entity(qcls::Node* node) override;
+
+private:
+    std::FILE* out_;
+};
+
+namespace ai {
+class AivRecord;
+}
+
+class WiredStealth : public StealthHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    void register_object(std::int32_t type, void* object) override;
+    qrdr::Node* load_reader_file(const char* name) override;
+    const qrdr::Node* find_value(const qrdr::Node* node, const char* key) override;
+    void free_reader_file(qrdr::Node* node) override;
+    // The stealth vehicle's aiv record lives only from slot 9 to slot 11 of
+    // one placement; the object's destructor does not free it.
+    void* new_mission_vehicle() override;
+    bool mission_vehicle_lookup(void* record, const char* name, float* position, float* heading) override;
+    void free_mission_vehicle(void* record) override;
+    // A new object3d node.
+    qcls::Node* create_node() override;
+    // The developer overlay's lines of kind 0.
+    void overlay_texts() override;
+    // The mouse pick: the reticle's screen point turned into a segment from
+    // the active camera's near plane to its far plane; the first world hit,
+    // or the far end when nothing is hit, becomes the overlay's aim point.
+    void reticle_ray(Reticle* image) override;
+    const ai::AivRecord* record() const { return record_; }
+
+private:
+    ai::AivRecord* record_ = nullptr;
+};
+
+class WiredEditor : public EditorHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    // Puts the stealth vehicle on the ground at the point, heading 0.
+    void teleport(const float* point) override;
+    // The camera operations act on the active camera control's camera and
+    // give their empty values without a control, a camera or view data.
+    void free_camera() override;
+    void follow_player() override;
+    void camera_prepare() override;
+    void screen_size(std::int32_t* width, std::int32_t* height) override;
+    void camera_clip(float* near_clip, float* far_clip) override;
+    void set_camera_clip(float near_clip, float far_clip) override;
+    float* camera_position() override;
+    float camera_pitch() override;
+    bool view_pick(float* point) override;
+    bool segment_blocked(const float* a, const float* b) override;
+    qcls::Node* camera_world() override;
+};
+
+class WiredVehicleEditor : public VehicleEditorHooks {
+public:
+    // The sensed entities in order that are registered vehicles with AI
+    // controls and a node, named by their node.
+    // Mechs are named "player" (the player's) or by their first named
+    // registration; unnamed mechs are left out.
+    std::vector<EditableEntity> editable_entities() override;
+    // The address of the entity's brain's parameters; null without a brain.
+    void* brain_member(void* entity) override;
+    // A mech's entity masks, a registered vehicle's own three masks.
+    void set_teams(void* entity, std::uint32_t own, std::uint32_t friends, std::uint32_t foes) override;
+    // The player's vehicle's friends and foes masks; 0 without one.
+    std::uint32_t player_friends() override;
+    std::uint32_t player_foes() override;
+    bool has_player() override;
+    void* app_call(std::int32_t index, std::int32_t value) override;
+    // A mech's chassis' loadout list; null otherwise.
+    void* loadout_list(void* entity) override;
+    // Places the entity; its brain leaves the net first and is bound to it again.
+    void move_entity(void* entity, void* net, const float* point, float heading) override;
+};
+
+class WiredFieldBases : public FieldBaseHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    void note_object(std::int32_t old_size, void* object) override;
+    std::int32_t engine_mode() override;
+    // Nothing: the reader finds the animations through its mounts, so there
+    // is no folder to push or pop.
+    void animations_folder(const char* /*folder*/, bool /*first*/) override {}
+    // The campaign's field-base count; 3 outside a campaign.
+    std::int32_t campaign_base_count() override;
+    void end_guidance() override;
+    // A registered vehicle's world position; anything else the report.
+    bool position_of(void* entity, float* out) override;
+    // A mech is repaired; anything else reports and is left alone.
+    void repair(void* entity, float dt) override;
+    // The current point of the field base's waynet; null without it.
+    void* guidance_point() override;
+    // A waypoint's name when its name flag is set; else null.
+    const char* point_name(void* point) override;
+    // A registered vehicle's own team mask; anything else the report.
+    std::int32_t team_mask_of(void* entity) override;
+    // The radio cue at volume 1.0, held to its minimum delay.
+    void play_radio(void* sound) override;
+    // A vehicle with AI controls hands the attacker to its brain; anything
+    // else the report.
+    void ai_attacked(BasicVehicle* vehicle, void* attacker, std::int32_t part, float amount,
+                     void* entity) override;
+    float clock_seconds() override;
+    std::int32_t frame_count() override;
+    // A mech's shut-down state; false for anything else.
+    bool is_shut_down(void* entity) override;
+    // The position of a net node with one; false and zeros otherwise.
+    bool point_position(void* point, float* out) override;
+    // The active camera control's target and mode; without a control: null,
+    // -1 and nothing.
+    void* camera_target() override;
+    std::int32_t camera_mode() override;
+    void set_camera_mode(std::int32_t mode) override;
+    // A mech is moved to the point; anything else the report.
+    void place_at(void* entity, const float* position) override;
+    // The effect on the node with no direction; null for no effect.
+    void* start_effect(qeff::AnimEntry* effect, qcls::Node* node) override;
+    // The multiplayer game's flag through the engine's query; without the
+    // query the report.
+    bool station_ready() override;
+    // The player's vehicle.
+    void* station_player() override;
+    // The current campaign game; null outside a campaign.
+    void* campaign_game() override;
+    // The current campaign game loses a base; any other game the report.
+    void field_cut(void* game) override;
+};
+
+// Its reports go nowhere, as the old interface's did.
+class WiredFieldCut : public FieldCutHooks {
+public:
+    // The game text of the id with the argument, on the HUD's message panel
+    // for that many seconds; nothing without the panel.
+    void show_message(float seconds, std::int32_t text_id, const char* text) override;
+};
+
+// The brain hooks' field-base questions, answered by the field-base queries;
+// every other slot keeps its body, and its reports go to the engine.
+class WiredBrainHooks : public ai::BrainHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    std::int32_t field_bases_up() override;
+    bool has_field_base_net() override;
+    // The current point of the field base's waynet; without one the point is
+    // zeroed and the answer false.
+    bool field_base_position(float* point) override;
+    bool field_bases_called() override;
+    bool field_base_docked() override;
+};
+
+class WiredWaynets : public WaynetHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    Waynet* current_waynet() override;
+    void set_current_waynet(Waynet* waynet) override;
+    // A registered vehicle's world position; anything else the report.
+    bool position_of(void* entity, float* out) override;
+    void* find_template(const char* name) override;
+    // Whether the node has children.
+    bool in_world(void* object) override;
+    // Adds the node under the world's node; nothing without a world.
+    void add_to_world(void* object) override;
+    void set_active(void* object, bool on) override;
+    void set_position(void* object, float x, float y, float z) override;
+    void* find_sound(const char* name) override;
+    // Plays the sound without a position at volume 1.0.
+    void play_sound(void* sound) override;
+    // The entity itself when it is a mech; else null.
+    void* mech_of(void* entity) override;
+};
+
+}  // namespace korv3

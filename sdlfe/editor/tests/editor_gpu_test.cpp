@@ -1,0 +1,180 @@
+// The GPU path once: Dear ImGui started for a window of SDL's offscreen video
+// driver and the software Vulkan device, an editor window drawn over a frame
+// whose earlier content stays where no window is.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sdlfe/editor/editor_ui.h"
+#include "upgrades/editor/editor_form.h"
+
+namespace sdlfe {
+namespace {
+
+struct OffscreenWindow {
+    OffscreenWindow() {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        if (!SDL_Init(SDL_INIT_VIDEO)) {
+            why = std::string("SDL_Init: ") + SDL_GetError();
+            return;
+        }
+        device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
+        if (device == nullptr) {
+            why = std::string("SDL_CreateGPUDevice: ") + SDL_GetError();
+            return;
+        }
+        // The offscreen driver's windows have no surface to present to: the
+        // frame is drawn into a texture of the usual swapchain format.
+        window = SDL_CreateWindow("kv3 editor test", 640, 480, 0);
+        if (window == nullptr) {
+            why = std::string("window: ") + SDL_GetError();
+            return;
+        }
+        ok = true;
+    }
+    ~OffscreenWindow() {
+        if (window != nullptr) SDL_DestroyWindow(window);
+        if (device != nullptr) SDL_DestroyGPUDevice(device);
+        SDL_Quit();
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    }
+    SDL_GPUDevice* device = nullptr;
+    SDL_Window* window = nullptr;
+    bool ok = false;
+    std::string why;
+};
+
+// Reads one texel of a 4-byte format back.
+std::uint32_t texel(SDL_GPUDevice* device, SDL_GPUTexture* texture, std::uint32_t x, std::uint32_t y) {
+    SDL_GPUTransferBufferCreateInfo info{};
+    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
+    info.size = 4;
+    SDL_GPUTransferBuffer* buffer = SDL_CreateGPUTransferBuffer(device, &info);
+    SDL_GPUCommandBuffer* cb = SDL_AcquireGPUCommandBuffer(device);
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(cb);
+    SDL_GPUTextureRegion region{};
+    region.texture = texture;
+    region.x = x;
+    region.y = y;
+    region.w = 1;
+    region.h = 1;
+    region.d = 1;
+    SDL_GPUTextureTransferInfo dst{};
+    dst.transfer_buffer = buffer;
+    SDL_DownloadFromGPUTexture(copy, &region, &dst);
+    SDL_EndGPUCopyPass(copy);
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cb);
+    SDL_WaitForGPUFences(device, true, &fence, 1);
+    SDL_ReleaseGPUFence(device, fence);
+    std::uint32_t value = 0;
+    const void* mapped = SDL_MapGPUTransferBuffer(device, buffer, false);
+    std::memcpy(&value, mapped, 4);
+    SDL_UnmapGPUTransferBuffer(device, buffer);
+    SDL_ReleaseGPUTransferBuffer(device, buffer);
+    return value;
+}
+
+TEST(EditorGpu, DrawsOverTheFrameWithoutClearingIt) {
+    OffscreenWindow s;
+    ASSERT_TRUE(s.ok) << s.why;
+    bool on = true;
+    EditorUi ui(s.window, s.device, [&] { return on; });
+    ui.colour_format = SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
+    korv3::editor_windows().clear();
+    korv3::EditorForm form;
+    form.title = "Over the game";
+    korv3::FormField row;
+    row.label = "a line of text";
+    form.fields.push_back(row);
+    form.buttons = {{"OK", {}}};
+    korv3::editor_window_open(&form);
+
+    // A target of the swapchain's format, cleared to one colour first.
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = 640;
+    info.height = 480;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    SDL_GPUTexture* target = SDL_CreateGPUTexture(s.device, &info);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+
+    std::string out;
+    for (int i = 0; i < 3; ++i) {
+        SDL_GPUCommandBuffer* cb = SDL_AcquireGPUCommandBuffer(s.device);
+        SDL_GPUColorTargetInfo clear{};
+        clear.texture = target;
+        clear.clear_color = SDL_FColor{0.0f, 1.0f, 0.0f, 1.0f};
+        clear.load_op = SDL_GPU_LOADOP_CLEAR;
+        clear.store_op = SDL_GPU_STOREOP_STORE;
+        SDL_EndGPURenderPass(SDL_BeginGPURenderPass(cb, &clear, 1, nullptr));
+        ::testing::internal::CaptureStdout();
+        ui.frame(cb, target);
+        out += ::testing::internal::GetCapturedStdout();
+        SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cb);
+        SDL_WaitForGPUFences(s.device, true, &fence, 1);
+        SDL_ReleaseGPUFence(s.device, fence);
+    }
+    EXPECT_TRUE(ui.started);
+    EXPECT_EQ(out.rfind("kv3: the editor's dialogs drawn over the game (", 0), 0u) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "said once: " << out;
+
+    const std::uint32_t outside = texel(s.device, target, 5, 5);
+    const std::uint32_t inside = texel(s.device, target, 270, 60);
+    EXPECT_EQ(outside & 0x00FFFFFFu, 0x0000FF00u) << std::hex << outside;
+    EXPECT_NE(inside, outside) << std::hex << inside;
+
+    // The mouse over an editor window is taken; away from every window it
+    // goes on to the game.
+    const auto draw_frame = [&] {
+        SDL_GPUCommandBuffer* cb = SDL_AcquireGPUCommandBuffer(s.device);
+        ui.frame(cb, target);
+        SDL_SubmitGPUCommandBuffer(cb);
+    };
+    const auto motion = [&](float x, float y) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.windowID = SDL_GetWindowID(s.window);
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    };
+    EXPECT_FALSE(ui.event(motion(600, 400)));
+    draw_frame();
+    EXPECT_FALSE(ui.event(motion(270, 60)));
+    draw_frame();
+    EXPECT_TRUE(ui.event(motion(272, 62)));
+    EXPECT_TRUE(ui.event(motion(600, 400)));
+    draw_frame();
+    EXPECT_FALSE(ui.event(motion(601, 401)));
+    SDL_Event other{};
+    other.type = SDL_EVENT_WINDOW_EXPOSED;
+    EXPECT_FALSE(ui.event(other));
+
+    // Off: no event is taken, nothing drawn.
+    on = false;
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    EXPECT_FALSE(ui.event(key));
+    korv3::editor_windows().clear();
+    SDL_ReleaseGPUTexture(s.device, target);
+}
+
+TEST(EditorGpu, WithoutAWindowOrDeviceNothingStarts) {
+    EditorUi ui(nullptr, nullptr, [] { return true; });
+    EXPECT_FALSE(ui.start());
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    EXPECT_FALSE(ui.event(key));
+    ui.frame(nullptr, nullptr);
+    EXPECT_FALSE(ui.started);
+}
+
+}  // namespace
+}  // namespace sdlfe

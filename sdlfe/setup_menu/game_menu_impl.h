@@ -1,0 +1,217 @@
+#pragma once
+// The setup menu's state and operations (the menu's own files and its tests
+// include this; the game sees only game_menu.h).
+
+#include <SDL3/SDL.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sdlfe/setup_menu/game_menu.h"
+#include "tolvek/updater/start_update_check.h"
+#include "tolvek/updater/update_choices.h"
+#include "tolvek/updater/update_decision.h"
+
+namespace tolvek::sdl {
+
+struct GameMenu::Impl {
+    struct Button {
+        std::int32_t id = 0;
+        float x = 0, y = 0, width = 0, height = 0;
+        std::string label;
+        std::int32_t pane = 0;
+        bool primary = false;
+    };
+    struct TestKey {
+        std::uint64_t at_ms = 0;
+        std::string label;
+        std::int32_t key = 0;
+        std::uint16_t mods = 0;
+    };
+    struct Sound {
+        SDL_AudioSpec spec{};
+        std::uint8_t* samples = nullptr;
+        std::uint32_t length = 0;
+    };
+    enum Work : std::int32_t { kNoWork = 0, kCheckWork = 1, kUpdateWork = 2 };
+    using PadButton = std::pair<std::uint32_t, std::uint8_t>;
+
+    Impl(MenuHooks hooks_in, const Theme& game_theme);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // ---- Core ----
+    void say(const std::string& text) const;
+    void open(std::int32_t page_index);
+    void close();
+    void frame();
+    void play(bool hover);
+    void set_status(std::string text, std::uint8_t kind);
+    // This copy's version: the update source's own tag, else the game's version text.
+    std::string own_version() const;
+    // The UPDATES heading's second line while an update is available.
+    std::string update_line() const;
+    // The one place where the hook's answer becomes the shown state.
+    void note_game_runs_on(bool runs_on);
+
+    // ---- Input, focus and activation ----
+    bool handle_event(const SDL_Event& event);
+    bool swallowed(const SDL_Event& event);
+    void note_menu_input(const SDL_Event& event);
+    void menu_input(const SDL_Event& event);
+    void note_game_input(const SDL_Event& event);
+    void set_focus(std::int32_t id);
+    void move_focus(std::int32_t step, bool every_pane = false);
+    void focus_page();
+    void focus_tabs();
+    void activate(std::int32_t id);
+    void lay_out();
+    void release_held_inputs();
+    std::int32_t control_at(float px, float py) const;
+
+    // ---- Drawing ----
+    bool ensure_canvas();
+    void drop_canvas();
+    void paint_menu();
+    void draw();
+    void fill(float x, float y, float w, float h, const MenuColour& colour);
+    void outline(float x, float y, float w, float h, const MenuColour& colour);
+    void draw_text(MenuFont& menu_font, std::string_view text, std::int32_t size, const MenuColour& colour, float x,
+                   float y, std::int32_t align = -1);
+    void register_button(std::int32_t id, float x, float y, float w, float h, std::string label, std::int32_t pane,
+                         bool primary);
+    // Page widgets.
+    float paragraph(MenuFont& menu_font, std::string_view text, std::int32_t size, const MenuColour& colour, float x,
+                    float y, float width);
+    float panel(float x, float y, float width, const std::function<float(float, float, float)>& content);
+    float path_row(std::string_view text, float x, float y, float width);
+    float files_panel_body(float x, float y, float width);
+    float update_check_row(float x, float y, float width);
+    void draw_button(const Button& button);
+
+    // ---- Joined later; for now each records that it was called ----
+    void seam(const char* name) { seams.insert(name); }
+    void start_live() {
+        if (live_started) return;
+        live_started = true;
+        seam("start_live");
+    }
+    void take_startup_check() { seam("take_startup_check"); }
+    void poll_work() { seam("poll_work"); }
+    void play_test_keys(std::uint64_t) { seam("play_test_keys"); }
+    void corner_timing(std::uint64_t) { seam("corner_timing"); }
+    void corner_hint() { seam("corner_hint"); }
+    void release_mouse() { seam("release_mouse"); }
+    void draw_update_prompt() { seam("draw_update_prompt"); }
+    void page_body(std::int32_t index);
+    void page_control(std::int32_t id) { seam(id >= 40 && id <= 49 ? "update_control" : "page_control"); }
+    void read_test_keys();
+
+    // ---- State, in declaration order ----
+    MenuHooks hooks;
+    std::string ignored_sections;
+    Theme theme;
+    bool hot_key_armed = true;
+    bool is_open = false;
+    std::int32_t page = 0;
+    bool change_confirm = false;
+    std::string report_address;
+    std::string status_text;
+    std::uint8_t status_kind = 0;
+    std::int32_t pending_action = -1;
+    std::vector<bool> switch_values;
+    std::int32_t check_progress_seen = -1;
+    std::uint64_t check_redraw_ms = 0;
+    bool reset_confirm = false;
+    std::map<std::int32_t, SDL_Event> held_keys;
+    std::map<std::uint8_t, SDL_Event> held_buttons;
+    std::map<PadButton, SDL_Event> held_pad_buttons;
+    std::set<std::int32_t> keys_down_in_menu;
+    std::set<std::int32_t> keys_to_swallow;
+    std::set<std::uint8_t> buttons_down_in_menu;
+    std::set<std::uint8_t> buttons_to_swallow;
+    std::set<PadButton> pad_buttons_down_in_menu;
+    std::set<PadButton> pad_buttons_to_swallow;
+    // Differs from the old game: the menu opens over a paused game unless the
+    // hook says it runs on, so the title claims "NOT PAUSED" only on its word.
+    bool game_paused = true;
+    bool hint_showing = false;
+    bool hint_started = false;
+    std::string start_note;
+    bool hint_is_note = false;
+    bool note_pending = false;
+    bool setup_hint_pending = false;
+    std::uint64_t hint_start_ms = 0;
+    std::uint8_t hint_alpha = 0;
+    SDL_Surface* picture = nullptr;
+    SDL_Renderer* painter = nullptr;
+    SDL_Texture* badge_texture = nullptr;
+    MenuFont heading_menu_font;
+    MenuFont body_menu_font;
+    std::int32_t picture_width = 0, picture_height = 0;
+    float window_width = 0, window_height = 0;
+    float layout_scale = 1.0f;
+    struct {
+        float x = 0, y = 0;
+    } layout_offset;
+    bool dirty = true;
+    bool painting = false;
+    std::int32_t shown = 0;
+    std::uint64_t picture_serial = 0;
+    std::vector<Button> items;
+    std::int32_t focus = 0;
+    Sound click_wav, hover_wav;
+    SDL_AudioStream* click_stream = nullptr;
+    SDL_AudioStream* hover_stream = nullptr;
+    bool streams_opened = false;
+    std::unique_ptr<StartUpdateCheck> startup_check;
+    UpdateChoices update_choices;
+    UpdateCheck update;
+    std::string update_log;
+    bool update_known = false;
+    bool update_running = false;
+    bool prompt_open = false;
+    bool hint_is_update = false;
+    bool notice_pending = false;
+    bool offer_from_launcher = false;
+    std::string update_refusal;
+    std::string unfinished_update;
+    Work work = kNoWork;
+    std::thread work_thread;
+    std::atomic<bool> work_stop{false};
+    std::atomic<bool> work_done{false};
+    std::atomic<std::int32_t> work_progress{0};
+    std::int32_t work_progress_seen = -1;
+    std::mutex work_mutex;
+    UpdateCheck work_update;
+    std::string work_log;
+    std::string work_error;
+    bool work_applied = false;
+    std::string work_backup;
+    std::string work_updated;
+    std::string work_downloaded;
+    std::thread live_thread;
+    std::atomic<bool> live_stop{false};
+    std::atomic<bool> live_written{false};
+    bool live_started = false;
+    std::vector<TestKey> test_keys;
+    std::uint64_t next_test_key = 0;
+    std::uint64_t test_keys_base_ms = 0;
+    bool cursor_was_shown = true;
+    bool mouse_was_relative = false;
+    bool mouse_released = false;
+    // A worker asks the main thread for a repaint.
+    std::atomic<bool> redraw_asked{false};
+    // The names of the joined-later operations that ran (see above).
+    std::set<std::string> seams;
+};
+
+}  // namespace tolvek::sdl
