@@ -3,7 +3,7 @@
 namespace korv3 {
 
 std::int32_t arrow_repeat_step(float& left, std::uint8_t& repeating, float delay, float interval, bool held,
-                               float dt, std::int32_t hovered) {
+                               float dt, std::int32_t hovered, RepeatStart start) {
     if (!held) {
         repeating = 0;
         left = delay;
@@ -11,9 +11,9 @@ std::int32_t arrow_repeat_step(float& left, std::uint8_t& repeating, float delay
     }
     left -= dt;
     if (repeating == 0) {
-        // The first time the delay runs out only starts the repeat; a timer
-        // that lands on 0 exactly has run out.
-        if (left <= 0.0f) repeating = 1;
+        // The first time the delay runs out only starts the repeat.
+        const bool run_out = start == RepeatStart::kAtZero ? left <= 0.0f : left < 0.0f;
+        if (run_out) repeating = 1;
         return 0;
     }
     if (left >= 0.0f) return 0;

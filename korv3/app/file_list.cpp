@@ -300,11 +300,13 @@ void FileList::tick(float dt) {
         hover_arrows(m.x, m.y);
         const std::int32_t arrow =
             arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
-                              no_repeat == 0 && m.left == static_cast<std::int32_t>(qin::kHeld), dt, hovered);
+                              no_repeat == 0 && m.left == static_cast<std::int32_t>(qin::kHeld), dt, hovered,
+                              RepeatStart::kAtZero);
         if (arrow == 1) up_arrow->click();
         if (arrow == 2) down_arrow->click();
     } else {
-        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered);
+        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered,
+                                RepeatStart::kAtZero);
     }
     if (bar_image) bar_image->tick(dt);
     if (rollover_image) {

@@ -25,6 +25,8 @@ constexpr std::int32_t kThirdColumn = 122;
 // The leader line ends here and stands this far below the row's top.
 constexpr std::int32_t kLeaderEnd = 137;
 constexpr std::int32_t kLeaderDrop = 6;
+// The fill of a row's bar.
+constexpr std::uint8_t kBarGrey = 25;
 // The item kind of ammunition.
 constexpr std::int32_t kAmmunitionKind = 2;
 
@@ -34,6 +36,9 @@ bool g_height_refusal_said = false;
 
 LabItemRow::LabItemRow(LabItemList* owning, std::int32_t row_font) : list(owning) {
     hide();
+    bar.set_fill(0);
+    bar.set_alpha(1.0f);
+    bar.hide();
     value_text.hide();
     second_text.hide();
     third_text.hide();
@@ -45,6 +50,7 @@ LabItemRow::LabItemRow(LabItemList* owning, std::int32_t row_font) : list(owning
 
 void LabItemRow::move_to(std::int32_t x, std::int32_t y) {
     Text::move_to(x, y);
+    bar.move_to(x, y);
     value_text.move_to(x + kValueColumn, y);
     second_text.move_to(x + kSecondColumn, y);
     third_text.move_to(x + kThirdColumn, y);
@@ -61,6 +67,7 @@ void LabItemRow::tick(float dt) {
         item_index >= list->item_count())
         return;
     if (!list->items[static_cast<std::size_t>(item_index)].has_text) return;
+    bar.tick(dt);
     Text::tick(dt);
     value_text.tick(dt);
     second_text.tick(dt);
@@ -78,6 +85,7 @@ void LabItemRow::show_pair(std::int32_t a, std::int32_t b) {
     value_text.show(-1.0f);
     place_leader();
     leader.show(-1.0f);
+    bar.hide();
 }
 
 void LabItemRow::click() {
@@ -94,6 +102,10 @@ void LabItemRow::show_item(std::int32_t n, const LabItem& item) {
     set_text(item.has_text ? item.text.c_str() : "");
     if (!item.has_text) return;
     bar_height = LabItemList::kRowBar;
+    bar.resize(kValueColumn, LabItemList::kRowBar);
+    bar.set_fill(qvid::pack_rgb16(kBarGrey, kBarGrey, kBarGrey));
+    bar.move_to(x_, y_);
+    bar.show(-1.0f);
     value_text.printf("%02d", item.value);
     value_text.show(-1.0f);
     second_text.hide();
@@ -313,13 +325,14 @@ void LabItemList::tick(float dt) {
     if (pointer_in != 0) {
         drag(m.x, m.y);
         hover_arrows(m.x, m.y);
-        const std::int32_t arrow =
-            arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
-                              m.left == static_cast<std::int32_t>(qin::kHeld), dt, hovered);
+        const std::int32_t arrow = arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval,
+                                                     m.left == static_cast<std::int32_t>(qin::kHeld), dt,
+                                                     hovered, RepeatStart::kBelowZero);
         if (arrow == 1) up_arrow->click();
         if (arrow == 2) down_arrow->click();
     } else {
-        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered);
+        (void)arrow_repeat_step(repeat_left, repeating, repeat_delay, repeat_interval, false, dt, hovered,
+                                RepeatStart::kBelowZero);
     }
     if (bar_image) bar_image->tick(dt);
     if (rollover_image) {

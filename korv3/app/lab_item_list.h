@@ -18,6 +18,7 @@
 #include "draxel/qtwod/text.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/hud/hud_panels.h"
 
 namespace korv3 {
 
@@ -35,18 +36,21 @@ class LabItemRow : public qtwod::Text {
 public:
     LabItemRow(LabItemList* owning, std::int32_t row_font);
     void move_to(std::int32_t x, std::int32_t y) override;
-    // Draws the row's parts while it shows an item that has a text.
+    // Draws the row's parts (its bar first) while it shows an item that has a text.
     void tick(float dt) override;
     void click() override;
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
-    // Shows item n: its name and its value as "%02d".
+    // Shows item n: its name and its value as "%02d"; an item with a text
+    // stands on a 172 x 13 dark grey bar.
     void show_item(std::int32_t n, const LabItem& item);
     // Shows "a/b" right-aligned in the value column, with the leader line
-    // from the name to it.
+    // from the name to it, and no bar.
     void show_pair(std::int32_t a, std::int32_t b);
 
     LabItemList* list = nullptr;
     std::int32_t item_index = -1;
+    // The row's background, as wide as the row up to its value column.
+    HudPanel bar;
     qtwod::Text value_text;
     // The two columns left of the value that the lab's lists fill.
     qtwod::Text second_text;

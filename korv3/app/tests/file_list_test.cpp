@@ -142,6 +142,24 @@ TEST_F(FileListTest, HoldingTheDownArrowRepeatsAfterHalfASecondThenEveryFifteenH
     EXPECT_EQ(list.repeat_left, 0.5f);
 }
 
+TEST_F(FileListTest, ATimerLandingOnZeroHasRunOut) {
+    // dt 0.125 takes the 0.5 s delay to 0 exactly on frame 4: the file list
+    // starts repeating there, so its first click is frame 5.
+    list.enter();
+    point_at(315, 195, true);
+    std::vector<int> scrolled;
+    for (int frame = 1; frame <= 7; ++frame) {
+        const std::int32_t before = list.top;
+        list.tick(0.125f);
+        if (frame == 4) {
+            EXPECT_EQ(list.repeat_left, 0.0f);
+            EXPECT_EQ(list.repeating, 1);
+        }
+        if (list.top != before) scrolled.push_back(frame);
+    }
+    EXPECT_EQ(scrolled, (std::vector<int>{5, 7}));
+}
+
 TEST_F(FileListTest, NoRepeatAndAPointerOutsideNeverRepeat) {
     list.no_repeat = 1;
     list.enter();

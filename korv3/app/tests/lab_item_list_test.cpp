@@ -1,7 +1,7 @@
 // The lab's item lists: rows counted from "SIZE" and "HEIGHT" (a HEIGHT of 0
 // or below refused), how many fit the area, the value column, selecting and
 // scrolling within the items, items added by their lab ids under the
-// facade's names, the arrows' repeat while held and the wheel.
+// facade's names, the rows' bars, the arrows' repeat while held and the wheel.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,13 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qmodel/strips.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/app/lab_item_list.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/app/tests/panel_host.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -100,7 +102,7 @@ protected:
     }
 
     FakeClock clock;
-    qtwod_test::TextHost host;
+    korv3::app_test::PanelHost host;
     kv3test::QrdEntrySource entries;
     QuietEngine engine;
     RecordingScreen screen;
@@ -137,6 +139,26 @@ TEST_F(LabListTest, HoldingTheDownArrowRepeatsAfterHalfASecondThenEveryFifteenHu
     const std::int32_t shown = list->first_shown;
     for (int i = 0; i < 100; ++i) list->tick(0.05f);
     EXPECT_EQ(list->first_shown, shown);
+    screen.remove(list.get());
+}
+
+TEST_F(LabListTest, ATimerLandingOnZeroWaitsOneFrameMoreBeforeRepeating) {
+    // dt 0.125 takes the 0.5 s delay to 0 exactly on frame 4: the lab list
+    // starts repeating only below 0 (frame 5), so its first click is frame 6.
+    auto list = with_arrows();
+    list->enter();
+    point_at(305, 145, true);
+    std::vector<int> scrolled;
+    for (int frame = 1; frame <= 8; ++frame) {
+        const std::int32_t before = list->first_shown;
+        list->tick(0.125f);
+        if (frame == 4) {
+            EXPECT_EQ(list->repeat_left, 0.0f);
+            EXPECT_EQ(list->repeating, 0) << "a timer at 0 has not run out here";
+        }
+        if (list->first_shown != before) scrolled.push_back(frame);
+    }
+    EXPECT_EQ(scrolled, (std::vector<int>{6, 8}));
     screen.remove(list.get());
 }
 
@@ -391,6 +413,51 @@ TEST_F(LabListTest, APairShowsTheLeaderLineFromTheNameToTheValue) {
         EXPECT_EQ(!host.calls.empty(), r.draws);
     }
     screen.remove(list.get());
+}
+
+TEST_F(LabListTest, AnItemsRowStandsOnADarkGreyBarDrawnBeforeItsName) {
+    // With 3D hardware or without, the bar is opaque and drawn by the 2D
+    // host at the row's corner, 172 x 13, before the row's texts.
+    for (const bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "3D hardware" : "2D only");
+        *qmod::hardware_3d_switch() = hardware ? 1 : 0;
+        auto list = bound(12);
+        list->add_text("LASER", 7);
+        list->add_text("PPC", 2);
+        list->layout_rows();
+        korv3::LabItemRow& row = *list->rows[1];
+        const korv3::HudPanel& bar = row.bar;
+        ASSERT_EQ(bar.flags & qtwod::kHidden, 0u);
+        ASSERT_NE(bar.picture, nullptr);
+        EXPECT_EQ(bar.picture->width, 172);
+        EXPECT_EQ(bar.picture->height, 13);
+        EXPECT_EQ(bar.alpha, 255);
+        EXPECT_EQ(bar.picture->alpha, nullptr);
+        const auto* pixels = reinterpret_cast<const std::uint16_t*>(bar.picture->pixels);
+        const std::uint16_t grey = qvid::pack_rgb16(25, 25, 25);
+        EXPECT_TRUE(std::all_of(pixels, pixels + 172 * 13, [&](std::uint16_t p) { return p == grey; }));
+        const std::int32_t bounds[4] = {row.x_, row.y_, row.x_ + 172, row.y_ + 13};
+        EXPECT_TRUE(std::equal(bounds, bounds + 4, bar.bounds_rect));
+
+        host.names[bar.picture] = "row bar";
+        row.invalidate();
+        row.bar.invalidate();
+        host.calls.clear();
+        row.tick(0.01f);
+        ASSERT_FALSE(host.calls.empty());
+        EXPECT_EQ(host.calls.front(),
+                  "draw row bar " + std::to_string(row.x_) + " " + std::to_string(row.y_) + " 0 whole")
+            << "before the texts";
+        // Moved, the bar goes with the row; a pair shows no bar.
+        row.move_to(row.x_ + 5, row.y_ + 2);
+        EXPECT_EQ(bar.x_, row.x_);
+        EXPECT_EQ(bar.y_, row.y_);
+        row.show_pair(1, 2);
+        EXPECT_NE(bar.flags & qtwod::kHidden, 0u);
+        host.names.erase(bar.picture);
+        screen.remove(list.get());
+    }
+    *qmod::hardware_3d_switch() = 0;
 }
 
 TEST_F(LabListTest, AHeightOfZeroOrBelowKeepsTwelve) {

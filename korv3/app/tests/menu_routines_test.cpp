@@ -1,23 +1,24 @@
 // The engine facade's menu routines over the shell's makers: every routine of
 // the table makes its screen or state at an old address spaced by the old
 // size rounded to 256, unknown routines are reported, the old virtual calls
-// reach screens and states by address, and the release deletes only what the
-// facade owns. The menu states make their screens once (options) or on every
-// entry (credits).
+// reach screens and states by address (the controls screen's popup states
+// inside its range), and the release deletes only what the facade owns. The
+// menu states make their screens once (options) or on every entry (credits).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
-#include "korv3/app/briefing_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
@@ -53,6 +54,37 @@ public:
 
 private:
     bool* gone_;
+};
+
+// A popup state of the controls screen: it belongs to its screen, which
+// holds it inside its own range of old addresses.
+class PopupState : public korv3::MenuState {
+public:
+    explicit PopupState(const char* state_name) : MenuState(state_name, 0) {}
+    void back() override { ++backs; }
+    void release_screen() override { ++releases; }
+    void queued() override { ++pushes; }
+    int backs = 0;
+    int releases = 0;
+    int pushes = 0;
+};
+
+// The controls screen as the facade sees it: its two popup states answer 92000
+// and 92028 bytes into its range.
+class ControlsWithPopups : public korv3::MenuScreen {
+public:
+    explicit ControlsWithPopups(korv3::GameEngine* e) : MenuScreen(e, 0) { axis.screen = 0x777; }
+    korv3::MenuStateCalls* popup_state(std::uint32_t inner) override {
+        if (inner == kAxisPopup) return &axis;
+        if (inner == kLoadSavePopup) return &load_save;
+        return nullptr;
+    }
+    static constexpr std::uint32_t kAxisPopup = 92000;
+    static constexpr std::uint32_t kLoadSavePopup = 92028;
+    // The controls screen's old size.
+    static constexpr std::uint32_t kOldSize = 93332;
+    PopupState axis{"Assign Axis Popup State"};
+    PopupState load_save{"Load Save Popup State"};
 };
 
 std::uint32_t rounded(std::uint32_t size) {
@@ -286,6 +318,74 @@ TEST_F(MenuRoutineTest, OperationsOnUnknownAddressesReportTheirOldRoutine) {
                                                         "0x0048ee00", "0x00590400 (menu state 0x1234)"}));
     EXPECT_EQ(engine.reset_credits(0x1234), nullptr);
     EXPECT_EQ(engine.old_read32(0x1234 + 72412), 0u);
+}
+
+TEST_F(MenuRoutineTest, TheControlsScreensPopupStatesAreFoundInsideItsRange) {
+    ControlsWithPopups controls(&engine);
+    const std::uint32_t at = engine.register_screen(&controls, ControlsWithPopups::kOldSize);
+    ASSERT_NE(at, 0u);
+    // A plain screen next to it holds no popups anywhere in its range.
+    bool plain_gone = false;
+    OwnedScreen plain(&engine, &plain_gone);
+    const std::uint32_t other = engine.register_screen(&plain, ControlsWithPopups::kOldSize);
+
+    const struct {
+        const char* case_name;
+        std::uint32_t address;
+        const char* state;  // the state's name; null for none
+    } cases[] = {
+        {"the assign-axis popup", at + 92000, "Assign Axis Popup State"},
+        {"the load/save popup", at + 92028, "Load Save Popup State"},
+        {"between the two", at + 92004, nullptr},
+        {"the screen itself", at, nullptr},
+        {"past the screen's range", at + ControlsWithPopups::kOldSize + 92000, nullptr},
+        {"the same place in a plain screen", other + 92000, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_name);
+        auto* state = dynamic_cast<korv3::State*>(engine.controls_popup_state(c.address));
+        if (c.state == nullptr) {
+            EXPECT_EQ(state, nullptr);
+            continue;
+        }
+        ASSERT_NE(state, nullptr);
+        EXPECT_STREQ(state->name, c.state);
+        EXPECT_EQ(engine.menu_state(c.address), nullptr) << "popup states are never registered";
+    }
+
+    // The facade's state operations reach the popups by the same addresses.
+    EXPECT_EQ(engine.state_screen(at + 92000), 0x777u);
+    engine.release_state_screen(at + 92028);
+    EXPECT_EQ(controls.load_save.releases, 1);
+    engine.reports.clear();
+    call(at + 92000, korv3::kCallBack);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(controls.axis.backs, 1);
+    call(at + 92000, 0);
+    EXPECT_TRUE(handled) << "an offset-0 call on a popup is handled";
+    EXPECT_EQ(engine.controls_popup_state(at + 92000), &controls.axis) << "and deletes nothing";
+    call(at + 92028, 0x0c);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"menu state vt+0xc"});
+
+    // Pushed by its address while an application runs; an address between the
+    // popups is reported under the push's old routine with that address.
+    qgame::App app;
+    qgame::App::set_instance(&app);
+    engine.reports.clear();
+    engine.push_menu_state(at + 92028, 3);
+    EXPECT_EQ(controls.load_save.pushes, 1);
+    EXPECT_EQ(app.pending_commands(), 1u);
+    engine.push_menu_state(at + 92004, 3);
+    char label[48];
+    std::snprintf(label, sizeof label, "0x00590400 (menu state %#x)", at + 92004);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{label});
+    EXPECT_EQ(app.pending_commands(), 1u);
+    qgame::App::set_instance(nullptr);
+
+    controls.axis.screen = 0;
+    engine.release_menus();
+    EXPECT_FALSE(plain_gone) << "screens registered from outside stay their makers'";
 }
 
 TEST_F(MenuRoutineTest, FixedShellStatesAnswerBackOnly) {
