@@ -117,8 +117,8 @@ void LabWeaponList::place_row(FileRow& row, std::int32_t x, std::int32_t y) {
     if (!tag) {
         tag = std::make_unique<LabLocationTag>();
         tag->label.select_font_forced(normal_font);
-        row.attached = tag.get();
     }
+    row.attached = tag.get();
     const auto item = static_cast<std::uint32_t>(entries[static_cast<std::size_t>(row.entry)].value);
     const std::string where = lab != nullptr ? lab->location_name(item) : std::string();
     tag->label.printf("%s", where.c_str());

@@ -323,6 +323,17 @@ TEST_F(LabWeaponListTest, RowsStandSeventeenApartWeaponsOnTheirLocationTags) {
     const auto* second = dynamic_cast<const korv3::LabLocationTag*>(ungrouped.rows[1]->attached);
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->label.text, "location 7");
+
+    // The weapon out of its group: the row that carried its tag now shows a
+    // header, and the tag is hidden with it.
+    grouped.highlight(-1);
+    const auto* third_tag = dynamic_cast<const korv3::LabLocationTag*>(grouped.rows[2]->attached);
+    ASSERT_NE(third_tag, nullptr);
+    grouped.select(index_of(grouped, "weapon 5"));
+    EXPECT_STREQ(grouped.rows[2]->text, "Group 3");
+    EXPECT_EQ(grouped.rows[2]->y_, 72 + 17 + 5);
+    EXPECT_NE(third_tag->flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(ungrouped.count(), 3);
 }
 
 TEST(LabWeaponListLayout, TheStaticFontIsReadWithTheFileListsKeys) {
