@@ -77,7 +77,8 @@ bool ground_zones(qgame::Unported*, std::uint32_t handle, std::uint8_t zones[4])
 // The place of the entity's scene node, for a mech or a live registered
 // vehicle.
 bool entity_aim_point(qgame::Unported*, std::uint32_t handle, float out[3]) {
-    void* entity = g_link.object_for_handle != nullptr ? g_link.object_for_handle(g_link.engine, handle) : nullptr;
+    void* entity =
+        g_link.object_for_handle != nullptr ? g_link.object_for_handle(g_link.engine, handle) : nullptr;
     const float* place = entity != nullptr ? entity_world_matrix(entity) : nullptr;
     if (place == nullptr) return false;
     std::memcpy(out, place, 3 * sizeof(float));

@@ -11,18 +11,18 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qeffect/anim.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
-#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/object2d.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
-#include "korv3/ai/brain_hooks.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/kill_credit.h"
 #include "korv3/engine/vehicle_life.h"
@@ -104,9 +104,8 @@ namespace {
 // one; else the second byte of its zone list.
 std::int32_t node_zone_id(const std::uint8_t* zones) {
     const korv3::CameraControl* control = korv3::camera_control();
-    const qcls::CameraData* data = control != nullptr && control->camera != nullptr
-                                       ? qcls::camera_data(control->camera)
-                                       : nullptr;
+    const qcls::CameraData* data =
+        control != nullptr && control->camera != nullptr ? qcls::camera_data(control->camera) : nullptr;
     if (data != nullptr) {
         const std::uint8_t* seen = data->zones;
         for (int i = 1; i <= zones[0] && i < 4; ++i) {
@@ -409,12 +408,13 @@ void WiredTurrets::anim_play_dir(std::uint32_t anim, std::uint32_t node) {
 
 namespace {
 // An owned animation's callback event: the id is a command to the turret
-// whose handle the animation keeps, while it still names a turret.
+// whose handle the animation keeps, while that handle names a live turret.
 void turret_anim_command(qeff::AnimEntry*, void* owner, std::int32_t id) {
     WiredTurrets* wired = wired_turrets();
     if (wired == nullptr) return;
     const auto entity = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner));
-    if (Turret* t = wired->turret_of(entity)) Turret::on_command(t, 0, id);
+    Turret* t = wired->turret_of(entity);
+    if (t != nullptr && wired->live().contains(t)) Turret::on_command(t, 0, id);
 }
 }  // namespace
 
@@ -424,7 +424,8 @@ void WiredTurrets::set_anim_owner(std::uint32_t entity, std::uint32_t anim) {
     auto* a = as<qeff::AnimEntry>(anim);
     if (a == nullptr || record_of(entity) == nullptr) return;
     void* owner = reinterpret_cast<void*>(static_cast<std::uintptr_t>(entity));
-    if (a->owner_callback != nullptr && (a->owner_callback != &turret_anim_command || a->owner_data != owner)) return;
+    if (a->owner_callback != nullptr && (a->owner_callback != &turret_anim_command || a->owner_data != owner))
+        return;
     qeff::anim_set_owner(a, &turret_anim_command, owner);
 }
 

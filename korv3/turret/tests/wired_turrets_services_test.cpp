@@ -26,6 +26,7 @@
 #include "draxel/qmodel/model.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
@@ -101,7 +102,8 @@ protected:
     void SetUp() override {
         qcls::scene_reset();
         g_game_reports.clear();
-        korv3::game_link().unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs) -> std::int64_t {
+        korv3::game_link().unported = [](qgame::Unported*, const char* name,
+                                         qgame::UnportedArgs) -> std::int64_t {
             g_game_reports.emplace_back(name);
             return 0;
         };
@@ -114,6 +116,7 @@ protected:
         korv3::game_link() = korv3::EngineLink{};
         korv3::live_entity_test() = nullptr;
         qmod::world_env().world = nullptr;
+        korv3::ai::sensor_entities().clear();
         qcls::scene_reset();
         g_by_handle.clear();
         g_by_object.clear();
@@ -146,14 +149,16 @@ TEST_F(WiredTurretServices, DamageTintIsARedFogAndTheEffectModelScrolls) {
     wired->start_texture_scroll(0);
 }
 
-// An auxiliary animation's callback events are commands to its turret: 51
-// puts it to sleep, 50 wakes it, 52 shuts it down. An animation another owns
-// stays theirs, and once the turret's handle names nothing the events do too.
+// An auxiliary animation's callback events are commands to its live turret:
+// 51 puts it to sleep, 50 wakes it, 52 shuts it down. An animation another
+// owns stays theirs; a turret out of the live set, or whose handle names
+// nothing, takes no more commands.
 TEST_F(WiredTurretServices, AnOwnedAnimationCommandsItsTurret) {
     Turret turret;
     turret.alive = 1;
     const std::uint32_t entity = give(&turret);
     turret.entity = entity;
+    wired->register_turret(entity);
     qeff::AnimEntry anim;
     wired->set_anim_owner(entity, give(&anim));
     ASSERT_NE(anim.owner_callback, nullptr);
@@ -168,6 +173,10 @@ TEST_F(WiredTurretServices, AnOwnedAnimationCommandsItsTurret) {
     EXPECT_EQ(turret.idle, 1);
     EXPECT_EQ(other.idle, 0);
 
+    wired->unregister_turret(entity);
+    anim.owner_callback(&anim, anim.owner_data, korv3::tur::kCommandWake);
+    EXPECT_EQ(turret.idle, 1);
+    wired->register_turret(entity);
     drop(&turret);
     anim.owner_callback(&anim, anim.owner_data, korv3::tur::kCommandDestroy);
     EXPECT_EQ(turret.alive, 1);
@@ -215,11 +224,10 @@ TEST_F(WiredTurretServices, ThePlayersZonesMeetTheTurrets) {
         std::uint32_t entity;
         std::int32_t meet;
     };
-    for (const Case& c : {Case{{1, 4, 255, 255}, {2, 9, 4, 255}, v, 1}, Case{{1, 4, 255, 255}, {1, 5, 255, 255}, v, 0},
-                          Case{{1, 4, 255, 255}, {0, 255, 255, 255}, v, 1},
-                          Case{{1, 4, 255, 255}, {1, 5, 255, 255}, m, 1},
-                          Case{{1, 4, 255, 255}, {1, 4, 255, 255}, s, 0},
-                          Case{{1, 4, 255, 255}, {1, 4, 255, 255}, 0, 0}}) {
+    for (const Case& c :
+         {Case{{1, 4, 255, 255}, {2, 9, 4, 255}, v, 1}, Case{{1, 4, 255, 255}, {1, 5, 255, 255}, v, 0},
+          Case{{1, 4, 255, 255}, {0, 255, 255, 255}, v, 1}, Case{{1, 4, 255, 255}, {1, 5, 255, 255}, m, 1},
+          Case{{1, 4, 255, 255}, {1, 4, 255, 255}, s, 0}, Case{{1, 4, 255, 255}, {1, 4, 255, 255}, 0, 0}}) {
         Turret turret;
         std::memcpy(vehicle.zones, c.vehicle, 4);
         std::memcpy(turret.zones, c.turret, 4);
@@ -287,8 +295,7 @@ struct Ground {
     std::uint32_t indices[4] = {0, 1, 2, 3};
     qmod::Polygon polygon{};
 
-    Ground(float y, std::uint32_t zones)
-        : points{0, y, 0, 0, y, 10, 10, y, 10, 10, y, 0} {
+    Ground(float y, std::uint32_t zones) : points{0, y, 0, 0, y, 10, 10, y, 10, 10, y, 0} {
         polygon.flags = 4;
         polygon.zone = zones;
         polygon.vertex_indices = indices;

@@ -597,8 +597,8 @@ TEST_F(Vehicles, OneOwnerOfAnEngineSoundAtATime) {
 // file's "jeep" block: they share its entry, and only the first to play gets
 // the sound; the second plays it once the first is gone.
 TEST_F(Vehicles, TwoVehiclesFromTheFileShareTheirEngineSound) {
-    Block file({T("jeep"), L({T("sounds"), L({T("engine"), T("growl")}), T("health"), L({F(40)})}),
-                T("tank"), L({T("sounds"), L({T("engine"), T("rumble")})})});
+    Block file({T("jeep"), L({T("sounds"), L({T("engine"), T("growl")}), T("health"), L({F(40)})}), T("tank"),
+                L({T("sounds"), L({T("engine"), T("rumble")})})});
     const qrdr::Node* block = qrdr::find_value(file.get(), "jeep");
     ASSERT_NE(block, nullptr);
     world.named = tank("jeep_1");
