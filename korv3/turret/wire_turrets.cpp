@@ -1,6 +1,13 @@
+#include <cstring>
+#include <memory>
 #include <optional>
 
+#include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qmodel/environment.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/turret/wired_turrets.h"
 
 namespace korv3::tur {
@@ -27,12 +34,66 @@ WiredTurrets* wired_turrets() {
 }  // namespace korv3::tur
 
 namespace korv3 {
+namespace {
+
+// The engine link the turret module was wired with, for the entries below.
+EngineLink g_link;
+
+void drop_handle(void* object) {
+    if (object != nullptr && g_link.drop_handle != nullptr) g_link.drop_handle(g_link.engine, object);
+}
+
+// The owner-kind low byte of a mech part's node: the ground under a turret is
+// never a mech standing there.
+constexpr std::uint32_t kPartKind = 1;
+
+// The world's surfaces below the point 10 above the node, found with the
+// node's own altitude surface switched off; the first whose node is missing
+// or is no mech part gives its zone word.
+bool ground_zones(qgame::Unported*, std::uint32_t handle, std::uint8_t zones[4]) {
+    auto* node = g_link.object_for_handle != nullptr
+                     ? static_cast<qcls::Node*>(g_link.object_for_handle(g_link.engine, handle))
+                     : nullptr;
+    qcls::Node* world = qmod::world_env().world;
+    if (node == nullptr || world == nullptr) return false;
+    float at[3] = {0, 0, 0};
+    if (qcls::node_world_position(node, at) != 0) return false;
+    std::uint32_t flag = 0;
+    (void)qcls::node_get_altitude_surface(node, &flag);
+    (void)qcls::node_set_altitude_surface(node, 0);
+    auto results = std::make_unique<qcls::DiResults>();
+    const int failed = qcls::di_point(world, at[0], at[1] + 10.0f, at[2], results.get());
+    (void)qcls::node_set_altitude_surface(node, static_cast<int>(flag));
+    if (failed != 0) return false;
+    for (int i = 0; i < results->count && i < qcls::kDiMaxHits; ++i) {
+        const qcls::DiHit& hit = results->hits[i];
+        if (hit.node != nullptr && (hit.node->owner_bits & 0xFFu) == kPartKind) continue;
+        std::memcpy(zones, &hit.surface, 4);
+        return true;
+    }
+    return false;
+}
+
+// The place of the entity's scene node, for a mech or a live registered
+// vehicle.
+bool entity_aim_point(qgame::Unported*, std::uint32_t handle, float out[3]) {
+    void* entity =
+        g_link.object_for_handle != nullptr ? g_link.object_for_handle(g_link.engine, handle) : nullptr;
+    const float* place = entity != nullptr ? entity_world_matrix(entity) : nullptr;
+    if (place == nullptr) return false;
+    std::memcpy(out, place, 3 * sizeof(float));
+    return true;
+}
+
+}  // namespace
 
 void wire_turret_module(const EngineLink* link) {
     if (link == nullptr) {
         tur::wire_turrets(nullptr);
+        g_link = EngineLink{};
         return;
     }
+    g_link = *link;
     tur::TurretCalls calls;
     calls.engine = link->engine;
     calls.unported = link->unported;
@@ -40,9 +101,12 @@ void wire_turret_module(const EngineLink* link) {
     calls.resolve = link->object_for_handle;
     calls.handle_for = link->handle_for;
     calls.drop_handle = link->drop_handle;
-    // The object registration, the turret-destroyed notice, the ground zones
-    // under a node and the AI's aim point have no entry in the link: empty,
-    // they give their neutral answers.
+    // A new object's address may still carry the handle of one deleted
+    // before it: the registration forgets it, as does a turret's deletion.
+    calls.register_object = [](qgame::Unported*, void* object, std::int32_t) { drop_handle(object); };
+    calls.turret_destroyed = [](qgame::Unported*, tur::Turret* record) { drop_handle(record); };
+    calls.ground_zones = &ground_zones;
+    calls.entity_aim_point = &entity_aim_point;
     tur::wire_turrets(&calls);
 }
 

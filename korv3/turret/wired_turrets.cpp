@@ -1,24 +1,34 @@
 #include "korv3/turret/wired_turrets.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qeffect/anim.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/model_build.h"
+#include "draxel/qmodel/view.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/object2d.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/engine/kill_credit.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/turret/turret.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
@@ -32,6 +42,16 @@ std::int64_t WiredTurrets::unported(const char* name, qgame::UnportedArgs args) 
 
 std::uint32_t WiredTurrets::handle_of(void* object) {
     return object != nullptr && calls_.handle_for != nullptr ? calls_.handle_for(calls_.engine, object) : 0;
+}
+
+void WiredTurrets::free_turret(Turret* record) {
+    if (record == nullptr) return;
+    live_.erase(record);
+    forget_fire_context(record);
+    aim_points_.erase(record->entity);
+    Turret::release(record);
+    if (calls_.turret_destroyed != nullptr) calls_.turret_destroyed(calls_.engine, record);
+    delete record;
 }
 
 void WiredTurrets::report(std::int32_t line, const char* format, const char* text) {
@@ -78,12 +98,33 @@ void WiredTurrets::forget_fire_context(Turret* turret) {
     fire_.erase(it);
 }
 
+namespace {
+// The zone a turret's node is drawn in: the first of its zones that the
+// active camera's zone list holds too, when there is a camera and they share
+// one; else the second byte of its zone list.
+std::int32_t node_zone_id(const std::uint8_t* zones) {
+    const korv3::CameraControl* control = korv3::camera_control();
+    const qcls::CameraData* data =
+        control != nullptr && control->camera != nullptr ? qcls::camera_data(control->camera) : nullptr;
+    if (data != nullptr) {
+        const std::uint8_t* seen = data->zones;
+        for (int i = 1; i <= zones[0] && i < 4; ++i) {
+            for (int k = 1; k <= seen[0] && k < 4; ++k) {
+                if (seen[k] == zones[i]) return zones[i];
+            }
+        }
+    }
+    return zones[1];
+}
+}  // namespace
+
 void WiredTurrets::init_zone(std::uint32_t entity, std::uint32_t, std::int32_t) {
     Turret* t = record_of(entity);
     if (t == nullptr || t->node == 0) return;
     std::uint8_t zones[4] = {0, 0, 0, 0};
     if (calls_.ground_zones != nullptr && calls_.ground_zones(calls_.engine, t->node, zones)) {
         std::memcpy(t->zones, zones, sizeof zones);
+        qcls::node_set_zone(as<qcls::Node>(t->node), node_zone_id(t->zones));
         return;
     }
     const char* name = node_name(t->node);
@@ -259,6 +300,11 @@ void WiredTurrets::update_dirty_nodes() {
     qcls::update_pass();
 }
 
+void WiredTurrets::set_tint(std::uint32_t node, float strength) {
+    static constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
+    if (auto* n = as<qcls::Node>(node)) qcls::object3d_set_fog(n, kRed, strength);
+}
+
 void WiredTurrets::set_tint_on(std::uint32_t node, std::int32_t flag) {
     qcls::object3d_set_flag4(as<qcls::Node>(node), flag);
 }
@@ -276,6 +322,7 @@ void WiredTurrets::set_node_matrix(std::uint32_t node, std::uint32_t matrix) {
 std::uint32_t WiredTurrets::load_hud_icon(const char* name) {
     if (name == nullptr) return 0;
     qtwod::Object2D* image = new qtwod::Image(name, 0, 0, true);
+    if (calls_.register_object != nullptr) calls_.register_object(calls_.engine, image, kHudIconObjectType);
     const std::uint32_t h = handle_of(image);
     if (h == 0) delete image;  // nothing could name it
     return h;
@@ -291,6 +338,10 @@ void WiredTurrets::free_object(std::uint32_t h) {
 // The mission's world node, from the world environment.
 std::uint32_t WiredTurrets::world_node() {
     return handle_of(qmod::world_env().world);
+}
+
+void WiredTurrets::start_texture_scroll(std::uint32_t model) {
+    if (auto* m = as<qmod::Model>(model)) qmod::model_set_texture_scroll(m, 1, 10.0f, 0.0f);
 }
 
 void WiredTurrets::scroll_textures(std::uint32_t model) {
@@ -355,6 +406,29 @@ void WiredTurrets::anim_play_dir(std::uint32_t anim, std::uint32_t node) {
     if (auto* a = as<qeff::AnimEntry>(anim)) qeff::anim_play_dir(a, as<qcls::Node>(node), 0.0f, 0.0f, 0.0f);
 }
 
+namespace {
+// An owned animation's callback event: the id is a command to the turret
+// whose handle the animation keeps, while that handle names a live turret.
+void turret_anim_command(qeff::AnimEntry*, void* owner, std::int32_t id) {
+    WiredTurrets* wired = wired_turrets();
+    if (wired == nullptr) return;
+    const auto entity = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner));
+    Turret* t = wired->turret_of(entity);
+    if (t != nullptr && wired->live().contains(t)) Turret::on_command(t, 0, id);
+}
+}  // namespace
+
+// The owner is kept by its handle, not its address, so an event after the
+// turret is gone finds nothing rather than a deleted record.
+void WiredTurrets::set_anim_owner(std::uint32_t entity, std::uint32_t anim) {
+    auto* a = as<qeff::AnimEntry>(anim);
+    if (a == nullptr || record_of(entity) == nullptr) return;
+    void* owner = reinterpret_cast<void*>(static_cast<std::uintptr_t>(entity));
+    if (a->owner_callback != nullptr && (a->owner_callback != &turret_anim_command || a->owner_data != owner))
+        return;
+    qeff::anim_set_owner(a, &turret_anim_command, owner);
+}
+
 std::uint32_t WiredTurrets::find_sound(const char* name) {
     return name != nullptr ? handle_of(qsnd::find_sound(name)) : 0;
 }
@@ -377,6 +451,11 @@ float WiredTurrets::weapon_range(std::uint32_t weapon) {
 std::uint32_t WiredTurrets::weapon_flags(std::uint32_t weapon) {
     const auto* w = as<WeaponDefinition>(weapon);
     return w != nullptr ? w->flags : 0;
+}
+
+std::uint32_t WiredTurrets::weapon_kind_flags(std::uint32_t weapon) {
+    const auto* w = as<WeaponDefinition>(weapon);
+    return w != nullptr ? w->fire.flags : 0;
 }
 
 // The definition's "GRAVITY" value.
@@ -427,6 +506,14 @@ void WiredTurrets::clear_hit_callback(std::uint32_t node) {
 // The source of the hit being delivered.
 std::uint32_t WiredTurrets::hit_shooter() {
     return handle_of(projectile_state().last_damage_source);
+}
+
+std::uint32_t WiredTurrets::entity_node(std::uint32_t node) {
+    return handle_of(node_owner(as<qcls::Node>(node)));
+}
+
+void WiredTurrets::credit_attacker(std::uint32_t attacker, std::uint32_t entity) {
+    if (VehicleRecord* mech = mech_entity(object(attacker))) credit_kill(mech, record_of(entity));
 }
 
 void WiredTurrets::report_destroyed() {
@@ -483,6 +570,28 @@ std::uint32_t WiredTurrets::team_word(std::uint32_t h) {
 
 std::uint32_t WiredTurrets::candidate_handle(ai::Candidate* candidate) {
     return candidate != nullptr ? candidate->entity : 0;
+}
+
+// A mech keeps no zone list of its own: its list is the open one, which
+// meets every other.
+std::int32_t WiredTurrets::zones_meet(std::uint32_t entity, const Turret* turret) {
+    void* e = object(entity);
+    if (e == nullptr || turret == nullptr) return 0;
+    qmod::ZoneList own;
+    if (mech_entity(e) == nullptr) {
+        const LiveEntityTest is_live = live_entity_test();
+        if (is_live == nullptr || !is_live(e)) return 0;
+        std::memcpy(&own, static_cast<const BasicVehicle*>(e)->zones, sizeof own);
+    } else {
+        qmod::zone_list_clear(&own);
+    }
+    qmod::ZoneList theirs;
+    std::memcpy(&theirs, turret->zones, sizeof theirs);
+    return qmod::zone_lists_overlap(&own, &theirs) ? 1 : 0;
+}
+
+bool WiredTurrets::can_see(std::uint32_t entity, ai::Candidate* candidate) {
+    return candidate != nullptr && line_of_sight_between(entity, candidate->entity, nullptr);
 }
 
 // ---- Raw floats of an object.

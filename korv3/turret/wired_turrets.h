@@ -4,10 +4,7 @@
 // handle names a scene node, an anim handle an effect animation, a weapon
 // handle a weapon definition, a beam handle a beam, a sound handle a sound),
 // reports are written to standard error, and the implementation keeps the set
-// of live turrets, the fire-context map and the aim-point map. The operations
-// whose engine service is not rebuilt yet (the texture scroll's start, the tint, the
-// animation owner, the entity model node, the kill credit, the zone overlap,
-// the weapon kind flags, line of sight) keep their reporting defaults.
+// of live turrets, the fire-context map and the aim-point map.
 //
 // Main thread only.
 
@@ -33,16 +30,23 @@ struct TurretCalls {
     std::uint32_t (*old_read)(qgame::Unported* engine, std::uint32_t address) = nullptr;
     void* (*resolve)(qgame::Unported* engine, std::uint32_t handle) = nullptr;
     std::uint32_t (*handle_for)(qgame::Unported* engine, void* object) = nullptr;
+    // The note that a new object lives at the address, with its type code,
+    // taken before the object's handle is asked for.
     void (*register_object)(qgame::Unported* engine, void* object, std::int32_t type) = nullptr;
+    // Told just before a turret record is deleted.
     void (*turret_destroyed)(qgame::Unported* engine, Turret* record) = nullptr;
     // Forgets the handle of an object that is deleted.
     void (*drop_handle)(qgame::Unported* engine, void* object) = nullptr;
-    // The ground under a node: its zone word into `zones` (count and up to
-    // three ids); false when the location failed or found nothing.
+    // The ground under a node: the zone word of the first surface found
+    // below a point 10 above the node (count and up to three ids) into
+    // `zones`; false when the location failed or found nothing.
     bool (*ground_zones)(qgame::Unported* engine, std::uint32_t node, std::uint8_t zones[4]) = nullptr;
-    // The AI's aim point of an entity; false when it has none.
+    // The point the AI aims at on an entity; false when it has none.
     bool (*entity_aim_point)(qgame::Unported* engine, std::uint32_t entity, float out[3]) = nullptr;
 };
+
+// The type code a HUD icon (a 2D image) is registered with.
+inline constexpr std::int32_t kHudIconObjectType = 2;
 
 // One turret's fire context, the lock its shots take: the resolved target,
 // the aim point and a word 0.
@@ -54,6 +58,9 @@ public:
 
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
     std::uint32_t handle_of(void* object) override;
+    // The record leaves the live set and both maps, is released, the engine
+    // is told, and the record is deleted.
+    void free_turret(Turret* record) override;
     void report(std::int32_t line, const char* format, const char* text) override;
     std::uint32_t player_entity() override;
     void turret_created(std::uint32_t) override {}
@@ -88,7 +95,12 @@ public:
     void set_node_translation(std::uint32_t node, float x, float y, float z) override;
     std::int32_t node_bounds(std::uint32_t node, float* out) override;
     void update_dirty_nodes() override;
+    // The damage tint: the node's fog override in red (1, 0, 0), as strong as
+    // the strength; set_tint_on switches it on and off.
+    void set_tint(std::uint32_t node, float strength) override;
     void set_tint_on(std::uint32_t node, std::int32_t flag) override;
+    // The model's texture scroll on, with speeds 10 and 0.
+    void start_texture_scroll(std::uint32_t model) override;
     void node_world_position(std::uint32_t node, float* out) override;
     void set_node_matrix(std::uint32_t node, std::uint32_t matrix) override;
     // HUD icons: 2D images, deleted through the handle.
@@ -111,6 +123,9 @@ public:
     std::uint32_t anim_by_name(const char* name) override;
     void anim_reset_on(std::uint32_t anim, std::uint32_t node) override;
     void anim_play_dir(std::uint32_t anim, std::uint32_t node) override;
+    // The turret becomes the animation's owner unless another owns it: the
+    // animation's callback events then reach Turret::on_command as commands.
+    void set_anim_owner(std::uint32_t entity, std::uint32_t anim) override;
     std::uint32_t find_sound(const char* name) override;
     void play_sound_at(std::uint32_t sound, const float* position) override;
 
@@ -118,6 +133,9 @@ public:
     std::uint32_t weapon_by_name(const char* name) override;
     float weapon_range(std::uint32_t weapon) override;
     std::uint32_t weapon_flags(std::uint32_t weapon) override;
+    // The flags of the definition's fire effect (2: the muzzle animation
+    // follows a set origin).
+    std::uint32_t weapon_kind_flags(std::uint32_t weapon) override;
     float weapon_arc(std::uint32_t weapon) override;
     std::uint32_t create_beam(std::uint32_t weapon, std::uint32_t node, std::uint32_t gun,
                               const float* muzzle, const float* direction) override;
@@ -127,6 +145,12 @@ public:
     bool set_hit_callback(std::uint32_t entity, std::uint32_t node) override;
     void clear_hit_callback(std::uint32_t node) override;
     std::uint32_t hit_shooter() override;
+    // The record that owns the node by its owner marks (the node that fired
+    // stands for its mech or vehicle).
+    std::uint32_t entity_node(std::uint32_t node) override;
+    // A mech attacker takes the destroyed turret into its kill credit;
+    // anything else is left alone.
+    void credit_attacker(std::uint32_t attacker, std::uint32_t entity) override;
     void report_destroyed() override;
     void report_health(float health) override;
     void go_off(std::uint32_t weapon, const float* position) override;
@@ -140,6 +164,11 @@ public:
     std::uint32_t team_of(std::uint32_t entity) override;
     std::uint32_t team_word(std::uint32_t h) override;
     std::uint32_t candidate_handle(ai::Candidate* candidate) override;
+    // 1 when the entity is a mech or a live registered vehicle whose zone list
+    // meets the turret's; 0 otherwise.
+    std::int32_t zones_meet(std::uint32_t entity, const Turret* turret) override;
+    // The target code's line of sight from the turret to the candidate.
+    bool can_see(std::uint32_t entity, ai::Candidate* candidate) override;
 
     // Raw floats of an object.
     float object_float(std::uint32_t object, std::int32_t index) override;
@@ -148,6 +177,8 @@ public:
     // Emptied before each build.
     void clear();
     const std::set<Turret*>& live() const { return live_; }
+    // The turret record a handle names; null for 0 or anything unknown.
+    Turret* turret_of(std::uint32_t entity) { return record_of(entity); }
     const std::map<Turret*, FireContext>& fire_contexts() const { return fire_; }
     // The stored aim point behind a handle aim_point gave.
     const std::array<float, 3>* aim_point_of(std::uint32_t handle) const;

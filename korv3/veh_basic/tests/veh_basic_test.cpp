@@ -566,8 +566,8 @@ TEST_F(Vehicles, AnEleventhWeaponIsRefusedOnce) {
               "512:0 Too many weapons for tank: only 10 are kept, \"rocket\" and later ones are left out");
 }
 
-// Two vehicles of one type share the engine sound: the first to play takes
-// it; the second gets −1 until the first lets go.
+// Two owner slots of one sound-list entry: the first to play takes it; the
+// second gets −1 until the first lets go.
 TEST_F(Vehicles, OneOwnerOfAnEngineSoundAtATime) {
     korv3::EngineSound* first = korv3::engine_sound_find("growl");
     ASSERT_NE(first, nullptr);
@@ -590,6 +590,46 @@ TEST_F(Vehicles, OneOwnerOfAnEngineSoundAtATime) {
     EXPECT_EQ(korv3::engine_sound_play(&none, at, nullptr, 0), -1);
     EXPECT_EQ(korv3::engine_sound_find("silence"), nullptr);
     EXPECT_EQ(korv3::engine_sound_find(nullptr), nullptr);
+}
+
+// Two jeeps made from the vehicle file, one found in the world by its name
+// and one copied from the template, both read the "engine" sound of the
+// file's "jeep" block: they share its entry, and only the first to play gets
+// the sound; the second plays it once the first is gone.
+TEST_F(Vehicles, TwoVehiclesFromTheFileShareTheirEngineSound) {
+    Block file({T("jeep"), L({T("sounds"), L({T("engine"), T("growl")}), T("health"), L({F(40)})}), T("tank"),
+                L({T("sounds"), L({T("engine"), T("rumble")})})});
+    const qrdr::Node* block = qrdr::find_value(file.get(), "jeep");
+    ASSERT_NE(block, nullptr);
+    world.named = tank("jeep_1");
+    world.tmpl = tank("jeep");
+    BasicVehicle* first = korv3::veh_basic_create(new LiveControls, "jeep", "jeep_1", nullptr);
+    BasicVehicle* second = korv3::veh_basic_create(new LiveControls, "jeep", "jeep_2", nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->node, as_node(world.named));
+    EXPECT_EQ(second->node, as_node(&world.copy));
+    korv3::veh_basic_read_sounds(first, block, "jeep", 0);
+    korv3::veh_basic_read_sounds(second, block, "jeep", 0);
+    ASSERT_NE(first->engine_sound, nullptr);
+    EXPECT_EQ(second->engine_sound, first->engine_sound);
+    EXPECT_FLOAT_EQ(second->controls->health, 40.0f);
+    korv3::EngineSound* shared = first->engine_sound;
+
+    const float at[3] = {1, 0, 2};
+    EXPECT_EQ(korv3::engine_sound_play(&first->engine_sound, at, nullptr, 0), -1);
+    EXPECT_EQ(world.sources_started, 1);
+    EXPECT_EQ(korv3::engine_sound_play(&second->engine_sound, at, nullptr, 0), -1);
+    EXPECT_EQ(world.sources_started, 1);
+    EXPECT_EQ(shared->owner, &first->engine_sound);
+    EXPECT_EQ(korv3::engine_sound_play(&first->engine_sound, at, nullptr, 0), 0);
+
+    korv3::veh_basic_free(first);
+    EXPECT_EQ(shared->owner, nullptr);
+    EXPECT_EQ(korv3::engine_sound_play(&second->engine_sound, at, nullptr, 0), 0);
+    EXPECT_EQ(shared->owner, &second->engine_sound);
+    EXPECT_EQ(world.sources_started, 1);
+    korv3::veh_basic_free(second);
 }
 
 TEST_F(Vehicles, TheSixtyFifthEngineSoundIsRefused) {
