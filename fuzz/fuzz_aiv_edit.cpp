@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qreader/node_skip.h"
 #include "korv3/ai/aiv_edit.h"
 #include "korv3/ai/valve.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    korv3::aiv_node_end(data, size, 0, 0);
+    qrdr::skip_reader_node(data, size, 0, 0);
     std::vector<korv3::AivRecordPlace> entries;
     std::size_t end = 0;
     std::vector<korv3::AivEdit> edits;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "draxel/qreader/node_skip.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/editor_save/net_writer.h"
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> out = korv3::write_net_file(old, nullptr, edits);
     if (out.empty()) return 0;
     // The root reads; whatever followed the input's root follows it unchanged.
-    const auto end = korv3::skip_reader_node(out.data(), out.size(), 0, 0);
+    const auto end = qrdr::skip_reader_node(out.data(), out.size(), 0, 0);
     if (!end || *end > out.size()) std::abort();
     return 0;
 }

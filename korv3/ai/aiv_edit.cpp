@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/node_skip.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/valve.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -27,7 +28,6 @@ constexpr std::uint32_t kWhole = 1;
 constexpr std::uint32_t kDecimal = 2;
 constexpr std::uint32_t kText = 3;
 constexpr std::uint32_t kList = 4;
-constexpr std::int32_t kMostDepth = 64;
 
 constexpr const char* kNoAiv = "no aiv.qrd in the open archives";
 
@@ -212,10 +212,10 @@ bool list_items(const std::uint8_t* b, std::size_t length, std::vector<Item>& it
     const std::uint32_t count = word_at(b, 4);
     std::size_t at = 8;
     for (std::uint32_t i = 1; i < count; ++i) {
-        const std::size_t end = aiv_node_end(b, length, at, 0);
-        if (end == 0) return false;
-        items.push_back({at, end});
-        at = end;
+        const std::optional<std::size_t> end = qrdr::skip_reader_node(b, length, at, 0);
+        if (!end) return false;
+        items.push_back({at, *end});
+        at = *end;
     }
     return true;
 }
@@ -290,6 +290,10 @@ void set_editor_services(const EditorServices& given) {
     s.keep_saved = given.keep_saved != nullptr ? given.keep_saved : keep_nothing;
 }
 
+EditorServices editor_services() {
+    return services();
+}
+
 bool editor_read_aiv(std::string& path, AivBytes& bytes) {
     return services().read_aiv(path, bytes);
 }
@@ -309,32 +313,6 @@ void editor_keep_saved(const std::string& archive, const AivBytes& bytes) {
 
 // ---- File operations.
 
-std::size_t aiv_node_end(const std::uint8_t* b, std::size_t length, std::size_t o, std::int32_t depth) {
-    if (b == nullptr || o > length || length - o < 8 || depth > kMostDepth) return 0;
-    switch (word_at(b, o)) {
-        case kWhole:
-        case kDecimal:
-            return o + 8;
-        case kText: {
-            const std::uint32_t n = word_at(b, o + 4);
-            if (n > length - o - 8) return 0;
-            return o + 8 + n;
-        }
-        case kList: {
-            const std::uint32_t count = word_at(b, o + 4);
-            if (count == 0) return 0;
-            std::size_t at = o + 8;
-            for (std::uint32_t i = 1; i < count; ++i) {
-                at = aiv_node_end(b, length, at, depth + 1);
-                if (at == 0) return 0;
-            }
-            return at;
-        }
-        default:
-            return 0;
-    }
-}
-
 bool aiv_index_records(const std::uint8_t* file, std::size_t length, std::vector<AivRecordPlace>& entries,
                        std::size_t& end) {
     if (file == nullptr || length <= 15 || word_at(file, 0) != kList || word_at(file, 8) != kList)
@@ -343,16 +321,16 @@ bool aiv_index_records(const std::uint8_t* file, std::size_t length, std::vector
     std::size_t at = 16;
     std::uint32_t i = 1;
     while (i < count) {
-        const std::size_t e = aiv_node_end(file, length, at, 0);
-        if (e == 0) return false;
-        if (e <= length - 8 && i + 1 < count && word_at(file, at) == kText && word_at(file, e) == kList) {
-            const std::size_t f = aiv_node_end(file, length, e, 0);
-            if (f == 0) return false;
-            entries.push_back({item_text(file, Item{at, e}), e, f});
-            at = f;
+        const std::optional<std::size_t> e = qrdr::skip_reader_node(file, length, at, 0);
+        if (!e) return false;
+        if (*e <= length - 8 && i + 1 < count && word_at(file, at) == kText && word_at(file, *e) == kList) {
+            const std::optional<std::size_t> f = qrdr::skip_reader_node(file, length, *e, 0);
+            if (!f) return false;
+            entries.push_back({item_text(file, Item{at, *e}), *e, *f});
+            at = *f;
             i += 2;
         } else {
-            at = e;
+            at = *e;
             i += 1;
         }
     }

@@ -53,6 +53,9 @@ struct EditorServices {
 };
 // Installs the editor's services; an empty record puts back the defaults.
 void set_editor_services(const EditorServices& services);
+// The services installed now, with the defaults where none is, so a caller
+// can change some and leave the others.
+EditorServices editor_services();
 
 // The bytes of "aiv.qrd" from the first open archive that holds it (or those
 // saved for that archive while the program runs), with the archive's path.
@@ -64,12 +67,7 @@ ai::NetSave editor_save_changes(const std::string& archive, const std::string& e
                                 bool may_add);
 void editor_keep_saved(const std::string& archive, const AivBytes& bytes);
 
-// ---- File operations.
-
-// The offset just past the node at `offset`, or 0 when it does not fit or is
-// malformed; nesting over 64 levels below the node fails. Callers pass 0.
-std::size_t aiv_node_end(const std::uint8_t* bytes, std::size_t length, std::size_t offset,
-                         std::int32_t depth);
+// ---- File operations. Nodes are walked with qrdr::skip_reader_node.
 
 struct AivRecordPlace {
     std::string name;

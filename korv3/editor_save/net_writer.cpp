@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/node_skip.h"
 #include "draxel/qutil/bytes.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/ai/valve.h"
@@ -12,8 +14,6 @@
 namespace korv3 {
 
 namespace {
-
-constexpr int kDeepest = 64;
 
 std::uint32_t word_at(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -107,44 +107,6 @@ struct Extent {
 };
 
 }  // namespace
-
-std::optional<std::size_t> skip_reader_node(const std::uint8_t* bytes, std::size_t size, std::size_t position,
-                                            int depth) {
-    // One pass without recursion: the items still to skip of each open list,
-    // innermost last. A node is read at depth `depth` plus the lists open.
-    const int base = depth < 0 ? 0 : depth;
-    std::uint32_t left[kDeepest + 2];
-    int open = 0;
-    std::size_t at = position;
-    for (;;) {
-        if (base + open > kDeepest) return std::nullopt;
-        if (at > size || size - at < 8) return std::nullopt;
-        const std::uint32_t type = word_at(bytes + at);
-        const std::uint32_t value = word_at(bytes + at + 4);
-        at += 8;
-        switch (type) {
-            case qrdr::kWhole:
-            case qrdr::kDecimal:
-                break;
-            case qrdr::kText:
-                if (value > size - at) return std::nullopt;
-                at += value;
-                break;
-            case qrdr::kList:
-                if (value == 0) return std::nullopt;
-                if (value > 1) {
-                    left[open++] = value - 1;
-                    continue;
-                }
-                break;
-            default:
-                return std::nullopt;
-        }
-        // The node is whole: it counts as one item of each list it closes.
-        while (open > 0 && --left[open - 1] == 0) --open;
-        if (open == 0) return at;
-    }
-}
 
 void write_net_node(std::vector<std::uint8_t>& out, const ai::NodeRecord& r, const qrdr::Node* old_value) {
     KeyItems k;
@@ -292,14 +254,14 @@ std::vector<std::uint8_t> write_net_file(const std::vector<std::uint8_t>& old_by
     std::vector<Extent> items;
     std::size_t at = 16;
     for (std::uint32_t i = 1; i < m; ++i) {
-        const std::optional<std::size_t> next = skip_reader_node(bytes, size, at, 0);
+        const std::optional<std::size_t> next = qrdr::skip_reader_node(bytes, size, at, 0);
         if (!next) return {};
         items.push_back({at, *next});
         at = *next;
     }
     const std::size_t tail = at;
     for (std::uint32_t i = 2; i < n; ++i) {
-        const std::optional<std::size_t> next = skip_reader_node(bytes, size, at, 0);
+        const std::optional<std::size_t> next = qrdr::skip_reader_node(bytes, size, at, 0);
         if (!next) return {};
         at = *next;
     }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,12 +26,6 @@ struct NodeRecord;
 // One node change: the entry name ("node_07") and the new record, or null for
 // a deleted node.
 using NetEdit = std::pair<std::string, const ai::NodeRecord*>;
-
-// Where the binary reader node at `position` ends; none when it does not
-// read: its header or text past `size`, an unknown type, a list word of 0, or
-// lists nested deeper than 64.
-std::optional<std::size_t> skip_reader_node(const std::uint8_t* bytes, std::size_t size, std::size_t position,
-                                            int depth);
 
 // The net file's new bytes; empty when the old bytes do not read as a net
 // (then nothing is to be saved). `old_tree` (the parsed file, or null) only

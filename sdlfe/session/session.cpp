@@ -26,6 +26,7 @@
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/editor_save/save_services.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
@@ -521,7 +522,14 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The in-game editor: Shift+F12 toggles it (the MODS mission's switch
     // joins here), its windows are drawn with Dear ImGui over the frame while
     // it is open, and the events its windows want go to them before the game.
-    korv3::editor_toggle = [] { korv3::editor_command(korv3::kEditorToggleCommand); };
+    // Its saves go through the save prompt and Save Changes; a game started
+    // into a campaign (--entry) is saved into a copy of it, whose save state
+    // begins when the editor first opens and ends with the session.
+    korv3::join_editor_saves(args.write_dir, !args.entry.empty());
+    korv3::editor_toggle = [] {
+        korv3::editor_command(korv3::kEditorToggleCommand);
+        if (korv3::editor_state().on != 0) korv3::editor_saves_opened();
+    };
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
     EditorUi editor_ui(window.window, window.device, editor_on);
@@ -540,6 +548,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
             if (window.renderer) window.renderer->overlay_drawer = nullptr;
             pump.event_filter = nullptr;
             korv3::editor_toggle = nullptr;
+            korv3::leave_editor_saves();
         }
     } const editor_unhook{window, pump};
 

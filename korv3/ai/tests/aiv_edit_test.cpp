@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/node_skip.h"
 #include "korv3/ai/tests/ai_fixture.h"
 
 namespace {
@@ -153,11 +155,12 @@ TEST_F(AivEditTest, TheEndOfANode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto* b = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
-        EXPECT_EQ(korv3::aiv_node_end(b, c.bytes.size(), 0, 0), c.end);
+        EXPECT_EQ(qrdr::skip_reader_node(b, c.bytes.size(), 0, 0).value_or(0), c.end);
     }
     // A node that starts past the bytes.
     const std::string w = encode(whole(1));
-    EXPECT_EQ(korv3::aiv_node_end(reinterpret_cast<const std::uint8_t*>(w.data()), w.size(), 4, 0), 0u);
+    EXPECT_EQ(qrdr::skip_reader_node(reinterpret_cast<const std::uint8_t*>(w.data()), w.size(), 4, 0),
+              std::nullopt);
 }
 
 TEST_F(AivEditTest, TheIndexFindsNameAndListPairsAndTheRecordsListsEnd) {
@@ -316,12 +319,12 @@ TEST_F(AivEditTest, ChangedKeysAndTheConflictRules) {
         std::size_t at = 8;
         std::size_t k = 0;
         while (at < patched.size()) {
-            const std::size_t end = korv3::aiv_node_end(patched.data(), patched.size(), at, 0);
+            const std::size_t end = qrdr::skip_reader_node(patched.data(), patched.size(), at, 0).value_or(0);
             ASSERT_NE(end, 0u);
             ++k;
             if (k >= 5 && patched[at] == 3 && end < patched.size()) {
                 tags.emplace_back(reinterpret_cast<const char*>(patched.data() + at + 8), end - at - 8);
-                at = korv3::aiv_node_end(patched.data(), patched.size(), end, 0);
+                at = qrdr::skip_reader_node(patched.data(), patched.size(), end, 0).value_or(0);
                 ++k;
                 continue;
             }
@@ -490,6 +493,22 @@ TEST_F(AivEditTest, TheTextsOfFailedAppliesAndSaves) {
     // Clearing empties the store and the error.
     korv3::aiv_clear_edits();
     EXPECT_EQ(korv3::aiv_save_edits().texts[3], "no vehicle applied");
+}
+
+// The installed services read back, with the defaults in the empty slots,
+// so that a caller can change some slots and keep the others.
+TEST_F(AivEditTest, TheServicesReadBackWithDefaultsInTheEmptySlots) {
+    korv3::set_editor_services({read, nullptr, save, nullptr});
+    korv3::EditorServices s = korv3::editor_services();
+    EXPECT_EQ(s.read_aiv, &read);
+    EXPECT_EQ(s.save_changes, &save);
+    ASSERT_NE(s.save_ready, nullptr);
+    ASSERT_NE(s.keep_saved, nullptr);
+    EXPECT_TRUE(s.save_ready(nullptr));
+    s.save_changes = nullptr;
+    korv3::set_editor_services(s);
+    EXPECT_EQ(korv3::editor_services().read_aiv, &read);
+    EXPECT_EQ(korv3::editor_save_changes("m.qbd", "aiv.qrd", {}, false).texts[3], "no editor to save with");
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/node_skip.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/ai/valve.h"
 #include "testing/qrd_writer.h"
@@ -101,7 +103,7 @@ TEST_F(NetWriter, SkipReaderNodeTableOfCases) {
     };
     for (const Case& c : cases) {
         const auto b = bytes_of(c.bytes);
-        EXPECT_EQ(skip_reader_node(b.data(), b.size(), 0, 0), c.end) << c.what;
+        EXPECT_EQ(qrdr::skip_reader_node(b.data(), b.size(), 0, 0), c.end) << c.what;
     }
 }
 
