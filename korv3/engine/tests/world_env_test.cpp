@@ -15,6 +15,7 @@
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qvideo/fog.h"
@@ -214,6 +215,48 @@ TEST_F(WorldEnvTest, TheFrameStepFollowsTheViewersHeading) {
     env_.fluctuate = 1;
     qmod::env_frame(&env_);
     EXPECT_EQ(calls(), (std::vector<std::string>{"step -1 4.371e-08", "advance 4.371e-08 1 0.5"}));
+}
+
+// Each terrain kind's soil gets the kind in the table, found by its name
+// (any case); entry 0 is always 0, a soil past entry 63 is left out, and a
+// soil that names no terrain kind keeps its entry.
+TEST(TerrainKinds, EachKindsSoilGetsTheKindAndOtherEntriesKeepTheirs) {
+    std::vector<std::string> soils = {"rock", "Grass", "water", "LAVA", "custom"};
+    while (soils.size() < 63) soils.push_back("filler" + std::to_string(soils.size()));
+    soils.push_back("mech");  // entry 63, the last one
+    soils.push_back("silt");  // entry 64, past the table
+    const std::vector<std::string> kept = qmod::soil_names();
+    qmod::soil_names() = soils;
+    std::int32_t* table = korv3::terrain_kinds();
+    for (std::int32_t i = 0; i < korv3::kTerrainKindSlots; ++i) table[i] = 99;
+
+    korv3::terrain_kinds_register();
+
+    struct Case {
+        std::int32_t entry;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {0, 0},    // "rock": entry 0 is 0 whatever soil it holds
+        {1, 2},    // "Grass": grass
+        {2, 1},    // "water"
+        {3, 8},    // "LAVA": lava
+        {4, 99},   // "custom" names no kind: kept
+        {40, 99},  // a filler: kept
+        {63, 7},   // "mech", the last entry
+    };
+    for (const Case& c : cases) EXPECT_EQ(table[c.entry], c.kind) << "entry " << c.entry;
+
+    // A soil list without the kinds' names changes nothing but entry 0.
+    qmod::soil_names() = {"rock", "sand"};
+    table[0] = 5;
+    table[1] = 6;
+    korv3::terrain_kinds_register();
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[1], 6);
+
+    qmod::soil_names() = kept;
+    for (std::int32_t i = 0; i < korv3::kTerrainKindSlots; ++i) table[i] = 0;
 }
 
 }  // namespace
