@@ -69,7 +69,8 @@ void mission_world_params_read(WorldParams& params, const char* file, const char
     bool found = false;
     world_env_read(env, file, block, &found);
     if (!found) {
-        std::fprintf(stderr, "kv3: no block %s in %s\n", block != nullptr ? block : "", file != nullptr ? file : "");
+        std::fprintf(stderr, "kv3: no block %s in %s\n", block != nullptr ? block : "",
+                     file != nullptr ? file : "");
     }
     params.effect_on = 1;
 }

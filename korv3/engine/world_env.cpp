@@ -54,7 +54,8 @@ void terrain_kinds_register() {
     }
 }
 
-bool world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char* path, const char* block_name) {
+bool world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char* path,
+                     const char* block_name) {
     qmod::WorldEnv& t = qmod::world_env();
     qcls::Node* sunlight = env->sunlight != nullptr ? *env->sunlight : nullptr;
     if (entry == nullptr) {

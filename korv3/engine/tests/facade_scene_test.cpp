@@ -147,7 +147,7 @@ struct Caster {
 // output's texture, the release lets it go.
 TEST(FacadeShadows, TheSlotsRenderTheModelModulesShadowAndDrawItAsATexture) {
     struct Case {
-        std::int32_t value;  // the colour word
+        std::int32_t value;   // the colour word
         std::uint8_t centre;  // the grey under the caster
     };
     const Case cases[] = {{0, 7}, {31, 255}};
