@@ -46,6 +46,10 @@ void release(WorldParams& params) {
     params.effect_on = 0;
     params.step = nullptr;
     params.release = nullptr;
+    // The world and camera leave with the mission: the unload frees them.
+    qmod::WorldEnv& t = qmod::world_env();
+    t.world = nullptr;
+    t.camera = nullptr;
     // The puffers this read started end with it (their tick node is a node of
     // the world that the unload frees).
     qmod::puffers_stop();

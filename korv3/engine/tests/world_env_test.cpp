@@ -292,6 +292,8 @@ TEST_F(WorldEnvTest, TheMissionsReadFillsTheTableAndItsStepAndReleaseRunTheEnvir
     EXPECT_EQ(params.data, nullptr);
     EXPECT_EQ(params.effect_on, 0);
     EXPECT_EQ(params.step, nullptr);
+    EXPECT_EQ(t.world, nullptr);
+    EXPECT_EQ(t.camera, nullptr);
     EXPECT_EQ(qmod::frame_lights().fluctuate, 0);
     EXPECT_EQ(qmod::puffer_tick_node(), nullptr);
 
