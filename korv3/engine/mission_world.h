@@ -17,8 +17,8 @@ struct WorldParams;
 // puffers, the wind, the sunlight's orientation and levels, its fluctuation),
 // and the block is read into a new environment that `params` owns, whose
 // step (the environment's frame) and release it sets. The release lets the
-// environment go, stops the puffers and empties the table's world and camera. A block the file does not hold is named on the
-// standard error stream.
+// environment go, stops the puffers and empties the table's world and camera.
+// A block the file does not hold is named on the standard error stream.
 void mission_world_params_read(WorldParams& params, const char* file, const char* block);
 
 }  // namespace korv3
