@@ -18,6 +18,7 @@
 #include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/scroll.h"
+#include "draxel/qmodel/flare.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qvideo/surface16.h"
@@ -67,16 +68,8 @@ int api_get_model(Node* node, Model** out) {
     return 0;
 }
 
-LensFlare& lens_flare() {
-    static LensFlare flare;
-    return flare;
-}
-
 int api_lens_flare_texture(int index, Texture* slot) {
-    LensFlare& flare = lens_flare();
-    if (index >= 0 && index < 4) flare.textures[index] = slot;
-    flare.ready = flare.textures[0] != nullptr && flare.textures[1] != nullptr &&
-                  flare.textures[2] != nullptr && flare.textures[3] != nullptr;
+    qmod::flare_set_texture(index, slot);
     return 0;
 }
 

@@ -220,8 +220,9 @@ R call_engine(const char* name, R (*entry)(P...), A... args) {
 // ---- The table's own small functions.
 // Null node: 5; else the node's model (null when none) through `out`, 0.
 int api_get_model(Node* node, Model** out);
-// Stores the slot in the lens flare's place `index` (0..3; others change
-// nothing); the flare is ready once all four places are set.
+// Stores the slot in the flare record's place `index` (0..3; others change
+// nothing) through the flare pass's own setter; flares are on once all four
+// places are set.
 int api_lens_flare_texture(int index, Texture* slot);
 // Removes one file under the write folder (see the .cpp for what is refused).
 int api_delete_file(const char* name);
@@ -233,13 +234,6 @@ int api_print(const char* text);
 int return_zero_text(const char* text);
 int return_zero_int(int value);
 int return_zero_float(float value);
-
-// The lens flare's four texture places and its ready flag.
-struct LensFlare {
-    Texture* textures[4] = {};
-    bool ready = false;
-};
-LensFlare& lens_flare();
 
 }  // namespace qint
 

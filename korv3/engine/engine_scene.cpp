@@ -43,7 +43,8 @@ constexpr std::uint32_t kHudPointOffset = 7496;
 
 }  // namespace
 
-// ---- The model shadows (slots 412 to 421).
+// ---- The model shadows (slots 412 to 421): the model module's projected
+// shadows, numbered by the facade's table (model_shadows.h).
 
 std::int32_t GameEngine::new_model_shadow() {
     return model_shadow_new();
@@ -53,30 +54,34 @@ void GameEngine::set_shadow_size(std::int32_t number, std::int32_t width, std::i
     model_shadow_set_size(number, width, height);
 }
 
+// The caster is the scene node that slot 424's handle names (none when it names no node).
 void GameEngine::set_shadow_node(std::int32_t number, std::int32_t value) {
-    ModelShadow* s = model_shadow(number);
-    if (s != nullptr) s->node = slot_424(value);
+    if (model_shadow(number) == nullptr) return;
+    model_shadow_set_caster(number, object_for_handle<qcls::Node>(slot_424(value)));
 }
 
 void GameEngine::set_shadow_enabled(std::int32_t number, std::int32_t value) {
-    if (ModelShadow* s = model_shadow(number)) s->enabled = value;
+    model_shadow_set_active(number, value);
 }
 
 void GameEngine::set_shadow_value(std::int32_t number, std::int32_t value) {
-    if (ModelShadow* s = model_shadow(number)) s->value = value;
+    model_shadow_set_colour(number, value);
 }
 
 void GameEngine::set_shadow_light(std::int32_t number, std::uint32_t address) {
-    ModelShadow* s = model_shadow(number);
-    if (s == nullptr) return;
-    for (std::uint32_t i = 0; i < 3; ++i) s->light[i] = std::bit_cast<float>(old_read32(address + 4 * i));
+    if (model_shadow(number) == nullptr) return;
+    float light[3];
+    for (std::uint32_t i = 0; i < 3; ++i) light[i] = std::bit_cast<float>(old_read32(address + 4 * i));
+    model_shadow_set_light(number, light);
 }
 
+// The value is the ground height the shadow falls on: a float handed over in a
+// 32-bit word, as the old records pass their floats.
 std::int32_t GameEngine::shadow_project(std::int32_t number, std::uint32_t address, std::int32_t value) {
     if (model_shadow(number) == nullptr) return 1;
     float point[3];
     for (std::uint32_t i = 0; i < 3; ++i) point[i] = std::bit_cast<float>(old_read32(address + 4 * i));
-    return model_shadow_project(number, point, value);
+    return model_shadow_project(number, point, std::bit_cast<float>(value));
 }
 
 void GameEngine::draw_shadow(std::int32_t number) {

@@ -1,5 +1,10 @@
 #include "korv3/engine/model_shadows.h"
 
+#include <memory>
+#include <vector>
+
+#include "draxel/qmodel/shadow.h"
+
 namespace korv3 {
 
 namespace {
@@ -9,24 +14,12 @@ std::vector<std::unique_ptr<ModelShadow>>& table() {
     return shadows;
 }
 
-ShadowRenderer* g_renderer = nullptr;
-
-void make_image(ModelShadow& s) {
-    s.has_image = true;
-    if (g_renderer != nullptr) g_renderer->make_image(s);
-}
-
-void drop_image(ModelShadow& s) {
-    if (!s.has_image) return;
-    if (g_renderer != nullptr) g_renderer->release_image(s);
-    s.has_image = false;
+qmod::Shadow* record(std::int32_t number) {
+    ModelShadow* s = model_shadow(number);
+    return s != nullptr ? s->shadow : nullptr;
 }
 
 }  // namespace
-
-void set_shadow_renderer(ShadowRenderer* renderer) {
-    g_renderer = renderer;
-}
 
 ModelShadow* model_shadow(std::int32_t number) {
     auto& shadows = table();
@@ -36,41 +29,54 @@ ModelShadow* model_shadow(std::int32_t number) {
 
 std::int32_t model_shadow_new() {
     auto& shadows = table();
-    shadows.push_back(std::make_unique<ModelShadow>());
+    auto entry = std::make_unique<ModelShadow>();
+    entry->shadow = qmod::shadow_new();
+    shadows.push_back(std::move(entry));
     return static_cast<std::int32_t>(shadows.size());
 }
 
 void model_shadow_set_size(std::int32_t number, std::int32_t width, std::int32_t height) {
-    ModelShadow* s = model_shadow(number);
-    if (s == nullptr) return;
-    if (s->has_image && s->width == width && s->height == height) return;
-    drop_image(*s);
-    s->width = width;
-    s->height = height;
-    make_image(*s);
+    if (qmod::Shadow* s = record(number)) qmod::shadow_set_size(s, width, height);
 }
 
-std::int32_t model_shadow_project(std::int32_t number, const float point[3], std::int32_t value) {
+void model_shadow_set_caster(std::int32_t number, qcls::Node* node) {
+    if (qmod::Shadow* s = record(number)) s->caster = node;
+}
+
+void model_shadow_set_active(std::int32_t number, std::int32_t value) {
+    if (qmod::Shadow* s = record(number)) qmod::shadow_set_active(s, value);
+}
+
+void model_shadow_set_colour(std::int32_t number, std::int32_t value) {
+    if (qmod::Shadow* s = record(number)) qmod::shadow_set_colour(s, value);
+}
+
+void model_shadow_set_light(std::int32_t number, const float light[3]) {
     ModelShadow* s = model_shadow(number);
-    if (s == nullptr || s->enabled == 0 || g_renderer == nullptr) return 1;
-    return g_renderer->project(*s, point, value);
+    if (s == nullptr) return;
+    for (int i = 0; i < 3; ++i) s->light[i] = light[i];
+}
+
+std::int32_t model_shadow_project(std::int32_t number, const float point[3], float ground) {
+    ModelShadow* s = model_shadow(number);
+    if (s == nullptr || s->shadow->active == 0) return 1;
+    const float anchor[4] = {point[0], point[1], point[2], 0.0f};
+    qmod::shadow_set_anchor(s->shadow, anchor);
+    return qmod::shadow_render(s->shadow, s->light, ground);
 }
 
 void model_shadow_draw(std::int32_t number) {
-    ModelShadow* s = model_shadow(number);
-    if (s == nullptr) return;
-    if (!s->has_image) make_image(*s);
-    if (g_renderer != nullptr) g_renderer->draw(*s);
+    if (qmod::Shadow* s = record(number)) qmod::shadow_upload(s);
 }
 
 void model_shadow_release_image(std::int32_t number) {
-    if (ModelShadow* s = model_shadow(number)) drop_image(*s);
+    if (qmod::Shadow* s = record(number)) qmod::shadow_release_texture(s);
 }
 
 void model_shadow_free(std::int32_t number) {
     ModelShadow* s = model_shadow(number);
     if (s == nullptr) return;
-    drop_image(*s);
+    qmod::shadow_free(s->shadow);
     table()[static_cast<std::size_t>(number) - 1].reset();
 }
 

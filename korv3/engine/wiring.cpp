@@ -17,6 +17,7 @@
 #include "korv3/engine/ia_score.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/mission_waynet.h"
+#include "korv3/engine/mission_world.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/query_entries.h"
@@ -86,6 +87,11 @@ public:
     void unload_mission(std::int32_t full) override {
         MissionHooks::unload_mission(full);
         landmines_clear();
+    }
+
+    // The world's environment and parameters (mission_world.cpp).
+    void read_world_params(const char* file, const char* block) override {
+        mission_world_params_read(mission_state().world_params, file, block);
     }
 
     // The running mission's objectives (mission_objectives.cpp).

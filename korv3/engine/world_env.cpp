@@ -54,7 +54,8 @@ void terrain_kinds_register() {
     }
 }
 
-void world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char* path, const char* block_name) {
+bool world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char* path,
+                     const char* block_name) {
     qmod::WorldEnv& t = qmod::world_env();
     qcls::Node* sunlight = env->sunlight != nullptr ? *env->sunlight : nullptr;
     if (entry == nullptr) {
@@ -187,9 +188,10 @@ void world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char
         if (KV3_ENV_HAS(fog_colour)) t.fog_colour(env->fog_colour);
         if (KV3_ENV_HAS(fog_colour)) t.fog_colour(env->underwater_colour);
     }
+    return block != nullptr;
 }
 
-bool world_env_read(qmod::Environment* env, const char* path, const char* block) {
+bool world_env_read(qmod::Environment* env, const char* path, const char* block, bool* block_found) {
     qmod::WorldEnv& t = qmod::world_env();
     if (qcls::Node* sunlight = qcls::list_find(6, "sunlight"); sunlight != nullptr) {
         delete env->sunlight;
@@ -207,7 +209,8 @@ bool world_env_read(qmod::Environment* env, const char* path, const char* block)
         block = "world_params";
     }
     qrdr::Node* entry = qrdr::load_entry(path);
-    world_env_apply(env, entry, path, block);
+    const bool found = world_env_apply(env, entry, path, block);
+    if (block_found != nullptr) *block_found = found;
     if (entry != nullptr) qrdr::free_node(entry);
     return true;
 }

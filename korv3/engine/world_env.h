@@ -18,11 +18,13 @@ struct Node;
 namespace korv3 {
 
 // Reads `block` of the reader entry `path` (or the multiplayer parameters,
-// as the table's slots 0 and 1 choose) and applies it; always true.
-bool world_env_read(qmod::Environment* env, const char* path, const char* block);
+// as the table's slots 0 and 1 choose) and applies it; always true. With
+// `block_found`, it tells whether the entry held the block.
+bool world_env_read(qmod::Environment* env, const char* path, const char* block, bool* block_found = nullptr);
 // The same over an entry already read (none: as a failed read); the entry
 // stays the caller's. `path` names it in the report of a failed read.
-void world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char* path, const char* block);
+// Whether the entry held the block.
+bool world_env_apply(qmod::Environment* env, const qrdr::Node* entry, const char* path, const char* block);
 
 inline constexpr std::int32_t kTerrainKindSlots = 64;
 std::int32_t* terrain_kinds();

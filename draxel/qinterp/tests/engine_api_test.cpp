@@ -9,6 +9,7 @@
 #include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qinterp/tests/fixture.h"
+#include "draxel/qmodel/flare.h"
 #include "draxel/qmodel/model_build.h"
 
 namespace qinterp_test {
@@ -58,18 +59,24 @@ TEST(EngineApi, OwnFunctions) {
     EXPECT_EQ(qint::api_get_model(&node, &out), 0);
     EXPECT_EQ(out, &model);
 
-    qint::lens_flare() = qint::LensFlare{};
+    // Row 154 writes the flare pass's own record: the one the flares draw from.
+    qmod::flare_record() = qmod::FlareRecord{};
     auto* slot = reinterpret_cast<qimg::TextureSlot*>(std::uintptr_t{16});
-    for (int i = 0; i < 3; ++i) qint::api_lens_flare_texture(i, slot);
-    EXPECT_FALSE(qint::lens_flare().ready);
+    auto* last = reinterpret_cast<qimg::TextureSlot*>(std::uintptr_t{32});
+    EXPECT_EQ(qint::engine().lens_flare_texture, &qint::api_lens_flare_texture);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(qint::engine().lens_flare_texture(i, slot), 0);
+    EXPECT_EQ(qmod::flare_record().on, 0);
     qint::api_lens_flare_texture(4, slot);
     qint::api_lens_flare_texture(-1, slot);
-    EXPECT_FALSE(qint::lens_flare().ready);
-    qint::api_lens_flare_texture(3, slot);
-    EXPECT_TRUE(qint::lens_flare().ready);
+    EXPECT_EQ(qmod::flare_record().on, 0);
+    qint::api_lens_flare_texture(3, last);
+    EXPECT_EQ(qmod::flare_record().on, 1);
+    EXPECT_EQ(qmod::flare_record().textures[0], slot);
+    EXPECT_EQ(qmod::flare_record().textures[3], last);
     qint::api_lens_flare_texture(0, nullptr);
-    EXPECT_FALSE(qint::lens_flare().ready);
-    qint::lens_flare() = qint::LensFlare{};
+    EXPECT_EQ(qmod::flare_record().on, 0);
+    EXPECT_EQ(qmod::flare_record().textures[0], nullptr);
+    qmod::flare_record() = qmod::FlareRecord{};
 
     testing::internal::CaptureStdout();
     qint::api_print("no line end");

@@ -1,5 +1,5 @@
-// The facade's scene and HUD services: the model shadows' numbers and their
-// renderer side, the one message panel, and the player's HUD read through the
+// The facade's scene and HUD services: the model shadows' numbers and the
+// model module's shadows behind them, the one message panel, and the player's HUD read through the
 // old records of the byte store.
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
@@ -28,6 +29,8 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
+#include "draxel/qvideo/surface16.h"
+#include "draxel/qvideo/texture.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_clock.h"
@@ -61,44 +64,38 @@ public:
     std::uint32_t hud = 0x2000;
 };
 
-class Renderer : public korv3::ShadowRenderer {
-public:
-    Renderer() { korv3::set_shadow_renderer(this); }
-    ~Renderer() override { korv3::set_shadow_renderer(nullptr); }
-    void make_image(korv3::ModelShadow& s) override { log.push_back("make " + size(s)); }
-    void release_image(korv3::ModelShadow& s) override { log.push_back("release " + size(s)); }
-    std::int32_t project(korv3::ModelShadow&, const float point[3], std::int32_t value) override {
-        log.push_back("project " + std::to_string(point[0]) + " " + std::to_string(value));
-        return 0;
-    }
-    void draw(korv3::ModelShadow& s) override { log.push_back("draw " + size(s)); }
-    static std::string size(const korv3::ModelShadow& s) {
-        return std::to_string(s.width) + "x" + std::to_string(s.height);
-    }
-    std::vector<std::string> log;
-};
+// How many records the model module's shadow list holds.
+int shadow_records() {
+    int n = 0;
+    for (qmod::Shadow* s = qmod::shadow_head(); s != nullptr; s = s->next) ++n;
+    return n;
+}
 
 TEST(FacadeShadows, NumbersStartAtOneAndAreNeverGivenTwice) {
     Facade engine;
-    Renderer renderer;
     const std::size_t before = korv3::model_shadow_count();
+    const int records = shadow_records();
     const std::int32_t first = engine.new_model_shadow();
     EXPECT_EQ(first, static_cast<std::int32_t>(before) + 1);
     const std::int32_t second = engine.new_model_shadow();
     EXPECT_EQ(second, first + 1);
+    // Each number is a record of the model module's shadow list.
+    EXPECT_EQ(shadow_records(), records + 2);
     engine.free_model_shadow(first);
     EXPECT_EQ(korv3::model_shadow(first), nullptr);
+    EXPECT_EQ(shadow_records(), records + 1);
     EXPECT_EQ(engine.new_model_shadow(), second + 1);
     ASSERT_NE(korv3::model_shadow(second), nullptr);
+    EXPECT_NE(korv3::model_shadow(second)->shadow, nullptr);
 }
 
 TEST(FacadeShadows, AFreedOrUnknownNumberDoesNothing) {
     Facade engine;
-    Renderer renderer;
     const std::int32_t n = engine.new_model_shadow();
     engine.set_shadow_enabled(n, 1);
     engine.free_model_shadow(n);
     const std::int32_t past = static_cast<std::int32_t>(korv3::model_shadow_count()) + 1;
+    const int records = shadow_records();
     for (std::int32_t number : {0, -1, n, past}) {
         SCOPED_TRACE(number);
         engine.set_shadow_size(number, 64, 64);
@@ -112,53 +109,121 @@ TEST(FacadeShadows, AFreedOrUnknownNumberDoesNothing) {
         EXPECT_EQ(engine.shadow_project(number, 0x700000, 2), 1);
         EXPECT_EQ(korv3::model_shadow(number), nullptr);
     }
-    EXPECT_TRUE(renderer.log.empty());
+    EXPECT_EQ(shadow_records(), records);
     EXPECT_EQ(korv3::model_shadow_count(), static_cast<std::size_t>(past - 1));
 }
 
-TEST(FacadeShadows, SettingsImagesAndProjection) {
-    Facade engine;
-    Renderer renderer;
-    const std::int32_t n = engine.new_model_shadow();
-    engine.set_shadow_size(n, 64, 64);
-    engine.set_shadow_size(n, 64, 64);  // the same size keeps its image
-    engine.set_shadow_size(n, 32, 32);
-    engine.set_shadow_node(n, 9);
-    engine.set_shadow_value(n, 4);
-    engine.old_write32(0x700000, std::bit_cast<std::uint32_t>(0.5f));
-    engine.old_write32(0x700004, std::bit_cast<std::uint32_t>(-1.0f));
-    engine.old_write32(0x700008, std::bit_cast<std::uint32_t>(2.0f));
-    engine.set_shadow_light(n, 0x700000);
-    // Switched off, every point counts as in front.
-    EXPECT_EQ(engine.shadow_project(n, 0x700000, 7), 1);
-    engine.set_shadow_enabled(n, 1);
-    EXPECT_EQ(engine.shadow_project(n, 0x700000, 7), 0);
-    engine.draw_shadow(n);
-    engine.release_shadow_image(n);
-    engine.draw_shadow(n);  // made again on first use
-    engine.free_model_shadow(n);
+// A caster for the slots: an active object3d whose 2-unit box stands on the
+// origin, and whose model is a half-unit square at height 0, wound both ways
+// so that one of the two faces the light.
+struct Caster {
+    Caster() {
+        qcls::scene_reset();
+        node = qcls::object3d_create();
+        node->flags |= qcls::kActive;
+        const float box[6] = {-1, 0, -1, 1, 2, 1};
+        std::memcpy(node->node_bbox, box, sizeof box);
+        model.vertex_count = 4;
+        model.points = points;
+        model.polygon_count = 2;
+        model.polygons = polygons;
+        for (int i = 0; i < 2; ++i) polygons[i].flags = 4;
+        polygons[0].vertex_indices = up;
+        polygons[1].vertex_indices = down;
+        node->model = &model;
+    }
+    ~Caster() { qcls::scene_reset(); }
+    qcls::Node* node = nullptr;
+    float points[12] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f};
+    std::uint32_t up[4] = {0, 1, 2, 3};
+    std::uint32_t down[4] = {3, 2, 1, 0};
+    qmod::Polygon polygons[2] = {};
+    qmod::Model model{};
+};
 
-    const korv3::ModelShadow* s = nullptr;
-    EXPECT_EQ(s, korv3::model_shadow(n));
-    EXPECT_EQ(renderer.log, (std::vector<std::string>{"make 64x64", "release 64x64", "make 32x32",
-                                                      "project 0.500000 7", "draw 32x32", "release 32x32",
-                                                      "make 32x32", "draw 32x32", "release 32x32"}));
+// The slots reach the model module's shadow: the size makes its image, the
+// node becomes its caster, the value its colour word, the projection renders
+// the caster along the light into the softened image, the draw makes the
+// output's texture, the release lets it go.
+TEST(FacadeShadows, TheSlotsRenderTheModelModulesShadowAndDrawItAsATexture) {
+    struct Case {
+        std::int32_t value;   // the colour word
+        std::uint8_t centre;  // the grey under the caster
+    };
+    const Case cases[] = {{0, 7}, {31, 255}};
+    fakeplat::Render3D output;
+    qvid::set_render3d(&output);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Facade engine;
+        Caster caster;
+        const std::int32_t n = engine.new_model_shadow();
+        qmod::Shadow* s = korv3::model_shadow(n)->shadow;
+        engine.set_shadow_size(n, 8, 8);
+        ASSERT_NE(s->image, nullptr);
+        EXPECT_EQ(s->image->width, 8);
+        // The lookup answers its value + 1: the caster's handle.
+        engine.set_shadow_node(n, static_cast<std::int32_t>(engine.handle_for(caster.node)) - 1);
+        EXPECT_EQ(s->caster, caster.node);
+        engine.set_shadow_value(n, c.value);
+        EXPECT_EQ(s->colour, c.value);
+        engine.old_write32(0x700000, std::bit_cast<std::uint32_t>(0.0f));
+        engine.old_write32(0x700004, std::bit_cast<std::uint32_t>(-1.0f));
+        engine.old_write32(0x700008, std::bit_cast<std::uint32_t>(0.0f));
+        engine.set_shadow_light(n, 0x700000);
+        // The point the shadow hangs from: the origin.
+        engine.old_write32(0x700010, std::bit_cast<std::uint32_t>(0.0f));
+        engine.old_write32(0x700014, std::bit_cast<std::uint32_t>(0.0f));
+        engine.old_write32(0x700018, std::bit_cast<std::uint32_t>(0.0f));
+        const auto ground = std::bit_cast<std::int32_t>(0.0f);
+        // Switched off, every point counts as in front and nothing is rendered.
+        EXPECT_EQ(engine.shadow_project(n, 0x700010, ground), 1);
+        EXPECT_EQ(s->footprint.max_x, 0.0f);
+        engine.set_shadow_enabled(n, 1);
+        EXPECT_EQ(s->active, 1);
+        EXPECT_EQ(engine.shadow_project(n, 0x700010, ground), 0);
+        EXPECT_EQ(s->footprint.min_x, -1.0f);
+        EXPECT_EQ(s->footprint.max_z, 1.0f);
+        EXPECT_EQ(s->footprint.top, 4.0f);
+        EXPECT_EQ(s->pixels[4 * 8 + 4], qvid::pack_rgb16(c.centre, c.centre, c.centre));
+        EXPECT_EQ(s->pixels[0], qvid::pack_rgb16(255, 255, 255));
+        // A light that does not point down renders nothing.
+        engine.old_write32(0x700004, std::bit_cast<std::uint32_t>(1.0f));
+        engine.set_shadow_light(n, 0x700000);
+        EXPECT_EQ(engine.shadow_project(n, 0x700010, ground), 1);
+
+        EXPECT_EQ(s->texture, nullptr);
+        engine.draw_shadow(n);
+        ASSERT_NE(s->texture, nullptr);
+        const qvid::TextureRecord* made = s->texture;
+        engine.draw_shadow(n);  // refreshed, not made again
+        EXPECT_EQ(s->texture, made);
+        engine.release_shadow_image(n);
+        EXPECT_EQ(s->texture, nullptr);
+        engine.draw_shadow(n);  // made again on first use
+        EXPECT_NE(s->texture, nullptr);
+        engine.free_model_shadow(n);
+        EXPECT_EQ(korv3::model_shadow(n), nullptr);
+    }
+    qvid::set_render3d(nullptr);
 }
 
-TEST(FacadeShadows, TheNodeAndLightAreKept) {
+TEST(FacadeShadows, ANodeLookupThatNamesNoNodeLeavesNoCaster) {
     Facade engine;
     const std::int32_t n = engine.new_model_shadow();
     engine.set_shadow_node(n, 41);
+    EXPECT_EQ(korv3::model_shadow(n)->shadow->caster, nullptr);
     engine.old_write32(0x700010, std::bit_cast<std::uint32_t>(3.0f));
     engine.set_shadow_light(n, 0x70000c);
     const korv3::ModelShadow* s = korv3::model_shadow(n);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->node, 42u);
     EXPECT_EQ(s->light[0], 0.0f);
     EXPECT_EQ(s->light[1], 3.0f);
-    // Without a renderer an enabled shadow projects nothing: 1.
+    // Without a caster an enabled shadow renders nothing: 1.
     engine.set_shadow_enabled(n, 1);
+    engine.set_shadow_size(n, 8, 8);
     EXPECT_EQ(engine.shadow_project(n, 0x70000c, 0), 1);
+    engine.free_model_shadow(n);
 }
 
 class Panel : public GameEngine::MessagePanel {

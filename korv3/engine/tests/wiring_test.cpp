@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "draxel/qgame/unported.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/puffer.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/engine/call_tables.h"
@@ -21,6 +23,7 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
@@ -303,6 +306,33 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     EXPECT_EQ(korv3::mission_hooks(), default_hooks);
     korv3::mission_hooks()->load_step("loading");
     EXPECT_TRUE(engine.calls.empty());
+}
+
+// The wired hooks read the world's environment into the running mission's
+// parameters (a file without the block still sets them up); the default
+// hooks only report the old routine.
+TEST_F(WiringTest, TheWiredMissionHooksReadTheWorldsEnvironmentIntoTheMissionState) {
+    korv3::WorldParams& params = korv3::mission_state().world_params;
+    {
+        RecordingEngine engine(record, "");
+        testing::internal::CaptureStderr();
+        korv3::mission_hooks()->read_world_params("no_such_world.qrd", "m1");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("kv3: no block m1 in no_such_world.qrd\n"),
+                  std::string::npos);
+        for (const auto& call : engine.calls) EXPECT_NE(call.name, "0x00491de0");
+        EXPECT_NE(params.data, nullptr);
+        EXPECT_EQ(params.effect_on, 1);
+        ASSERT_NE(params.release, nullptr);
+        params.release(params);
+        EXPECT_EQ(params.data, nullptr);
+        korv3::wire_engine(nullptr);
+        engine.calls.clear();
+        korv3::mission_hooks()->read_world_params("no_such_world.qrd", "m1");
+        EXPECT_EQ(params.data, nullptr);
+    }
+    qmod::world_env() = qmod::WorldEnv{};
+    qmod::puffer_host() = qmod::PufferHost{};
+    qmod::sprite_entry() = nullptr;
 }
 
 // Mines of one mission are gone once the next mission loads, and once a

@@ -1,24 +1,35 @@
 // The world environment read from a reader block of the text form: fog and
 // underwater fog, wind, sun, temperature, weather, fluctuation, the failed
-// read, the empty slots, the frame step and the terrain kinds.
+// read, the empty slots, the frame step, the mission's read with its step
+// and release, and the terrain kinds.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/frame_lights.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/puffer.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qvideo/fog.h"
+#include "korv3/engine/mission_world.h"
 #include "korv3/engine/world_env.h"
+#include "korv3/mission/mission.h"
 
 namespace {
 
@@ -214,6 +225,131 @@ TEST_F(WorldEnvTest, TheFrameStepFollowsTheViewersHeading) {
     env_.fluctuate = 1;
     qmod::env_frame(&env_);
     EXPECT_EQ(calls(), (std::vector<std::string>{"step -1 4.371e-08", "advance 4.371e-08 1 0.5"}));
+}
+
+// A reader file of the text form in the temporary folder, removed with it.
+class TextFile {
+public:
+    TextFile(const char* name, const std::string& text)
+        : path_(std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))) {
+        std::ofstream(path_) << text;
+    }
+    ~TextFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The mission's world parameters read: the table gets the mission's world and
+// camera nodes and the system's own routines, the terrain kinds are
+// registered, the block reaches the world, the puffers and the sunlight's
+// fluctuation; the mission step advances the fluctuation and the release lets
+// it all go.
+TEST_F(WorldEnvTest, TheMissionsReadFillsTheTableAndItsStepAndReleaseRunTheEnvironment) {
+    qcls::node_set_name(world_, "world1");
+    qcls::Node* camera = named(qcls::camera_create(), "camera1");
+    const std::vector<std::string> kept_soils = qmod::soil_names();
+    qmod::soil_names() = {"rock", "water"};
+    korv3::terrain_kinds()[1] = 0;
+    const TextFile file("world_env_mission", R"(arena (
+        fog (range (10 200) color (0.5 0.25 0.125))
+        jet_ceiling 300
+        global_wind (max_speed 4)
+        fluctuate (period 2)
+    ))");
+    korv3::WorldParams params;
+    korv3::mission_world_params_read(params, file.path().c_str(), "arena");
+
+    qmod::WorldEnv& t = qmod::world_env();
+    EXPECT_EQ(t.world, world_);
+    EXPECT_EQ(t.camera, camera);
+    EXPECT_EQ(korv3::terrain_kinds()[1], 1);  // water
+    EXPECT_EQ(t.light_set_ambient, &qcls::light_set_ambient);
+    EXPECT_EQ(t.wind_max_speed, &qmod::puffer_wind_max_speed);
+    float n = 0, r = 0;
+    qcls::world_get_fog_range(world_, &n, &r);
+    EXPECT_EQ(n, 10.0f);
+    EXPECT_EQ(r, 200.0f);
+    // The ceiling started the puffers before the wind was read.
+    EXPECT_NE(qmod::puffer_tick_node(), nullptr);
+    EXPECT_EQ(qmod::puffer_wind().max_speed, 4.0f);
+    EXPECT_EQ(qmod::frame_lights().fluctuate, 1);
+    ASSERT_NE(params.data, nullptr);
+    EXPECT_EQ(params.effect_on, 1);
+
+    // The game's viewer slots: the step advances the sunlight's pattern.
+    static float angles[2] = {0.0f, 1.5707964f};
+    t.viewer_angles = [](qmod::Environment*) -> const float* { return angles; };
+    t.fluctuate_step = [](const float*) -> double { return 0.5; };
+    qmod::frame_lights().phase_z = 0.0f;
+    ASSERT_NE(params.step, nullptr);
+    params.step(params, 0.1f);
+    EXPECT_NE(qmod::frame_lights().phase_z, 0.0f);
+
+    ASSERT_NE(params.release, nullptr);
+    params.release(params);
+    EXPECT_EQ(params.data, nullptr);
+    EXPECT_EQ(params.effect_on, 0);
+    EXPECT_EQ(params.step, nullptr);
+    EXPECT_EQ(t.world, nullptr);
+    EXPECT_EQ(t.camera, nullptr);
+    EXPECT_EQ(qmod::frame_lights().fluctuate, 0);
+    EXPECT_EQ(qmod::puffer_tick_node(), nullptr);
+
+    // A block the file does not hold is named; the parameters are still set up.
+    testing::internal::CaptureStderr();
+    korv3::mission_world_params_read(params, file.path().c_str(), "other");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: no block other in " + file.path() + "\n");
+    EXPECT_NE(params.data, nullptr);
+    params.release(params);
+
+    qmod::soil_names() = kept_soils;
+    korv3::terrain_kinds()[1] = 0;
+    qmod::puffer_host() = qmod::PufferHost{};
+    qmod::sprite_entry() = nullptr;
+}
+
+// Each terrain kind's soil gets the kind in the table, found by its name
+// (any case); entry 0 is always 0, a soil past entry 63 is left out, and a
+// soil that names no terrain kind keeps its entry.
+TEST(TerrainKinds, EachKindsSoilGetsTheKindAndOtherEntriesKeepTheirs) {
+    std::vector<std::string> soils = {"rock", "Grass", "water", "LAVA", "custom"};
+    while (soils.size() < 63) soils.push_back("filler" + std::to_string(soils.size()));
+    soils.push_back("mech");  // entry 63, the last one
+    soils.push_back("silt");  // entry 64, past the table
+    const std::vector<std::string> kept = qmod::soil_names();
+    qmod::soil_names() = soils;
+    std::int32_t* table = korv3::terrain_kinds();
+    for (std::int32_t i = 0; i < korv3::kTerrainKindSlots; ++i) table[i] = 99;
+
+    korv3::terrain_kinds_register();
+
+    struct Case {
+        std::int32_t entry;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {0, 0},    // "rock": entry 0 is 0 whatever soil it holds
+        {1, 2},    // "Grass": grass
+        {2, 1},    // "water"
+        {3, 8},    // "LAVA": lava
+        {4, 99},   // "custom" names no kind: kept
+        {40, 99},  // a filler: kept
+        {63, 7},   // "mech", the last entry
+    };
+    for (const Case& c : cases) EXPECT_EQ(table[c.entry], c.kind) << "entry " << c.entry;
+
+    // A soil list without the kinds' names changes nothing but entry 0.
+    qmod::soil_names() = {"rock", "sand"};
+    table[0] = 5;
+    table[1] = 6;
+    korv3::terrain_kinds_register();
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[1], 6);
+
+    qmod::soil_names() = kept;
+    for (std::int32_t i = 0; i < korv3::kTerrainKindSlots; ++i) table[i] = 0;
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "korv3/engine/mission_world.h"
+
+#include <cstdio>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/frame_lights.h"
+#include "draxel/qmodel/puffer.h"
+#include "korv3/engine/scene_calls.h"
+#include "korv3/engine/world_env.h"
+#include "korv3/mission/mission.h"
+
+namespace korv3 {
+
+namespace {
+
+void fill_world_env_table() {
+    fill_world_env_lights();
+    fill_puffer_host();
+    qmod::WorldEnv& t = qmod::world_env();
+    // The puffers start once the ceiling is known; the value is not theirs.
+    t.jet_ceiling = [](float) { qmod::puffers_start(0, 0, 0); };
+    t.wind_velocity = &qmod::puffer_wind_velocity;
+    t.wind_max_speed = &qmod::puffer_wind_max_speed;
+    t.wind_random_accel = &qmod::puffer_wind_random_accel;
+    t.wind_random_angvel = &qmod::puffer_wind_random_angvel;
+    t.fluctuate_enable = &qmod::fluctuate_enable;
+    t.fluctuate_period = &qmod::fluctuate_set_period;
+    t.fluctuate_wavelength = &qmod::fluctuate_set_wavelength;
+    t.fluctuate_level = &qmod::fluctuate_set_level;
+    t.fluctuate_heading = &qmod::fluctuate_set_heading;
+    t.fluctuate_advance = [](const float* velocity, double step) {
+        qmod::fluctuate_advance(velocity, static_cast<float>(step));
+    };
+}
+
+void step(WorldParams& params, float) {
+    if (params.data != nullptr) qmod::env_frame(static_cast<qmod::Environment*>(params.data));
+}
+
+void release(WorldParams& params) {
+    auto* env = static_cast<qmod::Environment*>(params.data);
+    if (env != nullptr) qmod::env_release(env);
+    delete env;
+    params.data = nullptr;
+    params.effect_on = 0;
+    params.step = nullptr;
+    params.release = nullptr;
+    // The world and camera leave with the mission: the unload frees them.
+    qmod::WorldEnv& t = qmod::world_env();
+    t.world = nullptr;
+    t.camera = nullptr;
+    // The puffers this read started end with it (their tick node is a node of
+    // the world that the unload frees).
+    qmod::puffers_stop();
+}
+
+}  // namespace
+
+void mission_world_params_read(WorldParams& params, const char* file, const char* block) {
+    if (params.release != nullptr) params.release(params);
+    qmod::WorldEnv& t = qmod::world_env();
+    t.world = qcls::list_find(qcls::kListWorld, "world1");
+    t.camera = qcls::list_find(qcls::kListCamera, "camera1");
+    terrain_kinds_register();
+    fill_world_env_table();
+
+    auto* env = new qmod::Environment{};
+    qmod::env_init(env);
+    params.data = env;
+    params.step = &step;
+    params.release = &release;
+    bool found = false;
+    world_env_read(env, file, block, &found);
+    if (!found) {
+        std::fprintf(stderr, "kv3: no block %s in %s\n", block != nullptr ? block : "",
+                     file != nullptr ? file : "");
+    }
+    params.effect_on = 1;
+}
+
+}  // namespace korv3
