@@ -36,6 +36,7 @@
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "korv3/weapon/weapon_keys.h"
 
 namespace korv3 {
 
@@ -628,8 +629,19 @@ private:
     }
     // A weapon's reach: its definition's range (the long range of a locked
     // weapon arrives with the lock records).
+    // A weapon reaches its definition's long range while it holds a lock
+    // target that the lock test accepts; otherwise its normal range.
     static float weapon_range(const Weapon* weapon) {
-        return weapon != nullptr && weapon->definition != nullptr ? weapon->definition->range : 0.0f;
+        if (weapon == nullptr || weapon->definition == nullptr) return 0.0f;
+        if (weapon->lock_count != 0 && weapon->lock.target != nullptr && lock_accepted(weapon) &&
+            weapon->definition->keys != nullptr)
+            return weapon->definition->keys->effective_range;
+        return weapon->definition->range;
+    }
+    static bool lock_accepted(const Weapon* weapon) {
+        const auto blocked = weapon_callbacks().lock_blocked;
+        void* vehicle = weapon->set != nullptr ? weapon->set->vehicle : nullptr;
+        return blocked == nullptr || vehicle == nullptr || blocked(vehicle) == 0;
     }
     // A world node of the table; null for a bad handle or another class.
     qcls::Node* world_of(std::uint32_t handle) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "platform/clock.h"
 
 namespace {
@@ -503,6 +507,60 @@ TEST(ProgramHudHooksVehicles, NullObjectsAndIndicesPastTheirListsAnswerNeutrally
     groups.selected = 9;  // past the groups
     EXPECT_EQ(h.current_weapon(&groups), nullptr);
     EXPECT_EQ(h.weapon_total(&groups), 0);
+}
+
+// A group's range: fire mode 2 takes the largest of its weapons', the other
+// modes the first weapon's; a weapon holding an accepted lock reaches its
+// definition's long range.
+TEST(ProgramHudHooksVehicles, GroupRangeByFireModeAndLockAndUnlimitedAmmo) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::WeaponDefinition near_def;
+    near_def.range = 300.0f;
+    korv3::WeaponDefinition far_def;
+    far_def.range = 600.0f;
+    far_def.keys = std::make_unique<korv3::WeaponKeys>(nullptr, &far_def);
+    far_def.keys->effective_range = 900.0f;
+    int vehicle_marker = 0;
+    korv3::WeaponGroups groups{nullptr};
+    groups.vehicle = &vehicle_marker;
+    groups.selected = 1;
+    auto add = [&](korv3::WeaponDefinition* def) {
+        auto* w = new korv3::Weapon(def, nullptr, &groups, true);
+        w->group_index = 1;
+        groups.weapons.push_back(w);
+        korv3::WeaponGroup& group = groups.groups[1];
+        group.weapons[static_cast<std::size_t>(group.count++)] = w;
+        return w;
+    };
+    add(&near_def);
+    korv3::Weapon* missile = add(&far_def);
+    int target = 0;
+    korv3::WeaponCalls& calls = korv3::weapon_callbacks();
+    const korv3::WeaponCalls saved = calls;
+    static std::int32_t blocked = 0;
+    calls.lock_blocked = [](void*) { return blocked; };
+    struct Case {
+        std::int32_t fire_mode;
+        bool locked;
+        std::int32_t blocked;
+        float range;
+    };
+    for (const Case c : {Case{korv3::kFireChain, false, 0, 300.0f}, Case{korv3::kFireGroup, false, 0, 600.0f},
+                         Case{korv3::kFireGroup, true, 0, 900.0f}, Case{korv3::kFireGroup, true, 1, 600.0f},
+                         Case{korv3::kFireSingle, true, 0, 300.0f}}) {
+        groups.fire_mode = c.fire_mode;
+        missile->lock_count = c.locked ? 1 : 0;
+        missile->lock.target = c.locked ? &target : nullptr;
+        blocked = c.blocked;
+        EXPECT_EQ(h.group_range(&groups), c.range) << c.fire_mode << " " << c.locked << " " << c.blocked;
+    }
+    calls = saved;
+
+    // Unlimited ammunition reads -1, counted rounds their number.
+    missile->ammo = new korv3::Ammunition{1, 12, 12};
+    EXPECT_EQ(h.weapon_ammo(missile), 12);
+    missile->ammo->unlimited = 1;
+    EXPECT_EQ(h.weapon_ammo(missile), -1);
 }
 
 TEST(ProgramHudHooksVehicles, VehicleValuesByCode) {

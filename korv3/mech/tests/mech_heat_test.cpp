@@ -10,6 +10,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 
@@ -93,6 +94,49 @@ TEST_F(Heat, DissipationByHeatSinksThrottleAndShutDown) {
         r.heat = 1.9f;
         for (int i = 0; i < 10; ++i) r.heat_step(kStep);
         EXPECT_NEAR(1.9f - r.heat, c.per_second / 3.0f, 1e-4f) << c.what;
+    }
+}
+
+// A left foot in water cools eight times faster; a foot on lava (soil 8)
+// heats: by 1.5 a second with the rate fixes (unless the fixed clock and the
+// fixes are both on), else by 0.05 a step whatever the step's length.
+TEST_F(Heat, WaterCoolsAndLavaHeats) {
+    struct Case {
+        const char* what;
+        bool water;
+        std::int32_t left_soil;
+        std::int32_t right_soil;
+        std::int32_t sinks;
+        std::uint8_t rate_fixes, fixed_clock, fixes;
+        float change;  // over one step of 0.1 s
+    };
+    const Case cases[] = {
+        {"dry: 10 sinks cool 1.25 a second", false, 0, 0, 10, 0, 0, 0, -0.125f},
+        {"left foot in water: eight times", true, 0, 0, 10, 0, 0, 0, -1.0f},
+        {"lava under the right foot, old rate", false, 0, 8, 0, 0, 0, 0, 0.05f},
+        {"lava with the rate fixes: by the second", false, 8, 0, 0, 1, 0, 0, 0.15f},
+        {"lava with rate fixes, fixed clock and fixes", false, 8, 8, 0, 1, 1, 1, 0.05f},
+        {"soil 7 is no lava", false, 7, 7, 0, 1, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        korv3::switches().rate_fixes = c.rate_fixes;
+        korv3::switches().fixed_clock = c.fixed_clock;
+        korv3::switches().fixes = c.fixes;
+        korv3::VehicleRecord r;
+        korv3::Leg legs[2];
+        korv3::Foot feet[2];
+        for (int i = 0; i < 2; ++i) {
+            legs[i].foot = &feet[i];
+            r.legs[i] = &legs[i];
+        }
+        feet[0].in_water = c.water ? 1 : 0;
+        feet[0].last_contact.soil = c.left_soil;
+        feet[1].last_contact.soil = c.right_soil;
+        r.heat_sinks = c.sinks;
+        r.heat = 1.5f;
+        r.heat_step(0.1f);
+        EXPECT_NEAR(r.heat - 1.5f, c.change, 1e-5f) << c.what;
+        r.legs[0] = r.legs[1] = nullptr;
     }
 }
 
