@@ -919,21 +919,23 @@ public:
         handles_.drop_handle(object);
     }
 
-    // ---- Movies: the script players by handle, the engine's blur, the framed
-    // frame drawing and the music paused around a movie.
-    std::int32_t blur_create(std::int32_t frames, std::int32_t passes);
-    void blur_start(double time);
-    bool blur_step(double time);
-    void blur_finish();
-    std::int32_t movie_create();
-    void movie_set_window(std::int32_t handle, std::int32_t value);
+    // ---- Movies (slots 251-261): the script players by handle, the engine's
+    // blur, the framed frame drawing and the music paused around a movie.
+    std::int32_t blur_create(std::int32_t frames, std::int32_t passes) override;
+    void blur_start(double time) override;
+    bool blur_step(double time) override;
+    void blur_finish() override;
+    std::int32_t movie_create() override;
+    void movie_set_window(std::int32_t handle, std::int32_t value) override;
     // Loads the player's script from a reader file entry ("fmv.qrd") by name;
     // -1 for an invalid handle or an entry that does not load.
-    std::int32_t movie_load(std::int32_t handle, const char* file, const char* name);
-    bool movie_start(std::int32_t handle);
-    std::int32_t movie_step(std::int32_t handle);
-    void movie_stop(std::int32_t handle, bool discard);
-    void movie_destroy(std::int32_t handle);
+    std::int32_t movie_load(std::int32_t handle, const char* file, const char* name) override;
+    bool movie_start(std::int32_t handle) override;
+    std::int32_t movie_step(std::int32_t handle) override;
+    void movie_stop(std::int32_t handle, bool discard) override;
+    void movie_destroy(std::int32_t handle) override;
+    // The two operations below have no slot of their own: the movie host and
+    // the facade's time step call them.
     // Draws a 16-bit image into the 16-bit screen (the canvas), framed on a
     // screen wider than 4:3 when the rectangle covers it (band -1, -1: none).
     void draw_frame16(const qvid::FrameImage& image, std::int32_t left, std::int32_t top, std::int32_t right,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "draxel/qfmv/avi_state.h"
 #include "draxel/qfmv/host.h"
+#include "draxel/qfmv/script.h"
 #include "draxel/qgame/app.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qpaths/mounts.h"
@@ -269,6 +271,41 @@ TEST_F(FacadeMovies, BlursRunOnTheCanvas) {
     engine_->blur_finish();
     EXPECT_FALSE(engine_->movie_blur_running());
     EXPECT_FALSE(engine_->blur_step(0.0)) << "none";
+}
+
+// The game states reach the movie operations through the engine's table
+// (slots 251-261): the facade carries them out, nothing is reported.
+TEST_F(FacadeMovies, TheTablesMovieSlotsReachTheFacade) {
+    kv3test::write_file(dir_ / "fmv.qrd", "intro ((WAIT 1.0))\n");
+    const std::string fmv = (dir_ / "fmv.qrd").string();
+    korv3::Engine& table = *engine_;
+
+    EXPECT_EQ(table.blur_create(1, 1), 0);
+    EXPECT_TRUE(engine_->movie_blur_running());
+    table.blur_start(0.0);
+    EXPECT_FALSE(table.blur_step(0.0)) << "one frame";
+    table.blur_finish();
+    EXPECT_FALSE(engine_->movie_blur_running());
+
+    const std::int32_t movie = table.movie_create();
+    auto* player = engine_->object_for_handle<qfmv::Script>(static_cast<korv3::ObjectHandle>(movie));
+    ASSERT_NE(player, nullptr);
+    table.movie_set_window(movie, 0x55);
+    EXPECT_EQ(player->window, 0x55);
+    EXPECT_EQ(table.movie_load(movie, fmv.c_str(), "intro"), 1);
+    EXPECT_EQ(table.movie_load(movie + 1, fmv.c_str(), "intro"), -1) << "no such player";
+    engine_->movie_test_clock = [] { return 0u; };
+    EXPECT_TRUE(table.movie_start(movie));
+    EXPECT_EQ(table.movie_step(movie), 1);
+    table.movie_stop(movie, true);
+    EXPECT_EQ(table.movie_step(movie), 0) << "its actions discarded";
+    table.movie_destroy(movie);
+    EXPECT_EQ(engine_->object_for_handle<qfmv::Script>(static_cast<korv3::ObjectHandle>(movie)), nullptr);
+    for (std::uint32_t slot = 251; slot <= 261; ++slot) {
+        char label[24];
+        std::snprintf(label, sizeof label, "engine.vt+0x%x", slot * 4);
+        EXPECT_EQ(engine_->unported_log().counts().count(label), 0u) << label;
+    }
 }
 
 TEST_F(FacadeMovies, FadesLayTheirColourOverAStillOfTheScreen) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -532,6 +533,41 @@ TEST(EngineTable, DefaultsThatDoMore) {
     EXPECT_EQ(e.texts[3][0], "mech has 7%% %s");
     EXPECT_EQ(e.window_number_again(), 0u);
     EXPECT_EQ(e.labels.back(), "engine.vt+0x198");  // forwarded to slot 102's default
+}
+
+// The movie slots (251-261) sit between slot 249 and slot 262 in slot order:
+// an engine that does not carry them out reports each one's own slot.
+TEST(EngineTable, MovieSlotsReportTheirSlotsInOrder) {
+    RecordingEngine e;
+    struct Case {
+        std::function<void(korv3::Engine&)> call;
+        const char* label;
+        std::vector<std::uint32_t> values;
+    };
+    const std::vector<Case> cases = {
+        {[](korv3::Engine& x) { (void)x.confirm_exit(); }, "engine.vt+0x3e4", {}},
+        {[](korv3::Engine& x) { EXPECT_EQ(x.blur_create(4, 2), 0); }, "engine.vt+0x3ec", {4, 2}},
+        {[](korv3::Engine& x) { x.blur_start(1.0); }, "engine.vt+0x3f0", {0, 0x3ff00000}},
+        {[](korv3::Engine& x) { EXPECT_FALSE(x.blur_step(2.0)); }, "engine.vt+0x3f4", {0, 0x40000000}},
+        {[](korv3::Engine& x) { x.blur_finish(); }, "engine.vt+0x3f8", {}},
+        {[](korv3::Engine& x) { EXPECT_EQ(x.movie_create(), 0); }, "engine.vt+0x3fc", {}},
+        {[](korv3::Engine& x) { x.movie_set_window(7, 9); }, "engine.vt+0x400", {7, 9}},
+        {[](korv3::Engine& x) { EXPECT_EQ(x.movie_load(7, "fmv.qrd", "intro"), 0); }, "engine.vt+0x404", {7, 0, 0}},
+        {[](korv3::Engine& x) { EXPECT_FALSE(x.movie_start(7)); }, "engine.vt+0x408", {7}},
+        {[](korv3::Engine& x) { EXPECT_EQ(x.movie_step(7), 0); }, "engine.vt+0x40c", {7}},
+        {[](korv3::Engine& x) { x.movie_stop(7, true); }, "engine.vt+0x410", {7, 1}},
+        {[](korv3::Engine& x) { x.movie_destroy(7); }, "engine.vt+0x414", {7}},
+        {[](korv3::Engine& x) { x.input_update(1, 2, 3); }, "engine.vt+0x418", {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = e.labels.size();
+        c.call(e);
+        ASSERT_EQ(e.labels.size(), before + 1) << c.label;
+        EXPECT_EQ(e.labels.back(), c.label);
+        EXPECT_EQ(e.values.back(), c.values) << c.label;
+    }
+    EXPECT_EQ(e.texts[7][1], "fmv.qrd");
+    EXPECT_EQ(e.texts[7][2], "intro");
 }
 
 TEST_F(GameEngineTest, LeavingAndReplayingAMissionReachTheMissionModule) {
