@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,7 +43,21 @@ TEST(ProgramStart, TheRebuildVersionIsSetBeforeTheGameSession) {
         return 0;
     };
     const char* argv[] = {"kv3", "--hidden", "--write-dir", w.c_str(), "--install", install.c_str()};
-    EXPECT_EQ(sdlfe::program(6, argv), 0);
+    // The start sends both streams into its log; the test's own come back after it.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved_out = ::dup(1);
+    const int saved_err = ::dup(2);
+    const int result = sdlfe::program(6, argv);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_err, 2);
+    ::close(saved_out);
+    ::close(saved_err);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(kv3test::read_file(fs::path(w) / "kv3.log").find("kv3: start only: install " + install),
+              std::string::npos);
     unsetenv("KV3_START_ONLY");
     sdlfe::session_runner() = nullptr;
     EXPECT_FALSE(session);
