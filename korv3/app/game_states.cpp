@@ -13,6 +13,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/pilot/mod_campaign_game.h"
 
 namespace korv3 {
 
@@ -24,6 +25,20 @@ std::string& first_start_note() {
 StartEntry& start_entry() {
     static StartEntry entry;
     return entry;
+}
+
+void join_mod_campaigns(StartEntry& entry) {
+    entry.find_campaign = [](const std::string& mod, const std::string& campaign) {
+        return play_mod_campaign_entry(mod, campaign);
+    };
+    // Differs from the old game: only a mod campaign being played is left.
+    // The old game switched back to the main pilots folder, closing and
+    // reading every pilot again, at every visit of the main menu; that undid
+    // the pilots folder of a run started into another campaign entry and
+    // dropped the pilot chosen.
+    entry.leave_campaign = [] {
+        if (playing_mod_campaign() != nullptr) leave_mod_campaign();
+    };
 }
 
 MoviePlayer& movie_player() {
@@ -519,6 +534,9 @@ bool MainState::enter() {
         a->credits = 0;
         click_main_menu(*this, kCredits);
     }
+    // Without a mod campaign to play, the mod campaign played before (if any) is left.
+    const bool campaign_to_play = entry.mode == 1 && !entry.campaign_key.empty() && !entry.done;
+    if (!campaign_to_play && entry.leave_campaign) entry.leave_campaign();
     // Asked once (--open-mods, an entry that could not be used, a mission
     // started from MODS): the shell opens on MODS, unless a mission is to be edited.
     if (open_mods_at_start()) {
@@ -533,6 +551,16 @@ namespace {
 void end_entry(StartEntry& entry) {
     entry.done = true;
     if (entry.on_end) entry.on_end();
+}
+
+// The entry's mission started through the MODS settings' mission starts
+// (editing allowed in mode 4); an empty answer when it started.
+std::string start_entry_mission(const StartEntry& entry) {
+    const ModsMissionStart& start = entry.mode == 4 ? mods_edit_mission_start() : mods_play_mission_start();
+    if (!start) return kNoMissionStartHere;
+    std::string problem;
+    if (start(entry.text, entry.world, entry.mission, problem)) return {};
+    return problem.empty() ? std::string(kNoMissionStartHere) : problem;
 }
 
 }  // namespace
@@ -568,8 +596,8 @@ bool MainState::frame() {
         bool failed = false;
         if (entry.mode == 1 && !entry.acted && !entry.campaign_key.empty()) {
             const std::string reason = entry.find_campaign
-                                           ? entry.find_campaign(entry.campaign_key, entry.campaign_name)
-                                           : std::string("its campaign is not among the mounted mods'");
+                                           ? entry.find_campaign(entry.mod, entry.campaign_key)
+                                           : std::string(kCampaignNotMounted);
             if (!reason.empty()) {
                 std::printf("kv3: entry %s cannot be played: %s\n", entry.text.c_str(), reason.c_str());
                 failed = true;
@@ -595,8 +623,8 @@ bool MainState::frame() {
             return false;
         }
         entry.acted = true;
-        std::string reason = entry.run_mission ? entry.run_mission(entry.mode)
-                                               : std::string("the mission cannot be started here");
+        const std::string reason =
+            entry.run_mission ? entry.run_mission(entry.mode) : start_entry_mission(entry);
         if (reason.empty()) return false;
         entry.result =
             entry.world + " mission " + std::to_string(entry.mission) + " cannot be played: " + reason;

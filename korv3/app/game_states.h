@@ -323,6 +323,9 @@ struct StartEntry {
     // MODS Instant Action mission, 4 a MODS campaign mission, 5 a multiplayer entry.
     std::int32_t mode = 0;
     std::string text;
+    // For a mod's campaign: the mod's folder name, and the campaign's key name
+    // in that mod (empty for every other entry); the entry's title.
+    std::string mod;
     std::string campaign_key;
     std::string campaign_name;
     std::string world;
@@ -331,12 +334,20 @@ struct StartEntry {
     bool done = false;
     std::string result;
     std::function<void()> on_end;
-    // The mods' campaign search (empty: no mods, so no campaign is found) and
-    // the MODS mission runners (empty: the mission cannot start here). Each
-    // answers an empty reason when it succeeds.
-    std::function<std::string(const std::string& key, const std::string& name)> find_campaign;
+    // The start of a mod's campaign, (mod, campaign key name) (empty: no mods,
+    // so no campaign is found), and the MODS mission runner (empty: the
+    // mission starts of the MODS settings are asked). Each answers an empty
+    // reason when it succeeds.
+    std::function<std::string(const std::string& mod, const std::string& campaign)> find_campaign;
     std::function<std::string(std::int32_t mode)> run_mission;
+    // Called when the main menu is reached without a mod campaign to play.
+    std::function<void()> leave_campaign;
 };
 StartEntry& start_entry();
+
+// Joins the entry's campaign seams to the mods' campaigns: a mod campaign
+// entry plays the mounted campaign file, and the main menu reached without
+// one leaves the mod campaign being played.
+void join_mod_campaigns(StartEntry& entry);
 
 }  // namespace korv3

@@ -133,7 +133,7 @@ bool Korv3App::set_defaults() {
     display_chosen_ = true;
     // The game option record's core flag and factors join with the options record.
 
-    engine_.slot_138();
+    engine_.save_registry_start();
     engine_.slot_139(1);
     engine_.set_anim_save_mode(0);
     engine_.set_anim_save_value(0);

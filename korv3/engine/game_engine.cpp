@@ -14,12 +14,14 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qfmv/script.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qsave/save_archive.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_play.h"
@@ -29,7 +31,7 @@
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/engine_options.h"
-#include "korv3/missionmap/mission_map.h"
+#include "korv3/engine/fmv_host.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/engine/program_pilot_hooks.h"
@@ -39,8 +41,9 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
-#include "korv3/engine/fmv_host.h"
-#include "draxel/qfmv/script.h"
+#include "korv3/missionmap/mission_map.h"
+#include "korv3/mods/mods_settings.h"
+#include "korv3/mods/saved_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 #include "korv3/options/detail_options.h"
@@ -88,6 +91,23 @@ void install_scene_sounds(bool on) {
         return static_cast<int>(qsnd::unreserve_instance(static_cast<qsnd::InstanceHead*>(v)));
     };
     qcls::sound_set_lookup([](const char* name) -> void* { return qsnd::find_sound(name); });
+}
+
+// The MODS flow's mission start: the world is looked up among the game's own
+// worlds and those the mounted mods add.
+bool start_mods_mission(GameEngine& engine, const std::string& key, const std::string& world,
+                        std::int32_t mission, bool edit, std::string& problem) {
+    if (world_index(world.c_str()) < 0) {
+        problem = "no world " + world;
+        return false;
+    }
+    // The launch of a mission started from MODS comes with the in-game
+    // editor's MODS missions; until then the start is reported and refused.
+    const qgame::UnportedArg parts[] = {qgame::arg(key.c_str()), qgame::arg(world.c_str()),
+                                        qgame::arg(mission), qgame::arg(edit)};
+    engine.unported("mission start from MODS", qgame::UnportedArgs{parts, parts + 4});
+    problem = "starting a mission from MODS is not part of this build yet";
+    return false;
 }
 
 }  // namespace
@@ -268,7 +288,15 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     mp_mods_enabled = true;
     // A message box that finds no dialog of its own asks through the platform's alert.
     qtwod::set_message_alert(platform_.alert);
-    // The two campaign-entry starters installed: join with the campaign-entry issue.
+    // The MODS flow's two mission starts: with editing allowed (--edit), and without.
+    mods_edit_mission_start() = [this](const std::string& key, const std::string& world, std::int32_t mission,
+                                       std::string& problem) {
+        return start_mods_mission(*this, key, world, mission, true, problem);
+    };
+    mods_play_mission_start() = [this](const std::string& key, const std::string& world, std::int32_t mission,
+                                       std::string& problem) {
+        return start_mods_mission(*this, key, world, mission, false, problem);
+    };
     // The patch data copied into the write folder when missing: joins with the game-file issue.
 }
 
@@ -299,6 +327,11 @@ GameEngine::~GameEngine() {
         wire_engine(nullptr);
         install_program_pilot_hooks(nullptr);
         fmv_host_install(nullptr);
+        // The mission starts reach this facade: they go with it.
+        mods_edit_mission_start() = nullptr;
+        mods_play_mission_start() = nullptr;
+        // The saved games' section registry ends with the engine's modules.
+        qsave::shutdown();
         // Screen-lock and fade callbacks cleared, view hooks uninstalled: join with their issues.
     }
     if (current && message_table_ != nullptr && qloc::current_table() == message_table_.get())
@@ -323,6 +356,12 @@ void GameEngine::time_step() {
 
 // Nothing is left to do once the devices are back.
 void GameEngine::on_activate_late() {}
+
+void GameEngine::save_registry_start() {
+    qsave::init();
+    // Every saved game records the MODS campaign or the mods it was made with, first of all sections.
+    register_mods_section();
+}
 
 void GameEngine::net_reach(NetReach* reach) {
     if (reach == nullptr) return;

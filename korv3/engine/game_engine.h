@@ -215,6 +215,8 @@ public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
     void time_step() override;
     void on_activate_late() override;
+    // Creates the saved games' section registry and registers the mods record's section in it.
+    void save_registry_start() override;
     // How this machine is reached, the router's port and the clipboard, through the run's functions.
     void net_reach(NetReach* reach) override;
     void vehicle_controller_call(std::uint32_t vehicle, std::int32_t ignored_a,

@@ -1,6 +1,7 @@
 #include "korv3/mods/mod_needs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/campaigns.h"
@@ -63,17 +64,20 @@ std::vector<std::string> campaign_entry_needs(const ModInfo& mod, const std::vec
     }
     lines.insert(lines.end(), reporter.lines.begin(), reporter.lines.end());
 
-    const std::string& version = virirod_version();
-    if (!mod.game_version.empty() && !version.empty() &&
-        upgrades::update::version_order(version, mod.game_version) < 0) {
-        const char* product = this_game_key() == "kv3vr" ? "Varrow's Reach Vevazur " : "Korvash 3 Vevazur ";
-        std::string shown =
-            version.size() >= 3 && version.compare(0, 3, "vr-") == 0 ? version.substr(3) : version;
-        shown = upgrades::update::strip_v(shown);
-        lines.push_back("It needs " + std::string(product) + mod.game_version + " or later; this is " +
-                        shown + ".");
-    }
+    if (std::string line = game_version_line(mod.game_version, virirod_version(), this_game_key());
+        !line.empty())
+        lines.push_back(std::move(line));
     return lines;
+}
+
+std::string game_version_line(const std::string& least, const std::string& version,
+                              std::string_view game_key) {
+    if (least.empty() || version.empty() || upgrades::update::version_order(version, least) >= 0) return {};
+    const char* product = game_key == "kv3vr" ? "Varrow's Reach Vevazur " : "Korvash 3 Vevazur ";
+    std::string shown =
+        version.size() >= 3 && version.compare(0, 3, "vr-") == 0 ? version.substr(3) : version;
+    shown = upgrades::update::strip_v(shown);
+    return "It needs " + std::string(product) + least + " or later; this is " + shown + ".";
 }
 
 }  // namespace korv3

@@ -5,6 +5,7 @@
 // older than the mod asks.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korv3/mods/mod_info.h"
@@ -27,6 +28,13 @@ private:
     const std::vector<std::string>& on_;
     std::vector<std::string> reported_;
 };
+
+// The line for a mod that asks for the rebuild version `least` or later when
+// this rebuild's version text is `version` and the running game's key is
+// `game_key` ("kv3vr" names the expansion); empty when either text is empty
+// or the rebuild is recent enough.
+std::string game_version_line(const std::string& least, const std::string& version,
+                              std::string_view game_key);
 
 // The lines for `mod`: its needs in order, then its conflicts, then the
 // game version line; empty when nothing stands in the way. `on` holds the

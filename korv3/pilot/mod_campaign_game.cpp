@@ -64,22 +64,14 @@ bool CampaignFile::start_playing(std::string& reason) const {
 }
 
 std::string play_mod_campaign_entry(std::string_view mod, std::string_view campaign) {
-    std::string reason;
-    const CampaignFile* found = nullptr;
     for (const CampaignFile& c : mod_campaigns()) {
         if (c.mod == mod && c.key_name == campaign) {
-            found = &c;
-            break;
+            std::string reason;
+            if (c.start_playing(reason)) return {};
+            return reason;
         }
     }
-    if (found == nullptr) {
-        reason = "its campaign file is not among the mounted mods' campaigns";
-    } else if (found->start_playing(reason)) {
-        return {};
-    }
-    std::printf("kv3: campaign %.*s~%.*s cannot be played: %s\n", static_cast<int>(mod.size()), mod.data(),
-                static_cast<int>(campaign.size()), campaign.data(), reason.c_str());
-    return reason;
+    return kCampaignNotMounted;
 }
 
 void leave_mod_campaign() {

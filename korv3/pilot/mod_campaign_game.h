@@ -56,10 +56,14 @@ private:
     const CampaignMission* current() const;
 };
 
+// Why a campaign entry of a mod cannot be played when no mounted campaign file is its.
+inline constexpr char kCampaignNotMounted[] = "its campaign is not among the mounted mods'";
+
 // Plays the mounted campaign file of the mod folder `mod` whose key name is
 // `campaign` (both compared exactly): the main menu's start of a campaign
-// entry of a mod. An empty answer when it is played; otherwise the reason,
-// also logged.
+// entry of a mod. An empty answer when it is played; otherwise the reason
+// (kCampaignNotMounted, or why the campaign's folder cannot be used), which
+// the main menu logs with the entry.
 std::string play_mod_campaign_entry(std::string_view mod, std::string_view campaign);
 
 // The playing campaign, or null.

@@ -14,6 +14,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/game_rand.h"
+#include "korv3/app/game_states.h"
 #include "korv3/config/kv3cfg.h"
 #include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/call_tables.h"
@@ -27,12 +28,12 @@
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/mod_needs.h"
 #include "korv3/mods/mod_report.h"
 #include "korv3/mods/mods_mount.h"
-#include "korv3/mods/mod_needs.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/mods/saved_mods.h"
 #include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/saved_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/oldgame/ask_old_game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -198,6 +199,31 @@ void enter_campaign(Args& args) {
     std::printf("kv3: entry %s (%s): %zu mods\n", args.entry.c_str(), entry->title.c_str(), args.mods.size());
 }
 
+// The start entry of a usable --entry, when one of its options asks for a
+// start (or the entry is the multiplayer one): how the main menu sends the
+// player in.
+void fill_start_entry(const Args& args, const korv3::CampaignEntry& entry) {
+    const bool multiplayer = entry.kind == korv3::CampaignKind::multiplayer;
+    if (!args.entry_mp && args.entry_world.empty() && !args.entry_play && !args.entry_ia && !multiplayer)
+        return;
+    korv3::StartEntry& start = korv3::start_entry();
+    if (!args.entry_world.empty()) {
+        start.mode = args.entry_edit ? 4 : 3;
+    } else if (args.entry_ia || entry.kind == korv3::CampaignKind::instant_action) {
+        start.mode = 2;
+    } else if (args.entry_mp || multiplayer) {
+        start.mode = 5;
+    } else {
+        start.mode = 1;
+    }
+    start.text = entry.key;
+    start.mod = entry.mod;
+    start.campaign_key = entry.campaign;
+    start.campaign_name = entry.title;
+    start.world = args.entry_world;
+    start.mission = args.entry_mission;
+}
+
 }  // namespace
 
 SessionRunner& session_runner() {
@@ -342,7 +368,7 @@ int program(int argc, const char* const* argv) {
     }
     if (args.list_mods) return not_in_this_build("--mods");
 
-    // Campaign entry. The move of old mods to their campaigns and the start entry come here.
+    // Campaign entry. The move of old mods to their campaigns comes here.
     // A usable entry gives its campaign's mods, pilots and configs folders; without one the
     // player's usual folders are used.
     korv3::set_pilots_folder("");
@@ -428,12 +454,18 @@ int program(int argc, const char* const* argv) {
         for (const std::string& line :
              korv3::mods_mount(args.write_dir, args.mods, {patch_folder, args.install}))
             std::printf("kv3: %s\n", line.c_str());
-    // Every saved game of a run started into a campaign entry records that campaign.
+    // Every saved game of a run started into a campaign entry records that
+    // campaign; the main menu sends the player into the entry.
     if (!args.entry.empty()) {
         if (const std::optional<korv3::CampaignEntry> entry =
-                korv3::find_campaign(korv3::list_campaigns(args.write_dir), args.entry))
+                korv3::find_campaign(korv3::list_campaigns(args.write_dir), args.entry)) {
             korv3::record_campaign_identity(args.write_dir, *entry);
+            fill_start_entry(args, *entry);
+        }
     }
+    // A mod's campaign entry plays its mounted campaign file; the main menu
+    // reached without one leaves the mod campaign.
+    korv3::join_mod_campaigns(korv3::start_entry());
     korv3::set_mods_settings_at_start(args.write_dir, args.mods, args.mods_entry, args.open_mods);
     korv3::mods_install_folder() = args.install;
     // Mods the other game handed over are added now, unticked: they show on

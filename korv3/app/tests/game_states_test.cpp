@@ -15,15 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "korv3/app/core_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/campaigns.h"
+#include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/pilot/mod_campaign_game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -430,6 +436,9 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         qgame::App::set_instance(&app2);
         app2.skip_intro = true;
         stub_menu_routines(engine2, c.with_mods_state);
+        // Without the facade's mission starts either: the text for none.
+        korv3::mods_play_mission_start() = nullptr;
+        korv3::mods_edit_mission_start() = nullptr;
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;
@@ -457,6 +466,177 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         qgame::App::set_instance(&app);
         entry = korv3::StartEntry{};
     }
+}
+
+// A MODS mission of the entry without a runner of its own is started through
+// the facade's mission starts, edited in mode 4; the facade refuses a world
+// that neither the game nor a mod has.
+TEST_F(States, AnEntrysMissionIsStartedThroughTheModsMissionStarts) {
+    struct Case {
+        std::int32_t mode;
+        const char* world;
+        bool starter_answers;
+        std::string line;  // after "kv3: entry e", or empty
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {3, "c1", true, "", {"play k c1 2"}},
+        {4, "c1", true, "", {"edit k c1 2"}},
+        {3, "c1", false, ": c1 mission 2 cannot be played: refused", {"play k c1 2"}},
+        {3, "moon", false, ": moon mission 2 cannot be played: no world moon", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.world);
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = true;
+        stub_menu_routines(engine2, false);
+        std::vector<std::string> calls;
+        const auto starter = [&calls, &c](const char* how) {
+            return [&calls, &c, how](const std::string& key, const std::string& world, std::int32_t mission,
+                                     std::string& problem) {
+                calls.push_back(std::string(how) + " " + key + " " + world + " " + std::to_string(mission));
+                problem = "refused";
+                return c.starter_answers;
+            };
+        };
+        // The facade's own starts refuse an unknown world before anything else.
+        if (std::string(c.world) != "moon") {
+            korv3::mods_play_mission_start() = starter("play");
+            korv3::mods_edit_mission_start() = starter("edit");
+        }
+        korv3::StartEntry& entry = korv3::start_entry();
+        entry = korv3::StartEntry{};
+        entry.mode = c.mode;
+        entry.text = "k";
+        entry.world = c.world;
+        entry.mission = 2;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 14);
+        app2.main_loop(pump);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::size_t at = out.find("kv3: entry k");
+        EXPECT_EQ(at == std::string::npos ? std::string() : out.substr(at),
+                  c.line.empty() ? std::string() : "kv3: entry k" + c.line + "\n");
+        EXPECT_EQ(calls, c.calls);
+        qgame::App::set_instance(&app);
+        entry = korv3::StartEntry{};
+    }
+    korv3::mods_play_mission_start() = nullptr;
+    korv3::mods_edit_mission_start() = nullptr;
+}
+
+// A mod's campaign entry, joined to the mounted campaign files: the main menu
+// plays the campaign (its pilots folder) or logs why not; reached without a
+// campaign to play, it leaves the one being played, pilots closed first.
+TEST_F(States, AModCampaignEntryFromTheMainMenuPlaysItsCampaign) {
+    kv3test::TempDir dir;
+    const korv3::Mounts saved_mounts = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::set_write_folder(dir.path().string());
+    korv3::install_game_paths();
+    korv3::CampaignFile tour;
+    tour.mod = "m";
+    tour.key_name = "c";
+    korv3::CampaignMission first;
+    first.world = "c1";
+    first.number = 1;
+    tour.missions = {first};
+    korv3::mod_campaigns() = {tour};
+    kv3test::write_file(dir.path() / "campaigns" / "m~x" / "stray.txt", "not ours");
+    korv3::CampaignFile stray = tour;
+    stray.key_name = "x";
+    korv3::mod_campaigns().push_back(stray);
+    std::string stray_reason;
+    {
+        korv3::CampaignEntry e;
+        e.kind = korv3::CampaignKind::mod_campaign;
+        e.key = "m~x";
+        e.mod = "m";
+        e.campaign = "x";
+        ASSERT_FALSE(korv3::make_campaign_folder(dir.path().string(), e, &stray_reason));
+    }
+
+    struct Case {
+        const char* what;
+        std::int32_t mode;
+        const char* mod;
+        const char* campaign;
+        bool playing_before;
+        std::string line;           // after "kv3: entry e cannot be played: ", or empty
+        const char* playing_after;  // the key played afterwards, or null
+        // Each time the pilot screens were told to forget: whether a campaign
+        // was still played and whether a pilot was still current.
+        std::vector<std::pair<bool, bool>> forgets;
+    };
+    const Case cases[] = {
+        {"plays", 1, "m", "c", false, "", "m~c", {{false, false}}},
+        {"exact names", 1, "m", "C", false, "its campaign is not among the mounted mods'", nullptr, {}},
+        {"no mod", 1, "", "c", false, "its campaign is not among the mounted mods'", nullptr, {}},
+        {"folder refused", 1, "m", "x", false, stray_reason, nullptr, {}},
+        {"leaves, pilots first", 0, "", "", true, "", nullptr, {{true, false}}},
+        {"nothing played, nothing left", 0, "", "", false, "", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korv3::set_pilots_folder("campaigns\\other\\pilots");
+        if (c.playing_before) {
+            std::string reason;
+            ASSERT_TRUE(tour.start_playing(reason)) << reason;
+        }
+        std::vector<std::pair<bool, bool>> forgets;
+        korv3::forget_pilot_screens() = [&forgets] {
+            forgets.emplace_back(korv3::playing_mod_campaign() != nullptr, korv3::current_pilot() != nullptr);
+        };
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        GameStates& s = GameStates::instance();
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = true;
+        stub_menu_routines(engine2, false);
+        korv3::StartEntry& entry = korv3::start_entry();
+        entry = korv3::StartEntry{};
+        entry.mode = c.mode;
+        entry.text = "e";
+        entry.mod = c.mod;
+        entry.campaign_key = c.campaign;
+        korv3::join_mod_campaigns(entry);
+        std::vector<qgame::State*> seen;
+        app2.on_top_changed = [&](qgame::State* st) { seen.push_back(st); };
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 14);
+        app2.main_loop(pump);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::size_t at = out.find("kv3: entry");
+        EXPECT_EQ(at == std::string::npos ? std::string() : out.substr(at),
+                  c.line.empty() ? std::string() : "kv3: entry e cannot be played: " + c.line + "\n");
+        if (c.playing_after == nullptr) {
+            EXPECT_EQ(korv3::playing_mod_campaign(), nullptr);
+        } else {
+            ASSERT_NE(korv3::playing_mod_campaign(), nullptr);
+            EXPECT_EQ(korv3::playing_mod_campaign()->key(), c.playing_after);
+            EXPECT_EQ(korv3::pilots_folder(), "campaigns\\m~c\\pilots");
+        }
+        if (c.playing_before) {
+            EXPECT_EQ(korv3::pilots_folder(), "pilots");
+        } else if (c.playing_after == nullptr) {
+            EXPECT_EQ(korv3::pilots_folder(), "campaigns\\other\\pilots") << "no campaign, no switch";
+        }
+        EXPECT_EQ(forgets, c.forgets);
+        const bool pushed = std::find(seen.begin(), seen.end(), &s.attract) != seen.end();
+        EXPECT_EQ(pushed, c.playing_after != nullptr)
+            << "the campaign's state follows only a campaign played";
+        qgame::App::set_instance(&app);
+        entry = korv3::StartEntry{};
+        korv3::forget_pilot_screens() = nullptr;
+        korv3::leave_mod_campaign();
+    }
+    korv3::mod_campaigns().clear();
+    korv3::set_pilots_folder("");
+    korv3::set_mount_list(saved_mounts);
 }
 
 TEST_F(States, OpenModsAtStartOpensTheModsStateOnceUnlessAMissionIsEdited) {

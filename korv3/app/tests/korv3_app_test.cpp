@@ -11,12 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qsave/save_archive.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/archive_tables.h"
+#include "korv3/mods/mounted_mods.h"
+#include "korv3/mods/saved_mods.h"
 #include "korv3/options/detail_options.h"
 #include "platform/clock.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -247,6 +253,43 @@ TEST_F(Korv3AppTest, StartPrintsTheSevenPassedLinesInOrderAndQueuesTheFirstState
     // No joystick: the joystick option is switched off and no teardown ran.
     EXPECT_TRUE(engine.called("use_joystick:0"));
     EXPECT_FALSE(engine.called("176"));
+}
+
+// The start creates the saved games' section registry with the mods
+// record's section in it, so every save records the mods; the registry ends
+// with the facade.
+TEST_F(Korv3AppTest, TheStartRegistersTheSavesModsSection) {
+    kv3test::TempDir dir;
+    const korv3::Mounts saved_mounts = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::set_write_folder(dir.path().string());
+    const std::string path = (dir.path() / "s.kv3").string();
+    korv3::mounted_mods().hash = 0x42;
+    korv3::mounted_mods().names = {"Alpha"};
+    {
+        FakeEngine engine(record_with(clock), "KORV3.EXE");
+        korv3::Korv3App app(engine);
+        app.set_first_state(&first);
+        EXPECT_FALSE(qsave::save(path.c_str(), 2)) << "no registry before the start";
+        ASSERT_TRUE(app.set_defaults());
+        EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x228"), 0u) << "carried out, not reported";
+        ASSERT_TRUE(qsave::save(path.c_str(), 2));
+        korv3::forget_loaded_mods();
+        ASSERT_TRUE(qsave::load(path.c_str(), 2));
+        EXPECT_EQ(korv3::loaded_mods_record().hash, 0x42u);
+        EXPECT_EQ(korv3::loaded_mods_record().names, std::vector<std::string>{"Alpha"});
+        // The entry's name in the archive: the section, a slash and the record's name.
+        std::vector<std::string> names;
+        std::vector<korv3::ArchiveEntry> entries;
+        ASSERT_TRUE(korv3::read_archive_entries(path, entries));
+        for (const korv3::ArchiveEntry& e : entries) names.push_back(e.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"qSaveHeader", "Mods/identity"}));
+    }
+    EXPECT_FALSE(qsave::save(path.c_str(), 2)) << "the registry went with the facade";
+    korv3::mounted_mods() = {};
+    korv3::loaded_mods_record() = {};
+    korv3::save_mods_pending() = false;
+    korv3::set_mount_list(saved_mounts);
 }
 
 // A failing module is reported on its own line and the start goes on; the

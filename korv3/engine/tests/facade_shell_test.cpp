@@ -14,6 +14,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/mission/mission.h"
+#include "korv3/mods/mods_settings.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
@@ -473,6 +474,46 @@ TEST_F(FacadeShellTest, AModCampaignsGameAnswersTheCampaignQuestions) {
     korv3::current_pilot() = nullptr;
     korv3::leave_mod_campaign();
     EXPECT_STREQ(engine.win_movie_name(), "c4win");
+}
+
+// The facade's MODS mission starts: a world that neither the game nor a
+// mounted mod has is refused by name; the launch itself is reported and
+// refused with its sentence. Both go with the facade.
+TEST_F(FacadeShellTest, TheModsMissionStartsLookTheWorldUp) {
+    korv3::mod_worlds() = {"moon"};
+    {
+        RecordingEngine engine(fake.platform());
+        struct Case {
+            bool edit;
+            const char* world;
+            const char* problem;
+            const char* report;  // or null
+        };
+        const Case cases[] = {
+            {false, "mars", "no world mars", nullptr},
+            {true, "", "no world ", nullptr},
+            {false, "C1", "starting a mission from MODS is not part of this build yet",
+             "mission start from MODS"},
+            {true, "moon", "starting a mission from MODS is not part of this build yet",
+             "mission start from MODS"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.world);
+            engine.reports.clear();
+            const korv3::ModsMissionStart& start =
+                c.edit ? korv3::mods_edit_mission_start() : korv3::mods_play_mission_start();
+            ASSERT_TRUE(start);
+            std::string problem;
+            EXPECT_FALSE(start("m~c", c.world, 3, problem));
+            EXPECT_EQ(problem, c.problem);
+            EXPECT_EQ(engine.reports.size(), c.report != nullptr ? 1u : 0u);
+            if (c.report != nullptr && !engine.reports.empty()) {
+                EXPECT_EQ(engine.reports.front().rfind(c.report, 0), 0u) << engine.reports.front();
+            }
+        }
+    }
+    EXPECT_FALSE(korv3::mods_edit_mission_start());
+    EXPECT_FALSE(korv3::mods_play_mission_start());
 }
 
 TEST_F(FacadeShellTest, MessagesWithOneValueOrTypedValues) {

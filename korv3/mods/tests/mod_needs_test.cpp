@@ -130,6 +130,30 @@ TEST_F(NeedsTest, TheGameVersionLineComesLast) {
     }
 }
 
+// The product the line names follows the running game: the expansion
+// ("kv3vr") names its own; a "vr-" before the version is not shown.
+TEST_F(NeedsTest, TheGameVersionLineNamesTheRunningGame) {
+    struct Case {
+        const char* game_key;
+        const char* version;
+        const char* least;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"kv3vr", "vr-v1.11.0", "1.12", "It needs Varrow's Reach Vevazur 1.12 or later; this is 1.11.0."},
+        {"kv3vr", "v1.11.0", "2", "It needs Varrow's Reach Vevazur 2 or later; this is 1.11.0."},
+        {"kv3", "v1.11.0", "1.12", "It needs Korvash 3 Vevazur 1.12 or later; this is 1.11.0."},
+        {"KV3VR", "v1.11.0", "1.12", "It needs Korvash 3 Vevazur 1.12 or later; this is 1.11.0."},
+        {"kv3vr", "vr-1.12", "1.12", ""},
+        {"kv3vr", "", "1.12", ""},
+        {"kv3vr", "v1.11.0", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.game_key) + " " + c.version + " " + c.least);
+        EXPECT_EQ(korv3::game_version_line(c.least, c.version, c.game_key), c.line);
+    }
+}
+
 TEST_F(NeedsTest, TheVersionTextIsOneObject) {
     std::string& v = korv3::virirod_version();
     EXPECT_EQ(&v, &korv3::virirod_version());

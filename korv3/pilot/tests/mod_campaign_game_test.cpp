@@ -235,10 +235,9 @@ TEST_F(ModCampaignGameTest, TheMainMenusEntryPlaysAMountedCampaignOrSaysWhyNot) 
     korv3::mod_campaigns() = {c};
     testing::internal::CaptureStdout();
     EXPECT_EQ(korv3::play_mod_campaign_entry("m", "C"),
-              "its campaign file is not among the mounted mods' campaigns");  // exact comparison
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "kv3: campaign m~C cannot be played: its campaign file is not among the mounted mods' campaigns\n");
+              "its campaign is not among the mounted mods'");  // exact comparison
+    EXPECT_EQ(korv3::play_mod_campaign_entry("M", "c"), "its campaign is not among the mounted mods'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the main menu logs the reason with its entry";
     EXPECT_EQ(korv3::playing_mod_campaign(), nullptr);
     EXPECT_EQ(korv3::play_mod_campaign_entry("m", "c"), "");
     ASSERT_NE(korv3::playing_mod_campaign(), nullptr);

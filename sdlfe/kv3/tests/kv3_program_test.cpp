@@ -411,6 +411,35 @@ TEST_F(Kv3Run, AnEntryMountsItsCampaignsMods) {
         << log(w);
 }
 
+// --entry with --entry-play for a mod's campaign: the main menu plays the
+// mounted campaign file, saying nothing; a campaign file that is not mounted
+// is said with the entry.
+TEST_F(Kv3Run, AModCampaignEntryIsPlayedFromTheMainMenu) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game");
+    kv3test::write_file(fs::path(install) / "qbd" / "c1" / "draxel.qbd", "");
+    kv3test::ModTree tree(dir / "w");
+    tree.mod_txt("m", {"name=M", "campaign=tour.txt"})
+        .campaign("m", "tour.txt", {"name=Tour", "mission=c1 1"});
+    std::vector<std::string> args = {"--write-dir", w,          "--install",    install,
+                                     "--entry",     "m~tour",   "--entry-play", "--hidden",
+                                     "--nosound",   "--frames", "40",           "-nofmv"};
+    // The mission's own archive missing: the mount leaves the campaign file out.
+    run(args, kSessionEnv);
+    std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: entry m~tour (Tour): 1 mods")) << text;
+    EXPECT_NE(text.find("kv3: state Main State"), std::string::npos) << text;
+    EXPECT_TRUE(
+        has_line(text, "kv3: entry m~tour cannot be played: its campaign is not among the mounted mods'"))
+        << text;
+    kv3test::write_file(fs::path(install) / "qbd" / "c1" / "readerm1.qbd", "");
+    run(args, kSessionEnv);
+    text = log(w);
+    EXPECT_NE(text.find("kv3: state Main State"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot be played"), std::string::npos) << text;
+    EXPECT_EQ(text.find("the campaign left out"), std::string::npos) << text;
+}
+
 // --open-mods with --mods-entry: both are said once; --mods-entry alone says
 // nothing.
 TEST_F(Kv3Run, OpenModsWithAChosenCampaignIsLogged) {
