@@ -621,7 +621,7 @@ TEST_F(FeedbackTest, TheDeathOfThePlayersMechClosesItsHudsZoomWindow) {
 bool g_multiplayer;
 std::int32_t g_camera;
 
-class DeathTest : public FeedbackTest {
+class MechDeath : public FeedbackTest {
 protected:
     void SetUp() override {
         FeedbackTest::SetUp();
@@ -637,14 +637,21 @@ protected:
         };
         p.in_mode_3 = [] { return std::int32_t{g_multiplayer ? 1 : 0}; };
         p.net_send = [](korv3::VehicleRecord* v, std::int32_t type, void* other) -> std::int32_t {
-            g_feedback.push_back(std::string("net ") + name_of(v) + " " + std::to_string(type) + " " + name_of(other));
+            g_feedback.push_back(std::string("net ") + name_of(v) + " " + std::to_string(type) + " " +
+                                 name_of(other));
             return 0;
         };
-        p.groups_refresh = [](korv3::VehicleRecord* v) { g_feedback.push_back(std::string("weapons stop ") + name_of(v)); };
+        p.groups_refresh = [](korv3::VehicleRecord* v) {
+            g_feedback.push_back(std::string("weapons stop ") + name_of(v));
+        };
         p.camera_mode_id = [] { return g_camera; };
         p.camera_set_mode = [](std::int32_t mode) { g_feedback.push_back("camera " + std::to_string(mode)); };
-        p.vehicle_died = [](korv3::VehicleRecord* v) { g_feedback.push_back(std::string("died ") + name_of(v)); };
-        p.wake_stop = [](void* wake) { g_feedback.push_back(std::string("wake ") + static_cast<const char*>(wake)); };
+        p.vehicle_died = [](korv3::VehicleRecord* v) {
+            g_feedback.push_back(std::string("died ") + name_of(v));
+        };
+        p.wake_stop = [](void* wake) {
+            g_feedback.push_back(std::string("wake ") + static_cast<const char*>(wake));
+        };
         p.zoom_close = [](void* hud) { g_feedback.push_back(hud == &g_hud ? "zoom closed" : "other zoom"); };
         p.mission_abort = [] { g_feedback.push_back("mission abort"); };
     }
@@ -665,7 +672,7 @@ protected:
     static inline const void* g_killer = nullptr;
 };
 
-TEST_F(DeathTest, TheDeathTellsItsCallsInOrderForThePlayerAndForAnyOther) {
+TEST_F(MechDeath, TheDeathTellsItsCallsInOrderForThePlayerAndForAnyOther) {
     char left_wake[] = "left";
     char right_wake[] = "right";
     const struct {
@@ -681,16 +688,17 @@ TEST_F(DeathTest, TheDeathTellsItsCallsInOrderForThePlayerAndForAnyOther) {
          true,
          true,
          1,
-         {"credit killer for victim", "force 433530 0", "force 433900 1", "force 4338D0 1", "net victim 19 killer",
-          "weapons stop victim", "camera 2", "died victim", "wake left", "wake right", "zoom closed",
-          "mission abort"}},
+         {"credit killer for victim", "force 433530 0", "force 433900 1", "force 4338D0 1",
+          "net victim 19 killer", "weapons stop victim", "camera 2", "died victim", "wake left", "wake right",
+          "zoom closed", "mission abort"}},
         {"player, single",
          true,
          false,
          true,
          1,
-         {"credit killer for victim", "force 433530 0", "force 433900 1", "force 4338D0 1", "weapons stop victim",
-          "camera 2", "died victim", "wake left", "wake right", "zoom closed", "mission abort"}},
+         {"credit killer for victim", "force 433530 0", "force 433900 1", "force 4338D0 1",
+          "weapons stop victim", "camera 2", "died victim", "wake left", "wake right", "zoom closed",
+          "mission abort"}},
         {"player, multiplayer, no killer, outside view",
          true,
          true,
@@ -704,7 +712,12 @@ TEST_F(DeathTest, TheDeathTellsItsCallsInOrderForThePlayerAndForAnyOther) {
          true,
          1,
          {"credit killer for victim", "weapons stop victim", "died victim", "wake left", "wake right"}},
-        {"other, single", false, false, false, 1, {"weapons stop victim", "died victim", "wake left", "wake right"}},
+        {"other, single",
+         false,
+         false,
+         false,
+         1,
+         {"weapons stop victim", "died victim", "wake left", "wake right"}},
     };
     for (const auto& c : cases) {
         g_feedback.clear();
@@ -742,7 +755,7 @@ public:
     void finish(float) override { g_feedback.push_back("controls finish"); }
 };
 
-TEST_F(DeathTest, WithoutTheDiedEntryTheControlsTakeTheirLastStep) {
+TEST_F(MechDeath, WithoutTheDiedEntryTheControlsTakeTheirLastStep) {
     for (const bool entry : {true, false}) {
         g_feedback.clear();
         if (!entry) korv3::mech_part_callbacks().vehicle_died = nullptr;
