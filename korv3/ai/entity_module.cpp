@@ -20,6 +20,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
+#include "korv3/ai/valve_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
@@ -454,6 +455,8 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         set_entity_facts(&g_facts);
         SensorCalls& calls = sensor_calls();
         calls.update = &ai::sensors_update;
+        // The death of the player's vehicle aborts the mission through the valve hooks.
+        mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
         calls.event_flag = [] { return ai::sensor_event_flag(); };
         // The engine walks the sensors' list too (the HUD layouts of its mechs, the marker).
@@ -486,6 +489,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         net_callbacks().reset_range = nullptr;
         net_callbacks().aiv_start = nullptr;
         sensor_calls() = SensorCalls{};
+        mech_part_callbacks().mission_abort = nullptr;
         command_target_env().sensor_entities = nullptr;
         g_module = Module{};
         // The icons' handles belonged to the engine that goes.

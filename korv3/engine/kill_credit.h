@@ -15,4 +15,10 @@ struct VehicleRecord;
 // nothing else.
 void credit_kill(VehicleRecord* killer, void* victim);
 
+// The mech part table's kill-credit entry: a mech killer (one of the engine's
+// set of mechs) is credited through credit_kill; any other killer is
+// reported as "killer vt+0x80" through the game link when its report is
+// wired. Nothing for a null killer.
+void credit_kill_entry(void* killer, void* victim);
+
 }  // namespace korv3

@@ -72,6 +72,11 @@ std::int32_t life_set_name(void* node, const char* name) {
     return node != nullptr ? qcls::node_set_name(as_node(node), name) : 0;
 }
 
+// The mech part table's node activity: the scene graph's own; 0 for no node.
+std::int32_t part_set_active(void* node, std::int32_t flag) {
+    return node != nullptr ? gwNodeSetActive(as_node(node), static_cast<std::uint32_t>(flag)) : 0;
+}
+
 qcls::Node* first_parent_of(qcls::Node* node) {
     return node != nullptr && node->parent_count > 0 && node->parents != nullptr ? node->parents[0] : nullptr;
 }
@@ -211,6 +216,9 @@ void fill_vehicle_entries(bool fill) {
     life.is_camera_target = fill ? &life_is_camera_target : nullptr;
     life.camera_release = fill ? &life_camera_release : nullptr;
     mech_motion_callbacks().camera_position = fill ? &camera_position : nullptr;
+    MechPartCallbacks& part = mech_part_callbacks();
+    part.set_active = fill ? &part_set_active : nullptr;
+    part.set_name = fill ? &life_set_name : nullptr;
     ai_nav_callbacks().ground_at = fill ? &ground_at : nullptr;
     PocketOrderCallbacks& order = pocket_order_callbacks();
     order.command_key = fill ? &command_key : nullptr;

@@ -9,12 +9,15 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/entry_services.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/ia_score.h"
+#include "korv3/engine/kill_credit.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
@@ -375,6 +378,11 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().salvage_vehicle = &salvage_vehicle;
         mech_part_callbacks().keep_part = &keep_part;
         mech_part_callbacks().in_mode_3 = &in_mode_3;
+        // A mech's network events, the killer's credit and the active camera's mode.
+        mech_part_callbacks().net_send = &net_send_vehicle;
+        mech_part_callbacks().credit_kill = &credit_kill_entry;
+        mech_part_callbacks().camera_mode_id = &camera_mode_id;
+        mech_part_callbacks().camera_set_mode = &camera_set_mode;
         part_tree_callbacks().in_mode_2 = &in_mode_2;
         mech_anim_callbacks().ia_add_score = &ia_add_score;
         mech_anim_callbacks().vehicle_gone = &free_mech;
@@ -392,6 +400,10 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().salvage_vehicle = nullptr;
         mech_part_callbacks().keep_part = nullptr;
         mech_part_callbacks().in_mode_3 = nullptr;
+        mech_part_callbacks().net_send = nullptr;
+        mech_part_callbacks().credit_kill = nullptr;
+        mech_part_callbacks().camera_mode_id = nullptr;
+        mech_part_callbacks().camera_set_mode = nullptr;
         part_tree_callbacks().in_mode_2 = nullptr;
         mech_anim_callbacks().ia_add_score = nullptr;
         mech_anim_callbacks().vehicle_gone = nullptr;

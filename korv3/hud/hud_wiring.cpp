@@ -153,7 +153,7 @@ void cb_zoom_close(void* hud) {
     if ((zoom.flags & qtwod::kHidden) == 0) zoom.toggle();
     as_hud(hud)->set_active(0);
 }
-void cb_interference_add(void* hud, float) {
+void cb_interference_add(void* hud, float, std::int32_t, float) {
     if (hud == nullptr) return;
 }
 void cb_refresh_weapons_lines(void* hud) {
@@ -431,7 +431,7 @@ void wire_hud() {
     mech_part_callbacks().zoom_close = &cb_zoom_close;
     vehicle_frame_callbacks().hud_refresh = &cb_hud_refresh;
     MechPartCallbacks& part = mech_part_callbacks();
-    part.interference_add = &cb_interference_add;
+    part.hit_feedback = &cb_interference_add;
     part.hud_refresh_weapons = &cb_refresh_weapons_lines;
     part.game_text = &cb_game_text;
     part.multiplayer = &cb_multiplayer;
@@ -498,7 +498,7 @@ void unwire_hud() {
     MechPartCallbacks& part = mech_part_callbacks();
     part.hud_refresh_weapons = nullptr;
     part.effect_follow = nullptr;
-    part.interference_add = nullptr;
+    part.hit_feedback = nullptr;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.hud_of = nullptr;
     weapons.lock_shot_log = nullptr;

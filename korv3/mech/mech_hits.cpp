@@ -12,6 +12,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/gait_clips.h"
 #include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_motion.h"
@@ -765,20 +766,40 @@ void VehicleRecord::die() {
     if (motion_state == 10) return;
     MechPartCallbacks& calls = mech_part_callbacks();
     const bool player = is_player_vehicle(this);
-    if (player && mech_player_refs().feedback && calls.force_command) {
-        calls.force_command(0x433530u, 0);
-        calls.force_command(0x433900u, 1);
-        calls.force_command(0x4338D0u, 1);
+    // The killer's credit.
+    if (killer != nullptr && calls.credit_kill != nullptr) calls.credit_kill(killer, this);
+    if (player) {
+        if (mech_player_refs().feedback && calls.force_command) {
+            calls.force_command(0x433530u, 0);
+            calls.force_command(0x433900u, 1);
+            calls.force_command(0x4338D0u, 1);
+        }
+        // The other players learn of the death, with the killer.
+        if (calls.in_mode_3 != nullptr && calls.in_mode_3() != 0 && calls.net_send != nullptr)
+            (void)calls.net_send(this, 19, killer);
     }
     motion_state_before = motion_state;
     motion_state = 10;
     damage_dirty = 1;
     for (int i = 0; i < 3; ++i) angular_velocity[i] = world_velocity[i] = local_velocity[i] = 0.0f;
+    // The weapons stop; the player's cockpit view gives way to the outside camera.
+    if (calls.groups_refresh != nullptr) calls.groups_refresh(this);
+    if (mech_player_refs().mech == this && calls.camera_mode_id != nullptr && calls.camera_mode_id() == 1 &&
+        calls.camera_set_mode != nullptr)
+        calls.camera_set_mode(2);
     for (std::size_t i = 0; i < 25; ++i) {
         if (sounds[i] != nullptr && heat_calls().sound_stop != nullptr)
             heat_calls().sound_stop(this, sounds[i]);
         sounds[i] = nullptr;
     }
+    // The controls are told; both feet stop their wakes.
+    if (calls.vehicle_died != nullptr)
+        calls.vehicle_died(this);
+    else if (controls != nullptr)
+        controls->finish(0.0f);
+    for (std::int32_t leg = 0; leg < 2; ++leg)
+        if (Foot* f = foot(leg); f != nullptr && f->wake != nullptr && calls.wake_stop != nullptr)
+            calls.wake_stop(f->wake);
     // The player's HUD closes its zoom window at the death of the mech.
     if (void* hud = player_mech_hud(this); hud != nullptr && calls.zoom_close != nullptr) calls.zoom_close(hud);
     // A get-up under way plays backwards: the mech sinks down again.
@@ -790,13 +811,17 @@ void VehicleRecord::die() {
             a.reversed = 1;
         }
     }
-    if (player && armour_wipe) {
-        for (MechPart* p : {static_cast<MechPart*>(legs[0]), static_cast<MechPart*>(legs[1]),
-                            static_cast<MechPart*>(arms[0]), static_cast<MechPart*>(arms[1]),
-                            static_cast<MechPart*>(head)})
-            if (p != nullptr) p->set_armour(0.0f, 0);
-        if (torso != nullptr)
-            for (std::int32_t f = 0; f < 6; ++f) torso->set_armour(0.0f, f);
+    if (player) {
+        // The mission's valve hook at the death of the player's vehicle.
+        if (calls.mission_abort != nullptr) calls.mission_abort();
+        if (armour_wipe) {
+            for (MechPart* p : {static_cast<MechPart*>(legs[0]), static_cast<MechPart*>(legs[1]),
+                                static_cast<MechPart*>(arms[0]), static_cast<MechPart*>(arms[1]),
+                                static_cast<MechPart*>(head)})
+                if (p != nullptr) p->set_armour(0.0f, 0);
+            if (torso != nullptr)
+                for (std::int32_t f = 0; f < 6; ++f) torso->set_armour(0.0f, f);
+        }
     }
 }
 

@@ -324,8 +324,8 @@ void Torso::push_transform() {
 void Torso::set_pose(const float*, const float* q) {
     if (q == nullptr) return;
     MechPartCallbacks& calls = mech_part_callbacks();
-    const bool cockpit = vehicle != nullptr && mech_player_refs().mech == vehicle && calls.camera_mode &&
-                         calls.camera_mode() == 1;
+    const bool cockpit = vehicle != nullptr && mech_player_refs().mech == vehicle && calls.camera_mode_id &&
+                         calls.camera_mode_id() == 1;
     if (cockpit && vehicle->hip != nullptr) {
         // In the cockpit the view rides a tenth of the motion's sway.
         float tenth[4];

@@ -24,6 +24,7 @@
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/valve.h"
+#include "korv3/ai/valve_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
@@ -169,6 +170,23 @@ TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack
     EXPECT_EQ(anim_owner_hooks()->valve_handle(0x100001), 0u);
     EXPECT_EQ(korv3::entity_facts()->kind(0x100001), 0);
     EXPECT_EQ(korv3::entity_record(0x100001), nullptr);
+}
+
+// The death of the player's vehicle reaches the valve hooks' mission abort through the mech
+// part table while the module is wired; the entry goes with the engine.
+TEST_F(EntityModule, TheMechPartMissionAbortReachesTheValveHooksWhileWired) {
+    struct AbortHooks : ValveHooks {
+        void mission_abort() override { ++aborts; }
+        int aborts = 0;
+    } hooks;
+    set_valve_hooks(&hooks);
+    auto& abort = korv3::mech_part_callbacks().mission_abort;
+    ASSERT_NE(abort, nullptr);
+    abort();
+    EXPECT_EQ(hooks.aborts, 1);
+    engine.reset();
+    EXPECT_EQ(abort, nullptr);
+    set_valve_hooks(nullptr);
 }
 
 TEST_F(EntityModule, KindsByRecordAndClass) {

@@ -240,6 +240,44 @@ TEST_F(CallTables, TablesHaveTheirEntryCounts) {
     EXPECT_EQ(sizeof(korv3::EngineLink), 12 * sizeof(void*));
 }
 
+// The mech part table's entries that the mech's hits and death and the HUD, camera and kill-credit
+// wirings meet at: each at its slot.
+TEST_F(CallTables, MechPartEntriesSitAtTheirSlots) {
+#define MECH_PART_SLOT(ENTRY, SLOT) \
+    { #ENTRY, offsetof(korv3::MechPartCallbacks, ENTRY) / sizeof(void*), SLOT }
+    const struct {
+        const char* entry;
+        std::size_t at;
+        std::size_t slot;
+    } slots[] = {
+        MECH_PART_SLOT(projectile_node_owner, 0),
+        MECH_PART_SLOT(game_text, 3),
+        MECH_PART_SLOT(vehicle_died, 5),
+        MECH_PART_SLOT(net_send, 6),
+        MECH_PART_SLOT(credit_kill, 7),
+        MECH_PART_SLOT(kill_counts, 8),
+        MECH_PART_SLOT(in_mode_3, 14),
+        MECH_PART_SLOT(camera_mode_id, 15),
+        MECH_PART_SLOT(camera_set_mode, 16),
+        MECH_PART_SLOT(mission_abort, 17),
+        MECH_PART_SLOT(zoom_close, 18),
+        MECH_PART_SLOT(hit_feedback, 22),
+        MECH_PART_SLOT(effect_follow, 23),
+        MECH_PART_SLOT(hud_refresh_weapons, 24),
+        MECH_PART_SLOT(multiplayer, 27),
+        MECH_PART_SLOT(groups_refresh, 30),
+        MECH_PART_SLOT(shade_by_handle, 35),
+        MECH_PART_SLOT(set_active, 36),
+        MECH_PART_SLOT(wake_stop, 38),
+        MECH_PART_SLOT(keep_part, 39),
+        MECH_PART_SLOT(torso_destroyed, 44),
+        MECH_PART_SLOT(set_full_volume, 47),
+        MECH_PART_SLOT(body_position, 51),
+    };
+#undef MECH_PART_SLOT
+    for (const auto& s : slots) EXPECT_EQ(s.at, s.slot) << s.entry;
+}
+
 TEST_F(CallTables, DefaultEntriesSitAtTheirSlots) {
     for (const Expected& e : expected_defaults()) {
         EXPECT_EQ(e.declared_at, e.slot) << e.table << " " << e.label;

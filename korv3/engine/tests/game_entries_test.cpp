@@ -22,10 +22,13 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/entry_services.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/kill_credit.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
@@ -78,6 +81,7 @@ std::set<std::string> filled_slots() {
     add_filled(s, "mech_motion", korv3::mech_motion_callbacks());
     add_filled(s, "mech_callback", korv3::mech_callback_table());
     add_filled(s, "ai_nav", korv3::ai_nav_callbacks());
+    add_filled(s, "mech_part", korv3::mech_part_callbacks());
     return s;
 }
 
@@ -148,7 +152,18 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
               "mech_life:20",   "mech_life:21",   "mech_motion:4",    "mech_motion:5",    "mech_callback:6",
               "mech_callback:7", "mech_callback:11", "ai_nav:3"})
             wired.insert(slot);
+        // The mech part table: the asset trace's owner, vehicle and sound entries (1, 2, 25, 26), the
+        // engine's own (network event, kill credit, salvage, game kind, camera mode and switch, node
+        // activity and name, kept parts) and the force-feedback hit's default (13). The HUD's (3, 18,
+        // 22 to 24, 27), the force-feedback bank's (12), the AI module's mission abort (17) and the
+        // rest stay empty.
+        for (int slot : {1, 2, 6, 7, 10, 11, 13, 14, 15, 16, 25, 26, 36, 37, 39})
+            wired.insert("mech_part:" + std::to_string(slot));
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
+        EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);
+        EXPECT_EQ(korv3::mech_part_callbacks().credit_kill, &korv3::credit_kill_entry);
+        EXPECT_EQ(korv3::mech_part_callbacks().camera_mode_id, &korv3::camera_mode_id);
+        EXPECT_EQ(korv3::mech_part_callbacks().camera_set_mode, &korv3::camera_set_mode);
         EXPECT_EQ(korv3::net_callbacks().chat_message, &korv3::chat_message);
         EXPECT_EQ(korv3::projectile_callbacks().segment_all_hits, &korv3::segment_all_hits);
         EXPECT_EQ(korv3::pocket_order_callbacks().make_marker, &korv3::make_marker);
@@ -165,9 +180,9 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
 
         korv3::wire_engine(nullptr);
         // The kept multiplayer entry, and the defaults that no unwiring step owns (the map's, the
-        // HUD's interference raise and message, the chat panel's close).
-        EXPECT_EQ(filled_slots(),
-                  (std::set<std::string>{"net:48", "pocket_hud:3", "mech_hud:4", "mech_hud:11", "mech_life:16"}));
+        // HUD's interference raise and message, the chat panel's close, the force-feedback hit).
+        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "pocket_hud:3", "mech_hud:4",
+                                                         "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
     }

@@ -13,6 +13,7 @@
 #include "draxel/qclass/node.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/kill_credit.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -167,6 +168,37 @@ TEST(KillCredit, ReportedUntilTheTalliesExistAndNothingForNull) {
     link = korv3::EngineLink{};
     korv3::credit_kill(&killer, &victim);
     EXPECT_EQ(g_reports.size(), 1u);
+    link = saved;
+}
+
+// The mech part table's kill-credit entry credits a mech killer and reports any
+// other killer; nothing for a null killer.
+TEST(KillCredit, TheEntryCreditsAMechKillerAndReportsAnyOther) {
+    korv3::EngineLink& link = korv3::game_link();
+    const korv3::EngineLink saved = link;
+    link.unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs) -> std::int64_t {
+        g_reports.emplace_back(name);
+        return 0;
+    };
+    korv3::VehicleRecord mech;
+    korv3::VehicleRecord other;
+    int victim = 0;
+    korv3::mech_set_add(&mech);
+    const struct {
+        void* killer;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {nullptr, {}},
+        {&mech, {"credit_kill"}},
+        {&other, {"killer vt+0x80"}},
+    };
+    for (const auto& c : cases) {
+        g_reports.clear();
+        korv3::credit_kill_entry(c.killer, &victim);
+        EXPECT_EQ(g_reports, c.reports);
+    }
+    korv3::mech_set_remove(&mech);
+    g_reports.clear();
     link = saved;
 }
 

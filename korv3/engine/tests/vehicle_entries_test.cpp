@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -163,6 +166,27 @@ TEST_F(VehicleEntries, NullArgumentsAnswerNeutrally) {
     EXPECT_EQ(korv3::mech_motion_callbacks().camera_position(), nullptr);
     life.forget_mech(nullptr);
     EXPECT_TRUE(korv3::is_mech(&mech));
+}
+
+// The mech part table's node entries name a node and set it active or not; no node answers 0.
+TEST_F(VehicleEntries, MechPartNodeEntriesNameAndActivateANode) {
+    const korv3::MechPartCallbacks& part = korv3::mech_part_callbacks();
+    ASSERT_NE(part.set_active, nullptr);
+    ASSERT_NE(part.set_name, nullptr);
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    part.set_name(node, "deadmech");
+    EXPECT_STREQ(node->name, "deadmech");
+    for (const std::int32_t flag : {0, 1, 0}) {
+        part.set_active(node, flag);
+        EXPECT_EQ((node->flags & qcls::kActive) != 0, flag == 1) << flag;
+    }
+    EXPECT_EQ(part.set_active(nullptr, 1), 0);
+    EXPECT_EQ(part.set_name(nullptr, "x"), 0);
+    qcls::node_delete_tree(node);
+    korv3::fill_vehicle_entries(false);
+    EXPECT_EQ(part.set_active, nullptr);
+    EXPECT_EQ(part.set_name, nullptr);
 }
 
 // Every copy of the mech's handle leaves the sensor list, in order; other handles stay.

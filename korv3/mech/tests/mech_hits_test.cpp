@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "draxel/qclass/update.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_build.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -609,6 +612,164 @@ TEST_F(FeedbackTest, TheDeathOfThePlayersMechClosesItsHudsZoomWindow) {
         v->die();
         EXPECT_EQ(g_feedback, player ? std::vector<std::string>{"zoom closed"} : std::vector<std::string>{});
         korv3::mech_player_refs().mech = nullptr;
+        korv3::VehicleRecord::free(v);
+    }
+}
+
+// ---- The death's calls, in their order.
+
+bool g_multiplayer;
+std::int32_t g_camera;
+
+class MechDeath : public FeedbackTest {
+protected:
+    void SetUp() override {
+        FeedbackTest::SetUp();
+        korv3::MechPartCallbacks& p = korv3::mech_part_callbacks();
+        p.credit_kill = [](void* killer, void* victim) {
+            g_feedback.push_back(std::string("credit ") + name_of(killer) + " for " + name_of(victim));
+        };
+        p.force_command = [](std::uint32_t routine, std::int32_t flag) -> std::uint32_t {
+            char text[32];
+            std::snprintf(text, sizeof text, "force %X %d", routine, flag);
+            g_feedback.emplace_back(text);
+            return 0;
+        };
+        p.in_mode_3 = [] { return std::int32_t{g_multiplayer ? 1 : 0}; };
+        p.net_send = [](korv3::VehicleRecord* v, std::int32_t type, void* other) -> std::int32_t {
+            g_feedback.push_back(std::string("net ") + name_of(v) + " " + std::to_string(type) + " " +
+                                 name_of(other));
+            return 0;
+        };
+        p.groups_refresh = [](korv3::VehicleRecord* v) {
+            g_feedback.push_back(std::string("weapons stop ") + name_of(v));
+        };
+        p.camera_mode_id = [] { return g_camera; };
+        p.camera_set_mode = [](std::int32_t mode) { g_feedback.push_back("camera " + std::to_string(mode)); };
+        p.vehicle_died = [](korv3::VehicleRecord* v) {
+            g_feedback.push_back(std::string("died ") + name_of(v));
+        };
+        p.wake_stop = [](void* wake) {
+            g_feedback.push_back(std::string("wake ") + static_cast<const char*>(wake));
+        };
+        p.zoom_close = [](void* hud) { g_feedback.push_back(hud == &g_hud ? "zoom closed" : "other zoom"); };
+        p.mission_abort = [] { g_feedback.push_back("mission abort"); };
+    }
+    void TearDown() override {
+        g_victim = g_killer = nullptr;
+        korv3::mech_player_refs().vehicle = nullptr;
+        korv3::mech_player_refs().mech = nullptr;
+        korv3::mech_player_refs().feedback = 0;
+        FeedbackTest::TearDown();
+    }
+    static const char* name_of(const void* v) {
+        if (v == nullptr) return "none";
+        if (v == g_victim) return "victim";
+        if (v == g_killer) return "killer";
+        return "?";
+    }
+    static inline const void* g_victim = nullptr;
+    static inline const void* g_killer = nullptr;
+};
+
+TEST_F(MechDeath, TheDeathTellsItsCallsInOrderForThePlayerAndForAnyOther) {
+    char left_wake[] = "left";
+    char right_wake[] = "right";
+    const struct {
+        const char* name;
+        bool player;
+        bool multiplayer;
+        bool killer;
+        std::int32_t camera;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"player, multiplayer",
+         true,
+         true,
+         true,
+         1,
+         {"credit killer for victim", "force 433530 0", "force 433900 1", "force 4338D0 1",
+          "net victim 19 killer", "weapons stop victim", "camera 2", "died victim", "wake left", "wake right",
+          "zoom closed", "mission abort"}},
+        {"player, single",
+         true,
+         false,
+         true,
+         1,
+         {"credit killer for victim", "force 433530 0", "force 433900 1", "force 4338D0 1",
+          "weapons stop victim", "camera 2", "died victim", "wake left", "wake right", "zoom closed",
+          "mission abort"}},
+        {"player, multiplayer, no killer, outside view",
+         true,
+         true,
+         false,
+         3,
+         {"force 433530 0", "force 433900 1", "force 4338D0 1", "net victim 19 none", "weapons stop victim",
+          "died victim", "wake left", "wake right", "zoom closed", "mission abort"}},
+        {"other, multiplayer",
+         false,
+         true,
+         true,
+         1,
+         {"credit killer for victim", "weapons stop victim", "died victim", "wake left", "wake right"}},
+        {"other, single",
+         false,
+         false,
+         false,
+         1,
+         {"weapons stop victim", "died victim", "wake left", "wake right"}},
+    };
+    for (const auto& c : cases) {
+        g_feedback.clear();
+        g_multiplayer = c.multiplayer;
+        g_camera = c.camera;
+        korv3::VehicleRecord* v = build(0);
+        korv3::VehicleRecord* k = build(1);
+        g_victim = v;
+        g_killer = k;
+        v->killer = c.killer ? k : nullptr;
+        ASSERT_NE(v->foot(0), nullptr);
+        ASSERT_NE(v->foot(1), nullptr);
+        v->foot(0)->wake = left_wake;
+        v->foot(1)->wake = right_wake;
+        korv3::mech_player_refs().vehicle = c.player ? v : nullptr;
+        korv3::mech_player_refs().mech = c.player ? v : nullptr;
+        korv3::mech_player_refs().feedback = 1;
+        v->die();
+        EXPECT_EQ(g_feedback, c.told) << c.name;
+        EXPECT_EQ(v->motion_state, 10) << c.name;
+        // A second death changes nothing and tells nobody.
+        g_feedback.clear();
+        v->die();
+        EXPECT_TRUE(g_feedback.empty()) << c.name;
+        v->foot(0)->wake = v->foot(1)->wake = nullptr;
+        korv3::mech_player_refs().vehicle = korv3::mech_player_refs().mech = nullptr;
+        korv3::VehicleRecord::free(k);
+        korv3::VehicleRecord::free(v);
+    }
+}
+
+// Without the died entry the controls' own last step runs; with it, they are left alone.
+class FinishRecorder : public korv3::MechControls {
+public:
+    void finish(float) override { g_feedback.push_back("controls finish"); }
+};
+
+TEST_F(MechDeath, WithoutTheDiedEntryTheControlsTakeTheirLastStep) {
+    for (const bool entry : {true, false}) {
+        g_feedback.clear();
+        if (!entry) korv3::mech_part_callbacks().vehicle_died = nullptr;
+        korv3::VehicleRecord* v = build();
+        g_victim = v;
+        FinishRecorder controls;
+        v->controls = &controls;
+        v->die();
+        const auto told = [&](const char* what) {
+            return std::count(g_feedback.begin(), g_feedback.end(), std::string(what));
+        };
+        EXPECT_EQ(told("died victim"), entry ? 1 : 0);
+        EXPECT_EQ(told("controls finish"), entry ? 0 : 1);
+        v->controls = nullptr;
         korv3::VehicleRecord::free(v);
     }
 }

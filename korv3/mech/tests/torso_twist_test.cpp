@@ -301,7 +301,7 @@ TEST_F(TorsoOps, TheMotionPoseIsATenthOfTheSwayInTheCockpit) {
         bool tenth;
     };
     static std::int32_t camera = 0;
-    korv3::mech_part_callbacks().camera_mode = [] { return camera; };
+    korv3::mech_part_callbacks().camera_mode_id = [] { return camera; };
     const Case cases[] = {
         {"the player's mech in the cockpit", true, 1, true},
         {"the player's mech behind", true, 0, false},
