@@ -15,6 +15,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
@@ -27,6 +28,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/vehicle_record.h"
@@ -301,6 +303,29 @@ public:
         std::memcpy(buffer + kHitRecordsAt, results + kHitRecordsAt,
                     static_cast<std::size_t>(copied) * kHitRecordBytes);
         return r;
+    }
+
+    // ---- The HUD's small 3D views.
+    void zoom_view_draw(HudView* view, float) override {
+        if (view == nullptr) return;
+        if (auto* mfd = dynamic_cast<HudMfdView*>(view); mfd != nullptr) {
+            draw_vehicle_view(*mfd);
+            return;
+        }
+        // Any other view: its camera draws its own world, without the frame step.
+        qcls::Node* camera = camera_of(view->camera);
+        if (view->hardware != 0 && camera != nullptr) qmod::draw_camera_tiled(camera, 0);
+    }
+    void view_draw(HudView* view, std::uint32_t node) override {
+        if (view == nullptr) return;
+        // The view's own update first; the hook carries no frame time.
+        view->tick(0.0f);
+        qcls::Node* camera = camera_of(view->camera);
+        qcls::Node* tree = resolve(node);
+        if (camera == nullptr || tree == nullptr) return;
+        // The scene keeps no drawing flag on its windows, so none is cleared
+        // and set again around the draw.
+        qmod::draw_camera(camera, tree, view->hardware);
     }
 
     // ---- Vehicles. Differs from the old game: every operation here answers
@@ -621,6 +646,34 @@ private:
         } else {
             display->set_status(status);
         }
+    }
+    // The MFD view: a camera behind and above the HUD's vehicle, turned to
+    // its second node, draws the vehicle's body model without its own
+    // cockpit part, with its damage tint.
+    void draw_vehicle_view(HudMfdView& view) {
+        const HudProgramServices& services = hud_program_services();
+        VehicleRecord* vehicle = view.hud != nullptr ? view.hud->vehicle : nullptr;
+        HudVehicleLook look;
+        if (vehicle == nullptr || !services.vehicle_look || !services.vehicle_look(vehicle, look)) return;
+        const float h = 1.25f * (look.eye[1] - look.body[1]);
+        float place[3];
+        for (int i = 0; i < 3; ++i) place[i] = look.origin[i] + h * look.up[i] - 13.0f * look.back[i];
+        camera_set_position(view.camera, place);
+        float angles[3];
+        qmath::angles_to_point(place, look.eye, angles);
+        camera_set_angles(view.camera, angles);
+        if (services.vehicle_drawing) services.vehicle_drawing(vehicle, true);
+        view_draw(&view, hand_out(look.model));
+        if (services.vehicle_drawing) services.vehicle_drawing(vehicle, false);
+    }
+    // A camera node of the table; null for a bad handle.
+    // Differs from the old game: a handle of a node of another class was drawn
+    // through as a camera; it draws nothing.
+    qcls::Node* camera_of(std::uint32_t handle) {
+        qcls::Node* node = resolve(handle);
+        return node != nullptr && node->class_type == qcls::kClassCamera && node->class_data != nullptr
+                   ? node
+                   : nullptr;
     }
     // The selected group; null without one.
     WeaponGroup* selected(WeaponGroups* groups) {

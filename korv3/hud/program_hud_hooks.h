@@ -36,6 +36,16 @@ inline constexpr std::size_t kHudHitBufferBytes = kHitRecordsAt + kHitRecordByte
 // The scene's shared results buffer holds as many records as the count byte can name.
 inline constexpr std::size_t kSceneHitBufferBytes = kHitRecordsAt + kHitRecordBytes * 255;
 
+// What the MFD view needs of its HUD's vehicle to look at it from behind.
+struct HudVehicleLook {
+    float eye[3] = {};            // the world position of the vehicle's second node
+    float body[3] = {};           // the world position of its body node
+    float origin[3] = {};         // the body frame's translation
+    float up[3] = {};             // the body frame's second axis
+    float back[3] = {};           // the body frame's third axis
+    qcls::Node* model = nullptr;  // the body model node the view draws
+};
+
 // What the program's hooks ask of modules that supply it when they are ported.
 // Every entry may be empty; the operation then answers its neutral value.
 struct HudProgramServices {
@@ -58,6 +68,13 @@ struct HudProgramServices {
     // The player's controls' region list, in list order: each region object
     // with the name its name query answers (null when none).
     std::function<std::vector<std::pair<void*, const char*>>()> player_regions;
+    // The MFD view's look at a vehicle; false when it has no body frame.
+    std::function<bool(VehicleRecord* vehicle, HudVehicleLook& out)> vehicle_look;
+    // Readies a vehicle to be drawn into its own MFD view (true: its body
+    // model's flag bit 1 cleared and its visible cockpit part node switched
+    // off, what it changed noted, its damage tint on) and puts back what it
+    // changed (false: tint off, flag and part node as they were).
+    std::function<void(VehicleRecord* vehicle, bool drawing)> vehicle_drawing;
 };
 HudProgramServices& hud_program_services();
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qin/command_map.h"
@@ -24,8 +26,10 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -265,6 +269,117 @@ TEST(ProgramHudHooks, PolylinesOfThreeToSixtyFourPointsOnly) {
     device.ops.clear();
     h.draw_polyline(points, 3);  // no device: nothing
     EXPECT_TRUE(device.ops.empty());
+}
+
+// The zoom window and any view but the MFD's: the view's camera draws its own
+// world while the view's draw flag is set; nothing for a bad camera handle.
+TEST(ProgramHudHooks, ZoomViewDrawsItsCamerasWorldOnlyWithTheDrawFlag) {
+    end_a_mission();
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    const std::uint32_t camera = h.camera_node_new();
+    const qcls::CameraData* data = qcls::camera_data(korv3::hud_node(camera));
+    ASSERT_NE(data, nullptr);
+    const std::uint32_t world = korv3::hud_node_handle(qcls::world_create());
+    qcls::CameraState* state = qcls::current_camera();
+    const struct {
+        std::uint32_t camera;
+        std::int32_t hardware;
+        bool drawn;
+    } cases[] = {
+        {camera, 0, false},  // without the draw flag
+        {0, 1, false},       // a bad handle
+        {world, 1, false},   // a node of another class is no camera
+        {camera, 1, true},
+    };
+    for (const auto& c : cases) {
+        state->current = nullptr;
+        korv3::HudZoomWindow view;
+        view.camera = c.camera;
+        view.hardware = c.hardware;
+        h.zoom_view_draw(&view, 0.02f);
+        EXPECT_EQ(state->current == data, c.drawn) << std::hex << c.camera << " " << c.hardware;
+    }
+    h.zoom_view_draw(nullptr, 0.02f);
+    EXPECT_TRUE(g_reports.empty());
+    state->current = nullptr;
+    korv3::mech_sim_callbacks().unported = nullptr;
+}
+
+// The MFD view: a camera behind and above its HUD's vehicle, turned to the
+// vehicle's second node, draws the body model while the vehicle hides its
+// cockpit and shows its damage.
+TEST(ProgramHudHooks, MfdViewLooksAtItsVehicleFromBehindAndDrawsItsBodyModel) {
+    end_a_mission();
+    hud_test::Host host;
+    korv3::set_hud_hooks(nullptr);
+    korv3::VehicleRecord vehicle;
+    korv3::Hud hud(nullptr);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    qcls::CameraState* state = qcls::current_camera();
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+
+    korv3::HudMfdView view;
+    view.camera = h.camera_node_new();
+    view.hardware = 1;
+    const qcls::CameraData* data = qcls::camera_data(korv3::hud_node(view.camera));
+    ASSERT_NE(data, nullptr);
+    qcls::Node* model = qcls::object3d_create();
+    ASSERT_NE(model, nullptr);
+
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+    bool has_frame = true;
+    services.vehicle_look = [&](korv3::VehicleRecord* v, korv3::HudVehicleLook& out) {
+        EXPECT_EQ(v, &vehicle);
+        const korv3::HudVehicleLook look{{10.0f, 7.0f, 20.0f}, {10.0f, 3.0f, 20.0f}, {10.0f, -6.0f, 20.0f},
+                                         {0.0f, 1.0f, 0.0f},   {1.0f, 0.0f, 0.0f},   model};
+        out = look;
+        return has_frame;
+    };
+    std::vector<std::string> drawing;
+    services.vehicle_drawing = [&](korv3::VehicleRecord* v, bool on) {
+        EXPECT_EQ(v, &vehicle);
+        drawing.push_back(std::string(on ? "hide" : "restore") + (state->current == data ? " drawn" : ""));
+    };
+
+    // Nothing without a HUD, without its vehicle, or without a body frame.
+    const struct {
+        korv3::Hud* hud;
+        korv3::VehicleRecord* vehicle;
+        bool frame;
+    } nothing[] = {{nullptr, &vehicle, true}, {&hud, nullptr, true}, {&hud, &vehicle, false}};
+    for (const auto& c : nothing) {
+        view.hud = c.hud;
+        hud.vehicle = c.vehicle;
+        has_frame = c.frame;
+        state->current = nullptr;
+        h.zoom_view_draw(&view, 0.02f);
+        EXPECT_TRUE(drawing.empty());
+        EXPECT_EQ(state->current, nullptr);
+        EXPECT_FLOAT_EQ(data->translation[0], 0.0f);
+    }
+
+    view.hud = &hud;
+    hud.vehicle = &vehicle;
+    has_frame = true;
+    h.zoom_view_draw(&view, 0.02f);
+    // h = 1.25 x (7 - 3) = 5: the frame's origin + 5 up - 13 along its third axis.
+    EXPECT_FLOAT_EQ(data->translation[0], -3.0f);
+    EXPECT_FLOAT_EQ(data->translation[1], -1.0f);
+    EXPECT_FLOAT_EQ(data->translation[2], 20.0f);
+    // Turned to the second node: 8 up over 13 across, heading -x to +x.
+    EXPECT_NEAR(data->rotation[0], std::atan2(8.0f, 13.0f), 1e-5f);
+    EXPECT_NEAR(data->rotation[1], -1.5707964f, 1e-5f);
+    // The vehicle hides its cockpit before the draw and is put back after it.
+    EXPECT_EQ(drawing, (std::vector<std::string>{"hide", "restore drawn"}));
+    EXPECT_TRUE(g_reports.empty());
+
+    services.vehicle_look = nullptr;
+    services.vehicle_drawing = nullptr;
+    state->current = nullptr;
+    korv3::mech_sim_callbacks().unported = nullptr;
 }
 
 TEST(ProgramHudHooks, CommandKeyNameIsTheFirstBoundKeysName) {
