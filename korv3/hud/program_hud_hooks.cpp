@@ -8,6 +8,7 @@
 
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
@@ -19,10 +20,14 @@
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
+#include "draxel/qvideo/screen.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_record.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_clock.h"
@@ -31,10 +36,14 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/mech/mech_helpers.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/remote_entities.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -185,6 +194,10 @@ public:
             static_cast<std::uint8_t>(zones >> 16), static_cast<std::uint8_t>(zones >> 24)};
         qcls::camera_set_zones(resolve(camera), bytes);
     }
+    void camera_set_range(std::uint32_t camera, float d) override {
+        // The range and 1 / (d * d), after the scene's class check.
+        qcls::camera_set_lod_scale(resolve(camera), d);
+    }
     void camera_set_fov(std::uint32_t camera, float h, float v) override {
         qcls::camera_set_fov(resolve(camera), h, v);
     }
@@ -241,6 +254,17 @@ public:
         qcls::Node* camera = node != nullptr ? resolve(*node) : nullptr;
         if (camera == nullptr || camera->class_type != qcls::kClassCamera || camera->class_data == nullptr)
             return;
+        qmath::Matrix43 slot;
+        qmath::matrix_push(&slot);
+        qcls::camera_compute_view(camera, nullptr);
+        qmod::view_set_camera(camera);
+        qmath::matrix_pop();
+    }
+    // The active camera (the camera control's) becomes the drawing camera
+    // with its view brought up to date; nothing without one.
+    void view_update() override {
+        qcls::Node* camera = active_camera_node();
+        if (camera == nullptr) return;
         qmath::Matrix43 slot;
         qmath::matrix_push(&slot);
         qcls::camera_compute_view(camera, nullptr);
@@ -327,6 +351,69 @@ public:
         // and set again around the draw.
         qmod::draw_camera(camera, tree, view->hardware);
     }
+
+    // ---- Entities: the HUD's entity is the engine object of a contact's
+    // key, an entity record.
+    void entity_damage_tint(ai::EntityRecord* entity, bool flag) override {
+        EntityRecord* record = record_of(entity);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            mech_damage_tint(*static_cast<VehicleRecord*>(record), flag);
+            return;
+        }
+        if (const auto& tint = hud_program_services().entity_tint; tint) tint(entity, flag);
+    }
+    std::uint32_t entity_node(ai::EntityRecord* entity) override {
+        const EntityRecord* record = record_of(entity);
+        GameEngine* engine = wired_engine();
+        if (record == nullptr || engine == nullptr || record->type == EntityType::player_target ||
+            record->nodes[0] == 0)
+            return 0;
+        return hand_out(engine->object_for_handle<qcls::Node>(static_cast<ObjectHandle>(record->nodes[0])));
+    }
+
+    // ---- Sound.
+    void play_vehicle_sound(Hud* layer, std::uint8_t code) override {
+        VehicleRecord* vehicle = layer != nullptr ? layer->vehicle : nullptr;
+        auto* play = mech_hud_callbacks().pilot_voice;
+        if (vehicle == nullptr || play == nullptr) return;
+        const std::uint32_t slot = code ^ 0x11u;
+        void* sound = play(vehicle, static_cast<std::int32_t>(slot));
+        // Differs from the old game: a code whose slot lies past the vehicle's
+        // sound slots stored the sound past them; the sound is played and not kept.
+        if (slot < vehicle->sounds.size()) vehicle->sounds[slot] = sound;
+    }
+    void mech_sound_start(std::int32_t index) override { mech_sound_play(index, 1.0f); }
+    void mech_sound_switch(std::int32_t index, std::int32_t flag) override {
+        if (mech_sound(index) == nullptr) return;
+        if (flag == 0) {
+            mech_sound_stop(index, false);
+        } else if (mech_sound_instance(index) != nullptr) {
+            mech_sound_stop(index, false);
+            mech_sound_play(index, 1.0f);
+        }
+    }
+    bool mech_sound_playing(std::int32_t index) override { return mech_sound_instance(index) != nullptr; }
+
+    // ---- The reticle's lock and the game's flags.
+    void set_record_byte(WeaponGroups* groups, std::uint8_t value) override {
+        // Differs from the old game: a null set was written through; nothing happens.
+        if (groups != nullptr) groups->locking_on = value != 0;
+    }
+    std::int32_t record_state(void* object) override {
+        const auto& linked = hud_program_services().state_link;
+        return object != nullptr && linked && linked(object) ? 2 : 0;
+    }
+    bool option_flag_a() override {
+        const auto& flag = hud_program_services().option_flag_a;
+        return flag ? flag() : false;
+    }
+    bool option_flag_b() override {
+        const auto& flag = hud_program_services().option_flag_b;
+        return flag ? flag() : false;
+    }
+    bool net_registry_value() override { return remote_entity_registry().handlers_installed != 0; }
+    std::int32_t screen_mode() override { return video_mode(); }
 
     // ---- Vehicles. Differs from the old game: every operation here answers
     // its neutral value (0, null, false) for a null object or an index past
@@ -589,6 +676,23 @@ public:
         }
         device->draw(static_cast<std::uint8_t>(qvid::primitive_type()), line, count, qvid::render_state());
     }
+    // The locked screen becomes the surface the effects draw on; nothing
+    // while the screen holds no lock. The scene keeps one lock record, with
+    // fog and without.
+    void use_screen_surface() override {
+        const qvid::ScreenLock& lock = qvid::screen_lock();
+        if (lock.valid == 0 || lock.pixels == nullptr) return;
+        qvid::set_surface16(static_cast<std::uint16_t*>(lock.pixels), lock.width, lock.height, lock.pitch);
+    }
+    void draw_noise(const HudRect* rect, float level, std::uint16_t colour_a, std::uint16_t colour_b,
+                    std::uint16_t colour_c) override {
+        if (rect == nullptr) {
+            qvid::noise_draw(nullptr, level, colour_a, colour_b, colour_c, {});
+            return;
+        }
+        const qvid::RasterRect area{rect->left, rect->top, rect->right, rect->bottom};
+        qvid::noise_draw(&area, level, colour_a, colour_b, colour_c, {});
+    }
 
     // ---- The tables.
     std::uint32_t hand_out(qcls::Node* node) {
@@ -665,6 +769,21 @@ private:
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, true);
         view_draw(&view, hand_out(look.model));
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, false);
+    }
+    static EntityRecord* record_of(ai::EntityRecord* entity) {
+        return reinterpret_cast<EntityRecord*>(entity);
+    }
+    // A mech's body parts each take a red tint as strong as the part's damage
+    // (0.6 x (1 - its health)) and their tint switch; off clears the switch.
+    static void mech_damage_tint(VehicleRecord& mech, bool on) {
+        static constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
+        MechPart* parts[] = {mech.legs[0], mech.legs[1], mech.arms[0], mech.arms[1],
+                             mech.torso,   mech.hip,     mech.head};
+        for (MechPart* part : parts) {
+            if (part == nullptr || part->node == nullptr) continue;
+            if (on) qcls::object3d_set_fog(part->node, kRed, 0.6f * (1.0f - part->structure(0)));
+            qcls::object3d_set_flag4(part->node, on ? 1 : 0);
+        }
     }
     // A camera node of the table; null for a bad handle.
     // Differs from the old game: a handle of a node of another class was drawn

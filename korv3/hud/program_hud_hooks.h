@@ -75,6 +75,16 @@ struct HudProgramServices {
     // off, what it changed noted, its damage tint on) and puts back what it
     // changed (false: tint off, flag and part node as they were).
     std::function<void(VehicleRecord* vehicle, bool drawing)> vehicle_drawing;
+    // A turret's or a vehicle's own damage tint switch (mechs are tinted
+    // here, part by part).
+    std::function<void(ai::EntityRecord* entity, bool on)> entity_tint;
+    // Whether an aimed object's state link is set.
+    std::function<bool(void* object)> state_link;
+    // The two flag bytes of the game option record the HUD reads: the first
+    // keeps sensor damage from adding static, the second lets the MFD caption
+    // show in games without a score board.
+    std::function<bool()> option_flag_a;
+    std::function<bool()> option_flag_b;
 };
 HudProgramServices& hud_program_services();
 

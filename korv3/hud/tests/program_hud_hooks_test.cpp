@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
@@ -16,11 +18,18 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/viewport.h"
+#include "draxel/qmodel/view.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qsnd/tests/sound_fixtures.h"
 #include "draxel/qvideo/output.h"
+#include "draxel/qvideo/screen.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_record.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -34,7 +43,10 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/remote_entities.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "platform/clock.h"
 
@@ -858,6 +870,355 @@ TEST(ProgramHudHooks, WorldToScreenIsTheMechModulesClampedProjection) {
     }
     qmath::viewport() = saved;
     qmath::matrix_stack_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's view update runs every frame: it makes the camera control's
+// camera the drawing camera and never reports.
+TEST(ProgramHudHooks, ViewUpdateMakesTheActiveCameraTheDrawingCameraWithoutReporting) {
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    qcls::Node* camera = qcls::camera_create();
+    qcls::Node* world = qcls::world_create();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(world, nullptr);
+    qcls::camera_set_translate(camera, 1.0f, 2.0f, 3.0f);
+    const qcls::CameraData* data = qcls::camera_data(camera);
+    korv3::CameraControl control;
+    const struct {
+        bool with_control;
+        qcls::Node* node;
+        bool drawn;
+    } cases[] = {
+        {false, nullptr, false},  // no camera control
+        {true, nullptr, false},   // a control without a camera
+        {true, world, false},     // a node of another class
+        {true, camera, true},
+    };
+    for (const auto& c : cases) {
+        qmod::view_set_camera(nullptr);
+        control.camera = c.node;
+        korv3::set_camera_control(c.with_control ? &control : nullptr);
+        h.view_update();
+        EXPECT_EQ(qmod::view_current_camera() == camera, c.drawn) << c.with_control << " " << c.node;
+    }
+    // The view was brought up to date on the way.
+    EXPECT_FLOAT_EQ(data->world_position[0], 1.0f);
+    EXPECT_FLOAT_EQ(data->world_position[1], 2.0f);
+    EXPECT_FLOAT_EQ(data->world_position[2], 3.0f);
+    EXPECT_TRUE(g_reports.empty());
+    korv3::set_camera_control(nullptr);
+    qmod::view_set_camera(nullptr);
+    korv3::mech_sim_callbacks().unported = nullptr;
+}
+
+TEST(ProgramHudHooks, CameraRangeKeepsTheRangeAndItsInverseSquare) {
+    end_a_mission();
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    const std::uint32_t camera = h.camera_node_new();
+    const qcls::CameraData* data = qcls::camera_data(korv3::hud_node(camera));
+    ASSERT_NE(data, nullptr);
+    h.camera_set_range(camera, 4.0f);
+    EXPECT_FLOAT_EQ(data->lod_scale, 4.0f);
+    EXPECT_FLOAT_EQ(data->lod_factor, 1.0f / 16.0f);
+    // A world's handle or a bad one changes no camera.
+    const std::uint32_t world = korv3::hud_node_handle(qcls::world_create());
+    h.camera_set_range(world, 2.0f);
+    h.camera_set_range(0, 2.0f);
+    EXPECT_FLOAT_EQ(data->lod_scale, 4.0f);
+    EXPECT_TRUE(g_reports.empty());
+    korv3::mech_sim_callbacks().unported = nullptr;
+}
+
+// A mech's body parts take a red tint by their damage, switched on and off
+// together; turrets and other vehicles use their own tint switch.
+TEST(ProgramHudHooksVehicles, DamageTintOnAMechsPartsOrThroughTheEntitysOwnSwitch) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord mech;
+    korv3::Leg left_leg, right_leg;
+    korv3::Torso torso;
+    korv3::Head head;
+    const struct {
+        korv3::MechPart* part;
+        float health;
+        float tint;
+    } parts[] = {
+        {&left_leg, 1.0f, 0.0f}, {&right_leg, 0.5f, 0.3f}, {&torso, 0.25f, 0.45f}, {&head, 0.0f, 0.6f}};
+    for (const auto& p : parts) {
+        p.part->node = qcls::object3d_create();
+        ASSERT_NE(p.part->node, nullptr);
+        p.part->structure_value = p.health;
+    }
+    mech.legs[0] = &left_leg;
+    mech.legs[1] = &right_leg;
+    mech.torso = &torso;
+    mech.head = &head;    // the right arm and the hip missing: skipped
+    korv3::Arm bare_arm;  // a part without a model node is skipped too
+    mech.arms[0] = &bare_arm;
+    auto* entity = reinterpret_cast<korv3::ai::EntityRecord*>(static_cast<korv3::EntityRecord*>(&mech));
+    std::vector<std::pair<const void*, bool>> own;
+    korv3::hud_program_services().entity_tint = [&](korv3::ai::EntityRecord* e, bool on) {
+        own.emplace_back(e, on);
+    };
+
+    h.entity_damage_tint(entity, true);
+    for (const auto& p : parts) {
+        const qcls::Object3dData* d = qcls::object3d_data(p.part->node);
+        EXPECT_NE(d->flags & qcls::kObjFogOverride, 0u) << p.health;
+        EXPECT_NEAR(d->fog_amount, p.tint, 1e-6f) << p.health;
+        EXPECT_FLOAT_EQ(d->fog_point[0], 1.0f);
+        EXPECT_FLOAT_EQ(d->fog_point[1], 0.0f);
+        EXPECT_FLOAT_EQ(d->fog_point[2], 0.0f);
+    }
+    // Off clears the switch and leaves the tint.
+    h.entity_damage_tint(entity, false);
+    for (const auto& p : parts) {
+        const qcls::Object3dData* d = qcls::object3d_data(p.part->node);
+        EXPECT_EQ(d->flags & qcls::kObjFogOverride, 0u) << p.health;
+        EXPECT_NEAR(d->fog_amount, p.tint, 1e-6f) << p.health;
+    }
+    EXPECT_TRUE(own.empty());
+
+    korv3::EntityRecord turret(korv3::EntityType::turret);
+    auto* other = reinterpret_cast<korv3::ai::EntityRecord*>(&turret);
+    h.entity_damage_tint(other, true);
+    h.entity_damage_tint(other, false);
+    h.entity_damage_tint(nullptr, true);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], std::make_pair(static_cast<const void*>(other), true));
+    EXPECT_EQ(own[1], std::make_pair(static_cast<const void*>(other), false));
+    korv3::hud_program_services().entity_tint = nullptr;
+    h.entity_damage_tint(other, true);  // without the switch: nothing
+}
+
+TEST(ProgramHudHooksVehicles, EntityNodeIsTheFirstSceneNodeInTheNodeTable) {
+    end_a_mission();
+    korv3::wire_engine(nullptr);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    korv3::VehicleRecord mech;
+    auto* entity = reinterpret_cast<korv3::ai::EntityRecord*>(static_cast<korv3::EntityRecord*>(&mech));
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::wire_engine(nullptr);
+    mech.nodes[0] = static_cast<std::uint32_t>(engine.handle_for(node));
+    EXPECT_EQ(h.entity_node(entity), 0u) << "no engine to resolve the node";
+    korv3::wire_engine(&engine);
+    const std::uint32_t handle = h.entity_node(entity);
+    EXPECT_EQ(korv3::hud_node(handle), node);
+    EXPECT_EQ(h.entity_node(entity), handle);
+    EXPECT_EQ(korv3::hud_node_handle(node), handle);
+
+    korv3::EntityRecord player_target(korv3::EntityType::player_target);
+    player_target.nodes[0] = mech.nodes[0];
+    korv3::EntityRecord bare(korv3::EntityType::vehicle);
+    for (korv3::EntityRecord* r : {&player_target, &bare, static_cast<korv3::EntityRecord*>(nullptr)}) {
+        EXPECT_EQ(h.entity_node(reinterpret_cast<korv3::ai::EntityRecord*>(r)), 0u);
+    }
+    korv3::wire_engine(nullptr);
+}
+
+std::vector<std::pair<korv3::VehicleRecord*, std::int32_t>> g_voices;
+int g_voice;
+void* record_voice(korv3::VehicleRecord* vehicle, std::int32_t row) {
+    g_voices.emplace_back(vehicle, row);
+    return &g_voice;
+}
+
+// The radar's size sounds: code 1 plays the vehicle's sound 16, code 0 its
+// sound 17, kept in the slot of that number.
+TEST(ProgramHudHooks, VehicleSoundsPlayTheCodeFlippedAndKeepTheSound) {
+    hud_test::Host host;
+    korv3::set_hud_hooks(nullptr);
+    korv3::VehicleRecord vehicle;
+    korv3::Hud layer(nullptr);
+    layer.vehicle = &vehicle;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    auto& entry = korv3::mech_hud_callbacks().pilot_voice;
+    auto* const saved = entry;
+    g_voices.clear();
+
+    entry = nullptr;
+    h.play_vehicle_sound(&layer, 1);  // without the entry: nothing
+    entry = &record_voice;
+    h.play_vehicle_sound(nullptr, 1);
+    korv3::Hud empty(nullptr);
+    h.play_vehicle_sound(&empty, 1);  // a HUD without a vehicle
+    EXPECT_TRUE(g_voices.empty());
+
+    h.play_vehicle_sound(&layer, 1);
+    h.play_vehicle_sound(&layer, 0);
+    h.play_vehicle_sound(&layer, 0xFF);  // slot 0xEE: played, not kept
+    using Voice = std::pair<korv3::VehicleRecord*, std::int32_t>;
+    const std::vector<Voice> expected = {{&vehicle, 16}, {&vehicle, 17}, {&vehicle, 0xEE}};
+    EXPECT_EQ(g_voices, expected);
+    for (std::size_t i = 0; i < vehicle.sounds.size(); ++i) {
+        EXPECT_EQ(vehicle.sounds[i], i == 16 || i == 17 ? &g_voice : nullptr) << i;
+    }
+    entry = saved;
+}
+
+class ProgramHudMechSounds : public qsndtest::SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        quality = 1;
+        write_archive("soundsM.qbd", {{"a.wav", qsndtest::good_wave()}});
+        ASSERT_EQ(configure(R"(
+SYNTAX 2
+SETS ( MECH (
+  (damaged "a.wav")
+))
+)"),
+                  1);
+        ASSERT_EQ(qsnd::load_bank("MECH"), 1);
+        korv3::mech_sounds_load();
+        qsnd::set_mission_time(&mission);
+    }
+    void TearDown() override {
+        qsnd::set_mission_time(nullptr);
+        korv3::mech_sounds_load();
+        SoundTest::TearDown();
+    }
+    float mission = 10.0f;
+};
+
+// Sound 1 ("damaged") is loaded, sound 2 is not.
+TEST_F(ProgramHudMechSounds, StartRemembersTheVoiceTheSwitchRestartsOrForgetsIt) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    ASSERT_NE(korv3::mech_sound(1), nullptr);
+    EXPECT_FALSE(h.mech_sound_playing(1));
+    h.mech_sound_switch(1, 1);  // nothing remembered: nothing to restart
+    EXPECT_FALSE(h.mech_sound_playing(1));
+    h.mech_sound_start(1);
+    EXPECT_TRUE(h.mech_sound_playing(1));
+    const qsnd::InstanceHead* first = korv3::mech_sound_instance(1);
+    h.mech_sound_switch(1, 1);
+    EXPECT_TRUE(h.mech_sound_playing(1));
+    EXPECT_NE(korv3::mech_sound_instance(1), nullptr);
+    EXPECT_EQ(qsnd::is_playing(const_cast<qsnd::InstanceHead*>(first)) != 0,
+              korv3::mech_sound_instance(1) == first)
+        << "the old voice was stopped unless it is the new one";
+    h.mech_sound_switch(1, 0);
+    EXPECT_FALSE(h.mech_sound_playing(1));
+
+    // A sound that is not loaded, or an index outside the table.
+    for (std::int32_t index : {2, -1, korv3::kMechSoundCount}) {
+        h.mech_sound_start(index);
+        h.mech_sound_switch(index, 1);
+        h.mech_sound_switch(index, 0);
+        EXPECT_FALSE(h.mech_sound_playing(index)) << index;
+    }
+}
+
+TEST(ProgramHudHooks, LockByteStateLinkAndTheGamesFlags) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+
+    korv3::WeaponGroups groups;
+    h.set_record_byte(&groups, 1);
+    EXPECT_TRUE(groups.locking_on);
+    h.set_record_byte(&groups, 0);
+    EXPECT_FALSE(groups.locking_on);
+    h.set_record_byte(nullptr, 1);
+
+    int linked = 0, unlinked = 0;
+    EXPECT_EQ(h.record_state(&linked), 0) << "nothing tells the link";
+    services.state_link = [&](void* object) { return object == &linked; };
+    const std::pair<void*, std::int32_t> states[] = {{&linked, 2}, {&unlinked, 0}, {nullptr, 0}};
+    for (const auto& [object, state] : states) EXPECT_EQ(h.record_state(object), state) << object;
+    services.state_link = nullptr;
+
+    EXPECT_FALSE(h.option_flag_a());
+    EXPECT_FALSE(h.option_flag_b());
+    bool a = true, b = false;
+    services.option_flag_a = [&] { return a; };
+    services.option_flag_b = [&] { return b; };
+    EXPECT_TRUE(h.option_flag_a());
+    EXPECT_FALSE(h.option_flag_b());
+    a = false;
+    b = true;
+    EXPECT_FALSE(h.option_flag_a());
+    EXPECT_TRUE(h.option_flag_b());
+    services.option_flag_a = nullptr;
+    services.option_flag_b = nullptr;
+
+    korv3::RemoteEntityRegistry& registry = korv3::remote_entity_registry();
+    EXPECT_FALSE(h.net_registry_value());
+    registry.handlers_installed = 1;
+    EXPECT_TRUE(h.net_registry_value());
+    registry.handlers_installed = 0;
+
+    const std::int32_t mode = korv3::options_block().video_mode;
+    for (std::int32_t m : {0, 3, 12}) {
+        korv3::options_block().video_mode = m;
+        EXPECT_EQ(h.screen_mode(), m);
+    }
+    korv3::options_block().video_mode = mode;
+}
+
+// The noise draws on the locked screen once it is the surface; each pixel of
+// the rectangle becomes one of the three colours at full level.
+TEST(ProgramHudHooks, NoiseOnTheLockedScreensSurface) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    constexpr std::int32_t kWidth = 8, kHeight = 4;
+    std::uint16_t pixels[kWidth * kHeight];
+    qvid::ScreenLock& lock = qvid::screen_lock();
+    const qvid::ScreenLock saved = lock;
+    std::int32_t next = 0;
+    qvid::noise_fill([&] { return (next += 7919) & 0x7FFF; });
+
+    lock = qvid::ScreenLock{};
+    qvid::set_surface16(nullptr, 0, 0, 0);
+    h.use_screen_surface();  // no lock: no surface
+    EXPECT_EQ(qvid::effect_surface().pixels, nullptr);
+    lock.width = kWidth;
+    lock.height = kHeight;
+    lock.pitch = kWidth * 2;
+    lock.valid = 1;
+    lock.pixels = pixels;
+    h.use_screen_surface();
+    EXPECT_EQ(qvid::effect_surface().pixels, pixels);
+    EXPECT_EQ(qvid::effect_surface().width, kWidth);
+
+    const korv3::HudRect rect{2, 1, 6, 3};
+    struct Case {
+        const korv3::HudRect* rect;
+        float level;
+        std::int32_t x0, y0, x1, y1;  // the pixels drawn, x1 and y1 not included
+    };
+    const Case cases[] = {
+        {&rect, 0.0f, 0, 0, 0, 0},
+        {&rect, 1.0f, 2, 1, 6, 3},
+        {nullptr, 1.0f, 0, 0, kWidth - 1, kHeight - 1},  // the whole surface
+    };
+    for (const Case& c : cases) {
+        std::fill(std::begin(pixels), std::end(pixels), std::uint16_t{9});
+        h.draw_noise(c.rect, c.level, 1, 2, 3);
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                const std::uint16_t p = pixels[y * kWidth + x];
+                const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                if (inside) {
+                    EXPECT_TRUE(p >= 1 && p <= 3) << c.level << " " << x << "," << y;
+                } else {
+                    EXPECT_EQ(p, 9) << c.level << " " << x << "," << y;
+                }
+            }
+        }
+    }
+    lock = saved;
+    qvid::set_surface16(nullptr, 0, 0, 0);
+    qvid::noise_clear();
 }
 
 }  // namespace
