@@ -25,7 +25,9 @@
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
@@ -34,7 +36,9 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -512,8 +516,154 @@ public:
         if (number >= 9 && number <= 15) return kNames[number - 9];
         return "none";
     }
+    std::int32_t mech_index(VehicleRecord* vehicle) override {
+        return vehicle_mech_index(vehicle);
+    }
+    float vehicle_value_a(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_value_a;
+        return vehicle != nullptr && read ? read(vehicle) : 0.0f;
+    }
+    std::int32_t vehicle_value_b(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_value_b;
+        return vehicle != nullptr && read ? read(vehicle) : 0;
+    }
+    std::int32_t vehicle_flag_a(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_flag_a;
+        return vehicle != nullptr && read ? read(vehicle) : 0;
+    }
+    const char* vehicle_label(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_label;
+        return vehicle != nullptr && read ? read(vehicle) : nullptr;
+    }
+    std::int32_t vehicle_state_flags(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->status_bits : 0;
+    }
+    float jump_fuel(VehicleRecord* vehicle) override { return vehicle != nullptr ? vehicle->jump_fuel : 0.0f; }
+    float controls_value_a(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().controls_value_a;
+        return vehicle != nullptr && vehicle->controls != nullptr && read ? read(vehicle) : 0.0f;
+    }
+    float throttle(VehicleRecord* vehicle) override {
+        return vehicle != nullptr && vehicle->controls != nullptr ? vehicle->controls->throttle : 0.0f;
+    }
+    void vehicle_heading(VehicleRecord* vehicle, float* out) override {
+        out[0] = vehicle != nullptr ? vehicle->flat_forward[0] : 0.0f;
+        out[1] = 0.0f;
+        out[2] = vehicle != nullptr ? vehicle->flat_forward[2] : 0.0f;
+    }
+    void cockpit_direction(VehicleRecord* vehicle, float* out) override {
+        const auto& read = hud_program_services().cockpit_direction;
+        if (vehicle != nullptr && read && read(vehicle, out)) return;
+        vehicle_heading(vehicle, out);
+    }
+    ai::EntityRecord* vehicle_target_link(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().target_link;
+        return vehicle != nullptr && read ? read(vehicle) : nullptr;
+    }
+    // The body part the vehicle aims at: the chosen part type, 0 for none.
+    std::int32_t targeted_part(VehicleRecord* vehicle) override {
+        return vehicle != nullptr && vehicle->chosen_part != 0 ? vehicle->chosen_part : -1;
+    }
+    bool targeted_part_point(VehicleRecord* vehicle, float* out) override {
+        if (targeted_part(vehicle) == -1) return false;
+        std::copy(std::begin(vehicle->part_aim), std::end(vehicle->part_aim), out);
+        return true;
+    }
+    bool part_targeting(VehicleRecord* vehicle, std::int32_t value) override {
+        const auto& call = hud_program_services().part_targeting;
+        return call ? call(vehicle, value) : false;
+    }
+    bool linked_record(VehicleRecord* vehicle, std::uint8_t* byte, std::int32_t* value) override {
+        const auto& read = hud_program_services().linked_record;
+        std::uint8_t b = 0;
+        std::int32_t count = 0;
+        if (vehicle == nullptr || !read || !read(vehicle, b, count)) return false;
+        if (byte != nullptr) *byte = b;
+        if (value != nullptr) *value = count;
+        return true;
+    }
+    std::int32_t friendly_sides(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.friends) : 0;
+    }
+    std::int32_t hostile_sides(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.hostiles) : 0;
+    }
 
-    // ---- Targets and contacts.
+    // ---- Radar. Differs from the old game: a null vehicle or a contact index
+    // past the list was read through; they answer 0, null or zeros.
+    float radar_range(VehicleRecord* vehicle) override { return vehicle != nullptr ? vehicle->block.range : 0.0f; }
+    void vehicle_orientation(VehicleRecord* vehicle, float* out) override {
+        for (int i = 0; i < 4; ++i) out[i] = vehicle != nullptr ? vehicle->orientation[i] : 0.0f;
+    }
+    std::int32_t contact_count(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.contacts.size()) : 0;
+    }
+    ai::Contact* contact_at(VehicleRecord* vehicle, std::int32_t index) override {
+        if (index < 0 || index >= contact_count(vehicle)) return nullptr;
+        return vehicle->block.contacts[static_cast<std::size_t>(index)];
+    }
+    bool radar_shows_all(VehicleRecord* vehicle) override {
+        const auto& cheat = hud_program_services().radar_cheat;
+        return vehicle != nullptr && vehicle == player(nullptr) && cheat && cheat();
+    }
+    // The live mechs of the sensors' list that are not the vehicle and not
+    // already among its contacts (only mechs carry a vehicle record).
+    std::vector<ai::EntityRecord*> other_vehicles(VehicleRecord* vehicle) override {
+        std::vector<ai::EntityRecord*> out;
+        for (const ai::EntityHandle handle : ai::sensor_entities()) {
+            EntityRecord* record = entity_record(handle);
+            if (record == nullptr || record == vehicle || record->type != EntityType::mech || !entity_alive(handle))
+                continue;
+            const bool sensed =
+                vehicle != nullptr && std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
+                                                  [&](const ai::Contact* c) { return c != nullptr && c->entity == handle; });
+            if (!sensed) out.push_back(entity_of(record));
+        }
+        return out;
+    }
+
+    // ---- Targets and contacts. Differs from the old game: a null vehicle,
+    // holder, contact or entity was read through; each answers null, 0 or false.
+    TargetHolder* target_holder(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? &vehicle->block.target : nullptr;
+    }
+    ai::EntityRecord* target_entity(TargetHolder* holder) override { return target_entity_b(held_entity(holder)); }
+    ai::EntityRecord* target_entity_b(ai::Contact* contact) override {
+        return contact != nullptr && contact->key != 0 ? entity_of(entity_record(contact->key)) : nullptr;
+    }
+    ai::EntityRecord* target_entity_c(ai::Contact* contact) override { return target_entity_b(contact); }
+    ai::EntityRecord* handle_entity(ai::Contact* contact) override {
+        return contact != nullptr && contact->entity != 0 ? entity_of(entity_record(contact->entity)) : nullptr;
+    }
+    VehicleRecord* vehicle_record_of(ai::Contact* contact) override {
+        return vehicle_of_entity(target_entity_b(contact));
+    }
+    // Only mechs carry a vehicle record.
+    bool is_vehicle(ai::EntityRecord* entity) override { return vehicle_of_entity(entity) != nullptr; }
+    VehicleRecord* vehicle_of_entity(ai::EntityRecord* entity) override {
+        EntityRecord* record = record_of(entity);
+        return record != nullptr && record->type == EntityType::mech ? static_cast<VehicleRecord*>(record) : nullptr;
+    }
+    const char* entity_display_name(ai::EntityRecord* entity) override {
+        return entity != nullptr ? entity_name(entity_handle(record_of(entity))) : nullptr;
+    }
+    bool target_destroyed(ai::EntityRecord* entity) override {
+        const EntityRecord* record = record_of(entity);
+        return record != nullptr && record->type == EntityType::target && (record->flags & 1u) == 0;
+    }
+    float entity_height(ai::Contact* contact) override {
+        return contact != nullptr ? entity_facts()->height(contact->key) : 0.0f;
+    }
+    std::int32_t entity_side_bits(ai::EntityRecord* entity) override {
+        if (entity == nullptr) return 0;
+        return static_cast<std::int32_t>(entity_facts()->side_bits(entity_handle(record_of(entity))));
+    }
+    void* entity_icon(ai::EntityRecord* entity, std::int32_t allegiance) override {
+        GameEngine* engine = wired_engine();
+        if (entity == nullptr || engine == nullptr) return nullptr;
+        const std::uint32_t handle = entity_icon_of(entity_handle(record_of(entity)), allegiance);
+        return handle != 0 ? engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle)) : nullptr;
+    }
     bool holds_target(TargetHolder* holder) override { return holder != nullptr && *holder != nullptr; }
     ai::Contact* held_entity(TargetHolder* holder) override { return holder != nullptr ? *holder : nullptr; }
     float target_range(ai::Contact* contact) override {
@@ -772,6 +922,9 @@ private:
     }
     static EntityRecord* record_of(ai::EntityRecord* entity) {
         return reinterpret_cast<EntityRecord*>(entity);
+    }
+    static ai::EntityRecord* entity_of(EntityRecord* record) {
+        return reinterpret_cast<ai::EntityRecord*>(record);
     }
     // A mech's body parts each take a red tint as strong as the part's damage
     // (0.6 x (1 - its health)) and their tint switch; off clears the switch.

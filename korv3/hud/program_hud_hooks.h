@@ -85,6 +85,25 @@ struct HudProgramServices {
     // show in games without a score board.
     std::function<bool()> option_flag_a;
     std::function<bool()> option_flag_b;
+    // Vehicle record fields the vehicle module has not ported: the float and
+    // the int the target display and the reticle read, the flag word that
+    // names a target by its mech name alone, the label object's text, the
+    // linked record's first byte and count (false without one), the first
+    // target link when it is set else the second, the controls' factor of the
+    // speed readout, and the cockpit record's facing direction (false without
+    // a cockpit record).
+    std::function<float(VehicleRecord* vehicle)> vehicle_value_a;
+    std::function<std::int32_t(VehicleRecord* vehicle)> vehicle_value_b;
+    std::function<std::int32_t(VehicleRecord* vehicle)> vehicle_flag_a;
+    std::function<const char*(VehicleRecord* vehicle)> vehicle_label;
+    std::function<bool(VehicleRecord* vehicle, std::uint8_t& byte, std::int32_t& count)> linked_record;
+    std::function<ai::EntityRecord*(VehicleRecord* vehicle)> target_link;
+    std::function<float(VehicleRecord* vehicle)> controls_value_a;
+    std::function<bool(VehicleRecord* vehicle, float* out)> cockpit_direction;
+    // The weapons' part-targeting callback with the vehicle and the value.
+    std::function<bool(VehicleRecord* vehicle, std::int32_t value)> part_targeting;
+    // The first cheat toggle: the player's radar shows every vehicle.
+    std::function<bool()> radar_cheat;
 };
 HudProgramServices& hud_program_services();
 

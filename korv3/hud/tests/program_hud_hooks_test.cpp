@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,9 @@
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
@@ -39,6 +42,7 @@
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -438,11 +442,10 @@ TEST(ProgramHudHooks, ReportsGoToTheMechSimulationEntryWithTheirFirstArgument) {
     EXPECT_FALSE(h.is_active_object(reinterpret_cast<void*>(0x1234)));
     h.nav_list_layout(0x4E0000F0u, 1, 2, 3, 4, 5);  // a nav handle not in the map: no report
     h.camera_set_fov(7, 1.0f, 2.0f);                // carried out, no report
-    // A chain: the report's answer is not passed on, so the next address starts from 0.
-    h.entity_side_bits(reinterpret_cast<korv3::ai::EntityRecord*>(0x50));
+    // The report's answer (7) is not passed on: the operation answers 0.
+    EXPECT_EQ(h.surface_kind(reinterpret_cast<const void*>(0x50)), 0);
     h.debug_report(reinterpret_cast<korv3::Hud*>(0x40));
-    const std::vector<std::string> want = {"peek8 4668", "obj.vt+0x28 80", "peek32 192",
-                                           "0x0043c820.debug 64"};
+    const std::vector<std::string> want = {"peek8 4668", "0x00608c00 80", "0x0043c820.debug 64"};
     EXPECT_EQ(g_reports, want);
     korv3::mech_sim_callbacks().unported = nullptr;
 }
@@ -1219,6 +1222,325 @@ TEST(ProgramHudHooks, NoiseOnTheLockedScreensSurface) {
     lock = saved;
     qvid::set_surface16(nullptr, 0, 0, 0);
     qvid::noise_clear();
+}
+
+}  // namespace
+
+// ---- Targets, vehicle values and the radar's contacts.
+
+namespace {
+
+korv3::ai::EntityRecord* as_entity(korv3::EntityRecord* record) {
+    return reinterpret_cast<korv3::ai::EntityRecord*>(record);
+}
+
+// An engine wired with the entity module, so that handles name records.
+class WiredEntities : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::wire_engine(nullptr);
+        korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+        record.clock = &clock;
+        engine = std::make_unique<korv3::GameEngine>(record, "");
+        korv3::wire_engine(engine.get());
+    }
+    void TearDown() override {
+        korv3::ai::sensor_entities().clear();
+        korv3::hud_program_services() = korv3::HudProgramServices{};
+        korv3::mech_player_refs().vehicle = nullptr;
+        korv3::wire_engine(nullptr);
+        engine.reset();
+        korv3::set_entity_module_wiring(nullptr);
+    }
+    std::uint32_t handle(korv3::EntityRecord& r) { return korv3::entity_handle(&r); }
+
+    FakeClock clock;
+    korv3::Platform record;
+    std::unique_ptr<korv3::GameEngine> engine;
+};
+
+TEST_F(WiredEntities, TargetsFromTheHolderAndTheContactsHandles) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord mech;
+    mech.block.height = 12.5f;
+    mech.block.side = 0x4u;
+    korv3::EntityRecord depot(korv3::EntityType::target);
+    depot.name = "Depot";
+    depot.block.height = 3.0f;
+    korv3::EntityRecord truck(korv3::EntityType::vehicle);
+    const std::uint32_t mech_handle = handle(mech), depot_handle = handle(depot), truck_handle = handle(truck);
+    ASSERT_NE(mech_handle, 0u);
+
+    korv3::ai::Contact on_mech, on_depot, on_truck, empty;
+    on_mech.key = mech_handle;
+    on_mech.entity = depot_handle;  // the two handles are read separately
+    on_depot.key = depot_handle;
+    on_truck.key = truck_handle;
+    struct Case {
+        const char* what;
+        korv3::ai::Contact* contact;
+        korv3::EntityRecord* entity;    // of the key
+        korv3::EntityRecord* by_handle; // of the entity handle
+        korv3::VehicleRecord* vehicle;
+        float height;
+    };
+    const Case cases[] = {
+        {"a mech", &on_mech, &mech, &depot, &mech, 12.5f},
+        {"a target record", &on_depot, &depot, nullptr, nullptr, 3.0f},
+        {"a ground vehicle", &on_truck, &truck, nullptr, nullptr, 10.0f},
+        {"handles 0", &empty, nullptr, nullptr, nullptr, 0.0f},
+        {"no contact", nullptr, nullptr, nullptr, nullptr, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h.target_entity_b(c.contact), as_entity(c.entity)) << c.what;
+        EXPECT_EQ(h.target_entity_c(c.contact), as_entity(c.entity)) << c.what;
+        EXPECT_EQ(h.handle_entity(c.contact), as_entity(c.by_handle)) << c.what;
+        EXPECT_EQ(h.vehicle_record_of(c.contact), c.vehicle) << c.what;
+        EXPECT_FLOAT_EQ(h.entity_height(c.contact), c.height) << c.what;
+    }
+
+    // The holder is the vehicle's own target member.
+    korv3::VehicleRecord shooter;
+    korv3::TargetHolder* holder = h.target_holder(&shooter);
+    ASSERT_EQ(holder, &shooter.block.target);
+    EXPECT_EQ(h.target_entity(holder), nullptr);
+    shooter.block.target = &on_mech;
+    EXPECT_EQ(h.target_entity(holder), as_entity(&mech));
+    shooter.block.target = &on_depot;
+    EXPECT_EQ(h.target_entity(holder), as_entity(&depot));
+    EXPECT_EQ(h.target_holder(nullptr), nullptr);
+    EXPECT_EQ(h.target_entity(nullptr), nullptr);
+}
+
+TEST_F(WiredEntities, EntityFactsByKind) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord mech;
+    mech.block.side = 0x4u;
+    korv3::EntityRecord standing(korv3::EntityType::target);
+    standing.name = "Depot";
+    standing.flags = 0x01;
+    standing.block.side = 0x8u;
+    korv3::EntityRecord lost(korv3::EntityType::target);
+    lost.name = "Bridge";
+    lost.flags = 0x02;  // bit 0 clear: destroyed
+    korv3::EntityRecord turret(korv3::EntityType::turret);
+    turret.block.side = 0x10u;
+    for (korv3::EntityRecord* r : {static_cast<korv3::EntityRecord*>(&mech), &standing, &lost, &turret})
+        ASSERT_NE(handle(*r), 0u);
+    mech.shut_down = true;  // a mech is never a destroyed target, whatever its state
+    mech.state = 10;
+    struct Case {
+        const char* what;
+        korv3::EntityRecord* entity;
+        bool vehicle;
+        bool destroyed;
+        std::int32_t sides;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"mech", &mech, true, false, 0x4, nullptr},
+        {"standing target", &standing, false, false, 0x8, "Depot"},
+        {"lost target", &lost, false, true, 0x1, "Bridge"},
+        {"turret", &turret, false, false, 0x10, nullptr},
+        {"null", nullptr, false, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        korv3::ai::EntityRecord* e = as_entity(c.entity);
+        EXPECT_EQ(h.is_vehicle(e), c.vehicle) << c.what;
+        EXPECT_EQ(h.vehicle_of_entity(e), c.vehicle ? &mech : nullptr) << c.what;
+        EXPECT_EQ(h.target_destroyed(e), c.destroyed) << c.what;
+        EXPECT_EQ(h.entity_side_bits(e), c.sides) << c.what;
+        const char* name = h.entity_display_name(e);
+        EXPECT_EQ(name == nullptr ? std::string("(null)") : std::string(name),
+                  c.name == nullptr ? std::string("(null)") : std::string(c.name))
+            << c.what;
+    }
+    EXPECT_EQ(h.entity_icon(nullptr, 0), nullptr);
+}
+
+TEST(ProgramHudHooksVehicles, VehicleFieldsAndTheNotYetPortedOnesThroughServices) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+    korv3::VehicleRecord vehicle;
+    korv3::MechControls controls;
+    controls.throttle = -0.5f;
+    vehicle.controls = &controls;
+    vehicle.status_bits = 0x03;
+    vehicle.jump_fuel = 0.4f;
+    vehicle.block.friends = 0x6u;
+    vehicle.block.hostiles = 0x18u;
+    vehicle.block.range = 1500.0f;
+    vehicle.flat_forward[0] = 0.6f;
+    vehicle.flat_forward[1] = 0.3f;  // never answered: the heading is flat
+    vehicle.flat_forward[2] = -0.8f;
+    vehicle.chosen_part = 4;
+    vehicle.part_aim[0] = 1.0f;
+    vehicle.part_aim[1] = 2.0f;
+    vehicle.part_aim[2] = 3.0f;
+    static int other;
+    services.vehicle_value_a = [](korv3::VehicleRecord*) { return 0.25f; };
+    services.vehicle_value_b = [](korv3::VehicleRecord*) { return 3; };
+    services.vehicle_flag_a = [](korv3::VehicleRecord*) { return 1; };
+    services.vehicle_label = [](korv3::VehicleRecord*) { return "Alpha"; };
+    services.controls_value_a = [](korv3::VehicleRecord*) { return 0.75f; };
+    services.target_link = [](korv3::VehicleRecord*) { return reinterpret_cast<korv3::ai::EntityRecord*>(&other); };
+    services.part_targeting = [](korv3::VehicleRecord*, std::int32_t value) { return value == 2; };
+    services.linked_record = [](korv3::VehicleRecord*, std::uint8_t& byte, std::int32_t& count) {
+        byte = 0x01;
+        count = 6;
+        return true;
+    };
+
+    struct Case {
+        const char* what;
+        double got;
+        double want;
+    };
+    const Case values[] = {
+        {"state flags", static_cast<double>(h.vehicle_state_flags(&vehicle)), 3.0},
+        {"jump fuel", h.jump_fuel(&vehicle), 0.4f},
+        {"throttle", h.throttle(&vehicle), -0.5},
+        {"controls value", h.controls_value_a(&vehicle), 0.75},
+        {"friendly sides", static_cast<double>(h.friendly_sides(&vehicle)), 6.0},
+        {"hostile sides", static_cast<double>(h.hostile_sides(&vehicle)), 24.0},
+        {"value a", h.vehicle_value_a(&vehicle), 0.25},
+        {"value b", static_cast<double>(h.vehicle_value_b(&vehicle)), 3.0},
+        {"flag a", static_cast<double>(h.vehicle_flag_a(&vehicle)), 1.0},
+        {"targeted part", static_cast<double>(h.targeted_part(&vehicle)), 4.0},
+        {"radar range", h.radar_range(&vehicle), 1500.0},
+        {"mech index without a definition", static_cast<double>(h.mech_index(&vehicle)), 0.0},
+    };
+    for (const Case& c : values) EXPECT_FLOAT_EQ(static_cast<float>(c.got), static_cast<float>(c.want)) << c.what;
+    EXPECT_STREQ(h.vehicle_label(&vehicle), "Alpha");
+    EXPECT_EQ(h.vehicle_target_link(&vehicle), reinterpret_cast<korv3::ai::EntityRecord*>(&other));
+    EXPECT_TRUE(h.part_targeting(&vehicle, 2));
+    EXPECT_FALSE(h.part_targeting(&vehicle, 1));
+    std::uint8_t byte = 0;
+    std::int32_t count = 0;
+    EXPECT_TRUE(h.linked_record(&vehicle, &byte, &count));
+    EXPECT_EQ(byte, 0x01);
+    EXPECT_EQ(count, 6);
+
+    float heading[3] = {9.0f, 9.0f, 9.0f};
+    h.vehicle_heading(&vehicle, heading);
+    EXPECT_FLOAT_EQ(heading[0], 0.6f);
+    EXPECT_FLOAT_EQ(heading[1], 0.0f);
+    EXPECT_FLOAT_EQ(heading[2], -0.8f);
+    // Without a cockpit record the cockpit direction is the heading.
+    float facing[3] = {};
+    h.cockpit_direction(&vehicle, facing);
+    EXPECT_FLOAT_EQ(facing[0], 0.6f);
+    EXPECT_FLOAT_EQ(facing[2], -0.8f);
+    services.cockpit_direction = [](korv3::VehicleRecord*, float* out) {
+        out[0] = 1.0f;
+        out[1] = 0.0f;
+        out[2] = 0.0f;
+        return true;
+    };
+    h.cockpit_direction(&vehicle, facing);
+    EXPECT_FLOAT_EQ(facing[0], 1.0f);
+    EXPECT_FLOAT_EQ(facing[2], 0.0f);
+    float aim[3] = {};
+    EXPECT_TRUE(h.targeted_part_point(&vehicle, aim));
+    EXPECT_FLOAT_EQ(aim[2], 3.0f);
+    vehicle.chosen_part = 0;  // no part: -1 and no point
+    EXPECT_EQ(h.targeted_part(&vehicle), -1);
+    EXPECT_FALSE(h.targeted_part_point(&vehicle, aim));
+
+    // Without controls, 0; without the services, the neutral answers.
+    vehicle.controls = nullptr;
+    EXPECT_EQ(h.throttle(&vehicle), 0.0f);
+    EXPECT_EQ(h.controls_value_a(&vehicle), 0.0f);
+    services = korv3::HudProgramServices{};
+    vehicle.controls = &controls;
+    EXPECT_EQ(h.controls_value_a(&vehicle), 0.0f);
+    EXPECT_EQ(h.vehicle_value_a(&vehicle), 0.0f);
+    EXPECT_EQ(h.vehicle_label(&vehicle), nullptr);
+    EXPECT_EQ(h.vehicle_target_link(&vehicle), nullptr);
+    EXPECT_FALSE(h.part_targeting(&vehicle, 2));
+    EXPECT_FALSE(h.linked_record(&vehicle, &byte, &count));
+}
+
+// Differs from the old game: these read through a null vehicle; each answers neutrally.
+TEST(ProgramHudHooksVehicles, NullVehicleAnswersNeutrallyEverywhere) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::hud_program_services().vehicle_value_a = [](korv3::VehicleRecord*) { return 5.0f; };
+    korv3::hud_program_services().linked_record = [](korv3::VehicleRecord*, std::uint8_t&, std::int32_t&) {
+        return true;
+    };
+    struct Case {
+        const char* what;
+        double got;
+    };
+    const Case cases[] = {
+        {"mech index", static_cast<double>(h.mech_index(nullptr))},
+        {"value a", h.vehicle_value_a(nullptr)},
+        {"value b", static_cast<double>(h.vehicle_value_b(nullptr))},
+        {"flag a", static_cast<double>(h.vehicle_flag_a(nullptr))},
+        {"state flags", static_cast<double>(h.vehicle_state_flags(nullptr))},
+        {"jump fuel", h.jump_fuel(nullptr)},
+        {"controls value", h.controls_value_a(nullptr)},
+        {"throttle", h.throttle(nullptr)},
+        {"friendly sides", static_cast<double>(h.friendly_sides(nullptr))},
+        {"hostile sides", static_cast<double>(h.hostile_sides(nullptr))},
+        {"radar range", h.radar_range(nullptr)},
+        {"contact count", static_cast<double>(h.contact_count(nullptr))},
+        {"shows all", static_cast<double>(h.radar_shows_all(nullptr))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, 0.0) << c.what;
+    EXPECT_EQ(h.targeted_part(nullptr), -1);
+    EXPECT_EQ(h.vehicle_label(nullptr), nullptr);
+    EXPECT_EQ(h.vehicle_target_link(nullptr), nullptr);
+    EXPECT_EQ(h.contact_at(nullptr, 0), nullptr);
+    float out[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(h.targeted_part_point(nullptr, out));
+    EXPECT_FALSE(h.linked_record(nullptr, nullptr, nullptr));
+    h.vehicle_orientation(nullptr, out);
+    h.vehicle_heading(nullptr, out);
+    h.cockpit_direction(nullptr, out);
+    for (float v : out) EXPECT_EQ(v, 0.0f);
+    korv3::hud_program_services() = korv3::HudProgramServices{};
+}
+
+TEST_F(WiredEntities, RadarContactsByIndexAndTheOtherVehicles) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord own, sensed, unseen, wreck;
+    korv3::EntityRecord depot(korv3::EntityType::target);
+    wreck.alive = 0;
+    own.orientation[0] = 0.5f;
+    own.orientation[3] = -0.5f;
+    korv3::ai::Contact near_one, far_one;
+    near_one.entity = handle(sensed);
+    own.block.contacts = {&near_one, &far_one};
+    for (korv3::EntityRecord* r : {static_cast<korv3::EntityRecord*>(&own), static_cast<korv3::EntityRecord*>(&sensed),
+                                   static_cast<korv3::EntityRecord*>(&unseen),
+                                   static_cast<korv3::EntityRecord*>(&wreck), &depot})
+        korv3::ai::sensor_entities().push_back(handle(*r));
+
+    EXPECT_EQ(h.contact_count(&own), 2);
+    struct Case {
+        std::int32_t index;
+        korv3::ai::Contact* contact;
+    };
+    // Differs from the old game: an index outside the list was read through; it answers null.
+    for (const Case& c : {Case{0, &near_one}, Case{1, &far_one}, Case{2, nullptr}, Case{-1, nullptr}})
+        EXPECT_EQ(h.contact_at(&own, c.index), c.contact) << c.index;
+    float q[4] = {};
+    h.vehicle_orientation(&own, q);
+    EXPECT_FLOAT_EQ(q[0], 0.5f);
+    EXPECT_FLOAT_EQ(q[3], -0.5f);
+
+    // Live mechs besides the vehicle and its contacts; no wreck, no target record.
+    const std::vector<korv3::ai::EntityRecord*> others = h.other_vehicles(&own);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0], as_entity(&unseen));
+
+    // The cheat shows everything on the player's radar only.
+    korv3::mech_player_refs().vehicle = &own;
+    EXPECT_FALSE(h.radar_shows_all(&own));
+    korv3::hud_program_services().radar_cheat = [] { return true; };
+    EXPECT_TRUE(h.radar_shows_all(&own));
+    EXPECT_FALSE(h.radar_shows_all(&sensed));
 }
 
 }  // namespace
