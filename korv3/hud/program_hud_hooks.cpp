@@ -38,6 +38,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/mech_parts.h"
@@ -712,6 +713,83 @@ public:
         return found != nullptr ? hand_out_region(found) : 0u;
     }
 
+    // ---- Regions, projectiles and mines. Differs from the old game: a bad
+    // handle, or an index outside the region's points, the projectiles or
+    // the mines, was read through; they answer 0, false or zeros.
+    std::int32_t region_point_count(std::uint32_t list) override {
+        return static_cast<std::int32_t>(region_points(list).size());
+    }
+    void region_point(std::uint32_t list, std::int32_t index, float* out) override {
+        const std::vector<std::array<float, 3>> points = region_points(list);
+        const bool inside = index >= 0 && static_cast<std::size_t>(index) < points.size();
+        for (int i = 0; i < 3; ++i) out[i] = inside ? points[static_cast<std::size_t>(index)][i] : 0.0f;
+    }
+    bool projectile_at(std::int32_t index, float* out, std::uint8_t* byte) override {
+        const auto& live = hud_program_services().projectiles;
+        if (!live || index < 0) return false;
+        const std::vector<HudProjectile> list = live();
+        if (static_cast<std::size_t>(index) >= list.size()) return false;
+        const HudProjectile& shot = list[static_cast<std::size_t>(index)];
+        std::copy(std::begin(shot.position), std::end(shot.position), out);
+        if (byte != nullptr) *byte = shot.hostile;
+        return true;
+    }
+    std::int32_t mine_count() override { return static_cast<std::int32_t>(landmine_count()); }
+    bool mine_at(std::int32_t index, float* out) override {
+        const LandMine* mine = index >= 0 ? landmine_at(static_cast<std::size_t>(index)) : nullptr;
+        out[0] = mine != nullptr ? mine->x : 0.0f;
+        out[1] = mine != nullptr ? mine->y : 0.0f;
+        out[2] = mine != nullptr ? mine->z : 0.0f;
+        return mine != nullptr && (mine->active & 0xFF) != 0;
+    }
+
+    // ---- The mission map. Differs from the old game: a null map was read
+    // through; it answers null, 0 or false.
+    const std::int32_t* map_bounds(MissionMap* map) override {
+        if (map == nullptr) return nullptr;
+        map_bounds_[0] = map->clip.left;
+        map_bounds_[1] = map->clip.top;
+        map_bounds_[2] = map->clip.right;
+        map_bounds_[3] = map->clip.bottom;
+        return map_bounds_;
+    }
+    float map_scale(MissionMap* map) override { return map != nullptr ? map->mpp : 0.0f; }
+    bool map_point(MissionMap* map, const float* point, std::int32_t* x, std::int32_t* y) override {
+        return map != nullptr && map->world_to_pixel(point, x, y);
+    }
+    void map_tick(MissionMap* map, float dt) override {
+        if (map != nullptr) map->tick(dt);
+    }
+
+    // ---- The nav point: the current point of the current waynet, when it
+    // is a waynet point that is not hidden.
+    void* nav_marker() override {
+        const auto& entry = hud_program_services().waynet;
+        Waynet* waynet = entry ? entry(nullptr, nullptr) : nullptr;
+        qnet::Element* node = waynet != nullptr ? waynet->node_at(waynet->current) : nullptr;
+        auto* point = dynamic_cast<WaynetPoint*>(node);
+        return point != nullptr && !point->hidden ? point : nullptr;
+    }
+    void* nav_marker_icon(void* marker) override {
+        return marker != nullptr ? waynet_icon(point_of(marker)->field_base_point ? 1 : 0) : nullptr;
+    }
+    void nav_marker_position(void* marker, float* out) override {
+        out[0] = out[1] = out[2] = 0.0f;
+        if (marker != nullptr && !point_of(marker)->position(out)) out[0] = out[1] = out[2] = 0.0f;
+    }
+    const char* nav_marker_name(void* marker) override {
+        const WaynetPoint* point = marker != nullptr ? point_of(marker) : nullptr;
+        return point != nullptr && point->has_name ? point->name_text.c_str() : nullptr;
+    }
+    void waynet_refresh(void* object, const char* text) override {
+        const auto& entry = hud_program_services().waynet;
+        if (Waynet* waynet = entry ? entry(object, text) : nullptr; waynet != nullptr) waynet->show_marker(true);
+    }
+    void waynet_switch(std::int32_t value, const char* text) override {
+        const auto& entry = hud_program_services().waynet;
+        if (Waynet* waynet = entry ? entry(nullptr, text) : nullptr; waynet != nullptr) waynet->show_marker(value != 0);
+    }
+
     // ---- Weapons.
     std::int32_t weapon_total(WeaponGroups* groups) override {
         return groups != nullptr ? static_cast<std::int32_t>(groups->weapons.size()) : 0;
@@ -923,6 +1001,14 @@ private:
     static EntityRecord* record_of(ai::EntityRecord* entity) {
         return reinterpret_cast<EntityRecord*>(entity);
     }
+    // The points of a region handle; none for a bad handle or without the entry.
+    std::vector<std::array<float, 3>> region_points(std::uint32_t list) {
+        const auto& points = hud_program_services().region_points;
+        void* region = resolve_region(list);
+        return region != nullptr && points ? points(region) : std::vector<std::array<float, 3>>{};
+    }
+    // A marker that nav_marker handed out.
+    static WaynetPoint* point_of(void* marker) { return static_cast<WaynetPoint*>(marker); }
     static ai::EntityRecord* entity_of(EntityRecord* record) {
         return reinterpret_cast<ai::EntityRecord*>(record);
     }
@@ -974,6 +1060,7 @@ private:
     std::vector<qcls::Node*> nodes_;
     std::vector<void*> regions_;
     std::string kept_text_;
+    std::int32_t map_bounds_[4] = {};
     std::map<std::uint32_t, std::unique_ptr<LanceDisplay>> nav_lists_;
     std::uint32_t last_nav_ = kNavHandleBase;
     std::uint32_t seen_unloads_ = 0;

@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,13 @@ namespace korv3 {
 
 class LanceDisplay;
 struct LanceStatus;
+class Waynet;
+
+// A live projectile as the radar shows it.
+struct HudProjectile {
+    float position[3] = {};
+    std::uint8_t hostile = 0;
+};
 
 // The bytes of a segment test's results: the hit count, the byte after it,
 // then hit records of 48 bytes from byte 8.
@@ -104,6 +112,13 @@ struct HudProgramServices {
     std::function<bool(VehicleRecord* vehicle, std::int32_t value)> part_targeting;
     // The first cheat toggle: the player's radar shows every vehicle.
     std::function<bool()> radar_cheat;
+    // The points of a region that region_list handed out, in order.
+    std::function<std::vector<std::array<float, 3>>(void* region)> region_points;
+    // The weapons' list of live projectiles, from its head.
+    std::function<std::vector<HudProjectile>()> projectiles;
+    // The vehicle hooks' waynet entry: the current waynet asked with the
+    // object and text; null when there is none.
+    std::function<Waynet*(void* object, const char* text)> waynet;
 };
 HudProgramServices& hud_program_services();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/viewport.h"
 #include "draxel/qmodel/view.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/tests/sound_fixtures.h"
 #include "draxel/qvideo/output.h"
@@ -42,6 +45,7 @@
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -51,6 +55,7 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/sound/mech_sounds.h"
+#include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "platform/clock.h"
 
@@ -1541,6 +1546,196 @@ TEST_F(WiredEntities, RadarContactsByIndexAndTheOtherVehicles) {
     korv3::hud_program_services().radar_cheat = [] { return true; };
     EXPECT_TRUE(h.radar_shows_all(&own));
     EXPECT_FALSE(h.radar_shows_all(&sensed));
+}
+
+}  // namespace
+
+// ---- Regions, projectiles, mines, the map and the nav point.
+
+namespace {
+
+// Differs from the old game: a bad handle or an index outside a list was read
+// through; each of these answers 0, false or zeros.
+TEST(ProgramHudHooksLists, RegionPointsByHandleAndIndex) {
+    end_a_mission();
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+    static int region = 0;
+    services.player_regions = [] {
+        return std::vector<std::pair<void*, const char*>>{{&region, "reg_inside_a"}};
+    };
+    services.region_points = [](void* r) {
+        return r == &region ? std::vector<std::array<float, 3>>{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}
+                            : std::vector<std::array<float, 3>>{};
+    };
+    const std::uint32_t list = h.region_list(false);
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(h.region_point_count(list), 3);
+    EXPECT_EQ(h.region_point_count(list + 1), 0);
+    EXPECT_EQ(h.region_point_count(0), 0);
+    struct Case {
+        std::uint32_t list;
+        std::int32_t index;
+        float x;
+    };
+    const Case cases[] = {{list, 0, 1.0f},     {list, 2, 7.0f}, {list, 3, 0.0f},
+                          {list, -1, 0.0f},    {list + 1, 0, 0.0f}, {0u, 0, 0.0f}};
+    for (const Case& c : cases) {
+        float p[3] = {9.0f, 9.0f, 9.0f};
+        h.region_point(c.list, c.index, p);
+        EXPECT_FLOAT_EQ(p[0], c.x) << c.list << " " << c.index;
+        EXPECT_FLOAT_EQ(p[2], c.x == 0.0f ? 0.0f : c.x + 2.0f) << c.list << " " << c.index;
+    }
+    services.region_points = nullptr;
+    EXPECT_EQ(h.region_point_count(list), 0);
+    services = korv3::HudProgramServices{};
+}
+
+TEST(ProgramHudHooksLists, ProjectilesFromTheHeadOfTheList) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+    services.projectiles = [] {
+        std::vector<korv3::HudProjectile> live(2);
+        live[0].position[0] = 10.0f;
+        live[1].position[0] = 20.0f;
+        live[1].hostile = 1;
+        return live;
+    };
+    struct Case {
+        std::int32_t index;
+        bool found;
+        float x;
+        std::uint8_t hostile;
+    };
+    for (const Case& c : {Case{0, true, 10.0f, 0}, Case{1, true, 20.0f, 1}, Case{2, false, 5.0f, 7},
+                          Case{-1, false, 5.0f, 7}}) {
+        float p[3] = {5.0f, 5.0f, 5.0f};
+        std::uint8_t hostile = 7;
+        EXPECT_EQ(h.projectile_at(c.index, p, &hostile), c.found) << c.index;
+        EXPECT_FLOAT_EQ(p[0], c.x) << c.index;
+        EXPECT_EQ(hostile, c.hostile) << c.index;
+    }
+    services.projectiles = nullptr;
+    float p[3] = {};
+    EXPECT_FALSE(h.projectile_at(0, p, nullptr));
+}
+
+korv3::WeaponDefinition& mine_gun() {
+    static korv3::WeaponDefinition gun;
+    return gun;
+}
+
+TEST(ProgramHudHooksLists, MinesByIndexArmedFromTheirLoad) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::LandmineCalls& calls = korv3::landmine_calls();
+    const korv3::LandmineCalls saved = calls;
+    calls.load = [](const char*, const char*) -> qrdr::Node* {
+        const std::string text = "weapon (mine_gun) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))";
+        std::FILE* f = std::tmpfile();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::rewind(f);
+        qrdr::Node* tree = qrdr::read_text_file(f);
+        std::fclose(f);
+        return tree;
+    };
+    calls.find_weapon = [](const char*) { return &mine_gun(); };
+    korv3::landmines_clear();
+    EXPECT_EQ(h.mine_count(), 0);
+    ASSERT_TRUE(korv3::landmines_load("mines.qrd", "m1", "m1"));
+    EXPECT_EQ(h.mine_count(), 2);
+    struct Case {
+        std::int32_t index;
+        bool armed;
+        float x;
+    };
+    for (const Case& c : {Case{0, true, 1.0f}, Case{1, true, 4.0f}, Case{2, false, 0.0f}, Case{-1, false, 0.0f}}) {
+        float p[3] = {9.0f, 9.0f, 9.0f};
+        EXPECT_EQ(h.mine_at(c.index, p), c.armed) << c.index;
+        EXPECT_FLOAT_EQ(p[0], c.x) << c.index;
+    }
+    korv3::landmines_clear();
+    calls = saved;
+}
+
+TEST(ProgramHudHooksLists, MapBoundsScaleAndPoints) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::MissionMap map;
+    map.clip = {0, 0, 639, 479};
+    map.mpp = 2.0f;
+    map.ppm = 0.5f;
+    const std::int32_t* bounds = h.map_bounds(&map);
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_EQ(bounds[2], 639);
+    EXPECT_EQ(bounds[3], 479);
+    EXPECT_FLOAT_EQ(h.map_scale(&map), 2.0f);
+    const float world[3] = {100.0f, 0.0f, 200.0f};
+    std::int32_t x = -1, y = -1, wx = -2, wy = -2;
+    const bool inside = map.world_to_pixel(world, &wx, &wy);
+    EXPECT_EQ(h.map_point(&map, world, &x, &y), inside);
+    EXPECT_EQ(x, wx);
+    EXPECT_EQ(y, wy);
+    // Differs from the old game: a null map was read through.
+    EXPECT_EQ(h.map_bounds(nullptr), nullptr);
+    EXPECT_EQ(h.map_scale(nullptr), 0.0f);
+    EXPECT_FALSE(h.map_point(nullptr, world, &x, &y));
+    h.map_tick(nullptr, 0.1f);
+}
+
+TEST(ProgramHudHooksLists, NavMarkerIsTheCurrentWaynetPoint) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HudProgramServices& services = korv3::hud_program_services();
+    korv3::Waynet net(1, "route");
+    const float at[3] = {5.0f, 6.0f, 7.0f};
+    auto* named = new korv3::WaynetPoint("Alpha", nullptr, at, nullptr, 0, false, true, false, false, false);
+    auto* base = new korv3::WaynetPoint(nullptr, nullptr, at, nullptr, 0, true, true, false, false, false);
+    auto* hidden = new korv3::WaynetPoint("Hid", nullptr, at, nullptr, 0, false, true, false, false, true);
+    net.table.push_back(named);
+    net.table.push_back(base);
+    net.table.push_back(hidden);
+    std::vector<std::string> asked;
+    korv3::Waynet* given = &net;
+    services.waynet = [&](void*, const char* text) {
+        asked.push_back(text != nullptr ? text : "-");
+        return given;
+    };
+    static int icons[2];
+    korv3::waynet_module().icons[0] = &icons[0];
+    korv3::waynet_module().icons[1] = &icons[1];
+    struct Case {
+        std::int32_t current;
+        korv3::WaynetPoint* marker;
+        void* icon;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, nullptr, nullptr, nullptr},  // the shared behaviour is no point
+        {1, named, &icons[0], "Alpha"},
+        {2, base, &icons[1], nullptr},   // the field base's side, without a name
+        {3, nullptr, nullptr, nullptr},  // hidden
+    };
+    for (const Case& c : cases) {
+        net.current = c.current;
+        void* marker = h.nav_marker();
+        EXPECT_EQ(marker, static_cast<void*>(c.marker)) << c.current;
+        EXPECT_EQ(h.nav_marker_icon(marker), c.icon) << c.current;
+        const char* name = h.nav_marker_name(marker);
+        EXPECT_EQ(name != nullptr ? std::string(name) : "", c.name != nullptr ? std::string(c.name) : "")
+            << c.current;
+        float p[3] = {9.0f, 9.0f, 9.0f};
+        h.nav_marker_position(marker, p);
+        EXPECT_FLOAT_EQ(p[1], c.marker != nullptr ? 6.0f : 0.0f) << c.current;
+    }
+    h.waynet_refresh(nullptr, "r");
+    h.waynet_switch(1, "s");
+    EXPECT_EQ(asked.back(), "s");
+    given = nullptr;  // no waynet: no marker, nothing shown
+    EXPECT_EQ(h.nav_marker(), nullptr);
+    h.waynet_refresh(nullptr, nullptr);
+    h.waynet_switch(0, nullptr);
+    services = korv3::HudProgramServices{};
+    EXPECT_EQ(h.nav_marker(), nullptr);
+    korv3::waynet_module().icons[0] = nullptr;
+    korv3::waynet_module().icons[1] = nullptr;
 }
 
 }  // namespace
