@@ -11,6 +11,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qloc/text_table.h"
@@ -34,6 +35,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
@@ -713,6 +715,77 @@ public:
         return found != nullptr ? hand_out_region(found) : 0u;
     }
 
+    // ---- Positions; each writes three floats, zeros where nothing is found.
+    // Differs from the old game: a null vehicle or entity was read through
+    // by several of them; every one answers zeros (or false) for it.
+    void motion_position(VehicleRecord* vehicle, float* out) override {
+        zero(out);
+        if (vehicle == nullptr) return;
+        if (auto* entry = mech_motion_callbacks().vehicle_position; entry != nullptr) {
+            if (const float* p = entry(vehicle); p != nullptr) std::copy(p, p + 3, out);
+            return;
+        }
+        if (vehicle->transform != nullptr) std::copy(vehicle->transform + 9, vehicle->transform + 12, out);
+    }
+    void vehicle_position(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            motion_position(vehicle, out);
+            return;
+        }
+        entity_position_by_kind(entity_handle(record), out);
+    }
+    void entity_world_position(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            motion_position(vehicle, out);
+            return;
+        }
+        node_position(entity_scene_node(entity_handle(record), 0), out);
+    }
+    void vehicle_world_position(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type != EntityType::mech) {
+            node_position(entity_scene_node(entity_handle(record), 0), out);
+            return;
+        }
+        // The translation of the mech's entity world matrix.
+        if (const float* at = entity_world_matrix(vehicle); at != nullptr) {
+            std::copy(at, at + 3, out);
+            return;
+        }
+        motion_position(vehicle, out);
+    }
+    void entity_point(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            vehicle->refresh_pose();
+            motion_position(vehicle, out);
+            return;
+        }
+        const std::uint32_t handle = entity_handle(record);
+        if (entity_alive(handle)) node_position(entity_scene_node(handle, 0), out);
+    }
+    void any_position(VehicleRecord* vehicle, float* out) override { entity_point(vehicle, out); }
+    void entity_position(ai::EntityRecord* entity, float* out) override {
+        zero(out);
+        if (entity != nullptr) node_position(entity_scene_node(entity_handle(record_of(entity)), 1), out);
+    }
+    bool target_position(ai::EntityRecord* entity, float* out) override {
+        const EntityRecord* record = record_of(entity);
+        if (record == nullptr || record->type != EntityType::target) return false;
+        entity_position(entity, out);
+        return true;
+    }
+
     // ---- Regions, projectiles and mines. Differs from the old game: a bad
     // handle, or an index outside the region's points, the projectiles or
     // the mines, was read through; they answer 0, false or zeros.
@@ -1006,6 +1079,15 @@ private:
         const auto& points = hud_program_services().region_points;
         void* region = resolve_region(list);
         return region != nullptr && points ? points(region) : std::vector<std::array<float, 3>>{};
+    }
+    // The hooks pass any entity record where they ask for a vehicle; only a
+    // mech's is a vehicle record.
+    static EntityRecord* base_of(VehicleRecord* vehicle) { return reinterpret_cast<EntityRecord*>(vehicle); }
+    static void zero(float* out) { out[0] = out[1] = out[2] = 0.0f; }
+    // A scene node's world position, brought up to date; zeros for none.
+    static void node_position(qcls::Node* node, float* out) {
+        zero(out);
+        if (node != nullptr && qcls::node_world_position(node, out) != 0) zero(out);
     }
     // A marker that nav_marker handed out.
     static WaynetPoint* point_of(void* marker) { return static_cast<WaynetPoint*>(marker); }

@@ -1253,6 +1253,7 @@ protected:
         korv3::ai::sensor_entities().clear();
         korv3::hud_program_services() = korv3::HudProgramServices{};
         korv3::mech_player_refs().vehicle = nullptr;
+        korv3::mech_player_refs().mech = nullptr;
         korv3::wire_engine(nullptr);
         engine.reset();
         korv3::set_entity_module_wiring(nullptr);
@@ -1736,6 +1737,105 @@ TEST(ProgramHudHooksLists, NavMarkerIsTheCurrentWaynetPoint) {
     EXPECT_EQ(h.nav_marker(), nullptr);
     korv3::waynet_module().icons[0] = nullptr;
     korv3::waynet_module().icons[1] = nullptr;
+}
+
+}  // namespace
+
+// ---- Positions.
+
+namespace {
+
+const float g_motion_point[3] = {50.0f, 51.0f, 52.0f};
+const float* motion_point(korv3::VehicleRecord*) {
+    return g_motion_point;
+}
+
+TEST_F(WiredEntities, PositionsByKindFromTheBodyTheMotionEntryAndTheSceneNodes) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    auto node_at = [&](float x) {
+        qcls::Node* node = qcls::object3d_create();
+        qcls::object3d_set_translate(node, x, 1.0f, 2.0f);
+        return static_cast<std::uint32_t>(engine->handle_for(node));
+    };
+    float body[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 7.0f, 8.0f, 9.0f};
+    korv3::VehicleRecord mech, rooted;
+    mech.transform = body;
+    mech.nodes[1] = node_at(3.0f);
+    rooted.transform = body;
+    // The player's mech, in a scene tree: the weapons read its world matrix.
+    rooted.root = qcls::object3d_create();
+    rooted.root->flags |= qcls::kTreeValid;
+    qcls::object3d_set_translate(rooted.root, 30.0f, 0.0f, 0.0f);
+    korv3::mech_player_refs().mech = &rooted;
+    korv3::EntityRecord truck(korv3::EntityType::vehicle), wreck(korv3::EntityType::vehicle);
+    korv3::EntityRecord depot(korv3::EntityType::target);
+    truck.nodes[0] = node_at(1.0f);
+    truck.nodes[1] = node_at(4.0f);
+    wreck.nodes[0] = node_at(5.0f);
+    wreck.alive = 0;
+    depot.nodes[0] = node_at(10.0f);
+    depot.nodes[1] = node_at(20.0f);
+    for (korv3::EntityRecord* r : {static_cast<korv3::EntityRecord*>(&mech), static_cast<korv3::EntityRecord*>(&rooted),
+                                   &truck, &wreck, &depot})
+        ASSERT_NE(handle(*r), 0u);
+
+    // First without the mech motion entry the engine's wiring fills.
+    auto* const wired_entry = korv3::mech_motion_callbacks().vehicle_position;
+    korv3::mech_motion_callbacks().vehicle_position = nullptr;
+    // The x each position answers (the hooks take any entity record where
+    // they ask for a vehicle).
+    struct Case {
+        const char* what;
+        korv3::EntityRecord* entity;
+        float motion, vehicle, entity_world, vehicle_world, point, entity_position;
+        bool target;
+    };
+    const Case cases[] = {
+        {"mech", &mech, 7.0f, 7.0f, 7.0f, 7.0f, 7.0f, 3.0f, false},
+        {"mech with a scene node", &rooted, 7.0f, 7.0f, 7.0f, 30.0f, 7.0f, 0.0f, false},
+        {"vehicle", &truck, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 4.0f, false},
+        {"wreck", &wreck, 0.0f, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, false},
+        {"target record: the sensor node", &depot, 0.0f, 20.0f, 10.0f, 10.0f, 10.0f, 20.0f, true},
+        {"null", nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        auto* v = reinterpret_cast<korv3::VehicleRecord*>(c.entity);  // read as an entity record only
+        auto* e = as_entity(c.entity);
+        float p[3] = {-1.0f, -1.0f, -1.0f};
+        if (c.entity == nullptr || c.entity->type == korv3::EntityType::mech) {
+            h.motion_position(v, p);
+            EXPECT_FLOAT_EQ(p[0], c.motion) << c.what;
+        }
+        h.vehicle_position(v, p);
+        EXPECT_FLOAT_EQ(p[0], c.vehicle) << c.what;
+        h.entity_world_position(v, p);
+        EXPECT_FLOAT_EQ(p[0], c.entity_world) << c.what;
+        h.vehicle_world_position(v, p);
+        EXPECT_FLOAT_EQ(p[0], c.vehicle_world) << c.what;
+        h.entity_point(v, p);
+        EXPECT_FLOAT_EQ(p[0], c.point) << c.what;
+        h.any_position(v, p);
+        EXPECT_FLOAT_EQ(p[0], c.point) << c.what;
+        h.entity_position(e, p);
+        EXPECT_FLOAT_EQ(p[0], c.entity_position) << c.what;
+        p[0] = -1.0f;
+        EXPECT_EQ(h.target_position(e, p), c.target) << c.what;
+        EXPECT_FLOAT_EQ(p[0], c.target ? 20.0f : -1.0f) << c.what;
+    }
+
+    // The mech motion entry wins over the body frame; without a body, zeros.
+    korv3::mech_motion_callbacks().vehicle_position = &motion_point;
+    float p[3] = {};
+    h.motion_position(&mech, p);
+    EXPECT_FLOAT_EQ(p[0], 50.0f);
+    h.vehicle_position(&mech, p);
+    EXPECT_FLOAT_EQ(p[2], 52.0f);
+    korv3::mech_motion_callbacks().vehicle_position = nullptr;
+    mech.transform = nullptr;
+    h.motion_position(&mech, p);
+    EXPECT_FLOAT_EQ(p[0], 0.0f);
+    EXPECT_FLOAT_EQ(p[2], 0.0f);
+    korv3::mech_motion_callbacks().vehicle_position = wired_entry;
 }
 
 }  // namespace
