@@ -667,6 +667,28 @@ public:
         const std::uint32_t handle = entity_icon_of(entity_handle(record_of(entity)), allegiance);
         return handle != 0 ? engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle)) : nullptr;
     }
+    void* vehicle_target(void* object) override {
+        const auto& target = hud_program_services().model_target;
+        return object != nullptr && target ? target(object) : nullptr;
+    }
+    // A mech or live entity of the sensors' list, or a mission target
+    // record: its active byte.
+    // Differs from the old game: any other object was read at its ninth byte;
+    // it is reported and answers false without being read.
+    bool is_active_object(void* object) override {
+        if (object != nullptr) {
+            for (const ai::EntityHandle handle : ai::sensor_entities()) {
+                const EntityRecord* record = entity_record(handle);
+                if (record != nullptr && record == object) return record->active != 0;
+            }
+            for (const EntityRecord* record : target_list()) {
+                if (record != nullptr && record == object) return record->active != 0;
+            }
+        }
+        const qgame::UnportedArg arg{old_address(object), nullptr};
+        unported("object+8", qgame::UnportedArgs{&arg, &arg + 1});
+        return false;
+    }
     bool holds_target(TargetHolder* holder) override { return holder != nullptr && *holder != nullptr; }
     ai::Contact* held_entity(TargetHolder* holder) override { return holder != nullptr ? *holder : nullptr; }
     float target_range(ai::Contact* contact) override {

@@ -119,6 +119,9 @@ struct HudProgramServices {
     // The vehicle hooks' waynet entry: the current waynet asked with the
     // object and text; null when there is none.
     std::function<Waynet*(void* object, const char* text)> waynet;
+    // The object that an aimed object stands for as a target, chosen by its
+    // flags word and node fields; null when none.
+    std::function<void*(void* object)> model_target;
 };
 HudProgramServices& hud_program_services();
 

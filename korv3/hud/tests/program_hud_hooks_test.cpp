@@ -450,7 +450,7 @@ TEST(ProgramHudHooks, ReportsGoToTheMechSimulationEntryWithTheirFirstArgument) {
     // The report's answer (7) is not passed on: the operation answers 0.
     EXPECT_EQ(h.surface_kind(reinterpret_cast<const void*>(0x50)), 0);
     h.debug_report(reinterpret_cast<korv3::Hud*>(0x40));
-    const std::vector<std::string> want = {"peek8 4668", "0x00608c00 80", "0x0043c820.debug 64"};
+    const std::vector<std::string> want = {"object+8 4660", "0x00608c00 80", "0x0043c820.debug 64"};
     EXPECT_EQ(g_reports, want);
     korv3::mech_sim_callbacks().unported = nullptr;
 }
@@ -1836,6 +1836,70 @@ TEST_F(WiredEntities, PositionsByKindFromTheBodyTheMotionEntryAndTheSceneNodes) 
     EXPECT_FLOAT_EQ(p[0], 0.0f);
     EXPECT_FLOAT_EQ(p[2], 0.0f);
     korv3::mech_motion_callbacks().vehicle_position = wired_entry;
+}
+
+}  // namespace
+
+namespace {
+
+// The active byte of a known entity; anything else is reported, unread.
+TEST_F(WiredEntities, ActiveObjectsAreKnownEntitiesAndTargetRecords) {
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord running, parked;
+    running.active = 1;
+    korv3::EntityRecord goal(korv3::EntityType::target);
+    goal.active = 1;
+    korv3::EntityRecord unlisted(korv3::EntityType::turret);
+    unlisted.active = 1;
+    korv3::ai::sensor_entities() = {handle(running), handle(parked)};
+    korv3::target_list().push_back(&goal);
+    struct Case {
+        const char* what;
+        void* object;
+        bool active;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"running mech", static_cast<korv3::EntityRecord*>(&running), true, 0},
+        {"parked mech", static_cast<korv3::EntityRecord*>(&parked), false, 0},
+        {"target record", &goal, true, 0},
+        {"not in any list", &unlisted, false, 1},
+        {"null", nullptr, false, 1},
+    };
+    for (const Case& c : cases) {
+        g_reports.clear();
+        EXPECT_EQ(h.is_active_object(c.object), c.active) << c.what;
+        EXPECT_EQ(g_reports.size(), c.reports) << c.what;
+    }
+    EXPECT_EQ(g_reports, std::vector<std::string>{"object+8 0"});
+    korv3::target_list().clear();
+    korv3::mech_sim_callbacks().unported = nullptr;
+}
+
+TEST_F(WiredEntities, IconsOfEntitiesAndTheAimedObjectsTarget) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    // Facts that call every entity a mech (kind 1, icon class 1).
+    struct MechFacts : IconFacts {
+        std::uint8_t kind(std::uint32_t handle) override { return handle != 0 ? 1 : 0; }
+    };
+    qimg::Image picture;
+    MechFacts facts;
+    facts.handles[1][2] = static_cast<std::uint32_t>(engine->handle_for(&picture));
+    korv3::set_entity_facts(&facts);
+    korv3::VehicleRecord mech;
+    ASSERT_NE(handle(mech), 0u);
+    EXPECT_EQ(h.entity_icon(as_entity(&mech), 2), &picture);
+    EXPECT_EQ(h.entity_icon(as_entity(&mech), 0), nullptr);  // no icon made for friends
+    EXPECT_EQ(h.entity_icon(nullptr, 2), nullptr);
+    korv3::set_entity_facts(nullptr);
+
+    static int aimed, target;
+    EXPECT_EQ(h.vehicle_target(&aimed), nullptr);  // without the entry
+    korv3::hud_program_services().model_target = [](void* o) -> void* { return o == &aimed ? &target : nullptr; };
+    EXPECT_EQ(h.vehicle_target(&aimed), &target);
+    EXPECT_EQ(h.vehicle_target(nullptr), nullptr);
 }
 
 }  // namespace
