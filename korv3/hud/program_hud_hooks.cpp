@@ -519,9 +519,7 @@ public:
         if (number >= 9 && number <= 15) return kNames[number - 9];
         return "none";
     }
-    std::int32_t mech_index(VehicleRecord* vehicle) override {
-        return vehicle_mech_index(vehicle);
-    }
+    std::int32_t mech_index(VehicleRecord* vehicle) override { return vehicle_mech_index(vehicle); }
     float vehicle_value_a(VehicleRecord* vehicle) override {
         const auto& read = hud_program_services().vehicle_value_a;
         return vehicle != nullptr && read ? read(vehicle) : 0.0f;
@@ -541,7 +539,9 @@ public:
     std::int32_t vehicle_state_flags(VehicleRecord* vehicle) override {
         return vehicle != nullptr ? vehicle->status_bits : 0;
     }
-    float jump_fuel(VehicleRecord* vehicle) override { return vehicle != nullptr ? vehicle->jump_fuel : 0.0f; }
+    float jump_fuel(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->jump_fuel : 0.0f;
+    }
     float controls_value_a(VehicleRecord* vehicle) override {
         const auto& read = hud_program_services().controls_value_a;
         return vehicle != nullptr && vehicle->controls != nullptr && read ? read(vehicle) : 0.0f;
@@ -594,7 +594,9 @@ public:
 
     // ---- Radar. Differs from the old game: a null vehicle or a contact index
     // past the list was read through; they answer 0, null or zeros.
-    float radar_range(VehicleRecord* vehicle) override { return vehicle != nullptr ? vehicle->block.range : 0.0f; }
+    float radar_range(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->block.range : 0.0f;
+    }
     void vehicle_orientation(VehicleRecord* vehicle, float* out) override {
         for (int i = 0; i < 4; ++i) out[i] = vehicle != nullptr ? vehicle->orientation[i] : 0.0f;
     }
@@ -615,11 +617,13 @@ public:
         std::vector<ai::EntityRecord*> out;
         for (const ai::EntityHandle handle : ai::sensor_entities()) {
             EntityRecord* record = entity_record(handle);
-            if (record == nullptr || record == vehicle || record->type != EntityType::mech || !entity_alive(handle))
+            if (record == nullptr || record == vehicle || record->type != EntityType::mech ||
+                !entity_alive(handle))
                 continue;
             const bool sensed =
-                vehicle != nullptr && std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
-                                                  [&](const ai::Contact* c) { return c != nullptr && c->entity == handle; });
+                vehicle != nullptr &&
+                std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
+                            [&](const ai::Contact* c) { return c != nullptr && c->entity == handle; });
             if (!sensed) out.push_back(entity_of(record));
         }
         return out;
@@ -630,13 +634,16 @@ public:
     TargetHolder* target_holder(VehicleRecord* vehicle) override {
         return vehicle != nullptr ? &vehicle->block.target : nullptr;
     }
-    ai::EntityRecord* target_entity(TargetHolder* holder) override { return target_entity_b(held_entity(holder)); }
+    ai::EntityRecord* target_entity(TargetHolder* holder) override {
+        return target_entity_b(held_entity(holder));
+    }
     ai::EntityRecord* target_entity_b(ai::Contact* contact) override {
         return contact != nullptr && contact->key != 0 ? entity_of(entity_record(contact->key)) : nullptr;
     }
     ai::EntityRecord* target_entity_c(ai::Contact* contact) override { return target_entity_b(contact); }
     ai::EntityRecord* handle_entity(ai::Contact* contact) override {
-        return contact != nullptr && contact->entity != 0 ? entity_of(entity_record(contact->entity)) : nullptr;
+        return contact != nullptr && contact->entity != 0 ? entity_of(entity_record(contact->entity))
+                                                          : nullptr;
     }
     VehicleRecord* vehicle_record_of(ai::Contact* contact) override {
         return vehicle_of_entity(target_entity_b(contact));
@@ -645,7 +652,8 @@ public:
     bool is_vehicle(ai::EntityRecord* entity) override { return vehicle_of_entity(entity) != nullptr; }
     VehicleRecord* vehicle_of_entity(ai::EntityRecord* entity) override {
         EntityRecord* record = record_of(entity);
-        return record != nullptr && record->type == EntityType::mech ? static_cast<VehicleRecord*>(record) : nullptr;
+        return record != nullptr && record->type == EntityType::mech ? static_cast<VehicleRecord*>(record)
+                                                                     : nullptr;
     }
     const char* entity_display_name(ai::EntityRecord* entity) override {
         return entity != nullptr ? entity_name(entity_handle(record_of(entity))) : nullptr;
@@ -665,7 +673,8 @@ public:
         GameEngine* engine = wired_engine();
         if (entity == nullptr || engine == nullptr) return nullptr;
         const std::uint32_t handle = entity_icon_of(entity_handle(record_of(entity)), allegiance);
-        return handle != 0 ? engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle)) : nullptr;
+        return handle != 0 ? engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle))
+                           : nullptr;
     }
     void* vehicle_target(void* object) override {
         const auto& target = hud_program_services().model_target;
@@ -878,11 +887,13 @@ public:
     }
     void waynet_refresh(void* object, const char* text) override {
         const auto& entry = hud_program_services().waynet;
-        if (Waynet* waynet = entry ? entry(object, text) : nullptr; waynet != nullptr) waynet->show_marker(true);
+        if (Waynet* waynet = entry ? entry(object, text) : nullptr; waynet != nullptr)
+            waynet->show_marker(true);
     }
     void waynet_switch(std::int32_t value, const char* text) override {
         const auto& entry = hud_program_services().waynet;
-        if (Waynet* waynet = entry ? entry(nullptr, text) : nullptr; waynet != nullptr) waynet->show_marker(value != 0);
+        if (Waynet* waynet = entry ? entry(nullptr, text) : nullptr; waynet != nullptr)
+            waynet->show_marker(value != 0);
     }
 
     // ---- Weapons.

@@ -1274,7 +1274,8 @@ TEST_F(WiredEntities, TargetsFromTheHolderAndTheContactsHandles) {
     depot.name = "Depot";
     depot.block.height = 3.0f;
     korv3::EntityRecord truck(korv3::EntityType::vehicle);
-    const std::uint32_t mech_handle = handle(mech), depot_handle = handle(depot), truck_handle = handle(truck);
+    const std::uint32_t mech_handle = handle(mech), depot_handle = handle(depot),
+                        truck_handle = handle(truck);
     ASSERT_NE(mech_handle, 0u);
 
     korv3::ai::Contact on_mech, on_depot, on_truck, empty;
@@ -1285,8 +1286,8 @@ TEST_F(WiredEntities, TargetsFromTheHolderAndTheContactsHandles) {
     struct Case {
         const char* what;
         korv3::ai::Contact* contact;
-        korv3::EntityRecord* entity;    // of the key
-        korv3::EntityRecord* by_handle; // of the entity handle
+        korv3::EntityRecord* entity;     // of the key
+        korv3::EntityRecord* by_handle;  // of the entity handle
         korv3::VehicleRecord* vehicle;
         float height;
     };
@@ -1389,7 +1390,9 @@ TEST(ProgramHudHooksVehicles, VehicleFieldsAndTheNotYetPortedOnesThroughServices
     services.vehicle_flag_a = [](korv3::VehicleRecord*) { return 1; };
     services.vehicle_label = [](korv3::VehicleRecord*) { return "Alpha"; };
     services.controls_value_a = [](korv3::VehicleRecord*) { return 0.75f; };
-    services.target_link = [](korv3::VehicleRecord*) { return reinterpret_cast<korv3::ai::EntityRecord*>(&other); };
+    services.target_link = [](korv3::VehicleRecord*) {
+        return reinterpret_cast<korv3::ai::EntityRecord*>(&other);
+    };
     services.part_targeting = [](korv3::VehicleRecord*, std::int32_t value) { return value == 2; };
     services.linked_record = [](korv3::VehicleRecord*, std::uint8_t& byte, std::int32_t& count) {
         byte = 0x01;
@@ -1416,7 +1419,8 @@ TEST(ProgramHudHooksVehicles, VehicleFieldsAndTheNotYetPortedOnesThroughServices
         {"radar range", h.radar_range(&vehicle), 1500.0},
         {"mech index without a definition", static_cast<double>(h.mech_index(&vehicle)), 0.0},
     };
-    for (const Case& c : values) EXPECT_FLOAT_EQ(static_cast<float>(c.got), static_cast<float>(c.want)) << c.what;
+    for (const Case& c : values)
+        EXPECT_FLOAT_EQ(static_cast<float>(c.got), static_cast<float>(c.want)) << c.what;
     EXPECT_STREQ(h.vehicle_label(&vehicle), "Alpha");
     EXPECT_EQ(h.vehicle_target_link(&vehicle), reinterpret_cast<korv3::ai::EntityRecord*>(&other));
     EXPECT_TRUE(h.part_targeting(&vehicle, 2));
@@ -1518,9 +1522,9 @@ TEST_F(WiredEntities, RadarContactsByIndexAndTheOtherVehicles) {
     korv3::ai::Contact near_one, far_one;
     near_one.entity = handle(sensed);
     own.block.contacts = {&near_one, &far_one};
-    for (korv3::EntityRecord* r : {static_cast<korv3::EntityRecord*>(&own), static_cast<korv3::EntityRecord*>(&sensed),
-                                   static_cast<korv3::EntityRecord*>(&unseen),
-                                   static_cast<korv3::EntityRecord*>(&wreck), &depot})
+    for (korv3::EntityRecord* r :
+         {static_cast<korv3::EntityRecord*>(&own), static_cast<korv3::EntityRecord*>(&sensed),
+          static_cast<korv3::EntityRecord*>(&unseen), static_cast<korv3::EntityRecord*>(&wreck), &depot})
         korv3::ai::sensor_entities().push_back(handle(*r));
 
     EXPECT_EQ(h.contact_count(&own), 2);
@@ -1579,8 +1583,8 @@ TEST(ProgramHudHooksLists, RegionPointsByHandleAndIndex) {
         std::int32_t index;
         float x;
     };
-    const Case cases[] = {{list, 0, 1.0f},     {list, 2, 7.0f}, {list, 3, 0.0f},
-                          {list, -1, 0.0f},    {list + 1, 0, 0.0f}, {0u, 0, 0.0f}};
+    const Case cases[] = {{list, 0, 1.0f},  {list, 2, 7.0f},     {list, 3, 0.0f},
+                          {list, -1, 0.0f}, {list + 1, 0, 0.0f}, {0u, 0, 0.0f}};
     for (const Case& c : cases) {
         float p[3] = {9.0f, 9.0f, 9.0f};
         h.region_point(c.list, c.index, p);
@@ -1649,7 +1653,8 @@ TEST(ProgramHudHooksLists, MinesByIndexArmedFromTheirLoad) {
         bool armed;
         float x;
     };
-    for (const Case& c : {Case{0, true, 1.0f}, Case{1, true, 4.0f}, Case{2, false, 0.0f}, Case{-1, false, 0.0f}}) {
+    for (const Case& c :
+         {Case{0, true, 1.0f}, Case{1, true, 4.0f}, Case{2, false, 0.0f}, Case{-1, false, 0.0f}}) {
         float p[3] = {9.0f, 9.0f, 9.0f};
         EXPECT_EQ(h.mine_at(c.index, p), c.armed) << c.index;
         EXPECT_FLOAT_EQ(p[0], c.x) << c.index;
@@ -1775,8 +1780,8 @@ TEST_F(WiredEntities, PositionsByKindFromTheBodyTheMotionEntryAndTheSceneNodes) 
     wreck.alive = 0;
     depot.nodes[0] = node_at(10.0f);
     depot.nodes[1] = node_at(20.0f);
-    for (korv3::EntityRecord* r : {static_cast<korv3::EntityRecord*>(&mech), static_cast<korv3::EntityRecord*>(&rooted),
-                                   &truck, &wreck, &depot})
+    for (korv3::EntityRecord* r : {static_cast<korv3::EntityRecord*>(&mech),
+                                   static_cast<korv3::EntityRecord*>(&rooted), &truck, &wreck, &depot})
         ASSERT_NE(handle(*r), 0u);
 
     // First without the mech motion entry the engine's wiring fills.
@@ -1897,7 +1902,9 @@ TEST_F(WiredEntities, IconsOfEntitiesAndTheAimedObjectsTarget) {
 
     static int aimed, target;
     EXPECT_EQ(h.vehicle_target(&aimed), nullptr);  // without the entry
-    korv3::hud_program_services().model_target = [](void* o) -> void* { return o == &aimed ? &target : nullptr; };
+    korv3::hud_program_services().model_target = [](void* o) -> void* {
+        return o == &aimed ? &target : nullptr;
+    };
     EXPECT_EQ(h.vehicle_target(&aimed), &target);
     EXPECT_EQ(h.vehicle_target(nullptr), nullptr);
 }
