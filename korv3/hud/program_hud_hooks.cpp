@@ -868,8 +868,7 @@ public:
     // ---- The nav point: the current point of the current waynet, when it
     // is a waynet point that is not hidden.
     void* nav_marker() override {
-        const auto& entry = hud_program_services().waynet;
-        Waynet* waynet = entry ? entry(nullptr, nullptr) : nullptr;
+        Waynet* waynet = current_waynet(nullptr, nullptr);
         qnet::Element* node = waynet != nullptr ? waynet->node_at(waynet->current) : nullptr;
         auto* point = dynamic_cast<WaynetPoint*>(node);
         return point != nullptr && !point->hidden ? point : nullptr;
@@ -886,14 +885,10 @@ public:
         return point != nullptr && point->has_name ? point->name_text.c_str() : nullptr;
     }
     void waynet_refresh(void* object, const char* text) override {
-        const auto& entry = hud_program_services().waynet;
-        if (Waynet* waynet = entry ? entry(object, text) : nullptr; waynet != nullptr)
-            waynet->show_marker(true);
+        if (Waynet* waynet = current_waynet(object, text); waynet != nullptr) waynet->show_marker(true);
     }
     void waynet_switch(std::int32_t value, const char* text) override {
-        const auto& entry = hud_program_services().waynet;
-        if (Waynet* waynet = entry ? entry(nullptr, text) : nullptr; waynet != nullptr)
-            waynet->show_marker(value != 0);
+        if (Waynet* waynet = current_waynet(nullptr, text); waynet != nullptr) waynet->show_marker(value != 0);
     }
 
     // ---- Weapons.
@@ -1121,6 +1116,14 @@ private:
     static void node_position(qcls::Node* node, float* out) {
         zero(out);
         if (node != nullptr && qcls::node_world_position(node, out) != 0) zero(out);
+    }
+    // The waynet entry's answer; without the entry, the running mission's
+    // current waynet.
+    static Waynet* current_waynet(void* object, const char* text) {
+        if (const auto& entry = hud_program_services().waynet; entry) return entry(object, text);
+        GameEngine* engine = wired_engine();
+        const std::int32_t handle = engine != nullptr ? mission_state().waynet : 0;
+        return handle != 0 ? engine->object_for_handle<Waynet>(static_cast<ObjectHandle>(handle)) : nullptr;
     }
     // A marker that nav_marker handed out.
     static WaynetPoint* point_of(void* marker) { return static_cast<WaynetPoint*>(marker); }

@@ -117,7 +117,8 @@ struct HudProgramServices {
     // The weapons' list of live projectiles, from its head.
     std::function<std::vector<HudProjectile>()> projectiles;
     // The vehicle hooks' waynet entry: the current waynet asked with the
-    // object and text; null when there is none.
+    // object and text; null when there is none. Empty: the running mission's
+    // current waynet.
     std::function<Waynet*(void* object, const char* text)> waynet;
     // The object that an aimed object stands for as a target, chosen by its
     // flags word and node fields; null when none.

@@ -1739,7 +1739,20 @@ TEST(ProgramHudHooksLists, NavMarkerIsTheCurrentWaynetPoint) {
     h.waynet_refresh(nullptr, nullptr);
     h.waynet_switch(0, nullptr);
     services = korv3::HudProgramServices{};
-    EXPECT_EQ(h.nav_marker(), nullptr);
+    EXPECT_EQ(h.nav_marker(), nullptr);  // no entry, no engine
+    // Without the entry: the running mission's current waynet.
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::wire_engine(&engine);
+    EXPECT_EQ(h.nav_marker(), nullptr);  // the mission has no waynet
+    korv3::mission_state().waynet = static_cast<std::int32_t>(engine.handle_for(&net));
+    net.current = 1;
+    EXPECT_EQ(h.nav_marker(), static_cast<void*>(named));
+    korv3::mission_state() = korv3::MissionState{};
+    korv3::wire_engine(nullptr);
     korv3::waynet_module().icons[0] = nullptr;
     korv3::waynet_module().icons[1] = nullptr;
 }
