@@ -8,6 +8,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/weapon/shot.h"
 
 namespace korv3 {
 
@@ -22,16 +23,31 @@ std::int64_t dev_command_handler(std::int32_t command, std::int64_t, std::int64_
     return 0;
 }
 
+// The weapon module's own counts: all shot records, those on the free list,
+// those in their definitions' live lists, and no owner count.
+void weapon_module_counts(std::int32_t out[4]) {
+    const ShotPoolStats pool = shot_pool_stats();
+    out[0] = pool.size;
+    out[1] = pool.free;
+    out[2] = pool.live;
+    out[3] = 0;
+}
+
 }  // namespace
 
 DevCounters program_dev_counters() {
     // Differs from the old game: nothing ever filled its counters table, so
     // the counter always read 0.0. The counter now takes the measured frame
-    // time and the scene's counts.
+    // time and the scene's counts, and the weapons line the weapon module's
+    // live counts.
     DevCounters c;
     c.frame_time = [] { return game_clock.raw_step; };
     c.count_a = [] { return qcls::node_used(); };
     c.count_b = [] { return qmod::model_table().used; };
+    c.weapon_stats = &weapon_module_counts;
+    // No texture entry: the 3D output cannot tell its texture memory (the
+    // texture pool only keeps a running total of what it sent), so no
+    // texture line is written.
     return c;
 }
 
@@ -148,7 +164,11 @@ void dev_text_update(std::int32_t kind) {
 
     const DevCounters& c = dev_counters();
     std::int32_t w[4] = {0, 0, 0, 0};
-    if (c.weapon_stats) c.weapon_stats(w);
+    if (c.weapon_stats) {
+        c.weapon_stats(w);
+    } else {
+        weapon_module_counts(w);
+    }
     line().printf("weapons: %d/%d (%d free) %d owners", w[2], w[0], w[1], w[3]);
 
     if (c.texture_memory) {

@@ -24,13 +24,15 @@ struct DevCounters {
     std::function<void(std::int32_t out[3])> fill_three;  // its three counts
     std::function<std::int32_t()> count_a;
     std::function<std::int32_t()> count_b;
-    // Four counts a, b, c, d: all weapon records, free ones, owned ones, owners.
+    // Four counts a, b, c, d: all weapon records, free ones, owned ones,
+    // owners. Empty: the weapon module's own counts (d 0).
     std::function<void(std::int32_t out[4])> weapon_stats;
     // Total and free bytes; bit 0 of the answer tells that they are valid.
     std::function<std::uint32_t(std::uint32_t* total, std::uint32_t* free_bytes)> texture_memory;
 };
 // Starts filled from the program (the game clock's measured frame time, the
-// scene node pool's and model table's counts); tests replace it.
+// scene node pool's and model table's counts, the weapon module's counts);
+// tests replace it.
 DevCounters& dev_counters();
 // The program's sources, as the table starts.
 DevCounters program_dev_counters();

@@ -54,7 +54,19 @@ public:
     std::int32_t line_jitter[3][2] = {};
 };
 
-class HudZoomWindow : public qtwod::Object2D {
+// A small 3D view on the HUD: a camera node (by its hook handle) that draws
+// into a window of the HUD. The least form the hooks' zoom view draw needs.
+class HudView : public qtwod::Object2D {
+public:
+    std::uint32_t camera = 0;   // the camera node's handle; 0 none
+    std::int32_t hardware = 0;  // the 2D host draws with 3D hardware: the view's draw flag
+    Hud* hud = nullptr;         // the owner; null until it is set
+};
+
+// The MFD's view: it shows the HUD's own vehicle from behind.
+class HudMfdView : public HudView {};
+
+class HudZoomWindow : public HudView {
 public:
     HudZoomWindow() { flags |= qtwod::kHidden; }
     // Opens a hidden window, closes a shown one; closing unlocks it.

@@ -16,6 +16,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -524,6 +525,10 @@ void unwire_hud() {
     menu.pick_owner = nullptr;
     menu.waypoints = nullptr;
     menu.set_lock_display = nullptr;
+}
+
+std::int32_t vehicle_mech_index(const VehicleRecord* vehicle) {
+    return vehicle != nullptr && vehicle->data != nullptr ? vehicle->data->chassis : 0;
 }
 
 std::uint8_t* object_active_flag(EntityRecord* object) {

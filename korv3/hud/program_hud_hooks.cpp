@@ -8,31 +8,49 @@
 
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
+#include "draxel/qvideo/screen.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/landmines/landmines.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_helpers.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/remote_entities.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -184,6 +202,10 @@ public:
             static_cast<std::uint8_t>(zones >> 16), static_cast<std::uint8_t>(zones >> 24)};
         qcls::camera_set_zones(resolve(camera), bytes);
     }
+    void camera_set_range(std::uint32_t camera, float d) override {
+        // The range and 1 / (d * d), after the scene's class check.
+        qcls::camera_set_lod_scale(resolve(camera), d);
+    }
     void camera_set_fov(std::uint32_t camera, float h, float v) override {
         qcls::camera_set_fov(resolve(camera), h, v);
     }
@@ -240,6 +262,17 @@ public:
         qcls::Node* camera = node != nullptr ? resolve(*node) : nullptr;
         if (camera == nullptr || camera->class_type != qcls::kClassCamera || camera->class_data == nullptr)
             return;
+        qmath::Matrix43 slot;
+        qmath::matrix_push(&slot);
+        qcls::camera_compute_view(camera, nullptr);
+        qmod::view_set_camera(camera);
+        qmath::matrix_pop();
+    }
+    // The active camera (the camera control's) becomes the drawing camera
+    // with its view brought up to date; nothing without one.
+    void view_update() override {
+        qcls::Node* camera = active_camera_node();
+        if (camera == nullptr) return;
         qmath::Matrix43 slot;
         qmath::matrix_push(&slot);
         qcls::camera_compute_view(camera, nullptr);
@@ -303,6 +336,92 @@ public:
                     static_cast<std::size_t>(copied) * kHitRecordBytes);
         return r;
     }
+
+    // ---- The HUD's small 3D views.
+    void zoom_view_draw(HudView* view, float) override {
+        if (view == nullptr) return;
+        if (auto* mfd = dynamic_cast<HudMfdView*>(view); mfd != nullptr) {
+            draw_vehicle_view(*mfd);
+            return;
+        }
+        // Any other view: its camera draws its own world, without the frame step.
+        qcls::Node* camera = camera_of(view->camera);
+        if (view->hardware != 0 && camera != nullptr) qmod::draw_camera_tiled(camera, 0);
+    }
+    void view_draw(HudView* view, std::uint32_t node) override {
+        if (view == nullptr) return;
+        // The view's own update first; the hook carries no frame time.
+        view->tick(0.0f);
+        qcls::Node* camera = camera_of(view->camera);
+        qcls::Node* tree = resolve(node);
+        if (camera == nullptr || tree == nullptr) return;
+        // The scene keeps no drawing flag on its windows, so none is cleared
+        // and set again around the draw.
+        qmod::draw_camera(camera, tree, view->hardware);
+    }
+
+    // ---- Entities: the HUD's entity is the engine object of a contact's
+    // key, an entity record.
+    void entity_damage_tint(ai::EntityRecord* entity, bool flag) override {
+        EntityRecord* record = record_of(entity);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            mech_damage_tint(*static_cast<VehicleRecord*>(record), flag);
+            return;
+        }
+        if (const auto& tint = hud_program_services().entity_tint; tint) tint(entity, flag);
+    }
+    std::uint32_t entity_node(ai::EntityRecord* entity) override {
+        const EntityRecord* record = record_of(entity);
+        GameEngine* engine = wired_engine();
+        if (record == nullptr || engine == nullptr || record->type == EntityType::player_target ||
+            record->nodes[0] == 0)
+            return 0;
+        return hand_out(engine->object_for_handle<qcls::Node>(static_cast<ObjectHandle>(record->nodes[0])));
+    }
+
+    // ---- Sound.
+    void play_vehicle_sound(Hud* layer, std::uint8_t code) override {
+        VehicleRecord* vehicle = layer != nullptr ? layer->vehicle : nullptr;
+        auto* play = mech_hud_callbacks().pilot_voice;
+        if (vehicle == nullptr || play == nullptr) return;
+        const std::uint32_t slot = code ^ 0x11u;
+        void* sound = play(vehicle, static_cast<std::int32_t>(slot));
+        // Differs from the old game: a code whose slot lies past the vehicle's
+        // sound slots stored the sound past them; the sound is played and not kept.
+        if (slot < vehicle->sounds.size()) vehicle->sounds[slot] = sound;
+    }
+    void mech_sound_start(std::int32_t index) override { mech_sound_play(index, 1.0f); }
+    void mech_sound_switch(std::int32_t index, std::int32_t flag) override {
+        if (mech_sound(index) == nullptr) return;
+        if (flag == 0) {
+            mech_sound_stop(index, false);
+        } else if (mech_sound_instance(index) != nullptr) {
+            mech_sound_stop(index, false);
+            mech_sound_play(index, 1.0f);
+        }
+    }
+    bool mech_sound_playing(std::int32_t index) override { return mech_sound_instance(index) != nullptr; }
+
+    // ---- The reticle's lock and the game's flags.
+    void set_record_byte(WeaponGroups* groups, std::uint8_t value) override {
+        // Differs from the old game: a null set was written through; nothing happens.
+        if (groups != nullptr) groups->locking_on = value != 0;
+    }
+    std::int32_t record_state(void* object) override {
+        const auto& linked = hud_program_services().state_link;
+        return object != nullptr && linked && linked(object) ? 2 : 0;
+    }
+    bool option_flag_a() override {
+        const auto& flag = hud_program_services().option_flag_a;
+        return flag ? flag() : false;
+    }
+    bool option_flag_b() override {
+        const auto& flag = hud_program_services().option_flag_b;
+        return flag ? flag() : false;
+    }
+    bool net_registry_value() override { return remote_entity_registry().handlers_installed != 0; }
+    std::int32_t screen_mode() override { return video_mode(); }
 
     // ---- Vehicles. Differs from the old game: every operation here answers
     // its neutral value (0, null, false) for a null object or an index past
@@ -401,8 +520,185 @@ public:
         if (number >= 9 && number <= 15) return kNames[number - 9];
         return "none";
     }
+    std::int32_t mech_index(VehicleRecord* vehicle) override { return vehicle_mech_index(vehicle); }
+    float vehicle_value_a(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_value_a;
+        return vehicle != nullptr && read ? read(vehicle) : 0.0f;
+    }
+    std::int32_t vehicle_value_b(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_value_b;
+        return vehicle != nullptr && read ? read(vehicle) : 0;
+    }
+    std::int32_t vehicle_flag_a(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_flag_a;
+        return vehicle != nullptr && read ? read(vehicle) : 0;
+    }
+    const char* vehicle_label(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().vehicle_label;
+        return vehicle != nullptr && read ? read(vehicle) : nullptr;
+    }
+    std::int32_t vehicle_state_flags(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->status_bits : 0;
+    }
+    float jump_fuel(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->jump_fuel : 0.0f;
+    }
+    float controls_value_a(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().controls_value_a;
+        return vehicle != nullptr && vehicle->controls != nullptr && read ? read(vehicle) : 0.0f;
+    }
+    float throttle(VehicleRecord* vehicle) override {
+        return vehicle != nullptr && vehicle->controls != nullptr ? vehicle->controls->throttle : 0.0f;
+    }
+    void vehicle_heading(VehicleRecord* vehicle, float* out) override {
+        out[0] = vehicle != nullptr ? vehicle->flat_forward[0] : 0.0f;
+        out[1] = 0.0f;
+        out[2] = vehicle != nullptr ? vehicle->flat_forward[2] : 0.0f;
+    }
+    void cockpit_direction(VehicleRecord* vehicle, float* out) override {
+        const auto& read = hud_program_services().cockpit_direction;
+        if (vehicle != nullptr && read && read(vehicle, out)) return;
+        vehicle_heading(vehicle, out);
+    }
+    ai::EntityRecord* vehicle_target_link(VehicleRecord* vehicle) override {
+        const auto& read = hud_program_services().target_link;
+        return vehicle != nullptr && read ? read(vehicle) : nullptr;
+    }
+    // The body part the vehicle aims at: the chosen part type, 0 for none.
+    std::int32_t targeted_part(VehicleRecord* vehicle) override {
+        return vehicle != nullptr && vehicle->chosen_part != 0 ? vehicle->chosen_part : -1;
+    }
+    bool targeted_part_point(VehicleRecord* vehicle, float* out) override {
+        if (targeted_part(vehicle) == -1) return false;
+        std::copy(std::begin(vehicle->part_aim), std::end(vehicle->part_aim), out);
+        return true;
+    }
+    bool part_targeting(VehicleRecord* vehicle, std::int32_t value) override {
+        const auto& call = hud_program_services().part_targeting;
+        return call ? call(vehicle, value) : false;
+    }
+    bool linked_record(VehicleRecord* vehicle, std::uint8_t* byte, std::int32_t* value) override {
+        const auto& read = hud_program_services().linked_record;
+        std::uint8_t b = 0;
+        std::int32_t count = 0;
+        if (vehicle == nullptr || !read || !read(vehicle, b, count)) return false;
+        if (byte != nullptr) *byte = b;
+        if (value != nullptr) *value = count;
+        return true;
+    }
+    std::int32_t friendly_sides(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.friends) : 0;
+    }
+    std::int32_t hostile_sides(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.hostiles) : 0;
+    }
 
-    // ---- Targets and contacts.
+    // ---- Radar. Differs from the old game: a null vehicle or a contact index
+    // past the list was read through; they answer 0, null or zeros.
+    float radar_range(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? vehicle->block.range : 0.0f;
+    }
+    void vehicle_orientation(VehicleRecord* vehicle, float* out) override {
+        for (int i = 0; i < 4; ++i) out[i] = vehicle != nullptr ? vehicle->orientation[i] : 0.0f;
+    }
+    std::int32_t contact_count(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.contacts.size()) : 0;
+    }
+    ai::Contact* contact_at(VehicleRecord* vehicle, std::int32_t index) override {
+        if (index < 0 || index >= contact_count(vehicle)) return nullptr;
+        return vehicle->block.contacts[static_cast<std::size_t>(index)];
+    }
+    bool radar_shows_all(VehicleRecord* vehicle) override {
+        const auto& cheat = hud_program_services().radar_cheat;
+        return vehicle != nullptr && vehicle == player(nullptr) && cheat && cheat();
+    }
+    // The live mechs of the sensors' list that are not the vehicle and not
+    // already among its contacts (only mechs carry a vehicle record).
+    std::vector<ai::EntityRecord*> other_vehicles(VehicleRecord* vehicle) override {
+        std::vector<ai::EntityRecord*> out;
+        for (const ai::EntityHandle handle : ai::sensor_entities()) {
+            EntityRecord* record = entity_record(handle);
+            if (record == nullptr || record == vehicle || record->type != EntityType::mech ||
+                !entity_alive(handle))
+                continue;
+            const bool sensed =
+                vehicle != nullptr &&
+                std::any_of(vehicle->block.contacts.begin(), vehicle->block.contacts.end(),
+                            [&](const ai::Contact* c) { return c != nullptr && c->entity == handle; });
+            if (!sensed) out.push_back(entity_of(record));
+        }
+        return out;
+    }
+
+    // ---- Targets and contacts. Differs from the old game: a null vehicle,
+    // holder, contact or entity was read through; each answers null, 0 or false.
+    TargetHolder* target_holder(VehicleRecord* vehicle) override {
+        return vehicle != nullptr ? &vehicle->block.target : nullptr;
+    }
+    ai::EntityRecord* target_entity(TargetHolder* holder) override {
+        return target_entity_b(held_entity(holder));
+    }
+    ai::EntityRecord* target_entity_b(ai::Contact* contact) override {
+        return contact != nullptr && contact->key != 0 ? entity_of(entity_record(contact->key)) : nullptr;
+    }
+    ai::EntityRecord* target_entity_c(ai::Contact* contact) override { return target_entity_b(contact); }
+    ai::EntityRecord* handle_entity(ai::Contact* contact) override {
+        return contact != nullptr && contact->entity != 0 ? entity_of(entity_record(contact->entity))
+                                                          : nullptr;
+    }
+    VehicleRecord* vehicle_record_of(ai::Contact* contact) override {
+        return vehicle_of_entity(target_entity_b(contact));
+    }
+    // Only mechs carry a vehicle record.
+    bool is_vehicle(ai::EntityRecord* entity) override { return vehicle_of_entity(entity) != nullptr; }
+    VehicleRecord* vehicle_of_entity(ai::EntityRecord* entity) override {
+        EntityRecord* record = record_of(entity);
+        return record != nullptr && record->type == EntityType::mech ? static_cast<VehicleRecord*>(record)
+                                                                     : nullptr;
+    }
+    const char* entity_display_name(ai::EntityRecord* entity) override {
+        return entity != nullptr ? entity_name(entity_handle(record_of(entity))) : nullptr;
+    }
+    bool target_destroyed(ai::EntityRecord* entity) override {
+        const EntityRecord* record = record_of(entity);
+        return record != nullptr && record->type == EntityType::target && (record->flags & 1u) == 0;
+    }
+    float entity_height(ai::Contact* contact) override {
+        return contact != nullptr ? entity_facts()->height(contact->key) : 0.0f;
+    }
+    std::int32_t entity_side_bits(ai::EntityRecord* entity) override {
+        if (entity == nullptr) return 0;
+        return static_cast<std::int32_t>(entity_facts()->side_bits(entity_handle(record_of(entity))));
+    }
+    void* entity_icon(ai::EntityRecord* entity, std::int32_t allegiance) override {
+        GameEngine* engine = wired_engine();
+        if (entity == nullptr || engine == nullptr) return nullptr;
+        const std::uint32_t handle = entity_icon_of(entity_handle(record_of(entity)), allegiance);
+        return handle != 0 ? engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle))
+                           : nullptr;
+    }
+    void* vehicle_target(void* object) override {
+        const auto& target = hud_program_services().model_target;
+        return object != nullptr && target ? target(object) : nullptr;
+    }
+    // A mech or live entity of the sensors' list, or a mission target
+    // record: its active byte.
+    // Differs from the old game: any other object was read at its ninth byte;
+    // it is reported and answers false without being read.
+    bool is_active_object(void* object) override {
+        if (object != nullptr) {
+            for (const ai::EntityHandle handle : ai::sensor_entities()) {
+                const EntityRecord* record = entity_record(handle);
+                if (record != nullptr && record == object) return record->active != 0;
+            }
+            for (const EntityRecord* record : target_list()) {
+                if (record != nullptr && record == object) return record->active != 0;
+            }
+        }
+        const qgame::UnportedArg arg{old_address(object), nullptr};
+        unported("object+8", qgame::UnportedArgs{&arg, &arg + 1});
+        return false;
+    }
     bool holds_target(TargetHolder* holder) override { return holder != nullptr && *holder != nullptr; }
     ai::Contact* held_entity(TargetHolder* holder) override { return holder != nullptr ? *holder : nullptr; }
     float target_range(ai::Contact* contact) override {
@@ -449,6 +745,151 @@ public:
             if (name != nullptr && std::strncmp(name, prefix, length) == 0) found = region;
         }
         return found != nullptr ? hand_out_region(found) : 0u;
+    }
+
+    // ---- Positions; each writes three floats, zeros where nothing is found.
+    // Differs from the old game: a null vehicle or entity was read through
+    // by several of them; every one answers zeros (or false) for it.
+    void motion_position(VehicleRecord* vehicle, float* out) override {
+        zero(out);
+        if (vehicle == nullptr) return;
+        if (auto* entry = mech_motion_callbacks().vehicle_position; entry != nullptr) {
+            if (const float* p = entry(vehicle); p != nullptr) std::copy(p, p + 3, out);
+            return;
+        }
+        if (vehicle->transform != nullptr) std::copy(vehicle->transform + 9, vehicle->transform + 12, out);
+    }
+    void vehicle_position(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            motion_position(vehicle, out);
+            return;
+        }
+        entity_position_by_kind(entity_handle(record), out);
+    }
+    void entity_world_position(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            motion_position(vehicle, out);
+            return;
+        }
+        node_position(entity_scene_node(entity_handle(record), 0), out);
+    }
+    void vehicle_world_position(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type != EntityType::mech) {
+            node_position(entity_scene_node(entity_handle(record), 0), out);
+            return;
+        }
+        // The translation of the mech's entity world matrix.
+        if (const float* at = entity_world_matrix(vehicle); at != nullptr) {
+            std::copy(at, at + 3, out);
+            return;
+        }
+        motion_position(vehicle, out);
+    }
+    void entity_point(VehicleRecord* vehicle, float* out) override {
+        EntityRecord* record = base_of(vehicle);
+        zero(out);
+        if (record == nullptr) return;
+        if (record->type == EntityType::mech) {
+            vehicle->refresh_pose();
+            motion_position(vehicle, out);
+            return;
+        }
+        const std::uint32_t handle = entity_handle(record);
+        if (entity_alive(handle)) node_position(entity_scene_node(handle, 0), out);
+    }
+    void any_position(VehicleRecord* vehicle, float* out) override { entity_point(vehicle, out); }
+    void entity_position(ai::EntityRecord* entity, float* out) override {
+        zero(out);
+        if (entity != nullptr) node_position(entity_scene_node(entity_handle(record_of(entity)), 1), out);
+    }
+    bool target_position(ai::EntityRecord* entity, float* out) override {
+        const EntityRecord* record = record_of(entity);
+        if (record == nullptr || record->type != EntityType::target) return false;
+        entity_position(entity, out);
+        return true;
+    }
+
+    // ---- Regions, projectiles and mines. Differs from the old game: a bad
+    // handle, or an index outside the region's points, the projectiles or
+    // the mines, was read through; they answer 0, false or zeros.
+    std::int32_t region_point_count(std::uint32_t list) override {
+        return static_cast<std::int32_t>(region_points(list).size());
+    }
+    void region_point(std::uint32_t list, std::int32_t index, float* out) override {
+        const std::vector<std::array<float, 3>> points = region_points(list);
+        const bool inside = index >= 0 && static_cast<std::size_t>(index) < points.size();
+        for (int i = 0; i < 3; ++i) out[i] = inside ? points[static_cast<std::size_t>(index)][i] : 0.0f;
+    }
+    bool projectile_at(std::int32_t index, float* out, std::uint8_t* byte) override {
+        const auto& live = hud_program_services().projectiles;
+        if (!live || index < 0) return false;
+        const std::vector<HudProjectile> list = live();
+        if (static_cast<std::size_t>(index) >= list.size()) return false;
+        const HudProjectile& shot = list[static_cast<std::size_t>(index)];
+        std::copy(std::begin(shot.position), std::end(shot.position), out);
+        if (byte != nullptr) *byte = shot.hostile;
+        return true;
+    }
+    std::int32_t mine_count() override { return static_cast<std::int32_t>(landmine_count()); }
+    bool mine_at(std::int32_t index, float* out) override {
+        const LandMine* mine = index >= 0 ? landmine_at(static_cast<std::size_t>(index)) : nullptr;
+        out[0] = mine != nullptr ? mine->x : 0.0f;
+        out[1] = mine != nullptr ? mine->y : 0.0f;
+        out[2] = mine != nullptr ? mine->z : 0.0f;
+        return mine != nullptr && (mine->active & 0xFF) != 0;
+    }
+
+    // ---- The mission map. Differs from the old game: a null map was read
+    // through; it answers null, 0 or false.
+    const std::int32_t* map_bounds(MissionMap* map) override {
+        if (map == nullptr) return nullptr;
+        map_bounds_[0] = map->clip.left;
+        map_bounds_[1] = map->clip.top;
+        map_bounds_[2] = map->clip.right;
+        map_bounds_[3] = map->clip.bottom;
+        return map_bounds_;
+    }
+    float map_scale(MissionMap* map) override { return map != nullptr ? map->mpp : 0.0f; }
+    bool map_point(MissionMap* map, const float* point, std::int32_t* x, std::int32_t* y) override {
+        return map != nullptr && map->world_to_pixel(point, x, y);
+    }
+    void map_tick(MissionMap* map, float dt) override {
+        if (map != nullptr) map->tick(dt);
+    }
+
+    // ---- The nav point: the current point of the current waynet, when it
+    // is a waynet point that is not hidden.
+    void* nav_marker() override {
+        Waynet* waynet = current_waynet(nullptr, nullptr);
+        qnet::Element* node = waynet != nullptr ? waynet->node_at(waynet->current) : nullptr;
+        auto* point = dynamic_cast<WaynetPoint*>(node);
+        return point != nullptr && !point->hidden ? point : nullptr;
+    }
+    void* nav_marker_icon(void* marker) override {
+        return marker != nullptr ? waynet_icon(point_of(marker)->field_base_point ? 1 : 0) : nullptr;
+    }
+    void nav_marker_position(void* marker, float* out) override {
+        out[0] = out[1] = out[2] = 0.0f;
+        if (marker != nullptr && !point_of(marker)->position(out)) out[0] = out[1] = out[2] = 0.0f;
+    }
+    const char* nav_marker_name(void* marker) override {
+        const WaynetPoint* point = marker != nullptr ? point_of(marker) : nullptr;
+        return point != nullptr && point->has_name ? point->name_text.c_str() : nullptr;
+    }
+    void waynet_refresh(void* object, const char* text) override {
+        if (Waynet* waynet = current_waynet(object, text); waynet != nullptr) waynet->show_marker(true);
+    }
+    void waynet_switch(std::int32_t value, const char* text) override {
+        if (Waynet* waynet = current_waynet(nullptr, text); waynet != nullptr) waynet->show_marker(value != 0);
     }
 
     // ---- Weapons.
@@ -565,6 +1006,23 @@ public:
         }
         device->draw(static_cast<std::uint8_t>(qvid::primitive_type()), line, count, qvid::render_state());
     }
+    // The locked screen becomes the surface the effects draw on; nothing
+    // while the screen holds no lock. The scene keeps one lock record, with
+    // fog and without.
+    void use_screen_surface() override {
+        const qvid::ScreenLock& lock = qvid::screen_lock();
+        if (lock.valid == 0 || lock.pixels == nullptr) return;
+        qvid::set_surface16(static_cast<std::uint16_t*>(lock.pixels), lock.width, lock.height, lock.pitch);
+    }
+    void draw_noise(const HudRect* rect, float level, std::uint16_t colour_a, std::uint16_t colour_b,
+                    std::uint16_t colour_c) override {
+        if (rect == nullptr) {
+            qvid::noise_draw(nullptr, level, colour_a, colour_b, colour_c, {});
+            return;
+        }
+        const qvid::RasterRect area{rect->left, rect->top, rect->right, rect->bottom};
+        qvid::noise_draw(&area, level, colour_a, colour_b, colour_c, {});
+    }
 
     // ---- The tables.
     std::uint32_t hand_out(qcls::Node* node) {
@@ -623,6 +1081,77 @@ private:
             display->set_status(status);
         }
     }
+    // The MFD view: a camera behind and above the HUD's vehicle, turned to
+    // its second node, draws the vehicle's body model without its own
+    // cockpit part, with its damage tint.
+    void draw_vehicle_view(HudMfdView& view) {
+        const HudProgramServices& services = hud_program_services();
+        VehicleRecord* vehicle = view.hud != nullptr ? view.hud->vehicle : nullptr;
+        HudVehicleLook look;
+        if (vehicle == nullptr || !services.vehicle_look || !services.vehicle_look(vehicle, look)) return;
+        const float h = 1.25f * (look.eye[1] - look.body[1]);
+        float place[3];
+        for (int i = 0; i < 3; ++i) place[i] = look.origin[i] + h * look.up[i] - 13.0f * look.back[i];
+        camera_set_position(view.camera, place);
+        float angles[3];
+        qmath::angles_to_point(place, look.eye, angles);
+        camera_set_angles(view.camera, angles);
+        if (services.vehicle_drawing) services.vehicle_drawing(vehicle, true);
+        view_draw(&view, hand_out(look.model));
+        if (services.vehicle_drawing) services.vehicle_drawing(vehicle, false);
+    }
+    static EntityRecord* record_of(ai::EntityRecord* entity) {
+        return reinterpret_cast<EntityRecord*>(entity);
+    }
+    // The points of a region handle; none for a bad handle or without the entry.
+    std::vector<std::array<float, 3>> region_points(std::uint32_t list) {
+        const auto& points = hud_program_services().region_points;
+        void* region = resolve_region(list);
+        return region != nullptr && points ? points(region) : std::vector<std::array<float, 3>>{};
+    }
+    // The hooks pass any entity record where they ask for a vehicle; only a
+    // mech's is a vehicle record.
+    static EntityRecord* base_of(VehicleRecord* vehicle) { return reinterpret_cast<EntityRecord*>(vehicle); }
+    static void zero(float* out) { out[0] = out[1] = out[2] = 0.0f; }
+    // A scene node's world position, brought up to date; zeros for none.
+    static void node_position(qcls::Node* node, float* out) {
+        zero(out);
+        if (node != nullptr && qcls::node_world_position(node, out) != 0) zero(out);
+    }
+    // The waynet entry's answer; without the entry, the running mission's
+    // current waynet.
+    static Waynet* current_waynet(void* object, const char* text) {
+        if (const auto& entry = hud_program_services().waynet; entry) return entry(object, text);
+        GameEngine* engine = wired_engine();
+        const std::int32_t handle = engine != nullptr ? mission_state().waynet : 0;
+        return handle != 0 ? engine->object_for_handle<Waynet>(static_cast<ObjectHandle>(handle)) : nullptr;
+    }
+    // A marker that nav_marker handed out.
+    static WaynetPoint* point_of(void* marker) { return static_cast<WaynetPoint*>(marker); }
+    static ai::EntityRecord* entity_of(EntityRecord* record) {
+        return reinterpret_cast<ai::EntityRecord*>(record);
+    }
+    // A mech's body parts each take a red tint as strong as the part's damage
+    // (0.6 x (1 - its health)) and their tint switch; off clears the switch.
+    static void mech_damage_tint(VehicleRecord& mech, bool on) {
+        static constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
+        MechPart* parts[] = {mech.legs[0], mech.legs[1], mech.arms[0], mech.arms[1],
+                             mech.torso,   mech.hip,     mech.head};
+        for (MechPart* part : parts) {
+            if (part == nullptr || part->node == nullptr) continue;
+            if (on) qcls::object3d_set_fog(part->node, kRed, 0.6f * (1.0f - part->structure(0)));
+            qcls::object3d_set_flag4(part->node, on ? 1 : 0);
+        }
+    }
+    // A camera node of the table; null for a bad handle.
+    // Differs from the old game: a handle of a node of another class was drawn
+    // through as a camera; it draws nothing.
+    qcls::Node* camera_of(std::uint32_t handle) {
+        qcls::Node* node = resolve(handle);
+        return node != nullptr && node->class_type == qcls::kClassCamera && node->class_data != nullptr
+                   ? node
+                   : nullptr;
+    }
     // The selected group; null without one.
     WeaponGroup* selected(WeaponGroups* groups) {
         return groups != nullptr ? group_at(groups, groups->selected) : nullptr;
@@ -661,6 +1190,7 @@ private:
     std::vector<qcls::Node*> nodes_;
     std::vector<void*> regions_;
     std::string kept_text_;
+    std::int32_t map_bounds_[4] = {};
     std::map<std::uint32_t, std::unique_ptr<LanceDisplay>> nav_lists_;
     std::uint32_t last_nav_ = kNavHandleBase;
     std::uint32_t seen_unloads_ = 0;

@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,13 @@ namespace korv3 {
 
 class LanceDisplay;
 struct LanceStatus;
+class Waynet;
+
+// A live projectile as the radar shows it.
+struct HudProjectile {
+    float position[3] = {};
+    std::uint8_t hostile = 0;
+};
 
 // The bytes of a segment test's results: the hit count, the byte after it,
 // then hit records of 48 bytes from byte 8.
@@ -35,6 +43,16 @@ inline constexpr std::int32_t kHudHitRecords = 32;
 inline constexpr std::size_t kHudHitBufferBytes = kHitRecordsAt + kHitRecordBytes * kHudHitRecords;
 // The scene's shared results buffer holds as many records as the count byte can name.
 inline constexpr std::size_t kSceneHitBufferBytes = kHitRecordsAt + kHitRecordBytes * 255;
+
+// What the MFD view needs of its HUD's vehicle to look at it from behind.
+struct HudVehicleLook {
+    float eye[3] = {};            // the world position of the vehicle's second node
+    float body[3] = {};           // the world position of its body node
+    float origin[3] = {};         // the body frame's translation
+    float up[3] = {};             // the body frame's second axis
+    float back[3] = {};           // the body frame's third axis
+    qcls::Node* model = nullptr;  // the body model node the view draws
+};
 
 // What the program's hooks ask of modules that supply it when they are ported.
 // Every entry may be empty; the operation then answers its neutral value.
@@ -58,6 +76,53 @@ struct HudProgramServices {
     // The player's controls' region list, in list order: each region object
     // with the name its name query answers (null when none).
     std::function<std::vector<std::pair<void*, const char*>>()> player_regions;
+    // The MFD view's look at a vehicle; false when it has no body frame.
+    std::function<bool(VehicleRecord* vehicle, HudVehicleLook& out)> vehicle_look;
+    // Readies a vehicle to be drawn into its own MFD view (true: its body
+    // model's flag bit 1 cleared and its visible cockpit part node switched
+    // off, what it changed noted, its damage tint on) and puts back what it
+    // changed (false: tint off, flag and part node as they were).
+    std::function<void(VehicleRecord* vehicle, bool drawing)> vehicle_drawing;
+    // A turret's or a vehicle's own damage tint switch (mechs are tinted
+    // here, part by part).
+    std::function<void(ai::EntityRecord* entity, bool on)> entity_tint;
+    // Whether an aimed object's state link is set.
+    std::function<bool(void* object)> state_link;
+    // The two flag bytes of the game option record the HUD reads: the first
+    // keeps sensor damage from adding static, the second lets the MFD caption
+    // show in games without a score board.
+    std::function<bool()> option_flag_a;
+    std::function<bool()> option_flag_b;
+    // Vehicle record fields the vehicle module has not ported: the float and
+    // the int the target display and the reticle read, the flag word that
+    // names a target by its mech name alone, the label object's text, the
+    // linked record's first byte and count (false without one), the first
+    // target link when it is set else the second, the controls' factor of the
+    // speed readout, and the cockpit record's facing direction (false without
+    // a cockpit record).
+    std::function<float(VehicleRecord* vehicle)> vehicle_value_a;
+    std::function<std::int32_t(VehicleRecord* vehicle)> vehicle_value_b;
+    std::function<std::int32_t(VehicleRecord* vehicle)> vehicle_flag_a;
+    std::function<const char*(VehicleRecord* vehicle)> vehicle_label;
+    std::function<bool(VehicleRecord* vehicle, std::uint8_t& byte, std::int32_t& count)> linked_record;
+    std::function<ai::EntityRecord*(VehicleRecord* vehicle)> target_link;
+    std::function<float(VehicleRecord* vehicle)> controls_value_a;
+    std::function<bool(VehicleRecord* vehicle, float* out)> cockpit_direction;
+    // The weapons' part-targeting callback with the vehicle and the value.
+    std::function<bool(VehicleRecord* vehicle, std::int32_t value)> part_targeting;
+    // The first cheat toggle: the player's radar shows every vehicle.
+    std::function<bool()> radar_cheat;
+    // The points of a region that region_list handed out, in order.
+    std::function<std::vector<std::array<float, 3>>(void* region)> region_points;
+    // The weapons' list of live projectiles, from its head.
+    std::function<std::vector<HudProjectile>()> projectiles;
+    // The vehicle hooks' waynet entry: the current waynet asked with the
+    // object and text; null when there is none. Empty: the running mission's
+    // current waynet.
+    std::function<Waynet*(void* object, const char* text)> waynet;
+    // The object that an aimed object stands for as a target, chosen by its
+    // flags word and node fields; null when none.
+    std::function<void*(void* object)> model_target;
 };
 HudProgramServices& hud_program_services();
 

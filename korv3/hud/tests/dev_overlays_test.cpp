@@ -9,6 +9,8 @@
 #include "draxel/qin/command_map.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
 
 namespace {
 
@@ -125,6 +127,56 @@ TEST_F(DevOverlays, StatisticsLines) {
         EXPECT_STREQ(line.text, "");
         EXPECT_NE(line.flags & qtwod::kHidden, 0u);
     }
+}
+
+// The weapon module's records: five shots, two on the free list and three
+// in one definition's live list.
+class WeaponRecords {
+public:
+    WeaponRecords() {
+        korv3::WeaponsState& st = korv3::weapons_state();
+        st.shots.resize(5);
+        st.definitions.resize(1);
+        st.free_shots = &st.shots[0];
+        st.shots[0].next = &st.shots[1];
+        st.definitions[0].live_list = &st.shots[2];
+        st.shots[2].next = &st.shots[3];
+        st.shots[3].next = &st.shots[4];
+    }
+    ~WeaponRecords() {
+        korv3::WeaponsState& st = korv3::weapons_state();
+        st.free_shots = nullptr;
+        st.definitions.clear();
+        st.shots.clear();
+    }
+};
+
+TEST_F(DevOverlays, WeaponsLineTakesTheWeaponModulesCountsAndTheProgramWritesNoTextureLine) {
+    WeaponRecords records;
+    const auto& lines = korv3::dev_lines().lines;
+    // The program's table and an empty one both print the module's counts:
+    // owned, all (free), no owner count.
+    for (const bool program : {true, false}) {
+        korv3::dev_counters() = program ? korv3::program_dev_counters() : korv3::DevCounters{};
+        EXPECT_EQ(static_cast<bool>(korv3::dev_counters().weapon_stats), program);
+        korv3::dev_lines().lines[3].set_text("kept");
+        korv3::dev_text_update(1);
+        korv3::dev_text_update(2);
+        EXPECT_STREQ(lines[2].text, "weapons: 3/5 (2 free) 0 owners") << program;
+        // The 3D output cannot tell its texture memory: no texture line.
+        EXPECT_FALSE(korv3::dev_counters().texture_memory);
+        EXPECT_STREQ(lines[3].text, "kept") << program;
+        korv3::dev_text_update(0);
+    }
+    // The counts are live: a shot returned to the free list shows at once.
+    korv3::dev_counters() = korv3::program_dev_counters();
+    korv3::WeaponsState& st = korv3::weapons_state();
+    st.definitions[0].live_list = &st.shots[3];
+    st.shots[2].next = st.free_shots;
+    st.free_shots = &st.shots[2];
+    korv3::dev_text_update(1);
+    korv3::dev_text_update(2);
+    EXPECT_STREQ(lines[2].text, "weapons: 2/5 (3 free) 0 owners");
 }
 
 TEST_F(DevOverlays, Commands130And131) {
