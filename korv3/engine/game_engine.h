@@ -422,6 +422,50 @@ public:
     void briefing_line(const char* text);
     void set_briefing_progress(float fraction);
     void start_briefing();
+    // (The briefing's operations below are virtual so that a test's facade can
+    // stand in for the sound service, the waynet and the launch.)
+    // The briefing's voice: the marker callback put on a sound (false when the
+    // handle names no sound), a sound played with the handle of its playing
+    // copy (0 when nothing plays), and whether that copy still plays.
+    virtual bool set_marker_callback(std::uint32_t sound, void (*callback)(std::int32_t marker));
+    virtual std::uint32_t play_sound_instance(std::uint32_t sound, float volume);
+    virtual bool sound_playing(std::uint32_t playing);
+    // The running mission's waynet (0 for none) and the nav point of a waynet
+    // with a label (0 for none, and without the vehicle unit's entry).
+    virtual std::uint32_t mission_waynet();
+    virtual std::uint32_t nav_by_label(std::uint32_t waynet, const char* label);
+    // The mission map (made on first use) by handle; whether a map shows
+    // waypoints (it is a map and the mission's waynet has nav points); where a
+    // nav point of the mission's waynet lies on a map, true when it lies on
+    // the 640 x 640 map (false, outputs untouched, for a handle that names no
+    // map or no nav point of that waynet).
+    virtual std::uint32_t mission_map_handle();
+    virtual bool map_has_waypoints(std::uint32_t map);
+    virtual bool map_point(std::uint32_t map, std::uint32_t nav, std::int32_t* x, std::int32_t* y);
+    // Makes the mission map whose name holds `name` (its picture loaded) the
+    // mission state's current one; its handle, 0 when none is found (the
+    // current map is then left as it was).
+    std::uint32_t make_mission_map(const char* name);
+    // The briefing's LAUNCH: launches the mission through `launch_player`;
+    // when launched the salvage store is emptied and the mission's salvage
+    // chance set (a campaign's from the mods, else -1). Whether it launched.
+    virtual bool launch_mission();
+    // Puts the player into the loaded mission; empty until the player's
+    // launch exists (then the launch is reported and fails).
+    std::function<bool()> launch_player;
+    // The multiplayer game's launch step; empty until the network game has
+    // one (then it is reported).
+    std::function<void()> multiplayer_launch;
+    void launch_multiplayer();
+    // The player's mission result (won or not) through the current pilot's
+    // game; reported as the old routine without a pilot.
+    void mission_result(bool won);
+    // Gives the Lab state the old current pilot, the store of the handle and
+    // the stock-only flag, and pushes it; false, nothing pushed, when the
+    // pilot or the store is missing, or there is no Lab state to take them.
+    virtual bool open_lab(std::uint32_t store, bool stock_only);
+    // The Lab state given those three; empty until the application sets it.
+    std::function<qgame::State*(std::uint32_t pilot, Store* store, bool stock_only)> lab_state_for;
 
     // ---- Menu routines: the facade makes the screen or state of an old menu
     // routine (menu_routines.def) by the shell's maker, gives it an old address,
