@@ -7,6 +7,7 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/qtwod/object2d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -212,6 +213,51 @@ bool GameEngine::open_lab(std::uint32_t store, bool stock_only) {
     }
     app->push_state(lab, 0);
     return true;
+}
+
+// ---- The shell's reallocation, redraw flags, game entries and selection.
+
+void GameEngine::briefing_fill_realloc(std::int32_t, std::int32_t, std::int32_t) {
+    rerun_reallocation();
+}
+
+void GameEngine::briefing_realloc_mode(bool on) {
+    show_reallocation(on);
+}
+
+void GameEngine::set_redraw_flags(bool on) {
+    qtwod::set_double_buffered(on);
+}
+
+std::int32_t GameEngine::game_count() {
+    return unit_count();
+}
+
+std::uint32_t GameEngine::game_mech(std::uint32_t, std::int32_t index) {
+    MechSlot* slot = index >= 0 && index < unit_count() ? unit_at(index) : nullptr;
+    return slot != nullptr ? handle_for(slot) : 0;
+}
+
+bool GameEngine::selection_changed() {
+    PilotFile* pilot = current_pilot();
+    Game* game = pilot != nullptr ? pilot->current : nullptr;
+    const LoadSelection now = game != nullptr && game_selection ? game_selection(*game) : LoadSelection{};
+    const bool changed = !(now == kept_selection_);
+    kept_selection_ = now;
+    return changed;
+}
+
+float set_load_progress(float fraction) {
+    if (current_engine != nullptr) current_engine->set_briefing_progress(fraction);
+    return fraction;
+}
+
+void print_load_step(const char* text) {
+    if (current_engine != nullptr) current_engine->briefing_line(text);
+}
+
+std::int32_t current_game_count() {
+    return GameQueries{current_pilot()}.unit_count();
 }
 
 }  // namespace korv3

@@ -466,6 +466,24 @@ public:
     virtual bool open_lab(std::uint32_t store, bool stock_only);
     // The Lab state given those three; empty until the application sets it.
     std::function<qgame::State*(std::uint32_t pilot, Store* store, bool stock_only)> lab_state_for;
+    // The shell's reallocation on the current briefing screen: rebuilt from
+    // the game's store and the campaign's salvage store by the field bases
+    // (the three values are the old store query's and are not needed), and
+    // its list and OK shown (when it has items) or hidden.
+    void briefing_fill_realloc(std::int32_t a, std::int32_t b, std::int32_t c);
+    void briefing_realloc_mode(bool on);
+    // Invalidating a 2D object (and a new image) marks it for both screen
+    // buffers when on, for the current one only when off.
+    void set_redraw_flags(bool on);
+    // The current game's count of entries (its mech records, the player's
+    // slot first; 0 without a game) and the handle of an entry (0 outside;
+    // the game value is not consulted).
+    std::int32_t game_count();
+    std::uint32_t game_mech(std::uint32_t game, std::int32_t index);
+    // Whether the current game's mission selection differs from the copy
+    // kept at the last ask (a game's absence counts as no selection); the
+    // copy becomes the current selection.
+    bool selection_changed();
 
     // ---- Menu routines: the facade makes the screen or state of an old menu
     // routine (menu_routines.def) by the shell's maker, gives it an old address,
@@ -1102,6 +1120,8 @@ private:
     std::uint32_t current_routine_ = 0;
     bool load_armed_ = false;
     LoadRequest armed_request_;
+    // The mission selection last compared by selection_changed.
+    LoadSelection kept_selection_;
     std::uint32_t old_game_address_ = 0;
     std::uint32_t old_mission_address_ = 0;
     std::int32_t lobby_entries_ = 0;
@@ -1145,6 +1165,13 @@ private:
 // The facade under construction or in use; null when none is. Only the
 // current facade's destruction clears it.
 extern GameEngine* current_engine;
+
+// The mission load's progress (the fraction, answered) and its step lines go
+// to the current facade's briefing screen; nothing without one.
+float set_load_progress(float fraction);
+void print_load_step(const char* text);
+// The current game's count of entries; 0 without one.
+std::int32_t current_game_count();
 
 // The menus' feature switches: false until a facade is built, and left on
 // when it is destroyed.

@@ -12,6 +12,7 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qsnd/tests/sound_fixtures.h"
+#include "draxel/qtwod/object2d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_load.h"
@@ -348,6 +349,77 @@ TEST_F(FacadeLaunch, TheLabIsOpenedOnAStoreForTheOldPilot) {
     EXPECT_TRUE(given.stock_only);
     EXPECT_EQ(app.pending_commands(), 1u) << "the Lab state pushed";
     qgame::App::set_instance(nullptr);
+}
+
+// ---- The shell's reallocation, redraw flags, game entries and selection.
+
+TEST_F(FacadeLaunch, TheShellsReallocationGoesToTheBriefingScreen) {
+    struct Briefing : korv3::BriefingScreenCalls {
+        void show_reallocation(bool show) override { asked.push_back(show ? "show" : "hide"); }
+        void rerun_reallocation() override { asked.push_back("rerun"); }
+        void briefing_line(const char*) override {}
+        void set_progress(float) override {}
+        void start_script() override {}
+        std::vector<std::string> asked;
+    } briefing;
+    RecordingEngine engine(fake.platform());
+    engine.briefing_fill_realloc(1, 2, 3);
+    engine.briefing_realloc_mode(true);
+    engine.briefing_screen = &briefing;
+    engine.briefing_fill_realloc(1, 2, 3);
+    engine.briefing_realloc_mode(true);
+    engine.briefing_realloc_mode(false);
+    EXPECT_EQ(briefing.asked, (std::vector<std::string>{"rerun", "show", "hide"}));
+    engine.briefing_screen = nullptr;
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+TEST_F(FacadeLaunch, RedrawFlagsMarkOneOrBothScreenBuffers) {
+    RecordingEngine engine(fake.platform());
+    const std::uint32_t before = qtwod::dirty_mask();
+    engine.set_redraw_flags(false);
+    EXPECT_EQ(qtwod::dirty_mask(), qtwod::kDirtyCurrent);
+    engine.set_redraw_flags(true);
+    EXPECT_EQ(qtwod::dirty_mask(), qtwod::kDirtyCurrent | qtwod::kDirtyOther);
+    qtwod::set_double_buffered(before != qtwod::kDirtyCurrent);
+}
+
+TEST_F(FacadeLaunch, TheGamesEntriesAreItsMechRecords) {
+    RecordingEngine engine(fake.platform());
+    EXPECT_EQ(engine.game_count(), 0) << "no game";
+    EXPECT_EQ(korv3::current_game_count(), 0);
+    EXPECT_EQ(engine.game_mech(0, 0), 0u);
+    korv3::PilotFile pilot("Entries");
+    pilot.changed = false;
+    pilot.current = pilot.multiplayer.get();
+    korv3::current_pilot() = &pilot;
+    ASSERT_EQ(engine.game_count(), 1) << "a multiplayer game has the player's slot";
+    EXPECT_EQ(korv3::current_game_count(), 1);
+    const std::uint32_t player = engine.game_mech(0x1234, 0);
+    EXPECT_EQ(engine.object_for_handle<korv3::MechSlot>(player), &pilot.multiplayer->player);
+    EXPECT_EQ(engine.game_mech(0, 1), 0u);
+    EXPECT_EQ(engine.game_mech(0, -1), 0u);
+    korv3::current_pilot() = nullptr;
+}
+
+TEST_F(FacadeLaunch, TheSelectionIsComparedWithTheCopyKeptAtTheLastAsk) {
+    RecordingEngine engine(fake.platform());
+    EXPECT_FALSE(engine.selection_changed()) << "no game is no selection, as kept at the start";
+    korv3::PilotFile pilot("Selector");
+    pilot.changed = false;
+    pilot.current = pilot.action.get();
+    korv3::current_pilot() = &pilot;
+    korv3::LoadSelection selection;
+    engine.game_selection = [&selection](korv3::Game&) { return selection; };
+    EXPECT_FALSE(engine.selection_changed());
+    selection.kind = 2;
+    selection.config = 0x100005;
+    EXPECT_TRUE(engine.selection_changed());
+    EXPECT_FALSE(engine.selection_changed()) << "the copy was updated";
+    selection.value = 7;
+    EXPECT_TRUE(engine.selection_changed());
+    korv3::current_pilot() = nullptr;
+    EXPECT_TRUE(engine.selection_changed()) << "the game went";
 }
 
 }  // namespace
