@@ -606,6 +606,17 @@ public:
     // Fills the current game's salvage from the mission's mechs; empty until
     // the mechs offer their salvage.
     std::function<void(Game&, std::int32_t flag)> mission_salvage;
+    // The debrief's objective rows: the objectives of the running mission's
+    // second list when group is not 0, else of its first; none without that
+    // list. An objective's name is its description (null without one); other
+    // handles name nothing.
+    struct ObjectiveRow {
+        std::uint32_t handle = 0;
+        std::uint8_t state = 0;  // 1 once met
+        std::uint8_t shown = 0;
+    };
+    std::vector<ObjectiveRow> objectives(std::int32_t group);
+    const char* object_name(std::uint32_t handle);
     // The debrief's mech values and total into the old mission object of the
     // old current pilot; the game when a debrief screen took them (none yet).
     Game* debrief_results(std::uint32_t address, std::int32_t count);

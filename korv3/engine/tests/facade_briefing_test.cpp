@@ -16,12 +16,15 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_load.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/missionmap/mission_map.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/salvage_keys.h"
+#include "korv3/objectives/objective.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -420,6 +423,45 @@ TEST_F(FacadeLaunch, TheSelectionIsComparedWithTheCopyKeptAtTheLastAsk) {
     EXPECT_TRUE(engine.selection_changed());
     korv3::current_pilot() = nullptr;
     EXPECT_TRUE(engine.selection_changed()) << "the game went";
+}
+
+// ---- The debrief's objective rows.
+
+TEST_F(FacadeLaunch, TheDebriefListsTheObjectivesOfTheFirstOrSecondList) {
+    RecordingEngine engine(fake.platform());
+    korv3::Objectives& record = korv3::mission_objectives();
+    record.clear();
+    EXPECT_TRUE(engine.objectives(0).empty()) << "no objectives loaded";
+    auto make = [](const char* desc, bool met, bool visible) {
+        auto o = std::make_unique<korv3::NodeChangeObjective>();
+        if (desc != nullptr) o->desc = desc;
+        o->met = met;
+        o->visible = visible;
+        return o;
+    };
+    record.owns_lists = true;
+    record.primary = new korv3::ObjectiveGroup;
+    record.primary->children.push_back(make("Destroy the depot", true, true));
+    record.primary->children.push_back(make(nullptr, false, false));
+    record.secondary = new korv3::ObjectiveGroup;
+    record.secondary->children.push_back(make("Spare the bridge", false, true));
+
+    const auto first = engine.objectives(0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].state, 1);
+    EXPECT_EQ(first[0].shown, 1);
+    EXPECT_EQ(first[1].state, 0);
+    EXPECT_EQ(first[1].shown, 0);
+    EXPECT_STREQ(engine.object_name(first[0].handle), "Destroy the depot");
+    EXPECT_EQ(engine.object_name(first[1].handle), nullptr) << "no description";
+    const auto second = engine.objectives(7);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_STREQ(engine.object_name(second[0].handle), "Spare the bridge");
+    EXPECT_EQ(engine.object_name(engine.handle_for(record.primary)), nullptr)
+        << "a group's handle was given as a group, not as an objective";
+    EXPECT_EQ(engine.object_name(0), nullptr);
+    record.clear();
+    EXPECT_EQ(engine.object_name(second[0].handle), nullptr) << "an objective that went is not read";
 }
 
 }  // namespace
