@@ -606,6 +606,55 @@ public:
     // Fills the current game's salvage from the mission's mechs; empty until
     // the mechs offer their salvage.
     std::function<void(Game&, std::int32_t flag)> mission_salvage;
+    // ---- The mech lab's accessors on mech records and configurations by
+    // handle (engine_lab_config.cpp). A handle that names nothing gives 0, -1
+    // (chassis, locations) or an empty name, and a setter does nothing.
+    std::int32_t mech_chassis(std::uint32_t mech);
+    void set_mech_chassis(std::uint32_t mech, std::int32_t chassis);
+    std::uint32_t mech_config(std::uint32_t mech);
+    // The configuration of the current game's entry of that index (0 without one).
+    std::uint32_t game_mech_config(std::uint32_t game, std::int32_t index);
+    std::int32_t config_chassis(std::uint32_t config);
+    std::uint8_t config_changed(std::uint32_t config);
+    void set_config_changed(std::uint32_t config, bool flag);
+    std::string config_name(std::uint32_t config);
+    // A copy of the name is kept; null leaves the configuration without a name.
+    void set_config_name(std::uint32_t config, const char* name);
+    void config_update(std::uint32_t config);
+    // Key 28 own, 30 hidden, 31 changed, 32 Endo-Steel, 40 XL engine, 52
+    // ferro-fibrous; any other key 0.
+    std::int32_t config_flag(std::uint32_t config, std::int32_t key);
+    std::int32_t config_free_spaces(std::uint32_t config);
+    std::int32_t config_ferro_spaces(std::uint32_t config);
+    std::int32_t config_endo_spaces(std::uint32_t config);
+    std::int32_t config_engine_spaces(std::uint32_t config);
+    std::int32_t config_heat_sink_items(std::uint32_t config);
+    // Always 10.
+    std::int32_t config_engine_heat_sinks(std::uint32_t config);
+    float config_mass(std::uint32_t config);
+    float config_mass_part(std::uint32_t config, std::int32_t part);
+    std::int32_t config_weapon_count(std::uint32_t config);
+    std::int32_t config_equipment_count(std::uint32_t config, std::int32_t kind, std::int32_t tech);
+    // Location -1 all, 1 to 8 one body location; 0 outside -1..8.
+    std::int32_t config_free_spaces_at(std::uint32_t config, std::int32_t location);
+    float config_armor_tons(std::uint32_t config);
+    std::int32_t config_armor_tech(std::uint32_t config);
+    std::uint8_t config_ferro(std::uint32_t config);
+    // Armour points of one of the eleven places (0, or nothing set, outside 0..10).
+    std::int32_t config_armor_at(std::uint32_t config, std::int32_t place);
+    void set_config_armor_at(std::uint32_t config, std::int32_t place, std::int32_t points);
+    void config_distribute_armor(std::uint32_t config);
+    // Takes count of an item of that configuration out of it; an item of
+    // another configuration is left alone.
+    void config_remove_item(std::uint32_t config, std::uint32_t item, std::int32_t count);
+    std::int32_t config_engine(std::uint32_t config);
+    void set_config_engine(std::uint32_t config, std::int32_t engine_index);
+    void set_config_xl(std::uint32_t config, bool on);
+    void set_config_endo(std::uint32_t config, bool on);
+    std::int32_t config_heat_sinks(std::uint32_t config);
+    std::uint8_t config_double_heat_sinks(std::uint32_t config);
+    std::uint8_t store_unlimited(std::uint32_t store);
+
     // The debrief's objective rows: the objectives of the running mission's
     // second list when group is not 0, else of its first; none without that
     // list. An objective's name is its description (null without one); other
