@@ -430,6 +430,10 @@ public:
     virtual bool set_marker_callback(std::uint32_t sound, void (*callback)(std::int32_t marker));
     virtual std::uint32_t play_sound_instance(std::uint32_t sound, float volume);
     virtual bool sound_playing(std::uint32_t playing);
+    // Watches a playing copy: after each sound step, one that no longer plays
+    // (or has gone) is told to sound_ended with its handle and forgotten.
+    // Nothing for a handle that names no playing copy.
+    void watch_sound(std::uint32_t playing);
     // The running mission's waynet (0 for none) and the nav point of a waynet
     // with a label (0 for none, and without the vehicle unit's entry).
     virtual std::uint32_t mission_waynet();
@@ -1182,6 +1186,9 @@ private:
     LoadRequest armed_request_;
     // The mission selection last compared by selection_changed.
     LoadSelection kept_selection_;
+    // The playing copies watch_sound watches, and their look after a sound step.
+    std::vector<std::uint32_t> watched_sounds_;
+    void notice_ended_sounds();
     std::uint32_t old_game_address_ = 0;
     std::uint32_t old_mission_address_ = 0;
     std::int32_t lobby_entries_ = 0;
@@ -1232,6 +1239,11 @@ float set_load_progress(float fraction);
 void print_load_step(const char* text);
 // The current game's count of entries; 0 without one.
 std::int32_t current_game_count();
+
+// The end notice of a watched sound: keeps the value as the briefing voice's
+// last finished sound (0 until one ends).
+void sound_ended(std::uint32_t value);
+std::uint32_t& last_ended_sound();
 
 // The menus' feature switches: false until a facade is built, and left on
 // when it is destroyed.

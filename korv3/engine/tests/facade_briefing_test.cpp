@@ -91,6 +91,25 @@ TEST_F(FacadeVoice, TheVoicePassesItsMarkersAndIsStoppedByItsPlayingHandle) {
     EXPECT_TRUE(engine.reports.empty());
 }
 
+TEST_F(FacadeVoice, AWatchedVoiceIsToldToHaveEndedAtTheStepAfterItsEnd) {
+    RecordingEngine engine(fake.platform());
+    korv3::last_ended_sound() = 0;
+    const std::uint32_t voice = engine.find_sound("voice");
+    const std::uint32_t playing = engine.play_sound_instance(voice, 1.0f);
+    ASSERT_NE(playing, 0u);
+    engine.watch_sound(voice);  // a sound, not a playing copy: nothing is watched
+    engine.watch_sound(playing);
+    engine.watch_sound(playing);
+    engine.sound_frame(0, true);
+    EXPECT_EQ(korv3::last_ended_sound(), 0u) << "still playing";
+    out.end_all_plays();
+    engine.sound_frame(0, true);
+    EXPECT_EQ(korv3::last_ended_sound(), playing);
+    korv3::sound_ended(0);
+    engine.sound_frame(0, true);
+    EXPECT_EQ(korv3::last_ended_sound(), 0u) << "told once, then forgotten";
+}
+
 // ---- The waynet, its nav points and the mission map.
 
 // Stand-ins for the vehicle unit's waynet: the engine only hands them back.
