@@ -2,6 +2,7 @@
 // resolves its handle and answers the record's or the configuration's value;
 // a handle that names nothing gives the neutral answer.
 
+#include <memory>
 #include <string>
 
 #include "korv3/engine/game_engine.h"
@@ -210,6 +211,25 @@ std::uint8_t GameEngine::config_double_heat_sinks(std::uint32_t config) {
 std::uint8_t GameEngine::store_unlimited(std::uint32_t store) {
     const Store* s = object_for_handle<Store>(store);
     return s != nullptr && s->unlimited ? 1 : 0;
+}
+
+void GameEngine::store_add(std::uint32_t store, std::int32_t kind, std::int32_t type, std::int32_t count) {
+    Store* s = object_for_handle<Store>(store);
+    if (s == nullptr || count < 1) return;
+    std::unique_ptr<ConfigItem> probe = make_item(kind);
+    if (probe == nullptr) return;
+    probe->set_type(type);
+    (void)s->add_copy(probe.get(), count);
+}
+
+bool GameEngine::store_can_build(std::uint32_t store, std::int32_t chassis, std::uint32_t mech,
+                                 std::uint32_t config) {
+    const Store* s = object_for_handle<Store>(store);
+    const MechConfig* wanted = object_for_handle<MechConfig>(config);
+    if (s == nullptr || wanted == nullptr) return false;
+    const MechSlot* slot = object_for_handle<MechSlot>(mech);
+    const ItemList* present = slot != nullptr && slot->config != nullptr ? &slot->config->items : nullptr;
+    return s->has_items(chassis, present, &wanted->items);
 }
 
 }  // namespace korv3

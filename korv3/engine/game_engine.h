@@ -658,6 +658,12 @@ public:
     std::int32_t config_heat_sinks(std::uint32_t config);
     std::uint8_t config_double_heat_sinks(std::uint32_t config);
     std::uint8_t store_unlimited(std::uint32_t store);
+    // Adds count items of a kind (0 chassis ... 4 engine) and type to a store;
+    // nothing for another kind or a count below 1.
+    void store_add(std::uint32_t store, std::int32_t kind, std::int32_t type, std::int32_t count);
+    // Whether the store holds what the configuration needs beyond the mech
+    // record's present configuration; false without a store or configuration.
+    bool store_can_build(std::uint32_t store, std::int32_t chassis, std::uint32_t mech, std::uint32_t config);
 
     // The debrief's objective rows: the objectives of the running mission's
     // second list when group is not 0, else of its first; none without that

@@ -159,4 +159,42 @@ TEST(LabConfig, MechRecordsAndTheGamesEntries) {
     korv3::current_pilot() = before;
 }
 
+TEST(LabConfig, StoresTakeItemsByKindAndTellWhatTheyCanBuild) {
+    install_config_rules();
+    {
+        fakeplat::Record fake;
+        QuietEngine engine(fake.platform());
+        korv3::Store store(0);
+        const std::uint32_t s = engine.handle_for(&store);
+        engine.store_add(s, 0, 4, 2);  // two chassis of mech 4
+        engine.store_add(s, 2, 0, 5);  // five shots of gun0
+        engine.store_add(s, 9, 0, 1);  // no such kind
+        engine.store_add(s, 2, 0, 0);  // nothing to add
+        engine.store_add(0x100777, 2, 0, 1);
+        ASSERT_EQ(store.count(), 2);
+        EXPECT_EQ(store.items[0]->kind(), 0);
+        EXPECT_EQ(store.items[0]->type(), 4);
+        EXPECT_EQ(store.items[0]->count, 2);
+        EXPECT_EQ(store.items[1]->kind(), 2);
+        EXPECT_EQ(store.items[1]->count, 5);
+
+        korv3::MechConfig wanted(4, "wanted");
+        wanted.add_ammo(0, 3);
+        korv3::MechConfig greedy(4, "greedy");
+        greedy.add_ammo(0, 9);
+        const std::uint32_t w = engine.handle_for(&wanted);
+        const std::uint32_t g = engine.handle_for(&greedy);
+        EXPECT_TRUE(engine.store_can_build(s, 4, 0, w));
+        EXPECT_FALSE(engine.store_can_build(s, 4, 0, g)) << "nine shots asked, five held";
+        // The mech's present configuration brings six shots of its own.
+        korv3::MechSlot slot(4);
+        slot.config = std::make_unique<korv3::MechConfig>(4, "present");
+        slot.config->add_ammo(0, 6);
+        EXPECT_TRUE(engine.store_can_build(s, 4, engine.handle_for(&slot), g));
+        EXPECT_FALSE(engine.store_can_build(0, 4, 0, w)) << "no store";
+        EXPECT_FALSE(engine.store_can_build(s, 4, 0, 0)) << "no configuration";
+    }
+    remove_config_rules();
+}
+
 }  // namespace
