@@ -92,8 +92,11 @@ BriefingScreen::BriefingScreen(GameEngine* facade, std::int32_t screen_handle, c
 
     if (briefing_section != nullptr) slider_bound = bind_button_in(briefing_section, &transport_slider, "TRANSPORT_PROGRESS");
     controller = std::make_unique<BriefingController>(*this, briefing_section, this, background);
-    // The application's debug-text switch is not kept yet: the box stays hidden.
-    debug_box.hide();
+    // The debug box is shown only while the application's debug-text switch is on.
+    if (engine != nullptr && engine->debug_text_on() != 0)
+        debug_box.show(-1.0f);
+    else
+        debug_box.hide();
 
     if (dialog_section != nullptr) {
         bind_button_in(dialog_section, &realloc_list, "REALLOC_LIST");

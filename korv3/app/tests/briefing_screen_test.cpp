@@ -262,6 +262,17 @@ TEST_F(BriefingScreenTest, LLaunchesOnlyOnceLoaded) {
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"launch", "switch 5"}));
 }
 
+// The debug box shows only while the application's debug-text switch is on.
+TEST_F(BriefingScreenTest, TheDebugBoxFollowsTheDebugTextSwitch) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        engine.app_debug_text = [on] { return on; };
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        EXPECT_EQ(shown(screen.debug_box), on);
+    }
+    engine.app_debug_text = nullptr;
+}
+
 // The commands reach the facade's own operations: the result, the unload and
 // the main menu for ABORT; the unload and the main menu after a failed launch;
 // the lab on the game's store; the second Salvage state.
