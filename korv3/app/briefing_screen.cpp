@@ -37,13 +37,6 @@ constexpr std::int32_t kSalvageTitle = 480;
 constexpr std::int32_t kSalvageQuestion = 481;
 constexpr float kSliderStep = 0.005f;
 
-// Reports a facade operation of the briefing that is not carried out yet; its answer.
-std::int64_t report(GameEngine* engine, const char* name, std::uint32_t value = 0, bool with_value = false) {
-    if (engine == nullptr) return 0;
-    const qgame::UnportedArg parts[] = {qgame::arg(value)};
-    return engine->unported(name, with_value ? qgame::UnportedArgs{parts, parts + 1} : qgame::UnportedArgs{});
-}
-
 void set_state(ShellButton& b, ButtonState s) {
     b.enabled = s == ButtonState::On ? 1 : 0;
     if (s == ButtonState::Hidden)
@@ -99,8 +92,11 @@ BriefingScreen::BriefingScreen(GameEngine* facade, std::int32_t screen_handle, c
 
     if (briefing_section != nullptr) slider_bound = bind_button_in(briefing_section, &transport_slider, "TRANSPORT_PROGRESS");
     controller = std::make_unique<BriefingController>(*this, briefing_section, this, background);
-    // The application's debug-text switch is not kept yet: the box stays hidden.
-    debug_box.hide();
+    // The debug box is shown only while the application's debug-text switch is on.
+    if (engine != nullptr && engine->debug_text_on() != 0)
+        debug_box.show(-1.0f);
+    else
+        debug_box.hide();
 
     if (dialog_section != nullptr) {
         bind_button_in(dialog_section, &realloc_list, "REALLOC_LIST");
@@ -131,7 +127,10 @@ BriefingScreen::~BriefingScreen() {
     stop_voice();
     if (engine != nullptr && engine->briefing_screen == this) engine->briefing_screen = nullptr;
     // The reallocation list named the overflow store by a handle: it goes with the controller.
-    if (engine != nullptr && controller) engine->drop_handle(&controller->overflow_store);
+    if (engine != nullptr && controller) {
+        engine->drop_handle(&controller->overflow_store);
+        engine->drop_handle(&controller->work_store);
+    }
     controller.reset();
     remove(&debug_box);
     remove(&version_text);
@@ -155,6 +154,7 @@ void BriefingScreen::setup_briefing_map() {
     qtwod::Host* host = qtwod::current_host();
     if (!map_folder.empty()) host->add_image_path(map_folder.c_str());
     const char* map = briefing_section != nullptr ? qrdr::get_text(briefing_section, "MAP") : nullptr;
+    if (map != nullptr && engine != nullptr) (void)engine->make_mission_map(map);
     if (map != nullptr && map_image.load_picture(map) != nullptr) {
         map_image.move_to(origin.x, origin.y);
         add(&map_image);
@@ -262,15 +262,13 @@ void BriefingScreen::stop_sound(std::uint32_t voice) {
     if (engine != nullptr) engine->stop_sound(voice);
 }
 std::uint32_t BriefingScreen::play_sound(std::uint32_t sound, float level) {
-    if (engine == nullptr) return 0;
-    engine->play_sound(sound, level);
-    return sound;
+    return engine != nullptr ? engine->play_sound_instance(sound, level) : 0;
 }
 bool BriefingScreen::sound_playing(std::uint32_t voice) {
-    return report(engine, "korv3::GameEngine::sound_playing", voice, true) != 0;
+    return engine != nullptr && engine->sound_playing(voice);
 }
-void BriefingScreen::set_marker_callback(std::uint32_t sound, void (*)(std::int32_t)) {
-    report(engine, "korv3::GameEngine::set_marker_callback", sound, true);
+void BriefingScreen::set_marker_callback(std::uint32_t sound, void (*callback)(std::int32_t)) {
+    if (engine != nullptr) (void)engine->set_marker_callback(sound, callback);
 }
 std::string BriefingScreen::mission_info_text(std::int32_t type) {
     Game* game = GameQueries{current_pilot()}.game();
@@ -278,23 +276,22 @@ std::string BriefingScreen::mission_info_text(std::int32_t type) {
     return game->text(type).value_or(std::string());
 }
 std::uint32_t BriefingScreen::mission_waynet() {
-    return static_cast<std::uint32_t>(report(engine, "korv3::GameEngine::mission_waynet"));
+    return engine != nullptr ? engine->mission_waynet() : 0;
 }
-std::uint32_t BriefingScreen::nav_by_label(std::uint32_t waynet, const char*) {
-    return static_cast<std::uint32_t>(report(engine, "korv3::GameEngine::nav_by_label", waynet, true));
+std::uint32_t BriefingScreen::nav_by_label(std::uint32_t waynet, const char* label) {
+    return engine != nullptr ? engine->nav_by_label(waynet, label) : 0;
 }
 std::uint32_t BriefingScreen::mission_map() {
-    return static_cast<std::uint32_t>(report(engine, "korv3::GameEngine::mission_map"));
+    return engine != nullptr ? engine->mission_map_handle() : 0;
 }
-std::uint32_t BriefingScreen::map_nav(std::uint32_t map, std::uint32_t) {
-    return static_cast<std::uint32_t>(report(engine, "korv3::GameEngine::map_nav", map, true));
+std::uint32_t BriefingScreen::map_nav(std::uint32_t, std::uint32_t nav) {
+    return nav;
 }
 bool BriefingScreen::map_has_waypoints(std::uint32_t map) {
-    return report(engine, "korv3::GameEngine::map_has_waypoints", map, true) != 0;
+    return engine != nullptr && engine->map_has_waypoints(map);
 }
-bool BriefingScreen::project_nav(std::uint32_t map, std::uint32_t, std::int32_t*, std::int32_t*) {
-    report(engine, "korv3::GameEngine::project_nav", map, true);
-    return false;
+bool BriefingScreen::project_nav(std::uint32_t map, std::uint32_t nav, std::int32_t* x, std::int32_t* y) {
+    return engine != nullptr && engine->map_point(map, nav, x, y);
 }
 const char* BriefingScreen::translate(const char* key) {
     return key != nullptr ? qtwod::current_host()->reader_text(key) : nullptr;
@@ -321,13 +318,13 @@ bool BriefingScreen::confirm_launch_without_salvage() {
     return engine != nullptr && engine->message_box_number(1, kSalvageTitle, kSalvageQuestion, 0) == 1;
 }
 bool BriefingScreen::launch() {
-    return report(engine, "korv3::GameEngine::launch") != 0;
+    return engine != nullptr && engine->launch_mission();
 }
 void BriefingScreen::launch_multiplayer() {
-    report(engine, "korv3::GameEngine::launch_multiplayer");
+    if (engine != nullptr) engine->launch_multiplayer();
 }
 void BriefingScreen::mission_lost() {
-    report(engine, "korv3::GameEngine::mission_result", 0, true);
+    if (engine != nullptr) engine->mission_result(false);
 }
 void BriefingScreen::campaign_commit() {
     if (engine != nullptr) engine->campaign_commit();
@@ -336,24 +333,26 @@ void BriefingScreen::unload_mission() {
     if (engine != nullptr) engine->unload_mission(1);
 }
 void BriefingScreen::switch_state(std::int32_t state) {
-    report(engine, "korv3::GameEngine::switch_state", static_cast<std::uint32_t>(state), true);
+    if (engine != nullptr) engine->switch_to_state(state);
 }
 void BriefingScreen::open_lab() {
-    // The store handed on: the game's and the salvage's items together in a campaign.
-    if (controller) {
-        Store* game = game_store();
-        Store* salvage = campaign_salvage_store();
-        if (salvage != nullptr) {
-            controller->work_store.empty();
-            if (game != nullptr) controller->work_store.add_all(*game);
-            controller->work_store.add_all(*salvage);
-        }
+    // The store handed on: the game's and the salvage's items together in a
+    // campaign, else the game's store itself.
+    Store* game = game_store();
+    Store* store = game;
+    Store* salvage = campaign_salvage_store();
+    if (controller && salvage != nullptr) {
+        controller->work_store.empty();
+        if (game != nullptr) controller->work_store.add_all(*game);
+        controller->work_store.add_all(*salvage);
+        store = &controller->work_store;
     }
-    report(engine, "korv3::GameEngine::register_store");
-    report(engine, "korv3::GameEngine::open_lab");
+    if (engine == nullptr) return;
+    const std::uint32_t id = store != nullptr ? engine->item_id_of(store) : 0;
+    (void)engine->open_lab(id, false);
 }
 void BriefingScreen::push_salvage_state() {
-    report(engine, "korv3::GameEngine::push_salvage_state");
+    if (engine != nullptr) engine->push_salvage_state();
 }
 std::int32_t BriefingScreen::unit_count() {
     return engine != nullptr ? engine->unit_count() : 0;

@@ -23,6 +23,7 @@ namespace korv3 {
 
 class GameEngine;
 class Korv3App;
+class Store;
 
 class State : public qgame::State {
 public:
@@ -232,10 +233,15 @@ public:
     float level = 0.0f;
 };
 
-// The mech lab's state comes with the lab; until then it only holds its place.
+// The mech lab's state comes with the lab; until then it only holds its place
+// and what it is opened with: the old current pilot object, the store the lab
+// works on and whether only stock configurations are offered.
 class LabState : public State {
 public:
     LabState() : State("Lab State", 0x6059F8) {}
+    std::uint32_t pilot = 0;
+    Store* store = nullptr;
+    bool stock_only = false;
 };
 
 class WinMovieState : public State {

@@ -77,6 +77,13 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     register_menu_routines(engine_);
     engine_.fixed_state_by_id = [this](std::int32_t id) { return state_by_id(id); };
     engine_.app_movies = [this] { return movies_; };
+    engine_.lab_state_for = [](std::uint32_t pilot, Store* store, bool stock_only) -> qgame::State* {
+        LabState& lab = GameStates::instance().lab;
+        lab.pilot = pilot;
+        lab.store = store;
+        lab.stock_only = stock_only;
+        return &lab;
+    };
     // The lab lists name configuration items by their handles.
     engine_.lab_items = [this](std::uint32_t id) { return engine_.object_for_handle<ConfigItem>(id); };
 }
@@ -91,6 +98,7 @@ Korv3App::~Korv3App() {
     engine_.fixed_shell_state = nullptr;
     engine_.fixed_state_by_id = nullptr;
     engine_.app_movies = nullptr;
+    engine_.lab_state_for = nullptr;
     engine_.lab_items = nullptr;
     engine_.quit_box_factory = nullptr;
 }

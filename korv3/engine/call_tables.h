@@ -66,6 +66,7 @@ static_assert(sizeof(EngineLink) == 12 * sizeof(void*));
 // multiplayer game has its flag set. All empty while no engine is wired; an
 // empty entry answers null or false and does nothing.
 class Waynet;
+class WaynetPoint;
 struct WaynetAccess {
     Waynet* (*current)() = nullptr;
     void (*set_current)(Waynet* waynet) = nullptr;
@@ -85,6 +86,14 @@ struct VehicleUnitCalls {
     // Builds the waynet of the name and keeps it among the known waynets;
     // null when the build fails.
     Waynet* (*load_waynet)(const char* name) = nullptr;
+    // The waynet's nav point with the label; null for none.
+    WaynetPoint* (*nav_by_label)(Waynet* waynet, const char* label) = nullptr;
+    // The position of a nav point of the waynet; false, with nothing
+    // written, when the point is none of that waynet's (it is looked for,
+    // never read, so a point that has gone is harmless).
+    bool (*nav_position)(Waynet* waynet, const void* nav, float out[3]) = nullptr;
+    // How many nav points the waynet has.
+    std::int32_t (*nav_count)(Waynet* waynet) = nullptr;
 };
 VehicleUnitCalls& vehicle_unit_calls();
 

@@ -10,11 +10,14 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qtwod/dialog.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/objectives/objective.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -299,6 +302,34 @@ Game* GameEngine::debrief_results(std::uint32_t address, std::int32_t count) {
         old_write32(mission + kMissionSlots + offset, old_read32(address + kSlots + offset));
     }
     old_write32(mission + kMissionTotal, old_read32(address + kTotal));
+    return nullptr;
+}
+
+std::vector<GameEngine::ObjectiveRow> GameEngine::objectives(std::int32_t group) {
+    std::vector<ObjectiveRow> rows;
+    const Objectives& record = mission_objectives();
+    const ObjectiveGroup* list = group != 0 ? record.secondary : record.primary;
+    if (list == nullptr) return rows;
+    for (const auto& child : list->children) {
+        if (child == nullptr) continue;
+        rows.push_back({handle_for(child.get()), static_cast<std::uint8_t>(child->met ? 1 : 0),
+                        static_cast<std::uint8_t>(child->visible ? 1 : 0)});
+    }
+    return rows;
+}
+
+const char* GameEngine::object_name(std::uint32_t handle) {
+    const Objective* objective = object_for_handle<Objective>(handle);
+    if (objective == nullptr) return nullptr;
+    // Only an objective the running mission still holds is read: the handle
+    // of one that went with an earlier record is looked for, never followed.
+    const Objectives& record = mission_objectives();
+    for (const ObjectiveGroup* list : {record.primary, record.secondary, record.final, record.fail}) {
+        if (list == nullptr) continue;
+        for (const auto& child : list->children) {
+            if (child.get() == objective) return objective->desc ? objective->desc->c_str() : nullptr;
+        }
+    }
     return nullptr;
 }
 

@@ -2,6 +2,9 @@
 // module. Sounds, groups, sound lists and detached group lists are handed to the
 // game as handles, which are dropped when what they name is freed.
 
+#include <algorithm>
+#include <vector>
+
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_config.h"
@@ -103,6 +106,35 @@ void GameEngine::play_track(std::int32_t track, std::int32_t mode) {
 void GameEngine::sound_frame(std::int32_t, bool advance) {
     qsnd::set_frame_time(game_clock.step, game_clock.raw_time);
     qsnd::update(0, advance ? 1 : 0);
+    notice_ended_sounds();
+}
+
+// The watched copies are looked at after each step: the sound module has no
+// end notice of its own, so an end is noticed at the step that finds it.
+void GameEngine::watch_sound(std::uint32_t playing) {
+    if (object_for_handle<qsnd::InstanceHead>(playing) == nullptr) return;
+    if (std::find(watched_sounds_.begin(), watched_sounds_.end(), playing) == watched_sounds_.end())
+        watched_sounds_.push_back(playing);
+}
+
+void GameEngine::notice_ended_sounds() {
+    std::vector<std::uint32_t> ended;
+    std::erase_if(watched_sounds_, [this, &ended](std::uint32_t h) {
+        qsnd::InstanceHead* instance = object_for_handle<qsnd::InstanceHead>(h);
+        if (instance != nullptr && qsnd::is_playing(instance) == 1) return false;
+        ended.push_back(h);
+        return true;
+    });
+    for (const std::uint32_t h : ended) sound_ended(h);
+}
+
+std::uint32_t& last_ended_sound() {
+    static std::uint32_t value = 0;
+    return value;
+}
+
+void sound_ended(std::uint32_t value) {
+    last_ended_sound() = value;
 }
 
 // Slot 322.

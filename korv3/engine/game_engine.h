@@ -424,6 +424,72 @@ public:
     void briefing_line(const char* text);
     void set_briefing_progress(float fraction);
     void start_briefing();
+    // (The briefing's operations below are virtual so that a test's facade can
+    // stand in for the sound service, the waynet and the launch.)
+    // The briefing's voice: the marker callback put on a sound (false when the
+    // handle names no sound), a sound played with the handle of its playing
+    // copy (0 when nothing plays), and whether that copy still plays.
+    virtual bool set_marker_callback(std::uint32_t sound, void (*callback)(std::int32_t marker));
+    virtual std::uint32_t play_sound_instance(std::uint32_t sound, float volume);
+    virtual bool sound_playing(std::uint32_t playing);
+    // Watches a playing copy: after each sound step, one that no longer plays
+    // (or has gone) is told to sound_ended with its handle and forgotten.
+    // Nothing for a handle that names no playing copy.
+    void watch_sound(std::uint32_t playing);
+    // The running mission's waynet (0 for none) and the nav point of a waynet
+    // with a label (0 for none, and without the vehicle unit's entry).
+    virtual std::uint32_t mission_waynet();
+    virtual std::uint32_t nav_by_label(std::uint32_t waynet, const char* label);
+    // The mission map (made on first use) by handle; whether a map shows
+    // waypoints (it is a map and the mission's waynet has nav points); where a
+    // nav point of the mission's waynet lies on a map, true when it lies on
+    // the 640 x 640 map (false, outputs untouched, for a handle that names no
+    // map or no nav point of that waynet).
+    virtual std::uint32_t mission_map_handle();
+    virtual bool map_has_waypoints(std::uint32_t map);
+    virtual bool map_point(std::uint32_t map, std::uint32_t nav, std::int32_t* x, std::int32_t* y);
+    // Makes the mission map whose name holds `name` (its picture loaded) the
+    // mission state's current one; its handle, 0 when none is found (the
+    // current map is then left as it was).
+    std::uint32_t make_mission_map(const char* name);
+    // The briefing's LAUNCH: launches the mission through `launch_player`;
+    // when launched the salvage store is emptied and the mission's salvage
+    // chance set (a campaign's from the mods, else -1). Whether it launched.
+    virtual bool launch_mission();
+    // Puts the player into the loaded mission; empty until the player's
+    // launch exists (then the launch is reported and fails).
+    std::function<bool()> launch_player;
+    // The multiplayer game's launch step; empty until the network game has
+    // one (then it is reported).
+    std::function<void()> multiplayer_launch;
+    void launch_multiplayer();
+    // The player's mission result (won or not) through the current pilot's
+    // game; reported as the old routine without a pilot.
+    void mission_result(bool won);
+    // Gives the Lab state the old current pilot, the store of the handle and
+    // the stock-only flag, and pushes it; false, nothing pushed, when the
+    // pilot or the store is missing, or there is no Lab state to take them.
+    virtual bool open_lab(std::uint32_t store, bool stock_only);
+    // The Lab state given those three; empty until the application sets it.
+    std::function<qgame::State*(std::uint32_t pilot, Store* store, bool stock_only)> lab_state_for;
+    // The shell's reallocation on the current briefing screen: rebuilt from
+    // the game's store and the campaign's salvage store by the field bases
+    // (the three values are the old store query's and are not needed), and
+    // its list and OK shown (when it has items) or hidden.
+    void briefing_fill_realloc(std::int32_t a, std::int32_t b, std::int32_t c);
+    void briefing_realloc_mode(bool on);
+    // Invalidating a 2D object (and a new image) marks it for both screen
+    // buffers when on, for the current one only when off.
+    void set_redraw_flags(bool on);
+    // The current game's count of entries (its mech records, the player's
+    // slot first; 0 without a game) and the handle of an entry (0 outside;
+    // the game value is not consulted).
+    std::int32_t game_count();
+    std::uint32_t game_mech(std::uint32_t game, std::int32_t index);
+    // Whether the current game's mission selection differs from the copy
+    // kept at the last ask (a game's absence counts as no selection); the
+    // copy becomes the current selection.
+    bool selection_changed();
 
     // ---- Menu routines: the facade makes the screen or state of an old menu
     // routine (menu_routines.def) by the shell's maker, gives it an old address,
@@ -546,6 +612,72 @@ public:
     // Fills the current game's salvage from the mission's mechs; empty until
     // the mechs offer their salvage.
     std::function<void(Game&, std::int32_t flag)> mission_salvage;
+    // ---- The mech lab's accessors on mech records and configurations by
+    // handle (engine_lab_config.cpp). A handle that names nothing gives 0, -1
+    // (chassis, locations) or an empty name, and a setter does nothing.
+    std::int32_t mech_chassis(std::uint32_t mech);
+    void set_mech_chassis(std::uint32_t mech, std::int32_t chassis);
+    std::uint32_t mech_config(std::uint32_t mech);
+    // The configuration of the current game's entry of that index (0 without one).
+    std::uint32_t game_mech_config(std::uint32_t game, std::int32_t index);
+    std::int32_t config_chassis(std::uint32_t config);
+    std::uint8_t config_changed(std::uint32_t config);
+    void set_config_changed(std::uint32_t config, bool flag);
+    std::string config_name(std::uint32_t config);
+    // A copy of the name is kept; null leaves the configuration without a name.
+    void set_config_name(std::uint32_t config, const char* name);
+    void config_update(std::uint32_t config);
+    // Key 28 own, 30 hidden, 31 changed, 32 Endo-Steel, 40 XL engine, 52
+    // ferro-fibrous; any other key 0.
+    std::int32_t config_flag(std::uint32_t config, std::int32_t key);
+    std::int32_t config_free_spaces(std::uint32_t config);
+    std::int32_t config_ferro_spaces(std::uint32_t config);
+    std::int32_t config_endo_spaces(std::uint32_t config);
+    std::int32_t config_engine_spaces(std::uint32_t config);
+    std::int32_t config_heat_sink_items(std::uint32_t config);
+    // Always 10.
+    std::int32_t config_engine_heat_sinks(std::uint32_t config);
+    float config_mass(std::uint32_t config);
+    float config_mass_part(std::uint32_t config, std::int32_t part);
+    std::int32_t config_weapon_count(std::uint32_t config);
+    std::int32_t config_equipment_count(std::uint32_t config, std::int32_t kind, std::int32_t tech);
+    // Location -1 all, 1 to 8 one body location; 0 outside -1..8.
+    std::int32_t config_free_spaces_at(std::uint32_t config, std::int32_t location);
+    float config_armor_tons(std::uint32_t config);
+    std::int32_t config_armor_tech(std::uint32_t config);
+    std::uint8_t config_ferro(std::uint32_t config);
+    // Armour points of one of the eleven places (0, or nothing set, outside 0..10).
+    std::int32_t config_armor_at(std::uint32_t config, std::int32_t place);
+    void set_config_armor_at(std::uint32_t config, std::int32_t place, std::int32_t points);
+    void config_distribute_armor(std::uint32_t config);
+    // Takes count of an item of that configuration out of it; an item of
+    // another configuration is left alone.
+    void config_remove_item(std::uint32_t config, std::uint32_t item, std::int32_t count);
+    std::int32_t config_engine(std::uint32_t config);
+    void set_config_engine(std::uint32_t config, std::int32_t engine_index);
+    void set_config_xl(std::uint32_t config, bool on);
+    void set_config_endo(std::uint32_t config, bool on);
+    std::int32_t config_heat_sinks(std::uint32_t config);
+    std::uint8_t config_double_heat_sinks(std::uint32_t config);
+    std::uint8_t store_unlimited(std::uint32_t store);
+    // Adds count items of a kind (0 chassis ... 4 engine) and type to a store;
+    // nothing for another kind or a count below 1.
+    void store_add(std::uint32_t store, std::int32_t kind, std::int32_t type, std::int32_t count);
+    // Whether the store holds what the configuration needs beyond the mech
+    // record's present configuration; false without a store or configuration.
+    bool store_can_build(std::uint32_t store, std::int32_t chassis, std::uint32_t mech, std::uint32_t config);
+
+    // The debrief's objective rows: the objectives of the running mission's
+    // second list when group is not 0, else of its first; none without that
+    // list. An objective's name is its description (null without one); other
+    // handles name nothing.
+    struct ObjectiveRow {
+        std::uint32_t handle = 0;
+        std::uint8_t state = 0;  // 1 once met
+        std::uint8_t shown = 0;
+    };
+    std::vector<ObjectiveRow> objectives(std::int32_t group);
+    const char* object_name(std::uint32_t handle);
     // The debrief's mech values and total into the old mission object of the
     // old current pilot; the game when a debrief screen took them (none yet).
     Game* debrief_results(std::uint32_t address, std::int32_t count);
@@ -1062,6 +1194,11 @@ private:
     std::uint32_t current_routine_ = 0;
     bool load_armed_ = false;
     LoadRequest armed_request_;
+    // The mission selection last compared by selection_changed.
+    LoadSelection kept_selection_;
+    // The playing copies watch_sound watches, and their look after a sound step.
+    std::vector<std::uint32_t> watched_sounds_;
+    void notice_ended_sounds();
     std::uint32_t old_game_address_ = 0;
     std::uint32_t old_mission_address_ = 0;
     std::int32_t lobby_entries_ = 0;
@@ -1105,6 +1242,18 @@ private:
 // The facade under construction or in use; null when none is. Only the
 // current facade's destruction clears it.
 extern GameEngine* current_engine;
+
+// The mission load's progress (the fraction, answered) and its step lines go
+// to the current facade's briefing screen; nothing without one.
+float set_load_progress(float fraction);
+void print_load_step(const char* text);
+// The current game's count of entries; 0 without one.
+std::int32_t current_game_count();
+
+// The end notice of a watched sound: keeps the value as the briefing voice's
+// last finished sound (0 until one ends).
+void sound_ended(std::uint32_t value);
+std::uint32_t& last_ended_sound();
 
 // The menus' feature switches: false until a facade is built, and left on
 // when it is destroyed.

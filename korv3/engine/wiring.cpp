@@ -77,6 +77,10 @@ public:
     // mech definitions: the next world reads them again.
     void release_mech_library() override { mechlib_release(); }
 
+    // The load's progress and step lines go to the briefing screen shown while it loads.
+    void load_progress(float fraction) override { (void)set_load_progress(fraction); }
+    void load_step(const char* text) override { print_load_step(text); }
+
     // The engine's in-game commands join the command map at each mission set-up.
     void game_commands_register() override { korv3::game_commands_register(); }
 

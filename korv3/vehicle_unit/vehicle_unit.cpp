@@ -285,6 +285,31 @@ Waynet* load_waynet(const char* name) {
     return w;
 }
 
+namespace {
+
+// The engine's nav point questions on a waynet.
+WaynetPoint* waynet_nav_by_label(Waynet* waynet, const char* label) {
+    return waynet != nullptr ? waynet->find_by_label(label) : nullptr;
+}
+
+bool waynet_nav_position(Waynet* waynet, const void* nav, float out[3]) {
+    if (waynet == nullptr || nav == nullptr) return false;
+    for (qnet::Element* e : waynet->table) {
+        auto* point = dynamic_cast<WaynetPoint*>(e);
+        if (point != nullptr && static_cast<const void*>(point) == nav) return point->position(out);
+    }
+    return false;
+}
+
+std::int32_t waynet_nav_count(Waynet* waynet) {
+    if (waynet == nullptr) return 0;
+    std::int32_t n = 0;
+    for (qnet::Element* e : waynet->table) n += dynamic_cast<WaynetPoint*>(e) != nullptr ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
 bool unload_waynet(void* object) {
     if (!is_known_waynet(object)) return false;
     g_registry.known_waynets.erase(object);
@@ -427,6 +452,9 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         calls.place_stations = &place_stations;
         calls.station_call = &waynet_station_call;
         calls.load_waynet = &load_waynet;
+        calls.nav_by_label = &waynet_nav_by_label;
+        calls.nav_position = &waynet_nav_position;
+        calls.nav_count = &waynet_nav_count;
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};

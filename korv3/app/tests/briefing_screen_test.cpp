@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +90,37 @@ public:
     std::int32_t load_sound_bank(const char*) override { return 0; }
     void sound_frame(std::int32_t, bool) override { calls.push_back("sound_frame"); }
     void flush_keyboard() override { calls.push_back("flush"); }
+    // The voice: the marker callback kept, its sound's playing copy 0x77.
+    bool set_marker_callback(std::uint32_t sound, void (*callback)(std::int32_t)) override {
+        calls.push_back("marker_callback " + std::to_string(sound));
+        marker = callback;
+        return sound != 0;
+    }
+    std::uint32_t play_sound_instance(std::uint32_t sound, float) override {
+        calls.push_back("play " + std::to_string(sound));
+        return sound == 9 ? kPlaying : 0;
+    }
+    bool sound_playing(std::uint32_t playing) override { return playing == kPlaying && voice_playing; }
+    bool launch_mission() override {
+        calls.push_back("launch");
+        return launch_answer;
+    }
+    bool open_lab(std::uint32_t store, bool stock_only) override {
+        calls.push_back("open_lab " +
+                        std::string(object_for_handle<korv3::Store>(store) == lab_store ? "store" : "?") +
+                        (stock_only ? " stock" : ""));
+        return true;
+    }
+    bool unload_mission(std::int32_t full) override {
+        calls.push_back("unload " + std::to_string(full));
+        return true;
+    }
+    static constexpr std::uint32_t kPlaying = 0x77;
+    void (*marker)(std::int32_t) = nullptr;
+    bool voice_playing = true;
+    bool launch_answer = false;
+    // The store the lab is expected to be opened on.
+    korv3::Store* lab_store = nullptr;
     std::vector<std::string> calls;
     std::map<std::string, std::int64_t> answers;
 };
@@ -106,6 +138,15 @@ public:
 class BriefingScreenTest : public ::testing::Test {
 protected:
     BriefingScreenTest() : engine(record_with(clock)) {
+        // The fixed states the briefing moves to are written down by their ids.
+        engine.fixed_state_by_id = [this](std::int32_t id) -> qgame::State* {
+            engine.calls.push_back("switch " + std::to_string(id));
+            return nullptr;
+        };
+        engine.fixed_shell_state = [this](std::uint32_t address) -> korv3::MenuStateCalls* {
+            engine.calls.push_back("shell state " + std::to_string(address));
+            return nullptr;
+        };
         saved_ = korv3::switches();
         korv3::switches().rate_fixes = 0;
         host.fonts["debug_font"] = 12;
@@ -171,12 +212,13 @@ TEST_F(BriefingScreenTest, TheVoicePlaysAndTheObjectsAppearOneAFrame) {
     ASSERT_EQ(items.size(), 3u);
     engine.calls.clear();
     screen.update_screen(1.0 / 30);
-    EXPECT_EQ(engine.calls.front(), "korv3::GameEngine::set_marker_callback 9");
+    EXPECT_EQ(engine.calls.front(), "marker_callback 9");
     EXPECT_EQ(engine.calls[1], "play 9");
-    EXPECT_EQ(korv3::briefing_voice(), 9u);
+    EXPECT_EQ(korv3::briefing_voice(), RecordingEngine::kPlaying) << "the voice is its playing copy";
+    ASSERT_NE(engine.marker, nullptr);
     screen.update_screen(1.0 / 30);
     EXPECT_FALSE(shown(*items[0]));
-    korv3::briefing_marker_reached(0);
+    engine.marker(0);                // the sound service passes the voice's first marker
     screen.update_screen(1.0 / 30);  // marker 0 passes
     screen.update_screen(1.0 / 30);  // the circle
     EXPECT_TRUE(shown(*items[0]));
@@ -190,6 +232,10 @@ TEST_F(BriefingScreenTest, TheVoicePlaysAndTheObjectsAppearOneAFrame) {
     engine.calls.clear();
     screen.update_screen(1.0 / 30);
     EXPECT_EQ(engine.calls.front(), "flush");
+    EXPECT_NE(std::find(engine.calls.begin(), engine.calls.end(),
+                        "stop " + std::to_string(RecordingEngine::kPlaying)),
+              engine.calls.end())
+        << "the playing copy is what is stopped";
     EXPECT_FALSE(screen.controller->playing);
     EXPECT_EQ(korv3::briefing_voice(), 0u);
     EXPECT_TRUE(shown(*items[1]));
@@ -210,11 +256,84 @@ TEST_F(BriefingScreenTest, LLaunchesOnlyOnceLoaded) {
     EXPECT_EQ(screen.buttons[korv3::kBriefSalvage]->enabled, 0) << "no game: no salvage";
 
     engine.calls.clear();
-    engine.answers["korv3::GameEngine::launch"] = 1;
+    engine.launch_answer = true;
     screen.pressed = 38;
     screen.update_screen(1.0 / 30);
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"korv3::GameEngine::launch",
-                                                      "korv3::GameEngine::switch_state 5"}));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"launch", "switch 5"}));
+}
+
+// The debug box shows only while the application's debug-text switch is on.
+TEST_F(BriefingScreenTest, TheDebugBoxFollowsTheDebugTextSwitch) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        engine.app_debug_text = [on] { return on; };
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        EXPECT_EQ(shown(screen.debug_box), on);
+    }
+    engine.app_debug_text = nullptr;
+}
+
+// The commands reach the facade's own operations: the result, the unload and
+// the main menu for ABORT; the unload and the main menu after a failed launch;
+// the lab on the game's store; the second Salvage state.
+TEST_F(BriefingScreenTest, TheCommandsReachTheFacade) {
+    korv3::PilotFile pilot("Briefed");
+    pilot.changed = false;
+    pilot.current = pilot.action.get();
+    korv3::PilotFile* before = korv3::current_pilot();
+    korv3::current_pilot() = &pilot;
+    engine.lab_store = &pilot.action->store;
+    struct Case {
+        std::int32_t command;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {korv3::kBriefAbort, {"unload 1", "switch 2"}},
+        {korv3::kBriefLaunch, {"launch", "unload 1", "switch 2"}},
+        {korv3::kBriefMechLab, {"open_lab store"}},
+        {korv3::kBriefSalvage, {"shell state " + std::to_string(0x608bd8)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        screen.loaded = true;
+        screen.update_screen(1.0 / 30);
+        engine.calls.clear();
+        screen.on_command(c.command, 0, 0);
+        std::vector<std::string> asked;
+        for (const std::string& call : engine.calls)
+            if (call.rfind("stop", 0) != 0) asked.push_back(call);
+        EXPECT_EQ(asked, c.calls);
+    }
+    // Without a pilot the lost mission's result is reported as its old routine.
+    korv3::current_pilot() = nullptr;
+    {
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        screen.loaded = true;
+        screen.update_screen(1.0 / 30);
+        engine.calls.clear();
+        screen.on_command(korv3::kBriefAbort, 0, 0);
+        EXPECT_EQ(engine.calls.front(), "0x00478f10 0 0");
+    }
+    korv3::current_pilot() = before;
+}
+
+// The script's last marker waits until the voice no longer plays.
+TEST_F(BriefingScreenTest, TheLastMarkerWaitsForTheVoiceToEnd) {
+    TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+    engine.start_briefing();
+    screen.update_screen(1.0 / 30);  // the voice
+    engine.marker(0);
+    engine.marker(1);
+    for (int i = 0; i < 8; ++i) screen.update_screen(1.0 / 30);
+    auto& steps = screen.controller->script.steps;
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_TRUE(screen.controller->playing);
+    engine.voice_playing = false;
+    screen.update_screen(1.0 / 30);
+    screen.update_screen(1.0 / 30);
+    for (const auto& item : screen.controller->script.map_items) EXPECT_TRUE(shown(*item));
+    EXPECT_EQ(korv3::briefing_marker(), 1);
 }
 
 TEST_F(BriefingScreenTest, TheFacadeReachesTheSliderAndTheDebugBox) {

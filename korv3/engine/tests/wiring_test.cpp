@@ -293,9 +293,9 @@ TEST_F(WiringTest, CommandCallbacksReportTheirOldRoutinesToTheWiredEngine) {
 
 TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     RecordingEngine engine(record, "");
-    korv3::mission_hooks()->load_step("loading");
+    korv3::mission_hooks()->set_holes(1);
     ASSERT_EQ(engine.calls.size(), 1u);
-    EXPECT_EQ(engine.calls[0].name, "0x00405120");
+    EXPECT_EQ(engine.calls[0].name, "[0x006061cc]=");
 
     korv3::part_node_calls().footfall = nullptr;
     korv3::mission_hooks()->fill_default_calls();
@@ -304,7 +304,7 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     korv3::wire_engine(nullptr);
     engine.calls.clear();
     EXPECT_EQ(korv3::mission_hooks(), default_hooks);
-    korv3::mission_hooks()->load_step("loading");
+    korv3::mission_hooks()->set_holes(1);
     EXPECT_TRUE(engine.calls.empty());
 }
 
@@ -333,6 +333,32 @@ TEST_F(WiringTest, TheWiredMissionHooksReadTheWorldsEnvironmentIntoTheMissionSta
     qmod::world_env() = qmod::WorldEnv{};
     qmod::puffer_host() = qmod::PufferHost{};
     qmod::sprite_entry() = nullptr;
+}
+
+// The load's progress and step lines reach the briefing screen shown while
+// the mission loads, and nothing without one.
+TEST_F(WiringTest, TheLoadsProgressAndStepsGoToTheBriefingScreen) {
+    struct Briefing : korv3::BriefingScreenCalls {
+        void show_reallocation(bool) override {}
+        void rerun_reallocation() override {}
+        void briefing_line(const char* text) override { lines.push_back(text); }
+        void set_progress(float fraction) override { progress = fraction; }
+        void start_script() override {}
+        std::vector<std::string> lines;
+        float progress = -1.0f;
+    } briefing;
+    RecordingEngine engine(record, "");
+    korv3::mission_hooks()->load_step("before any screen");
+    korv3::mission_hooks()->load_progress(0.1f);
+    engine.briefing_screen = &briefing;
+    korv3::mission_hooks()->load_step("loading the world");
+    korv3::mission_hooks()->load_progress(0.25f);
+    EXPECT_EQ(briefing.lines, (std::vector<std::string>{"loading the world"}));
+    EXPECT_FLOAT_EQ(briefing.progress, 0.25f);
+    EXPECT_FLOAT_EQ(korv3::set_load_progress(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(briefing.progress, 0.5f);
+    EXPECT_TRUE(engine.calls.empty()) << "nothing reported";
+    engine.briefing_screen = nullptr;
 }
 
 // Mines of one mission are gone once the next mission loads, and once a

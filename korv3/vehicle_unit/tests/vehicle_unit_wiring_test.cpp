@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "korv3/ai/waynet.h"
+
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
@@ -57,6 +61,44 @@ TEST(VehicleUnitWiring, WeaponEntriesSeeTheRegistryOnlyWhileWired) {
     delete vehicle;
     korv3::remove_game_module_wiring(&install);
     korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
+}
+
+// The engine's nav point questions go to the waynet while the unit's calls
+// are installed (the session installs them with the game): a point by its label, a point's position only when
+// it is one of that waynet's (a point that is not is looked for, never read), and the count.
+TEST(VehicleUnitWiring, NavPointsAreAnsweredFromTheWaynet) {
+    korv3::EngineLink link;
+    korv3::install_vehicle_unit_calls(&link);
+    const korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
+    ASSERT_NE(calls.nav_by_label, nullptr);
+    ASSERT_NE(calls.nav_position, nullptr);
+    ASSERT_NE(calls.nav_count, nullptr);
+    auto net = std::make_unique<korv3::Waynet>(10001, "waynet_1");
+    auto other = std::make_unique<korv3::Waynet>(10002, "waynet_2");
+    const float alpha_at[3] = {10.0f, 2.0f, -30.0f};
+    const float bravo_at[3] = {0.0f, 0.0f, 0.0f};
+    net->table.push_back(
+        new korv3::WaynetPoint("Alpha", "alpha", alpha_at, nullptr, 0, false, true, false, false, false));
+    net->table.push_back(
+        new korv3::WaynetPoint("Bravo", "bravo", bravo_at, nullptr, 0, false, true, false, false, false));
+
+    korv3::WaynetPoint* alpha = calls.nav_by_label(net.get(), "alpha");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->label, "alpha");
+    EXPECT_EQ(calls.nav_by_label(net.get(), "charlie"), nullptr);
+    EXPECT_EQ(calls.nav_by_label(nullptr, "alpha"), nullptr);
+    float at[3] = {-1.0f, -1.0f, -1.0f};
+    ASSERT_TRUE(calls.nav_position(net.get(), alpha, at));
+    EXPECT_EQ(at[0], 10.0f);
+    EXPECT_EQ(at[2], -30.0f);
+    int stranger = 0;
+    EXPECT_FALSE(calls.nav_position(net.get(), &stranger, at));
+    EXPECT_FALSE(calls.nav_position(other.get(), alpha, at)) << "a point of another waynet";
+    EXPECT_EQ(calls.nav_count(net.get()), 2) << "the shared default behaviour is no nav point";
+    EXPECT_EQ(calls.nav_count(other.get()), 0);
+
+    korv3::install_vehicle_unit_calls(nullptr);
+    EXPECT_EQ(korv3::vehicle_unit_calls().nav_by_label, nullptr);
 }
 
 }  // namespace
