@@ -167,6 +167,16 @@ std::int32_t node_used() {
     return g_pool.used;
 }
 
+bool node_in_use(std::int32_t index) {
+    if (index < 0 || index >= g_pool.capacity) return false;
+    std::int32_t steps = 0;
+    for (std::int32_t i = g_pool.free_head; i >= 0 && i < g_pool.capacity && steps <= g_pool.capacity; ++steps) {
+        if (i == index) return false;
+        i = pool_link_next(slot_at(i)->pool_link);
+    }
+    return true;
+}
+
 void node_free_index(std::int32_t index) {
     Node* node = slot_at(index);
     node->pool_link = pool_link_make(g_pool.free_head, node->pool_link);

@@ -217,6 +217,10 @@ int node_pool_grow();
 void node_page_release(Node* page);
 // none for a negative index or one at or past the capacity.
 Node* node_by_index(std::int32_t index);
+// Whether the pool slot holds a live node (false for a slot on the free
+// chain or outside the pool). Walks the free chain: for the readers of saved
+// or received node indexes, not for every frame.
+bool node_in_use(std::int32_t index);
 // The pool index of a node of the pool, or -1.
 std::int32_t node_index_of(const Node* node);
 std::int32_t node_capacity();

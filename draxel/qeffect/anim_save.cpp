@@ -185,6 +185,10 @@ void anim_log_clear() {
 
 qcls::Node* anim_node_at(std::int32_t index) {
     if (index < 0 || index >= qcls::node_capacity()) return nullptr;
+    // Differs from the old game: an index from a saved game or a peer that
+    // names a free slot gives no node, so a play never binds or files a node
+    // that was deleted (its slot's arrays would be lost with the pool).
+    if (!qcls::node_in_use(index)) return nullptr;
     return qcls::node_by_index(index);
 }
 

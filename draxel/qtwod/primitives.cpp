@@ -22,7 +22,7 @@ std::int32_t to_int(float value) {
 // ---- Circles.
 
 Frame::Frame(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t c, const Rect* rect)
-    : Object2D(x, y), radius(r), radius_squared(r * r), colour(c), has_clip(rect != nullptr ? 1 : 0) {
+    : Object2D(x, y), radius(r), radius_squared(std::int64_t{r} * r), colour(c), has_clip(rect != nullptr ? 1 : 0) {
     if (rect != nullptr) clip = *rect;
 }
 

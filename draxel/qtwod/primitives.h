@@ -28,7 +28,9 @@ public:
     virtual void set_clip(const Rect* rect);
 
     std::int32_t radius = 0;
-    std::int32_t radius_squared = 0;
+    // Differs from the old game: kept in 64 bits, so a radius from a broken
+    // file cannot overflow its square.
+    std::int64_t radius_squared = 0;
     std::int32_t colour = 0;
     std::int32_t has_clip = 0;
     Rect clip;

@@ -109,6 +109,21 @@ TEST_F(Pool, AReleasedSlotIsReusedFirstWithItsLoadedBit) {
     EXPECT_STREQ(again->name, "Default_node_name");
 }
 
+TEST_F(Pool, InUseIsFalseForFreeSlotsAndOutsideThePool) {
+    EXPECT_FALSE(node_in_use(0));  // no pool yet
+    Node* a = node_alloc();
+    Node* b = node_alloc();
+    const std::int32_t ia = node_index_of(a), ib = node_index_of(b);
+    EXPECT_TRUE(node_in_use(ia));
+    EXPECT_TRUE(node_in_use(ib));
+    EXPECT_FALSE(node_in_use(ib + 1));  // never given
+    ASSERT_EQ(node_release(a), 0);
+    EXPECT_FALSE(node_in_use(ia));
+    EXPECT_TRUE(node_in_use(ib));
+    EXPECT_FALSE(node_in_use(-1));
+    EXPECT_FALSE(node_in_use(node_capacity()));
+}
+
 TEST_F(Pool, FreeIndexChainsTheSlotKeepingItsTopByte) {
     node_pool_grow();
     Node* n = node_by_index(7);

@@ -164,6 +164,18 @@ TEST_F(AnimSave, PeerRecordsAreCheckedBeforeUse) {
     EXPECT_EQ(qeff::anim_record_replay(&good), qeff::anim_by_name("flash"));
     EXPECT_EQ(qeff::anim_record_mode(&good), 3);
     EXPECT_TRUE(qeff::anim_record_known(&good));
+
+    // A record naming a slot whose node was deleted plays without that node:
+    // the free slot is never bound or filed into the world.
+    qcls::Node* gone = qcls::node_alloc();
+    const std::int32_t slot = qcls::node_index_of(gone);
+    ASSERT_EQ(qcls::node_release(gone), 0);
+    const PlayRecord stale = record(2, "flash", slot);
+    EXPECT_TRUE(qeff::anim_record_valid(stale.bytes, 56));
+    qeff::anim_record_replay(&stale);
+    EXPECT_FALSE(qcls::node_in_use(slot));
+    EXPECT_EQ(qcls::node_by_index(slot)->parent_count, 0);
+    EXPECT_EQ(qcls::node_by_index(slot)->parents, nullptr);
 }
 
 // The saved game's round trip through the save module: three sections, then

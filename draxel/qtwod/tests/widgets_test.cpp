@@ -132,6 +132,11 @@ TEST(Primitives, CircleHitIsStrictlyInsideTheRadius) {
     qtwod::Frame f(10, 10, 5, 0, nullptr);
     EXPECT_EQ(f.hit_test(14, 13), 0);
     EXPECT_EQ(f.hit_test(13, 13), 1);
+    // A radius far past the screen (from a broken file) squares without overflow.
+    qtwod::Frame huge(0, 0, 4066666, 0, nullptr);
+    EXPECT_EQ(huge.radius_squared, std::int64_t{4066666} * 4066666);
+    EXPECT_EQ(huge.hit_test(4000000, 0), 1);
+    EXPECT_EQ(huge.hit_test(4066666, 0), 0);
 }
 
 TEST(Primitives, TheSide10TriangleAndItsHitTest) {
