@@ -366,6 +366,21 @@ TEST_F(LabChassisTest, ChassisRecordsAnswerEnginesMountsSkinsAndTheirList) {
     }
     EXPECT_TRUE(engine.chassis_mounts(0).empty());
 
+    // A weapon's location is its mount's: the engine reads the definitions' mounts.
+    struct Placed {
+        std::int32_t chassis;
+        std::int32_t mount;
+        std::int32_t location;
+    };
+    for (const Placed p : {Placed{1, 0, 2}, Placed{1, 1, -1}, Placed{1, 2, 7}, Placed{1, 3, -1},
+                           Placed{1, -1, -1}, Placed{2, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << p.chassis << " " << p.mount);
+        korv3::WeaponItem gun;
+        gun.location_index = p.mount;
+        EXPECT_EQ(engine.item_location(engine.handle_for(static_cast<korv3::ConfigItem*>(&gun)), p.chassis),
+                  p.location);
+    }
+
     std::vector<korv3::GameEngine::SkinRow> skins{{1, true, "stale"}};
     engine.chassis_skins(record, skins);
     ASSERT_EQ(skins.size(), 2u);
