@@ -2,13 +2,19 @@
 // resolves its handle and answers the record's or the configuration's value;
 // a handle that names nothing gives the neutral answer.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "korv3/engine/game_engine.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/display_names.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
+#include "korv3/mechdef/chassis_files.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/pilot/game.h"
 
 namespace korv3 {
@@ -230,6 +236,181 @@ bool GameEngine::store_can_build(std::uint32_t store, std::int32_t chassis, std:
     const MechSlot* slot = object_for_handle<MechSlot>(mech);
     const ItemList* present = slot != nullptr && slot->config != nullptr ? &slot->config->items : nullptr;
     return s->has_items(chassis, present, &wanted->items);
+}
+
+std::int32_t GameEngine::item_location(std::uint32_t item, std::int32_t chassis) {
+    const ConfigItem* it = object_for_handle<ConfigItem>(item);
+    return it != nullptr ? it->location(chassis) : -1;
+}
+
+std::string GameEngine::lab_engine_name(std::uint32_t item) {
+    const ConfigItem* it = object_for_handle<ConfigItem>(item);
+    if (it == nullptr) return std::string();
+    // The rating index is the item's type and the XL mark the variant's first byte.
+    return engine_name(it->type(), (it->variant & 0xFF) != 0,
+                       [this](std::int32_t id) -> const char* { return text_of_id(id); });
+}
+
+// The record's first value is its skin number, as for the units and lance slots.
+std::int32_t GameEngine::mech_skin(std::uint32_t mech) {
+    const MechSlot* slot = object_for_handle<MechSlot>(mech);
+    return slot != nullptr ? slot->first : 0;
+}
+
+void GameEngine::set_mech_skin(std::uint32_t mech, std::int32_t skin) {
+    if (MechSlot* slot = object_for_handle<MechSlot>(mech)) slot->first = skin;
+}
+
+void GameEngine::forget_config(const MechConfig* config) {
+    if (config == nullptr) return;
+    for (const auto& item : config->items) drop_handle(item.get());
+    drop_handle(config);
+}
+
+void GameEngine::set_mech_config(std::uint32_t mech, std::uint32_t config, std::uint32_t store) {
+    MechSlot* slot = object_for_handle<MechSlot>(mech);
+    if (slot == nullptr) return;
+    const MechConfig* wanted = nullptr;
+    if (config != 0) {
+        wanted = object_for_handle<MechConfig>(config);
+        if (wanted == nullptr || wanted->chassis != slot->mech) return;
+    }
+    Store* s = object_for_handle<Store>(store);
+    if (s != nullptr && !s->unlimited && slot->config != nullptr) {
+        for (const auto& item : slot->config->items) (void)s->add_copy(item.get(), item->count);
+    }
+    // The copy is made before the old configuration goes: it may be the one given.
+    std::unique_ptr<MechConfig> copy;
+    if (wanted != nullptr) {
+        copy = s != nullptr ? config_copy_store(wanted->name.c_str(), *wanted, s, true)
+                            : korv3::config_copy(wanted->name.c_str(), *wanted);
+    }
+    forget_config(slot->config.get());
+    slot->config = std::move(copy);
+}
+
+void GameEngine::clear_mech_config(std::uint32_t mech, std::uint32_t store) {
+    set_mech_config(mech, 0, store);
+}
+
+std::uint32_t GameEngine::chassis_record(std::int32_t chassis) {
+    MechDefinition* definition = mech_definition(chassis);
+    return definition != nullptr ? handle_for(definition) : 0;
+}
+
+std::int32_t GameEngine::chassis_min_engine(std::uint32_t chassis) {
+    const MechDefinition* d = object_for_handle<MechDefinition>(chassis);
+    return d != nullptr ? d->engine_min : -1;
+}
+
+std::int32_t GameEngine::chassis_max_engine(std::uint32_t chassis) {
+    const MechDefinition* d = object_for_handle<MechDefinition>(chassis);
+    return d != nullptr ? d->engine_max : -1;
+}
+
+std::vector<GameEngine::ChassisMount> GameEngine::chassis_mounts(std::uint32_t chassis) {
+    std::vector<ChassisMount> out;
+    const MechDefinition* d = object_for_handle<MechDefinition>(chassis);
+    if (d == nullptr) return out;
+    for (const Firepoint& fp : d->firepoints) {
+        // A mount without a part is empty.
+        out.push_back(fp.part < 0 ? ChassisMount{} : ChassisMount{fp.part, fp.radius});
+    }
+    return out;
+}
+
+void GameEngine::chassis_skins(std::uint32_t chassis, std::vector<SkinRow>& out) {
+    out.clear();
+    MechDefinition* d = object_for_handle<MechDefinition>(chassis);
+    const SkinTable* table = definition_skins(d);
+    if (table == nullptr) return;
+    for (SkinEntry* skin : table->skins) {
+        if (skin == nullptr) continue;
+        out.push_back(SkinRow{handle_for(skin), !skin->name.empty(), skin->name});
+    }
+}
+
+std::uint32_t GameEngine::chassis_config_list(std::uint32_t chassis) {
+    const MechDefinition* d = object_for_handle<MechDefinition>(chassis);
+    return d != nullptr && d->configs != nullptr ? handle_for(d->configs.get()) : 0;
+}
+
+std::vector<std::uint32_t> GameEngine::config_list_members(std::uint32_t list) {
+    std::vector<std::uint32_t> out;
+    const ChassisConfigs* l = object_for_handle<ChassisConfigs>(list);
+    if (l == nullptr) return out;
+    for (const auto& c : l->configs) out.push_back(handle_for(c.get()));
+    return out;
+}
+
+std::uint32_t GameEngine::config_list_find(std::uint32_t list, const char* name) {
+    const ChassisConfigs* l = object_for_handle<ChassisConfigs>(list);
+    if (l == nullptr) return 0;
+    MechConfig* found = chassis_configs_find(*l, name);
+    return found != nullptr ? handle_for(found) : 0;
+}
+
+void GameEngine::config_list_add(std::uint32_t list, std::uint32_t config) {
+    ChassisConfigs* l = object_for_handle<ChassisConfigs>(list);
+    const MechConfig* c = object_for_handle<MechConfig>(config);
+    if (l == nullptr || c == nullptr) return;
+    // Differs from the old game: only a configuration the engine holds loose
+    // joins a list, so no configuration is ever held (and freed) twice.
+    const auto own = std::find_if(loose_configs_.begin(), loose_configs_.end(),
+                                  [c](const std::unique_ptr<MechConfig>& p) { return p.get() == c; });
+    if (own == loose_configs_.end()) return;
+    l->configs.push_back(std::move(*own));
+    loose_configs_.erase(own);
+    l->changed = true;
+}
+
+void GameEngine::config_list_remove(std::uint32_t list, std::uint32_t config) {
+    ChassisConfigs* l = object_for_handle<ChassisConfigs>(list);
+    MechConfig* c = object_for_handle<MechConfig>(config);
+    if (l == nullptr || c == nullptr) return;
+    const bool held = std::any_of(l->configs.begin(), l->configs.end(),
+                                  [c](const std::unique_ptr<MechConfig>& p) { return p.get() == c; });
+    std::unique_ptr<MechConfig> taken;
+    if (held && chassis_configs_remove(*l, c, &taken) && taken != nullptr)
+        loose_configs_.push_back(std::move(taken));
+}
+
+bool GameEngine::config_list_save(std::uint32_t list) {
+    const ChassisConfigs* l = object_for_handle<ChassisConfigs>(list);
+    return l != nullptr && chassis_configs_save(*l);
+}
+
+std::uint32_t GameEngine::config_copy(const char* name, std::uint32_t config) {
+    const MechConfig* c = object_for_handle<MechConfig>(config);
+    if (c == nullptr) return 0;
+    std::unique_ptr<MechConfig> copy = korv3::config_copy(name, *c);
+    if (copy == nullptr) return 0;
+    loose_configs_.push_back(std::move(copy));
+    return handle_for(loose_configs_.back().get());
+}
+
+void GameEngine::config_delete(std::uint32_t config) {
+    const MechConfig* c = object_for_handle<MechConfig>(config);
+    if (c == nullptr) return;
+    // Differs from the old game: a configuration that a list or a mech record
+    // still holds is not destroyed under it.
+    const auto own = std::find_if(loose_configs_.begin(), loose_configs_.end(),
+                                  [c](const std::unique_ptr<MechConfig>& p) { return p.get() == c; });
+    if (own == loose_configs_.end()) return;
+    forget_config(c);
+    loose_configs_.erase(own);
+}
+
+bool GameEngine::config_export(std::uint32_t config) {
+    const MechConfig* c = object_for_handle<MechConfig>(config);
+    return c != nullptr && loadout_export(*c);
+}
+
+std::uint32_t GameEngine::config_import() {
+    std::unique_ptr<MechConfig> imported = loadout_import();
+    if (imported == nullptr) return 0;
+    loose_configs_.push_back(std::move(imported));
+    return handle_for(loose_configs_.back().get());
 }
 
 }  // namespace korv3

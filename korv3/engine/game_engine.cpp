@@ -38,6 +38,7 @@
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mechconfig/config_item.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
@@ -276,6 +277,8 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     wire_engine(this);
     install_program_pilot_hooks(this);
     fmv_host_install(this);
+    // A weapon's location is its mount's body location in the chassis's definition.
+    set_mount_location_lookup(&definition_mount_location);
     // 2D video module's screen lock, fade callback and lock count: join with the screen issue.
     // View hooks' call record filled and installed: joins with the view issue.
     // Reader module's game-file callbacks installed: joins with the game-file issue.
@@ -327,6 +330,7 @@ GameEngine::~GameEngine() {
         wire_engine(nullptr);
         install_program_pilot_hooks(nullptr);
         fmv_host_install(nullptr);
+        set_mount_location_lookup(nullptr);
         // The mission starts reach this facade: they go with it.
         mods_edit_mission_start() = nullptr;
         mods_play_mission_start() = nullptr;

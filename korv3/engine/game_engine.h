@@ -666,6 +666,64 @@ public:
     // Whether the store holds what the configuration needs beyond the mech
     // record's present configuration; false without a store or configuration.
     bool store_can_build(std::uint32_t store, std::int32_t chassis, std::uint32_t mech, std::uint32_t config);
+    // Where an item sits on a chassis (a weapon: its mount's body location);
+    // -1 for a handle that names no item.
+    std::int32_t item_location(std::uint32_t item, std::int32_t chassis);
+    // "<maker> <rating><XL>" of an engine item's rating index and XL mark; ""
+    // for a handle that names no item.
+    std::string lab_engine_name(std::uint32_t item);
+    // A mech record's skin number (its first value); 0 without a record.
+    std::int32_t mech_skin(std::uint32_t mech);
+    void set_mech_skin(std::uint32_t mech, std::int32_t skin);
+    // Gives the mech record a copy of the configuration (0: none). With a
+    // limited store the old configuration's items go back into it and the copy
+    // is cut to what it holds and taken out of it; without a store the copy is
+    // whole. A configuration of another chassis is refused.
+    void set_mech_config(std::uint32_t mech, std::uint32_t config, std::uint32_t store);
+    void clear_mech_config(std::uint32_t mech, std::uint32_t store);
+
+    // ---- Chassis records (the mech definitions) by handle. A chassis
+    // argument below is the record's handle, as chassis_record gives it.
+    // The definition of a chassis index (loaded on first use); 0 without one.
+    std::uint32_t chassis_record(std::int32_t chassis);
+    // The record's engine ratings: the lowest offered and the highest (-1
+    // without a record).
+    std::int32_t chassis_min_engine(std::uint32_t chassis);
+    std::int32_t chassis_max_engine(std::uint32_t chassis);
+    // The weapon mounts in order: a mount is a firepoint, its body location
+    // the firepoint's part and its value the firepoint's spread.
+    struct ChassisMount {
+        std::int32_t location = -1;
+        float value = 0.0f;
+    };
+    std::vector<ChassisMount> chassis_mounts(std::uint32_t chassis);
+    struct SkinRow {
+        std::uint32_t handle = 0;
+        bool has_name = false;
+        std::string name;
+    };
+    // Empties the list and adds one row for each of the record's skins.
+    void chassis_skins(std::uint32_t chassis, std::vector<SkinRow>& out);
+    // The record's list of configurations (stock first, then the player's); 0 without one.
+    std::uint32_t chassis_config_list(std::uint32_t chassis);
+    std::vector<std::uint32_t> config_list_members(std::uint32_t list);
+    // The list's first configuration of exactly that name; 0 for none or null.
+    std::uint32_t config_list_find(std::uint32_t list, const char* name);
+    // A configuration the engine holds loose (a copy or an import, or one
+    // taken out of a list) joins the end of the list; any other is refused.
+    void config_list_add(std::uint32_t list, std::uint32_t config);
+    // Takes one of the player's configurations out of the list; the engine
+    // holds it loose until it is added again or deleted. Stock ones stay.
+    void config_list_remove(std::uint32_t list, std::uint32_t config);
+    bool config_list_save(std::uint32_t list);
+    // A new configuration of the player's, copied under the name; held loose.
+    std::uint32_t config_copy(const char* name, std::uint32_t config);
+    // Destroys a loose configuration; one a list or a mech record holds stays.
+    void config_delete(std::uint32_t config);
+    // Writes the configuration as a loadout file (false when not written).
+    bool config_export(std::uint32_t config);
+    // The first valid loadout of the import folder, held loose; 0 for none.
+    std::uint32_t config_import();
 
     // The debrief's objective rows: the objectives of the running mission's
     // second list when group is not 0, else of its first; none without that
@@ -1183,6 +1241,10 @@ private:
     std::unique_ptr<ForceEffects> force_bank_;
     std::unique_ptr<MessagePanel> message_panel_;
     std::unique_ptr<LabWorld> lab_world_;
+    // The lab's configurations no list or mech record holds yet: copies,
+    // imports and those taken out of a list (engine_lab_config.cpp).
+    std::vector<std::unique_ptr<MechConfig>> loose_configs_;
+    void forget_config(const MechConfig* config);
     // The interpreter instances made through slot 118, until slot 119 deletes them.
     std::vector<std::unique_ptr<qint::Interp>> interpreters_;
     // 0 until the first allocation.

@@ -398,6 +398,14 @@ MechDefinition* mech_definition(std::int32_t index) {
     return slot.get();
 }
 
+std::int32_t definition_mount_location(std::int32_t chassis, std::int32_t mount) {
+    const MechDefinition* definition = mech_definition(chassis);
+    if (definition == nullptr || mount < 0 || static_cast<std::size_t>(mount) >= definition->firepoints.size())
+        return -1;
+    const std::int32_t part = definition->firepoints[static_cast<std::size_t>(mount)].part;
+    return part < 0 ? -1 : part;
+}
+
 void free_mech_definitions_from(std::int32_t start) {
     if (start < 0) start = 0;
     for (std::size_t i = static_cast<std::size_t>(start); i < g_cache.size(); ++i) g_cache[i].reset();

@@ -129,6 +129,11 @@ inline constexpr const char* kDfnSource = "C:\\Morvane\\Korv3\\mech_reader";
 // The cached definition, loaded on first use; null for 19, negative or too
 // large indices and for a mech whose file does not load.
 MechDefinition* mech_definition(std::int32_t index);
+// The body location of a chassis's weapon mount: the part of the firepoint at
+// that index of the chassis's definition; -1 without a definition, for an index
+// outside its firepoints or a firepoint without a part. The engine installs it
+// as the configuration items' mount lookup.
+std::int32_t definition_mount_location(std::int32_t chassis, std::int32_t mount);
 // A new definition from "dfn_<key>.qrd", or null when it is missing or refused.
 std::unique_ptr<MechDefinition> read_dfn(std::int32_t index);
 // The same from a tree already read (taken and freed on failure too).

@@ -5,16 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/text_form.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
+#include "korv3/mechdef/chassis_files.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "testing/testing.h"
 
 // The invented tables and shot weights of config_rules_fixture.cpp.
 void install_config_rules();
@@ -195,6 +206,265 @@ TEST(LabConfig, StoresTakeItemsByKindAndTellWhatTheyCanBuild) {
         EXPECT_FALSE(engine.store_can_build(s, 4, 0, 0)) << "no configuration";
     }
     remove_config_rules();
+}
+
+TEST(LabConfig, ItemLocationsAndEngineNames) {
+    fakeplat::Record fake;
+    QuietEngine engine(fake.platform());
+    // Chassis 2's mount 1 sits in body location 7; nothing else is mounted.
+    korv3::set_mount_location_lookup([](std::int32_t chassis, std::int32_t mount) -> std::int32_t {
+        return chassis == 2 && mount == 1 ? 7 : -1;
+    });
+    korv3::WeaponItem gun;
+    gun.location_index = 1;
+    korv3::WeaponItem loose;
+    korv3::EquipmentItem sink;
+    sink.location_index = 6;
+    struct Case {
+        korv3::ConfigItem* item;
+        std::int32_t chassis;
+        std::int32_t location;
+    };
+    for (const Case c : {Case{&gun, 2, 7}, Case{&gun, 3, -1}, Case{&loose, 2, -1}, Case{&sink, 2, 6}}) {
+        SCOPED_TRACE(c.chassis);
+        EXPECT_EQ(engine.item_location(engine.handle_for(c.item), c.chassis), c.location);
+    }
+    EXPECT_EQ(engine.item_location(0x100777, 2), -1);
+    korv3::set_mount_location_lookup(nullptr);
+
+    qloc::TextTable texts;
+    texts.texts[537] = "Vantor";  // the maker of rating index 48
+    qloc::install_table(&texts);
+    korv3::EngineItem xl;
+    xl.set_type(48);
+    xl.variant = 0x101;  // only the first byte is the XL mark
+    korv3::EngineItem standard;
+    standard.set_type(48);
+    standard.variant = 0x100;
+    // Items are named by their handles as configuration items.
+    korv3::ConfigItem* items[] = {&xl, &standard};
+    EXPECT_EQ(engine.lab_engine_name(engine.handle_for(items[0])), "Vantor 250 XL");
+    EXPECT_EQ(engine.lab_engine_name(engine.handle_for(items[1])), "Vantor 250");
+    EXPECT_EQ(engine.lab_engine_name(0x100777), "");
+    qloc::install_table(nullptr);
+}
+
+TEST(LabConfig, MechRecordsKeepTheirSkinAndTakeConfigurationsAgainstTheStore) {
+    install_config_rules();
+    {
+        fakeplat::Record fake;
+        QuietEngine engine(fake.platform());
+        korv3::MechSlot slot(4);
+        const std::uint32_t m = engine.handle_for(&slot);
+        engine.set_mech_skin(m, 3);
+        EXPECT_EQ(engine.mech_skin(m), 3);
+        EXPECT_EQ(slot.first, 3);
+        engine.set_mech_skin(0x100777, 5);
+        EXPECT_EQ(engine.mech_skin(0x100777), 0);
+
+        slot.config = std::make_unique<korv3::MechConfig>(4, "old");
+        slot.config->add_ammo(0, 2);
+        const std::uint32_t old_handle = engine.mech_config(m);
+        korv3::Store store(0);
+        store.add_ammo(0, 3);
+        korv3::MechConfig wanted(4, "wanted");
+        wanted.add_ammo(0, 4);
+        korv3::MechConfig other(5, "other");
+        const std::uint32_t s = engine.handle_for(&store);
+
+        engine.set_mech_config(m, engine.handle_for(&other), s);
+        EXPECT_EQ(slot.config->name, "old") << "another chassis's configuration is refused";
+        EXPECT_EQ(store.count_of(store.items[0].get()), 3);
+
+        // The old two shots go back: five held, four taken for the copy.
+        engine.set_mech_config(m, engine.handle_for(&wanted), s);
+        ASSERT_NE(slot.config, nullptr);
+        EXPECT_NE(slot.config.get(), &wanted) << "the record keeps a copy";
+        EXPECT_EQ(slot.config->name, "wanted");
+        ASSERT_EQ(slot.config->items.size(), 1u);
+        EXPECT_EQ(slot.config->items[0]->count, 4);
+        ASSERT_EQ(store.items.size(), 1u);
+        EXPECT_EQ(store.items[0]->count, 1);
+        EXPECT_EQ(engine.object_for_handle<korv3::MechConfig>(old_handle), nullptr)
+            << "the replaced configuration's handle went with it";
+
+        // Clearing gives the four back; without a store the copy is whole.
+        engine.clear_mech_config(m, s);
+        EXPECT_EQ(slot.config, nullptr);
+        EXPECT_EQ(store.items[0]->count, 5);
+        korv3::Store unlimited(1);
+        engine.set_mech_config(m, engine.handle_for(&wanted), 0);
+        ASSERT_NE(slot.config, nullptr);
+        EXPECT_EQ(slot.config->items[0]->count, 4);
+        engine.clear_mech_config(m, engine.handle_for(&unlimited));
+        EXPECT_EQ(slot.config, nullptr);
+        EXPECT_TRUE(unlimited.items.empty()) << "an unlimited store takes nothing back";
+        engine.set_mech_config(0x100777, engine.handle_for(&wanted), s);
+        engine.set_mech_config(m, 0x100777, s);
+        EXPECT_EQ(slot.config, nullptr) << "a handle that names no configuration changes nothing";
+    }
+    remove_config_rules();
+}
+
+// A mech definition read from text for chassis 1 ("badger") and a scratch
+// write folder for its configurations, loadouts and imports.
+class LabChassisTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install_config_rules();
+        korv3::set_mount_list({});
+        korv3::set_write_folder(dir_.path().string());
+        korv3::install_game_paths();
+        korv3::set_configs_folder("");
+        g_text = "version 2 engine_minmax (50 300) firepoints (fp_arm (radius 0.5 part " +
+                 std::string(korv3::part_key(2)) + ") fp_free (share 1) fp_torso (part " +
+                 korv3::part_key(7) +
+                 ")) skins (MSG_BASE (tex_a tex_b) MSG_DESERT (_d)) configurations (MSG_CONFIG_PRIMARY ())\n";
+        qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
+            if (std::string(entry) != "dfn_badger.qrd") return nullptr;
+            std::FILE* f = fmemopen(const_cast<char*>(g_text.data()), g_text.size(), "rb");
+            qrdr::Node* root = qrdr::read_text_file(f);
+            std::fclose(f);
+            return root;
+        });
+    }
+    void TearDown() override {
+        korv3::free_mech_definitions();
+        qrdr::set_entry_missing_hook(nullptr);
+        korv3::set_mount_list({});
+        remove_config_rules();
+    }
+    static inline std::string g_text;
+    kv3test::TempDir dir_;
+    fakeplat::Record fake_;
+};
+
+TEST_F(LabChassisTest, ChassisRecordsAnswerEnginesMountsSkinsAndTheirList) {
+    QuietEngine engine(fake_.platform());
+    const std::uint32_t record = engine.chassis_record(1);
+    ASSERT_NE(record, 0u);
+    EXPECT_EQ(engine.object_for_handle<korv3::MechDefinition>(record), korv3::mech_definition(1));
+    EXPECT_EQ(engine.chassis_record(1), record) << "the same record, the same handle";
+    EXPECT_EQ(engine.chassis_record(2), 0u) << "no definition file";
+    EXPECT_EQ(engine.chassis_record(19), 0u);
+    EXPECT_EQ(engine.chassis_min_engine(record), 50);
+    EXPECT_EQ(engine.chassis_max_engine(record), 400);
+    EXPECT_EQ(engine.chassis_min_engine(0), -1);
+    EXPECT_EQ(engine.chassis_max_engine(0x100777), -1);
+
+    const std::vector<korv3::GameEngine::ChassisMount> mounts = engine.chassis_mounts(record);
+    ASSERT_EQ(mounts.size(), 3u);
+    struct Mount {
+        std::int32_t location;
+        float value;
+    };
+    const Mount expected[] = {{2, 0.5f}, {-1, 0.0f}, {7, 0.0f}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mounts[i].location, expected[i].location);
+        EXPECT_FLOAT_EQ(mounts[i].value, expected[i].value);
+    }
+    EXPECT_TRUE(engine.chassis_mounts(0).empty());
+
+    // A weapon's location is its mount's: the engine reads the definitions' mounts.
+    struct Placed {
+        std::int32_t chassis;
+        std::int32_t mount;
+        std::int32_t location;
+    };
+    for (const Placed p : {Placed{1, 0, 2}, Placed{1, 1, -1}, Placed{1, 2, 7}, Placed{1, 3, -1},
+                           Placed{1, -1, -1}, Placed{2, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << p.chassis << " " << p.mount);
+        korv3::WeaponItem gun;
+        gun.location_index = p.mount;
+        EXPECT_EQ(engine.item_location(engine.handle_for(static_cast<korv3::ConfigItem*>(&gun)), p.chassis),
+                  p.location);
+    }
+
+    std::vector<korv3::GameEngine::SkinRow> skins{{1, true, "stale"}};
+    engine.chassis_skins(record, skins);
+    ASSERT_EQ(skins.size(), 2u);
+    EXPECT_EQ(skins[0].name, "MSG_BASE");
+    EXPECT_TRUE(skins[0].has_name);
+    EXPECT_EQ(skins[1].name, "MSG_DESERT");
+    EXPECT_NE(skins[0].handle, 0u);
+    EXPECT_NE(skins[0].handle, skins[1].handle);
+    engine.chassis_skins(0x100777, skins);
+    EXPECT_TRUE(skins.empty()) << "emptied even without a record";
+
+    const std::uint32_t list = engine.chassis_config_list(record);
+    ASSERT_NE(list, 0u);
+    const std::vector<std::uint32_t> members = engine.config_list_members(list);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(engine.config_name(members[0]), "MSG_CONFIG_PRIMARY");
+    EXPECT_EQ(engine.config_list_find(list, "MSG_CONFIG_PRIMARY"), members[0]);
+    EXPECT_EQ(engine.config_list_find(list, "MSG_CONFIG"), 0u) << "the whole name only";
+    EXPECT_EQ(engine.config_list_find(list, nullptr), 0u);
+    EXPECT_EQ(engine.chassis_config_list(0), 0u);
+    EXPECT_TRUE(engine.config_list_members(0x100777).empty());
+}
+
+TEST_F(LabChassisTest, CopiesJoinAndLeaveTheListAndOnlyLooseOnesAreDeleted) {
+    QuietEngine engine(fake_.platform());
+    const std::uint32_t list = engine.chassis_config_list(engine.chassis_record(1));
+    ASSERT_NE(list, 0u);
+    const std::uint32_t stock = engine.config_list_members(list)[0];
+
+    const std::uint32_t copy = engine.config_copy("Mine", stock);
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(engine.config_name(copy), "Mine");
+    EXPECT_EQ(engine.config_flag(copy, 28), 1) << "a copy is the player's own";
+    EXPECT_EQ(engine.config_copy("x", 0x100777), 0u);
+    engine.config_list_add(list, copy);
+    EXPECT_EQ(engine.config_list_members(list), (std::vector<std::uint32_t>{stock, copy}));
+    engine.config_list_add(list, copy);
+    EXPECT_EQ(engine.config_list_members(list).size(), 2u) << "a configuration joins one list once";
+
+    // A listed configuration is not destroyed under its list; a stock one stays listed.
+    engine.config_delete(copy);
+    EXPECT_NE(engine.object_for_handle<korv3::MechConfig>(copy), nullptr);
+    engine.config_list_remove(list, stock);
+    EXPECT_EQ(engine.config_list_members(list).size(), 2u);
+
+    ASSERT_TRUE(engine.config_list_save(list));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "configs" / "badger.kv3"));
+    EXPECT_FALSE(engine.config_list_save(0x100777));
+
+    engine.config_list_remove(list, copy);
+    EXPECT_EQ(engine.config_list_members(list), (std::vector<std::uint32_t>{stock}));
+    EXPECT_NE(engine.object_for_handle<korv3::MechConfig>(copy), nullptr) << "held until deleted";
+    engine.config_delete(copy);
+    EXPECT_EQ(engine.object_for_handle<korv3::MechConfig>(copy), nullptr);
+    engine.config_delete(stock);
+    EXPECT_EQ(engine.config_list_members(list), (std::vector<std::uint32_t>{stock}));
+}
+
+TEST_F(LabChassisTest, LoadoutsLeaveAndComeBackOnlyInsideTheirFolders) {
+    namespace fs = std::filesystem;
+    QuietEngine engine(fake_.platform());
+    korv3::MechConfig best(0, "Best");
+    best.user_made = 1;
+    korv3::MechConfig climber(0, "../x");
+    climber.user_made = 1;
+    EXPECT_TRUE(engine.config_export(engine.handle_for(&best)));
+    const fs::path exported = dir_.path() / "export" / "anvil_Best.k3c";
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_FALSE(engine.config_export(engine.handle_for(&climber)));
+    EXPECT_FALSE(fs::exists(dir_.path() / "x.k3c"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "export" / "anvil_..")) << "the name never leaves the folder";
+    EXPECT_FALSE(engine.config_export(0x100777));
+
+    EXPECT_EQ(engine.config_import(), 0u) << "nothing to import";
+    fs::create_directories(dir_.path() / "import");
+    fs::rename(exported, dir_.path() / "import" / "a.k3c");
+    const std::uint32_t imported = engine.config_import();
+    ASSERT_NE(imported, 0u);
+    EXPECT_EQ(engine.config_name(imported), "Best");
+    EXPECT_TRUE(fs::exists(dir_.path() / "import" / "a.k3c.done"));
+    // An import is held loose: it may join a list, or be deleted.
+    const std::uint32_t list = engine.chassis_config_list(engine.chassis_record(1));
+    engine.config_list_add(list, imported);
+    EXPECT_EQ(engine.config_list_members(list).back(), imported);
 }
 
 }  // namespace
