@@ -171,7 +171,7 @@ void MapCircle::shrink(float dt) {
     }
     radius -= step;
     if (radius < target_radius) radius = target_radius;
-    radius_squared = radius * radius;
+    radius_squared = std::int64_t{radius} * radius;
     invalidate();
 }
 
@@ -246,6 +246,10 @@ qtwod::Object2D* BriefingScript::make_item(const char* keyword, const qrdr::Node
     const bool has_at = qrdr::get_int2(list, "at", at);
     std::int32_t radius[2] = {10, 3};
     qrdr::get_int2(list, "radius", radius);
+    // Differs from the old game: places and radii are held to the 16-bit
+    // range, so a broken briefing file cannot overflow a circle's bounds or
+    // its label's place.
+    for (std::int32_t* v : {&at[0], &at[1], &radius[0], &radius[1]}) *v = std::clamp(*v, -32767, 32767);
     std::int32_t height[2] = {10, 3};
     qrdr::get_int2(list, "height", height);
     const char* sound = qrdr::get_text(list, "sound");

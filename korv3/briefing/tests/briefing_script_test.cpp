@@ -159,6 +159,29 @@ TEST(BriefingScriptTest, CircleShrinksToItsTarget) {
     }
 }
 
+// Places and radii from a broken file are held to the 16-bit range, so the
+// circle's bounds and its square never overflow.
+TEST(BriefingScriptTest, HugePlacesAndRadiiAreHeldToSixteenBits) {
+    FakeServices services;
+    auto tree = reader_tree(
+        R"((b (SOUND ("v" MARKERS ((circle (at (2147483647 -2147483648) radius (2147483647 4066666))))))))");
+    BriefingScript script(services, tree.get(), nullptr, nullptr);
+    MapCircle* circle = nullptr;
+    for (const auto& item : script.map_items)
+        if (auto* c = dynamic_cast<MapCircle*>(item.get())) circle = c;
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->x_, 32767);
+    EXPECT_EQ(circle->y_, -32767);
+    EXPECT_EQ(circle->radius, 32767);
+    EXPECT_EQ(circle->target_radius, 32767);
+    EXPECT_EQ(circle->radius_squared, std::int64_t{32767} * 32767);
+    circle->show(-1.0f);
+    circle->tick(0.1f);
+    qtwod::Rect r;
+    circle->bounds(&r);
+    EXPECT_EQ(r.right, 32767 + 32767 + 1);
+}
+
 // Texts find their fonts by name through the 2D host (the "brief_grey" font
 // without one) in the entry's colour; a picture is loaded by its image name.
 TEST(BriefingScriptTest, TextsUseTheirFontsByNameAndPicturesLoadTheirImage) {
