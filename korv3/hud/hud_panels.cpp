@@ -114,8 +114,10 @@ void HudPanel::move_to(std::int32_t x, std::int32_t y) {
 }
 
 void HudPanel::resize(std::int32_t w, std::int32_t h) {
-    w = std::max(w, 0);
-    h = std::max(h, 0);
+    // Differs from the old game: each side is held to kHudPanelMaxSide; a
+    // layout's size of 32767 by 32767 asked for three gigabytes.
+    w = std::clamp(w, 0, kHudPanelMaxSide);
+    h = std::clamp(h, 0, kHudPanelMaxSide);
     set_bounds(bounds_rect[0], bounds_rect[1], bounds_rect[0] + w, bounds_rect[1] + h);
     const std::int32_t count = w * h;
     if (picture != nullptr && picture->pixel_count == count) {

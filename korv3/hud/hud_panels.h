@@ -116,6 +116,9 @@ using HudAnchor = std::function<void(const char* key, std::int32_t* xy)>;
 // Layout numbers are screen pixels; a number from the file is held to
 // +-kHudLayoutLimit so sums of place and size cannot overflow.
 inline constexpr std::int32_t kHudLayoutLimit = 32767;
+// A panel's side in pixels is held to this (larger than any screen), so a
+// size from a broken layout cannot ask for gigabytes of pixel buffers.
+inline constexpr std::int32_t kHudPanelMaxSide = 4096;
 // A layout key's integer / two integers, held to the limit; false when missing.
 bool hud_layout_int(const qrdr::Node* section, const char* key, std::int32_t* out);
 bool hud_layout_int2(const qrdr::Node* section, const char* key, std::int32_t* xy);

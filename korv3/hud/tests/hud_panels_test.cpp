@@ -90,6 +90,14 @@ TEST(HudPanel, ResizeMakesItsOwnPictureAndKeepsItForTheSamePixelCount) {
         EXPECT_EQ(panel.alpha_buffer[5], 153);
         panel.set_fill(0x00FF);
         EXPECT_EQ(panel.fill_buffer[42], 0x00FF);
+
+        // A side past the limit (a broken layout's size) is held to it.
+        panel.resize(32767, 3);
+        EXPECT_EQ(panel.picture->width, korv3::kHudPanelMaxSide);
+        EXPECT_EQ(panel.picture->pixel_count, korv3::kHudPanelMaxSide * 3);
+        EXPECT_EQ(panel.bounds_rect[2] - panel.bounds_rect[0], korv3::kHudPanelMaxSide);
+        panel.resize(2, 40000);
+        EXPECT_EQ(panel.picture->height, korv3::kHudPanelMaxSide);
         host.take();
     }
     // The panel's own record goes back through the host.
