@@ -59,6 +59,22 @@ float stopping_reach(EntityHandle self, float throttle) {
     return 3.0f * static_cast<float>(hooks->throttle_for_speed(self, hooks->speed_for_throttle(self, throttle)));
 }
 
+// Where the vehicle stands against its target on the ground plane: its place
+// `p`, its heading `h`, the flat unit vector `u` towards the target and the
+// flat distance `l` to it.
+void place_against_target(EntityHandle self, EntityHandle target, float p[3], float h[3], float u[3], float& l) {
+    BrainHooks* hooks = brain_hooks();
+    float t[3];
+    hooks->position(self, p);
+    hooks->position(target, t);
+    heading_of(self, h);
+    u[0] = t[0] - p[0];
+    u[1] = 0.0f;
+    u[2] = t[2] - p[2];
+    l = std::hypot(u[0], u[2]);
+    unit_flat(u);
+}
+
 }  // namespace
 
 // ---- Fight.
@@ -214,14 +230,10 @@ void CircleState::update(float) {
     const float radius = brain->params.circle_radius;
     const float band = brain->params.circle_band;
     float p[3];
-    float t[3];
     float h[3];
-    hooks->position(self, p);
-    hooks->position(target, t);
-    heading_of(self, h);
-    float u[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
-    const float l = std::hypot(u[0], u[2]);
-    unit_flat(u);
+    float u[3];
+    float l = 0.0f;
+    place_against_target(self, target, p, h, u, l);
     const float radial = ((axis[0] * u[0] + axis[2] * u[2]) * l - radius) / radius;
     const float lateral = (side_axis[0] * u[0] + side_axis[2] * u[2]) * l;
     if (reverse == 0 && lateral < -band) reverse = 1;
@@ -258,14 +270,10 @@ void OrbitState::steer(bool look_ahead) {
     const EntityHandle self = c->vehicle();
     const float radius = brain->params.circle_radius;
     float p[3];
-    float t[3];
     float h[3];
-    hooks->position(self, p);
-    hooks->position(target, t);
-    heading_of(self, h);
-    float u[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
-    const float l = std::hypot(u[0], u[2]);
-    unit_flat(u);
+    float u[3];
+    float l = 0.0f;
+    place_against_target(self, target, p, h, u, l);
     const float f = (l - radius) / radius;
     float d[3] = {f * u[0] + sign * u[2], 0.0f, f * u[2] - sign * u[0]};
     unit_flat(d);
