@@ -1,5 +1,6 @@
 #include "draxel/qfmv/script.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,8 @@ namespace qfmv {
 namespace {
 
 constexpr std::size_t kSoundNameMax = 50;
+// Blur passes one step may ask for; more change nothing a player could see.
+constexpr std::int32_t kMaxBlurPasses = 64;
 
 double now_ms() {
     using namespace std::chrono;
@@ -378,7 +381,16 @@ std::int32_t Script::parse(const qrdr::Node* entry, const char* script_name) {
             action = a;
         } else if (k == "BLUR" || k == "BLURH" || k == "BLURV") {
             const std::int32_t kind = k == "BLUR" ? 3 : k == "BLURH" ? 1 : 2;
-            action = new BlurAction(1, step.at(1).value.i, kind);
+            // Differs from the old game: it read the count's bits as a whole
+            // number, so "2.0" asked for a billion passes and froze the movie.
+            // A decimal count is taken as its whole part, and the passes of one
+            // step are held to kMaxBlurPasses (the picture is flat long before).
+            const qrdr::Node count = step.at(1);
+            const double wanted = count.type == qrdr::kDecimal ? static_cast<double>(count.value.f)
+                                                                : static_cast<double>(count.value.i);
+            const std::int32_t passes =
+                wanted > 0.0 ? static_cast<std::int32_t>(std::min(wanted, double{kMaxBlurPasses})) : 0;
+            action = new BlurAction(1, passes, kind);
         } else if (k == "PLAYSOUND") {
             auto* a = new SoundAction;
             const char* name = text_of(step.at(1));

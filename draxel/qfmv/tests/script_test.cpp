@@ -262,6 +262,27 @@ TEST(MovieScript, BlurAndSoundActions) {
               "present(0011) set_target(65584,640,480,1280) load_sound(boom) play_sound(5,1.0)");
 }
 
+TEST(MovieScript, BlurPassCountsAreWholeAndHeld) {
+    // A decimal count is its whole part (its bits once asked for a billion
+    // passes); huge counts stop at 64 and negative ones draw no pass.
+    const struct {
+        const char* step;
+        std::size_t passes;
+    } cases[] = {{"(BLUR 2.0)", 2}, {"(BLUR 2.9)", 2}, {"(BLUR 5330.0)", 64},
+                 {"(BLUR 100000)", 64}, {"(BLUR -3)", 0}, {"(BLUR -3.5)", 0}};
+    for (const auto& c : cases) {
+        Installed in;
+        qfmv::Script script;
+        parse_into(script, std::string("intro (") + c.step + ")");
+        script.start(0.0);
+        in.host.clear();
+        (void)script.step(0.0);
+        std::size_t passes = 0;
+        for (const auto& call : in.host.calls) passes += call.rfind("blur_pass(", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(passes, c.passes) << c.step;
+    }
+}
+
 TEST(MovieScript, PlayAviOfAMissingMovieEndsAtItsFirstStepWithoutDrawing) {
     Installed in;
     qfmv::Script script;
