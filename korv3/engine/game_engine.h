@@ -1110,6 +1110,13 @@ public:
     void drop_handle(const T* object) {
         handles_.drop_handle(object);
     }
+    // The game logic's engine link names objects untyped, as the old program
+    // named them by address (its entries 5, 6 and 10): any live handle of the
+    // object or a new untyped one, the object of a handle whatever its type,
+    // and forgetting every handle of an object.
+    void* object_of_any_handle(std::uint32_t handle) override { return handles_.object_for_any_handle(handle); }
+    ObjectHandle handle_for_any(void* object) { return handles_.handle_for_any(object); }
+    void drop_all_handles(const void* object) { handles_.drop_all_handles(object); }
 
     // ---- Movies (slots 251-261): the script players by handle, the engine's
     // blur, the framed frame drawing and the music paused around a movie.

@@ -1,6 +1,7 @@
 #include "korv3/engine/handles.h"
 
 #include <functional>
+#include <vector>
 
 namespace korv3 {
 
@@ -9,6 +10,9 @@ namespace {
 // The list can hold one entry for each value above kLastNonHandle, and no more: the next place would
 // wrap round to a value that names nothing or, later, to a handle already given.
 constexpr std::size_t kMaxEntries = std::size_t{0xffffffffu} - kLastNonHandle;
+
+// The tag of handles given untyped: no typed lookup can name this type.
+struct UntypedObject;
 
 }  // namespace
 
@@ -27,6 +31,7 @@ ObjectHandle HandleTable::give(void* object, HandleType type) {
     const auto handle = static_cast<ObjectHandle>(kFirstHandle + entries_.size());
     entries_.push_back(Entry{object, type});
     handles_.emplace(key, handle);
+    by_object_[object].push_back(handle);
     return handle;
 }
 
@@ -41,12 +46,46 @@ void* HandleTable::find(ObjectHandle handle, HandleType type) const {
     return entry.object;
 }
 
+void HandleTable::forget(ObjectHandle handle) {
+    Entry& entry = entries_[handle - kFirstHandle];
+    if (entry.object == nullptr) return;
+    handles_.erase(Key{entry.object, entry.type});
+    if (const auto list = by_object_.find(entry.object); list != by_object_.end()) {
+        std::erase(list->second, handle);
+        if (list->second.empty()) by_object_.erase(list);
+    }
+    entry.object = nullptr;
+}
+
 void HandleTable::drop(const void* object, HandleType type) {
     if (object == nullptr) return;
-    const auto found = handles_.find(Key{object, type});
-    if (found == handles_.end()) return;
-    entries_[found->second - kFirstHandle].object = nullptr;
-    handles_.erase(found);
+    if (const auto found = handles_.find(Key{object, type}); found != handles_.end()) forget(found->second);
+    if (const auto untyped = handles_.find(Key{object, handle_type_of<UntypedObject>()}); untyped != handles_.end()) {
+        forget(untyped->second);
+    }
+}
+
+ObjectHandle HandleTable::handle_for_any(void* object) {
+    if (object == nullptr) return kNoHandle;
+    if (const auto list = by_object_.find(object); list != by_object_.end() && !list->second.empty()) {
+        return list->second.front();
+    }
+    return give(object, handle_type_of<UntypedObject>());
+}
+
+void* HandleTable::object_for_any_handle(ObjectHandle handle) const {
+    if (handle <= kLastNonHandle) return nullptr;
+    const std::size_t index = handle - kFirstHandle;
+    return index < entries_.size() ? entries_[index].object : nullptr;
+}
+
+void HandleTable::drop_all_handles(const void* object) {
+    if (object == nullptr) return;
+    const auto list = by_object_.find(object);
+    if (list == by_object_.end()) return;
+    // forget() edits the list; work from a copy.
+    const std::vector<ObjectHandle> handles = list->second;
+    for (const ObjectHandle handle : handles) forget(handle);
 }
 
 }  // namespace korv3

@@ -67,12 +67,25 @@ public:
 
     // Forgets the object's handle as a T, if it has one: the old handle resolves to null from now on,
     // and a later handle_for of the same object gives a new handle. The code that deletes an object
-    // calls this before the memory can hold another object.
+    // calls this before the memory can hold another object; so an untyped handle of the same address
+    // is forgotten with it, lest it name whatever is made there next.
     template <class T>
     void drop_handle(const T* object) {
         static_assert(std::is_object_v<T>, "a handle names an object of a known type");
         drop(static_cast<const void*>(object), handle_type_of<T>());
     }
+
+    // ---- Untyped use. The game logic's engine link names objects as the old program did, by an
+    // address of no known type. These look past the types: they serve only that link, whose callers
+    // know from the operation what the handle names.
+
+    // A live handle the object already has, whatever its type (the first given); else a new handle
+    // that resolves only through object_for_any_handle. Null gives kNoHandle.
+    ObjectHandle handle_for_any(void* object);
+    // The object of a live handle, whatever type it was given for; else null.
+    void* object_for_any_handle(ObjectHandle handle) const;
+    // Forgets every handle of the object, whatever their types.
+    void drop_all_handles(const void* object);
 
     // How many handles have been given, dropped ones included; the last one given is
     // kFirstHandle + given() - 1.
@@ -96,8 +109,12 @@ private:
     void* find(ObjectHandle handle, HandleType type) const;
     void drop(const void* object, HandleType type);
 
+    void forget(ObjectHandle handle);
+
     std::vector<Entry> entries_;
     std::unordered_map<Key, ObjectHandle, KeyHash> handles_;
+    // The live handles of each object, of every type, in the order given.
+    std::unordered_map<const void*, std::vector<ObjectHandle>> by_object_;
 };
 
 }  // namespace korv3

@@ -167,6 +167,10 @@ Engine* as_engine(qgame::Unported* engine) {
     return static_cast<Engine*>(engine);
 }
 
+GameEngine* as_game_engine(qgame::Unported* engine) {
+    return static_cast<GameEngine*>(engine);
+}
+
 EngineLink make_link(GameEngine* engine) {
     EngineLink link;
     link.engine = engine;
@@ -183,10 +187,12 @@ EngineLink make_link(GameEngine* engine) {
         as_engine(e)->old_write8(address, value);
     };
     link.object_for_handle = [](qgame::Unported* e, std::uint32_t handle) {
-        return as_engine(e)->slot_540(handle);
+        return as_engine(e)->object_of_any_handle(handle);
     };
-    // The handle of an object and forgetting it (entries 6 and 10): the facade's handles are typed
-    // and these entries name objects untyped, so they join with their first caller.
+    link.handle_for = [](qgame::Unported* e, void* object) {
+        return static_cast<std::uint32_t>(as_game_engine(e)->handle_for_any(object));
+    };
+    link.drop_handle = [](qgame::Unported* e, void* object) { as_game_engine(e)->drop_all_handles(object); };
     link.old_call = [](qgame::Unported* e, std::uint32_t object, std::uint32_t offset,
                        qgame::UnportedArgs args) {
         return as_engine(e)->old_virtual_call(object, offset, args);

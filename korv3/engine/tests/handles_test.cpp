@@ -214,6 +214,64 @@ TEST(Handles, ManyObjectsWithEveryThirdDropped) {
     EXPECT_EQ(table.given(), static_cast<std::size_t>(kCount + kCount / 3));
 }
 
+TEST(Handles, UntypedUseSharesTheObjectsTypedHandle) {
+    HandleTable table;
+    Sound sound;
+    const ObjectHandle typed = table.handle_for(&sound);
+    // The link asks with an address of no type: it gets the handle the object has.
+    EXPECT_EQ(table.handle_for_any(&sound), typed);
+    EXPECT_EQ(table.object_for_any_handle(typed), &sound);
+    EXPECT_EQ(table.given(), 1u);
+
+    // An object without a handle gets an untyped one, which no typed lookup resolves.
+    Model model;
+    const ObjectHandle untyped = table.handle_for_any(&model);
+    EXPECT_EQ(untyped, typed + 1);
+    EXPECT_EQ(table.handle_for_any(&model), untyped);
+    EXPECT_EQ(table.object_for_any_handle(untyped), &model);
+    EXPECT_EQ(table.object_for_handle<Model>(untyped), nullptr);
+    // A later typed handle is its own; the untyped one keeps answering first.
+    const ObjectHandle model_typed = table.handle_for(&model);
+    EXPECT_NE(model_typed, untyped);
+    EXPECT_EQ(table.handle_for_any(&model), untyped);
+
+    EXPECT_EQ(table.handle_for_any(nullptr), korv3::kNoHandle);
+    for (const ObjectHandle none : {ObjectHandle{0}, ObjectHandle{0x100000}, model_typed + 1}) {
+        EXPECT_EQ(table.object_for_any_handle(none), nullptr) << none;
+    }
+}
+
+TEST(Handles, DroppingForgetsTheUntypedHandleOfTheAddress) {
+    // The deleting code drops the typed handle; an untyped handle of the same address must not
+    // outlive it and name the next object made there.
+    HandleTable table;
+    auto vehicle = std::make_unique<Vehicle>();
+    const ObjectHandle untyped = table.handle_for_any(vehicle.get());
+    const ObjectHandle typed = table.handle_for(vehicle.get());
+    table.drop_handle(vehicle.get());
+    EXPECT_EQ(table.object_for_any_handle(untyped), nullptr);
+    EXPECT_EQ(table.object_for_any_handle(typed), nullptr);
+    EXPECT_GT(table.handle_for_any(vehicle.get()), typed);
+
+    // drop_all_handles forgets every type's handle; the handles stay stale.
+    Pilot pilot;
+    const ObjectHandle as_pilot = table.handle_for(&pilot);
+    const ObjectHandle as_model = table.handle_for(&pilot.portrait);
+    const ObjectHandle any = table.handle_for_any(&pilot);
+    EXPECT_EQ(any, as_pilot);
+    table.drop_all_handles(&pilot);
+    EXPECT_EQ(table.object_for_handle<Pilot>(as_pilot), nullptr);
+    EXPECT_EQ(table.object_for_handle<Model>(as_model), nullptr);
+    EXPECT_EQ(table.object_for_any_handle(any), nullptr);
+    const ObjectHandle again = table.handle_for(&pilot);
+    EXPECT_GT(again, any);
+    EXPECT_EQ(table.handle_for_any(&pilot), again);
+    table.drop_all_handles(nullptr);
+    table.drop_all_handles(&pilot);
+    table.drop_all_handles(&pilot);
+    EXPECT_EQ(table.object_for_any_handle(again), nullptr);
+}
+
 TEST(Handles, TablesAreIndependent) {
     HandleTable one, two;
     Model a, b;

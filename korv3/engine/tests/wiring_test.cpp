@@ -65,7 +65,7 @@ public:
              {handle, offset, static_cast<std::uint32_t>(args.size()), args.empty() ? 0u : args[0].value}});
         return 0x1234;
     }
-    void* slot_540(std::uint32_t handle) override { return handle == 7 ? &object : nullptr; }
+    void* object_of_any_handle(std::uint32_t handle) override { return handle == 7 ? &object : nullptr; }
 
     std::vector<Call> calls;
     std::int64_t answer = 0;
@@ -449,6 +449,32 @@ TEST_F(WiringTest, TheLinkReachesTheEnginesOldCallAndHandleSlots) {
     EXPECT_EQ(link.old_call(link.engine, 0x00700000, 0x14, qgame::UnportedArgs{args, args + 2}), 0x1234u);
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].args, (std::vector<std::uint32_t>{0x00700000, 0x14, 2, 42}));
+}
+
+TEST_F(WiringTest, TheLinksHandleEntriesNameTheFacadesObjectsUntyped) {
+    GameEngine engine(record, "");
+    const korv3::EngineLink& link = korv3::game_link();
+    ASSERT_NE(link.handle_for, nullptr);
+    ASSERT_NE(link.drop_handle, nullptr);
+    // A handle the facade gave for a typed object reads back through the link, and the link's
+    // handle of that object is the same one.
+    int sound = 0;
+    const korv3::ObjectHandle typed = engine.handle_for(&sound);
+    EXPECT_EQ(link.object_for_handle(link.engine, typed), &sound);
+    EXPECT_EQ(link.handle_for(link.engine, &sound), typed);
+    // An object the link names first gets a handle the link resolves.
+    double marker = 0;
+    const std::uint32_t handle = link.handle_for(link.engine, &marker);
+    EXPECT_GT(handle, korv3::kLastNonHandle);
+    EXPECT_EQ(link.object_for_handle(link.engine, handle), &marker);
+    EXPECT_EQ(link.handle_for(link.engine, nullptr), 0u);
+    EXPECT_EQ(link.object_for_handle(link.engine, 0), nullptr);
+    // Forgetting through the link leaves both handles stale.
+    link.drop_handle(link.engine, &sound);
+    link.drop_handle(link.engine, &marker);
+    EXPECT_EQ(engine.object_for_handle<int>(typed), nullptr);
+    EXPECT_EQ(link.object_for_handle(link.engine, typed), nullptr);
+    EXPECT_EQ(link.object_for_handle(link.engine, handle), nullptr);
 }
 
 }  // namespace
