@@ -85,7 +85,7 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
         return &lab;
     };
     // The lab lists name configuration items by their handles.
-    engine_.lab_items = [this](std::uint32_t id) { return engine_.object_for_handle<ConfigItem>(id); };
+    engine_.lab_items = [this](std::uint32_t id) { return engine_.item_by_id(id).item; };
 }
 
 Korv3App::~Korv3App() {

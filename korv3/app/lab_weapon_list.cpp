@@ -1,6 +1,7 @@
 #include "korv3/app/lab_weapon_list.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "draxel/qreader/lookup.h"
@@ -18,6 +19,27 @@ constexpr std::uint8_t kTagGrey = 25;
 constexpr std::int32_t kWeaponKind = 1;
 
 }  // namespace
+
+FacadeWeaponGroups::FacadeWeaponGroups(GameEngine& facade, std::function<std::uint32_t()> current_mech)
+    : engine_(facade), current_mech_(std::move(current_mech)) {}
+
+std::uint32_t FacadeWeaponGroups::current_config() {
+    return engine_.mech_config(mech());
+}
+
+// A weapon's group is its item's group word.
+std::int32_t FacadeWeaponGroups::weapon_group(std::uint32_t item) {
+    return engine_.lab_item_value(item);
+}
+
+void FacadeWeaponGroups::set_weapon_group(std::uint32_t item, std::int32_t group) {
+    engine_.set_lab_item_value(item, group);
+}
+
+std::string FacadeWeaponGroups::location_name(std::uint32_t item) {
+    const std::int32_t location = engine_.item_location(item, engine_.mech_chassis(mech()));
+    return engine_.mech_part_name(location, 0, 0);
+}
 
 LabLocationTag::LabLocationTag() {
     set_fill(qvid::pack_rgb16(kTagGrey, kTagGrey, kTagGrey));

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,25 @@ public:
     virtual void set_weapon_group(std::uint32_t item, std::int32_t group) = 0;
     // The name of the body location the item is placed in on the current mech's chassis.
     virtual std::string location_name(std::uint32_t item) = 0;
+};
+
+// The weapon groups as the facade answers them, for the mech record that
+// `current_mech` names (its handle; 0 for none): the record's configuration,
+// each weapon's group word, and the name of the body location a weapon sits
+// in on the record's chassis ("none" when it is not placed).
+class FacadeWeaponGroups final : public LabWeaponGroups {
+public:
+    FacadeWeaponGroups(GameEngine& facade, std::function<std::uint32_t()> current_mech);
+    std::uint32_t current_config() override;
+    std::int32_t weapon_group(std::uint32_t item) override;
+    void set_weapon_group(std::uint32_t item, std::int32_t group) override;
+    std::string location_name(std::uint32_t item) override;
+
+private:
+    std::uint32_t mech() const { return current_mech_ ? current_mech_() : 0; }
+
+    GameEngine& engine_;
+    std::function<std::uint32_t()> current_mech_;
 };
 
 // The dark grey plate under a weapon row with the name of the weapon's

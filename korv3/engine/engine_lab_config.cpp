@@ -248,7 +248,7 @@ std::string GameEngine::lab_engine_name(std::uint32_t item) {
     if (it == nullptr) return std::string();
     // The rating index is the item's type and the XL mark the variant's first byte.
     return engine_name(it->type(), (it->variant & 0xFF) != 0,
-                       [this](std::int32_t id) -> const char* { return text_of_id(id); });
+                       [this](std::int32_t id) -> const char* { return message_string(id); });
 }
 
 // The record's first value is its skin number, as for the units and lance slots.

@@ -8,6 +8,7 @@
 // after the application. Building it wires the game to it and sets a few
 // process-wide values; destroying the current facade undoes them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,7 @@ struct FrameImage;
 
 namespace korv3 {
 
+class ChassisConfigs;
 class ConfigItem;
 class MechConfig;
 class Game;
@@ -682,6 +684,34 @@ public:
     void set_mech_config(std::uint32_t mech, std::uint32_t config, std::uint32_t store);
     void clear_mech_config(std::uint32_t mech, std::uint32_t store);
 
+    // ---- Game texts by number, and the lab's items, stores, chassis lists
+    // and mech records by id (engine_lab_ids.cpp).
+    // The game text of an id (the text table's, as text_of_id answers it)
+    // copied into one of sixteen 512-byte buffers used in turn, so that it
+    // stays valid for the next fifteen calls: at most 511 characters, "" when
+    // the id has none; never null.
+    static constexpr std::size_t kMessageStrings = 16;
+    static constexpr std::size_t kMessageStringSize = 512;
+    const char* message_string(std::int32_t text_id);
+    // What an id names: a configuration item or an item store (ids are
+    // engine handles); both null when it names neither.
+    struct ItemById {
+        ConfigItem* item = nullptr;
+        Store* store = nullptr;
+    };
+    ItemById item_by_id(std::uint32_t id);
+    // The id of a configuration item (made on first use; 0 for none).
+    std::uint32_t item_id_of(ConfigItem* item) { return handles_.handle_for(item); }
+    // Takes one chassis item of that chassis out of the store of the id;
+    // nothing without the store or such an item.
+    void store_take_chassis(std::uint32_t store, std::int32_t chassis);
+    // A chassis index's list of configurations (stock first, then the
+    // player's); null without a mech definition or without a list.
+    ChassisConfigs* chassis_stock_configs(std::int32_t chassis);
+    // The current game's mech record of that index (its handle) with its lab
+    // flag cleared; 0, and nothing cleared, outside the game's entries.
+    std::uint32_t clear_mech_lab_flag(std::uint32_t game, std::int32_t index);
+
     // ---- Chassis records (the mech definitions) by handle. A chassis
     // argument below is the record's handle, as chassis_record gives it.
     // The definition of a chassis index (loaded on first use); 0 without one.
@@ -1251,6 +1281,9 @@ private:
     // The lab's configurations no list or mech record holds yet: copies,
     // imports and those taken out of a list (engine_lab_config.cpp).
     std::vector<std::unique_ptr<MechConfig>> loose_configs_;
+    // message_string's buffers and the one it fills next.
+    std::array<std::array<char, kMessageStringSize>, kMessageStrings> message_strings_{};
+    std::size_t next_message_string_ = 0;
     void forget_config(const MechConfig* config);
     // The interpreter instances made through slot 118, until slot 119 deletes them.
     std::vector<std::unique_ptr<qint::Interp>> interpreters_;

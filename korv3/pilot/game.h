@@ -69,6 +69,9 @@ public:
     std::unique_ptr<MechConfig> config;
     std::int32_t first = 0;
     std::int32_t second = 0;
+    // The mech lab's mark on the record; leaving the lab clears it on every
+    // record of the game. Not part of the saved record, nor copied.
+    std::uint8_t lab_flag = 0;
 };
 
 // ---- The game kinds.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/pilot/game.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
 
@@ -334,6 +336,78 @@ TEST_F(LabWeaponListTest, RowsStandSeventeenApartWeaponsOnTheirLocationTags) {
     EXPECT_EQ(grouped.rows[2]->y_, 72 + 17 + 5);
     EXPECT_NE(third_tag->flags & qtwod::kHidden, 0u);
     EXPECT_EQ(ungrouped.count(), 3);
+}
+
+// The facade answers the weapon lists for the current mech record: its
+// configuration, each weapon's group word and the name of the body location
+// its mount sits in on the record's chassis.
+TEST_F(LabWeaponListTest, TheFacadeAnswersTheGroupsOfTheCurrentMechsWeapons) {
+    // Chassis 3's mount 0 sits in the left arm (1 to 8: texts 404, 407, 408,
+    // 409, 410, 403, 406, 405), mount 1 in the left torso.
+    korv3::set_mount_location_lookup([](std::int32_t chassis, std::int32_t mount) -> std::int32_t {
+        if (chassis != 3) return -1;
+        return mount == 0 ? 2 : (mount == 1 ? 7 : -1);
+    });
+    table.texts[407] = "Left Arm";
+    table.texts[406] = "Left Torso";
+    korv3::MechSlot mech(3);
+    mech.config = std::make_unique<korv3::MechConfig>(3, "Hunter");
+    std::map<std::int32_t, korv3::ConfigItem*> guns;
+    for (const auto& [type, group, mount] :
+         {std::tuple{2, -1, 0}, std::tuple{5, 1, 1}, std::tuple{7, -1, -1}}) {
+        auto weapon = korv3::make_item(1);
+        weapon->set_type(type);
+        weapon->variant = 1;
+        korv3::ConfigItem* added = mech.config->add_copy(weapon.get(), 1);
+        added->group = group;
+        added->location_index = mount;
+        guns[type] = added;
+    }
+    const auto id = [this](korv3::ConfigItem* item) { return engine.item_id_of(item); };
+    std::uint32_t current = 0;
+    korv3::FacadeWeaponGroups groups(engine, [&current] { return current; });
+    EXPECT_EQ(groups.current_config(), 0u) << "no current mech";
+    current = engine.handle_for(&mech);
+    EXPECT_EQ(groups.current_config(), engine.handle_for(mech.config.get()));
+
+    const struct {
+        const char* name;
+        std::uint32_t item;
+        std::int32_t group;
+        std::string location;
+    } cases[] = {
+        {"an ungrouped weapon on mount 0", id(guns[2]), -1, "Left Arm"},
+        {"a weapon of group 1 on mount 1", id(guns[5]), 1, "Left Torso"},
+        {"a weapon not placed", id(guns[7]), -1, "none"},
+        {"an id that names no item", 0x100777, 0, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(groups.weapon_group(c.item), c.group);
+        EXPECT_EQ(groups.location_name(c.item), c.location);
+    }
+
+    // The lists through the facade: the weapon chosen in the ungrouped list
+    // goes into the first group, its group word set on the mech's item.
+    ungrouped.lab = &groups;
+    grouped.lab = &groups;
+    korv3::show_weapon_groups(groups, ungrouped, grouped);
+    EXPECT_EQ(texts(ungrouped), (std::vector<std::string>{"weapon 2", "weapon 7"}));
+    EXPECT_EQ(texts(grouped),
+              (std::vector<std::string>{"Group 1", "Group 2", "weapon 5", "Group 3", "Group 4", "Group 5"}));
+    const auto* tag = dynamic_cast<const korv3::LabLocationTag*>(ungrouped.rows[0]->attached);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_STREQ(tag->label.text, "Left Arm");
+    ungrouped.select(index_of(ungrouped, "weapon 7"));
+    EXPECT_EQ(guns[7]->group, 0);
+    EXPECT_EQ(texts(ungrouped), (std::vector<std::string>{"weapon 2"}));
+    groups.set_weapon_group(0x100777, 3);  // nothing to set
+
+    // Another chassis places nothing; a mech without a configuration has none.
+    korv3::MechSlot bare(4);
+    current = engine.handle_for(&bare);
+    EXPECT_EQ(groups.current_config(), 0u);
+    EXPECT_EQ(groups.location_name(id(guns[2])), "none");
 }
 
 TEST(LabWeaponListLayout, TheStaticFontIsReadWithTheFileListsKeys) {

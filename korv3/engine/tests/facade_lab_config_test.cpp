@@ -468,3 +468,212 @@ TEST_F(LabChassisTest, LoadoutsLeaveAndComeBackOnlyInsideTheirFolders) {
 }
 
 }  // namespace
+
+// Game texts by number come as copies in sixteen buffers used in turn: each
+// answer holds for the next fifteen lookups, is cut to 511 characters and is
+// "" (never null) when the id has no text.
+TEST(LabIds, MessageStringsAreCopiesInSixteenBuffersUsedInTurn) {
+    fakeplat::Record fake;
+    QuietEngine engine(fake.platform());
+    EXPECT_STREQ(engine.message_string(587), "") << "no text table";
+
+    qloc::TextTable texts;
+    texts.texts[1] = "Left Arm";
+    texts.texts[2] = std::string(511, 'a');
+    texts.texts[3] = std::string(512, 'b');
+    texts.texts[4] = std::string(2000, 'c');
+    texts.texts[5] = "";
+    qloc::install_table(&texts);
+    const struct {
+        std::int32_t id;
+        std::string text;
+    } cases[] = {
+        {1, "Left Arm"},
+        {2, std::string(511, 'a')},  // whole
+        {3, std::string(511, 'b')},  // one past the buffer: cut
+        {4, std::string(511, 'c')},
+        {5, ""},
+        {6, ""},  // no such id
+        {-1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const char* got = engine.message_string(c.id);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::string(got), c.text);
+    }
+
+    // Sixteen lookups give sixteen buffers; the first answer still reads its
+    // text after fifteen more, and the seventeenth lookup reuses its buffer.
+    std::vector<const char*> answers;
+    answers.push_back(engine.message_string(1));
+    for (int i = 0; i < 15; ++i) answers.push_back(engine.message_string(i % 2 == 0 ? 4 : 6));
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        for (std::size_t j = i + 1; j < answers.size(); ++j) EXPECT_NE(answers[i], answers[j]);
+    }
+    EXPECT_STREQ(answers[0], "Left Arm");
+    EXPECT_EQ(engine.message_string(3), answers[0]);
+    EXPECT_EQ(std::string(answers[0]), std::string(511, 'b'));
+
+    // A copy outlives the table it came from.
+    const char* kept = engine.message_string(1);
+    qloc::install_table(nullptr);
+    EXPECT_STREQ(kept, "Left Arm");
+    EXPECT_STREQ(engine.message_string(1), "");
+}
+
+// An id names a configuration item or an item store by its engine handle;
+// anything else, and an item taken out of its store, names nothing.
+TEST(LabIds, AnIdNamesAConfigurationItemOrAStore) {
+    fakeplat::Record fake;
+    QuietEngine engine(fake.platform());
+    korv3::Store store(0);
+    korv3::WeaponItem gun;
+    korv3::MechConfig config(4, "not an item");
+    const std::uint32_t s = engine.item_id_of(&store);
+    const std::uint32_t g = engine.item_id_of(static_cast<korv3::ConfigItem*>(&gun));
+    EXPECT_EQ(engine.item_id_of(static_cast<korv3::ConfigItem*>(&gun)), g) << "the same id again";
+    EXPECT_EQ(engine.item_id_of(static_cast<korv3::ConfigItem*>(nullptr)), 0u);
+    const struct {
+        const char* name;
+        std::uint32_t id;
+        korv3::ConfigItem* item;
+        korv3::Store* store;
+    } cases[] = {
+        {"a store", s, nullptr, &store},
+        {"an item", g, &gun, nullptr},
+        {"a configuration", engine.handle_for(&config), nullptr, nullptr},
+        {"no id", 0, nullptr, nullptr},
+        {"an id never given", 0x100777, nullptr, nullptr},
+        {"a store item id of the lists", 0x5F000000, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const korv3::GameEngine::ItemById found = engine.item_by_id(c.id);
+        EXPECT_EQ(found.item, c.item);
+        EXPECT_EQ(found.store, c.store);
+    }
+}
+
+// Taking a chassis out of a store: one at a time, the last one with its id;
+// nothing without the store, without that chassis, or from an unlimited store.
+TEST(LabIds, AChassisIsTakenOutOfTheStoreOneAtATime) {
+    install_config_rules();
+    {
+        fakeplat::Record fake;
+        QuietEngine engine(fake.platform());
+        korv3::Store store(0);
+        store.add_base(4)->count = 2;
+        store.add_base(5);
+        store.add_ammo(0, 3);
+        const std::uint32_t s = engine.item_id_of(&store);
+        const std::uint32_t four = engine.item_id_of(store.find_base(4));
+        const auto chassis_count = [&store](std::int32_t chassis) {
+            const korv3::ConfigItem* base = store.find_base(chassis);
+            return base != nullptr ? base->count : 0;
+        };
+        const struct {
+            const char* name;
+            std::uint32_t store;
+            std::int32_t chassis;
+            std::int32_t fours, fives;
+            std::size_t items;
+        } steps[] = {
+            {"one of two", s, 4, 1, 1, 3},  // the steps run in turn on one store
+            {"the last one leaves the store", s, 4, 0, 1, 2},
+            {"none left", s, 4, 0, 1, 2},
+            {"a chassis the store never had", s, 7, 0, 1, 2},
+            {"no store", 0, 5, 0, 1, 2},
+            {"an id that names no store", four, 5, 0, 1, 2},
+            {"another chassis", s, 5, 0, 0, 1},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            engine.store_take_chassis(step.store, step.chassis);
+            EXPECT_EQ(chassis_count(4), step.fours);
+            EXPECT_EQ(chassis_count(5), step.fives);
+            EXPECT_EQ(store.items.size(), step.items);
+            if (step.fours == 0) {
+                EXPECT_EQ(engine.item_by_id(four).item, nullptr) << "the id went with its item";
+            }
+        }
+        EXPECT_EQ(store.items[0]->kind(), 2) << "the ammunition stays";
+
+        korv3::Store unlimited(1);
+        unlimited.fill_all();
+        const std::size_t held = unlimited.items.size();
+        const korv3::ConfigItem* base = unlimited.find_base(4);
+        ASSERT_NE(base, nullptr);
+        const std::int32_t count = base->count;
+        engine.store_take_chassis(engine.item_id_of(&unlimited), 4);
+        EXPECT_EQ(unlimited.items.size(), held);
+        EXPECT_EQ(unlimited.find_base(4)->count, count) << "an unlimited store never runs out";
+    }
+    remove_config_rules();
+}
+
+// Leaving the lab clears each record's lab flag: only the record of that
+// index of the current game; outside the game's entries nothing.
+TEST(LabIds, ClearingTheLabFlagOfTheCurrentGamesRecords) {
+    fakeplat::Record fake;
+    QuietEngine engine(fake.platform());
+    korv3::PilotFile pilot("Flags");
+    pilot.changed = false;
+    pilot.current = pilot.action.get();
+    korv3::ActionGame& game = *pilot.action;
+    ASSERT_NE(game.add_unit(4, 1, nullptr, 0), nullptr);
+    ASSERT_NE(game.add_unit(5, 1, nullptr, 0), nullptr);
+    korv3::MechSlot* records[] = {&game.player, &game.units[0], &game.units[1]};
+    for (korv3::MechSlot* r : records) r->lab_flag = 1;
+    korv3::PilotFile* before = korv3::current_pilot();
+    korv3::current_pilot() = &pilot;
+
+    const struct {
+        std::int32_t index;
+        bool found;
+        std::uint8_t flags_after[3];
+    } cases[] = {
+        {1, true, {1, 0, 1}},    // only that record
+        {3, false, {1, 0, 1}},   // past the game's three entries
+        {-1, false, {1, 0, 1}},  // before them
+        {0, true, {0, 0, 1}},    // the player's record
+        {2, true, {0, 0, 0}},    // the last one
+        {2, true, {0, 0, 0}},    // cleared again: still the record
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::uint32_t got = engine.clear_mech_lab_flag(0x1234, c.index);
+        if (c.found) {
+            EXPECT_EQ(engine.object_for_handle<korv3::MechSlot>(got), records[c.index]);
+            EXPECT_EQ(got, engine.game_mech(0, c.index));
+        } else {
+            EXPECT_EQ(got, 0u);
+        }
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(records[i]->lab_flag, c.flags_after[i]) << i;
+    }
+    korv3::current_pilot() = nullptr;
+    records[1]->lab_flag = 1;
+    EXPECT_EQ(engine.clear_mech_lab_flag(0, 1), 0u) << "no current pilot";
+    EXPECT_EQ(records[1]->lab_flag, 1);
+    korv3::current_pilot() = before;
+}
+
+// A chassis index's configuration list is its mech definition's, stock
+// configurations first; null for an index without a definition.
+TEST_F(LabChassisTest, AChassisIndexGivesItsDefinitionsConfigurationList) {
+    QuietEngine engine(fake_.platform());
+    korv3::ChassisConfigs* list = engine.chassis_stock_configs(1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, korv3::mech_definition(1)->configs.get());
+    EXPECT_EQ(
+        engine.object_for_handle<korv3::ChassisConfigs>(engine.chassis_config_list(engine.chassis_record(1))),
+        list)
+        << "the same list as the chassis record's";
+    EXPECT_EQ(list->reserved, 1) << "one stock configuration";
+    ASSERT_EQ(list->configs.size(), 1u);
+    EXPECT_EQ(list->configs[0]->name, "MSG_CONFIG_PRIMARY");
+    for (const std::int32_t chassis : {2, 19, -1, 100000}) {
+        SCOPED_TRACE(chassis);
+        EXPECT_EQ(engine.chassis_stock_configs(chassis), nullptr);
+    }
+}

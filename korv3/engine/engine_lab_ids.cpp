@@ -1,0 +1,48 @@
+// Game texts by number for the menus, and the lab's items, stores, chassis
+// lists and mech records by id.
+
+#include <cstring>
+
+#include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/pilot/game.h"
+
+namespace korv3 {
+
+const char* GameEngine::message_string(std::int32_t text_id) {
+    char* out = message_strings_[next_message_string_].data();
+    next_message_string_ = (next_message_string_ + 1) % kMessageStrings;
+    // The one lookup of the text table; the copy outlives a table replaced later.
+    const char* text = text_of_id(text_id);
+    const std::size_t n = strnlen(text, kMessageStringSize - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return out;
+}
+
+GameEngine::ItemById GameEngine::item_by_id(std::uint32_t id) {
+    return ItemById{object_for_handle<ConfigItem>(id), object_for_handle<Store>(id)};
+}
+
+void GameEngine::store_take_chassis(std::uint32_t store, std::int32_t chassis) {
+    Store* s = object_for_handle<Store>(store);
+    ConfigItem* base = s != nullptr ? s->find_base(chassis) : nullptr;
+    if (base == nullptr) return;
+    // The last one taken leaves the store, and its id with it.
+    if (s->remove_count(base, 1)) drop_handle(base);
+}
+
+ChassisConfigs* GameEngine::chassis_stock_configs(std::int32_t chassis) {
+    MechDefinition* definition = mech_definition(chassis);
+    return definition != nullptr ? definition->configs.get() : nullptr;
+}
+
+std::uint32_t GameEngine::clear_mech_lab_flag(std::uint32_t game, std::int32_t index) {
+    const std::uint32_t mech = game_mech(game, index);
+    if (MechSlot* slot = object_for_handle<MechSlot>(mech)) slot->lab_flag = 0;
+    return mech;
+}
+
+}  // namespace korv3
