@@ -171,6 +171,7 @@ private:
 class LoadState : public ShellState {
 public:
     LoadState() : ShellState("Load State", 0x608F18) {}
+    std::uint32_t* movie_handle() override { return &movie; }
     std::uint8_t first_step = 0;
     std::uint32_t movie = 0;
 };
@@ -194,6 +195,7 @@ public:
     explicit WinState(std::uint32_t state_id) : ShellState("Win State", state_id) {}
     bool enter() override;
     void leave() override;
+    const char* win_sound_name() override { return win_bank; }
     std::uint32_t result = 0;
     char win_bank[32] = {};
 };

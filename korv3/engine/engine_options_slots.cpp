@@ -5,6 +5,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/pilot/pilot_file.h"
@@ -13,8 +14,7 @@ namespace korv3 {
 
 // Slot 14: null while no pilot is chosen.
 const char* GameEngine::current_pilot_name() {
-    const PilotFile* pilot = current_pilot();
-    return pilot != nullptr ? pilot->name().c_str() : nullptr;
+    return korv3::current_pilot_name();
 }
 namespace {
 

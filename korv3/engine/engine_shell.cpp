@@ -12,6 +12,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
@@ -153,14 +154,10 @@ void GameEngine::arm_load(const LoadRequest& request) {
 }
 
 void GameEngine::keep_campaign_game(std::int32_t value, std::int32_t flag) {
-    PilotFile* pilot = current_pilot();
-    if (pilot == nullptr) {
-        const qgame::UnportedArg parts[] = {qgame::arg(static_cast<std::uint32_t>(value)),
-                                            qgame::arg(static_cast<std::uint32_t>(flag))};
-        unported("0x00478f10", qgame::UnportedArgs{parts, parts + 2});
-        return;
-    }
-    (void)pilot->keep_campaign_game(flag != 0);
+    if (keep_campaign_game_hook(flag != 0)) return;
+    const qgame::UnportedArg parts[] = {qgame::arg(static_cast<std::uint32_t>(value)),
+                                        qgame::arg(static_cast<std::uint32_t>(flag))};
+    unported("0x00478f10", qgame::UnportedArgs{parts, parts + 2});
 }
 
 namespace {

@@ -806,6 +806,33 @@ public:
     void lobby_back_from_lab(std::uint32_t address);
     // The pause screen at `address` stops its sounds; the screen, or null.
     qtwod::Dialog* pause_screen_stop(std::uint32_t address);
+    // ---- The question without argument texts, the Load state's mission
+    // movie, the win music, the mission state's briefing value and flag, the
+    // pending scores and the debrief's ally mask (engine_menu_ops.cpp).
+    // The question box with the text's %1 filled by `text` and %2, %3 by empty texts.
+    std::int32_t ask_with_no_texts(std::int32_t kind, std::int32_t title_id, std::int32_t text_id,
+                                   const char* text);
+    // The Load state's movie player loads and starts the mission's movie of
+    // "fmv.qrd": a mod campaign's mission movie (none: nothing plays), else
+    // "c<campaign>m<mission>" as the old mission object answers them. Any
+    // other address is reported.
+    void play_mission_movie(std::uint32_t address);
+    // The second Win state's sound starts again: the playing one kept in the
+    // old word at address + 28 is stopped and the new one kept there. Any
+    // other address is reported.
+    void restart_win_music(std::uint32_t address);
+    // The running mission's waynet handle as the mission state keeps it (the
+    // briefing's map places its nav points), and its load-complete flag (the
+    // briefing's update waits for it).
+    std::uint32_t mission_state_value() const;
+    bool mission_state_flag() const;
+    // Each mech of the sensors' list with a chassis and a pending score hands
+    // the score to the Instant Action tally (76 the player's simulated mech,
+    // 80 a mech on the player's side, 84 any other) and the score is cleared.
+    void start_pending_motions();
+    // The friendly team mask of the player's simulated mech, by which the
+    // debrief tells the player's side; 0 without that mech.
+    std::uint32_t player_score() const;
     // The application's movies flag (cleared by "-nofmv") and debug-text flag;
     // movies on and no debug text until the application answers them.
     std::function<bool()> app_movies;

@@ -75,6 +75,11 @@ public:
     virtual MultiplayerPages* multiplayer_pages() { return nullptr; }
     // The pilot state shows its screen in a mode; false from every other state.
     virtual bool set_screen_mode(std::int32_t) { return false; }
+    // The Load state's movie player (an engine movie handle, 0 for none); null from every other state.
+    virtual std::uint32_t* movie_handle() { return nullptr; }
+    // The Win state's sound, by name (its win bank's, empty before one was
+    // chosen); null from every other state.
+    virtual const char* win_sound_name() { return nullptr; }
 };
 
 // What the facade asks of the current briefing screen while a mission loads.

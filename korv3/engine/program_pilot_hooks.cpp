@@ -2,6 +2,8 @@
 
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/store.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/pilot/pilot_hooks.h"
 
 namespace korv3 {
@@ -37,6 +39,42 @@ void install_program_pilot_hooks(GameEngine* engine) {
 
 PilotHooks* program_pilot_hooks() {
     return &g_program_hooks;
+}
+
+bool keep_campaign_game_hook(bool won) {
+    PilotFile* pilot = current_pilot();
+    if (pilot == nullptr) return false;
+    (void)pilot->keep_campaign_game(won);
+    return true;
+}
+
+bool pilot_file_op(std::int32_t operation) {
+    PilotFile* pilot = current_pilot();
+    if (pilot == nullptr) return false;
+    switch (operation) {
+        case 0:
+            return pilot->open();
+        case 1:
+            return pilot->write_header();
+        case 2:
+            return pilot->write_body();
+        default:
+            // Differs from the old game: a close that could not put the written file in
+            // place answers false, so the caller does not take the pilot as saved.
+            return pilot->close();
+    }
+}
+
+std::int32_t current_game_setting() {
+    constexpr std::int32_t kNewCampaignBases = 3;
+    const PilotFile* pilot = current_pilot();
+    const CampaignGame* game = pilot != nullptr ? pilot->campaign_game() : nullptr;
+    return game != nullptr ? game->field_bases : kNewCampaignBases;
+}
+
+const char* current_pilot_name() {
+    const PilotFile* pilot = current_pilot();
+    return pilot != nullptr ? pilot->name().c_str() : nullptr;
 }
 
 }  // namespace korv3

@@ -19,11 +19,11 @@
 #include "korv3/ai/targets.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/mech/vehicle_record.h"
-#include "korv3/pilot/game.h"
 #include "korv3/repair/repair.h"
 #include "korv3/stealth/stealth.h"
 #include "korv3/veh_basic/veh_basic.h"
@@ -566,8 +566,7 @@ std::int32_t WiredFieldBases::engine_mode() {
 }
 
 std::int32_t WiredFieldBases::campaign_base_count() {
-    const CampaignGame* game = current_campaign_game();
-    return game != nullptr ? game->field_bases : 3;
+    return current_game_setting();
 }
 
 void WiredFieldBases::end_guidance() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,6 +21,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/menu_states.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/campaigns.h"
@@ -748,6 +750,31 @@ TEST_F(States, ATwoSecondFadeLastsAboutSixtyFramesAndALongerFrameEndsItSooner) {
     f.progress = 0.0f;
     EXPECT_FALSE(f.step(1.0f / 30.0f)) << "a fade without a still ends at once";
     EXPECT_EQ(f.progress, 0.0f);
+}
+
+// The engine reaches the Load state's movie player and the second Win
+// state's sound through the shell's fixed states; the first Win state has no
+// music to start again.
+TEST_F(States, TheMissionMovieAndTheWinMusicFindTheirFixedStates) {
+    korv3::register_menu_states(engine);
+    GameStates& s = GameStates::instance();
+    std::snprintf(s.win2.win_bank, sizeof s.win2.win_bank, "%s", "c2m3win");
+    engine.old_write32(s.win2.id + 28, 0x1234);
+    engine.old_write32(s.win.id + 28, 0x1234);
+    engine.reports.clear();
+    engine.play_mission_movie(s.load.id);
+    engine.restart_win_music(s.win2.id);
+    // (The old mission object's numbers are asked for and reported: no load is armed.)
+    for (const std::string& r : engine.reports) {
+        EXPECT_NE(r.rfind("0x00409320", 0), 0u) << r;
+        EXPECT_NE(r.rfind("0x0047abe0", 0), 0u) << r;
+    }
+    EXPECT_EQ(engine.old_read32(s.win2.id + 28), 0u) << "stopped; no bank is loaded, so nothing plays";
+    engine.reports.clear();
+    engine.restart_win_music(s.win.id);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"0x0047abe0 " + std::to_string(s.win.id)});
+    EXPECT_EQ(engine.old_read32(s.win.id + 28), 0x1234u);
+    engine.fixed_shell_state = nullptr;
 }
 
 }  // namespace
