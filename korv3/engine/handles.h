@@ -7,7 +7,8 @@
 //
 // Every handle is typed: it records the type through which the object was given its handle, and it
 // resolves only through that same type. A handle of a dropped object, a handle that was never given and
-// a handle asked for as another type all resolve to null.
+// a handle asked for as another type all resolve to null. The one exception is a handle given untyped,
+// for the game logic's link, which names objects by address as the old program did: see handle_for_any.
 
 #include <cstddef>
 #include <cstdint>
@@ -79,8 +80,9 @@ public:
     // address of no known type. These look past the types: they serve only that link, whose callers
     // know from the operation what the handle names.
 
-    // A live handle the object already has, whatever its type (the first given); else a new handle
-    // that resolves only through object_for_any_handle. Null gives kNoHandle.
+    // A live handle the object already has, whatever its type (the first given); else a new untyped
+    // handle. Null gives kNoHandle. An untyped handle carries no type to check: a typed handle_for of
+    // the same object answers it too, and it resolves as whatever type it is asked for.
     ObjectHandle handle_for_any(void* object);
     // The object of a live handle, whatever type it was given for; else null.
     void* object_for_any_handle(ObjectHandle handle) const;

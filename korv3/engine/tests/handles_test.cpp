@@ -223,17 +223,19 @@ TEST(Handles, UntypedUseSharesTheObjectsTypedHandle) {
     EXPECT_EQ(table.object_for_any_handle(typed), &sound);
     EXPECT_EQ(table.given(), 1u);
 
-    // An object without a handle gets an untyped one, which no typed lookup resolves.
+    // An object without a handle gets an untyped one: the object keeps it when a typed caller asks
+    // later, and typed lookups resolve it (it carries no type to check).
     Model model;
     const ObjectHandle untyped = table.handle_for_any(&model);
     EXPECT_EQ(untyped, typed + 1);
     EXPECT_EQ(table.handle_for_any(&model), untyped);
     EXPECT_EQ(table.object_for_any_handle(untyped), &model);
-    EXPECT_EQ(table.object_for_handle<Model>(untyped), nullptr);
-    // A later typed handle is its own; the untyped one keeps answering first.
-    const ObjectHandle model_typed = table.handle_for(&model);
-    EXPECT_NE(model_typed, untyped);
-    EXPECT_EQ(table.handle_for_any(&model), untyped);
+    EXPECT_EQ(table.handle_for(&model), untyped);
+    EXPECT_EQ(table.object_for_handle<Model>(untyped), &model);
+    EXPECT_EQ(table.given(), 2u);
+    // A typed handle still resolves only as its own type.
+    EXPECT_EQ(table.object_for_handle<Model>(typed), nullptr);
+    const ObjectHandle model_typed = untyped;
 
     EXPECT_EQ(table.handle_for_any(nullptr), korv3::kNoHandle);
     for (const ObjectHandle none : {ObjectHandle{0}, ObjectHandle{0x100000}, model_typed + 1}) {
@@ -247,11 +249,16 @@ TEST(Handles, DroppingForgetsTheUntypedHandleOfTheAddress) {
     HandleTable table;
     auto vehicle = std::make_unique<Vehicle>();
     const ObjectHandle untyped = table.handle_for_any(vehicle.get());
-    const ObjectHandle typed = table.handle_for(vehicle.get());
+    EXPECT_EQ(table.handle_for(vehicle.get()), untyped);
     table.drop_handle(vehicle.get());
     EXPECT_EQ(table.object_for_any_handle(untyped), nullptr);
-    EXPECT_EQ(table.object_for_any_handle(typed), nullptr);
-    EXPECT_GT(table.handle_for_any(vehicle.get()), typed);
+    EXPECT_EQ(table.object_for_handle<Vehicle>(untyped), nullptr);
+    EXPECT_GT(table.handle_for_any(vehicle.get()), untyped);
+    // Dropping as another type forgets the address's untyped handle as well.
+    Sound other;
+    const ObjectHandle by_link = table.handle_for_any(&other);
+    table.drop_handle(reinterpret_cast<const Model*>(&other));
+    EXPECT_EQ(table.object_for_any_handle(by_link), nullptr);
 
     // drop_all_handles forgets every type's handle; the handles stay stale.
     Pilot pilot;
