@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/node_copy.h"
 #include "draxel/qclass/object3d.h"
@@ -12,8 +13,10 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -113,7 +116,8 @@ void* pilot_voice_unplaced(VehicleRecord* vehicle, std::int32_t row, float volum
 
 void ground_test(float x, float y, float z, void* result) {
     qcls::Node* world = loaded_world();
-    if (world != nullptr && result != nullptr) (void)qcls::di_point(world, x, y, z, static_cast<qcls::DiResults*>(result));
+    if (world != nullptr && result != nullptr)
+        (void)qcls::di_point(world, x, y, z, static_cast<qcls::DiResults*>(result));
 }
 
 // ---- The part tree table.
@@ -124,7 +128,8 @@ qcls::Node* copy_stub(qcls::Node* stub) {
 
 void copy_failed(const char* name, std::int32_t part_id) {
     char text[160];
-    std::snprintf(text, sizeof text, "Failed to copy stub for %s partId %d", name != nullptr ? name : "", part_id);
+    std::snprintf(text, sizeof text, "Failed to copy stub for %s partId %d", name != nullptr ? name : "",
+                  part_id);
     qerr::report(kCopyFailedKind, kPartsSource, kCopyFailedLine, text);
 }
 
@@ -189,6 +194,48 @@ std::int32_t object3d_set_value(qcls::Node* node, float value) {
     return node != nullptr ? qcls::object3d_set_alpha(node, value) : 1;
 }
 
+// ---- The mech model, node matrix and mech animation tables.
+
+void flush_updates(qcls::Node* node) {
+    if (node != nullptr) qcls::node_update_tree(node);
+}
+
+std::int32_t set_matrix(qcls::Node* node, const qmath::Matrix43* matrix) {
+    return node != nullptr && matrix != nullptr ? qcls::object3d_set_matrix(node, matrix) : 1;
+}
+
+qmath::Matrix43* matrix_of(qcls::Node* node) {
+    return is_object3d(node) ? qcls::object3d_matrix(node) : nullptr;
+}
+
+qcls::Node* find_in_tree(qcls::Node* node, const char* name) {
+    return node != nullptr && name != nullptr ? qcls::node_find_in_tree(node, name) : nullptr;
+}
+
+std::int32_t set_active(qcls::Node* node, std::int32_t flag) {
+    return node != nullptr ? gwNodeSetActive(node, static_cast<std::uint32_t>(flag)) : 0;
+}
+
+void stop_effect(void* animation) {
+    if (animation != nullptr) (void)qeff::anim_stop(as_anim(animation));
+}
+
+// The vehicle's current target, read through its handle, when that is a mech.
+VehicleRecord* target_mech(VehicleRecord* vehicle) {
+    if (vehicle == nullptr || vehicle->block.target == nullptr) return nullptr;
+    const std::uint32_t handle = vehicle->block.target->entity;
+    const EngineLink& link = game_link();
+    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
+    return mech_entity(link.object_for_handle(link.engine, handle));
+}
+
+std::int32_t anim_in_mode_3() {
+    return engine_mode() == kModeMultiplayer ? 1 : 0;
+}
+std::int32_t anim_in_mode_2() {
+    return engine_mode() == kModeInstantAction ? 1 : 0;
+}
+
 }  // namespace
 
 MissionEntityTest& mission_entity_test() {
@@ -198,8 +245,7 @@ MissionEntityTest& mission_entity_test() {
 void* kill_counts(void* vehicle, std::int32_t kind) {
     if (vehicle == nullptr) return nullptr;
     const LiveEntityTest live = live_entity_test();
-    if (live != nullptr && live(vehicle))
-        return kind == kKindVehicle || kind == kKindAny ? nullptr : vehicle;
+    if (live != nullptr && live(vehicle)) return kind == kKindVehicle || kind == kKindAny ? nullptr : vehicle;
     if (g_mission_entity_test != nullptr && g_mission_entity_test(vehicle))
         return kind == kKindMissionTarget || kind == kKindAny ? nullptr : vehicle;
     return kind == kKindVehicle ? nullptr : vehicle;
@@ -265,6 +311,24 @@ void fill_mech_part_entries(bool fill) {
     tree.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
     tree.object3d_value = fill ? &object3d_value : nullptr;
     tree.object3d_set_value = fill ? &object3d_set_value : nullptr;
+    node.flush_updates = fill ? &flush_updates : nullptr;
+    NodeMatrixCallbacks& matrices = node_matrix_callbacks();
+    matrices.set_matrix = fill ? &set_matrix : nullptr;
+    matrices.matrix = fill ? &matrix_of : nullptr;
+    MechModelCallbacks& model = mech_model_callbacks();
+    model.target_mech = fill ? &target_mech : nullptr;
+    model.remove_child = fill ? &remove_child : nullptr;
+    model.add_child = fill ? &add_child : nullptr;
+    model.find_in_tree = fill ? &find_in_tree : nullptr;
+    model.set_active = fill ? &set_active : nullptr;
+    model.set_matrix = fill ? &set_matrix : nullptr;
+    model.stop_effect = fill ? &stop_effect : nullptr;
+    MechAnimCallbacks& anim = mech_anim_callbacks();
+    anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
+    anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;
+    anim.set_active = fill ? &set_active : nullptr;
+    anim.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
+    anim.object3d_set_value = fill ? &object3d_set_value : nullptr;
 }
 
 }  // namespace korv3

@@ -3,7 +3,8 @@
 // scene graph, the effect runner, the sound module and the vehicle records:
 // the kill-credit filter, the named effects and the end of a watched effect,
 // the part's node matrix and its refresh, the vehicle's body position, the
-// part list and the aim point, and the part tree builder's node calls.
+// part list and the aim point, the part tree builder's node calls, and the
+// mech model's, node matrix's and mech animations' node calls.
 // wire_game fills them and clears them again.
 //
 // A null vehicle, part, node, name or animation answers null, 0 or does
@@ -16,7 +17,8 @@ namespace korv3 {
 struct VehicleRecord;
 
 // Fills (true) or clears (false) the entries below in the mech part, part
-// node and part tree tables.
+// node and part tree tables, and the node calls of the mech model, node
+// matrix and mech animation tables.
 void fill_mech_part_entries(bool fill);
 
 // Whether an object is a live mission entity (a turret of the turret module,

@@ -16,8 +16,11 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
+#include "korv3/ai/ai_target.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -58,23 +61,52 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     const korv3::MechPartCallbacks& part = korv3::mech_part_callbacks();
     const korv3::PartNodeCalls& node = korv3::part_node_calls();
     const korv3::PartTreeCallbacks& tree = korv3::part_tree_callbacks();
+    const korv3::MechModelCallbacks& model = korv3::mech_model_callbacks();
+    const korv3::MechAnimCallbacks& anim = korv3::mech_anim_callbacks();
     const auto entries = [&] {
         return std::vector<const void*>{
-            reinterpret_cast<const void*>(part.kill_counts), reinterpret_cast<const void*>(part.effect_print),
-            reinterpret_cast<const void*>(part.effect_dir), reinterpret_cast<const void*>(part.effect_end_notify),
+            reinterpret_cast<const void*>(part.kill_counts),
+            reinterpret_cast<const void*>(part.effect_print),
+            reinterpret_cast<const void*>(part.effect_dir),
+            reinterpret_cast<const void*>(part.effect_end_notify),
             reinterpret_cast<const void*>(part.class_data_field),
             reinterpret_cast<const void*>(part.refresh_world_position),
-            reinterpret_cast<const void*>(part.body_position), reinterpret_cast<const void*>(node.on_attach),
-            reinterpret_cast<const void*>(node.aim_point), reinterpret_cast<const void*>(node.footstep),
-            reinterpret_cast<const void*>(node.pilot_voice), reinterpret_cast<const void*>(node.ground_test),
-            reinterpret_cast<const void*>(tree.copy_stub), reinterpret_cast<const void*>(tree.new_object3d),
-            reinterpret_cast<const void*>(tree.copy_failed), reinterpret_cast<const void*>(tree.set_name),
-            reinterpret_cast<const void*>(tree.first_parent), reinterpret_cast<const void*>(tree.set_altitude_surface),
-            reinterpret_cast<const void*>(tree.remove_child), reinterpret_cast<const void*>(tree.add_to_world),
-            reinterpret_cast<const void*>(tree.set_flag_bit), reinterpret_cast<const void*>(tree.add_child),
-            reinterpret_cast<const void*>(tree.clear_owner_tree), reinterpret_cast<const void*>(tree.object3d_flag2),
-            reinterpret_cast<const void*>(tree.object3d_set_flag2), reinterpret_cast<const void*>(tree.object3d_value),
-            reinterpret_cast<const void*>(tree.object3d_set_value)};
+            reinterpret_cast<const void*>(part.body_position),
+            reinterpret_cast<const void*>(node.on_attach),
+            reinterpret_cast<const void*>(node.aim_point),
+            reinterpret_cast<const void*>(node.footstep),
+            reinterpret_cast<const void*>(node.pilot_voice),
+            reinterpret_cast<const void*>(node.ground_test),
+            reinterpret_cast<const void*>(tree.copy_stub),
+            reinterpret_cast<const void*>(tree.new_object3d),
+            reinterpret_cast<const void*>(tree.copy_failed),
+            reinterpret_cast<const void*>(tree.set_name),
+            reinterpret_cast<const void*>(tree.first_parent),
+            reinterpret_cast<const void*>(tree.set_altitude_surface),
+            reinterpret_cast<const void*>(tree.remove_child),
+            reinterpret_cast<const void*>(tree.add_to_world),
+            reinterpret_cast<const void*>(tree.set_flag_bit),
+            reinterpret_cast<const void*>(tree.add_child),
+            reinterpret_cast<const void*>(tree.clear_owner_tree),
+            reinterpret_cast<const void*>(tree.object3d_flag2),
+            reinterpret_cast<const void*>(tree.object3d_set_flag2),
+            reinterpret_cast<const void*>(tree.object3d_value),
+            reinterpret_cast<const void*>(tree.object3d_set_value),
+            reinterpret_cast<const void*>(node.flush_updates),
+            reinterpret_cast<const void*>(korv3::node_matrix_callbacks().set_matrix),
+            reinterpret_cast<const void*>(korv3::node_matrix_callbacks().matrix),
+            reinterpret_cast<const void*>(model.target_mech),
+            reinterpret_cast<const void*>(model.remove_child),
+            reinterpret_cast<const void*>(model.add_child),
+            reinterpret_cast<const void*>(model.find_in_tree),
+            reinterpret_cast<const void*>(model.set_active),
+            reinterpret_cast<const void*>(model.set_matrix),
+            reinterpret_cast<const void*>(model.stop_effect),
+            reinterpret_cast<const void*>(anim.in_mode_3),
+            reinterpret_cast<const void*>(anim.in_mode_2),
+            reinterpret_cast<const void*>(anim.set_active),
+            reinterpret_cast<const void*>(anim.object3d_set_flag2),
+            reinterpret_cast<const void*>(anim.object3d_set_value)};
     };
     for (const void* e : entries()) EXPECT_NE(e, nullptr);
     // The entries whose targets are not in the game stay empty.
@@ -86,6 +118,8 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     EXPECT_EQ(part.can_move, nullptr);
     EXPECT_EQ(tree.slot_12, nullptr);
     EXPECT_EQ(tree.slot_13, nullptr);
+    EXPECT_EQ(model.slot_7, nullptr);
+    EXPECT_EQ(model.slot_9, nullptr);
     korv3::fill_mech_part_entries(false);
     for (const void* e : entries()) EXPECT_EQ(e, nullptr);
 }
@@ -101,15 +135,26 @@ TEST_F(MechPartEntries, KillCountsFiltersByVictimAndKind) {
         bool counts;
     };
     const Case cases[] = {
-        {&g_live_marker, 72, false},   {&g_live_marker, 80, false},   {&g_live_marker, 64, true},
-        {&g_live_marker, 1, true},     {&g_mission_marker, 64, false}, {&g_mission_marker, 80, false},
-        {&g_mission_marker, 72, true}, {&g_mission_marker, 1, true},  {&mech, 72, false},
-        {&mech, 64, true},             {&mech, 80, true},             {&mech, 0, true},
+        {&g_live_marker, 72, false},
+        {&g_live_marker, 80, false},
+        {&g_live_marker, 64, true},
+        {&g_live_marker, 1, true},
+        {&g_mission_marker, 64, false},
+        {&g_mission_marker, 80, false},
+        {&g_mission_marker, 72, true},
+        {&g_mission_marker, 1, true},
+        {&mech, 72, false},
+        {&mech, 64, true},
+        {&mech, 80, true},
+        {&mech, 0, true},
     };
     const auto filter = korv3::mech_part_callbacks().kill_counts;
     for (const Case& c : cases) {
         EXPECT_EQ(filter(c.victim, c.kind), c.counts ? c.victim : nullptr)
-            << (c.victim == &g_live_marker ? "live " : c.victim == &g_mission_marker ? "mission " : "mech ") << c.kind;
+            << (c.victim == &g_live_marker      ? "live "
+                : c.victim == &g_mission_marker ? "mission "
+                                                : "mech ")
+            << c.kind;
     }
     EXPECT_EQ(filter(nullptr, 1), nullptr);
     // Without the module tests every victim is taken as neither.
@@ -296,7 +341,7 @@ TEST_F(MechPartEntries, SetFlagBitTakesTheBitModulo32) {
         std::uint32_t after;
     };
     const Case cases[] = {
-        {0x0u, 33, 1, 0x2u}, {0x2u, 1, 0, 0x0u}, {0x0u, 31, 1, 0x80000000u},
+        {0x0u, 33, 1, 0x2u}, {0x2u, 1, 0, 0x0u},    {0x0u, 31, 1, 0x80000000u},
         {0x0u, 4, 2, 0x0u},  {0x10u, 36, 3, 0x10u}, {0x10u, 4, 0, 0x0u},
     };
     for (const Case& c : cases) {
@@ -321,9 +366,10 @@ TEST_F(MechPartEntries, CopyFailedReportsTheStubByName) {
     failed("lthigh", 4);
     failed(nullptr, 11);
     qerr::set_handler(nullptr);
-    EXPECT_EQ(g_reports, (std::vector<std::string>{
-                             "1024|C:\\morvane\\Korv3\\mech_parts.cpp|1188|Failed to copy stub for lthigh partId 4",
-                             "1024|C:\\morvane\\Korv3\\mech_parts.cpp|1188|Failed to copy stub for  partId 11"}));
+    EXPECT_EQ(g_reports,
+              (std::vector<std::string>{
+                  "1024|C:\\morvane\\Korv3\\mech_parts.cpp|1188|Failed to copy stub for lthigh partId 4",
+                  "1024|C:\\morvane\\Korv3\\mech_parts.cpp|1188|Failed to copy stub for  partId 11"}));
 }
 
 // The tree's node calls over a small tree: parents, the world, owner marks and object3d values.
@@ -387,6 +433,100 @@ TEST_F(MechPartEntries, TreeNodeCallsOverASmallTree) {
     tree.clear_owner_tree(nullptr);
     tree.add_to_world(nullptr);
     for (qcls::Node* n : {child, root, world}) qcls::node_delete_tree(n);
+}
+
+korv3::VehicleRecord* g_target_mech = nullptr;
+korv3::VehicleRecord* g_target_other = nullptr;
+
+// Handle 5 names a mech, 6 a record that is no mech.
+void* target_object(qgame::Unported*, std::uint32_t handle) {
+    return handle == 5 ? g_target_mech : handle == 6 ? g_target_other : nullptr;
+}
+
+// The mech model's target: the object of the vehicle's target handle, only when it is a mech.
+TEST_F(MechPartEntries, TargetMechOnlyForAMechTarget) {
+    korv3::VehicleRecord vehicle;
+    korv3::VehicleRecord mech;
+    korv3::VehicleRecord other;
+    g_target_mech = &mech;
+    g_target_other = &other;
+    korv3::mech_set_add(&mech);
+    const korv3::EngineLink kept = korv3::game_link();
+    korv3::game_link() = korv3::EngineLink{};
+    korv3::game_link().object_for_handle = &target_object;
+    korv3::ai::Contact contact;
+    const auto target = korv3::mech_model_callbacks().target_mech;
+    EXPECT_EQ(target(nullptr), nullptr);
+    EXPECT_EQ(target(&vehicle), nullptr);  // no target
+    vehicle.block.target = &contact;
+    struct Case {
+        std::uint32_t handle;
+        korv3::VehicleRecord* want;
+    };
+    const Case cases[] = {{5, &mech}, {6, nullptr}, {0, nullptr}, {99, nullptr}};
+    for (const Case& c : cases) {
+        contact.entity = c.handle;
+        EXPECT_EQ(target(&vehicle), c.want) << c.handle;
+    }
+    korv3::game_link() = korv3::EngineLink{};  // unlinked: nothing resolves
+    contact.entity = 5;
+    EXPECT_EQ(target(&vehicle), nullptr);
+    vehicle.block.target = nullptr;
+    korv3::game_link() = kept;
+    korv3::mech_set_remove(&mech);
+    g_target_mech = g_target_other = nullptr;
+}
+
+// The node matrix, mech model and mech animation tables' node calls over one object node.
+TEST_F(MechPartEntries, ModelAndAnimationNodeCalls) {
+    const korv3::NodeMatrixCallbacks& matrices = korv3::node_matrix_callbacks();
+    const korv3::MechModelCallbacks& model = korv3::mech_model_callbacks();
+    const korv3::MechAnimCallbacks& anim = korv3::mech_anim_callbacks();
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* arm = qcls::object3d_create();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(arm, nullptr);
+    qcls::node_set_name(arm, "larm");
+    model.add_child(root, arm);
+    EXPECT_EQ(model.find_in_tree(root, "larm"), arm);
+    EXPECT_EQ(model.find_in_tree(root, "rarm"), nullptr);
+    EXPECT_EQ(model.find_in_tree(nullptr, "larm"), nullptr);
+
+    qmath::Matrix43 m{};
+    for (int r = 0; r < 3; ++r) m.m[r][r] = 1.0f;
+    m.m[3][0] = 2.0f;
+    m.m[3][1] = -3.0f;
+    m.m[3][2] = 4.5f;
+    EXPECT_EQ(matrices.set_matrix(arm, &m), 0);
+    const qmath::Matrix43* got = matrices.matrix(arm);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->m[3][0], 2.0f);
+    EXPECT_EQ(got->m[3][2], 4.5f);
+    EXPECT_EQ(matrices.matrix(nullptr), nullptr);
+    EXPECT_NE(model.set_matrix(nullptr, &m), 0);
+
+    for (const std::int32_t flag : {0, 1}) {
+        model.set_active(arm, flag);
+        EXPECT_EQ((arm->flags & qcls::kActive) != 0, flag == 1) << flag;
+        anim.set_active(arm, 1 - flag);
+        EXPECT_EQ((arm->flags & qcls::kActive) != 0, flag == 0) << flag;
+    }
+    EXPECT_EQ(model.set_active(nullptr, 1), 0);
+    anim.object3d_set_flag2(arm, 1);
+    EXPECT_EQ(korv3::part_tree_callbacks().object3d_flag2(arm), 1);
+    anim.object3d_set_value(arm, 0.75f);
+    EXPECT_EQ(korv3::part_tree_callbacks().object3d_value(arm), 0.75f);
+    korv3::part_node_calls().flush_updates(root);
+    korv3::part_node_calls().flush_updates(nullptr);
+    model.stop_effect(nullptr);
+
+    model.remove_child(root, arm);
+    EXPECT_EQ(korv3::part_tree_callbacks().first_parent(arm), nullptr);
+    for (qcls::Node* n : {arm, root}) qcls::node_delete_tree(n);
+
+    // Without a wired engine the game kind is none of the two.
+    EXPECT_EQ(anim.in_mode_3(), korv3::engine_mode() == korv3::kModeMultiplayer ? 1 : 0);
+    EXPECT_EQ(anim.in_mode_2(), korv3::engine_mode() == korv3::kModeInstantAction ? 1 : 0);
 }
 
 }  // namespace
