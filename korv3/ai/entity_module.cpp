@@ -477,6 +477,8 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
             if (const std::uint32_t handle = handle_of(object); handle != 0) ai::forget_entity(handle);
             return 0;
         };
+        // The mech animations' network code forgets an object the same way.
+        mech_anim_callbacks().sensor_forget = net.sensor_forget;
         // A network vehicle starts where the vehicle file's record of its name puts it.
         net.aiv_start = &ai::aiv_start;
         net.reset_range = [](EntityRecord* vehicle, std::int32_t, std::int32_t, std::int32_t) {
@@ -486,6 +488,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;
         net_callbacks().sensor_forget = nullptr;
+        mech_anim_callbacks().sensor_forget = nullptr;
         net_callbacks().reset_range = nullptr;
         net_callbacks().aiv_start = nullptr;
         sensor_calls() = SensorCalls{};

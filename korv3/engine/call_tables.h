@@ -130,6 +130,10 @@ struct DiHit;
 struct DiResults;
 }  // namespace qcls
 
+namespace qmath {
+struct Matrix43;
+}  // namespace qmath
+
 namespace korv3 {
 
 // What the weapon, shot and projectile tables speak of; the weapon module

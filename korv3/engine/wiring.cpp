@@ -18,6 +18,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/ia_score.h"
 #include "korv3/engine/kill_credit.h"
+#include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
@@ -398,6 +399,8 @@ void wire_game(const EngineLink* link) {
         mech_anim_callbacks().vehicle_gone = &free_mech;
         mech_sim_callbacks().unported = &report_one_argument;
         fill_vehicle_entries(true);
+        // The mech body's effect, node, position and kill-filter entries and the part tree's node calls.
+        fill_mech_part_entries(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
@@ -419,6 +422,7 @@ void wire_game(const EngineLink* link) {
         mech_anim_callbacks().vehicle_gone = nullptr;
         mech_sim_callbacks().unported = nullptr;
         fill_vehicle_entries(false);
+        fill_mech_part_entries(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();

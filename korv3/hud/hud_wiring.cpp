@@ -16,6 +16,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud/shade.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -169,6 +170,15 @@ bool cb_multiplayer() {
 }
 void cb_effect_follow(const char* effect, void*) {
     report_to_sim(effect != nullptr ? effect : "effect", 0);
+}
+// A part's shade takes the source's level; the object's handle (0 for none, or while no engine is
+// linked) has its shade cleared.
+void cb_shade_by_handle(void* shade, void* object) {
+    if (shade == nullptr) return;
+    const EngineLink& link = game_link();
+    const std::uint32_t handle =
+        object != nullptr && link.handle_for != nullptr ? link.handle_for(link.engine, object) : 0;
+    shade_apply(static_cast<PartShade*>(shade), handle);
 }
 
 // ---- Multiplayer table callbacks: the message panel's lines.
@@ -437,6 +447,7 @@ void wire_hud() {
     part.game_text = &cb_game_text;
     part.multiplayer = &cb_multiplayer;
     part.effect_follow = &cb_effect_follow;
+    part.shade_by_handle = &cb_shade_by_handle;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.has_hud = &cb_has_hud;
     weapons.hud_of = &cb_hud_of;
@@ -499,6 +510,7 @@ void unwire_hud() {
     MechPartCallbacks& part = mech_part_callbacks();
     part.hud_refresh_weapons = nullptr;
     part.effect_follow = nullptr;
+    part.shade_by_handle = nullptr;
     part.hit_feedback = nullptr;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.hud_of = nullptr;

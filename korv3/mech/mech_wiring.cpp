@@ -29,6 +29,7 @@
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/mech_anim.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"
@@ -222,6 +223,11 @@ void wreck_vehicle_deleted(VehicleRecord* vehicle) {
     VehicleRecord::free(vehicle);
 }
 
+void* blend_new(void* motion_a, void* motion_b) {
+    if (motion_a == nullptr || motion_b == nullptr) return nullptr;
+    return BlendAnim::create(static_cast<MechAnim*>(motion_a), static_cast<MechAnim*>(motion_b)).release();
+}
+
 void register_built_mech(VehicleRecord* vehicle) {
     if (vehicle == nullptr) return;
     const EngineLink& link = game_link();
@@ -250,6 +256,7 @@ void wire_mech(const EngineLink* link) {
         set_player_command_binder(nullptr);
         part_debris_calls() = PartDebrisCalls{};
         player_mech_steps().clear_sensor_event = nullptr;
+        mech_part_callbacks().blend_new = nullptr;
         if (mech_build_hooks() == &g_build) set_mech_build_hooks(nullptr);
         return;
     }
@@ -265,6 +272,8 @@ void wire_mech(const EngineLink* link) {
     // point); the HUD's entries are the HUD wiring's.
     set_player_command_binder(&bind_player_command);
     fill_debris_calls();
+    // The blends live in the mech animations, above which this wiring sits.
+    mech_part_callbacks().blend_new = &blend_new;
     // The rebuild of the player's mech clears the sensors' event flag.
     player_mech_steps().clear_sensor_event = &sensor_flag_clear;
     // Filled once and kept through the unwiring; the respawn is the network

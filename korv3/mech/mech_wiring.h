@@ -44,4 +44,8 @@ void wreck_kill_notice(std::int32_t notice, std::uint32_t id);
 void wreck_ai_forget(VehicleRecord* vehicle);
 void wreck_vehicle_deleted(VehicleRecord* vehicle);
 
+// The mech part table's blend: a new blend of the two motions (mech animations) at weight 0,
+// owned by the caller; null when either is null.
+void* blend_new(void* motion_a, void* motion_b);
+
 }  // namespace korv3

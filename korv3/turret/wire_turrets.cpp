@@ -7,6 +7,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/turret/wired_turrets.h"
 
@@ -89,6 +90,7 @@ bool entity_aim_point(qgame::Unported*, std::uint32_t handle, float out[3]) {
 
 void wire_turret_module(const EngineLink* link) {
     if (link == nullptr) {
+        mission_entity_test() = nullptr;
         tur::wire_turrets(nullptr);
         g_link = EngineLink{};
         return;
@@ -108,6 +110,13 @@ void wire_turret_module(const EngineLink* link) {
     calls.ground_zones = &ground_zones;
     calls.entity_aim_point = &entity_aim_point;
     tur::wire_turrets(&calls);
+    // The kill-credit filter tells a live turret (a mission entity) by the live set; the pointer
+    // is only compared, never read.
+    mission_entity_test() = [](const void* object) {
+        tur::WiredTurrets* turrets = tur::wired_turrets();
+        if (turrets == nullptr || object == nullptr) return false;
+        return turrets->live().count(static_cast<tur::Turret*>(const_cast<void*>(object))) != 0;
+    };
 }
 
 }  // namespace korv3

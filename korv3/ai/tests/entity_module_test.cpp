@@ -306,6 +306,8 @@ TEST_F(EntityModule, NetEntriesForgetAnEntityAndSetARangeAgainWhileWired) {
     korv3::NetCallbacks& net = korv3::net_callbacks();
     ASSERT_NE(net.sensor_forget, nullptr);
     ASSERT_NE(net.reset_range, nullptr);
+    // The mech animations' entry is the same forgetting.
+    EXPECT_EQ(korv3::mech_anim_callbacks().sensor_forget, net.sensor_forget);
     EXPECT_EQ(net.aiv_start, &korv3::ai::aiv_start);
     Record& a = make(EntityType::mech, 0.0f);
     Record& b = make(EntityType::mech, 10.0f);
@@ -339,6 +341,7 @@ TEST_F(EntityModule, NetEntriesForgetAnEntityAndSetARangeAgainWhileWired) {
     for (Record* r : {&a, &c}) forget_contact(handle(*r), handle(*r));
     engine.reset();
     EXPECT_EQ(net.sensor_forget, nullptr);
+    EXPECT_EQ(korv3::mech_anim_callbacks().sensor_forget, nullptr);
     EXPECT_EQ(net.reset_range, nullptr);
     EXPECT_EQ(net.aiv_start, nullptr);
 }

@@ -82,6 +82,11 @@ std::set<std::string> filled_slots() {
     add_filled(s, "mech_callback", korv3::mech_callback_table());
     add_filled(s, "ai_nav", korv3::ai_nav_callbacks());
     add_filled(s, "mech_part", korv3::mech_part_callbacks());
+    add_filled(s, "part_node", korv3::part_node_calls());
+    add_filled(s, "part_tree", korv3::part_tree_callbacks());
+    add_filled(s, "node_matrix", korv3::node_matrix_callbacks());
+    add_filled(s, "mech_model", korv3::mech_model_callbacks());
+    add_filled(s, "mech_anim", korv3::mech_anim_callbacks());
     return s;
 }
 
@@ -153,12 +158,29 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
               "mech_callback:7", "mech_callback:11", "ai_nav:3"})
             wired.insert(slot);
         // The mech part table: the asset trace's owner, vehicle and sound entries (1, 2, 25, 26), the
-        // engine's own (network event, kill credit, salvage, game kind, camera mode and switch, node
-        // activity and name, kept parts) and the force-feedback hit's default (13). The HUD's (3, 18,
-        // 22 to 24, 27), the force-feedback bank's (12), the AI module's mission abort (17) and the
-        // rest stay empty.
-        for (int slot : {1, 2, 6, 7, 10, 11, 13, 14, 15, 16, 25, 26, 36, 37, 39})
+        // engine's own (network event, kill credit and its filter, salvage, game kind, camera mode and
+        // switch, named effects and the watch of their end, node activity and name, kept parts, the
+        // part node's world matrix and its refresh, the body position) and the force-feedback hit's
+        // default (13). The HUD's (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI
+        // module's mission abort (17), the mech wiring's blend (48) and the rest stay empty.
+        for (int slot : {1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 25, 26, 32, 33, 34, 36, 37, 39, 40, 41, 51})
             wired.insert("mech_part:" + std::to_string(slot));
+        // The part node table: the part list, the update flush, the footstep, the aim point, the pilot
+        // voice, the ground query and the force-feedback footfall's default (13); the HUD's state (18)
+        // stays empty.
+        for (int slot : {4, 6, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
+        // The node matrix table whole; the mech model's node calls and target (its part binding 7 and
+        // cockpit sound 9 stay empty); the mech animations' game kinds, node calls, score and mech
+        // removal (the AI module's sensor entry 9 and the remote entries stay empty).
+        for (const char* slot :
+             {"node_matrix:0", "node_matrix:1", "mech_model:0", "mech_model:2", "mech_model:3",
+              "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:8", "mech_anim:0", "mech_anim:1",
+              "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8", "mech_anim:10"})
+            wired.insert(slot);
+        // The part tree table: its node calls and the game kind (14); the part binding and state
+        // (12, 13), the placement (9) and slot 19 stay empty.
+        for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 14, 15, 16, 17, 18})
+            wired.insert("part_tree:" + std::to_string(slot));
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);
         EXPECT_EQ(korv3::mech_part_callbacks().credit_kill, &korv3::credit_kill_entry);

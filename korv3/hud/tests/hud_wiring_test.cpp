@@ -16,6 +16,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
+#include "korv3/hud/shade.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/pilot/pilot_file.h"
@@ -89,6 +90,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"game_text", part.game_text != nullptr},
         {"multiplayer", part.multiplayer != nullptr},
         {"effect", part.effect_follow != nullptr},
+        {"shade", part.shade_by_handle != nullptr},
         {"has_hud", w.has_hud != nullptr},
         {"hud_of", w.hud_of != nullptr},
         {"changed", w.hud_weapons_changed != nullptr},
@@ -152,6 +154,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"interference_add", part.hit_feedback == nullptr},
         {"refresh_lines", part.hud_refresh_weapons == nullptr},
         {"effect", part.effect_follow == nullptr},
+        {"shade", part.shade_by_handle == nullptr},
         {"has_hud", w.has_hud == nullptr},
         {"hud_of", w.hud_of == nullptr},
         {"changed", w.hud_weapons_changed == nullptr},
@@ -164,6 +167,55 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"after_make", vh.after_make == nullptr},
     };
     for (const auto& [name, clear] : cleared) EXPECT_TRUE(clear) << name;
+}
+
+// The shade marks the test below sees.
+class ShadeMarks : public korv3::ShadeHooks {
+public:
+    ShadeMarks() {
+        korv3::shade_state_reset();
+        korv3::set_shade_hooks(this);
+    }
+    ~ShadeMarks() override {
+        korv3::set_shade_hooks(nullptr);
+        korv3::shade_state_reset();
+    }
+    void mark_shaded(std::uint32_t node, bool on) override { marks.emplace_back(node, on); }
+    std::vector<std::pair<std::uint32_t, bool>> marks;
+};
+
+int g_shaded_object = 0;
+
+// The mech part table's shade entry: the part's shade takes the source's level (1.0 without a
+// source) and the object's handle has its shade mark cleared; no object, or no handle, marks nothing.
+TEST(HudWiring, ShadeByHandleResetsThePartsShadeAndClearsTheObjectsMark) {
+    Tables tables;
+    ShadeMarks shade_marks;
+    const korv3::EngineLink kept = korv3::game_link();
+    korv3::EngineLink link;
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        return object == &g_shaded_object ? 0x100005u : 0u;
+    };
+    korv3::game_link() = link;
+    korv3::wire_hud();
+    const auto apply = korv3::mech_part_callbacks().shade_by_handle;
+    ASSERT_NE(apply, nullptr);
+    korv3::PartShade shade;
+    shade.factor[0] = 0.2f;
+    shade.factor[1] = 0.3f;
+    apply(&shade, &g_shaded_object);
+    EXPECT_EQ(shade.factor[0], 1.0f);
+    EXPECT_EQ(shade.factor[1], 1.0f);
+    using Marks = std::vector<std::pair<std::uint32_t, bool>>;
+    EXPECT_EQ(shade_marks.marks, (Marks{{0x100005u, false}}));
+    shade.factor[0] = 0.5f;
+    apply(&shade, nullptr);
+    EXPECT_EQ(shade.factor[0], 1.0f);
+    apply(nullptr, &g_shaded_object);
+    korv3::game_link() = korv3::EngineLink{};
+    apply(&shade, &g_shaded_object);  // no link: handle 0
+    EXPECT_EQ(shade_marks.marks, (Marks{{0x100005u, false}}));
+    korv3::game_link() = kept;
 }
 
 TEST(HudCommands, ObjectivesAndActiveTwiceRestoreTheirState) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/mech_anim.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"
@@ -95,6 +97,25 @@ TEST_F(MechWiring, FillsTheHandlersStepsAndTakesThemAwayButTheWreckEntries) {
     EXPECT_EQ(korv3::part_debris_calls().new_node, nullptr);
     EXPECT_EQ(korv3::player_mech_steps().clear_sensor_event, nullptr);
     EXPECT_EQ(korv3::wreck_callbacks().vehicle_deleted, &korv3::wreck_vehicle_deleted);
+}
+
+// The mech part table's blend: a new blend of the two motions at weight 0, owned by the caller;
+// null when either motion is missing; gone after the unwiring.
+TEST_F(MechWiring, TheBlendEntryMakesABlendOfTwoMotions) {
+    const auto blend_new = korv3::mech_part_callbacks().blend_new;
+    ASSERT_EQ(blend_new, &korv3::blend_new);
+    korv3::MechAnim walk;
+    korv3::MechAnim limp;
+    std::unique_ptr<korv3::MechAnim> made(static_cast<korv3::MechAnim*>(blend_new(&walk, &limp)));
+    auto* blend = dynamic_cast<korv3::BlendAnim*>(made.get());
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->first, &walk);
+    EXPECT_EQ(blend->second, &limp);
+    EXPECT_EQ(blend->weight, 0.0f);
+    EXPECT_EQ(blend_new(&walk, nullptr), nullptr);
+    EXPECT_EQ(blend_new(nullptr, &limp), nullptr);
+    korv3::wire_mech(nullptr);
+    EXPECT_EQ(korv3::mech_part_callbacks().blend_new, nullptr);
 }
 
 TEST_F(MechWiring, WithoutAnEngineThereIsNoFadeAndNoTally) {
@@ -327,6 +348,9 @@ TEST_F(MechWiring, TheStubTakesTheLimbsOwnerTags) {
     EXPECT_EQ(loose->owner, nullptr);
     c.tag_tree(stub, 3);  // no right arm: the tags stay
     EXPECT_EQ(stub->owner_bits, 2u);
+    // The record on the stack does not own its parts: the arm (and its hand) go here.
+    korv3::part_release_delete(v.arms[0]);
+    v.arms[0] = nullptr;
 }
 
 }  // namespace

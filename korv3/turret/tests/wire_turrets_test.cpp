@@ -10,6 +10,7 @@
 
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/turret/turret.h"
 #include "korv3/turret/turret_hooks.h"
@@ -68,4 +69,32 @@ TEST(WireTurrets, GameWiringInstallsAndUnwiringRemoves) {
     korv3::wire_game(nullptr);
     korv3::remove_game_module_wiring(&korv3::wire_turret_module);
     korv3::ai::sensor_entities().clear();
+}
+
+// The kill-credit filter tells a live turret (a mission entity) by the wired live set: a kill
+// of kind 64 on it does not count, one of kind 72 does; unwired, it is taken as no mission entity.
+TEST(WireTurrets, TheKillFilterKnowsTheLiveTurrets) {
+    Turret turret;
+    g_turret = &turret;
+    int other = 0;
+    korv3::add_game_module_wiring(&korv3::wire_turret_module);
+    const korv3::EngineLink link = fake_link();
+    korv3::wire_game(&link);
+    const auto test = korv3::mission_entity_test();
+    ASSERT_NE(test, nullptr);
+    EXPECT_FALSE(test(&turret));
+    korv3::tur::turret_hooks->register_turret(0x100001u);
+    EXPECT_TRUE(test(&turret));
+    EXPECT_FALSE(test(&other));
+    EXPECT_FALSE(test(nullptr));
+    EXPECT_EQ(korv3::kill_counts(&turret, 64), nullptr);
+    EXPECT_EQ(korv3::kill_counts(&turret, 80), nullptr);
+    EXPECT_EQ(korv3::kill_counts(&turret, 72), &turret);
+
+    korv3::wire_game(nullptr);
+    EXPECT_EQ(korv3::mission_entity_test(), nullptr);
+    EXPECT_EQ(korv3::kill_counts(&turret, 64), &turret);
+    korv3::remove_game_module_wiring(&korv3::wire_turret_module);
+    korv3::ai::sensor_entities().clear();
+    g_turret = nullptr;
 }

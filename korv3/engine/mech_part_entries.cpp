@@ -1,0 +1,334 @@
+#include "korv3/engine/mech_part_entries.h"
+
+#include <cstdio>
+
+#include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/node_copy.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qsnd/sound_play.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/entry_services.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/shot_types.h"
+#include "korv3/weapon/weapon_groups.h"
+
+namespace korv3 {
+namespace {
+
+MissionEntityTest g_mission_entity_test = nullptr;
+
+// Kill kinds the filter knows.
+constexpr std::int32_t kKindMissionTarget = 64;
+constexpr std::int32_t kKindVehicle = 72;
+constexpr std::int32_t kKindAny = 80;
+
+constexpr const char* kPartsSource = "C:\\morvane\\Korv3\\mech_parts.cpp";
+constexpr std::int32_t kCopyFailedLine = 1188;
+constexpr std::uint32_t kCopyFailedKind = 1024;
+
+qeff::AnimEntry* as_anim(void* animation) {
+    return static_cast<qeff::AnimEntry*>(animation);
+}
+qcls::Node* as_node(void* node) {
+    return static_cast<qcls::Node*>(node);
+}
+qcls::Node* part_node(void* holder) {
+    return holder != nullptr ? static_cast<MechPart*>(holder)->node : nullptr;
+}
+bool is_object3d(const qcls::Node* node) {
+    return node != nullptr && node->class_type == qcls::kClassObject3d && node->class_data != nullptr;
+}
+
+// ---- The mech part table.
+
+// A named effect on a node at the placement's point, with its rotation and its motion vector.
+void* effect_print(const char* name, void* node, const void* placement) {
+    if (name == nullptr) return nullptr;
+    qeff::AnimEntry* effect = qeff::anim_by_name(name);
+    if (effect == nullptr) return nullptr;
+    const auto* at = static_cast<const Placement*>(placement);
+    return qeff::anim_play_at(effect, as_node(node), at != nullptr ? at->point : nullptr,
+                              at != nullptr ? at->rotation : nullptr, at != nullptr ? at->extra : nullptr);
+}
+
+void* effect_dir(const char* name, void* node, float x, float y, float z) {
+    if (name == nullptr) return nullptr;
+    qeff::AnimEntry* effect = qeff::anim_by_name(name);
+    return effect != nullptr ? qeff::anim_play_dir(effect, as_node(node), x, y, z) : nullptr;
+}
+
+// The end of a watched animation: only an end with the flag 0 releases it from its owner.
+void owner_release_callback(qeff::AnimEntry* animation, void* owner, std::int32_t flag) {
+    if (flag == 0) (void)owner_release(static_cast<EffectOwner*>(owner), animation);
+}
+
+void effect_end_notify(void* animation, void* owner) {
+    if (animation != nullptr) qeff::anim_set_owner(as_anim(animation), &owner_release_callback, owner);
+}
+
+// The world matrix that the part's node keeps in its class data; null for no node.
+void* class_data_field(void* holder) {
+    qcls::Node* node = part_node(holder);
+    if (!is_object3d(node)) return nullptr;
+    return const_cast<float*>(node_world_matrix(node));
+}
+
+void refresh_world_position(void* holder) {
+    qcls::Node* node = part_node(holder);
+    if (node == nullptr) return;
+    float position[3];
+    (void)qcls::node_world_position(node, position);
+}
+
+// ---- The part node table.
+
+// The part joins the end of its vehicle's list of parts.
+void part_joins_vehicle(VehicleRecord* vehicle, MechPart* part) {
+    if (vehicle != nullptr && part != nullptr) vehicle->hit_test.push_back(part);
+}
+
+bool aim_point(VehicleRecord* vehicle, float* point) {
+    if (vehicle == nullptr || point == nullptr || vehicle->weapon_groups == nullptr) return false;
+    const AimPoint& aim = vehicle->weapon_groups->aim;
+    if (aim.valid != 1) return false;
+    for (int i = 0; i < 3; ++i) point[i] = aim.position[i];
+    return true;
+}
+
+void footstep(void* sound, const float* point, float volume) {
+    if (sound != nullptr) (void)qsnd::play_at(static_cast<qsnd::Playable*>(sound), point, volume, nullptr);
+}
+
+void* pilot_voice_unplaced(VehicleRecord* vehicle, std::int32_t row, float volume) {
+    return vehicle != nullptr ? play_pilot_sound(vehicle, row, volume, nullptr) : nullptr;
+}
+
+void ground_test(float x, float y, float z, void* result) {
+    qcls::Node* world = loaded_world();
+    if (world != nullptr && result != nullptr)
+        (void)qcls::di_point(world, x, y, z, static_cast<qcls::DiResults*>(result));
+}
+
+// ---- The part tree table.
+
+qcls::Node* copy_stub(qcls::Node* stub) {
+    return stub != nullptr ? qcls::node_copy_with(stub, 0, 0) : nullptr;
+}
+
+void copy_failed(const char* name, std::int32_t part_id) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Failed to copy stub for %s partId %d", name != nullptr ? name : "",
+                  part_id);
+    qerr::report(kCopyFailedKind, kPartsSource, kCopyFailedLine, text);
+}
+
+std::int32_t tree_set_name(qcls::Node* node, const char* name) {
+    return node != nullptr ? qcls::node_set_name(node, name) : 0;
+}
+
+qcls::Node* first_parent(qcls::Node* node) {
+    return node != nullptr && node->parent_count > 0 && node->parents != nullptr ? node->parents[0] : nullptr;
+}
+
+std::int32_t set_altitude_surface(qcls::Node* node, std::int32_t flag) {
+    return node != nullptr ? qcls::node_set_altitude_surface(node, flag) : 0;
+}
+
+std::int32_t remove_child(qcls::Node* parent, qcls::Node* child) {
+    return parent != nullptr && child != nullptr ? qcls::node_remove_child(parent, child) : 0;
+}
+
+std::int32_t add_child(qcls::Node* parent, qcls::Node* child) {
+    return parent != nullptr && child != nullptr ? qcls::node_add_child(parent, child) : 0;
+}
+
+void add_to_world(qcls::Node* node) {
+    qcls::Node* world = loaded_world();
+    if (world != nullptr && node != nullptr) (void)qcls::node_add_child(world, node);
+}
+
+qcls::Node* set_flag_bit(qcls::Node* node, std::int32_t bit, std::int32_t value) {
+    if (node == nullptr) return nullptr;
+    const std::uint32_t mask = 1u << (static_cast<std::uint32_t>(bit) & 31u);
+    node->flags = (value & 1) != 0 ? node->flags | mask : node->flags & ~mask;
+    return node;
+}
+
+void clear_owner_tree(qcls::Node* node) {
+    if (node == nullptr) return;
+    node->owner_bits = 0;
+    node->owner = nullptr;
+    node->reserved_ptr = nullptr;  // the hit-callback block word
+    if (node->children == nullptr) return;
+    for (std::int32_t i = 0; i < node->child_count; ++i) clear_owner_tree(node->children[i]);
+}
+
+std::int32_t object3d_flag2(qcls::Node* node) {
+    int flag = 0;
+    if (!is_object3d(node) || qcls::object3d_get_flag2(node, &flag) != 0) return 0;
+    return flag != 0 ? 1 : 0;
+}
+
+std::int32_t object3d_set_flag2(qcls::Node* node, std::int32_t flag) {
+    return node != nullptr ? qcls::object3d_set_flag2(node, flag) : 1;
+}
+
+float object3d_value(qcls::Node* node) {
+    float value = 0.0f;
+    if (!is_object3d(node) || qcls::object3d_get_alpha(node, &value) != 0) return 0.0f;
+    return value;
+}
+
+std::int32_t object3d_set_value(qcls::Node* node, float value) {
+    return node != nullptr ? qcls::object3d_set_alpha(node, value) : 1;
+}
+
+// ---- The mech model, node matrix and mech animation tables.
+
+void flush_updates(qcls::Node* node) {
+    if (node != nullptr) qcls::node_update_tree(node);
+}
+
+std::int32_t set_matrix(qcls::Node* node, const qmath::Matrix43* matrix) {
+    return node != nullptr && matrix != nullptr ? qcls::object3d_set_matrix(node, matrix) : 1;
+}
+
+qmath::Matrix43* matrix_of(qcls::Node* node) {
+    return is_object3d(node) ? qcls::object3d_matrix(node) : nullptr;
+}
+
+qcls::Node* find_in_tree(qcls::Node* node, const char* name) {
+    return node != nullptr && name != nullptr ? qcls::node_find_in_tree(node, name) : nullptr;
+}
+
+std::int32_t set_active(qcls::Node* node, std::int32_t flag) {
+    return node != nullptr ? gwNodeSetActive(node, static_cast<std::uint32_t>(flag)) : 0;
+}
+
+void stop_effect(void* animation) {
+    if (animation != nullptr) (void)qeff::anim_stop(as_anim(animation));
+}
+
+// The vehicle's current target, read through its handle, when that is a mech.
+VehicleRecord* target_mech(VehicleRecord* vehicle) {
+    if (vehicle == nullptr || vehicle->block.target == nullptr) return nullptr;
+    const std::uint32_t handle = vehicle->block.target->entity;
+    const EngineLink& link = game_link();
+    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
+    return mech_entity(link.object_for_handle(link.engine, handle));
+}
+
+std::int32_t anim_in_mode_3() {
+    return engine_mode() == kModeMultiplayer ? 1 : 0;
+}
+std::int32_t anim_in_mode_2() {
+    return engine_mode() == kModeInstantAction ? 1 : 0;
+}
+
+}  // namespace
+
+MissionEntityTest& mission_entity_test() {
+    return g_mission_entity_test;
+}
+
+void* kill_counts(void* vehicle, std::int32_t kind) {
+    if (vehicle == nullptr) return nullptr;
+    const LiveEntityTest live = live_entity_test();
+    if (live != nullptr && live(vehicle)) return kind == kKindVehicle || kind == kKindAny ? nullptr : vehicle;
+    if (g_mission_entity_test != nullptr && g_mission_entity_test(vehicle))
+        return kind == kKindMissionTarget || kind == kKindAny ? nullptr : vehicle;
+    return kind == kKindVehicle ? nullptr : vehicle;
+}
+
+bool owner_release(EffectOwner* owner, const void* animation) {
+    if (owner == nullptr || animation == nullptr) return true;
+    for (int i = 0; i < 2; ++i) {
+        if (owner->tracked[i] == animation) {
+            owner->tracked[i] = nullptr;
+            return true;
+        }
+    }
+    if (owner->active == 0 || owner->state != 1) return true;
+    for (int i = 2; i < 4; ++i) {
+        if (owner->tracked[i] == animation) {
+            owner->tracked[i] = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+const float* body_position(VehicleRecord* vehicle) {
+    static float point[3];
+    point[0] = point[1] = point[2] = 0.0f;
+    if (vehicle == nullptr) return point;
+    const float* from = nullptr;
+    if (auto* where = mech_motion_callbacks().vehicle_position; where != nullptr) from = where(vehicle);
+    if (from == nullptr) from = vehicle->mech_motion.position;
+    for (int i = 0; i < 3; ++i) point[i] = from[i];
+    return point;
+}
+
+void fill_mech_part_entries(bool fill) {
+    MechPartCallbacks& part = mech_part_callbacks();
+    part.kill_counts = fill ? &kill_counts : nullptr;
+    part.effect_print = fill ? &effect_print : nullptr;
+    part.effect_dir = fill ? &effect_dir : nullptr;
+    part.effect_end_notify = fill ? &effect_end_notify : nullptr;
+    part.class_data_field = fill ? &class_data_field : nullptr;
+    part.refresh_world_position = fill ? &refresh_world_position : nullptr;
+    part.body_position = fill ? &body_position : nullptr;
+    PartNodeCalls& node = part_node_calls();
+    node.on_attach = fill ? &part_joins_vehicle : nullptr;
+    node.aim_point = fill ? &aim_point : nullptr;
+    node.footstep = fill ? &footstep : nullptr;
+    node.pilot_voice = fill ? &pilot_voice_unplaced : nullptr;
+    node.ground_test = fill ? &ground_test : nullptr;
+    PartTreeCallbacks& tree = part_tree_callbacks();
+    tree.copy_stub = fill ? &copy_stub : nullptr;
+    tree.new_object3d = fill ? &qcls::object3d_create : nullptr;
+    tree.copy_failed = fill ? &copy_failed : nullptr;
+    tree.set_name = fill ? &tree_set_name : nullptr;
+    tree.first_parent = fill ? &first_parent : nullptr;
+    tree.set_altitude_surface = fill ? &set_altitude_surface : nullptr;
+    tree.remove_child = fill ? &remove_child : nullptr;
+    tree.add_to_world = fill ? &add_to_world : nullptr;
+    tree.set_flag_bit = fill ? &set_flag_bit : nullptr;
+    tree.add_child = fill ? &add_child : nullptr;
+    tree.clear_owner_tree = fill ? &clear_owner_tree : nullptr;
+    tree.object3d_flag2 = fill ? &object3d_flag2 : nullptr;
+    tree.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
+    tree.object3d_value = fill ? &object3d_value : nullptr;
+    tree.object3d_set_value = fill ? &object3d_set_value : nullptr;
+    node.flush_updates = fill ? &flush_updates : nullptr;
+    NodeMatrixCallbacks& matrices = node_matrix_callbacks();
+    matrices.set_matrix = fill ? &set_matrix : nullptr;
+    matrices.matrix = fill ? &matrix_of : nullptr;
+    MechModelCallbacks& model = mech_model_callbacks();
+    model.target_mech = fill ? &target_mech : nullptr;
+    model.remove_child = fill ? &remove_child : nullptr;
+    model.add_child = fill ? &add_child : nullptr;
+    model.find_in_tree = fill ? &find_in_tree : nullptr;
+    model.set_active = fill ? &set_active : nullptr;
+    model.set_matrix = fill ? &set_matrix : nullptr;
+    model.stop_effect = fill ? &stop_effect : nullptr;
+    MechAnimCallbacks& anim = mech_anim_callbacks();
+    anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
+    anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;
+    anim.set_active = fill ? &set_active : nullptr;
+    anim.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
+    anim.object3d_set_value = fill ? &object3d_set_value : nullptr;
+}
+
+}  // namespace korv3

@@ -1,0 +1,532 @@
+// The mech body's entries the engine wiring carries out: the kill-credit
+// filter, the named effects and the owner-release rule of a watched effect,
+// the part's node matrix, the body position, the part list, the aim point,
+// and the part tree builder's node calls.
+
+#include "korv3/engine/mech_part_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qerror/qerr.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/weapon_groups.h"
+
+namespace {
+
+int g_live_marker = 0;
+int g_mission_marker = 0;
+
+bool fake_live(const void* object) {
+    return object == &g_live_marker;
+}
+bool fake_mission(const void* object) {
+    return object == &g_mission_marker;
+}
+
+class MechPartEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kept_live = korv3::live_entity_test();
+        kept_motion = korv3::mech_motion_callbacks().vehicle_position;
+        korv3::mech_motion_callbacks().vehicle_position = nullptr;
+        korv3::fill_mech_part_entries(true);
+    }
+    void TearDown() override {
+        korv3::fill_mech_part_entries(false);
+        korv3::live_entity_test() = kept_live;
+        korv3::mission_entity_test() = nullptr;
+        korv3::mech_motion_callbacks().vehicle_position = kept_motion;
+        korv3::loaded_world() = nullptr;
+    }
+    korv3::LiveEntityTest kept_live = nullptr;
+    const float* (*kept_motion)(korv3::VehicleRecord*) = nullptr;
+};
+
+TEST_F(MechPartEntries, FilledAndClearedTogether) {
+    const korv3::MechPartCallbacks& part = korv3::mech_part_callbacks();
+    const korv3::PartNodeCalls& node = korv3::part_node_calls();
+    const korv3::PartTreeCallbacks& tree = korv3::part_tree_callbacks();
+    const korv3::MechModelCallbacks& model = korv3::mech_model_callbacks();
+    const korv3::MechAnimCallbacks& anim = korv3::mech_anim_callbacks();
+    const auto entries = [&] {
+        return std::vector<const void*>{
+            reinterpret_cast<const void*>(part.kill_counts),
+            reinterpret_cast<const void*>(part.effect_print),
+            reinterpret_cast<const void*>(part.effect_dir),
+            reinterpret_cast<const void*>(part.effect_end_notify),
+            reinterpret_cast<const void*>(part.class_data_field),
+            reinterpret_cast<const void*>(part.refresh_world_position),
+            reinterpret_cast<const void*>(part.body_position),
+            reinterpret_cast<const void*>(node.on_attach),
+            reinterpret_cast<const void*>(node.aim_point),
+            reinterpret_cast<const void*>(node.footstep),
+            reinterpret_cast<const void*>(node.pilot_voice),
+            reinterpret_cast<const void*>(node.ground_test),
+            reinterpret_cast<const void*>(tree.copy_stub),
+            reinterpret_cast<const void*>(tree.new_object3d),
+            reinterpret_cast<const void*>(tree.copy_failed),
+            reinterpret_cast<const void*>(tree.set_name),
+            reinterpret_cast<const void*>(tree.first_parent),
+            reinterpret_cast<const void*>(tree.set_altitude_surface),
+            reinterpret_cast<const void*>(tree.remove_child),
+            reinterpret_cast<const void*>(tree.add_to_world),
+            reinterpret_cast<const void*>(tree.set_flag_bit),
+            reinterpret_cast<const void*>(tree.add_child),
+            reinterpret_cast<const void*>(tree.clear_owner_tree),
+            reinterpret_cast<const void*>(tree.object3d_flag2),
+            reinterpret_cast<const void*>(tree.object3d_set_flag2),
+            reinterpret_cast<const void*>(tree.object3d_value),
+            reinterpret_cast<const void*>(tree.object3d_set_value),
+            reinterpret_cast<const void*>(node.flush_updates),
+            reinterpret_cast<const void*>(korv3::node_matrix_callbacks().set_matrix),
+            reinterpret_cast<const void*>(korv3::node_matrix_callbacks().matrix),
+            reinterpret_cast<const void*>(model.target_mech),
+            reinterpret_cast<const void*>(model.remove_child),
+            reinterpret_cast<const void*>(model.add_child),
+            reinterpret_cast<const void*>(model.find_in_tree),
+            reinterpret_cast<const void*>(model.set_active),
+            reinterpret_cast<const void*>(model.set_matrix),
+            reinterpret_cast<const void*>(model.stop_effect),
+            reinterpret_cast<const void*>(anim.in_mode_3),
+            reinterpret_cast<const void*>(anim.in_mode_2),
+            reinterpret_cast<const void*>(anim.set_active),
+            reinterpret_cast<const void*>(anim.object3d_set_flag2),
+            reinterpret_cast<const void*>(anim.object3d_set_value)};
+    };
+    for (const void* e : entries()) EXPECT_NE(e, nullptr);
+    // The entries whose targets are not in the game stay empty.
+    EXPECT_EQ(part.groups_select_kind, nullptr);
+    EXPECT_EQ(part.groups_fire, nullptr);
+    EXPECT_EQ(part.groups_refresh, nullptr);
+    EXPECT_EQ(part.wake_stop, nullptr);
+    EXPECT_EQ(part.torso_destroyed, nullptr);
+    EXPECT_EQ(part.can_move, nullptr);
+    EXPECT_EQ(tree.slot_12, nullptr);
+    EXPECT_EQ(tree.slot_13, nullptr);
+    EXPECT_EQ(model.slot_7, nullptr);
+    EXPECT_EQ(model.slot_9, nullptr);
+    korv3::fill_mech_part_entries(false);
+    for (const void* e : entries()) EXPECT_EQ(e, nullptr);
+}
+
+// The kill-credit filter by the victim's kind and the kill kind.
+TEST_F(MechPartEntries, KillCountsFiltersByVictimAndKind) {
+    korv3::live_entity_test() = &fake_live;
+    korv3::mission_entity_test() = &fake_mission;
+    int mech = 0;
+    struct Case {
+        void* victim;
+        std::int32_t kind;
+        bool counts;
+    };
+    const Case cases[] = {
+        {&g_live_marker, 72, false},
+        {&g_live_marker, 80, false},
+        {&g_live_marker, 64, true},
+        {&g_live_marker, 1, true},
+        {&g_mission_marker, 64, false},
+        {&g_mission_marker, 80, false},
+        {&g_mission_marker, 72, true},
+        {&g_mission_marker, 1, true},
+        {&mech, 72, false},
+        {&mech, 64, true},
+        {&mech, 80, true},
+        {&mech, 0, true},
+    };
+    const auto filter = korv3::mech_part_callbacks().kill_counts;
+    for (const Case& c : cases) {
+        EXPECT_EQ(filter(c.victim, c.kind), c.counts ? c.victim : nullptr)
+            << (c.victim == &g_live_marker      ? "live "
+                : c.victim == &g_mission_marker ? "mission "
+                                                : "mech ")
+            << c.kind;
+    }
+    EXPECT_EQ(filter(nullptr, 1), nullptr);
+    // Without the module tests every victim is taken as neither.
+    korv3::live_entity_test() = nullptr;
+    korv3::mission_entity_test() = nullptr;
+    EXPECT_EQ(filter(&g_live_marker, 80), &g_live_marker);
+    EXPECT_EQ(filter(&g_mission_marker, 72), nullptr);
+}
+
+// The owner-release rule: where the ended animation is tracked, and whether the owner is active
+// in state 1, decide what is cleared and the answer.
+TEST_F(MechPartEntries, OwnerReleaseDropsTheEndedAnimation) {
+    int anims[4] = {};
+    int other = 0;
+    struct Case {
+        const char* name;
+        std::uint8_t active;
+        std::int32_t state;
+        const void* ended;
+        int cleared;  // the tracked slot cleared, -1 none
+        bool answer;
+    };
+    const Case cases[] = {
+        {"first", 1, 1, &anims[0], 0, true},
+        {"second while inactive", 0, 0, &anims[1], 1, true},
+        {"third while active in state 1", 1, 1, &anims[2], 2, false},
+        {"fourth while active in state 1", 1, 1, &anims[3], 3, false},
+        {"third while inactive", 0, 1, &anims[2], -1, true},
+        {"fourth in another state", 1, 2, &anims[3], -1, true},
+        {"untracked while active in state 1", 1, 1, &other, -1, true},
+    };
+    for (const Case& c : cases) {
+        korv3::EffectOwner owner;
+        for (int i = 0; i < 4; ++i) owner.tracked[i] = &anims[i];
+        owner.active = c.active;
+        owner.state = c.state;
+        EXPECT_EQ(korv3::owner_release(&owner, c.ended), c.answer) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(owner.tracked[i], i == c.cleared ? nullptr : &anims[i]) << c.name << " slot " << i;
+    }
+    EXPECT_TRUE(korv3::owner_release(nullptr, &anims[0]));
+}
+
+// The watch puts the rule on the animation: an end with the flag 0 clears the owner's pointer,
+// an event with another id does not.
+TEST_F(MechPartEntries, EffectEndNotifyWatchesTheAnimationForItsOwner) {
+    qeff::AnimEntry animation;
+    korv3::EffectOwner owner;
+    owner.tracked[1] = &animation;
+    korv3::mech_part_callbacks().effect_end_notify(&animation, &owner);
+    ASSERT_NE(animation.owner_callback, nullptr);
+    EXPECT_EQ(animation.owner_data, &owner);
+    animation.owner_callback(&animation, animation.owner_data, 7);
+    EXPECT_EQ(owner.tracked[1], &animation);
+    animation.owner_callback(&animation, animation.owner_data, 0);
+    EXPECT_EQ(owner.tracked[1], nullptr);
+    korv3::mech_part_callbacks().effect_end_notify(nullptr, &owner);  // nothing for no animation
+}
+
+TEST_F(MechPartEntries, NamedEffectsAnswerNullWithoutANameOrADefinition) {
+    const korv3::MechPartCallbacks& part = korv3::mech_part_callbacks();
+    EXPECT_EQ(part.effect_print(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(part.effect_print("no_such_effect", nullptr, nullptr), nullptr);
+    EXPECT_EQ(part.effect_dir(nullptr, nullptr, 0.0f, 1.0f, 0.0f), nullptr);
+    EXPECT_EQ(part.effect_dir("no_such_effect", nullptr, 0.0f, 1.0f, 0.0f), nullptr);
+}
+
+const float kMotionTablePoint[3] = {7.0f, 8.0f, 9.0f};
+const float* motion_table_point(korv3::VehicleRecord*) {
+    return kMotionTablePoint;
+}
+const float* motion_table_nothing(korv3::VehicleRecord*) {
+    return nullptr;
+}
+
+// The body position: the motion table's answer, else the motion record's, else zero.
+TEST_F(MechPartEntries, BodyPositionFromTheMotionTableElseTheMotionRecord) {
+    korv3::VehicleRecord vehicle;
+    vehicle.mech_motion.position[0] = 1.0f;
+    vehicle.mech_motion.position[1] = 2.0f;
+    vehicle.mech_motion.position[2] = 3.0f;
+    struct Case {
+        const char* name;
+        const float* (*table)(korv3::VehicleRecord*);
+        korv3::VehicleRecord* vehicle;
+        float want[3];
+    };
+    const Case cases[] = {
+        {"no table entry", nullptr, &vehicle, {1.0f, 2.0f, 3.0f}},
+        {"table answers", &motion_table_point, &vehicle, {7.0f, 8.0f, 9.0f}},
+        {"table answers nothing", &motion_table_nothing, &vehicle, {1.0f, 2.0f, 3.0f}},
+        {"no vehicle", &motion_table_point, nullptr, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        korv3::mech_motion_callbacks().vehicle_position = c.table;
+        const float* at = korv3::mech_part_callbacks().body_position(c.vehicle);
+        ASSERT_NE(at, nullptr) << c.name;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(at[i], c.want[i]) << c.name << " " << i;
+    }
+}
+
+// The part's node: the world matrix its class data keeps; no node or no part answers null.
+TEST_F(MechPartEntries, ClassDataFieldIsThePartNodesWorldMatrix) {
+    const korv3::MechPartCallbacks& calls = korv3::mech_part_callbacks();
+    korv3::MechPart part;
+    EXPECT_EQ(calls.class_data_field(nullptr), nullptr);
+    EXPECT_EQ(calls.class_data_field(&part), nullptr);
+    calls.refresh_world_position(nullptr);
+    calls.refresh_world_position(&part);
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    part.node = node;
+    calls.refresh_world_position(&part);
+    EXPECT_EQ(calls.class_data_field(&part), korv3::node_world_matrix(node));
+    part.node = nullptr;
+    qcls::node_delete_tree(node);
+}
+
+// Attached parts join the end of their vehicle's list in order; a null vehicle or part changes nothing.
+TEST_F(MechPartEntries, AttachedPartsJoinTheVehiclesList) {
+    korv3::VehicleRecord vehicle;
+    korv3::MechPart a;
+    korv3::MechPart b;
+    const auto attach = korv3::part_node_calls().on_attach;
+    attach(&vehicle, &a);
+    attach(&vehicle, &b);
+    attach(nullptr, &a);
+    attach(&vehicle, nullptr);
+    EXPECT_EQ(vehicle.hit_test, (std::vector<korv3::MechPart*>{&a, &b}));
+    vehicle.hit_test.clear();
+}
+
+// The aim point is given only while the weapon groups' aim flag is 1.
+TEST_F(MechPartEntries, AimPointOnlyWithAValidGroupAim) {
+    korv3::VehicleRecord vehicle;
+    korv3::WeaponGroups groups;
+    groups.aim.position[0] = 4.0f;
+    groups.aim.position[1] = 5.0f;
+    groups.aim.position[2] = 6.0f;
+    const auto aim = korv3::part_node_calls().aim_point;
+    struct Case {
+        const char* name;
+        korv3::WeaponGroups* groups;
+        std::uint8_t valid;
+        bool given;
+    };
+    const Case cases[] = {{"no groups", nullptr, 1, false},
+                          {"aim not set", &groups, 0, false},
+                          {"aim set", &groups, 1, true},
+                          {"other flag value", &groups, 2, false}};
+    for (const Case& c : cases) {
+        vehicle.weapon_groups = c.groups;
+        groups.aim.valid = c.valid;
+        float point[3] = {-1.0f, -1.0f, -1.0f};
+        EXPECT_EQ(aim(&vehicle, point), c.given) << c.name;
+        EXPECT_EQ(point[0], c.given ? 4.0f : -1.0f) << c.name;
+        EXPECT_EQ(point[2], c.given ? 6.0f : -1.0f) << c.name;
+    }
+    vehicle.weapon_groups = nullptr;
+    float point[3];
+    EXPECT_FALSE(aim(nullptr, point));
+}
+
+TEST_F(MechPartEntries, SoundAndGroundEntriesDoNothingWithoutTheirObjects) {
+    const korv3::PartNodeCalls& calls = korv3::part_node_calls();
+    const float at[3] = {1.0f, 2.0f, 3.0f};
+    calls.footstep(nullptr, at, 1.0f);
+    EXPECT_EQ(calls.pilot_voice(nullptr, 3, 0.5f), nullptr);
+    korv3::loaded_world() = nullptr;
+    int untouched = 42;
+    calls.ground_test(1.0f, 2.0f, 3.0f, &untouched);
+    EXPECT_EQ(untouched, 42);
+}
+
+// Bit n of the node's flag word, n taken mod 32, follows the value's bit 0.
+TEST_F(MechPartEntries, SetFlagBitTakesTheBitModulo32) {
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    const auto set_bit = korv3::part_tree_callbacks().set_flag_bit;
+    struct Case {
+        std::uint32_t before;
+        std::int32_t bit;
+        std::int32_t value;
+        std::uint32_t after;
+    };
+    const Case cases[] = {
+        {0x0u, 33, 1, 0x2u}, {0x2u, 1, 0, 0x0u},    {0x0u, 31, 1, 0x80000000u},
+        {0x0u, 4, 2, 0x0u},  {0x10u, 36, 3, 0x10u}, {0x10u, 4, 0, 0x0u},
+    };
+    for (const Case& c : cases) {
+        node->flags = c.before;
+        EXPECT_EQ(set_bit(node, c.bit, c.value), node);
+        EXPECT_EQ(node->flags, c.after) << c.bit << " " << c.value;
+    }
+    EXPECT_EQ(set_bit(nullptr, 1, 1), nullptr);
+    node->flags = 0;
+    qcls::node_delete_tree(node);
+}
+
+std::vector<std::string> g_reports;
+void keep_report(std::uint32_t kind, const char* source, std::int32_t line, const char* message) {
+    g_reports.push_back(std::to_string(kind) + "|" + source + "|" + std::to_string(line) + "|" + message);
+}
+
+TEST_F(MechPartEntries, CopyFailedReportsTheStubByName) {
+    g_reports.clear();
+    qerr::set_handler(&keep_report);
+    const auto failed = korv3::part_tree_callbacks().copy_failed;
+    failed("lthigh", 4);
+    failed(nullptr, 11);
+    qerr::set_handler(nullptr);
+    EXPECT_EQ(g_reports,
+              (std::vector<std::string>{
+                  "1024|C:\\morvane\\Korv3\\mech_parts.cpp|1188|Failed to copy stub for lthigh partId 4",
+                  "1024|C:\\morvane\\Korv3\\mech_parts.cpp|1188|Failed to copy stub for  partId 11"}));
+}
+
+// The tree's node calls over a small tree: parents, the world, owner marks and object3d values.
+TEST_F(MechPartEntries, TreeNodeCallsOverASmallTree) {
+    const korv3::PartTreeCallbacks& tree = korv3::part_tree_callbacks();
+    qcls::Node* world = tree.new_object3d();
+    qcls::Node* root = tree.new_object3d();
+    qcls::Node* child = tree.new_object3d();
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(child, nullptr);
+    tree.set_name(child, "stub");
+    EXPECT_STREQ(child->name, "stub");
+    EXPECT_EQ(tree.first_parent(child), nullptr);
+    tree.add_child(root, child);
+    EXPECT_EQ(tree.first_parent(child), root);
+
+    // Owner marks, owner and block word go from the whole subtree.
+    int owner = 0;
+    int block = 0;
+    for (qcls::Node* n : {root, child}) {
+        n->owner_bits = 0x1004;
+        n->owner = &owner;
+        n->reserved_ptr = &block;
+    }
+    tree.clear_owner_tree(root);
+    for (qcls::Node* n : {root, child}) {
+        EXPECT_EQ(n->owner_bits, 0u);
+        EXPECT_EQ(n->owner, nullptr);
+        EXPECT_EQ(n->reserved_ptr, nullptr);
+    }
+
+    // Flag 0x2 and the second class value round trip; a node that is no object3d answers 0.
+    tree.object3d_set_flag2(child, 1);
+    EXPECT_EQ(tree.object3d_flag2(child), 1);
+    tree.object3d_set_flag2(child, 0);
+    EXPECT_EQ(tree.object3d_flag2(child), 0);
+    tree.object3d_set_value(child, 0.25f);
+    EXPECT_EQ(tree.object3d_value(child), 0.25f);
+    EXPECT_EQ(tree.object3d_flag2(nullptr), 0);
+    EXPECT_EQ(tree.object3d_value(nullptr), 0.0f);
+
+    tree.remove_child(root, child);
+    EXPECT_EQ(tree.first_parent(child), nullptr);
+
+    // Without a world nothing is added; with one the node hangs under it.
+    korv3::loaded_world() = nullptr;
+    tree.add_to_world(child);
+    EXPECT_EQ(tree.first_parent(child), nullptr);
+    korv3::loaded_world() = world;
+    tree.add_to_world(child);
+    EXPECT_EQ(tree.first_parent(child), world);
+    tree.remove_child(world, child);
+    korv3::loaded_world() = nullptr;
+
+    EXPECT_EQ(tree.copy_stub(nullptr), nullptr);
+    EXPECT_EQ(tree.first_parent(nullptr), nullptr);
+    EXPECT_EQ(tree.add_child(nullptr, child), 0);
+    EXPECT_EQ(tree.remove_child(root, nullptr), 0);
+    EXPECT_EQ(tree.set_name(nullptr, "x"), 0);
+    tree.clear_owner_tree(nullptr);
+    tree.add_to_world(nullptr);
+    for (qcls::Node* n : {child, root, world}) qcls::node_delete_tree(n);
+}
+
+korv3::VehicleRecord* g_target_mech = nullptr;
+korv3::VehicleRecord* g_target_other = nullptr;
+
+// Handle 5 names a mech, 6 a record that is no mech.
+void* target_object(qgame::Unported*, std::uint32_t handle) {
+    return handle == 5 ? g_target_mech : handle == 6 ? g_target_other : nullptr;
+}
+
+// The mech model's target: the object of the vehicle's target handle, only when it is a mech.
+TEST_F(MechPartEntries, TargetMechOnlyForAMechTarget) {
+    korv3::VehicleRecord vehicle;
+    korv3::VehicleRecord mech;
+    korv3::VehicleRecord other;
+    g_target_mech = &mech;
+    g_target_other = &other;
+    korv3::mech_set_add(&mech);
+    const korv3::EngineLink kept = korv3::game_link();
+    korv3::game_link() = korv3::EngineLink{};
+    korv3::game_link().object_for_handle = &target_object;
+    korv3::ai::Contact contact;
+    const auto target = korv3::mech_model_callbacks().target_mech;
+    EXPECT_EQ(target(nullptr), nullptr);
+    EXPECT_EQ(target(&vehicle), nullptr);  // no target
+    vehicle.block.target = &contact;
+    struct Case {
+        std::uint32_t handle;
+        korv3::VehicleRecord* want;
+    };
+    const Case cases[] = {{5, &mech}, {6, nullptr}, {0, nullptr}, {99, nullptr}};
+    for (const Case& c : cases) {
+        contact.entity = c.handle;
+        EXPECT_EQ(target(&vehicle), c.want) << c.handle;
+    }
+    korv3::game_link() = korv3::EngineLink{};  // unlinked: nothing resolves
+    contact.entity = 5;
+    EXPECT_EQ(target(&vehicle), nullptr);
+    vehicle.block.target = nullptr;
+    korv3::game_link() = kept;
+    korv3::mech_set_remove(&mech);
+    g_target_mech = g_target_other = nullptr;
+}
+
+// The node matrix, mech model and mech animation tables' node calls over one object node.
+TEST_F(MechPartEntries, ModelAndAnimationNodeCalls) {
+    const korv3::NodeMatrixCallbacks& matrices = korv3::node_matrix_callbacks();
+    const korv3::MechModelCallbacks& model = korv3::mech_model_callbacks();
+    const korv3::MechAnimCallbacks& anim = korv3::mech_anim_callbacks();
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* arm = qcls::object3d_create();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(arm, nullptr);
+    qcls::node_set_name(arm, "larm");
+    model.add_child(root, arm);
+    EXPECT_EQ(model.find_in_tree(root, "larm"), arm);
+    EXPECT_EQ(model.find_in_tree(root, "rarm"), nullptr);
+    EXPECT_EQ(model.find_in_tree(nullptr, "larm"), nullptr);
+
+    qmath::Matrix43 m{};
+    for (int r = 0; r < 3; ++r) m.m[r][r] = 1.0f;
+    m.m[3][0] = 2.0f;
+    m.m[3][1] = -3.0f;
+    m.m[3][2] = 4.5f;
+    EXPECT_EQ(matrices.set_matrix(arm, &m), 0);
+    const qmath::Matrix43* got = matrices.matrix(arm);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->m[3][0], 2.0f);
+    EXPECT_EQ(got->m[3][2], 4.5f);
+    EXPECT_EQ(matrices.matrix(nullptr), nullptr);
+    EXPECT_NE(model.set_matrix(nullptr, &m), 0);
+
+    for (const std::int32_t flag : {0, 1}) {
+        model.set_active(arm, flag);
+        EXPECT_EQ((arm->flags & qcls::kActive) != 0, flag == 1) << flag;
+        anim.set_active(arm, 1 - flag);
+        EXPECT_EQ((arm->flags & qcls::kActive) != 0, flag == 0) << flag;
+    }
+    EXPECT_EQ(model.set_active(nullptr, 1), 0);
+    anim.object3d_set_flag2(arm, 1);
+    EXPECT_EQ(korv3::part_tree_callbacks().object3d_flag2(arm), 1);
+    anim.object3d_set_value(arm, 0.75f);
+    EXPECT_EQ(korv3::part_tree_callbacks().object3d_value(arm), 0.75f);
+    korv3::part_node_calls().flush_updates(root);
+    korv3::part_node_calls().flush_updates(nullptr);
+    model.stop_effect(nullptr);
+
+    model.remove_child(root, arm);
+    EXPECT_EQ(korv3::part_tree_callbacks().first_parent(arm), nullptr);
+    for (qcls::Node* n : {arm, root}) qcls::node_delete_tree(n);
+
+    // Without a wired engine the game kind is none of the two.
+    EXPECT_EQ(anim.in_mode_3(), korv3::engine_mode() == korv3::kModeMultiplayer ? 1 : 0);
+    EXPECT_EQ(anim.in_mode_2(), korv3::engine_mode() == korv3::kModeInstantAction ? 1 : 0);
+}
+
+}  // namespace
