@@ -16,6 +16,7 @@
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/missionmap/mission_map.h"
@@ -158,6 +159,14 @@ std::int32_t is_selectable(std::uint32_t handle) {
     return node != nullptr && (node->owner_bits & kSelectable) != 0 ? 1 : 0;
 }
 
+std::uint32_t owner_handle_of(std::uint32_t handle) {
+    // As for is_selectable, only a handle of a scene node names one here.
+    GameEngine* engine = wired_engine();
+    const qcls::Node* node = engine != nullptr ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+    void* owner = node_owner(node);
+    return owner != nullptr ? handle_of(owner) : 0;
+}
+
 std::uint32_t map_handle() {
     GameEngine* engine = wired_engine();
     MissionMap* map = mission_map();
@@ -204,6 +213,7 @@ void install_command_target(const EngineLink* link) {
     if (link != nullptr) {
         g_link = *link;
         order.entity_brain = &entity_brain;
+        order.owner_handle_of = &owner_handle_of;
         order.make_marker = &make_marker;
         order.set_marker_active = &set_marker_active;
         frame_calls().order_key_down = &order_key_down;
@@ -217,12 +227,12 @@ void install_command_target(const EngineLink* link) {
         pocket_hud_callbacks().is_selectable = &is_selectable;
         // The HUD frame calls (0, 1, 4, 6 to 8) and the target selection (14).
         fill_squad_menu_entries();
-        // The owner's handle (slot 4) joins with the node owner rule; the entity module
-        // fills the team mask and the target reference (it reads the AI brain hooks).
+        // The entity module fills the team mask and the target reference (it reads the AI
+        // brain hooks).
     } else {
         g_link = EngineLink{};
         order.entity_brain = nullptr;
-        order.slot_4 = nullptr;
+        order.owner_handle_of = nullptr;
         order.own_team_mask = nullptr;
         order.make_marker = nullptr;
         order.set_marker_active = nullptr;

@@ -85,5 +85,8 @@ std::int32_t map_pick(std::int32_t x, std::int32_t y, float* point, std::uint32_
 // HUD call 5: 1 when the handle names a scene node of the wired engine whose
 // owner byte has bit 5 set; 0 otherwise.
 std::int32_t is_selectable(std::uint32_t handle);
+// The squad menu's owner of a picked node (pocket order slot 4): the handle of
+// the owner record of the scene node the handle names; 0 when either is missing.
+std::uint32_t owner_handle_of(std::uint32_t handle);
 
 }  // namespace korv3

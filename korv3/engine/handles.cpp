@@ -26,9 +26,13 @@ ObjectHandle HandleTable::give(void* object, HandleType type) {
     if (object == nullptr) return kNoHandle;
     const Key key{object, type};
     if (const auto found = handles_.find(key); found != handles_.end()) return found->second;
-    // An object the link named first keeps that one handle: the typed caller gets it too.
+    // An object the link named first keeps that one handle: the first typed caller gives it its type.
     if (const auto untyped = handles_.find(Key{object, handle_type_of<UntypedObject>()}); untyped != handles_.end()) {
-        return untyped->second;
+        const ObjectHandle handle = untyped->second;
+        handles_.erase(untyped);
+        entries_[handle - kFirstHandle].type = type;
+        handles_.emplace(key, handle);
+        return handle;
     }
     // Differs from the old game: past the last 32-bit handle nothing more is given, rather than wrapping.
     if (entries_.size() >= kMaxEntries) return kNoHandle;
@@ -45,10 +49,9 @@ void* HandleTable::find(ObjectHandle handle, HandleType type) const {
     if (index >= entries_.size()) return nullptr;
     const Entry& entry = entries_[index];
     // A dropped entry holds null already.
-    // Differs from the old game: a handle asked for as another type than it was given for names nothing.
-    // A handle given untyped (through the link, which names objects by address as the old program did)
-    // carries no type to check, and answers every typed lookup as the old program's address would.
-    if (entry.type != type && entry.type != handle_type_of<UntypedObject>()) return nullptr;
+    // Differs from the old game: a handle asked for as another type than it was given for names nothing;
+    // nor does a handle given untyped, until typed code gives its object that type.
+    if (entry.type != type) return nullptr;
     return entry.object;
 }
 

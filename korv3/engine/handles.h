@@ -7,8 +7,8 @@
 //
 // Every handle is typed: it records the type through which the object was given its handle, and it
 // resolves only through that same type. A handle of a dropped object, a handle that was never given and
-// a handle asked for as another type all resolve to null. The one exception is a handle given untyped,
-// for the game logic's link, which names objects by address as the old program did: see handle_for_any.
+// a handle asked for as another type all resolve to null. The game logic's link, which names objects by
+// address as the old program did, also gets untyped handles: see handle_for_any.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,25 @@ namespace detail {
 // tags of two types into one; it works with types that are only declared.
 template <class T>
 inline char handle_type_anchor = 0;
+}  // namespace detail
+
+struct EntityRecord;
+struct VehicleRecord;
+
+namespace detail {
+// The type a handle is given and resolved as. A mech is an entity record to the AI and a vehicle
+// record to the engine: both name it by one handle, recorded as the base, and a lookup as the
+// derived type checks the object's dynamic type.
+template <class T>
+struct HandleKind {
+    using type = T;
+};
+template <>
+struct HandleKind<VehicleRecord> {
+    using type = EntityRecord;
+};
+template <class T>
+using handle_kind_t = typename HandleKind<std::remove_cv_t<T>>::type;
 }  // namespace detail
 
 // The tag of a type as the handle table records it (const and volatile do not count).
@@ -56,14 +75,20 @@ public:
     ObjectHandle handle_for(T* object) {
         static_assert(std::is_object_v<T>, "a handle names an object of a known type");
         static_assert(std::is_same_v<T, std::remove_cv_t<T>>, "a handle names an object that may be changed");
-        return give(static_cast<void*>(object), handle_type_of<T>());
+        using Kind = detail::handle_kind_t<T>;
+        return give(static_cast<void*>(static_cast<Kind*>(object)), handle_type_of<Kind>());
     }
 
     // The object that the handle names, when it was given for a T and not dropped since; else null.
     template <class T>
     T* object_for_handle(ObjectHandle handle) const {
         static_assert(std::is_object_v<T>, "a handle names an object of a known type");
-        return static_cast<T*>(find(handle, handle_type_of<T>()));
+        using Kind = detail::handle_kind_t<T>;
+        if constexpr (std::is_same_v<Kind, std::remove_cv_t<T>>) {
+            return static_cast<T*>(find(handle, handle_type_of<T>()));
+        } else {
+            return dynamic_cast<T*>(static_cast<Kind*>(find(handle, handle_type_of<Kind>())));
+        }
     }
 
     // Forgets the object's handle as a T, if it has one: the old handle resolves to null from now on,
@@ -73,7 +98,8 @@ public:
     template <class T>
     void drop_handle(const T* object) {
         static_assert(std::is_object_v<T>, "a handle names an object of a known type");
-        drop(static_cast<const void*>(object), handle_type_of<T>());
+        using Kind = detail::handle_kind_t<T>;
+        drop(static_cast<const void*>(static_cast<const Kind*>(object)), handle_type_of<Kind>());
     }
 
     // ---- Untyped use. The game logic's engine link names objects as the old program did, by an
@@ -81,8 +107,8 @@ public:
     // know from the operation what the handle names.
 
     // A live handle the object already has, whatever its type (the first given); else a new untyped
-    // handle. Null gives kNoHandle. An untyped handle carries no type to check: a typed handle_for of
-    // the same object answers it too, and it resolves as whatever type it is asked for.
+    // handle. Null gives kNoHandle. An untyped handle resolves through no typed lookup until the first
+    // typed handle_for of its object, which answers that same handle and gives it the type.
     ObjectHandle handle_for_any(void* object);
     // The object of a live handle, whatever type it was given for; else null.
     void* object_for_any_handle(ObjectHandle handle) const;

@@ -31,6 +31,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"

@@ -120,7 +120,7 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "net:69",       "net:80",         "net:55",   "net:70",   "net:71",         "net:72",
             "net:73",       "net:74",         "net:75",   "net:76",   "pocket_order:7", "pocket_order:8",
             "frame:2",      "frame:3",        "frame:5",  "frame:9",  "frame:11",       "frame:12",
-            "frame:13",     "pocket_order:3", "frame:15", "frame:16", "frame:17",       "pocket_hud:3",
+            "frame:13",     "pocket_order:3", "pocket_order:4", "frame:15", "frame:16", "frame:17",       "pocket_hud:3",
             "pocket_hud:5",
             // The camera modes, the objectives reader, the target choice, the lock display, the
             // torso's position and a remote target's player, the rebuild of the player's mech; the
@@ -300,6 +300,41 @@ TEST(GameEntriesWiring, SelectableOnlyForANodeHandleWithBitFive) {
         korv3::wire_engine(nullptr);
         EXPECT_EQ(korv3::pocket_hud_callbacks().is_selectable, nullptr);
         EXPECT_EQ(korv3::is_selectable(marked_handle), 0);  // no wired engine
+    }
+    qcls::scene_reset();
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The squad menu asks for the owner of a picked node by the node's handle.
+TEST(GameEntriesWiring, OwnerHandleOfANodeIsItsOwnerRecordsHandle) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    qcls::Node* owned = qcls::object3d_create();
+    qcls::Node* bare = qcls::object3d_create();
+    korv3::VehicleRecord vehicle_record;
+    korv3::VehicleRecord* vehicle = &vehicle_record;
+    owned->owner = vehicle;
+    owned->owner_bits = 0x1000;  // a vehicle owner kind
+    {
+        korv3::GameEngine engine(record, "");
+        const auto owner_of = korv3::pocket_order_callbacks().owner_handle_of;
+        ASSERT_NE(owner_of, nullptr);
+        // The vehicle's own handle, whether the engine gave it before or after the link asked.
+        const std::uint32_t got = owner_of(engine.handle_for(owned));
+        EXPECT_NE(got, 0U);
+        EXPECT_EQ(korv3::game_link().object_for_handle(korv3::game_link().engine, got), vehicle);
+        EXPECT_EQ(engine.handle_for(vehicle), got);
+        EXPECT_EQ(engine.object_for_handle<korv3::VehicleRecord>(got), vehicle);
+        EXPECT_EQ(owner_of(engine.handle_for(owned)), got);
+        // A node without an owner, a handle of no node, and no handle.
+        EXPECT_EQ(owner_of(engine.handle_for(bare)), 0U);
+        EXPECT_EQ(owner_of(got), 0U);
+        EXPECT_EQ(owner_of(0), 0U);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::pocket_order_callbacks().owner_handle_of, nullptr);
     }
     qcls::scene_reset();
     korv3::net_callbacks() = korv3::NetCallbacks{};

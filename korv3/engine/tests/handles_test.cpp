@@ -1,5 +1,8 @@
 #include "korv3/engine/handles.h"
 
+#include "korv3/ai/entity_record.h"
+#include "korv3/mech/vehicle_record.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -223,19 +226,25 @@ TEST(Handles, UntypedUseSharesTheObjectsTypedHandle) {
     EXPECT_EQ(table.object_for_any_handle(typed), &sound);
     EXPECT_EQ(table.given(), 1u);
 
-    // An object without a handle gets an untyped one: the object keeps it when a typed caller asks
-    // later, and typed lookups resolve it (it carries no type to check).
+    // An object without a handle gets an untyped one, which no typed lookup resolves until typed code
+    // names the object: that caller gets the same handle, now of its type.
     Model model;
     const ObjectHandle untyped = table.handle_for_any(&model);
     EXPECT_EQ(untyped, typed + 1);
     EXPECT_EQ(table.handle_for_any(&model), untyped);
     EXPECT_EQ(table.object_for_any_handle(untyped), &model);
+    EXPECT_EQ(table.object_for_handle<Model>(untyped), nullptr);
+    EXPECT_EQ(table.object_for_handle<Sound>(untyped), nullptr);
     EXPECT_EQ(table.handle_for(&model), untyped);
     EXPECT_EQ(table.object_for_handle<Model>(untyped), &model);
+    EXPECT_EQ(table.object_for_handle<Sound>(untyped), nullptr);
+    EXPECT_EQ(table.handle_for_any(&model), untyped);
     EXPECT_EQ(table.given(), 2u);
-    // A typed handle still resolves only as its own type.
+    // Another type of the same address gets its own handle.
+    const ObjectHandle as_sound = table.handle_for(reinterpret_cast<Sound*>(&model));
+    EXPECT_NE(as_sound, untyped);
     EXPECT_EQ(table.object_for_handle<Model>(typed), nullptr);
-    const ObjectHandle model_typed = untyped;
+    const ObjectHandle model_typed = as_sound;
 
     EXPECT_EQ(table.handle_for_any(nullptr), korv3::kNoHandle);
     for (const ObjectHandle none : {ObjectHandle{0}, ObjectHandle{0x100000}, model_typed + 1}) {
@@ -250,6 +259,7 @@ TEST(Handles, DroppingForgetsTheUntypedHandleOfTheAddress) {
     auto vehicle = std::make_unique<Vehicle>();
     const ObjectHandle untyped = table.handle_for_any(vehicle.get());
     EXPECT_EQ(table.handle_for(vehicle.get()), untyped);
+    EXPECT_EQ(table.object_for_handle<Vehicle>(untyped), vehicle.get());
     table.drop_handle(vehicle.get());
     EXPECT_EQ(table.object_for_any_handle(untyped), nullptr);
     EXPECT_EQ(table.object_for_handle<Vehicle>(untyped), nullptr);
@@ -277,6 +287,23 @@ TEST(Handles, DroppingForgetsTheUntypedHandleOfTheAddress) {
     table.drop_all_handles(&pilot);
     table.drop_all_handles(&pilot);
     EXPECT_EQ(table.object_for_any_handle(again), nullptr);
+}
+
+TEST(Handles, AMechIsOneObjectAsEntityAndAsVehicle) {
+    // The AI names a mech as an entity record, the engine as a vehicle record: one handle, and a lookup
+    // as the vehicle record checks that the entity is one.
+    HandleTable table;
+    korv3::VehicleRecord mech;
+    korv3::EntityRecord other(korv3::EntityType::vehicle);
+    const ObjectHandle as_entity = table.handle_for(static_cast<korv3::EntityRecord*>(&mech));
+    EXPECT_EQ(table.handle_for(&mech), as_entity);
+    EXPECT_EQ(table.object_for_handle<korv3::VehicleRecord>(as_entity), &mech);
+    EXPECT_EQ(table.object_for_handle<korv3::EntityRecord>(as_entity), &mech);
+    const ObjectHandle not_a_mech = table.handle_for(static_cast<korv3::EntityRecord*>(&other));
+    EXPECT_EQ(table.object_for_handle<korv3::VehicleRecord>(not_a_mech), nullptr);
+    EXPECT_EQ(table.object_for_handle<korv3::EntityRecord>(not_a_mech), &other);
+    table.drop_handle(&mech);
+    EXPECT_EQ(table.object_for_handle<korv3::EntityRecord>(as_entity), nullptr);
 }
 
 TEST(Handles, TablesAreIndependent) {

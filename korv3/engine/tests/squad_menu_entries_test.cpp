@@ -467,7 +467,9 @@ TEST_F(SquadMenuEntries, RemotePlayerIdOnlyForATargetInTheRemoteList) {
     } cases[] = {
         {"a remote vehicle", engine_->handle_for(static_cast<korv3::EntityRecord*>(&remote)), 0x4242U},
         {"a vehicle not in the list", engine_->handle_for(static_cast<korv3::EntityRecord*>(&local)), 0},
-        {"a handle given as another type", engine_->handle_for(&remote), 0},
+        // A mech is one object to the AI and the engine: one handle, whichever names it.
+        {"the vehicle record's own handle", engine_->handle_for(&remote), 0x4242U},
+        {"a handle given as another type", engine_->handle_for(reinterpret_cast<korv3::ai::Contact*>(&local)), 0},
         {"no handle", 0, 0},
     };
     for (const Case& c : cases) {
