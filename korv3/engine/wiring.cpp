@@ -28,6 +28,7 @@
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -398,6 +399,7 @@ void wire_game(const EngineLink* link) {
         mech_anim_callbacks().vehicle_gone = &free_mech;
         mech_sim_callbacks().unported = &report_one_argument;
         fill_vehicle_entries(true);
+        fill_vehicle_tables(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
@@ -419,6 +421,7 @@ void wire_game(const EngineLink* link) {
         mech_anim_callbacks().vehicle_gone = nullptr;
         mech_sim_callbacks().unported = nullptr;
         fill_vehicle_entries(false);
+        fill_vehicle_tables(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();
