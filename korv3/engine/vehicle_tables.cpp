@@ -14,6 +14,7 @@
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon_keys.h"
@@ -132,6 +133,16 @@ void sound_volume(void* sound, float volume) {
 void sound_place(void* sound, const float* place) {
     if (sound != nullptr && place != nullptr)
         qsnd::update_3d(static_cast<qsnd::InstanceHead*>(sound), place, nullptr, 0);
+}
+
+// The cockpit's cue sounds (the mech sounds' table): the dead player's stop of each, and a cue
+// played at full volume, kept as that cue's playing sound.
+void cue_stop(std::int32_t cue) {
+    mech_sound_stop(cue, false);
+}
+
+void* play_cue(std::int32_t cue, std::int32_t, std::int32_t, std::int32_t) {
+    return mech_sound_play(cue, 1.0F);
 }
 
 // ---- The mech simulation's entries.
@@ -255,9 +266,11 @@ void fill_vehicle_tables(bool fill) {
     v.entity_distance = fill ? &entity_distance : nullptr;
     v.entity_relative = fill ? &entity_relative : nullptr;
     VehicleFrameCallbacks& f = vehicle_frame_callbacks();
+    f.dead_player_sound = fill ? &cue_stop : nullptr;
     f.frame_changed = fill ? &resync : nullptr;
     f.loop_volume = fill ? &sound_volume : nullptr;
     f.loop_position = fill ? &sound_place : nullptr;
+    mech_hud_callbacks().play_cue = fill ? &play_cue : nullptr;
     MechSimCallbacks& sim = mech_sim_callbacks();
     sim.radar_query = fill ? &handle_of : nullptr;
     sim.side_clear = fill ? &side_clear : nullptr;

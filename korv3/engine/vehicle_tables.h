@@ -3,7 +3,8 @@
 // entries that the engine carries out over the scene graph, the handles and
 // the records of the mech module: what a body probe hit (a vehicle, a pushed
 // object, a surface with a hit handler, an overhead box), the vehicle's
-// sensor contacts, moving the vehicle's node, its sound loops, the target
+// sensor contacts, moving the vehicle's node, its sound loops, the cockpit's
+// cue sounds, the target
 // pick's zoom test and the cockpit trees' teardown. wire_game fills them and
 // clears them again. Main thread only.
 

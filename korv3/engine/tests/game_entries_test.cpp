@@ -162,12 +162,14 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         for (int slot : {1, 2, 6, 7, 10, 11, 13, 14, 15, 16, 25, 26, 36, 37, 39})
             wired.insert("mech_part:" + std::to_string(slot));
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
-        // force-feedback spin's default (29); the frame step's wreck list, commands, weapon groups,
-        // resync and sound loops; the radar's handle, the pick's side test and the cockpit trees.
+        // force-feedback spin's default (29); the frame step's cue stop, wreck list, commands, weapon
+        // groups, resync and sound loops; the radar's handle, the pick's side test, the cockpit trees
+        // and the cue sound.
         for (int slot : {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 29})
             wired.insert("vehicle:" + std::to_string(slot));
-        for (int slot : {10, 11, 15, 17, 19, 20, 22, 23}) wired.insert("vehicle_frame:" + std::to_string(slot));
-        for (const char* slot : {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13"})
+        for (int slot : {9, 10, 11, 15, 17, 19, 20, 22, 23}) wired.insert("vehicle_frame:" + std::to_string(slot));
+        for (const char* slot :
+             {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7"})
             wired.insert(slot);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);

@@ -55,7 +55,7 @@ TEST_F(VehicleEntries, FilledAndClearedTogether) {
                            hud.pilot_voice_at != nullptr, sim.picked_handle != nullptr,
                            sim.team_bits != nullptr,      sim.entity_position != nullptr};
     for (bool f : filled) EXPECT_TRUE(f);
-    // Rows that wait for their systems, or that the vehicle tables fill, stay empty.
+    // Rows that the vehicle tables fill stay empty.
     EXPECT_EQ(hud.play_cue, nullptr);
     EXPECT_EQ(sim.radar_query, nullptr);
     EXPECT_EQ(sim.side_clear, nullptr);

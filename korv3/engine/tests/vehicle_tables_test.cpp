@@ -69,16 +69,28 @@ TEST_F(VehicleTables, FilledAndClearedTogether) {
     const korv3::MechSimCallbacks& sim = korv3::mech_sim_callbacks();
     const korv3::MechLifeCallbacks& life = korv3::mech_life_callbacks();
     auto entries = [&] {
-        return std::vector<bool>{v.overhead_box != nullptr,      v.vehicle_of_hit != nullptr,
-                                 v.object_of_hit != nullptr,     v.special_surface != nullptr,
-                                 v.set_mech_position != nullptr, v.nearby_count != nullptr,
-                                 v.nearby_entity != nullptr,     v.vehicle_of_entity != nullptr,
-                                 v.usable_entity != nullptr,     v.entity_distance_sq != nullptr,
-                                 v.entity_distance != nullptr,   v.entity_relative != nullptr,
-                                 f.frame_changed != nullptr,     f.loop_volume != nullptr,
-                                 f.loop_position != nullptr,     sim.radar_query != nullptr,
-                                 sim.side_clear != nullptr,      life.clear_owner_kinds != nullptr,
-                                 life.cockpit_switch != nullptr, life.delete_cockpit != nullptr};
+        return std::vector<bool>{v.overhead_box != nullptr,
+                                 v.vehicle_of_hit != nullptr,
+                                 v.object_of_hit != nullptr,
+                                 v.special_surface != nullptr,
+                                 v.set_mech_position != nullptr,
+                                 v.nearby_count != nullptr,
+                                 v.nearby_entity != nullptr,
+                                 v.vehicle_of_entity != nullptr,
+                                 v.usable_entity != nullptr,
+                                 v.entity_distance_sq != nullptr,
+                                 v.entity_distance != nullptr,
+                                 v.entity_relative != nullptr,
+                                 f.frame_changed != nullptr,
+                                 f.dead_player_sound != nullptr,
+                                 korv3::mech_hud_callbacks().play_cue != nullptr,
+                                 f.loop_volume != nullptr,
+                                 f.loop_position != nullptr,
+                                 sim.radar_query != nullptr,
+                                 sim.side_clear != nullptr,
+                                 life.clear_owner_kinds != nullptr,
+                                 life.cockpit_switch != nullptr,
+                                 life.delete_cockpit != nullptr};
     };
     for (bool filled : entries()) EXPECT_TRUE(filled);
     korv3::fill_vehicle_tables(false);
@@ -108,6 +120,12 @@ TEST_F(VehicleTables, NullAndUnknownAnswerNeutrally) {
     f.frame_changed(nullptr);
     f.loop_volume(nullptr, 0.5F);
     f.loop_position(nullptr, box);
+    // A cue outside the table of 30, or one whose sound is not loaded, plays nothing; stopping one
+    // is harmless.
+    for (const std::int32_t cue : {-1, 0, 29, 30}) {
+        EXPECT_EQ(korv3::mech_hud_callbacks().play_cue(cue, 0, 0, 0), nullptr) << cue;
+        f.dead_player_sound(cue);
+    }
     EXPECT_EQ(korv3::mech_sim_callbacks().radar_query(nullptr), 0U);
     const korv3::MechLifeCallbacks& life = korv3::mech_life_callbacks();
     life.clear_owner_kinds(nullptr);
