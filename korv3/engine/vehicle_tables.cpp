@@ -49,8 +49,9 @@ bool overhead_box(std::uint32_t handle, float* box) {
     return true;
 }
 
+// Only a mech is a vehicle record here: another vehicle that owns the node is pushed as an object.
 VehicleRecord* vehicle_of_hit(std::uint32_t handle) {
-    return owning_vehicle(object_of(handle));
+    return mech_entity(owning_vehicle(object_of(handle)));
 }
 
 void* object_of_hit(std::uint32_t handle) {
@@ -127,7 +128,8 @@ void resync(VehicleRecord* vehicle) {
 }
 
 void sound_volume(void* sound, float volume) {
-    if (sound != nullptr) qsnd::set_instance_volume(static_cast<qsnd::InstanceHead*>(sound), volume);
+    if (sound != nullptr)
+        qsnd::set_instance_volume(static_cast<qsnd::InstanceHead*>(sound), std::clamp(volume, 0.0F, 1.0F));
 }
 
 void sound_place(void* sound, const float* place) {

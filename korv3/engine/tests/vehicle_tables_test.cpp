@@ -161,6 +161,7 @@ TEST_F(VehicleTables, SideClearReadsTheTargetsFlagBitsBySide) {
 // its kind, a hit block with a handler, the node's box.
 TEST_F(VehicleTables, HitHandlesNameTheVehicleTheOwnerTheHandlerAndTheBox) {
     korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
     int owner = 0;
     qcls::Node* node = qcls::object3d_create();
     g_objects[0x100001] = node;
@@ -184,6 +185,12 @@ TEST_F(VehicleTables, HitHandlesNameTheVehicleTheOwnerTheHandlerAndTheBox) {
         EXPECT_EQ(v.object_of_hit(0x100001), c.want) << std::hex << c.kind;
         EXPECT_EQ(v.vehicle_of_hit(0x100001), c.vehicle ? &mech : nullptr);
     }
+    // A vehicle that is no mech is no vehicle record: the body pushes it as an object instead.
+    korv3::mech_set_remove(&mech);
+    node->owner_bits = korv3::kOwnerVehicle;
+    node_vehicle_answer = &mech;
+    EXPECT_EQ(v.vehicle_of_hit(0x100001), nullptr);
+    EXPECT_EQ(v.object_of_hit(0x100001), &mech);
     node_vehicle_answer = nullptr;
     node->owner = nullptr;
     node->owner_bits = 0;
