@@ -17,6 +17,7 @@
 #include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 
 namespace korv3 {
@@ -147,6 +148,12 @@ void* play_cue(std::int32_t cue, std::int32_t, std::int32_t, std::int32_t) {
     return mech_sound_play(cue, 1.0F);
 }
 
+// A fallen mech's weapons go off (the trigger let go, the aim dropped) until it stands again.
+void groups_ready(VehicleRecord* vehicle, std::int32_t on) {
+    if (vehicle != nullptr && vehicle->weapon_groups != nullptr)
+        vehicle->weapon_groups->set_weapons_on(on != 0);
+}
+
 // ---- The mech simulation's entries.
 
 std::uint32_t handle_of(VehicleRecord* vehicle) {
@@ -273,6 +280,7 @@ void fill_vehicle_tables(bool fill) {
     f.loop_volume = fill ? &sound_volume : nullptr;
     f.loop_position = fill ? &sound_place : nullptr;
     mech_hud_callbacks().play_cue = fill ? &play_cue : nullptr;
+    mech_callback_table().legs_notice = fill ? &groups_ready : nullptr;
     MechSimCallbacks& sim = mech_sim_callbacks();
     sim.radar_query = fill ? &handle_of : nullptr;
     sim.side_clear = fill ? &side_clear : nullptr;

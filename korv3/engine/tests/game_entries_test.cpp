@@ -163,13 +163,14 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             wired.insert("mech_part:" + std::to_string(slot));
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
         // force-feedback spin's default (29); the frame step's cue stop, wreck list, commands, weapon
-        // groups, resync and sound loops; the radar's handle, the pick's side test, the cockpit trees
-        // and the cue sound.
+        // groups, resync and sound loops; the radar's handle, the pick's side test, the cockpit trees,
+        // the cue sound and the fallen mech's weapons.
         for (int slot : {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 29})
             wired.insert("vehicle:" + std::to_string(slot));
         for (int slot : {9, 10, 11, 15, 17, 19, 20, 22, 23}) wired.insert("vehicle_frame:" + std::to_string(slot));
         for (const char* slot :
-             {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7"})
+             {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7",
+              "mech_callback:15"})
             wired.insert(slot);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);

@@ -20,6 +20,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 
 namespace {
@@ -84,6 +85,7 @@ TEST_F(VehicleTables, FilledAndClearedTogether) {
                                  f.frame_changed != nullptr,
                                  f.dead_player_sound != nullptr,
                                  korv3::mech_hud_callbacks().play_cue != nullptr,
+                                 korv3::mech_callback_table().legs_notice != nullptr,
                                  f.loop_volume != nullptr,
                                  f.loop_position != nullptr,
                                  sim.radar_query != nullptr,
@@ -395,6 +397,28 @@ TEST_F(VehicleTables, DeleteCockpitWithOneAndWithTwoParents) {
         for (qcls::Node* p : parents) qcls::node_delete_tree(p);
         vehicle.root = nullptr;
     }
+}
+
+// A fall turns the mech's weapons off (the trigger let go, the aim dropped); standing again turns
+// them on. Nothing without weapon groups.
+TEST_F(VehicleTables, LegsNoticeTurnsTheWeaponsOffAndOn) {
+    korv3::VehicleRecord vehicle;
+    const auto notice = korv3::mech_callback_table().legs_notice;
+    notice(&vehicle, 0);
+    notice(nullptr, 1);
+    korv3::WeaponGroups groups;
+    vehicle.weapon_groups = &groups;
+    groups.trigger_pressed = 1;
+    groups.trigger_held = 1;
+    groups.aim.valid = 1;
+    notice(&vehicle, 0);
+    EXPECT_FALSE(groups.weapons_on);
+    EXPECT_EQ(groups.trigger_pressed, 0);
+    EXPECT_EQ(groups.trigger_held, 0);
+    EXPECT_EQ(groups.aim.valid, 0);
+    notice(&vehicle, 5);
+    EXPECT_TRUE(groups.weapons_on);
+    vehicle.weapon_groups = nullptr;
 }
 
 // The sound loops' volume and place; the frame step reaches the mech, weapon and projectile
