@@ -24,6 +24,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -484,7 +485,18 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         net.reset_range = [](EntityRecord* vehicle, std::int32_t, std::int32_t, std::int32_t) {
             if (vehicle != nullptr) set_range(&vehicle->block, handle_of(vehicle), vehicle->block.range);
         };
+        // The engine's target pick and team questions read the mission's target records.
+        target_facts_lookup() = [](std::uint32_t handle, std::uint32_t* flags, std::uint32_t* own) {
+            for (const ai::Target* target : ai::target_list()) {
+                if (target == nullptr || target->handle != handle) continue;
+                *flags = target->flags;
+                *own = target->side;
+                return true;
+            }
+            return false;
+        };
     } else {
+        target_facts_lookup() = nullptr;
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;
         net_callbacks().sensor_forget = nullptr;

@@ -36,6 +36,7 @@
 #include "korv3/engine/lab_world.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mechconfig/config_item.h"
@@ -355,7 +356,8 @@ void GameEngine::time_step() {
     game_clock_tick();
     // The scene's action callbacks run once a pass.
     qcls::actions_run();
-    // The frame step and game time handed to the modules' frame records: join with their issues.
+    // The frame step and game time go to the modules' frame records.
+    set_frame_step(game_clock.step, game_clock.game_time);
 }
 
 // Nothing is left to do once the devices are back.

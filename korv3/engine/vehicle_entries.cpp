@@ -17,6 +17,7 @@
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
@@ -174,9 +175,10 @@ std::uint32_t node_owner_handle(void* node) {
 
 std::uint32_t own_mask_of(std::uint32_t handle) {
     if (VehicleRecord* mech = mech_of_handle(handle)) return mech->block.side;
-    // Other handles answer the own mask of their target record once those records carry their
-    // team masks; until then no mask.
-    return 0;
+    std::uint32_t flags = 0;
+    std::uint32_t own = 0;
+    const TargetFactsLookup facts = target_facts_lookup();
+    return handle != 0 && facts != nullptr && facts(handle, &flags, &own) ? own : 0;
 }
 
 bool mech_position(std::uint32_t handle, float* out) {

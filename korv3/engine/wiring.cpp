@@ -29,6 +29,7 @@
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
@@ -402,6 +403,7 @@ void wire_game(const EngineLink* link) {
         fill_vehicle_entries(true);
         // The mech body's effect, node, position and kill-filter entries and the part tree's node calls.
         fill_mech_part_entries(true);
+        fill_vehicle_tables(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
@@ -424,6 +426,7 @@ void wire_game(const EngineLink* link) {
         mech_sim_callbacks().unported = nullptr;
         fill_vehicle_entries(false);
         fill_mech_part_entries(false);
+        fill_vehicle_tables(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();

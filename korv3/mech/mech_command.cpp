@@ -421,9 +421,10 @@ std::uint64_t mech_target_pick(VehicleRecord* v, void* hud, std::int32_t zoom) {
         const std::uint32_t bits = sim.team_bits(c);
         if ((bits & v->block.friends) != 0) return bits;
     }
-    if (sim.handle_target != nullptr) {
-        if (void* record = sim.handle_target(c, zoom); record != nullptr)
-            return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record));
+    // A target record that may not be picked at this zoom ends the pick.
+    if (sim.side_clear != nullptr) {
+        if (const std::int32_t clear = sim.side_clear(c, zoom); clear != 0)
+            return static_cast<std::uint64_t>(clear);
     }
     ai::Contact* taken = nullptr;
     if (v->block.target != nullptr && v->block.target->entity == c) {

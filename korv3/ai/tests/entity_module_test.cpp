@@ -23,12 +23,14 @@
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -146,6 +148,28 @@ TEST_F(EntityModule, SquadMenuTeamMaskAndTargetReferenceComeFromTheBrainHooksWhi
     EXPECT_EQ(order.own_team_mask, nullptr);
     EXPECT_EQ(frame.target_reference_handle, nullptr);
     set_brain_hooks(nullptr);
+}
+
+// The engine's target pick and team questions find a mission target record's flag word and own
+// team mask by its handle while wired; nothing once unwired.
+TEST_F(EntityModule, TargetFactsByHandleWhileWired) {
+    DamagePart part;
+    part.flags = kZoomSelect;
+    Target target(0x100077, 0, part, nullptr, 0);
+    target.side = 0x8;
+    const korv3::TargetFactsLookup lookup = korv3::target_facts_lookup();
+    ASSERT_NE(lookup, nullptr);
+    std::uint32_t flags = 0;
+    std::uint32_t own = 0;
+    ASSERT_TRUE(lookup(0x100077, &flags, &own));
+    EXPECT_EQ(flags, kZoomSelect);
+    EXPECT_EQ(own, 0x8U);
+    flags = own = 5;
+    EXPECT_FALSE(lookup(0x100078, &flags, &own));
+    EXPECT_EQ(flags, 5U);
+    korv3::ai::target_list().clear();
+    engine.reset();
+    EXPECT_EQ(korv3::target_facts_lookup(), nullptr);
 }
 
 TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack) {

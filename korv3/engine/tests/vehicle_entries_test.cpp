@@ -1,4 +1,5 @@
 #include "korv3/engine/vehicle_entries.h"
+#include "korv3/engine/vehicle_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,10 @@ TEST_F(VehicleEntries, FilledAndClearedTogether) {
                            hud.pilot_voice_at != nullptr, sim.picked_handle != nullptr,
                            sim.team_bits != nullptr,      sim.entity_position != nullptr};
     for (bool f : filled) EXPECT_TRUE(f);
-    // Rows that wait for their systems stay empty.
+    // Rows that the vehicle tables fill stay empty.
     EXPECT_EQ(hud.play_cue, nullptr);
     EXPECT_EQ(sim.radar_query, nullptr);
-    EXPECT_EQ(sim.handle_target, nullptr);
+    EXPECT_EQ(sim.side_clear, nullptr);
     korv3::fill_vehicle_entries(false);
     const bool cleared[] = {hud.engine_mode == nullptr,    hud.controls_float == nullptr,
                             hud.pilot_voice == nullptr,    hud.stop_sound == nullptr,
@@ -84,9 +85,18 @@ TEST_F(VehicleEntries, TeamBitsByHandle) {
         std::uint32_t handle;
         std::uint32_t mask;
     };
-    const Case cases[] = {{7, 0x10}, {8, 0}, {0, 0}, {99, 0}};
+    // Handle 42 names a target record whose own mask is 0x40; a mech's own mask comes first.
+    korv3::target_facts_lookup() = [](std::uint32_t handle, std::uint32_t* flags, std::uint32_t* own) {
+        if (handle != 42 && handle != 7) return false;
+        *flags = 0;
+        *own = 0x40;
+        return true;
+    };
+    const Case cases[] = {{7, 0x10}, {8, 0}, {0, 0}, {99, 0}, {42, 0x40}};
     for (const Case& c : cases)
         EXPECT_EQ(korv3::mech_sim_callbacks().team_bits(c.handle), c.mask) << c.handle;
+    korv3::target_facts_lookup() = nullptr;
+    EXPECT_EQ(korv3::mech_sim_callbacks().team_bits(42), 0U);
 }
 
 TEST_F(VehicleEntries, MechPositionFromTheMotionRecordWithoutANode) {

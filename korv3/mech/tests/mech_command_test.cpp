@@ -215,6 +215,18 @@ TEST_F(MechCommand, TargetPickAtTheReticle) {
     korv3::mech_sim_callbacks().hud_command = &rec_hud_command;
     EXPECT_EQ(korv3::mech_target_pick(&v, &g_hud, 0), 0u);  // no contact with handle 78
     EXPECT_EQ(g_log, (std::vector<std::string>{"hud 73"}));
+    // A target record that may not be picked at the reticle (side 0) ends the pick: no target
+    // change, no HUD command; one that may be picked goes on to the contacts.
+    g_log.clear();
+    korv3::mech_sim_callbacks().side_clear = [](std::uint32_t handle, std::int32_t side) {
+        return handle == 78u && side == 0 ? 1 : 0;
+    };
+    EXPECT_EQ(korv3::mech_target_pick(&v, &g_hud, 0), 1u);
+    EXPECT_TRUE(g_log.empty());
+    v.block.friends = 0;
+    EXPECT_EQ(korv3::mech_target_pick(&v, &g_hud, 1), 0u);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"hud 73"}));
+    korv3::mech_sim_callbacks().side_clear = nullptr;
 }
 
 void* g_waynet = nullptr;

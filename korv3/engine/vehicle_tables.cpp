@@ -1,0 +1,293 @@
+#include "korv3/engine/vehicle_tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qsnd/sound_play.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/node_owner_marks.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/sound/mech_sounds.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/shot_types.h"
+#include "korv3/weapon/weapon_groups.h"
+#include "korv3/weapon/weapon_keys.h"
+
+namespace korv3 {
+namespace {
+
+TargetFactsLookup g_target_facts = nullptr;
+
+void* object_of(std::uint32_t handle) {
+    const EngineLink& link = game_link();
+    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
+    return link.object_for_handle(link.engine, handle);
+}
+
+qcls::Node* as_node(void* node) {
+    return static_cast<qcls::Node*>(node);
+}
+
+// The vehicle that owns the node, through the mech part table's entry.
+VehicleRecord* owning_vehicle(void* node) {
+    const auto node_vehicle = mech_part_callbacks().node_vehicle;
+    return node != nullptr && node_vehicle != nullptr ? node_vehicle(node) : nullptr;
+}
+
+// ---- What a body probe hit: its handle names the node that was hit.
+
+bool overhead_box(std::uint32_t handle, float* box) {
+    const float* bounds = qcls::node_bounds(as_node(object_of(handle)));
+    if (bounds == nullptr || box == nullptr) return false;
+    std::copy(bounds, bounds + 6, box);
+    return true;
+}
+
+// Only a mech is a vehicle record here: another vehicle that owns the node is pushed as an object.
+VehicleRecord* vehicle_of_hit(std::uint32_t handle) {
+    return mech_entity(owning_vehicle(object_of(handle)));
+}
+
+void* object_of_hit(std::uint32_t handle) {
+    return node_vehicle_or_owner(object_of(handle));
+}
+
+bool special_surface(std::uint32_t handle) {
+    return has_hit_handler(object_of(handle));
+}
+
+// The node goes to the point and the vehicle follows its nodes again; its
+// velocities stay (the body physics moves the mech through this).
+void set_mech_position(VehicleRecord* vehicle, const float* point) {
+    if (vehicle == nullptr || point == nullptr) return;
+    if (vehicle->root != nullptr) qcls::object3d_set_translate(vehicle->root, point[0], point[1], point[2]);
+    vehicle->sync_from_node();
+}
+
+// ---- The vehicle's sensor contacts, as the jump-off step walks them.
+
+std::int32_t nearby_count(VehicleRecord* vehicle) {
+    return vehicle != nullptr ? static_cast<std::int32_t>(vehicle->block.contacts.size()) : 0;
+}
+
+void* nearby_entity(VehicleRecord* vehicle, std::int32_t index) {
+    if (vehicle == nullptr || index < 0) return nullptr;
+    const auto& contacts = vehicle->block.contacts;
+    return static_cast<std::size_t>(index) < contacts.size() ? contacts[static_cast<std::size_t>(index)]
+                                                             : nullptr;
+}
+
+ai::Contact* as_contact(void* entity) {
+    return static_cast<ai::Contact*>(entity);
+}
+
+// The mech that the contact's handle names; null for handle 0 or anything else.
+VehicleRecord* vehicle_of_entity(void* entity) {
+    return entity != nullptr ? mech_entity(object_of(as_contact(entity)->entity)) : nullptr;
+}
+
+bool usable_entity(void*) {
+    return false;
+}
+
+float entity_distance_sq(VehicleRecord*, void* entity) {
+    return entity != nullptr ? as_contact(entity)->dist_sq : 0.0f;
+}
+
+// The length of the contact's offset, worked out once with its unit direction.
+float entity_distance(VehicleRecord*, void* entity) {
+    ai::Contact* c = as_contact(entity);
+    if (c == nullptr) return 0.0f;
+    if (c->w < 0.0f) {
+        const double x = c->dx, y = c->dy, z = c->dz;
+        c->w = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+        const float d[3] = {c->dx, c->dy, c->dz};
+        for (int i = 0; i < 3; ++i) c->direction[i] = c->w != 0.0f ? d[i] / c->w : d[i];
+    }
+    return c->w;
+}
+
+void entity_relative(VehicleRecord*, void* entity, float* out) {
+    const ai::Contact* c = as_contact(entity);
+    if (c == nullptr || out == nullptr) return;
+    out[0] = c->dx;
+    out[1] = c->dy;
+    out[2] = c->dz;
+}
+
+// ---- The per-frame step's notices.
+
+void resync(VehicleRecord* vehicle) {
+    if (vehicle != nullptr) vehicle->sync_from_node();
+}
+
+void sound_volume(void* sound, float volume) {
+    if (sound != nullptr)
+        qsnd::set_instance_volume(static_cast<qsnd::InstanceHead*>(sound), std::clamp(volume, 0.0F, 1.0F));
+}
+
+void sound_place(void* sound, const float* place) {
+    if (sound != nullptr && place != nullptr)
+        qsnd::update_3d(static_cast<qsnd::InstanceHead*>(sound), place, nullptr, 0);
+}
+
+// The cockpit's cue sounds (the mech sounds' table): the dead player's stop of each, and a cue
+// played at full volume, kept as that cue's playing sound.
+void cue_stop(std::int32_t cue) {
+    mech_sound_stop(cue, false);
+}
+
+void* play_cue(std::int32_t cue, std::int32_t, std::int32_t, std::int32_t) {
+    return mech_sound_play(cue, 1.0F);
+}
+
+// A fallen mech's weapons go off (the trigger let go, the aim dropped) until it stands again.
+void groups_ready(VehicleRecord* vehicle, std::int32_t on) {
+    if (vehicle != nullptr && vehicle->weapon_groups != nullptr)
+        vehicle->weapon_groups->set_weapons_on(on != 0);
+}
+
+// ---- The mech simulation's entries.
+
+std::uint32_t handle_of(VehicleRecord* vehicle) {
+    const EngineLink& link = game_link();
+    if (vehicle == nullptr || link.handle_for == nullptr) return 0;
+    return link.handle_for(link.engine, vehicle);
+}
+
+// ---- The mech life table's node entries.
+
+void life_clear_owner_kinds(void* node) {
+    clear_owner_kinds(node);
+}
+
+// The two trees are deleted once each, never the root a second time.
+std::int32_t delete_tree_once(qcls::Node* tree, const qcls::Node* root, const qcls::Node* deleted) {
+    if (tree == nullptr || tree == root || tree == deleted) return 0;
+    return qcls::node_delete_tree(tree);
+}
+
+}  // namespace
+
+TargetFactsLookup& target_facts_lookup() {
+    return g_target_facts;
+}
+
+void set_frame_step(float step, float game_time) {
+    mech_player_refs().frame_step = step;
+    WeaponPlayerRefs& weapons = weapon_player_refs();
+    weapons.game_step = step;
+    weapons.weapons_clock = game_time;
+    projectile_state().step = step;
+}
+
+void* node_vehicle_or_owner(void* node) {
+    if (node == nullptr) return nullptr;
+    const qcls::Node* n = as_node(node);
+    if ((n->owner_bits & kOwnerSecond) != 0) return n->owner;
+    if (VehicleRecord* vehicle = owning_vehicle(node)) return vehicle;
+    return (n->owner_bits & kOwnerVehicle) != 0 ? n->owner : nullptr;
+}
+
+bool has_hit_handler(void* node) {
+    const auto hit_block = projectile_callbacks().hit_block;
+    if (node == nullptr || hit_block == nullptr) return false;
+    const BlockWord word = hit_block(node);
+    return word.kind == BlockWord::Kind::block && word.block != nullptr &&
+           (word.block->weapons_callback != nullptr || word.block->collide_callback != nullptr);
+}
+
+std::int32_t side_clear(std::uint32_t handle, std::int32_t side) {
+    std::uint32_t flags = 0;
+    std::uint32_t own = 0;
+    if (handle == 0 || g_target_facts == nullptr || !g_target_facts(handle, &flags, &own)) return 0;
+    return side_clear_bits(flags, side);
+}
+
+void clear_owner_kinds(void* node) {
+    qcls::Node* n = as_node(node);
+    if (n == nullptr) return;
+    n->owner_bits = 0;
+    n->owner = nullptr;
+    for (std::int32_t i = 0; i < n->child_count && n->children != nullptr; ++i)
+        clear_owner_kinds(n->children[i]);
+}
+
+std::int32_t cockpit_switch(VehicleRecord* vehicle) {
+    if (vehicle == nullptr || vehicle->root == nullptr) return 0;
+    qcls::Node* tree = vehicle->trees[vehicle->lod == 0 ? 1 : 0];
+    if (tree == nullptr) return 0;
+    qcls::node_add_child(vehicle->root, tree);
+    clear_hit_callbacks(vehicle->root);
+    return qcls::node_remove_child(vehicle->root, tree);
+}
+
+// 1. A root with exactly one parent leaves it; with more it stays where it is.
+// 2. Both trees leave the root, however often they hang there.
+// 3. The root is renamed "deletedmech".
+// 4. The root's tree and both trees are deleted (a node that still has a
+//    parent refuses), the two pointers cleared; the last deletion's answer.
+std::int32_t delete_cockpit(VehicleRecord* vehicle) {
+    if (vehicle == nullptr) return 0;
+    qcls::Node* root = vehicle->root;
+    qcls::Node* const trees[2] = {vehicle->trees[0], vehicle->trees[1]};
+    std::int32_t result = 0;
+    if (root != nullptr) {
+        if (root->parent_count == 1 && root->parents != nullptr)
+            qcls::node_remove_child(root->parents[0], root);
+        for (std::int32_t i = 0; i < root->child_count && root->children != nullptr;) {
+            qcls::Node* child = root->children[i];
+            if (child != nullptr && (child == trees[0] || child == trees[1]))
+                qcls::node_remove_child(root, child);
+            else
+                ++i;
+        }
+        qcls::node_set_name(root, "deletedmech");
+        result = qcls::node_delete_tree(root);
+    }
+    // Differs from the old game: a tree that is the root or the other tree is
+    // not deleted a second time, which would free the same nodes twice.
+    if (trees[0] != nullptr) result = delete_tree_once(trees[0], root, nullptr);
+    if (trees[1] != nullptr) result = delete_tree_once(trees[1], root, trees[0]);
+    vehicle->trees[0] = vehicle->trees[1] = nullptr;
+    return result;
+}
+
+void fill_vehicle_tables(bool fill) {
+    VehicleCallbacks& v = vehicle_callbacks();
+    v.overhead_box = fill ? &overhead_box : nullptr;
+    v.vehicle_of_hit = fill ? &vehicle_of_hit : nullptr;
+    v.object_of_hit = fill ? &object_of_hit : nullptr;
+    v.special_surface = fill ? &special_surface : nullptr;
+    v.set_mech_position = fill ? &set_mech_position : nullptr;
+    v.nearby_count = fill ? &nearby_count : nullptr;
+    v.nearby_entity = fill ? &nearby_entity : nullptr;
+    v.vehicle_of_entity = fill ? &vehicle_of_entity : nullptr;
+    v.usable_entity = fill ? &usable_entity : nullptr;
+    v.entity_distance_sq = fill ? &entity_distance_sq : nullptr;
+    v.entity_distance = fill ? &entity_distance : nullptr;
+    v.entity_relative = fill ? &entity_relative : nullptr;
+    VehicleFrameCallbacks& f = vehicle_frame_callbacks();
+    f.dead_player_sound = fill ? &cue_stop : nullptr;
+    f.frame_changed = fill ? &resync : nullptr;
+    f.loop_volume = fill ? &sound_volume : nullptr;
+    f.loop_position = fill ? &sound_place : nullptr;
+    mech_hud_callbacks().play_cue = fill ? &play_cue : nullptr;
+    mech_callback_table().legs_notice = fill ? &groups_ready : nullptr;
+    MechSimCallbacks& sim = mech_sim_callbacks();
+    sim.radar_query = fill ? &handle_of : nullptr;
+    sim.side_clear = fill ? &side_clear : nullptr;
+    MechLifeCallbacks& life = mech_life_callbacks();
+    life.clear_owner_kinds = fill ? &life_clear_owner_kinds : nullptr;
+    life.cockpit_switch = fill ? &cockpit_switch : nullptr;
+    life.delete_cockpit = fill ? &delete_cockpit : nullptr;
+}
+
+}  // namespace korv3
