@@ -20,6 +20,7 @@
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mech/wake.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -118,6 +119,37 @@ void ground_test(float x, float y, float z, void* result) {
     qcls::Node* world = loaded_world();
     if (world != nullptr && result != nullptr)
         (void)qcls::di_point(world, x, y, z, static_cast<qcls::DiResults*>(result));
+}
+
+// ---- A leg's wake under the loaded world.
+
+Wake* as_wake(void* wake) {
+    return static_cast<Wake*>(wake);
+}
+
+void* wake_new_in_world() {
+    return wake_new(loaded_world(), "mech_leg_wake01", "mech_leg_wake02", "mech_leg_wake03");
+}
+
+std::int32_t wake_running(void* wake) {
+    return wake != nullptr && as_wake(wake)->running != nullptr ? 1 : 0;
+}
+
+void wake_free_from_world(void* wake) {
+    wake_free(as_wake(wake), loaded_world());
+}
+
+void wake_update(void* wake, float speed, std::int32_t, std::int32_t) {
+    Wake::update(as_wake(wake), speed);
+}
+
+std::int32_t wake_move(void* wake, float x, float y, float z) {
+    if (wake == nullptr || as_wake(wake)->node == nullptr) return 0;
+    return qcls::object3d_set_translate(as_wake(wake)->node, x, y, z);
+}
+
+void wake_stop(void* wake) {
+    Wake::stop(as_wake(wake));
 }
 
 // ---- The part tree table.
@@ -289,12 +321,18 @@ void fill_mech_part_entries(bool fill) {
     part.class_data_field = fill ? &class_data_field : nullptr;
     part.refresh_world_position = fill ? &refresh_world_position : nullptr;
     part.body_position = fill ? &body_position : nullptr;
+    part.wake_stop = fill ? &wake_stop : nullptr;
     PartNodeCalls& node = part_node_calls();
     node.on_attach = fill ? &part_joins_vehicle : nullptr;
     node.aim_point = fill ? &aim_point : nullptr;
     node.footstep = fill ? &footstep : nullptr;
     node.pilot_voice = fill ? &pilot_voice_unplaced : nullptr;
     node.ground_test = fill ? &ground_test : nullptr;
+    node.wake_new = fill ? &wake_new_in_world : nullptr;
+    node.wake_running = fill ? &wake_running : nullptr;
+    node.wake_free = fill ? &wake_free_from_world : nullptr;
+    node.wake_update = fill ? &wake_update : nullptr;
+    node.wake_move = fill ? &wake_move : nullptr;
     PartTreeCallbacks& tree = part_tree_callbacks();
     tree.copy_stub = fill ? &copy_stub : nullptr;
     tree.new_object3d = fill ? &qcls::object3d_create : nullptr;

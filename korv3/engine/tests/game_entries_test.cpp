@@ -161,16 +161,17 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             wired.insert(slot);
         // The mech part table: the asset trace's owner, vehicle and sound entries (1, 2, 25, 26), the
         // engine's own (network event, kill credit and its filter, salvage, game kind, camera mode and
-        // switch, named effects and the watch of their end, node activity and name, kept parts, the
-        // part node's world matrix and its refresh, the body position) and the force-feedback hit's
-        // default (13). The HUD's (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI
-        // module's mission abort (17), the mech wiring's blend (48) and the rest stay empty.
-        for (int slot : {1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 25, 26, 32, 33, 34, 36, 37, 39, 40, 41, 51})
+        // switch, named effects and the watch of their end, node activity and name, the wake's stop,
+        // kept parts, the part node's world matrix and its refresh, the body position) and the
+        // force-feedback hit's default (13). The HUD's (3, 18, 22 to 24, 27, 35), the force-feedback
+        // bank's (12), the AI module's mission abort (17), the mech wiring's blend (48) and the rest
+        // stay empty.
+        for (int slot : {1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 25, 26, 32, 33, 34, 36, 37, 38, 39, 40, 41, 51})
             wired.insert("mech_part:" + std::to_string(slot));
-        // The part node table: the part list, the update flush, the footstep, the aim point, the pilot
-        // voice, the ground query and the force-feedback footfall's default (13); the HUD's state (18)
-        // stays empty.
-        for (int slot : {4, 6, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
+        // The part node table: the part list, the update flush, the leg wake (7 to 11), the footstep,
+        // the aim point, the pilot voice, the ground query and the force-feedback footfall's default
+        // (13); the HUD's state (18) stays empty.
+        for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
         // The node matrix table whole; the mech model's node calls and target (its part binding 7 and
         // cockpit sound 9 stay empty); the mech animations' game kinds, node calls, score and mech
         // removal (the AI module's sensor entry 9 and the remote entries stay empty).

@@ -24,6 +24,7 @@
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mech/wake.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace {
@@ -77,6 +78,12 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(node.footstep),
             reinterpret_cast<const void*>(node.pilot_voice),
             reinterpret_cast<const void*>(node.ground_test),
+            reinterpret_cast<const void*>(node.wake_new),
+            reinterpret_cast<const void*>(node.wake_running),
+            reinterpret_cast<const void*>(node.wake_free),
+            reinterpret_cast<const void*>(node.wake_update),
+            reinterpret_cast<const void*>(node.wake_move),
+            reinterpret_cast<const void*>(part.wake_stop),
             reinterpret_cast<const void*>(tree.copy_stub),
             reinterpret_cast<const void*>(tree.new_object3d),
             reinterpret_cast<const void*>(tree.copy_failed),
@@ -113,7 +120,6 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     EXPECT_EQ(part.groups_select_kind, nullptr);
     EXPECT_EQ(part.groups_fire, nullptr);
     EXPECT_EQ(part.groups_refresh, nullptr);
-    EXPECT_EQ(part.wake_stop, nullptr);
     EXPECT_EQ(part.torso_destroyed, nullptr);
     EXPECT_EQ(part.can_move, nullptr);
     EXPECT_EQ(tree.slot_12, nullptr);
@@ -530,3 +536,73 @@ TEST_F(MechPartEntries, ModelAndAnimationNodeCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+qeff::AnimEntry g_wake_effects[3];
+const char* const kWakeNames[3] = {"mech_leg_wake01", "mech_leg_wake02", "mech_leg_wake03"};
+std::vector<std::string> g_wake_log;
+
+std::string wake_effect_name(const qeff::AnimEntry* e) {
+    for (int i = 0; i < 3; ++i)
+        if (e == &g_wake_effects[i]) return kWakeNames[i];
+    return "?";
+}
+qeff::AnimEntry* wake_by_name(const char* name) {
+    for (int i = 0; i < 3; ++i)
+        if (std::string(name) == kWakeNames[i]) return &g_wake_effects[i];
+    return nullptr;
+}
+qeff::AnimEntry* wake_play(qeff::AnimEntry* definition, qcls::Node*) {
+    g_wake_log.push_back("play " + wake_effect_name(definition));
+    return definition;
+}
+void wake_stop_effect(qeff::AnimEntry* animation) {
+    g_wake_log.push_back("stop " + wake_effect_name(animation));
+}
+
+}  // namespace
+
+// The leg wake's entries: made under the loaded world with the three leg wake effects, stepped by
+// the speed, moved, stopped and freed; without a world or a wake they do nothing.
+TEST_F(MechPartEntries, LegWakeUnderTheLoadedWorld) {
+    const korv3::PartNodeCalls& node = korv3::part_node_calls();
+    korv3::wake_anim_calls() = {&wake_by_name, &wake_play, &wake_stop_effect};
+    g_wake_log.clear();
+    korv3::loaded_world() = nullptr;
+    EXPECT_EQ(node.wake_new(), nullptr);
+    EXPECT_EQ(node.wake_running(nullptr), 0);
+    EXPECT_EQ(node.wake_move(nullptr, 1.0f, 2.0f, 3.0f), 0);
+    node.wake_update(nullptr, 1.0f, 0, 0);
+    node.wake_free(nullptr);
+    korv3::mech_part_callbacks().wake_stop(nullptr);
+    EXPECT_TRUE(g_wake_log.empty());
+
+    qcls::Node* world = qcls::object3d_create();
+    ASSERT_NE(world, nullptr);
+    korv3::loaded_world() = world;
+    void* wake = node.wake_new();
+    ASSERT_NE(wake, nullptr);
+    EXPECT_EQ(world->child_count, 1);
+    EXPECT_EQ(node.wake_running(wake), 0);
+    for (float speed : {0.1f, 0.3f, 0.3f, 0.7f}) node.wake_update(wake, speed, 0, 0);
+    EXPECT_EQ(g_wake_log, (std::vector<std::string>{"play mech_leg_wake01", "stop mech_leg_wake01",
+                                                    "play mech_leg_wake02", "stop mech_leg_wake02",
+                                                    "play mech_leg_wake03"}));
+    EXPECT_EQ(node.wake_running(wake), 1);
+
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    (void)node.wake_move(wake, 1.0f, 2.0f, 3.0f);
+    qcls::object3d_get_translate(static_cast<korv3::Wake*>(wake)->node, &at[0], &at[1], &at[2]);
+    EXPECT_EQ(at[0], 1.0f);
+    EXPECT_EQ(at[1], 2.0f);
+    EXPECT_EQ(at[2], 3.0f);
+
+    korv3::mech_part_callbacks().wake_stop(wake);
+    EXPECT_EQ(node.wake_running(wake), 0);
+    node.wake_free(wake);
+    EXPECT_EQ(world->child_count, 0);
+    korv3::loaded_world() = nullptr;
+    korv3::wake_anim_calls() = {};
+    qcls::node_delete_tree(world);
+}
