@@ -121,6 +121,15 @@ void ground_test(float x, float y, float z, void* result) {
         (void)qcls::di_point(world, x, y, z, static_cast<qcls::DiResults*>(result));
 }
 
+// The weapons of a vehicle stop (at its death): every weapon not yet destroyed is.
+void groups_refresh(VehicleRecord* vehicle) {
+    if (vehicle != nullptr) weapon_set_refresh(vehicle->weapon_groups);
+}
+
+void torso_destroyed(VehicleRecord* vehicle) {
+    if (vehicle != nullptr) vehicle->torso_destroyed();
+}
+
 // ---- A leg's wake under the loaded world.
 
 Wake* as_wake(void* wake) {
@@ -322,6 +331,8 @@ void fill_mech_part_entries(bool fill) {
     part.refresh_world_position = fill ? &refresh_world_position : nullptr;
     part.body_position = fill ? &body_position : nullptr;
     part.wake_stop = fill ? &wake_stop : nullptr;
+    part.groups_refresh = fill ? &groups_refresh : nullptr;
+    part.torso_destroyed = fill ? &torso_destroyed : nullptr;
     PartNodeCalls& node = part_node_calls();
     node.on_attach = fill ? &part_joins_vehicle : nullptr;
     node.aim_point = fill ? &aim_point : nullptr;

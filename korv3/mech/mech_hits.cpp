@@ -825,6 +825,14 @@ void VehicleRecord::die() {
     }
 }
 
+void VehicleRecord::torso_destroyed() {
+    // The view's flag word, the driver part's sound at the hip and the hip's dip and pilot voice
+    // that follow that sound are not part of the record yet; the state test and the abort are.
+    if (motion_state == 12 || motion_state == 13) return;
+    MechPartCallbacks& calls = mech_part_callbacks();
+    if (is_player_vehicle(this) && calls.mission_abort != nullptr) calls.mission_abort();
+}
+
 // ---- The wreck list.
 
 const std::vector<VehicleRecord*>& wreck_list() {

@@ -272,6 +272,10 @@ struct VehicleRecord : EntityRecord {
 
     // ---- Hits, limping and death (korv3/mech/mech_hits.cpp).
     void die();
+    // The mech's step when its torso is destroyed: outside motion states 12
+    // and 13, the player's vehicle aborts its mission (mech_part_callbacks'
+    // mission_abort, when set).
+    void torso_destroyed();
     float damage_factor();
     void part_lost(MechPart* part);
     void destroy_part(std::int32_t type);

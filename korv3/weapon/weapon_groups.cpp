@@ -491,6 +491,10 @@ void WeaponGroups::destroy_all() {
     release_trigger();
 }
 
+void weapon_set_refresh(WeaponGroups* set) {
+    if (set != nullptr) set->destroy_all();
+}
+
 bool WeaponGroups::update_enabled() {
     auto& t = wc();
     std::int32_t side = -1;

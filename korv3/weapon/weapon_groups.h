@@ -135,6 +135,12 @@ private:
 
 void destroy_weapon(Weapon* weapon);
 
+// The refresh that stops a set's weapons at its vehicle's death: each weapon
+// whose damage level is not yet whole (1) counts one more destroyed and is
+// destroyed, then the trigger is released (`destroy_all`). Nothing for a null
+// set.
+void weapon_set_refresh(WeaponGroups* set);
+
 // One line of a mech build's mount list (kind 1 weapon, 2 ammunition, 3
 // equipment) is a MountRecord.
 struct MountList {

@@ -84,6 +84,8 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(node.wake_update),
             reinterpret_cast<const void*>(node.wake_move),
             reinterpret_cast<const void*>(part.wake_stop),
+            reinterpret_cast<const void*>(part.groups_refresh),
+            reinterpret_cast<const void*>(part.torso_destroyed),
             reinterpret_cast<const void*>(tree.copy_stub),
             reinterpret_cast<const void*>(tree.new_object3d),
             reinterpret_cast<const void*>(tree.copy_failed),
@@ -119,8 +121,6 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     // The entries whose targets are not in the game stay empty.
     EXPECT_EQ(part.groups_select_kind, nullptr);
     EXPECT_EQ(part.groups_fire, nullptr);
-    EXPECT_EQ(part.groups_refresh, nullptr);
-    EXPECT_EQ(part.torso_destroyed, nullptr);
     EXPECT_EQ(part.can_move, nullptr);
     EXPECT_EQ(tree.slot_12, nullptr);
     EXPECT_EQ(tree.slot_13, nullptr);
@@ -605,4 +605,36 @@ TEST_F(MechPartEntries, LegWakeUnderTheLoadedWorld) {
     korv3::loaded_world() = nullptr;
     korv3::wake_anim_calls() = {};
     qcls::node_delete_tree(world);
+}
+
+// The weapons' stop forwards to the vehicle's weapon groups (an empty set still lets go of its
+// trigger); the torso's entry runs the mech's own step, which aborts the player's mission. Neither
+// does anything without a vehicle or groups.
+TEST_F(MechPartEntries, WeaponStopAndTorsoDestroyedForwardToTheVehicle) {
+    const korv3::MechPartCallbacks& part = korv3::mech_part_callbacks();
+    korv3::VehicleRecord vehicle;
+    part.groups_refresh(nullptr);
+    part.groups_refresh(&vehicle);
+    korv3::WeaponGroups groups;
+    groups.trigger_pressed = 1;
+    groups.trigger_held = 1;
+    vehicle.weapon_groups = &groups;
+    part.groups_refresh(&vehicle);
+    EXPECT_EQ(groups.trigger_pressed, 0);
+    EXPECT_EQ(groups.trigger_held, 0);
+    vehicle.weapon_groups = nullptr;
+
+    static int aborts = 0;
+    aborts = 0;
+    const auto kept_abort = korv3::mech_part_callbacks().mission_abort;
+    korv3::VehicleRecord* const kept_player = korv3::mech_player_refs().vehicle;
+    korv3::mech_part_callbacks().mission_abort = [] { ++aborts; };
+    part.torso_destroyed(nullptr);
+    part.torso_destroyed(&vehicle);
+    EXPECT_EQ(aborts, 0);
+    korv3::mech_player_refs().vehicle = &vehicle;
+    part.torso_destroyed(&vehicle);
+    EXPECT_EQ(aborts, 1);
+    korv3::mech_player_refs().vehicle = kept_player;
+    korv3::mech_part_callbacks().mission_abort = kept_abort;
 }

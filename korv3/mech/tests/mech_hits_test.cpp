@@ -749,6 +749,37 @@ TEST_F(MechDeath, TheDeathTellsItsCallsInOrderForThePlayerAndForAnyOther) {
     }
 }
 
+// A destroyed torso ends the player's mission through the abort entry, except in motion states 12
+// and 13; another mech's torso, or no abort entry, ends nothing.
+TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
+    const struct {
+        const char* name;
+        bool player;
+        std::uint32_t state;
+        bool entry;
+        bool aborts;
+    } cases[] = {
+        {"player walking", true, 1, true, true},   {"player in state 12", true, 12, true, false},
+        {"player in state 13", true, 13, true, false}, {"player dead", true, 10, true, true},
+        {"player in state 11", true, 11, true, true},  {"player in state 14", true, 14, true, true},
+        {"another mech", false, 1, true, false},   {"no abort entry", true, 1, false, false},
+    };
+    const auto kept = korv3::mech_part_callbacks().mission_abort;
+    for (const auto& c : cases) {
+        g_feedback.clear();
+        korv3::mech_part_callbacks().mission_abort = c.entry ? kept : nullptr;
+        korv3::VehicleRecord v;
+        v.motion_state = c.state;
+        korv3::mech_player_refs().vehicle = c.player ? &v : nullptr;
+        v.torso_destroyed();
+        EXPECT_EQ(g_feedback, c.aborts ? std::vector<std::string>{"mission abort"} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(v.motion_state, c.state) << c.name;
+        korv3::mech_player_refs().vehicle = nullptr;
+    }
+    korv3::mech_part_callbacks().mission_abort = kept;
+}
+
 // Without the died entry the controls' own last step runs; with it, they are left alone.
 class FinishRecorder : public korv3::MechControls {
 public:

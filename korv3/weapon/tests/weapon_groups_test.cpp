@@ -271,6 +271,28 @@ TEST_F(WeaponSetTest, CriticalHitDestroysTheLeastValuableWeaponAtTheLocation) {
     EXPECT_EQ(set_->current_weapon(), set_->weapons[2]);
 }
 
+// The refresh at the vehicle's death counts and destroys only the weapons not yet destroyed, and
+// lets go of the trigger.
+TEST_F(WeaponSetTest, RefreshDestroysOnlyTheWeaponsNotYetDestroyedAndReleasesTheTrigger) {
+    Weapon* gone = mount(0, 0, 5);
+    Weapon* damaged = mount(1, 0, 5);
+    Weapon* whole = mount(2, 1, 5);
+    gone->damage_level = 1;
+    damaged->damage_level = 0.5f;
+    set_->destroyed = 1;
+    set_->trigger_pressed = 1;
+    set_->trigger_held = 1;
+    korv3::weapon_set_refresh(set_.get());
+    EXPECT_EQ(set_->destroyed, 3);
+    for (const Weapon* w : {gone, damaged, whole}) EXPECT_EQ(w->damage_level, 1.0f);
+    EXPECT_EQ(set_->trigger_pressed, 0);
+    EXPECT_EQ(set_->trigger_held, 0);
+    // Again: nothing is left to count.
+    korv3::weapon_set_refresh(set_.get());
+    EXPECT_EQ(set_->destroyed, 3);
+    korv3::weapon_set_refresh(nullptr);
+}
+
 TEST_F(WeaponSetTest, AmmunitionCriticalEmptiesTheLeastValuableStoreAtTheLocation) {
     vehicle_.firepoints = {{"l", 0, 0, 2, 0, {0, 0, 0}}, {"r", 0, 0, 3, 1, {0, 0, 0}}};
     std::vector<korv3::MountRecord> entries = {
