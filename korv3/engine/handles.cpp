@@ -1,6 +1,6 @@
 #include "korv3/engine/handles.h"
 
-#include <functional>
+#include <algorithm>
 #include <vector>
 
 namespace korv3 {
@@ -16,49 +16,42 @@ struct UntypedObject;
 
 }  // namespace
 
-std::size_t HandleTable::KeyHash::operator()(const Key& key) const {
-    const std::size_t a = std::hash<const void*>{}(key.object);
-    const std::size_t b = std::hash<const void*>{}(key.type);
-    return a ^ (b + std::size_t{0x9e3779b9u} + (a << 6) + (a >> 2));
+ObjectHandle HandleTable::live_handle(const void* object, HandleType type) const {
+    const auto list = by_object_.find(object);
+    if (list == by_object_.end()) return kNoHandle;
+    for (const ObjectHandle handle : list->second) {
+        if (entries_[handle - kFirstHandle].type == type) return handle;
+    }
+    return kNoHandle;
 }
 
 ObjectHandle HandleTable::give(void* object, HandleType type) {
     if (object == nullptr) return kNoHandle;
-    const Key key{object, type};
-    if (const auto found = handles_.find(key); found != handles_.end()) return found->second;
+    if (const ObjectHandle handle = live_handle(object, type); handle != kNoHandle) return handle;
     // An object the link named first keeps that one handle: the first typed caller gives it its type.
-    if (const auto untyped = handles_.find(Key{object, handle_type_of<UntypedObject>()}); untyped != handles_.end()) {
-        const ObjectHandle handle = untyped->second;
-        handles_.erase(untyped);
+    if (const ObjectHandle handle = live_handle(object, handle_type_of<UntypedObject>()); handle != kNoHandle) {
         entries_[handle - kFirstHandle].type = type;
-        handles_.emplace(key, handle);
         return handle;
     }
     // Differs from the old game: past the last 32-bit handle nothing more is given, rather than wrapping.
     if (entries_.size() >= kMaxEntries) return kNoHandle;
     const auto handle = static_cast<ObjectHandle>(kFirstHandle + entries_.size());
     entries_.push_back(Entry{object, type});
-    handles_.emplace(key, handle);
     by_object_[object].push_back(handle);
     return handle;
 }
 
 void* HandleTable::find(ObjectHandle handle, HandleType type) const {
-    if (handle <= kLastNonHandle) return nullptr;
-    const std::size_t index = handle - kFirstHandle;
-    if (index >= entries_.size()) return nullptr;
-    const Entry& entry = entries_[index];
     // A dropped entry holds null already.
+    void* object = object_for_any_handle(handle);
     // Differs from the old game: a handle asked for as another type than it was given for names nothing;
     // nor does a handle given untyped, until typed code gives its object that type.
-    if (entry.type != type) return nullptr;
-    return entry.object;
+    return object != nullptr && entries_[handle - kFirstHandle].type == type ? object : nullptr;
 }
 
 void HandleTable::forget(ObjectHandle handle) {
     Entry& entry = entries_[handle - kFirstHandle];
     if (entry.object == nullptr) return;
-    handles_.erase(Key{entry.object, entry.type});
     if (const auto list = by_object_.find(entry.object); list != by_object_.end()) {
         std::erase(list->second, handle);
         if (list->second.empty()) by_object_.erase(list);
@@ -68,9 +61,9 @@ void HandleTable::forget(ObjectHandle handle) {
 
 void HandleTable::drop(const void* object, HandleType type) {
     if (object == nullptr) return;
-    if (const auto found = handles_.find(Key{object, type}); found != handles_.end()) forget(found->second);
-    if (const auto untyped = handles_.find(Key{object, handle_type_of<UntypedObject>()}); untyped != handles_.end()) {
-        forget(untyped->second);
+    if (const ObjectHandle handle = live_handle(object, type); handle != kNoHandle) forget(handle);
+    if (const ObjectHandle handle = live_handle(object, handle_type_of<UntypedObject>()); handle != kNoHandle) {
+        forget(handle);
     }
 }
 

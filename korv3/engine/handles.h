@@ -124,24 +124,16 @@ private:
         void* object;  // null once dropped
         HandleType type;
     };
-    struct Key {
-        const void* object;
-        HandleType type;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
-
     ObjectHandle give(void* object, HandleType type);
     void* find(ObjectHandle handle, HandleType type) const;
     void drop(const void* object, HandleType type);
 
+    // The object's live handle of that type; kNoHandle when it has none.
+    ObjectHandle live_handle(const void* object, HandleType type) const;
     void forget(ObjectHandle handle);
 
     std::vector<Entry> entries_;
-    std::unordered_map<Key, ObjectHandle, KeyHash> handles_;
-    // The live handles of each object, of every type, in the order given.
+    // The live handles of each object, of every type, in the order given (an object has one or two).
     std::unordered_map<const void*, std::vector<ObjectHandle>> by_object_;
 };
 
