@@ -18,6 +18,7 @@
 #include "korv3/engine/mission_load.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/tests/scratch_pilot_test.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/missionmap/mission_map.h"
@@ -31,18 +32,7 @@
 namespace {
 
 // Writes down every unported report with its arguments.
-class RecordingEngine : public korv3::GameEngine {
-public:
-    explicit RecordingEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
-    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        std::string line = name;
-        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a)
-            line += " " + std::to_string(static_cast<std::int32_t>(a->value));
-        reports.push_back(line);
-        return 0;
-    }
-    std::vector<std::string> reports;
-};
+using RecordingEngine = fakeplat::ReportingEngine;
 
 // ---- The voice: a sound with two markers on a recording output.
 
@@ -247,31 +237,19 @@ TEST_F(FacadeMap, TheMissionMapIsMadeByNameAndKeptInTheMissionState) {
 
 // ---- Launching, the result and the lab.
 
-class FacadeLaunch : public ::testing::Test {
+class FacadeLaunch : public fakeplat::ScratchPilotTest {
 protected:
     void SetUp() override {
-        saved_mounts_ = korv3::mount_list();
-        korv3::set_mount_list({});
-        korv3::set_write_folder(dir_.path().string());
-        korv3::install_game_paths();
-        saved_pilot_ = korv3::current_pilot();
-        korv3::current_pilot() = nullptr;
+        ScratchPilotTest::SetUp();
         korv3::salvage_reset();
         korv3::current_salvage_chance() = -1;
     }
     void TearDown() override {
-        korv3::current_pilot() = saved_pilot_;
-        korv3::set_mount_list(saved_mounts_);
+        ScratchPilotTest::TearDown();
         korv3::salvage_reset();
         korv3::current_salvage_chance() = -1;
         korv3::salvage_store().empty();
     }
-    fakeplat::Record fake;
-
-private:
-    kv3test::TempDir dir_;
-    korv3::Mounts saved_mounts_;
-    korv3::PilotFile* saved_pilot_ = nullptr;
 };
 
 TEST_F(FacadeLaunch, ALaunchEmptiesTheSalvageStoreAndSetsTheMissionsChance) {

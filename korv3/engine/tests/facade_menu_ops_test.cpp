@@ -20,6 +20,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/tests/scratch_pilot_test.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
@@ -33,16 +34,9 @@ namespace {
 
 // Writes down the reports, the movie and sound steps and the old calls, and
 // answers the old mission object's campaign and mission numbers.
-class RecordingEngine : public korv3::GameEngine {
+class RecordingEngine : public fakeplat::ReportingEngine {
 public:
-    explicit RecordingEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
-    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        std::string line = name;
-        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a)
-            line += " " + std::to_string(static_cast<std::int32_t>(a->value));
-        reports.push_back(line);
-        return 0;
-    }
+    using ReportingEngine::ReportingEngine;
     std::int32_t movie_load(std::int32_t handle, const char* file, const char* name) override {
         calls.push_back("load " + std::to_string(handle) + " " + file + " " + name);
         return load_answer;
@@ -66,7 +60,6 @@ public:
     }
     void stop_sound(std::uint32_t playing) override { calls.push_back("stop " + std::to_string(playing)); }
 
-    std::vector<std::string> reports;
     std::vector<std::string> calls;
     std::int32_t load_answer = 0;
     std::uint32_t next_playing = 0x700;
@@ -91,30 +84,12 @@ constexpr std::uint32_t kFirstWinState = 0x608E70;
 constexpr std::uint32_t kSecondWinState = 0x6099A0;
 
 // Pilots save into a scratch folder; the current pilot is put back after each test.
-class FacadeMenuOpsTest : public ::testing::Test {
+class FacadeMenuOpsTest : public fakeplat::ScratchPilotTest {
 protected:
-    void SetUp() override {
-        saved_mounts_ = korv3::mount_list();
-        korv3::set_mount_list({});
-        korv3::set_write_folder(dir_.path().string());
-        korv3::install_game_paths();
-        saved_pilot_ = korv3::current_pilot();
-        korv3::current_pilot() = nullptr;
-    }
-    void TearDown() override {
-        korv3::current_pilot() = saved_pilot_;
-        korv3::set_mount_list(saved_mounts_);
-    }
     std::string pilot_bytes(const korv3::PilotFile& pilot) const {
         std::ifstream in(korv3::write_path(pilot.path()), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fakeplat::Record fake;
-
-private:
-    kv3test::TempDir dir_;
-    korv3::Mounts saved_mounts_;
-    korv3::PilotFile* saved_pilot_ = nullptr;
 };
 
 TEST_F(FacadeMenuOpsTest, WithoutAPilotEveryPilotStepAndQuestionAnswersNone) {

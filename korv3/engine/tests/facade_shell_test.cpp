@@ -13,6 +13,7 @@
 #include "draxel/qtwod/dialog.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/tests/scratch_pilot_test.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/net/message_layer.h"
@@ -24,45 +25,22 @@
 namespace {
 
 // Writes down every unported report with its arguments.
-class RecordingEngine : public korv3::GameEngine {
-public:
-    explicit RecordingEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
-    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        std::string line = name;
-        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a) {
-            line += " " + std::to_string(static_cast<std::int32_t>(a->value));
-        }
-        reports.push_back(line);
-        return 0;
-    }
-    std::vector<std::string> reports;
-};
+using RecordingEngine = fakeplat::ReportingEngine;
 
 // Puts the current pilot and the mods' worlds back after each test.
-class FacadeShellTest : public ::testing::Test {
+class FacadeShellTest : public fakeplat::ScratchPilotTest {
 protected:
     void SetUp() override {
-        // Pilots the tests make save into a scratch folder, never the checkout.
-        saved_mounts_ = korv3::mount_list();
-        korv3::set_mount_list({});
-        korv3::set_write_folder(dir_.path().string());
-        korv3::install_game_paths();
-        saved_pilot_ = korv3::current_pilot();
-        korv3::current_pilot() = nullptr;
+        ScratchPilotTest::SetUp();
         saved_worlds_ = korv3::mod_worlds();
         korv3::mod_worlds().clear();
     }
     void TearDown() override {
-        korv3::current_pilot() = saved_pilot_;
         korv3::mod_worlds() = saved_worlds_;
-        korv3::set_mount_list(saved_mounts_);
+        ScratchPilotTest::TearDown();
     }
-    fakeplat::Record fake;
 
 private:
-    kv3test::TempDir dir_;
-    korv3::Mounts saved_mounts_;
-    korv3::PilotFile* saved_pilot_ = nullptr;
     std::vector<std::string> saved_worlds_;
 };
 

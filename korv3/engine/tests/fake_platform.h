@@ -165,4 +165,20 @@ struct Record {
     }
 };
 
+// A facade that writes down every unported report with its arguments, one line
+// each ("name 1 2"), and answers 0.
+class ReportingEngine : public korv3::GameEngine {
+public:
+    explicit ReportingEngine(const korv3::Platform& record) : GameEngine(record, "kv3") {}
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        std::string line = name;
+        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a) {
+            line += " " + std::to_string(static_cast<std::int32_t>(a->value));
+        }
+        reports.push_back(line);
+        return 0;
+    }
+    std::vector<std::string> reports;
+};
+
 }  // namespace fakeplat
