@@ -18,6 +18,7 @@
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/wake.h"
@@ -261,6 +262,14 @@ void stop_effect(void* animation) {
     if (animation != nullptr) (void)qeff::anim_stop(as_anim(animation));
 }
 
+// The chassis's sound 1 at the vehicle's position, started anew.
+void* cockpit_sound_1(VehicleRecord* vehicle) {
+    if (vehicle == nullptr) return nullptr;
+    float at[3];
+    vehicle_position(vehicle, at);
+    return DriverPart::play_sound(vehicle->data, 1, nullptr, at, nullptr);
+}
+
 // The vehicle's current target, read through its handle, when that is a mech.
 VehicleRecord* target_mech(VehicleRecord* vehicle) {
     if (vehicle == nullptr || vehicle->block.target == nullptr) return nullptr;
@@ -310,14 +319,18 @@ bool owner_release(EffectOwner* owner, const void* animation) {
     return true;
 }
 
-const float* body_position(VehicleRecord* vehicle) {
-    static float point[3];
-    point[0] = point[1] = point[2] = 0.0f;
-    if (vehicle == nullptr) return point;
+void vehicle_position(VehicleRecord* vehicle, float* out) {
+    out[0] = out[1] = out[2] = 0.0f;
+    if (vehicle == nullptr) return;
     const float* from = nullptr;
     if (auto* where = mech_motion_callbacks().vehicle_position; where != nullptr) from = where(vehicle);
     if (from == nullptr) from = vehicle->mech_motion.position;
-    for (int i = 0; i < 3; ++i) point[i] = from[i];
+    for (int i = 0; i < 3; ++i) out[i] = from[i];
+}
+
+const float* body_position(VehicleRecord* vehicle) {
+    static float point[3];
+    vehicle_position(vehicle, point);
     return point;
 }
 
@@ -372,6 +385,7 @@ void fill_mech_part_entries(bool fill) {
     model.set_active = fill ? &set_active : nullptr;
     model.set_matrix = fill ? &set_matrix : nullptr;
     model.stop_effect = fill ? &stop_effect : nullptr;
+    model.cockpit_sound_1 = fill ? &cockpit_sound_1 : nullptr;
     MechAnimCallbacks& anim = mech_anim_callbacks();
     anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
     anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;

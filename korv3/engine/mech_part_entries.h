@@ -6,7 +6,8 @@
 // part list and the aim point, a leg's wake under the loaded world, the stop
 // of a vehicle's weapons, the mech's step at a destroyed torso, the part
 // tree builder's node calls, and the
-// mech model's, node matrix's and mech animations' node calls.
+// mech model's, node matrix's and mech animations' node calls, with the
+// mech model's chassis sound 1.
 // wire_game fills them and clears them again.
 //
 // A null vehicle, part, node, name or animation answers null, 0 or does
@@ -49,10 +50,13 @@ struct EffectOwner {
 // animation was found among its third and fourth. True for a null owner.
 bool owner_release(EffectOwner* owner, const void* animation);
 
-// The vehicle's position copied into one static point whose address is
-// answered (the next call overwrites it): the mech motion table's vehicle
+// The vehicle's position copied into out: the mech motion table's vehicle
 // position when set and answering, else the position its motion record
-// keeps; zero for a null vehicle.
+// keeps; zero for a null vehicle. Where the entries place a vehicle's sounds.
+void vehicle_position(VehicleRecord* vehicle, float* out);
+
+// vehicle_position copied into one static point whose address is answered
+// (the next call overwrites it).
 const float* body_position(VehicleRecord* vehicle);
 
 }  // namespace korv3

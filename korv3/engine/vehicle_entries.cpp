@@ -15,11 +15,13 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
+#include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 
 namespace korv3 {
@@ -44,9 +46,31 @@ const float* vehicle_world_position(VehicleRecord* vehicle) {
     return vehicle != nullptr ? entity_world_matrix(vehicle) : nullptr;
 }
 
-void* pilot_voice_posed(VehicleRecord* vehicle, std::int32_t row, float volume, float /*d*/) {
+// The pilot voice of the row at the volume, placed at the vehicle's position.
+void* pilot_voice_placed(VehicleRecord* vehicle, std::int32_t row, float volume) {
     if (vehicle == nullptr) return nullptr;
-    return play_pilot_sound(vehicle, row, volume, vehicle_place(vehicle));
+    float at[3];
+    vehicle_position(vehicle, at);
+    return play_pilot_sound(vehicle, row, volume, at);
+}
+
+void* pilot_voice_posed(VehicleRecord* vehicle, std::int32_t row, float volume, float /*d*/) {
+    return pilot_voice_placed(vehicle, row, volume);
+}
+
+// The chassis's sound of the index for the vehicle at its position, with the given source.
+void* driver_sound(VehicleRecord* vehicle, std::int32_t index, void* source) {
+    if (vehicle == nullptr) return nullptr;
+    float at[3];
+    vehicle_position(vehicle, at);
+    return DriverPart::play_sound(vehicle->data, index, source, at, nullptr);
+}
+
+// Differs from the old game: the old entry handed what it got to the effect module's stop, but its
+// one caller, the jets' step, gives it the playing sounds of entries 6 and 9; a sound handed to the
+// effect module is read as an animation, so the entry stops them as the sounds they are.
+void stop_jet_sound(void* playing) {
+    if (playing != nullptr) (void)qsnd::stop(static_cast<qsnd::InstanceHead*>(playing));
 }
 
 // Fades the playing sound out and lets it stop at the end; the fade answers none then.
@@ -157,8 +181,7 @@ void* pilot_voice(VehicleRecord* vehicle, std::int32_t row) {
 }
 
 void* pilot_voice_at(VehicleRecord* vehicle, std::int32_t row, void* /*pose*/, std::int32_t /*d*/) {
-    if (vehicle == nullptr) return nullptr;
-    return play_pilot_sound(vehicle, row, 1.0f, vehicle_place(vehicle));
+    return pilot_voice_placed(vehicle, row, 1.0f);
 }
 
 void stop_playing(void* playing) {
@@ -205,6 +228,8 @@ void fill_vehicle_entries(bool fill) {
     MechCallbackTable& mech = mech_callback_table();
     mech.play_sound = fill ? &pilot_voice_posed : nullptr;
     mech.sound_step = fill ? &sound_fade_out : nullptr;
+    mech.stop_effect = fill ? &stop_jet_sound : nullptr;
+    mech.start_jet_effect = fill ? &driver_sound : nullptr;
     MechLifeCallbacks& life = mech_life_callbacks();
     life.anim_stop = fill ? &life_anim_stop : nullptr;
     life.set_name = fill ? &life_set_name : nullptr;

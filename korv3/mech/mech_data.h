@@ -136,6 +136,28 @@ struct MusicCalls {
 MusicCalls& music_calls();
 void music_volume_set(std::uint16_t left, std::uint16_t right);
 
+// ---- The driver part's sounds: the chassis's sounds played for a mech.
+// How a sound starts (a new positional instance, kept in the sound module's
+// list of the sound's instances) and how a playing one is moved; both go to
+// the sound module unless a caller puts others in.
+struct DriverSoundCalls {
+    void* (*play_at)(void* sound, const float* point, float volume, const float* velocity);
+    void (*move)(void* source, const float* point, const float* velocity);
+};
+DriverSoundCalls& driver_sound_calls();
+
+struct DriverPart {
+    // The record's sound of the index (0 to 24) at full volume at the point
+    // (none: unplaced) with the velocity (none: still). A given source (a
+    // playing instance of the sound) is moved there and answered; without one
+    // a new instance starts and is answered. The chassis's sound entries carry
+    // no offset of their own, so the point is used as given. Null for no
+    // record, an index out of range, a sound the chassis lacks, or a start
+    // that played nothing.
+    static void* play_sound(const MechData* data, std::int32_t index, void* source, const float* point,
+                            const float* velocity);
+};
+
 // The default speed bands and the motion and fall names.
 extern const char* const kMotionNames[kMotionCount];
 extern const char* const kFallNames[kFallCount];

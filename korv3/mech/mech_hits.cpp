@@ -826,9 +826,21 @@ void VehicleRecord::die() {
 }
 
 void VehicleRecord::torso_destroyed() {
-    // The view's flag word, the driver part's sound at the hip and the hip's dip and pilot voice
-    // that follow that sound are not part of the record yet; the state test and the abort are.
+    hook_bits &= ~1u;  // the view's mark goes with the torso
     if (motion_state == 12 || motion_state == 13) return;
+    // The chassis's sound 0 at the hip; only a sound that played makes the hip dip and the pilot speak.
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    if (hip != nullptr && hip->node != nullptr) qcls::node_world_position(hip->node, at);
+    if (DriverPart::play_sound(data, 0, nullptr, at, nullptr) != nullptr) {
+        if (auto* hit = vehicle_callbacks().hip_hit; hit != nullptr)
+            hit(this, 0.75f);
+        else if (hip != nullptr)
+            hip->dip(0.75f);
+        if ((detail_bits & 1) != 0) {
+            auto* voice = mech_hud_callbacks().pilot_voice;
+            sounds[10] = voice != nullptr ? voice(this, 10) : nullptr;
+        }
+    }
     MechPartCallbacks& calls = mech_part_callbacks();
     if (is_player_vehicle(this) && calls.mission_abort != nullptr) calls.mission_abort();
 }

@@ -292,7 +292,7 @@ bool mech_jets_step(VehicleRecord* mech, float dt) {
     }
     if (thrust) {
         if (mo.jet_effect == nullptr && mo.has_jet_model != 0 && t.start_jet_effect != nullptr) {
-            mo.jet_effect = t.start_jet_effect(mech, 1);
+            mo.jet_effect = t.start_jet_effect(mech, 1, nullptr);
             if (player && t.jet_notice != nullptr) t.jet_notice(1);
         }
         mo.jetting = 1;

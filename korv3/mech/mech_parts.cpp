@@ -27,6 +27,9 @@ constexpr const char* kPartNames[16] = {nullptr, "torso",  "larm",   "rarm",  "l
                                         "head",  "ltorso", "rtorso", "lhand", "rhand",  "lcalf",
                                         "rcalf", "lfoot",  "rfoot",  "hip"};
 
+// The mech sound and sound slot of a landing.
+constexpr std::int32_t kLandingSound = 12;
+
 using math3d::Quat;
 using math3d::Vec3;
 
@@ -517,6 +520,10 @@ void Hip::set_crouch(const CrouchRecord& record) {
 void Hip::dip(float x) {
     const float depth = vehicle != nullptr ? vehicle->crouch_depth : 0.0f;
     offset[1] = clamp(offset[1] - clamp(x, 0.0f, 1.0f) * depth, -depth, 0.0f);
+    // A mech that starts its own sounds lands with the landing sound (mech sound 12).
+    if (vehicle == nullptr || (vehicle->detail_bits & 1) == 0) return;
+    auto* start = mech_callback_table().play_sound;
+    vehicle->sounds[kLandingSound] = start != nullptr ? start(vehicle, kLandingSound, 1.0f, -1.0f) : nullptr;
 }
 
 void Hip::destroy(std::int32_t variant, std::int32_t) {

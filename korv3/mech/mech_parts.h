@@ -368,6 +368,10 @@ public:
     void destroy(std::int32_t variant, std::int32_t blow_off) override;
 
     void set_crouch(const CrouchRecord& record);
+    // Lowers the hip by the impact (clamped to 0..1) of its mech's crouch
+    // depth, kept within -depth..0; a mech that starts its own sounds (detail
+    // bit 0) then takes the landing sound into its sound slot 12 (none without
+    // the mech table's sound start).
     void dip(float impact);
 
     float pose_rotation[4] = {1.0f, 0.0f, 0.0f, 0.0f};

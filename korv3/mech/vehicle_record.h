@@ -272,9 +272,12 @@ struct VehicleRecord : EntityRecord {
 
     // ---- Hits, limping and death (korv3/mech/mech_hits.cpp).
     void die();
-    // The mech's step when its torso is destroyed: outside motion states 12
-    // and 13, the player's vehicle aborts its mission (mech_part_callbacks'
-    // mission_abort, when set).
+    // The mech's step when its torso is destroyed: bit 0 of the hook bits is
+    // cleared; outside motion states 12 and 13 the chassis's sound 0 plays at
+    // the hip's world position and, when it played, the hip dips by 0.75
+    // (vehicle_callbacks' hip_hit when set) and a mech with detail bit 0 takes
+    // pilot voice 10 into sound slot 10; then the player's vehicle aborts its
+    // mission (mech_part_callbacks' mission_abort, when set).
     void torso_destroyed();
     float damage_factor();
     void part_lost(MechPart* part);

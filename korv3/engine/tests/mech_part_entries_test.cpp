@@ -111,6 +111,7 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(model.set_active),
             reinterpret_cast<const void*>(model.set_matrix),
             reinterpret_cast<const void*>(model.stop_effect),
+            reinterpret_cast<const void*>(model.cockpit_sound_1),
             reinterpret_cast<const void*>(anim.in_mode_3),
             reinterpret_cast<const void*>(anim.in_mode_2),
             reinterpret_cast<const void*>(anim.set_active),
@@ -125,7 +126,6 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     EXPECT_EQ(tree.slot_12, nullptr);
     EXPECT_EQ(tree.slot_13, nullptr);
     EXPECT_EQ(model.slot_7, nullptr);
-    EXPECT_EQ(model.slot_9, nullptr);
     korv3::fill_mech_part_entries(false);
     for (const void* e : entries()) EXPECT_EQ(e, nullptr);
 }

@@ -9,12 +9,16 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qsnd/sound_3d.h"
+#include "draxel/qsnd/tests/sound_fixtures.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 
 namespace {
@@ -208,6 +212,118 @@ TEST_F(VehicleEntries, ForgetMechTakesEveryCopyOfItsHandle) {
     korv3::command_target_env().sensor_entities = kept;
     EXPECT_EQ(sensors, (std::vector<std::uint32_t>{8, 99}));
     EXPECT_FALSE(korv3::is_mech(&mech));
+}
+
+// The pilot voices and the chassis's sounds of a mech, played for real on a recording output: a
+// positional sound is kept in every row the entries use, the listener at the origin.
+class VehicleSounds : public qsndtest::SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        quality = 1;
+        write_archive("soundsM.qbd", {{"a.wav", qsndtest::good_wave()}});
+        ASSERT_EQ(configure(R"(
+SYNTAX 2
+SETS ( b (
+  (pos "a.wav" FREQUENCY RANGE (50.0 400.0))
+))
+)"),
+                  1);
+        ASSERT_EQ(qsnd::load_bank("b"), 1);
+        const float rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        qsnd::set_listener(rows, nullptr);
+        data.sounds.fill(qsnd::find_sound("pos"));
+        ASSERT_NE(data.sounds[0], nullptr);
+        mech.data = &data;
+        set_place(1.0f, 2.0f, 3.0f);
+        korv3::fill_vehicle_entries(true);
+        korv3::fill_mech_part_entries(true);
+        kept_position = korv3::mech_motion_callbacks().vehicle_position;
+    }
+    void TearDown() override {
+        korv3::mech_motion_callbacks().vehicle_position = kept_position;
+        korv3::fill_mech_part_entries(false);
+        korv3::fill_vehicle_entries(false);
+        SoundTest::TearDown();
+    }
+    void set_place(float x, float y, float z) {
+        mech.mech_motion.position[0] = x;
+        mech.mech_motion.position[1] = y;
+        mech.mech_motion.position[2] = z;
+    }
+    // Where a playing sound was put; the sound is stopped after.
+    static std::vector<float> place_of(void* playing) {
+        if (playing == nullptr) return {};
+        const auto* instance = static_cast<const qsnd::Instance*>(playing);
+        std::vector<float> at;
+        if (instance->has_position != 0) at.assign(instance->position, instance->position + 3);
+        return at;
+    }
+    korv3::MechData data;
+    korv3::VehicleRecord mech;
+    const float* (*kept_position)(korv3::VehicleRecord*) = nullptr;
+};
+
+const float kTablePlace[3] = {7.0f, 8.0f, 9.0f};
+
+// Both placed pilot voices play where the motion table's vehicle position says, else where the
+// motion record keeps the mech, exactly as the part table's body position.
+TEST_F(VehicleSounds, PilotVoicesArePlacedWhereTheMotionTableSays) {
+    using Position = const float* (*)(korv3::VehicleRecord*);
+    struct Case {
+        const char* name;
+        Position entry;
+        std::vector<float> want;
+    };
+    const Case cases[] = {
+        {"the table answers", [](korv3::VehicleRecord*) { return kTablePlace; }, {7.0f, 8.0f, 9.0f}},
+        {"the table answers nothing",
+         [](korv3::VehicleRecord*) -> const float* { return nullptr; },
+         {1.0f, 2.0f, 3.0f}},
+        {"no table entry", nullptr, {1.0f, 2.0f, 3.0f}},
+    };
+    for (const Case& c : cases) {
+        korv3::mech_motion_callbacks().vehicle_position = c.entry;
+        void* at = korv3::mech_hud_callbacks().pilot_voice_at(&mech, 4, nullptr, 0);
+        void* posed = korv3::mech_callback_table().play_sound(&mech, 4, 0.5f, -1.0f);
+        ASSERT_NE(at, nullptr) << c.name;
+        ASSERT_NE(posed, nullptr) << c.name;
+        EXPECT_EQ(place_of(at), c.want) << c.name;
+        EXPECT_EQ(place_of(posed), c.want) << c.name;
+        const float* body = korv3::body_position(&mech);
+        EXPECT_EQ(std::vector<float>(body, body + 3), c.want) << c.name;
+        qsnd::stop(static_cast<qsnd::InstanceHead*>(at));
+        qsnd::stop(static_cast<qsnd::InstanceHead*>(posed));
+    }
+    EXPECT_EQ(korv3::mech_callback_table().play_sound(nullptr, 4, 1.0f, -1.0f), nullptr);
+}
+
+// The mech model's sound 1 and the mech table's chassis sound start at the vehicle; a given source
+// is moved to the vehicle and answered; the jets' stop stops the sounds it is given.
+TEST_F(VehicleSounds, ChassisSoundsStartAtTheVehicleAndTheJetsStopThem) {
+    korv3::mech_motion_callbacks().vehicle_position = nullptr;
+    const korv3::MechCallbackTable& table = korv3::mech_callback_table();
+    void* cockpit = korv3::mech_model_callbacks().cockpit_sound_1(&mech);
+    ASSERT_NE(cockpit, nullptr);
+    EXPECT_EQ(place_of(cockpit), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    void* jets = table.start_jet_effect(&mech, 3, nullptr);
+    ASSERT_NE(jets, nullptr);
+    EXPECT_NE(jets, cockpit);
+    set_place(4.0f, 5.0f, 6.0f);
+    EXPECT_EQ(table.start_jet_effect(&mech, 3, jets), jets);
+    EXPECT_EQ(place_of(jets), (std::vector<float>{4.0f, 5.0f, 6.0f}));
+    for (void* playing : {jets, cockpit}) {
+        EXPECT_EQ(qsnd::is_playing(static_cast<qsnd::InstanceHead*>(playing)), 1);
+        table.stop_effect(playing);
+        EXPECT_EQ(qsnd::is_playing(static_cast<qsnd::InstanceHead*>(playing)), 0);
+    }
+    table.stop_effect(nullptr);
+    // No vehicle, no chassis record or a row past the table: nothing plays.
+    EXPECT_EQ(korv3::mech_model_callbacks().cockpit_sound_1(nullptr), nullptr);
+    EXPECT_EQ(table.start_jet_effect(nullptr, 3, nullptr), nullptr);
+    EXPECT_EQ(table.start_jet_effect(&mech, korv3::kMechSoundCount, nullptr), nullptr);
+    mech.data = nullptr;
+    EXPECT_EQ(korv3::mech_model_callbacks().cockpit_sound_1(&mech), nullptr);
 }
 
 }  // namespace

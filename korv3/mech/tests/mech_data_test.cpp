@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mechanim/mech_anim.h"
@@ -229,6 +230,94 @@ TEST(MusicVolume, SilentBelow2048EitherWay) {
     EXPECT_EQ(seen, (std::vector<std::string>{"stop", "play", "stop"}));
     korv3::music_volume_set(4000, 4000);
     korv3::music_calls() = korv3::MusicCalls{};
+}
+
+// What the driver part's sound calls were given: each start and move, in order.
+struct DriverSoundLog {
+    std::vector<std::string> calls;
+    float point[3] = {};
+    bool placed = false;
+    float volume = 0.0f;
+    const float* velocity = nullptr;
+    void* answer = nullptr;
+};
+DriverSoundLog& driver_log() {
+    static DriverSoundLog log;
+    return log;
+}
+
+// A chassis whose sounds 0 and 24 exist and sound 1 does not. The sound's starts answer the log's
+// answer; a given source is moved.
+TEST(DriverPart, PlaysTheChassisSoundOrMovesTheGivenSource) {
+    int engine = 0;
+    int own = 0;
+    int source = 0;
+    int started = 0;
+    korv3::MechData data;
+    data.sounds[0] = &engine;
+    data.sounds[24] = &own;
+    const korv3::DriverSoundCalls kept = korv3::driver_sound_calls();
+    korv3::driver_sound_calls().play_at = [](void* sound, const float* point, float volume,
+                                             const float* velocity) {
+        DriverSoundLog& log = driver_log();
+        log.calls.push_back(std::string("play ") + (sound != nullptr ? "sound" : "none"));
+        log.placed = point != nullptr;
+        if (point != nullptr) std::copy(point, point + 3, log.point);
+        log.volume = volume;
+        log.velocity = velocity;
+        return log.answer;
+    };
+    korv3::driver_sound_calls().move = [](void*, const float* point, const float* velocity) {
+        DriverSoundLog& log = driver_log();
+        log.calls.emplace_back("move");
+        log.placed = point != nullptr;
+        if (point != nullptr) std::copy(point, point + 3, log.point);
+        log.velocity = velocity;
+    };
+    const float at[3] = {1.0f, -2.0f, 30.0f};
+    const float speed[3] = {0.0f, 0.0f, 4.0f};
+    struct Case {
+        const char* name;
+        const korv3::MechData* data;
+        std::int32_t index;
+        void* source;
+        void* answer;  // what a start answers
+        void* want;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no record", nullptr, 0, nullptr, &started, nullptr, {}},
+        {"index below the table", &data, -1, nullptr, &started, nullptr, {}},
+        {"index past the table", &data, korv3::kMechSoundCount, nullptr, &started, nullptr, {}},
+        {"a sound the chassis lacks", &data, 1, nullptr, &started, nullptr, {}},
+        {"a new instance", &data, 0, nullptr, &started, &started, {"play sound"}},
+        {"the last sound", &data, 24, nullptr, &started, &started, {"play sound"}},
+        {"a start that played nothing", &data, 0, nullptr, nullptr, nullptr, {"play sound"}},
+        {"a given source is moved", &data, 0, &source, &started, &source, {"move"}},
+        {"no sound: the source is left alone", &data, 1, &source, &started, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        driver_log() = DriverSoundLog{};
+        driver_log().answer = c.answer;
+        EXPECT_EQ(korv3::DriverPart::play_sound(c.data, c.index, c.source, at, speed), c.want) << c.name;
+        EXPECT_EQ(driver_log().calls, c.calls) << c.name;
+        if (c.calls.empty()) continue;
+        EXPECT_TRUE(driver_log().placed) << c.name;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(driver_log().point[i], at[i]) << c.name << " " << i;
+        EXPECT_EQ(driver_log().velocity, speed) << c.name;
+        if (c.source == nullptr) {
+            EXPECT_EQ(driver_log().volume, 1.0f) << c.name;
+        }
+    }
+    // No point: the sound starts unplaced.
+    driver_log() = DriverSoundLog{};
+    driver_log().answer = &started;
+    EXPECT_EQ(korv3::DriverPart::play_sound(&data, 0, nullptr, nullptr, nullptr), &started);
+    EXPECT_FALSE(driver_log().placed);
+    // Without a start nothing plays.
+    korv3::driver_sound_calls().play_at = nullptr;
+    EXPECT_EQ(korv3::DriverPart::play_sound(&data, 0, nullptr, at, nullptr), nullptr);
+    korv3::driver_sound_calls() = kept;
 }
 
 TEST(Speeds, TopAndLabSpeedFromTheEngineRating) {

@@ -21,6 +21,7 @@
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_heat.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
@@ -778,6 +779,176 @@ TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
         korv3::mech_player_refs().vehicle = nullptr;
     }
     korv3::mech_part_callbacks().mission_abort = kept;
+}
+
+// A destroyed torso: the view's mark (hook bit 0) goes in every state; outside states 12 and 13 the
+// chassis's sound 0 plays at the hip's world position, and only a sound that played makes the hip
+// dip by 0.75 (the vehicle table's hip entry, else the hip's own dip) and, for a mech that starts
+// its own sounds (detail bit 0), puts pilot voice 10 into sound slot 10.
+std::vector<std::string>& torso_log() {
+    static std::vector<std::string> log;
+    return log;
+}
+int g_torso_playing = 0;
+int g_torso_voice = 0;
+int g_torso_kept = 0;
+bool g_torso_plays = true;
+float g_torso_point[3] = {};
+
+TEST_F(MechDeath, TorsoDestroyedPlaysAtTheHipDipsItAndCallsThePilot) {
+    const korv3::DriverSoundCalls kept_sound = korv3::driver_sound_calls();
+    const auto kept_hip_hit = korv3::vehicle_callbacks().hip_hit;
+    const auto kept_start = korv3::mech_callback_table().play_sound;
+    korv3::driver_sound_calls().play_at = [](void*, const float* point, float, const float*) -> void* {
+        torso_log().emplace_back("sound 0");
+        std::copy(point, point + 3, g_torso_point);
+        return g_torso_plays ? &g_torso_playing : nullptr;
+    };
+    korv3::mech_callback_table().play_sound = nullptr;  // the hip's own dip starts no landing sound
+    int engine = 0;
+    korv3::MechData data;
+    data.sounds[0] = &engine;
+    qcls::Node* hip_node = qcls::object3d_create();
+    ASSERT_NE(hip_node, nullptr);
+    qcls::object3d_set_translate(hip_node, 5.0f, 6.0f, 7.0f);
+    struct Case {
+        const char* name;
+        std::uint32_t state;
+        bool data;
+        bool plays;
+        bool hip_entry;
+        std::int32_t detail;
+        bool voice_entry;
+        std::vector<std::string> log;
+        float hip_offset;  // the hip's height offset after the step (crouch depth 2)
+        void* slot_10;
+    };
+    const Case cases[] = {
+        {"entry dips, pilot speaks",
+         1,
+         true,
+         true,
+         true,
+         -1,
+         true,
+         {"sound 0", "hip 0.75", "voice 10"},
+         0.0f,
+         &g_torso_voice},
+        {"own dip", 1, true, true, false, -1, true, {"sound 0", "voice 10"}, -1.5f, &g_torso_voice},
+        {"no voice entry", 1, true, true, true, 1, false, {"sound 0", "hip 0.75"}, 0.0f, nullptr},
+        {"no own sounds", 1, true, true, true, 28, true, {"sound 0", "hip 0.75"}, 0.0f, &g_torso_kept},
+        {"nothing played", 1, true, false, true, -1, true, {"sound 0"}, 0.0f, &g_torso_kept},
+        {"no chassis record", 1, false, true, true, -1, true, {}, 0.0f, &g_torso_kept},
+        {"state 12", 12, true, true, true, -1, true, {}, 0.0f, &g_torso_kept},
+        {"state 13", 13, true, true, true, -1, true, {}, 0.0f, &g_torso_kept},
+        {"dead", 10, true, true, false, -1, true, {"sound 0", "voice 10"}, -1.5f, &g_torso_voice},
+    };
+    for (const Case& c : cases) {
+        torso_log().clear();
+        g_torso_plays = c.plays;
+        std::fill(g_torso_point, g_torso_point + 3, -1.0f);
+        korv3::vehicle_callbacks().hip_hit =
+            c.hip_entry ? +[](korv3::VehicleRecord*,
+                              float d) { torso_log().push_back("hip " + std::to_string(d).substr(0, 4)); }
+                        : nullptr;
+        korv3::mech_hud_callbacks().pilot_voice =
+            c.voice_entry ? +[](korv3::VehicleRecord*, std::int32_t row) -> void* {
+            torso_log().push_back("voice " + std::to_string(row));
+            return &g_torso_voice;
+        }
+        : nullptr;
+        korv3::VehicleRecord v;
+        korv3::Hip hip;
+        hip.vehicle = &v;
+        hip.node = hip_node;
+        v.hip = &hip;
+        v.crouch_depth = 2.0f;
+        v.data = c.data ? &data : nullptr;
+        v.motion_state = c.state;
+        v.detail_bits = c.detail;
+        v.hook_bits = 3;
+        v.sounds[10] = &g_torso_kept;
+        v.torso_destroyed();
+        EXPECT_EQ(v.hook_bits, 2u) << c.name;
+        EXPECT_EQ(torso_log(), c.log) << c.name;
+        EXPECT_EQ(hip.offset[1], c.hip_offset) << c.name;
+        EXPECT_EQ(v.sounds[10], c.slot_10) << c.name;
+        if (!c.log.empty()) {
+            EXPECT_EQ(g_torso_point[0], 5.0f) << c.name;
+            EXPECT_EQ(g_torso_point[1], 6.0f) << c.name;
+            EXPECT_EQ(g_torso_point[2], 7.0f) << c.name;
+        }
+        hip.node = nullptr;
+    }
+    // Without a hip the sound plays at the origin and nothing dips.
+    torso_log().clear();
+    g_torso_plays = true;
+    korv3::vehicle_callbacks().hip_hit = nullptr;
+    korv3::VehicleRecord lone;
+    lone.data = &data;
+    lone.detail_bits = 0;
+    lone.torso_destroyed();
+    EXPECT_EQ(torso_log(), std::vector<std::string>{"sound 0"});
+    for (float f : g_torso_point) EXPECT_EQ(f, 0.0f);
+    qcls::node_delete_tree(hip_node);
+    korv3::driver_sound_calls() = kept_sound;
+    korv3::vehicle_callbacks().hip_hit = kept_hip_hit;
+    korv3::mech_callback_table().play_sound = kept_start;
+}
+
+// The hip's dip: lowered by the clamped impact of the crouch depth, kept within -depth..0; a mech
+// that starts its own sounds (detail bit 0) takes the landing sound (mech sound 12, full volume)
+// into slot 12, none without the sound start.
+TEST(HipDip, LowersWithinTheDepthAndTakesTheLandingSound) {
+    static int landing = 0;
+    static std::vector<std::string> starts;
+    int kept = 0;
+    const auto kept_start = korv3::mech_callback_table().play_sound;
+    struct Case {
+        const char* name;
+        float before;
+        float impact;
+        std::int32_t detail;
+        bool entry;
+        float after;
+        void* slot_12;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"half", 0.0f, 0.5f, -1, true, -1.0f, &landing, {"12 1.00 -1.00"}},
+        {"more than all", 0.0f, 3.0f, -1, true, -2.0f, &landing, {"12 1.00 -1.00"}},
+        {"below nothing", -0.5f, -1.0f, 1, true, -0.5f, &landing, {"12 1.00 -1.00"}},
+        {"kept at the depth", -1.5f, 0.75f, 1, true, -2.0f, &landing, {"12 1.00 -1.00"}},
+        {"no own sounds", 0.0f, 0.5f, 28, true, -1.0f, &kept, {}},
+        {"no sound start", 0.0f, 0.5f, -1, false, -1.0f, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        starts.clear();
+        korv3::mech_callback_table().play_sound =
+            c.entry ? +[](korv3::VehicleRecord*, std::int32_t sound, float volume, float second) -> void* {
+            char text[48];
+            std::snprintf(text, sizeof text, "%d %.2f %.2f", sound, volume, second);
+            starts.emplace_back(text);
+            return &landing;
+        }
+        : nullptr;
+        korv3::VehicleRecord v;
+        v.crouch_depth = 2.0f;
+        v.detail_bits = c.detail;
+        v.sounds[12] = &kept;
+        korv3::Hip hip;
+        hip.vehicle = &v;
+        hip.offset[1] = c.before;
+        hip.dip(c.impact);
+        EXPECT_FLOAT_EQ(hip.offset[1], c.after) << c.name;
+        EXPECT_EQ(v.sounds[12], c.slot_12) << c.name;
+        EXPECT_EQ(starts, c.starts) << c.name;
+    }
+    // A hip without a mech stays where it is.
+    korv3::Hip lone;
+    lone.dip(0.5f);
+    EXPECT_EQ(lone.offset[1], 0.0f);
+    korv3::mech_callback_table().play_sound = kept_start;
 }
 
 // Without the died entry the controls' own last step runs; with it, they are left alone.
