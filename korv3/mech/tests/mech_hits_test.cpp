@@ -890,6 +890,15 @@ TEST_F(MechDeath, TorsoDestroyedPlaysAtTheHipDipsItAndCallsThePilot) {
     lone.torso_destroyed();
     EXPECT_EQ(torso_log(), std::vector<std::string>{"sound 0"});
     for (float f : g_torso_point) EXPECT_EQ(f, 0.0f);
+    // The player's mission is aborted whether or not the sound played.
+    for (const bool plays : {true, false}) {
+        g_feedback.clear();
+        g_torso_plays = plays;
+        korv3::mech_player_refs().vehicle = &lone;
+        lone.torso_destroyed();
+        korv3::mech_player_refs().vehicle = nullptr;
+        EXPECT_EQ(g_feedback, std::vector<std::string>{"mission abort"}) << plays;
+    }
     qcls::node_delete_tree(hip_node);
     korv3::driver_sound_calls() = kept_sound;
     korv3::vehicle_callbacks().hip_hit = kept_hip_hit;
