@@ -262,12 +262,12 @@ void stop_effect(void* animation) {
     if (animation != nullptr) (void)qeff::anim_stop(as_anim(animation));
 }
 
-// The chassis's sound 1 at the vehicle's position, started anew.
-void* cockpit_sound_1(VehicleRecord* vehicle) {
-    if (vehicle == nullptr) return nullptr;
+// The chassis's jump-jet effect at the vehicle's position, on a copy of its canned node.
+void* jump_jet_effect(VehicleRecord* vehicle) {
+    if (vehicle == nullptr || vehicle->data == nullptr) return nullptr;
     float at[3];
     vehicle_position(vehicle, at);
-    return DriverPart::play_sound(vehicle->data, 1, nullptr, at, nullptr);
+    return canned_effect_play(*vehicle->data, kCannedJumpJets, nullptr, at, nullptr);
 }
 
 // The vehicle's current target, read through its handle, when that is a mech.
@@ -385,7 +385,7 @@ void fill_mech_part_entries(bool fill) {
     model.set_active = fill ? &set_active : nullptr;
     model.set_matrix = fill ? &set_matrix : nullptr;
     model.stop_effect = fill ? &stop_effect : nullptr;
-    model.cockpit_sound_1 = fill ? &cockpit_sound_1 : nullptr;
+    model.jump_jet_effect = fill ? &jump_jet_effect : nullptr;
     MechAnimCallbacks& anim = mech_anim_callbacks();
     anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
     anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;

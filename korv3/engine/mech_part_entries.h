@@ -7,7 +7,7 @@
 // of a vehicle's weapons, the mech's step at a destroyed torso, the part
 // tree builder's node calls, and the
 // mech model's, node matrix's and mech animations' node calls, with the
-// mech model's chassis sound 1.
+// mech model's jump-jet effect.
 // wire_game fills them and clears them again.
 //
 // A null vehicle, part, node, name or animation answers null, 0 or does
@@ -52,7 +52,8 @@ bool owner_release(EffectOwner* owner, const void* animation);
 
 // The vehicle's position copied into out: the mech motion table's vehicle
 // position when set and answering, else the position its motion record
-// keeps; zero for a null vehicle. Where the entries place a vehicle's sounds.
+// keeps; zero for a null vehicle. Where the entries place a vehicle's sounds
+// and effects.
 void vehicle_position(VehicleRecord* vehicle, float* out);
 
 // vehicle_position copied into one static point whose address is answered

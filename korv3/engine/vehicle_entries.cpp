@@ -58,19 +58,11 @@ void* pilot_voice_posed(VehicleRecord* vehicle, std::int32_t row, float volume, 
     return pilot_voice_placed(vehicle, row, volume);
 }
 
-// The chassis's sound of the index for the vehicle at its position, with the given source.
-void* driver_sound(VehicleRecord* vehicle, std::int32_t index, void* source) {
-    if (vehicle == nullptr) return nullptr;
-    float at[3];
-    vehicle_position(vehicle, at);
-    return DriverPart::play_sound(vehicle->data, index, source, at, nullptr);
-}
-
-// Differs from the old game: the old entry handed what it got to the effect module's stop, but its
-// one caller, the jets' step, gives it the playing sounds of entries 6 and 9; a sound handed to the
-// effect module is read as an animation, so the entry stops them as the sounds they are.
-void stop_jet_sound(void* playing) {
-    if (playing != nullptr) (void)qsnd::stop(static_cast<qsnd::InstanceHead*>(playing));
+// The chassis's canned effect of the index for the vehicle, on the given node (none: a copy of the
+// canned node), at the canned offset.
+void* vehicle_canned_effect(VehicleRecord* vehicle, std::int32_t index, void* node) {
+    if (vehicle == nullptr || vehicle->data == nullptr) return nullptr;
+    return canned_effect_play(*vehicle->data, index, static_cast<qcls::Node*>(node), nullptr, nullptr);
 }
 
 // Fades the playing sound out and lets it stop at the end; the fade answers none then.
@@ -228,8 +220,8 @@ void fill_vehicle_entries(bool fill) {
     MechCallbackTable& mech = mech_callback_table();
     mech.play_sound = fill ? &pilot_voice_posed : nullptr;
     mech.sound_step = fill ? &sound_fade_out : nullptr;
-    mech.stop_effect = fill ? &stop_jet_sound : nullptr;
-    mech.start_jet_effect = fill ? &driver_sound : nullptr;
+    mech.stop_effect = fill ? &life_anim_stop : nullptr;
+    mech.start_jet_effect = fill ? &vehicle_canned_effect : nullptr;
     MechLifeCallbacks& life = mech_life_callbacks();
     life.anim_stop = fill ? &life_anim_stop : nullptr;
     life.set_name = fill ? &life_set_name : nullptr;

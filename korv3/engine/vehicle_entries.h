@@ -1,7 +1,7 @@
 #pragma once
 // The vehicle, mech simulation and mech HUD entries that the engine wiring
-// carries out with its own functions (game kind, controls, pilot voices and
-// the chassis's sounds, handles, team masks, positions). wire_game fills them and clears them again.
+// carries out with its own functions (game kind, controls, pilot voices, the
+// chassis's canned effects, handles, team masks, positions). wire_game fills them and clears them again.
 
 #include <cstdint>
 

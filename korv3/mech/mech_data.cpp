@@ -12,9 +12,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
-#include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_banks.h"
-#include "draxel/qsnd/sound_play.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mechlib.h"
@@ -574,33 +572,6 @@ std::unique_ptr<MechAction> fall_copy_of(const MechData& d, std::int32_t k) {
     copy_motion(*copy, *d.actions[static_cast<std::size_t>(k)]);
     copy->bind_leg_roles();
     return copy;
-}
-
-namespace {
-void* sound_play_at(void* sound, const float* point, float volume, const float* velocity) {
-    return qsnd::play_at(static_cast<qsnd::Playable*>(sound), point, volume, velocity);
-}
-void sound_move(void* source, const float* point, const float* velocity) {
-    (void)qsnd::update_3d(static_cast<qsnd::InstanceHead*>(source), point, velocity, 0);
-}
-}  // namespace
-
-DriverSoundCalls& driver_sound_calls() {
-    static DriverSoundCalls calls{&sound_play_at, &sound_move};
-    return calls;
-}
-
-void* DriverPart::play_sound(const MechData* data, std::int32_t index, void* source, const float* point,
-                             const float* velocity) {
-    if (data == nullptr || index < 0 || index >= kMechSoundCount) return nullptr;
-    void* sound = data->sounds[static_cast<std::size_t>(index)];
-    if (sound == nullptr) return nullptr;
-    const DriverSoundCalls& calls = driver_sound_calls();
-    if (source != nullptr) {
-        if (calls.move != nullptr) calls.move(source, point, velocity);
-        return source;
-    }
-    return calls.play_at != nullptr ? calls.play_at(sound, point, 1.0f, velocity) : nullptr;
 }
 
 MusicCalls& music_calls() {

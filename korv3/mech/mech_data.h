@@ -34,6 +34,11 @@ inline constexpr int kFallCount = 9;
 inline constexpr int kSoilCount = 11;
 inline constexpr float kLimpSpeed = 13.0f;
 
+// The canned effects by index.
+inline constexpr std::int32_t kCannedEject = 0;
+inline constexpr std::int32_t kCannedJumpJets = 1;
+inline constexpr std::int32_t kCannedNarc = 2;
+
 struct CannedEffect {
     void* effect = nullptr;
     float offset[3] = {0.0f, 0.0f, 0.0f};
@@ -117,6 +122,12 @@ void mech_motions_load(MechData& data);
 bool mech_motion_load(MechData& data, const qrdr::Node* motion_node, std::int32_t number);
 bool mech_fall_load(MechData& data, std::int32_t number);
 void mech_hud_cage_make(MechData& data, std::int32_t a, std::int32_t b);
+// Plays the record's canned effect of the index and answers the effect's play
+// result (null for an index out of range). Without a node the canned node is
+// copied (nothing plays when there is none to copy) and the copy is listed
+// for deletion at the end of the mission. The effect plays at the canned
+// offset plus the given offset (none: zero), where a given offset also moves
+// the node, with the rotation (none: zero).
 void* canned_effect_play(MechData& data, std::int32_t index, qcls::Node* node, const float* offset,
                          const float* rotation);
 
@@ -135,28 +146,6 @@ struct MusicCalls {
 };
 MusicCalls& music_calls();
 void music_volume_set(std::uint16_t left, std::uint16_t right);
-
-// ---- The driver part's sounds: the chassis's sounds played for a mech.
-// How a sound starts (a new positional instance, kept in the sound module's
-// list of the sound's instances) and how a playing one is moved; both go to
-// the sound module unless a caller puts others in.
-struct DriverSoundCalls {
-    void* (*play_at)(void* sound, const float* point, float volume, const float* velocity);
-    void (*move)(void* source, const float* point, const float* velocity);
-};
-DriverSoundCalls& driver_sound_calls();
-
-struct DriverPart {
-    // The record's sound of the index (0 to 24) at full volume at the point
-    // (none: unplaced) with the velocity (none: still). A given source (a
-    // playing instance of the sound) is moved there and answered; without one
-    // a new instance starts and is answered. The chassis's sound entries carry
-    // no offset of their own, so the point is used as given. Null for no
-    // record, an index out of range, a sound the chassis lacks, or a start
-    // that played nothing.
-    static void* play_sound(const MechData* data, std::int32_t index, void* source, const float* point,
-                            const float* velocity);
-};
 
 // The default speed bands and the motion and fall names.
 extern const char* const kMotionNames[kMotionCount];

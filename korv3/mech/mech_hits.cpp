@@ -828,10 +828,10 @@ void VehicleRecord::die() {
 void VehicleRecord::torso_destroyed() {
     hook_bits &= ~1u;  // the view's mark goes with the torso
     if (motion_state == 12 || motion_state == 13) return;
-    // The chassis's sound 0 at the hip; only a sound that played makes the hip dip and the pilot speak.
+    // The eject effect at the hip; only an effect that played makes the hip dip and the pilot speak.
     float at[3] = {0.0f, 0.0f, 0.0f};
     if (hip != nullptr && hip->node != nullptr) qcls::node_world_position(hip->node, at);
-    if (DriverPart::play_sound(data, 0, nullptr, at, nullptr) != nullptr) {
+    if (data != nullptr && canned_effect_play(*data, kCannedEject, nullptr, at, nullptr) != nullptr) {
         if (auto* hit = vehicle_callbacks().hip_hit; hit != nullptr)
             hit(this, 0.75f);
         else if (hip != nullptr)

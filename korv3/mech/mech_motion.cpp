@@ -252,7 +252,10 @@ bool mech_jets_step(VehicleRecord* mech, float dt) {
     MechMotion& mo = mech->mech_motion;
     const bool player = is_player(mech);
     if (mo.jets == 0) {
-        if (mo.jet_sound != nullptr && t.stop_effect != nullptr) t.stop_effect(mo.jet_sound);
+        // Differs from the old game: the playing jet sound went to the effect animations' stop with
+        // the jet effect, which reads it as an animation; the sound goes to the sound stop instead.
+        if (auto* stop = mech_hud_callbacks().stop_sound; mo.jet_sound != nullptr && stop != nullptr)
+            stop(mo.jet_sound);
         if (mo.jet_effect != nullptr && t.stop_effect != nullptr) t.stop_effect(mo.jet_effect);
         mo.jet_sound = mo.jet_effect = nullptr;
         mo.jetting = 0;

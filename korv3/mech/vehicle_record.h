@@ -273,8 +273,9 @@ struct VehicleRecord : EntityRecord {
     // ---- Hits, limping and death (korv3/mech/mech_hits.cpp).
     void die();
     // The mech's step when its torso is destroyed: bit 0 of the hook bits is
-    // cleared; outside motion states 12 and 13 the chassis's sound 0 plays at
-    // the hip's world position and, when it played, the hip dips by 0.75
+    // cleared; outside motion states 12 and 13 the chassis's eject effect
+    // plays at the hip's world position (canned_effect_play, a copy of the
+    // canned node) and, when it played, the hip dips by 0.75
     // (vehicle_callbacks' hip_hit when set) and a mech with detail bit 0 takes
     // pilot voice 10 into sound slot 10; then the player's vehicle aborts its
     // mission (mech_part_callbacks' mission_abort, when set).

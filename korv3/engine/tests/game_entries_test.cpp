@@ -174,7 +174,7 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // (13); the HUD's state (18) stays empty.
         for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
         // The node matrix table whole; the mech model's node calls and target (its part binding 7
-        // stays empty; sound 9 below); the mech animations' game kinds, node calls, score and mech
+        // stays empty; effect 9 below); the mech animations' game kinds, node calls, score and mech
         // removal (the AI module's sensor entry 9 and the remote entries stay empty).
         for (const char* slot :
              {"node_matrix:0", "node_matrix:1", "mech_model:0", "mech_model:2", "mech_model:3",
@@ -196,7 +196,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
              {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7",
               "mech_callback:15"})
             wired.insert(slot);
-        // The chassis's sounds: the mech model's sound 1, the mech table's sound and the jets' stop.
+        // The canned effects: the mech model's jump-jet effect, the mech table's effect stop and canned
+        // effect.
         for (const char* slot : {"mech_model:9", "mech_callback:8", "mech_callback:9"}) wired.insert(slot);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);

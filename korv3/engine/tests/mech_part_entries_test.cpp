@@ -111,7 +111,7 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(model.set_active),
             reinterpret_cast<const void*>(model.set_matrix),
             reinterpret_cast<const void*>(model.stop_effect),
-            reinterpret_cast<const void*>(model.cockpit_sound_1),
+            reinterpret_cast<const void*>(model.jump_jet_effect),
             reinterpret_cast<const void*>(anim.in_mode_3),
             reinterpret_cast<const void*>(anim.in_mode_2),
             reinterpret_cast<const void*>(anim.set_active),

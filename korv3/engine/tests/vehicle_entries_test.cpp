@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/tests/sound_fixtures.h"
 #include "korv3/camera/camera_control.h"
@@ -214,8 +217,8 @@ TEST_F(VehicleEntries, ForgetMechTakesEveryCopyOfItsHandle) {
     EXPECT_FALSE(korv3::is_mech(&mech));
 }
 
-// The pilot voices and the chassis's sounds of a mech, played for real on a recording output: a
-// positional sound is kept in every row the entries use, the listener at the origin.
+// The pilot voices of a mech, played for real on a recording output: a positional sound is kept in
+// every row of the chassis, the listener at the origin.
 class VehicleSounds : public qsndtest::SoundTest {
 protected:
     void SetUp() override {
@@ -298,32 +301,89 @@ TEST_F(VehicleSounds, PilotVoicesArePlacedWhereTheMotionTableSays) {
     EXPECT_EQ(korv3::mech_callback_table().play_sound(nullptr, 4, 1.0f, -1.0f), nullptr);
 }
 
-// The mech model's sound 1 and the mech table's chassis sound start at the vehicle; a given source
-// is moved to the vehicle and answered; the jets' stop stops the sounds it is given.
-TEST_F(VehicleSounds, ChassisSoundsStartAtTheVehicleAndTheJetsStopThem) {
-    korv3::mech_motion_callbacks().vehicle_position = nullptr;
-    const korv3::MechCallbackTable& table = korv3::mech_callback_table();
-    void* cockpit = korv3::mech_model_callbacks().cockpit_sound_1(&mech);
-    ASSERT_NE(cockpit, nullptr);
-    EXPECT_EQ(place_of(cockpit), (std::vector<float>{1.0f, 2.0f, 3.0f}));
-    void* jets = table.start_jet_effect(&mech, 3, nullptr);
-    ASSERT_NE(jets, nullptr);
-    EXPECT_NE(jets, cockpit);
-    set_place(4.0f, 5.0f, 6.0f);
-    EXPECT_EQ(table.start_jet_effect(&mech, 3, jets), jets);
-    EXPECT_EQ(place_of(jets), (std::vector<float>{4.0f, 5.0f, 6.0f}));
-    for (void* playing : {jets, cockpit}) {
-        EXPECT_EQ(qsnd::is_playing(static_cast<qsnd::InstanceHead*>(playing)), 1);
-        table.stop_effect(playing);
-        EXPECT_EQ(qsnd::is_playing(static_cast<qsnd::InstanceHead*>(playing)), 0);
+// The chassis data's effect plays, recorded: which effect played where; each answers `played`.
+class RecordedEffects : public korv3::MechDataHooks {
+public:
+    void* effect_play(void* effect, const float* position, const float*) override {
+        plays.push_back({effect, std::vector<float>(position, position + 3)});
+        return played;
     }
-    table.stop_effect(nullptr);
-    // No vehicle, no chassis record or a row past the table: nothing plays.
-    EXPECT_EQ(korv3::mech_model_callbacks().cockpit_sound_1(nullptr), nullptr);
-    EXPECT_EQ(table.start_jet_effect(nullptr, 3, nullptr), nullptr);
-    EXPECT_EQ(table.start_jet_effect(&mech, korv3::kMechSoundCount, nullptr), nullptr);
+    std::vector<std::pair<void*, std::vector<float>>> plays;
+    void* played = nullptr;
+};
+
+// The mech model's jump-jet entry plays the chassis's jump-jet effect at the canned offset from the
+// vehicle's position, on a copy of the canned node; the mech table's canned entry plays the effect
+// of the index at its canned offset on the given node (a copy without one) and leaves the node
+// where it is.
+TEST(VehicleEffects, TheCannedEffectsPlayForTheVehicle) {
+    RecordedEffects effects;
+    int playing = 0;
+    effects.played = &playing;
+    korv3::set_mech_data_hooks(&effects);
+    korv3::fill_vehicle_entries(true);
+    korv3::fill_mech_part_entries(true);
+    const auto kept_position = korv3::mech_motion_callbacks().vehicle_position;
+    korv3::mech_motion_callbacks().vehicle_position = nullptr;
+    int eject = 0;
+    int jets = 0;
+    qcls::Node* canned = qcls::object3d_create();
+    qcls::Node* given = qcls::object3d_create();
+    korv3::MechData data;
+    data.canned[korv3::kCannedEject] = {&eject, {0.0f, 1.0f, 0.0f}, canned};
+    data.canned[korv3::kCannedJumpJets] = {&jets, {1.0f, 2.0f, 3.0f}, canned};
+    korv3::VehicleRecord mech;
+    mech.data = &data;
+    mech.mech_motion.position[0] = 10.0f;
+    mech.mech_motion.position[1] = 20.0f;
+    mech.mech_motion.position[2] = 30.0f;
+    const korv3::MechCallbackTable& table = korv3::mech_callback_table();
+    using Play = std::pair<void*, std::vector<float>>;
+    EXPECT_EQ(korv3::mech_model_callbacks().jump_jet_effect(&mech), &playing);
+    EXPECT_EQ(table.start_jet_effect(&mech, korv3::kCannedJumpJets, given), &playing);
+    EXPECT_EQ(table.start_jet_effect(&mech, korv3::kCannedEject, nullptr), &playing);
+    EXPECT_EQ(effects.plays, (std::vector<Play>{{&jets, {11.0f, 22.0f, 33.0f}},
+                                                {&jets, {1.0f, 2.0f, 3.0f}},
+                                                {&eject, {0.0f, 1.0f, 0.0f}}}));
+    for (qcls::Node* node : {canned, given}) {
+        float at[3] = {-1.0f, -1.0f, -1.0f};
+        qcls::node_world_position(node, at);
+        EXPECT_EQ(std::vector<float>(at, at + 3), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    }
+    // No vehicle, no chassis record or an index past the canned effects: nothing plays.
+    effects.plays.clear();
+    EXPECT_EQ(korv3::mech_model_callbacks().jump_jet_effect(nullptr), nullptr);
+    EXPECT_EQ(table.start_jet_effect(nullptr, korv3::kCannedJumpJets, nullptr), nullptr);
+    EXPECT_EQ(table.start_jet_effect(&mech, 3, given), nullptr);
     mech.data = nullptr;
-    EXPECT_EQ(korv3::mech_model_callbacks().cockpit_sound_1(&mech), nullptr);
+    EXPECT_EQ(korv3::mech_model_callbacks().jump_jet_effect(&mech), nullptr);
+    EXPECT_EQ(table.start_jet_effect(&mech, korv3::kCannedJumpJets, given), nullptr);
+    EXPECT_TRUE(effects.plays.empty());
+    korv3::mech_data_free_effect_nodes();
+    qcls::node_delete_tree(canned);
+    qcls::node_delete_tree(given);
+    korv3::mech_motion_callbacks().vehicle_position = kept_position;
+    korv3::fill_mech_part_entries(false);
+    korv3::fill_vehicle_entries(false);
+    korv3::set_mech_data_hooks(nullptr);
+}
+
+// The mech table's effect stop ends a running effect animation at once when it has no time left;
+// null is nothing.
+TEST(VehicleEffects, TheEffectStopEndsARunningAnimation) {
+    korv3::fill_vehicle_entries(true);
+    qeff::AnimEntry running;
+    running.state = qeff::kStateRunning;
+    running.reset_time = -1.0f;
+    running.own_node = qcls::object3d_create();
+    running.own_node->owner = &running;
+    korv3::mech_callback_table().stop_effect(&running);
+    EXPECT_EQ(running.state, qeff::kStateEnded);
+    korv3::mech_callback_table().stop_effect(nullptr);
+    running.own_node->owner = nullptr;
+    qcls::node_delete_tree(running.own_node);
+    running.own_node = nullptr;
+    korv3::fill_vehicle_entries(false);
 }
 
 }  // namespace

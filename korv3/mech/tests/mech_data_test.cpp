@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/mechanim/motion_archive.h"
@@ -218,6 +220,96 @@ TEST_F(DataTest, DamageNamesTakeTheMultiplayerFormsButForChassisSeven) {
     EXPECT_STREQ(korv3::soil_name(10), "noslip");
 }
 
+// A canned effect plays at its offset plus the given one; a given offset also moves the given node.
+// Without a node the canned node is copied (it stays where it is); nothing plays without one to copy.
+TEST_F(DataTest, ACannedEffectPlaysAtItsOffsetPlusTheGivenOne) {
+    int effect = 0;
+    int playing = 0;
+    data_hooks.played = &playing;
+    korv3::MechData d;
+    qcls::Node* canned = qcls::object3d_create();
+    qcls::Node* given = qcls::object3d_create();
+    ASSERT_NE(canned, nullptr);
+    ASSERT_NE(given, nullptr);
+    d.canned[korv3::kCannedJumpJets] = {&effect, {1.0f, 2.0f, 3.0f}, canned};
+    const float offset[3] = {10.0f, 20.0f, 30.0f};
+    const float turn[3] = {0.0f, 1.5f, 0.0f};
+    using V = std::vector<float>;
+    struct Case {
+        const char* name;
+        std::int32_t index;
+        qcls::Node* node;
+        const float* offset;
+        const float* rotation;
+        bool plays;
+        V at;
+        V rotation_given;
+        V given_at;  // where the given node stands after
+    };
+    const Case cases[] = {
+        {"index below", -1, given, offset, nullptr, false, {}, {}, {0, 0, 0}},
+        {"index past", 3, given, offset, nullptr, false, {}, {}, {0, 0, 0}},
+        {"no canned node to copy", korv3::kCannedEject, nullptr, offset, nullptr, false, {}, {}, {0, 0, 0}},
+        {"a copy, offset",
+         korv3::kCannedJumpJets,
+         nullptr,
+         offset,
+         nullptr,
+         true,
+         {11, 22, 33},
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"a copy, turned",
+         korv3::kCannedJumpJets,
+         nullptr,
+         nullptr,
+         turn,
+         true,
+         {1, 2, 3},
+         {0, 1.5f, 0},
+         {0, 0, 0}},
+        {"the node given, no offset",
+         korv3::kCannedJumpJets,
+         given,
+         nullptr,
+         nullptr,
+         true,
+         {1, 2, 3},
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"the node given, offset",
+         korv3::kCannedJumpJets,
+         given,
+         offset,
+         nullptr,
+         true,
+         {11, 22, 33},
+         {0, 0, 0},
+         {11, 22, 33}},
+    };
+    for (const Case& c : cases) {
+        data_hooks.plays.clear();
+        EXPECT_EQ(korv3::canned_effect_play(d, c.index, c.node, c.offset, c.rotation),
+                  c.plays ? &playing : nullptr)
+            << c.name;
+        ASSERT_EQ(data_hooks.plays.size(), c.plays ? 1u : 0u) << c.name;
+        if (c.plays) {
+            EXPECT_EQ(data_hooks.plays[0].effect, &effect) << c.name;
+            EXPECT_EQ(data_hooks.plays[0].position, c.at) << c.name;
+            EXPECT_EQ(data_hooks.plays[0].rotation, c.rotation_given) << c.name;
+        }
+        for (qcls::Node* node : {given, canned}) {
+            float at[3] = {-1.0f, -1.0f, -1.0f};
+            qcls::node_world_position(node, at);
+            EXPECT_EQ(V(at, at + 3), node == given ? c.given_at : (V{0, 0, 0})) << c.name;
+        }
+        qcls::object3d_set_translate(given, 0.0f, 0.0f, 0.0f);
+    }
+    korv3::mech_data_free_effect_nodes();
+    qcls::node_delete_tree(canned);
+    qcls::node_delete_tree(given);
+}
+
 TEST(MusicVolume, SilentBelow2048EitherWay) {
     static std::vector<std::string> seen;
     seen.clear();
@@ -230,94 +322,6 @@ TEST(MusicVolume, SilentBelow2048EitherWay) {
     EXPECT_EQ(seen, (std::vector<std::string>{"stop", "play", "stop"}));
     korv3::music_volume_set(4000, 4000);
     korv3::music_calls() = korv3::MusicCalls{};
-}
-
-// What the driver part's sound calls were given: each start and move, in order.
-struct DriverSoundLog {
-    std::vector<std::string> calls;
-    float point[3] = {};
-    bool placed = false;
-    float volume = 0.0f;
-    const float* velocity = nullptr;
-    void* answer = nullptr;
-};
-DriverSoundLog& driver_log() {
-    static DriverSoundLog log;
-    return log;
-}
-
-// A chassis whose sounds 0 and 24 exist and sound 1 does not. The sound's starts answer the log's
-// answer; a given source is moved.
-TEST(DriverPart, PlaysTheChassisSoundOrMovesTheGivenSource) {
-    int engine = 0;
-    int own = 0;
-    int source = 0;
-    int started = 0;
-    korv3::MechData data;
-    data.sounds[0] = &engine;
-    data.sounds[24] = &own;
-    const korv3::DriverSoundCalls kept = korv3::driver_sound_calls();
-    korv3::driver_sound_calls().play_at = [](void* sound, const float* point, float volume,
-                                             const float* velocity) {
-        DriverSoundLog& log = driver_log();
-        log.calls.push_back(std::string("play ") + (sound != nullptr ? "sound" : "none"));
-        log.placed = point != nullptr;
-        if (point != nullptr) std::copy(point, point + 3, log.point);
-        log.volume = volume;
-        log.velocity = velocity;
-        return log.answer;
-    };
-    korv3::driver_sound_calls().move = [](void*, const float* point, const float* velocity) {
-        DriverSoundLog& log = driver_log();
-        log.calls.emplace_back("move");
-        log.placed = point != nullptr;
-        if (point != nullptr) std::copy(point, point + 3, log.point);
-        log.velocity = velocity;
-    };
-    const float at[3] = {1.0f, -2.0f, 30.0f};
-    const float speed[3] = {0.0f, 0.0f, 4.0f};
-    struct Case {
-        const char* name;
-        const korv3::MechData* data;
-        std::int32_t index;
-        void* source;
-        void* answer;  // what a start answers
-        void* want;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"no record", nullptr, 0, nullptr, &started, nullptr, {}},
-        {"index below the table", &data, -1, nullptr, &started, nullptr, {}},
-        {"index past the table", &data, korv3::kMechSoundCount, nullptr, &started, nullptr, {}},
-        {"a sound the chassis lacks", &data, 1, nullptr, &started, nullptr, {}},
-        {"a new instance", &data, 0, nullptr, &started, &started, {"play sound"}},
-        {"the last sound", &data, 24, nullptr, &started, &started, {"play sound"}},
-        {"a start that played nothing", &data, 0, nullptr, nullptr, nullptr, {"play sound"}},
-        {"a given source is moved", &data, 0, &source, &started, &source, {"move"}},
-        {"no sound: the source is left alone", &data, 1, &source, &started, nullptr, {}},
-    };
-    for (const Case& c : cases) {
-        driver_log() = DriverSoundLog{};
-        driver_log().answer = c.answer;
-        EXPECT_EQ(korv3::DriverPart::play_sound(c.data, c.index, c.source, at, speed), c.want) << c.name;
-        EXPECT_EQ(driver_log().calls, c.calls) << c.name;
-        if (c.calls.empty()) continue;
-        EXPECT_TRUE(driver_log().placed) << c.name;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(driver_log().point[i], at[i]) << c.name << " " << i;
-        EXPECT_EQ(driver_log().velocity, speed) << c.name;
-        if (c.source == nullptr) {
-            EXPECT_EQ(driver_log().volume, 1.0f) << c.name;
-        }
-    }
-    // No point: the sound starts unplaced.
-    driver_log() = DriverSoundLog{};
-    driver_log().answer = &started;
-    EXPECT_EQ(korv3::DriverPart::play_sound(&data, 0, nullptr, nullptr, nullptr), &started);
-    EXPECT_FALSE(driver_log().placed);
-    // Without a start nothing plays.
-    korv3::driver_sound_calls().play_at = nullptr;
-    EXPECT_EQ(korv3::DriverPart::play_sound(&data, 0, nullptr, at, nullptr), nullptr);
-    korv3::driver_sound_calls() = kept;
 }
 
 TEST(Speeds, TopAndLabSpeedFromTheEngineRating) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/list.h"
@@ -284,6 +285,15 @@ std::int64_t RecordingData::unported(const char* name, qgame::UnportedArgs args)
 void* RecordingData::effect_by_name(const char* name) {
     effects.emplace_back(name);
     return nullptr;
+}
+
+void* RecordingData::effect_play(void* effect, const float* position, const float* rotation) {
+    calls.push_back(Call{"qeff.anim_play", {effect != nullptr ? 1u : 0u}});
+    Play play{effect, {}, {}};
+    if (position != nullptr) play.position.assign(position, position + 3);
+    if (rotation != nullptr) play.rotation.assign(rotation, rotation + 3);
+    plays.push_back(std::move(play));
+    return played;
 }
 
 void RecordingData::report_error(std::uint32_t kind, const char*, std::int32_t line, const char* message) {

@@ -100,6 +100,16 @@ public:
     void report_error(std::uint32_t kind, const char* source, std::int32_t line,
                       const char* message) override;
     void* cameras_new(korv3::MechData*) override { return nullptr; }
+    // An effect play is told as "qeff.anim_play" (effect given or not), its
+    // position and rotation kept; it answers `played` (null: nothing played).
+    void* effect_play(void* effect, const float* position, const float* rotation) override;
+    struct Play {
+        void* effect;
+        std::vector<float> position;
+        std::vector<float> rotation;
+    };
+    std::vector<Play> plays;
+    void* played = nullptr;
 };
 
 class RecordingBuild : public korv3::MechBuildHooks {

@@ -782,9 +782,10 @@ TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
 }
 
 // A destroyed torso: the view's mark (hook bit 0) goes in every state; outside states 12 and 13 the
-// chassis's sound 0 plays at the hip's world position, and only a sound that played makes the hip
-// dip by 0.75 (the vehicle table's hip entry, else the hip's own dip) and, for a mech that starts
-// its own sounds (detail bit 0), puts pilot voice 10 into sound slot 10.
+// chassis's eject effect plays at its canned offset from the hip's world position, and only an
+// effect that played makes the hip dip by 0.75 (the vehicle table's hip entry, else the hip's own
+// dip) and, for a mech that starts its own sounds (detail bit 0), puts pilot voice 10 into sound
+// slot 10.
 std::vector<std::string>& torso_log() {
     static std::vector<std::string> log;
     return log;
@@ -792,25 +793,20 @@ std::vector<std::string>& torso_log() {
 int g_torso_playing = 0;
 int g_torso_voice = 0;
 int g_torso_kept = 0;
-bool g_torso_plays = true;
-float g_torso_point[3] = {};
+int g_eject = 0;
 
-TEST_F(MechDeath, TorsoDestroyedPlaysAtTheHipDipsItAndCallsThePilot) {
-    const korv3::DriverSoundCalls kept_sound = korv3::driver_sound_calls();
+TEST_F(MechDeath, TorsoDestroyedEjectsAtTheHipDipsItAndCallsThePilot) {
     const auto kept_hip_hit = korv3::vehicle_callbacks().hip_hit;
     const auto kept_start = korv3::mech_callback_table().play_sound;
-    korv3::driver_sound_calls().play_at = [](void*, const float* point, float, const float*) -> void* {
-        torso_log().emplace_back("sound 0");
-        std::copy(point, point + 3, g_torso_point);
-        return g_torso_plays ? &g_torso_playing : nullptr;
-    };
     korv3::mech_callback_table().play_sound = nullptr;  // the hip's own dip starts no landing sound
-    int engine = 0;
-    korv3::MechData data;
-    data.sounds[0] = &engine;
+    qcls::Node* canned = qcls::object3d_create();
     qcls::Node* hip_node = qcls::object3d_create();
+    ASSERT_NE(canned, nullptr);
     ASSERT_NE(hip_node, nullptr);
+    korv3::MechData data;
+    data.canned[korv3::kCannedEject] = {&g_eject, {0.0f, 1.0f, 0.0f}, canned};
     qcls::object3d_set_translate(hip_node, 5.0f, 6.0f, 7.0f);
+    using V = std::vector<float>;
     struct Case {
         const char* name;
         std::uint32_t state;
@@ -819,6 +815,7 @@ TEST_F(MechDeath, TorsoDestroyedPlaysAtTheHipDipsItAndCallsThePilot) {
         bool hip_entry;
         std::int32_t detail;
         bool voice_entry;
+        bool tried;  // the eject effect was asked for
         std::vector<std::string> log;
         float hip_offset;  // the hip's height offset after the step (crouch depth 2)
         void* slot_10;
@@ -831,22 +828,23 @@ TEST_F(MechDeath, TorsoDestroyedPlaysAtTheHipDipsItAndCallsThePilot) {
          true,
          -1,
          true,
-         {"sound 0", "hip 0.75", "voice 10"},
+         true,
+         {"hip 0.75", "voice 10"},
          0.0f,
          &g_torso_voice},
-        {"own dip", 1, true, true, false, -1, true, {"sound 0", "voice 10"}, -1.5f, &g_torso_voice},
-        {"no voice entry", 1, true, true, true, 1, false, {"sound 0", "hip 0.75"}, 0.0f, nullptr},
-        {"no own sounds", 1, true, true, true, 28, true, {"sound 0", "hip 0.75"}, 0.0f, &g_torso_kept},
-        {"nothing played", 1, true, false, true, -1, true, {"sound 0"}, 0.0f, &g_torso_kept},
-        {"no chassis record", 1, false, true, true, -1, true, {}, 0.0f, &g_torso_kept},
-        {"state 12", 12, true, true, true, -1, true, {}, 0.0f, &g_torso_kept},
-        {"state 13", 13, true, true, true, -1, true, {}, 0.0f, &g_torso_kept},
-        {"dead", 10, true, true, false, -1, true, {"sound 0", "voice 10"}, -1.5f, &g_torso_voice},
+        {"own dip", 1, true, true, false, -1, true, true, {"voice 10"}, -1.5f, &g_torso_voice},
+        {"no voice entry", 1, true, true, true, 1, false, true, {"hip 0.75"}, 0.0f, nullptr},
+        {"no own sounds", 1, true, true, true, 28, true, true, {"hip 0.75"}, 0.0f, &g_torso_kept},
+        {"nothing played", 1, true, false, true, -1, true, true, {}, 0.0f, &g_torso_kept},
+        {"no chassis record", 1, false, true, true, -1, true, false, {}, 0.0f, &g_torso_kept},
+        {"state 12", 12, true, true, true, -1, true, false, {}, 0.0f, &g_torso_kept},
+        {"state 13", 13, true, true, true, -1, true, false, {}, 0.0f, &g_torso_kept},
+        {"dead", 10, true, true, false, -1, true, true, {"voice 10"}, -1.5f, &g_torso_voice},
     };
     for (const Case& c : cases) {
         torso_log().clear();
-        g_torso_plays = c.plays;
-        std::fill(g_torso_point, g_torso_point + 3, -1.0f);
+        data_hooks.plays.clear();
+        data_hooks.played = c.plays ? &g_torso_playing : nullptr;
         korv3::vehicle_callbacks().hip_hit =
             c.hip_entry ? +[](korv3::VehicleRecord*,
                               float d) { torso_log().push_back("hip " + std::to_string(d).substr(0, 4)); }
@@ -873,34 +871,40 @@ TEST_F(MechDeath, TorsoDestroyedPlaysAtTheHipDipsItAndCallsThePilot) {
         EXPECT_EQ(torso_log(), c.log) << c.name;
         EXPECT_EQ(hip.offset[1], c.hip_offset) << c.name;
         EXPECT_EQ(v.sounds[10], c.slot_10) << c.name;
-        if (!c.log.empty()) {
-            EXPECT_EQ(g_torso_point[0], 5.0f) << c.name;
-            EXPECT_EQ(g_torso_point[1], 6.0f) << c.name;
-            EXPECT_EQ(g_torso_point[2], 7.0f) << c.name;
+        ASSERT_EQ(data_hooks.plays.size(), c.tried ? 1u : 0u) << c.name;
+        if (c.tried) {
+            EXPECT_EQ(data_hooks.plays[0].effect, &g_eject) << c.name;
+            EXPECT_EQ(data_hooks.plays[0].position, (V{5.0f, 7.0f, 7.0f})) << c.name;
         }
         hip.node = nullptr;
+        v.data = nullptr;
     }
-    // Without a hip the sound plays at the origin and nothing dips.
+    // Without a hip the effect plays at its canned offset and nothing dips.
     torso_log().clear();
-    g_torso_plays = true;
+    data_hooks.plays.clear();
+    data_hooks.played = &g_torso_playing;
     korv3::vehicle_callbacks().hip_hit = nullptr;
     korv3::VehicleRecord lone;
     lone.data = &data;
     lone.detail_bits = 0;
     lone.torso_destroyed();
-    EXPECT_EQ(torso_log(), std::vector<std::string>{"sound 0"});
-    for (float f : g_torso_point) EXPECT_EQ(f, 0.0f);
-    // The player's mission is aborted whether or not the sound played.
+    EXPECT_TRUE(torso_log().empty());
+    ASSERT_EQ(data_hooks.plays.size(), 1u);
+    EXPECT_EQ(data_hooks.plays[0].position, (V{0.0f, 1.0f, 0.0f}));
+    // The player's mission is aborted whether or not the effect played.
     for (const bool plays : {true, false}) {
         g_feedback.clear();
-        g_torso_plays = plays;
+        data_hooks.played = plays ? &g_torso_playing : nullptr;
         korv3::mech_player_refs().vehicle = &lone;
         lone.torso_destroyed();
         korv3::mech_player_refs().vehicle = nullptr;
         EXPECT_EQ(g_feedback, std::vector<std::string>{"mission abort"}) << plays;
     }
+    lone.data = nullptr;
+    data_hooks.played = nullptr;
+    korv3::mech_data_free_effect_nodes();
+    qcls::node_delete_tree(canned);
     qcls::node_delete_tree(hip_node);
-    korv3::driver_sound_calls() = kept_sound;
     korv3::vehicle_callbacks().hip_hit = kept_hip_hit;
     korv3::mech_callback_table().play_sound = kept_start;
 }

@@ -329,6 +329,67 @@ TEST_F(MechMotionTest, JetsNeedAQuarterTankToLiftOffAndRefillAtHalfRate) {
     EXPECT_FLOAT_EQ(mo().fuel, 1.0f);
 }
 
+// The jets start their sound (mech sound 3) and their canned effect (index 1, no node of their own);
+// when the last jet goes, the playing sound goes to the sound stop and the effect to the effect
+// animations' stop, each handle to its own stop, and both are forgotten.
+int g_jet_sound;
+int g_jet_effect;
+const char* handle_name(void* handle) {
+    return handle == &g_jet_sound ? "sound" : handle == &g_jet_effect ? "effect" : "other";
+}
+
+TEST_F(MechMotionTest, LosingTheJetsStopsTheirSoundAsASoundAndTheirEffectAsAnAnimation) {
+    const korv3::MechHudCallbacks kept_hud = korv3::mech_hud_callbacks();
+    korv3::MechCallbackTable& t = korv3::mech_callback_table();
+    t.play_sound = [](VehicleRecord*, std::int32_t sound, float volume, float second) -> void* {
+        g_calls.push_back("play " + std::to_string(sound) + " " + std::to_string(volume).substr(0, 3) + " " +
+                          std::to_string(second).substr(0, 3));
+        return &g_jet_sound;
+    };
+    t.start_jet_effect = [](VehicleRecord*, std::int32_t index, void* source) -> void* {
+        g_calls.push_back("canned " + std::to_string(index) + (source != nullptr ? " given" : " copied"));
+        return &g_jet_effect;
+    };
+    struct Case {
+        const char* name;
+        bool sound_stop;
+        bool effect_stop;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        {"both stops", true, true, {"stop sound sound", "anim_stop effect"}},
+        {"no sound stop", false, true, {"anim_stop effect"}},
+        {"no effect stop", true, false, {"stop sound sound"}},
+    };
+    for (const Case& c : cases) {
+        g_calls.clear();
+        korv3::mech_hud_callbacks().stop_sound =
+            c.sound_stop ? +[](void* h) { g_calls.push_back(std::string("stop sound ") + handle_name(h)); }
+                         : nullptr;
+        t.stop_effect = c.effect_stop
+                            ? +[](void* h) { g_calls.push_back(std::string("anim_stop ") + handle_name(h)); }
+                            : nullptr;
+        mo().kind_flags = korv3::kMechHasSounds;
+        mo().jets = 1;
+        mo().burn_rate = 0.1f;
+        mo().fuel = 1.0f;
+        mo().jump = 1.0f;
+        mo().jet_sound = mo().jet_effect = nullptr;
+        EXPECT_TRUE(korv3::mech_jets_step(mech.get(), 0.1f)) << c.name;
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"play 3 0.3 1.0", "canned 1 copied"})) << c.name;
+        EXPECT_EQ(mo().jet_sound, &g_jet_sound) << c.name;
+        EXPECT_EQ(mo().jet_effect, &g_jet_effect) << c.name;
+        g_calls.clear();
+        mo().jets = 0;
+        EXPECT_FALSE(korv3::mech_jets_step(mech.get(), 0.1f)) << c.name;
+        EXPECT_EQ(g_calls, c.stops) << c.name;
+        EXPECT_EQ(mo().jet_sound, nullptr) << c.name;
+        EXPECT_EQ(mo().jet_effect, nullptr) << c.name;
+        EXPECT_EQ(mo().jetting, 0) << c.name;
+    }
+    korv3::mech_hud_callbacks() = kept_hud;
+}
+
 TEST_F(MechMotionTest, RootMotionDampsPerFrameOrPerFrameTime) {
     struct Case {
         bool rate_fix;
