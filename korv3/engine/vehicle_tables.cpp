@@ -174,6 +174,23 @@ std::int32_t delete_tree_once(qcls::Node* tree, const qcls::Node* root, const qc
     return qcls::node_delete_tree(tree);
 }
 
+// ---- The mech life table's part entries.
+
+// The torso's reset is its centring with the turn-to-torso state 0: held
+// forward again, or the player's view centred.
+void torso_reset(VehicleRecord* vehicle) {
+    if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->centre(0);
+}
+
+MechPart* parts_owner(VehicleRecord* vehicle) {
+    return vehicle != nullptr && !vehicle->hit_test.empty() ? vehicle->hit_test.front() : nullptr;
+}
+
+// The subtree of the node (the part's own node for null) takes the part and the state as its owner tag.
+void set_part_state(MechPart* part, std::int32_t state, qcls::Node* node) {
+    if (part != nullptr) part->tag_nodes(state, node);
+}
+
 }  // namespace
 
 TargetFactsLookup& target_facts_lookup() {
@@ -288,6 +305,9 @@ void fill_vehicle_tables(bool fill) {
     life.clear_owner_kinds = fill ? &life_clear_owner_kinds : nullptr;
     life.cockpit_switch = fill ? &cockpit_switch : nullptr;
     life.delete_cockpit = fill ? &delete_cockpit : nullptr;
+    life.torso_reset = fill ? &torso_reset : nullptr;
+    life.parts_owner = fill ? &parts_owner : nullptr;
+    life.set_part_state = fill ? &set_part_state : nullptr;
 }
 
 }  // namespace korv3

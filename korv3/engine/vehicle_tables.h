@@ -5,7 +5,8 @@
 // object, a surface with a hit handler, an overhead box), the vehicle's
 // sensor contacts, moving the vehicle's node, its sound loops, the cockpit's
 // cue sounds, the target
-// pick's zoom test and the cockpit trees' teardown. wire_game fills them and
+// pick's zoom test, the cockpit trees' teardown, the torso's reset, the first
+// of the parts and a part's owner tag. wire_game fills them and
 // clears them again. Main thread only.
 
 #include <cstdint>

@@ -180,6 +180,12 @@ void cb_shade_by_handle(void* shade, void* object) {
         object != nullptr && link.handle_for != nullptr ? link.handle_for(link.engine, object) : 0;
     shade_apply(static_cast<PartShade*>(shade), handle);
 }
+// A part's shade at the end of its life: the same, then it is freed (it was made by part_shade_new).
+void cb_shade_free(void* shade, void* object) {
+    if (shade == nullptr) return;
+    cb_shade_by_handle(shade, object);
+    part_shade_free(static_cast<PartShade*>(shade));
+}
 
 // ---- Multiplayer table callbacks: the message panel's lines.
 
@@ -448,6 +454,7 @@ void wire_hud() {
     part.multiplayer = &cb_multiplayer;
     part.effect_follow = &cb_effect_follow;
     part.shade_by_handle = &cb_shade_by_handle;
+    mech_life_callbacks().shade_free = &cb_shade_free;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.has_hud = &cb_has_hud;
     weapons.hud_of = &cb_hud_of;
@@ -511,6 +518,7 @@ void unwire_hud() {
     part.hud_refresh_weapons = nullptr;
     part.effect_follow = nullptr;
     part.shade_by_handle = nullptr;
+    mech_life_callbacks().shade_free = nullptr;
     part.hit_feedback = nullptr;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.hud_of = nullptr;

@@ -173,28 +173,30 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // the aim point, the pilot voice, the ground query and the force-feedback footfall's default
         // (13); the HUD's state (18) stays empty.
         for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
-        // The node matrix table whole; the mech model's node calls and target (its part binding 7 and
-        // cockpit sound 9 stay empty); the mech animations' game kinds, node calls, score and mech
+        // The node matrix table whole; the mech model's node calls, target and part binding (its
+        // cockpit sound 9 stays empty); the mech animations' game kinds, node calls, score and mech
         // removal (the AI module's sensor entry 9 and the remote entries stay empty).
         for (const char* slot :
              {"node_matrix:0", "node_matrix:1", "mech_model:0", "mech_model:2", "mech_model:3",
-              "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:8", "mech_anim:0", "mech_anim:1",
+              "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:7", "mech_model:8", "mech_anim:0",
+              "mech_anim:1",
               "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8", "mech_anim:10"})
             wired.insert(slot);
-        // The part tree table: its node calls and the game kind (14); the part binding and state
-        // (12, 13), the placement (9) and slot 19 stay empty.
-        for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 14, 15, 16, 17, 18})
+        // The part tree table: its node calls, the placement (9), the part binding and state (12, 13)
+        // and the game kind (14); slot 19 stays empty.
+        for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18})
             wired.insert("part_tree:" + std::to_string(slot));
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
         // force-feedback spin's default (29); the frame step's cue stop, wreck list, commands, weapon
         // groups, resync and sound loops; the radar's handle, the pick's side test, the cockpit trees,
-        // the cue sound and the fallen mech's weapons.
+        // the cue sound and the fallen mech's weapons; the torso's reset, the first part and a part's
+        // owner tag (the HUD's part shade free, 1, stays empty).
         for (int slot : {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 29})
             wired.insert("vehicle:" + std::to_string(slot));
         for (int slot : {9, 10, 11, 15, 17, 19, 20, 22, 23}) wired.insert("vehicle_frame:" + std::to_string(slot));
         for (const char* slot :
              {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7",
-              "mech_callback:15"})
+              "mech_callback:15", "mech_life:7", "mech_life:17", "mech_life:22"})
             wired.insert(slot);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);

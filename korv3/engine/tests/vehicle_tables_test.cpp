@@ -1,7 +1,8 @@
 // The vehicle record, per-frame step, mech simulation and mech life entries
 // that the engine carries out: neutral answers for null, what a probe hit
 // names, the sensor contacts, the target pick's side test, the owner marks,
-// the cockpit trees' switch and teardown, and the frame step's hand-over.
+// the cockpit trees' switch and teardown, the torso's reset, the first part,
+// a part's owner tag, and the frame step's hand-over.
 
 #include "korv3/engine/vehicle_tables.h"
 
@@ -93,7 +94,10 @@ TEST_F(VehicleTables, FilledAndClearedTogether) {
                                  sim.side_clear != nullptr,
                                  life.clear_owner_kinds != nullptr,
                                  life.cockpit_switch != nullptr,
-                                 life.delete_cockpit != nullptr};
+                                 life.delete_cockpit != nullptr,
+                                 life.torso_reset != nullptr,
+                                 life.parts_owner != nullptr,
+                                 life.set_part_state != nullptr};
     };
     for (bool filled : entries()) EXPECT_TRUE(filled);
     korv3::fill_vehicle_tables(false);
@@ -306,6 +310,90 @@ TEST_F(VehicleTables, ClearOwnerKindsWalksTheWholeTree) {
         EXPECT_EQ(n->owner, nullptr);
     }
     qcls::node_delete_tree(top);
+}
+
+// The torso's reset centres it: in twist modes 0 and 2 it aims straight ahead in the body
+// frame; the turn-to-torso state ends at 0 in every mode. A shut-down mech, a torso without a node
+// and a vehicle without a torso are left alone.
+TEST_F(VehicleTables, TorsoResetCentresTheTorso) {
+    struct Case {
+        const char* name;
+        bool has_torso;
+        bool has_node;
+        std::int32_t twist_mode;
+        bool shut_down;
+        bool aims_ahead;
+    };
+    const Case cases[] = {
+        {"twist mode 0", true, true, 0, false, true},
+        {"twist mode 1 keeps its aim", true, true, 1, false, false},
+        {"shut down", true, true, 0, true, false},
+        {"no node", true, false, 0, false, false},
+        {"no torso", false, false, 0, false, false},
+    };
+    const auto reset = korv3::mech_life_callbacks().torso_reset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korv3::VehicleRecord vehicle;
+        korv3::Torso torso;
+        torso.vehicle = &vehicle;
+        torso.node = c.has_node ? qcls::object3d_create() : nullptr;
+        torso.twist_mode = c.twist_mode;
+        torso.turn_to_torso = 2;
+        torso.aim_direction[0] = 0.5F;
+        vehicle.torso = c.has_torso ? &torso : nullptr;
+        vehicle.shutdown_flags[0] = c.shut_down ? 1 : 0;
+        reset(&vehicle);
+        EXPECT_EQ(torso.aim_flag, c.aims_ahead ? 1 : 0);
+        EXPECT_EQ(torso.aim_direction[0], c.aims_ahead ? 0.0F : 0.5F);
+        if (c.aims_ahead) {
+            EXPECT_EQ(torso.aim_direction[2], -1.0F);
+            EXPECT_EQ(torso.aim_in_body, 1);
+        }
+        const bool centred = c.has_torso && c.has_node && !c.shut_down;
+        EXPECT_EQ(torso.turn_to_torso, centred ? 0 : 2);
+        if (torso.node != nullptr) qcls::node_delete_tree(torso.node);
+    }
+    reset(nullptr);
+}
+
+// The first part is the first of the vehicle's part list; none without parts or a vehicle.
+TEST_F(VehicleTables, PartsOwnerIsTheFirstListedPart) {
+    const auto first = korv3::mech_life_callbacks().parts_owner;
+    korv3::VehicleRecord vehicle;
+    EXPECT_EQ(first(&vehicle), nullptr);
+    korv3::MechPart a;
+    korv3::MechPart b;
+    vehicle.hit_test = {&a, &b};
+    EXPECT_EQ(first(&vehicle), &a);
+    EXPECT_EQ(first(nullptr), nullptr);
+}
+
+// The state tags the given subtree with the part (the part's own node for null); the part takes
+// the state as its type only when its own node is tagged.
+TEST_F(VehicleTables, SetPartStateTagsTheGivenSubtreeElseThePartsNode) {
+    const auto set_state = korv3::mech_life_callbacks().set_part_state;
+    korv3::MechPart part;
+    part.node = qcls::object3d_create();
+    part.type = 1;
+    qcls::Node* child = qcls::object3d_create();
+    qcls::node_add_child(part.node, child);
+    qcls::Node* other = qcls::object3d_create();
+    set_state(&part, 7, other);
+    EXPECT_EQ(other->owner_bits, 7U);
+    EXPECT_EQ(other->owner, &part);
+    EXPECT_EQ(part.node->owner_bits, 0U);
+    EXPECT_EQ(part.type, 1);
+    set_state(&part, 8, nullptr);
+    for (qcls::Node* n : {part.node, child}) {
+        EXPECT_EQ(n->owner_bits, 8U);
+        EXPECT_EQ(n->owner, &part);
+    }
+    EXPECT_EQ(part.type, 8);
+    set_state(nullptr, 9, other);
+    EXPECT_EQ(other->owner_bits, 7U);
+    qcls::node_delete_tree(part.node);
+    qcls::node_delete_tree(other);
 }
 
 // The switch hangs the tree that is not shown (the second while the first is shown) under the

@@ -91,6 +91,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"multiplayer", part.multiplayer != nullptr},
         {"effect", part.effect_follow != nullptr},
         {"shade", part.shade_by_handle != nullptr},
+        {"shade_free", korv3::mech_life_callbacks().shade_free != nullptr},
         {"has_hud", w.has_hud != nullptr},
         {"hud_of", w.hud_of != nullptr},
         {"changed", w.hud_weapons_changed != nullptr},
@@ -155,6 +156,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"refresh_lines", part.hud_refresh_weapons == nullptr},
         {"effect", part.effect_follow == nullptr},
         {"shade", part.shade_by_handle == nullptr},
+        {"shade_free", korv3::mech_life_callbacks().shade_free == nullptr},
         {"has_hud", w.has_hud == nullptr},
         {"hud_of", w.hud_of == nullptr},
         {"changed", w.hud_weapons_changed == nullptr},
@@ -215,6 +217,29 @@ TEST(HudWiring, ShadeByHandleResetsThePartsShadeAndClearsTheObjectsMark) {
     korv3::game_link() = korv3::EngineLink{};
     apply(&shade, &g_shaded_object);  // no link: handle 0
     EXPECT_EQ(shade_marks.marks, (Marks{{0x100005u, false}}));
+    korv3::game_link() = kept;
+}
+
+// The mech life table's shade entry: as the shade entry above, then the shade is freed (a shade
+// made by part_shade_new; the sanitizer build sees a mismatched or missing free). A null shade
+// marks nothing.
+TEST(HudWiring, ShadeFreeAppliesTheHandleThenFreesTheShade) {
+    Tables tables;
+    ShadeMarks shade_marks;
+    const korv3::EngineLink kept = korv3::game_link();
+    korv3::EngineLink link;
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        return object == &g_shaded_object ? 0x100006u : 0u;
+    };
+    korv3::game_link() = link;
+    korv3::wire_hud();
+    const auto free_shade = korv3::mech_life_callbacks().shade_free;
+    ASSERT_NE(free_shade, nullptr);
+    free_shade(korv3::part_shade_new(), &g_shaded_object);
+    free_shade(korv3::part_shade_new(), nullptr);
+    free_shade(nullptr, &g_shaded_object);
+    using Marks = std::vector<std::pair<std::uint32_t, bool>>;
+    EXPECT_EQ(shade_marks.marks, (Marks{{0x100006u, false}}));
     korv3::game_link() = kept;
 }
 
