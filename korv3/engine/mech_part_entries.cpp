@@ -300,6 +300,14 @@ std::int32_t anim_in_mode_2() {
     return engine_mode() == kModeInstantAction ? 1 : 0;
 }
 
+// Whether the multiplayer table has a name, not empty, for the four values.
+std::int32_t remote_name_set(void* a, std::uint32_t b, const void* c, std::uint32_t d) {
+    const auto name_record = net_callbacks().name_record;
+    if (name_record == nullptr) return 0;
+    const char* text = name_record(a, b, c, d);
+    return text != nullptr && text[0] != '\0' ? 1 : 0;
+}
+
 }  // namespace
 
 MissionEntityTest& mission_entity_test() {
@@ -402,6 +410,7 @@ void fill_mech_part_entries(bool fill) {
     MechAnimCallbacks& anim = mech_anim_callbacks();
     anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
     anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;
+    anim.remote_name_set = fill ? &remote_name_set : nullptr;
     anim.set_active = fill ? &set_active : nullptr;
     anim.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
     anim.object3d_set_value = fill ? &object3d_set_value : nullptr;

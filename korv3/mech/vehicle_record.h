@@ -161,6 +161,16 @@ struct VehicleRecord : EntityRecord {
     // The anti-missile record (korv3::AntiMissile; not owned here).
     void* anti_missile = nullptr;
     std::uint32_t kill_notice = 0;
+    // The kills this mech is credited with (korv3::credit_kill): mechs,
+    // vehicles and other targets, each with its score.
+    struct KillTally {
+        std::int32_t mech_kills = 0;
+        std::int32_t vehicle_kills = 0;
+        std::int32_t other_kills = 0;
+        std::int32_t mech_score = 0;
+        std::int32_t vehicle_score = 0;
+        std::int32_t other_score = 0;
+    } kill_tally;
     float damage_speed = 1.0f;
     std::uint8_t damage_dirty = 1;
     std::uint8_t armour_wipe = 0;

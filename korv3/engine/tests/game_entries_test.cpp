@@ -174,13 +174,13 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // (13); the HUD's state (18) stays empty.
         for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
         // The node matrix table whole; the mech model's node calls, target and part binding (its
-        // cockpit sound 9 stays empty); the mech animations' game kinds, node calls, score and mech
-        // removal (the AI module's sensor entry 9 and the remote entries stay empty).
+        // cockpit sound 9 stays empty); the mech animations' game kinds, remote name test, node calls,
+        // score and mech removal (the AI module's sensor entry 9 and the remote step stay empty).
         for (const char* slot :
              {"node_matrix:0", "node_matrix:1", "mech_model:0", "mech_model:2", "mech_model:3",
               "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:7", "mech_model:8", "mech_anim:0",
-              "mech_anim:1",
-              "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8", "mech_anim:10"})
+              "mech_anim:1", "mech_anim:3", "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8",
+              "mech_anim:10"})
             wired.insert(slot);
         // The part tree table: its node calls, the placement (9), the part binding and state (12, 13)
         // and the game kind (14); slot 19 stays empty.

@@ -118,6 +118,7 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(model.stop_effect),
             reinterpret_cast<const void*>(anim.in_mode_3),
             reinterpret_cast<const void*>(anim.in_mode_2),
+            reinterpret_cast<const void*>(anim.remote_name_set),
             reinterpret_cast<const void*>(anim.set_active),
             reinterpret_cast<const void*>(anim.object3d_set_flag2),
             reinterpret_cast<const void*>(anim.object3d_set_value)};
@@ -608,6 +609,40 @@ TEST_F(MechPartEntries, ModelAndAnimationNodeCalls) {
     // Without a wired engine the game kind is none of the two.
     EXPECT_EQ(anim.in_mode_3(), korv3::engine_mode() == korv3::kModeMultiplayer ? 1 : 0);
     EXPECT_EQ(anim.in_mode_2(), korv3::engine_mode() == korv3::kModeInstantAction ? 1 : 0);
+}
+
+// A remote name is set when the multiplayer table's name record for the four
+// values has a text; an empty text, no answer or no entry is no name.
+const char* g_name_text = nullptr;
+const void* g_name_args[4] = {};
+
+TEST_F(MechPartEntries, RemoteNameSetAsksTheMultiplayerTablesNameRecord) {
+    const korv3::MechAnimCallbacks& anim = korv3::mech_anim_callbacks();
+    const auto kept = korv3::net_callbacks().name_record;
+    int entity = 0;
+    const char message[] = "m";
+    korv3::net_callbacks().name_record = nullptr;
+    EXPECT_EQ(anim.remote_name_set(&entity, 7, message, 1), 0) << "no entry";
+    korv3::net_callbacks().name_record = [](void* a, std::uint32_t b, const void* c, std::uint32_t d) {
+        g_name_args[0] = a;
+        g_name_args[1] = reinterpret_cast<const void*>(std::uintptr_t{b});
+        g_name_args[2] = c;
+        g_name_args[3] = reinterpret_cast<const void*>(std::uintptr_t{d});
+        return g_name_text;
+    };
+    const struct {
+        const char* text;
+        std::int32_t set;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"Vex", 1}, {" ", 1}};
+    for (const auto& c : cases) {
+        g_name_text = c.text;
+        EXPECT_EQ(anim.remote_name_set(&entity, 7, message, 1), c.set) << (c.text ? c.text : "null");
+    }
+    EXPECT_EQ(g_name_args[0], &entity);
+    EXPECT_EQ(g_name_args[1], reinterpret_cast<const void*>(std::uintptr_t{7}));
+    EXPECT_EQ(g_name_args[2], message);
+    EXPECT_EQ(g_name_args[3], reinterpret_cast<const void*>(std::uintptr_t{1}));
+    korv3::net_callbacks().name_record = kept;
 }
 
 }  // namespace
