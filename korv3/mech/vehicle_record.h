@@ -354,6 +354,9 @@ struct VehicleRecord : EntityRecord {
     std::int32_t leg_blend_state = -1;
     // Bit n: body part type n goes with the next network state.
     std::uint32_t part_change_mask = 0;
+    // The zone list the ground probe's last zone notice gave (a count byte and up
+    // to three zone ids).
+    std::uint32_t zones = 0;
 };
 
 // A replacement of the mech build's part making (the tests' small bodies);
