@@ -232,6 +232,8 @@ struct VehicleRecord : EntityRecord {
 
     // ---- 11. Identity and detail block.
     MechData* data = nullptr;
+    // The mech's shade record (the build hooks' record of kind 36), which the
+    // update's marker notice steps.
     void* brain_link = nullptr;
     std::int32_t detail_bits = -2;
     std::int32_t lod = 0;
