@@ -228,6 +228,12 @@ void cb_player_step(VehicleRecord* vehicle, float) {
     if (const auto& notice = hud_vehicle_services().frame_notice; notice) notice(vehicle, hud);
 }
 
+// A mech's shade record (the marker its update hands on) takes its step: its
+// turn of the shadow test and its fade by the step time. Nothing for none.
+void cb_shade_step(void* shade, float step) {
+    if (shade != nullptr) static_cast<ShadeRecord*>(shade)->update(step);
+}
+
 // ---- Weapons module callbacks.
 bool cb_has_hud(void* vehicle) {
     return hud_of_entity(static_cast<VehicleRecord*>(vehicle)) != nullptr;
@@ -468,6 +474,7 @@ void wire_hud() {
     weapons.lock_shot_log = &cb_lock_shot;
     weapons.hud_selected_weapon = &cb_selected_weapon;
     vehicle_frame_callbacks().player_step = &cb_player_step;
+    vehicle_frame_callbacks().map_notice = &cb_shade_step;
     mech_hud_calls().is_followed = &cb_is_followed;
     PocketCallbacks& pocket = pocket_callbacks();
     pocket.dim = &cb_dim;
@@ -530,6 +537,7 @@ void unwire_hud() {
     weapons.hud_selected_weapon = nullptr;
     if (const auto& free_icons = hud_vehicle_services().free_mech_icons; free_icons) free_icons();
     vehicle_frame_callbacks().player_step = nullptr;
+    vehicle_frame_callbacks().map_notice = nullptr;
     mech_hud_calls().is_followed = nullptr;
     mech_hud_calls().hud_notice = nullptr;
     mech_hud_calls().after_make = nullptr;

@@ -242,6 +242,8 @@ struct VehicleRecord : EntityRecord {
 
     // ---- 11. Identity and detail block.
     MechData* data = nullptr;
+    // The mech's shade record (the build hooks' record of kind 36), which the
+    // update's marker notice steps.
     void* brain_link = nullptr;
     std::int32_t detail_bits = -2;
     std::int32_t lod = 0;
@@ -364,6 +366,9 @@ struct VehicleRecord : EntityRecord {
     std::int32_t leg_blend_state = -1;
     // Bit n: body part type n goes with the next network state.
     std::uint32_t part_change_mask = 0;
+    // The zone list the ground probe's last zone notice gave (a count byte and up
+    // to three zone ids).
+    std::uint32_t zones = 0;
 };
 
 // A replacement of the mech build's part making (the tests' small bodies);

@@ -85,6 +85,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"zoom_close", part.zoom_close != nullptr},
         {"hud_refresh", korv3::vehicle_frame_callbacks().hud_refresh != nullptr},
         {"player_step", korv3::vehicle_frame_callbacks().player_step != nullptr},
+        {"shade_step", korv3::vehicle_frame_callbacks().map_notice != nullptr},
         {"interference_add", part.hit_feedback != nullptr},
         {"refresh_lines", part.hud_refresh_weapons != nullptr},
         {"game_text", part.game_text != nullptr},
@@ -152,6 +153,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"zoom_close", part.zoom_close == nullptr},
         {"hud_refresh", korv3::vehicle_frame_callbacks().hud_refresh == nullptr},
         {"player_step", korv3::vehicle_frame_callbacks().player_step == nullptr},
+        {"shade_step", korv3::vehicle_frame_callbacks().map_notice == nullptr},
         {"interference_add", part.hit_feedback == nullptr},
         {"refresh_lines", part.hud_refresh_weapons == nullptr},
         {"effect", part.effect_follow == nullptr},
@@ -241,6 +243,31 @@ TEST(HudWiring, ShadeFreeAppliesTheHandleThenFreesTheShade) {
     using Marks = std::vector<std::pair<std::uint32_t, bool>>;
     EXPECT_EQ(shade_marks.marks, (Marks{{0x100006u, false}}));
     korv3::game_link() = kept;
+}
+
+// The mech update's marker notice steps the mech's shade record: out of its
+// turn for the shadow test it only fades by the step time towards its target
+// and marks its node; a null record does nothing.
+TEST(HudWiring, MarkerNoticeStepsTheMechsShadeRecord) {
+    Tables tables;
+    ShadeMarks shade_marks;
+    korv3::wire_hud();
+    const auto step = korv3::vehicle_frame_callbacks().map_notice;
+    ASSERT_NE(step, nullptr);
+    korv3::shade_state().source = 5;
+    korv3::shade_state().records = 2;
+    korv3::ShadeRecord record;
+    record.object = 7;
+    record.index = 1;  // the cursor stays at 0: not its turn
+    record.target = 1.0f;
+    record.shown = 0.0f;
+    step(&record, 0.25f);
+    EXPECT_FLOAT_EQ(record.shown, 0.25f);
+    step(&record, 1.0f);
+    EXPECT_FLOAT_EQ(record.shown, 1.0f);  // held at the target
+    EXPECT_EQ(shade_marks.marks.size(), 2U);
+    step(nullptr, 0.25f);
+    EXPECT_EQ(shade_marks.marks.size(), 2U);
 }
 
 TEST(HudCommands, ObjectivesAndActiveTwiceRestoreTheirState) {
