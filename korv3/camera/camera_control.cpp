@@ -98,4 +98,11 @@ void camera_set_mode(std::int32_t id) {
     run_camera_changed();
 }
 
+void camera_mode_notify(std::int32_t value) {
+    CameraControl* control = g_camera_control;
+    if (control == nullptr) return;
+    if (control->mode != nullptr) control->mode->count = value;
+    run_camera_changed();
+}
+
 }  // namespace korv3

@@ -74,4 +74,9 @@ CameraChanged& camera_changed_call();
 // call runs.
 void camera_set_mode(std::int32_t id);
 
+// A view command's look (0, 1, 2, 4 or 5) becomes the look word of the active
+// camera's current mode; then the camera-changed call runs. Nothing without a
+// control; without a current mode only the call runs.
+void camera_mode_notify(std::int32_t value);
+
 }  // namespace korv3

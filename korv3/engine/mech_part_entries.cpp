@@ -11,6 +11,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmath/rotation.h"
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
@@ -236,6 +237,28 @@ std::int32_t object3d_set_value(qcls::Node* node, float value) {
     return node != nullptr ? qcls::object3d_set_alpha(node, value) : 1;
 }
 
+// The node stands at the placement's point (its fourth row), turned by the Euler angles of its rows.
+void place_node(qcls::Node* node, const qmath::Matrix43* placement) {
+    if (node == nullptr || placement == nullptr) return;
+    const float* point = placement->m[3];
+    (void)qcls::object3d_set_translate(node, point[0], point[1], point[2]);
+    float angles[3];
+    qmath::euler_from_matrix(*placement, angles);
+    (void)qcls::object3d_set_rotate(node, angles[0], angles[1], angles[2]);
+}
+
+// The part follows the node (its shade goes with it); 1 when the node is a 3D object the part now
+// moves. A null node leaves the part as it is.
+std::int32_t bind_node(MechPart* part, qcls::Node* node) {
+    if (part == nullptr || node == nullptr) return 0;
+    part->rebind(node);
+    return part->node == node ? 1 : 0;
+}
+
+void set_part_state(MechPart* part, std::int32_t state) {
+    if (part != nullptr) part->tag_nodes(state, nullptr);
+}
+
 // ---- The mech model, node matrix and mech animation tables.
 
 void flush_updates(qcls::Node* node) {
@@ -284,6 +307,14 @@ std::int32_t anim_in_mode_3() {
 }
 std::int32_t anim_in_mode_2() {
     return engine_mode() == kModeInstantAction ? 1 : 0;
+}
+
+// Whether the multiplayer table has a name, not empty, for the four values.
+std::int32_t remote_name_set(void* a, std::uint32_t b, const void* c, std::uint32_t d) {
+    const auto name_record = net_callbacks().name_record;
+    if (name_record == nullptr) return 0;
+    const char* text = name_record(a, b, c, d);
+    return text != nullptr && text[0] != '\0' ? 1 : 0;
 }
 
 }  // namespace
@@ -373,6 +404,9 @@ void fill_mech_part_entries(bool fill) {
     tree.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
     tree.object3d_value = fill ? &object3d_value : nullptr;
     tree.object3d_set_value = fill ? &object3d_set_value : nullptr;
+    tree.place_node = fill ? &place_node : nullptr;
+    tree.bind_node = fill ? &bind_node : nullptr;
+    tree.set_part_state = fill ? &set_part_state : nullptr;
     node.flush_updates = fill ? &flush_updates : nullptr;
     NodeMatrixCallbacks& matrices = node_matrix_callbacks();
     matrices.set_matrix = fill ? &set_matrix : nullptr;
@@ -385,10 +419,12 @@ void fill_mech_part_entries(bool fill) {
     model.set_active = fill ? &set_active : nullptr;
     model.set_matrix = fill ? &set_matrix : nullptr;
     model.stop_effect = fill ? &stop_effect : nullptr;
+    model.bind_node = fill ? &bind_node : nullptr;
     model.jump_jet_effect = fill ? &jump_jet_effect : nullptr;
     MechAnimCallbacks& anim = mech_anim_callbacks();
     anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
     anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;
+    anim.remote_name_set = fill ? &remote_name_set : nullptr;
     anim.set_active = fill ? &set_active : nullptr;
     anim.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;
     anim.object3d_set_value = fill ? &object3d_set_value : nullptr;

@@ -5,7 +5,7 @@
 // the part's node matrix and its refresh, the vehicle's body position, the
 // part list and the aim point, a leg's wake under the loaded world, the stop
 // of a vehicle's weapons, the mech's step at a destroyed torso, the part
-// tree builder's node calls, and the
+// tree builder's node calls, placement and part binding, and the
 // mech model's, node matrix's and mech animations' node calls, with the
 // mech model's jump-jet effect.
 // wire_game fills them and clears them again.

@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qsnd/sound_3d.h"
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/world_env.h"
+#include "korv3/mech/body_physics.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
@@ -162,6 +169,68 @@ std::uint32_t handle_of(VehicleRecord* vehicle) {
     return link.handle_for(link.engine, vehicle);
 }
 
+// ---- The body's box, its special surfaces, its collisions and its zone.
+
+// The box notice: the body node and the nodes below it are brought up to date.
+std::int32_t node_refresh(qcls::Node* node) {
+    if (node == nullptr) return 5;
+    qcls::node_update_tree(node);
+    return 0;
+}
+
+// The body's box is its root node's box; the box stays as given without one.
+void body_box(VehicleRecord* vehicle, float* box) {
+    const float* bounds = vehicle != nullptr ? qcls::node_bounds(vehicle->root) : nullptr;
+    if (bounds != nullptr && box != nullptr) std::copy(bounds, bounds + 6, box);
+}
+
+// A special surface's press: the hit goes from the hitter's point to the
+// collide handler of its node's hit-callback block; false when the node has
+// none.
+bool press_handler(const float* hitter, HitRecord& hit, float strength) {
+    const BlockWord word = hit_block_of(hit.node);
+    if (hitter == nullptr || word.kind != BlockWord::Kind::block || word.block->collide_callback == nullptr)
+        return false;
+    apply_collide_damage(hitter, &hit, strength);
+    return true;
+}
+
+// The probe's contact with a special surface: its normal and point, the node
+// of the handle as the hit node.
+// Differs from the old game: its routine answered nothing, so the probe's test
+// read whatever value was left behind; here the contact holds (1.0) exactly
+// when the surface's handler took the press, else 0.
+float dispatch_hit(std::uint32_t handle, const float* position, const BodyContact* contact, float strength) {
+    auto* node = as_node(object_of(handle));
+    if (node == nullptr || contact == nullptr) return 0.0F;
+    HitRecord hit{};
+    std::copy(contact->hit.normal, contact->hit.normal + 3, hit.normal);
+    std::copy(contact->hit.point, contact->hit.point + 3, hit.point);
+    hit.node = node;
+    return press_handler(position, hit, strength) ? 1.0F : 0.0F;
+}
+
+// An AI pilot backs off a wall; any other cuts its throttle.
+bool reverse_on_collision(VehicleRecord* vehicle) {
+    return vehicle != nullptr && vehicle->controls != nullptr && vehicle->controls->is_ai();
+}
+
+// A view command's look reaches the camera; the controls' mode after it is
+// the options' default view mode.
+void view_look(std::int32_t look, VehicleRecord*) {
+    camera_mode_notify(look);
+}
+
+void keep_view_mode(std::uint32_t mode) {
+    options_block().view_mode = mode;
+}
+
+std::int32_t zone_notice(VehicleRecord* vehicle, std::uint32_t zones, std::int32_t zone) {
+    if (vehicle == nullptr) return 0;
+    vehicle->zones = zones;
+    return vehicle->root != nullptr ? qcls::node_set_zone(vehicle->root, zone) : 0;
+}
+
 // ---- The mech life table's node entries.
 
 void life_clear_owner_kinds(void* node) {
@@ -172,6 +241,23 @@ void life_clear_owner_kinds(void* node) {
 std::int32_t delete_tree_once(qcls::Node* tree, const qcls::Node* root, const qcls::Node* deleted) {
     if (tree == nullptr || tree == root || tree == deleted) return 0;
     return qcls::node_delete_tree(tree);
+}
+
+// ---- The mech life table's part entries.
+
+// The torso's reset is its centring with the turn-to-torso state 0: held
+// forward again, or the player's view centred.
+void torso_reset(VehicleRecord* vehicle) {
+    if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->centre(0);
+}
+
+MechPart* parts_owner(VehicleRecord* vehicle) {
+    return vehicle != nullptr && !vehicle->hit_test.empty() ? vehicle->hit_test.front() : nullptr;
+}
+
+// The subtree of the node (the part's own node for null) takes the part and the state as its owner tag.
+void set_part_state(MechPart* part, std::int32_t state, qcls::Node* node) {
+    if (part != nullptr) part->tag_nodes(state, node);
 }
 
 }  // namespace
@@ -218,6 +304,21 @@ void clear_owner_kinds(void* node) {
     n->owner = nullptr;
     for (std::int32_t i = 0; i < n->child_count && n->children != nullptr; ++i)
         clear_owner_kinds(n->children[i]);
+}
+
+void hit_notify(const float* hitter, const HitRecord* hit, float strength) {
+    if (hit == nullptr || hit->node == nullptr) return;
+    HitRecord press{};
+    std::copy(hit->point, hit->point + 3, press.point);
+    press.material = hit->material;
+    press.node = hit->node;
+    (void)press_handler(hitter, press, strength);
+}
+
+std::int32_t terrain_kind_of(const void* surface) {
+    if (surface == nullptr) return 0;
+    const std::int32_t soil = static_cast<const qmod::Material*>(surface)->soil;
+    return soil >= 0 && soil < kTerrainKindSlots ? terrain_kinds()[soil] : 0;
 }
 
 std::int32_t cockpit_switch(VehicleRecord* vehicle) {
@@ -274,20 +375,33 @@ void fill_vehicle_tables(bool fill) {
     v.entity_distance_sq = fill ? &entity_distance_sq : nullptr;
     v.entity_distance = fill ? &entity_distance : nullptr;
     v.entity_relative = fill ? &entity_relative : nullptr;
+    v.node_refresh = fill ? &node_refresh : nullptr;
+    v.body_box = fill ? &body_box : nullptr;
+    v.special_hit = fill ? &dispatch_hit : nullptr;
+    v.reverse_on_collision = fill ? &reverse_on_collision : nullptr;
+    part_node_calls().hit_notify = fill ? &hit_notify : nullptr;
     VehicleFrameCallbacks& f = vehicle_frame_callbacks();
     f.dead_player_sound = fill ? &cue_stop : nullptr;
     f.frame_changed = fill ? &resync : nullptr;
-    f.loop_volume = fill ? &sound_volume : nullptr;
+    f.loop_volume = fill ? static_cast<void (*)(void*, float)>(&sound_volume) : nullptr;
     f.loop_position = fill ? &sound_place : nullptr;
     mech_hud_callbacks().play_cue = fill ? &play_cue : nullptr;
     mech_callback_table().legs_notice = fill ? &groups_ready : nullptr;
     MechSimCallbacks& sim = mech_sim_callbacks();
     sim.radar_query = fill ? &handle_of : nullptr;
     sim.side_clear = fill ? &side_clear : nullptr;
+    sim.view = fill ? &view_look : nullptr;
+    sim.mode_notice = fill ? &keep_view_mode : nullptr;
+    MechMotionCallbacks& motion = mech_motion_callbacks();
+    motion.motion_kind = fill ? &terrain_kind_of : nullptr;
+    motion.set_zone = fill ? &zone_notice : nullptr;
     MechLifeCallbacks& life = mech_life_callbacks();
     life.clear_owner_kinds = fill ? &life_clear_owner_kinds : nullptr;
     life.cockpit_switch = fill ? &cockpit_switch : nullptr;
     life.delete_cockpit = fill ? &delete_cockpit : nullptr;
+    life.torso_reset = fill ? &torso_reset : nullptr;
+    life.parts_owner = fill ? &parts_owner : nullptr;
+    life.set_part_state = fill ? &set_part_state : nullptr;
 }
 
 }  // namespace korv3

@@ -5,10 +5,13 @@
 // object, a surface with a hit handler, an overhead box), the vehicle's
 // sensor contacts, moving the vehicle's node, its sound loops, the cockpit's
 // cue sounds, the target
-// pick's zoom test and the cockpit trees' teardown. wire_game fills them and
+// pick's zoom test, the cockpit trees' teardown, the torso's reset, the first
+// of the parts and a part's owner tag. wire_game fills them and
 // clears them again. Main thread only.
 
 #include <cstdint>
+
+#include "korv3/engine/call_tables.h"
 
 namespace korv3 {
 
@@ -40,6 +43,14 @@ bool has_hit_handler(void* node);
 // the reticle, 1: the zoom): its flag word shifted right by 2 and masked with
 // side + 1 is 0. 0 when no target record has the handle.
 std::int32_t side_clear(std::uint32_t handle, std::int32_t side);
+// The press of a planted foot: a hit record of the hit's point, material and
+// node goes from the hitter's point, with the strength, to the collide handler
+// of the node's hit-callback block. Nothing for a null hit or hitter, a hit
+// without a node or a node without such a handler.
+void hit_notify(const float* hitter, const HitRecord* hit, float strength);
+// The terrain kind of a surface (a material): the kind registered for its
+// soil index (0 to 63); 0 for a null surface or an index outside the table.
+std::int32_t terrain_kind_of(const void* surface);
 // Clears the owner marks (kind and owner) of the node and every node below.
 void clear_owner_kinds(void* node);
 // Hangs the vehicle's tree that is not shown under its root, clears the

@@ -180,6 +180,12 @@ void cb_shade_by_handle(void* shade, void* object) {
         object != nullptr && link.handle_for != nullptr ? link.handle_for(link.engine, object) : 0;
     shade_apply(static_cast<PartShade*>(shade), handle);
 }
+// A part's shade at the end of its life: the same, then it is freed (it was made by part_shade_new).
+void cb_shade_free(void* shade, void* object) {
+    if (shade == nullptr) return;
+    cb_shade_by_handle(shade, object);
+    part_shade_free(static_cast<PartShade*>(shade));
+}
 
 // ---- Multiplayer table callbacks: the message panel's lines.
 
@@ -220,6 +226,12 @@ void cb_player_step(VehicleRecord* vehicle, float) {
     Hud* hud = vehicle_hud(vehicle);
     if (hud == nullptr) return;
     if (const auto& notice = hud_vehicle_services().frame_notice; notice) notice(vehicle, hud);
+}
+
+// A mech's shade record (the marker its update hands on) takes its step: its
+// turn of the shadow test and its fade by the step time. Nothing for none.
+void cb_shade_step(void* shade, float step) {
+    if (shade != nullptr) static_cast<ShadeRecord*>(shade)->update(step);
 }
 
 // ---- Weapons module callbacks.
@@ -448,6 +460,7 @@ void wire_hud() {
     part.multiplayer = &cb_multiplayer;
     part.effect_follow = &cb_effect_follow;
     part.shade_by_handle = &cb_shade_by_handle;
+    mech_life_callbacks().shade_free = &cb_shade_free;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.has_hud = &cb_has_hud;
     weapons.hud_of = &cb_hud_of;
@@ -461,6 +474,7 @@ void wire_hud() {
     weapons.lock_shot_log = &cb_lock_shot;
     weapons.hud_selected_weapon = &cb_selected_weapon;
     vehicle_frame_callbacks().player_step = &cb_player_step;
+    vehicle_frame_callbacks().map_notice = &cb_shade_step;
     mech_hud_calls().is_followed = &cb_is_followed;
     PocketCallbacks& pocket = pocket_callbacks();
     pocket.dim = &cb_dim;
@@ -511,6 +525,7 @@ void unwire_hud() {
     part.hud_refresh_weapons = nullptr;
     part.effect_follow = nullptr;
     part.shade_by_handle = nullptr;
+    mech_life_callbacks().shade_free = nullptr;
     part.hit_feedback = nullptr;
     WeaponCalls& weapons = weapon_callbacks();
     weapons.hud_of = nullptr;
@@ -522,6 +537,7 @@ void unwire_hud() {
     weapons.hud_selected_weapon = nullptr;
     if (const auto& free_icons = hud_vehicle_services().free_mech_icons; free_icons) free_icons();
     vehicle_frame_callbacks().player_step = nullptr;
+    vehicle_frame_callbacks().map_notice = nullptr;
     mech_hud_calls().is_followed = nullptr;
     mech_hud_calls().hud_notice = nullptr;
     mech_hud_calls().after_make = nullptr;

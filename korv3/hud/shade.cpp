@@ -186,6 +186,7 @@ void shade_for_draw(std::uint32_t object) {
     ShadeHooks& h = shade_hooks();
     const ShadeState& s = state();
     if (ShadeRecord* mech = h.mech_shade_record(object); mech != nullptr) {
+        mech->level_before_draw = source_level();
         h.set_render_shade(s.source, mech->shown);
     } else if (PartShade* part = h.part_shade_record(object); part != nullptr) {
         part->value = source_level();
@@ -193,6 +194,31 @@ void shade_for_draw(std::uint32_t object) {
     }
     h.set_render_state_a(0);
     h.set_render_state_b(1);
+}
+
+// The object's record in the order shade_for_draw took it; the part's first value and the mech's
+// level_before_draw hold the level it replaced.
+void shade_end(std::uint32_t object) {
+    ShadeHooks& h = shade_hooks();
+    const ShadeState& s = state();
+    if (s.source != 0) {
+        if (ShadeRecord* mech = h.mech_shade_record(object); mech != nullptr)
+            h.set_render_shade(s.source, mech->level_before_draw);
+        else if (PartShade* part = h.part_shade_record(object); part != nullptr)
+            h.set_render_shade(s.source, part->value);
+    }
+    h.set_render_state_a(1);
+    h.set_render_state_b(0);
+}
+
+PartShade* part_shade_new() {
+    auto* part = new PartShade;
+    shade_apply(part, 0);
+    return part;
+}
+
+void part_shade_free(PartShade* part) {
+    delete part;
 }
 
 }  // namespace korv3

@@ -48,6 +48,8 @@ struct ShadeRecord {
     float target = 0.0f;       // 0 or 1
     float shown = 0.0f;
     std::int32_t index = 0;  // its turn in the round robin
+    // The source's level when the renderer began drawing the mech, given back at its end.
+    float level_before_draw = 1.0f;
 
     // Once per frame while shading is on.
     void update(float frame_time);
@@ -57,11 +59,19 @@ struct ShadeRecord {
 
 void shade_record_init(ShadeRecord* record, std::uint32_t object, std::uint32_t second);
 void shade_apply(PartShade* part, std::uint32_t node);
+// A part's shade is made here at the source's level (as shade_apply with no
+// node) and freed only through part_shade_free (null is ignored).
+PartShade* part_shade_new();
+void part_shade_free(PartShade* part);
 void shade_select(std::int32_t a, std::int32_t b, std::int32_t c);
 void shade_off();
 void shade_enable(bool on);
 // The renderer's callback for one object.
 void shade_for_draw(std::uint32_t object);
+// Its partner after the object is drawn: with a current source, the level
+// that shade_for_draw replaced by the object's shade goes back to the source;
+// the two render states get 1 and 0.
+void shade_end(std::uint32_t object);
 
 // The module state, for the game's checks and tests.
 struct ShadeState {

@@ -109,7 +109,10 @@ std::uint32_t body_probes_taken() {
 
 void body_probe_setup(VehicleRecord& v) {
     float box[6] = {};
-    if (vehicle_callbacks().body_box) vehicle_callbacks().body_box(&v, box);
+    VehicleCallbacks& calls = vehicle_callbacks();
+    // The body node hears of the box being read, which brings it up to date.
+    if (calls.node_refresh && v.root != nullptr) calls.node_refresh(v.root);
+    if (calls.body_box) calls.body_box(&v, box);
     const auto* probe = dynamic_cast<GroundProbe*>(v.ground);
     const float minus_l = probe != nullptr ? -1.1f * probe->half_length : 2.0f * box[2];
     const float plus_l = probe != nullptr ? 1.1f * probe->half_length : 2.0f * box[5];

@@ -14,6 +14,7 @@
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -625,9 +626,33 @@ bool Leg::solve(const float* target) {
 
 // ---- Foot.
 
+namespace {
+
+// The foot's wake goes through the part calls' wake entries (the record is
+// theirs): whether it plays, its stop, its place and its step by a speed.
+bool wake_playing(void* wake) {
+    const auto running = part_node_calls().wake_running;
+    return wake != nullptr && running != nullptr && running(wake) != 0;
+}
+void wake_stop(void* wake) {
+    if (wake != nullptr && mech_part_callbacks().wake_stop != nullptr) mech_part_callbacks().wake_stop(wake);
+}
+void wake_place(void* wake, float x, float y, float z) {
+    if (wake != nullptr && part_node_calls().wake_move != nullptr)
+        (void)part_node_calls().wake_move(wake, x, y, z);
+}
+void wake_steer(void* wake, float speed) {
+    if (wake != nullptr && part_node_calls().wake_update != nullptr)
+        part_node_calls().wake_update(wake, speed, 0, 0);
+}
+
+}  // namespace
+
 void Foot::release() {
     if (wake != nullptr) {
-        if (part_release_calls().stop_effect) part_release_calls().stop_effect(wake);
+        // A wake is a record of the wake entries: stopped, then freed by them.
+        wake_stop(wake);
+        if (part_node_calls().wake_free != nullptr) part_node_calls().wake_free(wake);
         wake = nullptr;
     }
     toes.clear();
@@ -642,8 +667,8 @@ void Foot::select_model(std::int32_t which) {
 }
 
 bool Foot::attach() {
-    // Wakes are made by the wake entries of the part calls; none here.
-    wake = nullptr;
+    // A foot attached again keeps the wake it has.
+    if (wake == nullptr && part_node_calls().wake_new != nullptr) wake = part_node_calls().wake_new();
     return MechPart::attach();
 }
 
@@ -659,7 +684,10 @@ void Foot::set_pose(const float* p, const float* q) {
 
 void Foot::update(float t) {
     if (node == nullptr || vehicle == nullptr) return;
-    if ((vehicle->detail_bits & 16) == 0) return;
+    if ((vehicle->detail_bits & 16) == 0) {
+        wake_stop(wake);
+        return;
+    }
     if (turn_start) {
         turn_start = 0;
         turn_angle += t * turn_rate;
@@ -683,9 +711,23 @@ void Foot::update(float t) {
             contact_state = 2;
             break;
         case 2:
+            // A planted foot in water leaves a wake at its ground contact on the
+            // water's surface, by the throttle; on dry ground a playing one stops.
+            if ((vehicle->detail_bits & 8) != 0) {
+                if (in_water) {
+                    step_effect = 1;
+                    wake_place(wake, last_contact.point[0], water_level, last_contact.point[2]);
+                    wake_steer(wake, vehicle->controls != nullptr ? vehicle->controls->throttle : 0.0f);
+                } else if (vehicle->ground == nullptr || !vehicle->ground->sliding()) {
+                    if (wake_playing(wake)) wake_stop(wake);
+                }
+            }
             contact_state = 3;
             break;
         default:
+            // Lifted or airborne: a playing wake follows the last ground contact.
+            if (wake_playing(wake))
+                wake_place(wake, last_contact.point[0], water_level, last_contact.point[2]);
             break;
     }
 }
@@ -716,6 +758,7 @@ float Foot::ground_contact() {
         water_depth = water_level - p[1];
         if (p[1] > water_level) in_water = 0;
     } else {
+        if (wake_playing(wake)) wake_stop(wake);
         water_depth = 0.0f;
     }
     if (contact_state == 1) step_effect = contact.soil;

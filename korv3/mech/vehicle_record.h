@@ -161,6 +161,16 @@ struct VehicleRecord : EntityRecord {
     // The anti-missile record (korv3::AntiMissile; not owned here).
     void* anti_missile = nullptr;
     std::uint32_t kill_notice = 0;
+    // The kills this mech is credited with (korv3::credit_kill): mechs,
+    // vehicles and other targets, each with its score.
+    struct KillTally {
+        std::int32_t mech_kills = 0;
+        std::int32_t vehicle_kills = 0;
+        std::int32_t other_kills = 0;
+        std::int32_t mech_score = 0;
+        std::int32_t vehicle_score = 0;
+        std::int32_t other_score = 0;
+    } kill_tally;
     float damage_speed = 1.0f;
     std::uint8_t damage_dirty = 1;
     std::uint8_t armour_wipe = 0;
@@ -232,6 +242,8 @@ struct VehicleRecord : EntityRecord {
 
     // ---- 11. Identity and detail block.
     MechData* data = nullptr;
+    // The mech's shade record (the build hooks' record of kind 36), which the
+    // update's marker notice steps.
     void* brain_link = nullptr;
     std::int32_t detail_bits = -2;
     std::int32_t lod = 0;
@@ -358,6 +370,9 @@ struct VehicleRecord : EntityRecord {
     std::int32_t leg_blend_state = -1;
     // Bit n: body part type n goes with the next network state.
     std::uint32_t part_change_mask = 0;
+    // The zone list the ground probe's last zone notice gave (a count byte and up
+    // to three zone ids).
+    std::uint32_t zones = 0;
 };
 
 // A replacement of the mech build's part making (the tests' small bodies);

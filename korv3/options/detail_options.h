@@ -116,6 +116,9 @@ struct Options {
     std::uint8_t intensity_flag_a, intensity_flag_b;
     std::uint8_t cheat_mark;   // set whenever a cheat is switched on (or heat management off)
     std::uint8_t cheat_block;  // while set, the cheats are not passed to the player's vehicle
+    // The controls' view mode a mech's view command left last (0 at start): the mode
+    // the controls take again when a camera mode enters.
+    std::uint32_t view_mode;
 };
 
 // The process's block.

@@ -90,6 +90,26 @@ TEST_F(CameraControlTest, FollowAndModeChanges) {
     EXPECT_EQ(g_changed, 4);
 }
 
+// A view command's look becomes the current mode's look word and the changed
+// call runs; without a mode only the call runs; without a control nothing.
+TEST_F(CameraControlTest, ModeNotifyGivesTheLookToTheCurrentMode) {
+    korv3::camera_mode_notify(4);
+    EXPECT_EQ(g_changed, 0);
+
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    korv3::camera_mode_notify(5);
+    EXPECT_EQ(g_changed, 1);
+
+    control.mode = &g_list.modes[1];
+    EXPECT_EQ(control.mode->count, 2);  // as made
+    korv3::camera_mode_notify(4);
+    EXPECT_EQ(g_list.modes[1].count, 4);
+    EXPECT_EQ(g_list.modes[0].count, 2);
+    EXPECT_EQ(g_changed, 2);
+    EXPECT_EQ(korv3::camera_mode_id(), 3);  // the mode itself stays
+}
+
 // Only a camera-class node with view data is the active camera.
 TEST_F(CameraControlTest, TheActiveCameraMustBeACameraWithViewData) {
     korv3::CameraControl control;

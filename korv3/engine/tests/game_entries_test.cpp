@@ -173,28 +173,34 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // the aim point, the pilot voice, the ground query and the force-feedback footfall's default
         // (13); the HUD's state (18) stays empty.
         for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
-        // The node matrix table whole; the mech model's node calls and target (its part binding 7
-        // stays empty; effect 9 below); the mech animations' game kinds, node calls, score and mech
-        // removal (the AI module's sensor entry 9 and the remote entries stay empty).
+        // The node matrix table whole; the mech model's node calls, target and part binding (its
+        // jump-jet effect 9 below); the mech animations' game kinds, remote name test, node calls,
+        // score and mech removal (the AI module's sensor entry 9 and the remote step stay empty).
         for (const char* slot :
              {"node_matrix:0", "node_matrix:1", "mech_model:0", "mech_model:2", "mech_model:3",
-              "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:8", "mech_anim:0", "mech_anim:1",
-              "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8", "mech_anim:10"})
+              "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:7", "mech_model:8", "mech_anim:0",
+              "mech_anim:1", "mech_anim:3", "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8",
+              "mech_anim:10"})
             wired.insert(slot);
-        // The part tree table: its node calls and the game kind (14); the part binding and state
-        // (12, 13), the placement (9) and slot 19 stay empty.
-        for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 14, 15, 16, 17, 18})
+        // The part tree table: its node calls, the placement (9), the part binding and state (12, 13)
+        // and the game kind (14); slot 19 stays empty.
+        for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18})
             wired.insert("part_tree:" + std::to_string(slot));
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
-        // force-feedback spin's default (29); the frame step's cue stop, wreck list, commands, weapon
-        // groups, resync and sound loops; the radar's handle, the pick's side test, the cockpit trees,
-        // the cue sound and the fallen mech's weapons.
-        for (int slot : {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 29})
+        // force-feedback spin's default (29), the body's box and its notice, the special surface's
+        // press and the collision's reverse; the frame step's cue stop, wreck list, commands, weapon
+        // groups, resync and sound loops (its shade step is the HUD's); the radar's handle, the
+        // pick's side test, the view commands' look and mode, the cockpit trees, the cue sound and
+        // the fallen mech's weapons; the torso's reset, the first part and a part's owner tag (the
+        // HUD's part shade free, 1, is not the engine's); the foot's press; the surface kind and the
+        // zone notice.
+        for (int slot : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 29})
             wired.insert("vehicle:" + std::to_string(slot));
         for (int slot : {9, 10, 11, 15, 17, 19, 20, 22, 23}) wired.insert("vehicle_frame:" + std::to_string(slot));
         for (const char* slot :
              {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7",
-              "mech_callback:15"})
+              "mech_callback:15", "mech_life:7", "mech_life:17", "mech_life:22", "mech_sim:4", "mech_sim:5",
+              "part_node:12", "mech_motion:1", "mech_motion:6"})
             wired.insert(slot);
         // The canned effects: the mech model's jump-jet effect, the mech table's effect stop and canned
         // effect.

@@ -1,7 +1,7 @@
 // The mech body's entries the engine wiring carries out: the kill-credit
 // filter, the named effects and the owner-release rule of a watched effect,
 // the part's node matrix, the body position, the part list, the aim point,
-// and the part tree builder's node calls.
+// and the part tree builder's node calls, placement and part binding.
 
 #include "korv3/engine/mech_part_entries.h"
 
@@ -16,6 +16,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmath/rotation.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
@@ -101,6 +102,10 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(tree.object3d_set_flag2),
             reinterpret_cast<const void*>(tree.object3d_value),
             reinterpret_cast<const void*>(tree.object3d_set_value),
+            reinterpret_cast<const void*>(tree.place_node),
+            reinterpret_cast<const void*>(tree.bind_node),
+            reinterpret_cast<const void*>(tree.set_part_state),
+            reinterpret_cast<const void*>(model.bind_node),
             reinterpret_cast<const void*>(node.flush_updates),
             reinterpret_cast<const void*>(korv3::node_matrix_callbacks().set_matrix),
             reinterpret_cast<const void*>(korv3::node_matrix_callbacks().matrix),
@@ -114,6 +119,7 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(model.jump_jet_effect),
             reinterpret_cast<const void*>(anim.in_mode_3),
             reinterpret_cast<const void*>(anim.in_mode_2),
+            reinterpret_cast<const void*>(anim.remote_name_set),
             reinterpret_cast<const void*>(anim.set_active),
             reinterpret_cast<const void*>(anim.object3d_set_flag2),
             reinterpret_cast<const void*>(anim.object3d_set_value)};
@@ -123,9 +129,6 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
     EXPECT_EQ(part.groups_select_kind, nullptr);
     EXPECT_EQ(part.groups_fire, nullptr);
     EXPECT_EQ(part.can_move, nullptr);
-    EXPECT_EQ(tree.slot_12, nullptr);
-    EXPECT_EQ(tree.slot_13, nullptr);
-    EXPECT_EQ(model.slot_7, nullptr);
     korv3::fill_mech_part_entries(false);
     for (const void* e : entries()) EXPECT_EQ(e, nullptr);
 }
@@ -441,6 +444,79 @@ TEST_F(MechPartEntries, TreeNodeCallsOverASmallTree) {
     for (qcls::Node* n : {child, root, world}) qcls::node_delete_tree(n);
 }
 
+// The placement's fourth row becomes the node's translation and the Euler angles of its rows the
+// node's rotation.
+TEST_F(MechPartEntries, PlaceNodeTakesThePointAndTheAnglesOfThePlacement) {
+    struct Case {
+        float x, y, z;  // the angles about x, y and z
+        float point[3];
+    };
+    const Case cases[] = {
+        {0.0F, 0.0F, 0.0F, {1.0F, 2.0F, 3.0F}},
+        {0.3F, -0.7F, 0.2F, {-4.0F, 0.5F, 8.0F}},
+        {1.2F, 2.5F, -2.8F, {0.0F, 0.0F, 0.0F}},
+    };
+    const auto place = korv3::part_tree_callbacks().place_node;
+    qcls::Node* node = qcls::object3d_create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+        float q[4];
+        qmath::quaternion_from_euler(c.y, c.x, c.z, q);
+        qmath::Matrix43 placement{};
+        qmath::matrix_from_quaternion(q, &placement);
+        for (int i = 0; i < 3; ++i) placement.m[3][i] = c.point[i];
+        place(node, &placement);
+        float t[3];
+        float r[3];
+        qcls::object3d_get_translate(node, &t[0], &t[1], &t[2]);
+        qcls::object3d_get_rotate(node, &r[0], &r[1], &r[2]);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(t[i], c.point[i]);
+        EXPECT_NEAR(r[0], c.x, 1e-3F);
+        EXPECT_NEAR(r[1], c.y, 1e-3F);
+        EXPECT_NEAR(r[2], c.z, 1e-3F);
+    }
+    // Nothing without a node or a placement.
+    qmath::Matrix43 far{};
+    far.m[3][0] = 50.0F;
+    place(nullptr, &far);
+    place(node, nullptr);
+    float t[3];
+    qcls::object3d_get_translate(node, &t[0], &t[1], &t[2]);
+    EXPECT_EQ(t[0], 0.0F);
+    qcls::node_delete_tree(node);
+}
+
+// Binding points the part at another 3D object, its matrix pointers with it; a null node or part
+// changes nothing. The model's entry is the same. The state tags the part's own subtree.
+TEST_F(MechPartEntries, BindNodeAndStateOverThePartsNodes) {
+    const korv3::PartTreeCallbacks& tree = korv3::part_tree_callbacks();
+    EXPECT_EQ(korv3::mech_model_callbacks().bind_node, tree.bind_node);
+    korv3::MechPart part;
+    qcls::Node* first = qcls::object3d_create();
+    qcls::Node* second = qcls::object3d_create();
+    qcls::Node* below = qcls::object3d_create();
+    qcls::node_add_child(second, below);
+    EXPECT_EQ(tree.bind_node(&part, first), 1);
+    EXPECT_EQ(part.node, first);
+    EXPECT_EQ(tree.bind_node(&part, second), 1);
+    EXPECT_EQ(part.node, second);
+    EXPECT_EQ(part.position, &qcls::object3d_matrix(second)->m[3][0]);
+    EXPECT_EQ(tree.bind_node(&part, nullptr), 0);
+    EXPECT_EQ(part.node, second);
+    EXPECT_EQ(tree.bind_node(nullptr, first), 0);
+
+    tree.set_part_state(&part, 3);
+    for (qcls::Node* n : {second, below}) {
+        EXPECT_EQ(n->owner_bits, 3U);
+        EXPECT_EQ(n->owner, &part);
+    }
+    EXPECT_EQ(part.type, 3);
+    EXPECT_EQ(first->owner, nullptr);
+    tree.set_part_state(nullptr, 4);
+    EXPECT_EQ(second->owner_bits, 3U);
+    for (qcls::Node* n : {first, second}) qcls::node_delete_tree(n);
+}
+
 korv3::VehicleRecord* g_target_mech = nullptr;
 korv3::VehicleRecord* g_target_other = nullptr;
 
@@ -533,6 +609,40 @@ TEST_F(MechPartEntries, ModelAndAnimationNodeCalls) {
     // Without a wired engine the game kind is none of the two.
     EXPECT_EQ(anim.in_mode_3(), korv3::engine_mode() == korv3::kModeMultiplayer ? 1 : 0);
     EXPECT_EQ(anim.in_mode_2(), korv3::engine_mode() == korv3::kModeInstantAction ? 1 : 0);
+}
+
+// A remote name is set when the multiplayer table's name record for the four
+// values has a text; an empty text, no answer or no entry is no name.
+const char* g_name_text = nullptr;
+const void* g_name_args[4] = {};
+
+TEST_F(MechPartEntries, RemoteNameSetAsksTheMultiplayerTablesNameRecord) {
+    const korv3::MechAnimCallbacks& anim = korv3::mech_anim_callbacks();
+    const auto kept = korv3::net_callbacks().name_record;
+    int entity = 0;
+    const char message[] = "m";
+    korv3::net_callbacks().name_record = nullptr;
+    EXPECT_EQ(anim.remote_name_set(&entity, 7, message, 1), 0) << "no entry";
+    korv3::net_callbacks().name_record = [](void* a, std::uint32_t b, const void* c, std::uint32_t d) {
+        g_name_args[0] = a;
+        g_name_args[1] = reinterpret_cast<const void*>(std::uintptr_t{b});
+        g_name_args[2] = c;
+        g_name_args[3] = reinterpret_cast<const void*>(std::uintptr_t{d});
+        return g_name_text;
+    };
+    const struct {
+        const char* text;
+        std::int32_t set;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"Vex", 1}, {" ", 1}};
+    for (const auto& c : cases) {
+        g_name_text = c.text;
+        EXPECT_EQ(anim.remote_name_set(&entity, 7, message, 1), c.set) << (c.text ? c.text : "null");
+    }
+    EXPECT_EQ(g_name_args[0], &entity);
+    EXPECT_EQ(g_name_args[1], reinterpret_cast<const void*>(std::uintptr_t{7}));
+    EXPECT_EQ(g_name_args[2], message);
+    EXPECT_EQ(g_name_args[3], reinterpret_cast<const void*>(std::uintptr_t{1}));
+    korv3::net_callbacks().name_record = kept;
 }
 
 }  // namespace

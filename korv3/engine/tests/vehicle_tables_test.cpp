@@ -1,7 +1,8 @@
 // The vehicle record, per-frame step, mech simulation and mech life entries
 // that the engine carries out: neutral answers for null, what a probe hit
 // names, the sensor contacts, the target pick's side test, the owner marks,
-// the cockpit trees' switch and teardown, and the frame step's hand-over.
+// the cockpit trees' switch and teardown, the torso's reset, the first part,
+// a part's owner tag, and the frame step's hand-over.
 
 #include "korv3/engine/vehicle_tables.h"
 
@@ -9,16 +10,24 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qmodel/material.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/world_env.h"
+#include "korv3/mech/body_physics.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -93,7 +102,10 @@ TEST_F(VehicleTables, FilledAndClearedTogether) {
                                  sim.side_clear != nullptr,
                                  life.clear_owner_kinds != nullptr,
                                  life.cockpit_switch != nullptr,
-                                 life.delete_cockpit != nullptr};
+                                 life.delete_cockpit != nullptr,
+                                 life.torso_reset != nullptr,
+                                 life.parts_owner != nullptr,
+                                 life.set_part_state != nullptr};
     };
     for (bool filled : entries()) EXPECT_TRUE(filled);
     korv3::fill_vehicle_tables(false);
@@ -308,6 +320,90 @@ TEST_F(VehicleTables, ClearOwnerKindsWalksTheWholeTree) {
     qcls::node_delete_tree(top);
 }
 
+// The torso's reset centres it: in twist modes 0 and 2 it aims straight ahead in the body
+// frame; the turn-to-torso state ends at 0 in every mode. A shut-down mech, a torso without a node
+// and a vehicle without a torso are left alone.
+TEST_F(VehicleTables, TorsoResetCentresTheTorso) {
+    struct Case {
+        const char* name;
+        bool has_torso;
+        bool has_node;
+        std::int32_t twist_mode;
+        bool shut_down;
+        bool aims_ahead;
+    };
+    const Case cases[] = {
+        {"twist mode 0", true, true, 0, false, true},
+        {"twist mode 1 keeps its aim", true, true, 1, false, false},
+        {"shut down", true, true, 0, true, false},
+        {"no node", true, false, 0, false, false},
+        {"no torso", false, false, 0, false, false},
+    };
+    const auto reset = korv3::mech_life_callbacks().torso_reset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korv3::VehicleRecord vehicle;
+        korv3::Torso torso;
+        torso.vehicle = &vehicle;
+        torso.node = c.has_node ? qcls::object3d_create() : nullptr;
+        torso.twist_mode = c.twist_mode;
+        torso.turn_to_torso = 2;
+        torso.aim_direction[0] = 0.5F;
+        vehicle.torso = c.has_torso ? &torso : nullptr;
+        vehicle.shutdown_flags[0] = c.shut_down ? 1 : 0;
+        reset(&vehicle);
+        EXPECT_EQ(torso.aim_flag, c.aims_ahead ? 1 : 0);
+        EXPECT_EQ(torso.aim_direction[0], c.aims_ahead ? 0.0F : 0.5F);
+        if (c.aims_ahead) {
+            EXPECT_EQ(torso.aim_direction[2], -1.0F);
+            EXPECT_EQ(torso.aim_in_body, 1);
+        }
+        const bool centred = c.has_torso && c.has_node && !c.shut_down;
+        EXPECT_EQ(torso.turn_to_torso, centred ? 0 : 2);
+        if (torso.node != nullptr) qcls::node_delete_tree(torso.node);
+    }
+    reset(nullptr);
+}
+
+// The first part is the first of the vehicle's part list; none without parts or a vehicle.
+TEST_F(VehicleTables, PartsOwnerIsTheFirstListedPart) {
+    const auto first = korv3::mech_life_callbacks().parts_owner;
+    korv3::VehicleRecord vehicle;
+    EXPECT_EQ(first(&vehicle), nullptr);
+    korv3::MechPart a;
+    korv3::MechPart b;
+    vehicle.hit_test = {&a, &b};
+    EXPECT_EQ(first(&vehicle), &a);
+    EXPECT_EQ(first(nullptr), nullptr);
+}
+
+// The state tags the given subtree with the part (the part's own node for null); the part takes
+// the state as its type only when its own node is tagged.
+TEST_F(VehicleTables, SetPartStateTagsTheGivenSubtreeElseThePartsNode) {
+    const auto set_state = korv3::mech_life_callbacks().set_part_state;
+    korv3::MechPart part;
+    part.node = qcls::object3d_create();
+    part.type = 1;
+    qcls::Node* child = qcls::object3d_create();
+    qcls::node_add_child(part.node, child);
+    qcls::Node* other = qcls::object3d_create();
+    set_state(&part, 7, other);
+    EXPECT_EQ(other->owner_bits, 7U);
+    EXPECT_EQ(other->owner, &part);
+    EXPECT_EQ(part.node->owner_bits, 0U);
+    EXPECT_EQ(part.type, 1);
+    set_state(&part, 8, nullptr);
+    for (qcls::Node* n : {part.node, child}) {
+        EXPECT_EQ(n->owner_bits, 8U);
+        EXPECT_EQ(n->owner, &part);
+    }
+    EXPECT_EQ(part.type, 8);
+    set_state(nullptr, 9, other);
+    EXPECT_EQ(other->owner_bits, 7U);
+    qcls::node_delete_tree(part.node);
+    qcls::node_delete_tree(other);
+}
+
 // The switch hangs the tree that is not shown (the second while the first is shown) under the
 // root while the root's hit callbacks are cleared, then takes it off again. Without the tree it
 // would take, nothing is done and the callbacks stay.
@@ -456,3 +552,240 @@ TEST_F(VehicleTables, FrameStepReachesTheThreeRecords) {
 }
 
 }  // namespace
+
+// ---- The body's box, its presses on special surfaces, its collisions, the view commands' notices
+// and the motion table's surface kind and zone.
+
+namespace {
+
+struct PressLog {
+    int calls = 0;
+    void* owner = nullptr;
+    float strength = 0.0F;
+};
+PressLog g_press;
+
+void press_logged(void* owner, float strength) {
+    ++g_press.calls;
+    g_press.owner = owner;
+    g_press.strength = strength;
+}
+
+korv3::BlockWord g_press_block;
+
+// An AI pilot's controls, by the one operation that tells them apart.
+class AiPilot : public korv3::MechControls {
+public:
+    bool is_ai() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(VehicleTables, BodyPressCollisionViewAndZoneEntriesFilledAndCleared) {
+    const korv3::VehicleCallbacks& v = korv3::vehicle_callbacks();
+    const korv3::MechSimCallbacks& sim = korv3::mech_sim_callbacks();
+    const korv3::MechMotionCallbacks& motion = korv3::mech_motion_callbacks();
+    auto entries = [&] {
+        return std::vector<bool>{v.node_refresh != nullptr,
+                                 v.body_box != nullptr,
+                                 v.special_hit != nullptr,
+                                 v.reverse_on_collision != nullptr,
+                                 korv3::part_node_calls().hit_notify != nullptr,
+                                 sim.view != nullptr,
+                                 sim.mode_notice != nullptr,
+                                 motion.motion_kind != nullptr,
+                                 motion.set_zone != nullptr};
+    };
+    for (bool filled : entries()) EXPECT_TRUE(filled);
+    korv3::fill_vehicle_tables(false);
+    for (bool filled : entries()) EXPECT_FALSE(filled);
+}
+
+// Null records, nodes, contacts and surfaces answer neutrally.
+TEST_F(VehicleTables, BodyPressAndZoneEntriesTolerateNull) {
+    const korv3::VehicleCallbacks& v = korv3::vehicle_callbacks();
+    EXPECT_EQ(v.node_refresh(nullptr), 5);
+    float box[6] = {9, 9, 9, 9, 9, 9};
+    v.body_box(nullptr, box);
+    korv3::VehicleRecord rootless;
+    v.body_box(&rootless, box);
+    EXPECT_EQ(box[0], 9.0F);
+    korv3::BodyContact contact;
+    EXPECT_EQ(v.special_hit(0x100009, contact.end, &contact, 20.0F), 0.0F);
+    EXPECT_EQ(v.special_hit(0x100009, contact.end, nullptr, 20.0F), 0.0F);
+    EXPECT_FALSE(v.reverse_on_collision(nullptr));
+    korv3::part_node_calls().hit_notify(box, nullptr, 1000.0F);
+    const korv3::MechMotionCallbacks& motion = korv3::mech_motion_callbacks();
+    EXPECT_EQ(motion.motion_kind(nullptr), 0);
+    EXPECT_EQ(motion.set_zone(nullptr, 0x0101U, 1), 0);
+    EXPECT_EQ(motion.set_zone(&rootless, 0x0301U, 3), 0);
+    EXPECT_EQ(rootless.zones, 0x0301U);
+}
+
+// The body's box is its root node's box, read after the box notice brought the root up to date;
+// the probe points follow from it.
+TEST_F(VehicleTables, BodyBoxIsTheRootsBoxAndShapesTheProbes) {
+    korv3::VehicleRecord vehicle;
+    vehicle.root = qcls::object3d_create();
+    // The new node's pending changes are brought in (its box from its model, none yet); a box
+    // given afterwards stands, as nothing is pending any more.
+    EXPECT_EQ(korv3::vehicle_callbacks().node_refresh(vehicle.root), 0);
+    const float bounds[6] = {-2, 0, -3, 2, 10, 3};
+    std::copy(bounds, bounds + 6, vehicle.root->node_bbox);
+    vehicle.root->flags |= qcls::kBboxNode;
+    float box[6] = {};
+    korv3::vehicle_callbacks().body_box(&vehicle, box);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], bounds[i]) << i;
+    korv3::body_probe_setup(vehicle);
+    EXPECT_EQ(vehicle.probes[0][0], -2.0F);
+    EXPECT_EQ(vehicle.probes[2][0], 2.0F);
+    EXPECT_EQ(vehicle.probes[0][1], 4.0F);   // 0.4 x (y min + y max)
+    EXPECT_EQ(vehicle.probes[0][2], -6.0F);  // no ground probe: 2 x z min
+    // The set-up gives the notice the root before it reads the box.
+    static std::vector<qcls::Node*> noticed;
+    noticed.clear();
+    korv3::vehicle_callbacks().node_refresh = [](qcls::Node* node) {
+        noticed.push_back(node);
+        return 0;
+    };
+    korv3::vehicle_callbacks().body_box = [](korv3::VehicleRecord*, float* out) {
+        EXPECT_EQ(noticed.size(), 1U);
+        std::fill(out, out + 6, 1.0F);
+    };
+    korv3::body_probe_setup(vehicle);
+    EXPECT_EQ(noticed, std::vector<qcls::Node*>{vehicle.root});
+    EXPECT_EQ(vehicle.probes[0][0], 1.0F);
+    qcls::node_delete_tree(vehicle.root);
+    vehicle.root = nullptr;
+}
+
+// A probe's contact with a special surface presses the node of its handle: only a collide handler
+// takes it, with the strength, the probe's point kept as the hitter and the contact's point as the
+// hit; the contact holds exactly when a handler took it. The foot's press goes the same way.
+TEST_F(VehicleTables, PressesReachOnlyACollideHandler) {
+    qcls::Node* node = qcls::object3d_create();
+    g_objects[0x100031] = node;
+    int owner = 0;
+    static korv3::HitBlock collide;
+    collide.collide_owner = &owner;
+    collide.collide_callback = &press_logged;
+    static korv3::HitBlock weapons_only;
+    weapons_only.weapons_callback = [](void*, korv3::WeaponDefinition*, korv3::HitRecord*, float) {
+        return 0;
+    };
+    static korv3::HitBlock bare;
+    korv3::projectile_callbacks().hit_block = [](void*) { return g_press_block; };
+    struct Case {
+        korv3::BlockWord block;
+        bool taken;
+    };
+    const Case cases[] = {
+        {korv3::BlockWord::of(&collide), true},
+        {korv3::BlockWord::of(&weapons_only), false},
+        {korv3::BlockWord::of(&bare), false},
+        {korv3::BlockWord::mark(), false},
+        {korv3::BlockWord{}, false},
+    };
+    korv3::ProjectileState& ps = korv3::projectile_state();
+    const std::int32_t kept_record = ps.record;
+    ps.record = 1;
+    korv3::BodyContact contact;
+    contact.hit.point[0] = 5.0F;
+    contact.hit.point[1] = 6.0F;
+    contact.hit.point[2] = 7.0F;
+    contact.hit.handle = 0x100031;
+    const float probe[3] = {1.0F, 2.0F, 3.0F};
+    korv3::HitRecord ground;
+    ground.point[0] = 8.0F;
+    ground.node = node;
+    for (const Case& c : cases) {
+        g_press = PressLog{};
+        g_press_block = c.block;
+        EXPECT_EQ(korv3::vehicle_callbacks().special_hit(0x100031, probe, &contact, 20.0F),
+                  c.taken ? 1.0F : 0.0F);
+        EXPECT_EQ(g_press.calls, c.taken ? 1 : 0);
+        if (c.taken) {
+            EXPECT_EQ(g_press.owner, &owner);
+            EXPECT_EQ(g_press.strength, 20.0F);
+            EXPECT_EQ(ps.from_point[1], 2.0F);
+            EXPECT_EQ(ps.hit_point[2], 7.0F);
+        }
+        korv3::part_node_calls().hit_notify(probe, &ground, 1000.0F);
+        EXPECT_EQ(g_press.calls, c.taken ? 2 : 0);
+        if (c.taken) {
+            EXPECT_EQ(g_press.strength, 1000.0F);
+            EXPECT_EQ(ps.hit_point[0], 8.0F);
+        }
+    }
+    // Without a hitter, or with a hit that names no node, nothing is pressed.
+    g_press = PressLog{};
+    g_press_block = korv3::BlockWord::of(&collide);
+    korv3::part_node_calls().hit_notify(nullptr, &ground, 1000.0F);
+    EXPECT_EQ(korv3::vehicle_callbacks().special_hit(0x100031, nullptr, &contact, 20.0F), 0.0F);
+    ground.node = nullptr;
+    korv3::part_node_calls().hit_notify(probe, &ground, 1000.0F);
+    EXPECT_EQ(g_press.calls, 0);
+    ps.record = kept_record;
+    qcls::node_delete_tree(node);
+}
+
+// A collision reverses the throttle of an AI pilot only.
+TEST_F(VehicleTables, OnlyAnAiPilotReversesOnCollision) {
+    korv3::VehicleRecord vehicle;
+    const auto reverse = korv3::vehicle_callbacks().reverse_on_collision;
+    EXPECT_FALSE(reverse(&vehicle));
+    korv3::MechControls player;
+    vehicle.controls = &player;
+    EXPECT_FALSE(reverse(&vehicle));
+    AiPilot ai;
+    vehicle.controls = &ai;
+    EXPECT_TRUE(reverse(&vehicle));
+    vehicle.controls = nullptr;
+}
+
+// A view command's look becomes the camera mode's look word; the controls' mode after it is kept
+// as the options' default view mode.
+TEST_F(VehicleTables, ViewCommandsReachTheCameraAndTheOptions) {
+    korv3::CameraMode mode;
+    korv3::CameraControl control;
+    control.mode = &mode;
+    korv3::set_camera_control(&control);
+    korv3::mech_sim_callbacks().view(4, nullptr);
+    EXPECT_EQ(mode.count, 4);
+    korv3::set_camera_control(nullptr);
+    korv3::mech_sim_callbacks().view(1, nullptr);  // no camera: nothing
+    EXPECT_EQ(mode.count, 4);
+    const std::uint32_t kept = korv3::options_block().view_mode;
+    for (const std::uint32_t m : {3U, 0U, 1U}) {
+        korv3::mech_sim_callbacks().mode_notice(m);
+        EXPECT_EQ(korv3::options_block().view_mode, m);
+    }
+    korv3::options_block().view_mode = kept;
+}
+
+// A surface's kind is the terrain kind registered for its material's soil index; an index outside
+// the 64 is kind 0. The zone notice keeps the zone list and puts the root into the zone.
+TEST_F(VehicleTables, SurfaceKindBySoilAndZoneNotice) {
+    std::int32_t* kinds = korv3::terrain_kinds();
+    std::int32_t kept[korv3::kTerrainKindSlots];
+    std::copy(kinds, kinds + korv3::kTerrainKindSlots, kept);
+    kinds[1] = 1;
+    kinds[5] = 10;
+    kinds[63] = 7;
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{1, 1},        {5, 10}, {63, 7},
+                                                           {0, kinds[0]}, {64, 0}, {-1, 0}};
+    qmod::Material material{};
+    for (const auto& [soil, want] : cases) {
+        material.soil = soil;
+        EXPECT_EQ(korv3::mech_motion_callbacks().motion_kind(&material), want) << soil;
+    }
+    std::copy(kept, kept + korv3::kTerrainKindSlots, kinds);
+
+    korv3::VehicleRecord vehicle;
+    vehicle.root = qcls::object3d_create();
+    EXPECT_EQ(korv3::mech_motion_callbacks().set_zone(&vehicle, 0x00090402U, 4), 0);
+    EXPECT_EQ(vehicle.zones, 0x00090402U);
+    EXPECT_EQ(vehicle.root->zone_id, 4);
+    qcls::node_delete_tree(vehicle.root);
+    vehicle.root = nullptr;
+}

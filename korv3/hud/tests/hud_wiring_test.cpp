@@ -85,12 +85,14 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"zoom_close", part.zoom_close != nullptr},
         {"hud_refresh", korv3::vehicle_frame_callbacks().hud_refresh != nullptr},
         {"player_step", korv3::vehicle_frame_callbacks().player_step != nullptr},
+        {"shade_step", korv3::vehicle_frame_callbacks().map_notice != nullptr},
         {"interference_add", part.hit_feedback != nullptr},
         {"refresh_lines", part.hud_refresh_weapons != nullptr},
         {"game_text", part.game_text != nullptr},
         {"multiplayer", part.multiplayer != nullptr},
         {"effect", part.effect_follow != nullptr},
         {"shade", part.shade_by_handle != nullptr},
+        {"shade_free", korv3::mech_life_callbacks().shade_free != nullptr},
         {"has_hud", w.has_hud != nullptr},
         {"hud_of", w.hud_of != nullptr},
         {"changed", w.hud_weapons_changed != nullptr},
@@ -151,10 +153,12 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"zoom_close", part.zoom_close == nullptr},
         {"hud_refresh", korv3::vehicle_frame_callbacks().hud_refresh == nullptr},
         {"player_step", korv3::vehicle_frame_callbacks().player_step == nullptr},
+        {"shade_step", korv3::vehicle_frame_callbacks().map_notice == nullptr},
         {"interference_add", part.hit_feedback == nullptr},
         {"refresh_lines", part.hud_refresh_weapons == nullptr},
         {"effect", part.effect_follow == nullptr},
         {"shade", part.shade_by_handle == nullptr},
+        {"shade_free", korv3::mech_life_callbacks().shade_free == nullptr},
         {"has_hud", w.has_hud == nullptr},
         {"hud_of", w.hud_of == nullptr},
         {"changed", w.hud_weapons_changed == nullptr},
@@ -216,6 +220,54 @@ TEST(HudWiring, ShadeByHandleResetsThePartsShadeAndClearsTheObjectsMark) {
     apply(&shade, &g_shaded_object);  // no link: handle 0
     EXPECT_EQ(shade_marks.marks, (Marks{{0x100005u, false}}));
     korv3::game_link() = kept;
+}
+
+// The mech life table's shade entry: as the shade entry above, then the shade is freed (a shade
+// made by part_shade_new; the sanitizer build sees a mismatched or missing free). A null shade
+// marks nothing.
+TEST(HudWiring, ShadeFreeAppliesTheHandleThenFreesTheShade) {
+    Tables tables;
+    ShadeMarks shade_marks;
+    const korv3::EngineLink kept = korv3::game_link();
+    korv3::EngineLink link;
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        return object == &g_shaded_object ? 0x100006u : 0u;
+    };
+    korv3::game_link() = link;
+    korv3::wire_hud();
+    const auto free_shade = korv3::mech_life_callbacks().shade_free;
+    ASSERT_NE(free_shade, nullptr);
+    free_shade(korv3::part_shade_new(), &g_shaded_object);
+    free_shade(korv3::part_shade_new(), nullptr);
+    free_shade(nullptr, &g_shaded_object);
+    using Marks = std::vector<std::pair<std::uint32_t, bool>>;
+    EXPECT_EQ(shade_marks.marks, (Marks{{0x100006u, false}}));
+    korv3::game_link() = kept;
+}
+
+// The mech update's marker notice steps the mech's shade record: out of its
+// turn for the shadow test it only fades by the step time towards its target
+// and marks its node; a null record does nothing.
+TEST(HudWiring, MarkerNoticeStepsTheMechsShadeRecord) {
+    Tables tables;
+    ShadeMarks shade_marks;
+    korv3::wire_hud();
+    const auto step = korv3::vehicle_frame_callbacks().map_notice;
+    ASSERT_NE(step, nullptr);
+    korv3::shade_state().source = 5;
+    korv3::shade_state().records = 2;
+    korv3::ShadeRecord record;
+    record.object = 7;
+    record.index = 1;  // the cursor stays at 0: not its turn
+    record.target = 1.0f;
+    record.shown = 0.0f;
+    step(&record, 0.25f);
+    EXPECT_FLOAT_EQ(record.shown, 0.25f);
+    step(&record, 1.0f);
+    EXPECT_FLOAT_EQ(record.shown, 1.0f);  // held at the target
+    EXPECT_EQ(shade_marks.marks.size(), 2U);
+    step(nullptr, 0.25f);
+    EXPECT_EQ(shade_marks.marks.size(), 2U);
 }
 
 TEST(HudCommands, ObjectivesAndActiveTwiceRestoreTheirState) {

@@ -60,6 +60,8 @@ public:
         return object == 77 ? &part : nullptr;
     }
     void set_render_shade(std::uint32_t, float value) override { rendered.push_back(value); }
+    void set_render_state_a(std::int32_t value) override { states.push_back("a" + std::to_string(value)); }
+    void set_render_state_b(std::int32_t value) override { states.push_back("b" + std::to_string(value)); }
     std::int32_t entity_count() override { return static_cast<std::int32_t>(records.size()); }
     korv3::ShadeRecord* entity_shade_record(std::int32_t index) override {
         return &records[static_cast<std::size_t>(index)];
@@ -72,6 +74,7 @@ public:
     std::vector<std::string> log;
     std::map<std::uint32_t, bool> marks;
     std::vector<float> rendered;
+    std::vector<std::string> states;
     korv3::PartShade part;
     std::uint32_t source = 5;
     float level = 1.0f;
@@ -197,6 +200,50 @@ TEST(Shade, DrawCallbackAndParts) {
     korv3::shade_for_draw(55);  // no record: only the render states
     EXPECT_EQ(w.rendered, (std::vector<float>{0.4f, 0.7f}));
     EXPECT_FLOAT_EQ(w.part.value, 1.0f);
+}
+
+// The end of an object's drawing gives the source back the level that its draw replaced (the
+// mech's and the part's own), then sets the render states the other way round. Without a source,
+// or for an object without a record, only the render states change.
+TEST(Shade, EndGivesTheSourceBackTheLevelTheDrawReplaced) {
+    World w(1);
+    start(w);
+    w.level = 0.8f;
+    w.records[0].shown = 0.4f;
+    korv3::shade_for_draw(1);
+    w.level = 0.4f;  // the source now holds the mech's shade
+    korv3::shade_end(1);
+    w.part.factor[1] = 0.7f;
+    korv3::shade_for_draw(77);
+    w.level = 0.7f;
+    korv3::shade_end(77);
+    korv3::shade_end(55);
+    EXPECT_EQ(w.rendered, (std::vector<float>{0.4f, 0.8f, 0.7f, 0.4f}));
+    EXPECT_EQ(w.states,
+              (std::vector<std::string>{"a0", "b1", "a1", "b0", "a0", "b1", "a1", "b0", "a1", "b0"}));
+    korv3::shade_off();
+    w.rendered.clear();
+    w.states.clear();
+    korv3::shade_end(1);
+    EXPECT_TRUE(w.rendered.empty());
+    EXPECT_EQ(w.states, (std::vector<std::string>{"a1", "b0"}));
+}
+
+// A part's shade is made at the source's level (1.0 without a source) and freed by its partner.
+TEST(Shade, PartShadeMadeAtTheSourcesLevelAndFreedByItsPartner) {
+    World w(0);
+    start(w);
+    w.level = 0.6f;
+    korv3::PartShade* part = korv3::part_shade_new();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->factor[0], 0.6f);
+    EXPECT_EQ(part->factor[1], 0.6f);
+    korv3::part_shade_free(part);
+    korv3::shade_off();
+    part = korv3::part_shade_new();
+    EXPECT_EQ(part->factor[0], 1.0f);
+    korv3::part_shade_free(part);
+    korv3::part_shade_free(nullptr);
 }
 
 }  // namespace

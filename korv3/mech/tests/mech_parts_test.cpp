@@ -1,6 +1,6 @@
 // The body parts: binding and owner tags, the foot's toes, shadow and sole,
-// armour and damage, the two-bone leg solve, ground contact, and the made
-// body standing on the height field.
+// armour and damage, the two-bone leg solve, ground contact, the feet's
+// wakes, and the made body standing on the height field.
 
 #include "korv3/mech/mech_parts.h"
 
@@ -13,6 +13,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -248,6 +249,137 @@ TEST_F(PartsTest, ContactStatesFollowTheClearance) {
     qcls::object3d_set_translate(foot_node, -1.0f, 1.5f, 0.0f);
     foot->ground_contact();
     EXPECT_EQ(foot->in_water, 0);
+    korv3::part_release_delete(foot);
+    delete probe;
+    v.ground = nullptr;
+}
+
+// A foot's wake as the wake entries see it: one record, whether it runs, and
+// every call made with it.
+struct WakeLog {
+    int record = 0;
+    bool running = false;
+    std::vector<std::string> calls;
+};
+WakeLog g_wake;
+
+struct WakeEntries {
+    korv3::PartNodeCalls node = korv3::part_node_calls();
+    korv3::MechPartCallbacks part = korv3::mech_part_callbacks();
+    korv3::PartReleaseCalls release = korv3::part_release_calls();
+    WakeEntries() {
+        g_wake = WakeLog{};
+        korv3::PartNodeCalls& n = korv3::part_node_calls();
+        n.wake_new = [] {
+            g_wake.calls.emplace_back("new");
+            return static_cast<void*>(&g_wake.record);
+        };
+        n.wake_running = [](void* w) {
+            EXPECT_EQ(w, &g_wake.record);
+            return g_wake.running ? 1 : 0;
+        };
+        n.wake_free = [](void* w) { g_wake.calls.emplace_back(w == &g_wake.record ? "free" : "free other"); };
+        n.wake_update = [](void*, float speed, std::int32_t, std::int32_t) {
+            g_wake.calls.emplace_back("steer " + std::to_string(speed));
+        };
+        n.wake_move = [](void*, float x, float y, float z) {
+            g_wake.calls.emplace_back("move " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                      std::to_string(z));
+            return 0;
+        };
+        korv3::mech_part_callbacks().wake_stop = [](void* w) {
+            g_wake.calls.emplace_back(w == &g_wake.record ? "stop" : "stop other");
+        };
+        // A wake is no effect: its release never goes to the effect stop.
+        korv3::part_release_calls().stop_effect = [](void*) { g_wake.calls.emplace_back("effect stop"); };
+    }
+    ~WakeEntries() {
+        korv3::part_node_calls() = node;
+        korv3::mech_part_callbacks() = part;
+        korv3::part_release_calls() = release;
+    }
+};
+
+// The foot makes its wake when attached (none without the entry) and, at its
+// release, stops it and frees it through the wake entries.
+TEST_F(PartsTest, AFootMakesItsWakeAtAttachAndFreesItAtRelease) {
+    for (const bool entry : {true, false}) {
+        WakeEntries entries;
+        if (!entry) korv3::part_node_calls().wake_new = nullptr;
+        korv3::VehicleRecord v;
+        v.trees[0] = named("root");
+        named("lfoot", v.trees[0]);
+        korv3::Foot* foot = korv3::make_foot(&v, {nullptr, 13});
+        EXPECT_TRUE(foot->attach());
+        EXPECT_TRUE(foot->attach());
+        EXPECT_EQ(foot->wake, entry ? &g_wake.record : nullptr);
+        korv3::part_release_delete(foot);
+        EXPECT_EQ(g_wake.calls,
+                  entry ? (std::vector<std::string>{"new", "stop", "free"}) : std::vector<std::string>{})
+            << "made once, stopped and freed; never an effect stop";
+    }
+}
+
+// Each frame by the contact state: a planted foot in water puts its wake at
+// its ground contact on the water and steers it by the throttle; on dry ground
+// a playing wake stops; a lifted foot's playing wake follows the contact; a
+// mech without animated feet only stops the wake.
+TEST_F(PartsTest, AFootsWakeFollowsItsStepsInWater) {
+    WakeEntries entries;
+    korv3::VehicleRecord v;
+    v.trees[0] = named("root");
+    named("lfoot", v.trees[0]);
+    korv3::MechControls controls;
+    controls.throttle = -0.25f;
+    v.controls = &controls;
+    korv3::Foot* foot = korv3::make_foot(&v, {nullptr, 13});
+    foot->attach();
+    foot->last_contact.point[0] = 2.0f;
+    foot->last_contact.point[2] = 3.0f;
+    foot->water_level = 1.5f;
+    struct Case {
+        const char* what;
+        std::int32_t detail, state;
+        bool in_water, running;
+        std::vector<std::string> calls;
+        std::int32_t after;
+    };
+    const std::string move = "move 2.000000 1.500000 3.000000";
+    const std::vector<Case> cases = {
+        {"planted in water", -1, 2, true, false, {move, "steer -0.250000"}, 3},
+        {"planted in water, no footprints", ~8, 2, true, true, {}, 3},
+        {"planted on dry ground, playing", -1, 2, false, true, {"stop"}, 3},
+        {"planted on dry ground, quiet", -1, 2, false, false, {}, 3},
+        {"lifted, playing", -1, 3, true, true, {move}, 3},
+        {"airborne, playing", -1, 0, false, true, {move}, 0},
+        {"lifted, quiet", -1, 3, true, false, {}, 3},
+        {"touching down", -1, 1, true, true, {}, 2},
+        {"no animated feet", ~16, 2, true, true, {"stop"}, 2},
+    };
+    for (const Case& c : cases) {
+        g_wake.calls.clear();
+        g_wake.running = c.running;
+        v.detail_bits = c.detail;
+        foot->contact_state = c.state;
+        foot->in_water = c.in_water ? 1 : 0;
+        foot->step_effect = 0;
+        foot->update(0.1f);
+        EXPECT_EQ(g_wake.calls, c.calls) << c.what;
+        EXPECT_EQ(foot->contact_state, c.after) << c.what;
+        EXPECT_EQ(foot->step_effect, c.calls.size() == 2 ? 1 : 0) << c.what << ": the water's step effect";
+    }
+    // The ground test stops a playing wake once the foot is out of the water.
+    auto* probe = new mechtest::FieldProbe;
+    v.ground = probe;
+    g_wake.calls.clear();
+    g_wake.running = true;
+    foot->ground_contact();
+    EXPECT_EQ(g_wake.calls, std::vector<std::string>{"stop"});
+    probe->ground = mechtest::Ground::water;
+    g_wake.calls.clear();
+    foot->ground_contact();
+    EXPECT_TRUE(g_wake.calls.empty()) << "in water it keeps playing";
+    v.controls = nullptr;
     korv3::part_release_delete(foot);
     delete probe;
     v.ground = nullptr;

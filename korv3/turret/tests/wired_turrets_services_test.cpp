@@ -205,7 +205,9 @@ TEST_F(WiredTurretServices, TheAttackingNodesMechTakesTheKillCredit) {
     wired->credit_attacker(attacker, entity);
     wired->credit_attacker(attacker, 0);  // no victim
     korv3::mech_set_remove(&mech);
-    EXPECT_EQ(g_game_reports, (std::vector<std::string>{"credit_kill"}));
+    const auto& tally = mech.kill_tally;
+    EXPECT_EQ(tally.mech_kills + tally.vehicle_kills + tally.other_kills, 1) << "one kill credited";
+    EXPECT_TRUE(g_game_reports.empty());
 }
 
 TEST_F(WiredTurretServices, ThePlayersZonesMeetTheTurrets) {

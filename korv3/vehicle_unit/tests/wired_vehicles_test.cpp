@@ -190,8 +190,8 @@ TEST_F(WiredVehiclesTest, KillCreditOfARegisteredVehicleIsSilent) {
     EXPECT_EQ(g_unported, (std::vector<std::string>{"obj.vt+0x80"}));
 }
 
-// With a mech as the killer the mech's kill credit runs (reported through the
-// game link until the tallies exist) and the vehicle hooks report nothing.
+// With a mech as the killer the mech's kill credit runs (the mech takes the
+// kill into its tallies) and the vehicle hooks report nothing.
 TEST_F(WiredVehiclesTest, AMechsKillGoesToTheKillCredit) {
     WiredVehicles wired;
     korv3::VehicleRecord mech;
@@ -200,7 +200,9 @@ TEST_F(WiredVehiclesTest, AMechsKillGoesToTheKillCredit) {
     wired.credit_kill(&mech, &victim);
     korv3::mech_set_remove(&mech);
     EXPECT_TRUE(g_unported.empty());
-    EXPECT_EQ(g_game_reports, (std::vector<std::string>{"credit_kill"}));
+    EXPECT_TRUE(g_game_reports.empty());
+    const auto& tally = mech.kill_tally;
+    EXPECT_EQ(tally.mech_kills + tally.vehicle_kills + tally.other_kills, 1) << "one kill credited";
 }
 
 // A vehicle made from a template: the template's tree is copied, named, put
@@ -375,7 +377,9 @@ TEST_F(WiredVehiclesTest, AShotFromAMechCreditsTheMechAndMarksTheHit) {
     EXPECT_EQ(victim->alive, 0);
     EXPECT_EQ(ps.kill_flag, 1);
     EXPECT_FALSE(ps.has_kill_record);
-    EXPECT_EQ(g_game_reports, (std::vector<std::string>{"credit_kill"}));
+    EXPECT_TRUE(g_game_reports.empty());
+    EXPECT_EQ(mech.kill_tally.mech_kills + mech.kill_tally.vehicle_kills + mech.kill_tally.other_kills, 1)
+        << "the gun's mech is credited with the kill";
     EXPECT_TRUE(g_unported.empty());
     korv3::mech_set_remove(&mech);
     korv3::veh_basic_free(victim);
