@@ -101,7 +101,7 @@ void camera_set_mode(std::int32_t id) {
 void camera_mode_notify(std::int32_t value) {
     CameraControl* control = g_camera_control;
     if (control == nullptr) return;
-    if (control->mode != nullptr) control->mode->count = value;
+    if (control->mode != nullptr) control->mode->look = value;
     run_camera_changed();
 }
 

@@ -18,7 +18,8 @@ struct CameraMode {
     float distance = 15.0f;
     float near_values[2] = {0.1f, 0.1f};
     float far_values[3] = {1.0f, 2.0f, 3.0f};
-    std::int32_t count = 2;
+    // The look direction: 0 left, 1 right, 2 ahead, 3 back, 4 up, 5 down.
+    std::int32_t look = 2;
 };
 
 struct CameraModes {

@@ -476,12 +476,12 @@ float camera_zoom_factor() {
     if (!(below > 0.0)) return 1.0F;
     return static_cast<float>(std::tan(static_cast<double>(data->fov[0])) / below);
 }
-// The current camera mode's look word (the mode's `count`, 2 when made): the
+// The current camera mode's look word (2, ahead, when made): the
 // looks 0 and 1 limit the weapons to one side of the mech.
 const std::int32_t* camera_mode_value() {
     const CameraControl* control = camera_control();
     if (control == nullptr || control->mode == nullptr) return nullptr;
-    g_camera_mode_value = control->mode->count;
+    g_camera_mode_value = control->mode->look;
     return &g_camera_mode_value;
 }
 // Fired weapons and their commands go to the other players for a mech.

@@ -102,10 +102,10 @@ TEST_F(CameraControlTest, ModeNotifyGivesTheLookToTheCurrentMode) {
     EXPECT_EQ(g_changed, 1);
 
     control.mode = &g_list.modes[1];
-    EXPECT_EQ(control.mode->count, 2);  // as made
+    EXPECT_EQ(control.mode->look, 2);  // as made
     korv3::camera_mode_notify(4);
-    EXPECT_EQ(g_list.modes[1].count, 4);
-    EXPECT_EQ(g_list.modes[0].count, 2);
+    EXPECT_EQ(g_list.modes[1].look, 4);
+    EXPECT_EQ(g_list.modes[0].look, 2);
     EXPECT_EQ(g_changed, 2);
     EXPECT_EQ(korv3::camera_mode_id(), 3);  // the mode itself stays
 }

@@ -751,10 +751,10 @@ TEST_F(VehicleTables, ViewCommandsReachTheCameraAndTheOptions) {
     control.mode = &mode;
     korv3::set_camera_control(&control);
     korv3::mech_sim_callbacks().view(4, nullptr);
-    EXPECT_EQ(mode.count, 4);
+    EXPECT_EQ(mode.look, 4);
     korv3::set_camera_control(nullptr);
     korv3::mech_sim_callbacks().view(1, nullptr);  // no camera: nothing
-    EXPECT_EQ(mode.count, 4);
+    EXPECT_EQ(mode.look, 4);
     const std::uint32_t kept = korv3::options_block().view_mode;
     for (const std::uint32_t m : {3U, 0U, 1U}) {
         korv3::mech_sim_callbacks().mode_notice(m);

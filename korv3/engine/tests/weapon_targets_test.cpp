@@ -406,12 +406,12 @@ TEST_F(WeaponTargets, CameraZoomModeValueAndModeOneTarget) {
 
     korv3::CameraMode mode;
     mode.id = 1;
-    mode.count = 0;
+    mode.look = 0;
     control.mode = &mode;
     const std::int32_t* value = w.view_mode();
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(w.mode_value(value), 0);
-    mode.count = 1;
+    mode.look = 1;
     EXPECT_EQ(*w.view_mode(), 1);
 
     EXPECT_EQ(st.is_camera_mode_1(&mech), 0);

@@ -779,7 +779,7 @@ TEST_F(Vehicles, CameraModesMadeOnceAndHandedOverById) {
         EXPECT_FLOAT_EQ(m->near_values[0], c.near_values[0]);
         EXPECT_FLOAT_EQ(m->near_values[1], c.near_values[1]);
         EXPECT_FLOAT_EQ(m->far_values[2], 3.0f);
-        EXPECT_EQ(m->count, 2);
+        EXPECT_EQ(m->look, 2);
     }
     EXPECT_EQ(korv3::CameraModes::find(&list, 2), nullptr);
     EXPECT_EQ(korv3::CameraModes::find(nullptr, 0), nullptr);
