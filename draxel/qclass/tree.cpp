@@ -203,6 +203,10 @@ int node_set_tree_valid(Node* node, int set) {
     return 0;
 }
 
+Node* node_first_parent(Node* node) {
+    return node != nullptr && node->parent_count > 0 && node->parents != nullptr ? node->parents[0] : nullptr;
+}
+
 Node* node_root(Node* node) {
     while (node != nullptr) {
         if (node->parent_count == 0) return node;

@@ -19,6 +19,8 @@ int node_remove_child(Node* parent, Node* child);
 int node_unlink_child(Node* parent, Node* child);
 int node_set_tree_valid(Node* node, int set);
 Node* node_root(Node* node);
+// The node's first parent; null for a null node or one without parents.
+Node* node_first_parent(Node* node);
 Node* node_find_in_tree(Node* node, const char* name);
 Node* node_find(Node* node, const char* name);
 int node_visit_tree(Node* node, int (*visitor)(Node*));

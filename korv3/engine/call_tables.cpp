@@ -333,6 +333,16 @@ EngineLink& game_link() {
     return link_copy;
 }
 
+void* game_link_object(std::uint32_t handle) {
+    if (handle == 0 || link_copy.object_for_handle == nullptr) return nullptr;
+    return link_copy.object_for_handle(link_copy.engine, handle);
+}
+
+std::uint32_t game_link_handle(void* object) {
+    if (object == nullptr || link_copy.handle_for == nullptr) return 0;
+    return link_copy.handle_for(link_copy.engine, object);
+}
+
 namespace {
 
 // What every default does first: report its label with an empty argument list

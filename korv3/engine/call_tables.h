@@ -102,6 +102,13 @@ VehicleUnitCalls& vehicle_unit_calls();
 // needs a link entry that is null answers 0 or null and does nothing else.
 EngineLink& game_link();
 
+// The object of a handle through the link copy's entry 5; null for handle 0
+// or while that entry is empty.
+void* game_link_object(std::uint32_t handle);
+// The handle of an object through its entry 6; 0 for a null object or while
+// that entry is empty.
+std::uint32_t game_link_handle(void* object);
+
 // Puts its reporting default into each entry of a fixed list that is still
 // empty; filled entries keep what they hold. Run at mission start and at the
 // start of every mission step, always after the game's wiring, so the wiring's

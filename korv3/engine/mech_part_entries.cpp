@@ -180,10 +180,6 @@ std::int32_t tree_set_name(qcls::Node* node, const char* name) {
     return node != nullptr ? qcls::node_set_name(node, name) : 0;
 }
 
-qcls::Node* first_parent(qcls::Node* node) {
-    return node != nullptr && node->parent_count > 0 && node->parents != nullptr ? node->parents[0] : nullptr;
-}
-
 std::int32_t set_altitude_surface(qcls::Node* node, std::int32_t flag) {
     return node != nullptr ? qcls::node_set_altitude_surface(node, flag) : 0;
 }
@@ -208,13 +204,15 @@ qcls::Node* set_flag_bit(qcls::Node* node, std::int32_t bit, std::int32_t value)
     return node;
 }
 
+// Every node of the tree loses its owner, its owner kinds and its hit-callback block word.
 void clear_owner_tree(qcls::Node* node) {
     if (node == nullptr) return;
-    node->owner_bits = 0;
-    node->owner = nullptr;
-    node->reserved_ptr = nullptr;  // the hit-callback block word
-    if (node->children == nullptr) return;
-    for (std::int32_t i = 0; i < node->child_count; ++i) clear_owner_tree(node->children[i]);
+    (void)qcls::node_visit_tree(node, [](qcls::Node* n) {
+        n->owner_bits = 0;
+        n->owner = nullptr;
+        n->reserved_ptr = nullptr;  // the hit-callback block word
+        return 0;
+    });
 }
 
 std::int32_t object3d_flag2(qcls::Node* node) {
@@ -296,10 +294,7 @@ void* jump_jet_effect(VehicleRecord* vehicle) {
 // The vehicle's current target, read through its handle, when that is a mech.
 VehicleRecord* target_mech(VehicleRecord* vehicle) {
     if (vehicle == nullptr || vehicle->block.target == nullptr) return nullptr;
-    const std::uint32_t handle = vehicle->block.target->entity;
-    const EngineLink& link = game_link();
-    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
-    return mech_entity(link.object_for_handle(link.engine, handle));
+    return mech_entity(game_link_object(vehicle->block.target->entity));
 }
 
 std::int32_t anim_in_mode_3() {
@@ -393,7 +388,7 @@ void fill_mech_part_entries(bool fill) {
     tree.new_object3d = fill ? &qcls::object3d_create : nullptr;
     tree.copy_failed = fill ? &copy_failed : nullptr;
     tree.set_name = fill ? &tree_set_name : nullptr;
-    tree.first_parent = fill ? &first_parent : nullptr;
+    tree.first_parent = fill ? &qcls::node_first_parent : nullptr;
     tree.set_altitude_surface = fill ? &set_altitude_surface : nullptr;
     tree.remove_child = fill ? &remove_child : nullptr;
     tree.add_to_world = fill ? &add_to_world : nullptr;

@@ -164,11 +164,11 @@ void delete_mech(void* vehicle) {
     if (vehicle == nullptr) return;
     auto* record = static_cast<VehicleRecord*>(vehicle);
     if (g_delete_steps.net_forget != nullptr) g_delete_steps.net_forget(vehicle);
-    const EngineLink& link = game_link();
-    const std::uint32_t handle = link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0;
+    const std::uint32_t handle = game_link_handle(vehicle);
     unregister_entity(record, handle);
     if (g_delete_steps.destroy != nullptr) g_delete_steps.destroy(vehicle);
     mech_set_remove(record);
+    const EngineLink& link = game_link();
     if (link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
     if (g_delete_steps.free_record != nullptr) g_delete_steps.free_record(vehicle);
 }

@@ -27,14 +27,8 @@
 namespace korv3 {
 namespace {
 
-void* object_of(std::uint32_t handle) {
-    const EngineLink& link = game_link();
-    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
-    return link.object_for_handle(link.engine, handle);
-}
-
 VehicleRecord* mech_of_handle(std::uint32_t handle) {
-    return mech_entity(object_of(handle));
+    return mech_entity(game_link_object(handle));
 }
 
 // The vehicle's position as its motion record holds it.
@@ -94,17 +88,13 @@ std::int32_t part_set_active(void* node, std::int32_t flag) {
     return node != nullptr ? gwNodeSetActive(as_node(node), static_cast<std::uint32_t>(flag)) : 0;
 }
 
-qcls::Node* first_parent_of(qcls::Node* node) {
-    return node != nullptr && node->parent_count > 0 && node->parents != nullptr ? node->parents[0] : nullptr;
-}
-
 void* life_first_parent(void* node) {
-    return first_parent_of(as_node(node));
+    return qcls::node_first_parent(as_node(node));
 }
 
 std::int32_t life_delete_node(void* node) {
     if (node == nullptr) return 0;
-    if (qcls::Node* parent = first_parent_of(as_node(node))) qcls::node_remove_child(parent, as_node(node));
+    if (qcls::Node* parent = qcls::node_first_parent(as_node(node))) qcls::node_remove_child(parent, as_node(node));
     return qcls::node_delete_tree(as_node(node));
 }
 
@@ -182,10 +172,7 @@ void stop_playing(void* playing) {
 
 std::uint32_t node_owner_handle(void* node) {
     if (node == nullptr) return 0;
-    void* owner = node_owner(static_cast<const qcls::Node*>(node));
-    const EngineLink& link = game_link();
-    if (owner == nullptr || link.handle_for == nullptr) return 0;
-    return link.handle_for(link.engine, owner);
+    return game_link_handle(node_owner(static_cast<const qcls::Node*>(node)));
 }
 
 std::uint32_t own_mask_of(std::uint32_t handle) {

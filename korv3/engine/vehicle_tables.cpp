@@ -32,12 +32,6 @@ namespace {
 
 TargetFactsLookup g_target_facts = nullptr;
 
-void* object_of(std::uint32_t handle) {
-    const EngineLink& link = game_link();
-    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
-    return link.object_for_handle(link.engine, handle);
-}
-
 qcls::Node* as_node(void* node) {
     return static_cast<qcls::Node*>(node);
 }
@@ -51,7 +45,7 @@ VehicleRecord* owning_vehicle(void* node) {
 // ---- What a body probe hit: its handle names the node that was hit.
 
 bool overhead_box(std::uint32_t handle, float* box) {
-    const float* bounds = qcls::node_bounds(as_node(object_of(handle)));
+    const float* bounds = qcls::node_bounds(as_node(game_link_object(handle)));
     if (bounds == nullptr || box == nullptr) return false;
     std::copy(bounds, bounds + 6, box);
     return true;
@@ -59,15 +53,15 @@ bool overhead_box(std::uint32_t handle, float* box) {
 
 // Only a mech is a vehicle record here: another vehicle that owns the node is pushed as an object.
 VehicleRecord* vehicle_of_hit(std::uint32_t handle) {
-    return mech_entity(owning_vehicle(object_of(handle)));
+    return mech_entity(owning_vehicle(game_link_object(handle)));
 }
 
 void* object_of_hit(std::uint32_t handle) {
-    return node_vehicle_or_owner(object_of(handle));
+    return node_vehicle_or_owner(game_link_object(handle));
 }
 
 bool special_surface(std::uint32_t handle) {
-    return has_hit_handler(object_of(handle));
+    return has_hit_handler(game_link_object(handle));
 }
 
 // The node goes to the point and the vehicle follows its nodes again; its
@@ -97,7 +91,7 @@ ai::Contact* as_contact(void* entity) {
 
 // The mech that the contact's handle names; null for handle 0 or anything else.
 VehicleRecord* vehicle_of_entity(void* entity) {
-    return entity != nullptr ? mech_entity(object_of(as_contact(entity)->entity)) : nullptr;
+    return entity != nullptr ? mech_entity(game_link_object(as_contact(entity)->entity)) : nullptr;
 }
 
 bool usable_entity(void*) {
@@ -164,9 +158,7 @@ void groups_ready(VehicleRecord* vehicle, std::int32_t on) {
 // ---- The mech simulation's entries.
 
 std::uint32_t handle_of(VehicleRecord* vehicle) {
-    const EngineLink& link = game_link();
-    if (vehicle == nullptr || link.handle_for == nullptr) return 0;
-    return link.handle_for(link.engine, vehicle);
+    return game_link_handle(vehicle);
 }
 
 // ---- The body's box, its special surfaces, its collisions and its zone.
@@ -201,7 +193,7 @@ bool press_handler(const float* hitter, HitRecord& hit, float strength) {
 // read whatever value was left behind; here the contact holds (1.0) exactly
 // when the surface's handler took the press, else 0.
 float dispatch_hit(std::uint32_t handle, const float* position, const BodyContact* contact, float strength) {
-    auto* node = as_node(object_of(handle));
+    auto* node = as_node(game_link_object(handle));
     if (node == nullptr || contact == nullptr) return 0.0F;
     HitRecord hit{};
     std::copy(contact->hit.normal, contact->hit.normal + 3, hit.normal);
@@ -232,10 +224,6 @@ std::int32_t zone_notice(VehicleRecord* vehicle, std::uint32_t zones, std::int32
 }
 
 // ---- The mech life table's node entries.
-
-void life_clear_owner_kinds(void* node) {
-    clear_owner_kinds(node);
-}
 
 // The two trees are deleted once each, never the root a second time.
 std::int32_t delete_tree_once(qcls::Node* tree, const qcls::Node* root, const qcls::Node* deleted) {
@@ -297,13 +285,9 @@ std::int32_t side_clear(std::uint32_t handle, std::int32_t side) {
     return side_clear_bits(flags, side);
 }
 
+// Marking the tree with no owner and no kinds clears what any owner left.
 void clear_owner_kinds(void* node) {
-    qcls::Node* n = as_node(node);
-    if (n == nullptr) return;
-    n->owner_bits = 0;
-    n->owner = nullptr;
-    for (std::int32_t i = 0; i < n->child_count && n->children != nullptr; ++i)
-        clear_owner_kinds(n->children[i]);
+    qcls::node_tree_set_owner(as_node(node), nullptr, 0, 0);
 }
 
 void hit_notify(const float* hitter, const HitRecord* hit, float strength) {
@@ -396,7 +380,7 @@ void fill_vehicle_tables(bool fill) {
     motion.motion_kind = fill ? &terrain_kind_of : nullptr;
     motion.set_zone = fill ? &zone_notice : nullptr;
     MechLifeCallbacks& life = mech_life_callbacks();
-    life.clear_owner_kinds = fill ? &life_clear_owner_kinds : nullptr;
+    life.clear_owner_kinds = fill ? &clear_owner_kinds : nullptr;
     life.cockpit_switch = fill ? &cockpit_switch : nullptr;
     life.delete_cockpit = fill ? &delete_cockpit : nullptr;
     life.torso_reset = fill ? &torso_reset : nullptr;

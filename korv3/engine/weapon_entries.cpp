@@ -428,10 +428,7 @@ void* current_target(void* source) {
 // The entity record of the contact's entity handle, through the engine link.
 void* contact_entity(void* target) {
     if (target == nullptr) return nullptr;
-    const EngineLink& link = game_link();
-    const std::uint32_t handle = static_cast<ai::Contact*>(target)->entity;
-    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
-    return link.object_for_handle(link.engine, handle);
+    return game_link_object(static_cast<ai::Contact*>(target)->entity);
 }
 // The entity record is the vehicle's own record; a target that is no mech or
 // registered vehicle has none.
@@ -498,9 +495,7 @@ void* pilot_message(std::int32_t message) {
 }
 // The sounds the mech library found by name are the engine's handles of them.
 qsnd::Playable* sound_of_handle(std::uint32_t handle) {
-    const EngineLink& link = game_link();
-    if (handle == 0 || link.object_for_handle == nullptr) return nullptr;
-    return static_cast<qsnd::Playable*>(link.object_for_handle(link.engine, handle));
+    return static_cast<qsnd::Playable*>(game_link_object(handle));
 }
 // Once, without a place, at full volume and without a fade.
 void* play_limited_once(std::uint32_t handle) {

@@ -175,10 +175,7 @@ void cb_effect_follow(const char* effect, void*) {
 // linked) has its shade cleared.
 void cb_shade_by_handle(void* shade, void* object) {
     if (shade == nullptr) return;
-    const EngineLink& link = game_link();
-    const std::uint32_t handle =
-        object != nullptr && link.handle_for != nullptr ? link.handle_for(link.engine, object) : 0;
-    shade_apply(static_cast<PartShade*>(shade), handle);
+    shade_apply(static_cast<PartShade*>(shade), game_link_handle(object));
 }
 // A part's shade at the end of its life: the same, then it is freed (it was made by part_shade_new).
 void cb_shade_free(void* shade, void* object) {

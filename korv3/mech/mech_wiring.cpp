@@ -66,8 +66,7 @@ void debris_set_name(void* node, const char* name) {
     if (node != nullptr && name != nullptr) qcls::node_set_name(as_node(node), name);
 }
 void* debris_first_parent(void* node) {
-    qcls::Node* n = as_node(node);
-    return n != nullptr && n->parent_count > 0 && n->parents != nullptr ? n->parents[0] : nullptr;
+    return qcls::node_first_parent(as_node(node));
 }
 void debris_clear_altitude_surface(void* node) {
     if (node != nullptr) qcls::node_set_altitude_surface(as_node(node), 0);
@@ -98,15 +97,8 @@ void debris_add_child(void* parent, void* child) {
 }
 // The debris no longer belongs to the part: its nodes lose their owner, so a
 // shot on a flying limb does not reach the part's stub.
-void clear_owner_tree(qcls::Node* n) {
-    if (n == nullptr) return;
-    n->owner_bits = 0;
-    n->owner = nullptr;
-    for (std::int32_t i = 0; i < n->child_count; ++i)
-        if (n->children != nullptr) clear_owner_tree(n->children[i]);
-}
 void debris_clear_owner(void* node) {
-    clear_owner_tree(as_node(node));
+    qcls::node_tree_set_owner(as_node(node), nullptr, 0, 0);
 }
 // The stub left in a limb's place belongs to the limb: its nodes take the
 // part's owner tags, so a shot on the stub still reaches the part. The part
@@ -116,7 +108,7 @@ void debris_tag_tree(void* node, std::int32_t type) {
     qcls::Node* stub = as_node(node);
     qcls::Node* n = stub;
     while (n != nullptr && n->owner_bits != kVehicleRootOwner)
-        n = n->parent_count > 0 && n->parents != nullptr ? n->parents[0] : nullptr;
+        n = qcls::node_first_parent(n);
     if (n == nullptr || n->owner == nullptr) return;
     MechPart* part = static_cast<VehicleRecord*>(n->owner)->part(type);
     if (part != nullptr) part->tag_nodes(type, stub);
