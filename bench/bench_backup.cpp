@@ -1,4 +1,4 @@
-// A backup of a 200 MB tree (tolvek::backup_make with the tree as one folder
+// A backup of the large synthetic game folder (tolvek::backup_make with the tree as one folder
 // item) beside std::filesystem::copy of the same tree in the same run, turn
 // about; the iteration's time is the backup's, and the counters give the
 // plain copy's time and the ratio backup / copy.
@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "testing/bench_tree.h"
+#include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/kit/backup.h"
 
@@ -20,12 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The bytes of the tree's files, once it is written.
+std::uintmax_t g_tree_bytes = 0;
+
 // The data folder, holding the tree "saves".
 const fs::path& data_folder() {
     static const fs::path data = [] {
         const fs::path d = kv3test::bench_dir() / "backup-data";
         const fs::path tree = d / "saves";
-        kv3test::write_bench_tree(tree);
+        g_tree_bytes = kv3test::write_bench_game(tree);
         return d;
     }();
     return data;
@@ -58,9 +61,8 @@ void BM_BackupBesideFilesystemCopy(benchmark::State& state) {
     }
     fs::remove_all(copy);
     fs::remove_all(data / "Backups");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kv3test::kBenchTreeFolders *
-                            kv3test::kBenchTreeFilesPerFolder *
-                            static_cast<std::int64_t>(kv3test::kBenchTreeFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(g_tree_bytes));
     const double runs = static_cast<double>(state.iterations());
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;

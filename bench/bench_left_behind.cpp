@@ -1,4 +1,4 @@
-// Clearing a 200 MB copy left behind by a move (every file's size compared,
+// Clearing a copy of the large synthetic game folder left behind by a move (every file's size compared,
 // then both files' SHA-256, then the file removed) beside tolvek::sha256_file
 // of both trees in the same run; the iteration's time is the clearing's, and
 // the counters give the digests' time and the ratio clearing / digests. Each
@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sdlfe/startup/left_behind.h"
-#include "testing/bench_tree.h"
+#include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
 
@@ -23,10 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The bytes of the tree's files, once it is written.
+std::uintmax_t g_tree_bytes = 0;
+
 const fs::path& game_tree() {
     static const fs::path tree = [] {
         const fs::path t = kv3test::bench_dir() / "left-behind" / "tree";
-        kv3test::write_bench_tree(t);
+        g_tree_bytes = kv3test::write_bench_game(t);
         return t;
     }();
     return tree;
@@ -65,9 +68,8 @@ void BM_ClearLeftBehindBesideDigestsOfBothTrees(benchmark::State& state) {
     }
     fs::remove_all(left);
     fs::remove_all(settings);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kv3test::kBenchTreeFolders *
-                            kv3test::kBenchTreeFilesPerFolder *
-                            static_cast<std::int64_t>(kv3test::kBenchTreeFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(g_tree_bytes));
     const double runs = static_cast<double>(state.iterations());
     state.counters["digests_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;

@@ -1,6 +1,6 @@
 // A move of the game files by the checked copy (each file copied, then its
 // size and SHA-256 compared, the old copy removed) beside std::filesystem::copy
-// of the same 200 MB tree in the same run; the iteration's time is the move's,
+// of the same large synthetic game folder in the same run; the iteration's time is the move's,
 // and the counters give the plain copy's time and the ratio move / copy. The
 // rename is refused as between two disks, so the move has to copy.
 //
@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "testing/bench_tree.h"
+#include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/gamefolder/move_game_files.h"
 #include "tolvek/staging/faults.h"
@@ -22,10 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The bytes of the tree's files, once it is written.
+std::uintmax_t g_tree_bytes = 0;
+
 const fs::path& game_tree() {
     static const fs::path tree = [] {
         const fs::path t = kv3test::bench_dir() / "move-game-files" / "tree";
-        kv3test::write_bench_tree(t);
+        g_tree_bytes = kv3test::write_bench_game(t);
         return t;
     }();
     return tree;
@@ -63,9 +66,8 @@ void BM_CheckedMoveBesideFilesystemCopy(benchmark::State& state) {
     tolvek::set_staging_faults({});
     fs::remove_all(from);
     fs::remove_all(to);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kv3test::kBenchTreeFolders *
-                            kv3test::kBenchTreeFilesPerFolder *
-                            static_cast<std::int64_t>(kv3test::kBenchTreeFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(g_tree_bytes));
     const double runs = static_cast<double>(state.iterations());
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;

@@ -506,6 +506,11 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return exit_status.value_or(1);
     }
     if (args.restarted) app.skip_intro = true;
+    // A test run on the real clock passes the intro and the splash: their end
+    // would come at a frame that depends on the machine's speed, so the
+    // frames or the shot it asks for would find no fixed state. With
+    // --frame-ms the movies play by that clock, at the same frames everywhere.
+    if (session::test_run(args) && args.frame_ms <= 0) app.skip_intro = true;
     // The restart hooks, --open-mp, --open-ia and the pilot name join here with
     // the mods screens and the main menu; the editor interface with the
     // in-game editor.

@@ -61,6 +61,7 @@
 
 #ifdef KV3_TEST_DOORS
 #include "korv3/mechtables/tests/invented_tables.h"
+#include "testing/synthetic/mechs.h"
 #endif
 
 namespace sdlfe {
@@ -139,9 +140,12 @@ bool is_folder(const std::string& path) {
 // dropped and the pilot saved without them, so none is read then.
 void load_pilots() {
 #ifdef KV3_TEST_DOORS
-    // Test builds only: KV3_TEST_STOCK_TABLES=1 installs the tests' invented stock table.
+    // Test builds only: KV3_TEST_STOCK_TABLES=1 installs the tests' invented stock table,
+    // KV3_TEST_STOCK_TABLES=synthetic the one naming the synthetic game's mechs (kv3testgame).
     if (const char* door = std::getenv("KV3_TEST_STOCK_TABLES"); door != nullptr && std::string(door) == "1")
         korv3::set_stock_tables(&kv3test::invented_stock_tables());
+    else if (door != nullptr && std::string(door) == "synthetic")
+        korv3::set_stock_tables(&kv3test::synthetic::synthetic_stock_tables());
 #endif
     if (!korv3::stock_tables_installed()) {
         std::printf(

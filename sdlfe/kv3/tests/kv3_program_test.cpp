@@ -25,14 +25,11 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/startup/args.h"
-#include "sdlfe/twod/tests/picture_archive.h"
 #include "testing/mod_tree.h"
-#include "testing/pe_writer.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/synthetic_game.h"
 #include "testing/testing.h"
-#include "tolvek/disc/tests/cab_writer.h"
-#include "tolvek/disc/tests/disc_fixtures.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -121,21 +118,14 @@ protected:
         return (dir / name).string();
     }
 
-    // The least of the old game that the session starts on: the reader's archive
-    // holding the detail settings, and the message library with the few texts
-    // the start shows. Every text here is invented.
+    // The least of the synthetic game that the session starts on: the reader's
+    // archive holding the detail settings, and the message library with the few
+    // texts the start shows.
     std::string make_game(const std::string& name, bool with_texts = true) {
-        using namespace kv3test::qrd;
-        const std::string detail = encode(list({text("VMode"), list({text("DEFAULT"), whole(5)})}));
-        kv3test::write_file(dir / name / "qbd" / "reader.qbd", kv3test::build_qbd({{"detail.qrd", detail}}));
-        if (with_texts) {
-            kv3test::PeDll dll;
-            dll.languages = {{{7, "Korvash Test"},
-                              {333, "The detail settings are missing."},
-                              {491, "Start error"},
-                              {492, "The video could not be opened."}}};
-            kv3test::write_file(dir / name / "Korv3Msg.dll", kv3test::build_message_dll(dll).bytes);
-        }
+        kv3test::GameFolderOptions options;
+        options.content = kv3test::GameFolderOptions::Content::least;
+        options.texts = with_texts;
+        kv3test::write_game_folder(dir / name, options);
         return (dir / name).string();
     }
 
@@ -815,7 +805,7 @@ void make_pilot(const std::string& write_dir, const char* name) {
     korv3::set_stock_tables(nullptr);
 }
 
-// The main menu of a synthetic game: seven button pictures, a MAINMENU
+// The main menu of the synthetic game: seven button pictures, a MAINMENU
 // section naming them, the font table with the version line's font and a
 // stand-in for its face, and the game's title text. The run passes the intro
 // (no movies: -nofmv, or no movie module) and writes the menu's picture at
@@ -824,31 +814,10 @@ TEST_F(Kv3Run, TheMainMenuIsReachedAndItsPictureMatchesItsGolden) {
     KV3_NEED_DISPLAY();
     const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
     if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
-    using namespace kv3test::qrd;
-    const std::string install = make_game("game");
-    const char* const names[7] = {"INSTANTACTION", "NEWCAMPAIGN", "MULTIPLAYER", "TRAINING",
-                                  "OPTIONS",       "CREDITS",     "QUIT"};
-    static constexpr std::uint16_t kFills[7] = {0x07E0, 0x001F, 0xF800, 0xFFE0, 0x07FF, 0xFC00, 0x8410};
-    std::vector<Item> buttons;
-    std::vector<sdlfe::test::Picture> pictures;
-    // The buttons stand right of the screen's centre, where the display's
-    // pointer may be: a button under it would ripple.
-    for (int i = 0; i < 7; ++i) {
-        const std::string picture = "mm_" + std::to_string(i);
-        buttons.push_back(text(names[i]));
-        buttons.push_back(list({text("POSITION"), list({whole(420), whole(50 + 50 * i)}), text("BITMAP"),
-                                list({text(picture)})}));
-        pictures.push_back({picture, 200, 36, kFills[i]});
-    }
-    const std::string dialog = encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)})}));
-    const std::string fonts =
-        encode(list({text("WINDOWS_FONTS"),
-                     list({text("debug_font"), list({text("face"), text("Arial"), text("height"), whole(-12),
-                                                     text("color"), list({whole(255), whole(255), whole(0)})})})}));
-    const std::string detail = encode(list({text("VMode"), list({text("DEFAULT"), whole(5)})}));
-    kv3test::write_file(fs::path(install) / "qbd" / "reader.qbd",
-                        kv3test::build_qbd({{"detail.qrd", detail}, {"dialog.qrd", dialog}, {"fonts.qrd", fonts}}));
-    kv3test::write_file(fs::path(install) / "qbd" / "rimage.qbd", sdlfe::test::archive_bytes(pictures));
+    kv3test::GameFolderOptions menu;
+    menu.content = kv3test::GameFolderOptions::Content::menu;
+    const std::string install = (dir / "game").string();
+    kv3test::write_game_folder(install, menu);
     kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
 
     struct Case {
@@ -1356,19 +1325,10 @@ TEST_F(Kv3Run, APortableCopyCopiesTheUsualFolderInOnce) {
     EXPECT_EQ(kv3test::read_file(data / "portable-copied.txt"), mark);
 }
 
-// The old game's disc as an image: the installer's cabinet holding the least
-// of the game the session starts on, and a movie.
+// The synthetic game's disc as an image: the installer's cabinet holding the
+// least of the game the session starts on, and a movie.
 std::string game_disc(const fs::path& game, const std::string& movie) {
-    std::vector<cabtest::Entry> files;
-    for (const auto& e : fs::recursive_directory_iterator(game)) {
-        if (!e.is_regular_file()) continue;
-        const fs::path rel = fs::relative(e.path(), game);
-        files.push_back({rel.parent_path().generic_string(), rel.filename().string(), kv3test::read_file(e.path())});
-    }
-    const cabtest::Pair pair = cabtest::make_pair(files);
-    return disctest::make_iso({{"DATA1.HDR;1", std::string(pair.hdr.begin(), pair.hdr.end())},
-                               {"DATA1.CAB;1", std::string(pair.cab.begin(), pair.cab.end())},
-                               {"VIDEO/INTRO.AVI;1", movie}});
+    return kv3test::game_disc_image(game, {{"INTRO.AVI", movie}});
 }
 
 TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
@@ -1438,12 +1398,9 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
 
 TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {
     const fs::path game = make_game("made");
-    const std::string iso = game_disc(game, "m");
-    const int data = static_cast<int>(iso.size() / 2048);
-    kv3test::write_file(dir / "disc.bin", disctest::wrap_raw(iso, 1) + disctest::audio_sectors(2, 4));
-    kv3test::write_file(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                                          "  TRACK 02 AUDIO\n    INDEX 01 " +
-                                              disctest::cue_time(data) + "\n");
+    const kv3test::CueDisc disc = kv3test::game_cue_disc(game_disc(game, "m"), "disc.bin", 4);
+    kv3test::write_file(dir / "disc.bin", disc.bin);
+    kv3test::write_file(dir / "disc.cue", disc.cue);
     const std::string w = (dir / "w").string();
     const Outcome o = run({"--write-dir", w, "--install-from", (dir / "disc.cue").string(), "--install-to",
                            (dir / "D").string(), "--hidden", "--nosound", "--frames", "2"},
@@ -1451,6 +1408,83 @@ TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {
     const std::string text = log(w);
     EXPECT_NE(text.find(" The disc's music track was added too."), std::string::npos) << text << o.err;
     EXPECT_TRUE(fs::is_regular_file(fs::path(w) / "music/track02.wav")) << text;
+}
+
+// The synthetic game as a new user tries it: kv3testgame writes it, kv3
+// installs it from its disc image into the data folder, starts on it to the
+// main menu and shoots the menu, where the synthetic buttons show; its mod
+// passes the mod check.
+TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPasses) {
+    KV3_NEED_DISPLAY();
+    const fs::path t = dir / "T";
+    ASSERT_EQ(kv3test::run(std::string(KV3TESTGAME_BINARY) + " " + shell_quote(t.string()) + " >/dev/null"), 0);
+    const std::string w = (dir / "W").string();
+    Outcome o = run({"--write-dir", w, "--install-from", (t / "disc.iso").string(), "--hidden", "--nosound",
+                     "--frames", "2"},
+                    kSessionEnv);
+    std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_NE(text.find("kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in "),
+              std::string::npos)
+        << text;
+
+    const std::string shot = (dir / "menu.bmp").string();
+    o = run({"--write-dir", w, "--hidden", "--nosound", "--frames", "60", "--shot", shot}, kSessionEnv, "2");
+    text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    ASSERT_TRUE(fs::exists(shot)) << text;
+    const std::string bmp = kv3test::read_file(shot);
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()),
+                                            static_cast<int>(bmp.size()), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    // Each button in its own colour, a ramp from half its strength on the left
+    // to all of it on the right (the synthetic game's seven button pictures).
+    struct Button {
+        int r, g, b;
+    };
+    const Button colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40}, {230, 220, 40},
+                               {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const int y = 50 + 50 * i + 18;
+        for (const int x : {20, 100, 180}) {
+            SCOPED_TRACE(x);
+            const stbi_uc* p = pixels + 3 * (y * width + 420 + x);
+            const int k = 128 + 127 * x / 200;
+            EXPECT_NEAR(p[0], colours[i].r * k / 255, 12);
+            EXPECT_NEAR(p[1], colours[i].g * k / 255, 12);
+            EXPECT_NEAR(p[2], colours[i].b * k / 255, 12);
+        }
+    }
+    stbi_image_free(pixels);
+    // The run on the real clock passed the intro and the splash; one whose
+    // frames count 33 ms each plays them first, to the same frame each time.
+    const auto main_state_frame = [](const std::string& log_text) {
+        const std::string mark = "kv3: state Main State (frame ";
+        const std::size_t at = log_text.find(mark);
+        return at == std::string::npos ? -1 : std::atoi(log_text.c_str() + at + mark.size());
+    };
+    EXPECT_GT(main_state_frame(text), 0);
+    EXPECT_LT(main_state_frame(text), 10) << text;
+    int played_at = -1;
+    for (const char* tag : {"4", "5"}) {
+        o = run({"--write-dir", w, "--hidden", "--nosound", "--frames", "90", "--frame-ms", "33"}, kSessionEnv,
+                tag);
+        text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        const int at = main_state_frame(text);
+        EXPECT_GT(at, 15) << text;
+        if (played_at >= 0) EXPECT_EQ(at, played_at);
+        played_at = at;
+    }
+
+    o = run({"--write-dir", w, "--check-mod", (t / "mods" / "recolour").string()}, {}, "3");
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_NE(o.out.find("; 0 errors, 0 warnings\n"), std::string::npos) << o.out;
 }
 
 TEST(OptionValueCount, CountsAsTheParserReads) {

@@ -1,0 +1,64 @@
+// Writing the large synthetic game folder (kv3testgame --size large --only
+// game) beside std::filesystem::copy of the same written folder in the same
+// run; the iteration's time is the writing's, and the counters give the plain
+// copy's time and the ratio writing / copy. The writing makes every byte as
+// well as writing it, so the ratio tells what making the game costs over
+// putting the same bytes on the disk.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uintmax_t bytes_under(const fs::path& root) {
+    std::uintmax_t bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) bytes += e.file_size();
+    return bytes;
+}
+
+void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
+    const fs::path written = kv3test::bench_dir() / "synthetic-written";
+    const fs::path copy = kv3test::bench_dir() / "synthetic-copy";
+    kv3test::GameFolderOptions large;
+    large.size = kv3test::SyntheticOptions::Size::large;
+    double ours = 0;
+    double theirs = 0;
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        fs::remove_all(written);
+        fs::remove_all(copy);
+        const auto start = std::chrono::steady_clock::now();
+        kv3test::write_game_folder(written, large);
+        const auto middle = std::chrono::steady_clock::now();
+        fs::copy(written, copy, fs::copy_options::recursive);
+        const auto end = std::chrono::steady_clock::now();
+        const double mine = std::chrono::duration<double>(middle - start).count();
+        ours += mine;
+        theirs += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(mine);
+        bytes = bytes_under(written);
+    }
+    fs::remove_all(written);
+    fs::remove_all(copy);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel("ratio = writing the large game / std::filesystem::copy of it");
+}
+
+BENCHMARK(BM_WriteLargeGameBesideACopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

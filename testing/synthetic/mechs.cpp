@@ -1,0 +1,1128 @@
+// The synthetic game's mechs: two invented chassis (the player's "brul" and
+// the AI's "vexa", testing/synthetic/mechs.h), each with
+//   - its definition dfn_<key>.qrd in the reader's archive (limits, firepoints,
+//     motion bands, two stock loadouts);
+//   - its models in the mech library qbd/mechlib.qbd: mech_<key>.flt (boxes
+//     on the body-part nodes the mech build looks for), the simple model
+//     mech_<key>_1.flt and the cockpit mech_<key>_hud.flt, over one material
+//     list;
+//   - its textures in qbd/rmechtex.qbd (a hull and a trim texture);
+//   - its motions <key>_<gait> and falls <key>_<fall> in qbd/motion.qbd;
+// with the weapons table weapons.qrd naming the weapons the loadouts carry,
+// the names of the mechs, weapons and equipment in the message library, and
+// one pilot in pilots/. The stock table that maps keys to numbers is the old
+// game's and is not written (synthetic_stock_tables() stands for it).
+
+#include "testing/synthetic/mechs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/mod_tree.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
+#include "testing/synthetic/tree.h"
+
+namespace kv3test::synthetic {
+
+namespace {
+
+// A list reference word that tells the library reader that a list follows
+// (what the data tool writes for one it has no address of).
+constexpr std::uint32_t kListFollows = 0xDEFA0175u;
+constexpr float kPi = 3.14159265358979f;
+
+// ---- Textures.
+
+std::uint16_t rgb565(int r, int g, int b) {
+    r = std::clamp(r, 0, 255);
+    g = std::clamp(g, 0, 255);
+    b = std::clamp(b, 0, 255);
+    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// A 16-bit 5-6-5 image: the 16-byte header (bit 0: sixteen-bit pixels; width
+// and height at 4 and 6) and the rows.
+std::string image16(int size, const std::vector<std::uint16_t>& pixels) {
+    std::string out(16, '\0');
+    out[0] = 0x01;
+    out[4] = static_cast<char>(size & 0xff);
+    out[5] = static_cast<char>(size >> 8);
+    out[6] = static_cast<char>(size & 0xff);
+    out[7] = static_cast<char>(size >> 8);
+    for (const std::uint16_t p : pixels) {
+        out += static_cast<char>(p & 0xff);
+        out += static_cast<char>(p >> 8);
+    }
+    return out;
+}
+
+struct Colour {
+    int r, g, b;
+};
+
+// A hull: the colour in plates with darker seams, a rivet at each plate's
+// corner and a little grain.
+std::string hull_texture(int size, Colour c, Rng& rng) {
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(size * size));
+    const int plate = size / 4;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int px = x % plate, py = y % plate;
+            int k = 100 + static_cast<int>(rng.below(13)) - 6;
+            if (px == 0 || py == 0)
+                k = 55;
+            else if ((px == 2 || px == plate - 3) && (py == 2 || py == plate - 3))
+                k = 130;
+            else if (py < plate / 3)
+                k += 6;
+            pixels.push_back(rgb565(c.r * k / 100, c.g * k / 100, c.b * k / 100));
+        }
+    }
+    return image16(size, pixels);
+}
+
+// A trim: diagonal stripes of the colour and a dark one.
+std::string trim_texture(int size, Colour c, Rng& rng) {
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(size * size));
+    const int band = std::max(4, size / 8);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool light = ((x + y) / band) % 2 == 0;
+            const int grain = static_cast<int>(rng.below(9)) - 4;
+            if (light)
+                pixels.push_back(rgb565(c.r + grain, c.g + grain, c.b + grain));
+            else
+                pixels.push_back(rgb565(38 + grain, 36 + grain, 34 + grain));
+        }
+    }
+    return image16(size, pixels);
+}
+
+// Each chassis's two colours, a little off by the seed.
+struct MechColours {
+    Colour hull;
+    Colour trim;
+};
+
+MechColours colours_for(Rng& rng, Colour hull, Colour trim) {
+    auto nudge = [&](Colour c) {
+        return Colour{c.r + static_cast<int>(rng.below(21)) - 10, c.g + static_cast<int>(rng.below(21)) - 10,
+                      c.b + static_cast<int>(rng.below(21)) - 10};
+    };
+    return {nudge(hull), nudge(trim)};
+}
+
+// ---- Model trees.
+
+struct Vec {
+    float x = 0, y = 0, z = 0;
+};
+
+struct Box {
+    Vec lo, hi;
+};
+
+// The library's material list: the two textures of each chassis, the feet's
+// shadow and the cockpit glass.
+enum Material : std::uint32_t { kBrulHull, kBrulTrim, kVexaHull, kVexaTrim, kShadow, kGlass, kMaterialCount };
+
+struct Piece {
+    std::string name;
+    Vec at;
+    bool has_box = false;
+    Box box;
+    std::uint32_t material = 0;
+    bool flat = false;  // one upward quad at the box's bottom (a foot's shadow)
+    std::vector<Piece> children;
+};
+
+Piece node(const std::string& name, Vec at) {
+    Piece p;
+    p.name = name;
+    p.at = at;
+    return p;
+}
+
+Piece boxed(const std::string& name, Vec at, Box box, std::uint32_t material) {
+    Piece p = node(name, at);
+    p.has_box = true;
+    p.box = box;
+    p.material = material;
+    return p;
+}
+
+struct Mesh {
+    std::vector<float> points;
+    std::vector<float> normals;
+    struct Quad {
+        std::uint32_t vertices[4];
+        std::uint32_t normal;
+        float uv[8];
+        std::uint32_t material;
+    };
+    std::vector<Quad> quads;
+};
+
+Vec add(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec scale(Vec a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+
+// One face of `steps` x `steps` quads from `origin` along u and v, whose cross
+// product is the outward normal (the winding the game's models have).
+void face(Mesh& m, Vec origin, Vec u, Vec v, Vec normal, std::uint32_t material, int steps) {
+    const auto normal_index = static_cast<std::uint32_t>(m.normals.size() / 3);
+    m.normals.insert(m.normals.end(), {normal.x, normal.y, normal.z});
+    const auto first = static_cast<std::uint32_t>(m.points.size() / 3);
+    const float ul = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    const float vl = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    constexpr float kTile = 2.0f;  // metres one texture covers
+    for (int j = 0; j <= steps; ++j) {
+        for (int i = 0; i <= steps; ++i) {
+            const Vec p = add(origin, add(scale(u, static_cast<float>(i) / static_cast<float>(steps)),
+                                          scale(v, static_cast<float>(j) / static_cast<float>(steps))));
+            m.points.insert(m.points.end(), {p.x, p.y, p.z});
+        }
+    }
+    const auto row = static_cast<std::uint32_t>(steps + 1);
+    for (int j = 0; j < steps; ++j) {
+        for (int i = 0; i < steps; ++i) {
+            Mesh::Quad q{};
+            const std::uint32_t a =
+                first + static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+            q.vertices[0] = a;
+            q.vertices[1] = a + 1;
+            q.vertices[2] = a + 1 + row;
+            q.vertices[3] = a + row;
+            q.normal = normal_index;
+            const float u0 = ul / kTile * static_cast<float>(i) / static_cast<float>(steps);
+            const float u1 = ul / kTile * static_cast<float>(i + 1) / static_cast<float>(steps);
+            const float v0 = vl / kTile * static_cast<float>(j) / static_cast<float>(steps);
+            const float v1 = vl / kTile * static_cast<float>(j + 1) / static_cast<float>(steps);
+            const float uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+            std::memcpy(q.uv, uv, sizeof uv);
+            q.material = material;
+            m.quads.push_back(q);
+        }
+    }
+}
+
+Mesh box_mesh(const Piece& p, int steps) {
+    Mesh m;
+    const Vec lo = p.box.lo, hi = p.box.hi;
+    const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+    if (p.flat) {
+        face(m, {lo.x, lo.y, lo.z}, {0, 0, dz}, {dx, 0, 0}, {0, 1, 0}, p.material, 1);
+        return m;
+    }
+    face(m, {lo.x, hi.y, lo.z}, {0, 0, dz}, {dx, 0, 0}, {0, 1, 0}, p.material, steps);   // top
+    face(m, {lo.x, lo.y, lo.z}, {dx, 0, 0}, {0, 0, dz}, {0, -1, 0}, p.material, steps);  // bottom
+    face(m, {hi.x, lo.y, lo.z}, {0, dy, 0}, {0, 0, dz}, {1, 0, 0}, p.material, steps);   // right
+    face(m, {lo.x, lo.y, lo.z}, {0, 0, dz}, {0, dy, 0}, {-1, 0, 0}, p.material, steps);  // left
+    face(m, {lo.x, lo.y, hi.z}, {dx, 0, 0}, {0, dy, 0}, {0, 0, 1}, p.material, steps);   // front
+    face(m, {lo.x, lo.y, lo.z}, {0, dy, 0}, {dx, 0, 0}, {0, 0, -1}, p.material, steps);  // back
+    return m;
+}
+
+void put_bytes_at(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+void put_float_at(std::string& s, std::size_t at, float f) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    put_bytes_at(s, at, bits);
+}
+
+// The model's 92-byte header and its lists: points, normals, the 36-byte
+// polygon records, then each polygon's vertex and normal indices and its
+// texture coordinates.
+std::string model_bytes(const Mesh& m, Box bounds) {
+    std::string head(92, '\0');
+    const auto vertex_count = static_cast<std::uint32_t>(m.points.size() / 3);
+    const auto normal_count = static_cast<std::uint32_t>(m.normals.size() / 3);
+    const auto polygon_count = static_cast<std::uint32_t>(m.quads.size());
+    put_bytes_at(head, 8, 0x1);  // lighting
+    put_bytes_at(head, 16, polygon_count);
+    put_bytes_at(head, 20, vertex_count);
+    put_bytes_at(head, 24, normal_count);
+    put_bytes_at(head, 52, kListFollows);  // polygons
+    put_bytes_at(head, 56, kListFollows);  // vertices
+    put_bytes_at(head, 60, kListFollows);  // normals
+    const Vec mid = {(bounds.lo.x + bounds.hi.x) * 0.5f, (bounds.lo.y + bounds.hi.y) * 0.5f,
+                     (bounds.lo.z + bounds.hi.z) * 0.5f};
+    const Vec half = {(bounds.hi.x - bounds.lo.x) * 0.5f, (bounds.hi.y - bounds.lo.y) * 0.5f,
+                      (bounds.hi.z - bounds.lo.z) * 0.5f};
+    put_float_at(head, 72, mid.x);
+    put_float_at(head, 76, mid.y);
+    put_float_at(head, 80, mid.z);
+    put_float_at(head, 84, std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z));
+    std::string out = head;
+    for (const float f : m.points) put_f32(out, f);
+    for (const float f : m.normals) put_f32(out, f);
+    for (const Mesh::Quad& q : m.quads) {
+        put_u32(out, 4u | 0x200u);  // four vertices with normals
+        put_u32(out, 0);            // priority
+        put_u32(out, kListFollows);
+        put_u32(out, kListFollows);  // normal indices follow
+        put_u32(out, kListFollows);  // texture coordinates follow
+        put_u32(out, 0);             // no vertex colours
+        put_u32(out, 0);
+        put_u32(out, q.material);
+        put_u32(out, 0xFFFFFF00u);  // no zones
+    }
+    for (const Mesh::Quad& q : m.quads) {
+        for (const std::uint32_t v : q.vertices) put_u32(out, v);
+        for (int k = 0; k < 4; ++k) put_u32(out, q.normal);
+        for (const float f : q.uv) put_f32(out, f);
+    }
+    return out;
+}
+
+// One node: its 208-byte record, its 144 bytes of Object3d data (no rotation,
+// unit scale, the translation in the local matrix), its model, its children.
+void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
+    std::string record(208, '\0');
+    std::memcpy(record.data(), p.name.data(), std::min<std::size_t>(p.name.size(), 35));
+    put_bytes_at(record, 36, 0x4);  // active
+    put_bytes_at(record, 52, 5);    // an Object3d
+    put_bytes_at(record, 60, p.has_box ? 1u : 0u);
+    put_bytes_at(record, 68, 1);
+    put_bytes_at(record, 76, 0xFFFFFFFFu);  // in no area cell
+    put_bytes_at(record, 80, 0xFFFFFFFFu);
+    put_bytes_at(record, 84, root ? 0u : 1u);
+    put_bytes_at(record, 92, static_cast<std::uint32_t>(p.children.size()));
+    if (p.has_box) {
+        const float b[6] = {p.box.lo.x, p.box.lo.y, p.box.lo.z, p.box.hi.x, p.box.hi.y, p.box.hi.z};
+        for (int k = 0; k < 6; ++k) put_float_at(record, 140 + 4 * static_cast<std::size_t>(k), b[k]);
+    }
+    out += record;
+    put_u32(out, 0x20);                              // the cached matrix is to be made
+    for (int k = 0; k < 5; ++k) put_f32(out, 0.0f);  // alpha, fog point, fog amount
+    for (int k = 0; k < 3; ++k) put_f32(out, 0.0f);  // rotation
+    for (int k = 0; k < 3; ++k) put_f32(out, 1.0f);  // scale
+    for (const float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) put_f32(out, f);
+    put_f32(out, p.at.x);
+    put_f32(out, p.at.y);
+    put_f32(out, p.at.z);
+    out.append(48, '\0');
+    if (p.has_box) {
+        Box bounds = p.box;
+        if (p.flat) bounds.hi.y = bounds.lo.y;
+        out += model_bytes(box_mesh(p, steps), bounds);
+    }
+    for (const Piece& c : p.children) piece_bytes(out, c, false, steps);
+}
+
+std::string tree_bytes(const Piece& root, int steps) {
+    std::string out;
+    piece_bytes(out, root, true, steps);
+    return out;
+}
+
+// The body plan of a chassis, in metres.
+struct BodyPlan {
+    float hip_height;  // above the soles
+    float hip_width;   // between the thighs
+    Box pelvis;
+    Box torso;       // from the torso node
+    Box side_torso;  // each side torso, from its node
+    float side_torso_x;
+    Box head;
+    float head_up;
+    Box arm;  // from the shoulder down
+    float shoulder_x, shoulder_up;
+    Box hand;
+    float thigh_length, calf_length;
+    float thigh_half, calf_half;
+    Box foot;  // from the ankle
+    std::uint32_t hull, trim;
+};
+
+Box mirror_x(Box b) {
+    return {{-b.hi.x, b.lo.y, b.lo.z}, {-b.lo.x, b.hi.y, b.hi.z}};
+}
+
+// The mech's model: the node names are those the mech build and the motions
+// look for (hip, torso, head, ltorso/rtorso, larm/lhand, lthigh/lcalf/lfoot
+// with ltoe01-02 and lshadow, and the right side's), the firepoints the
+// definition names, and centroid and target. The simple model has the same
+// body without firepoints, toes and shadows.
+Piece mech_model(const std::string& root_name, const BodyPlan& b, bool simple) {
+    Piece root = node(root_name, {0, 0, 0});
+    if (!simple) {
+        root.children.push_back(node("centroid", {0, 0, 0}));
+        root.children.push_back(node("target", {0, 0, 0}));
+    }
+    Piece hip = boxed("hip", {0, b.hip_height, 0}, b.pelvis, b.trim);
+    Piece torso = node("torso", {0, b.pelvis.hi.y, 0});
+    torso.children.push_back(boxed("torso_polys", {0, 0, 0}, b.torso, b.hull));
+    Piece head = boxed("head", {0, b.head_up, 0.2f}, b.head, b.trim);
+    if (!simple) head.children.push_back(node("fp_head", {0, b.head.hi.y * 0.5f, b.head.hi.z + 0.1f}));
+    torso.children.push_back(head);
+    for (const char side : {'l', 'r'}) {
+        const float sx = side == 'l' ? -1.0f : 1.0f;
+        const std::string s(1, side);
+        Piece st = boxed(s + "torso", {sx * b.side_torso_x, b.torso.hi.y * 0.45f, 0},
+                         side == 'l' ? b.side_torso : mirror_x(b.side_torso), b.hull);
+        if (!simple)
+            st.children.push_back(
+                node("fp_" + s + "torso", {0, b.side_torso.hi.y * 0.6f, b.side_torso.hi.z + 0.1f}));
+        torso.children.push_back(st);
+        Piece arm = boxed(s + "arm", {sx * b.shoulder_x, b.shoulder_up, 0}, b.arm, b.hull);
+        Piece hand = boxed(s + "hand", {0, b.arm.lo.y, 0}, b.hand, b.trim);
+        if (!simple)
+            hand.children.push_back(node("fp_" + s + "arm", {0, b.hand.lo.y * 0.5f, b.hand.hi.z + 0.1f}));
+        arm.children.push_back(hand);
+        torso.children.push_back(arm);
+    }
+    hip.children.push_back(torso);
+    for (const char side : {'l', 'r'}) {
+        const float sx = side == 'l' ? -1.0f : 1.0f;
+        const std::string s(1, side);
+        Piece thigh = boxed(
+            s + "thigh", {sx * b.hip_width * 0.5f, 0, 0},
+            {{-b.thigh_half, -b.thigh_length, -b.thigh_half}, {b.thigh_half, 0.3f, b.thigh_half}}, b.hull);
+        Piece calf =
+            boxed(s + "calf", {0, -b.thigh_length, 0},
+                  {{-b.calf_half, -b.calf_length, -b.calf_half}, {b.calf_half, 0, b.calf_half}}, b.trim);
+        Piece foot = boxed(s + "foot", {0, -b.calf_length, 0}, b.foot, b.trim);
+        if (!simple) {
+            const float toe_z = b.foot.hi.z;
+            const float w = (b.foot.hi.x - b.foot.lo.x) * 0.25f;
+            const Box toe = {{-w * 0.8f, 0, 0}, {w * 0.8f, 0.35f, 0.6f}};
+            foot.children.push_back(boxed(s + "toe01", {-w, b.foot.lo.y, toe_z}, toe, b.trim));
+            foot.children.push_back(boxed(s + "toe02", {w, b.foot.lo.y, toe_z}, toe, b.trim));
+            Piece shadow = boxed(
+                s + "shadow", {0, b.foot.lo.y, 0},
+                {{b.foot.lo.x * 1.3f, 0, b.foot.lo.z * 1.3f}, {b.foot.hi.x * 1.3f, 0.0f, b.foot.hi.z * 1.3f}},
+                kShadow);
+            shadow.flat = true;
+            foot.children.push_back(shadow);
+        }
+        calf.children.push_back(foot);
+        thigh.children.push_back(calf);
+        hip.children.push_back(thigh);
+    }
+    root.children.push_back(hip);
+    return root;
+}
+
+// The cockpit: a frame of struts round a pane of glass.
+Piece hud_model(const std::string& root_name, std::uint32_t trim) {
+    Piece root = node(root_name, {0, 0, 0});
+    root.children.push_back(
+        boxed("hud_sill", {0, -0.9f, 1.2f}, {{-1.4f, -0.15f, -0.3f}, {1.4f, 0.15f, 0.3f}}, trim));
+    root.children.push_back(
+        boxed("hud_brow", {0, 0.9f, 1.2f}, {{-1.4f, -0.1f, -0.3f}, {1.4f, 0.1f, 0.3f}}, trim));
+    root.children.push_back(
+        boxed("hud_lpost", {-1.3f, 0, 1.2f}, {{-0.1f, -0.9f, -0.1f}, {0.1f, 0.9f, 0.1f}}, trim));
+    root.children.push_back(
+        boxed("hud_rpost", {1.3f, 0, 1.2f}, {{-0.1f, -0.9f, -0.1f}, {0.1f, 0.9f, 0.1f}}, trim));
+    root.children.push_back(
+        boxed("hud_glass", {0, 0, 1.3f}, {{-1.2f, -0.8f, 0}, {1.2f, 0.8f, 0.02f}}, kGlass));
+    return root;
+}
+
+BodyPlan brul_plan() {
+    BodyPlan b{};
+    b.hip_height = 6.6f;
+    b.hip_width = 2.4f;
+    b.pelvis = {{-1.4f, -0.6f, -0.8f}, {1.4f, 0.6f, 0.8f}};
+    b.torso = {{-1.6f, 0, -1.2f}, {1.6f, 2.6f, 1.3f}};
+    b.side_torso = {{-0.6f, -1.0f, -1.0f}, {0.6f, 1.2f, 1.1f}};
+    b.side_torso_x = 2.1f;
+    b.head = {{-0.7f, 0, -0.6f}, {0.7f, 0.9f, 0.8f}};
+    b.head_up = 2.6f;
+    b.arm = {{-0.45f, -2.2f, -0.45f}, {0.45f, 0.3f, 0.45f}};
+    b.shoulder_x = 3.1f;
+    b.shoulder_up = 1.8f;
+    b.hand = {{-0.5f, -0.9f, -0.4f}, {0.5f, 0, 1.2f}};
+    b.thigh_length = 3.0f;
+    b.calf_length = 3.0f;
+    b.thigh_half = 0.55f;
+    b.calf_half = 0.5f;
+    b.foot = {{-0.7f, -0.6f, -0.9f}, {0.7f, 0.2f, 1.3f}};
+    b.hull = kBrulHull;
+    b.trim = kBrulTrim;
+    return b;
+}
+
+BodyPlan vexa_plan() {
+    BodyPlan b{};
+    b.hip_height = 7.4f;
+    b.hip_width = 2.0f;
+    b.pelvis = {{-1.1f, -0.5f, -0.9f}, {1.1f, 0.5f, 0.7f}};
+    b.torso = {{-1.2f, 0, -1.6f}, {1.2f, 1.8f, 1.0f}};
+    b.side_torso = {{-0.5f, -0.6f, -1.2f}, {0.5f, 0.8f, 0.8f}};
+    b.side_torso_x = 1.6f;
+    b.head = {{-0.5f, 0, -0.4f}, {0.5f, 0.6f, 0.9f}};
+    b.head_up = 1.8f;
+    b.arm = {{-0.3f, -1.6f, -0.3f}, {0.3f, 0.2f, 0.3f}};
+    b.shoulder_x = 2.3f;
+    b.shoulder_up = 1.1f;
+    b.hand = {{-0.35f, -0.6f, -0.3f}, {0.35f, 0, 1.4f}};
+    b.thigh_length = 3.6f;
+    b.calf_length = 3.3f;
+    b.thigh_half = 0.4f;
+    b.calf_half = 0.35f;
+    b.foot = {{-0.55f, -0.5f, -0.8f}, {0.55f, 0.15f, 1.2f}};
+    b.hull = kVexaHull;
+    b.trim = kVexaTrim;
+    return b;
+}
+
+// The "materials" entry: a count, then 40-byte records (alpha, flags 0x11
+// textured or 0x10 coloured, the 16-bit colour, three colour floats, the
+// texture word, its index, three floats, the soil word), each textured one
+// followed by its texture's name.
+std::string materials_bytes() {
+    std::string out;
+    put_u32(out, kMaterialCount);
+    auto textured = [&](const char* name) {
+        out += static_cast<char>(255);
+        out += static_cast<char>(0x11);
+        out += static_cast<char>(0xFF);
+        out += static_cast<char>(0x7F);
+        for (int k = 0; k < 3; ++k) put_f32(out, 255.0f);
+        put_u32(out, 1);  // a texture follows
+        put_u32(out, 0);
+        put_f32(out, 0.5f);
+        put_f32(out, 0.5f);
+        put_u32(out, 0);
+        put_u32(out, 0);
+        put_u32(out, static_cast<std::uint32_t>(std::strlen(name)));
+        out += name;
+    };
+    auto coloured = [&](int alpha, float r, float g, float b) {
+        out += static_cast<char>(alpha);
+        out += static_cast<char>(0x10);
+        out += std::string(2, '\0');
+        put_f32(out, r);
+        put_f32(out, g);
+        put_f32(out, b);
+        put_u32(out, 0);
+        put_u32(out, 0);
+        put_f32(out, 0.5f);
+        put_f32(out, 0.5f);
+        put_u32(out, 0);
+        put_u32(out, 0);
+    };
+    textured("brul_hull");
+    textured("brul_trim");
+    textured("vexa_hull");
+    textured("vexa_trim");
+    coloured(255, 20.0f, 20.0f, 24.0f);
+    coloured(160, 90.0f, 140.0f, 170.0f);
+    return out;
+}
+
+std::string word_entry(std::int32_t v) {
+    std::string out;
+    put_i32(out, v);
+    return out;
+}
+
+// ---- Motions.
+
+struct Key {
+    Vec p;
+    float q[4] = {1, 0, 0, 0};  // w, x, y, z
+};
+
+struct Track {
+    std::string name;
+    std::vector<Key> keys;  // frames + 1, the last the loop's closing key
+};
+
+// A rotation of `angle` radians about the x axis.
+void pitch(float q[4], float angle) {
+    q[0] = std::cos(angle * 0.5f);
+    q[1] = std::sin(angle * 0.5f);
+    q[2] = 0;
+    q[3] = 0;
+}
+
+// The binary SI script: version 4, loop time, frames, object count, stride
+// (-1: measured by the game), rate factor, then each object's counted name,
+// its flags (8 positions, 4 rotations) and its keys.
+std::string script_bytes(float loop, std::uint32_t frames, const std::vector<Track>& tracks) {
+    std::string out;
+    put_u32(out, 4);
+    put_f32(out, loop);
+    put_u32(out, frames);
+    put_u32(out, static_cast<std::uint32_t>(tracks.size()));
+    put_f32(out, -1.0f);
+    put_f32(out, 1.0f);
+    for (const Track& t : tracks) {
+        put_u32(out, static_cast<std::uint32_t>(t.name.size()));
+        out += t.name;
+        put_u32(out, 8 | 4);
+        for (const Key& k : t.keys) {
+            put_f32(out, k.p.x);
+            put_f32(out, k.p.y);
+            put_f32(out, k.p.z);
+        }
+        for (const Key& k : t.keys) {
+            for (const float f : k.q) put_f32(out, f);
+        }
+    }
+    return out;
+}
+
+// A gait: the hip moves `stride` forward over the loop, each foot is planted
+// half the loop and swings forward the other half (the right foot half a loop
+// behind the left), the hip bobs and the arms swing against the legs. A limp
+// drags the right foot. The closing key is the first again, as in a loop.
+std::string gait(const BodyPlan& b, std::uint32_t frames, float loop, float stride, float lift, float bob,
+                 bool limp) {
+    const float ankle = -b.foot.lo.y;
+    const float half_width = b.hip_width * 0.5f;
+    std::vector<Track> t = {{"hip", {}},    {"torso", {}},  {"lfoot", {}},  {"rfoot", {}},
+                            {"larm", {}},   {"rarm", {}},   {"lhand", {}},  {"rhand", {}},
+                            {"ltoe01", {}}, {"ltoe02", {}}, {"rtoe01", {}}, {"rtoe02", {}},
+                            {"lthigh", {}}, {"rthigh", {}}, {"lcalf", {}},  {"rcalf", {}}};
+    for (Track& track : t) track.keys.resize(frames + 1);
+    for (std::uint32_t i = 0; i <= frames; ++i) {
+        const std::uint32_t frame = i == frames ? 0 : i;
+        const float phase = static_cast<float>(frame) / static_cast<float>(frames);
+        const float hip_z = stride * phase;
+        // A foot's z before the hip and its height at its own phase: planted
+        // (0 to 0.5) it goes from reach / 2 before the hip to reach / 2
+        // behind, which keeps it still on the ground while the hip moves half
+        // a stride; then it swings forward again.
+        auto foot = [&](float ph, float reach, float up) {
+            ph -= std::floor(ph);
+            if (ph < 0.5f) return Vec{0, ankle, reach * 0.5f * (1.0f - 4.0f * ph)};
+            const float s = (ph - 0.5f) * 2.0f;
+            return Vec{0, ankle + up * std::sin(kPi * s), reach * 0.5f * (2.0f * s - 1.0f)};
+        };
+        Vec l = foot(phase, stride * 0.5f, lift);
+        Vec r = foot(phase + 0.5f, limp ? stride * 0.3f : stride * 0.5f, limp ? lift * 0.4f : lift);
+        l.x = -half_width;
+        r.x = half_width;
+        l.z += hip_z;
+        r.z += hip_z;
+        const float bounce = bob * std::cos(4.0f * kPi * phase);
+        auto at = [&](std::size_t track) -> Key& { return t[track].keys[i]; };
+        at(0).p = {0, b.hip_height + bounce - (limp ? 0.2f : 0.0f), hip_z};
+        at(1).p = {0, b.hip_height + b.pelvis.hi.y + bounce, hip_z};
+        pitch(at(1).q, limp ? 0.08f : 0.03f * std::sin(2.0f * kPi * phase));
+        at(2).p = l;
+        at(3).p = r;
+        const float swing = 0.35f * std::sin(2.0f * kPi * phase) * (stride > 0.5f ? 1.0f : 0.1f);
+        for (int side = 0; side < 2; ++side) {
+            const float sx = side == 0 ? -1.0f : 1.0f;
+            const float a = side == 0 ? -swing : swing;
+            Key& arm = at(4 + static_cast<std::size_t>(side));
+            arm.p = {sx * b.shoulder_x, b.hip_height + b.pelvis.hi.y + b.shoulder_up + bounce, hip_z};
+            pitch(arm.q, a);
+            Key& hand = at(6 + static_cast<std::size_t>(side));
+            hand.p = {sx * b.shoulder_x, arm.p.y + b.arm.lo.y * std::cos(a),
+                      hip_z - b.arm.lo.y * std::sin(a)};
+            pitch(hand.q, a);
+        }
+        for (int toe = 0; toe < 4; ++toe) {
+            const Vec& f = toe < 2 ? l : r;
+            Key& tk = at(8 + static_cast<std::size_t>(toe));
+            tk.p = {f.x + (toe % 2 == 0 ? -0.3f : 0.3f), f.y + b.foot.lo.y, f.z + b.foot.hi.z};
+            const float curl = f.y > ankle + 0.05f ? 0.3f : 0.0f;
+            pitch(tk.q, curl);
+        }
+        for (int side = 0; side < 2; ++side) {
+            const Vec& f = side == 0 ? l : r;
+            const float sx = side == 0 ? -half_width : half_width;
+            const Vec knee = {sx, (b.hip_height + f.y) * 0.5f + 0.3f, (hip_z + f.z) * 0.5f + 0.4f};
+            at(12 + static_cast<std::size_t>(side)).p = {sx, b.hip_height + bounce, hip_z};
+            at(14 + static_cast<std::size_t>(side)).p = knee;
+        }
+    }
+    return script_bytes(loop, frames, t);
+}
+
+// A one-shot action: from standing the hip sinks to `low` while it moves
+// `travel` along z and the torso pitches by `lean` radians; with `rise` the
+// other way round (a get-up).
+std::string action(const BodyPlan& b, std::uint32_t frames, float travel, float low, float lean, bool rise,
+                   float side_shift) {
+    const float ankle = -b.foot.lo.y;
+    const float half_width = b.hip_width * 0.5f;
+    std::vector<Track> t = {{"hip", {}},    {"torso", {}},  {"lfoot", {}}, {"rfoot", {}},
+                            {"larm", {}},   {"rarm", {}},   {"lhand", {}}, {"rhand", {}},
+                            {"lthigh", {}}, {"rthigh", {}}, {"lcalf", {}}, {"rcalf", {}}};
+    for (Track& track : t) track.keys.resize(frames + 1);
+    for (std::uint32_t i = 0; i <= frames; ++i) {
+        float s = static_cast<float>(i) / static_cast<float>(frames);
+        if (rise) s = 1.0f - s;
+        const float ease = s * s * (3.0f - 2.0f * s);
+        const float hip_y = b.hip_height + (low - b.hip_height) * ease;
+        const float z = travel * ease;
+        const float x = side_shift * ease;
+        auto at = [&](std::size_t track) -> Key& { return t[track].keys[i]; };
+        at(0).p = {x, hip_y, z};
+        pitch(at(0).q, lean * 0.5f * ease);
+        at(1).p = {x, hip_y + b.pelvis.hi.y, z};
+        pitch(at(1).q, lean * ease);
+        at(2).p = {-half_width, ankle, 0};
+        at(3).p = {half_width, ankle, 0};
+        for (int side = 0; side < 2; ++side) {
+            const float sx = side == 0 ? -1.0f : 1.0f;
+            Key& arm = at(4 + static_cast<std::size_t>(side));
+            arm.p = {x + sx * b.shoulder_x, hip_y + b.pelvis.hi.y + b.shoulder_up, z};
+            pitch(arm.q, lean * ease);
+            at(6 + static_cast<std::size_t>(side)).p = {arm.p.x, arm.p.y + b.arm.lo.y, z};
+            at(8 + static_cast<std::size_t>(side)).p = {x + sx * half_width, hip_y, z};
+            at(10 + static_cast<std::size_t>(side)).p = {sx * half_width, (hip_y + ankle) * 0.5f,
+                                                         z * 0.5f + 0.4f};
+        }
+    }
+    return script_bytes(static_cast<float>(frames) / 20.0f, frames, t);
+}
+
+// The gaits the mech data loads (<key>_<gait>) and the falls (<key>_<fall>).
+void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPlan& b, bool large) {
+    const std::uint32_t frames = large ? 60 : 30;
+    const float walk = b.hip_height * 0.6f;
+    rows.push_back({key + "_stand", gait(b, frames, 2.0f, 0.0f, 0.0f, 0.03f, false)});
+    rows.push_back({key + "_step", gait(b, frames, 1.2f, 0.6f, 0.3f, 0.04f, false)});
+    rows.push_back({key + "_walk", gait(b, frames, 1.2f, walk, 0.7f, 0.12f, false)});
+    rows.push_back({key + "_trot", gait(b, frames, 1.0f, walk * 1.4f, 0.9f, 0.16f, false)});
+    rows.push_back({key + "_run", gait(b, frames, 0.8f, walk * 1.8f, 1.1f, 0.2f, false)});
+    rows.push_back({key + "_limp", gait(b, frames, 1.4f, walk * 0.7f, 0.5f, 0.1f, true)});
+    const std::uint32_t fall = large ? 40 : 20;
+    rows.push_back({key + "_fallf", action(b, fall, 3.0f, 1.2f, 1.2f, false, 0.0f)});
+    rows.push_back({key + "_fallb", action(b, fall, -3.0f, 1.2f, -1.2f, false, 0.0f)});
+    rows.push_back({key + "_landf", action(b, fall / 2, 0.5f, b.hip_height - 1.2f, 0.3f, true, 0.0f)});
+    rows.push_back({key + "_landb", action(b, fall / 2, -0.5f, b.hip_height - 1.2f, -0.3f, true, 0.0f)});
+    rows.push_back({key + "_getupf", action(b, fall, 3.0f, 1.2f, 1.2f, true, 0.0f)});
+    rows.push_back({key + "_getupb", action(b, fall, -3.0f, 1.2f, -1.2f, true, 0.0f)});
+    rows.push_back({key + "_collapsel", action(b, fall, 0.5f, 1.0f, 0.4f, false, -2.0f)});
+    rows.push_back({key + "_collapser", action(b, fall, 0.5f, 1.0f, 0.4f, false, 2.0f)});
+}
+
+// ---- Reader data.
+
+using namespace kv3test::qrd;
+
+// Key-value items of a reader list.
+struct Pairs {
+    std::vector<Item> items;
+    Pairs& add(const std::string& key, Item value) {
+        items.push_back(text(key));
+        items.push_back(std::move(value));
+        return *this;
+    }
+    Item done() { return list(std::move(items)); }
+};
+
+Item decimals(std::initializer_list<float> values) {
+    std::vector<Item> out;
+    for (const float v : values) out.push_back(decimal(v));
+    return list(std::move(out));
+}
+
+Item wholes(std::initializer_list<std::int32_t> values) {
+    std::vector<Item> out;
+    for (const std::int32_t v : values) out.push_back(whole(v));
+    return list(std::move(out));
+}
+
+struct Armor {
+    float tons;
+    std::int32_t head, legs, arms;
+    std::int32_t torso[2], torsolr[2];
+};
+
+struct Mounted {
+    const char* weapon;
+    const char* firepoint;
+    std::int32_t group;
+    std::int32_t shots;  // 0: no ammunition
+    const char* ammo_part;
+};
+
+struct Loadout {
+    const char* name;
+    std::int32_t rating;
+    float turn_rate;
+    Armor armor;
+    std::vector<std::pair<const char*, const char*>> equipment;  // key, part
+    std::vector<Mounted> weapons;
+};
+
+Item loadout_block(const Loadout& l) {
+    Pairs p;
+    p.add("engine", Pairs{}
+                        .add("rating", whole(l.rating))
+                        .add("xl", whole(0))
+                        .add("max_turn_rate", decimal(l.turn_rate))
+                        .done());
+    p.add("internal", text("standard"));
+    p.add("armor", Pairs{}
+                       .add("ferro-fibrous", whole(0))
+                       .add("mass", decimal(l.armor.tons))
+                       .add("head", whole(l.armor.head))
+                       .add("legs", whole(l.armor.legs))
+                       .add("arms", whole(l.armor.arms))
+                       .add("torso", wholes({l.armor.torso[0], l.armor.torso[1]}))
+                       .add("torsolr", wholes({l.armor.torsolr[0], l.armor.torsolr[1]}))
+                       .done());
+    std::vector<Item> equipment;
+    for (const auto& [key, part] : l.equipment) equipment.push_back(list({text(key), text(part)}));
+    p.add("equipment", list(std::move(equipment)));
+    std::vector<Item> weapons;
+    for (const Mounted& m : l.weapons) {
+        std::vector<Item> entry = {text(m.weapon), text(m.firepoint)};
+        if (m.shots > 0) {
+            entry.push_back(text("ammo"));
+            entry.push_back(list({whole(m.shots), text("part"), text(m.ammo_part)}));
+        }
+        entry.push_back(text("group"));
+        entry.push_back(whole(m.group));
+        weapons.push_back(list(std::move(entry)));
+    }
+    p.add("weapons", list(std::move(weapons)));
+    return p.done();
+}
+
+struct Firepoint {
+    const char* node;
+    float radius, share;
+    const char* part;
+};
+
+struct Chassis {
+    std::string key;
+    float turn_rate, accel, decel;
+    std::int32_t engine_min, engine_max;
+    float torso_limits[3];
+    float aim_yaw;
+    std::vector<Firepoint> firepoints;
+    std::vector<Loadout> loadouts;
+};
+
+// dfn_<key>.qrd: the header values first (the reader finds keys depth first,
+// so none may sit behind a block that holds a key of the same name), then the
+// firepoints, the motion bands and the loadouts.
+std::string definition(const Chassis& c) {
+    Pairs p;
+    p.add("version", whole(2));
+    p.add("chicken", whole(0));
+    p.add("max_turn_rate", decimal(c.turn_rate));
+    p.add("accel_rate", decimal(c.accel));
+    p.add("decel_rate", decimal(c.decel));
+    p.add("turn_accel_factor", decimal(1.5f));
+    p.add("crouch_height", decimal(1.0f));
+    p.add("engine_minmax", wholes({c.engine_min, c.engine_max}));
+    p.add("torso_limits", decimals({c.torso_limits[0], c.torso_limits[1], c.torso_limits[2]}));
+    p.add("torso_shake", Pairs{}
+                             .add("pitch_amp", decimal(20.0f))
+                             .add("yaw_amp", decimal(18.0f))
+                             .add("roll_amp", decimal(9.0f))
+                             .add("freq", decimal(12.0f))
+                             .add("damp_freq", decimal(2.6f))
+                             .done());
+    p.add("lod_range", decimals({90.0f, 80.0f}));
+    p.add("lean_angle", decimal(20.0f));
+    p.add("lean_factor", decimal(1.0f));
+    p.add("lean_speed", decimal(1.2f));
+    p.add("recoil_bend", decimal(12.0f));
+    p.add("recoil_slide", decimal(0.2f));
+    p.add("recoil_twist", decimal(15.0f));
+    p.add("aim_slerp_freq", decimal(3.0f));
+    p.add("aim_min_pitch", decimal(-60.0f));
+    p.add("aim_max_pitch", decimal(60.0f));
+    p.add("aim_min_yaw", decimal(-c.aim_yaw));
+    p.add("aim_max_yaw", decimal(c.aim_yaw));
+    p.add("aim_arm_pitch_factor", decimal(0.3f));
+    p.add("aim_ignore_arms", whole(0));
+    Pairs fps;
+    for (const Firepoint& f : c.firepoints)
+        fps.add(f.node, Pairs{}
+                            .add("radius", decimal(f.radius))
+                            .add("share", decimal(f.share))
+                            .add("part", text(f.part))
+                            .done());
+    p.add("firepoints", fps.done());
+    auto band = [](float lo, float hi) { return Pairs{}.add("trans", decimals({lo, hi})).done(); };
+    p.add("animations", Pairs{}
+                            .add("motion", Pairs{}
+                                               .add("stand", band(0.0f, 0.01f))
+                                               .add("step", band(0.0f, 0.05f))
+                                               .add("walk", band(0.02f, 0.45f))
+                                               .add("trot", band(0.41f, 0.85f))
+                                               .add("run", band(0.75f, 1.0f))
+                                               .done())
+                            .done());
+    Pairs configurations;
+    for (const Loadout& l : c.loadouts) configurations.add(l.name, loadout_block(l));
+    p.add("configurations", configurations.done());
+    return encode(p.done());
+}
+
+Chassis brul_chassis() {
+    Chassis c;
+    c.key = kPlayerMech.key;
+    c.turn_rate = 1.1f;
+    c.accel = 0.5f;
+    c.decel = 1.3f;
+    c.engine_min = 150;
+    c.engine_max = 300;
+    c.torso_limits[0] = 110.0f;
+    c.torso_limits[1] = -20.0f;
+    c.torso_limits[2] = 30.0f;
+    c.aim_yaw = 70.0f;
+    c.firepoints = {{"fp_larm", 0.3f, 0.5f, "larm"},
+                    {"fp_rarm", 0.3f, 0.5f, "rarm"},
+                    {"fp_ltorso", 0.4f, 1.0f, "ltorso"},
+                    {"fp_rtorso", 0.4f, 1.0f, "rtorso"},
+                    {"fp_head", 0.2f, 1.0f, "head"}};
+    // 8 tons of armour: 128 points.
+    const Armor armor = {8.0f, 8, 16, 12, {20, 6}, {14, 5}};
+    c.loadouts.push_back(
+        {kPrimaryLoadout,
+         250,
+         1.1f,
+         armor,
+         {{"coolfin", "ltorso"}, {"coolfin", "rtorso"}, {"hopjet", "lleg"}, {"hopjet", "rleg"}},
+         {{"kelvra", "fp_larm", 1, 0, nullptr},
+          {"kelvra", "fp_rarm", 1, 0, nullptr},
+          {"dobrak", "fp_rtorso", 2, 20, "rtorso"},
+          {"swivvet", "fp_ltorso", 3, 30, "ltorso"}}});
+    c.loadouts.push_back({kPlayerSecondLoadout,
+                          200,
+                          1.0f,
+                          armor,
+                          {{"coolfin", "ltorso"}, {"coolfin", "rtorso"}, {"coolfin", "torso"}},
+                          {{"dobrak", "fp_rarm", 1, 40, "rtorso"},
+                           {"dobrak", "fp_larm", 1, 20, "ltorso"},
+                           {"prennic", "fp_head", 2, 100, "torso"}}});
+    return c;
+}
+
+Chassis vexa_chassis() {
+    Chassis c;
+    c.key = kEnemyMech.key;
+    c.turn_rate = 1.5f;
+    c.accel = 0.7f;
+    c.decel = 1.6f;
+    c.engine_min = 140;
+    c.engine_max = 245;
+    c.torso_limits[0] = 90.0f;
+    c.torso_limits[1] = -15.0f;
+    c.torso_limits[2] = 25.0f;
+    c.aim_yaw = 60.0f;
+    c.firepoints = {{"fp_larm", 0.25f, 0.5f, "larm"},
+                    {"fp_rarm", 0.25f, 0.5f, "rarm"},
+                    {"fp_ltorso", 0.3f, 1.0f, "ltorso"},
+                    {"fp_rtorso", 0.3f, 1.0f, "rtorso"}};
+    // 6 tons of armour: 96 points.
+    const Armor armor = {6.0f, 8, 10, 8, {17, 5}, {11, 4}};
+    c.loadouts.push_back({kPrimaryLoadout,
+                          210,
+                          1.5f,
+                          armor,
+                          {{"mistbox", "torso"}, {"hopjet", "lleg"}, {"hopjet", "rleg"}},
+                          {{"kelvra", "fp_larm", 1, 0, nullptr},
+                           {"kelvra", "fp_rarm", 1, 0, nullptr},
+                           {"prennic", "fp_ltorso", 2, 100, "ltorso"},
+                           {"prennic", "fp_rtorso", 2, 0, nullptr}}});
+    c.loadouts.push_back({kEnemySecondLoadout,
+                          210,
+                          1.4f,
+                          armor,
+                          {{"coolfin", "ltorso"}, {"coolfin", "rtorso"}},
+                          {{"swivvet", "fp_ltorso", 1, 60, "ltorso"},
+                           {"swivvet", "fp_rtorso", 1, 0, nullptr},
+                           {"kelvra", "fp_larm", 2, 0, nullptr},
+                           {"kelvra", "fp_rarm", 2, 0, nullptr}}});
+    return c;
+}
+
+// One weapon's record of weapons.qrd. The keys the weapons reader takes as
+// raw four bytes (RANGE, VELOCITY, FIRE_RATE, HEAT) are decimals.
+struct WeaponSpec {
+    const char* key;
+    const char* name;
+    float damage, range, velocity, fire_rate, heat;
+    float clan_tons, sphere_tons;
+    std::int32_t clan_slots, sphere_slots;
+    std::int32_t ammo;  // shots a ton; 0 without ammunition
+    bool beam;
+    std::int32_t salvo;
+};
+
+std::string weapons_file() {
+    static const WeaponSpec kWeapons[] = {
+        {"kelvra", "Kelvra Beam", 5.0f, 450.0f, 10000.0f, 0.5f, 3.0f, 1.0f, 1.0f, 1, 1, 0, true, 0},
+        {"prennic", "Prennic Gun", 0.4f, 220.0f, 400.0f, 8.0f, 0.2f, 0.25f, 0.5f, 1, 1, 200, false, 0},
+        {"swivvet", "Swivvet Rack", 2.0f, 300.0f, 160.0f, 0.3f, 2.0f, 1.0f, 1.5f, 1, 2, 50, false, 4},
+        {"dobrak", "Dobrak Cannon", 10.0f, 540.0f, 600.0f, 0.4f, 2.5f, 5.0f, 6.0f, 3, 4, 20, false, 0},
+    };
+    Pairs ballistics;
+    for (const WeaponSpec& w : kWeapons) {
+        Pairs p;
+        p.add("NAME", text(w.name));
+        p.add("DAMAGE", decimal(w.damage));
+        p.add("RANGE", list({decimal(w.range)}));
+        if (!w.beam) p.add("VELOCITY", list({decimal(w.velocity)}));
+        p.add("FIRE_RATE", list({decimal(w.fire_rate)}));
+        p.add("HEAT", decimals({w.heat, 0.0f}));
+        p.add("RECOIL", decimal(w.damage * 0.1f));
+        p.add("IMPACT_FORCE", decimal(w.damage * 20.0f));
+        Pairs mass;
+        mass.add("clan", list({decimal(w.clan_tons), whole(w.clan_slots)}));
+        mass.add("sphere", list({decimal(w.sphere_tons), whole(w.sphere_slots)}));
+        if (w.ammo > 0) mass.add("ammo", whole(w.ammo));
+        p.add("MASS", mass.done());
+        if (w.salvo > 0)
+            p.add("SALVO", Pairs{}.add("count", whole(w.salvo)).add("delta", decimal(0.12f)).done());
+        if (w.beam) {
+            p.add("U_FIRE_TIME", decimal(0.5f));
+            p.add("U_RECHARGE_TIME", decimal(2.0f));
+            p.add("BEAM", Pairs{}
+                              .add("ENERGY", decimal(1.0f))
+                              .add("TIME_TO_MAX_RANGE", decimal(0.05f))
+                              .add("DAMAGE_AT_MAX_RANGE", decimal(0.5f))
+                              .done());
+        }
+        ballistics.add(w.key, p.done());
+    }
+    Pairs top;
+    top.add("VERSION", wholes({2}));
+    top.add("MAX_CRATER_RADIUS", decimals({30.0f}));
+    top.add("BALLISTICS", ballistics.done());
+    return encode(top.done());
+}
+
+// ---- The pilot.
+
+// A pilot file: the header (1, 47, 0), then the training, multiplayer,
+// instant-action and lab game records, each led by its player's mech slot
+// (mech, two values, no configuration) and an empty item list, then no
+// campaign games beyond the one a pilot always has.
+std::string pilot_file() {
+    std::string out;
+    for (const std::int32_t w : {1, 47, 0}) put_i32(out, w);
+    auto game = [&](std::int32_t mech) {
+        put_i32(out, mech);
+        put_i32(out, 0);
+        put_i32(out, 0);
+        put_i32(out, 0);  // no configuration
+        put_i32(out, 0);  // no items
+    };
+    game(kPlayerMech.index);  // training
+    put_i32(out, 1);          // lesson
+    put_i32(out, 0);
+    game(kPlayerMech.index);  // multiplayer
+    for (const std::int32_t w : {0, 0, 0}) put_i32(out, w);
+    put_f32(out, 10.0f);
+    for (const char b : {1, 0, 0, 0}) out += b;
+    put_i32(out, 0);  // world
+    put_i32(out, 1);  // mission
+    out += static_cast<char>(1);
+    put_i32(out, 90);
+    game(kPlayerMech.index);  // instant action
+    for (int i = 0; i < 8 + 20; ++i) put_i32(out, 0);
+    game(kPlayerMech.index);  // lab
+    put_i32(out, 0);          // no further campaign games
+    return out;
+}
+
+// The texture library of both chassis; `recoloured` paints the player's hull
+// another colour.
+std::string texture_library(std::uint32_t seed, bool large, bool recoloured) {
+    Rng rng(seed * 7u + 3u);
+    const int size = large ? 256 : 64;
+    const MechColours brul = colours_for(rng, {150, 128, 84}, {200, 150, 40});
+    const MechColours vexa = colours_for(rng, {80, 96, 120}, {190, 60, 50});
+    const Colour brul_hull = recoloured ? Colour{60, 140, 70} : brul.hull;
+    std::vector<LibraryTexture> textures;
+    // Each texture's grain from its own source, so that a recolour changes
+    // only its own bytes.
+    Rng g1(seed * 11u + 1u), g2(seed * 11u + 2u), g3(seed * 11u + 3u), g4(seed * 11u + 4u);
+    textures.push_back({"brul_hull", hull_texture(size, brul_hull, g1)});
+    textures.push_back({"brul_trim", trim_texture(size, brul.trim, g2)});
+    textures.push_back({"vexa_hull", hull_texture(size, vexa.hull, g3)});
+    textures.push_back({"vexa_trim", trim_texture(size, vexa.trim, g4)});
+    return build_texture_library(textures);
+}
+
+}  // namespace
+
+std::string mech_texture_library(std::uint32_t seed, bool large, bool recoloured) {
+    return texture_library(seed, large, recoloured);
+}
+
+void write_mechs(GameBuild& game) {
+    const bool large = game.large();
+    const std::uint32_t seed = game.options.seed;
+    const int steps = large ? 4 : 1;
+    const BodyPlan brul = brul_plan();
+    const BodyPlan vexa = vexa_plan();
+
+    // The mech library.
+    std::vector<QbdRow> library = {
+        {"version", word_entry(27)}, {"format", word_entry(1)}, {"materials", materials_bytes()}};
+    for (const BodyPlan* plan : {&brul, &vexa}) {
+        const std::string k = plan == &brul ? kPlayerMech.key : kEnemyMech.key;
+        library.push_back(
+            {"mech_" + k + ".flt", tree_bytes(mech_model("mech_" + k + ".flt", *plan, false), steps)});
+        library.push_back(
+            {"mech_" + k + "_1.flt", tree_bytes(mech_model("mech_" + k + "_1.flt", *plan, true), 1)});
+        library.push_back(
+            {"mech_" + k + "_hud.flt", tree_bytes(hud_model("mech_" + k + "_hud.flt", plan->trim), 1)});
+    }
+    game.tree.file("qbd/mechlib.qbd", build_qbd(library));
+
+    // The textures.
+    game.tree.file(kMechTextureLibrary, texture_library(seed, large, false));
+
+    // The motions.
+    std::vector<QbdRow> motions;
+    add_motions(motions, kPlayerMech.key, brul, large);
+    add_motions(motions, kEnemyMech.key, vexa, large);
+    game.tree.file("qbd/motion.qbd", build_qbd(motions));
+
+    // The definitions and the weapons table.
+    game.entry("qbd/reader.qbd", "dfn_" + std::string(kPlayerMech.key) + ".qrd", definition(brul_chassis()));
+    game.entry("qbd/reader.qbd", "dfn_" + std::string(kEnemyMech.key) + ".qrd", definition(vexa_chassis()));
+    game.entry("qbd/reader.qbd", "weapons.qrd", weapons_file());
+
+    // The pilot.
+    game.tree.file("pilots/" + std::string(kPilotName) + ".kv3", pilot_file());
+
+    // The names the lab and the lists show: the mechs' (3458 + number), the
+    // weapons' and equipment's (their numbers' fixed texts), the body parts',
+    // and the primary loadout's.
+    if (game.options.texts) {
+        game.text(3458 + kPlayerMech.index, "Brul");
+        game.text(3458 + kEnemyMech.index, "Vexa");
+        game.text(733, "Kelvra Beam");
+        game.text(748, "Prennic Gun");
+        game.text(754, "Swivvet Rack");
+        game.text(762, "Dobrak Cannon");
+        game.text(454 + 8, "Mistbox Jammer");
+        game.text(454 + 9, "Coolfin Heat Sink");
+        game.text(454 + 11, "Hopjet");
+        game.text(403, "Head");
+        game.text(404, "Centre Torso");
+        game.text(405, "Right Torso");
+        game.text(406, "Left Torso");
+        game.text(407, "Left Arm");
+        game.text(408, "Right Arm");
+        game.text(409, "Left Leg");
+        game.text(410, "Right Leg");
+        game.named_text(kPrimaryLoadout, 3872, "Primary");
+    }
+}
+
+}  // namespace kv3test::synthetic

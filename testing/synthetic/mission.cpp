@@ -1,0 +1,529 @@
+// The synthetic game's campaign mission: world c1 and its first mission, m1,
+// which the game's own campaign plays as operation 1, mission 1.
+//
+//   qbd/c1/draxel.qbd    the world: ground cells, sky, two lights, a few
+//                        models, a camera, window and display
+//   qbd/c1/rtexture.qbd  the world's textures
+//   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
+//   qbd/c1/readerm1.qbd  the mission: objectives, vehicle records, valves,
+//                        AI nets, the field base's net, the waynet, a region
+//   qbd/reader.qbd       briefing.qrd: the mission's briefing (brief_c11)
+//   Korv3Msg.dll         the texts the objectives and the campaign take by id
+//
+// The player's mech is "brul" and the AI's "vexa" (mechs.cpp writes them);
+// the mission names them in its vehicle records.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/mod_tree.h"
+#include "testing/qrd_writer.h"
+#include "testing/synthetic/tree.h"
+#include "testing/world_writer.h"
+
+namespace kv3test::synthetic {
+
+namespace {
+
+using namespace kv3test::qrd;
+
+// ---- The world's plan.
+
+constexpr float kCell = 256.0f;
+constexpr std::int32_t kSmallCells = 4;
+constexpr std::int32_t kLargeCells = 256;
+
+// Node classes of the world file.
+enum : std::int32_t { kCamera = 1, kWorld = 2, kWindow = 3, kDisplay = 4, kObject3d = 5, kLight = 9 };
+
+// The fixed nodes, in file order; the ground's cells follow them.
+enum MissionNode : std::int32_t {
+    kNodeCamera,
+    kNodeWindow,
+    kNodeDisplay,
+    kNodeWorld,
+    kNodeSun,
+    kNodeFill,
+    kNodeSky,
+    kNodeBase,
+    kNodeTower,
+    kNodePad,
+    kFirstGround
+};
+
+// Textures and their materials share their numbers.
+enum MissionTexture : std::int32_t { kTexGround, kTexSky, kTexRock, kTexTarget, kTextureCount };
+constexpr const char* kTextureNames[kTextureCount] = {"c1_ground", "c1_sky", "c1_rock", "c1_target"};
+
+// The models.
+enum MissionModel : std::int32_t { kModelGround, kModelSky, kModelBase, kModelTower, kModelPad, kModelCount };
+
+// One quad of a mesh: four point numbers, counter-clockwise seen from outside.
+struct Quad {
+    std::int32_t p[4];
+    float normal[3];
+};
+
+struct Mesh {
+    std::vector<float> points;  // x, y, z
+    std::vector<Quad> quads;
+    std::int32_t material = 0;
+    float colour[3] = {1, 1, 1};
+    std::int32_t uses = 0;  // the nodes that show it
+};
+
+// A horizontal quad from (x0, z0) to (x1, z1) at height y, facing up (or down).
+Mesh flat(float x0, float z0, float x1, float z1, float y, bool down, std::int32_t material) {
+    Mesh m;
+    m.points = {x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1};
+    m.quads.push_back(down ? Quad{{0, 3, 2, 1}, {0, -1, 0}} : Quad{{0, 1, 2, 3}, {0, 1, 0}});
+    m.material = material;
+    return m;
+}
+
+// A box standing on the ground, centred on the origin: four walls and a roof.
+Mesh box(float half_x, float half_z, float height, std::int32_t material) {
+    Mesh m;
+    for (float y : {0.0f, height}) {
+        for (auto [x, z] :
+             {std::pair{-half_x, -half_z}, {half_x, -half_z}, {half_x, half_z}, {-half_x, half_z}}) {
+            m.points.insert(m.points.end(), {x, y, z});
+        }
+    }
+    m.quads = {{{0, 1, 5, 4}, {0, 0, -1}},
+               {{1, 2, 6, 5}, {1, 0, 0}},
+               {{2, 3, 7, 6}, {0, 0, 1}},
+               {{3, 0, 4, 7}, {-1, 0, 0}},
+               {{4, 5, 6, 7}, {0, 1, 0}}};
+    m.material = material;
+    return m;
+}
+
+// The model section: the pool's head, the 96-byte records, then each model's
+// points, normals, polygon records and each polygon's point numbers, normal
+// numbers, texture coordinates and colours.
+std::string model_section(const std::vector<Mesh>& meshes) {
+    std::string out;
+    put_i32(out, static_cast<std::int32_t>(meshes.size()));  // slots
+    put_i32(out, static_cast<std::int32_t>(meshes.size()));  // in use
+    put_i32(out, -1);                                        // no free slot
+    for (const Mesh& m : meshes) {
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (std::size_t i = 0; i < m.points.size(); ++i) {
+            lo[i % 3] = std::min(lo[i % 3], m.points[i]);
+            hi[i % 3] = std::max(hi[i % 3], m.points[i]);
+        }
+        const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        Record r(96);
+        r.u32(8, 3)  // lit and fogged
+            .i32(12, m.uses)
+            .i32(16, static_cast<std::int32_t>(m.quads.size()))
+            .i32(20, static_cast<std::int32_t>(m.points.size() / 3))
+            .i32(24, static_cast<std::int32_t>(m.quads.size()))
+            .f32(72, (lo[0] + hi[0]) / 2)
+            .f32(76, (lo[1] + hi[1]) / 2)
+            .f32(80, (lo[2] + hi[2]) / 2)
+            .f32(84, std::sqrt(dx * dx + dy * dy + dz * dz))
+            .i32(92, -1);
+        out += r.bytes;
+    }
+    for (const Mesh& m : meshes) {
+        for (float v : m.points) put_f32(out, v);
+        for (const Quad& q : m.quads) {
+            for (float v : q.normal) put_f32(out, v);
+        }
+        for (std::size_t i = 0; i < m.quads.size(); ++i) {
+            Record poly(36);
+            poly.u32(0, 4 | 0x200).i32(28, m.material).u32(32, 0xFFFFFF00u);
+            out += poly.bytes;
+        }
+        for (std::size_t i = 0; i < m.quads.size(); ++i) {
+            const Quad& q = m.quads[i];
+            out += i32_list({q.p[0], q.p[1], q.p[2], q.p[3]});
+            const std::int32_t n = static_cast<std::int32_t>(i);
+            out += i32_list({n, n, n, n});
+            for (float v : {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f}) put_f32(out, v);
+            for (int k = 0; k < 4; ++k) {
+                for (float c : m.colour) put_f32(out, c);
+            }
+        }
+    }
+    return out;
+}
+
+// The material section: one textured material for each texture, in one used
+// list, no texture cycles.
+std::string material_section() {
+    std::string out;
+    put_i32(out, kTextureCount);  // slots
+    put_i32(out, kTextureCount);  // in use
+    put_i32(out, -1);             // no free slot
+    put_i32(out, 0);              // the used list starts at 0
+    for (std::int32_t i = 0; i < kTextureCount; ++i) {
+        Record m(44);
+        m.u8(0, 255).u8(1, 0x01).f32(4, 255).f32(8, 255).f32(12, 255).i32(16, i);
+        m.f32(24, 0.5f).f32(28, 0.5f).i32(32, i == kTexGround ? 1 : 2);  // soil: earth, stone
+        m.i16(40, static_cast<std::int16_t>(i - 1))
+            .i16(42, static_cast<std::int16_t>(i + 1 < kTextureCount ? i + 1 : -1));
+        out += m.bytes;
+    }
+    return out;
+}
+
+// An object3d's data: fully opaque, unit scale, placed at (x, y, z).
+std::string object3d(float x, float y, float z) {
+    Record o(144);
+    o.f32(4, 1.0f).f32(36, 1.0f).f32(40, 1.0f).f32(44, 1.0f);
+    for (std::size_t at : {std::size_t{48}, std::size_t{96}}) {
+        o.f32(at, 1.0f).f32(at + 16, 1.0f).f32(at + 32, 1.0f);
+        o.f32(at + 36, x).f32(at + 40, y).f32(at + 44, z);
+    }
+    return o.bytes;
+}
+
+// Where the mission's things stand (x, z), inside the first 4 x 4 cells.
+constexpr float kBase[2] = {200.0f, 800.0f};
+constexpr float kTower[2] = {620.0f, 420.0f};
+constexpr float kPad[2] = {760.0f, 300.0f};
+
+// The world's plan: `cells` x `cells` ground cells of 256 units, the grid's
+// top edge at z = cells x 256, the ground one quad a cell.
+WorldPlan mission_world(std::int32_t cells) {
+    const float top = kCell * static_cast<float>(cells);
+    WorldPlan s;
+    s.textures.assign(kTextureNames, kTextureNames + kTextureCount);
+    s.materials = material_section();
+
+    std::vector<Mesh> meshes(kModelCount);
+    meshes[kModelGround] = flat(0, 0, kCell, -kCell, 0, false, kTexGround);
+    meshes[kModelGround].colour[0] = 0.8f;
+    meshes[kModelGround].uses = cells * cells;
+    meshes[kModelSky] = flat(-4 * kCell, 4 * kCell, 4 * kCell, -4 * kCell, 0, true, kTexSky);
+    meshes[kModelSky].uses = 1;
+    meshes[kModelBase] = box(60, 40, 30, kTexRock);
+    meshes[kModelBase].uses = 1;
+    meshes[kModelTower] = box(12, 12, 90, kTexRock);
+    meshes[kModelTower].uses = 1;
+    meshes[kModelPad] = flat(-20, 20, 20, -20, 0.5f, false, kTexTarget);
+    meshes[kModelPad].uses = 1;
+    s.models = model_section(meshes);
+
+    WorldNode camera{"camera1", kCamera};
+    Record cam(488);
+    cam.i32(0, kNodeWorld).i32(4, kNodeWindow).i32(8, -1).i32(12, -1);
+    cam.f32(20, kBase[0]).f32(24, 40.0f).f32(28, kBase[1] - 150.0f);
+    cam.f32(176, 1.0f).f32(180, 2000.0f).f32(208, 1.0f).f32(212, 1.0f).f32(216, 1.0f).f32(220, 1.0f);
+    cam.f32(224, 1.0f).f32(228, 0.75f);
+    camera.data = cam.bytes;
+    camera.parents = {kNodeWorld};
+
+    WorldNode window{"window1", kWindow};
+    window.data = std::string(248, '\0');
+
+    WorldNode display{"display", kDisplay};
+    Record d(28);
+    d.i32(0, 640).i32(4, 480).f32(16, 0.4f).f32(20, 0.5f).f32(24, 0.7f);
+    display.data = d.bytes;
+
+    WorldNode world{"world1", kWorld};
+    Record w(188);
+    w.i32(16, 1).f32(20, 0.55f).f32(24, 0.6f).f32(28, 0.7f).f32(32, 600.0f).f32(36, 2000.0f);
+    w.f32(40, 200.0f).f32(44, 0.0f).f32(48, 0.002f);
+    w.f32(52, 0.0f).f32(56, top).f32(60, top).f32(64, -top).f32(68, top).f32(72, 0.0f);
+    w.i32(76, 16).i32(84, 1).i32(88, 1);
+    w.f32(100, kCell).f32(104, -kCell).f32(108, kCell / 2).f32(112, -kCell / 2);
+    w.f32(116, 1.0f / kCell).f32(120, -1.0f / kCell).f32(124, -192.0f).f32(128, 3.0f).f32(132, 3.0f);
+    w.i32(136, cells).i32(140, cells).f32(148, 1.0f).f32(152, 1.0f).f32(156, 1.0f).i32(160, 2);
+    world.data = w.bytes;
+    world.lists = i32_list({kNodeSun, kNodeFill});  // the lights; no sounds
+    world.children = {kNodeCamera, kNodeSun, kNodeFill, kNodeSky, kNodeBase, kNodeTower, kNodePad};
+
+    // The props stand in the cells their points fall in.
+    const auto cell_of = [top](const float at[2]) {
+        return std::pair{static_cast<std::int32_t>(at[0] / kCell),
+                         static_cast<std::int32_t>((top - at[1]) / kCell)};
+    };
+    std::vector<std::vector<std::int32_t>> filed(static_cast<std::size_t>(cells) *
+                                                 static_cast<std::size_t>(cells));
+    const auto file_in = [&](std::int32_t node, std::pair<std::int32_t, std::int32_t> at) {
+        filed[static_cast<std::size_t>(at.second) * static_cast<std::size_t>(cells) +
+              static_cast<std::size_t>(at.first)]
+            .push_back(node);
+    };
+    for (std::int32_t row = 0; row < cells; ++row) {
+        for (std::int32_t col = 0; col < cells; ++col) file_in(kFirstGround + row * cells + col, {col, row});
+    }
+    const struct {
+        MissionNode node;
+        const char* name;
+        MissionModel model;
+        const float* at;
+    } props[] = {{kNodeBase, "base", kModelBase, kBase},
+                 {kNodeTower, "tower", kModelTower, kTower},
+                 {kNodePad, "target_pad", kModelPad, kPad}};
+    for (const auto& p : props) file_in(p.node, cell_of(p.at));
+    for (std::int32_t row = 0; row < cells; ++row) {
+        for (std::int32_t col = 0; col < cells; ++col) {
+            const std::vector<std::int32_t>& nodes =
+                filed[static_cast<std::size_t>(row) * static_cast<std::size_t>(cells) +
+                      static_cast<std::size_t>(col)];
+            Record cell(72);
+            const float x = kCell * static_cast<float>(col), z = top - kCell * static_cast<float>(row);
+            cell.i32(0, 256).i32(4, -1).f32(8, x).f32(12, z);
+            cell.f32(16, x).f32(24, z - kCell).f32(28, x + kCell).f32(32, 90.0f).f32(36, z);
+            cell.f32(40, x + kCell / 2).f32(48, z - kCell / 2).f32(52, 192.0f);
+            cell.i16(58, static_cast<std::int16_t>(nodes.size()));
+            world.lists += cell.bytes + i32_list(nodes);
+        }
+    }
+
+    // The sun ("sunlight", which the world's parameters turn) and a fill light.
+    const auto light = [](const char* name, float diffuse, float ambient, float r, float g, float b) {
+        WorldNode n{name, kLight};
+        Record l(208);
+        l.f32(0, -0.8f).f32(4, 0.6f).f32(156, diffuse).f32(160, ambient).f32(164, r).f32(168, g).f32(172, b);
+        l.u32(176, 0x233).f32(180, 20.0f).f32(184, 5000.0f).i32(200, 1);
+        n.data = l.bytes;
+        n.lists = i32_list({kNodeWorld});
+        n.parents = {kNodeWorld};
+        return n;
+    };
+
+    const auto prop = [&](const char* name, MissionModel model, float x, float y, float z, std::int32_t cx,
+                          std::int32_t cz) {
+        WorldNode n{name, kObject3d};
+        n.flags = 0x4 | 0x100;
+        n.model = model;
+        n.cell_x = cx;
+        n.cell_z = cz;
+        n.data = object3d(x, y, z);
+        n.parents = {kNodeWorld};
+        return n;
+    };
+
+    s.nodes = {camera,
+               window,
+               display,
+               world,
+               light("sunlight", 0.8f, 0.3f, 1.0f, 0.95f, 0.85f),
+               light("filllight", 0.3f, 0.1f, 0.6f, 0.7f, 0.9f)};
+    s.nodes.push_back(prop("sky", kModelSky, kBase[0], 600.0f, kBase[1], -1, -1));
+    for (const auto& p : props) {
+        const auto [cx, cz] = cell_of(p.at);
+        s.nodes.push_back(prop(p.name, p.model, p.at[0], 0.0f, p.at[1], cx, cz));
+    }
+    s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
+    for (std::int32_t row = 0; row < cells; ++row) {
+        for (std::int32_t col = 0; col < cells; ++col) {
+            const float x = kCell * static_cast<float>(col), z = top - kCell * static_cast<float>(row);
+            s.nodes.push_back(prop("ground", kModelGround, x, 0.0f, z, col, row));
+        }
+    }
+    return s;
+}
+
+// A 32 x 32 sixteen-bit (5-6-5) texture: a checker of two shades of its
+// colour with a little seeded noise, so that each texture is told apart.
+std::string texture_image(Rng& rng, int r, int g, int b) {
+    constexpr int kSide = 32;
+    std::string out(16, '\0');
+    out[0] = 0x01;
+    out[4] = kSide;
+    out[6] = kSide;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int shade = ((x / 8 + y / 8) % 2 == 0 ? 200 : 160) + static_cast<int>(rng.below(40));
+            const auto c = [shade](int v) { return std::min(255, v * shade / 255); };
+            const std::uint16_t p =
+                static_cast<std::uint16_t>(((c(r) >> 3) << 11) | ((c(g) >> 2) << 5) | (c(b) >> 3));
+            out += static_cast<char>(p & 0xff);
+            out += static_cast<char>(p >> 8);
+        }
+    }
+    return out;
+}
+
+// ---- The reader files.
+
+// An AI reader file: a one-item list holding the entry list.
+Item ai_file(std::vector<Item> entries) {
+    return list({list(std::move(entries))});
+}
+
+Item vec3(float x, float y, float z) {
+    return list({decimal(x), decimal(y), decimal(z)});
+}
+
+// A net file of `version` named `name` (none for a behaviour net) whose nodes
+// node_00, node_01 ... stand at `points` (x, z) with their links and keys.
+struct NetNode {
+    float x, z;
+    std::vector<std::int32_t> links;
+    std::vector<Item> keys;
+};
+std::string net_file(std::int32_t version, const char* name, const std::vector<NetNode>& nodes) {
+    std::vector<Item> entries{text("version"), list({whole(version)})};
+    if (name != nullptr) {
+        entries.push_back(text("name"));
+        entries.push_back(list({text(name)}));
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const NetNode& n = nodes[i];
+        std::vector<Item> links;
+        for (std::int32_t l : n.links) links.push_back(whole(l));
+        std::vector<Item> items{whole(0), vec3(n.x, 0, n.z), list(std::move(links))};
+        items.insert(items.end(), n.keys.begin(), n.keys.end());
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "node_%02d", static_cast<int>(i));
+        entries.push_back(text(entry));
+        entries.push_back(list(std::move(items)));
+    }
+    return encode(ai_file(std::move(entries)));
+}
+
+}  // namespace
+
+void write_mission(GameBuild& game) {
+    Rng rng(game.options.seed ^ 0x6d31u);
+    const std::int32_t cells = game.large() ? kLargeCells : kSmallCells;
+
+    // The world: its nodes, materials, models and the cells of its ground.
+    game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells)));
+
+    // Its textures, by the names the world's texture directory gives.
+    const int colours[kTextureCount][3] = {{110, 150, 70}, {120, 160, 235}, {150, 140, 130}, {230, 60, 40}};
+    std::vector<LibraryTexture> textures;
+    for (std::int32_t i = 0; i < kTextureCount; ++i)
+        textures.push_back(
+            {kTextureNames[i], texture_image(rng, colours[i][0], colours[i][1], colours[i][2])});
+    game.tree.file("qbd/c1/rtexture.qbd", build_texture_library(textures));
+
+    // The world's reader archive: the sky and weather of mission m1 (its fog,
+    // the sun's angle and light, the jet ceiling, the air's temperature).
+    const float sun_heading = rng.between(20.0f, 70.0f);
+    game.entry(
+        "qbd/c1/reader.qbd", "world.qrd",
+        encode(list({text("m1"),
+                     list({text("fog"),
+                           list({text("range"), list({decimal(600), decimal(2000)}), text("hwrange"),
+                                 list({decimal(800), decimal(2400)}), text("color"), vec3(140, 150, 170),
+                                 text("altitude"), list({decimal(200), decimal(0)})}),
+                           text("sun"),
+                           list({text("orientation"), vec3(-45, sun_heading, 0), text("diffuse"),
+                                 decimal(0.8f), text("ambient"), decimal(0.3f)}),
+                           text("jet_ceiling"), decimal(160), text("ambient_temperature"), decimal(22)})})));
+
+    // The mission's archive.
+    const std::string m1 = "qbd/c1/readerm1.qbd";
+    const float vexa_x = kPad[0] + rng.between(-30, 30), vexa_z = kPad[1] + rng.between(-30, 30);
+
+    // The objectives of block m1: destroy the target vehicle (vexa_01), and
+    // reach the pad as a secondary; the lists' headings come by id (365, 366).
+    game.entry(
+        m1, "objectives.qrd",
+        encode(list({text("m1"),
+                     list({text("desc"), text("Destroy the raider"), text("primary"),
+                           list({text("destroy_entity"),
+                                 list({text("desc"), text("Destroy the target vehicle"), text("vexa_01")})}),
+                           text("secondary"),
+                           list({text("reach_area"),
+                                 list({text("desc"), text("Reach the landing pad"), text("radius"),
+                                       decimal(40), text("point"), vec3(kPad[0], 0, kPad[1])})})})})));
+
+    // The vehicle records: the player's start (its mech brul), the stealth
+    // vehicle, the AI's mech vexa on net 1, the field base on net 2.
+    const auto head = [](std::int32_t net, float x, float z, float heading) {
+        return std::vector<Item>{whole(net), vec3(x, 0, z), decimal(heading)};
+    };
+    std::vector<Item> player = head(0, kBase[0] + 90, kBase[1] - 60, 135);
+    player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
+    std::vector<Item> vexa = head(1, vexa_x, vexa_z, 270);
+    vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
+                             list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10),
+                                   decimal(30), decimal(0), decimal(1), decimal(2)})});
+    std::vector<Item> base = head(2, kBase[0] - 80, kBase[1], 90);
+    base.insert(base.end(), {whole(1), text("korv3"), list({whole(1)})});
+    game.entry(m1, "aiv.qrd",
+               encode(ai_file({text("player"), list(player), text("stealth"),
+                               list(head(0, kBase[0], kBase[1] - 200, 0)), text("vexa_01"), list(vexa),
+                               text("mobilehq_01"), list(base)})));
+
+    // The valves: the base's gate, the target's fall (which ends the mission)
+    // and their union.
+    game.entry(
+        m1, "valves.qrd",
+        encode(ai_file({text("gate_open"), list({text("value"), list({whole(0)})}), text("target_down"),
+                        list({text("value"), list({whole(0)}), text("missioncomplete"), list({whole(1)})}),
+                        text("all_clear"),
+                        list({text("all_nonzero"), list({whole(1)}), text("namelist"),
+                              list({text("gate_open"), text("target_down")})})})));
+
+    // Net 1: vexa's patrol round the pad, its last leg held by the gate.
+    game.entry(
+        m1, "net_01.qrd",
+        net_file(
+            106, nullptr,
+            {{kPad[0] - 120, kPad[1] - 120, {1}, {}},
+             {kPad[0] + 120, kPad[1] - 120, {2}, {}},
+             {kPad[0] + 120, kPad[1] + 120, {3}, {}},
+             {kPad[0] - 120, kPad[1] + 120, {0}, {text("valve"), list({whole(1), text("gate_open")})}}}));
+    // Net 2: the field base's way out of the base and its wait for a call.
+    game.entry(m1, "net_02.qrd",
+               net_file(106, nullptr,
+                        {{kBase[0] - 80, kBase[1], {1}, {}},
+                         {kBase[0] + 40,
+                          kBase[1] - 160,
+                          {0},
+                          {text("mcbwait"), list({text("gate_open"), whole(1), decimal(5)})}}}));
+    // The player's waynet: three navigation points from the base to the pad.
+    game.entry(m1, "waynet_1.qrd",
+               net_file(107, "waynet_1",
+                        {{kBase[0] + 90, kBase[1] - 120, {1}, {text("name"), list({text("nav_alpha")})}},
+                         {kTower[0], kTower[1] + 60, {2}, {text("name"), list({text("nav_beta")})}},
+                         {kPad[0], kPad[1], {}, {text("name"), list({text("nav_target")})}}}));
+    // A region round the base: the ground the field base keeps to.
+    game.entry(m1, "reg_c1m1_base.qrd",
+               net_file(108, "reg_c1m1_base",
+                        {{kBase[0] - 150, kBase[1] - 150, {1}, {}},
+                         {kBase[0] - 150, kBase[1] + 150, {2}, {}},
+                         {kBase[0] + 150, kBase[1] + 150, {3}, {}},
+                         {kBase[0] + 150, kBase[1] - 150, {0}, {}}}));
+
+    // The briefing of campaign world c1, mission 1 ("brief_c11"): the voice,
+    // then at its markers the pad's circle, the waypoint and the texts.
+    game.entry(
+        "qbd/reader.qbd", "briefing.qrd",
+        encode(list(
+            {text("brief_c11"),
+             list(
+                 {text("MAP"), text("map_c1"), text("SOUND"),
+                  list(
+                      {text("brief_c11"), text("MARKERS"),
+                       list({list({text("scenario_name"), list({text("at"), list({whole(40), whole(30)})}),
+                                   text("scenario_desc"), list({text("at"), list({whole(40), whole(50)})})}),
+                             list({text("circle"),
+                                   list({text("at"), list({whole(420), whole(260)}), text("radius"),
+                                         list({whole(40), whole(8)}), text("color"),
+                                         list({whole(230), whole(60), whole(40)})}),
+                                   text("text"),
+                                   list({text("at"), list({whole(440), whole(280)}), text("string"),
+                                         text("Target: the raider")})}),
+                             list({text("waypoint"), list({text("label"), text("nav_alpha")}), text("line"),
+                                   list({text("points"), list({list({whole(120), whole(120)}),
+                                                               list({whole(420), whole(260)})})})})})})})})));
+
+    if (!game.options.texts) return;
+    // Taken by id: the objective lists' headings and the campaign's title.
+    game.text(365, "Primary objectives");
+    game.text(366, "Secondary objectives");
+    game.text(3843, "Final objectives");
+    game.text(3844, "Failure conditions");
+    game.text(541, "Operation %1, Mission %2");
+}
+
+}  // namespace kv3test::synthetic

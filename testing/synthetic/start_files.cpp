@@ -1,0 +1,137 @@
+// The synthetic game's start: the detail settings in the reader's archive, the
+// message library with the texts the start and the menus show, and the main
+// menu's dialog, button pictures and fonts.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "testing/mod_tree.h"
+#include "testing/pe_writer.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
+#include "testing/synthetic/tree.h"
+
+namespace kv3test::synthetic {
+
+namespace {
+
+// A 16-bit (5-6-5) picture as the image library reads it: the 16-byte header
+// (bit 0 of the first byte: sixteen-bit pixels; width and height at 4 and 6)
+// and the rows of pixels.
+std::string picture16(int width, int height, const std::vector<std::uint16_t>& pixels) {
+    std::string out(16, '\0');
+    out[0] = 0x01;
+    out[4] = static_cast<char>(width & 0xff);
+    out[5] = static_cast<char>(width >> 8);
+    out[6] = static_cast<char>(height & 0xff);
+    out[7] = static_cast<char>(height >> 8);
+    for (const std::uint16_t p : pixels) {
+        out += static_cast<char>(p & 0xff);
+        out += static_cast<char>(p >> 8);
+    }
+    return out;
+}
+
+std::uint16_t rgb565(int r, int g, int b) {
+    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// A button of the main menu: a horizontal ramp of its colour with a light
+// one-pixel frame, so that a picture of the menu shows where each lies.
+std::string button_picture(int width, int height, int r, int g, int b) {
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) {
+                pixels.push_back(rgb565(255, 255, 255));
+                continue;
+            }
+            const int k = 128 + 127 * x / width;
+            pixels.push_back(rgb565(r * k / 255, g * k / 255, b * k / 255));
+        }
+    }
+    return picture16(width, height, pixels);
+}
+
+}  // namespace
+
+void write_start_files(GameBuild& game) {
+    using namespace kv3test::qrd;
+    // The detail settings the video starts with: the 640 x 480 mode.
+    game.entry("qbd/reader.qbd", "detail.qrd",
+               encode(list({text("VMode"), list({text("DEFAULT"), whole(5)})})));
+    if (game.large()) {
+        // Bulk for the benchmarks: 768 tables of 8191 seeded whole numbers
+        // (64 KiB each, 48 MiB in all) in the reader's archive, each a list
+        // the reader reads like any other entry.
+        Rng rng(game.options.seed ^ 0x5eedu);
+        for (int t = 0; t < 768; ++t) {
+            std::string table;
+            table.reserve(65536);
+            put_u32(table, 4);
+            put_i32(table, 8192);
+            for (int i = 0; i < 8191; ++i) {
+                put_u32(table, 1);
+                put_u32(table, rng.next());
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "table_%04d.qrd", t);
+            game.entry("qbd/reader.qbd", name, std::move(table));
+        }
+    }
+    if (!game.options.texts) return;
+    game.text(7, "Korvash Test");
+    game.text(333, "The detail settings are missing.");
+    game.text(491, "Start error");
+    game.text(492, "The video could not be opened.");
+}
+
+void write_menu(GameBuild& game) {
+    using namespace kv3test::qrd;
+    // The seven buttons right of the screen's centre, each its own colour.
+    static constexpr const char* kNames[7] = {"INSTANTACTION", "NEWCAMPAIGN", "MULTIPLAYER", "TRAINING",
+                                              "OPTIONS",       "CREDITS",     "QUIT"};
+    static constexpr int kColours[7][3] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
+                                           {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
+    std::vector<Item> buttons;
+    std::vector<LibraryTexture> pictures;
+    for (int i = 0; i < 7; ++i) {
+        const std::string picture = "mm_" + std::to_string(i);
+        buttons.push_back(text(kNames[i]));
+        buttons.push_back(list({text("POSITION"), list({whole(420), whole(50 + 50 * i)}), text("BITMAP"),
+                                list({text(picture)})}));
+        pictures.push_back(
+            {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2])});
+    }
+    game.entry("qbd/reader.qbd", "dialog.qrd",
+               encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)})})));
+    // The version line's font, a face the system has or a stand-in for it.
+    game.entry("qbd/reader.qbd", "fonts.qrd",
+               encode(list({text("WINDOWS_FONTS"),
+                            list({text("debug_font"),
+                                  list({text("face"), text("Arial"), text("height"), whole(-12),
+                                        text("color"), list({whole(255), whole(255), whole(0)})})})})));
+    game.tree.file("qbd/rimage.qbd", build_texture_library(pictures));
+}
+
+void finish_game(GameBuild& game) {
+    for (const auto& [archive, entries] : game.archives) {
+        std::vector<QbdRow> rows;
+        rows.reserve(entries.size());
+        for (const auto& [name, bytes] : entries) rows.push_back({name, bytes});
+        game.tree.file(archive, build_qbd(rows));
+    }
+    if (!game.texts.empty()) {
+        PeDll dll;
+        std::vector<PeMessage> messages;
+        for (const auto& [id, value] : game.texts) messages.push_back({id, value});
+        dll.languages = {messages};
+        for (const auto& [name, id] : game.names) dll.keys.push_back({name, static_cast<std::int32_t>(id)});
+        game.tree.file("Korv3Msg.dll", build_message_dll(dll).bytes);
+    }
+}
+
+}  // namespace kv3test::synthetic

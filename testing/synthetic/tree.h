@@ -1,0 +1,106 @@
+#pragma once
+// What the parts of the synthetic game share: the writer of files under a
+// folder and the seeded number source.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "testing/qbd_writer.h"
+#include "testing/synthetic_game.h"
+
+namespace kv3test::synthetic {
+
+// Writes files under one folder, making their parent folders; throws
+// std::runtime_error naming the file when one cannot be written.
+class Tree {
+public:
+    explicit Tree(std::filesystem::path root) : root_(std::move(root)) {}
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path operator/(std::string_view rel) const { return root_ / rel; }
+    void file(std::string_view rel, std::string_view bytes) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// A small linear congruential source: the same seed, the same numbers on
+// every machine.
+class Rng {
+public:
+    explicit Rng(std::uint32_t seed) : x_(seed * 2654435761u + 1u) {}
+    std::uint32_t next() {
+        x_ = x_ * 1664525u + 1013904223u;
+        return x_;
+    }
+    // A number in [0, n).
+    std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : (next() >> 8) % n; }
+    // A number in [lo, hi).
+    float between(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f;
+    }
+    std::string bytes(std::size_t n) {
+        std::string out(n, '\0');
+        for (char& c : out) c = static_cast<char>(next() >> 24);
+        return out;
+    }
+
+private:
+    std::uint32_t x_;
+};
+
+// The game folder while its parts are made. Files that belong to one part
+// alone are written at once through `tree`; what several parts fill (the
+// message library's texts, the entries of a reader archive) is gathered here
+// and written once at the end, in name order.
+struct GameBuild {
+    Tree tree;
+    GameFolderOptions options;
+    // The message library (Korv3Msg.dll): id -> text.
+    std::map<std::uint32_t, std::string> texts;
+    // Reader archives by their path under the game ("qbd/reader.qbd"): their
+    // entries, each name once (a second add replaces the first).
+    std::map<std::string, std::map<std::string, std::string>> archives;
+
+    // The message library's ids by name, for the texts the game asks for by
+    // their message name rather than their number.
+    std::map<std::string, std::uint32_t> names;
+
+    void text(std::uint32_t id, std::string value) { texts[id] = std::move(value); }
+    void named_text(std::string name, std::uint32_t id, std::string value) {
+        names[std::move(name)] = id;
+        texts[id] = std::move(value);
+    }
+    void entry(const std::string& archive, const std::string& name, std::string bytes) {
+        archives[archive][name] = std::move(bytes);
+    }
+    bool large() const { return options.size == SyntheticOptions::Size::large; }
+};
+
+// The parts, each in a file of its own.
+void write_start_files(GameBuild& game);  // start_files.cpp: detail settings, the start's texts
+void write_menu(GameBuild& game);         // start_files.cpp: the main menu's dialog, pictures, fonts
+void write_mechs(GameBuild& game);        // mechs.cpp: the mech library, definitions, motions, pilots
+void write_mission(GameBuild& game);      // mission.cpp: campaign c1, mission c1m1 and its world
+void write_media(GameBuild& game);        // media.cpp: sounds and movies
+// Writes what `game` gathered: the reader archives and the message library.
+void finish_game(GameBuild& game);  // start_files.cpp
+
+// The player's mech's files as the recolour mod changes them (recolour.cpp): each
+// file's path in a mod folder and its bytes.
+std::vector<std::pair<std::string, std::string>> recoloured_mech_files(const SyntheticOptions& options);
+
+// The mods under `mods` (mods.cpp), the patch under `patch` (disc.cpp).
+void write_mods(const Tree& mods, const SyntheticOptions& options);
+// The 1.2 patch of the game that `game` made: the files of the game's table
+// of known files, as a patch that changes the game's own.
+void write_patch(const Tree& patch, const GameBuild& game);
+
+// Makes the game folder and keeps what it gathered (for the patch).
+GameBuild build_game(const std::filesystem::path& game, const GameFolderOptions& options);
+
+}  // namespace kv3test::synthetic

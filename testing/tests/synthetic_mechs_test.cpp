@@ -1,0 +1,449 @@
+// The synthetic game's mechs read back through the game's own readers: the
+// mech library with its models and materials, the mech textures, the
+// definitions with their loadouts, the weapons table, the motions, the chassis
+// data the game makes of them and the pilot; and the same seed writing the
+// same bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mechlib.h"
+#include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechanim/motion_archive.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/weights.h"
+#include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
+#include "korv3/weapon/weapon_links.h"
+#include "testing/synthetic/mechs.h"
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kv3test::synthetic;
+
+struct Report {
+    std::uint32_t kind;
+    std::int32_t line;
+    std::string message;
+};
+std::vector<Report> g_reports;
+
+std::string reports_text() {
+    std::string out;
+    for (const Report& r : g_reports)
+        out += std::to_string(r.kind) + " " + std::to_string(r.line) + " " + r.message + "\n";
+    return out;
+}
+
+const std::vector<std::string> kGaits = {"stand", "step", "walk", "trot", "run", "limp"};
+const std::vector<std::string> kFalls = {"fallf",  "fallb",  "landf",     "landb",
+                                         "getupf", "getupb", "collapsel", "collapser"};
+
+// One game folder for the tests that read it (writing it is the slow part),
+// the synthetic stock table installed and the reader's archive open.
+class SyntheticMechs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new kv3test::TempDir;
+        kv3test::GameFolderOptions options;
+        options.seed = 5;
+        kv3test::write_game_folder(game(), options);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static fs::path game() { return dir_->path() / "game"; }
+    static std::string at(const char* rel) { return (game() / rel).string(); }
+
+    void SetUp() override {
+        korv3::set_stock_tables(&synthetic_stock_tables());
+        korv3::switches().fixes = 1;
+        korv3::switches().small_fixes = 1;
+        korv3::set_chassis_config_hooks(
+            {[](korv3::ChassisConfigs&) { return true; }, [](const korv3::ChassisConfigs&) {}});
+        g_reports.clear();
+        qerr::set_handler([](std::uint32_t kind, const char*, std::int32_t line, const char* message) {
+            g_reports.push_back({kind, line, message ? message : ""});
+        });
+        qrdr::archives_reset();
+        ASSERT_TRUE(qrdr::archive_open(at("qbd/reader.qbd").c_str(), true));
+    }
+    void TearDown() override {
+        korv3::free_mech_definitions();
+        korv3::unlink_weapon_tables();
+        korv3::weapon_file_unload(korv3::release_weapon_keys);
+        korv3::weapon_file_calls() = korv3::WeaponFileCalls{};
+        qrdr::archives_end();
+        korv3::set_chassis_config_hooks({});
+        qerr::set_handler(nullptr);
+        korv3::set_stock_tables(nullptr);
+        korv3::reset_switches();
+    }
+
+    // The weapons table loaded the way the mission loads it, with the keys
+    // and the lab's weights linked.
+    static int load_weapons() {
+        korv3::WeaponFileCalls& calls = korv3::weapon_file_calls();
+        calls.report = [](std::uint32_t kind, std::int32_t line, const char* message) {
+            g_reports.push_back({kind, line, message ? message : ""});
+        };
+        static int tick_node = 0;
+        calls.new_tick_node = [] { return static_cast<void*>(&tick_node); };
+        korv3::link_weapon_tables();
+        return korv3::weapon_file_load(nullptr, "weapons.qrd", 0, korv3::read_weapon_keys);
+    }
+
+    static kv3test::TempDir* dir_;
+};
+
+kv3test::TempDir* SyntheticMechs::dir_ = nullptr;
+
+TEST_F(SyntheticMechs, TheStockTableNamesTheMechsWeaponsAndEquipment) {
+    EXPECT_EQ(korv3::mech_index("brul"), kPlayerMech.index);
+    EXPECT_EQ(korv3::mech_index("vexa"), kEnemyMech.index);
+    EXPECT_FLOAT_EQ(korv3::mech_mass(kPlayerMech.index), 50.0f);
+    EXPECT_EQ(korv3::mech_tech(kEnemyMech.index), 1);
+    for (const SyntheticKey& w : kSyntheticWeapons) EXPECT_EQ(korv3::weapon_index(w.key), w.index) << w.key;
+    for (const SyntheticKey& e : kSyntheticEquipment)
+        EXPECT_EQ(korv3::equipment_index(e.key), e.index) << e.key;
+    // The beam takes no ammunition; the gun, the rack and the cannon do.
+    EXPECT_FALSE(korv3::weapon_uses_ammo(korv3::weapon_index("kelvra")));
+    EXPECT_TRUE(korv3::weapon_uses_ammo(korv3::weapon_index("prennic")));
+    EXPECT_TRUE(korv3::weapon_uses_ammo(korv3::weapon_index("swivvet")));
+    EXPECT_TRUE(korv3::weapon_uses_ammo(korv3::weapon_index("dobrak")));
+}
+
+TEST_F(SyntheticMechs, TheWeaponsTableLoadsEveryWeaponWithItsKeys) {
+    ASSERT_EQ(load_weapons(), 0) << reports_text();
+    EXPECT_EQ(reports_text(), "");
+    const auto& defs = korv3::weapons_state().definitions;
+    ASSERT_EQ(defs.size(), 4u);
+    for (const SyntheticKey& w : kSyntheticWeapons) {
+        const korv3::WeaponDefinition* d = korv3::weapon_definition_by_name(w.key);
+        ASSERT_NE(d, nullptr) << w.key;
+        ASSERT_NE(d->keys, nullptr) << w.key;
+        EXPECT_GT(d->range, 100.0f) << w.key;
+        EXPECT_GT(d->fire_period, 0.0f) << w.key;
+        EXPECT_GT(d->keys->heat, 0.0f) << w.key;
+        EXPECT_EQ(d->keys->mass[0].present, 1) << w.key;
+        EXPECT_EQ(d->keys->mass[1].present, 1) << w.key;
+        EXPECT_EQ(d->keys->ammo_per_unit > 0, korv3::weapon_uses_ammo(w.index)) << w.key;
+        EXPECT_GT(korv3::weapon_weight(w.index, 2), 0.0f) << w.key;
+        EXPECT_GT(korv3::weapon_slots(w.index, 1), 0) << w.key;
+    }
+    EXPECT_NE(korv3::weapon_definition_by_name("kelvra")->flags & korv3::kWeaponBeam, 0u);
+    EXPECT_STREQ(korv3::weapon_definition_by_name("dobrak")->display_name, "Dobrak Cannon");
+    EXPECT_EQ(korv3::weapon_definition_by_name("swivvet")->keys->salvo_count, 4);
+}
+
+TEST_F(SyntheticMechs, TheDefinitionsLoadWithValidLoadouts) {
+    ASSERT_EQ(load_weapons(), 0) << reports_text();
+    struct Want {
+        SyntheticKey mech;
+        std::size_t firepoints;
+        const char* second;
+    };
+    for (const Want& w :
+         {Want{kPlayerMech, 5, kPlayerSecondLoadout}, Want{kEnemyMech, 4, kEnemySecondLoadout}}) {
+        SCOPED_TRACE(w.mech.key);
+        korv3::MechDefinition* def = korv3::mech_definition(w.mech.index);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->version, 2);
+        EXPECT_GT(def->torso_max_yaw, 1.0f);
+        EXPECT_FLOAT_EQ(def->lod_range[0], 90.0f);
+        ASSERT_EQ(def->firepoints.size(), w.firepoints) << "every weapon sits on a named firepoint";
+        for (const korv3::Firepoint& fp : def->firepoints) {
+            EXPECT_EQ(fp.node.rfind("fp_", 0), 0u) << fp.node;
+            EXPECT_GE(fp.part, 1) << fp.node;
+        }
+        ASSERT_NE(def->configs, nullptr);
+        ASSERT_EQ(def->configs->configs.size(), 2u);
+        EXPECT_EQ(def->configs->configs[0]->name, kPrimaryLoadout);
+        EXPECT_EQ(def->configs->configs[1]->name, w.second);
+        for (const auto& c : def->configs->configs) {
+            SCOPED_TRACE(c->name);
+            EXPECT_GE(c->weapon_count(), 3);
+            EXPECT_TRUE(c->is_valid(false))
+                << "mass " << c->mass(-1) << " of " << korv3::mech_mass(w.mech.index);
+            EXPECT_LE(c->mass(-1), korv3::mech_mass(w.mech.index) + 0.24);
+            EXPECT_GT(c->mass(-1), korv3::mech_mass(w.mech.index) * 0.8) << "a loadout uses most of its tons";
+            std::int32_t equipment = 0;
+            for (const auto& item : c->items) {
+                if (item->kind() == 3) ++equipment;
+                if (item->spaces() != 0) {
+                    EXPECT_NE(item->location_index, -1) << item->kind() << "/" << item->type();
+                }
+            }
+            EXPECT_GE(equipment, 1);
+        }
+    }
+    EXPECT_EQ(reports_text(), "") << "no armour, weapon or other report";
+}
+
+TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
+    qcls::scene_reset();
+    qmod::models_reset();
+    qmath::matrix_stack_reset();
+    qimg::texture_slots() = qimg::TextureTable{};
+    korv3::mechlib_printed().clear();
+    ::testing::internal::CaptureStderr();
+    const bool opened = korv3::mechlib_open_path(at("qbd/mechlib.qbd").c_str());
+    std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << said;
+    EXPECT_EQ(said, "");
+    korv3::MechLibrary& lib = *korv3::mechlib();
+    ASSERT_EQ(lib.materials.size(), 6u);
+    std::vector<std::string> textures;
+    for (const korv3::MechlibMaterial& m : lib.materials)
+        if (m.has_name) textures.push_back(m.texture_name);
+    EXPECT_EQ(textures, (std::vector<std::string>{"brul_hull", "brul_trim", "vexa_hull", "vexa_trim"}));
+
+    static const char* const kParts[] = {"hip",     "torso",    "torso_polys", "head",   "ltorso", "rtorso",
+                                         "larm",    "rarm",     "lhand",       "rhand",  "lthigh", "rthigh",
+                                         "lcalf",   "rcalf",    "lfoot",       "rfoot",  "ltoe01", "rtoe02",
+                                         "lshadow", "centroid", "target",      "fp_larm"};
+    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+        const std::string key = mech.key;
+        for (const std::string& name :
+             {"mech_" + key + ".flt", "mech_" + key + "_1.flt", "mech_" + key + "_hud.flt"}) {
+            ::testing::internal::CaptureStderr();
+            qcls::Node* tree = korv3::mechlib_model(lib, name.c_str());
+            said = ::testing::internal::GetCapturedStderr();
+            ASSERT_NE(tree, nullptr) << name << ": " << said;
+            EXPECT_EQ(said, "") << name;
+            EXPECT_STREQ(tree->name, name.c_str());
+        }
+        qcls::Node* tree = korv3::mechlib_model(lib, ("mech_" + key + ".flt").c_str());
+        for (const char* part : kParts)
+            EXPECT_NE(qcls::node_find(tree, part), nullptr) << key << ": " << part;
+        qcls::Node* foot = qcls::node_find(tree, "lfoot");
+        ASSERT_NE(foot, nullptr);
+        ASSERT_NE(foot->model, nullptr);
+        EXPECT_EQ(foot->model->polygon_count, 6);
+        EXPECT_EQ(foot->model->vertex_count, 24);
+        ASSERT_NE(foot->model->polygons[0].material, nullptr) << "its material resolved";
+        qcls::Node* simple = korv3::mechlib_model(lib, ("mech_" + key + "_1.flt").c_str());
+        for (const char* part : {"hip", "torso", "lthigh", "rcalf", "lfoot", "rhand", "head"})
+            EXPECT_NE(qcls::node_find(simple, part), nullptr) << key << " simple: " << part;
+    }
+    EXPECT_EQ(lib.trees.size(), 6u);
+
+    // The materials' textures are in the mech texture library, which the
+    // mission opens as "mechtex" with the r prefix and up to 17 variants.
+    qimg::drop_archives(0);
+    qimg::texture_load_state().reset();
+    qimg::texture_load_state().prefix = at("qbd") + "/";
+    qimg::TextureArchive* archive = qimg::add_texture_archive("mechtex", 17, true);
+    ASSERT_TRUE(archive->open());
+    EXPECT_EQ(archive->name, "rmechtex.qbd");
+    EXPECT_EQ(archive->texture_count(), 4);
+    for (const std::string& name : textures) {
+        qimg::Image* image = archive->read_texture(name.c_str());
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->width, 64);
+        EXPECT_EQ(image->height, 64);
+        EXPECT_EQ(image->flags & qimg::kImage16Bit, qimg::kImage16Bit);
+        qimg::free_image(image);
+    }
+    EXPECT_TRUE(qimg::texture_defects().empty());
+    qimg::drop_archives(0);
+    qimg::texture_load_state().reset();
+    korv3::mechlib_close();
+    qcls::scene_reset();
+}
+
+TEST_F(SyntheticMechs, EveryMotionAndFallLoads) {
+    ASSERT_TRUE(korv3::motions_open(at("qbd/motion.qbd").c_str()));
+    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+        for (const std::string& gait : kGaits) {
+            const std::string name = std::string(mech.key) + "_" + gait;
+            std::unique_ptr<korv3::MechAnim> motion = korv3::MechAnim::create(name.c_str(), 10.0f, 60);
+            ASSERT_NE(motion, nullptr) << name << "\n" << reports_text();
+            for (std::size_t role = 0; role < 8; ++role)
+                EXPECT_NE(motion->roles[role], nullptr) << name << " role " << role;
+            EXPECT_NE(motion->roles[8], nullptr) << name << ": the toes";
+            if (gait == "walk" || gait == "run") {
+                EXPECT_GT(motion->stride, 1.0f) << name;
+            }
+        }
+        for (const std::string& fall : kFalls) {
+            const std::string name = std::string(mech.key) + "_" + fall;
+            std::unique_ptr<korv3::MechAction> action = korv3::MechAction::create(name.c_str(), 20);
+            ASSERT_NE(action, nullptr) << name << "\n" << reports_text();
+            for (std::size_t leg = 0; leg < 4; ++leg) EXPECT_NE(action->leg_roles[leg], nullptr) << name;
+        }
+    }
+    EXPECT_EQ(reports_text(), "");
+    korv3::motions_close();
+}
+
+// What the chassis data reports: its errors and its messages to the player.
+class DataHooks : public korv3::MechDataHooks {
+public:
+    std::vector<std::string> said;
+    void report_error(std::uint32_t kind, const char*, std::int32_t line, const char* message) override {
+        said.push_back(std::to_string(kind) + " " + std::to_string(line) + " " + (message ? message : ""));
+    }
+    void show_message(std::int32_t kind, std::int32_t code, std::int32_t text,
+                      const char* argument) override {
+        said.push_back("message " + std::to_string(kind) + " " + std::to_string(code) + " " +
+                       std::to_string(text) + " " + (argument ? argument : ""));
+    }
+};
+
+// The chassis data the game makes of each mech before building one: both
+// models, the definition, every gait and fall from the motion archive found
+// through the game's folders, the speed bands checked and the cockpit model.
+TEST_F(SyntheticMechs, EachChassisSetsUpAsTheGameMakesIt) {
+    qcls::scene_reset();
+    qmod::models_reset();
+    qmath::matrix_stack_reset();
+    qimg::texture_slots() = qimg::TextureTable{};
+    korv3::Mounts mounts;
+    mounts.folders = {game().string()};
+    korv3::set_mount_list(mounts);
+    korv3::install_game_paths();
+    ASSERT_TRUE(korv3::mechlib_open_path(at("qbd/mechlib.qbd").c_str()));
+    DataHooks hooks;
+    korv3::set_mech_data_hooks(&hooks);
+    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+        SCOPED_TRACE(mech.key);
+        korv3::MechData* data = korv3::mech_data_new(mech.index);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->usable, 1);
+        EXPECT_EQ(data->key, mech.key);
+        ASSERT_NE(data->trees[0], nullptr);
+        ASSERT_NE(data->trees[1], nullptr);
+        EXPECT_STREQ(data->trees[1]->name, ("mech_" + std::string(mech.key) + "_1.flt").c_str());
+        for (std::size_t k = 0; k <= 6; ++k) EXPECT_NE(data->motions[k], nullptr) << "motion " << k;
+        for (std::size_t k = 1; k <= 8; ++k) EXPECT_NE(data->actions[k], nullptr) << "fall " << k;
+        EXPECT_FLOAT_EQ(data->bands[6][1], 1.0f);
+        EXPECT_FLOAT_EQ(data->switch_distances[0], 90.0f * 90.0f);
+        korv3::mech_hud_cage_make(*data, 0, 0);
+        ASSERT_NE(data->hud_cage, nullptr);
+        ASSERT_NE(data->hud_cage->node, nullptr);
+        EXPECT_STREQ(data->hud_cage->node->name, ("mech_" + std::string(mech.key) + "_hud.flt").c_str());
+    }
+    std::string all;
+    for (const std::string& line : hooks.said) all += line + "\n";
+    EXPECT_EQ(all, "");
+    EXPECT_EQ(reports_text(), "");
+    korv3::mech_data_free_all();
+    korv3::set_mech_data_hooks(nullptr);
+    korv3::motions_close();
+    korv3::mechlib_close();
+    qcls::scene_reset();
+    qutl::set_game_file_opener(nullptr);
+    qutl::set_game_file_finder(nullptr);
+    korv3::set_mount_list({});
+}
+
+TEST_F(SyntheticMechs, TheInstalledPilotIsRead) {
+    kv3test::TempDir write;
+    korv3::Mounts mounts;
+    mounts.folders = {game().string()};
+    mounts.write_folder = write.path().string();
+    korv3::set_mount_list(mounts);
+    korv3::install_game_paths();
+    korv3::set_pilots_folder("");
+    qloc::TextTable table;
+    ASSERT_TRUE(qloc::read_message_dll(at("Korv3Msg.dll").c_str(), table));
+    EXPECT_EQ(table.texts[3458 + kPlayerMech.index], "Brul");
+    qloc::install_table(&table);
+
+    korv3::pilots_load_all();
+    ASSERT_EQ(korv3::pilot_list().size(), 1u);
+    korv3::PilotFile& pilot = *korv3::pilot_list()[0];
+    EXPECT_EQ(pilot.name(), kPilotName);
+    EXPECT_EQ(pilot.training->player.mech, kPlayerMech.index);
+    EXPECT_EQ(pilot.training->lesson, 1);
+    EXPECT_EQ(pilot.multiplayer->word_h, 90);
+    EXPECT_EQ(pilot.action->player.mech, kPlayerMech.index);
+    EXPECT_EQ(pilot.lab->player.mech, kPlayerMech.index);
+    ASSERT_EQ(pilot.campaign_games.size(), 1u);
+    // A pilot's campaign starts with the player's mech in its store.
+    bool has_brul = false;
+    for (const auto& item : pilot.campaign_games[0]->store.items)
+        if (item->kind() == 0 && item->type() == kPlayerMech.index) has_brul = true;
+    EXPECT_TRUE(has_brul);
+
+    for (auto& p : korv3::pilot_list()) p->changed = false;
+    korv3::pilot_list().clear();
+    qloc::install_table(nullptr);
+    qutl::set_game_file_opener(nullptr);
+    qutl::set_game_file_finder(nullptr);
+    korv3::set_mount_list({});
+}
+
+// The texture a recolour mod replaces is the only one whose bytes change.
+TEST(SyntheticMechTextures, TheRecolourChangesOnlyThePlayersHull) {
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "rmechtex.qbd", mech_texture_library(5, true));
+    kv3test::write_file(dir / "rmechtex2.qbd", mech_texture_library(5, true, true));
+    qimg::drop_archives(0);
+    qimg::texture_load_state().reset();
+    qimg::texture_load_state().prefix = dir.path().string() + "/";
+    qimg::TextureArchive* a = qimg::add_texture_archive("rmechtex", 0, false);
+    qimg::TextureArchive* b = qimg::add_texture_archive("rmechtex2", 0, false);
+    for (const char* name : {"brul_hull", "brul_trim", "vexa_hull", "vexa_trim"}) {
+        qimg::Image* x = a->read_texture(name);
+        qimg::Image* y = b->read_texture(name);
+        ASSERT_NE(x, nullptr) << name;
+        ASSERT_NE(y, nullptr) << name;
+        EXPECT_EQ(x->width, 256);
+        const std::string px(reinterpret_cast<const char*>(x->pixels), 2 * 256 * 256);
+        const std::string py(reinterpret_cast<const char*>(y->pixels), 2 * 256 * 256);
+        EXPECT_EQ(px == py, std::string(name) != kRecolourTexture) << name;
+        qimg::free_image(x);
+        qimg::free_image(y);
+    }
+    qimg::drop_archives(0);
+    qimg::texture_load_state().reset();
+}
+
+// Two writes with one seed give the same bytes in every file of the mechs.
+TEST(SyntheticMechFiles, TheSameSeedWritesTheSameBytes) {
+    kv3test::TempDir dir;
+    kv3test::GameFolderOptions options;
+    options.seed = 9;
+    kv3test::write_game_folder(dir / "a", options);
+    kv3test::write_game_folder(dir / "b", options);
+    options.seed = 10;
+    kv3test::write_game_folder(dir / "c", options);
+    for (const char* rel : {"qbd/mechlib.qbd", "qbd/motion.qbd", "qbd/rmechtex.qbd", "qbd/reader.qbd",
+                            "pilots/Ranna.kv3", "Korv3Msg.dll"}) {
+        const std::string a = kv3test::read_file(dir / "a" / rel);
+        EXPECT_FALSE(a.empty()) << rel;
+        EXPECT_EQ(a, kv3test::read_file(dir / "b" / rel)) << rel;
+    }
+    EXPECT_NE(kv3test::read_file(dir / "a" / "qbd/rmechtex.qbd"),
+              kv3test::read_file(dir / "c" / "qbd/rmechtex.qbd"))
+        << "another seed, other textures";
+}
+
+}  // namespace

@@ -1,0 +1,546 @@
+// The synthetic game's campaign mission read back through the game's own
+// readers: the campaign's lookup of world c1 and mission 1, the world file and
+// its textures, the world's parameters, the objectives, the vehicle records,
+// the valves, the AI nets with the field base's net, the waynet and the
+// region, the briefing and the message library's texts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qclass/light_sound.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/qbd.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
+#include "draxel/qloc/text_table.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qtwod/tests/text_host.h"
+#include "draxel/qvideo/fog.h"
+#include "korv3/ai/aiv_file.h"
+#include "korv3/ai/net_edit.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/rdr_file.h"
+#include "korv3/ai/region.h"
+#include "korv3/ai/route.h"
+#include "korv3/ai/valve.h"
+#include "korv3/ai/valve_file.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/briefing/briefing_controller.h"
+#include "korv3/briefing/briefing_script.h"
+#include "korv3/engine/world_env.h"
+#include "korv3/mission/mission.h"
+#include "korv3/mods/mod_info.h"
+#include "korv3/mods/mods_missions.h"
+#include "korv3/objectives/objective_hooks.h"
+#include "korv3/objectives/objectives.h"
+#include "korv3/pilot/game.h"
+#include "testing/synthetic/tree.h"
+#include "testing/testing.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv3test::synthetic::GameBuild;
+using kv3test::synthetic::Tree;
+
+// The game-relative paths the readers open, under the folder written.
+std::string& game_root() {
+    static std::string root;
+    return root;
+}
+std::FILE* open_in_game(const char* path, const char* mode) {
+    return std::fopen((game_root() + "/" + path).c_str(), mode);
+}
+
+// The mission part alone written into `folder`, with what finish_game gathers.
+void write_mission_folder(const fs::path& folder, kv3test::SyntheticOptions::Size size,
+                          std::uint32_t seed = 1) {
+    kv3test::GameFolderOptions options;
+    options.size = size;
+    options.seed = seed;
+    GameBuild game{Tree(folder), options, {}, {}};
+    kv3test::synthetic::write_mission(game);
+    kv3test::synthetic::finish_game(game);
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Report {
+    std::uint32_t kind;
+    std::string source;
+    std::string message;
+};
+std::vector<Report>& reports() {
+    static std::vector<Report> r;
+    return r;
+}
+std::string reports_text() {
+    std::string out;
+    for (const Report& r : reports()) out += r.source + ": " + r.message + "\n";
+    return out;
+}
+
+class SyntheticMission : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new kv3test::TempDir();
+        write_mission_folder(dir_->path() / "game", kv3test::SyntheticOptions::Size::small);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        reports().clear();
+        korv3::switches() = korv3::Switches{};
+        game_root() = game().string();
+        qutl::set_game_file_opener(&open_in_game);
+        qerr::set_handler([](std::uint32_t kind, const char* source, std::int32_t, const char* message) {
+            reports().push_back({kind, source ? source : "", message ? message : ""});
+        });
+        korv3::ai::valves_reset();
+    }
+    void TearDown() override {
+        korv3::ai::aiv_file().clear_edits();
+        korv3::ai::regions_clear();
+        qnet::clear_nets();
+        korv3::ai::valves_reset();
+        qrdr::archives_end();
+        qerr::set_handler(nullptr);
+        qutl::set_game_file_opener(nullptr);
+        korv3::switches() = korv3::Switches{};
+    }
+    static fs::path game() { return dir_->path() / "game"; }
+    // The archives the mission load opens, in its order: the world's, the mission's, the game's.
+    void open_mission_archives() {
+        qrdr::archives_reset();
+        for (const char* archive : {"qbd/c1/reader.qbd", "qbd/c1/readerm1.qbd", "qbd/reader.qbd"}) {
+            const char* refusal = nullptr;
+            ASSERT_TRUE(qrdr::archive_open(archive, false, &refusal))
+                << archive << ": " << (refusal ? refusal : "");
+        }
+    }
+
+    static kv3test::TempDir* dir_;
+};
+kv3test::TempDir* SyntheticMission::dir_ = nullptr;
+
+// ---- The campaign's lookup.
+
+// The game's own campaign plays operation 1, mission 1 in world c1 from its
+// block m1; the MODS screen finds the mission among the install's worlds.
+TEST_F(SyntheticMission, TheCampaignsFirstMissionIsC1M1) {
+    korv3::CampaignGame first(nullptr, 1, 1);
+    EXPECT_STREQ(korv3::world_name(first.world()), "c1");
+    EXPECT_EQ(korv3::mission_block_name(1, first.mission_number()), "m1");
+
+    const std::vector<korv3::ModsMission> missions =
+        korv3::mod_and_game_missions(korv3::ModInfo{}, game().string());
+    ASSERT_EQ(missions.size(), 1u);
+    EXPECT_EQ(missions[0].world, "c1");
+    EXPECT_EQ(missions[0].number, 1);
+}
+
+// ---- The world.
+
+class SyntheticWorld : public SyntheticMission {
+protected:
+    void SetUp() override {
+        SyntheticMission::SetUp();
+        qcls::scene_reset();
+        qmod::materials_clear();
+        qmod::models_reset();
+        qimg::clear_textures();
+        qvid::reset_fog();
+    }
+    void TearDown() override {
+        qcls::scene_reset();
+        qmod::materials_clear();
+        qmod::models_reset();
+        qimg::clear_textures();
+        SyntheticMission::TearDown();
+    }
+    // Reads the world, its standard output kept in `said`.
+    int read_world(const fs::path& root) {
+        game_root() = root.string();
+        ::testing::internal::CaptureStdout();
+        const int result = qcls::qbd_read("qbd/c1/draxel.qbd");
+        said = ::testing::internal::GetCapturedStdout();
+        return result;
+    }
+    std::string said;
+};
+
+// The mission load's nodes are there by name, the grid holds every cell with
+// its ground, the two lights are the world's, the textures and models read,
+// and nothing was mended or refused.
+TEST_F(SyntheticWorld, TheWorldReadsWholeWithTheNodesTheMissionLoadFinds) {
+    ASSERT_EQ(read_world(game()), 0) << reports_text() << said;
+    EXPECT_TRUE(reports().empty()) << reports_text();
+    EXPECT_EQ(said, "");
+
+    qcls::Node* world = qcls::list_find(qcls::kListWorld, "world1");
+    ASSERT_NE(world, nullptr);
+    EXPECT_NE(qcls::list_find(qcls::kListCamera, "camera1"), nullptr);
+    EXPECT_NE(qcls::list_find(qcls::kListWindow, "window1"), nullptr);
+    EXPECT_NE(qcls::list_find(qcls::kListDisplay, "display"), nullptr);
+    qcls::Node* sun = qcls::list_find(qcls::kListAll, "sunlight");
+    ASSERT_NE(sun, nullptr);
+    EXPECT_NE(qcls::light_data(sun), nullptr);
+
+    qcls::WorldData* w = qcls::world_data(world);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->columns, 4);
+    EXPECT_EQ(w->rows, 4);
+    ASSERT_EQ(w->light_count, 2);
+    EXPECT_EQ(w->lights[0], sun);
+    std::int32_t filed = 0, ground = 0;
+    for (std::int32_t r = 0; r < w->rows; ++r) {
+        for (std::int32_t c = 0; c < w->columns; ++c) {
+            const qcls::Cell* cell = qcls::world_cell(w, c, r);
+            ASSERT_NE(cell, nullptr);
+            for (std::int16_t i = 0; i < cell->node_count; ++i) {
+                filed += 1;
+                ground += std::strcmp(cell->nodes[i]->name, "ground") == 0;
+            }
+        }
+    }
+    EXPECT_EQ(ground, 16);
+    EXPECT_EQ(filed, 16 + 3) << "the base, the tower and the target pad are filed in their cells";
+    for (const char* prop : {"sky", "base", "tower", "target_pad"}) {
+        qcls::Node* n = qcls::list_find(qcls::kListAll, prop);
+        ASSERT_NE(n, nullptr) << prop;
+        ASSERT_NE(n->model, nullptr) << prop;
+        EXPECT_GT(n->model->polygon_count, 0) << prop;
+    }
+
+    const char* const names[] = {"c1_ground", "c1_sky", "c1_rock", "c1_target"};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const qimg::TextureSlot* slot = qimg::slot_at(i);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(std::string(slot->name, strnlen(slot->name, sizeof slot->name)), names[i]);
+        const qmod::Material* m = qmod::material_by_index(i);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->texture, slot) << "material " << i << " draws its texture";
+    }
+    // The ground's model is shared by every ground node.
+    EXPECT_EQ(qcls::list_find(qcls::kListAll, "ground")->model->parent_count, 16);
+}
+
+// Every texture the world names is in the world's texture archive and reads
+// as an image.
+TEST_F(SyntheticWorld, TheWorldsTexturesAreInItsTextureArchive) {
+    // The mission registers the world's archive by its base name "texture";
+    // the world's folder stands in front of it.
+    qimg::TextureLoadState& state = qimg::texture_load_state();
+    state.reset();
+    state.prefix = "qbd/c1/";
+    state.exists_test = [](const std::string& path) {
+        return fs::is_regular_file(fs::path(game_root()) / path);
+    };
+    qimg::TextureArchive archive;
+    archive.name = "texture";
+    archive.r_prefix = true;
+    const bool opened = archive.open();
+    EXPECT_EQ(archive.name, "rtexture.qbd");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(archive.texture_count(), 4);
+    for (const char* name : {"c1_ground", "c1_sky", "c1_rock", "c1_target"}) {
+        qimg::Image* image = archive.read_texture(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->width, 32);
+        EXPECT_EQ(image->height, 32);
+        qimg::free_image(image);
+    }
+    EXPECT_TRUE(qimg::texture_defects().empty());
+    archive.close();
+    state.reset();
+}
+
+// The large world: 256 x 256 cells, each with its ground, read without a
+// mend or a refusal.
+TEST_F(SyntheticWorld, TheLargeWorldHasTwoHundredAndFiftySixCellsASide) {
+    const fs::path large = dir_->path() / "large";
+    write_mission_folder(large, kv3test::SyntheticOptions::Size::large);
+    ASSERT_EQ(read_world(large), 0) << reports_text() << said;
+    EXPECT_TRUE(reports().empty()) << reports_text();
+    EXPECT_EQ(said, "");
+    qcls::WorldData* w = qcls::world_data(qcls::list_find(qcls::kListWorld, "world1"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->columns, 256);
+    EXPECT_EQ(w->rows, 256);
+    EXPECT_EQ(qcls::world_cell(w, 255, 255)->node_count, 1);
+    EXPECT_EQ(qcls::list_find(qcls::kListAll, "ground")->model->parent_count, 256 * 256);
+}
+
+// The same seed writes the same mission; another seed moves the target.
+TEST_F(SyntheticMission, TheSameSeedWritesTheSameMission) {
+    write_mission_folder(dir_->path() / "again", kv3test::SyntheticOptions::Size::small);
+    write_mission_folder(dir_->path() / "other", kv3test::SyntheticOptions::Size::small, 2);
+    for (const char* file : {"qbd/c1/draxel.qbd", "qbd/c1/rtexture.qbd", "qbd/c1/reader.qbd",
+                             "qbd/c1/readerm1.qbd", "qbd/reader.qbd", "Korv3Msg.dll"}) {
+        EXPECT_EQ(file_bytes(game() / file), file_bytes(dir_->path() / "again" / file)) << file;
+    }
+    EXPECT_NE(file_bytes(game() / "qbd/c1/readerm1.qbd"),
+              file_bytes(dir_->path() / "other" / "qbd/c1/readerm1.qbd"));
+}
+
+// ---- The world's parameters.
+
+// Block m1 of world.qrd is found in the world's archive and gives the fog.
+TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlock) {
+    open_mission_archives();
+    qrdr::Node* entry = qrdr::load_entry("world.qrd");
+    ASSERT_NE(entry, nullptr);
+    qmod::Environment env;
+    qmod::env_init(&env);
+    EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", "m1"));
+    EXPECT_EQ(env.fog_present, 1);
+    EXPECT_FLOAT_EQ(env.fog_range[1], 2000.0f);
+    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m2"));
+    qmod::env_release(&env);
+    qrdr::free_node(entry);
+    EXPECT_TRUE(reports().empty()) << reports_text();
+}
+
+// ---- The objectives.
+
+// The objective hooks over the mission as the game has it loaded: the
+// reader's entries, the message library's texts by id, the target vehicle
+// by its name. Every other call is counted.
+class MissionObjectiveHooks : public korv3::ObjectiveHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+        other_calls.push_back(name != nullptr ? name : "");
+        return 0;
+    }
+    qrdr::Node* load_reader(const char* file) override { return qrdr::load_entry(file); }
+    void free_reader(qrdr::Node* root) override { qrdr::free_node(root); }
+    const char* translate(const char* key) override { return qloc::translate(key); }
+    const char* message(std::int32_t number) override {
+        const auto it = texts.texts.find(number);
+        return it != texts.texts.end() ? it->second.c_str() : nullptr;
+    }
+    std::uint32_t entity_by_name(const char* name) override {
+        return name != nullptr && std::strcmp(name, "vexa_01") == 0 ? 7 : 0;
+    }
+    bool entity_alive(std::uint32_t entity) override { return entity == 7; }
+    const char* entity_display_name(std::uint32_t) override { return nullptr; }
+    std::int32_t game_kind() override { return 1; }
+
+    qloc::TextTable texts;
+    std::vector<std::string> other_calls;
+};
+
+// Block m1: the primary list is one objective, to destroy the target vehicle
+// vexa_01, headed by the library's text 365; the secondary is the pad.
+TEST_F(SyntheticMission, ThePrimaryObjectiveIsToDestroyTheTargetVehicle) {
+    open_mission_archives();
+    MissionObjectiveHooks hooks;
+    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), hooks.texts));
+    korv3::Objectives record;
+    ASSERT_TRUE(korv3::objectives_load("objectives.qrd", "m1", record, hooks, "c1"));
+    ASSERT_NE(record.primary, nullptr);
+    EXPECT_EQ(record.primary->desc, "Primary objectives");
+    ASSERT_EQ(record.primary->children.size(), 1u);
+    const korv3::Objective& primary = *record.primary->children[0];
+    ASSERT_EQ(primary.kind, korv3::kObjDestroy);
+    const auto& destroy = static_cast<const korv3::DestroyObjective&>(primary);
+    EXPECT_EQ(destroy.entity_name, "vexa_01");
+    EXPECT_EQ(destroy.entity, 7u);
+    EXPECT_EQ(destroy.desc, "Destroy the target vehicle");
+    ASSERT_NE(record.secondary, nullptr);
+    EXPECT_EQ(record.secondary->desc, "Secondary objectives");
+    ASSERT_EQ(record.secondary->children.size(), 1u);
+    EXPECT_EQ(record.secondary->children[0]->kind, korv3::kObjReachArea);
+    EXPECT_EQ(record.final, nullptr);
+    EXPECT_EQ(record.objective_count(), 2u);
+    EXPECT_FALSE(korv3::objectives_load("objectives.qrd", "m2", record, hooks, "c1"));
+}
+
+// ---- The AI files.
+
+// The vehicle records: the player's start with its mech brul, the stealth
+// vehicle, the AI's mech vexa_01 on net 1 against the player, the field base
+// on net 2; the mission's nets 1 and 2 compile from the archive.
+TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
+    open_mission_archives();
+    {
+        korv3::ai::AivRecord r;
+        ASSERT_TRUE(korv3::ai::aiv_file().loaded());
+        EXPECT_EQ(korv3::ai::aiv_file().entry_count(), 4);
+        const struct {
+            const char* name;
+            std::int32_t net;
+            std::int32_t team;
+        } records[] = {{"player", 0, 1}, {"stealth", 0, 0}, {"vexa_01", 1, 2}, {"mobilehq_01", 2, 1}};
+        for (const auto& want : records) {
+            ASSERT_NE(korv3::ai::aiv_record_load(&r, want.name), nullptr) << want.name;
+            EXPECT_EQ(r.net_number, want.net) << want.name;
+            EXPECT_EQ(r.team, want.team) << want.name;
+        }
+        const char* name = nullptr;
+        korv3::ai::aiv_record_at(&r, 0, &name);
+        EXPECT_STREQ(name, "player");
+        const qrdr::Node* player = korv3::ai::aiv_file().entry_node(0, nullptr);
+        EXPECT_STREQ(qrdr::get_text(player, "p12"), "brul");
+        const qrdr::Node* vexa = korv3::ai::aiv_file().entry_node(2, nullptr);
+        EXPECT_STREQ(qrdr::get_text(vexa, "p12"), "vexa");
+    }
+    korv3::ai::load_mission_nets();
+    for (std::int32_t n : {1, 2}) {
+        qnet::Object* net = qnet::find_net(n);
+        ASSERT_NE(net, nullptr) << "net " << n;
+        EXPECT_NE(dynamic_cast<korv3::ai::CompiledNet*>(net), nullptr) << "net " << n;
+    }
+    EXPECT_EQ(qnet::find_net(3), nullptr);
+    EXPECT_TRUE(reports().empty()) << reports_text();
+}
+
+// The field base's net waits at its second node for the gate's valve.
+TEST_F(SyntheticMission, TheFieldBasesNetWaitsForItsCall) {
+    open_mission_archives();
+    korv3::ai::NetFile* file = korv3::ai::open_net_file(2, nullptr);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->loaded());
+    EXPECT_EQ(file->header().version, 106);
+    ASSERT_EQ(file->entry_count(), 2);
+    const korv3::ai::NodeRecord* wait = file->net_at(1, nullptr);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->mcbwait_given);
+    EXPECT_EQ(wait->mcbwait_valve, korv3::ai::valve_find("gate_open"));
+    EXPECT_EQ(wait->links, (std::vector<std::int32_t>{0}));
+    korv3::ai::release_net_file(file);
+    EXPECT_TRUE(reports().empty()) << reports_text();
+}
+
+// The valves: the gate and the target's fall start closed, their union is a
+// condition that opens when both are open.
+TEST_F(SyntheticMission, TheValvesAreBuiltFromTheValveFile) {
+    open_mission_archives();
+    korv3::ai::create_valve();
+    EXPECT_TRUE(reports().empty()) << reports_text();
+    korv3::ai::Valve* gate = korv3::ai::valve_find("gate_open");
+    korv3::ai::Valve* down = korv3::ai::valve_find("target_down");
+    korv3::ai::Valve* clear = korv3::ai::valve_find("all_clear");
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(gate->value(), 0);
+    EXPECT_FALSE(clear->holder().settable());
+    EXPECT_EQ(clear->value(), 0);
+    gate->holder().set(1);
+    down->holder().set(1);
+    EXPECT_NE(clear->value(), 0);
+    // The target's fall ends the mission.
+    korv3::ai::ValveFile& file = korv3::ai::valve_file();
+    file.acquire();
+    EXPECT_EQ(file.entry_count(), 3);
+    bool ends = false;
+    for (std::int32_t i = 0; i < file.entry_count(); ++i) {
+        const char* name = nullptr;
+        const korv3::ai::ValveDef* d = file.def_at(i, &name);
+        if (d != nullptr && name != nullptr && std::strcmp(name, "target_down") == 0)
+            ends = d->complete_given && d->complete_trigger == 1;
+    }
+    file.release();
+    EXPECT_TRUE(ends);
+}
+
+// The player's waynet has its three navigation points; the region round the
+// base holds the base and not the pad.
+TEST_F(SyntheticMission, TheWaynetAndTheRegionCompile) {
+    open_mission_archives();
+    {
+        korv3::ai::CQAiNetEdit edit(10020, "waynet_1", true);
+        std::unique_ptr<korv3::Waynet> way(dynamic_cast<korv3::Waynet*>(edit.held()));
+        ASSERT_NE(way, nullptr);
+        EXPECT_EQ(way->table.size(), 3u);
+        EXPECT_STREQ(edit.name(), "waynet_1");
+    }
+    korv3::ai::Region* base = korv3::ai::region_get("reg_c1m1_base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(base->contains(200, 0, 800));
+    EXPECT_FALSE(base->contains(760, 0, 300));
+    EXPECT_TRUE(reports().empty()) << reports_text();
+}
+
+// ---- The briefing.
+
+class CountingServices : public korv3::BriefingServices {
+public:
+    void briefing_report(std::uint32_t, const char*, std::int32_t, const char* format,
+                         const char* text) override {
+        char line[160];
+        std::snprintf(line, sizeof line, format, text);
+        refused.push_back(line);
+    }
+    std::uint32_t mission_waynet() override { return 1; }
+    std::uint32_t nav_by_label(std::uint32_t, const char* label) override {
+        return label != nullptr && std::strcmp(label, "nav_alpha") == 0 ? 3 : 0;
+    }
+    std::vector<std::string> refused;
+};
+
+// The campaign's briefing section brief_c11 of briefing.qrd: its voice, its
+// two markers and the five map objects, none refused.
+TEST_F(SyntheticMission, TheBriefingHasItsSectionAndMapObjects) {
+    open_mission_archives();
+    qrdr::Node* briefing = qrdr::load_entry("briefing.qrd");
+    ASSERT_NE(briefing, nullptr);
+    const qrdr::Node* section = korv3::briefing_section(briefing, "brief_c11", nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section, qrdr::find_value(briefing, "brief_c11"));
+    EXPECT_STREQ(qrdr::get_text(section, "MAP"), "map_c1");
+    qtwod_test::TextHost host;
+    qtwod::set_current_host(&host);
+    {
+        CountingServices services;
+        korv3::BriefingScript script(services, section, nullptr, nullptr);
+        EXPECT_TRUE(services.refused.empty()) << services.refused.front();
+        EXPECT_EQ(script.map_items.size(), 6u);
+        // The voice, three marker waits, a show for each object, the voice's end.
+        EXPECT_EQ(script.steps.size(), 1u + 3u + 6u + 1u);
+    }
+    qtwod::set_current_host(nullptr);
+    qrdr::free_node(briefing);
+}
+
+// The texts the game takes by id are in the message library.
+TEST_F(SyntheticMission, TheMessageLibraryHoldsTheMissionsTexts) {
+    qloc::TextTable table;
+    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), table));
+    const std::map<std::int32_t, std::string> want = {{365, "Primary objectives"},
+                                                      {366, "Secondary objectives"},
+                                                      {3843, "Final objectives"},
+                                                      {3844, "Failure conditions"},
+                                                      {541, "Operation %1, Mission %2"}};
+    for (const auto& [id, text] : want) EXPECT_EQ(table.texts[id], text) << id;
+}
+
+}  // namespace
