@@ -30,7 +30,7 @@ void Tree::file(std::string_view rel, std::string_view bytes) const {
 namespace synthetic {
 
 GameBuild build_game(const fs::path& game, const GameFolderOptions& options) {
-    GameBuild build{Tree(game), options, {}, {}, {}};
+    GameBuild build{Tree(game), options};
     synthetic::write_start_files(build);
     if (options.content != GameFolderOptions::Content::least) synthetic::write_menu(build);
     if (options.content == GameFolderOptions::Content::whole) {

@@ -58,6 +58,9 @@ private:
 // message library's texts, the entries of a reader archive) is gathered here
 // and written once at the end, in name order.
 struct GameBuild {
+    GameBuild(Tree folder, const GameFolderOptions& folder_options)
+        : tree(std::move(folder)), options(folder_options) {}
+
     Tree tree;
     GameFolderOptions options;
     // The message library (Korv3Msg.dll): id -> text.

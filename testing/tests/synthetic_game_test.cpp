@@ -104,7 +104,9 @@ TEST_F(SyntheticGame, TheDiscInstallsTheGameFolder) {
         }
         EXPECT_EQ(r.movies, movies);
         EXPECT_EQ(r.files, static_cast<std::int32_t>(game.size()) - movies);
-        if (c.tracks > 0) EXPECT_TRUE(fs::is_regular_file(music / "track02.wav"));
+        if (c.tracks > 0) {
+            EXPECT_TRUE(fs::is_regular_file(music / "track02.wav"));
+        }
     }
 }
 

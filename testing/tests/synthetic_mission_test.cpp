@@ -78,7 +78,7 @@ void write_mission_folder(const fs::path& folder, kv3test::SyntheticOptions::Siz
     kv3test::GameFolderOptions options;
     options.size = size;
     options.seed = seed;
-    GameBuild game{Tree(folder), options, {}, {}};
+    GameBuild game{Tree(folder), options};
     kv3test::synthetic::write_mission(game);
     kv3test::synthetic::finish_game(game);
 }

@@ -1478,7 +1478,9 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
         EXPECT_EQ(o.code, 0) << text << o.err;
         const int at = main_state_frame(text);
         EXPECT_GT(at, 15) << text;
-        if (played_at >= 0) EXPECT_EQ(at, played_at);
+        if (played_at >= 0) {
+            EXPECT_EQ(at, played_at);
+        }
         played_at = at;
     }
 
