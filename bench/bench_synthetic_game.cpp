@@ -1,13 +1,18 @@
 // Writing the large synthetic game folder (kv3testgame --size large --only
 // game) beside std::filesystem::copy of the same written folder in the same
 // run; the iteration's time is the writing's, and the counters give the plain
-// copy's time and the ratio writing / copy. The writing makes every byte as
-// well as writing it, so the ratio tells what making the game costs over
-// putting the same bytes on the disk.
+// copy's time and the ratio writing / copy. The system's copy of a file may
+// never pass its bytes through the program, so the run also writes the same
+// bytes from memory file by file (`put_ms`, ratio `ratio_put`): what making
+// the game costs over putting the same bytes on the disk.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +37,7 @@ void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
     large.size = kv3test::SyntheticOptions::Size::large;
     double ours = 0;
     double theirs = 0;
+    double put = 0;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         fs::remove_all(written);
@@ -41,9 +47,23 @@ void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
         const auto middle = std::chrono::steady_clock::now();
         fs::copy(written, copy, fs::copy_options::recursive);
         const auto end = std::chrono::steady_clock::now();
+        // The same bytes from memory: every file read first, untimed.
+        std::vector<std::pair<fs::path, std::string>> files;
+        for (const auto& e : fs::recursive_directory_iterator(written))
+            if (e.is_regular_file())
+                files.push_back({fs::relative(e.path(), written), kv3test::read_file(e.path())});
+        fs::remove_all(copy);
+        const auto before_put = std::chrono::steady_clock::now();
+        for (const auto& [rel, data] : files) {
+            fs::create_directories((copy / rel).parent_path());
+            std::ofstream(copy / rel, std::ios::binary)
+                .write(data.data(), static_cast<std::streamsize>(data.size()));
+        }
+        const auto after_put = std::chrono::steady_clock::now();
         const double mine = std::chrono::duration<double>(middle - start).count();
         ours += mine;
         theirs += std::chrono::duration<double>(end - middle).count();
+        put += std::chrono::duration<double>(after_put - before_put).count();
         state.SetIterationTime(mine);
         bytes = bytes_under(written);
     }
@@ -54,6 +74,8 @@ void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.counters["put_ms"] = runs > 0 ? 1000.0 * put / runs : 0.0;
+    state.counters["ratio_put"] = put > 0 ? ours / put : 0.0;
     state.SetLabel("ratio = writing the large game / std::filesystem::copy of it");
 }
 

@@ -97,6 +97,10 @@ inline std::string write_world(const WorldPlan& plan, WorldLayout* layout = null
     body += plan.models;
     l.node_offset = texture_offset + body.size();
     std::string nodes;
+    std::size_t node_bytes = 0;
+    for (const WorldNode& n : plan.nodes)
+        node_bytes += 212 + n.data.size() + n.lists.size() + 4 * (n.parents.size() + n.children.size());
+    nodes.reserve(node_bytes);
     for (const WorldNode& n : plan.nodes) {
         Record r(212);
         r.text(0, n.name.substr(0, 35))
@@ -115,13 +119,15 @@ inline std::string write_world(const WorldPlan& plan, WorldLayout* layout = null
     }
     for (const WorldNode& n : plan.nodes) {
         l.data.push_back(l.node_offset + nodes.size());
-        nodes += n.data + n.lists;
+        nodes += n.data;
+        nodes += n.lists;
         l.parent_list.push_back(l.node_offset + nodes.size());
         nodes += i32_list(n.parents);
         l.child_list.push_back(l.node_offset + nodes.size());
         nodes += i32_list(n.children);
     }
     std::string out;
+    out.reserve(36 + body.size() + nodes.size());
     put_u32(out, plan.magic);
     put_u32(out, plan.version);
     put_i32(out, static_cast<std::int32_t>(plan.textures.size()));
@@ -131,7 +137,8 @@ inline std::string write_world(const WorldPlan& plan, WorldLayout* layout = null
     put_i32(out, static_cast<std::int32_t>(plan.nodes.size()));
     put_i32(out, plan.node_last_free);
     put_u32(out, static_cast<std::uint32_t>(l.node_offset));
-    out += body + nodes;
+    out += body;
+    out += nodes;
     if (layout != nullptr) *layout = l;
     return out;
 }

@@ -278,7 +278,8 @@ WorldPlan mission_world(std::int32_t cells) {
             cell.f32(16, x).f32(24, z - kCell).f32(28, x + kCell).f32(32, 90.0f).f32(36, z);
             cell.f32(40, x + kCell / 2).f32(48, z - kCell / 2).f32(52, 192.0f);
             cell.i16(58, static_cast<std::int16_t>(nodes.size()));
-            world.lists += cell.bytes + i32_list(nodes);
+            world.lists += cell.bytes;
+            world.lists += i32_list(nodes);
         }
     }
 

@@ -69,13 +69,17 @@ void write_start_files(GameBuild& game) {
         // the reader reads like any other entry.
         Rng rng(game.options.seed ^ 0x5eedu);
         for (int t = 0; t < 768; ++t) {
-            std::string table;
-            table.reserve(65536);
-            put_u32(table, 4);
-            put_i32(table, 8192);
-            for (int i = 0; i < 8191; ++i) {
-                put_u32(table, 1);
-                put_u32(table, rng.next());
+            // A list (type 4) of 8191 + 1 counted items, each a whole number (type 1).
+            std::string table(8 + 8 * 8191, '\0');
+            const auto put = [&table](std::size_t at, std::uint32_t v) {
+                for (int b = 0; b < 4; ++b)
+                    table[at + static_cast<std::size_t>(b)] = static_cast<char>(v >> (8 * b));
+            };
+            put(0, 4);
+            put(4, 8192);
+            for (std::size_t i = 0; i < 8191; ++i) {
+                put(8 + 8 * i, 1);
+                put(12 + 8 * i, rng.next());
             }
             char name[32];
             std::snprintf(name, sizeof name, "table_%04d.qrd", t);
@@ -118,11 +122,22 @@ void write_menu(GameBuild& game) {
 }
 
 void finish_game(GameBuild& game) {
+    // Each archive as build_qbd lays it out (the entries back to back, then
+    // their records and the footer), written piece by piece: the large game's
+    // reader data is not copied into one string first.
     for (const auto& [archive, entries] : game.archives) {
-        std::vector<QbdRow> rows;
-        rows.reserve(entries.size());
-        for (const auto& [name, bytes] : entries) rows.push_back({name, bytes});
-        game.tree.file(archive, build_qbd(rows));
+        std::vector<std::string_view> pieces;
+        std::string index;
+        std::uint32_t offset = 0;
+        for (const auto& [name, bytes] : entries) {
+            pieces.push_back(bytes);
+            put_qbd_record(index, static_cast<std::int32_t>(offset), static_cast<std::uint32_t>(bytes.size()),
+                           name);
+            offset += static_cast<std::uint32_t>(bytes.size());
+        }
+        put_qbd_footer(index, 1, static_cast<std::int32_t>(entries.size()));
+        pieces.push_back(index);
+        game.tree.file(archive, pieces);
     }
     if (!game.texts.empty()) {
         PeDll dll;

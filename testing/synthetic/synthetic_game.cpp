@@ -16,11 +16,16 @@ namespace fs = std::filesystem;
 namespace synthetic {
 
 void Tree::file(std::string_view rel, std::string_view bytes) const {
+    file(rel, std::vector<std::string_view>{bytes});
+}
+
+void Tree::file(std::string_view rel, const std::vector<std::string_view>& pieces) const {
     const fs::path path = root_ / rel;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    for (const std::string_view piece : pieces)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }

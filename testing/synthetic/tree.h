@@ -23,6 +23,9 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path operator/(std::string_view rel) const { return root_ / rel; }
     void file(std::string_view rel, std::string_view bytes) const;
+    // A file of several pieces written one after the other, so that large
+    // files need not be joined in memory first.
+    void file(std::string_view rel, const std::vector<std::string_view>& pieces) const;
 
 private:
     std::filesystem::path root_;
