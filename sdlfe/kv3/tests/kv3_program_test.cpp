@@ -1487,6 +1487,17 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     o = run({"--write-dir", w, "--check-mod", (t / "mods" / "recolour").string()}, {}, "3");
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_NE(o.out.find("; 0 errors, 0 warnings\n"), std::string::npos) << o.out;
+
+    // Put in the mods folder and asked for, the mod mounts over the game and
+    // the game still reaches its main menu.
+    fs::create_directories(fs::path(w) / "mods");
+    fs::copy(t / "mods" / "recolour", fs::path(w) / "mods" / "recolour", fs::copy_options::recursive);
+    o = run({"--write-dir", w, "--mod", "recolour", "--hidden", "--nosound", "--frames", "40"}, kSessionEnv, "6");
+    text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    for (const char* line : {"kv3: mod recolour (Recolour 1.0) mounted", "kv3:   qbd/rmechtex.qbd replaces the game's"})
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
 }
 
 TEST(OptionValueCount, CountsAsTheParserReads) {
