@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -114,9 +115,14 @@ TEST(ApplyUpdate, AFolderCopyIsUnpackedMarkedAndItsHelperStarted) {
     EXPECT_FALSE(fs::exists(c.dir / "Korvash.old"));
     EXPECT_FALSE(fs::exists(script));
     // The restarted program runs in the background: wait for its marker by
-    // reading it, without sleeping on a clock.
-    for (int i = 0; i < 2000000 && !fs::exists(marker); ++i) std::this_thread::yield();
-    EXPECT_EQ(kv3test::read_file(marker), "started\n");
+    // reading it, without sleeping on a clock. Its shell makes the file before
+    // it writes the line, so the wait is for the whole line, not the file.
+    const auto marker_text = [&marker] {
+        std::error_code ec;
+        return fs::exists(marker, ec) ? kv3test::read_file(marker) : std::string();
+    };
+    for (int i = 0; i < 2000000 && marker_text() != "started\n"; ++i) std::this_thread::yield();
+    EXPECT_EQ(marker_text(), "started\n");
 }
 
 TEST(ApplyUpdate, TheRefusalsInTheirOrder) {
