@@ -5,6 +5,8 @@
 // files, and kv3.cfg with LF or CR LF line ends. Every byte is invented by the
 // tests.
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,14 +28,35 @@ struct LibraryTexture {
     std::int64_t offset = -1;
 };
 
+// A 5-6-5 colour of 8-bit channels, each held to 0..255.
+inline std::uint16_t rgb565(int r, int g, int b) {
+    r = std::clamp(r, 0, 255);
+    g = std::clamp(g, 0, 255);
+    b = std::clamp(b, 0, 255);
+    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// A 16-bit (5-6-5) image as the texture reader reads it: the 16-byte header
+// (bit 0 of the first byte: sixteen-bit pixels; width and height at 4 and 6;
+// no palette entries, no options), then the rows of pixels, little-endian.
+inline std::string picture16(int width, int height, const std::vector<std::uint16_t>& pixels) {
+    std::string out(16, '\0');
+    out[0] = 0x01;
+    out[4] = static_cast<char>(width & 0xff);
+    out[5] = static_cast<char>(width >> 8);
+    out[6] = static_cast<char>(height & 0xff);
+    out[7] = static_cast<char>(height >> 8);
+    out.reserve(16 + 2 * pixels.size());
+    for (const std::uint16_t p : pixels) {
+        out += static_cast<char>(p & 0xff);
+        out += static_cast<char>(p >> 8);
+    }
+    return out;
+}
+
 // A 16-bit image of one pixel, the smallest the texture reader reads.
 inline std::string one_pixel_image() {
-    std::string out(1, '\x01');
-    out += std::string(3, '\0');
-    put_u32(out, 0x00010001u);  // width 1, height 1
-    out += std::string(4, '\0');
-    put_u32(out, 0);  // no palette entries, no options
-    return out + "\x34\x12";
+    return picture16(1, 1, {0x1234});
 }
 
 // A texture library: "XXXX", version 1, no palettes, the texture count, eight

@@ -38,29 +38,6 @@ constexpr float kPi = 3.14159265358979f;
 
 // ---- Textures.
 
-std::uint16_t rgb565(int r, int g, int b) {
-    r = std::clamp(r, 0, 255);
-    g = std::clamp(g, 0, 255);
-    b = std::clamp(b, 0, 255);
-    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
-// A 16-bit 5-6-5 image: the 16-byte header (bit 0: sixteen-bit pixels; width
-// and height at 4 and 6) and the rows.
-std::string image16(int size, const std::vector<std::uint16_t>& pixels) {
-    std::string out(16, '\0');
-    out[0] = 0x01;
-    out[4] = static_cast<char>(size & 0xff);
-    out[5] = static_cast<char>(size >> 8);
-    out[6] = static_cast<char>(size & 0xff);
-    out[7] = static_cast<char>(size >> 8);
-    for (const std::uint16_t p : pixels) {
-        out += static_cast<char>(p & 0xff);
-        out += static_cast<char>(p >> 8);
-    }
-    return out;
-}
-
 struct Colour {
     int r, g, b;
 };
@@ -84,7 +61,7 @@ std::string hull_texture(int size, Colour c, Rng& rng) {
             pixels.push_back(rgb565(c.r * k / 100, c.g * k / 100, c.b * k / 100));
         }
     }
-    return image16(size, pixels);
+    return picture16(size, size, pixels);
 }
 
 // A trim: diagonal stripes of the colour and a dark one.
@@ -102,7 +79,7 @@ std::string trim_texture(int size, Colour c, Rng& rng) {
                 pixels.push_back(rgb565(38 + grain, 36 + grain, 34 + grain));
         }
     }
-    return image16(size, pixels);
+    return picture16(size, size, pixels);
 }
 
 // Each chassis's two colours, a little off by the seed.

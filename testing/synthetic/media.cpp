@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/tree.h"
@@ -417,8 +418,7 @@ std::vector<Rgb> test_card(const std::array<Rgb, 8>& bars, int width, int height
 std::string raw565(const std::vector<Rgb>& pixels) {
     std::string out;
     out.reserve(pixels.size() * 2);
-    for (const Rgb& p : pixels)
-        put_u16(out, static_cast<std::uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | (p.b >> 3)));
+    for (const Rgb& p : pixels) put_u16(out, rgb565(p.r, p.g, p.b));
     return out;
 }
 

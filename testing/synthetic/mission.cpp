@@ -332,21 +332,15 @@ WorldPlan mission_world(std::int32_t cells) {
 // colour with a little seeded noise, so that each texture is told apart.
 std::string texture_image(Rng& rng, int r, int g, int b) {
     constexpr int kSide = 32;
-    std::string out(16, '\0');
-    out[0] = 0x01;
-    out[4] = kSide;
-    out[6] = kSide;
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(kSide * kSide);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const int shade = ((x / 8 + y / 8) % 2 == 0 ? 200 : 160) + static_cast<int>(rng.below(40));
-            const auto c = [shade](int v) { return std::min(255, v * shade / 255); };
-            const std::uint16_t p =
-                static_cast<std::uint16_t>(((c(r) >> 3) << 11) | ((c(g) >> 2) << 5) | (c(b) >> 3));
-            out += static_cast<char>(p & 0xff);
-            out += static_cast<char>(p >> 8);
+            pixels.push_back(rgb565(r * shade / 255, g * shade / 255, b * shade / 255));
         }
     }
-    return out;
+    return picture16(kSide, kSide, pixels);
 }
 
 // ---- The reader files.

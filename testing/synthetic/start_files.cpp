@@ -17,27 +17,6 @@ namespace kv3test::synthetic {
 
 namespace {
 
-// A 16-bit (5-6-5) picture as the image library reads it: the 16-byte header
-// (bit 0 of the first byte: sixteen-bit pixels; width and height at 4 and 6)
-// and the rows of pixels.
-std::string picture16(int width, int height, const std::vector<std::uint16_t>& pixels) {
-    std::string out(16, '\0');
-    out[0] = 0x01;
-    out[4] = static_cast<char>(width & 0xff);
-    out[5] = static_cast<char>(width >> 8);
-    out[6] = static_cast<char>(height & 0xff);
-    out[7] = static_cast<char>(height >> 8);
-    for (const std::uint16_t p : pixels) {
-        out += static_cast<char>(p & 0xff);
-        out += static_cast<char>(p >> 8);
-    }
-    return out;
-}
-
-std::uint16_t rgb565(int r, int g, int b) {
-    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
 // A button of the main menu: a horizontal ramp of its colour with a light
 // one-pixel frame, so that a picture of the menu shows where each lies.
 std::string button_picture(int width, int height, int r, int g, int b) {
