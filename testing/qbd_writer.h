@@ -17,6 +17,10 @@
 namespace kv3test {
 
 // ---- Little-endian appenders.
+inline void put_u16(std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xffu));
+    out.push_back(static_cast<char>(v >> 8));
+}
 inline void put_u32(std::string& out, std::uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xffu));
 }

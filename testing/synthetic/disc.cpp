@@ -67,22 +67,11 @@ namespace {
 std::string patch_wav(Rng& rng) {
     const std::uint32_t frames = 2205;  // 0.2 s
     const std::uint32_t period = 20 + rng.below(40);
-    std::string out = "RIFF";
-    put_u32(out, 36 + frames * 2);
-    out += "WAVEfmt ";
-    put_u32(out, 16);
-    put_u32(out, 0x00010001u);  // PCM, one channel
-    put_u32(out, 11025);
-    put_u32(out, 11025 * 2);
-    put_u32(out, 0x00100002u);  // two bytes a frame, 16 bits
-    out += "data";
-    put_u32(out, frames * 2);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const std::int16_t v = (i % period) < period / 2 ? 800 : -800;
-        out += static_cast<char>(v & 0xff);
-        out += static_cast<char>((v >> 8) & 0xff);
-    }
-    return out;
+    std::string samples;
+    samples.reserve(frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        put_u16(samples, static_cast<std::uint16_t>((i % period) < period / 2 ? 800 : -800));
+    return wave_bytes(11025, 16, 1, samples);
 }
 
 }  // namespace

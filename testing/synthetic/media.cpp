@@ -36,11 +36,6 @@ namespace {
 
 using kv3test::put_u32;
 
-void put_u16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
 void put_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
 }
@@ -649,6 +644,11 @@ void write_movies(GameBuild& game) {
 }
 
 }  // namespace
+
+std::string wave_bytes(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels,
+                       const std::string& data) {
+    return wave_file(Pcm{rate, bits, channels}, data, {});
+}
 
 void write_media(GameBuild& game) {
     write_sounds(game);

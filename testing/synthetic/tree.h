@@ -93,6 +93,9 @@ void write_menu(GameBuild& game);         // start_files.cpp: the main menu's di
 void write_mechs(GameBuild& game);        // mechs.cpp: the mech library, definitions, motions, pilots
 void write_mission(GameBuild& game);      // mission.cpp: campaign c1, mission c1m1 and its world
 void write_media(GameBuild& game);        // media.cpp: sounds and movies
+// A PCM wave file of `data` in that format (media.cpp).
+std::string wave_bytes(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels,
+                       const std::string& data);
 // Writes what `game` gathered: the reader archives and the message library.
 void finish_game(GameBuild& game);  // start_files.cpp
 

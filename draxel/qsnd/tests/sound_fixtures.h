@@ -43,10 +43,7 @@ struct Chunk {
     std::optional<std::uint32_t> size = std::nullopt;
 };
 
-inline void put_u16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-}
+using kv3test::put_u16;
 
 // "RIFF", the RIFF size (the true one unless given), "WAVE", then the chunks,
 // each padded to an even length.

@@ -11,10 +11,7 @@
 
 namespace zip_test {
 
-inline void put_u16(std::string& out, std::uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
+using kv3test::put_u16;
 
 // A zip of stored entries, in the given order.
 inline std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files) {
