@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uintmax_t bytes_under(const fs::path& root) {
-    std::uintmax_t bytes = 0;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) bytes += e.file_size();
-    return bytes;
-}
-
 void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
     const fs::path written = kv3test::bench_dir() / "synthetic-written";
     const fs::path copy = kv3test::bench_dir() / "synthetic-copy";
@@ -65,7 +58,7 @@ void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
         theirs += std::chrono::duration<double>(end - middle).count();
         put += std::chrono::duration<double>(after_put - before_put).count();
         state.SetIterationTime(mine);
-        bytes = bytes_under(written);
+        bytes = kv3test::tree_bytes(written);
     }
     fs::remove_all(written);
     fs::remove_all(copy);

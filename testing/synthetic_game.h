@@ -69,6 +69,9 @@ void write_synthetic_game(const std::filesystem::path& out, const SyntheticOptio
 // it, "<folder>.done", is written last). Returns the bytes of its files.
 std::uintmax_t write_bench_game(const std::filesystem::path& folder);
 
+// The bytes of every file under `root`.
+std::uintmax_t tree_bytes(const std::filesystem::path& root);
+
 // A digest of every file under `root`: names and bytes in name order, so that
 // two trees hash alike exactly when they are byte-identical.
 std::string tree_digest(const std::filesystem::path& root);

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "korv3/forcefx/force_records.h"
 #include "korv3/gamedata/data_version.h"
+#include "korv3/mods/ascii_text.h"
 #include "testing/interp_archive_writer.h"
-#include "testing/pe_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/tree.h"
 #include "testing/testing.h"
@@ -30,10 +31,9 @@ std::string game_disc_image(const fs::path& game, const std::vector<DiscMovie>& 
     std::vector<cabtest::Entry> files;
     std::vector<disctest::IsoFile> iso;
     for (const fs::path& rel : rels) {
-        std::string first = rel.begin()->string();
-        for (char& c : first) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // The movies lie on the disc beside the installer, as the old disc has them.
-        if (first == "video" && std::distance(rel.begin(), rel.end()) == 2) {
+        if (korv3::ascii_lower(rel.begin()->string()) == "video" &&
+            std::distance(rel.begin(), rel.end()) == 2) {
             std::string name = rel.filename().string();
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             iso.push_back({"VIDEO/" + name + ";1", read_file(game / rel)});
@@ -84,8 +84,7 @@ void write_patch(const Tree& patch, const GameBuild& game) {
     for (int i = 0; i < count; ++i) {
         const std::string name = rows[i].name != nullptr ? rows[i].name : "";
         if (name.empty()) continue;
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = korv3::ascii_lower(name);
         if (lower == "qbd/interp.qbd") {
             // The script archive: the game has none, the patch brings an empty one.
             patch.file(name, build_interp_archive({}));
@@ -100,13 +99,10 @@ void write_patch(const Tree& patch, const GameBuild& game) {
         } else if (lower.ends_with(".wav")) {
             patch.file(name, patch_wav(rng));
         } else if (lower.ends_with(".dll")) {
-            PeDll dll;
-            std::vector<PeMessage> messages;
-            for (const auto& [id, value] : game.texts) messages.push_back({id, value});
-            messages.push_back({9999, "1.2"});
-            dll.languages = {messages};
-            for (const auto& [key, id] : game.names) dll.keys.push_back({key, static_cast<std::int32_t>(id)});
-            patch.file(name, build_message_dll(dll).bytes);
+            // The game's texts and one of the patch's own.
+            std::map<std::uint32_t, std::string> texts = game.texts;
+            texts[9999] = "1.2";
+            patch.file(name, message_library(texts, game.names));
         } else if (lower.ends_with(".ifr")) {
             korv3::IfrEffect effect;
             effect.name = "patch12_rumble";

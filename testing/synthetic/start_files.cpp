@@ -118,14 +118,17 @@ void finish_game(GameBuild& game) {
         pieces.push_back(index);
         game.tree.file(archive, pieces);
     }
-    if (!game.texts.empty()) {
-        PeDll dll;
-        std::vector<PeMessage> messages;
-        for (const auto& [id, value] : game.texts) messages.push_back({id, value});
-        dll.languages = {messages};
-        for (const auto& [name, id] : game.names) dll.keys.push_back({name, static_cast<std::int32_t>(id)});
-        game.tree.file("Korv3Msg.dll", build_message_dll(dll).bytes);
-    }
+    if (!game.texts.empty()) game.tree.file("Korv3Msg.dll", message_library(game.texts, game.names));
+}
+
+std::string message_library(const std::map<std::uint32_t, std::string>& texts,
+                            const std::map<std::string, std::uint32_t>& names) {
+    PeDll dll;
+    std::vector<PeMessage> messages;
+    for (const auto& [id, value] : texts) messages.push_back({id, value});
+    dll.languages = {messages};
+    for (const auto& [name, id] : names) dll.keys.push_back({name, static_cast<std::int32_t>(id)});
+    return build_message_dll(dll).bytes;
 }
 
 }  // namespace kv3test::synthetic

@@ -30,10 +30,6 @@ void Tree::file(std::string_view rel, const std::vector<std::string_view>& piece
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace synthetic
-
-namespace synthetic {
-
 GameBuild build_game(const fs::path& game, const GameFolderOptions& options) {
     GameBuild build{Tree(game), options};
     synthetic::write_start_files(build);
@@ -85,8 +81,12 @@ std::uintmax_t write_bench_game(const fs::path& folder) {
         write_game_folder(folder, large);
         synthetic::Tree(folder.parent_path()).file(done.filename().string(), "");
     }
+    return tree_bytes(folder);
+}
+
+std::uintmax_t tree_bytes(const fs::path& root) {
     std::uintmax_t bytes = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
+    for (const auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file()) bytes += e.file_size();
     return bytes;
 }

@@ -98,6 +98,9 @@ std::string wave_bytes(std::uint32_t rate, std::uint16_t bits, std::uint16_t cha
                        const std::string& data);
 // Writes what `game` gathered: the reader archives and the message library.
 void finish_game(GameBuild& game);  // start_files.cpp
+// The message library's bytes: the texts by id, and the ids by name.
+std::string message_library(const std::map<std::uint32_t, std::string>& texts,
+                            const std::map<std::string, std::uint32_t>& names);  // start_files.cpp
 
 // The player's mech's files as the recolour mod changes them (recolour.cpp): each
 // file's path in a mod folder and its bytes.
