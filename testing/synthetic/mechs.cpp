@@ -26,6 +26,7 @@
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/tree.h"
+#include "testing/world_writer.h"
 
 namespace kv3test::synthetic {
 
@@ -210,39 +211,30 @@ Mesh box_mesh(const Piece& p, int steps) {
     return m;
 }
 
-void put_bytes_at(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void put_float_at(std::string& s, std::size_t at, float f) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &f, 4);
-    put_bytes_at(s, at, bits);
-}
-
 // The model's 92-byte header and its lists: points, normals, the 36-byte
 // polygon records, then each polygon's vertex and normal indices and its
 // texture coordinates.
 std::string model_bytes(const Mesh& m, Box bounds) {
-    std::string head(92, '\0');
+    Record head(92);
     const auto vertex_count = static_cast<std::uint32_t>(m.points.size() / 3);
     const auto normal_count = static_cast<std::uint32_t>(m.normals.size() / 3);
     const auto polygon_count = static_cast<std::uint32_t>(m.quads.size());
-    put_bytes_at(head, 8, 0x1);  // lighting
-    put_bytes_at(head, 16, polygon_count);
-    put_bytes_at(head, 20, vertex_count);
-    put_bytes_at(head, 24, normal_count);
-    put_bytes_at(head, 52, kListFollows);  // polygons
-    put_bytes_at(head, 56, kListFollows);  // vertices
-    put_bytes_at(head, 60, kListFollows);  // normals
+    head.u32(8, 0x1);  // lighting
+    head.u32(16, polygon_count);
+    head.u32(20, vertex_count);
+    head.u32(24, normal_count);
+    head.u32(52, kListFollows);  // polygons
+    head.u32(56, kListFollows);  // vertices
+    head.u32(60, kListFollows);  // normals
     const Vec mid = {(bounds.lo.x + bounds.hi.x) * 0.5f, (bounds.lo.y + bounds.hi.y) * 0.5f,
                      (bounds.lo.z + bounds.hi.z) * 0.5f};
     const Vec half = {(bounds.hi.x - bounds.lo.x) * 0.5f, (bounds.hi.y - bounds.lo.y) * 0.5f,
                       (bounds.hi.z - bounds.lo.z) * 0.5f};
-    put_float_at(head, 72, mid.x);
-    put_float_at(head, 76, mid.y);
-    put_float_at(head, 80, mid.z);
-    put_float_at(head, 84, std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z));
-    std::string out = head;
+    head.f32(72, mid.x);
+    head.f32(76, mid.y);
+    head.f32(80, mid.z);
+    head.f32(84, std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z));
+    std::string out = std::move(head.bytes);
     for (const float f : m.points) put_f32(out, f);
     for (const float f : m.normals) put_f32(out, f);
     for (const Mesh::Quad& q : m.quads) {
@@ -267,21 +259,21 @@ std::string model_bytes(const Mesh& m, Box bounds) {
 // One node: its 208-byte record, its 144 bytes of Object3d data (no rotation,
 // unit scale, the translation in the local matrix), its model, its children.
 void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
-    std::string record(208, '\0');
-    std::memcpy(record.data(), p.name.data(), std::min<std::size_t>(p.name.size(), 35));
-    put_bytes_at(record, 36, 0x4);  // active
-    put_bytes_at(record, 52, 5);    // an Object3d
-    put_bytes_at(record, 60, p.has_box ? 1u : 0u);
-    put_bytes_at(record, 68, 1);
-    put_bytes_at(record, 76, 0xFFFFFFFFu);  // in no area cell
-    put_bytes_at(record, 80, 0xFFFFFFFFu);
-    put_bytes_at(record, 84, root ? 0u : 1u);
-    put_bytes_at(record, 92, static_cast<std::uint32_t>(p.children.size()));
+    Record record(208);
+    record.text(0, p.name.substr(0, 35));
+    record.u32(36, 0x4);  // active
+    record.u32(52, 5);    // an Object3d
+    record.u32(60, p.has_box ? 1u : 0u);
+    record.u32(68, 1);
+    record.u32(76, 0xFFFFFFFFu);  // in no area cell
+    record.u32(80, 0xFFFFFFFFu);
+    record.u32(84, root ? 0u : 1u);
+    record.u32(92, static_cast<std::uint32_t>(p.children.size()));
     if (p.has_box) {
         const float b[6] = {p.box.lo.x, p.box.lo.y, p.box.lo.z, p.box.hi.x, p.box.hi.y, p.box.hi.z};
-        for (int k = 0; k < 6; ++k) put_float_at(record, 140 + 4 * static_cast<std::size_t>(k), b[k]);
+        for (int k = 0; k < 6; ++k) record.f32(140 + 4 * static_cast<std::size_t>(k), b[k]);
     }
-    out += record;
+    out += record.bytes;
     put_u32(out, 0x20);                              // the cached matrix is to be made
     for (int k = 0; k < 5; ++k) put_f32(out, 0.0f);  // alpha, fog point, fog amount
     for (int k = 0; k < 3; ++k) put_f32(out, 0.0f);  // rotation
