@@ -9,6 +9,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/node_copy.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
@@ -18,9 +19,11 @@
 #include "draxel/qvideo/draw_control.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
 #include "platform/render3d.h"
@@ -70,6 +73,17 @@ void LabScene::draw(const LabWorld& lab) {
     const auto shown = lab.mechs.find(lab_state().current);
     if (shown != lab.mechs.end() && shown->second.node != nullptr)
         qmod::draw_camera(lab.camera, shown->second.node, 1);
+}
+
+void LibraryLabScene::load_lab_world() {
+    (void)load_world(mission_state(), kLabWorldIndex);
+}
+
+// The mech's variant-0 model from the open mech library, copied with its
+// models and materials; null without a library or that model.
+qcls::Node* LibraryLabScene::copy_mech_model(std::int32_t mech_index) {
+    qcls::Node* tree = mech_model(mech_index, 0);
+    return tree != nullptr ? qcls::node_copy_with(tree, 1, 1) : nullptr;
 }
 
 LabState& lab_state() {

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qmodel/view.h"
+#include "draxel/qtwod/console.h"
 #include "draxel/qvideo/draw_control.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/pipeline.h"
 #include "draxel/qvideo/raster.h"
+#include "draxel/qvideo/screen.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
@@ -99,12 +104,137 @@ void GameEngine::screen_unlock() {
     canvas_untouched_ = canvas_untouched_ && untouched;
 }
 
-// Slots 215 and 216: the old 2D code's lock and unlock of the screen.
+// Slots 215 and 216: the old 2D code's lock and unlock of the screen go
+// through the video module, which counts nested locks and calls the facade's
+// lock and unlock (installed at construction) for the outermost pair.
 void GameEngine::lock_screen() {
-    screen_lock();
+    (void)qvid::lock_screen();
 }
 void GameEngine::unlock_screen(std::int32_t, std::int32_t, std::int32_t) {
-    screen_unlock();
+    qvid::unlock_screen();
+}
+
+namespace {
+
+// The rectangle (left, top, right, bottom) that an old record holds at the
+// address; none for 0.
+bool old_rect(GameEngine& engine, std::uint32_t address, std::int32_t* rect) {
+    if (address == 0) return false;
+    for (std::uint32_t i = 0; i < 4; ++i) rect[i] = static_cast<std::int32_t>(engine.old_read32(address + 4 * i));
+    return true;
+}
+
+}  // namespace
+
+// Slot 213.
+void GameEngine::present_rect(std::uint32_t old_address) {
+    std::int32_t r[4] = {0, 0, qvid::surface16().width, qvid::surface16().height};
+    (void)old_rect(*this, old_address, r);
+    if (platform_.screen2d == nullptr) return;
+    const auto width = static_cast<std::int32_t>(canvas_width_);
+    const auto height = static_cast<std::int32_t>(canvas_height_);
+    const std::int32_t x0 = std::clamp(r[0], 0, width);
+    const std::int32_t x1 = std::clamp(r[2], x0, width);
+    const std::int32_t y0 = std::clamp(r[1], 0, height);
+    const std::int32_t y1 = std::clamp(r[3], y0, height);
+    // The screen takes whole layers: the rectangle's pixels over the colour key.
+    std::vector<std::uint16_t> layer(canvas_.size(), kColourKey);
+    for (std::int32_t y = y0; y < y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * canvas_width_;
+        std::copy(canvas_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(x0)),
+                  canvas_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(x1)),
+                  layer.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(x0)));
+    }
+    platform_.screen2d->overlay(layer.data(), width, height, width * 2, true, kColourKey, nullptr, nullptr);
+    drawn_2d_ = true;
+}
+
+// Slot 231. In hardware mode the video module hands the tint straight to
+// tint_callback; otherwise it is kept as the pending tint.
+void GameEngine::tint_rect(std::int32_t colour, std::uint32_t old_address, float alpha) {
+    std::int32_t r[4] = {0, 0, 0, 0};
+    const bool given = old_rect(*this, old_address, r);
+    const qvid::RasterRect rect{r[0], r[1], r[2], r[3]};
+    const std::int32_t hardware = old_read32(kHardwareGlobal) != 0 ? 1 : 0;
+    qvid::tint_request(static_cast<std::uint16_t>(colour), given ? &rect : nullptr, alpha, hardware);
+}
+
+// Slot 236.
+void GameEngine::reset_spans() {
+    qgame::Report<void>{this, "0x00557b30"}();
+}
+
+// Slot 238.
+void GameEngine::apply_fade() {
+    qvid::tint_apply();
+}
+
+namespace {
+
+std::int32_t facade_lock(void* user, qvid::ScreenLock* record) {
+    auto* engine = static_cast<GameEngine*>(user);
+    engine->screen_lock();
+    record->width = static_cast<std::int32_t>(engine->canvas_width());
+    record->height = static_cast<std::int32_t>(engine->canvas_height());
+    record->pitch = record->width * 2;
+    record->pixels = engine->canvas_pixels().data();
+    return 0;
+}
+
+void facade_unlock(void* user, qvid::ScreenLock*) {
+    static_cast<GameEngine*>(user)->screen_unlock();
+}
+
+// The console's box: at once through the effect callback in hardware mode,
+// else as the pending tint of the 2D surface.
+void console_tint(std::uint16_t colour, float strength, const qtwod::Rect* clip) {
+    auto* engine = static_cast<GameEngine*>(qvid::screen_lock_callbacks().user);
+    const std::int32_t hardware = engine != nullptr && engine->old_read32(kHardwareGlobal) != 0 ? 1 : 0;
+    if (clip == nullptr) {
+        qvid::tint_request(colour, nullptr, strength, hardware);
+        return;
+    }
+    const qvid::RasterRect rect{clip->left, clip->top, clip->right, clip->bottom};
+    qvid::tint_request(colour, &rect, strength, hardware);
+}
+
+}  // namespace
+
+void GameEngine::install_video_callbacks(bool on) {
+    qvid::ScreenLockCallbacks& calls = qvid::screen_lock_callbacks();
+    if (!on && calls.user != this) return;
+    qvid::lock_depth() = 0;
+    qvid::scene_depth() = 0;
+    if (on) {
+        calls = qvid::ScreenLockCallbacks{&facade_lock, &facade_unlock, this};
+        qvid::effect_callback() = [this](std::uint16_t colour, const qvid::RasterRect& r, double amount,
+                                         std::int32_t) {
+            const std::int32_t rect[4] = {r.x0, r.y0, r.x1, r.y1};
+            tint_callback(colour, rect, amount);
+        };
+        qtwod::set_tint_hook(&console_tint);
+        return;
+    }
+    calls = qvid::ScreenLockCallbacks{};
+    qvid::effect_callback() = nullptr;
+    if (qtwod::tint_hook() == &console_tint) qtwod::set_tint_hook(nullptr);
+    // Differs from the old game: a lock left open outlived the facade and
+    // pointed at its freed canvas; the record is emptied with the callbacks.
+    qvid::screen_lock() = qvid::ScreenLock{};
+}
+
+void GameEngine::tint_callback(std::uint16_t colour, const std::int32_t* rect, double opacity) {
+    if (rect == nullptr) {
+        qvid::set_screen_quad(colour, nullptr, opacity);
+        return;
+    }
+    std::int32_t x = rect[0];
+    std::int32_t y = rect[1];
+    std::int32_t w = rect[2] - rect[0];
+    std::int32_t h = rect[3] - rect[1];
+    scale_rect_between_screens(x, y, w, h);
+    const std::int32_t scaled[4] = {x, y, x + w, y + h};
+    qvid::set_screen_quad(colour, scaled, opacity);
 }
 
 // ---- Presentation.

@@ -19,6 +19,7 @@
 #include "draxel/qinterp/interp.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmodel/model_build.h"
+#include "draxel/qmodel/strips.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsave/save_archive.h"
@@ -280,7 +281,12 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     fmv_host_install(this);
     // A weapon's location is its mount's body location in the chassis's definition.
     set_mount_location_lookup(&definition_mount_location);
-    // 2D video module's screen lock, fade callback and lock count: join with the screen issue.
+    // The old 2D code reaches the canvas through the video module's screen lock,
+    // and its tints asked for at once come back here.
+    install_video_callbacks(true);
+    // The mech lab's world and mechs come from the mission loader and the mech library.
+    own_lab_scene_ = std::make_unique<LibraryLabScene>();
+    lab_scene = own_lab_scene_.get();
     // View hooks' call record filled and installed: joins with the view issue.
     // Reader module's game-file callbacks installed: joins with the game-file issue.
     // A reset of the settings turns force feedback back on through the rumble switch.
@@ -337,8 +343,10 @@ GameEngine::~GameEngine() {
         mods_play_mission_start() = nullptr;
         // The saved games' section registry ends with the engine's modules.
         qsave::shutdown();
-        // Screen-lock and fade callbacks cleared, view hooks uninstalled: join with their issues.
+        // View hooks uninstalled: joins with the view issue.
     }
+    // Only while the lock callbacks are still this facade's.
+    install_video_callbacks(false);
     if (current && message_table_ != nullptr && qloc::current_table() == message_table_.get())
         qloc::install_table(nullptr);
     if (reports_installed_) qerr::set_handler(nullptr);
@@ -768,9 +776,9 @@ void GameEngine::add_image_archive(std::int32_t value, bool flag) {
 // Slot 171: the video is opened with the window; the canvas takes the "Display"
 // record's size and the frame the "Render" record's.
 void GameEngine::set_render_mode(std::int32_t hardware, std::int32_t) {
-    constexpr std::uint32_t kHardwareFlag = 0x72F348;
-    old_write32(kHardwareFlag, hardware != 0 ? 1 : 0);
-    // The model module's hardware switch is set here once the model module exists.
+    old_write32(kOldHardware3dSwitch, hardware != 0 ? 1 : 0);
+    // The mech library's reader builds its models' triangle strips only while this is 1.
+    *qmod::hardware_3d_switch() = hardware != 0 ? 1 : 0;
     if (hardware == 0) qgame::Report<void>{this, "0x00579c60 software"}();
     window_mode_set_ = true;
     std::int32_t canvas_width = 0;

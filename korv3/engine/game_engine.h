@@ -892,6 +892,26 @@ public:
     // The screen unlock: what was drawn is laid over the picture (or a kept
     // picture comes back when nothing was).
     void screen_unlock();
+    // Slot 213: the canvas's rectangle at the old address (the whole 2D
+    // surface for 0) is laid over the screen.
+    void present_rect(std::uint32_t old_address) override;
+    // Slot 231: the tint of the rectangle at the old address (the whole screen
+    // for 0), at once in hardware mode, else pending for slot 238.
+    void tint_rect(std::int32_t colour, std::uint32_t old_address, float alpha) override;
+    // Slot 236: the rasteriser keeps no spans between fills; only the old
+    // routine is reported.
+    void reset_spans() override;
+    // Slot 238: the pending tint applied to the 2D surface.
+    void apply_fade() override;
+    // The video module's tint asked for at once: the rectangle (left, top,
+    // right, bottom; null for the whole screen) scaled from the display to the
+    // render size, queued as the translucent screen quad that slot 225 draws.
+    void tint_callback(std::uint16_t colour, const std::int32_t* rect, double opacity);
+    // The video module's screen lock callbacks (with this facade as their user
+    // data), its effect callback and the console's tint hook: set with true,
+    // taken away with false while they are this facade's. Either way the lock
+    // count and the scene depth start again from 0.
+    void install_video_callbacks(bool on);
     // The 2D host's captures over the game: a held 3D frame for menus, its
     // release, and the last frame read back scaled to the canvas.
     bool hold_3d_frame();
@@ -1145,7 +1165,8 @@ public:
     // The lab world while the lab is open; null otherwise.
     const LabWorld* lab_world() const { return lab_world_.get(); }
     // The mission loader, mech models and motions and model drawing the lab
-    // uses; null until those modules provide them (the lab then shows no mech).
+    // uses: the facade's own (own_lab_scene_) unless another is set; with
+    // none the lab shows no mech.
     LabScene* lab_scene = nullptr;
     // The store item of a lab list item; empty until the menus resolve them
     // (then no item is found).
@@ -1305,6 +1326,7 @@ private:
     std::unique_ptr<ForceEffects> force_bank_;
     std::unique_ptr<MessagePanel> message_panel_;
     std::unique_ptr<LabWorld> lab_world_;
+    std::unique_ptr<LabScene> own_lab_scene_;
     // The lab's configurations no list or mech record holds yet: copies,
     // imports and those taken out of a list (engine_lab_config.cpp).
     std::vector<std::unique_ptr<MechConfig>> loose_configs_;

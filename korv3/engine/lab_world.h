@@ -86,6 +86,24 @@ public:
     virtual void draw(const LabWorld& lab);
 };
 
+// The world the lab loads when the scene holds no nodes ("lab").
+inline constexpr int kLabWorldIndex = 6;
+
+// The facade's own lab scene: the lab's world through the mission loader and
+// the mechs' model trees from the mech library. The mechs stand still: the
+// lab's motion objects are not built, so every mech counts as having no
+// motion set.
+class LibraryLabScene final : public LabScene {
+public:
+    void load_lab_world() override;
+    qcls::Node* copy_mech_model(std::int32_t mech_index) override;
+    std::int32_t motion_count(std::int32_t) override { return -1; }
+    void* make_motion(std::int32_t, qcls::Node*, std::int32_t) override { return nullptr; }
+    void switch_motion(qcls::Node*, void*, void*) override {}
+    void delete_motion(void*) override {}
+    void finish_motions(std::int32_t) override {}
+};
+
 // The lab view's corners in the render rectangle: the old 640 x 480 layout's
 // (210, 52)-(430, 288), or with wide menus on a display wider than 640 those
 // corners moved by half the extra width and scaled to the render size, in

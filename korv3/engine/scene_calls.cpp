@@ -8,12 +8,17 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/flare.h"
+#include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qsnd/sound_3d.h"
+#include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "korv3/engine/call_tables.h"
@@ -38,7 +43,7 @@ void scene_update_list_pass(void*) {
 
 namespace {
 
-CameraRender g_camera_render = &qmod::draw_camera_tiled;
+CameraRender g_camera_render = &camera_pass;
 
 // The viewer's sky: what the renderer clears to before the world is drawn.
 constexpr std::uint32_t kSkyRed = 89;
@@ -148,6 +153,38 @@ void fill_camera_draw_table() {
     table.gather = &qmod::shadow_gather;
     table.rotate = &qmod::shadow_transform_slopes;
     table.keep_window = &qmod::shadow_filter_window;
+}
+
+void mission_scene_reset() {
+    qcls::scene_reset();
+    qmath::matrix_stack_reset();
+}
+
+void mission_models_reset() {
+    qmod::materials_clear();
+    qmod::models_reset();
+    qvid::reset_fog();
+    qvid::install_draw_ops();
+    qvid::install_scene_callbacks(nullptr);
+    qcls::current_camera()->current = nullptr;
+    fill_camera_draw_table();
+    fill_scene_table();
+    fill_mission_camera_table();
+}
+
+void fill_mission_camera_table() {
+    fill_viewer_camera_table();
+    (void)add_camera_sound_calls();
+}
+
+int camera_pass(qcls::Node* camera, int frame_step_switch) {
+    // The list starts empty with each pass, so the flare pass sees only the
+    // points this camera's scene recorded and the list never fills up.
+    qmod::flare_clear();
+    const int answer = qmod::draw_camera_tiled(camera, frame_step_switch);
+    qcls::CameraData* data = camera != nullptr ? qcls::camera_data(camera) : nullptr;
+    if (data != nullptr) (void)qmod::draw_flares(data, 0);
+    return answer;
 }
 
 void fill_world_env_lights() {

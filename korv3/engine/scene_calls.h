@@ -72,6 +72,27 @@ void fill_puffer_host();
 // The world viewer's load: entry 1 (the tick node's creation) alone.
 void fill_viewer_puffer_host();
 
+// The mission's scene reset before a world is read: the node pool and the
+// scene lists emptied, the matrix stack at depth 0.
+void mission_scene_reset();
+
+// The mission's model reset before a world is read: the materials and models
+// emptied, the fog cleared, the video module's draw operations and scene
+// callbacks installed, the drawing reset with the node drawing as the node
+// draw routine, the current camera forgotten, and the scene, camera draw and
+// camera tables filled (fill_scene_table, fill_camera_draw_table,
+// fill_mission_camera_table).
+void mission_models_reset();
+
+// The mission's camera table: entries 0 to 12 emptied, 1 to 6 and the sound
+// entries 8, 11 and 12 filled as the viewer's are; 13 and 14 keep what they
+// hold. Entry 9 (the ground's zone) joins with the mission set-up's callbacks.
+void fill_mission_camera_table();
+
+// A camera's frame: the flare list emptied, the tiled pass through the camera
+// (with the frame-step switch), then the flare pass of the points it recorded.
+int camera_pass(qcls::Node* camera, int frame_step_switch);
+
 // The world viewer's load: entries 0 to 12 of the camera table are emptied
 // and entries 1 to 6 get the forwarders above; 13 and 14 keep what they hold.
 void fill_viewer_camera_table();
@@ -81,7 +102,7 @@ void fill_viewer_camera_table();
 qcls::CameraCallbacks& add_camera_sound_calls();
 
 // The camera draw pass through which the world viewer renders its world
-// (camera node, flag): the tiled pass unless another is set; with none the
+// (camera node, flag): camera_pass unless another is set; with none the
 // viewer's frames show only the clear colour.
 using CameraRender = int (*)(qcls::Node* camera, int flag);
 void set_camera_render(CameraRender render);

@@ -26,6 +26,7 @@
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
+#include "korv3/engine/scene_calls.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
@@ -98,6 +99,11 @@ public:
         MissionHooks::unload_mission(full);
         landmines_clear();
     }
+
+    // Before a world is read: the scene's nodes, then its models, materials and
+    // drawing, with the scene, camera draw and camera tables filled again.
+    void reset_scene() override { mission_scene_reset(); }
+    void reset_models() override { mission_models_reset(); }
 
     // The world's environment and parameters (mission_world.cpp).
     void read_world_params(const char* file, const char* block) override {
