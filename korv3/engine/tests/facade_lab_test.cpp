@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -24,6 +25,8 @@
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission_hooks.h"
+#include "korv3/mission/tests/recording_mission_hooks.h"
 
 // The invented tables and shot weights of config_rules_fixture.cpp, kept
 // apart because the weight tables' names meet the facade's.
@@ -160,6 +163,29 @@ TEST_F(Lab, OneRecordPerMechIndexButNineteenIncludingTheModsMechs) {
     EXPECT_EQ(engine.lab_world(), nullptr);
     EXPECT_TRUE(st.records.empty());
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"swap_display 7", "239 7", "restart_cycles 11"}));
+}
+
+// The facade holds its own lab scene: with no scene nodes the lab's world
+// ("lab", world 6) is loaded through the mission loader, and without an open
+// mech library no mech is shown.
+TEST_F(Lab, TheFacadesOwnSceneLoadsTheLabWorldThroughTheMissionLoader) {
+    Facade engine;
+    ASSERT_NE(dynamic_cast<korv3::LibraryLabScene*>(engine.lab_scene), nullptr);
+    korv3::MissionHooks* wired = korv3::mission_hooks();
+    kv3test::RecordingMissionHooks loader;
+    korv3::set_mission_hooks(&loader);
+    engine.lab_open();
+    korv3::set_mission_hooks(wired);
+    EXPECT_TRUE(korv3::lab_state().loaded_world);
+    ASSERT_FALSE(loader.lines.empty());
+    EXPECT_EQ(loader.lines.front(), "load_progress(0.1)") << loader.text();
+    EXPECT_NE(std::find(loader.lines.begin(), loader.lines.end(), "reset_scene()"), loader.lines.end())
+        << loader.text();
+    ASSERT_FALSE(korv3::lab_state().records.empty());
+    korv3::lab_state().current = korv3::lab_state().records.front();
+    engine.lab_turn(0, 1.0f);
+    EXPECT_EQ(engine.lab_world()->mechs.at(korv3::lab_state().current).node, nullptr);
+    engine.lab_close();
 }
 
 TEST_F(Lab, EmulatedAddressesAreHandedOut256BytesApartAndNeverTwice) {

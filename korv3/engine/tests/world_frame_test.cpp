@@ -21,6 +21,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/camera_draw.h"
+#include "draxel/qmodel/flare.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
@@ -157,11 +158,26 @@ TEST_F(WorldFrameTest, TheGamesCullTestKeepsOnlyTheInnerRing) {
     qcls::current_camera()->ring_cull = 1;
 }
 
-// The viewer's camera render is the tiled pass.
-TEST_F(WorldFrameTest, TheDebugViewDrawsThroughTheTiledPass) {
+// The viewer's camera render is the camera pass: the tiled pass, then the
+// flare pass in a scene of its own (no point of this world flares).
+TEST_F(WorldFrameTest, TheDebugViewDrawsThroughTheCameraPass) {
     const float eye[3] = {256.0f, 30.0f, -100.0f};
     korv3::draw_debug_view(eye, 0.0f, 0.2f, &out_, 0.0f);
-    EXPECT_EQ(describe_calls(out_), "clear begin draw draw draw draw end end_frame") << describe(out_);
+    EXPECT_EQ(describe_calls(out_), "clear begin draw draw draw draw end begin end end_frame") << describe(out_);
+}
+
+// The camera pass starts the frame's flare list afresh, so points an earlier
+// view recorded neither flare here nor fill the list; its flare pass then
+// runs for the camera.
+TEST_F(WorldFrameTest, TheCameraPassStartsTheFlareListAfreshAndRunsTheFlarePass) {
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    const float screen[3] = {320.0f, 240.0f, 0.5f};
+    static const std::int32_t kFlareData[8] = {0, 0, 0, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) qmod::flare_add(at, screen, 0, kFlareData);
+    ASSERT_EQ(qmod::flare_count(), 3);
+    ASSERT_EQ(korv3::camera_pass(world_frame::scene().camera, 0), 0);
+    EXPECT_EQ(qmod::flare_count(), 0);
+    EXPECT_EQ(describe_calls(out_), "begin draw draw draw draw end begin end") << describe(out_);
 }
 
 // With two cameras, the window's marked outlines go to the game as their
