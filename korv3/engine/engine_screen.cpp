@@ -120,7 +120,8 @@ namespace {
 // address; none for 0.
 bool old_rect(GameEngine& engine, std::uint32_t address, std::int32_t* rect) {
     if (address == 0) return false;
-    for (std::uint32_t i = 0; i < 4; ++i) rect[i] = static_cast<std::int32_t>(engine.old_read32(address + 4 * i));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        rect[i] = static_cast<std::int32_t>(engine.old_read32(address + 4 * i));
     return true;
 }
 

@@ -68,7 +68,8 @@ protected:
                                   std::int32_t b) {
         const std::uint32_t at = engine.old_address_alloc(16);
         const std::int32_t v[4] = {l, t, r, b};
-        for (std::uint32_t i = 0; i < 4; ++i) engine.old_write32(at + 4 * i, static_cast<std::uint32_t>(v[i]));
+        for (std::uint32_t i = 0; i < 4; ++i)
+            engine.old_write32(at + 4 * i, static_cast<std::uint32_t>(v[i]));
         return at;
     }
     fakeplat::Record fake;

@@ -163,7 +163,8 @@ TEST_F(WorldFrameTest, TheGamesCullTestKeepsOnlyTheInnerRing) {
 TEST_F(WorldFrameTest, TheDebugViewDrawsThroughTheCameraPass) {
     const float eye[3] = {256.0f, 30.0f, -100.0f};
     korv3::draw_debug_view(eye, 0.0f, 0.2f, &out_, 0.0f);
-    EXPECT_EQ(describe_calls(out_), "clear begin draw draw draw draw end begin end end_frame") << describe(out_);
+    EXPECT_EQ(describe_calls(out_), "clear begin draw draw draw draw end begin end end_frame")
+        << describe(out_);
 }
 
 // The camera pass starts the frame's flare list afresh, so points an earlier
