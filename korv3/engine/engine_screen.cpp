@@ -205,8 +205,8 @@ void GameEngine::install_video_callbacks(bool on) {
     qvid::ScreenLockCallbacks& calls = qvid::screen_lock_callbacks();
     if (!on && calls.user != this) return;
     qvid::lock_depth() = 0;
-    qvid::scene_depth() = 0;
     if (on) {
+        qvid::scene_depth() = 0;
         calls = qvid::ScreenLockCallbacks{&facade_lock, &facade_unlock, this};
         qvid::effect_callback() = [this](std::uint16_t colour, const qvid::RasterRect& r, double amount,
                                          std::int32_t) {
@@ -220,8 +220,9 @@ void GameEngine::install_video_callbacks(bool on) {
     qvid::effect_callback() = nullptr;
     if (qtwod::tint_hook() == &console_tint) qtwod::set_tint_hook(nullptr);
     // Differs from the old game: a lock left open outlived the facade and
-    // pointed at its freed canvas; the record is emptied with the callbacks.
+    // pointed at its freed canvas; the record and its view are emptied with the callbacks.
     qvid::screen_lock() = qvid::ScreenLock{};
+    qvid::locked_screen() = qvid::LockedScreen{};
 }
 
 void GameEngine::tint_callback(std::uint16_t colour, const std::int32_t* rect, double opacity) {

@@ -910,7 +910,7 @@ public:
     // The video module's screen lock callbacks (with this facade as their user
     // data), its effect callback and the console's tint hook: set with true,
     // taken away with false while they are this facade's. Either way the lock
-    // count and the scene depth start again from 0.
+    // count starts again from 0, and with true the scene depth too.
     void install_video_callbacks(bool on);
     // The 2D host's captures over the game: a held 3D frame for menus, its
     // release, and the last frame read back scaled to the canvas.

@@ -24,6 +24,7 @@
 #include "draxel/qmodel/strips.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/console.h"
+#include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "draxel/qvideo/screen.h"
 #include "draxel/qvideo/surface16.h"
@@ -140,8 +141,12 @@ TEST_F(FacadeVideoTest, HardwareModeSetsTheSwitchWithWhichTheMechLibraryBuildsSt
 }
 
 TEST_F(FacadeVideoTest, TheScreenLockGoesThroughTheVideoModuleWhileTheFacadeLives) {
+    qvid::scene_depth() = 1;
+    qvid::lock_depth() = 2;
     {
         GameEngine engine(fake.platform(), "");
+        EXPECT_EQ(qvid::scene_depth(), 0);
+        EXPECT_EQ(qvid::lock_depth(), 0);
         EXPECT_EQ(qvid::screen_lock_callbacks().user, &engine);
         EXPECT_NE(qvid::screen_lock_callbacks().lock, nullptr);
         EXPECT_NE(qvid::screen_lock_callbacks().unlock, nullptr);
@@ -185,6 +190,7 @@ TEST_F(FacadeVideoTest, TheScreenLockGoesThroughTheVideoModuleWhileTheFacadeLive
     EXPECT_EQ(qtwod::tint_hook(), nullptr);
     EXPECT_EQ(qvid::screen_lock().locked, 0);
     EXPECT_EQ(qvid::screen_lock().pixels, nullptr);
+    EXPECT_EQ(qvid::locked_screen().pixels, nullptr);
     EXPECT_EQ(qvid::lock_depth(), 0);
 }
 
