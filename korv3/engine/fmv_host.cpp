@@ -147,29 +147,12 @@ public:
         }
         engine->draw_frame16(frame, to->x, to->y, to->x + to->width, to->y + to->height, band_top, band_bottom);
     }
-    // The fade: a colour laid over the whole 16-bit screen with a strength
-    // from 0 to 1, kept by tint and laid by apply_overlay.
+    // The fade: the facade's tint over the whole screen (slot 231), at once
+    // in hardware mode, else laid over the 16-bit screen by its fade (slot 238).
     void tint(std::uint16_t colour, const qfmv::Rect*, double strength) override {
-        fade_colour = colour;
-        fade_level = static_cast<float>(std::clamp(strength, 0.0, 1.0));
+        engine->tint_rect(colour, 0, static_cast<float>(std::clamp(strength, 0.0, 1.0)));
     }
-    void apply_overlay() override {
-        if (!(fade_level > 0.0f)) return;
-        const auto weight = static_cast<std::uint32_t>(fade_level * 256.0f);
-        const qvid::ChannelMasks& m = qvid::pixel_format();
-        const std::uint32_t masks[3] = {static_cast<std::uint32_t>(m.red), static_cast<std::uint32_t>(m.green),
-                                        static_cast<std::uint32_t>(m.blue)};
-        for (std::uint16_t& px : engine->canvas_pixels()) {
-            std::uint32_t out = 0;
-            for (const std::uint32_t mask : masks) {
-                const std::uint64_t a = px & mask, b = fade_colour & mask;
-                out |= static_cast<std::uint32_t>((a * (256 - weight) + b * weight) >> 8) & mask;
-            }
-            px = static_cast<std::uint16_t>(out);
-        }
-    }
-    std::uint16_t fade_colour = 0;
-    float fade_level = 0.0f;
+    void apply_overlay() override { engine->apply_fade(); }
 
     std::int32_t grab_screen(std::int32_t value) override { return engine->save_picture(value); }
     void scene_begin() override { engine->scene_begin(); }

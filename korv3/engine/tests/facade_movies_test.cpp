@@ -24,9 +24,12 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qsnd/cd_music.h"
+#include "draxel/qvideo/pipeline.h"
+#include "draxel/qvideo/screen.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/movie_stream.h"
+#include "korv3/engine/old_globals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/music_output.h"
@@ -325,6 +328,26 @@ TEST_F(FacadeMovies, FadesLayTheirColourOverAStillOfTheScreen) {
     EXPECT_EQ(at(5, 5), 0);
     h->free_image(still);
     EXPECT_EQ(engine_->pictures().count(still), 0u);
+}
+
+// The fade is the facade's tint (slot 231) and fade (slot 238): in hardware
+// mode the tint goes at once to the translucent screen quad and leaves the
+// 16-bit screen alone.
+TEST_F(FacadeMovies, InHardwareModeTheFadeIsTheScreenQuad) {
+    qfmv::Host* h = qfmv::host();
+    qvid::reset_screen_quad();
+    qvid::pending_tint() = qvid::PendingTint{};
+    engine_->old_write32(korv3::kOldHardware3dSwitch, 1);
+    auto canvas = engine_->canvas_pixels();
+    std::fill(canvas.begin(), canvas.end(), std::uint16_t{0xFFFF});
+    h->tint(0x0000, nullptr, 0.5);
+    h->apply_overlay();
+    EXPECT_EQ(at(5, 5), 0xFFFF);
+    ASSERT_EQ(qvid::screen_quad().pending, 1);
+    EXPECT_EQ(qvid::screen_quad().vertices[0].diffuse >> 24, 127u);
+    EXPECT_FALSE(qvid::pending_tint().pending);
+    EXPECT_EQ(engine_->unported_log().counts().count("engine.vt+0x39c"), 0u);
+    qvid::reset_screen_quad();
 }
 
 TEST_F(FacadeMovies, AMovieWithoutAShapeIsMeasuredThroughTheServiceInEightByteRows) {
