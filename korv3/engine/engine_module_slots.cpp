@@ -125,8 +125,8 @@ void GameEngine::fog_clear_colour() {
     platform::Render3D* renderer = platform_.render3d;
     if (renderer == nullptr) return;
     const float* colour = qvid::fog_state().current;
-    renderer->clear(switches().fixes, static_cast<std::uint32_t>(colour[0]), static_cast<std::uint32_t>(colour[1]),
-                    static_cast<std::uint32_t>(colour[2]));
+    renderer->clear(switches().fixes, static_cast<std::uint32_t>(colour[0]),
+                    static_cast<std::uint32_t>(colour[1]), static_cast<std::uint32_t>(colour[2]));
 }
 
 // Slot 275: the HUD's two screen records; a number that names none keeps the

@@ -78,8 +78,8 @@ public:
         return vehicle != nullptr ? current_engine->handle_for(vehicle->weapon_groups) : 0;
     }
     void set_infinite_ammo(ObjectHandle weapons, bool on) override {
-        WeaponGroups* groups = current_engine != nullptr ? current_engine->object_for_handle<WeaponGroups>(weapons)
-                                                         : nullptr;
+        WeaponGroups* groups =
+            current_engine != nullptr ? current_engine->object_for_handle<WeaponGroups>(weapons) : nullptr;
         if (groups != nullptr) groups->set_unlimited_ammo(on);
     }
     // The torso's pitch springs back to the middle.
@@ -91,11 +91,13 @@ public:
     // constant (the caller hands the opposite of "ThrottleConst").
     void set_throttle_hold(ObjectHandle mech, std::int32_t hold) override {
         VehicleRecord* vehicle = mech_of(mech);
-        if (vehicle != nullptr && vehicle->controls != nullptr) vehicle->controls->auto_centre = hold != 0 ? 1 : 0;
+        if (vehicle != nullptr && vehicle->controls != nullptr)
+            vehicle->controls->auto_centre = hold != 0 ? 1 : 0;
     }
     // The input devices that steer the mech (6 with a joystick, 3 mouse and keys).
     void set_mech_flags(ObjectHandle mech, std::int32_t flags) override {
-        if (VehicleRecord* vehicle = mech_of(mech)) vehicle->set_control_mode(static_cast<std::uint32_t>(flags));
+        if (VehicleRecord* vehicle = mech_of(mech))
+            vehicle->set_control_mode(static_cast<std::uint32_t>(flags));
     }
     // The shade helpers' switch (the "ShadowParts" setting): every mech's shade starts again.
     void set_shadow_parts(bool on) override {

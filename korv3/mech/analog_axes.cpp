@@ -2,8 +2,8 @@
 // and twist inputs of one step, the throttle's reverse zone, the mouse modes,
 // the hand-over between keys and throttle axis, and the hat's look commands.
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 #include "draxel/qin/input_state.h"
 #include "korv3/engine/call_tables.h"

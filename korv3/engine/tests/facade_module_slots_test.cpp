@@ -26,8 +26,8 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/mech/mech_controls.h"
-#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/view_helpers.h"
 #include "korv3/options/detail_options.h"
@@ -91,7 +91,8 @@ TEST_F(FacadeModuleSlotsTest, DeactivatingSuspendsEveryDeviceUntilTheWindowIsBac
 TEST_F(FacadeModuleSlotsTest, SavingTheBindingsWritesTheSettings) {
     GameEngine engine(fake.platform(), "");
     int saves = 0;
-    qin::set_binding_settings({[](const char*) { return qin::SettingBytes{}; }, [&saves] {
+    qin::set_binding_settings({[](const char*) { return qin::SettingBytes{}; },
+                               [&saves] {
                                    ++saves;
                                    return true;
                                }});
@@ -241,10 +242,18 @@ TEST_F(FacadeModuleSlotsTest, ControlChannelsAreTheInputRecordsCalibratedAxesSli
         std::uint32_t handle;
         float value;
     } cases[] = {
-        {1, device, 2.0f},   {6, device, -1.0f}, {7, device, 0.0f}, {8, device, 65535.0f},
-        {9, device, -0.5f},  {10, device, 0.25f}, {11, device, 0.75f},
-        {0, device, 0.0f},   {12, device, 0.0f},
-        {1, 0, 0.0f},        {9, 0x100000, 0.0f}, {9, device + 1000, 0.0f},
+        {1, device, 2.0f},
+        {6, device, -1.0f},
+        {7, device, 0.0f},
+        {8, device, 65535.0f},
+        {9, device, -0.5f},
+        {10, device, 0.25f},
+        {11, device, 0.75f},
+        {0, device, 0.0f},
+        {12, device, 0.0f},
+        {1, 0, 0.0f},
+        {9, 0x100000, 0.0f},
+        {9, device + 1000, 0.0f},
         {9, engine.handle_for(&engine), 0.0f},
     };
     for (const auto& c : cases) {
@@ -303,9 +312,10 @@ TEST_F(FacadeModuleSlotsTest, TheHudSlotsGoThroughTheHudEntriesAndReportWithoutT
     EXPECT_EQ(reports(engine.reports, "engine.vt+0x6c8"), 1u);
 
     std::vector<std::string> seen;
-    engine.hud_entries.map_screens = [&seen](const korv3::ScreenRect* first, const korv3::ScreenRect* screen) {
+    engine.hud_entries.map_screens = [&seen](const korv3::ScreenRect* first,
+                                             const korv3::ScreenRect* screen) {
         const auto name = [](const korv3::ScreenRect* r) {
-            return r == nullptr                   ? std::string("none")
+            return r == nullptr                  ? std::string("none")
                    : r == &korv3::render_rect()  ? std::string("render")
                    : r == &korv3::display_rect() ? std::string("display")
                    : r == &korv3::window_rect()  ? std::string("window")
@@ -323,7 +333,8 @@ TEST_F(FacadeModuleSlotsTest, TheHudSlotsGoThroughTheHudEntriesAndReportWithoutT
     korv3::game_clock.step = 0.25f;
     engine.message_blink(0, 0, 0);
     engine.draw_part_shadows(4, 5, 6);
-    EXPECT_EQ(seen, (std::vector<std::string>{"display render", "window none", "blink 0.250000", "shade 456"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"display render", "window none", "blink 0.250000", "shade 456"}));
     EXPECT_TRUE(engine.reports.empty());
 }
 
@@ -412,8 +423,8 @@ TEST_F(FacadeModuleSlotsTest, TheOptionsHooksReachTheMechTheCameraTheShadeAndThe
     hooks.controls_clear();
     EXPECT_EQ(qin::command_group_count(), 0);
 
-    for (const char* label : {"0x0040ae70", "[mech+0xd4]", "0x004b0220", "[mech+0x39c]+0xa0=", "[mech+0x37c]+0x3f=",
-                              "0x0041cf30", "0x00430440", "0x00410a80"})
+    for (const char* label : {"0x0040ae70", "[mech+0xd4]", "0x004b0220", "[mech+0x39c]+0xa0=",
+                              "[mech+0x37c]+0x3f=", "0x0041cf30", "0x00430440", "0x00410a80"})
         EXPECT_EQ(engine.unported_log().counts().count(label), 0u) << label;
     EXPECT_EQ(engine.unported_log().counts().count("0x004e6920"), 1u);
 }
