@@ -184,6 +184,10 @@ std::int32_t unload_bank(const char* name) {
     return release_bank(find_bank(name));
 }
 
+std::int32_t select_set(const char* name) {
+    return unload_bank(name);
+}
+
 Bank* find_bank(const char* name) {
     if (name == nullptr) return nullptr;
     for (const std::unique_ptr<Bank>& bank : sound_state().banks) {

@@ -25,6 +25,11 @@ std::int32_t load_bank(const char* name);
 std::int32_t load_bank_sounds(Bank* bank);
 std::int32_t unload_bank(const char* name);
 std::int32_t release_bank(Bank* bank);
+// The game's selection of a sound set by name when it is done with it (the
+// mission's own set, "<world><mission block>", at the mission's unload): the
+// set's sounds give up their buffers until the set is loaded again. 1 when the
+// set was loaded; 0 for no name, a name no set has, or a set not loaded.
+std::int32_t select_set(const char* name);
 Bank* find_bank(const char* name);
 void free_banks(ExtrasFreer freer);
 Bank* bank_at(std::int32_t index);

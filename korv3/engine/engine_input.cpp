@@ -31,8 +31,8 @@ void copy_or_empty(bool named, char* buffer, std::int32_t size) {
 
 }  // namespace
 
-// Slot 6: the devices are taken back when the window is active again. Slot 5,
-// which marks them for it, keeps its report: the input module keeps no such mark.
+// Slot 6: the devices that slot 5 suspended are reset and taken back when the
+// window is active again.
 void GameEngine::on_activate() {
     qin::resume();
 }

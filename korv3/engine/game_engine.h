@@ -190,6 +190,7 @@ using CanvasPixels = std::vector<std::uint16_t, AlignedAllocator<std::uint16_t, 
 
 class Hud;
 struct VehicleRecord;
+struct ScreenRect;
 
 class GameEngine : public Engine {
 public:
@@ -323,6 +324,35 @@ public:
     std::int32_t sound_shutdown(std::uint32_t with_callback) override;
     std::int32_t sound_stop() override;
     // ---- End of the options, window and library services block.
+
+    // ---- Module start and stop, and slots that pass a value to a module
+    // (engine_module_slots.cpp).
+    // Slot 5: the input devices are marked suspended until slot 6.
+    void on_deactivate() override;
+    void save_bindings() override;
+    // Slots 139, 142: the effect animations' switch; the weapons' save switch.
+    void slot_139(std::int32_t value) override;
+    void slot_142(bool on) override;
+    // Slots 148, 149, 152: the model module's, the renderer's and the weapons
+    // module's starts; each answers 0.
+    std::int32_t slot_148() override;
+    std::int32_t slot_149() override;
+    std::int32_t slot_152() override;
+    // Slots 155, 156: the scene's and the launch view's graphics flags from
+    // the named setting, else the value.
+    std::int32_t slot_155(const char* name, std::int32_t value) override;
+    std::int32_t slot_156(const char* name, std::int32_t value) override;
+    void free_mech_library() override;
+    // Slots 184, 197: the weapon definitions; the 3D sound sources (none kept).
+    void slot_184() override;
+    void slot_197() override;
+    void fog_clear_colour() override;
+    void map_screens(std::int32_t to_record, std::int32_t from_record) override;
+    float control_channel(std::int32_t channel, std::uint32_t handle) override;
+    void select_sound_set(const char* name) override;
+    void message_blink(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    void spread_frame_step() override;
+    void draw_part_shadows(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
     // ---- Options and game settings (the options module's settings as they stand).
     const char* current_pilot_name() override;
@@ -1123,6 +1153,15 @@ public:
         std::function<void(float dt)> frame;
         std::function<void(std::int32_t value)> vehicle_step;
         std::function<void()> camera_frame;
+        // Slot 275's screen records (null: the HUD keeps its record) and
+        // slot 383's blink and player HUD step.
+        std::function<void(const ScreenRect* first, const ScreenRect* screen)> map_screens;
+        std::function<void(float dt)> message_blink;
+        // The mechs' shading by the world's light: slot 434's choice of the
+        // light source (off while the shading switch is off) and the options
+        // hooks' shading switch; each resets every mech's shade.
+        std::function<void(std::int32_t a, std::int32_t b, std::int32_t c)> shade_select;
+        std::function<void(bool on)> shading;
     };
     HudEntries hud_entries;
     // The HUD's score board: the current pilot's multiplayer game's board,

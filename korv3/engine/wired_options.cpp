@@ -1,8 +1,7 @@
 // The options hooks over the current facade. Each operation reaches the engine
 // through korv3::current_engine and does nothing, or answers 0, without one.
-// Operations whose module is not rebuilt yet (the mechs and their weapons, the
-// camera controller, the part shadows, the effects, the controls file) keep the
-// reporting default.
+// The mechs' invincible flag, which is not rebuilt, keeps the reporting
+// default; so does the shading switch until the HUD module fills its entry.
 
 #include "korv3/engine/wired_options.h"
 
@@ -19,8 +18,15 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_state.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "platform/music_output.h"
 #include "platform/window.h"
 
@@ -41,6 +47,13 @@ qcls::Node* node_of(ObjectHandle handle) {
     return engine != nullptr ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
 }
 
+// The mech that a handle names; null for anything else.
+VehicleRecord* mech_of(ObjectHandle handle) {
+    GameEngine* engine = current_engine;
+    VehicleRecord* vehicle = engine != nullptr ? engine->object_for_handle<VehicleRecord>(handle) : nullptr;
+    return is_mech(vehicle) ? vehicle : nullptr;
+}
+
 class WiredOptionsHooks final : public OptionsHooks {
 public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
@@ -55,6 +68,49 @@ public:
         if (current_engine == nullptr) return 0;
         const std::uint32_t player = current_engine->old_read32(kPlayerGlobal);
         return player != 0 ? current_engine->old_read32(player + 20) : 0;
+    }
+    // The record is not used: the camera controller is the one of the game.
+    void set_camera_controller_mode(ObjectHandle, std::int32_t mode) override {
+        if (current_engine != nullptr) camera_set_mode(mode);
+    }
+    ObjectHandle mech_weapons(ObjectHandle mech) override {
+        VehicleRecord* vehicle = mech_of(mech);
+        return vehicle != nullptr ? current_engine->handle_for(vehicle->weapon_groups) : 0;
+    }
+    void set_infinite_ammo(ObjectHandle weapons, bool on) override {
+        WeaponGroups* groups =
+            current_engine != nullptr ? current_engine->object_for_handle<WeaponGroups>(weapons) : nullptr;
+        if (groups != nullptr) groups->set_unlimited_ammo(on);
+    }
+    // The torso's pitch springs back to the middle.
+    void set_torso_return(ObjectHandle mech, bool on) override {
+        VehicleRecord* vehicle = mech_of(mech);
+        if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->pitch_return = on ? 1 : 0;
+    }
+    // The throttle settles back to a stop without input unless it is held
+    // constant (the caller hands the opposite of "ThrottleConst").
+    void set_throttle_hold(ObjectHandle mech, std::int32_t hold) override {
+        VehicleRecord* vehicle = mech_of(mech);
+        if (vehicle != nullptr && vehicle->controls != nullptr)
+            vehicle->controls->auto_centre = hold != 0 ? 1 : 0;
+    }
+    // The input devices that steer the mech (6 with a joystick, 3 mouse and keys).
+    void set_mech_flags(ObjectHandle mech, std::int32_t flags) override {
+        if (VehicleRecord* vehicle = mech_of(mech))
+            vehicle->set_control_mode(static_cast<std::uint32_t>(flags));
+    }
+    // The shade helpers' switch (the "ShadowParts" setting): every mech's shade starts again.
+    void set_shadow_parts(bool on) override {
+        GameEngine* engine = current_engine;
+        if (engine == nullptr) return;
+        if (!engine->hud_entries.shading) {
+            OptionsHooks::set_shadow_parts(on);
+            return;
+        }
+        engine->hud_entries.shading(on);
+    }
+    void set_mech_lod(float factor) override {
+        if (current_engine != nullptr) mech_data_set_detail_scale(factor);
     }
     std::int32_t hardware_3d() override {
         return current_engine != nullptr
@@ -150,6 +206,10 @@ public:
         (void)qin::repair_mouse_button1();
         qin::bindings_snapshot();
         qin::mouse_accel_snapshot();
+    }
+    // The controls screens' list of command groups.
+    void controls_clear() override {
+        if (current_engine != nullptr) qin::command_groups_clear();
     }
 };
 

@@ -19,6 +19,7 @@
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -384,6 +385,23 @@ void module_wiring(const EngineLink* link) {
         // Slot 427: the camera vehicle's HUD step, over the facade's frame step.
         engine->hud_entries.vehicle_step = [engine](std::int32_t value) {
             hud_reticle_frame(engine->frame_step(), value, 0);
+        };
+        // Slot 275: the HUD's first and screen records from the options' screen records.
+        engine->hud_entries.map_screens = [](const ScreenRect* first, const ScreenRect* screen) {
+            const auto rect = [](const ScreenRect* r) { return HudRect{r->x0, r->y0, r->x1, r->y1}; };
+            const HudRect a = first != nullptr ? rect(first) : HudRect{};
+            const HudRect b = screen != nullptr ? rect(screen) : HudRect{};
+            set_hud_screen(first != nullptr ? &a : nullptr, screen != nullptr ? &b : nullptr);
+        };
+        // Slot 434 and the options hooks' shading switch: the shade helpers.
+        engine->hud_entries.shade_select = [](std::int32_t a, std::int32_t b, std::int32_t c) {
+            shade_select(a, b, c);
+        };
+        engine->hud_entries.shading = [](bool on) { shade_enable(on); };
+        // Slot 383: the message text box's blink, then the player's HUD.
+        engine->hud_entries.message_blink = [](float dt) {
+            if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
+            if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->update(dt);
         };
         hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };
         hud_program_services().score_lines = [engine] { return engine->hud_score_lines(); };

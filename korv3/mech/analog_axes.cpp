@@ -3,6 +3,7 @@
 // the hand-over between keys and throttle axis, and the hat's look commands.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "draxel/qin/input_state.h"
 #include "korv3/engine/call_tables.h"
@@ -54,25 +55,28 @@ void issue(std::int32_t code) {
 
 }  // namespace
 
+float control_channel_value(std::int32_t channel, const JoystickState* source, const MouseState* record,
+                            const JoystickCalibration* calibration) {
+    if (channel >= 1 && channel <= 6) {
+        if (source == nullptr) return 0.0f;
+        const JoystickCalibration plain;
+        if (calibration == nullptr) calibration = &plain;
+        const std::size_t i = static_cast<std::size_t>(channel - 1);
+        return (source->axes[i] + calibration->offset[i]) * calibration->scale[i];
+    }
+    if (channel == 7 || channel == 8) return source != nullptr ? source->sliders[channel - 7] : 0.0f;
+    if (is_mouse(channel)) return record != nullptr ? record->position[channel - 9] : 0.0f;
+    return 0.0f;
+}
+
 float axis_raw(std::int32_t code) {
     ControlsCallbacks& c = controls_callbacks();
-    if (code >= 1 && code <= 6) {
-        const JoystickState* j = c.joystick_state ? c.joystick_state() : nullptr;
-        if (j == nullptr) return 0.0f;
-        const JoystickCalibration* cal = c.joystick_calibration ? c.joystick_calibration() : nullptr;
-        const JoystickCalibration plain;
-        if (cal == nullptr) cal = &plain;
-        return (j->axes[code - 1] + cal->offset[code - 1]) * cal->scale[code - 1];
-    }
-    if (code == 7 || code == 8) {
-        const JoystickState* j = c.joystick_state ? c.joystick_state() : nullptr;
-        return j != nullptr ? j->sliders[code - 7] : 0.0f;
-    }
-    if (is_mouse(code)) {
-        const MouseState* m = c.mouse_state ? c.mouse_state() : nullptr;
-        return m != nullptr ? m->position[code - 9] : 0.0f;
-    }
-    return 0.0f;
+    if (code < 1 || code > 11) return 0.0f;
+    const JoystickState* joystick = c.joystick_state && code <= 8 ? c.joystick_state() : nullptr;
+    const JoystickCalibration* calibration =
+        joystick != nullptr && code <= 6 && c.joystick_calibration ? c.joystick_calibration() : nullptr;
+    const MouseState* mouse = c.mouse_state && is_mouse(code) ? c.mouse_state() : nullptr;
+    return control_channel_value(code, joystick, mouse, calibration);
 }
 
 float axis_value(const AxisBinding& b) {

@@ -260,8 +260,15 @@ inline constexpr std::int32_t kCmdLookUp = 100;
 inline constexpr std::int32_t kCmdLookDown = 101;
 inline constexpr std::int32_t kCmdLookFront = 102;
 
+// The value of a control channel as the control sources read it: 1 to 6 the
+// source's axes through the calibration (none: the axes as they are), 7 and 8
+// the source's two sliders, 9 to 11 the pointer record's place and wheel; 0
+// for any other channel, or without the source or record the channel needs.
+float control_channel_value(std::int32_t channel, const JoystickState* source, const MouseState* record,
+                            const JoystickCalibration* calibration);
 // The raw value of an axis code (calibrated joystick axes, sliders, mouse
-// pointer); 0 for an unbound or unknown code or a missing device.
+// pointer): its channel over the devices of the controls callbacks; 0 for an
+// unbound or unknown code or a missing device.
 float axis_raw(std::int32_t code);
 // raw × scale + intercept, 0 inside the dead zone.
 float axis_value(const AxisBinding& binding);

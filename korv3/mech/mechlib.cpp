@@ -14,6 +14,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qreader/entries.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 
@@ -524,6 +525,10 @@ bool mechlib_close() {
 
 void mechlib_release() {
     mechlib_close();
+}
+
+void mechlib_free() {
+    mech_data_free_all();
 }
 
 MechLibrary* mechlib() {

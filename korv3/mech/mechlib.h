@@ -133,5 +133,9 @@ std::vector<std::string>& mechlib_printed();
 
 // The release the engine facade asks for (its slot 177): closes the library.
 void mechlib_release();
+// The mech module's loaded state the facade frees (its slot 176): every listed
+// mech record with the motions it loaded. The library itself stays for
+// mechlib_release, which owns it.
+void mechlib_free();
 
 }  // namespace korv3

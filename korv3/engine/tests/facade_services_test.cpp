@@ -94,8 +94,8 @@ TEST_F(FacadeServicesTest, TheWiredOptionsHooksComeWithTheFacadeAndGoWithTheCurr
         EXPECT_TRUE(korv3::options_hooks()->desktop_size(&w, &h));
         EXPECT_EQ(w, 1920);
         // A report through the hooks lands in the facade's log.
-        korv3::options_hooks()->set_mech_lod(0.5f);
-        EXPECT_EQ(a.unported_log().counts().count("0x00430440"), 1u);
+        korv3::options_hooks()->set_invincible(0, true);
+        EXPECT_EQ(a.unported_log().counts().count("mech+0x630="), 1u);
     }
     EXPECT_NE(korv3::options_hooks(), &korv3::wired_options_hooks());
     EXPECT_EQ(korv3::options_hooks()->hardware_3d(), 0) << "the default reports and answers 0";

@@ -263,9 +263,11 @@ TEST_F(GameEngineTest, ReportsReachTheFacadesLog) {
     GameEngine engine(record_with(clock), "");
 
     // A default body of the engine's own table.
+    engine.slot_147();
+    EXPECT_EQ(count_of(engine, "0x004f8f20"), 1u);
+    // Slots 5 and 6 are carried out (the input devices are suspended and taken back): no report.
     engine.on_deactivate();
-    EXPECT_EQ(count_of(engine, "0x0051b050"), 1u);
-    // Slot 6 is carried out (the input devices are taken back): no report.
+    EXPECT_EQ(count_of(engine, "0x0051b050"), 0u);
     engine.on_activate();
     EXPECT_EQ(count_of(engine, "0x0051b080"), 0u);
     // The facade carries slot 7 out (nothing to do): no report.
@@ -278,10 +280,14 @@ TEST_F(GameEngineTest, ReportsReachTheFacadesLog) {
     korv3::part_node_calls().footfall(1.0f);
     EXPECT_EQ(count_of(engine, "0x004337c0"), 1u);
 
-    // Through the application hooks' view of the facade.
+    // Through the application hooks' view of the facade: its own bodies, no report.
     qgame::AppHooks& hooks = engine;
     hooks.on_deactivate();
-    EXPECT_EQ(count_of(engine, "0x0051b050"), 2u);
+    hooks.on_activate_late();
+    EXPECT_EQ(count_of(engine, "0x0051b050"), 0u);
+    EXPECT_EQ(count_of(engine, "0x00579f20"), 0u);
+    engine.slot_147();
+    EXPECT_EQ(count_of(engine, "0x004f8f20"), 2u);
 
     // A virtual call on an old object without a port.
     const qgame::UnportedArg args[] = {qgame::arg(7), qgame::arg(8)};

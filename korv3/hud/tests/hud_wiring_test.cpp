@@ -9,9 +9,11 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
@@ -19,6 +21,8 @@
 #include "korv3/hud/shade.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "platform/clock.h"
@@ -533,6 +537,95 @@ TEST(HudWiring, TheEngineWiringRunsItAndTheFacadeSlotsReachTheHud) {
     EXPECT_FALSE(engine.hud_entries.vehicle_step);
     engine.hud_vehicle_step(5);
     EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6ac"), 1u);
+    korv3::unregister_hud_wiring();
+}
+
+// A light source for the shade helpers: the sun is up and the world answers
+// source 9 to every choice, which it writes down.
+class ShadeSource : public korv3::ShadeHooks {
+public:
+    ShadeSource() {
+        korv3::shade_state_reset();
+        korv3::set_shade_hooks(this);
+    }
+    ~ShadeSource() override {
+        korv3::set_shade_hooks(nullptr);
+        korv3::shade_state_reset();
+    }
+    std::uint32_t current_shade(std::int32_t a, std::int32_t b, std::int32_t c) override {
+        asked.push_back(a * 100 + b * 10 + c);
+        return 9;
+    }
+    float sun_level() override { return 1.0f; }
+    void set_shading(bool on) override { shading.push_back(on); }
+    std::vector<std::int32_t> asked;
+    std::vector<bool> shading;
+};
+
+// Slots 275, 383 and 434 and the options hooks' shading switch reach the HUD
+// module once the engine wiring ran: the HUD's screen record, the message
+// box's blink by the frame step, and the shade helpers' switch and light.
+TEST(HudWiring, TheFacadesScreenBlinkAndShadeSlotsReachTheHud) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::register_hud_wiring();
+    korv3::wire_engine(&engine);
+
+    // The screen record is the second record given (render, 1); a number
+    // that names no record keeps it.
+    korv3::Options& options = korv3::options_block();
+    const korv3::Options kept = options;
+    options.render = korv3::ScreenRect{10, 20, 810, 620, 800, 600};
+    options.display = korv3::ScreenRect{0, 0, 640, 480, 640, 480};
+    engine.map_screens(2, 1);
+    const korv3::HudRect screen = korv3::hud_screen_record();
+    EXPECT_EQ(screen.left, 10);
+    EXPECT_EQ(screen.top, 20);
+    EXPECT_EQ(screen.right, 810);
+    EXPECT_EQ(screen.bottom, 620);
+    options.render = korv3::ScreenRect{};
+    engine.map_screens(2, 9);
+    EXPECT_EQ(korv3::hud_screen_record().right, 810);
+
+    // The message box's show time runs down by the frame step.
+    engine.make_message_panel(0, 0);
+    korv3::MessagePanel* panel = korv3::message_text_box();
+    ASSERT_NE(panel, nullptr);
+    panel->set_show_time(1.0f);
+    korv3::game_clock.step = 0.25f;
+    engine.message_blink(0, 0, 0);
+    EXPECT_FLOAT_EQ(panel->show_time, 0.75f);
+    engine.free_message_panel(0, 0, 0);
+    korv3::game_clock = korv3::GameClock{};
+
+    // The shading switch chooses the light at once; slot 434 chooses it again
+    // with its three values; switched off, the shading goes off.
+    {
+        ShadeSource source;
+        korv3::wired_options_hooks().set_shadow_parts(true);
+        EXPECT_TRUE(korv3::shade_state().shading_switch);
+        EXPECT_EQ(korv3::shade_state().source, 9u);
+        engine.draw_part_shadows(1, 2, 3);
+        korv3::wired_options_hooks().set_shadow_parts(false);
+        EXPECT_FALSE(korv3::shade_state().shading_switch);
+        EXPECT_EQ(korv3::shade_state().source, 0u);
+        EXPECT_EQ(source.asked, (std::vector<std::int32_t>{0, 123}));
+        EXPECT_EQ(source.shading, (std::vector<bool>{true, true, false}));
+    }
+    for (const char* label : {"engine.vt+0x44c", "engine.vt+0x5fc", "engine.vt+0x6c8", "0x004e6920"})
+        EXPECT_EQ(engine.unported_log().counts().count(label), 0u) << label;
+    options = kept;
+
+    korv3::wire_engine(nullptr);
+    EXPECT_FALSE(engine.hud_entries.map_screens);
+    EXPECT_FALSE(engine.hud_entries.shade_select);
+    engine.draw_part_shadows(1, 2, 3);
+    EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6c8"), 1u);
     korv3::unregister_hud_wiring();
 }
 
