@@ -17,6 +17,7 @@
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/world_env.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
@@ -127,6 +128,11 @@ void entity_relative(VehicleRecord*, void* entity, float* out) {
 
 void resync(VehicleRecord* vehicle) {
     if (vehicle != nullptr) vehicle->sync_from_node();
+}
+
+// The mech's place after its move: the world's land mines within reach go off.
+void mines_under(const float* position) {
+    (void)landmines_check(position);
 }
 
 void sound_volume(void* sound, float volume) {
@@ -367,6 +373,7 @@ void fill_vehicle_tables(bool fill) {
     VehicleFrameCallbacks& f = vehicle_frame_callbacks();
     f.dead_player_sound = fill ? &cue_stop : nullptr;
     f.frame_changed = fill ? &resync : nullptr;
+    f.position_notice = fill ? &mines_under : nullptr;
     f.loop_volume = fill ? static_cast<void (*)(void*, float)>(&sound_volume) : nullptr;
     f.loop_position = fill ? &sound_place : nullptr;
     mech_hud_callbacks().play_cue = fill ? &play_cue : nullptr;

@@ -9,10 +9,15 @@
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/squad_menu_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -363,6 +368,27 @@ public:
     void finish(std::int32_t, std::int32_t) override { message_panel_clear(); }
 };
 
+// What the HUD asks of the camera, the mech and the multiplayer modules:
+// filled when the game is wired, emptied when it is unwired. The followed
+// vehicle and the one the camera rides are the camera control's, as mech
+// records (the HUD is a mech's); a HUD's cage model is the mech data's.
+void fill_vehicle_services(bool fill) {
+    HudVehicleServices& s = hud_vehicle_services();
+    if (!fill) {
+        s.camera_target = nullptr;
+        s.cockpit_vehicle = nullptr;
+        s.multiplayer = nullptr;
+        s.cage_setup = nullptr;
+        return;
+    }
+    s.camera_target = [] { return mech_entity(camera_target()); };
+    s.cockpit_vehicle = [] { return mech_entity(camera_own_vehicle()); };
+    s.multiplayer = [] { return current_net_game() != nullptr; };
+    s.cage_setup = [](VehicleRecord* vehicle) {
+        if (vehicle->data != nullptr) mech_hud_cage_make(*vehicle->data, 0, 0);
+    };
+}
+
 // The facade whose entries the wiring filled; the engine wiring has already
 // let go of it when the unwiring runs.
 GameEngine* g_entries_engine = nullptr;
@@ -371,7 +397,10 @@ void module_wiring(const EngineLink* link) {
     if (link != nullptr) {
         GameEngine* engine = wired_engine();
         g_entries_engine = engine;
+        fill_vehicle_services(true);
         wire_hud();
+        // The developer overlays' commands 130 and 131 join the engine's in-game commands.
+        add_command_binder(&dev_overlay_commands_register);
         if (engine == nullptr) return;
         engine->make_panel = [] { return std::make_unique<FacadePanel>(); };
         engine->hud_entries.hud_of = [](VehicleRecord* vehicle) { return hud_of_entity(vehicle); };
@@ -381,6 +410,7 @@ void module_wiring(const EngineLink* link) {
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
         };
         engine->hud_entries.camera_frame = [] { hud_hooks().view_update(); };
+        engine->hud_entries.draw_overlays = [](float dt) { hud_draw_overlays(dt); };
         // Slot 427: the camera vehicle's HUD step, over the facade's frame step.
         engine->hud_entries.vehicle_step = [engine](std::int32_t value) {
             hud_reticle_frame(engine->frame_step(), value, 0);
@@ -393,9 +423,11 @@ void module_wiring(const EngineLink* link) {
             engine->make_panel = nullptr;
         }
         g_entries_engine = nullptr;
+        remove_command_binder(&dev_overlay_commands_register);
         hud_program_services().has_score_board = nullptr;
         hud_program_services().score_lines = nullptr;
         unwire_hud();
+        fill_vehicle_services(false);
     }
 }
 

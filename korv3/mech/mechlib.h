@@ -134,4 +134,12 @@ std::vector<std::string>& mechlib_printed();
 // The release the engine facade asks for (its slot 177): closes the library.
 void mechlib_release();
 
+// The mod check's reader of a mechlib archive's models (installed at the
+// program's start): the model of an entry reads when its tree reads whole
+// under the entry's bound and every polygon's material index lies within the
+// archive's own materials (read once per archive). The trees read are kept
+// until mechlib_check_close frees them.
+bool mechlib_check_model(qutl::Archive& archive, const char* name);
+void mechlib_check_close(qutl::Archive& archive);
+
 }  // namespace korv3

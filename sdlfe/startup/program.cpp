@@ -25,6 +25,7 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_hand_over.h"
@@ -262,6 +263,8 @@ int program(int argc, const char* const* argv) {
     if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.
     korv3::data_folder::set_folder_text(from_legacy_code_page);
+    // The mod check reads a mod's mechlib models with the mech library's own reader.
+    korv3::set_mechlib_model_reader({&korv3::mechlib_check_model, &korv3::mechlib_check_close});
     // Portable mode is decided once, before anything asks for the settings folder.
     decide_portable_once();
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -6,13 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qin/command_map.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qmodel/strips.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -533,6 +539,71 @@ TEST(HudWiring, TheEngineWiringRunsItAndTheFacadeSlotsReachTheHud) {
     EXPECT_FALSE(engine.hud_entries.vehicle_step);
     engine.hud_vehicle_step(5);
     EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6ac"), 1u);
+    korv3::unregister_hud_wiring();
+}
+
+// The game's wiring fills what the HUD asks of the camera and the mech
+// modules, the facade's overlay entry (the cockpit vehicle's HUD overlay
+// pass) and the developer overlays' commands among the in-game commands; the
+// unwiring takes them all out again.
+TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperCommands) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::register_hud_wiring();
+    korv3::wire_engine(&engine);
+    const korv3::HudVehicleServices& services = korv3::hud_vehicle_services();
+    ASSERT_TRUE(services.camera_target);
+    ASSERT_TRUE(services.cockpit_vehicle);
+    ASSERT_TRUE(services.multiplayer);
+    ASSERT_TRUE(services.cage_setup);
+
+    // The camera control's followed and ridden vehicle, once it is a mech.
+    korv3::VehicleRecord v;
+    korv3::CameraControl control;
+    control.target = &v;
+    control.own_vehicle = &v;
+    korv3::set_camera_control(&control);
+    EXPECT_EQ(services.camera_target(), nullptr);
+    korv3::mech_set_add(&v);
+    EXPECT_EQ(services.camera_target(), &v);
+    EXPECT_EQ(services.cockpit_vehicle(), &v);
+    EXPECT_FALSE(services.multiplayer());
+
+    // The overlay entry runs the ridden vehicle's HUD overlay pass.
+    const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
+    engine.read_hud_layout(hud, engine.handle_for(&v));
+    {
+        hud_test::Hooks hooks;
+        *qmod::hardware_3d_switch() = 1;
+        engine.draw_hud_overlays();
+        *qmod::hardware_3d_switch() = 0;
+        EXPECT_NE(hooks.take().find("begin; "), std::string::npos);
+    }
+
+    // Commands 130 and 131 join the engine's commands.
+    qin::command_map_create(167, nullptr);
+    korv3::game_commands_register();
+    EXPECT_TRUE(qin::command_fire(131));
+    EXPECT_TRUE(korv3::dev_statistics_on());
+    EXPECT_TRUE(qin::command_fire(131));
+    EXPECT_FALSE(korv3::dev_statistics_on());
+    qin::command_map_clear(true);
+
+    korv3::wire_engine(nullptr);
+    EXPECT_FALSE(services.camera_target);
+    EXPECT_FALSE(services.cockpit_vehicle);
+    EXPECT_FALSE(engine.hud_entries.draw_overlays);
+    qin::command_map_create(167, nullptr);
+    korv3::game_commands_register();
+    EXPECT_FALSE(qin::command_fire(131));
+    qin::command_map_clear(true);
+    korv3::set_camera_control(nullptr);
+    korv3::mech_set_clear();
     korv3::unregister_hud_wiring();
 }
 
