@@ -27,6 +27,7 @@
 #include "korv3/mods/campaigns.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mods/mod_check.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_hand_over.h"
 #include "korv3/mods/mod_needs.h"
@@ -503,6 +504,9 @@ int program(int argc, const char* const* argv) {
         return 1;
     }
     std::printf("kv3: install %s, write dir %s\n", args.install.c_str(), args.write_dir.c_str());
+    // The old game's data that the rebuild takes from the player's own install
+    // (docs/program.md, The old game's data); the rest is told when first missed.
+    (void)korv3::install_objective_fix_stems(args.install);
     // The lab's weapon values and the weapon keys' indices come from the tables once joined.
     korv3::link_weapon_tables();
     std::puts("kv3: weapon tables linked");

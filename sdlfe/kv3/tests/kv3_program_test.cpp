@@ -360,7 +360,7 @@ TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
 TEST_F(Kv3Run, CheckModReadsAMechlibsModelsWithTheMechLibrarysReader) {
     const std::string w = (dir / "w").string();
     kv3test::ModTree tree(dir / "u");
-    tree.file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_hawk.flt"}));
+    tree.file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_hawk.flt"})).file("m", "keep.txt", "x");
     const Outcome o = run({"--write-dir", w, "--check-mod", tree.mod("m").string()});
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_TRUE(has_line(o.out,
