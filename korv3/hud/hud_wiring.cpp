@@ -1,10 +1,12 @@
 #include "korv3/hud/hud_wiring.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/entity_record.h"
@@ -14,6 +16,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
@@ -368,19 +371,33 @@ public:
     void finish(std::int32_t, std::int32_t) override { message_panel_clear(); }
 };
 
-// What the HUD asks of the camera, the mech and the multiplayer modules:
-// filled when the game is wired, emptied when it is unwired. The followed
-// vehicle and the one the camera rides are the camera control's, as mech
-// records (the HUD is a mech's); a HUD's cage model is the mech data's.
-void fill_vehicle_services(bool fill) {
+// What the HUD asks of the camera, the mech, the multiplayer and the world
+// modules: filled when the game is wired, emptied when it is unwired. The
+// followed vehicle and the one the camera rides are the camera control's, as
+// mech records (the HUD is a mech's); a HUD's cage model is the mech data's;
+// the reticle's segment test is the loaded world's.
+void fill_services(bool fill) {
     HudVehicleServices& s = hud_vehicle_services();
+    HudProgramServices& p = hud_program_services();
     if (!fill) {
         s.camera_target = nullptr;
         s.cockpit_vehicle = nullptr;
         s.multiplayer = nullptr;
         s.cage_setup = nullptr;
+        p.has_world = nullptr;
+        p.segment = nullptr;
         return;
     }
+    p.has_world = [] { return loaded_world() != nullptr; };
+    p.segment = [](const float* from, const float* to, std::uint8_t* results) {
+        qcls::Node* world = loaded_world();
+        if (world == nullptr) return 0;
+        qcls::DiResults hits;
+        const std::int32_t found = qcls::di_segment(world, from, to, &hits);
+        static_assert(sizeof hits <= kSceneHitBufferBytes);
+        std::memcpy(results, &hits, sizeof hits);
+        return found;
+    };
     s.camera_target = [] { return mech_entity(camera_target()); };
     s.cockpit_vehicle = [] { return mech_entity(camera_own_vehicle()); };
     s.multiplayer = [] { return current_net_game() != nullptr; };
@@ -397,7 +414,7 @@ void module_wiring(const EngineLink* link) {
     if (link != nullptr) {
         GameEngine* engine = wired_engine();
         g_entries_engine = engine;
-        fill_vehicle_services(true);
+        fill_services(true);
         wire_hud();
         // The developer overlays' commands 130 and 131 join the engine's in-game commands.
         add_command_binder(&dev_overlay_commands_register);
@@ -427,7 +444,7 @@ void module_wiring(const EngineLink* link) {
         hud_program_services().has_score_board = nullptr;
         hud_program_services().score_lines = nullptr;
         unwire_hud();
-        fill_vehicle_services(false);
+        fill_services(false);
     }
 }
 

@@ -816,7 +816,8 @@ korv3::WeaponDefinition* harmless_gun(const char*) {
 }  // namespace
 
 // The frame step's position notice is the land-mine check: a mech that moves
-// within a mine's radius sets it off, one farther away leaves it armed.
+// within a mine's radius sets it off, one farther away leaves it armed. The
+// mines' ground test is filled and cleared with it.
 TEST_F(VehicleTables, PositionNoticeSetsOffTheMinesInReach) {
     korv3::landmine_calls().load = &two_mines;
     korv3::landmine_calls().find_weapon = &harmless_gun;
@@ -824,12 +825,17 @@ TEST_F(VehicleTables, PositionNoticeSetsOffTheMinesInReach) {
     ASSERT_EQ(korv3::landmine_count(), 2u);
     auto* notice = korv3::vehicle_frame_callbacks().position_notice;
     ASSERT_NE(notice, nullptr);
+    // The ground test is the world's point query: without a loaded world no effect is fired.
+    ASSERT_NE(korv3::landmine_calls().ground_test, nullptr);
+    EXPECT_EQ(korv3::landmine_calls().ground_test(10.0f, 50.0f, 0.0f), 1);
     const float near_first[3] = {15.0f, 0.0f, 0.0f};
     notice(near_first);
     EXPECT_EQ(korv3::landmine_at(0)->active, 0);
     EXPECT_EQ(korv3::landmine_at(1)->active, 1);
     korv3::landmines_clear();
-    korv3::landmine_calls() = korv3::LandmineCalls{};
+    korv3::landmine_calls().load = nullptr;
+    korv3::landmine_calls().find_weapon = nullptr;
     korv3::fill_vehicle_tables(false);
     EXPECT_EQ(korv3::vehicle_frame_callbacks().position_notice, nullptr);
+    EXPECT_EQ(korv3::landmine_calls().ground_test, nullptr);
 }

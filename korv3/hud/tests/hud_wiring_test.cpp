@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmodel/strips.h"
@@ -14,6 +17,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
@@ -573,6 +577,16 @@ TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperComma
     EXPECT_EQ(services.camera_target(), &v);
     EXPECT_EQ(services.cockpit_vehicle(), &v);
     EXPECT_FALSE(services.multiplayer());
+    // The reticle's segment test goes to the loaded world.
+    const korv3::HudProgramServices& program = korv3::hud_program_services();
+    ASSERT_TRUE(program.has_world);
+    ASSERT_TRUE(program.segment);
+    EXPECT_FALSE(program.has_world());
+    qcls::Node* world = qcls::object3d_create();
+    korv3::loaded_world() = world;
+    EXPECT_TRUE(program.has_world());
+    korv3::loaded_world() = nullptr;
+    qcls::node_delete(world);
 
     // The overlay entry runs the ridden vehicle's HUD overlay pass.
     const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
@@ -597,6 +611,7 @@ TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperComma
     korv3::wire_engine(nullptr);
     EXPECT_FALSE(services.camera_target);
     EXPECT_FALSE(services.cockpit_vehicle);
+    EXPECT_FALSE(program.segment);
     EXPECT_FALSE(engine.hud_entries.draw_overlays);
     qin::command_map_create(167, nullptr);
     korv3::game_commands_register();
