@@ -384,10 +384,38 @@ void fill_services(bool fill) {
         s.cockpit_vehicle = nullptr;
         s.multiplayer = nullptr;
         s.cage_setup = nullptr;
+        s.waynet_step = nullptr;
         p.has_world = nullptr;
         p.segment = nullptr;
         return;
     }
+    // The navigation commands step the running mission's current waynet: 54
+    // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.
+    s.waynet_step = [](VehicleRecord* vehicle, std::int32_t code) {
+        WaynetHooks* hooks = waynet_hooks();
+        Waynet* waynet = hooks != nullptr ? hooks->current_waynet() : nullptr;
+        if (waynet == nullptr) return false;
+        switch (code) {
+            case 54:
+                waynet->previous_point();
+                return true;
+            case 55:
+                waynet->next_point();
+                return true;
+            case 56: {
+                auto* where = mech_motion_callbacks().vehicle_position;
+                const float* at = where != nullptr && vehicle != nullptr ? where(vehicle) : nullptr;
+                if (at == nullptr) return false;
+                waynet->select_nearest(at);
+                return true;
+            }
+            case 115:
+                (void)waynet->check_arrival(vehicle);
+                return true;
+            default:
+                return false;
+        }
+    };
     p.has_world = [] { return loaded_world() != nullptr; };
     p.segment = [](const float* from, const float* to, std::uint8_t* results) {
         qcls::Node* world = loaded_world();

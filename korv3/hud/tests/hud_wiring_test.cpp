@@ -14,6 +14,7 @@
 #include "draxel/qmodel/strips.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
@@ -546,6 +547,26 @@ TEST(HudWiring, TheEngineWiringRunsItAndTheFacadeSlotsReachTheHud) {
     korv3::unregister_hud_wiring();
 }
 
+// A waynet that records the steps asked of it, made current by its hooks.
+struct StepWaynet : korv3::Waynet {
+    StepWaynet() : korv3::Waynet(0, "steps") {}
+    void next_point() override { steps.push_back("next"); }
+    void previous_point() override { steps.push_back("previous"); }
+    void select_nearest(const float position[3]) override {
+        steps.push_back("nearest " + std::to_string(static_cast<int>(position[0])));
+    }
+    bool check_arrival(void*) override {
+        steps.push_back("arrival");
+        return false;
+    }
+    std::vector<std::string> steps;
+};
+struct CurrentWaynet : korv3::WaynetHooks {
+    korv3::Waynet* waynet = nullptr;
+    korv3::Waynet* current_waynet() override { return waynet; }
+};
+const float kVehicleAt[3] = {7.0f, 0.0f, 0.0f};
+
 // The game's wiring fills what the HUD asks of the camera and the mech
 // modules, the facade's overlay entry (the cockpit vehicle's HUD overlay
 // pass) and the developer overlays' commands among the in-game commands; the
@@ -577,6 +598,22 @@ TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperComma
     EXPECT_EQ(services.camera_target(), &v);
     EXPECT_EQ(services.cockpit_vehicle(), &v);
     EXPECT_FALSE(services.multiplayer());
+    // The navigation commands step the running mission's current waynet.
+    {
+        StepWaynet waynet;
+        CurrentWaynet current;
+        korv3::WaynetHooks* saved_hooks = korv3::waynet_hooks();
+        auto* saved_position = korv3::mech_motion_callbacks().vehicle_position;
+        korv3::set_waynet_hooks(&current);
+        korv3::mech_motion_callbacks().vehicle_position = [](korv3::VehicleRecord*) { return kVehicleAt; };
+        EXPECT_FALSE(services.waynet_step(&v, 55));
+        current.waynet = &waynet;
+        for (std::int32_t code : {54, 55, 56, 115}) EXPECT_TRUE(services.waynet_step(&v, code)) << code;
+        EXPECT_FALSE(services.waynet_step(&v, 57));
+        EXPECT_EQ(waynet.steps, (std::vector<std::string>{"previous", "next", "nearest 7", "arrival"}));
+        korv3::mech_motion_callbacks().vehicle_position = saved_position;
+        korv3::set_waynet_hooks(saved_hooks);
+    }
     // The reticle's segment test goes to the loaded world.
     const korv3::HudProgramServices& program = korv3::hud_program_services();
     ASSERT_TRUE(program.has_world);
