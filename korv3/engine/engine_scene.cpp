@@ -268,10 +268,6 @@ void GameEngine::hud_vehicle_step(std::int32_t value) {
     hud_entries.vehicle_step(value);
 }
 
-void GameEngine::draw_hud_overlays() {
-    if (hud_entries.draw_overlays) hud_entries.draw_overlays(frame_step());
-}
-
 void GameEngine::hud_camera_frame() {
     if (!hud_entries.camera_frame) {
         Engine::hud_camera_frame();

@@ -1103,13 +1103,8 @@ public:
         std::function<void(float dt)> frame;
         std::function<void(std::int32_t value)> vehicle_step;
         std::function<void()> camera_frame;
-        // The overlay pass of the player vehicle's HUD, with the frame time.
-        std::function<void(float dt)> draw_overlays;
     };
     HudEntries hud_entries;
-    // The overlay-drawing entry, once a frame after the 3D view is drawn: the
-    // HUD's overlay pass with the frame step; nothing without a HUD.
-    void draw_hud_overlays();
     // The HUD's score board: the current pilot's multiplayer game's board,
     // recounted and built with widths 20 and 12, its line texts in order;
     // empty without such a game.

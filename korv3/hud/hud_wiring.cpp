@@ -455,7 +455,6 @@ void module_wiring(const EngineLink* link) {
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
         };
         engine->hud_entries.camera_frame = [] { hud_hooks().view_update(); };
-        engine->hud_entries.draw_overlays = [](float dt) { hud_draw_overlays(dt); };
         // Slot 427: the camera vehicle's HUD step, over the facade's frame step.
         engine->hud_entries.vehicle_step = [engine](std::int32_t value) {
             hud_reticle_frame(engine->frame_step(), value, 0);

@@ -567,11 +567,11 @@ struct CurrentWaynet : korv3::WaynetHooks {
 };
 const float kVehicleAt[3] = {7.0f, 0.0f, 0.0f};
 
-// The game's wiring fills what the HUD asks of the camera and the mech
-// modules, the facade's overlay entry (the cockpit vehicle's HUD overlay
-// pass) and the developer overlays' commands among the in-game commands; the
-// unwiring takes them all out again.
-TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperCommands) {
+// The game's wiring fills what the HUD asks of the camera, the mech and the
+// world modules (so the overlay pass finds the ridden vehicle's HUD) and puts
+// the developer overlays' commands among the in-game commands; the unwiring
+// takes them all out again.
+TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     hud_test::Host host;
     Tables tables;
     korv3::wire_engine(nullptr);
@@ -625,13 +625,14 @@ TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperComma
     korv3::loaded_world() = nullptr;
     qcls::node_delete(world);
 
-    // The overlay entry runs the ridden vehicle's HUD overlay pass.
+    // The overlay pass (the mission frame's HUD drawing) reaches the HUD of
+    // the vehicle the camera rides.
     const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
     engine.read_hud_layout(hud, engine.handle_for(&v));
     {
         hud_test::Hooks hooks;
         *qmod::hardware_3d_switch() = 1;
-        engine.draw_hud_overlays();
+        korv3::hud_draw_overlays(1.0f / 30.0f);
         *qmod::hardware_3d_switch() = 0;
         EXPECT_NE(hooks.take().find("begin; "), std::string::npos);
     }
@@ -649,7 +650,6 @@ TEST(HudWiring, TheGameWiringFillsTheServicesTheOverlayEntryAndTheDeveloperComma
     EXPECT_FALSE(services.camera_target);
     EXPECT_FALSE(services.cockpit_vehicle);
     EXPECT_FALSE(program.segment);
-    EXPECT_FALSE(engine.hud_entries.draw_overlays);
     qin::command_map_create(167, nullptr);
     korv3::game_commands_register();
     EXPECT_FALSE(qin::command_fire(131));
