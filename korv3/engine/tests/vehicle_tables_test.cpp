@@ -34,8 +34,8 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
-#include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 
 namespace {

@@ -368,10 +368,16 @@ TEST_F(ObjectivesFile, RepairStemsAreTheSecondaryListsPairsOfOneAndTwo) {
         {"two pairs",
          R"((m3 (secondary (destroy_entity ("unitabd_02") destroy_entity ("unitabd_01") destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))",
          {"unitabc_", "unitabd_"}},
-        {"one alone", R"((m3 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabd_02")))))", {}},
-        {"no underscore", R"((m3 (secondary (destroy_entity ("unitabcd01") destroy_entity ("unitabcd02")))))", {}},
+        {"one alone",
+         R"((m3 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabd_02")))))",
+         {}},
+        {"no underscore",
+         R"((m3 (secondary (destroy_entity ("unitabcd01") destroy_entity ("unitabcd02")))))",
+         {}},
         {"primary", R"((m3 (primary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))", {}},
-        {"other block", R"((m2 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))", {}},
+        {"other block",
+         R"((m2 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,13 +399,16 @@ TEST_F(ObjectivesFile, TheStartTakesTheRepairStemsFromTheInstall) {
         return std::string(bytes.begin(), bytes.end());
     };
     kv3test::TempDir dir;
-    const std::string mission = entry(
-        R"((m3 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))");
-    const std::string world = entry(
-        R"((m3 (secondary (destroy_entity ("unitxyz_01") destroy_entity ("unitxyz_02")))))");
-    kv3test::write_file(dir.path() / "game/qbd/c2/readerm3.qbd", kv3test::build_qbd({{"objectives.qrd", mission}}));
-    kv3test::write_file(dir.path() / "game/qbd/c2/reader.qbd", kv3test::build_qbd({{"objectives.qrd", world}}));
-    kv3test::write_file(dir.path() / "other/qbd/c2/reader.qbd", kv3test::build_qbd({{"objectives.qrd", world}}));
+    const std::string mission =
+        entry(R"((m3 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))");
+    const std::string world =
+        entry(R"((m3 (secondary (destroy_entity ("unitxyz_01") destroy_entity ("unitxyz_02")))))");
+    kv3test::write_file(dir.path() / "game/qbd/c2/readerm3.qbd",
+                        kv3test::build_qbd({{"objectives.qrd", mission}}));
+    kv3test::write_file(dir.path() / "game/qbd/c2/reader.qbd",
+                        kv3test::build_qbd({{"objectives.qrd", world}}));
+    kv3test::write_file(dir.path() / "other/qbd/c2/reader.qbd",
+                        kv3test::build_qbd({{"objectives.qrd", world}}));
 
     set_objective_fix_stems({});
     ::testing::internal::CaptureStdout();

@@ -360,13 +360,15 @@ TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
 TEST_F(Kv3Run, CheckModReadsAMechlibsModelsWithTheMechLibrarysReader) {
     const std::string w = (dir / "w").string();
     kv3test::ModTree tree(dir / "u");
-    tree.file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_hawk.flt"})).file("m", "keep.txt", "x");
+    tree.file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_hawk.flt"}))
+        .file("m", "keep.txt", "x");
     const Outcome o = run({"--write-dir", w, "--check-mod", tree.mod("m").string()});
     EXPECT_EQ(o.code, 0) << o.out;
-    EXPECT_TRUE(has_line(o.out,
-                         "warning: qbd/mechlib.qbd: its model mech_hawk.flt cannot be read. The rebuild: IMPORT "
-                         "leaves this file out; the game's own, if it has one, is used. The original game: not "
-                         "known."))
+    EXPECT_TRUE(
+        has_line(o.out,
+                 "warning: qbd/mechlib.qbd: its model mech_hawk.flt cannot be read. The rebuild: IMPORT "
+                 "leaves this file out; the game's own, if it has one, is used. The original game: not "
+                 "known."))
         << o.out;
     EXPECT_EQ(o.out.find("no model reader"), std::string::npos) << o.out;
 }
