@@ -84,7 +84,16 @@ struct Lists {
 }  // namespace
 
 std::vector<KnownWorld>& known_worlds() {
-    static std::vector<KnownWorld> table = {{"Unknown", 0xDEADBEEFu, 0xDEADBEEFu}};
+    static std::vector<KnownWorld> table = {
+        {"KvC1V10", 0x03213F1Cu, 0x0284000Cu},    {"KvC1V12", 0x03F5000Cu, 0x02B4000Cu},
+        {"KvC2V10", 0x032D17D4u, 0x0284000Cu},    {"KvC2V12", 0x0360E598u, 0x02B4000Cu},
+        {"KvC2V12De", 0x036086CCu, 0x02B4000Cu},  {"KvC3V10", 0x03A0ABE4u, 0x02F0002Cu},
+        {"KvC3V12", 0x03621248u, 0x02B4000Cu},    {"KvC3V12De", 0x0361A508u, 0x02B4000Cu},
+        {"KvC3V12DeP", 0x035E8A24u, 0x02B4000Cu}, {"KvC4V10", 0x032A8C00u, 0x0284000Cu},
+        {"KvC4V12De", 0x036705B4u, 0x02B4000Cu},  {"KvC4bV10", 0x0355000Cu, 0x0284000Cu},
+        {"KvC4bV12De", 0x037EB6BCu, 0x02B4000Cu}, {"KvT1V10", 0x02FA6600u, 0x0284000Cu},
+        {"KvT1V12De", 0x030D9F94u, 0x02B4000Cu},  {"Unknown", 0xDEADBEEFu, 0xDEADBEEFu},
+    };
     return table;
 }
 

@@ -33,8 +33,9 @@ struct KnownWorld {
     std::uint32_t head_12 = 0;
     std::uint32_t head_24 = 0;
 };
-// The table the metadata's mission is looked up in. It holds the placeholder
-// row "Unknown" (0xDEADBEEF twice) alone until the game's own rows are set.
+// The table the metadata's mission is looked up in: the fifteen worlds the
+// tool knows and the placeholder row "Unknown" (0xDEADBEEF twice). The words
+// are the tool's own, so the table is built in; a caller may add rows.
 std::vector<KnownWorld>& known_worlds();
 
 // The whole anim.qbd in `out` (its content replaced) and true; false with one

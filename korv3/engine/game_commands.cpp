@@ -1,5 +1,8 @@
 #include "korv3/engine/game_commands.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "draxel/qin/command_map.h"
 #include "korv3/engine/call_tables.h"
 
@@ -8,6 +11,11 @@ namespace korv3 {
 void (*editor_toggle)() = nullptr;
 
 namespace {
+
+std::vector<CommandBinder>& binders() {
+    static std::vector<CommandBinder> list;
+    return list;
+}
 
 using Callback = std::int64_t (*)(std::int32_t, std::int64_t, std::int64_t, std::int64_t);
 
@@ -59,7 +67,19 @@ std::int32_t game_commands_register() {
     qin::command_bind(108, &game_command);
     register_cheat_console();
     qin::command_define(154, nullptr, kShiftF12, 0, 0, 0);
-    return qin::command_bind(154, &game_command);
+    const std::int32_t bound = qin::command_bind(154, &game_command);
+    for (CommandBinder binder : binders()) binder();
+    return bound;
+}
+
+void add_command_binder(CommandBinder binder) {
+    if (binder == nullptr) return;
+    std::vector<CommandBinder>& list = binders();
+    if (std::find(list.begin(), list.end(), binder) == list.end()) list.push_back(binder);
+}
+
+void remove_command_binder(CommandBinder binder) {
+    std::erase(binders(), binder);
 }
 
 }  // namespace korv3

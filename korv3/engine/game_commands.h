@@ -16,8 +16,17 @@ namespace korv3 {
 // handler to 97 and 112, the forwarding handler to 126, the shared handler to
 // 108, the cheat console to 157 (with Shift+Return when no command has that
 // key), then 154 defined with Shift+F12 and bound to the shared handler.
-// Returns the last binding's result (1 when 154 has its key).
+// Returns the last binding's result (1 when 154 has its key). Then the
+// commands of the modules above the engine are bound (below), in the order
+// they were added.
 std::int32_t game_commands_register();
+
+// The in-game commands of the game modules above the engine (the HUD's
+// developer overlays, 130 and 131): each module adds its binder while it is
+// wired and takes it out when unwired; a binder added twice is kept once.
+using CommandBinder = void (*)();
+void add_command_binder(CommandBinder binder);
+void remove_command_binder(CommandBinder binder);
 
 // The shared handler: 97, 108 and 112 call their callback when it is set; 154
 // toggles the editor while editing is allowed; anything else does nothing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -15,8 +16,10 @@
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/node_owner_marks.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/world_env.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
@@ -127,6 +130,20 @@ void entity_relative(VehicleRecord*, void* entity, float* out) {
 
 void resync(VehicleRecord* vehicle) {
     if (vehicle != nullptr) vehicle->sync_from_node();
+}
+
+// The mech's place after its move: the world's land mines within reach go off.
+void mines_under(const float* position) {
+    (void)landmines_check(position);
+}
+
+// The land mines' ground test: the loaded world's point query (0 when the
+// point lies in its area grid); 1 without a world.
+std::int32_t mine_ground(float x, float y, float z) {
+    qcls::Node* world = loaded_world();
+    if (world == nullptr) return 1;
+    qcls::DiResults results;
+    return qcls::di_point(world, x, y, z, &results);
 }
 
 void sound_volume(void* sound, float volume) {
@@ -367,6 +384,8 @@ void fill_vehicle_tables(bool fill) {
     VehicleFrameCallbacks& f = vehicle_frame_callbacks();
     f.dead_player_sound = fill ? &cue_stop : nullptr;
     f.frame_changed = fill ? &resync : nullptr;
+    f.position_notice = fill ? &mines_under : nullptr;
+    landmine_calls().ground_test = fill ? &mine_ground : nullptr;
     f.loop_volume = fill ? static_cast<void (*)(void*, float)>(&sound_volume) : nullptr;
     f.loop_position = fill ? &sound_place : nullptr;
     mech_hud_callbacks().play_cue = fill ? &play_cue : nullptr;

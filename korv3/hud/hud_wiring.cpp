@@ -1,18 +1,26 @@
 #include "korv3/hud/hud_wiring.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -364,6 +372,69 @@ public:
     void finish(std::int32_t, std::int32_t) override { message_panel_clear(); }
 };
 
+// What the HUD asks of the camera, the mech, the multiplayer and the world
+// modules: filled when the game is wired, emptied when it is unwired. The
+// followed vehicle and the one the camera rides are the camera control's, as
+// mech records (the HUD is a mech's); a HUD's cage model is the mech data's;
+// the reticle's segment test is the loaded world's.
+void fill_services(bool fill) {
+    HudVehicleServices& s = hud_vehicle_services();
+    HudProgramServices& p = hud_program_services();
+    if (!fill) {
+        s.camera_target = nullptr;
+        s.cockpit_vehicle = nullptr;
+        s.multiplayer = nullptr;
+        s.cage_setup = nullptr;
+        s.waynet_step = nullptr;
+        p.has_world = nullptr;
+        p.segment = nullptr;
+        return;
+    }
+    // The navigation commands step the running mission's current waynet: 54
+    // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.
+    s.waynet_step = [](VehicleRecord* vehicle, std::int32_t code) {
+        WaynetHooks* hooks = waynet_hooks();
+        Waynet* waynet = hooks != nullptr ? hooks->current_waynet() : nullptr;
+        if (waynet == nullptr) return false;
+        switch (code) {
+            case 54:
+                waynet->previous_point();
+                return true;
+            case 55:
+                waynet->next_point();
+                return true;
+            case 56: {
+                auto* where = mech_motion_callbacks().vehicle_position;
+                const float* at = where != nullptr && vehicle != nullptr ? where(vehicle) : nullptr;
+                if (at == nullptr) return false;
+                waynet->select_nearest(at);
+                return true;
+            }
+            case 115:
+                (void)waynet->check_arrival(vehicle);
+                return true;
+            default:
+                return false;
+        }
+    };
+    p.has_world = [] { return loaded_world() != nullptr; };
+    p.segment = [](const float* from, const float* to, std::uint8_t* results) {
+        qcls::Node* world = loaded_world();
+        if (world == nullptr) return 0;
+        qcls::DiResults hits;
+        const std::int32_t found = qcls::di_segment(world, from, to, &hits);
+        static_assert(sizeof hits <= kSceneHitBufferBytes);
+        std::memcpy(results, &hits, sizeof hits);
+        return found;
+    };
+    s.camera_target = [] { return mech_entity(camera_target()); };
+    s.cockpit_vehicle = [] { return mech_entity(camera_own_vehicle()); };
+    s.multiplayer = [] { return current_net_game() != nullptr; };
+    s.cage_setup = [](VehicleRecord* vehicle) {
+        if (vehicle->data != nullptr) mech_hud_cage_make(*vehicle->data, 0, 0);
+    };
+}
+
 // The facade whose entries the wiring filled; the engine wiring has already
 // let go of it when the unwiring runs.
 GameEngine* g_entries_engine = nullptr;
@@ -372,7 +443,10 @@ void module_wiring(const EngineLink* link) {
     if (link != nullptr) {
         GameEngine* engine = wired_engine();
         g_entries_engine = engine;
+        fill_services(true);
         wire_hud();
+        // The developer overlays' commands 130 and 131 join the engine's in-game commands.
+        add_command_binder(&dev_overlay_commands_register);
         if (engine == nullptr) return;
         engine->make_panel = [] { return std::make_unique<FacadePanel>(); };
         engine->hud_entries.hud_of = [](VehicleRecord* vehicle) { return hud_of_entity(vehicle); };
@@ -411,9 +485,11 @@ void module_wiring(const EngineLink* link) {
             engine->make_panel = nullptr;
         }
         g_entries_engine = nullptr;
+        remove_command_binder(&dev_overlay_commands_register);
         hud_program_services().has_score_board = nullptr;
         hud_program_services().score_lines = nullptr;
         unwire_hud();
+        fill_services(false);
     }
 }
 

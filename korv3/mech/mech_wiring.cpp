@@ -12,6 +12,8 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qmath/matrix_stack.h"
+#include "korv3/ai/ai_params.h"
+#include "korv3/ai/brain.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
@@ -22,6 +24,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
@@ -173,6 +176,60 @@ public:
 
 WiredBuild g_build;
 
+// ---- The brains of the AI control sources: the AI's own. A source's brain
+// runs the net its parameters name (else the built-in net); the orders a
+// brain hands on are its parameters' condition list, which the pilot's step
+// then evaluates over the player's controls.
+
+ai::Brain* as_brain(void* brain) {
+    return static_cast<ai::Brain*>(brain);
+}
+
+void* brain_make(VehicleRecord*, void*, const void* params) {
+    if (params != nullptr) return new ai::Brain(nullptr, *static_cast<const ai::AiParams*>(params));
+    ai::AiParams defaults;
+    defaults.reset();
+    return new ai::Brain(nullptr, defaults);
+}
+
+void brain_free(void* brain) {
+    delete as_brain(brain);
+}
+
+std::int32_t brain_update(void* brain, ai::BrainControls& controls, float t) {
+    return as_brain(brain)->update(controls, t) ? 1 : 0;
+}
+
+void* brain_take_orders(void* brain) {
+    return as_brain(brain)->params.conditions.release();
+}
+
+void orders_free(void* orders) {
+    delete static_cast<ai::ConditionList*>(orders);
+}
+
+void pilot_orders_update(void* orders, ai::BrainControls& view, float) {
+    if (orders == nullptr) return;
+    // The list stays the player's: it is only lent to the evaluation.
+    ai::AiParams pilot;
+    pilot.conditions.reset(static_cast<ai::ConditionList*>(orders));
+    ai::ContactCache nearest;
+    pilot.check_conditions(view, view.vehicle(), nearest);
+    (void)pilot.conditions.release();
+}
+
+void fill_brain_calls(bool fill) {
+    AiBrainCalls& calls = ai_brain_calls();
+    // Freeing stays installed after the unwiring: sources that outlive it still
+    // own their brains and order lists.
+    calls.free = &brain_free;
+    calls.free_orders = &orders_free;
+    calls.make = fill ? &brain_make : nullptr;
+    calls.update = fill ? &brain_update : nullptr;
+    calls.take_orders = fill ? &brain_take_orders : nullptr;
+    calls.pilot_update = fill ? &pilot_orders_update : nullptr;
+}
+
 }  // namespace
 
 std::int64_t player_command_handler(std::int32_t index, std::int64_t, std::int64_t, std::int64_t) {
@@ -250,6 +307,7 @@ void wire_mech(const EngineLink* link) {
         player_mech_steps().clear_sensor_event = nullptr;
         mech_part_callbacks().blend_new = nullptr;
         if (mech_build_hooks() == &g_build) set_mech_build_hooks(nullptr);
+        fill_brain_calls(false);
         return;
     }
     set_mech_build_hooks(&g_build);
@@ -264,6 +322,7 @@ void wire_mech(const EngineLink* link) {
     // point); the HUD's entries are the HUD wiring's.
     set_player_command_binder(&bind_player_command);
     fill_debris_calls();
+    fill_brain_calls(true);
     // The blends live in the mech animations, above which this wiring sits.
     mech_part_callbacks().blend_new = &blend_new;
     // The rebuild of the player's mech clears the sensors' event flag.

@@ -575,4 +575,59 @@ std::uint32_t weapon_sound(std::int32_t kind) {
     return kind >= 0 && kind < 15 ? g_weapon_sounds[kind] : 0;
 }
 
+// ---- The mod check's model reader.
+
+namespace {
+
+struct CheckedModels {
+    const qutl::Archive* archive = nullptr;
+    std::size_t materials = 0;
+    std::vector<qcls::Node*> trees;
+};
+
+CheckedModels& checked_models() {
+    static CheckedModels models;
+    return models;
+}
+
+bool seek_checked_entry(qutl::Archive& archive, const char* name, MechlibReader& reader) {
+    const std::int32_t index = archive.find_entry(name);
+    if (index < 0) return false;
+    std::uint32_t size = 0;
+    std::FILE* f = archive.seek_entry(index, &size);
+    if (f == nullptr) return false;
+    reader.bind(f, std::ftell(f) + static_cast<long>(size));
+    return true;
+}
+
+}  // namespace
+
+bool mechlib_check_model(qutl::Archive& archive, const char* name) {
+    if (name == nullptr) return false;
+    CheckedModels& checked = checked_models();
+    if (checked.archive != &archive) {
+        mechlib_check_close(archive);
+        checked.archive = &archive;
+        MechlibReader reader;
+        std::vector<MechlibMaterial> materials;
+        if (seek_checked_entry(archive, "materials", reader) && mechlib_materials_read(reader, materials))
+            checked.materials = materials.size();
+    }
+    MechlibReader reader;
+    if (!seek_checked_entry(archive, name, reader)) return false;
+    qcls::Node* root = mechlib_tree_read(reader, nullptr);
+    if (reader.broken || root == nullptr || !mechlib_tree_indices_ok(root, checked.materials)) {
+        mechlib_tree_free(root);
+        return false;
+    }
+    checked.trees.push_back(root);
+    return true;
+}
+
+void mechlib_check_close(qutl::Archive&) {
+    CheckedModels& checked = checked_models();
+    for (qcls::Node* tree : checked.trees) mechlib_tree_free(tree);
+    checked = CheckedModels{};
+}
+
 }  // namespace korv3

@@ -138,4 +138,12 @@ void mechlib_release();
 // mechlib_release, which owns it.
 void mechlib_free();
 
+// The mod check's reader of a mechlib archive's models (installed at the
+// program's start): the model of an entry reads when its tree reads whole
+// under the entry's bound and every polygon's material index lies within the
+// archive's own materials (read once per archive). The trees read are kept
+// until mechlib_check_close frees them.
+bool mechlib_check_model(qutl::Archive& archive, const char* name);
+void mechlib_check_close(qutl::Archive& archive);
+
 }  // namespace korv3

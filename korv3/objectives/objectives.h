@@ -59,6 +59,16 @@ void fix_objective_data(const char* world, const char* block, Objectives& record
 // until the program installs it; with it empty the repair is skipped and the
 // log says so once.
 void set_objective_fix_stems(std::vector<std::string> stems);
+// The stems as the player's own objectives file (its root) names them: every
+// stem of a destroy-family entity "<stem>01" of block m3's secondary list
+// whose "<stem>02" the list names too, the stem eight characters ending in an
+// underscore; in name order, none for a file without that block.
+std::vector<std::string> objective_fix_stems_from(const qrdr::Node* root);
+// The start's fill of the table from the install's objectives.qrd of world c2
+// (its mission 3 archive, then its world archive): the stems found are
+// installed and logged; none found leaves the table as it is. The number of
+// stems; the reader's archive mode is left off.
+std::size_t install_objective_fix_stems(const std::string& install);
 
 // Training missions: the block itself, else "<block>_set", else the numbered
 // blocks "<block>1", "<block>2" ... until the first gap.

@@ -9,6 +9,8 @@
 #include <set>
 #include <string_view>
 
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
@@ -591,6 +593,66 @@ void fix_walk(ObjectiveGroup& group, ObjectiveHooks& hooks) {
 
 void set_objective_fix_stems(std::vector<std::string> stems) {
     fix_stems() = std::move(stems);
+}
+
+namespace {
+
+// The objectives read only for their names: nothing is looked up, told or reported.
+class NamesOnly : public ObjectiveHooks {
+public:
+    std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+};
+
+void destroy_names(const ObjectiveGroup& group, std::set<std::string>& names) {
+    for (const auto& child : group.children) {
+        if (child->kind == kObjGroup) {
+            destroy_names(static_cast<const ObjectiveGroup&>(*child), names);
+        } else if (is_destroy_family(*child)) {
+            const auto& d = static_cast<const DestroyObjective&>(*child);
+            if (d.entity_name) names.insert(*d.entity_name);
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t install_objective_fix_stems(const std::string& install) {
+    // Only before the game's own reading starts: the reader's archives are borrowed.
+    if (install.empty() || qrdr::reader_state().archive_mode != 0) return 0;
+    // The mission's archive is searched before the world's, as a mission load does.
+    qrdr::archives_reset();
+    for (const char* archive : {"qbd/c2/readerm3.qbd", "qbd/c2/reader.qbd"}) {
+        const std::string path = find_ignoring_case(install, archive);
+        if (!path.empty()) (void)qrdr::archive_open(path.c_str(), false);
+    }
+    Node* root = qrdr::reader_state().archives.empty() ? nullptr : qrdr::load_entry("objectives.qrd");
+    std::vector<std::string> stems = objective_fix_stems_from(root);
+    if (root != nullptr) qrdr::free_node(root);
+    qrdr::archives_end();
+    if (stems.empty()) return 0;
+    std::string names;
+    for (const std::string& stem : stems) names += (names.empty() ? "" : " ") + stem;
+    std::printf("kv3: objective: the repair names of c2/m3 from the install: %s\n", names.c_str());
+    const std::size_t n = stems.size();
+    set_objective_fix_stems(std::move(stems));
+    return n;
+}
+
+std::vector<std::string> objective_fix_stems_from(const qrdr::Node* root) {
+    const Node* block = root != nullptr ? qrdr::find_value(root, "m3") : nullptr;
+    if (!is_list(block)) return {};
+    NamesOnly hooks;
+    Objectives record;
+    (void)build_objectives_block(block, record, hooks);
+    std::set<std::string> names;
+    if (record.secondary != nullptr) destroy_names(*record.secondary, names);
+    std::vector<std::string> stems;
+    for (const std::string& name : names) {
+        if (name.size() != 10 || name[7] != '_' || name.compare(8, 2, "01") != 0) continue;
+        const std::string stem = name.substr(0, 8);
+        if (names.count(stem + "02") != 0) stems.push_back(stem);
+    }
+    return stems;
 }
 
 bool build_objectives_block(const Node* block, Objectives& record, ObjectiveHooks& hooks) {

@@ -21,6 +21,7 @@
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/gamedata/data_version.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -35,6 +36,7 @@
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/oldgame/ask_old_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_links.h"
@@ -262,6 +264,8 @@ int program(int argc, const char* const* argv) {
     if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.
     korv3::data_folder::set_folder_text(from_legacy_code_page);
+    // The mod check reads a mod's mechlib models with the mech library's own reader.
+    korv3::set_mechlib_model_reader({&korv3::mechlib_check_model, &korv3::mechlib_check_close});
     // Portable mode is decided once, before anything asks for the settings folder.
     decide_portable_once();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -500,6 +504,9 @@ int program(int argc, const char* const* argv) {
         return 1;
     }
     std::printf("kv3: install %s, write dir %s\n", args.install.c_str(), args.write_dir.c_str());
+    // The old game's data that the rebuild takes from the player's own install
+    // (docs/program.md, The old game's data); the rest is told when first missed.
+    (void)korv3::install_objective_fix_stems(args.install);
     // The lab's weapon values and the weapon keys' indices come from the tables once joined.
     korv3::link_weapon_tables();
     std::puts("kv3: weapon tables linked");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <ctime>
 #include <map>
 #include <string>
@@ -140,6 +142,33 @@ TEST(AnimFromJson, TheWorldTableGivesTheHeadWords) {
     e.u32(0x08170616).u32(39).u32(0);
     EXPECT_EQ(r.bytes, head(e, 0x01020304, 0x0A0B0C0D, 0, 2.5f).b);
     EXPECT_FALSE(other_case.ok);
+}
+
+// The worlds the tool writes are built in, each with its two head words.
+TEST(AnimFromJson, TheToolsWorldsAreBuiltIn) {
+    const struct {
+        const char* mission;
+        std::uint32_t head_12;
+        std::uint32_t head_24;
+    } rows[] = {
+        {"KvC1V10", 0x03213F1C, 0x0284000C},    {"KvC1V12", 0x03F5000C, 0x02B4000C},
+        {"KvC2V10", 0x032D17D4, 0x0284000C},    {"KvC2V12", 0x0360E598, 0x02B4000C},
+        {"KvC2V12De", 0x036086CC, 0x02B4000C},  {"KvC3V10", 0x03A0ABE4, 0x02F0002C},
+        {"KvC3V12", 0x03621248, 0x02B4000C},    {"KvC3V12De", 0x0361A508, 0x02B4000C},
+        {"KvC3V12DeP", 0x035E8A24, 0x02B4000C}, {"KvC4V10", 0x032A8C00, 0x0284000C},
+        {"KvC4V12De", 0x036705B4, 0x02B4000C},  {"KvC4bV10", 0x0355000C, 0x0284000C},
+        {"KvC4bV12De", 0x037EB6BC, 0x02B4000C}, {"KvT1V10", 0x02FA6600, 0x0284000C},
+        {"KvT1V12De", 0x030D9F94, 0x02B4000C},  {"Unknown", 0xDEADBEEF, 0xDEADBEEF},
+    };
+    EXPECT_EQ(qeff::known_worlds().size(), std::size(rows));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mission);
+        const Reading r = convert({{"metadata.json", meta("null", "null", "null", row.mission)}});
+        ASSERT_TRUE(r.ok) << r.error;
+        Exp e;
+        e.u32(0x08170616).u32(39).u32(0);
+        EXPECT_EQ(r.bytes, head(e, row.head_12, row.head_24, 0, 2.5f).b);
+    }
 }
 
 TEST(AnimFromJson, TimeStampsAreUnixTimeAndWrapOutsideTheRanges) {

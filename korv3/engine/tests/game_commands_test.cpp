@@ -128,3 +128,33 @@ TEST_F(GameCommands, TheEditorTogglesOnlyWhenAllowed) {
 }
 
 }  // namespace
+
+namespace {
+
+std::int64_t module_handler(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    return 0;
+}
+void bind_130() {
+    g_calls.push_back("binder 130, 154 bound: " +
+                      std::to_string(qin::command_map_current()->handlers[154] == &korv3::game_command));
+    qin::command_bind(130, &module_handler);
+}
+
+// The modules above the engine add their commands: bound after the engine's
+// own, once however often added, and no more once taken out.
+TEST_F(GameCommands, AddedBindersRunAfterTheEnginesOwnBindings) {
+    korv3::add_command_binder(&bind_130);
+    korv3::add_command_binder(&bind_130);
+    korv3::add_command_binder(nullptr);
+    korv3::game_commands_register();
+    EXPECT_EQ(g_calls, std::vector<std::string>{"binder 130, 154 bound: 1"});
+    EXPECT_EQ(handler(130), &module_handler);
+    korv3::remove_command_binder(&bind_130);
+    qin::command_map_clear(true);
+    g_calls.clear();
+    korv3::game_commands_register();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(handler(130), nullptr);
+}
+
+}  // namespace

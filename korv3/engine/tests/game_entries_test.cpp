@@ -189,14 +189,14 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
         // force-feedback spin's default (29), the body's box and its notice, the special surface's
         // press and the collision's reverse; the frame step's cue stop, wreck list, commands, weapon
-        // groups, resync and sound loops (its shade step is the HUD's); the radar's handle, the
-        // pick's side test, the view commands' look and mode, the cockpit trees, the cue sound and
-        // the fallen mech's weapons; the torso's reset, the first part and a part's owner tag (the
-        // HUD's part shade free, 1, is not the engine's); the foot's press; the surface kind and the
-        // zone notice.
+        // groups, resync, land-mine check and sound loops (its shade step is the HUD's); the radar's handle,
+        // the pick's side test, the view commands' look and mode, the cockpit trees, the cue sound and the
+        // fallen mech's weapons; the torso's reset, the first part and a part's owner tag (the HUD's part
+        // shade free, 1, is not the engine's); the foot's press; the surface kind and the zone notice.
         for (int slot : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 29})
             wired.insert("vehicle:" + std::to_string(slot));
-        for (int slot : {9, 10, 11, 15, 17, 19, 20, 22, 23}) wired.insert("vehicle_frame:" + std::to_string(slot));
+        for (int slot : {9, 10, 11, 15, 16, 17, 19, 20, 22, 23})
+            wired.insert("vehicle_frame:" + std::to_string(slot));
         for (const char* slot :
              {"mech_sim:1", "mech_sim:10", "mech_life:4", "mech_life:10", "mech_life:13", "mech_hud:7",
               "mech_callback:15", "mech_life:7", "mech_life:17", "mech_life:22", "mech_sim:4", "mech_sim:5",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmodel/material.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
@@ -24,12 +27,14 @@
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/world_env.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/shot_types.h"
+#include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 
@@ -788,4 +793,49 @@ TEST_F(VehicleTables, SurfaceKindBySoilAndZoneNotice) {
     EXPECT_EQ(vehicle.root->zone_id, 4);
     qcls::node_delete_tree(vehicle.root);
     vehicle.root = nullptr;
+}
+
+namespace {
+
+qrdr::Node* two_mines(const char*, const char*) {
+    static const char kText[] = "weapon (mine_gun) m1 ((10.0 0.0 0.0) (100.0 0.0 0.0))";
+    std::FILE* f = std::tmpfile();
+    std::fwrite(kText, 1, sizeof kText - 1, f);
+    std::rewind(f);
+    qrdr::Node* tree = qrdr::read_text_file(f);
+    std::fclose(f);
+    return tree;
+}
+
+korv3::WeaponDefinition* harmless_gun(const char*) {
+    static korv3::WeaponDefinition gun;
+    gun.damage = 0.0f;
+    return &gun;
+}
+
+}  // namespace
+
+// The frame step's position notice is the land-mine check: a mech that moves
+// within a mine's radius sets it off, one farther away leaves it armed. The
+// mines' ground test is filled and cleared with it.
+TEST_F(VehicleTables, PositionNoticeSetsOffTheMinesInReach) {
+    korv3::landmine_calls().load = &two_mines;
+    korv3::landmine_calls().find_weapon = &harmless_gun;
+    ASSERT_TRUE(korv3::landmines_load("landmines.qrd", "m1", "m1"));
+    ASSERT_EQ(korv3::landmine_count(), 2u);
+    auto* notice = korv3::vehicle_frame_callbacks().position_notice;
+    ASSERT_NE(notice, nullptr);
+    // The ground test is the world's point query: without a loaded world no effect is fired.
+    ASSERT_NE(korv3::landmine_calls().ground_test, nullptr);
+    EXPECT_EQ(korv3::landmine_calls().ground_test(10.0f, 50.0f, 0.0f), 1);
+    const float near_first[3] = {15.0f, 0.0f, 0.0f};
+    notice(near_first);
+    EXPECT_EQ(korv3::landmine_at(0)->active, 0);
+    EXPECT_EQ(korv3::landmine_at(1)->active, 1);
+    korv3::landmines_clear();
+    korv3::landmine_calls().load = nullptr;
+    korv3::landmine_calls().find_weapon = nullptr;
+    korv3::fill_vehicle_tables(false);
+    EXPECT_EQ(korv3::vehicle_frame_callbacks().position_notice, nullptr);
+    EXPECT_EQ(korv3::landmine_calls().ground_test, nullptr);
 }

@@ -6,15 +6,26 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qin/command_map.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qmodel/strips.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -626,6 +637,118 @@ TEST(HudWiring, TheFacadesScreenBlinkAndShadeSlotsReachTheHud) {
     EXPECT_FALSE(engine.hud_entries.shade_select);
     engine.draw_part_shadows(1, 2, 3);
     EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6c8"), 1u);
+    korv3::unregister_hud_wiring();
+}
+
+// A waynet that records the steps asked of it, made current by its hooks.
+struct StepWaynet : korv3::Waynet {
+    StepWaynet() : korv3::Waynet(0, "steps") {}
+    void next_point() override { steps.push_back("next"); }
+    void previous_point() override { steps.push_back("previous"); }
+    void select_nearest(const float position[3]) override {
+        steps.push_back("nearest " + std::to_string(static_cast<int>(position[0])));
+    }
+    bool check_arrival(void*) override {
+        steps.push_back("arrival");
+        return false;
+    }
+    std::vector<std::string> steps;
+};
+struct CurrentWaynet : korv3::WaynetHooks {
+    korv3::Waynet* waynet = nullptr;
+    korv3::Waynet* current_waynet() override { return waynet; }
+};
+const float kVehicleAt[3] = {7.0f, 0.0f, 0.0f};
+
+// The game's wiring fills what the HUD asks of the camera, the mech and the
+// world modules (so the overlay pass finds the ridden vehicle's HUD) and puts
+// the developer overlays' commands among the in-game commands; the unwiring
+// takes them all out again.
+TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    korv3::register_hud_wiring();
+    korv3::wire_engine(&engine);
+    const korv3::HudVehicleServices& services = korv3::hud_vehicle_services();
+    ASSERT_TRUE(services.camera_target);
+    ASSERT_TRUE(services.cockpit_vehicle);
+    ASSERT_TRUE(services.multiplayer);
+    ASSERT_TRUE(services.cage_setup);
+
+    // The camera control's followed and ridden vehicle, once it is a mech.
+    korv3::VehicleRecord v;
+    korv3::CameraControl control;
+    control.target = &v;
+    control.own_vehicle = &v;
+    korv3::set_camera_control(&control);
+    EXPECT_EQ(services.camera_target(), nullptr);
+    korv3::mech_set_add(&v);
+    EXPECT_EQ(services.camera_target(), &v);
+    EXPECT_EQ(services.cockpit_vehicle(), &v);
+    EXPECT_FALSE(services.multiplayer());
+    // The navigation commands step the running mission's current waynet.
+    {
+        StepWaynet waynet;
+        CurrentWaynet current;
+        korv3::WaynetHooks* saved_hooks = korv3::waynet_hooks();
+        auto* saved_position = korv3::mech_motion_callbacks().vehicle_position;
+        korv3::set_waynet_hooks(&current);
+        korv3::mech_motion_callbacks().vehicle_position = [](korv3::VehicleRecord*) { return kVehicleAt; };
+        EXPECT_FALSE(services.waynet_step(&v, 55));
+        current.waynet = &waynet;
+        for (std::int32_t code : {54, 55, 56, 115}) EXPECT_TRUE(services.waynet_step(&v, code)) << code;
+        EXPECT_FALSE(services.waynet_step(&v, 57));
+        EXPECT_EQ(waynet.steps, (std::vector<std::string>{"previous", "next", "nearest 7", "arrival"}));
+        korv3::mech_motion_callbacks().vehicle_position = saved_position;
+        korv3::set_waynet_hooks(saved_hooks);
+    }
+    // The reticle's segment test goes to the loaded world.
+    const korv3::HudProgramServices& program = korv3::hud_program_services();
+    ASSERT_TRUE(program.has_world);
+    ASSERT_TRUE(program.segment);
+    EXPECT_FALSE(program.has_world());
+    qcls::Node* world = qcls::object3d_create();
+    korv3::loaded_world() = world;
+    EXPECT_TRUE(program.has_world());
+    korv3::loaded_world() = nullptr;
+    qcls::node_delete(world);
+
+    // The overlay pass (the mission frame's HUD drawing) reaches the HUD of
+    // the vehicle the camera rides.
+    const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
+    engine.read_hud_layout(hud, engine.handle_for(&v));
+    {
+        hud_test::Hooks hooks;
+        *qmod::hardware_3d_switch() = 1;
+        korv3::hud_draw_overlays(1.0f / 30.0f);
+        *qmod::hardware_3d_switch() = 0;
+        EXPECT_NE(hooks.take().find("begin; "), std::string::npos);
+    }
+
+    // Commands 130 and 131 join the engine's commands.
+    qin::command_map_create(167, nullptr);
+    korv3::game_commands_register();
+    EXPECT_TRUE(qin::command_fire(131));
+    EXPECT_TRUE(korv3::dev_statistics_on());
+    EXPECT_TRUE(qin::command_fire(131));
+    EXPECT_FALSE(korv3::dev_statistics_on());
+    qin::command_map_clear(true);
+
+    korv3::wire_engine(nullptr);
+    EXPECT_FALSE(services.camera_target);
+    EXPECT_FALSE(services.cockpit_vehicle);
+    EXPECT_FALSE(program.segment);
+    qin::command_map_create(167, nullptr);
+    korv3::game_commands_register();
+    EXPECT_FALSE(qin::command_fire(131));
+    qin::command_map_clear(true);
+    korv3::set_camera_control(nullptr);
+    korv3::mech_set_clear();
     korv3::unregister_hud_wiring();
 }
 

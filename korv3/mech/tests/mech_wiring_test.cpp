@@ -20,6 +20,8 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qmodel/model.h"
+#include "korv3/ai/ai_params.h"
+#include "korv3/ai/brain.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
@@ -30,6 +32,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
@@ -405,4 +408,52 @@ TEST_F(MechWiring, TheWiredBuildAttachesTheMechsHitCallbackToItsRoot) {
     EXPECT_EQ(korv3::hit_block_owner(stranger, nullptr), nullptr);
     korv3::clear_hit_callbacks(root);
     korv3::uninstall_asset_trace();
+}
+
+// An AI control source made while the game is wired gets a brain of the AI's
+// own, with a copy of its parameters, and its step runs that brain: the brain
+// of a game whose AI does not run stops the vehicle, which clears the
+// targets that a source without a brain keeps.
+TEST_F(MechWiring, AnAiSourceGetsTheAisBrainAndItsStepRunsIt) {
+    korv3::ai::AiParams params;
+    params.reset();
+    params.attack_range = 123.0f;
+    std::unique_ptr<korv3::AiControls> with(korv3::AiControls::create(nullptr, nullptr, &params));
+    ASSERT_NE(with->brain, nullptr);
+    EXPECT_EQ(with->owns_brain, 1);
+    EXPECT_EQ(static_cast<korv3::ai::Brain*>(with->brain)->params.attack_range, 123.0f);
+    with->throttle_target = 0.5f;
+    EXPECT_EQ(with->step(1.0f / 30.0f), 1);
+    EXPECT_EQ(with->throttle_target, 0.0f);
+
+    korv3::wire_mech(nullptr);
+    std::unique_ptr<korv3::AiControls> without(korv3::AiControls::create(nullptr, nullptr, &params));
+    EXPECT_EQ(without->brain, nullptr);
+    without->throttle_target = 0.5f;
+    (void)without->step(1.0f / 30.0f);
+    EXPECT_EQ(without->throttle_target, 0.5f);
+    // The brain made while wired is still freed with its source.
+    EXPECT_NE(korv3::ai_brain_calls().free, nullptr);
+}
+
+// The orders a brain hands on are its parameters' condition list: taken out of
+// the brain whole, freed by the table's entry.
+TEST_F(MechWiring, ABrainsOrdersAreItsConditionList) {
+    korv3::ai::AiParams params;
+    params.reset();
+    params.conditions = std::make_unique<korv3::ai::ConditionList>(2);
+    std::unique_ptr<korv3::AiControls> source(korv3::AiControls::create(nullptr, nullptr, &params));
+    ASSERT_NE(source->brain, nullptr);
+    auto* brain = static_cast<korv3::ai::Brain*>(source->brain);
+    ASSERT_NE(brain->params.conditions, nullptr);
+    void* orders = korv3::ai_brain_calls().take_orders(brain);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(static_cast<korv3::ai::ConditionList*>(orders)->size(), 2u);
+    EXPECT_EQ(brain->params.conditions, nullptr);
+    // The pilot's step evaluates a list without valves and leaves it whole.
+    korv3::ai::HitRecord hits;
+    korv3::PilotControls view(*source, 0, hits);
+    korv3::ai_brain_calls().pilot_update(orders, view, 1.0f / 30.0f);
+    EXPECT_EQ(static_cast<korv3::ai::ConditionList*>(orders)->size(), 2u);
+    korv3::ai_brain_calls().free_orders(orders);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qerror/qerr.h"
@@ -299,6 +300,50 @@ TEST_F(MechlibTest, AModsJsonReplacesAnEntryUntilAModWithItsOwnArchive) {
     g_mod_files = {{"0/" + folder + "mechlib/materials.json", {json}}};
     EXPECT_EQ(open(one_material(), {}), "");
     EXPECT_EQ(korv3::mechlib()->materials[0].texture_name, "modskin");
+}
+
+}  // namespace
+
+namespace {
+
+// The mod check's reader over an archive of its own: a whole tree reads, a
+// cut one or one naming a material the archive lacks does not, a name not in
+// the archive does not; closing frees what was read and a second archive is
+// read afresh.
+TEST_F(MechlibTest, TheModChecksReaderReadsEachModelOfTheArchiveItIsGiven) {
+    NodeSpec good = mechtest::mech_tree("mech_anvil.flt");
+    NodeSpec past;
+    past.name = "material";
+    mechtest::give_model(past, 0.0f);
+    past.polygons[0].material = 1;
+    NodeSpec kids;
+    kids.name = "kids";
+    kids.children.resize(2);
+    std::string cut = mechtest::tree_bytes(kids);
+    cut.resize(cut.size() - 10);
+    mechtest::write_library(path_, one_material(),
+                            {{"good.flt", mechtest::tree_bytes(good)},
+                             {"past.flt", mechtest::tree_bytes(past)},
+                             {"cut.flt", cut}});
+    qutl::Archive archive;
+    archive.init();
+    ASSERT_TRUE(qcls::mechlib_archive_open(archive, path_.c_str()));
+    EXPECT_TRUE(korv3::mechlib_check_model(archive, "good.flt"));
+    EXPECT_FALSE(korv3::mechlib_check_model(archive, "past.flt"));
+    EXPECT_FALSE(korv3::mechlib_check_model(archive, "cut.flt"));
+    EXPECT_FALSE(korv3::mechlib_check_model(archive, "none.flt"));
+    korv3::mechlib_check_close(archive);
+    archive.destroy();
+
+    // Another archive with no materials: the good tree's material 0 is past them.
+    const std::string other = (dir_ / "other.qbd").string();
+    mechtest::write_library(other, mechtest::materials_bytes({}), {{"good.flt", mechtest::tree_bytes(good)}});
+    qutl::Archive second;
+    second.init();
+    ASSERT_TRUE(qcls::mechlib_archive_open(second, other.c_str()));
+    EXPECT_FALSE(korv3::mechlib_check_model(second, "good.flt"));
+    korv3::mechlib_check_close(second);
+    second.destroy();
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node_writer.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/objectives/tests/reader_tree.h"
 #include "korv3/objectives/tests/recording_objective_hooks.h"
+#include "testing/qbd_writer.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
@@ -348,4 +354,82 @@ TEST_F(ObjectivesFile, StockRepairNeedsTheSwitchTheBlockAndTheTable) {
 }
 
 }  // namespace
+// The repair stems come from the player's own c2/m3 file: a stem whose
+// "01" and "02" the secondary list both name, wherever they stand in it.
+TEST_F(ObjectivesFile, RepairStemsAreTheSecondaryListsPairsOfOneAndTwo) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<std::string> stems;
+    } cases[] = {
+        {"pair",
+         R"((m3 (secondary (destroy_entity ("unitabc_01") obj_list (list (destroy_entity ("unitabc_02")))))))",
+         {"unitabc_"}},
+        {"two pairs",
+         R"((m3 (secondary (destroy_entity ("unitabd_02") destroy_entity ("unitabd_01") destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))",
+         {"unitabc_", "unitabd_"}},
+        {"one alone",
+         R"((m3 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabd_02")))))",
+         {}},
+        {"no underscore",
+         R"((m3 (secondary (destroy_entity ("unitabcd01") destroy_entity ("unitabcd02")))))",
+         {}},
+        {"primary", R"((m3 (primary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))", {}},
+        {"other block",
+         R"((m2 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const korv3::testing::Tree tree = korv3::testing::reader_tree(c.text);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(objective_fix_stems_from(tree.get()), c.stems);
+    }
+    EXPECT_TRUE(objective_fix_stems_from(nullptr).empty());
+}
+
+// At the start the table is filled from the install's own c2 objectives:
+// the mission's archive is read before the world's; an install without them
+// leaves the table empty; the reader's archive mode is off again after.
+TEST_F(ObjectivesFile, TheStartTakesTheRepairStemsFromTheInstall) {
+    const auto entry = [](const char* text) {
+        const korv3::testing::Tree tree = korv3::testing::reader_tree(text);
+        std::vector<std::uint8_t> bytes;
+        qrdr::write_node(bytes, *tree);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    kv3test::TempDir dir;
+    const std::string mission =
+        entry(R"((m3 (secondary (destroy_entity ("unitabc_01") destroy_entity ("unitabc_02")))))");
+    const std::string world =
+        entry(R"((m3 (secondary (destroy_entity ("unitxyz_01") destroy_entity ("unitxyz_02")))))");
+    kv3test::write_file(dir.path() / "game/qbd/c2/readerm3.qbd",
+                        kv3test::build_qbd({{"objectives.qrd", mission}}));
+    kv3test::write_file(dir.path() / "game/qbd/c2/reader.qbd",
+                        kv3test::build_qbd({{"objectives.qrd", world}}));
+    kv3test::write_file(dir.path() / "other/qbd/c2/reader.qbd",
+                        kv3test::build_qbd({{"objectives.qrd", world}}));
+
+    set_objective_fix_stems({});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(install_objective_fix_stems((dir.path() / "game").string()), 1u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "kv3: objective: the repair names of c2/m3 from the install: unitabc_\n");
+    EXPECT_EQ(qrdr::reader_state().archive_mode, 0);
+    EXPECT_EQ(install_objective_fix_stems((dir.path() / "other").string()), 1u);
+    EXPECT_EQ(install_objective_fix_stems((dir.path() / "none").string()), 0u);
+
+    // The table filled so is the one the load's repair uses.
+    hooks.entities = {{"unitxyz_01", 1}, {"unitxyz_02", 2}, {"unitxyz_03", 3}, {"unitxyz_04", 4}};
+    hooks.alive = {{1, true}, {2, true}, {3, true}, {4, true}};
+    const std::uint8_t saved = switches().small_fixes;
+    switches().small_fixes = 1;
+    Objectives record;
+    load(R"((m3 (secondary (destroy_entity ("unitxyz_01")))))", record, "c2", "m3");
+    switches().small_fixes = saved;
+    set_objective_fix_stems({});
+    ASSERT_NE(record.secondary, nullptr);
+    EXPECT_EQ(static_cast<const DestroyObjective&>(*record.secondary->children[0]).entity, 3u);
+}
+
 }  // namespace korv3

@@ -353,6 +353,26 @@ TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
         << o.out;
 }
 
+// The start installs the mech library's model reader for the mod check: a
+// mechlib archive whose head reads has each model read, and one that is not
+// a model is told as such (without the reader the check would only say that
+// the models are not read).
+TEST_F(Kv3Run, CheckModReadsAMechlibsModelsWithTheMechLibrarysReader) {
+    const std::string w = (dir / "w").string();
+    kv3test::ModTree tree(dir / "u");
+    tree.file("m", "qbd/mechlib.qbd", kv3test::build_mechlib(27, {"mech_hawk.flt"}))
+        .file("m", "keep.txt", "x");
+    const Outcome o = run({"--write-dir", w, "--check-mod", tree.mod("m").string()});
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(
+        has_line(o.out,
+                 "warning: qbd/mechlib.qbd: its model mech_hawk.flt cannot be read. The rebuild: IMPORT "
+                 "leaves this file out; the game's own, if it has one, is used. The original game: not "
+                 "known."))
+        << o.out;
+    EXPECT_EQ(o.out.find("no model reader"), std::string::npos) << o.out;
+}
+
 // --entry: a mod's campaign mounts its mod, the mods it needs and its ticks,
 // and uses its own folder; an entry that cannot be played starts the game's own.
 TEST_F(Kv3Run, AnEntryMountsItsCampaignsMods) {
