@@ -102,6 +102,8 @@ public:
     virtual void effects_step(float /*dt*/) {}
     virtual void hud_step() {}
     virtual void interpolate(float /*fraction*/) {}
+    // After the drawing: the interpolated nodes get their true values back.
+    virtual void restore_nodes() {}
     virtual bool controls_frame_wanted() { return false; }
     virtual void controls_frame() {}
     virtual void hud_pre_draw() {}
@@ -113,6 +115,11 @@ public:
 // The mission state's operations; never null. Null puts the engine's back.
 void set_core_ops(CoreOps* ops);
 CoreOps& core_ops();
+
+// The second view's record takes the rectangle (four words at the old
+// address `rect`), with its scale factors against its other copy, and the
+// engine is asked to set that view's size and origin.
+void copy_view_rect(std::uint32_t rect);
 
 // A label's fade by squared distance: 1 up to 2500, 0 from 10000, linear between.
 float label_fade(float d);
