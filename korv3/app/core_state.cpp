@@ -213,7 +213,7 @@ public:
         }
         GameEngine* g = e();
         if (g == nullptr) return;
-        if (g->old_read8(kOldSensorEventFlag) == 0) g->sensors_sort();
+        if (g->old_read8(kOldSensorEventFlag) == 0) report("sensors start step");
         report("mission map start");
         report("mission running flag");
     }
@@ -259,7 +259,16 @@ public:
         GameEngine* g = e();
         if (g == nullptr) return;
         report("mission shade update");
-        (void)draw_view(overlay_mode() ? 2 : 0, 0, false);
+        // The overlay mode draws inside the 3D frame's scene, the other
+        // through the cleared 2D buffer.
+        if (overlay_mode()) {
+            (void)g->begin_3d_frame();
+            (void)g->draw_camera_view();
+            g->scene_end();
+        } else {
+            g->clear_canvas();
+            (void)g->draw_camera_view();
+        }
     }
     void nav_prebuild() override {
         if (GameEngine* g = e()) g->nav_prebuild();

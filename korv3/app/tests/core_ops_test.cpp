@@ -281,6 +281,7 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_TRUE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("sensors_step"));  // no fixed steps ran this frame
         EXPECT_TRUE(engine.reported("mission video surface set-up"));
+        EXPECT_TRUE(engine.reported("mission view routines"));
         EXPECT_EQ(engine.called("begin_3d_frame"), c.scene);
         EXPECT_EQ(engine.called("scene_end"), c.scene);
     }
@@ -353,9 +354,24 @@ TEST_F(CoreOpsTest, TheOldRoutinesThatAreReported) {
     ASSERT_EQ(engine.reports.size(), 25u);
     for (const std::string& r : engine.reports) EXPECT_EQ(r, "vt+0x7c");
     engine.reports.clear();
+    // The drawings' old view routines need no port: the summary lists them as known.
+    EXPECT_NE(engine.known_unported("mission view routines"), nullptr);
     // Without a player nothing comes back from the lab to be refitted.
     ops().lab_return();
     EXPECT_TRUE(engine.reports.empty());
+    // Back from the lab with a vehicle whose record is not the game's: the
+    // re-assignment and the refit are reported.
+    constexpr std::uint32_t player = 0x00B00000, game = 0x00B01000, vehicle = 0x00B02000, view = 0x00B03000;
+    engine.old_write32(0x60861C, player);
+    engine.old_write32(player + 108, game);
+    engine.old_write32(player + 20, vehicle);
+    engine.old_write32(vehicle + 1668, view);
+    engine.old_write32(view + 12, 5);
+    ops().lab_return();
+    EXPECT_TRUE(engine.called("old_call " + std::to_string(game) + " 52 0"));
+    EXPECT_TRUE(engine.reported("mission vehicle re-assignment"));
+    EXPECT_TRUE(engine.reported("mission vehicle refit"));
+    engine.old_write32(0x60861C, 0);
 }
 
 }  // namespace
