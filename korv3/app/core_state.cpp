@@ -233,11 +233,13 @@ public:
         GameEngine* g = e();
         if (g == nullptr) return;
         g->set_view_draw_switch(1);
+        report("HUD text timer");
         qin::poll(false);
         qin::reset_all();
         g->centre_pointer();
-        (void)g->editor_frame();
+        report("mission edit start");
     }
+    // The engine offers no rear view, so there is none to switch off.
     bool rear_view_option() override { return false; }
     void rear_view_off() override {}
     void scene_update() override {

@@ -265,6 +265,36 @@ TEST_F(CoreOpsTest, TheMessageBoxIsTheQuitBoxWhichEscapeTogglesInAMultiplayerGam
     engine.release_menus();
 }
 
+// The mission state over the engine's operations: entering makes the quit
+// box; in a multiplayer game Escape toggles it instead of pausing, and the
+// frame presents; leaving deletes it.
+TEST_F(CoreOpsTest, TheStateEntersFramesAndLeavesOverTheEngine) {
+    int toggles = 0;
+    engine.quit_box_factory = [&](korv3::GameEngine&, const char*, const char*) -> qtwod::Dialog* {
+        return new CountingQuitBox(&toggles);
+    };
+    korv3::PilotFile pilot("Vance");
+    pilot.changed = false;
+    korv3::current_pilot() = &pilot;
+    pilot.select_game(3);
+    korv3::CoreState state;
+    EXPECT_TRUE(state.enter());
+    EXPECT_NE(state.message_box, 0u);
+    EXPECT_EQ(state.message_box, engine.quit_box_address());
+    EXPECT_TRUE(engine.called("set_display_mode 6"));
+    state.view_kind = 0;
+    engine.escape = 1;
+    engine.calls.clear();
+    EXPECT_FALSE(state.frame());
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(engine.called("present_frame 000"));
+    state.leave();
+    EXPECT_EQ(engine.quit_box(), nullptr);
+    EXPECT_EQ(state.message_box, 0u);
+    korv3::current_pilot() = nullptr;
+    engine.quit_box_factory = nullptr;
+}
+
 // The three kinds: each clears the 2D buffer, reports the video surface
 // set-up and runs the camera steps; kind 2 draws inside the 3D frame.
 TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
