@@ -255,7 +255,10 @@ public:
         if (node != nullptr) gwNodeSetActive(node, 0);
         old_call(mission, 8, bits_of(g->frame_step()));
         old_call(mission, 4, 0);
-        if (node != nullptr) gwNodeSetActive(node, 1);
+        if (node != nullptr) {
+            gwNodeSetActive(node, 1);
+            report("mission view placement");
+        }
     }
     void draw_first_frame() override {
         GameEngine* g = e();
@@ -366,8 +369,9 @@ public:
         const qgame::UnportedArg list[] = {qgame::arg(dt)};
         report("mission effects step", qgame::UnportedArgs{list, list + 1});
     }
+    // The camera vehicle's HUD step, each game step.
     void hud_step() override {
-        if (GameEngine* g = e()) g->hud_frame(0, 0, 0);
+        if (GameEngine* g = e()) g->hud_vehicle_step(0);
     }
     void interpolate(float fraction) override { korv3::interpolate(fraction); }
     void restore_nodes() override { korv3::restore_nodes(); }
@@ -375,9 +379,8 @@ public:
     void controls_frame() override {
         if (GameEngine* g = e()) g->player_aim_step();
     }
-    void hud_pre_draw() override {
-        if (GameEngine* g = e()) g->hud_vehicle_step(0);
-    }
+    // The HUD's refresh before the drawing has no facade operation yet.
+    void hud_pre_draw() override { report("HUD pre-draw step"); }
     void scene_post_step() override {
         if (GameEngine* g = e()) g->update_node_lists();
     }
@@ -444,7 +447,10 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     if (kind != 2) view_routine(kFrameEnd2d);
     report("mission mechs frame work");
     view_routine(kViewAndOverlay);
-    if (followed != nullptr) gwNodeSetActive(followed, 1);
+    if (followed != nullptr) {
+        gwNodeSetActive(followed, 1);
+        report("mission view placement");
+    }
     if (kind == 1 && follow && mission != 0) {
         copy_view_rect(read32(mission + kMissionFirstView));
         copy_view_rect(read32(mission + kMissionThirdView));
@@ -453,9 +459,12 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     view_routine(kOverlayFade);
     view_routine(kAnimatedViews);
     if (kind == 2) g->scene_end();
+    g->hud_frame(0, 0, 0);
     Korv3App* a = app();
     if (a != nullptr && a->mission.console != 0)
         old_call(a->mission.console, kCallDraw, 0);
+    else
+        report("player HUD window step");
     CoreState::tick_target_view(object);
     if (kind == 2) old_call(g->quit_box_address(), kCallUpdate, bits_of(dt));
     return false;

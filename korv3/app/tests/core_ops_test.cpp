@@ -143,8 +143,7 @@ TEST_F(CoreOpsTest, EachOperationReachesItsFacadeOperation) {
         {"mission_screen_mode", [](korv3::CoreOps& o) { o.mission_screen_mode(); }, "set_display_mode 6"},
         {"present", [](korv3::CoreOps& o) { o.present(); }, "present_frame 000"},
         {"network_service", [](korv3::CoreOps& o) { o.network_service(); }, "net_pump"},
-        {"hud_step", [](korv3::CoreOps& o) { o.hud_step(); }, "hud_frame"},
-        {"hud_pre_draw", [](korv3::CoreOps& o) { o.hud_pre_draw(); }, "hud_vehicle_step"},
+        {"hud_step", [](korv3::CoreOps& o) { o.hud_step(); }, "hud_vehicle_step"},
         {"controls_frame", [](korv3::CoreOps& o) { o.controls_frame(); }, "player_aim_step"},
         {"engine_time_setup", [](korv3::CoreOps& o) { o.engine_time_setup(); }, "spread_frame_step"},
         {"scene_update", [](korv3::CoreOps& o) { o.scene_update(); }, "run_scene_lists"},
@@ -309,6 +308,7 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_FALSE(ops().draw_view(c.kind, 0, false));
         EXPECT_TRUE(engine.called("clear_canvas"));
         EXPECT_TRUE(engine.called("hud_camera_frame"));
+        EXPECT_TRUE(engine.called("hud_frame"));
         EXPECT_TRUE(engine.called("sensors_step"));  // no fixed steps ran this frame
         EXPECT_TRUE(engine.reported("mission video surface set-up"));
         EXPECT_TRUE(engine.reported("mission view routines"));
