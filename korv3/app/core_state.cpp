@@ -312,7 +312,8 @@ public:
             if (g->old_read32(kOverlayTable + 4 * i) != bits_of(kOverlayStepValues[i])) same = false;
         }
         if (same) return;
-        for (std::uint32_t i = 0; i < 3; ++i) g->old_write32(kOverlayTable + 4 * i, bits_of(kOverlayStepValues[i]));
+        for (std::uint32_t i = 0; i < 3; ++i)
+            g->old_write32(kOverlayTable + 4 * i, bits_of(kOverlayStepValues[i]));
         report("overlay colour table");
     }
 
@@ -331,7 +332,9 @@ public:
         const std::uint32_t mission = mission_record();
         return mission != 0 ? read32(mission + kMissionViewedVehicle) : 0u;
     }
-    std::uint32_t viewed_object(std::uint32_t vehicle) override { return old_call(vehicle, kCallViewedObject, 0); }
+    std::uint32_t viewed_object(std::uint32_t vehicle) override {
+        return old_call(vehicle, kCallViewedObject, 0);
+    }
     std::int32_t camera_kind() override {
         const std::uint32_t mission = mission_record();
         const std::uint32_t camera = mission != 0 ? read32(mission + kMissionCamera) : 0u;
@@ -474,6 +477,14 @@ EngineCoreOps g_engine_ops;
 CoreOps* g_ops = &g_engine_ops;
 
 }  // namespace
+
+void (*core_op_defaulted)(const char* name) = nullptr;
+
+void CoreOps::take_surfaces(std::uint32_t* ids) {
+    ids[0] = 1;
+    ids[1] = 2;
+    ids[2] = 3;
+}
 
 void set_core_ops(CoreOps* ops) {
     g_ops = ops != nullptr ? ops : &g_engine_ops;

@@ -157,7 +157,8 @@ void update_all_entities(float time) {
     const EngineLink& link = game_link();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t handle = handles[(start + i) % n];
-        gate.current = link.object_for_handle != nullptr ? link.object_for_handle(link.engine, handle) : nullptr;
+        gate.current =
+            link.object_for_handle != nullptr ? link.object_for_handle(link.engine, handle) : nullptr;
         entity_update(time, handle);
     }
     gate.in_pass = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draxel/qin/input_state.h"
+#include "draxel/qtwod/dialog.h"
 #include "korv3/app/core_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/tests/engine_record.h"
@@ -25,7 +26,6 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/pilot_file.h"
-#include "draxel/qtwod/dialog.h"
 
 namespace {
 
@@ -76,9 +76,11 @@ public:
     std::int32_t begin_3d_frame() override { return note("begin_3d_frame"), 0; }
     void scene_end() override { note("scene_end"); }
     std::int32_t key_down(std::int32_t key) override { return key == 1 ? escape : 0; }
-    std::uint32_t old_virtual_call(std::uint32_t handle, std::uint32_t offset, qgame::UnportedArgs args) override {
+    std::uint32_t old_virtual_call(std::uint32_t handle, std::uint32_t offset,
+                                   qgame::UnportedArgs args) override {
         std::string s = "old_call " + std::to_string(handle) + " " + std::to_string(offset);
-        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a) s += " " + std::to_string(a->value);
+        for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a)
+            s += " " + std::to_string(a->value);
         note(s);
         return GameEngine::old_virtual_call(handle, offset, args);
     }
@@ -132,6 +134,52 @@ protected:
     RecordingEngine engine{record_with(clock)};
 };
 
+// Zero arguments for any operation of the table (texts empty, not null).
+template <class T>
+T zero() {
+    return T{};
+}
+template <>
+const char* zero<const char*>() {
+    return "";
+}
+template <class R, class... A>
+void call_with_zeros(korv3::CoreOps& o, R (korv3::CoreOps::*op)(A...)) {
+    (void)(o.*op)(zero<A>()...);
+}
+
+std::vector<std::string>* g_defaulted = nullptr;
+
+// Every operation of the table, run on the engine's implementation, is its
+// own: no default body runs (take_surfaces keeps the table's own).
+TEST_F(CoreOpsTest, TheEngineOverridesEveryOperationOfTheTable) {
+    std::vector<std::string> defaulted;
+    g_defaulted = &defaulted;
+    korv3::core_op_defaulted = [](const char* name) { g_defaulted->emplace_back(name); };
+    std::vector<std::string> walked;
+#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT) \
+    walked.emplace_back(#NAME);               \
+    call_with_zeros(ops(), &korv3::CoreOps::NAME);
+#define KV3_CORE_OP_OWN(R, NAME, PARAMS)
+#include "korv3/app/core_ops.def"
+#undef KV3_CORE_OP
+#undef KV3_CORE_OP_OWN
+    korv3::core_op_defaulted = nullptr;
+    g_defaulted = nullptr;
+    korv3::restore_nodes();
+    EXPECT_EQ(walked.size(), 71u);
+    EXPECT_TRUE(defaulted.empty()) << defaulted.front();
+    // The table's own defaults do tell the walk.
+    defaulted.clear();
+    g_defaulted = &defaulted;
+    korv3::core_op_defaulted = [](const char* name) { g_defaulted->emplace_back(name); };
+    korv3::CoreOps plain;
+    (void)plain.powered_up();
+    korv3::core_op_defaulted = nullptr;
+    g_defaulted = nullptr;
+    EXPECT_EQ(defaulted, (std::vector<std::string>{"powered_up"}));
+}
+
 // One operation, what it is asked, and the facade operation it must reach.
 TEST_F(CoreOpsTest, EachOperationReachesItsFacadeOperation) {
     struct Case {
@@ -153,8 +201,10 @@ TEST_F(CoreOpsTest, EachOperationReachesItsFacadeOperation) {
         {"finish_animations", [](korv3::CoreOps& o) { o.finish_animations(); }, "finish_anims"},
         {"mouse_accel_from_options", [](korv3::CoreOps& o) { o.mouse_accel_from_options(); },
          "set_pointer_scale 2 3"},
-        {"set_mouse_accel", [](korv3::CoreOps& o) { o.set_mouse_accel(1.3f, 1.3f); }, "set_pointer_scale 1.3 1.3"},
-        {"screen_call", [](korv3::CoreOps& o) { o.screen_call(77, korv3::kCallDelete, 1.0f); }, "old_call 77 8 1"},
+        {"set_mouse_accel", [](korv3::CoreOps& o) { o.set_mouse_accel(1.3f, 1.3f); },
+         "set_pointer_scale 1.3 1.3"},
+        {"screen_call", [](korv3::CoreOps& o) { o.screen_call(77, korv3::kCallDelete, 1.0f); },
+         "old_call 77 8 1"},
         {"screen_call update", [](korv3::CoreOps& o) { o.screen_call(77, korv3::kCallUpdate, 1.0f); },
          "old_call 77 0 1065353216"},
     };
@@ -171,8 +221,8 @@ TEST_F(CoreOpsTest, EachOperationReachesItsFacadeOperation) {
     // The sounds playing are listed, stopped and the list freed; then all groups and the queue.
     engine.calls.clear();
     ops().stop_sounds();
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause_sounds", "stop_sound_list 41", "free_sound_list 41",
-                                                      "stop_all_sounds"}));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause_sounds", "stop_sound_list 41",
+                                                      "free_sound_list 41", "stop_all_sounds"}));
     // The player's option values stay what they were when the state sets the input's acceleration.
     EXPECT_FLOAT_EQ(engine.mouse_accel_x(), 2.0f);
 }
@@ -242,7 +292,8 @@ TEST_F(CoreOpsTest, TheHudDrawingAsksForTheCockpitVehicle) {
 TEST_F(CoreOpsTest, TheMessageBoxIsTheQuitBoxWhichEscapeTogglesInAMultiplayerGame) {
     int toggles = 0;
     std::string asked;
-    engine.quit_box_factory = [&](korv3::GameEngine&, const char* file, const char* section) -> qtwod::Dialog* {
+    engine.quit_box_factory = [&](korv3::GameEngine&, const char* file,
+                                  const char* section) -> qtwod::Dialog* {
         asked = std::string(file) + " " + section;
         return new CountingQuitBox(&toggles);
     };
@@ -361,7 +412,8 @@ TEST_F(CoreOpsTest, TheSecondViewCopiesTheViewRectsAndTheTargetViewIsStepped) {
 
     // A change of size scales the view: the new over the old and the inverses.
     const std::int32_t wide[4] = {0, 0, 640, 480};
-    for (std::uint32_t i = 0; i < 4; ++i) engine.old_write32(first + 4 * i, static_cast<std::uint32_t>(wide[i]));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        engine.old_write32(first + 4 * i, static_cast<std::uint32_t>(wide[i]));
     korv3::copy_view_rect(first);
     EXPECT_EQ(engine.old_read32(second + 40), 1u);
     EXPECT_FLOAT_EQ(std::bit_cast<float>(engine.old_read32(second + 44)), 2.0f);
