@@ -17,6 +17,7 @@
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/shade.h"
 
 namespace korv3 {
 namespace {
@@ -263,7 +264,8 @@ public:
     void draw_first_frame() override {
         GameEngine* g = e();
         if (g == nullptr) return;
-        report("mission shade update");
+        // The current shade, applied to every shaded object.
+        shade_select(0, 0, 0);
         // The overlay mode draws inside the 3D frame's scene, the other
         // through the cleared 2D buffer.
         if (overlay_mode()) {

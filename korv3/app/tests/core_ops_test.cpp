@@ -21,6 +21,7 @@
 #include "korv3/engine/mission_load.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/shade.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
@@ -313,6 +314,33 @@ TEST_F(CoreOpsTest, TheMessageBoxIsTheQuitBoxWhichEscapeTogglesInAMultiplayerGam
     korv3::current_pilot() = nullptr;
     engine.quit_box_factory = nullptr;
     engine.release_menus();
+}
+
+// Shade hooks whose current shade is one source.
+class OneShade : public korv3::ShadeHooks {
+public:
+    std::uint32_t current_shade(std::int32_t, std::int32_t, std::int32_t) override { return 7; }
+    void set_shading(bool) override {}
+};
+
+// The first frame takes the current shade and draws the camera view (none
+// here): the 2D buffer cleared, or the 3D frame's scene in the overlay mode.
+TEST_F(CoreOpsTest, TheFirstFrameTakesTheShadeAndDrawsThroughTheOverlayModesPath) {
+    OneShade shades;
+    korv3::set_shade_hooks(&shades);
+    korv3::shade_state_reset();
+    korv3::shade_state().shading_switch = true;
+    ops().draw_first_frame();
+    EXPECT_EQ(korv3::shade_state().source, 7u);
+    EXPECT_TRUE(engine.called("clear_canvas"));
+    EXPECT_FALSE(engine.called("begin_3d_frame"));
+    engine.calls.clear();
+    engine.old_write32(0x72F348, 1);
+    ops().draw_first_frame();
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"begin_3d_frame", "scene_end"}));
+    engine.old_write32(0x72F348, 0);
+    korv3::set_shade_hooks(nullptr);
+    korv3::shade_state_reset();
 }
 
 // The mission state over the engine's operations: entering makes the quit
