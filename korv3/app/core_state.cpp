@@ -3,14 +3,21 @@
 
 #include "korv3/app/core_state.h"
 
+#include <bit>
 #include <cmath>
 
+#include "draxel/qclass/tree.h"
+#include "draxel/qin/input_state.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/menu_objects.h"
+#include "korv3/engine/old_globals.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/shade.h"
 
 namespace korv3 {
 namespace {
@@ -22,16 +29,54 @@ constexpr std::int32_t kStatePause = 3;
 constexpr std::int32_t kUncoverFromLab = 4;
 constexpr std::int32_t kUncoverStart = 7;
 
-// The engine's operations: what the facade carries out goes to it, the rest
-// is reported as not carried out.
+// The old globals the mission state reads: the current player record (+20
+// its vehicle, +89 its powered-up byte, +108 its game), the mission record
+// (+4, +8 and +20 its view records, +88 the camera record whose word +4 is
+// its kind, +100 the viewed vehicle), the overlay mode word.
+constexpr std::uint32_t kPlayerRecord = 0x60861C;
+constexpr std::uint32_t kPlayerVehicle = 20;
+constexpr std::uint32_t kPlayerPoweredUp = 89;
+constexpr std::uint32_t kPlayerGame = 108;
+constexpr std::uint32_t kMissionRecord = 0x5F4C8C;
+constexpr std::uint32_t kMissionFirstView = 4;
+constexpr std::uint32_t kMissionSecondView = 8;
+constexpr std::uint32_t kMissionThirdView = 20;
+constexpr std::uint32_t kMissionCamera = 88;
+constexpr std::uint32_t kMissionViewedVehicle = 100;
+constexpr std::uint32_t kOverlayMode = 0x72F348;
+// A vehicle's target view, and the record its word +12 names.
+constexpr std::uint32_t kVehicleTargetView = 1668;
+// The overlay mode's colour steps and the table they belong in.
+constexpr std::uint32_t kOverlaySteps = 0x72F3F4;
+constexpr std::uint32_t kOverlayTable = 0x72F400;
+constexpr float kOverlayStepValues[3] = {25.5f, 51.0f, 76.5f};
+// The old objects that the start clears with call 0x7C: 25, 1200 bytes apart.
+constexpr std::uint32_t kOldLines = 0x5FC848;
+constexpr std::uint32_t kOldLineSize = 1200;
+constexpr std::uint32_t kOldLineCount = 25;
+constexpr std::uint32_t kCallClearLine = 0x7C;
+// Old calls: the game's kind and its record, the viewed object, drawing.
+constexpr std::uint32_t kCallGameKind = 44;
+constexpr std::uint32_t kCallGameRecord = 52;
+constexpr std::uint32_t kCallViewedObject = 80;
+constexpr std::uint32_t kCallDraw = 4;
+constexpr std::int32_t kMultiplayerKind = 3;
+
+std::uint32_t bits_of(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+// The engine's operations: what the facade and the game modules carry out
+// goes to them; the old routines that this system does without are reported.
 class EngineCoreOps final : public CoreOps {
 public:
     static GameEngine* e() { return current_engine; }
-    static void report(const char* label) {
-        if (GameEngine* g = e()) g->unported(label, {});
+    static Korv3App* app() { return dynamic_cast<Korv3App*>(qgame::App::instance()); }
+    static void report(const char* label, qgame::UnportedArgs args = {}) {
+        if (GameEngine* g = e()) g->unported(label, args);
     }
     static void switch_to(std::int32_t id, std::int32_t value, bool push) {
-        Korv3App* a = dynamic_cast<Korv3App*>(qgame::App::instance());
+        Korv3App* a = app();
         if (a == nullptr) return;
         qgame::State* s = a->state_by_id(id);
         if (s == nullptr) return;
@@ -40,60 +85,241 @@ public:
         else
             a->switch_state(s, value);
     }
+    static std::uint32_t read32(std::uint32_t address) {
+        GameEngine* g = e();
+        return g != nullptr ? g->old_read32(address) : 0u;
+    }
+    static std::uint32_t player() { return read32(kPlayerRecord); }
+    static std::uint32_t mission_record() { return read32(kMissionRecord); }
+    static std::uint32_t old_call(std::uint32_t handle, std::uint32_t call, std::uint32_t value) {
+        GameEngine* g = e();
+        if (g == nullptr || handle == 0) return 0;
+        const qgame::UnportedArg list[] = {qgame::arg(value)};
+        return g->old_virtual_call(handle, call, qgame::UnportedArgs{list, list + 1});
+    }
+    static qcls::Node* node_of(std::uint32_t object) {
+        GameEngine* g = e();
+        return g != nullptr ? g->object_for_handle<qcls::Node>(object) : nullptr;
+    }
 
+    // ---- Entering and leaving.
+    bool network_game_option() override {
+        GameEngine* g = e();
+        return g != nullptr && g->multiplayer();
+    }
+    bool network_mission() override {
+        Korv3App* a = app();
+        return a != nullptr && a->mission.network_mission;
+    }
+    void set_network_mission(bool on) override {
+        if (Korv3App* a = app()) a->mission.network_mission = on;
+    }
     void mission_prestart() override { report("mission pre-start step"); }
     bool player_ready() override {
-        GameEngine* g = e();
-        if (g == nullptr) return false;
-        const std::uint32_t player = g->old_read32(0x60861C);
-        return player != 0 && g->old_read32(player + 20) != 0;
+        const std::uint32_t p = player();
+        return p != 0 && read32(p + kPlayerVehicle) != 0;
     }
     void queue_main_state() override { switch_to(kStateMain, 0, false); }
-    void mission_screen_mode() override { report("mission screen mode"); }
-    void menu_screen_mode() override { report("menu screen mode"); }
-    std::uint32_t make_message_box() override {
-        report("mission message box");
-        return 0;
+    void mission_screen_mode() override {
+        if (GameEngine* g = e()) g->set_display_mode(g->ingame_vmode(), 0);
     }
+    void menu_screen_mode() override {
+        if (GameEngine* g = e()) g->set_display_mode(g->menu_vmode(), 0);
+    }
+    std::int32_t screen_mode() override {
+        GameEngine* g = e();
+        return g != nullptr ? g->vmode() : 0;
+    }
+    bool overlay_mode() override { return read32(kOverlayMode) != 0; }
+    // This system's screen modes have no second view.
+    bool second_view() override { return false; }
+    std::uint32_t make_message_box() override {
+        GameEngine* g = e();
+        return g != nullptr ? g->open_quit_box("dlgMessage.qrd", "MESSAGEBOX") : 0u;
+    }
+    // The update takes the frame time's float bits, the others a whole value.
+    void screen_call(std::uint32_t screen, std::uint32_t call, float value) override {
+        old_call(screen, call, call == kCallUpdate ? bits_of(value) : static_cast<std::uint32_t>(value));
+    }
+    bool player_force_set() override { return read32(kOldForceObject) != 0; }
     void force_start() override {
         if (GameEngine* g = e()) g->force_start();
     }
     void push_fade_in() override { push_fade(nullptr, kUncoverStart, -1, 0, 2.0f, 0, 0, 0); }
+    bool powered_up() override {
+        GameEngine* g = e();
+        const std::uint32_t p = player();
+        return g == nullptr || p == 0 || g->old_read8(p + kPlayerPoweredUp) != 0;
+    }
     void play_sound(const char* name, float volume) override {
         GameEngine* g = e();
         if (g == nullptr) return;
         if (const std::uint32_t sound = g->find_sound(name)) g->play_sound(sound, volume);
     }
-    void set_mouse_accel(float x, float y) override {
-        if (GameEngine* g = e()) {
-            g->set_mouse_accel_x(x);
-            g->set_mouse_accel_y(y);
-        }
+    void mouse_accel_from_options() override {
+        if (GameEngine* g = e()) g->set_pointer_scale(g->mouse_accel_x(), g->mouse_accel_y());
     }
-    void reset_steps(bool) override { korv3::reset_steps(true); }
+    // The input module's acceleration; the options keep the player's values.
+    void set_mouse_accel(float x, float y) override {
+        if (GameEngine* g = e()) g->set_pointer_scale(x, y);
+    }
+    void reset_steps(bool full) override { korv3::reset_steps(full); }
     void music_stop() override {
         if (GameEngine* g = e()) g->music_stop();
     }
-    void stop_sounds() override {
-        if (GameEngine* g = e()) g->stop_all_sounds();
+    // The primary archive stays: the menus read it.
+    void close_archives() override {
+        if (GameEngine* g = e()) g->archives_close(true);
     }
-    void lab_return() override { report("mission return from the lab"); }
-    void mission_begin(bool) override { report("mission begin"); }
+    void finish_animations() override {
+        if (GameEngine* g = e()) g->finish_anims();
+    }
+    void stop_sounds() override {
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        const std::uint32_t playing = g->pause_sounds();
+        g->stop_sound_list(playing);
+        g->free_sound_list(playing);
+        g->stop_all_sounds();
+    }
+    bool console_open() override {
+        Korv3App* a = app();
+        return a != nullptr && a->mission.console != 0;
+    }
+    void close_console() override {
+        Korv3App* a = app();
+        if (a == nullptr || a->mission.console == 0) return;
+        old_call(a->mission.console, kCallUpdate, 1);
+        a->mission.console = 0;
+    }
+    void lab_return() override {
+        const std::uint32_t p = player();
+        const std::uint32_t game = p != 0 ? read32(p + kPlayerGame) : 0u;
+        if (game == 0) return;
+        const std::uint32_t record = old_call(game, kCallGameRecord, 0);
+        const std::uint32_t vehicle = read32(p + kPlayerVehicle);
+        const std::uint32_t held = vehicle != 0 ? read32(read32(vehicle + kVehicleTargetView) + 12) : 0u;
+        if (read32(record + 4) != held) {
+            const qgame::UnportedArg list[] = {qgame::arg(vehicle), qgame::arg(read32(record + 4))};
+            report("mission vehicle re-assignment", qgame::UnportedArgs{list, list + 2});
+        }
+        const qgame::UnportedArg list[] = {qgame::arg(read32(record + 8))};
+        report("mission vehicle refit", qgame::UnportedArgs{list, list + 1});
+    }
+    void mission_begin(bool powered) override {
+        qin::reset_all();
+        if (!powered) {
+            report("mission vehicle power-up");
+            report("mission vehicle power-up sound");
+        }
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        if (g->old_read8(kOldSensorEventFlag) == 0) report("sensors start step");
+        report("mission map start");
+        report("mission running flag");
+    }
+
+    // ---- The start sequence.
     void time_step() override {
         if (GameEngine* g = e()) g->time_step();
     }
-    void frame_label(const char* label) override { report(label); }
-    void scene_update() override { report("mission scene update"); }
+    // The game clock takes what the platform clock measures; the fixed steps
+    // keep 30 a second.
+    void set_frame_rate(std::int32_t) override {}
+    void frame_label(const char* label) override {
+        const qgame::UnportedArg list[] = {qgame::arg(label)};
+        report("frame label", qgame::UnportedArgs{list, list + 1});
+    }
+    void start_input_and_view() override {
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        g->set_view_draw_switch(1);
+        report("HUD text timer");
+        qin::poll(false);
+        qin::reset_all();
+        g->centre_pointer();
+        report("mission edit start");
+    }
+    // The engine offers no rear view, so there is none to switch off.
+    bool rear_view_option() override { return false; }
+    void rear_view_off() override {}
+    void scene_update() override {
+        if (GameEngine* g = e()) g->run_scene_lists();
+    }
+    void first_view_frame() override {
+        GameEngine* g = e();
+        const std::uint32_t mission = mission_record();
+        if (g == nullptr || mission == 0) return;
+        const std::uint32_t vehicle = read32(mission + kMissionViewedVehicle);
+        qcls::Node* node = nullptr;
+        if (vehicle != 0 && camera_kind() == 1) node = node_of(old_call(vehicle, kCallViewedObject, 0));
+        if (node != nullptr) gwNodeSetActive(node, 0);
+        old_call(mission, 8, bits_of(g->frame_step()));
+        old_call(mission, 4, 0);
+        if (node != nullptr) {
+            gwNodeSetActive(node, 1);
+            report("mission view placement");
+        }
+    }
+    void draw_first_frame() override {
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        // The current shade, applied to every shaded object.
+        shade_select(0, 0, 0);
+        // The overlay mode draws inside the 3D frame's scene, the other
+        // through the cleared 2D buffer.
+        if (overlay_mode()) {
+            (void)g->begin_3d_frame();
+            (void)g->draw_camera_view();
+            g->scene_end();
+        } else {
+            g->clear_canvas();
+            (void)g->draw_camera_view();
+        }
+    }
     void nav_prebuild() override {
         if (GameEngine* g = e()) g->nav_prebuild();
+    }
+    void set_mission_started() override {
+        if (Korv3App* a = app()) a->mission.mission_started = 1;
+    }
+    // Developer lines only; each is reported through the old call it had.
+    void old_object_calls() override {
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        for (std::uint32_t i = 0; i < kOldLineCount; ++i)
+            g->report_old_call(kOldLines + i * kOldLineSize, kCallClearLine, {});
     }
     std::int32_t music_track_count() override {
         GameEngine* g = e();
         return g != nullptr ? g->music_track_count() : 0;
     }
+    std::int32_t named_track() override {
+        Korv3App* a = app();
+        return a != nullptr ? a->mission.named_track : 0;
+    }
+    std::int32_t mission_number() override {
+        GameEngine* g = e();
+        return g != nullptr ? g->armed_request().mission_number : 0;
+    }
     void play_track(std::int32_t track, std::int32_t mode) override {
         if (GameEngine* g = e()) g->play_track(track, mode);
     }
+    void overlay_colours() override {
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        bool same = true;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            g->old_write32(kOverlaySteps + 4 * i, bits_of(kOverlayStepValues[i]));
+            if (g->old_read32(kOverlayTable + 4 * i) != bits_of(kOverlayStepValues[i])) same = false;
+        }
+        if (same) return;
+        for (std::uint32_t i = 0; i < 3; ++i)
+            g->old_write32(kOverlayTable + 4 * i, bits_of(kOverlayStepValues[i]));
+        report("overlay colour table");
+    }
+
+    // ---- The frame.
     float frame_time() override {
         GameEngine* g = e();
         return g != nullptr ? g->frame_step() : 0.0f;
@@ -104,27 +330,215 @@ public:
     void sound_frame() override {
         if (GameEngine* g = e()) g->sound_frame(0, true);
     }
-    bool draw_view(std::int32_t, std::uint32_t, bool) override {
-        report("mission view drawing");
+    std::uint32_t viewed_vehicle() override {
+        const std::uint32_t mission = mission_record();
+        return mission != 0 ? read32(mission + kMissionViewedVehicle) : 0u;
+    }
+    std::uint32_t viewed_object(std::uint32_t vehicle) override {
+        return old_call(vehicle, kCallViewedObject, 0);
+    }
+    std::int32_t camera_kind() override {
+        const std::uint32_t mission = mission_record();
+        const std::uint32_t camera = mission != 0 ? read32(mission + kMissionCamera) : 0u;
+        return camera != 0 ? static_cast<std::int32_t>(read32(camera + 4)) : 0;
+    }
+    bool draw_view(std::int32_t kind, std::uint32_t object, bool follow) override;
+    bool multiplayer_game() override {
         GameEngine* g = e();
-        return g != nullptr && (g->key_down(kKeyEscape) & 3) != 0;
+        return g != nullptr && g->current_game_kind() == kMultiplayerKind;
+    }
+    // The multiplayer mission's quit box comes up (or goes) with Escape.
+    void show_message_box() override {
+        GameEngine* g = e();
+        if (g != nullptr) g->toggle_quit_box(g->quit_box_address());
+    }
+    void present() override {
+        if (GameEngine* g = e()) g->present_frame(0, 0, 0);
+    }
+
+    // ---- The fixed steps.
+    void engine_time_setup() override {
+        if (GameEngine* g = e()) g->spread_frame_step();
+    }
+    void network_service() override {
+        if (GameEngine* g = e()) g->net_pump();
     }
     void sensors_update() override {
         if (GameEngine* g = e()) g->sensors_step();
     }
+    void mission_update(float dt) override {
+        if (GameEngine* g = e()) g->mission_step(g->old_mission_address(), dt);
+    }
+    void vehicle_update(float dt) override { update_all_entities(dt); }
+    void effects_step(float dt) override {
+        const qgame::UnportedArg list[] = {qgame::arg(dt)};
+        report("mission effects step", qgame::UnportedArgs{list, list + 1});
+    }
+    // The camera vehicle's HUD step, each game step.
+    void hud_step() override {
+        if (GameEngine* g = e()) g->hud_vehicle_step(0);
+    }
+    void interpolate(float fraction) override { korv3::interpolate(fraction); }
+    void restore_nodes() override { korv3::restore_nodes(); }
+    bool controls_frame_wanted() override { return frame_state().aim_preview_on != 0; }
+    void controls_frame() override {
+        if (GameEngine* g = e()) g->player_aim_step();
+    }
+    // The HUD's refresh before the drawing has no facade operation yet.
+    void hud_pre_draw() override { report("HUD pre-draw step"); }
+    void scene_post_step() override {
+        if (GameEngine* g = e()) g->update_node_lists();
+    }
+    void hud_draw() override {
+        GameEngine* g = e();
+        if (g != nullptr) hud_draw_overlays(g->frame_step());
+    }
     void push_pause() override { switch_to(kStatePause, 0, true); }
 };
+
+// The old view, overlay and surface routines of the drawings, which this
+// system's camera pass does without, are reported under one name with the
+// step they stand for.
+enum ViewRoutine : std::uint32_t {
+    kClearSurface = 1,
+    kViewReset,
+    kSecondView,
+    kFirstViewRecord,
+    kFrameEnd2d,
+    kViewAndOverlay,
+    kOverlayFade,
+    kAnimatedViews,
+};
+void view_routine(ViewRoutine step) {
+    const qgame::UnportedArg list[] = {qgame::arg(static_cast<std::uint32_t>(step))};
+    EngineCoreOps::report("mission view routines", qgame::UnportedArgs{list, list + 1});
+}
+
+// The three drawings share their opening and their end; kind 1 adds the
+// second view's routines and copies the followed object's view records into
+// it, kind 2 draws inside the 3D frame's scene and updates the message box.
+// Escape is tested once the view is prepared.
+bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool follow) {
+    GameEngine* g = e();
+    if (g == nullptr) return false;
+    const float dt = g->frame_step();
+    const std::uint32_t mission = mission_record();
+    view_routine(kClearSurface);
+    g->clear_canvas();
+    report("mission video surface set-up");
+    qcls::Node* followed = follow ? node_of(object) : nullptr;
+    if (followed != nullptr) gwNodeSetActive(followed, 0);
+    (void)g->frame_counter();
+    old_call(mission, 4, 0);
+    view_routine(kViewReset);
+    if (kind == 1) view_routine(kSecondView);
+    if (kind == 2) (void)g->begin_3d_frame();
+    if (const std::uint32_t vehicle = viewed_vehicle(); vehicle != 0) {
+        const qgame::UnportedArg list[] = {qgame::arg(vehicle), qgame::arg(dt)};
+        report("viewed vehicle camera step", qgame::UnportedArgs{list, list + 2});
+    }
+    if ((g->key_down(kKeyEscape) & 3) != 0) {
+        if (followed != nullptr) gwNodeSetActive(followed, 1);
+        if (kind == 2) g->scene_end();
+        return true;
+    }
+    if (frame_state().stepped == 0) {
+        g->sensors_step();
+        mission_update(dt);
+        vehicle_update(dt);
+    }
+    g->hud_camera_frame();
+    view_routine(kFirstViewRecord);
+    if (kind != 2) view_routine(kFrameEnd2d);
+    report("mission mechs frame work");
+    view_routine(kViewAndOverlay);
+    if (followed != nullptr) {
+        gwNodeSetActive(followed, 1);
+        report("mission view placement");
+    }
+    if (kind == 1 && follow && mission != 0) {
+        copy_view_rect(read32(mission + kMissionFirstView));
+        copy_view_rect(read32(mission + kMissionThirdView));
+    }
+    (void)g->draw_camera_view();
+    view_routine(kOverlayFade);
+    view_routine(kAnimatedViews);
+    if (kind == 2) g->scene_end();
+    g->hud_frame(0, 0, 0);
+    Korv3App* a = app();
+    if (a != nullptr && a->mission.console != 0)
+        old_call(a->mission.console, kCallDraw, 0);
+    else
+        report("player HUD window step");
+    CoreState::tick_target_view(object);
+    if (kind == 2) old_call(g->quit_box_address(), kCallUpdate, bits_of(dt));
+    return false;
+}
 
 EngineCoreOps g_engine_ops;
 CoreOps* g_ops = &g_engine_ops;
 
 }  // namespace
 
+void (*core_op_defaulted)(const char* name) = nullptr;
+
+void CoreOps::take_surfaces(std::uint32_t* ids) {
+    ids[0] = 1;
+    ids[1] = 2;
+    ids[2] = 3;
+}
+
 void set_core_ops(CoreOps* ops) {
     g_ops = ops != nullptr ? ops : &g_engine_ops;
 }
 CoreOps& core_ops() {
     return *g_ops;
+}
+
+void copy_view_rect(std::uint32_t rect) {
+    GameEngine* g = current_engine;
+    if (g == nullptr || rect == 0) return;
+    const std::uint32_t mission = g->old_read32(kMissionRecord);
+    const std::uint32_t view = mission != 0 ? g->old_read32(mission + kMissionSecondView) : 0u;
+    if (view == 0) return;
+    std::int32_t first[4];
+    std::int32_t second[4];
+    bool differ = false;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        first[i] = static_cast<std::int32_t>(g->old_read32(rect + 4 * i));
+        second[i] = static_cast<std::int32_t>(g->old_read32(view + 24 + 4 * i));
+        differ = differ || first[i] != second[i];
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        g->old_write32(view + 8 + 4 * i, static_cast<std::uint32_t>(first[i]));
+        g->old_write32(view + 24 + 4 * i, static_cast<std::uint32_t>(first[i]));
+    }
+    if (differ) {
+        // Differs from the old game: a rectangle of no width or height scales by 1 instead of dividing by 0.
+        const auto ratio = [](std::int32_t a, std::int32_t b) {
+            return b != 0 ? static_cast<float>(a) / static_cast<float>(b) : 1.0f;
+        };
+        const std::int32_t w1 = first[2] - first[0], h1 = first[3] - first[1];
+        const std::int32_t w2 = second[2] - second[0], h2 = second[3] - second[1];
+        const float scales[4] = {ratio(w1, w2), ratio(h1, h2), ratio(w2, w1), ratio(h2, h1)};
+        g->old_write32(view + 40, 1);
+        for (std::uint32_t i = 0; i < 4; ++i) g->old_write32(view + 44 + 4 * i, bits_of(scales[i]));
+    } else {
+        g->old_write32(view + 40, 0);
+    }
+    const qgame::UnportedArg list[] = {qgame::arg(view)};
+    g->unported("view size and origin", qgame::UnportedArgs{list, list + 1});
+}
+
+void CoreState::tick_target_view(std::uint32_t object) {
+    GameEngine* g = current_engine;
+    if (g == nullptr || object == 0) return;
+    const std::uint32_t mission = g->old_read32(kMissionRecord);
+    if (mission == 0 || object != g->old_read32(mission + kMissionViewedVehicle)) return;
+    const std::uint32_t view = g->old_read32(object + kVehicleTargetView);
+    if (view == 0) return;
+    const qgame::UnportedArg list[] = {qgame::arg(g->frame_step())};
+    g->old_virtual_call(view, kCallUpdate, qgame::UnportedArgs{list, list + 1});
 }
 
 float label_fade(float d) {
@@ -278,6 +692,7 @@ bool CoreState::draw_and_present(float dt, bool fixed) {
     if (fixed) {
         o.scene_post_step();
         o.hud_draw();
+        o.restore_nodes();
     }
     if (escape) {
         if (!o.multiplayer_game()) return true;

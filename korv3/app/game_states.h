@@ -150,6 +150,9 @@ public:
     std::int32_t compute_view_kind();
     // One frame; true when it asks for the pause.
     bool run_frame();
+    // The drawings' last step: the viewed vehicle's target view is stepped
+    // with the frame time when `object` is that vehicle and it has one.
+    static void tick_target_view(std::uint32_t object);
 
     std::uint32_t surfaces[3] = {};
     float elapsed = 0.0f;

@@ -74,6 +74,16 @@ public:
     bool skip_intro = false;
     // Set by the win movie's end, read and cleared by the main shell.
     std::uint8_t credits = 0;
+    // What the mission state keeps on the application: the network-mission
+    // flag, the mission-started byte, the named mission music track (0 none)
+    // and the open console's handle (0 none).
+    struct MissionMarks {
+        bool network_mission = false;
+        std::uint8_t mission_started = 0;
+        std::int32_t named_track = 0;
+        std::uint32_t console = 0;
+    };
+    MissionMarks mission;
 
     // The joystick bindings that a start without a joystick set aside; the
     // engine puts them back when a joystick arrives.

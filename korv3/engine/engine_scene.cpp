@@ -13,11 +13,13 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qeffect/effects.h"
+#include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/shadow.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
@@ -25,6 +27,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/mission.h"
 
 namespace korv3 {
 
@@ -302,6 +305,25 @@ std::int32_t GameEngine::stop_anims(std::int32_t mode) {
 std::int32_t GameEngine::finish_anims() {
     qeff::anim_finish_all();
     return 0;
+}
+
+// ---- The mission state's frame.
+
+void GameEngine::mission_step(std::uint32_t address, float step) {
+    if (address != 0 && address == old_mission_address_) {
+        mission_update(step);
+        return;
+    }
+    const qgame::UnportedArg parts[] = {qgame::arg(address), qgame::arg(step)};
+    unported("0x0048f470", qgame::UnportedArgs{parts, parts + 2});
+}
+
+bool GameEngine::draw_camera_view() {
+    qcls::Node* camera = active_camera_node();
+    if (camera == nullptr) return false;
+    qmod::draw_camera_tiled(camera, 1);
+    mark_drawn_3d();
+    return true;
 }
 
 }  // namespace korv3

@@ -1136,6 +1136,14 @@ public:
     // Stops every effect animation at once and ends what still runs; 0.
     std::int32_t finish_anims() override;
 
+    // ---- The mission state's frame.
+    // Slot 378: the mission object (the old address the load gave it) steps
+    // the running mission by the step; any other address is reported.
+    void mission_step(std::uint32_t address, float step) override;
+    // The mission's camera view: the active camera control's camera draws
+    // its world, and the frame holds a 3D picture; false without a camera.
+    bool draw_camera_view();
+
     // The HUD's message panel as the facade holds it; the panel comes with the HUD.
     class MessagePanel {
     public:

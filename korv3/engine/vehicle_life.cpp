@@ -3,6 +3,7 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ std::unordered_set<const VehicleRecord*>& mech_set() {
 }
 
 EntityUpdateSteps g_steps;
+// Where the next all-entities pass starts in the sensors' list.
+std::size_t g_pass_start = 0;
 
 // The old global whose handle a mission load leaves alone in the sensors' entity list.
 constexpr std::uint32_t kOldSensorHandle = 0x00609A2C;
@@ -124,6 +127,43 @@ void entity_update(float time, std::uint32_t handle) {
     if (link.engine == nullptr || link.unported == nullptr) return;
     const qgame::UnportedArg arg{handle, nullptr};
     link.unported(link.engine, "entity vt+0x34", qgame::UnportedArgs{&arg, &arg + 1});
+}
+
+bool step_mech_entity(std::uint32_t handle, float time) {
+    const EngineLink& link = game_link();
+    if (link.object_for_handle == nullptr) return false;
+    VehicleRecord* mech = mech_entity(link.object_for_handle(link.engine, handle));
+    if (mech == nullptr) return false;
+    if (mech->shown == 1) mech_update(mech, time);
+    return true;
+}
+
+void update_all_entities(float time) {
+    const std::vector<std::uint32_t>* list = command_target_env().sensor_entities;
+    if (list == nullptr || list->empty()) return;
+    // A copy: an entity's step may add to the list or take from it.
+    const std::vector<std::uint32_t> handles = *list;
+    const std::size_t n = handles.size();
+    const std::size_t start = g_pass_start % n;
+    EntityPassGate& gate = entity_pass_gate();
+    // Differs from the old game: a budget limit of 0 (none set) lets every mech update; read as written,
+    // the gate would hold every mech back for good.
+    const bool budgeted = gate.limit != 0;
+    gate.in_pass = budgeted ? 1 : 0;
+    if (gate.limit >= 0)
+        gate.budget = gate.limit;
+    else
+        ++gate.budget;
+    const EngineLink& link = game_link();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t handle = handles[(start + i) % n];
+        gate.current =
+            link.object_for_handle != nullptr ? link.object_for_handle(link.engine, handle) : nullptr;
+        entity_update(time, handle);
+    }
+    gate.in_pass = 0;
+    gate.current = nullptr;
+    g_pass_start = start + 1;
 }
 
 }  // namespace korv3

@@ -66,4 +66,13 @@ EntityUpdateSteps& entity_update_steps();
 // handle through the link's report, once a call.
 void entity_update(float time, std::uint32_t handle);
 
+// The mech part of the entity step: a handle that names a mech is taken, and
+// the mech gets its update with the time when its shown flag is 1.
+bool step_mech_entity(std::uint32_t handle, float time);
+
+// Once per game step: every entity of the sensors' entity list (the command
+// target's) gets its entity step, starting one place after where the last
+// pass started, with the mech update's gate held in a pass meanwhile.
+void update_all_entities(float time);
+
 }  // namespace korv3

@@ -410,6 +410,8 @@ void wire_game(const EngineLink* link) {
         // The mech body's effect, node, position and kill-filter entries and the part tree's node calls.
         fill_mech_part_entries(true);
         fill_vehicle_tables(true);
+        // The all-entities pass steps the shown mechs.
+        entity_update_steps().mech = &step_mech_entity;
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
@@ -433,6 +435,7 @@ void wire_game(const EngineLink* link) {
         fill_vehicle_entries(false);
         fill_mech_part_entries(false);
         fill_vehicle_tables(false);
+        entity_update_steps().mech = nullptr;
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();

@@ -120,6 +120,7 @@ public:
     void effects_step(float dt) override { note("effects_step " + num(dt)); }
     void hud_step() override { note("hud_step"); }
     void interpolate(float f) override { note("interpolate " + num(f)); }
+    void restore_nodes() override { note("restore_nodes"); }
     bool controls_frame_wanted() override { return true; }
     void controls_frame() override { note("controls_frame"); }
     void hud_pre_draw() override { note("hud_pre_draw"); }
@@ -219,7 +220,7 @@ TEST_F(CoreStateTest, FixedStepsRunOneTwoOneTwoWithTheCarryKeptInTheirOrder) {
         steps_before += expected_steps[f];
         want.insert(want.end(), {"interpolate " + RecordingOps::num(expected_fraction[f]), "controls_frame",
                                  "sound_frame", "hud_pre_draw", "draw_view 0 4 follow", "scene_post_step",
-                                 "hud_draw", "present"});
+                                 "hud_draw", "restore_nodes", "present"});
         EXPECT_EQ(trace, want);
         EXPECT_EQ(korv3::frame_state().steps_run, static_cast<std::uint64_t>(steps_before));
         EXPECT_EQ(korv3::frame_state().stepping, 0);  // the drawing mark cleared

@@ -7,6 +7,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,34 @@ TEST_F(EntityUpdateTest, FirstStepThatTakesTheHandleStopsTheDispatch) {
         EXPECT_EQ(g_steps.size(), c.asked) << c.handle;
     }
     EXPECT_TRUE(g_reports.empty());
+}
+
+std::vector<std::uint32_t> g_passed;
+
+// Every entity of the sensors' list gets its step, each pass starting one
+// place after where the last one started; without a list nothing is stepped.
+TEST_F(EntityUpdateTest, TheAllEntitiesPassStartsOnePlaceOnEachTime) {
+    korv3::entity_update_steps().mech = [](std::uint32_t h, float) {
+        g_passed.push_back(h);
+        return true;
+    };
+    std::vector<std::uint32_t>* const saved_list = korv3::command_target_env().sensor_entities;
+    korv3::command_target_env().sensor_entities = nullptr;
+    g_passed.clear();
+    korv3::update_all_entities(0.1F);
+    EXPECT_TRUE(g_passed.empty());
+    std::vector<std::uint32_t> list = {1, 2, 3};
+    korv3::command_target_env().sensor_entities = &list;
+    korv3::update_all_entities(0.1F);
+    const std::vector<std::uint32_t> first = g_passed;
+    g_passed.clear();
+    korv3::update_all_entities(0.1F);
+    ASSERT_EQ(first.size(), 3U);
+    ASSERT_EQ(g_passed.size(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(g_passed[i], first[(i + 1) % 3]) << i;
+    EXPECT_EQ(korv3::entity_pass_gate().in_pass, 0);
+    EXPECT_TRUE(g_reports.empty());
+    korv3::command_target_env().sensor_entities = saved_list;
 }
 
 TEST_F(EntityUpdateTest, AHandleNamingNothingIsReportedOnceEachCall) {
