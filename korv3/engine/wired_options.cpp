@@ -13,6 +13,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/controls_file.h"
 #include "draxel/qin/default_commands.h"
@@ -55,6 +56,10 @@ public:
         if (current_engine == nullptr) return 0;
         const std::uint32_t player = current_engine->old_read32(kPlayerGlobal);
         return player != 0 ? current_engine->old_read32(player + 20) : 0;
+    }
+    // The effect animations' detail level, which their AnimationLod conditions test.
+    void set_effects_detail(std::int32_t level) override {
+        if (current_engine != nullptr) qeff::anim_set_detail(level);
     }
     std::int32_t hardware_3d() override {
         return current_engine != nullptr
