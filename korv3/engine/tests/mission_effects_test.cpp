@@ -136,6 +136,14 @@ TEST_F(MissionEffectsTest, TheMissionHooksLoadPlayStopAndFreeTheWorldsAnimations
 
     hooks_->stop_effect_anims();
     EXPECT_NE(entry->state, qeff::kStateRunning);
+    // The decal client's crater animation plays at the crater's centre.
+    hooks_->load_decals(handle(world), 0);
+    ASSERT_NE(qdec::crater_animation_hook(), nullptr);
+    const float centre[3] = {5, 0, -5};
+    qdec::crater_animation_hook()(entry, centre);
+    EXPECT_EQ(entry->state, qeff::kStateRunning);
+    hooks_->stop_effect_anims();
+    EXPECT_NE(entry->state, qeff::kStateRunning);
     hooks_->release_effect_anim_defs();
     EXPECT_EQ(qeff::anim_by_name("door_open"), entry);
     hooks_->release_effect_defs();
