@@ -113,8 +113,7 @@ void delete_child(std::uint64_t, qeff::AnimEntry*, std::uint8_t*) {
 // The named weapon's impact at the point; nothing when no weapon has that name.
 void detonate_weapon(std::uint64_t, const char* weapon, const float* position) {
     if (weapon == nullptr || position == nullptr) return;
-    if (WeaponDefinition* def = weapon_definition_by_name(weapon))
-        (void)weapon_detonate(def, position, nullptr);
+    if (WeaponDefinition* def = weapon_definition_by_name(weapon)) weapon_explode_at(def, position);
 }
 
 // ---- The decal client's geometry.
@@ -315,7 +314,8 @@ bool first_person() {
 }  // namespace
 
 void effects_read_failed(const char* path) {
-    if (wired_engine() == nullptr) return;
+    const GameEngine* engine = wired_engine();
+    if (engine == nullptr || engine->quiet) return;
     std::fprintf(stderr, "kv3: Failed to read %s\n", path != nullptr ? path : "");
 }
 

@@ -9,7 +9,7 @@
 namespace korv3 {
 
 // The effects reader's failure callback: "kv3: Failed to read %s" on standard
-// error, nothing while no engine is wired.
+// error, nothing while no engine is wired or the wired one runs quietly.
 void effects_read_failed(const char* path);
 
 // The animation definitions' callbacks (node tree copy, new puffer, static

@@ -165,6 +165,8 @@ public:
     // ---- Effects and decals: the world's effects script, its effect animations
     // and the decal client, loaded with the world and released with it.
     void effect_defs_switch(std::int32_t flag) override { qeff::anim_enable(flag); }
+    // The effects module's own hooks object reads the script; its renderer
+    // operations stay the module's silent defaults until they are ported.
     void load_effects(std::int32_t world, std::int32_t camera, const char* file) override {
         qeff::set_effect_hooks(nullptr);
         qeff::effect_callbacks().error = &effects_read_failed;

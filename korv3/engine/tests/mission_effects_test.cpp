@@ -162,6 +162,11 @@ TEST_F(MissionEffectsTest, TheMissionHooksReadAndReleaseTheEffectsScript) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("kv3: Failed to read no_effects.qrd\n"),
               std::string::npos);
     EXPECT_FALSE(qeff::effect_table().loaded);
+    engine_->quiet = true;
+    testing::internal::CaptureStderr();
+    hooks_->load_effects(0, 0, "no_effects.qrd");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    engine_->quiet = false;
 
     source_.put("effects.qrd",
                 encode(list({text("EFFECTS"),
