@@ -226,6 +226,10 @@ void* make_patch(void* world, const qdec::Cell& cell, const qdec::Patch& patch) 
     return node;
 }
 
+void delete_patch(void*, void* node) {
+    if (node != nullptr) (void)qcls::node_delete(static_cast<qcls::Node*>(node));
+}
+
 void commit(void*) {
     if (g_patch != nullptr) (void)qgeo::patch_apply(g_patch);
     drop_patch();
@@ -362,6 +366,7 @@ void fill_decal_geometry(bool fill) {
     g.cell_at = &cell_at;
     g.clip_patch = &clip_patch;
     g.make_patch = &make_patch;
+    g.delete_patch = &delete_patch;
     g.commit = &commit;
     g.set_tolerance = &set_tolerance;
     g.ground_colour = &ground_colour;
