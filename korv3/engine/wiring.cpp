@@ -32,6 +32,7 @@
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
+#include "korv3/engine/scene_calls.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
@@ -172,8 +173,11 @@ public:
         qeff::effect_callbacks().error = &effects_read_failed;
         (void)qeff::effects_read(file, static_cast<std::uint32_t>(world), static_cast<std::uint32_t>(camera));
     }
+    // The animations' puffers are made before the world's environment fills the
+    // puffers' node calls: the set-up fills them first.
     void prepare_animations(std::int32_t world) override {
         fill_anim_callbacks(true);
+        fill_puffer_host();
         qeff::anim_set_world(node_of(world));
     }
     // The world's script has named the animation file (its AnimSetQBDFile); the

@@ -28,6 +28,7 @@
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/model_build.h"
+#include "draxel/qmodel/puffer.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/engine/game_engine.h"
@@ -75,6 +76,9 @@ protected:
         qeff::effects_reset();
         qeff::anim_enable(0);
         qgeo::model_services_reset();
+        qmod::puffer_host() = qmod::PufferHost{};
+        qmod::puffer_scene() = qmod::PufferScene{};
+        qmod::sprite_entry() = nullptr;
         anim_test::remove_written();
         qcls::set_frame_step_source(nullptr);
         scene_test::Scene::TearDown();
@@ -206,6 +210,7 @@ TEST_F(MissionEffectsTest, TheAnimationCallbacksReachTheSceneAndReportTheirOldRo
     EXPECT_NE(copy, tree);
     EXPECT_STREQ(copy->name, "crate");
     EXPECT_NE(defs.create_puffer(), nullptr);
+    EXPECT_NE(qmod::puffer_host().create, nullptr) << "the puffers' node calls are filled";
     qeff::AnimStaticSound sound;
     std::strcpy(sound.name, "no_such_sound");
     EXPECT_EQ(defs.static_sound_handle(&sound), 0u);
