@@ -76,6 +76,7 @@ protected:
         qeff::effects_reset();
         qeff::anim_enable(0);
         qgeo::model_services_reset();
+        qmod::puffers_stop();
         qmod::puffer_host() = qmod::PufferHost{};
         qmod::puffer_scene() = qmod::PufferScene{};
         qmod::sprite_entry() = nullptr;
