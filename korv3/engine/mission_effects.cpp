@@ -60,6 +60,34 @@ std::int32_t effect_index(const qeff::AnimEffect* effect) {
     return effect != nullptr ? qeff::effect_index(effect->name) : -1;
 }
 
+// ---- The animations' hit callbacks: a definition activated by hits takes
+// the weapons' and collisions' damage on its anim-root node.
+
+std::int32_t anim_weapons_hit(void* owner, WeaponDefinition* definition, HitRecord*, float damage) {
+    return qeff::qEffAnimApplyDestroyDamage(owner, definition, damage);
+}
+
+void anim_collide_hit(void* owner, float damage) {
+    (void)qeff::qEffAnimApplyCollideDamage(owner, damage);
+}
+
+void set_weapon_hit(qeff::AnimEntry* entry, qcls::Node* node, bool notify) {
+    (void)set_hit_callback_notify(entry, node, &anim_weapons_hit, notify);
+}
+
+void set_collide_hit(qeff::AnimEntry* entry, qcls::Node* node) {
+    (void)set_collide_callback(entry, node, &anim_collide_hit);
+}
+
+void clear_anim_hits(qcls::Node* node) {
+    (void)clear_hit_callbacks(node);
+}
+
+bool weapon_freezes(const void* definition) {
+    return definition != nullptr &&
+           (static_cast<const WeaponDefinition*>(definition)->flags & kWeaponImpactFreeze) != 0;
+}
+
 // ---- The animation events' callbacks.
 
 void play_sound(std::uint64_t, std::uint64_t sound, float volume) {
@@ -331,6 +359,12 @@ void fill_anim_callbacks(bool fill) {
     const auto show_text = events.show_text;
     events = qeff::AnimEventCallbacks{};
     events.show_text = show_text;
+    // The game calls' other entries (the mods' forms among them) are filled elsewhere.
+    qeff::AnimGameCalls& game = qeff::anim_game_calls();
+    game.set_weapon_hit = fill ? &set_weapon_hit : nullptr;
+    game.set_collide_hit = fill ? &set_collide_hit : nullptr;
+    game.clear_hit_callbacks = fill ? &clear_anim_hits : nullptr;
+    game.weapon_freezes = fill ? &weapon_freezes : nullptr;
     if (!fill) return;
     defs.copy_node_tree = &copy_node_tree;
     defs.create_puffer = &create_puffer;

@@ -13,7 +13,8 @@ namespace korv3 {
 void effects_read_failed(const char* path);
 
 // The animation definitions' callbacks (node tree copy, new puffer, static
-// sound, effect index) and the animation events' callbacks (sounds, ground
+// sound, effect index), their hit callbacks (weapons' and collisions' damage,
+// the freezing weapons) and the animation events' callbacks (sounds, ground
 // query, the reporting old routines, weapon detonation, the text line).
 void fill_anim_callbacks(bool fill);
 

@@ -34,6 +34,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/weapon/shot.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
@@ -114,6 +115,11 @@ TEST_F(MissionEffectsTest, TheMissionHooksLoadPlayStopAndFreeTheWorldsAnimations
     anim_test::put<std::int16_t>(hide, 16, -100);  // the root node
     open.sequences.push_back({"hide", 0, {hide}});
     file.definitions.push_back(open);
+    anim_test::Definition crumble;  // the same node, activated by weapon hits
+    crumble.name = "door_crumble";
+    crumble.anim_name = "door";
+    crumble.activation = 0;
+    file.definitions.push_back(crumble);
     const std::string path = anim_test::to_temp_file(anim_test::write(file).bytes);
 
     ASSERT_NE(qint::engine().anim_set_qbd_path, nullptr);
@@ -129,6 +135,11 @@ TEST_F(MissionEffectsTest, TheMissionHooksLoadPlayStopAndFreeTheWorldsAnimations
     qeff::AnimEntry* entry = qeff::anim_by_name("door_open");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->root, door);
+    qeff::AnimEntry* crumbling = qeff::anim_by_name("door_crumble");
+    ASSERT_NE(crumbling, nullptr);
+    korv3::WeaponsHitCallback hit = nullptr;
+    EXPECT_EQ(korv3::hit_block_owner(door, &hit), crumbling) << "weapon hits reach the animation";
+    EXPECT_NE(hit, nullptr);
 
     EXPECT_EQ(hooks_->effect_anim("no_such_anim"), 0);
     const std::int32_t anim = hooks_->effect_anim("door_open");
@@ -152,6 +163,7 @@ TEST_F(MissionEffectsTest, TheMissionHooksLoadPlayStopAndFreeTheWorldsAnimations
     hooks_->release_effect_anim_defs();
     EXPECT_EQ(qeff::anim_by_name("door_open"), entry);
     hooks_->release_effect_defs();
+    EXPECT_EQ(korv3::hit_block_owner(door, nullptr), nullptr) << "the unload took the hit callbacks off";
     EXPECT_EQ(qeff::anim_table().loaded, 0);
     EXPECT_EQ(qeff::anim_by_name("door_open"), nullptr);
     // The handle outlived its definition: playing it does nothing.
