@@ -289,14 +289,17 @@ std::int32_t build(MarkRecord* r, bool quicksand) {
     }
     rect = bounds(rim);
     const std::int32_t kind = quicksand ? kMarkQuicksand : kMarkCrater;
+    // The features are registered only once every node was made, and the nodes
+    // of a build that fails are taken out again, so that it leaves nothing behind.
+    std::vector<void*> made;
     const auto fail_tessellation = [&] {
+        if (g_geometry.delete_patch != nullptr) {
+            for (void* node : made) g_geometry.delete_patch(g_client.world, node);
+        }
         std::snprintf(message, sizeof message, "Failed to instance %s: Tesselation Failed", what);
         fail(source, lines[2], message);
         return -1;
     };
-    // The features are registered only once every node was made, so that a
-    // failed build leaves nothing behind.
-    std::vector<void*> made;
     const auto make = [&](const Patch& patch) {
         void* node =
             g_geometry.make_patch != nullptr ? g_geometry.make_patch(g_client.world, cell, patch) : nullptr;

@@ -85,6 +85,8 @@ struct Geometry {
     bool (*clip_patch)(void* world, const float centre[3], float radius, std::vector<Point>* rim) = nullptr;
     // A new patch node in the cell from the generator's triangles; null on failure.
     void* (*make_patch)(void* world, const Cell& cell, const Patch& patch) = nullptr;
+    // Takes a patch node made by a build that then failed out of the world again.
+    void (*delete_patch)(void* world, void* node) = nullptr;
     // Commits the generator's output to the world.
     void (*commit)(void* world) = nullptr;
     // Sets the model tolerance, answering the one before.

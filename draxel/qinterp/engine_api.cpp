@@ -16,6 +16,7 @@
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/scroll.h"
 #include "draxel/qmodel/flare.h"
@@ -175,6 +176,7 @@ void bind_engine_api() {
     api.find_texture = &qimg::find_texture;
     api.pack_rgb = &qvid::pack_rgb16_float;
     api.lens_flare_texture = &qint::api_lens_flare_texture;
+    api.anim_set_qbd_path = [](const char* name) { return qeff::anim_set_file(name), 0; };
     api.delete_file = &qint::api_delete_file;
     api.make_dir = &qint::api_make_dir;
     api.print = &qint::api_print;

@@ -12,6 +12,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/controls_file.h"
 #include "draxel/qin/default_commands.h"
@@ -111,6 +112,10 @@ public:
     }
     void set_mech_lod(float factor) override {
         if (current_engine != nullptr) mech_data_set_detail_scale(factor);
+    }
+    // The effect animations' detail level, which their AnimationLod conditions test.
+    void set_effects_detail(std::int32_t level) override {
+        if (current_engine != nullptr) qeff::anim_set_detail(level);
     }
     std::int32_t hardware_3d() override {
         return current_engine != nullptr

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qdeclient/declient.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/anim_events.h"
+#include "draxel/qeffect/effects.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -19,6 +24,7 @@
 #include "korv3/engine/ia_score.h"
 #include "korv3/engine/kill_credit.h"
 #include "korv3/engine/mech_part_entries.h"
+#include "korv3/engine/mission_effects.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
@@ -56,6 +62,12 @@ const char* engine_game_text(qgame::Unported* engine, std::int32_t id) {
 
 // The old global that the link reads for the game modules.
 constexpr std::uint32_t kOldGlobal5f4c8c = 0x005F4C8C;
+
+// The scene node of a handle the mission code was given; null for none.
+qcls::Node* node_of(std::int32_t handle) {
+    return g_wired != nullptr ? g_wired->object_for_handle<qcls::Node>(static_cast<ObjectHandle>(handle))
+                              : nullptr;
+}
 
 // The mission module's hooks while an engine is wired. Its reports go to the
 // wired engine's report of old routines; the operations the mission code needs
@@ -155,6 +167,48 @@ public:
         sentence = korv3::compare_save_mods();
         return sentence.c_str();
     }
+
+    // ---- Effects and decals: the world's effects script, its effect animations
+    // and the decal client, loaded with the world and released with it.
+    void effect_defs_switch(std::int32_t flag) override { qeff::anim_enable(flag); }
+    // The effects module's own hooks object reads the script; its renderer
+    // operations stay the module's silent defaults until they are ported.
+    void load_effects(std::int32_t world, std::int32_t camera, const char* file) override {
+        qeff::set_effect_hooks(nullptr);
+        qeff::effect_callbacks().error = &effects_read_failed;
+        (void)qeff::effects_read(file, static_cast<std::uint32_t>(world), static_cast<std::uint32_t>(camera));
+    }
+    // The animations' puffers are made before the world's environment fills the
+    // puffers' node calls: the set-up fills them first.
+    void prepare_animations(std::int32_t world) override {
+        fill_anim_callbacks(true);
+        fill_puffer_host();
+        qeff::anim_set_world(node_of(world));
+    }
+    // The world's script has named the animation file (its AnimSetQBDFile); the
+    // text given here is not that file's name.
+    void load_animations(const char*) override { (void)qeff::anim_world_start(); }
+    void load_decals(std::int32_t world, std::int32_t) override {
+        fill_decal_geometry(true);
+        (void)qdec::init(node_of(world));
+    }
+    void release_effects() override { qeff::effects_unload(); }
+    void release_effect_defs() override { qeff::anim_unload_if_loaded(); }
+    std::int32_t effect_anim(const char* name) override {
+        qeff::AnimEntry* entry = qeff::anim_by_name(name);
+        return entry != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(entry))
+                                                     : 0;
+    }
+    // Only a definition still in the table plays: a handle may outlive an unload.
+    void play_effect_anim(std::int32_t anim) override {
+        qeff::AnimEntry* entry =
+            engine != nullptr ? engine->object_for_handle<qeff::AnimEntry>(static_cast<ObjectHandle>(anim))
+                              : nullptr;
+        if (entry != nullptr && qeff::anim_index_of(entry) >= 1)
+            (void)qeff::anim_play_dir(entry, nullptr, 0, 0, 0);
+    }
+    void stop_effect_anims() override { (void)qeff::anim_stop_all(1); }
+    void release_effect_anim_defs() override { qeff::anim_drop_copies(); }
 
     GameEngine* engine = nullptr;
     // Taken when the program starts: the mission callbacks measure from it.
@@ -377,6 +431,10 @@ void wire_engine(GameEngine* engine) {
         // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
+        // The effect and decal tables the mission hooks filled.
+        fill_anim_callbacks(false);
+        qeff::effect_callbacks().error = nullptr;
+        fill_decal_geometry(false);
         waynet_access() = WaynetAccess{};
         clear_command_callbacks();
         ai::inout_callbacks() = ai::InoutCallbacks{};
@@ -412,6 +470,9 @@ void wire_game(const EngineLink* link) {
         fill_vehicle_tables(true);
         // The all-entities pass steps the shown mechs.
         entity_update_steps().mech = &step_mech_entity;
+        // The effect animations' event handlers and what their conditions ask of the view.
+        install_anim_event_handlers();
+        fill_anim_view_queries(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
@@ -436,6 +497,9 @@ void wire_game(const EngineLink* link) {
         fill_mech_part_entries(false);
         fill_vehicle_tables(false);
         entity_update_steps().mech = nullptr;
+        qeff::anim_event_ops_reset();
+        qeff::anim_event_callbacks().show_text = nullptr;
+        fill_anim_view_queries(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();

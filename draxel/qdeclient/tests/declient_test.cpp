@@ -48,6 +48,7 @@ struct FakeWorld {
     int cell_marker = 0;
     std::int32_t max_features = 8;
     int patches_left = 1000;  // the patch nodes the generator can still make
+    int deleted = 0;          // patch nodes of failed builds taken out again
 };
 
 FakeWorld* g_world = nullptr;
@@ -85,6 +86,7 @@ void install(FakeWorld* w) {
         g_world->patches.push_back({patch, cell.handle});
         return &g_world->patches.back();
     };
+    g.delete_patch = [](void*, void*) { ++g_world->deleted; };
     g.commit = [](void*) { ++g_world->commits; };
     g.ground_colour = [](const float*, float rgb[3]) {
         rgb[0] = 0.5f;
@@ -269,6 +271,8 @@ TEST_F(DecalTest, EveryFailureOfCratersAndQuicksandHasItsLine) {
         world_.reports.clear();
         world_.clip = c.clip;
         world_.patches_left = c.patches;
+        world_.deleted = 0;
+        const std::size_t patches_before = world_.patches.size();
         qdec::MarkRecord r;
         if (c.quicksand) {
             qdec::quicksand_begin(&r);
@@ -285,6 +289,7 @@ TEST_F(DecalTest, EveryFailureOfCratersAndQuicksandHasItsLine) {
         EXPECT_EQ(world_.reports[0].message, c.message);
         EXPECT_TRUE(qdec::client().marks.empty());
         EXPECT_TRUE(qdec::client().features.empty());
+        EXPECT_EQ(static_cast<std::size_t>(world_.deleted), world_.patches.size() - patches_before) << c.line;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qinterp/tests/fixture.h"
 #include "draxel/qmodel/flare.h"
 #include "draxel/qmodel/model_build.h"
@@ -149,6 +150,20 @@ TEST_F(WriteFolderTest, MkdirMakesFoldersUnderTheWriteFolder) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(write_.path() / "escape"));
     EXPECT_EQ(printed_text(), "mkdir ../escape FAILED (errno == 2)\nmkdir a/b/c FAILED (errno == 2)\n");
+}
+
+// The world's script names its effect animation file through entry 158; a name
+// of 128 characters or more is refused and the one before kept.
+TEST_F(InterpTest, AnimSetQBDFileNamesTheWorldsAnimationFile) {
+    reset();  // the game's own bindings
+    qeff::anim_set_file("");
+    run({"AnimSetQBDFile anim_w1.qbd"});
+    EXPECT_EQ(qeff::anim_table().file_name, "anim_w1.qbd");
+    EXPECT_TRUE(qint::skipped_calls().empty());
+    const std::string too_long = "AnimSetQBDFile " + std::string(128, 'a');
+    run({too_long.c_str()});
+    EXPECT_EQ(qeff::anim_table().file_name, "anim_w1.qbd");
+    qeff::anim_set_file("");
 }
 
 }  // namespace

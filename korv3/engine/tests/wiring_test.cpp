@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qdeclient/declient.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/anim_events.h"
+#include "draxel/qeffect/effects.h"
 #include "draxel/qgame/unported.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
@@ -90,6 +95,15 @@ void add_table(std::vector<Slot>& out, const char* name, const T& table) {
     }
 }
 
+// A single entry's value, as the tables' slots are compared.
+template <class F>
+std::uintptr_t bits_of(F entry) {
+    static_assert(sizeof(F) == sizeof(std::uintptr_t));
+    std::uintptr_t v = 0;
+    std::memcpy(&v, &entry, sizeof v);
+    return v;
+}
+
 std::vector<Slot> snapshot() {
     std::vector<Slot> s;
     add_table(s, "net", korv3::net_callbacks());
@@ -120,6 +134,18 @@ std::vector<Slot> snapshot() {
     add_table(s, "inout", korv3::ai::inout_callbacks());
     add_table(s, "camera", qcls::camera_callbacks());
     add_table(s, "decal", qdec::hooks());
+    add_table(s, "decal_geometry", qdec::geometry());
+    s.push_back({"crater_animation", 0, reinterpret_cast<std::uintptr_t>(qdec::crater_animation_hook())});
+    add_table(s, "anim_defs", qeff::anim_callbacks());
+    add_table(s, "anim_events", qeff::anim_event_callbacks());
+    add_table(s, "anim_event_ops", qeff::anim_event_ops());
+    add_table(s, "anim_views", korv3::anim_view_queries());
+    const qeff::AnimGameCalls& game = qeff::anim_game_calls();
+    s.push_back({"anim_game", 0, bits_of(game.set_weapon_hit)});
+    s.push_back({"anim_game", 1, bits_of(game.set_collide_hit)});
+    s.push_back({"anim_game", 2, bits_of(game.clear_hit_callbacks)});
+    s.push_back({"anim_game", 3, bits_of(game.weapon_freezes)});
+    s.push_back({"effects_error", 0, reinterpret_cast<std::uintptr_t>(qeff::effect_callbacks().error)});
     add_table(s, "link", korv3::game_link());
     s.push_back({"mission_hooks", 0, reinterpret_cast<std::uintptr_t>(korv3::mission_hooks())});
     s.push_back({"wired_engine", 0, reinterpret_cast<std::uintptr_t>(korv3::wired_engine())});
