@@ -480,8 +480,6 @@ CoreOps* g_ops = &g_engine_ops;
 
 }  // namespace
 
-void (*core_op_defaulted)(const char* name) = nullptr;
-
 void CoreOps::take_surfaces(std::uint32_t* ids) {
     ids[0] = 1;
     ids[1] = 2;

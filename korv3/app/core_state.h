@@ -11,19 +11,12 @@
 
 namespace korv3 {
 
-// Told the name of each default body of CoreOps that runs; null (the
-// default) tells nothing. The walk over the operations sets it.
-extern void (*core_op_defaulted)(const char* name);
-
 class CoreOps {
 public:
     virtual ~CoreOps() = default;
 
-#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT)                       \
-    virtual R NAME PARAMS {                                         \
-        if (core_op_defaulted != nullptr) core_op_defaulted(#NAME); \
-        return static_cast<R>(DEFAULT);                             \
-    }
+#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT) \
+    virtual R NAME PARAMS { return static_cast<R>(DEFAULT); }
 #define KV3_CORE_OP_OWN(R, NAME, PARAMS) virtual R NAME PARAMS;
 #include "korv3/app/core_ops.def"
 #undef KV3_CORE_OP

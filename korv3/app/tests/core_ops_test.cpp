@@ -149,36 +149,42 @@ void call_with_zeros(korv3::CoreOps& o, R (korv3::CoreOps::*op)(A...)) {
     (void)(o.*op)(zero<A>()...);
 }
 
-std::vector<std::string>* g_defaulted = nullptr;
+// The body a virtual operation dispatches to on one object (the compiler's
+// bound member function conversion), so an override is told from the
+// table's default without calling either.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+template <class F>
+const void* body(korv3::CoreOps* object, F op) {
+    return reinterpret_cast<const void*>(object->*op);
+}
+#pragma GCC diagnostic pop
 
-// Every operation of the table, run on the engine's implementation, is its
-// own: no default body runs (take_surfaces keeps the table's own).
+// Every operation of the table is the engine's own (take_surfaces keeps the
+// table's own body), and each runs on zero arguments.
 TEST_F(CoreOpsTest, TheEngineOverridesEveryOperationOfTheTable) {
-    std::vector<std::string> defaulted;
-    g_defaulted = &defaulted;
-    korv3::core_op_defaulted = [](const char* name) { g_defaulted->emplace_back(name); };
+    korv3::CoreOps plain;
     std::vector<std::string> walked;
-#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT) \
-    walked.emplace_back(#NAME);               \
+    std::vector<std::string> defaulted;
+#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT)                                                      \
+    walked.emplace_back(#NAME);                                                                    \
+    if (body(&ops(), &korv3::CoreOps::NAME) == body(&plain, &korv3::CoreOps::NAME)) defaulted.emplace_back(#NAME); \
     call_with_zeros(ops(), &korv3::CoreOps::NAME);
 #define KV3_CORE_OP_OWN(R, NAME, PARAMS)
 #include "korv3/app/core_ops.def"
 #undef KV3_CORE_OP
 #undef KV3_CORE_OP_OWN
-    korv3::core_op_defaulted = nullptr;
-    g_defaulted = nullptr;
     korv3::restore_nodes();
     EXPECT_EQ(walked.size(), 71u);
     EXPECT_TRUE(defaulted.empty()) << defaulted.front();
-    // The table's own defaults do tell the walk.
-    defaulted.clear();
-    g_defaulted = &defaulted;
-    korv3::core_op_defaulted = [](const char* name) { g_defaulted->emplace_back(name); };
-    korv3::CoreOps plain;
-    (void)plain.powered_up();
-    korv3::core_op_defaulted = nullptr;
-    g_defaulted = nullptr;
-    EXPECT_EQ(defaulted, (std::vector<std::string>{"powered_up"}));
+    // The walk tells a default: a plain table defaults everywhere.
+    EXPECT_EQ(body(&plain, &korv3::CoreOps::powered_up), body(&plain, &korv3::CoreOps::powered_up));
+    struct One : korv3::CoreOps {
+        bool powered_up() override { return false; }
+    } one;
+    EXPECT_NE(body(&one, &korv3::CoreOps::powered_up), body(&plain, &korv3::CoreOps::powered_up));
+    EXPECT_EQ(body(&one, &korv3::CoreOps::frame_time), body(&plain, &korv3::CoreOps::frame_time));
 }
 
 // One operation, what it is asked, and the facade operation it must reach.

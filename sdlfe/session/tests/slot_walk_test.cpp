@@ -1,0 +1,944 @@
+// Every hook set, call table and mission-state operation that a session's
+// facade installs, walked row by row through their own tables: a slot is
+// filled (the installed body is not the set's reporting default) or it is
+// named in sdlfe/session/empty_slots.def with the issue that fills it. A row
+// of that table whose slot has been filled since fails too, so the table
+// stays the list of what is left.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/camera_callbacks.h"
+#include "draxel/qeffect/effects.h"
+#include "draxel/qfmv/host.h"
+#include "draxel/qtwod/host.h"
+#include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/behaviour.h"
+#include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/entity_facts.h"
+#include "korv3/ai/sensor_hooks.h"
+#include "korv3/ai/target_hooks.h"
+#include "korv3/ai/valve_hooks.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/app/core_state.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/program_objective_hooks.h"
+#include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/fieldbase/field_base.h"
+#include "korv3/hud/hud_hooks.h"
+#include "korv3/hud/shade.h"
+#include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mechlib.h"
+#include "korv3/mission/mission_hooks.h"
+#include "korv3/objectives/objective_hooks.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/pilot/pilot_hooks.h"
+#include "korv3/repair/repair.h"
+#include "korv3/stealth/stealth.h"
+#include "korv3/turret/turret_hooks.h"
+#include "korv3/veh_basic/veh_basic.h"
+#include "korv3/veh_basic/vehicle_controls.h"
+#include "korv3/weapon/weapon_file.h"
+#include "platform/clock.h"
+#include "sdlfe/session/session.h"
+#include "sdlfe/twod/twod_host.h"
+#include "upgrades/editor/editor_hooks.h"
+
+namespace {
+
+// One listed slot: the set, the row's name ("*": every empty row of the set)
+// and the title of the issue that fills it.
+struct Listed {
+    const char* set;
+    const char* slot;
+    const char* issue;
+};
+
+const std::vector<Listed> kListed = {
+#define KV3_EMPTY_SLOT(SET, SLOT, ISSUE) {SET, SLOT, ISSUE},
+#include "sdlfe/session/empty_slots.def"
+#undef KV3_EMPTY_SLOT
+};
+
+// What the walk found: for each set its rows in table order, filled or not.
+struct Row {
+    std::string name;
+    bool filled = false;
+};
+struct Set {
+    std::string name;
+    std::vector<Row> rows;
+};
+
+struct Walk {
+    std::vector<Set> sets;
+    Set& begin(const char* name) {
+        sets.push_back(Set{name, {}});
+        return sets.back();
+    }
+};
+
+// The body a virtual slot dispatches to on one object (the compiler's bound
+// member function conversion), so an override is told from the default
+// without calling either.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+template <class C, class F>
+const void* body(C* object, F slot) {
+    return reinterpret_cast<const void*>(object->*slot);
+}
+#pragma GCC diagnostic pop
+
+template <class F>
+const void* entry(F f) {
+    return reinterpret_cast<const void*>(f);
+}
+
+// A virtual row: filled when the installed object's body differs from the
+// base's. Only rows whose default body is the table's generated report are
+// walked: a row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
+// is its set's designed behaviour, whatever it reports besides.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) \
+    set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
+#define KV3_HOOK_CONST(R, NAME, VALUE, PARAMS)
+
+// A call-table row: filled when it holds an entry that is not the reporting
+// default the game's set-up puts into the entries still empty.
+#undef KV3_CALL_ENTRY
+#undef KV3_CALL_SLOT
+#undef KV3_CALL_VALUE
+#define KV3_CALL_ENTRY(SLOT, NAME, R, PARAMS) \
+    set.rows.push_back(Row{#NAME, entry(live.NAME) != nullptr && entry(live.NAME) != entry(fallback.NAME)});
+#define KV3_CALL_SLOT(SLOT)                                                                            \
+    set.rows.push_back(Row{"slot_" #SLOT, entry(live.slot_##SLOT) != nullptr &&                         \
+                                              entry(live.slot_##SLOT) != entry(fallback.slot_##SLOT)});
+#define KV3_CALL_VALUE(SLOT, NAME, T)
+
+// Every call table, by value, so the reporting defaults can be told apart:
+// the defaults are what the set-up's fill gives tables that were empty.
+struct Tables {
+    korv3::NetCallbacks net;
+    korv3::WeaponCalls weapon;
+    korv3::PartNodeCalls part_node;
+    korv3::PartReleaseCalls part_release;
+    korv3::PartTransformCalls part_transform;
+    korv3::DetailCallbacks detail;
+    korv3::AimCallbacks aim;
+    korv3::MechPartCallbacks mech_part;
+    korv3::WreckCallbacks wreck;
+    korv3::PartDebrisCalls part_debris;
+    korv3::PartTreeCallbacks part_tree;
+    korv3::MechLifeCallbacks mech_life;
+    korv3::MechModelCallbacks mech_model;
+    korv3::MechHudCallbacks mech_hud;
+    korv3::MechHudCalls mech_hud_calls;
+    korv3::AiNavCallbacks ai_nav;
+    korv3::MechCallbackTable mech_callback;
+    korv3::VehicleCallbacks vehicle;
+    korv3::MechSimCallbacks mech_sim;
+    korv3::VehicleFrameCallbacks vehicle_frame;
+    korv3::PocketCallbacks pocket;
+    korv3::ControlsCallbacks controls;
+    korv3::MechMotionCallbacks mech_motion;
+    korv3::MechAnimCallbacks mech_anim;
+    korv3::NodeMatrixCallbacks node_matrix;
+    korv3::ProjectileCallbacks projectile;
+    korv3::ShotCallbacks shot;
+    korv3::MechStatusCallbacks mech_status;
+    korv3::PocketOrderCallbacks pocket_order;
+    korv3::FrameCalls frame;
+    korv3::PocketHudCallbacks pocket_hud;
+    korv3::GameCommandCallbacks game_command;
+    korv3::ai::InoutCallbacks inout;
+    korv3::RemoteMessageHooks remote_message;
+    qdec::Hooks decal;
+    korv3::ai::EditNetHooks edit_net;
+    korv3::WeaponFileCalls weapon_file;
+    qcls::CameraCallbacks camera;
+};
+
+#define KV3_LIVE_TABLES(X) \
+    X(net, korv3::net_callbacks()) \
+    X(weapon, korv3::weapon_callbacks()) \
+    X(part_node, korv3::part_node_calls()) \
+    X(part_release, korv3::part_release_calls()) \
+    X(part_transform, korv3::part_transform_calls()) \
+    X(detail, korv3::detail_callbacks()) \
+    X(aim, korv3::aim_callbacks()) \
+    X(mech_part, korv3::mech_part_callbacks()) \
+    X(wreck, korv3::wreck_callbacks()) \
+    X(part_debris, korv3::part_debris_calls()) \
+    X(part_tree, korv3::part_tree_callbacks()) \
+    X(mech_life, korv3::mech_life_callbacks()) \
+    X(mech_model, korv3::mech_model_callbacks()) \
+    X(mech_hud, korv3::mech_hud_callbacks()) \
+    X(mech_hud_calls, korv3::mech_hud_calls()) \
+    X(ai_nav, korv3::ai_nav_callbacks()) \
+    X(mech_callback, korv3::mech_callback_table()) \
+    X(vehicle, korv3::vehicle_callbacks()) \
+    X(mech_sim, korv3::mech_sim_callbacks()) \
+    X(vehicle_frame, korv3::vehicle_frame_callbacks()) \
+    X(pocket, korv3::pocket_callbacks()) \
+    X(controls, korv3::controls_callbacks()) \
+    X(mech_motion, korv3::mech_motion_callbacks()) \
+    X(mech_anim, korv3::mech_anim_callbacks()) \
+    X(node_matrix, korv3::node_matrix_callbacks()) \
+    X(projectile, korv3::projectile_callbacks()) \
+    X(shot, korv3::shot_callbacks()) \
+    X(mech_status, korv3::mech_status_callbacks()) \
+    X(pocket_order, korv3::pocket_order_callbacks()) \
+    X(frame, korv3::frame_calls()) \
+    X(pocket_hud, korv3::pocket_hud_callbacks()) \
+    X(game_command, korv3::game_command_callbacks()) \
+    X(inout, korv3::ai::inout_callbacks()) \
+    X(remote_message, korv3::remote_message_hook15()) \
+    X(decal, qdec::hooks()) \
+    X(edit_net, korv3::ai::edit_net_hooks()) \
+    X(weapon_file, korv3::weapon_file_calls()) \
+    X(camera, qcls::camera_callbacks())
+
+Tables snapshot() {
+    Tables t;
+#define KV3_TAKE(FIELD, LIVE) t.FIELD = LIVE;
+    KV3_LIVE_TABLES(KV3_TAKE)
+#undef KV3_TAKE
+    return t;
+}
+
+void restore(const Tables& t) {
+#define KV3_PUT(FIELD, LIVE) LIVE = t.FIELD;
+    KV3_LIVE_TABLES(KV3_PUT)
+#undef KV3_PUT
+}
+
+// The reporting defaults: what the set-up's fill puts into empty tables.
+Tables reporting_defaults() {
+    const Tables before = snapshot();
+    restore(Tables{});
+    korv3::fill_default_calls();
+    const Tables defaults = snapshot();
+    restore(before);
+    return defaults;
+}
+
+void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
+    {
+        Set& set = walk.begin("NetCallbacks");
+        const auto& live = now.net;
+        const auto& fallback = fallbacks.net;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/net_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("WeaponCalls");
+        const auto& live = now.weapon;
+        const auto& fallback = fallbacks.weapon;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/weapon_calls.def"
+    }
+    {
+        Set& set = walk.begin("PartNodeCalls");
+        const auto& live = now.part_node;
+        const auto& fallback = fallbacks.part_node;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/part_node_calls.def"
+    }
+    {
+        Set& set = walk.begin("PartReleaseCalls");
+        const auto& live = now.part_release;
+        const auto& fallback = fallbacks.part_release;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/part_release_calls.def"
+    }
+    {
+        Set& set = walk.begin("PartTransformCalls");
+        const auto& live = now.part_transform;
+        const auto& fallback = fallbacks.part_transform;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/part_transform_calls.def"
+    }
+    {
+        Set& set = walk.begin("DetailCallbacks");
+        const auto& live = now.detail;
+        const auto& fallback = fallbacks.detail;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/detail_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("AimCallbacks");
+        const auto& live = now.aim;
+        const auto& fallback = fallbacks.aim;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/aim_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechPartCallbacks");
+        const auto& live = now.mech_part;
+        const auto& fallback = fallbacks.mech_part;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_part_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("WreckCallbacks");
+        const auto& live = now.wreck;
+        const auto& fallback = fallbacks.wreck;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/wreck_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("PartDebrisCalls");
+        const auto& live = now.part_debris;
+        const auto& fallback = fallbacks.part_debris;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/part_debris_calls.def"
+    }
+    {
+        Set& set = walk.begin("PartTreeCallbacks");
+        const auto& live = now.part_tree;
+        const auto& fallback = fallbacks.part_tree;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/part_tree_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechLifeCallbacks");
+        const auto& live = now.mech_life;
+        const auto& fallback = fallbacks.mech_life;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_life_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechModelCallbacks");
+        const auto& live = now.mech_model;
+        const auto& fallback = fallbacks.mech_model;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_model_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechHudCallbacks");
+        const auto& live = now.mech_hud;
+        const auto& fallback = fallbacks.mech_hud;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_hud_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechHudCalls");
+        const auto& live = now.mech_hud_calls;
+        const auto& fallback = fallbacks.mech_hud_calls;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_hud_calls.def"
+    }
+    {
+        Set& set = walk.begin("AiNavCallbacks");
+        const auto& live = now.ai_nav;
+        const auto& fallback = fallbacks.ai_nav;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/ai_nav_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechCallbackTable");
+        const auto& live = now.mech_callback;
+        const auto& fallback = fallbacks.mech_callback;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_callback_table.def"
+    }
+    {
+        Set& set = walk.begin("VehicleCallbacks");
+        const auto& live = now.vehicle;
+        const auto& fallback = fallbacks.vehicle;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/vehicle_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechSimCallbacks");
+        const auto& live = now.mech_sim;
+        const auto& fallback = fallbacks.mech_sim;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_sim_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("VehicleFrameCallbacks");
+        const auto& live = now.vehicle_frame;
+        const auto& fallback = fallbacks.vehicle_frame;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/vehicle_frame_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("PocketCallbacks");
+        const auto& live = now.pocket;
+        const auto& fallback = fallbacks.pocket;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/pocket_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("ControlsCallbacks");
+        const auto& live = now.controls;
+        const auto& fallback = fallbacks.controls;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/controls_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechMotionCallbacks");
+        const auto& live = now.mech_motion;
+        const auto& fallback = fallbacks.mech_motion;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_motion_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechAnimCallbacks");
+        const auto& live = now.mech_anim;
+        const auto& fallback = fallbacks.mech_anim;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_anim_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("NodeMatrixCallbacks");
+        const auto& live = now.node_matrix;
+        const auto& fallback = fallbacks.node_matrix;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/node_matrix_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("ProjectileCallbacks");
+        const auto& live = now.projectile;
+        const auto& fallback = fallbacks.projectile;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/projectile_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("ShotCallbacks");
+        const auto& live = now.shot;
+        const auto& fallback = fallbacks.shot;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/shot_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("MechStatusCallbacks");
+        const auto& live = now.mech_status;
+        const auto& fallback = fallbacks.mech_status;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/mech_status_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("PocketOrderCallbacks");
+        const auto& live = now.pocket_order;
+        const auto& fallback = fallbacks.pocket_order;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/pocket_order_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("FrameCalls");
+        const auto& live = now.frame;
+        const auto& fallback = fallbacks.frame;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/frame_calls.def"
+    }
+    {
+        Set& set = walk.begin("PocketHudCallbacks");
+        const auto& live = now.pocket_hud;
+        const auto& fallback = fallbacks.pocket_hud;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/pocket_hud_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("GameCommandCallbacks");
+        const auto& live = now.game_command;
+        const auto& fallback = fallbacks.game_command;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/game_command_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("InoutCallbacks");
+        const auto& live = now.inout;
+        const auto& fallback = fallbacks.inout;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/inout_callbacks.def"
+    }
+    {
+        Set& set = walk.begin("RemoteMessageHooks");
+        const auto& live = now.remote_message;
+        const auto& fallback = fallbacks.remote_message;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/remote_message_hooks.def"
+    }
+    {
+        Set& set = walk.begin("DecalHooks");
+        const auto& live = now.decal;
+        const auto& fallback = fallbacks.decal;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/engine/calls/decal_hooks.def"
+    }
+    {
+        Set& set = walk.begin("EditNetHooks");
+        const auto& live = now.edit_net;
+        const auto& fallback = fallbacks.edit_net;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/ai/edit_net_hooks.def"
+    }
+    {
+        Set& set = walk.begin("WeaponFileCalls");
+        const auto& live = now.weapon_file;
+        const auto& fallback = fallbacks.weapon_file;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "korv3/weapon/weapon_file_calls.def"
+    }
+    {
+        Set& set = walk.begin("CameraCallbacks");
+        const auto& live = now.camera;
+        const auto& fallback = fallbacks.camera;
+        (void)set;
+        (void)live;
+        (void)fallback;
+#include "draxel/qclass/camera_callbacks.def"
+    }
+}
+
+void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
+    {
+        using Cls = korv3::Engine;
+        Set& set = walk.begin("Engine");
+        Cls* installed = &engine;
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/engine/engine_ops.def"
+    }
+    {
+        using Cls = korv3::MissionHooks;
+        Set& set = walk.begin("MissionHooks");
+        Cls* installed = korv3::mission_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/mission/mission_hooks.def"
+    }
+    {
+        using Cls = korv3::HudHooks;
+        Set& set = walk.begin("HudHooks");
+        Cls* installed = &korv3::hud_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/hud/hud_hooks.def"
+    }
+    {
+        using Cls = korv3::ShadeHooks;
+        Set& set = walk.begin("ShadeHooks");
+        Cls* installed = &korv3::shade_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/hud/shade_hooks.def"
+    }
+    {
+        using Cls = korv3::EntityFacts;
+        Set& set = walk.begin("EntityFacts");
+        Cls* installed = korv3::entity_facts();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/entity_facts.def"
+    }
+    {
+        using Cls = korv3::ai::BrainHooks;
+        Set& set = walk.begin("BrainHooks");
+        Cls* installed = korv3::ai::brain_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/brain_hooks.def"
+    }
+    {
+        using Cls = korv3::ai::AnimOwnerHooks;
+        Set& set = walk.begin("AnimOwnerHooks");
+        Cls* installed = korv3::ai::anim_owner_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/anim_owner_hooks.def"
+    }
+    {
+        using Cls = korv3::ai::SensorHooks;
+        Set& set = walk.begin("SensorHooks");
+        Cls* installed = korv3::ai::sensor_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/sensor_hooks.def"
+    }
+    {
+        using Cls = korv3::ai::TargetHooks;
+        Set& set = walk.begin("TargetHooks");
+        Cls* installed = korv3::ai::target_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/target_hooks.def"
+    }
+    {
+        using Cls = korv3::ai::ValveHooks;
+        Set& set = walk.begin("ValveHooks");
+        Cls* installed = korv3::ai::valve_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/valve_hooks.def"
+    }
+    {
+        using Cls = korv3::WaynetHooks;
+        Set& set = walk.begin("WaynetHooks");
+        Cls* installed = korv3::waynet_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/waynet_hooks.def"
+    }
+    {
+        using Cls = korv3::OptionsHooks;
+        Set& set = walk.begin("OptionsHooks");
+        Cls* installed = korv3::options_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/options/options_hooks.def"
+    }
+    {
+        using Cls = korv3::VehControlsHooks;
+        Set& set = walk.begin("VehControlsHooks");
+        Cls* installed = korv3::veh_controls_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/veh_basic/veh_controls_hooks.def"
+    }
+    {
+        using Cls = korv3::VehBasicHooks;
+        Set& set = walk.begin("VehBasicHooks");
+        Cls* installed = korv3::veh_basic_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/veh_basic/veh_basic_hooks.def"
+    }
+    {
+        using Cls = korv3::tur::TurretHooks;
+        Set& set = walk.begin("TurretHooks");
+        Cls* installed = korv3::tur::turret_hooks;
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/turret/turret_hooks.def"
+    }
+    {
+        using Cls = korv3::StealthHooks;
+        Set& set = walk.begin("StealthHooks");
+        Cls* installed = korv3::stealth_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/stealth/stealth_hooks.def"
+    }
+    {
+        using Cls = korv3::ObjectiveHooks;
+        Set& set = walk.begin("ObjectiveHooks");
+        Cls* installed = &korv3::program_objective_hooks(&engine);
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/objectives/objective_hooks.def"
+    }
+    {
+        using Cls = korv3::RepairHooks;
+        Set& set = walk.begin("RepairHooks");
+        Cls* installed = korv3::repair_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/repair/repair_hooks.def"
+    }
+    {
+        using Cls = korv3::PilotHooks;
+        Set& set = walk.begin("PilotHooks");
+        Cls* installed = korv3::default_pilot_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/pilot/pilot_hooks.def"
+    }
+    {
+        using Cls = korv3::FieldBaseHooks;
+        Set& set = walk.begin("FieldBaseHooks");
+        Cls* installed = korv3::field_base_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/fieldbase/field_base_hooks.def"
+    }
+    {
+        using Cls = korv3::FieldCutHooks;
+        Set& set = walk.begin("FieldCutHooks");
+        Cls* installed = korv3::field_cut_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/fieldbase/field_cut_hooks.def"
+    }
+    {
+        using Cls = korv3::MechLibHooks;
+        Set& set = walk.begin("MechLibHooks");
+        Cls* installed = korv3::mech_lib_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/mech/mech_lib_hooks.def"
+    }
+    {
+        using Cls = korv3::MechDataHooks;
+        Set& set = walk.begin("MechDataHooks");
+        Cls* installed = korv3::mech_data_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/mech/mech_data_hooks.def"
+    }
+    {
+        using Cls = korv3::MechBuildHooks;
+        Set& set = walk.begin("MechBuildHooks");
+        Cls* installed = korv3::mech_build_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/mech/mech_build_hooks.def"
+    }
+    {
+        using Cls = qeff::EffectHooks;
+        Set& set = walk.begin("EffectHooks");
+        Cls* installed = qeff::effect_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "draxel/qeffect/effect_hooks.def"
+    }
+    {
+        using Cls = qfmv::Host;
+        Set& set = walk.begin("MovieHost");
+        Cls* installed = qfmv::host();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "draxel/qfmv/host_ops.def"
+    }
+    {
+        using Cls = korv3::EditorHooks;
+        Set& set = walk.begin("EditorHooks");
+        Cls* installed = korv3::editor_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "upgrades/editor/editor_hooks.def"
+    }
+    {
+        // The mission state's operations: every row has a default body.
+        using Cls = korv3::CoreOps;
+        Set& set = walk.begin("CoreOps");
+        Cls* installed = &korv3::core_ops();
+        Cls base;
+        (void)set;
+        (void)installed;
+#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT) \
+    set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
+#define KV3_CORE_OP_OWN(R, NAME, PARAMS)
+#include "korv3/app/core_ops.def"
+#undef KV3_CORE_OP
+#undef KV3_CORE_OP_OWN
+    }
+    {
+        // The session's 2D host is the SDL front end's, made over the facade.
+        using Cls = qtwod::Host;
+        Set& set = walk.begin("TwodHost");
+        sdlfe::SdlTwodHost host(&engine);
+        Cls* installed = &host;
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "draxel/qtwod/host_ops.def"
+    }
+}
+
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+#undef KV3_HOOK_CONST
+#undef KV3_CALL_ENTRY
+#undef KV3_CALL_SLOT
+#undef KV3_CALL_VALUE
+
+class FixedClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// What is wrong with the walk against the table, one line a fault; empty when
+// every empty slot is listed and every listed slot is empty.
+std::string faults(const Walk& walk) {
+    std::map<std::pair<std::string, std::string>, std::string> listed;
+    std::set<std::string> whole_sets;
+    std::string out;
+    for (const Listed& l : kListed) {
+        if (std::string(l.issue).empty()) out += std::string("no issue named for ") + l.set + " " + l.slot + "\n";
+        if (std::strcmp(l.slot, "*") == 0) {
+            whole_sets.insert(l.set);
+        } else if (!listed.emplace(std::make_pair(l.set, l.slot), l.issue).second) {
+            out += std::string("listed twice: ") + l.set + " " + l.slot + "\n";
+        }
+    }
+    std::set<std::pair<std::string, std::string>> seen;
+    std::set<std::string> sets;
+    for (const Set& set : walk.sets) {
+        sets.insert(set.name);
+        for (const Row& row : set.rows) {
+            const auto key = std::make_pair(set.name, row.name);
+            seen.insert(key);
+            const bool named = listed.count(key) != 0;
+            if (row.filled && named) out += "filled now, drop its row: " + set.name + " " + row.name + "\n";
+            if (!row.filled && !named && whole_sets.count(set.name) == 0)
+                out += "KV3_EMPTY_SLOT(\"" + set.name + "\", \"" + row.name + "\", \"\")\n";
+        }
+    }
+    for (const auto& [key, issue] : listed) {
+        if (seen.count(key) == 0) out += "no such slot: " + key.first + " " + key.second + "\n";
+    }
+    for (const std::string& set : whole_sets) {
+        if (sets.count(set) == 0) out += "no such set: " + set + "\n";
+    }
+    return out;
+}
+
+// The facade as a session makes it, with the game modules' wirings.
+TEST(SlotWalk, EverySlotTheGameInstallsIsFilledOrNamesTheIssueThatFillsIt) {
+    sdlfe::session::register_module_wirings();
+    const Tables fallbacks = reporting_defaults();
+    {
+        FixedClock clock;
+        korv3::Platform record;
+        record.clock = &clock;
+        korv3::GameEngine engine(record, "");
+        // A mission's set-up fills the drawing tables at its scene and model
+        // resets, before any world is read.
+        korv3::mission_hooks()->reset_scene();
+        korv3::mission_hooks()->reset_models();
+        Walk walk;
+        walk_tables(walk, snapshot(), fallbacks);
+        walk_hooks(walk, engine);
+        std::size_t rows = 0;
+        for (const Set& set : walk.sets) rows += set.rows.size();
+        EXPECT_GT(rows, 1000u);
+        EXPECT_EQ(faults(walk), "");
+    }
+    sdlfe::session::unregister_module_wirings();
+}
+
+// The walk tells a filled slot from a default one: the bare base objects and
+// empty tables show nothing filled, the installed ones something.
+TEST(SlotWalk, TheWalkTellsFilledSlotsFromDefaults) {
+    Walk walk;
+    const Tables empty{};
+    walk_tables(walk, empty, empty);
+    for (const Set& set : walk.sets)
+        for (const Row& row : set.rows) EXPECT_FALSE(row.filled) << set.name << " " << row.name;
+    korv3::MissionHooks base;
+    struct One : korv3::MissionHooks {
+        void reset_scene() override {}
+    } one;
+    const auto slot = &korv3::MissionHooks::reset_scene;
+    const auto other = &korv3::MissionHooks::reset_models;
+    EXPECT_NE(body(static_cast<korv3::MissionHooks*>(&one), slot), body(&base, slot));
+    EXPECT_EQ(body(static_cast<korv3::MissionHooks*>(&one), other), body(&base, other));
+}
+
+}  // namespace
