@@ -24,6 +24,21 @@ SharedCopier& copier_slot() {
     return copier;
 }
 
+// Whether the folder holds nothing, or nothing but the games list (a regular
+// file) as a failed mark write leaves it; false when it cannot be read.
+bool empty_or_games_list_only(const fs::path& dir) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code st_ec;
+        const bool list = it->path().filename().string() == kGamesListFile &&
+                          fs::is_regular_file(it->symlink_status(st_ec)) && !st_ec;
+        if (!list) return false;
+    }
+    return !ec;
+}
+
 }  // namespace
 
 bool game_folder_record(const std::string& folder, const std::string& short_key, std::string& reason) {
@@ -37,9 +52,10 @@ bool game_folder_record(const std::string& folder, const std::string& short_key,
     }
     const fs::file_status st = fs::status(dir, ec);
     if (!ec && fs::exists(st)) {
-        std::error_code empty_ec;
-        const bool empty = fs::is_directory(st) && fs::is_empty(dir, empty_ec) && !empty_ec;
-        if (!empty) {
+        // Differs from the old game: the games list alone, as a mark that could
+        // not be written leaves the folder, is no foreign file, so a retry
+        // reaches the mark instead of refusing the folder the kit made.
+        if (!fs::is_directory(st) || !empty_or_games_list_only(dir)) {
             reason = folder + " holds files that are not this game's: pick an empty folder";
             return false;
         }

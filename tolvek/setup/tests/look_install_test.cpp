@@ -459,6 +459,33 @@ TEST(Install, ANamedFolderIsMarkedAndItsInstallFolderUsed) {
     EXPECT_TRUE(fs::is_regular_file(fs::path(other) / "virirod-game-folder.txt"));
 }
 
+// The install step's own claim of its folder: a mark that could not be
+// written stops the install, and the player's retry installs into the same
+// folder instead of finding it full of the kit's games list.
+TEST(Install, ARetryAfterTheFoldersMarkFailedInstalls) {
+    TempDir dir;
+    setuptest::installed_copy(dir / "copy");
+    const Game game = setuptest::game();
+    SetupOptions options;
+    options.install_dir = (dir / "data" / "install").string();
+    options.write_dir = (dir / "data").string();
+    const std::string folder = (dir / "games" / "toy").string();
+    platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
+        return op == platform::FileOp::make_file && p.filename() == "virirod-game-folder.txt.new";
+    });
+    const Installed failed = install(game, look_found(game, (dir / "copy").string()), folder, options);
+    platform::set_file_fault({});
+    EXPECT_FALSE(failed.result.ok);
+    EXPECT_EQ(failed.result.message, "Nothing was copied: " + folder + " could not be written to.");
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "install"));
+
+    const Installed again = install(game, look_found(game, (dir / "copy").string()), folder, options);
+    ASSERT_TRUE(again.result.ok) << again.result.message;
+    EXPECT_EQ(again.result.path, folder + "/install");
+    EXPECT_TRUE(tolvek::read_game_folder_mark(folder, game.short_key));
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "install" / "virirod-files.sha256"));
+}
+
 TEST(Install, AResultElsewhereGetsNoRecords) {
     TempDir dir;
     setuptest::installed_copy(dir / "copy");
