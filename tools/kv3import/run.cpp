@@ -156,6 +156,8 @@ void Runner::remove_parts(const std::string& base) {
 
 // Moves the finished files from their ".part" names into place, NAME.fmv
 // last: it marks the movie as done, so it only appears beside the others.
+// Differs from the old game: a move that fails takes back the files this run
+// has already moved, so what stays is never half this run's set.
 bool Runner::put_in_place(const std::string& base, bool with_wav, std::string& error) {
     std::error_code ec;
     const fs::path fmv = base + ".fmv";
@@ -168,12 +170,20 @@ bool Runner::put_in_place(const std::string& base, bool with_wav, std::string& e
             return false;
         }
     }
-    fs::rename(base + ".m1v.part", base + ".m1v", ec);
-    if (!ec && with_wav) fs::rename(base + ".wav.part", base + ".wav", ec);
-    if (!ec) fs::rename(base + ".fmv.part", fmv, ec);
-    if (ec) {
-        error = "cannot write";
-        return false;
+    std::vector<std::string> exts{".m1v"};
+    if (with_wav) exts.push_back(".wav");
+    exts.push_back(".fmv");
+    std::vector<fs::path> placed;
+    for (const std::string& ext : exts) {
+        const fs::path to = base + ext;
+        if (!platform::rename_into_place(base + ext + ".part", to)) {
+            const int code = errno;
+            for (const fs::path& done : placed) fs::remove(done, ec);
+            errno = code;
+            error = "cannot write";
+            return false;
+        }
+        placed.push_back(to);
     }
     return true;
 }

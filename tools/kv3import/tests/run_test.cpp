@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "korv3/fmvimport/mpeg1_decoder.h"
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/disc/cue_sheet.h"
 #include "tolvek/disc/tests/disc_fixtures.h"
@@ -266,6 +269,52 @@ TEST(ImportRun, AFailedWriteLeavesNoHeader) {
         EXPECT_FALSE(fs::exists(video + "/intro.m1v.part")) << failing;
         EXPECT_FALSE(fs::exists(video + "/intro.m1v")) << failing;
     }
+}
+
+// A move into place that fails takes back this run's files: no intro.fmv
+// stands beside a half set, whichever move fails and whatever an earlier run
+// left, and the next run with --missing converts the movie again.
+TEST(ImportRun, AFailedMoveLeavesNoHeaderBesideAHalfSet) {
+    struct NoFaults {
+        ~NoFaults() { platform::set_file_fault({}); }
+    } no_faults;
+    for (const bool earlier : {false, true})
+        for (const char* failing : {"intro.m1v", "intro.wav", "intro.fmv"}) {
+            SCOPED_TRACE(std::string(failing) + (earlier ? " over an earlier set" : ""));
+            IntroFixture fx;
+            const fs::path video = fx.out / "video";
+            if (earlier)
+                for (const char* name : {"intro.m1v", "intro.wav", "intro.fmv"})
+                    kv3test::write_file(video / name, "old");
+            const std::vector<std::string> args{"--install", fx.install.string(), "--write-dir",
+                                                fx.out.string()};
+            platform::set_file_fault([failing](platform::FileOp op, const fs::path& p) {
+                return op == platform::FileOp::rename && p.filename() == failing;
+            });
+            const Ran r = run_import(args);
+            platform::set_file_fault({});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "progress 0 1\nprogress 1 1 intro\nkv3import: 0 movies into " + video.string() +
+                                 ", some failed\n");
+            EXPECT_EQ(r.err,
+                      "kv3import: " + (fx.install / "video" / "INTRO.AVI").string() + ": cannot write\n");
+            EXPECT_FALSE(fs::exists(video / "intro.fmv"));
+            // What is left is an earlier run's, never this one's.
+            for (const char* name : {"intro.m1v", "intro.wav"})
+                if (fs::exists(video / name)) {
+                    EXPECT_EQ(kv3test::read_file(video / name), "old") << name;
+                }
+            for (const char* part : {"intro.m1v.part", "intro.wav.part", "intro.fmv.part"})
+                EXPECT_FALSE(fs::exists(video / part)) << part;
+
+            std::vector<std::string> missing = args;
+            missing.push_back("--missing");
+            const Ran again = run_import(missing);
+            EXPECT_EQ(again.code, 0) << again.err;
+            EXPECT_EQ(kv3test::read_file(video / "intro.fmv"),
+                      kv3test::read_file(KV3IMPORT_FIXTURES "/intro.fmv"));
+            EXPECT_NE(kv3test::read_file(video / "intro.wav"), "old");
+        }
 }
 
 TEST(ImportRun, ShapesAfterTheRun) {
@@ -573,6 +622,19 @@ TEST(ImportRun, CompactCopies) {
     EXPECT_EQ(failed.err.rfind("kv3import: intro: its header not copied (", 0), 0u) << failed.err;
     EXPECT_FALSE(fs::exists(w + "/video/intro.fmv"));
     EXPECT_FALSE(fs::exists(w + "/video/intro.fmv.part"));
+
+    // Its sound that cannot be moved into place takes back the picture moved before it.
+    platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
+        return op == platform::FileOp::rename && p.filename() == "intro.wav";
+    });
+    const Ran unmoved =
+        run_import({"--install", (dir / "install").string(), "--write-dir", w, "--only", "intro"});
+    platform::set_file_fault({});
+    EXPECT_EQ(unmoved.code, 1);
+    EXPECT_EQ(unmoved.err,
+              "kv3import: intro: its header not copied (" + std::string(std::strerror(EACCES)) + ")\n");
+    for (const char* name : {"intro.fmv", "intro.m1v", "intro.m1v.part", "intro.wav.part", "intro.fmv.part"})
+        EXPECT_FALSE(fs::exists(w + "/video/" + name)) << name;
 }
 
 }  // namespace
