@@ -368,7 +368,8 @@ TEST_F(Dispatch, PlayingKorvash1) {
 TEST_F(Dispatch, KorvashThreesOwnEntryPlaysFromTheMainScreen) {
     for (const bool lookups : {true, false}) {
         for (const bool found : {true, false}) {
-            SCOPED_TRACE(std::string(lookups ? "lookups" : "no lookups") + (found ? ", found" : ", not found"));
+            SCOPED_TRACE(std::string(lookups ? "lookups" : "no lookups") +
+                         (found ? ", found" : ", not found"));
             l = std::make_unique<Launcher>(opts);
             calls.clear();
             l->lookups_on = lookups;

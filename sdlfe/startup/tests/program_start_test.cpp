@@ -130,7 +130,8 @@ TEST(ProgramStart, TheSessionIsHandedTheRunsUpdateSource) {
         handed = args.update_source;
         return 0;
     };
-    const char* argv[] = {"kv3", "--hidden", "--nosound", "--write-dir", w.c_str(), "--install", install.c_str()};
+    const char* argv[] = {"kv3",     "--hidden",  "--nosound",    "--write-dir",
+                          w.c_str(), "--install", install.c_str()};
     std::fflush(stdout);
     std::fflush(stderr);
     const int saved_out = ::dup(1);
