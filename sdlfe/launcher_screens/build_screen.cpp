@@ -127,20 +127,16 @@ std::int32_t build_main(Launcher& l) {
             "Ready, " + official_or_modified(data, program, false) + ": " + copy_description(data, program);
         const std::string s = l.korv3_install_known ? d + l.korv3_install_folder
                                                     : std::string("Not found yet: click to find your game");
-        const bool not_installed = l.lookups_on && game_program(l, 0).empty();
-        if (not_installed) {
-            not_installed_entry(l, e, 0, button_text(0));
-        } else {
-            e.lines = l.korv3_install_known
-                          ? split_status(d, l.korv3_install_folder)
-                          : std::vector<std::string>{"Not found yet:", "PLAY finds your game"};
-            fit_line_marks(e);
-            update_ready_line(l, e, 0);
-            e.action = 1;
-            e.name = button_text(0);
-            e.game = 0;
-        }
-        if (!l.entries_logged) log_entry("KORVASH 3", not_installed ? "Not installed" : s);
+        // Differs from the old game: an empty program of Korvash 3 means this program plays it, so its
+        // entry shows the install found and PLAY plays, never "Not installed" with a DOWNLOAD of itself.
+        e.lines = l.korv3_install_known ? split_status(d, l.korv3_install_folder)
+                                        : std::vector<std::string>{"Not found yet:", "PLAY finds your game"};
+        fit_line_marks(e);
+        update_ready_line(l, e, 0);
+        e.action = 1;
+        e.name = button_text(0);
+        e.game = 0;
+        if (!l.entries_logged) log_entry("KORVASH 3", s);
     }
 
     // The expansion.

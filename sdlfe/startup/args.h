@@ -7,11 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace korv3 {
 struct FrameSteps;
+}
+
+namespace tolvek::sdl {
+struct UpdateSource;
 }
 
 namespace sdlfe {
@@ -199,6 +204,10 @@ struct Args {
     std::string net_upnp;
     bool net_soak = false;
     bool shot_any = false;
+    // Where this run's updates come from: built once by the start, after the
+    // settings are read, and shared by the in-game setup menu and its start-up
+    // update check. Empty until then.
+    std::shared_ptr<const tolvek::sdl::UpdateSource> update_source;
 
     bool operator==(const Args&) const = default;
 };

@@ -57,6 +57,7 @@
 #include "sdlfe/startup/old_installs.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "sdlfe/startup/update_source.h"
 #include "upgrades/editor/help.h"
 #include "upgrades/json/anim_from_mod.h"
 #include "upgrades/json/mod_json_lookup.h"
@@ -321,6 +322,8 @@ int program(int argc, const char* const* argv) {
         korv3::read_settings_file(args.write_dir, cfg);
         take_settings(args, cfg);
     }
+    // Once per run, whatever follows: the launcher, the game or neither.
+    args.update_source = run_update_source(args);
 
     if (argc == 1 && !args.hidden && !pointer_hands_off_once()) {
         const auto sink = [](const std::string& text) { std::printf("kv3: %s\n", text.c_str()); };

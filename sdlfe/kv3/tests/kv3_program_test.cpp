@@ -542,8 +542,13 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
          {"kv3: no install found: the find screen", "kv3: launcher: paced by a timed sleep to 60 a second"}},
         {"setup", {"--setup"}, {"KV3_LAUNCHER_FRAMES=2"}, 1, {"kv3: --setup: cancelled"}},
         // The shot is the main screen, its first button hovered: Korvash 3's entry, which this
-        // program plays itself, offers its release while the lookup has not answered (off).
-        {"shot", {"--launcher-shot", shot}, {}, 0, {"kv3: launcher: hover DOWNLOAD:"}},
+        // program plays itself: its files not found yet, PLAY finds them.
+        {"shot",
+         {"--launcher-shot", shot},
+         {},
+         0,
+         {"kv3: launcher: entry KORVASH 3: Not found yet: click to find your game",
+          "kv3: launcher: hover PLAY: edge"}},
         {"no window",
          {},
          {"SDL_VIDEO_DRIVER=no-such-driver"},
@@ -569,6 +574,33 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
     EXPECT_TRUE(fs::exists(shot));
     const std::string no_window = log((dir / "w3").string());
     EXPECT_NE(no_window.find("kv3: launcher: no window ("), std::string::npos) << no_window;
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// A synthetic game named with --install: the launcher's shot shows Korvash 3,
+// which this program plays, ready with that folder and PLAY; the start has
+// built its update source once, and without the maker's catalog says so once.
+TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
+    const std::string game = make_game("game");
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "shot.bmp").string();
+    const Outcome o = run({"--write-dir", w, "--install", game, "--launcher-shot", shot},
+                          {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
+                           "KV3_CATALOG_URL=file:///nonexistent/games.json", "KV3_UPDATE_WORLD=",
+                           kSessionEnv.front()});
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    EXPECT_NE(text.find("\nkv3: launcher: entry KORVASH 3: Ready, "), std::string::npos) << text;
+    EXPECT_NE(text.find(", " + game + "\n"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: hover PLAY: edge")) << text;
+    EXPECT_EQ(text.find("KORVASH 3: Not installed"), std::string::npos) << text;
+    const std::string update =
+        "kv3: update: this build carries no update catalog address or key, so it has no update source\n";
+    const std::size_t first = text.find(update);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(update, first + 1), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(shot));
 }
 #endif
 

@@ -11,6 +11,7 @@
 
 #include "sdlfe/launcher_actions/tests/actions_fixture.h"
 #include "sdlfe/launcher_installs/status.h"
+#include "sdlfe/launcher_screens/screens.h"
 
 namespace sdlfe::actions_test {
 namespace {
@@ -358,6 +359,42 @@ TEST_F(Dispatch, PlayingKorvash1) {
     l->status[2].note = "found by the search, not set up";
     activate(*l, 4);
     EXPECT_EQ(calls, (Lines{"kv1_too_old", "play_kv1", "open_kit_files 2 play", "play_kv1"}));
+}
+
+// The main screen as the launcher builds it, with Korvash 3's program left
+// empty because this program plays it: the panel's first button is PLAY, and
+// pressing it plays (with the game's files found) or opens the find screen,
+// with the releases looked up or not.
+TEST_F(Dispatch, KorvashThreesOwnEntryPlaysFromTheMainScreen) {
+    for (const bool lookups : {true, false}) {
+        for (const bool found : {true, false}) {
+            SCOPED_TRACE(std::string(lookups ? "lookups" : "no lookups") +
+                         (found ? ", found" : ", not found"));
+            l = std::make_unique<Launcher>(opts);
+            calls.clear();
+            l->lookups_on = lookups;
+            l->korv3_install_known = found;
+            l->korv3_install_folder = found ? (dir / "game").string() : "";
+            l->update_state[0].state = 3;
+            l->update_state[0].release.tag = "v1.12.0";
+            l->screen = screen_main;
+            Printed printed;
+            build_screen(*l);
+            const std::string out = printed.take();
+            ASSERT_FALSE(l->buttons.empty()) << out;
+            const LauncherButton& first = l->buttons.front();
+            EXPECT_EQ(first.group, "panel0");
+            EXPECT_EQ(first.label, "PLAY");
+            EXPECT_TRUE(first.on);
+            activate(*l, first.action);
+            if (found) {
+                EXPECT_EQ(calls, Lines{"play"});
+            } else {
+                EXPECT_TRUE(calls.empty());
+                EXPECT_EQ(l->screen, screen_find);
+            }
+        }
+    }
 }
 
 TEST_F(Dispatch, PlayKorvash3AndVarrowsReach) {

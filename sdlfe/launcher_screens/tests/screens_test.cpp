@@ -151,9 +151,10 @@ TEST_F(ScreensTest, EveryDownloadAndInstalledButtonIsOffWhileAJobRuns) {
     status_words(*l, 3, installed, "KV1");
     EXPECT_FALSE(installed.on);
     // And on the main screen: DOWNLOAD, the PLAY of an installed game, the gears and CHECK FOR UPDATES.
+    // QUIT stays on, and so does the PLAY of Korvash 3, which this program plays itself.
     build();
     for (const LauncherButton& b : l->buttons) {
-        if (b.action != 3) {
+        if (b.action != 3 && b.action != 1) {
             EXPECT_FALSE(b.on) << b.label << " " << b.action;
         }
     }
@@ -542,6 +543,67 @@ TEST_F(MainScreen, PanelRulesOfTheCatalogStates) {
     EXPECT_EQ(button(153)->label, "COMING LATER");
     EXPECT_FALSE(button(153)->on);
     EXPECT_EQ(button(173), nullptr);  // no gear without lookups
+}
+
+// Korvash 3's program is left empty because this program plays it: its entry
+// is the install this program found, with PLAY, whether or not the releases
+// are looked up and whatever the release lookup answered; never a DOWNLOAD of
+// itself.
+TEST_F(MainScreen, KorvashThreePlayedByThisProgramIsReadyOrNotFoundYet) {
+    struct Case {
+        std::string what;
+        bool lookups;
+        bool found;
+        std::int32_t state;
+        Lines lines;
+        std::string log;
+    };
+    const Lines ready = {"Ready, official", "data 1.2, program v1.11.0", "C:/Games/K3"};
+    const Lines not_found = {"Not found yet:", "PLAY finds your game"};
+    const std::string ready_log = "Ready, official: data 1.2, program v1.11.0, C:/Games/K3";
+    const std::string not_found_log = "Not found yet: click to find your game";
+    const std::vector<Case> cases = {
+        {"lookups on, asking", true, true, 0, ready, ready_log},
+        {"lookups on, unreachable", true, true, 1, ready, ready_log},
+        {"lookups on, a release out", true, true, 3, ready, ready_log},
+        {"lookups on, not found", true, false, 3, not_found, not_found_log},
+        {"lookups off", false, true, 0, ready, ready_log},
+        {"lookups off, not found", false, false, 0, not_found, not_found_log},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remake();
+        l->lookups_on = c.lookups;
+        program(0, "");
+        l->korv3_install_known = c.found;
+        l->korv3_install_folder = c.found ? "C:/Games/K3" : "";
+        l->korv3_install_data = "1.2";
+        l->program_version[0] = "v1.11.0";
+        release(0, c.state, "v1.12.0", 1572864, "Korv3-v1.12.0-win64.zip");
+        advance_24ths = 48;  // nothing joins: the lines as the entry made them
+        const std::string out = build();
+        ASSERT_FALSE(l->buttons.empty());
+        const LauncherButton& play = l->buttons.front();
+        EXPECT_EQ(play.group, "panel0");
+        EXPECT_EQ(play.label, "PLAY");
+        EXPECT_EQ(play.action, 1);
+        EXPECT_TRUE(play.on);
+        EXPECT_EQ(play.log_name, "KORVASH 3");
+        EXPECT_EQ(button(110), nullptr);
+        ASSERT_FALSE(l->panels.empty());
+        EXPECT_TRUE(l->panels[0].on);
+        Lines shown;
+        for (const UiLine& line : l->panels[0].lines) shown.push_back(line.text);
+        if (c.found) {
+            EXPECT_EQ(shown, c.lines);
+        } else {
+            // Two lines leave room for the game's description.
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(Lines(shown.begin(), shown.begin() + 2), c.lines);
+        }
+        EXPECT_TRUE(has_line(out, "kv3: launcher: entry KORVASH 3: " + c.log)) << out;
+        EXPECT_EQ(l->panels[0].lines.front().text.find("Not installed"), std::string::npos);
+    }
 }
 
 TEST_F(MainScreen, TheFirstLineJoinsOnlyWhenItFits) {
