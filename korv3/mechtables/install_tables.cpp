@@ -51,12 +51,8 @@ bool ends_ignoring_case(std::string_view text, std::string_view tail) {
 
 // A key becomes part of file names (the definition, the chassis's saved
 // loadouts): only the characters the mods' keys may hold.
-bool key_characters_ok(std::string_view key) {
-    if (key.empty()) return false;
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-';
-    });
+bool usable_key(std::string_view key) {
+    return !key.empty() && key_characters_ok(key);
 }
 
 // Entry i of the archive as a node tree, read bounded by the archive's data;
@@ -134,7 +130,7 @@ void read_mechs(qutl::Archive& archive, InstallStockTables& out, std::vector<std
         const std::string name = entry_name(archive.index[i]);
         if (!starts_ignoring_case(name, "dfn_") || !ends_ignoring_case(name, ".qrd")) continue;
         std::string key = name.substr(4, name.size() - 8);
-        if (!key_characters_ok(key)) {
+        if (!usable_key(key)) {
             ++refused;
             continue;
         }
@@ -191,7 +187,7 @@ void read_weapons(qutl::Archive& archive, InstallStockTables& out) {
         const char* key = text_of(item(ballistics, 2 * k + 1));
         const std::string_view word = key ? std::string_view(key) : std::string_view();
         // A record without a usable name leaves its number empty.
-        if (word.size() > 31 || !key_characters_ok(word)) {
+        if (word.size() > 31 || !usable_key(word)) {
             ++refused;
             continue;
         }
