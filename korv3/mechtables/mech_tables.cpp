@@ -205,6 +205,10 @@ bool check_key(const std::string& key, std::size_t longest, std::string& error) 
 
 }  // namespace
 
+bool key_characters_ok(std::string_view key) {
+    return name_characters_ok(key);
+}
+
 void set_stock_tables(const StockTables* tables) {
     g_stock = tables ? tables : &kEmpty;
     g_missing_told = false;

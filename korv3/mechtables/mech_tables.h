@@ -45,6 +45,9 @@ struct StockTables {
 void set_stock_tables(const StockTables* tables);
 // Whether a table with data is installed.
 bool stock_tables_installed();
+// Whether a key holds only ASCII letters, digits, "_" and "-", the characters
+// the mods' keys may hold (keys become parts of file names).
+bool key_characters_ok(std::string_view key);
 
 // ---- Mechs.
 

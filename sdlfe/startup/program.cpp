@@ -24,6 +24,7 @@
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/install_tables.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
@@ -138,10 +139,12 @@ bool is_folder(const std::string& path) {
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-// The pilots of the pilots folder, known from the start on. A pilot read
-// without the stock table cannot place its mechs: its configurations would be
-// dropped and the pilot saved without them, so none is read then.
+// The pilots of the pilots folder, known from the start on. The stock table
+// comes from the player's reader archive (the patch's first, through the
+// mounts). A pilot read without it cannot place its mechs: its configurations
+// would be dropped and the pilot saved without them, so none is read then.
 void load_pilots() {
+    std::string missing;
 #ifdef KV3_TEST_DOORS
     // Test builds only: KV3_TEST_STOCK_TABLES=1 installs the tests' invented stock table,
     // KV3_TEST_STOCK_TABLES=synthetic the one naming the synthetic game's mechs (kv3testgame).
@@ -151,9 +154,19 @@ void load_pilots() {
         korv3::set_stock_tables(&kv3test::synthetic::synthetic_stock_tables());
 #endif
     if (!korv3::stock_tables_installed()) {
-        std::printf(
-            "kv3: pilots: none read from %s: the stock mech, weapon and equipment keys are not installed\n",
-            korv3::pilots_folder().c_str());
+        // Kept for the whole run: the installed table points into it.
+        static std::unique_ptr<korv3::InstallStockTables> from_install;
+        from_install = std::make_unique<korv3::InstallStockTables>();
+        const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install);
+        for (const std::string& note : from_install->notes) std::printf("kv3: mech tables: %s\n", note.c_str());
+        if (complete)
+            korv3::set_stock_tables(&from_install->tables);
+        else
+            missing = korv3::join_missing(from_install->missing);
+    }
+    if (!korv3::stock_tables_installed()) {
+        std::printf("kv3: pilots: none read from %s: the install's qbd\\reader.qbd has %s\n",
+                    korv3::pilots_folder().c_str(), missing.c_str());
         return;
     }
     korv3::pilots_load_all();

@@ -906,22 +906,40 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
         const char* name;
         std::vector<std::string> env;
         std::string pilots_line;
+        // The whole synthetic game (its definitions, weapons table and pilot
+        // Ranna, copied into the write folder) instead of the least one.
+        bool whole = false;
     };
     std::vector<Case> cases = {
-        {"no stock table",
+        {"no definitions or weapons table",
          {},
-         "kv3: pilots: none read from pilots: the stock mech, weapon and equipment keys are not installed"},
+         "kv3: pilots: none read from pilots: the install's qbd\\reader.qbd has no mech definitions (dfn_*.qrd) "
+         "and no weapons.qrd"},
+        {"the stock table from the install", {}, "kv3: pilots: 1 loaded from pilots", true},
     };
 #ifdef KV3_TEST_DOORS
     cases.push_back(
         {"the invented stock table", {"KV3_TEST_STOCK_TABLES=1"}, "kv3: pilots: 1 loaded from pilots"});
+    cases.push_back({"the synthetic stock table beside a whole install",
+                     {"KV3_TEST_STOCK_TABLES=synthetic"},
+                     "kv3: pilots: 1 loaded from pilots",
+                     true});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name / "w").string();
-        const std::string install = make_game(std::string(c.name) + "/game");
-        make_pilot(w, "Ace");
-        const fs::path pilot = fs::path(w) / "pilots" / "Ace.kv3";
+        std::string install;
+        fs::path pilot;
+        if (c.whole) {
+            install = (dir / c.name / "game").string();
+            kv3test::write_game_folder(install, {});
+            pilot = fs::path(w) / "pilots" / "Ranna.kv3";
+            kv3test::write_file(pilot, kv3test::read_file(fs::path(install) / "pilots" / "Ranna.kv3"));
+        } else {
+            install = make_game(std::string(c.name) + "/game");
+            make_pilot(w, "Ace");
+            pilot = fs::path(w) / "pilots" / "Ace.kv3";
+        }
         const std::string pilot_bytes = kv3test::read_file(pilot);
         ASSERT_GT(pilot_bytes.size(), 12u);
 
@@ -942,6 +960,11 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
         EXPECT_LT(pilots, text.find("kv3: closed, result"));
         // A pilot read is saved again as it was; one not read is left alone.
         EXPECT_EQ(kv3test::read_file(pilot), pilot_bytes);
+        // The table built from the install says what of the stock ranges it lacks.
+        if (c.whole && c.env.empty()) {
+            EXPECT_NE(text.find("\nkv3: mech tables: weapons.qrd has 4 of the 38 stock weapons\n"), std::string::npos)
+                << text;
+        }
     }
 }
 
