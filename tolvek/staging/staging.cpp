@@ -66,12 +66,23 @@ bool write_filling_mark(const fs::path& target, std::string_view phase) {
     const fs::path path = mark_path(target);
     const int fault = injected_write_fault(path);
     if (fault == 1) return false;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    bool ok = std::fprintf(f, "%s\nphase=%.*s\n", kFillingMarkFirstLine, static_cast<int>(phase.size()),
-                           phase.data()) > 0;
-    if (fault == 2) ok = false;
-    return std::fclose(f) == 0 && ok;
+    // The mark is a text file of the system's own line ends; it replaces the
+    // one of the last phase whole, so a mark cut off while being written is
+    // never read as a phase the swap did not reach.
+#ifdef _WIN32
+    constexpr std::string_view line_end = "\r\n";
+#else
+    constexpr std::string_view line_end = "\n";
+#endif
+    std::string text = kFillingMarkFirstLine;
+    text += line_end;
+    text += "phase=";
+    text += phase;
+    text += line_end;
+    return platform::replace_file_with(path, ".part", [&](std::FILE* file) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return written && fault != 2;
+    });
 }
 
 std::string read_filling_phase(const fs::path& target) {
