@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,5 +74,17 @@ std::unique_ptr<PipedProcess> start_piped_program(const PipedOptions& options, s
 // child started by anyone inherits them. The number of descriptors marked, or
 // 0 when the system marked them in one call; -1 when marking failed.
 int mark_descriptors_close_on_exec();
+
+// The Windows handle snapshot walk, kept apart from the system call so that
+// it is tested with a fake. `query` fills the buffer of 8-byte words with the
+// process handle snapshot (its byte length given, a multiple of 8) and
+// answers the system's status, setting `needed` on a length mismatch; `clear`
+// takes the inherit mark from one handle. The count of handles cleared, or -1
+// when there is no query, it fails, or eight mismatches come in a row.
+using HandleSnapshotQuery =
+    std::function<std::int32_t(std::uint64_t* words, std::uint32_t bytes, std::uint32_t& needed)>;
+int clear_inherit_marks(const HandleSnapshotQuery& query, const std::function<bool(std::uint64_t)>& clear);
+
+inline constexpr std::int32_t kStatusInfoLengthMismatch = static_cast<std::int32_t>(0xC0000004u);
 
 }  // namespace platform::os
