@@ -36,7 +36,10 @@ enum class PipeStatus {
 
 class PipedProcess {
 public:
-    PipedProcess(std::int64_t id, int input, int output);
+    // `input` and `output` are this side's pipe descriptors (-1: none);
+    // `process` is the system's handle of the child where waiting for it
+    // needs one (Windows), 0 elsewhere. The object owns all three.
+    PipedProcess(std::int64_t id, int input, int output, std::intptr_t process = 0);
     // Closes the pipes. A child that was not waited for is not ended; it is
     // reaped here when it has ended already.
     ~PipedProcess();
@@ -61,6 +64,7 @@ private:
     std::int64_t id_;
     int input_;
     int output_;
+    std::intptr_t process_ = 0;
     bool reaped_ = false;
     int exit_code_ = -1;
 };

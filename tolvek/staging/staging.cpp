@@ -44,6 +44,17 @@ bool folder_is_empty_or_missing(const fs::path& path) {
     return !ec && it == fs::directory_iterator();
 }
 
+// Entry names travel as UTF-8 texts: the system's own bytes on POSIX, its
+// wide names turned into UTF-8 (and back) on Windows.
+std::string name_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::path name_path(const std::string& name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string path_text(const fs::path& path) {
     std::string text;
     if (!path_utf8(path, text)) text.clear();
@@ -87,7 +98,7 @@ bool write_filling_mark(const fs::path& target, std::string_view phase) {
 
 std::string read_filling_phase(const fs::path& target) {
     std::string text;
-    platform::read_regular_file(mark_path(target).string(), text, std::size_t{1} << 20);
+    platform::read_regular_file(name_text(mark_path(target)), text, std::size_t{1} << 20);
     std::istringstream in(text);
     std::string phase;
     std::string line;
@@ -112,16 +123,16 @@ bool move_entries(const fs::path& from, const fs::path& to, std::vector<std::str
         fs::directory_iterator it(from, error);
         if (error) return false;
         for (; it != fs::directory_iterator(); it.increment(error)) {
-            std::string name = it->path().filename().native();
+            std::string name = name_text(it->path().filename());
             if (!is_staging_name(name)) names.push_back(std::move(name));
         }
         if (error) return false;
     }
     for (const std::string& name : names) {
         std::error_code ec;
-        const fs::path dest = to / name;
+        const fs::path dest = to / name_path(name);
         if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found && !ec) remove_tree(dest);
-        error = move_path(from / name, dest);
+        error = move_path(from / name_path(name), dest);
         if (error) return false;
         if (moved) moved->push_back(name);
     }
@@ -150,10 +161,10 @@ void undo_swap(const fs::path& target, const fs::path& stage, const std::vector<
                const std::vector<std::string>& moved_aside) {
     bool all_back = true;
     for (const std::string& name : moved_up)
-        if (move_path(target / name, stage / name)) all_back = false;
+        if (move_path(target / name_path(name), stage / name_path(name))) all_back = false;
     const fs::path old = target / kOldName;
     for (const std::string& name : moved_aside)
-        if (move_path(old / name, target / name)) all_back = false;
+        if (move_path(old / name_path(name), target / name_path(name))) all_back = false;
     if (!all_back) return;
     remove_tree(old);
     std::error_code ignored;
@@ -206,7 +217,7 @@ bool swap_in_stage(const std::string& stage_text, const std::string& target_text
     if (!exists_following(target / marker)) {
         fs::directory_iterator it(target, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            if (!is_staging_name(it->path().filename().native())) {
+            if (!is_staging_name(name_text(it->path().filename()))) {
                 error = std::make_error_code(std::errc::directory_not_empty);
                 return false;
             }
