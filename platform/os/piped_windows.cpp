@@ -67,7 +67,8 @@ HANDLE open_null(DWORD access) {
     SECURITY_ATTRIBUTES inherit{};
     inherit.nLength = sizeof inherit;
     inherit.bInheritHandle = TRUE;
-    return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                       nullptr);
 }
 
 // A C descriptor over this side's pipe end, which reads and writes in
@@ -190,7 +191,8 @@ bool PipedProcess::wait(bool block, int* exit_code) {
             if (waited == WAIT_TIMEOUT) return false;
             reaped_ = true;
             DWORD code = 0;
-            exit_code_ = waited == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
+            exit_code_ =
+                waited == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
         }
     }
     if (exit_code) *exit_code = exit_code_;

@@ -23,13 +23,13 @@ bool holds_nul(std::string_view text) {
 }
 
 bool same_name(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 bool name_before(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_LESS_THAN;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_LESS_THAN;
 }
 
 // A variable's name. The system's own entries for the drives' current folders
@@ -45,7 +45,8 @@ std::wstring_view name_of(std::wstring_view variable) {
 bool environment_block(const std::vector<std::pair<std::string, std::string>>& extra, std::wstring& block) {
     std::vector<std::wstring> variables;
     if (wchar_t* own = GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1) variables.emplace_back(entry);
+        for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1)
+            variables.emplace_back(entry);
         FreeEnvironmentStringsW(own);
     }
     for (const auto& [name, value] : extra) {
@@ -112,8 +113,8 @@ bool start_program(const ProgramStart& start, std::int64_t* process_id, std::str
     PROCESS_INFORMATION info{};
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     if (start.suspended_then_resumed) flags |= CREATE_SUSPENDED;
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, environment.data(), nullptr,
-                        &startup, &info))
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, environment.data(),
+                        nullptr, &startup, &info))
         return fail(GetLastError());
     if (start.suspended_then_resumed) {
         // The new process may bring its window to the front only when this

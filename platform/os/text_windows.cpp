@@ -34,8 +34,8 @@ std::string wide_to_utf8(std::wstring_view text) {
 std::string describe_system_error(unsigned long code) {
     wchar_t buffer[512] = {};
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                   static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer,
-                                   static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), nullptr);
+                                   static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                   buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), nullptr);
     std::string text = wide_to_utf8(std::wstring_view(buffer, n));
     while (!text.empty() &&
            (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))

@@ -26,7 +26,6 @@ std::function<int()>& stopper() {
     return f;
 }
 
-
 bool has_console() {
     return ::isatty(0) || ::isatty(1) || ::isatty(2);
 }

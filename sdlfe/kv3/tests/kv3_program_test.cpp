@@ -30,6 +30,7 @@
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/updater/usage_counts.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -516,6 +517,22 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
     const std::string text = log(w);
     EXPECT_NE(text.find("kv3: No Korvash 3 install found"), std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+}
+
+TEST_F(Kv3Run, AFirstSetupAtStartLeavesTheKitsMarkWhole) {
+    // kv3.cfg names no install and the data folder's "install" is found: the
+    // choice is saved and marked as a first setup before the install is
+    // checked (this one lacks the game's data, which then ends the run).
+    const std::string w = (dir / "w").string();
+    const std::string install = (fs::path(w) / "install").string();
+    fs::create_directories(install);
+    const Outcome o = run({"--write-dir", w}, {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
+    EXPECT_EQ(o.code, 1);
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: install " + install + " saved to kv3.cfg")) << text;
+    EXPECT_EQ(kv3test::read_file(fs::path(w) / tolvek::sdl::kFirstSetupMarkName),
+              tolvek::sdl::kFirstSetupMarkText);
+    EXPECT_EQ(text.find("kv3: first setup:"), std::string::npos) << text;
 }
 
 #ifdef KV3_TEST_DOORS

@@ -492,10 +492,9 @@ TEST_F(GameFiles, FirstSetupLeavesTheKitsMarkOrSaysItCouldNot) {
             return sdlfe::LauncherOutcome{1, "/chosen", nullptr};
         };
         if (c.fails)
-            platform::set_file_fault(
-                [&](platform::FileOp op, const std::filesystem::path& p) {
-                    return op == c.refused && p.string().rfind(mark.string(), 0) == 0;
-                });
+            platform::set_file_fault([&](platform::FileOp op, const std::filesystem::path& p) {
+                return op == c.refused && p.string().rfind(mark.string(), 0) == 0;
+            });
         GameFilesArgs a;
         a.write_dir = settings.string();
         EXPECT_EQ(sdlfe::decide_game_files_at_start(a, s), FilesDecision::prepare_game);
@@ -504,7 +503,8 @@ TEST_F(GameFiles, FirstSetupLeavesTheKitsMarkOrSaysItCouldNot) {
         if (c.fails) {
             EXPECT_FALSE(std::filesystem::exists(mark));
             std::size_t said = 0;
-            for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++said;
+            for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+                ++said;
             EXPECT_EQ(said, 1u) << out;
         } else {
             EXPECT_EQ(kv3test::read_file(mark), tolvek::sdl::kFirstSetupMarkText);

@@ -101,9 +101,11 @@ TEST(Staging, MarkOfAPhaseThatCannotBeWrittenLeavesTheLastOneWhole) {
     const Case cases[] = {
         {"opening refused", stagetest::on_write([](const fs::path&) { return 1; }), nullptr},
         {"a write refused", stagetest::on_write([](const fs::path&) { return 2; }), nullptr},
-        {"the system's write refused", {},
+        {"the system's write refused",
+         {},
          [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::write; }},
-        {"the rename refused", {},
+        {"the rename refused",
+         {},
          [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; }},
     };
     for (const Case& c : cases) {
@@ -235,7 +237,8 @@ TEST(Staging, FailuresPutEverythingBack) {
          {},
          std::errc::permission_denied,
          [n = 0](platform::FileOp op, const fs::path& p) mutable {
-             return op == platform::FileOp::make_file && p.filename() == ".tolvek-filling.txt.part" && ++n == 2;
+             return op == platform::FileOp::make_file && p.filename() == ".tolvek-filling.txt.part" &&
+                    ++n == 2;
          }},
         {"moving aside fails",
          stagetest::on_move(
