@@ -18,6 +18,15 @@ fs::path mark_path(const fs::path& target) {
     return target / kFillingMarkName;
 }
 
+// The mark is written under this name first and renamed into place.
+constexpr std::string_view kMarkTempSuffix = ".part";
+
+fs::path mark_temp_path(const fs::path& target) {
+    fs::path path = mark_path(target);
+    path += kMarkTempSuffix;
+    return path;
+}
+
 // A folder reached without a link on the last step.
 bool is_real_folder(const fs::path& path) {
     std::error_code ec;
@@ -90,7 +99,7 @@ bool write_filling_mark(const fs::path& target, std::string_view phase) {
     text += "phase=";
     text += phase;
     text += line_end;
-    return platform::replace_file_with(path, ".part", [&](std::FILE* file) {
+    return platform::replace_file_with(path, kMarkTempSuffix, [&](std::FILE* file) {
         const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
         return written && fault != 2;
     });
@@ -196,6 +205,11 @@ std::string stage_folder(const std::string& target_text) {
     if (!has_filling_mark(target_text)) {
         remove_tree(target / kStageName);
         remove_tree(target / kOldName);
+        // A first mark whose write was cut off is no content of the target
+        // either: left, it would make the next swap refuse a target that
+        // holds nothing else.
+        const fs::path temp = mark_temp_path(target);
+        if (fs::is_regular_file(fs::symlink_status(temp, ec))) fs::remove(temp, ec);
     }
     return path_text(target / kStageName);
 }

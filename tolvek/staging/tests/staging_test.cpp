@@ -124,6 +124,19 @@ TEST(Staging, MarkOfAPhaseThatCannotBeWrittenLeavesTheLastOneWhole) {
     }
 }
 
+TEST(Staging, AFirstMarkCutOffWhileWrittenIsNoContent) {
+    // The process ended while the first mark of a fresh target was written:
+    // its temporary file is all the target holds, and the next swap goes on.
+    kv3test::TempDir dir;
+    const fs::path target = dir / "k3";
+    build(target, {".tolvek-filling.txt.part=A new copy"});
+    const std::string stage = tolvek::stage_folder(target.string());
+    build(stage, {"a=new"});
+    std::error_code error;
+    EXPECT_TRUE(tolvek::swap_in_stage(stage, target.string(), "m", error)) << error.message();
+    EXPECT_EQ(read(target), Rows{"a=new"});
+}
+
 TEST(Staging, PhaseIsRead) {
     kv3test::TempDir dir;
     for (const char* phase : {"clear", "up"}) {
