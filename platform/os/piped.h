@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,10 @@ enum class PipeStatus {
 
 class PipedProcess {
 public:
-    PipedProcess(std::int64_t id, int input, int output);
+    // `input` and `output` are this side's pipe descriptors (-1: none);
+    // `process` is the system's handle of the child where waiting for it
+    // needs one (Windows), 0 elsewhere. The object owns all three.
+    PipedProcess(std::int64_t id, int input, int output, std::intptr_t process = 0);
     // Closes the pipes. A child that was not waited for is not ended; it is
     // reaped here when it has ended already.
     ~PipedProcess();
@@ -60,6 +64,7 @@ private:
     std::int64_t id_;
     int input_;
     int output_;
+    std::intptr_t process_ = 0;
     bool reaped_ = false;
     int exit_code_ = -1;
 };
@@ -73,5 +78,17 @@ std::unique_ptr<PipedProcess> start_piped_program(const PipedOptions& options, s
 // child started by anyone inherits them. The number of descriptors marked, or
 // 0 when the system marked them in one call; -1 when marking failed.
 int mark_descriptors_close_on_exec();
+
+// The Windows handle snapshot walk, kept apart from the system call so that
+// it is tested with a fake. `query` fills the buffer of 8-byte words with the
+// process handle snapshot (its byte length given, a multiple of 8) and
+// answers the system's status, setting `needed` on a length mismatch; `clear`
+// takes the inherit mark from one handle. The count of handles cleared, or -1
+// when there is no query, it fails, or eight mismatches come in a row.
+using HandleSnapshotQuery =
+    std::function<std::int32_t(std::uint64_t* words, std::uint32_t bytes, std::uint32_t& needed)>;
+int clear_inherit_marks(const HandleSnapshotQuery& query, const std::function<bool(std::uint64_t)>& clear);
+
+inline constexpr std::int32_t kStatusInfoLengthMismatch = static_cast<std::int32_t>(0xC0000004u);
 
 }  // namespace platform::os

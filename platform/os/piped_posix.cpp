@@ -70,7 +70,8 @@ int mark_descriptors_close_on_exec() {
     return mark_by_listing();
 }
 
-PipedProcess::PipedProcess(std::int64_t id, int input, int output) : id_(id), input_(input), output_(output) {}
+PipedProcess::PipedProcess(std::int64_t id, int input, int output, std::intptr_t process)
+    : id_(id), input_(input), output_(output), process_(process) {}
 
 PipedProcess::~PipedProcess() {
     close_fd(input_);

@@ -26,7 +26,8 @@ struct ProgramStart {
 };
 
 // Starts the program with this process's working folder and standard streams;
-// no other open file of this process is passed on. The new process is not
+// no other open file of this process is passed on (on Windows no handle at
+// all: the new process shares the console but not a log file the streams go to). The new process is not
 // waited for. On success true and its process id in `process_id` (when given);
 // on failure false and the system's reason, ending in the error code in
 // parentheses, in `reason` (when given).

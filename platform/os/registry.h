@@ -20,8 +20,9 @@ namespace platform {
 // the key or the value is missing or the value is not text.
 std::optional<std::string> registry_read_text(std::string_view key_path, std::string_view value_name);
 
-// The same, reading the stand-in files of the given prefix folder (POSIX only;
-// what registry_read_text uses with the folder named by the environment).
+// The same, reading the stand-in files of the given prefix folder (what
+// registry_read_text uses, with the folder named by the environment, on
+// systems without a registry).
 std::optional<std::string> registry_read_text_in(const std::string& prefix_folder, std::string_view key_path,
                                                  std::string_view value_name);
 

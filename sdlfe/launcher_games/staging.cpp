@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/files/safe_path.h"
@@ -40,11 +41,9 @@ bool real_folder(const fs::path& p) {
     return !tolvek::is_link(p) && fs::is_directory(fs::symlink_status(p, ec));
 }
 
+// Put in place whole, so that a mark is either the launcher's full text or absent.
 bool write_mark(const fs::path& folder) {
-    std::ofstream out(folder / kStagingMark, std::ios::binary | std::ios::trunc);
-    out << kStagingMarkText;
-    out.close();
-    return !out.fail();
+    return platform::replace_file(folder / kStagingMark, kStagingMarkText, ".part");
 }
 
 // The entry-name test: absolute names, roots, "\" and ":", and "..", "." or

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "korv3/config/kv3cfg.h"
 #include "korv3/oldgame/old_install.h"
 #include "platform/os/regular_file.h"
+#include "tolvek/updater/usage_counts.h"
 
 namespace sdlfe {
 namespace {
@@ -99,10 +99,10 @@ bool default_save_install(const std::string& settings_folder, const std::string&
     return korv3::cfg_set_install(settings_folder, install);
 }
 
-void default_mark_first_setup(const std::string& settings_folder) {
-    if (settings_folder.empty()) return;
-    std::ofstream mark(fs::path(settings_folder) / "tolvek-first-setup.txt",
-                       std::ios::binary | std::ios::trunc);
+// The kit's own mark, its one line put in place through a temporary file, so
+// that the next start's count finds the whole mark or none.
+bool default_mark_first_setup(const std::string& settings_folder) {
+    return tolvek::sdl::mark_first_setup(settings_folder);
 }
 
 FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
@@ -116,10 +116,14 @@ bool interactive_run(const GameFilesArgs& a) {
 }
 
 void mark_setup(const GameFilesServices& s, const std::string& settings_folder) {
-    if (s.mark_first_setup)
-        s.mark_first_setup(settings_folder);
-    else
-        default_mark_first_setup(settings_folder);
+    if (settings_folder.empty()) return;
+    const bool marked =
+        s.mark_first_setup ? s.mark_first_setup(settings_folder) : default_mark_first_setup(settings_folder);
+    // Nothing else depends on the mark, so the start goes on; but without it the
+    // next start cannot count this install, and the log says why.
+    if (!marked)
+        put_out(s, format_line("kv3: first setup: %s could not be written\n",
+                               (fs::path(settings_folder) / tolvek::sdl::kFirstSetupMarkName).string()));
 }
 
 bool save(const GameFilesServices& s, const std::string& settings_folder, const std::string& install) {

@@ -68,8 +68,9 @@ struct GameFilesServices {
     // Saves the install into kv3.cfg of the settings folder. Default: the line
     // "install=" with the folder made absolute, in place of earlier ones.
     std::function<bool(const std::string& settings_folder, const std::string& install)> save_install;
-    // Marks a first setup in the settings folder. Default: the kit's mark file.
-    std::function<void(const std::string& settings_folder)> mark_first_setup;
+    // Marks a first setup in the settings folder; false when the mark could not
+    // be written. Default: the kit's mark file.
+    std::function<bool(const std::string& settings_folder)> mark_first_setup;
     // The Shift key's state now. Default: up.
     std::function<bool()> shift_key_down;
     // The program's own game folder. Default: empty.

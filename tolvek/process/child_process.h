@@ -51,16 +51,9 @@ std::uint64_t read_piped_output(ChildProcess* child, void* buffer, std::uint64_t
 // function restores the system's).
 void set_inheritance_stopper(std::function<int()> stopper);
 
-// The Windows handle snapshot walk, kept apart from the system call so that
-// it is tested with a fake. `query` fills the buffer of 8-byte words with the
-// process handle snapshot (its byte length given, a multiple of 8) and
-// answers the system's status, setting `needed` on a length mismatch; `clear`
-// takes the inherit mark from one handle. The count of handles cleared, or -1
-// when there is no query, it fails, or eight mismatches come in a row.
-using HandleSnapshotQuery =
-    std::function<std::int32_t(std::uint64_t* words, std::uint32_t bytes, std::uint32_t& needed)>;
-int clear_inherit_marks(const HandleSnapshotQuery& query, const std::function<bool(std::uint64_t)>& clear);
-
-inline constexpr std::int32_t kStatusInfoLengthMismatch = static_cast<std::int32_t>(0xC0000004u);
+// The Windows handle snapshot walk (platform/os/piped.h), by the kit's names.
+using platform::os::clear_inherit_marks;
+using platform::os::HandleSnapshotQuery;
+using platform::os::kStatusInfoLengthMismatch;
 
 }  // namespace tolvek

@@ -18,6 +18,15 @@ fs::path mark_path(const fs::path& target) {
     return target / kFillingMarkName;
 }
 
+// The mark is written under this name first and renamed into place.
+constexpr std::string_view kMarkTempSuffix = ".part";
+
+fs::path mark_temp_path(const fs::path& target) {
+    fs::path path = mark_path(target);
+    path += kMarkTempSuffix;
+    return path;
+}
+
 // A folder reached without a link on the last step.
 bool is_real_folder(const fs::path& path) {
     std::error_code ec;
@@ -44,6 +53,17 @@ bool folder_is_empty_or_missing(const fs::path& path) {
     return !ec && it == fs::directory_iterator();
 }
 
+// Entry names travel as UTF-8 texts: the system's own bytes on POSIX, its
+// wide names turned into UTF-8 (and back) on Windows.
+std::string name_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::path name_path(const std::string& name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string path_text(const fs::path& path) {
     std::string text;
     if (!path_utf8(path, text)) text.clear();
@@ -66,17 +86,28 @@ bool write_filling_mark(const fs::path& target, std::string_view phase) {
     const fs::path path = mark_path(target);
     const int fault = injected_write_fault(path);
     if (fault == 1) return false;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    bool ok = std::fprintf(f, "%s\nphase=%.*s\n", kFillingMarkFirstLine, static_cast<int>(phase.size()),
-                           phase.data()) > 0;
-    if (fault == 2) ok = false;
-    return std::fclose(f) == 0 && ok;
+    // The mark is a text file of the system's own line ends; it replaces the
+    // one of the last phase whole, so a mark cut off while being written is
+    // never read as a phase the swap did not reach.
+#ifdef _WIN32
+    constexpr std::string_view line_end = "\r\n";
+#else
+    constexpr std::string_view line_end = "\n";
+#endif
+    std::string text = kFillingMarkFirstLine;
+    text += line_end;
+    text += "phase=";
+    text += phase;
+    text += line_end;
+    return platform::replace_file_with(path, kMarkTempSuffix, [&](std::FILE* file) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return written && fault != 2;
+    });
 }
 
 std::string read_filling_phase(const fs::path& target) {
     std::string text;
-    platform::read_regular_file(mark_path(target).string(), text, std::size_t{1} << 20);
+    platform::read_regular_file(name_text(mark_path(target)), text, std::size_t{1} << 20);
     std::istringstream in(text);
     std::string phase;
     std::string line;
@@ -101,16 +132,16 @@ bool move_entries(const fs::path& from, const fs::path& to, std::vector<std::str
         fs::directory_iterator it(from, error);
         if (error) return false;
         for (; it != fs::directory_iterator(); it.increment(error)) {
-            std::string name = it->path().filename().native();
+            std::string name = name_text(it->path().filename());
             if (!is_staging_name(name)) names.push_back(std::move(name));
         }
         if (error) return false;
     }
     for (const std::string& name : names) {
         std::error_code ec;
-        const fs::path dest = to / name;
+        const fs::path dest = to / name_path(name);
         if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found && !ec) remove_tree(dest);
-        error = move_path(from / name, dest);
+        error = move_path(from / name_path(name), dest);
         if (error) return false;
         if (moved) moved->push_back(name);
     }
@@ -139,10 +170,10 @@ void undo_swap(const fs::path& target, const fs::path& stage, const std::vector<
                const std::vector<std::string>& moved_aside) {
     bool all_back = true;
     for (const std::string& name : moved_up)
-        if (move_path(target / name, stage / name)) all_back = false;
+        if (move_path(target / name_path(name), stage / name_path(name))) all_back = false;
     const fs::path old = target / kOldName;
     for (const std::string& name : moved_aside)
-        if (move_path(old / name, target / name)) all_back = false;
+        if (move_path(old / name_path(name), target / name_path(name))) all_back = false;
     if (!all_back) return;
     remove_tree(old);
     std::error_code ignored;
@@ -174,6 +205,11 @@ std::string stage_folder(const std::string& target_text) {
     if (!has_filling_mark(target_text)) {
         remove_tree(target / kStageName);
         remove_tree(target / kOldName);
+        // A first mark whose write was cut off is no content of the target
+        // either: left, it would make the next swap refuse a target that
+        // holds nothing else.
+        const fs::path temp = mark_temp_path(target);
+        if (fs::is_regular_file(fs::symlink_status(temp, ec))) fs::remove(temp, ec);
     }
     return path_text(target / kStageName);
 }
@@ -195,7 +231,7 @@ bool swap_in_stage(const std::string& stage_text, const std::string& target_text
     if (!exists_following(target / marker)) {
         fs::directory_iterator it(target, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            if (!is_staging_name(it->path().filename().native())) {
+            if (!is_staging_name(name_text(it->path().filename()))) {
                 error = std::make_error_code(std::errc::directory_not_empty);
                 return false;
             }

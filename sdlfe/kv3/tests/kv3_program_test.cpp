@@ -30,6 +30,7 @@
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/updater/usage_counts.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -516,6 +517,36 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
     const std::string text = log(w);
     EXPECT_NE(text.find("kv3: No Korvash 3 install found"), std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: install "), std::string::npos) << text;
+}
+
+TEST_F(Kv3Run, AFirstSetupAtStartLeavesTheKitsMarkWhole) {
+    // kv3.cfg names no install and the data folder's "install" is found: the
+    // choice is saved and marked as a first setup before the install is
+    // checked (this one lacks the game's data, which then ends the run). A
+    // folder where the mark goes cannot be replaced: the log says so once.
+    for (const bool in_the_way : {false, true}) {
+        SCOPED_TRACE(in_the_way ? "a folder in the mark's place" : "plain");
+        const std::string w = (dir / (in_the_way ? "w1" : "w0")).string();
+        const std::string install = (fs::path(w) / "install").string();
+        const fs::path mark = fs::path(w) / tolvek::sdl::kFirstSetupMarkName;
+        fs::create_directories(install);
+        if (in_the_way) fs::create_directories(mark / "kept");
+        const Outcome o = run({"--write-dir", w}, {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
+        EXPECT_EQ(o.code, 1);
+        const std::string text = log(w);
+        EXPECT_TRUE(has_line(text, "kv3: install " + install + " saved to kv3.cfg")) << text;
+        const std::string said = "kv3: first setup: " + mark.string() + " could not be written\n";
+        if (in_the_way) {
+            EXPECT_TRUE(fs::is_directory(mark / "kept"));
+            const std::size_t at = text.find(said);
+            EXPECT_NE(at, std::string::npos) << text;
+            EXPECT_EQ(text.find(said, at + 1), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(kv3test::read_file(mark), tolvek::sdl::kFirstSetupMarkText);
+            EXPECT_EQ(text.find("kv3: first setup:"), std::string::npos) << text;
+        }
+        EXPECT_FALSE(fs::exists(mark.string() + ".part"));
+    }
 }
 
 #ifdef KV3_TEST_DOORS

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "sdlfe/launcher_games/tests/zip_writer.h"
 #include "testing/testing.h"
@@ -272,6 +273,24 @@ std::set<std::string> games_state(const fs::path& games) {
 }
 
 }  // namespace
+
+TEST_F(Staging, TheMarkIsWholeOrNotThere) {
+    // Each step of the mark's write refused: the unpacking stops before any
+    // entry, and neither a mark nor its temporary file is left.
+    for (const platform::FileOp refused :
+         {platform::FileOp::make_file, platform::FileOp::write, platform::FileOp::rename}) {
+        SCOPED_TRACE(static_cast<int>(refused));
+        fs::remove_all(staging);
+        platform::set_file_fault([&](platform::FileOp op, const fs::path& p) {
+            return op == refused && p.filename().string().starts_with(".virirod-staging");
+        });
+        std::string reason;
+        EXPECT_FALSE(unpack_zip(zip("g.zip", {{"a.txt", "x"}}), staging.string(), nullptr, reason));
+        platform::set_file_fault(nullptr);
+        EXPECT_EQ(reason, "could not write in " + staging.string());
+        EXPECT_EQ(tree(staging), std::set<std::string>{});
+    }
+}
 
 TEST_F(Staging, SwapInStateTableStoppedAtEveryRename) {
     struct Case {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "korv3/oldgame/old_install.h"
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
+#include "tolvek/updater/usage_counts.h"
 
 namespace {
 
@@ -27,7 +29,10 @@ struct Recorder {
         GameFilesServices s;
         s.out = [this](const std::string& l) { out += l; };
         s.err = [this](const std::string& l) { err += l; };
-        s.mark_first_setup = [this](const std::string&) { ++marks; };
+        s.mark_first_setup = [this](const std::string&) {
+            ++marks;
+            return true;
+        };
         return s;
     }
 };
@@ -454,3 +459,58 @@ TEST_F(GameFiles, OldInstallsReport) {
 }
 
 }  // namespace
+
+TEST_F(GameFiles, FirstSetupLeavesTheKitsMarkOrSaysItCouldNot) {
+    // The real mark writer, reached from both places a first setup ends: the
+    // files found at start, and the launcher's choice.
+    const std::filesystem::path mark = settings / tolvek::sdl::kFirstSetupMarkName;
+    struct Case {
+        const char* what;
+        bool through_launcher;
+        platform::FileOp refused;  // the step made to fail, when `fails`
+        bool fails;
+    };
+    const Case cases[] = {
+        {"found at start", false, platform::FileOp::make_file, false},
+        {"chosen in the launcher", true, platform::FileOp::make_file, false},
+        {"found at start, the temporary file refused", false, platform::FileOp::make_file, true},
+        {"chosen in the launcher, the write refused", true, platform::FileOp::write, true},
+        {"found at start, the rename refused", false, platform::FileOp::rename, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(mark);
+        std::filesystem::remove(settings / "kv3.cfg");
+        std::string out;
+        GameFilesServices s;
+        s.out = [&](const std::string& l) { out += l; };
+        s.err = s.out;
+        s.files_in_use = [&](const sdlfe::FilesInUseQuery&) {
+            return c.through_launcher ? FilesInUse{} : FilesInUse{true, false, false, "/found", "", ""};
+        };
+        s.launcher = [&](const sdlfe::LauncherOptions&) {
+            return sdlfe::LauncherOutcome{1, "/chosen", nullptr};
+        };
+        if (c.fails)
+            platform::set_file_fault([&](platform::FileOp op, const std::filesystem::path& p) {
+                return op == c.refused && p.string().rfind(mark.string(), 0) == 0;
+            });
+        GameFilesArgs a;
+        a.write_dir = settings.string();
+        EXPECT_EQ(sdlfe::decide_game_files_at_start(a, s), FilesDecision::prepare_game);
+        platform::set_file_fault(nullptr);
+        const std::string line = "kv3: first setup: " + mark.string() + " could not be written\n";
+        if (c.fails) {
+            EXPECT_FALSE(std::filesystem::exists(mark));
+            std::size_t said = 0;
+            for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+                ++said;
+            EXPECT_EQ(said, 1u) << out;
+        } else {
+            EXPECT_EQ(kv3test::read_file(mark), tolvek::sdl::kFirstSetupMarkText);
+            EXPECT_EQ(out.find("first setup"), std::string::npos) << out;
+        }
+        // The temporary file is never left behind.
+        EXPECT_FALSE(std::filesystem::exists(mark.string() + ".part"));
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/staging/faults.h"
 #include "tolvek/staging/staging.h"
@@ -91,6 +92,51 @@ TEST(Staging, RecoveryOfEveryState) {
     }
 }
 
+TEST(Staging, MarkOfAPhaseThatCannotBeWrittenLeavesTheLastOneWhole) {
+    struct Case {
+        const char* what;
+        tolvek::StagingFaults faults;
+        platform::FileFault file_fault;
+    };
+    const Case cases[] = {
+        {"opening refused", stagetest::on_write([](const fs::path&) { return 1; }), nullptr},
+        {"a write refused", stagetest::on_write([](const fs::path&) { return 2; }), nullptr},
+        {"the system's write refused",
+         {},
+         [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::write; }},
+        {"the rename refused",
+         {},
+         [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::rename; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir dir;
+        ASSERT_TRUE(tolvek::write_filling_mark(dir.path(), "clear"));
+        const std::string before = kv3test::read_file(dir / ".tolvek-filling.txt");
+        tolvek::set_staging_faults(c.faults);
+        platform::set_file_fault(c.file_fault);
+        EXPECT_FALSE(tolvek::write_filling_mark(dir.path(), "up"));
+        platform::set_file_fault(nullptr);
+        tolvek::set_staging_faults({});
+        EXPECT_EQ(kv3test::read_file(dir / ".tolvek-filling.txt"), before);
+        EXPECT_EQ(tolvek::read_filling_phase(dir.path()), "clear");
+        EXPECT_FALSE(fs::exists(dir / ".tolvek-filling.txt.part"));
+    }
+}
+
+TEST(Staging, AFirstMarkCutOffWhileWrittenIsNoContent) {
+    // The process ended while the first mark of a fresh target was written:
+    // its temporary file is all the target holds, and the next swap goes on.
+    kv3test::TempDir dir;
+    const fs::path target = dir / "k3";
+    build(target, {".tolvek-filling.txt.part=A new copy"});
+    const std::string stage = tolvek::stage_folder(target.string());
+    build(stage, {"a=new"});
+    std::error_code error;
+    EXPECT_TRUE(tolvek::swap_in_stage(stage, target.string(), "m", error)) << error.message();
+    EXPECT_EQ(read(target), Rows{"a=new"});
+}
+
 TEST(Staging, PhaseIsRead) {
     kv3test::TempDir dir;
     for (const char* phase : {"clear", "up"}) {
@@ -179,6 +225,9 @@ TEST(Staging, FailuresPutEverythingBack) {
         const char* what;
         tolvek::StagingFaults faults;
         std::errc error;
+        // A step of the program's one file writer made to fail (the mark
+        // goes through it like every file that replaces another).
+        platform::FileFault file_fault = nullptr;
     };
     int moves_up = 0;
     const Case cases[] = {
@@ -191,6 +240,19 @@ TEST(Staging, FailuresPutEverythingBack) {
                   return ++n == 2 ? 1 : 0;
               }),
          std::errc::permission_denied},
+        {"the mark's rename refused at clear",
+         {},
+         std::errc::permission_denied,
+         [](platform::FileOp op, const fs::path& p) {
+             return op == platform::FileOp::rename && p.filename() == ".tolvek-filling.txt";
+         }},
+        {"the mark's temporary file refused at up",
+         {},
+         std::errc::permission_denied,
+         [n = 0](platform::FileOp op, const fs::path& p) mutable {
+             return op == platform::FileOp::make_file && p.filename() == ".tolvek-filling.txt.part" &&
+                    ++n == 2;
+         }},
         {"moving aside fails",
          stagetest::on_move(
               [](const fs::path&, const fs::path& to) {
@@ -216,8 +278,10 @@ TEST(Staging, FailuresPutEverythingBack) {
         const std::string stage = tolvek::stage_folder(target.string());
         build(stage, {"a=new", "c=new", "d=new"});
         tolvek::set_staging_faults(c.faults);
+        platform::set_file_fault(c.file_fault);
         std::error_code error;
         EXPECT_FALSE(tolvek::swap_in_stage(stage, target.string(), "m", error));
+        platform::set_file_fault(nullptr);
         tolvek::set_staging_faults({});
         EXPECT_EQ(error, std::make_error_condition(c.error));
         EXPECT_EQ(read(target), (Rows{".tolvek-stage/a=new", ".tolvek-stage/c=new", ".tolvek-stage/d=new",
