@@ -178,11 +178,11 @@ TEST(UpdateRoad, FromTheCheckToTheNextStartsReport) {
     kv3test::write_file(copy / "kv3", "old program");
     kv3test::write_file(copy / "virirod-files.sha256", kSum + "  kv3\n");
     kv3test::write_file(copy / "mods" / "m.txt", "the player's mod");
-    const std::string archive = kv3test::tar_of(
-        {{"Korv3-1.12.0/kv3", '0', 0755,
-          "#!/bin/sh\necho started >" + marker.string() + ".part && mv " + marker.string() + ".part " +
-              marker.string() + "\n"},
-         {"Korv3-1.12.0/virirod-files.sha256", '0', 0644, kSum + "  kv3\n"}});
+    const std::string archive =
+        kv3test::tar_of({{"Korv3-1.12.0/kv3", '0', 0755,
+                          "#!/bin/sh\necho started >" + marker.string() + ".part && mv " + marker.string() +
+                              ".part " + marker.string() + "\n"},
+                         {"Korv3-1.12.0/virirod-files.sha256", '0', 0644, kSum + "  kv3\n"}});
     s.world.home("github", {{"v1.12.0", "new", archive, true, true, "", "", -1}});
     s.world.write_catalog();
     kv3test::ScopedEnv test_run("TOL_VEK_TEST", nullptr);
