@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -95,6 +96,15 @@ long long bytes_read_by(const std::function<void()>& work) {
     if (!read_count(after, after_cost)) return -1;
     // The first reading's own bytes are counted once it has ended.
     return after - before - before_cost;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 int run(const std::string& command) {

@@ -2,6 +2,7 @@
 // Test-only helpers: every fixture is made at run time from tables in the
 // tests; no byte of the old game's data is ever checked in.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,18 @@ long long bytes_read_by(const std::function<void()>& work);
 // Runs a shell command (for fixtures made by standard tools such as zip, tar,
 // xorriso or python3); returns its exit status.
 int run(const std::string& command);
+
+// How long a test waits for work that runs on its own (a thread, a child
+// program, a server) before it calls the work lost: far beyond what the work
+// takes on an idle machine, so that a busy one is slow but never fails.
+inline constexpr std::chrono::seconds kLongWait{120};
+
+// Waits until `condition` holds, asking it again every millisecond or so, at
+// most `limit`; returns whether it held. The wait is for the condition, never a
+// count of turns: a loaded machine takes longer, not a different road. Work
+// that writes a file for the test to wait on writes it whole under another
+// name and renames it into place, so a file that is there is complete.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = kLongWait);
 
 // Saves a file the tests made as a seed for the fuzz target `target`, when the
 // test runs under CTest (which names the seed folder in KV3_SEED_DIR).

@@ -1020,17 +1020,15 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     // The host's port, from its hosting line.
     const std::string hosting = "kv3: network: hosting on port ";
     std::string port;
-    for (int i = 0; i < 3000 && port.empty(); ++i) {
+    kv3test::wait_until([&] {
         const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
         const std::size_t at = text.find(hosting);
-        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            std::size_t end = at + hosting.size();
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-            port = text.substr(at + hosting.size(), end - at - hosting.size());
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting.size(), end - at - hosting.size());
+        return true;
+    });
     ASSERT_FALSE(port.empty());
     const std::vector<std::string> join_args = {
         "--write-dir",       join_dir,     install,     "--hidden",   "--nosound", "--frames", "30", "--join",

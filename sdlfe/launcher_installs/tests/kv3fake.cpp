@@ -37,6 +37,8 @@
 
 #include <unistd.h>
 
+#include "testing/testing.h"
+
 [[gnu::used]] extern const char kv3fake_version_marker[] = "KV3-PROGRAM-VERSION:v9.8.7";
 
 // The exit code is what the tests read: the leak check at the end, whose own
@@ -62,9 +64,12 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Waits (in small steps, at most a minute) until the file's presence is `want`.
+// Waits (looking every few milliseconds, at most the tests' long wait) until
+// the file's presence is `want`; a test that never makes or removes it does
+// not leave the program behind for good.
 void wait_for(const std::string& path, bool want) {
-    for (int i = 0; i < 6000 && exists(path) != want; ++i)
+    const auto end = std::chrono::steady_clock::now() + kv3test::kLongWait;
+    while (exists(path) != want && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

@@ -17,6 +17,7 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "sdlfe/launcher_installs/tests/installs_fixture.h"
+#include "testing/testing.h"
 
 namespace sdlfe::installs_test {
 
@@ -129,10 +130,10 @@ protected:
     // The watch, once a frame, until the game's handle is gone.
     std::string watch_to_its_end() {
         Printed out;
-        for (int i = 0; i < 20000 && l->game_process; ++i) {
+        kv3test::wait_until([this] {
             watch_game(*l);
-            if (l->game_process) SDL_Delay(2);
-        }
+            return l->game_process == nullptr;
+        });
         return out.take();
     }
 
@@ -333,10 +334,10 @@ TEST_F(Play, WhatTheGameSaysAndTheNoteWhenItSaysNothing) {
         start_game(*l, false);
         ASSERT_NE(l->game_process, nullptr);
         Printed out;
-        for (int i = 0; i < 20000 && l->game_says.empty() && l->game_process; ++i) {
+        kv3test::wait_until([this] {
             watch_game(*l);
-            SDL_Delay(2);
-        }
+            return !l->game_says.empty() || l->game_process == nullptr;
+        });
         const std::string log = out.take();
         EXPECT_EQ(l->message, "Converting the movies (1 of 5)") << log;
         EXPECT_TRUE(l->message_good);
@@ -562,7 +563,7 @@ TEST_F(Play, MoviesAreConvertedOnceBeforeThePlay) {
             EXPECT_EQ(l->game_process, nullptr);
             EXPECT_TRUE(l->movies_offered);
             // The job's end goes on into the game.
-            for (int i = 0; i < 20000 && !l->work->done(); ++i) SDL_Delay(1);
+            ASSERT_TRUE(kv3test::wait_until([this] { return l->work->done(); }));
             l->work->take_result();
             l->work.reset();
             run_after_convert(*l);

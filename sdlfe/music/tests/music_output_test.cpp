@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ protected:
 
 // Under the sanitizers on a busy machine a tenth of a second of sound may take
 // a good deal longer to play out on the dummy driver.
-constexpr Uint64 kEndBound = 10000;
+constexpr Uint64 kEndBound = std::chrono::milliseconds(kv3test::kLongWait).count();
 
 TEST_F(MusicOutputTest, EachKindPlaysToExactlyOneEndEvent) {
     const char* names[] = {"track01.ogg", "track02.flac", "track03.wav",

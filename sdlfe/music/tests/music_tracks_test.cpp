@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ protected:
     // Runs the pump until `done` holds, within a generous bound for a busy machine.
     template <typename Done>
     bool pump_until(Done done) {
-        const Uint64 until = SDL_GetTicks() + 20000;
+        const Uint64 until = SDL_GetTicks() + std::chrono::milliseconds(kv3test::kLongWait).count();
         while (!done()) {
             if (SDL_GetTicks() > until) return false;
             if (SDL_WaitEventTimeout(nullptr, 20)) (void)pump_.poll();

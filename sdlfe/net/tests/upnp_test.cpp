@@ -11,22 +11,16 @@
 #include <vector>
 
 #include "sdlfe/net/tests/fake_gateway.h"
+#include "testing/testing.h"
 
 namespace sdlfe {
 namespace {
 
-// Polls until the condition holds, at most 5 s: the worker runs on its own thread.
-bool eventually(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+// The worker runs on its own thread: its answers are waited for.
+using kv3test::wait_until;
 
 int settled_state(const UpnpHandle& h) {
-    eventually([&] { return upnp_status(h).state != 0; });
+    wait_until([&] { return upnp_status(h).state != 0; });
     return upnp_status(h).state;
 }
 
@@ -56,12 +50,12 @@ TEST(Upnp, APublicRouterMapsWithAFiniteLeaseOnceAndDeletesOnStop) {
     EXPECT_EQ(upnp_status(h).lan_address, "127.0.0.1");
     upnp_command(h, kUpnpAdd);
     upnp_command(h, kUpnpAdd);  // in place already: nothing
-    ASSERT_TRUE(eventually([&] { return upnp_status(h).state == 3; }));
+    ASSERT_TRUE(wait_until([&] { return upnp_status(h).state == 3; }));
     upnp_command(h, kUpnpDelete);
-    ASSERT_TRUE(eventually([&] { return upnp_status(h).state == 2; }));
+    ASSERT_TRUE(wait_until([&] { return upnp_status(h).state == 2; }));
     upnp_command(h, kUpnpDelete);  // no mapping: nothing
     upnp_command(h, kUpnpAdd);
-    ASSERT_TRUE(eventually([&] { return upnp_status(h).state == 3; }));
+    ASSERT_TRUE(wait_until([&] { return upnp_status(h).state == 3; }));
     upnp_stop(h);
     EXPECT_EQ(h, nullptr);
     const std::vector<std::string> want = {"Add 3600 27930 127.0.0.1 Korvash 3", "Delete 27930",
@@ -78,7 +72,7 @@ TEST(Upnp, TheLeaseIsRenewedWhileTheMappingStands) {
         h->renew_after = std::chrono::milliseconds(20);
     }
     upnp_command(h, kUpnpAdd);
-    EXPECT_TRUE(eventually([&] { return count_of(gateway, "Add") >= 3; }));
+    EXPECT_TRUE(wait_until([&] { return count_of(gateway, "Add") >= 3; }));
     upnp_stop(h);
 }
 
@@ -95,7 +89,7 @@ TEST(Upnp, ARouterBehindAnotherOrAtTheProvidersSharedRange) {
         ASSERT_EQ(settled_state(h), c.found) << c.external;
         upnp_command(h, kUpnpAdd);
         if (c.adds > 0) {
-            ASSERT_TRUE(eventually([&] { return count_of(gateway, "Add") == c.adds; }));
+            ASSERT_TRUE(wait_until([&] { return count_of(gateway, "Add") == c.adds; }));
         }
         EXPECT_EQ(upnp_status(h).state, c.after_add) << c.external;
         upnp_stop(h);
@@ -111,13 +105,13 @@ TEST(Upnp, ARefusedAddIsState4AndARefusedDeleteIsTriedAgainAtTheEnd) {
     UpnpHandle h = upnp_start(27930, gateway.root_url(), 2000);
     ASSERT_EQ(settled_state(h), 2);
     upnp_command(h, kUpnpAdd);
-    ASSERT_TRUE(eventually([&] { return upnp_status(h).state == 4; }));
+    ASSERT_TRUE(wait_until([&] { return upnp_status(h).state == 4; }));
     gateway.refuse_add = false;
     gateway.refuse_delete = true;
     upnp_command(h, kUpnpAdd);
-    ASSERT_TRUE(eventually([&] { return upnp_status(h).state == 3; }));
+    ASSERT_TRUE(wait_until([&] { return upnp_status(h).state == 3; }));
     upnp_command(h, kUpnpDelete);
-    ASSERT_TRUE(eventually([&] { return count_of(gateway, "Delete") == 1; }));
+    ASSERT_TRUE(wait_until([&] { return count_of(gateway, "Delete") == 1; }));
     EXPECT_EQ(upnp_status(h).state, 3);
     gateway.refuse_delete = false;
     upnp_stop(h);

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "sdlfe/net/tests/fake_gateway.h"
 #include "sdlfe/startup/args.h"
+#include "testing/testing.h"
 
 namespace sdlfe {
 namespace {
@@ -85,9 +83,7 @@ TEST(NetPlatform, ARouterAddressStartsTheWorkerWhoseOutsideAddressIsReported) {
     ASSERT_NE(make_transport(holders, args), nullptr);
     testing::internal::GetCapturedStdout();
     ASSERT_NE(holders.worker, nullptr);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (upnp_status(holders.worker).state == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(kv3test::wait_until([&holders] { return upnp_status(holders.worker).state != 0; }));
     const std::string port = std::to_string(holders.transport->bound_port());
     const korv3::Engine::NetReach reach = net_reach(holders, args);
     EXPECT_EQ(reach.state, 2);
@@ -95,9 +91,7 @@ TEST(NetPlatform, ARouterAddressStartsTheWorkerWhoseOutsideAddressIsReported) {
     EXPECT_EQ(reach.internet, "8.8.8.8:" + port);
     open_port(holders, true);
     // A stop goes ahead of commands still queued, so the mapping is made before the stop is asked.
-    const auto mapped_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (gateway.actions().empty() && std::chrono::steady_clock::now() < mapped_by)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(kv3test::wait_until([&gateway] { return !gateway.actions().empty(); }));
     stop_network(holders);
     EXPECT_EQ(holders.worker, nullptr);
     const auto actions = gateway.actions();

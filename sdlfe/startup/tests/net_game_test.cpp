@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "korv3/net/session.h"
 #include "sdlfe/startup/args.h"
+#include "testing/testing.h"
 
 namespace sdlfe {
 namespace {
@@ -122,13 +122,13 @@ TEST(NetStart, PlayersInCountsOnlyConnectedPlayers) {
     joiner->state().config.idle = [&host] { host.service(0); };
     ASSERT_TRUE(joiner->join_session("127.0.0.1:" + std::to_string(host.bound_port())));
     ASSERT_EQ(joiner->create_player("Jo", "Jo"), 2u);
+    // Both ends are serviced while the wait lasts.
     const auto until = [&](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!done() && std::chrono::steady_clock::now() < end) {
+        return kv3test::wait_until([&] {
             korv3::net_receive(-1);
             if (joiner) joiner->service(1);
-        }
-        return done();
+            return done();
+        });
     };
     ASSERT_TRUE(until([] { return korv3::net_players().players.size() == 2; }));
     EXPECT_EQ(players_in(host), 2u);

@@ -1,9 +1,7 @@
 #include "sdlfe/update/release_homes.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,10 +124,8 @@ TEST(NewSetup, GoneStartedOrNot) {
               "The new Setup is running: follow it, and the Vornhold launcher opens again at its end (its "
               "last page's "
               "Launch box).");
-    // The program runs on its own; wait for its mark (a bounded wait, not a timing).
-    for (int i = 0; i < 500 && !fs::exists(dir / "ran"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(fs::exists(dir / "ran"));
+    // The program runs on its own; wait for its mark (an empty file: there is, or is not).
+    EXPECT_TRUE(kv3test::wait_until([&dir] { return fs::exists(dir / "ran"); }));
 
     const fs::path not_a_program = dir / "plain.txt";
     kv3test::write_file(not_a_program, "text");

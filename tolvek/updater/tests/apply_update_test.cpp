@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,7 +56,8 @@ struct Copy {
 
     std::string release(const std::string& marker) {
         return download(
-            {{"kv3-1.12.0/kv3", '0', 0755, "#!/bin/sh\necho started >" + marker + "\n"},
+            {{"kv3-1.12.0/kv3", '0', 0755,
+              "#!/bin/sh\necho started >" + marker + ".part && mv " + marker + ".part " + marker + "\n"},
              {"kv3-1.12.0/data/a.qbd", '0', 0644, "new"},
              {"kv3-1.12.0/virirod-files.sha256", '0', 0644, kSum + "  kv3\n" + kSum + "  data/a.qbd\n"}});
     }
@@ -114,15 +114,13 @@ TEST(ApplyUpdate, AFolderCopyIsUnpackedMarkedAndItsHelperStarted) {
     EXPECT_FALSE(fs::exists(c.dir / "Korvash.new"));
     EXPECT_FALSE(fs::exists(c.dir / "Korvash.old"));
     EXPECT_FALSE(fs::exists(script));
-    // The restarted program runs in the background: wait for its marker by
-    // reading it, without sleeping on a clock. Its shell makes the file before
-    // it writes the line, so the wait is for the whole line, not the file.
-    const auto marker_text = [&marker] {
+    // The restarted program runs in the background and renames its marker into
+    // place once written, so the marker that is there is whole.
+    ASSERT_TRUE(kv3test::wait_until([&marker] {
         std::error_code ec;
-        return fs::exists(marker, ec) ? kv3test::read_file(marker) : std::string();
-    };
-    for (int i = 0; i < 2000000 && marker_text() != "started\n"; ++i) std::this_thread::yield();
-    EXPECT_EQ(marker_text(), "started\n");
+        return fs::exists(marker, ec);
+    }));
+    EXPECT_EQ(kv3test::read_file(marker), "started\n");
 }
 
 TEST(ApplyUpdate, TheRefusalsInTheirOrder) {

@@ -178,9 +178,11 @@ TEST(UpdateRoad, FromTheCheckToTheNextStartsReport) {
     kv3test::write_file(copy / "kv3", "old program");
     kv3test::write_file(copy / "virirod-files.sha256", kSum + "  kv3\n");
     kv3test::write_file(copy / "mods" / "m.txt", "the player's mod");
-    const std::string archive = kv3test::tar_of(
-        {{"Korv3-1.12.0/kv3", '0', 0755, "#!/bin/sh\necho started >" + marker.string() + "\n"},
-         {"Korv3-1.12.0/virirod-files.sha256", '0', 0644, kSum + "  kv3\n"}});
+    const std::string archive =
+        kv3test::tar_of({{"Korv3-1.12.0/kv3", '0', 0755,
+                          "#!/bin/sh\necho started >" + marker.string() + ".part && mv " + marker.string() +
+                              ".part " + marker.string() + "\n"},
+                         {"Korv3-1.12.0/virirod-files.sha256", '0', 0644, kSum + "  kv3\n"}});
     s.world.home("github", {{"v1.12.0", "new", archive, true, true, "", "", -1}});
     s.world.write_catalog();
     kv3test::ScopedEnv test_run("TOL_VEK_TEST", nullptr);
@@ -217,7 +219,11 @@ TEST(UpdateRoad, FromTheCheckToTheNextStartsReport) {
     ASSERT_EQ(kv3test::run("/bin/sh " + started[1]), 0);
     EXPECT_EQ(kv3test::read_file(copy / "mods" / "m.txt"), "the player's mod");
     EXPECT_FALSE(fs::exists(s.kit_dir / "Korvash.old"));
-    for (int i = 0; i < 2000000 && !fs::exists(marker); ++i) std::this_thread::yield();
+    // The restarted program runs in the background; its marker is renamed into place whole.
+    ASSERT_TRUE(kv3test::wait_until([&marker] {
+        std::error_code ec;
+        return fs::exists(marker, ec);
+    }));
     EXPECT_EQ(kv3test::read_file(marker), "started\n");
 
     // The next start, now at 1.12.0.
