@@ -1789,6 +1789,37 @@ TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
     EXPECT_EQ(text.find("movies"), std::string::npos) << text;
 }
 
+// The synthetic game's intro played through the movie helper with no codec
+// file in the install and no leave in kv3.cfg for another codec: the helper
+// decodes with libavcodec, the log says so once, and every one of the intro's
+// eight frames is shown (the fixed clock and no sound make the frames the
+// same on every machine).
+TEST_F(Kv3Run, TheIntroPlaysThroughTheHelpersLibavcodecWithNoCodecFile) {
+    KV3_NEED_DISPLAY();
+    const std::string install = (dir / "game").string();
+    kv3test::write_game_folder(install);
+    ASSERT_FALSE(fs::exists(fs::path(install) / "Ir50_32.dll"));
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden",
+                           "--nosound", "--no-import", "--frames", "60", "--frame-ms", "33"},
+                          {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
+    const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    const std::string line = "kv3: movies through the Indeo helper (Indeo 5 from libavcodec)";
+    const std::size_t said = text.find("\n" + line + "\n");
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, said + 1 + line.size()), std::string::npos) << "said once\n" << text;
+    // No codec library was looked at, copied or refused.
+    EXPECT_EQ(text.find("kv3: movies: "), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(fs::path(w) / "codec"));
+    const std::size_t intro = text.find("kv3: movie trace: video\\INTRO.AVI opened at ");
+    ASSERT_NE(intro, std::string::npos) << text;
+    const std::size_t last = text.find(", shown 7 (", intro);
+    EXPECT_NE(last, std::string::npos) << text;
+    EXPECT_LT(last, text.find("kv3: movie trace: video\\SPLASH.AVI opened at ", intro)) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+}
+
 // Each crash path of the test door ends with 70 and its line last in the log;
 // a hidden run installs no handlers, so the door sets nothing off.
 TEST_F(Kv3Run, TheCrashTestEndsWithItsLineLastInTheLog) {
