@@ -50,7 +50,7 @@ bool has_console();
 // print_report_line.
 bool log_to_file(const std::string& folder, const std::string& base, bool keep_output = false);
 
-// One line of a report that a command prints (--check-mod): on standard
+// One line of a report that a command prints (--check-mod, --mod-report): on standard
 // output, and so in the log, and also on the standard output that the file
 // route kept, so that a pipe or a file the report was sent to receives it.
 void print_report_line(const std::string& line);

@@ -13,6 +13,7 @@
 #include "sdlfe/vfw/vfw_helper.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
+#include "tools/kv3indeo/protocol/protocol.h"
 
 namespace sdlfe {
 
@@ -64,6 +65,16 @@ std::string find_indeo_helper_in(const std::string& option, const std::string& p
 
 std::string find_indeo_helper(const std::string& option) {
     return find_indeo_helper_in(option, option.empty() ? tolvek::base_folder() : std::string());
+}
+
+std::string helper_codec(const std::string& install, const std::string& write_dir, bool libavcodec,
+                         std::string& note) {
+    note.clear();
+    // Differs from the old game: the codec library is loaded only where the
+    // system can load it; elsewhere the helper's own decoder needs none, and
+    // a file found in the install is neither copied nor handed on.
+    if (libavcodec) return indeo::kLibavcodecCodec;
+    return korv3::place_indeo_codec(install, write_dir, korv3::shared_install_places(), &note);
 }
 
 std::unique_ptr<SdlVfwHelper> make_vfw_helper(const std::string& helper_path, const std::string& codec_path) {
@@ -137,7 +148,7 @@ std::unique_ptr<platform::VideoForWindows> prepare_movies(const Args& args,
     if (!helper_path.empty()) {
         std::string note;
         const std::string codec =
-            korv3::place_indeo_codec(args.install, args.write_dir, korv3::shared_install_places(), &note);
+            helper_codec(args.install, args.write_dir, kHelperDecodesWithLibavcodec, note);
         if (!note.empty()) std::printf("kv3: movies: %s\n", note.c_str());
         if (!codec.empty()) {
             helper = make_vfw_helper(helper_path, codec);

@@ -31,6 +31,15 @@ inline constexpr bool kWindowsTexts = true;
 inline constexpr bool kWindowsTexts = false;
 #endif
 
+// The helper's back end on this system. Only Windows can load the old game's
+// codec library (a 32-bit Windows DLL); everywhere else the helper decodes
+// Indeo with its libavcodec back end, which needs no codec file at all.
+#ifdef _WIN32
+inline constexpr bool kHelperDecodesWithLibavcodec = false;
+#else
+inline constexpr bool kHelperDecodesWithLibavcodec = true;
+#endif
+
 // Whether this run plays movies at all: not with --hidden, --frames other
 // than 0, --shot, --campaign-chain, --action-chain, --mission, --fly,
 // --dialog or --movie, nor when the old game's switches hold "-nofmv".
@@ -43,6 +52,13 @@ bool movies_wanted(const Args& args);
 std::string find_indeo_helper_in(const std::string& option, const std::string& program_folder);
 // The same in the running program's folder.
 std::string find_indeo_helper(const std::string& option);
+
+// The codec argument the helper is started with: with `libavcodec` the name of
+// the helper's own decoder, and no file is copied or checked; otherwise the
+// install's codec library placed in the settings folder after its digest
+// check (empty when there is none or it is refused, with `note` saying why).
+std::string helper_codec(const std::string& install, const std::string& write_dir, bool libavcodec,
+                         std::string& note);
 
 // A new, not yet started helper client holding copies of both paths.
 std::unique_ptr<SdlVfwHelper> make_vfw_helper(const std::string& helper_path, const std::string& codec_path);
@@ -70,7 +86,7 @@ std::vector<std::string> check_missing_files(const korv3::GameDataVersion& data,
 std::string media_folder_for(const std::string& install, const std::string& write_dir);
 
 // The start-up's steps between the install check and the network game: the
-// helper (started, and logged), the notes (logged, and kept for the main
+// helper (started, and logged with the back end that decodes), the notes (logged, and kept for the main
 // menu of a game the launcher started in this process when movies are
 // wanted), and the movie conversion when it is due. The helper client when
 // it runs, else none.

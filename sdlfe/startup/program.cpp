@@ -296,12 +296,6 @@ int program(int argc, const char* const* argv) {
     // start the game in their place.
     if (!args.reference.empty()) return not_in_this_build("--reference");
     if (!args.editor_guide.empty()) return write_guide(args.editor_guide);
-    if (!args.mod_report.empty()) {
-        std::int32_t errors = 0;
-        for (const std::string& line : korv3::mod_report(args.mod_report, args.install, {}, &errors))
-            std::printf("%s\n", line.c_str());
-        return errors != 0 ? 1 : 0;
-    }
     if (args.status) return not_in_this_build("--status");
     if (!args.setup_args.empty()) return not_in_this_build("--setup");
 
@@ -319,7 +313,7 @@ int program(int argc, const char* const* argv) {
     const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
-    if (log_to_file(args.write_dir, "kv3", !args.check_mod.empty())) {
+    if (log_to_file(args.write_dir, "kv3", !args.check_mod.empty() || !args.mod_report.empty())) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
     } else if (!args.write_dir.empty() && capture_log(capture, args.write_dir, "kv3")) {
@@ -383,10 +377,20 @@ int program(int argc, const char* const* argv) {
         }
         return not_in_this_build("--make-starter");
     }
+    // The check and the report read a mod against the same install, so that
+    // what one says the mod adds the other does not leave out.
+    // Differs from the old game: the report, like the check, also compares
+    // with the configured install when the command line names none.
+    const std::string& mod_install = args.install.empty() ? args.cfg_install : args.install;
     if (!args.check_mod.empty()) {
         std::int32_t errors = 0;
-        const std::string& install = args.install.empty() ? args.cfg_install : args.install;
-        for (const std::string& line : korv3::mod_check(args.check_mod, install, &errors, nullptr))
+        for (const std::string& line : korv3::mod_check(args.check_mod, mod_install, &errors, nullptr))
+            print_report_line(line);
+        return errors != 0 ? 1 : 0;
+    }
+    if (!args.mod_report.empty()) {
+        std::int32_t errors = 0;
+        for (const std::string& line : korv3::mod_report(args.mod_report, mod_install, {}, &errors))
             print_report_line(line);
         return errors != 0 ? 1 : 0;
     }

@@ -450,9 +450,11 @@ TEST(SyntheticMovies, TheHelpersCheckDecodesEveryFrameOfEachMovie) {
         const char* movie;
         std::string codec;
         const char* handler;
-    } cases[] = {{"SPLASH.AVI", KV3_FAKE_CODEC, "IV50"}, {"INTRO.AVI", unloadable_codec(dir), "MPNG"}};
+    } cases[] = {{"SPLASH.AVI", KV3_FAKE_CODEC, "IV50"},
+                 {"INTRO.AVI", unloadable_codec(dir), "MPNG"},
+                 {"INTRO.AVI", "libavcodec", "MPNG"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.movie);
+        SCOPED_TRACE(std::string(c.movie) + " with " + c.codec);
         const auto stream = open_movie(c.movie, indeo::kStreamVideo);
         ASSERT_NE(stream, nullptr);
         const std::int32_t frames = stream->length();

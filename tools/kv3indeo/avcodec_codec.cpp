@@ -281,4 +281,8 @@ std::unique_ptr<Codec> avcodec_codec() {
     return std::make_unique<AvCodecBackEnd>();
 }
 
+bool avcodec_has_indeo5() {
+    return avcodec_find_decoder(AV_CODEC_ID_INDEO5) != nullptr;
+}
+
 }  // namespace indeo

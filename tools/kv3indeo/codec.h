@@ -60,11 +60,14 @@ ModuleLoader& system_module_loader();
 std::unique_ptr<Codec> driver_codec(void* entry);
 // The libavcodec back end.
 std::unique_ptr<Codec> avcodec_codec();
+// Whether the libavcodec this helper runs with has an Indeo 5 decoder.
+bool avcodec_has_indeo5();
 
 // Loads the codec at `path`: the library's DriverProc after DRV_LOAD and
 // DRV_ENABLE; a file that is there but is no library this system loads gets
-// the libavcodec back end. Null with the error text when nothing loads. The
-// library is never unloaded.
+// the libavcodec back end, and so does the path kLibavcodecCodec without any
+// file or library (when libavcodec has the Indeo 5 decoder). Null with the
+// error text when nothing loads. The library is never unloaded.
 std::unique_ptr<Codec> load_codec(const std::string& path, std::string& error,
                                   ModuleLoader& loader = system_module_loader());
 

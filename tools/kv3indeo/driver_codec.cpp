@@ -1,5 +1,6 @@
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
+#include "tools/kv3indeo/protocol/protocol.h"
 
 namespace indeo {
 
@@ -72,6 +73,12 @@ std::unique_ptr<Codec> driver_codec(void* entry) {
 
 std::unique_ptr<Codec> load_codec(const std::string& path, std::string& error, ModuleLoader& loader) {
     error.clear();
+    // The built-in decoder, asked for by name: nothing is loaded from disk.
+    if (path == kLibavcodecCodec) {
+        if (avcodec_has_indeo5()) return avcodec_codec();
+        error = "the libavcodec of this helper has no Indeo 5 decoder";
+        return nullptr;
+    }
     std::uint32_t code = 0;
     std::unique_ptr<Module> module = loader.load(path, code);
     if (!module) {

@@ -310,6 +310,54 @@ TEST_F(Kv3Run, ModReportPrintsTheDescriptionAndEndsWithOneOnAnError) {
     EXPECT_EQ(file.out, "Refused: " + (dir / "file.txt").string() + " is no folder.\n");
 }
 
+// One mod whose new mech has none of its files, read by --check-mod and by
+// --mod-report with the same settings: against an install (named on the
+// command line or only in kv3.cfg) both leave the mech line out; with no
+// install anywhere both take the mech. The report never says the mod adds a
+// mech whose line the check leaves out.
+TEST_F(Kv3Run, ModReportAndCheckModReadAModAlike) {
+    const std::string install = make_game("game");
+    kv3test::write_file(dir / "stalker" / "mod.txt",
+                        "name=Stalker\nmech=stalker tech=clan mass=50 class=medium\n");
+    const std::string mod = (dir / "stalker").string();
+    const std::string left_out = "warning: mech stalker: no dfn_stalker.qrd in the reader archive";
+    struct Case {
+        const char* name;
+        bool in_cfg;
+        bool on_command_line;
+        bool added;
+    };
+    const Case cases[] = {
+        {"the install in kv3.cfg", true, false, false},
+        {"the install on the command line", false, true, false},
+        {"no install", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        kv3test::write_file(fs::path(w) / "kv3.cfg", c.in_cfg ? "install=" + install + "\n" : "");
+        std::vector<std::string> base = {"--write-dir", w};
+        if (c.on_command_line) base.insert(base.end(), {"--install", install});
+        std::vector<std::string> check = base;
+        check.insert(check.end(), {"--check-mod", mod});
+        std::vector<std::string> report = base;
+        report.insert(report.end(), {"--mod-report", mod});
+        const Outcome checked = run(check, {}, "check");
+        const Outcome reported = run(report, {}, "report");
+        EXPECT_EQ(checked.out.find(left_out) == std::string::npos, c.added) << checked.out;
+        EXPECT_EQ(has_line(checked.out,
+                           "mech stalker: ok, 50 t, the models of stalker, its dfn_stalker.qrd from "
+                           "a reader archive"),
+                  c.added)
+            << checked.out;
+        EXPECT_EQ(has_line(reported.out, "It adds the mech stalker."), c.added) << reported.out;
+        EXPECT_EQ(has_line(reported.out, "1. mech stalker"), !c.added) << reported.out;
+        // Nothing else of the mod is usable: leaving the mech out is an error for both.
+        EXPECT_EQ(checked.code, c.added ? 0 : 1);
+        EXPECT_EQ(reported.code, checked.code);
+    }
+}
+
 // A mod with a defect of each kind the file phase reads: every one is told,
 // and the check goes on to the summary.
 TEST_F(Kv3Run, CheckModTellsTheDefectsOfAModsFilesAndRows) {
@@ -1785,6 +1833,37 @@ TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
     const std::string text = log(w);
     EXPECT_TRUE(closed_with(text, o.code)) << text;
     EXPECT_EQ(text.find("movies"), std::string::npos) << text;
+}
+
+// The synthetic game's intro played through the movie helper with no codec
+// file in the install and no leave in kv3.cfg for another codec: the helper
+// decodes with libavcodec, the log says so once, and every one of the intro's
+// eight frames is shown (the fixed clock and no sound make the frames the
+// same on every machine).
+TEST_F(Kv3Run, TheIntroPlaysThroughTheHelpersLibavcodecWithNoCodecFile) {
+    KV3_NEED_DISPLAY();
+    const std::string install = (dir / "game").string();
+    kv3test::write_game_folder(install);
+    ASSERT_FALSE(fs::exists(fs::path(install) / "Ir50_32.dll"));
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden",
+                           "--nosound", "--no-import", "--frames", "60", "--frame-ms", "33"},
+                          {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
+    const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    const std::string line = "kv3: movies through the Indeo helper (Indeo 5 from libavcodec)";
+    const std::size_t said = text.find("\n" + line + "\n");
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, said + 1 + line.size()), std::string::npos) << "said once\n" << text;
+    // No codec library was looked at, copied or refused.
+    EXPECT_EQ(text.find("kv3: movies: "), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(fs::path(w) / "codec"));
+    const std::size_t intro = text.find("kv3: movie trace: video\\INTRO.AVI opened at ");
+    ASSERT_NE(intro, std::string::npos) << text;
+    const std::size_t last = text.find(", shown 7 (", intro);
+    EXPECT_NE(last, std::string::npos) << text;
+    EXPECT_LT(last, text.find("kv3: movie trace: video\\SPLASH.AVI opened at ", intro)) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
 }
 
 // Each crash path of the test door ends with 70 and its line last in the log;

@@ -236,7 +236,66 @@ TEST_F(MissingFiles, TheFirstStartNoteIsKeptOnlyForALauncherStartWithMovies) {
     korv3::first_start_note().clear();
 }
 
+// The codec the helper is started with: its own libavcodec back end by name,
+// with nothing copied or checked, whatever the install holds; or the install's
+// library, placed and checked (refused here: this build knows no shipped
+// digest and kv3.cfg allows no other).
+TEST_F(MissingFiles, TheHelpersCodecIsItsOwnDecoderOrTheCheckedLibrary) {
+    const fs::path with = dir / "with-codec";
+    const fs::path without = dir / "without-codec";
+    kv3test::write_file(with / "Ir50_32.dll", "an invented codec");
+    fs::create_directories(without);
+    struct Case {
+        fs::path install;
+        bool libavcodec;
+        std::string codec;
+        bool note;
+    };
+    const Case cases[] = {
+        {with, true, "libavcodec", false},
+        {without, true, "libavcodec", false},
+        {with, false, "", true},
+        {without, false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.install.filename().string() + (c.libavcodec ? ", libavcodec" : ", the library"));
+        fs::remove_all(settings / "codec");
+        std::string note = "left over";
+        EXPECT_EQ(sdlfe::helper_codec(c.install.string(), settings.string(), c.libavcodec, note), c.codec);
+        EXPECT_EQ(!note.empty(), c.note) << note;
+        if (c.note) {
+            EXPECT_NE(note.find(" is not the one Korvash 3 shipped: it is not loaded"), std::string::npos);
+        }
+        // Without the library's route nothing is copied into the settings folder.
+        if (c.libavcodec) {
+            EXPECT_FALSE(fs::exists(settings / "codec"));
+        }
+    }
+}
+
 #ifdef KV3_FAKE_HELPER
+// Where the helper decodes with libavcodec it is started without any codec
+// file in the install and without kv3.cfg's leave for another codec, and the
+// log says once which back end decodes.
+TEST_F(MissingFiles, WithLibavcodecTheHelperNeedsNoCodecFile) {
+    if (!sdlfe::kHelperDecodesWithLibavcodec) GTEST_SKIP() << "this system's helper loads the codec library";
+    kv3test::write_file(settings / "music" / "track02.ogg", "x");
+    korv3::GameDataVersion whole;
+    whole.verdict = "1.2";
+    sdlfe::Args args;
+    args.install = (dir / "install").string();
+    fs::create_directories(args.install);
+    args.write_dir = settings.string();
+    args.vfw_helper = KV3_FAKE_HELPER;
+    args.no_import = true;
+    testing::internal::CaptureStdout();
+    std::unique_ptr<platform::VideoForWindows> helper = sdlfe::prepare_movies(args, whole);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(helper, nullptr) << out;
+    EXPECT_EQ(out, "kv3: movies through the Indeo helper (Indeo 5 from libavcodec)\n");
+    helper.reset();
+}
+
 // The helper is started when a codec was placed; one that does not start is
 // logged and let go, and the game goes on without it.
 TEST_F(MissingFiles, TheHelperIsStartedAndLoggedOrLetGo) {

@@ -27,6 +27,10 @@ enum class HelperOp : std::uint32_t {
 // The name of op 1..10 as the timing lines print it; "" for any other.
 const char* helper_op_name(std::uint32_t op);
 
+// The codec argument of "--serve" (and "--check") that has the helper decode
+// with its libavcodec back end: no codec library is loaded, so none is needed.
+inline constexpr const char* kLibavcodecCodec = "libavcodec";
+
 // The most payload bytes one request or reply may carry.
 inline constexpr std::uint32_t kHelperPayloadLimit = 0x4000000;
 

@@ -107,6 +107,17 @@ TEST_F(HelperProgram, ACodecThatDoesNotLoadIsSaidInTheHello) {
     EXPECT_EQ(c.status_text(), "LoadLibrary " + missing + " failed, error 2");
 }
 
+// Started as the game starts it where the codec library cannot be loaded: the
+// helper's own decoder, named in the hello, with no codec file anywhere.
+TEST_F(HelperProgram, ItsOwnDecoderServesWithoutACodecFile) {
+    sdlfe::SdlVfwHelper c(KV3_INDEO_PROGRAM, "libavcodec");
+    ASSERT_TRUE(c.hello()) << c.status_text();
+    EXPECT_EQ(c.status_text(), "Indeo 5 from libavcodec");
+    std::int32_t handle = 0;
+    ASSERT_EQ(c.open(movie_, platform::kStreamTypeVideo, handle), 0);
+    EXPECT_EQ(c.length(handle), 4);
+}
+
 TEST_F(HelperProgram, KilledMidRunItIsToldOnceAndLaterCallsFail) {
     auto c = client();
     ASSERT_TRUE(c->hello());

@@ -13,6 +13,7 @@ extern "C" {
 #include "testing/testing.h"
 #include "tools/kv3indeo/codec.h"
 #include "tools/kv3indeo/driver_records.h"
+#include "tools/kv3indeo/protocol/protocol.h"
 #include "tools/kv3indeo/tests/avi_writer.h"
 
 namespace {
@@ -190,6 +191,18 @@ TEST(LoadCodec, ErrorTextsAndTheFallBack) {
         EXPECT_FALSE(indeo::load_codec(path, error)) << path;
         EXPECT_EQ(error, "LoadLibrary " + path + " failed, error 22") << path;
     }
+}
+
+// The libavcodec back end asked for by name: no file is looked at and the
+// loader is never asked (this one would give a library without DriverProc).
+TEST(LoadCodec, TheBuiltInDecoderByNameLoadsNothing) {
+    EmptyLoader empty;
+    std::string error = "left over";
+    auto codec = indeo::load_codec(indeo::kLibavcodecCodec, error, empty);
+    ASSERT_TRUE(codec) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_NE(codec->open(kv3indeo_test::fcc("IV50")), 0u);
+    EXPECT_EQ(codec->open(kv3indeo_test::fcc("XVID")), 0u);
 }
 
 TEST(LoadCodec, TheFakeLibraryLogsTheDriverMessages) {
