@@ -49,6 +49,7 @@
 #include "sdlfe/editor/editor_ui.h"
 #include "sdlfe/force/force_device.h"
 #include "sdlfe/input/input.h"
+#include "sdlfe/input/keycodes.h"
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
@@ -279,6 +280,19 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
         if (inner) inner();
         count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
     };
+}
+
+std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame) {
+    std::vector<ScriptedKey> keys;
+    for (const ScriptedTap& t : args.taps) {
+        if (t.in_game != 0 || t.key <= 0) continue;
+        int scancode = 0;
+        while (scancode < SDL_SCANCODE_COUNT && scancode_to_key(scancode) != t.key) ++scancode;
+        if (scancode == SDL_SCANCODE_COUNT) continue;
+        if (t.first_frame == frame) keys.push_back({scancode, true});
+        if (t.last_frame == frame && t.last_frame > t.first_frame) keys.push_back({scancode, false});
+    }
+    return keys;
 }
 
 bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
@@ -569,6 +583,20 @@ int run(const Args& args, platform::VideoForWindows* video) {
             if (const auto* s = dynamic_cast<const korv3::State*>(state)) {
                 std::printf("kv3: state %s (frame %d)\n", s->name, counters.frames);
                 std::fflush(stdout);
+            }
+        };
+    }
+    // Scripted taps reach the input as the keyboard's own events would.
+    if (std::any_of(args.taps.begin(), args.taps.end(), [](const ScriptedTap& t) { return t.in_game == 0; })) {
+        pump.idle = [&, inner = std::move(pump.idle)] {
+            if (inner) inner();
+            for (const session::ScriptedKey& k : session::scripted_keys_at(args, counters.frames)) {
+                SDL_Event event{};
+                event.type = k.down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+                event.key.scancode = static_cast<SDL_Scancode>(k.scancode);
+                event.key.down = k.down;
+                event.key.timestamp = SDL_GetTicksNS();
+                input.handle_event(event);
             }
         };
     }

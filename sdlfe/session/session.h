@@ -107,6 +107,16 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
 // outlive the pump's hooks.
 void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters);
 
+// The key events of the run's scripted taps (--tap DIK@N[:M]) due at `frame`
+// of the menus: a press at N, its release at M. Mission taps, and taps of the
+// mouse button, wait for the missions.
+struct ScriptedKey {
+    int scancode = 0;  // SDL's scancode of the old key code
+    bool down = false;
+    bool operator==(const ScriptedKey&) const = default;
+};
+std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame);
+
 // Registers the game modules that are wired with every facade the session
 // makes (the AI's entity module, the cockpit HUD and the vehicle unit); run
 // before the facade. The second takes them back.

@@ -162,6 +162,32 @@ TEST(SessionRules, TheOldCommandLineIsTheExeAndItsOwnSwitches) {
     EXPECT_EQ(sdlfe::session::old_command_line(args), "korv3.exe -nofmv -seasick");
 }
 
+// A tap is a press on its first frame and a release on its last, by SDL's
+// scancode of the old key code; the mission's taps and the mouse button's
+// holds are left to the missions.
+TEST(SessionScriptedKeys, ATapPressesOnItsFirstFrameAndLetsGoOnItsLast) {
+    Args a;
+    a.taps.push_back({20, 21, 23, 0});  // I
+    a.taps.push_back({20, 25, 1, 0});   // Escape
+    a.taps.push_back({20, 21, 28, 1});  // Return, in the mission
+    a.taps.push_back({20, 21, -1, 1});  // the mouse button
+    using Key = sdlfe::session::ScriptedKey;
+    struct Case {
+        std::int32_t frame;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {19, {}},
+        {20, {{12, true}, {41, true}}},  // SDL's I and Escape
+        {21, {{12, false}}},
+        {25, {{41, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(sdlfe::session::scripted_keys_at(a, c.frame), c.keys);
+    }
+}
+
 TEST(SessionFrameTimes, TheReportSortsAndPicksItsIndexes) {
     EXPECT_EQ(sdlfe::session::frame_time_report({}), "");
     EXPECT_EQ(sdlfe::session::frame_time_report({7.25}),
