@@ -212,7 +212,6 @@ bool ShellState::enter() {
     qin::mouse_acquire();
     // A button still held from the click that opened the state is not a click here.
     mouse_was_down_ = true;
-    notice_shown_.clear();
     if (screen != 0) {
         screen_call(screen, kCallSetActive, 1);
         if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
@@ -240,21 +239,25 @@ void ShellState::draw_screen(float dt) {
     // so on a cleared screen, instead of leaving a black window without a word.
     const std::string line = missing_screen_line();
     if (!line.empty() && e != nullptr) {
-        if (line != notice_shown_) {
+        qtwod::Host* host = qtwod::current_host();
+        if (line != notice_shown_ && host != nullptr) {
             notice_shown_ = line;
             std::printf("kv3: %s\n", line.c_str());
             std::fflush(stdout);
-            if (qtwod::Host* host = qtwod::current_host()) notice_.select_font_forced(host->font_by_name("debug_font"));
-            notice_.printf("%s", line.c_str());
-            notice_.layout();
-            notice_.move_to(std::max(0, (static_cast<std::int32_t>(e->canvas_width()) - notice_.laid_width) / 2),
-                            static_cast<std::int32_t>(e->canvas_height()) / 2);
-            notice_.show(-1.0f);
+            notice_ = std::make_unique<qtwod::Text>();
+            notice_->select_font_forced(host->font_by_name("debug_font"));
+            notice_->printf("%s", line.c_str());
+            notice_->layout();
+            notice_->move_to(std::max(0, (static_cast<std::int32_t>(e->canvas_width()) - notice_->laid_width) / 2),
+                             static_cast<std::int32_t>(e->canvas_height()) / 2);
+            notice_->show(-1.0f);
         }
         const std::span<std::uint16_t> pixels = e->canvas_pixels();
         std::fill(pixels.begin(), pixels.end(), std::uint16_t{0});
-        notice_.invalidate();
-        notice_.tick(dt);
+        if (notice_) {
+            notice_->invalidate();
+            notice_->tick(dt);
+        }
     }
     if (e != nullptr) {
         e->unlock_screen(0, 0, 0);
@@ -275,7 +278,15 @@ bool ShellState::frame() {
     return false;
 }
 
+ShellState::~ShellState() {
+    // A state still holding its line when the 2D host has gone (the record's
+    // end at exit) cannot hand back the picture: the process is ending anyway.
+    if (notice_ && qtwod::current_host() == nullptr) (void)notice_.release();
+}
+
 void ShellState::leave() {
+    notice_.reset();
+    notice_shown_.clear();
     GameEngine* e = engine();
     if (e != nullptr) e->lock_screen();
     if (screen != 0) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "draxel/qgame/app.h"
@@ -46,6 +47,7 @@ protected:
 class ShellState : public State, public MenuStateCalls {
 public:
     using State::State;
+    ~ShellState() override;
 
     bool enter() override;
     bool frame() override;
@@ -76,7 +78,9 @@ protected:
     void draw_screen(float dt);
 
 private:
-    qtwod::Text notice_;
+    // Made when first shown and let go on leaving, while the 2D host that
+    // holds its picture and font is still there.
+    std::unique_ptr<qtwod::Text> notice_;
     std::string notice_shown_;
     bool mouse_was_down_ = false;
 };

@@ -295,6 +295,17 @@ std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame) 
     return keys;
 }
 
+std::vector<ScriptedPointer> scripted_pointer_at(const Args& args, std::int32_t frame) {
+    std::vector<ScriptedPointer> moves;
+    for (const ScriptedClick& c : args.clicks) {
+        if (c.in_game != 0 || c.return_to_menus != 0 || c.players != 0 || c.sessions != 0 || c.lab_default != 0)
+            continue;
+        if (c.frame == frame) moves.push_back({c.x, c.y, c.hover != 0 ? -1 : 1});
+        if (c.hover == 0 && c.frame + 2 == frame) moves.push_back({c.x, c.y, 0});
+    }
+    return moves;
+}
+
 bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
     korv3::BmpImage image;
     const qvid::PixelFormat& format = qvid::pixel_format_record();
@@ -586,10 +597,23 @@ int run(const Args& args, platform::VideoForWindows* video) {
             }
         };
     }
-    // Scripted taps reach the input as the keyboard's own events would.
-    if (std::any_of(args.taps.begin(), args.taps.end(), [](const ScriptedTap& t) { return t.in_game == 0; })) {
+    // Scripted taps and clicks reach the input as the keyboard's and the
+    // mouse's own events would; a click's place is the game pointer's.
+    if (!args.taps.empty() || !args.clicks.empty()) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
+            for (const session::ScriptedPointer& p : session::scripted_pointer_at(args, counters.frames)) {
+                qin::MouseRecord& mouse = qin::input_state().mouse;
+                mouse.x = p.x;
+                mouse.y = p.y;
+                if (p.button < 0) continue;
+                SDL_Event event{};
+                event.type = p.button != 0 ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+                event.button.button = SDL_BUTTON_LEFT;
+                event.button.down = p.button != 0;
+                event.button.timestamp = SDL_GetTicksNS();
+                input.handle_event(event);
+            }
             for (const session::ScriptedKey& k : session::scripted_keys_at(args, counters.frames)) {
                 SDL_Event event{};
                 event.type = k.down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;

@@ -1516,10 +1516,11 @@ TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {
     EXPECT_TRUE(fs::is_regular_file(fs::path(w) / "music/track02.wav")) << text;
 }
 
-// Each of the main menu's first six buttons, pressed by its key, opens its
-// state, which says on screen that its screen is still to come; Escape brings
-// the main menu back, whose picture is the one of a run that pressed nothing.
-TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscape) {
+// Each of the main menu's first six buttons, pressed by its key or clicked,
+// opens its state, which says on screen that its screen is still to come;
+// Escape or a click brings the main menu back, whose picture is the one of a
+// run that pressed nothing.
+TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
@@ -1550,9 +1551,20 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscape) {
         {"MULTIPLAYER", "50", "Multiplayer State"}, {"TRAINING", "20", "Training State"},
         {"OPTIONS", "24", "Game Options State"},    {"CREDITS", "19", "Credits State"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
-        const auto [text, picture] = shoot(c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"});
+    std::vector<std::pair<std::string, std::vector<std::string>>> routes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        routes.push_back({c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"}});
+        // The synthetic menu's buttons stand one above the other, 50 pixels
+        // apart, their middles at x 520 from y 67; the way back is a click on
+        // an empty part of the screen.
+        routes.push_back({"click" + std::to_string(i),
+                          {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20", "--click-at", "100,100@35"}});
+    }
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+        const Case& c = cases[r / 2];
+        SCOPED_TRACE(std::string(c.button) + (r % 2 == 0 ? " by its key" : " by a click"));
+        const auto [text, picture] = shoot(routes[r].first, routes[r].second);
         const std::size_t opened = text.find(std::string("kv3: state ") + c.state + " (frame ");
         const std::size_t said = text.find(std::string("kv3: ") + c.state +
                                            ": its screen is not in this build yet; Escape or a click goes back");

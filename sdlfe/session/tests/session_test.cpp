@@ -188,6 +188,30 @@ TEST(SessionScriptedKeys, ATapPressesOnItsFirstFrameAndLetsGoOnItsLast) {
     }
 }
 
+// A click puts the pointer at its place and presses on its frame, letting go
+// two frames later; a rest only moves; the clicks of missions, of the waits
+// for players and of the return to the menus are not the menus'.
+TEST(SessionScriptedPointer, AClickPressesAtItsPlaceAndLetsGoTwoFramesLater) {
+    Args a;
+    a.clicks.push_back({.frame = 20, .x = 520, .y = 67});
+    a.clicks.push_back({.frame = 21, .x = 5, .y = 6, .hover = 1});
+    a.clicks.push_back({.frame = 20, .x = 1, .y = 1, .in_game = 1});
+    a.clicks.push_back({.frame = 20, .x = 2, .y = 2, .players = 2});
+    a.clicks.push_back({.frame = 20, .x = 3, .y = 3, .return_to_menus = 1});
+    using Move = sdlfe::session::ScriptedPointer;
+    struct Case {
+        std::int32_t frame;
+        std::vector<Move> moves;
+    };
+    const Case cases[] = {
+        {19, {}}, {20, {{520, 67, 1}}}, {21, {{5, 6, -1}}}, {22, {{520, 67, 0}}}, {23, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(sdlfe::session::scripted_pointer_at(a, c.frame), c.moves);
+    }
+}
+
 TEST(SessionFrameTimes, TheReportSortsAndPicksItsIndexes) {
     EXPECT_EQ(sdlfe::session::frame_time_report({}), "");
     EXPECT_EQ(sdlfe::session::frame_time_report({7.25}),
