@@ -1,5 +1,6 @@
 #include "korv3/app/game_states.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
+#include "draxel/qtwod/host.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/app/korv3_app.h"
@@ -208,11 +210,20 @@ bool ShellState::enter() {
     qin::reset_all();
     surface_setup();
     qin::mouse_acquire();
+    // A button still held from the click that opened the state is not a click here.
+    mouse_was_down_ = true;
     if (screen != 0) {
         screen_call(screen, kCallSetActive, 1);
         if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
     }
     return true;
+}
+
+std::string ShellState::missing_screen_line() const {
+    if (screen != 0 && dynamic_cast<StubScreen*>(screen_of_handle(screen)) == nullptr) return {};
+    std::string line = std::string(name) + ": its screen is not in this build yet";
+    if (has_way_back()) line += "; Escape or a click goes back";
+    return line;
 }
 
 void ShellState::draw_screen(float dt) {
@@ -224,6 +235,30 @@ void ShellState::draw_screen(float dt) {
         std::memcpy(&bits, &dt, sizeof bits);
         screen_call(screen, kCallUpdate, bits);
     }
+    // Differs from the old game: a state whose screen is still to come says
+    // so on a cleared screen, instead of leaving a black window without a word.
+    const std::string line = missing_screen_line();
+    if (!line.empty() && e != nullptr) {
+        qtwod::Host* host = qtwod::current_host();
+        if (line != notice_shown_ && host != nullptr) {
+            notice_shown_ = line;
+            std::printf("kv3: %s\n", line.c_str());
+            std::fflush(stdout);
+            notice_ = std::make_unique<qtwod::Text>();
+            notice_->select_font_forced(host->font_by_name("debug_font"));
+            notice_->printf("%s", line.c_str());
+            notice_->layout();
+            notice_->move_to(std::max(0, (static_cast<std::int32_t>(e->canvas_width()) - notice_->laid_width) / 2),
+                             static_cast<std::int32_t>(e->canvas_height()) / 2);
+            notice_->show(-1.0f);
+        }
+        const std::span<std::uint16_t> pixels = e->canvas_pixels();
+        std::fill(pixels.begin(), pixels.end(), std::uint16_t{0});
+        if (notice_) {
+            notice_->invalidate();
+            notice_->tick(dt);
+        }
+    }
     if (e != nullptr) {
         e->unlock_screen(0, 0, 0);
         e->present_frame(0, 1, 1);
@@ -234,12 +269,24 @@ bool ShellState::frame() {
     poll_input(false);
     GameEngine* e = engine();
     if (e != nullptr) e->sound_frame(0, true);
-    if (went_down(kKeyEscape)) back();
+    // Without its screen there is no back button to click: a click anywhere is the way back.
+    const bool mouse_down = qin::mouse_button(1) != 0;
+    const bool clicked = mouse_down && !mouse_was_down_;
+    mouse_was_down_ = mouse_down;
+    if (went_down(kKeyEscape) || (clicked && has_way_back() && !missing_screen_line().empty())) back();
     draw_screen(e != nullptr ? e->frame_step() : 0.0f);
     return false;
 }
 
+ShellState::~ShellState() {
+    // A state still holding its line when the 2D host has gone (the record's
+    // end at exit) cannot hand back the picture: the process is ending anyway.
+    if (notice_ && qtwod::current_host() == nullptr) (void)notice_.release();
+}
+
 void ShellState::leave() {
+    notice_.reset();
+    notice_shown_.clear();
     GameEngine* e = engine();
     if (e != nullptr) e->lock_screen();
     if (screen != 0) {

@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "draxel/qgame/app.h"
+#include "draxel/qtwod/text.h"
 #include "korv3/engine/menu_objects.h"
 
 namespace korv3 {
@@ -45,6 +47,7 @@ protected:
 class ShellState : public State, public MenuStateCalls {
 public:
     using State::State;
+    ~ShellState() override;
 
     bool enter() override;
     bool frame() override;
@@ -63,9 +66,23 @@ public:
     // The engine handle of the state's menu screen; 0 when there is none.
     std::uint32_t screen = 0;
 
+    // The line the state shows while its screen is not in this build (no
+    // screen, or a stand-in that draws nothing); empty when its screen draws.
+    std::string missing_screen_line() const;
+    // Whether Escape leaves the state; the line says so, and a click leaves it too.
+    virtual bool has_way_back() const { return false; }
+
 protected:
-    // One frame drawn: 2D drawing begun, the screen's update, presented.
+    // One frame drawn: 2D drawing begun, the screen's update (or the missing
+    // screen's line), presented.
     void draw_screen(float dt);
+
+private:
+    // Made when first shown and let go on leaving, while the 2D host that
+    // holds its picture and font is still there.
+    std::unique_ptr<qtwod::Text> notice_;
+    std::string notice_shown_;
+    bool mouse_was_down_ = false;
 };
 
 // A movie of "fmv.qrd" as the states play it; the movie module installs the
@@ -123,6 +140,7 @@ public:
     bool enter() override;
     void leave() override;
     void back() override;
+    bool has_way_back() const override { return true; }
 };
 
 class ExitState : public State {

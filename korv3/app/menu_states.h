@@ -21,6 +21,7 @@ public:
     ~MenuState() override;
     // Pops the top state with 1.
     void back() override;
+    bool has_way_back() const override { return true; }
     // The old address under which the facade registered the state.
     std::uint32_t own_address() const { return id; }
 };
@@ -67,7 +68,9 @@ public:
 };
 
 // The pilot state and the Action, Campaign, Training and Multiplayer states
-// until their screens come: they hold their place and their kind.
+// until their screens come: they hold their place and their kind. Until the
+// pilot screen is pushed on entry and answers back, Escape leaves every kind
+// directly, so that no kind is a dead end.
 class PilotState : public MenuState {
 public:
     explicit PilotState(std::uint32_t own_address) : MenuState("Pilot State", own_address) {}

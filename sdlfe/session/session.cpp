@@ -49,6 +49,7 @@
 #include "sdlfe/editor/editor_ui.h"
 #include "sdlfe/force/force_device.h"
 #include "sdlfe/input/input.h"
+#include "sdlfe/input/keycodes.h"
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
@@ -279,6 +280,30 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
         if (inner) inner();
         count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
     };
+}
+
+std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame) {
+    std::vector<ScriptedKey> keys;
+    for (const ScriptedTap& t : args.taps) {
+        if (t.in_game != 0 || t.key <= 0) continue;
+        int scancode = 0;
+        while (scancode < SDL_SCANCODE_COUNT && scancode_to_key(scancode) != t.key) ++scancode;
+        if (scancode == SDL_SCANCODE_COUNT) continue;
+        if (t.first_frame == frame) keys.push_back({scancode, true});
+        if (t.last_frame == frame && t.last_frame > t.first_frame) keys.push_back({scancode, false});
+    }
+    return keys;
+}
+
+std::vector<ScriptedPointer> scripted_pointer_at(const Args& args, std::int32_t frame) {
+    std::vector<ScriptedPointer> moves;
+    for (const ScriptedClick& c : args.clicks) {
+        if (c.in_game != 0 || c.return_to_menus != 0 || c.players != 0 || c.sessions != 0 || c.lab_default != 0)
+            continue;
+        if (c.frame == frame) moves.push_back({c.x, c.y, c.hover != 0 ? -1 : 1});
+        if (c.hover == 0 && c.frame + 2 == frame) moves.push_back({c.x, c.y, 0});
+    }
+    return moves;
 }
 
 bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
@@ -569,6 +594,33 @@ int run(const Args& args, platform::VideoForWindows* video) {
             if (const auto* s = dynamic_cast<const korv3::State*>(state)) {
                 std::printf("kv3: state %s (frame %d)\n", s->name, counters.frames);
                 std::fflush(stdout);
+            }
+        };
+    }
+    // Scripted taps and clicks reach the input as the keyboard's and the
+    // mouse's own events would; a click's place is the game pointer's.
+    if (!args.taps.empty() || !args.clicks.empty()) {
+        pump.idle = [&, inner = std::move(pump.idle)] {
+            if (inner) inner();
+            for (const session::ScriptedPointer& p : session::scripted_pointer_at(args, counters.frames)) {
+                qin::MouseRecord& mouse = qin::input_state().mouse;
+                mouse.x = p.x;
+                mouse.y = p.y;
+                if (p.button < 0) continue;
+                SDL_Event event{};
+                event.type = p.button != 0 ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+                event.button.button = SDL_BUTTON_LEFT;
+                event.button.down = p.button != 0;
+                event.button.timestamp = SDL_GetTicksNS();
+                input.handle_event(event);
+            }
+            for (const session::ScriptedKey& k : session::scripted_keys_at(args, counters.frames)) {
+                SDL_Event event{};
+                event.type = k.down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+                event.key.scancode = static_cast<SDL_Scancode>(k.scancode);
+                event.key.down = k.down;
+                event.key.timestamp = SDL_GetTicksNS();
+                input.handle_event(event);
             }
         };
     }

@@ -107,6 +107,29 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
 // outlive the pump's hooks.
 void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters);
 
+// The key events of the run's scripted taps (--tap DIK@N[:M]) due at `frame`
+// of the menus: a press at N, its release at M. Mission taps, and taps of the
+// mouse button, wait for the missions.
+struct ScriptedKey {
+    int scancode = 0;  // SDL's scancode of the old key code
+    bool down = false;
+    bool operator==(const ScriptedKey&) const = default;
+};
+std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame);
+
+// The pointer's scripted moves and clicks in the menus due at `frame`: a
+// click at X,Y@N (--click-at) puts the pointer at X,Y and presses the left
+// button on frame N and lets it go two frames later; a rest (--hover-at) only
+// puts the pointer there. Clicks that wait for the mission, for players or
+// sessions, or return from a mission, are left to those.
+struct ScriptedPointer {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t button = -1;  // 1 pressed, 0 let go, -1 only moved
+    bool operator==(const ScriptedPointer&) const = default;
+};
+std::vector<ScriptedPointer> scripted_pointer_at(const Args& args, std::int32_t frame);
+
 // Registers the game modules that are wired with every facade the session
 // makes (the AI's entity module, the cockpit HUD and the vehicle unit); run
 // before the facade. The second takes them back.

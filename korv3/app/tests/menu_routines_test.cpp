@@ -263,6 +263,40 @@ TEST_F(MenuRoutineTest, TheMainMenuAnswersForItsButtonsAndClearsItsPointer) {
     EXPECT_EQ(korv3::main_menu, nullptr);
 }
 
+// The states the main menu's first six buttons open have no screen of their
+// own in this build (none, or a stand-in that draws nothing): each says so and
+// how to go back; the main state's own menu draws itself and says nothing.
+TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
+    struct Case {
+        std::uint32_t routine;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0x48a6c0, "Action State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x438be0, "Game Options State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto* state = dynamic_cast<korv3::ShellState*>(engine.menu_state(run(c.routine, 0x608f00)));
+        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(state->enter());
+        EXPECT_EQ(state->missing_screen_line(), c.line);
+        state->leave();
+    }
+    korv3::MainState main;
+    main.screen = run(korv3::kMainMenuRoutine, main.id);
+    ASSERT_NE(korv3::screen_of_handle(main.screen), nullptr);
+    EXPECT_EQ(main.missing_screen_line(), "");
+    main.screen = 0;
+    // A state with no way back of its own does not offer one.
+    korv3::LoadState load;
+    EXPECT_EQ(load.missing_screen_line(), "Load State: its screen is not in this build yet");
+}
+
 TEST_F(MenuRoutineTest, StatesAnswerBackAndDeleteAndReportTheRest) {
     const std::uint32_t s = run(0x48a6c0, 0);
     ASSERT_NE(engine.menu_state(s), nullptr);

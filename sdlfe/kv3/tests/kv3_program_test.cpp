@@ -1562,6 +1562,66 @@ TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {
     EXPECT_TRUE(fs::is_regular_file(fs::path(w) / "music/track02.wav")) << text;
 }
 
+// Each of the main menu's first six buttons, pressed by its key or clicked,
+// opens its state, which says on screen that its screen is still to come;
+// Escape or a click brings the main menu back, whose picture is the one of a
+// run that pressed nothing.
+TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (fs::exists(sans)) kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const auto shoot = [&](const std::string& name, const std::vector<std::string>& taps) {
+        const std::string w = (dir / name / "w").string();
+        const std::string shot = (dir / name / "menu.bmp").string();
+        std::vector<std::string> args = {"--write-dir", w,  install, "--hidden", "--nosound", "--shot", shot,
+                                         "--shot-frame", "60"};
+        args.insert(args.end(), taps.begin(), taps.end());
+        const Outcome o = run(args, kSessionEnv, name);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        EXPECT_NE(text.find("kv3: wrote " + shot + " (frame 60)"), std::string::npos) << text;
+        return std::pair{text, kv3test::read_file(shot)};
+    };
+    const auto [untouched_log, untouched] = shoot("untouched", {});
+    ASSERT_FALSE(untouched.empty()) << untouched_log;
+
+    struct Case {
+        const char* button;
+        const char* key;  // the button's key, as a DirectInput key code
+        const char* state;
+    };
+    const Case cases[] = {
+        {"INSTANT ACTION", "23", "Action State"},  {"NEW CAMPAIGN", "46", "Campaign State"},
+        {"MULTIPLAYER", "50", "Multiplayer State"}, {"TRAINING", "20", "Training State"},
+        {"OPTIONS", "24", "Game Options State"},    {"CREDITS", "19", "Credits State"},
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> routes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        routes.push_back({c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"}});
+        // The synthetic menu's buttons stand one above the other, 50 pixels
+        // apart, their middles at x 520 from y 67; the way back is a click on
+        // an empty part of the screen.
+        routes.push_back({"click" + std::to_string(i),
+                          {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20", "--click-at", "100,100@35"}});
+    }
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+        const Case& c = cases[r / 2];
+        SCOPED_TRACE(std::string(c.button) + (r % 2 == 0 ? " by its key" : " by a click"));
+        const auto [text, picture] = shoot(routes[r].first, routes[r].second);
+        const std::size_t opened = text.find(std::string("kv3: state ") + c.state + " (frame ");
+        const std::size_t said = text.find(std::string("kv3: ") + c.state +
+                                           ": its screen is not in this build yet; Escape or a click goes back");
+        ASSERT_NE(opened, std::string::npos) << text;
+        ASSERT_NE(said, std::string::npos) << text;
+        EXPECT_LT(opened, said);
+        EXPECT_NE(text.find("kv3: state Main State (frame ", said), std::string::npos) << text;
+        EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
+    }
+}
+
 // The synthetic game as a new user tries it: kv3testgame writes it, kv3
 // installs it from its disc image into the data folder, starts on it to the
 // main menu and shoots the menu, where the synthetic buttons show; its mod

@@ -162,6 +162,56 @@ TEST(SessionRules, TheOldCommandLineIsTheExeAndItsOwnSwitches) {
     EXPECT_EQ(sdlfe::session::old_command_line(args), "korv3.exe -nofmv -seasick");
 }
 
+// A tap is a press on its first frame and a release on its last, by SDL's
+// scancode of the old key code; the mission's taps and the mouse button's
+// holds are left to the missions.
+TEST(SessionScriptedKeys, ATapPressesOnItsFirstFrameAndLetsGoOnItsLast) {
+    Args a;
+    a.taps.push_back({20, 21, 23, 0});  // I
+    a.taps.push_back({20, 25, 1, 0});   // Escape
+    a.taps.push_back({20, 21, 28, 1});  // Return, in the mission
+    a.taps.push_back({20, 21, -1, 1});  // the mouse button
+    using Key = sdlfe::session::ScriptedKey;
+    struct Case {
+        std::int32_t frame;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {19, {}},
+        {20, {{12, true}, {41, true}}},  // SDL's I and Escape
+        {21, {{12, false}}},
+        {25, {{41, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(sdlfe::session::scripted_keys_at(a, c.frame), c.keys);
+    }
+}
+
+// A click puts the pointer at its place and presses on its frame, letting go
+// two frames later; a rest only moves; the clicks of missions, of the waits
+// for players and of the return to the menus are not the menus'.
+TEST(SessionScriptedPointer, AClickPressesAtItsPlaceAndLetsGoTwoFramesLater) {
+    Args a;
+    a.clicks.push_back({.frame = 20, .x = 520, .y = 67});
+    a.clicks.push_back({.frame = 21, .x = 5, .y = 6, .hover = 1});
+    a.clicks.push_back({.frame = 20, .x = 1, .y = 1, .in_game = 1});
+    a.clicks.push_back({.frame = 20, .x = 2, .y = 2, .players = 2});
+    a.clicks.push_back({.frame = 20, .x = 3, .y = 3, .return_to_menus = 1});
+    using Move = sdlfe::session::ScriptedPointer;
+    struct Case {
+        std::int32_t frame;
+        std::vector<Move> moves;
+    };
+    const Case cases[] = {
+        {19, {}}, {20, {{520, 67, 1}}}, {21, {{5, 6, -1}}}, {22, {{520, 67, 0}}}, {23, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(sdlfe::session::scripted_pointer_at(a, c.frame), c.moves);
+    }
+}
+
 TEST(SessionFrameTimes, TheReportSortsAndPicksItsIndexes) {
     EXPECT_EQ(sdlfe::session::frame_time_report({}), "");
     EXPECT_EQ(sdlfe::session::frame_time_report({7.25}),
