@@ -30,10 +30,13 @@ struct LookResult {
     korv3::source::Found source;
 };
 
-// Fills the launcher's steps activate, picked, finish_work, look_at, redraw
-// and key_command, and the look and install jobs of the action steps. Called
+// Fills the launcher's steps activate, picked, finish_work, look_at, redraw,
+// key_command and shot_screen, and the look and install jobs of the action steps. Called
 // once, before launcher_main runs.
 void use_launcher_actions();
+
+// Sets up the test screen a launcher shot names (--launcher-screen).
+void shot_screen(Launcher& l);
 
 // --- the dispatcher ---
 
