@@ -65,6 +65,7 @@ void use_launcher_actions() {
     s.redraw = [](Launcher& l) { redraw(l); };
     s.key_command = key_command;
     s.shot_screen = shot_screen;
+    s.search = search;
     ActionSteps& a = action_steps();
     a.look_job = look_job;
     a.install_job = install_job;
