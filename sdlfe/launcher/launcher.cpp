@@ -654,7 +654,8 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
                 steps.build_screen(l);
             } else {
                 std::printf("kv3: launcher: the picker answered (%s) %.0f ms after it was asked for\n",
-                            cancelled ? "cancelled" : "a pick", ms_between(l.picker_asked_ns, SDL_GetTicksNS()));
+                            cancelled ? "cancelled" : "a pick",
+                            ms_between(l.picker_asked_ns, SDL_GetTicksNS()));
             }
             if (!cancelled) steps.picked(l, purpose, path);
         }

@@ -130,7 +130,8 @@ bool stand_in_open_picker(Launcher& l) {
     ask.user = &l;
     ask.window = l.window;
     // The two records hold the same two texts in the same order.
-    ask.filters = l.picker_folder ? nullptr : reinterpret_cast<const tolvek::sdl::PickerFilter*>(l.picker_filters);
+    ask.filters =
+        l.picker_folder ? nullptr : reinterpret_cast<const tolvek::sdl::PickerFilter*>(l.picker_filters);
     ask.filter_count = l.picker_folder ? 0 : l.picker_filter_count;
     return tolvek::sdl::open_picker(ask);
 }
@@ -350,8 +351,9 @@ void picker_answer(Launcher& l, const char* const* paths) {
 std::string no_picker_text(std::int32_t purpose) {
     std::string text = "No file picker is available on this computer (it needs a desktop portal or zenity). ";
     if (purpose == 11 || purpose == 20)
-        text += "Drop the file on this window, or start kv3 with its path: kv3 --install-from DISC.iso, or kv3 "
-                "FOLDER.";
+        text +=
+            "Drop the file on this window, or start kv3 with its path: kv3 --install-from DISC.iso, or kv3 "
+            "FOLDER.";
     else if (purpose == 13)
         text += "Drop the patch on this window, or start kv3 with it: kv3 --patch FILE.";
     else

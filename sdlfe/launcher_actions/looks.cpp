@@ -165,7 +165,8 @@ void search(Launcher& l) {
     ActionSteps& a = action_steps();
     LauncherSteps& s = launcher_steps();
     const bool expansion = l.current_game == 1;
-    std::printf("kv3: launcher: find the game: looking for %s again\n", expansion ? "Varrow's Reach" : "Korvash 3");
+    std::printf("kv3: launcher: find the game: looking for %s again\n",
+                expansion ? "Varrow's Reach" : "Korvash 3");
     if (l.kit_game >= 0) {
         kit_look(l, std::string());
         return;
@@ -209,7 +210,8 @@ void search(Launcher& l) {
     }
     if (serves_setup(l)) {
         // The game's own program searches as a job, so the window keeps drawing while it looks.
-        a.served_work(l, static_cast<std::int32_t>(WorkKind::look), "LOOKING FOR YOUR GAME", {"--search"}, -1);
+        a.served_work(l, static_cast<std::int32_t>(WorkKind::look), "LOOKING FOR YOUR GAME", {"--search"},
+                      -1);
         return;
     }
     const std::vector<std::string> drives = a.disc_drive_roots();
@@ -235,7 +237,8 @@ void search(Launcher& l) {
     }
     l.message = text;
     l.message_good = problem.empty();
-    if (l.originals_running || offered) std::printf("kv3: launcher: original: no copy found on this computer\n");
+    if (l.originals_running || offered)
+        std::printf("kv3: launcher: original: no copy found on this computer\n");
     if (!problem.empty()) std::printf("kv3: launcher: status %s\n", l.message.c_str());
     l.screen = screen_find;
     refresh(l);

@@ -45,13 +45,15 @@ void shot_screen(Launcher& l) {
     if (id.empty() || id == "main") return;
     if (id == "pick") {
         message_on(l, screen_find,
-                   "Not found on this computer or in a disc drive. Pick it: a disc image, a download, or Korv3.exe.");
+                   "Not found on this computer or in a disc drive. Pick it: a disc image, a download, or "
+                   "Korv3.exe.");
     } else if (id == "setup" || id == "files") {
         l.screen = screen_find;
         if (id == "files") l.game_files_shown = true;
     } else if (id == "disc") {
-        message_on(l, screen_notes,
-                   "No disc in a drive. Pick its image (.cue .iso), a download (.zip) or any file of the disc.");
+        message_on(
+            l, screen_notes,
+            "No disc in a drive. Pick its image (.cue .iso), a download (.zip) or any file of the disc.");
     } else if (id == "data") {
         l.screen = screen_data;
     } else if (id == "notes") {
@@ -72,7 +74,8 @@ void shot_screen(Launcher& l) {
     } else {
         // The screens of the expansion, the copies, the catalog games and the update notes need the
         // lookups those screens are made of.
-        std::printf("kv3: launcher: test screen %s: not in this build yet, the main screen instead\n", id.c_str());
+        std::printf("kv3: launcher: test screen %s: not in this build yet, the main screen instead\n",
+                    id.c_str());
     }
 }
 

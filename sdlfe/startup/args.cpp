@@ -579,10 +579,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
 }
 
 bool known_launcher_screen(std::string_view name) {
-    static constexpr std::string_view kNames[] = {
-        "",      "main",   "pick",    "setup",   "files",     "disc",     "data",     "notes", "vrnotes",
-        "vrdisc", "found", "place",   "nomusic", "update",    "updatebox", "glsfiles", "copies", "vrcopies",
-        "work"};
+    static constexpr std::string_view kNames[] = {"",         "main",   "pick",     "setup",   "files",
+                                                  "disc",     "data",   "notes",    "vrnotes", "vrdisc",
+                                                  "found",    "place",  "nomusic",  "update",  "updatebox",
+                                                  "glsfiles", "copies", "vrcopies", "work"};
     for (const std::string_view n : kNames)
         if (name == n) return true;
     if (name.substr(0, 5) != "game:") return false;

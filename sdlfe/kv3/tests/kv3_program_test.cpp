@@ -1845,9 +1845,14 @@ namespace {
 // check is asked of a file that is not there, as on a computer offline.
 std::vector<std::string> launcher_offline_env(const fs::path& dir) {
     const std::string none = "file://" + (dir / "offline").string();
-    return {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
-            "KV3_CATALOG_URL=" + none + "/games.json", "KV3_GAMES_API=" + none + "/{repo}",
-            "KV3_UPDATE_API=" + none + "/releases", "KV3_UPDATE_WORLD=", "KV3_SEARCH_PROGRAM_DIR=",
+    return {"SDL_VIDEO_DRIVER=offscreen",
+            "SDL_RENDER_DRIVER=software",
+            "KV3_LAUNCHER_NOVSYNC=1",
+            "KV3_CATALOG_URL=" + none + "/games.json",
+            "KV3_GAMES_API=" + none + "/{repo}",
+            "KV3_UPDATE_API=" + none + "/releases",
+            "KV3_UPDATE_WORLD=",
+            "KV3_SEARCH_PROGRAM_DIR=",
             kSessionEnv.front()};
 }
 
@@ -1860,7 +1865,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     const auto shot_of = [&](const std::string& screen) {
         const std::string w = (dir / ("w-" + screen)).string();
         const fs::path shot = dir / (screen + ".bmp");
-        const Outcome o = run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", screen}, env);
+        const Outcome o =
+            run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", screen}, env);
         EXPECT_EQ(o.code, 0) << screen << o.out << o.err;
         return fs::exists(shot) ? kv3test::read_file(shot) : std::string();
     };
@@ -1868,7 +1874,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     ASSERT_FALSE(main.empty());
     // "files" is "setup" with the flag the actions read, so only those two may look alike.
     std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
-    for (const char* screen : {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work"}) {
+    for (const char* screen :
+         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work"}) {
         const std::string picture = shot_of(screen);
         ASSERT_FALSE(picture.empty()) << screen;
         for (const auto& [name, other] : seen)
@@ -1880,7 +1887,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     const fs::path bad = dir / "bad.bmp";
     const Outcome o = run({"--launcher-shot", bad.string(), "--launcher-screen", "finder"}, env);
     EXPECT_EQ(o.code, 2);
-    EXPECT_EQ(o.err.rfind("kv3: --launcher-screen finder: no such launcher screen (main, pick, ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.rfind("kv3: --launcher-screen finder: no such launcher screen (main, pick, ", 0), 0u)
+        << o.err;
     EXPECT_FALSE(fs::exists(bad));
 }
 

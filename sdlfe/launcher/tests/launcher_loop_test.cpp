@@ -538,7 +538,8 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
         run();
         EXPECT_FALSE(picked);
         if (fails) {
-            EXPECT_TRUE(has_line("kv3: launcher: the picker could not open: No supported file dialog backend"))
+            EXPECT_TRUE(
+                has_line("kv3: launcher: the picker could not open: No supported file dialog backend"))
                 << out;
             EXPECT_EQ(out.find("the picker answered (cancelled)"), std::string::npos) << out;
             EXPECT_EQ(message, no_picker_text(11));

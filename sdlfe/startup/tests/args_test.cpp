@@ -556,9 +556,10 @@ TEST(Args, FrameStepOptionsWriteTheRecordAtOnce) {
 // them ends the run with 2 and the list, instead of a picture of the main
 // screen under the wrong name.
 TEST(Args, TheLauncherScreenMustNameATestScreen) {
-    for (const char* good : {"main", "pick", "setup", "files", "disc", "data", "notes", "vrnotes", "vrdisc",
-                             "found", "place", "nomusic", "update", "updatebox", "glsfiles", "copies",
-                             "vrcopies", "work", "game:kv3", "game:gls:uninstall"}) {
+    for (const char* good : {"main",   "pick",     "setup",   "files",     "disc",
+                             "data",   "notes",    "vrnotes", "vrdisc",    "found",
+                             "place",  "nomusic",  "update",  "updatebox", "glsfiles",
+                             "copies", "vrcopies", "work",    "game:kv3",  "game:gls:uninstall"}) {
         const Parsed p = parse({"--launcher-shot", "s.bmp", "--launcher-screen", good});
         EXPECT_EQ(p.outcome.end, ParseEnd::go_on) << good << p.err;
         EXPECT_EQ(p.args.launcher_screen, good);
@@ -567,7 +568,8 @@ TEST(Args, TheLauncherScreenMustNameATestScreen) {
         const Parsed p = parse({"--launcher-shot", "s.bmp", "--launcher-screen", bad});
         EXPECT_EQ(p.outcome.end, ParseEnd::unknown_argument) << bad;
         EXPECT_EQ(p.outcome.exit_code, 2) << bad;
-        EXPECT_EQ(p.err.rfind(std::string("kv3: --launcher-screen ") + bad + ": no such launcher screen (main, ", 0),
+        EXPECT_EQ(p.err.rfind(
+                      std::string("kv3: --launcher-screen ") + bad + ": no such launcher screen (main, ", 0),
                   0u)
             << p.err;
     }

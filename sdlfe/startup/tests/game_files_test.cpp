@@ -441,9 +441,8 @@ TEST_F(GameFiles, ACopyBesideTheProgramIsSaidAndOfferedNotTaken) {
     GameFilesArgs a;
     a.write_dir = settings.string();
     sdlfe::decide_game_files_at_start(a, s);
-    EXPECT_EQ(r.out, "kv3: found the game at " + beside.string() +
-                         " (beside the program)\nkv3: found " + beside.string() +
-                         ": the find screen offers to copy it in\n");
+    EXPECT_EQ(r.out, "kv3: found the game at " + beside.string() + " (beside the program)\nkv3: found " +
+                         beside.string() + ": the find screen offers to copy it in\n");
     EXPECT_EQ(r.last_request.look_at_start, beside.string());
     EXPECT_FALSE(std::filesystem::exists(settings / "kv3.cfg"));
     EXPECT_TRUE(a.install.empty());
