@@ -1919,9 +1919,11 @@ TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
 }
 #endif
 
+#ifdef KV3_TEST_DOORS
 // A copy of the game's files beside the program is said and shown on the
 // launcher's find screen (looked at and offered on its plate), not taken into
-// kv3.cfg unasked.
+// kv3.cfg unasked. The launcher's lookups are kept off the network through the
+// releases address, which only test builds take.
 TEST_F(Kv3Run, ACopyBesideTheProgramIsSaidAndShownNotTaken) {
     const fs::path program_folder = dir / "apps" / "kv3";
     fs::create_directories(program_folder);
@@ -1940,3 +1942,4 @@ TEST_F(Kv3Run, ACopyBesideTheProgramIsSaidAndShownNotTaken) {
     EXPECT_NE(text.find("kv3: launcher: found plate: Korvash 3 ("), std::string::npos) << text;
     EXPECT_EQ(sdlfe::read_settings_key(w, "install"), "");
 }
+#endif
