@@ -350,7 +350,7 @@ void picker_answer(Launcher& l, const char* const* paths) {
 
 std::string no_picker_text(std::int32_t purpose) {
     std::string text = "No file picker is available on this computer (it needs a desktop portal or zenity). ";
-    if (purpose == 11 || purpose == 20)
+    if (purpose == 11)
         text +=
             "Drop the file on this window, or start kv3 with its path: kv3 --install-from DISC.iso, or kv3 "
             "FOLDER.";
