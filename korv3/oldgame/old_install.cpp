@@ -163,10 +163,22 @@ OldGameSearch old_game_search(bool expansion) {
     return s;
 }
 
-std::vector<std::string> guess_old_game_folders(bool expansion) {
+std::string search_program_folder() {
     const char* given = std::getenv("KV3_SEARCH_PROGRAM_DIR");
-    const std::string program_folder = given ? std::string(given) : tolvek::base_folder();
-    return find_old_game_install(old_game_search(expansion), program_folder);
+    return given ? std::string(given) : tolvek::base_folder();
+}
+
+bool beside_program_folder(const std::string& folder) {
+    std::string program = search_program_folder();
+    while (program.size() > 1 && (program.back() == '/' || program.back() == '\\' || program.back() == ' '))
+        program.pop_back();
+    if (program.empty() || folder.empty()) return false;
+    const std::string parent = fs::path(program).parent_path().string();
+    return tolvek::path_within(folder, program) || (!parent.empty() && tolvek::path_within(folder, parent));
+}
+
+std::vector<std::string> guess_old_game_folders(bool expansion) {
+    return find_old_game_install(old_game_search(expansion), search_program_folder());
 }
 
 bool lacks_install_record(const std::string& folder) {

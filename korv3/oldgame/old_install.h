@@ -76,6 +76,14 @@ OldGameSearch old_game_search(bool expansion);
 // running program's folder.
 std::vector<std::string> guess_old_game_folders(bool expansion);
 
+// The program's folder the search looks around: KV3_SEARCH_PROGRAM_DIR when
+// set (empty: none), else the running program's folder.
+std::string search_program_folder();
+
+// Whether the folder is the search's program folder or its parent, or lies
+// inside one of them: a copy found there was found beside the program.
+bool beside_program_folder(const std::string& folder);
+
 // True when the folder exists and holds no "kv3-install.txt", the record our
 // own disc install writes.
 bool lacks_install_record(const std::string& folder);

@@ -383,6 +383,7 @@ void open_the_picker(Launcher& l) {
         const std::lock_guard<std::mutex> hold(l.picker_lock);
         l.picker_answered = true;
         l.picker_cancelled = true;
+        l.picker_error.clear();
     }
     std::printf("kv3: launcher: the picker's call took %.0f ms\n", ms_between(call_ns, SDL_GetTicksNS()));
 }
@@ -632,21 +633,30 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         if (l.picker_open && !l.picker_notice) {
             bool answered = false, cancelled = false;
             std::int32_t purpose = 0;
-            std::string path;
+            std::string path, error;
             {
                 const std::lock_guard<std::mutex> hold(l.picker_lock);
                 answered = l.picker_answered;
                 cancelled = l.picker_cancelled;
                 purpose = l.picker_purpose;
                 path = l.picked_path;
+                error = l.picker_error;
             }
             if (!answered) {
                 SDL_WaitEventTimeout(nullptr, 50);
                 continue;
             }
             l.picker_open = false;
-            std::printf("kv3: launcher: the picker answered (%s) %.0f ms after it was asked for\n",
-                        cancelled ? "cancelled" : "a pick", ms_between(l.picker_asked_ns, SDL_GetTicksNS()));
+            if (!error.empty()) {
+                std::printf("kv3: launcher: the picker could not open: %s\n", error.c_str());
+                l.message = no_picker_text(purpose);
+                l.message_good = false;
+                steps.build_screen(l);
+            } else {
+                std::printf("kv3: launcher: the picker answered (%s) %.0f ms after it was asked for\n",
+                            cancelled ? "cancelled" : "a pick",
+                            ms_between(l.picker_asked_ns, SDL_GetTicksNS()));
+            }
             if (!cancelled) steps.picked(l, purpose, path);
         }
         if (l.work && l.work->done()) steps.finish_work(l);

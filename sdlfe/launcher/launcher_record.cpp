@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "sdlfe/desktop/picker.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/folders.h"
@@ -119,14 +120,20 @@ void SDLCALL picker_callback(void* data, const char* const* paths, int) {
     picker_answer(*static_cast<Launcher*>(data), paths);
 }
 
+// Through the program's one picker opener, which a test may replace.
 bool stand_in_open_picker(Launcher& l) {
     if (pointer_hands_off()) return false;
-    if (l.picker_folder)
-        SDL_ShowOpenFolderDialog(&picker_callback, &l, l.window, nullptr, false);
-    else
-        SDL_ShowOpenFileDialog(&picker_callback, &l, l.window, l.picker_filters, l.picker_filter_count,
-                               nullptr, false);
-    return true;
+    static_assert(sizeof(tolvek::sdl::PickerFilter) == sizeof(SDL_DialogFileFilter));
+    tolvek::sdl::PickerAsk ask;
+    ask.kind = l.picker_folder ? 1 : 0;
+    ask.callback = &picker_callback;
+    ask.user = &l;
+    ask.window = l.window;
+    // The two records hold the same two texts in the same order.
+    ask.filters =
+        l.picker_folder ? nullptr : reinterpret_cast<const tolvek::sdl::PickerFilter*>(l.picker_filters);
+    ask.filter_count = l.picker_folder ? 0 : l.picker_filter_count;
+    return tolvek::sdl::open_picker(ask);
 }
 
 bool SDLCALL live_resize(void* data, SDL_Event* e) {
@@ -306,6 +313,7 @@ void ask_picker(Launcher& l, std::int32_t purpose, bool folder) {
         l.picked_path.clear();
         l.picker_answered = false;
         l.picker_cancelled = false;
+        l.picker_error.clear();
     }
     l.picker_open = true;
     l.picker_notice = true;
@@ -331,7 +339,26 @@ void picker_answer(Launcher& l, const char* const* paths) {
         l.picked_path = paths[0];
     } else {
         l.picker_cancelled = true;
+        // Differs from the old game: a picker that cannot open (no desktop portal, no zenity) is told
+        // apart from a cancel, so the player learns why nothing opened and what to do instead.
+        if (!paths) {
+            const char* why = SDL_GetError();
+            l.picker_error = why && *why ? why : "the system gave no reason";
+        }
     }
+}
+
+std::string no_picker_text(std::int32_t purpose) {
+    std::string text = "No file picker is available on this computer (it needs a desktop portal or zenity). ";
+    if (purpose == 11)
+        text +=
+            "Drop the file on this window, or start kv3 with its path: kv3 --install-from DISC.iso, or kv3 "
+            "FOLDER.";
+    else if (purpose == 13)
+        text += "Drop the patch on this window, or start kv3 with it: kv3 --patch FILE.";
+    else
+        text += "Drop the file or folder on this window.";
+    return text;
 }
 
 void install_resize_watch(Launcher& l) {

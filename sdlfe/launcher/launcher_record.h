@@ -356,6 +356,7 @@ struct Launcher {
     std::string picked_path;          // under picker_lock
     bool picker_answered = false;     // under picker_lock
     bool picker_cancelled = false;    // under picker_lock
+    std::string picker_error;         // under picker_lock: why no picker opened (empty: it did)
     bool picker_open = false;
     std::uint64_t picker_asked_ns = 0;
     bool picker_focus_seen = false;
@@ -433,8 +434,14 @@ void ask_file(Launcher& l, std::int32_t purpose, const SDL_DialogFileFilter* fil
 void ask_folder(Launcher& l, std::int32_t purpose);
 
 // The picker's answer, on whatever thread the system calls it: under
-// picker_lock, answered with the first path, or cancelled for none.
+// picker_lock, answered with the first path, or cancelled for an empty list.
+// A null list is the system's word that no picker could open: cancelled too,
+// with the reason SDL gives kept in picker_error.
 void picker_answer(Launcher& l, const char* const* paths);
+
+// The message line's sentence when no picker could open: what the player can
+// do instead for the purpose the picker was asked for.
+std::string no_picker_text(std::int32_t purpose);
 
 // The live-resize redraw, an SDL event watch while the window exists: on an
 // exposed event that SDL marks as a live resize of the launcher's window it

@@ -30,10 +30,13 @@ struct LookResult {
     korv3::source::Found source;
 };
 
-// Fills the launcher's steps activate, picked, finish_work, look_at, redraw
-// and key_command, and the look and install jobs of the action steps. Called
+// Fills the launcher's steps activate, picked, finish_work, look_at, redraw,
+// key_command, shot_screen and search, and the look and install jobs of the action steps. Called
 // once, before launcher_main runs.
 void use_launcher_actions();
+
+// Sets up the test screen a launcher shot names (--launcher-screen).
+void shot_screen(Launcher& l);
 
 // --- the dispatcher ---
 
@@ -72,6 +75,9 @@ std::string update_download_folder(std::string& error);
 // --- looks, disc adds and the update check ---
 
 void look_at(Launcher& l, const std::string& path);
+// FIND THE GAME: looks for the current game's copy again, asks its program or
+// a disc drive, else says on the find screen that nothing was found.
+void search(Launcher& l);
 void add_disc(Launcher& l, const std::string& path);
 void kit_look(Launcher& l, const std::string& path);
 void check_for_updates(Launcher& l);

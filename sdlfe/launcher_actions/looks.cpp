@@ -1,6 +1,7 @@
 // Looks at a copy, disc adds, the kit's look, the update check and the update
 // screen; the keyboard and pad commands and the screen's redraw.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -153,6 +154,102 @@ void key_command(Launcher& l, int command) {
             launcher_steps().activate(l, l.buttons[static_cast<std::size_t>(a)].action);
     } else if (command == 3) {
         launcher_steps().activate(l, l.screen != screen_main ? 12 : l.update_offer_open ? 81 : 3);
+    }
+}
+
+// FIND THE GAME: the current game's copy looked for again, then the game's own
+// program or a disc drive asked, and else a sentence on the find screen with
+// the picker (or the original files' offer) as the way on. It never ends
+// without a look, a job or a sentence.
+void search(Launcher& l) {
+    ActionSteps& a = action_steps();
+    LauncherSteps& s = launcher_steps();
+    const bool expansion = l.current_game == 1;
+    std::printf("kv3: launcher: find the game: looking for %s again\n",
+                expansion ? "Varrow's Reach" : "Korvash 3");
+    if (l.kit_game >= 0) {
+        kit_look(l, std::string());
+        return;
+    }
+    const bool choosing = l.game_files_shown || l.opts.choose_files;
+    std::string copy;
+    if (expansion) {
+        l.opts.vr_install_value = l.vr_folder;
+        l.vr_folder.clear();
+        s.lookup_expansion(l);
+        if (l.vr_folder.empty()) {
+            if (!l.vr_offered.empty()) {
+                s.look_at(l, l.vr_offered);
+                return;
+            }
+        } else if (!choosing) {
+            a.settle_expansion_copy(l, l.vr_folder, "Found Varrow's Reach at " + l.vr_folder + ".");
+            return;
+        } else {
+            copy = l.vr_folder;
+        }
+    } else {
+        s.lookup_installs(l);
+        if (l.korv3_install_known) {
+            if (l.korv3_install_offer) {
+                s.look_at(l, l.korv3_install_folder);
+                return;
+            }
+            if (!choosing) {
+                a.use_korv3_copy(l, l.korv3_install_folder, l.korv3_install_data, l.korv3_install_line);
+                return;
+            }
+            copy = l.korv3_install_folder;
+        }
+    }
+    if (!copy.empty()) {
+        // The list of the copies the games' programs know is not in this build: the copy in use is
+        // shown on its plate, where the player takes it or picks other files.
+        s.look_at(l, copy);
+        return;
+    }
+    if (serves_setup(l)) {
+        // The game's own program searches as a job, so the window keeps drawing while it looks.
+        a.served_work(l, static_cast<std::int32_t>(WorkKind::look), "LOOKING FOR YOUR GAME", {"--search"},
+                      -1);
+        return;
+    }
+    const std::vector<std::string> drives = a.disc_drive_roots();
+    if (!drives.empty()) {
+        s.look_at(l, drives.front());
+        return;
+    }
+
+    const bool offered = !l.originals.empty();
+    const std::string& problem = l.opts.files_problem;
+    const std::string name = expansion ? "Varrow's Reach" : "Korvash 3";
+    std::string text;
+    if (l.originals_running || offered) {
+        l.originals_by_user = true;
+        text = offered            ? s.original_offer_text(l)
+               : !problem.empty() ? problem + " Find it, or pick another copy."
+                                  : "No copy of " + name + " was found on this computer.";
+    } else {
+        text = !problem.empty() ? problem + " Find it, or pick another copy."
+                                : std::string(expansion ? "Varrow's Reach was not" : "Not") +
+                                      " found on this computer or in a disc drive. Pick it: a disc image, a "
+                                      "download, or Korv3.exe.";
+    }
+    l.message = text;
+    l.message_good = problem.empty();
+    if (l.originals_running || offered)
+        std::printf("kv3: launcher: original: no copy found on this computer\n");
+    if (!problem.empty()) std::printf("kv3: launcher: status %s\n", l.message.c_str());
+    l.screen = screen_find;
+    refresh(l);
+    if (!l.originals_running && !offered) {
+        const FilterTable t = copy_filters();
+        ask_file(l, 11, t.filters, t.count);
+        return;
+    }
+    if (offered && launcher_test_door("KV3_LAUNCHER_DOWNLOAD")) {
+        l.go_now = true;
+        s.activate(l, 39);
     }
 }
 

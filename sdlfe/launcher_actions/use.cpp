@@ -64,6 +64,8 @@ void use_launcher_actions() {
     s.look_at = look_at;
     s.redraw = [](Launcher& l) { redraw(l); };
     s.key_command = key_command;
+    s.shot_screen = shot_screen;
+    s.search = search;
     ActionSteps& a = action_steps();
     a.look_job = look_job;
     a.install_job = install_job;

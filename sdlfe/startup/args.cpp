@@ -557,6 +557,13 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
         std::fputc('\n', out);
         return {ParseEnd::unknown_argument, kExitBadCommandLine};
     }
+    // Differs from the old game: a test screen that names no row of the shot's table is refused, where
+    // it drew the main screen and a mistyped name gave a picture of the wrong screen without a word.
+    if (!known_launcher_screen(args.launcher_screen)) {
+        std::fprintf(err, "kv3: --launcher-screen %s: no such launcher screen (%s)\n",
+                     args.launcher_screen.c_str(), kLauncherScreenNames);
+        return {ParseEnd::unknown_argument, kExitBadCommandLine};
+    }
     // The mech lab test without a mission of its own opens the first campaign's
     // briefing and clicks its way into the lab.
     if (args.lab_mech >= 0 && args.briefing.empty() && args.mission.empty()) {
@@ -569,6 +576,21 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
         args.clicks.push_back(c);
     }
     return {};
+}
+
+bool known_launcher_screen(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"",         "main",   "pick",     "setup",   "files",
+                                                  "disc",     "data",   "notes",    "vrnotes", "vrdisc",
+                                                  "found",    "place",  "nomusic",  "update",  "updatebox",
+                                                  "glsfiles", "copies", "vrcopies", "work"};
+    for (const std::string_view n : kNames)
+        if (name == n) return true;
+    if (name.substr(0, 5) != "game:") return false;
+    std::string_view key = name.substr(5);
+    constexpr std::string_view uninstall = ":uninstall";
+    if (key.size() > uninstall.size() && key.substr(key.size() - uninstall.size()) == uninstall)
+        key.remove_suffix(uninstall.size());
+    return !key.empty() && key.find(':') == std::string_view::npos;
 }
 
 std::vector<std::string> option_names() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korv3 {
@@ -228,6 +229,13 @@ struct ParseOutcome {
 
 // Exit code of a command line that cannot be read (and of -h / --help).
 inline constexpr int kExitBadCommandLine = 2;
+
+// The launcher's test screens that --launcher-screen takes, as its refusal lists them.
+inline constexpr const char* kLauncherScreenNames =
+    "main, pick, setup, files, disc, data, notes, vrnotes, vrdisc, found, place, nomusic, update, updatebox, "
+    "game:KEY, game:KEY:uninstall, glsfiles, copies, vrcopies, work";
+// Whether --launcher-screen names one of them (empty counts as main).
+bool known_launcher_screen(std::string_view name);
 
 // The program's version text, as --version prints it and as it stands in the
 // program file after the marker "KV3-PROGRAM-VERSION:".

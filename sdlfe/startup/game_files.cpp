@@ -82,6 +82,10 @@ FilesInUse default_files_in_use(const FilesInUseQuery& q) {
         if (korv3::game_files_at(place)) {
             answer.found = true;
             answer.folder = place;
+            // Differs from the old game: a copy that merely lies beside the program (an unpacked
+            // download, another game's folder) is said and offered on the launcher's find screen
+            // instead of being taken and saved to kv3.cfg unasked.
+            if (korv3::beside_program_folder(place)) answer.offer = answer.beside_program = true;
             return answer;
         }
     }
@@ -232,6 +236,8 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
             req.no_install = true;
             open = true;
         } else if (answer.found && answer.offer) {
+            if (answer.beside_program)
+                put_out(s, format_line("kv3: found the game at %s (beside the program)\n", answer.folder));
             put_out(s, format_line("kv3: found %s: the find screen offers to copy it in\n", answer.folder));
             req.look_at_start = answer.folder;
             open = true;

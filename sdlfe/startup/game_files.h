@@ -37,6 +37,7 @@ struct FilesInUse {
     std::string folder;
     std::string data_version;
     std::string note;
+    bool beside_program = false;  // found by the search around the program's own folder
 };
 
 // The answer of an earlier installs' search, for the report at start.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
@@ -1974,3 +1975,108 @@ TEST_F(Kv3Run, OnlyExactlyOneTextMakesTheCrashBoxMode) {
         EXPECT_EQ(o.err, "kv3: unknown argument --crash-box\n");
     }
 }
+
+namespace {
+
+// No network for a launcher run: every catalog, releases list and update
+// check is asked of a file that is not there, as on a computer offline.
+std::vector<std::string> launcher_offline_env(const fs::path& dir) {
+    const std::string none = "file://" + (dir / "offline").string();
+    return {"SDL_VIDEO_DRIVER=offscreen",
+            "SDL_RENDER_DRIVER=software",
+            "KV3_LAUNCHER_NOVSYNC=1",
+            "KV3_CATALOG_URL=" + none + "/games.json",
+            "KV3_GAMES_API=" + none + "/{repo}",
+            "KV3_UPDATE_API=" + none + "/releases",
+            "KV3_UPDATE_WORLD=",
+            "KV3_SEARCH_PROGRAM_DIR=",
+            kSessionEnv.front()};
+}
+
+}  // namespace
+
+// Every test screen of the launcher's shot draws a picture of its own; a name
+// that is no test screen ends with 2 and draws nothing.
+TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
+    const std::vector<std::string> env = launcher_offline_env(dir.path());
+    const auto shot_of = [&](const std::string& screen) {
+        const std::string w = (dir / ("w-" + screen)).string();
+        const fs::path shot = dir / (screen + ".bmp");
+        const Outcome o =
+            run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", screen}, env);
+        EXPECT_EQ(o.code, 0) << screen << o.out << o.err;
+        return fs::exists(shot) ? kv3test::read_file(shot) : std::string();
+    };
+    const std::string main = shot_of("main");
+    ASSERT_FALSE(main.empty());
+    // "files" is "setup" with the flag the actions read, so only those two may look alike.
+    std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
+    for (const char* screen :
+         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work"}) {
+        const std::string picture = shot_of(screen);
+        ASSERT_FALSE(picture.empty()) << screen;
+        for (const auto& [name, other] : seen)
+            if (std::string(screen) != "files" || name != "setup") {
+                EXPECT_TRUE(picture != other) << screen << " looks like " << name;
+            }
+        seen.emplace_back(screen, picture);
+    }
+    const fs::path bad = dir / "bad.bmp";
+    const Outcome o = run({"--launcher-shot", bad.string(), "--launcher-screen", "finder"}, env);
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.err.rfind("kv3: --launcher-screen finder: no such launcher screen (main, pick, ", 0), 0u)
+        << o.err;
+    EXPECT_FALSE(fs::exists(bad));
+}
+
+#ifdef KV3_TEST_DOORS
+// A first start with no network: the disc image picked on the find screen is
+// looked at and installed, and when the job has ended the main screen shows
+// Korvash 3 ready with that install and PLAY, without a restart.
+TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
+    kv3test::SyntheticOptions options;
+    options.only = kv3test::SyntheticOptions::Part::disc;
+    kv3test::write_synthetic_game(dir / "syn", options);
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    for (const std::string& more :
+         {"KV3_LAUNCHER_PICK=" + (dir / "syn" / "disc.iso").string(), std::string("KV3_LAUNCHER_NO_PLAY=1"),
+          std::string("KV3_LAUNCHER_FRAMES=10"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks")})
+        env.push_back(more);
+    const Outcome o = run({"--write-dir", w}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    const std::string install = (fs::path(w) / "install").string();
+    EXPECT_NE(text.find("kv3: launcher: work: INSTALLING KORVASH 3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nkv3: launcher: entry KORVASH 3: Ready, "), std::string::npos) << text;
+    EXPECT_NE(text.find(", " + install + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("KORVASH 3: Not installed"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nkv3: launcher: screen main: KORVASH 3, "), std::string::npos) << text;
+    EXPECT_EQ(sdlfe::read_settings_key(w, "install"), install);
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// A copy of the game's files beside the program is said and shown on the
+// launcher's find screen (looked at and offered on its plate), not taken into
+// kv3.cfg unasked. The launcher's lookups are kept off the network through the
+// releases address, which only test builds take.
+TEST_F(Kv3Run, ACopyBesideTheProgramIsSaidAndShownNotTaken) {
+    const fs::path program_folder = dir / "apps" / "kv3";
+    fs::create_directories(program_folder);
+    const std::string beside = make_game("apps/Korvash 3");
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    for (std::string& word : env)
+        if (word == "KV3_SEARCH_PROGRAM_DIR=") word += program_folder.string();
+    env.push_back("KV3_LAUNCHER_FRAMES=10");
+    env.push_back("KV3_LAUNCHER_FRAMES_HOLD=checks");
+    const Outcome o = run({"--write-dir", w}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: found the game at " + beside + " (beside the program)")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: found " + beside + ": the find screen offers to copy it in")) << text;
+    EXPECT_NE(text.find("kv3: launcher: found plate: Korvash 3 ("), std::string::npos) << text;
+    EXPECT_EQ(sdlfe::read_settings_key(w, "install"), "");
+}
+#endif

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sdlfe/desktop/desktop.h"
+#include "sdlfe/desktop/picker.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -504,6 +505,55 @@ TEST_F(LauncherLoop, APickerAnsweredOnAnotherThreadIsTakenUnderTheLock) {
     EXPECT_EQ(picks, want);
     EXPECT_TRUE(has_line("kv3: launcher: the file picker asked for")) << out;
     EXPECT_NE(out.find("kv3: launcher: the picker answered (a pick) "), std::string::npos) << out;
+}
+
+// A picker that cannot open (no desktop portal, no zenity: SDL answers with no
+// list at all and says why) is not a cancel: the log gives SDL's reason and the
+// message line tells the player how to hand the file over instead; a real
+// cancel (an empty list) stays a quiet cancel.
+TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "3");
+    const auto saved_opener = tolvek::sdl::picker_opener();
+    const auto saved_unattended = tolvek::sdl::unattended();
+    tolvek::sdl::unattended() = [] { return false; };
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "no picker" : "cancelled");
+        reset_launcher_steps();
+        tolvek::sdl::picker_opener() = [fails](const tolvek::sdl::PickerAsk& ask) {
+            const char* const none[] = {nullptr};
+            if (fails) SDL_SetError("No supported file dialog backend");
+            ask.callback(ask.user, fails ? nullptr : none, -1);
+        };
+        std::string message;
+        bool good = true;
+        launcher_steps().build_screen = [&](Launcher& l) {
+            message = l.message;
+            good = l.message_good;
+        };
+        bool picked = false;
+        launcher_steps().picked = [&picked](Launcher&, std::int32_t, const std::string&) { picked = true; };
+        launcher_steps().scripted_starts = [](Launcher& l) { ask_file(l, 11, nullptr, 0); };
+        run();
+        EXPECT_FALSE(picked);
+        if (fails) {
+            EXPECT_TRUE(
+                has_line("kv3: launcher: the picker could not open: No supported file dialog backend"))
+                << out;
+            EXPECT_EQ(out.find("the picker answered (cancelled)"), std::string::npos) << out;
+            EXPECT_EQ(message, no_picker_text(11));
+            EXPECT_NE(message.find("No file picker is available"), std::string::npos);
+            EXPECT_NE(message.find("kv3 --install-from"), std::string::npos);
+            EXPECT_FALSE(good);
+        } else {
+            EXPECT_NE(out.find("kv3: launcher: the picker answered (cancelled) "), std::string::npos) << out;
+            EXPECT_EQ(out.find("could not open"), std::string::npos) << out;
+            EXPECT_EQ(message, "");
+        }
+    }
+    tolvek::sdl::picker_opener() = saved_opener;
+    tolvek::sdl::unattended() = saved_unattended;
 }
 
 TEST(LauncherTables, GamesPastTheTenSlotsAreLeftOut) {

@@ -747,3 +747,143 @@ TEST_F(Dispatch, StopAsksTheRunningJobToStop) {
 
 }  // namespace
 }  // namespace sdlfe::actions_test
+
+namespace sdlfe::actions_test {
+namespace {
+
+// FIND THE GAME (action 10) looks again and always ends somewhere: a look at
+// the copy found, the copy taken, a disc in a drive, or a sentence on the find
+// screen, with the picker when nothing else is on its way.
+TEST_F(Dispatch, FindTheGameSearchesAndEndsOnALookACopyOrASentence) {
+    struct Case {
+        const char* name;
+        std::int32_t game = 0;
+        bool found = false, offer = false, running = false;
+        std::string problem, drive;
+        Lines calls;
+        std::string message;
+        bool good = true, picker = false;
+    };
+    const std::string not_found =
+        " found on this computer or in a disc drive. Pick it: a disc image, a download, or Korv3.exe.";
+    const Case cases[] = {
+        {"nothing anywhere",
+         0,
+         false,
+         false,
+         false,
+         "",
+         "",
+         {"lookup_installs"},
+         "Not" + not_found,
+         true,
+         true},
+        {"nothing, the original files asked for",
+         0,
+         false,
+         false,
+         true,
+         "",
+         "",
+         {"lookup_installs"},
+         "No copy of Korvash 3 was found on this computer.",
+         true,
+         false},
+        {"the files in use gone",
+         0,
+         false,
+         false,
+         false,
+         "Korvash 3: the game files are no longer in /old.",
+         "",
+         {"lookup_installs"},
+         "Korvash 3: the game files are no longer in /old. Find it, or pick another copy.",
+         false,
+         true},
+        {"a copy found",
+         0,
+         true,
+         false,
+         false,
+         "",
+         "",
+         {"lookup_installs", "use_korv3_copy /games/kv3 | 1.2 | Found it."},
+         "",
+         true,
+         false},
+        {"a copy found to copy in",
+         0,
+         true,
+         true,
+         false,
+         "",
+         "",
+         {"lookup_installs", "look_at /games/kv3"},
+         "",
+         true,
+         false},
+        {"a disc in a drive",
+         0,
+         false,
+         false,
+         false,
+         "",
+         "/media/cd",
+         {"lookup_installs", "look_at /media/cd"},
+         "",
+         true,
+         false},
+        {"the expansion, nothing anywhere",
+         1,
+         false,
+         false,
+         false,
+         "",
+         "",
+         {"lookup_expansion"},
+         "Varrow's Reach was not" + not_found,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        l = std::make_unique<Launcher>(opts);
+        calls.clear();
+        l->current_game = c.game;
+        l->opts.files_problem = c.problem;
+        l->originals_running = c.running;
+        LauncherSteps& s = launcher_steps();
+        s.search = search;  // the real search, over recorded lookups and looks
+        s.lookup_installs = [this, &c](Launcher& x) {
+            call("lookup_installs");
+            x.korv3_install_known = c.found;
+            x.korv3_install_offer = c.offer;
+            x.korv3_install_folder = c.found ? "/games/kv3" : "";
+            x.korv3_install_data = c.found ? "1.2" : "";
+            x.korv3_install_line = c.found ? "Found it." : "";
+        };
+        s.lookup_expansion = [this](Launcher&) { call("lookup_expansion"); };
+        s.look_at = [this](Launcher&, const std::string& path) { call("look_at " + path); };
+        action_steps().disc_drive_roots = [&c] {
+            return c.drive.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.drive};
+        };
+        Printed printed;
+        activate(*l, 10);
+        const std::string out = printed.take();
+        EXPECT_NE(out.find("kv3: launcher: find the game: looking for "), std::string::npos) << out;
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(l->message, c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(l->message_good, c.good);
+            EXPECT_EQ(l->screen, screen_find);
+        }
+        EXPECT_EQ(l->picker_open, c.picker);
+        if (c.picker) {
+            EXPECT_EQ(l->picker_purpose, 11);
+        }
+        EXPECT_EQ(l->originals_by_user, c.running);
+    }
+}
+
+}  // namespace
+}  // namespace sdlfe::actions_test

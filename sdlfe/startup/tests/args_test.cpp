@@ -150,7 +150,7 @@ const std::vector<Case>& field_cases() {
         {{"--no-launcher"}, [](Args& a) { a.no_launcher = true; }},
         {{"--status"}, [](Args& a) { a.status = true; }},
         {{"--launcher-shot", "s.bmp"}, [](Args& a) { a.launcher_shot = "s.bmp"; }},
-        {{"--launcher-screen", "find"}, [](Args& a) { a.launcher_screen = "find"; }},
+        {{"--launcher-screen", "pick"}, [](Args& a) { a.launcher_screen = "pick"; }},
         {{"--ready-file", "r"}, [](Args& a) { a.ready_file = "r"; }},
         {{"--other-write-dir", "o"}, [](Args& a) { a.other_write_dir = "o"; }},
         {{"--other-install", "oi"}, [](Args& a) { a.other_install = "oi"; }},
@@ -550,6 +550,29 @@ TEST(Args, FrameStepOptionsWriteTheRecordAtOnce) {
     p = parse({"--blend-at", "junk"});
     EXPECT_EQ(p.steps.fraction_override, 0.0f);
     EXPECT_EQ(p.outcome.end, ParseEnd::go_on);
+}
+
+// Every test screen of the launcher's shot is taken; a name that is none of
+// them ends the run with 2 and the list, instead of a picture of the main
+// screen under the wrong name.
+TEST(Args, TheLauncherScreenMustNameATestScreen) {
+    for (const char* good : {"main",   "pick",     "setup",   "files",     "disc",
+                             "data",   "notes",    "vrnotes", "vrdisc",    "found",
+                             "place",  "nomusic",  "update",  "updatebox", "glsfiles",
+                             "copies", "vrcopies", "work",    "game:kv3",  "game:gls:uninstall"}) {
+        const Parsed p = parse({"--launcher-shot", "s.bmp", "--launcher-screen", good});
+        EXPECT_EQ(p.outcome.end, ParseEnd::go_on) << good << p.err;
+        EXPECT_EQ(p.args.launcher_screen, good);
+    }
+    for (const char* bad : {"find", "Main", "game:", "game:a:b", "work ", "copies2"}) {
+        const Parsed p = parse({"--launcher-shot", "s.bmp", "--launcher-screen", bad});
+        EXPECT_EQ(p.outcome.end, ParseEnd::unknown_argument) << bad;
+        EXPECT_EQ(p.outcome.exit_code, 2) << bad;
+        EXPECT_EQ(p.err.rfind(
+                      std::string("kv3: --launcher-screen ") + bad + ": no such launcher screen (main, ", 0),
+                  0u)
+            << p.err;
+    }
 }
 
 TEST(Args, UnknownArgumentsPrintTheLineAndTheUsageAndEndWithTwo) {

@@ -421,6 +421,39 @@ TEST_F(GameFiles, OfferAndSetupMode) {
     EXPECT_EQ(sdlfe::decide_game_files_at_start(b, s2), FilesDecision::setup_cancelled);
 }
 
+// A copy of the game's files that the search finds beside the program (in the
+// program's folder, beside it or below either) is said in the log and offered
+// on the launcher's find screen; kv3.cfg is left as it was until the player
+// takes it. A copy found elsewhere is taken as before.
+TEST_F(GameFiles, ACopyBesideTheProgramIsSaidAndOfferedNotTaken) {
+    const std::filesystem::path program = dir / "apps" / "kv3";
+    const std::filesystem::path beside = dir / "apps" / "Korvash 3";
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(beside / "qbd");
+    kv3test::write_file(beside / "qbd" / "reader.qbd", "x");
+    setenv("KV3_SEARCH_PROGRAM_DIR", program.c_str(), 1);
+    Recorder r;
+    GameFilesServices s = r.services();
+    s.launcher = [&](const sdlfe::LauncherOptions& q) {
+        r.last_request = q;
+        return sdlfe::LauncherOutcome{};
+    };
+    GameFilesArgs a;
+    a.write_dir = settings.string();
+    sdlfe::decide_game_files_at_start(a, s);
+    EXPECT_EQ(r.out, "kv3: found the game at " + beside.string() + " (beside the program)\nkv3: found " +
+                         beside.string() + ": the find screen offers to copy it in\n");
+    EXPECT_EQ(r.last_request.look_at_start, beside.string());
+    EXPECT_FALSE(std::filesystem::exists(settings / "kv3.cfg"));
+    EXPECT_TRUE(a.install.empty());
+
+    EXPECT_TRUE(korv3::beside_program_folder(program.string()));
+    EXPECT_TRUE(korv3::beside_program_folder((program / "sub").string()));
+    EXPECT_FALSE(korv3::beside_program_folder((dir / "elsewhere").string()));
+    setenv("KV3_SEARCH_PROGRAM_DIR", "", 1);
+    EXPECT_FALSE(korv3::beside_program_folder(beside.string()));
+}
+
 TEST_F(GameFiles, NoLauncherFallsBackToTheSentence) {
     Recorder r;
     GameFilesServices s = r.services();
