@@ -439,6 +439,25 @@ Node* load_entry(const char* name) {
     return ask_missing_hook(entry);
 }
 
+Node* read_entry_quietly(qutl::Archive& archive, std::int32_t index) {
+    std::uint32_t size = 0;
+    std::FILE* file = archive.seek_entry(index, &size);
+    if (file == nullptr) return nullptr;
+    const long start = std::ftell(file);
+    if (start < 0) return nullptr;
+    Node* node = new_nodes(kNone, 1);
+    reset_reading_state(archive.data_end(), start, start + static_cast<long>(size));
+    qRdrReadNode(file, node);
+    ReadingState& st = reading_state();
+    const bool failed = st.failed || st.broken;
+    st.bound = -1;
+    if (failed) {
+        free_node(node);
+        return nullptr;
+    }
+    return node;
+}
+
 Node* merge_mod_entry(const qutl::Archive& archive, const char* entry_name, bool add) {
     const ModSources& mods = g_mod_sources;
     if (mods.mod_count == nullptr || archive.path == nullptr || entry_name == nullptr) return nullptr;

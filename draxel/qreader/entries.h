@@ -70,6 +70,12 @@ void archives_end();
 // the loose-file fallback uses `name` as written.
 Node* load_entry(const char* name);
 
+// Entry `index` of an open archive as a node tree read bounded by the entry's
+// size and the archive's data, without the defect report or the entry fixes of
+// load_entry; null when it cannot be reached or does not read. The caller frees
+// it with qrdr::free_node.
+Node* read_entry_quietly(qutl::Archive& archive, std::int32_t index);
+
 // A mounted mod's version of the entry `entry_name` of `archive`: `add` false
 // when the archive has the entry and the mod would replace it, true when the
 // mod would add it. Null when no mod has it or the mod's file fails (logged).

@@ -236,22 +236,10 @@ qrdr::Node* read_borrowed_entry(const char* archive, const char* entry, const ch
     if (src.a.read_entry(i, buffer.data(), &got) != 0 || got != size) return nullptr;
     if (qutl::crc32(0, buffer.data(), buffer.size()) != crc) return nullptr;
 
-    std::uint32_t entry_size = 0;
-    std::FILE* file = src.a.seek_entry(i, &entry_size);
-    if (!file) return nullptr;
-    const long start = std::ftell(file);
-    qrdr::Node* node = qrdr::new_nodes(qrdr::kNone, 1);
-    qrdr::reset_reading_state(src.a.data_end(), start, start + static_cast<long>(entry_size));
-    ::qRdrReadNode(file, node);
-    qrdr::ReadingState& st = qrdr::reading_state();
-    const bool failed = st.failed || st.broken;
-    st.bound = -1;
+    qrdr::Node* node = qrdr::read_entry_quietly(src.a, i);
     // Differs from the old game: a borrowed entry that does not read as a node
     // is left missing rather than handed on half read.
-    if (failed) {
-        qrdr::free_node(node);
-        return nullptr;
-    }
+    if (node == nullptr) return nullptr;
     const std::string read_archive = game_data_path(archive);
     const std::string name = lower(entry);
     if (has_entry_fixes(read_archive, name) && !apply_entry_fixes(read_archive, name, node)) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 
@@ -53,27 +54,6 @@ bool ends_ignoring_case(std::string_view text, std::string_view tail) {
 // loadouts): only the characters the mods' keys may hold.
 bool usable_key(std::string_view key) {
     return !key.empty() && key_characters_ok(key);
-}
-
-// Entry i of the archive as a node tree, read bounded by the archive's data;
-// null when it does not read.
-qrdr::Node* read_tree(qutl::Archive& archive, std::int32_t i) {
-    std::uint32_t size = 0;
-    std::FILE* file = archive.seek_entry(i, &size);
-    if (!file) return nullptr;
-    const long start = std::ftell(file);
-    if (start < 0) return nullptr;
-    qrdr::Node* node = qrdr::new_nodes(qrdr::kNone, 1);
-    qrdr::reset_reading_state(archive.data_end(), start, start + static_cast<long>(size));
-    ::qRdrReadNode(file, node);
-    qrdr::ReadingState& st = qrdr::reading_state();
-    const bool failed = st.failed || st.broken;
-    qrdr::reset_reading_state(-1, 0, 0);
-    if (failed) {
-        qrdr::free_node(node);
-        return nullptr;
-    }
-    return node;
 }
 
 std::int32_t count_of(const qrdr::Node* list) {
@@ -160,7 +140,7 @@ void read_mechs(qutl::Archive& archive, InstallStockTables& out, std::vector<std
         StockMechRow& row = out.tables.mechs[m];
         row = {out.mech_keys[m].c_str(), 2, kInstallMechClass, kInstallMechTonnage};
         TreeHolder tree;
-        tree.node = read_tree(archive, found[m].second);
+        tree.node = qrdr::read_entry_quietly(archive, found[m].second);
         // A definition that does not read keeps its place: the numbers of the
         // mechs after it must not move.
         if (tree.node)
@@ -179,7 +159,7 @@ void read_weapons(qutl::Archive& archive, InstallStockTables& out) {
         return;
     }
     TreeHolder tree;
-    tree.node = read_tree(archive, i);
+    tree.node = qrdr::read_entry_quietly(archive, i);
     const qrdr::Node* ballistics = tree.node ? qrdr::find_value_silent(tree.node, "BALLISTICS", 1) : nullptr;
     const std::int32_t records = count_of(ballistics) / 2;
     std::int32_t taken = 0, refused = 0;

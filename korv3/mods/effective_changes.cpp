@@ -8,6 +8,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
 #include "draxel/qreader/entry_edits.h"
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
@@ -40,21 +41,7 @@ public:
         if (!open_) return nullptr;
         const std::int32_t i = a_.find_entry(entry.c_str());
         if (i < 0) return nullptr;
-        std::uint32_t size = 0;
-        std::FILE* file = a_.seek_entry(i, &size);
-        if (file == nullptr) return nullptr;
-        const long start = std::ftell(file);
-        qrdr::Node* node = qrdr::new_nodes(qrdr::kNone, 1);
-        qrdr::reset_reading_state(a_.data_end(), start, start + static_cast<long>(size));
-        qRdrReadNode(file, node);
-        qrdr::ReadingState& st = qrdr::reading_state();
-        const bool failed = st.failed || st.broken;
-        st.bound = -1;
-        if (failed) {
-            qrdr::free_node(node);
-            return nullptr;
-        }
-        return node;
+        return qrdr::read_entry_quietly(a_, i);
     }
 
 private:
