@@ -12,6 +12,10 @@ if(KV3_WERROR)
   target_compile_options(kv3_options INTERFACE -Werror)
 endif()
 
+if(KV3_LINKER)
+  add_link_options(-fuse-ld=${KV3_LINKER})
+endif()
+
 if(KV3_SANITIZE)
   set(_kv3_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_kv3_san})
@@ -67,6 +71,11 @@ function(kv3_test name)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
+  # The test programs' own code (the checks and their fixtures, not the code
+  # under test) may build with other flags than the libraries: the sanitizer
+  # builds compile it unoptimised, which halves their compile time and costs the
+  # test run little, since the work a test waits for runs in the libraries.
+  target_compile_options(${name} PRIVATE ${KV3_TEST_CODE_FLAGS})
   if(A_SDL)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/sdl_test_env.cpp)
     target_link_libraries(${name} PRIVATE ${KV3_SDL_TEST_LIBS})
@@ -93,6 +102,8 @@ function(kv3_fuzz name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kv3_options ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The fuzz preset builds only what scripts/fuzz.sh runs (kv3_fuzz_targets).
+  set_property(GLOBAL APPEND PROPERTY KV3_FUZZ_TARGETS ${name})
 endfunction()
 
 # kv3_bench(<name> SOURCES ... DEPS ...)

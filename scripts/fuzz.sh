@@ -3,13 +3,26 @@
 # corpus; fails on any crash, leak, timeout or out-of-memory. A target may add
 # libFuzzer flags of its own in fuzz/<target>.options (one a line; # comments).
 #   scripts/fuzz.sh <fuzz build folder> <seed corpus folder> [seconds per target]
+# Without a time per target, the whole run gets a budget ($KV3_FUZZ_BUDGET
+# seconds, 480 by default) shared by the targets as the cores allow, each
+# target between 5 and 20 seconds: a machine with few cores still finishes in
+# bounded time, a large one gives every target its full 20 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:?fuzz build folder}
 seeds=${2:?seed corpus folder}
-seconds=${3:-20}
+seconds=${3:-}
 # As many targets at a time as the machine has cores, so each gets its time.
 jobs=${KV3_JOBS:-$(nproc)}
+if [ -z "$seconds" ]; then
+    count=0
+    for bin in "$build"/fuzz/fuzz_*; do [ -x "$bin" ] && count=$((count + 1)); done
+    budget=${KV3_FUZZ_BUDGET:-480}
+    seconds=$(( count > 0 ? budget * jobs / count : 20 ))
+    [ "$seconds" -gt 20 ] && seconds=20
+    [ "$seconds" -lt 5 ] && seconds=5
+fi
+echo "fuzz: $seconds seconds a target, $jobs at a time"
 
 work=$build/fuzz-work
 rm -rf "$work"; mkdir -p "$work"

@@ -28,6 +28,7 @@ PACKAGES=(
     # build tools
     build-essential cmake ninja-build pkg-config ccache git dpkg-dev ca-certificates
     clang libclang-rt-14-dev            # libFuzzer targets
+    lld                                 # the sanitizer builds link with it (many test programs)
     glslang-tools spirv-tools           # shaders compiled to SPIR-V at build time
     g++-mingw-w64-x86-64                # compiles the Windows-only files (scripts/windows_check.sh)
     # libraries the program links

@@ -46,6 +46,6 @@ ctest --preset tsan -j "$KV3_JOBS"
 # The unit tests above wrote the fuzz targets' seed corpus into build/ci/seed-corpus.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$KV3_JOBS"
-bash scripts/fuzz.sh build/fuzz build/ci/seed-corpus "${KV3_FUZZ_SECONDS:-20}"
+bash scripts/fuzz.sh build/fuzz build/ci/seed-corpus ${KV3_FUZZ_SECONDS:+"$KV3_FUZZ_SECONDS"}
 
 echo "test: all passed"

@@ -35,7 +35,6 @@ fi
 # include folder (whose C library headers are Linux's, not Windows'): SDL from
 # the dependency prefix, libarchive's two headers through a folder of links.
 extra=$(mktemp -d)
-trap 'rm -rf "$extra"' EXIT
 for h in archive.h archive_entry.h; do
     [ -e "/usr/include/$h" ] && ln -s "/usr/include/$h" "$extra/$h"
 done
@@ -44,16 +43,30 @@ flags=(-std=c++20 -fsyntax-only -I. -I"$KV3_DEPS_PREFIX/include" -I"$extra"
        -ffp-contract=off -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
        -Wimplicit-fallthrough -Wvla -Werror)
 
-failed=0
-for f in "${files[@]}"; do
+# One compiler run per file, as many at a time as the machine has cores; each
+# run leaves its complaints in a file of its own, printed in the files' order.
+out_dir=$(mktemp -d)
+trap 'rm -rf "$extra" "$out_dir"' EXIT
+check_one() {
+    local i=$1 f=$2 source_args status=0 out
     case "$f" in
         *.h) source_args=(-x c++ -include "$f" /dev/null) ;;
         *)   source_args=("$f") ;;
     esac
-    status=0
     out=$("$CXX" "${flags[@]}" "${source_args[@]}" 2>&1) || status=$?
     if [ "$status" -ne 0 ] || [ -n "$out" ]; then
-        printf 'windows check: %s\n%s\n' "$f" "$out" >&2
+        printf 'windows check: %s\n%s\n' "$f" "$out" >"$out_dir/$i"
+    fi
+}
+for i in "${!files[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$KV3_JOBS" ]; do wait -n || true; done
+    check_one "$i" "${files[$i]}" &
+done
+wait
+failed=0
+for i in "${!files[@]}"; do
+    if [ -e "$out_dir/$i" ]; then
+        cat "$out_dir/$i" >&2
         failed=$((failed + 1))
     fi
 done
