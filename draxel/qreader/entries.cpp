@@ -263,15 +263,13 @@ Node* read_archive_entry(qutl::Archive& archive, long start, std::uint32_t size,
     return std::exchange(root.node, nullptr);
 }
 
-// Positions the archive's file at entry i's first byte and gives its size as
-// the record says it. A record whose bytes run past the archive's data is
-// still read: the reading is bounded by the data end, and what the data does
-// not hold is explained as a defect. A record that starts outside the data
-// (a negative offset, or past the data end) cannot be read at all: it is said
-// once and null returned.
-std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
-                             const std::string& entry, bool seek = true) {
-    if (archive.file == nullptr || archive.index == nullptr || i < 0 || i >= archive.count) return nullptr;
+// Whether entry i can be read, with its size as the record says it. A record
+// whose bytes run past the archive's data is still read: the reading is
+// bounded by the data end, and what the data does not hold is explained as a
+// defect. A record that starts outside the data (a negative offset, or past
+// the data end) cannot be read at all: it is said once and false returned.
+bool entry_readable(qutl::Archive& archive, std::int32_t i, std::uint32_t* size, const std::string& entry) {
+    if (archive.file == nullptr || archive.index == nullptr || i < 0 || i >= archive.count) return false;
     const qutl::ArchiveEntry& record = archive.index[i];
     if (record.offset < 0 || record.offset > archive.data_limit) {
         const std::string line = std::string("kv3: ") + archive_path(archive) + ": its entry " + entry +
@@ -281,11 +279,10 @@ std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32
             std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
         }
-        return nullptr;
+        return false;
     }
-    if (seek && std::fseek(archive.file, record.offset, SEEK_SET) != 0) return nullptr;
     *size = record.size;
-    return archive.file;
+    return true;
 }
 
 // The entries of one archive by name, built once: a name folded to lower case
@@ -467,7 +464,7 @@ Node* load_entry(const char* name) {
             const std::int32_t i = find_indexed(archive, entry.c_str());
             if (i < 0) continue;
             std::uint32_t size = 0;
-            if (position_at_entry(archive, i, &size, entry, false) == nullptr) continue;
+            if (!entry_readable(archive, i, &size, entry)) continue;
 
             if (Node* mod = merge_mod_entry(archive, entry.c_str(), false)) {
                 tell_open_hook(entry, mod);
@@ -475,7 +472,9 @@ Node* load_entry(const char* name) {
             }
             // Read from the view of the archive's data where it holds the
             // entry, else from the file (positioned afresh: the mod's reading,
-            // or a hook, may have moved it).
+            // or a hook, may have moved it). The record is looked at again for
+            // the same reason.
+            if (!entry_readable(archive, i, &size, entry)) return ask_missing_hook(entry);
             const long start = archive.index[i].offset;
             const unsigned char* bytes = view_bytes(archive, start, size, archive_bound(archive));
             Node* root = read_archive_entry(archive, start, size, entry, bytes);
