@@ -534,6 +534,16 @@ public:
         add_elsewhere(piece);
     }
 
+    // add(piece) when `take` is true; nothing otherwise. The usual case (a
+    // text of the block being counted, or no text) takes no branch.
+    [[gnu::always_inline]] void add_if(bool take, void* piece) {
+        const auto* p = static_cast<const char*>(piece);
+        const bool here = p >= begin_ && p < end_;
+        pending_ += static_cast<std::size_t>(take & here);
+        if (take & !here) [[unlikely]]
+            add_elsewhere(piece);
+    }
+
     // Gives back what was counted so far.
     void settle() {
         for (void* piece : loose_) std::free(piece);
@@ -658,7 +668,20 @@ void free_walk(Node* node, PieceBatch& batch) {
             continue;
         }
         Node* child = &array[next++];
-        if (!visit_for_free<kHook>(child, batch)) continue;
+        if constexpr (!kHook) {
+            // Without a hook nothing looks at the items again before their
+            // array goes, so their texts are only counted, without a branch
+            // on the kind of each item (the kinds of a record's items follow
+            // no pattern the processor could guess).
+            const std::uint32_t type = child->type;
+            if (type != kList) {
+                batch.add_if(type == kText, child->value.text);
+                continue;
+            }
+            if (child->value.list == nullptr) continue;
+        } else if (!visit_for_free<kHook>(child, batch)) {
+            continue;
+        }
         const FreeFrame frame{owner, next, count};
         if (waiting < kNearFrames) {
             near[waiting] = frame;
@@ -829,68 +852,112 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
         ~CarverEnd() { carver_close(); }
     } carver_end;
 
-    // The lists open around the node being read, innermost last: the array
-    // being filled, the index of the item being read, and the count.
+    // The list being filled is held in locals (its array, the index of the
+    // item being read, its count); the lists around it wait in frames.
     struct Frame {
         Node* array;
         std::int32_t next;
         std::int32_t count;
     };
-    Frame open[kMaxDepth];
-    int depth = 0;
+    Frame waiting[kMaxDepth];
+    int depth = 0;  // the lists open, the one being filled included
+    Node* array = nullptr;
+    std::int32_t next = 0;
+    std::int32_t count = 0;
     std::size_t at = 0;
     Node* target = node;
     bool clean = false;
-    for (;;) {
-        if (size - at < 8) break;
-        const std::uint32_t type = word_at(at);
-        const std::uint32_t value = word_at(at + 4);
-        at += 8;
-        if (type == kWhole || type == kDecimal) {
-            set_number(target, type, value);
-        } else if (type == kText) {
-            if (value > size - at) break;
-            auto* text = static_cast<char*>(carve_piece(std::size_t{value} + 1, false));
-            std::memcpy(text, bytes + at, value);
-            text[value] = '\0';
-            target->type = kText;
-            target->value.raw = 0;
-            target->value.text = text;
-            at += value;
-        } else if (type == kList) {
-            const auto count = static_cast<std::int32_t>(value);
-            // Each item takes at least the smallest node's bytes.
-            if (count < 1 || depth >= kMaxDepth ||
-                static_cast<std::size_t>(count - 1) > (size - at) / static_cast<std::size_t>(kSmallestNode))
-                break;
-            // Zeroed, so that what is read before a defect frees as a tree.
-            auto* array =
-                static_cast<Node*>(carve_piece((static_cast<std::size_t>(count) + 1) * sizeof(Node), true));
-            array[0].type = kWhole;
-            array[0].value.i = count;
-            target->type = kList;
-            target->value.list = array;
-            if (count > 1) {
-                open[depth++] = {array, 1, count};
-                target = &array[1];
-                continue;
-            }
-        } else {
-            break;
+    // What was read before a stop, as a tree that frees: each list keeps the
+    // items written (the one being read is not), the lists around it theirs
+    // and the one that leads in.
+    const auto cut_and_free = [&] {
+        if (depth > 0) {
+            array[0].value.i = next;
+            for (int d = depth - 2; d >= 0; --d) waiting[d].array[0].value.i = waiting[d].next + 1;
         }
-        // The node is whole: on to the next item of the lists it closes.
-        while (depth > 0 && ++open[depth - 1].next >= open[depth - 1].count) --depth;
-        if (depth == 0) {
-            clean = true;
-            break;
-        }
-        target = &open[depth - 1].array[open[depth - 1].next];
-    }
-    if (!clean) {
-        // The arrays were zeroed, so what was read so far frees as a tree.
         free_children(node);
         node->type = kNone;
         node->value.raw = 0;
+    };
+    try {
+        for (;;) {
+            if (size - at < 8) break;
+            const std::uint32_t type = word_at(at);
+            const std::uint32_t value = word_at(at + 4);
+            at += 8;
+            if (type == kWhole || type == kDecimal) {
+                set_number(target, type, value);
+            } else if (type == kText) {
+                if (value > size - at) break;
+                auto* text = static_cast<char*>(carve_piece(std::size_t{value} + 1, false));
+                // A short text is copied in words, as far as its rounded room goes
+                // (the bytes after the text are the entry's own); the rest with memcpy.
+                const std::size_t room = (std::size_t{value} + 8) & ~std::size_t{7};
+                if (value < 32 && room <= size - at) {
+                    for (std::size_t k = 0; k < room; k += 8) std::memcpy(text + k, bytes + at + k, 8);
+                } else {
+                    std::memcpy(text, bytes + at, value);
+                }
+                text[value] = '\0';
+                target->type = kText;
+                target->value.raw = 0;
+                target->value.text = text;
+                at += value;
+            } else if (type == kList) {
+                const auto items = static_cast<std::int32_t>(value);
+                // Each item takes at least the smallest node's bytes.
+                if (items < 1 || depth >= kMaxDepth ||
+                    static_cast<std::size_t>(items - 1) >
+                        (size - at) / static_cast<std::size_t>(kSmallestNode))
+                    break;
+                // The items are written as they are read; when reading stops
+                // early the counts are cut to what was written (below).
+                auto* list = static_cast<Node*>(
+                    carve_piece((static_cast<std::size_t>(items) + 1) * sizeof(Node), false));
+                list[0].type = kWhole;
+                list[0].value.i = items;
+                list[items].type = kNone;
+                list[items].value.raw = 0;
+                target->type = kList;
+                target->value.list = list;
+                if (items > 1) {
+                    if (depth > 0) waiting[depth - 1] = {array, next, count};
+                    ++depth;
+                    array = list;
+                    next = 1;
+                    count = items;
+                    target = &list[1];
+                    continue;
+                }
+            } else {
+                break;
+            }
+            // The node is whole: on to the next item of the lists it closes.
+            for (;;) {
+                if (depth == 0) {
+                    clean = true;
+                    break;
+                }
+                if (++next < count) {
+                    target = &array[next];
+                    break;
+                }
+                if (--depth == 0) {
+                    clean = true;
+                    break;
+                }
+                array = waiting[depth - 1].array;
+                next = waiting[depth - 1].next;
+                count = waiting[depth - 1].count;
+            }
+            if (clean) break;
+        }
+    } catch (const std::bad_alloc&) {
+        cut_and_free();
+        throw;
+    }
+    if (!clean) {
+        cut_and_free();
         return false;
     }
     *used = static_cast<std::uint32_t>(at);
