@@ -1,10 +1,13 @@
 // The record of the mounted mods (the mods hash of the list, with and without
 // the game's folder, and of each mod alone) for 20 mods of 200 files each,
-// against one plain read of the same files. The ratio of the two is what the
-// record costs beyond the reads it cannot avoid.
+// against one plain read of the same files, and against that read with every
+// byte folded into the record's four hash values. The ratios are what the
+// record costs beyond the reads, and beyond the reads and the hashing, it
+// cannot avoid.
 //
 // The mods are made once in the bench folder (see README.md).
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -93,6 +96,44 @@ void BM_ReadTheSameFiles(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
 BENCHMARK(BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
+
+// The floor of the record's own work: the same files read once, every byte
+// folded into the four FNV-1a values the record keeps (the list's and the
+// mod's, in the plain form and against the game), two at a time as the record
+// folds them.
+void BM_ReadAndFoldTheSameFiles(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(write_folder() / "mods"))
+        if (entry.is_regular_file() && entry.path().extension() == ".bin")
+            paths.push_back(entry.path().string());
+    std::vector<char> buffer(64 * 1024);
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    for (auto _ : state) {
+        std::uint64_t values[4] = {1, 2, 3, 4};
+        for (const std::string& path : paths) {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (f == nullptr) continue;
+            std::size_t n = 0;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+                for (int pass = 0; pass < 2; ++pass) {
+                    std::uint64_t a = values[2 * pass];
+                    std::uint64_t b = values[2 * pass + 1];
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const auto byte = static_cast<unsigned char>(buffer[i]);
+                        a = (a ^ byte) * kPrime;
+                        b = (b ^ byte) * kPrime;
+                    }
+                    values[2 * pass] = a;
+                    values[2 * pass + 1] = b;
+                }
+            }
+            std::fclose(f);
+        }
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
+}
+BENCHMARK(BM_ReadAndFoldTheSameFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

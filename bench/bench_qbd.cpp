@@ -1,10 +1,13 @@
 // Loading reader entries by name from a .qbd archive, as the game loads its
-// data, against reading the same file straight through with fread.
+// data, against reading the same file straight through with fread, and against
+// the like-for-like floor: the same file read whole and every entry's encoded
+// structure walked, in the same order, with no nodes built.
 //
 // The archive (about 50 MB: 4000 entries of nested lists, numbers and texts)
 // is made from a fixed seed on the first run. With KV3_BENCH_DIR set it is made
 // in that folder and kept (see README.md).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/plain_read.h"
+#include "draxel/qarchive/archive.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/node_skip.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
@@ -122,7 +127,64 @@ void BM_QbdFread(benchmark::State& state) {
     kv3bench::read_file_through(state, bench_qbd(), 1 << 20);
 }
 
+// The file read whole in 1 MiB blocks, as the fread reference reads it, then
+// each entry's nodes walked from their bytes in the order BM_QbdLoadEntries
+// loads them: what loading costs before any node is built or freed.
+void BM_QbdWalkEntries(benchmark::State& state) {
+    const fs::path& path = bench_qbd();
+    struct Span {
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::vector<Span> spans;
+    {
+        qutl::Archive archive;
+        archive.init();
+        if (!archive.open(path.string().c_str())) {
+            state.SkipWithError("the archive does not open");
+            archive.destroy();
+            return;
+        }
+        for (int i = 0; i < kEntries; ++i) {
+            const std::int32_t at = archive.find_entry(entry_name(i).c_str());
+            if (at < 0) {
+                state.SkipWithError("an entry is missing");
+                break;
+            }
+            spans.push_back({static_cast<std::size_t>(archive.index[at].offset), archive.index[at].size});
+        }
+        archive.destroy();
+    }
+    const std::size_t file_size = static_cast<std::size_t>(fs::file_size(path));
+    std::vector<std::uint8_t> bytes(file_size);
+    constexpr std::size_t kBlock = 1 << 20;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.string().c_str(), "rb");
+        if (file == nullptr) {
+            state.SkipWithError("the file does not open");
+            break;
+        }
+        std::size_t held = 0;
+        while (held < file_size) {
+            const std::size_t got =
+                std::fread(bytes.data() + held, 1, std::min(kBlock, file_size - held), file);
+            if (got == 0) break;
+            held += got;
+        }
+        std::fclose(file);
+        for (const Span& span : spans) {
+            const auto end =
+                qrdr::skip_reader_node(bytes.data(), std::min(held, span.offset + span.size), span.offset, 0);
+            if (!end) state.SkipWithError("an entry does not walk");
+            benchmark::DoNotOptimize(end);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file_size));
+}
+
 BENCHMARK(BM_QbdLoadEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QbdWalkEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QbdFread)->Unit(benchmark::kMillisecond);
 
 }  // namespace

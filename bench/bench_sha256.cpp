@@ -2,7 +2,8 @@
 // in memory, and over a file read in the digest's 1 MiB pieces; and of the MD5
 // of the installer cabinets over the same file. Each file digest is timed beside
 // the system's own program for it (sha256sum, md5sum) on the same file in the
-// same run, turn about, and the ratio of the two is reported.
+// same run, turn about, and the ratio of the two is reported. The text case is
+// set beside the same digest in portable code over the same bytes.
 //
 // With KV3_BENCH_DIR set, the file is made in that folder and kept.
 
@@ -72,6 +73,23 @@ void BM_Sha256Text(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256Text)->Unit(benchmark::kMillisecond);
 
+// The reference for the text case: the same bytes through the portable
+// compression alone (what the digest does on a processor without SHA
+// instructions).
+void BM_Sha256TextPortable(benchmark::State& state) {
+    static const std::string data = make_bytes(kTextSize);
+    for (auto _ : state) {
+        tolvek::Sha256 s;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+        for (std::size_t at = 0; at + 64 <= data.size(); at += 64)
+            tolvek::sha256_compress_portable(s.h, p + at);
+        benchmark::DoNotOptimize(s.h);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kTextSize));
+}
+BENCHMARK(BM_Sha256TextPortable)->Unit(benchmark::kMillisecond);
+
 // Runs `program` (searched in PATH) on the file and gives the first word of
 // what it prints (the digest), or an empty text when it could not be run.
 std::string run_digest_program(const char* program, const fs::path& path) {
@@ -104,21 +122,41 @@ std::string run_digest_program(const char* program, const fs::path& path) {
 }
 
 // Our digest of the big file beside the system's program for the same digest:
-// each iteration runs both, ours first, and the iteration's time is ours. The
-// counters give the program's time per run and the ratio ours / program's over
-// the whole run, and a digest that differs from the program's is an error.
+// each iteration runs both, turn about (ours first in one, the program first
+// in the next, so that neither always finds the file just read by the other),
+// after one untimed run of each that brings the file into memory; the
+// iteration's time is ours. The counters give the program's time per run and
+// the ratio ours / program's over the whole run, and a digest that differs
+// from the program's is an error.
 void file_versus_program(benchmark::State& state, std::string (*digest)(const fs::path&),
                          const char* program) {
     using Clock = std::chrono::steady_clock;
     const fs::path& path = big_file();
+    digest(path);
+    run_digest_program(program, path);
     double ours = 0;
     double theirs = 0;
+    bool ours_first = true;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const std::string mine = digest(path);
-        const Clock::time_point middle = Clock::now();
-        const std::string reference = run_digest_program(program, path);
-        const Clock::time_point end = Clock::now();
+        std::string mine, reference;
+        Clock::time_point start, middle, end;
+        if (ours_first) {
+            start = Clock::now();
+            mine = digest(path);
+            middle = Clock::now();
+            reference = run_digest_program(program, path);
+            end = Clock::now();
+        } else {
+            end = Clock::now();
+            reference = run_digest_program(program, path);
+            start = Clock::now();
+            mine = digest(path);
+            middle = Clock::now();
+        }
+        // Both ways: ours from start to middle, the program's over the other span.
+        const double program_seconds = ours_first ? std::chrono::duration<double>(end - middle).count()
+                                                  : std::chrono::duration<double>(start - end).count();
+        ours_first = !ours_first;
         if (mine.empty()) {
             state.SkipWithError("the file cannot be read");
             return;
@@ -133,7 +171,7 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
         }
         const double mine_seconds = std::chrono::duration<double>(middle - start).count();
         ours += mine_seconds;
-        theirs += std::chrono::duration<double>(end - middle).count();
+        theirs += program_seconds;
         state.SetIterationTime(mine_seconds);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

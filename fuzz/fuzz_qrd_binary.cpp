@@ -1,7 +1,9 @@
 // The reader's binary form from any bytes: read as a loose file (no bound), as
 // an archive entry with the fixes switch on (guarded) and off (plain), then
 // searched with the lookups, written back and read again (a tree read without
-// a defect must come back equal), and freed.
+// a defect must come back equal), and freed. The same entry is read from
+// memory too: what that reader takes must be exactly what both file readers
+// read, without a defect.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +83,29 @@ void read_and_free(std::FILE* file, bool search) {
     qrdr::free_node(root);
 }
 
+// The first half of the data as an entry read from memory; when it reads,
+// the file readers must give the same tree and byte count, cleanly.
+void compare_in_memory(std::FILE* file, const std::uint8_t* data, long end) {
+    qrdr::Node* in_memory = qrdr::new_nodes(qrdr::kList, 1);
+    std::uint32_t used = 0;
+    if (qrdr::read_clean_entry(data, static_cast<std::size_t>(end / 2), in_memory, &used)) {
+        for (int fixes : {1, 0}) {
+            korv3::switches().fixes = fixes;
+            qrdr::reset_reading_state(end, 0, end / 2);
+            std::fseek(file, 0, SEEK_SET);
+            qrdr::Node* from_file = qrdr::new_nodes(qrdr::kList, 1);
+            const std::uint32_t file_used = qRdrReadNode(file, from_file);
+            if (file_used != used || !read_was_clean() || qrdr::reading_state().tail_seen ||
+                !qrdr::node_equals(*in_memory, *from_file))
+                std::abort();
+            qrdr::free_node(from_file);
+        }
+    } else if (in_memory->type != qrdr::kNone) {
+        std::abort();
+    }
+    qrdr::free_node(in_memory);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korv3::switches().fixes = 0;
     qrdr::reset_reading_state(end, 0, end / 2);
     read_and_free(file, false);
+
+    // (d) The first half read from memory, against both file readers.
+    compare_in_memory(file, data, end);
 
     korv3::switches().fixes = 1;
     qrdr::reset_reading_state(-1, 0, 0);

@@ -14,6 +14,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qutil/compat.h"
+#include "draxel/qutil/stdio_nolock.h"
 #include "platform/os/regular_file.h"
 #include "upgrades/switches/switches.h"
 
@@ -183,25 +184,41 @@ std::vector<ReaderDefect> build_defects(const ReadingState& st, bool root_failed
     return defects;
 }
 
-// Reads the entry at the archive file's position. Null when nothing of it can
-// be used.
-Node* read_archive_entry(qutl::Archive& archive, std::FILE* file, std::uint32_t size,
-                         const std::string& entry) {
+// The data end of an archive as the index was read (the same as data_end()
+// measures, without measuring the file again for every entry); an archive
+// being written has no index yet to measure from.
+long archive_bound(qutl::Archive& archive) {
+    return archive.index_dirty == 0 ? static_cast<long>(archive.data_limit) : archive.data_end();
+}
+
+// Reads the entry that starts at `start`: from `bytes` (the entry's bytes in
+// memory, or null) when it reads cleanly within them, else from the archive's
+// file. Null when nothing of it can be used.
+Node* read_archive_entry(qutl::Archive& archive, long start, std::uint32_t size, const std::string& entry,
+                         const unsigned char* bytes) {
     const char* path = archive_path(archive);
-    const long start = std::ftell(file);
-    // The data end as the index was read (the same as data_end() measures, without measuring the
-    // file again for every entry); an archive being written has no index yet to measure from.
-    const long bound = archive.index_dirty == 0 ? static_cast<long>(archive.data_limit) : archive.data_end();
+    const long bound = archive_bound(archive);
 
     struct RootGuard {
         Node* node;
         ~RootGuard() { free_node(node); }
     } root{new_nodes(kList, 1)};
 
-    reset_reading_state(bound, start, start + static_cast<long>(size));
-    g_defects.clear();
-    qRdrReadNode(file, root.node);
-    const long after = std::ftell(file);
+    long after = 0;
+    std::uint32_t used = 0;
+    if (bytes != nullptr && read_clean_entry(bytes, size, root.node, &used)) {
+        // What the file reader leaves after an entry that reads cleanly.
+        reset_reading_state(bound, start, start + static_cast<long>(size));
+        g_defects.clear();
+        after = start + static_cast<long>(used);
+    } else {
+        std::FILE* file = archive.file;
+        if (file == nullptr || std::fseek(file, start, SEEK_SET) != 0) return nullptr;
+        reset_reading_state(bound, start, start + static_cast<long>(size));
+        g_defects.clear();
+        qRdrReadNode(file, root.node);
+        after = std::ftell(file);
+    }
     ReadingState& st = reading_state();
     st.bound = -1;
 
@@ -246,15 +263,13 @@ Node* read_archive_entry(qutl::Archive& archive, std::FILE* file, std::uint32_t 
     return std::exchange(root.node, nullptr);
 }
 
-// Positions the archive's file at entry i's first byte and gives its size as
-// the record says it. A record whose bytes run past the archive's data is
-// still read: the reading is bounded by the data end, and what the data does
-// not hold is explained as a defect. A record that starts outside the data
-// (a negative offset, or past the data end) cannot be read at all: it is said
-// once and null returned.
-std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
-                             const std::string& entry, bool seek = true) {
-    if (archive.file == nullptr || archive.index == nullptr || i < 0 || i >= archive.count) return nullptr;
+// Whether entry i can be read, with its size as the record says it. A record
+// whose bytes run past the archive's data is still read: the reading is
+// bounded by the data end, and what the data does not hold is explained as a
+// defect. A record that starts outside the data (a negative offset, or past
+// the data end) cannot be read at all: it is said once and false returned.
+bool entry_readable(qutl::Archive& archive, std::int32_t i, std::uint32_t* size, const std::string& entry) {
+    if (archive.file == nullptr || archive.index == nullptr || i < 0 || i >= archive.count) return false;
     const qutl::ArchiveEntry& record = archive.index[i];
     if (record.offset < 0 || record.offset > archive.data_limit) {
         const std::string line = std::string("kv3: ") + archive_path(archive) + ": its entry " + entry +
@@ -264,20 +279,27 @@ std::FILE* position_at_entry(qutl::Archive& archive, std::int32_t i, std::uint32
             std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
         }
-        return nullptr;
+        return false;
     }
-    if (seek && std::fseek(archive.file, record.offset, SEEK_SET) != 0) return nullptr;
     *size = record.size;
-    return archive.file;
+    return true;
 }
 
 // The entries of one archive by name, built once: a name folded to lower case
-// (A-Z only, as the archive's own lookup compares) to its first record.
+// (A-Z only, as the archive's own lookup compares) to its first record. Beside
+// it, a view of the archive's data: a piece of the file read at once, from
+// which the entries that lie in it are read without a call to the system, so
+// that loading the entries in file order reads the file through in large
+// reads. An archive's data is never rewritten (entries are only added past
+// its end), so what the view holds stays what the file holds.
 struct NameIndex {
     const qutl::Archive* archive = nullptr;
     const qutl::ArchiveEntry* records = nullptr;  // the index array it was built from
     std::int32_t count = 0;
+    std::FILE* file = nullptr;  // the file it was built for
     std::unordered_map<std::string, std::int32_t> first;
+    std::vector<unsigned char> view;  // the file's bytes from view_start on
+    long view_start = 0;
 };
 // Kept for the whole process: the reader's archives may be freed by the
 // reader state's own destruction at exit, which asks for it.
@@ -294,19 +316,22 @@ std::string fold_name(const char* name, std::size_t n) {
     return key;
 }
 
-// The same answer as qutl::Archive::find_entry, through the index; rebuilt
-// when the archive's record array changed (reopened or added to).
-std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
-    if (name == nullptr || archive.index == nullptr) return -1;
+// The archive's index record, rebuilt (with its view emptied) when the
+// archive's record array or file changed (reopened or added to).
+NameIndex& name_index(const qutl::Archive& archive) {
     NameIndex* index = nullptr;
     for (NameIndex& n : name_indexes()) {
         if (n.archive == &archive) index = &n;
     }
     if (index == nullptr) index = &name_indexes().emplace_back();
-    if (index->archive != &archive || index->records != archive.index || index->count != archive.count) {
+    if (index->archive != &archive || index->records != archive.index || index->count != archive.count ||
+        index->file != archive.file) {
         index->archive = &archive;
         index->records = archive.index;
         index->count = archive.count;
+        index->file = archive.file;
+        index->view.clear();
+        index->view_start = 0;
         index->first.clear();
         index->first.reserve(static_cast<std::size_t>(std::max(archive.count, 0)));
         for (std::int32_t i = 0; i < archive.count; ++i) {
@@ -314,11 +339,44 @@ std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
             index->first.emplace(fold_name(stored, strnlen(stored, sizeof archive.index[i].name)), i);
         }
     }
+    return *index;
+}
+
+// The same answer as qutl::Archive::find_entry, through the index.
+std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
+    if (name == nullptr || archive.index == nullptr) return -1;
+    const NameIndex& index = name_index(archive);
     const std::size_t length = std::strlen(name);
     // A stored name holds at most 64 bytes.
     if (length > sizeof(qutl::ArchiveEntry::name)) return -1;
-    const auto it = index->first.find(fold_name(name, length));
-    return it == index->first.end() ? -1 : it->second;
+    const auto it = index.first.find(fold_name(name, length));
+    return it == index.first.end() ? -1 : it->second;
+}
+
+// How much of the file the view reads at once, and the largest entry it takes.
+constexpr long long kViewPiece = 256 * 1024;
+constexpr long long kViewLargest = 4 * 1024 * 1024;
+
+// The `size` bytes at `start` of an archive whose data ends at `bound`, from
+// the view (read on from `start` when it does not hold them); null when they
+// lie outside the data, are too many for the view, or cannot be read.
+const unsigned char* view_bytes(const qutl::Archive& archive, long start, std::uint32_t size, long bound) {
+    // In 64 bits: a long is 32 bits on some systems, and offsets reach 2 GiB.
+    const long long from = start;
+    const long long to = from + static_cast<long long>(size);
+    if (archive.file == nullptr || archive.index == nullptr || from < 0 || size > kViewLargest || to > bound)
+        return nullptr;
+    NameIndex& index = name_index(archive);
+    std::vector<unsigned char>& view = index.view;
+    const long long held_from = index.view_start;
+    if (from >= held_from && to <= held_from + static_cast<long long>(view.size()))
+        return view.data() + (from - held_from);
+    const long long want = std::min(std::max(kViewPiece, static_cast<long long>(size)), bound - from);
+    view.resize(static_cast<std::size_t>(want));
+    const std::size_t got = compat::read_at(archive.file, from, view.data(), view.size());
+    view.resize(got);
+    index.view_start = start;
+    return got >= size ? view.data() : nullptr;
 }
 
 // Drops the index of an archive that is being freed: a later archive may get
@@ -406,17 +464,20 @@ Node* load_entry(const char* name) {
             const std::int32_t i = find_indexed(archive, entry.c_str());
             if (i < 0) continue;
             std::uint32_t size = 0;
-            if (position_at_entry(archive, i, &size, entry, false) == nullptr) continue;
+            if (!entry_readable(archive, i, &size, entry)) continue;
 
             if (Node* mod = merge_mod_entry(archive, entry.c_str(), false)) {
                 tell_open_hook(entry, mod);
                 return mod;
             }
-            // The mod's reading may have moved nothing, but the entry-loaded
-            // hook it calls on success could; position afresh either way.
-            std::FILE* file = position_at_entry(archive, i, &size, entry);
-            if (file == nullptr) return ask_missing_hook(entry);
-            Node* root = read_archive_entry(archive, file, size, entry);
+            // Read from the view of the archive's data where it holds the
+            // entry, else from the file (positioned afresh: the mod's reading,
+            // or a hook, may have moved it). The record is looked at again for
+            // the same reason.
+            if (!entry_readable(archive, i, &size, entry)) return ask_missing_hook(entry);
+            const long start = archive.index[i].offset;
+            const unsigned char* bytes = view_bytes(archive, start, size, archive_bound(archive));
+            Node* root = read_archive_entry(archive, start, size, entry, bytes);
             if (root == nullptr) return ask_missing_hook(entry);
             if (g_loaded_hook != nullptr) g_loaded_hook(archive_path(archive), entry.c_str(), root);
             tell_open_hook(entry, root);

@@ -191,6 +191,22 @@ void* new_piece(std::size_t bytes, bool zeroed = true) {
     return piece;
 }
 
+// new_piece for the clean entry reader: room carved from the current block
+// when it has it, else what new_piece gives.
+[[gnu::always_inline]] inline void* carve_piece(std::size_t bytes, bool zeroed) {
+    Carver& c = g_carver;
+    const std::size_t rounded = (bytes + 7) & ~std::size_t{7};
+    if (bytes != 0 && bytes <= kLargestCarved && c.next != nullptr &&
+        static_cast<std::size_t>(c.end - c.next) >= rounded) {
+        char* piece = c.next;
+        c.next += rounded;
+        ++c.block->second.live;
+        if (zeroed) std::memset(piece, 0, rounded);
+        return piece;
+    }
+    return new_piece(bytes, zeroed);
+}
+
 void release_piece_slow(void* piece);
 
 void release_in(Blocks::iterator it) {
@@ -496,12 +512,85 @@ struct FreeFrame {
     std::int32_t count;
 };
 
-// Tells the hook, frees a text, or returns true for a list whose array must
-// be walked.
-[[gnu::always_inline]] inline bool visit_for_free(Node* node) {
-    if (g_free_hook != nullptr) g_free_hook(node);
+// The pieces one free_children call lets go of, counted against their block
+// and given back when the walk is done: a tree read from an archive entry
+// lies in one or two blocks, so its thousands of pieces cost a compare each
+// and the block goes at once, instead of a lookup and a count per piece.
+// Nothing is given back before the walk ends, so the hook and the walk never
+// meet memory already freed.
+class PieceBatch {
+public:
+    PieceBatch() = default;
+    PieceBatch(const PieceBatch&) = delete;
+    PieceBatch& operator=(const PieceBatch&) = delete;
+    ~PieceBatch() { settle(); }
+
+    [[gnu::always_inline]] void add(void* piece) {
+        const auto* p = static_cast<const char*>(piece);
+        if (p >= begin_ && p < end_) {
+            ++pending_;
+            return;
+        }
+        add_elsewhere(piece);
+    }
+
+    // add(piece) when `take` is true; nothing otherwise. The usual case (a
+    // text of the block being counted, or no text) takes no branch.
+    [[gnu::always_inline]] void add_if(bool take, void* piece) {
+        const auto* p = static_cast<const char*>(piece);
+        const bool here = p >= begin_ && p < end_;
+        pending_ += static_cast<std::size_t>(take & here);
+        if (take & !here) [[unlikely]]
+            add_elsewhere(piece);
+    }
+
+    // Gives back what was counted so far.
+    void settle() {
+        for (void* piece : loose_) std::free(piece);
+        loose_.clear();
+        if (pending_ == 0) return;
+        const std::size_t n = pending_;
+        pending_ = 0;
+        begin_ = end_ = nullptr;
+        block_->second.live -= n;
+        // The block being carved stays until its entry is read.
+        if (block_->second.live == 0 && !(g_carver.next != nullptr && g_carver.block == block_))
+            release_block(block_);
+    }
+
+private:
+    void add_elsewhere(void* piece) {
+        if (piece == nullptr) return;
+        const auto* p = static_cast<const char*>(piece);
+        auto it = g_blocks.upper_bound(p);
+        if (it == g_blocks.begin() || (--it, p >= it->second.end)) {
+            // A piece of its own (too large to carve, or made by the C allocator).
+            loose_.push_back(piece);
+            return;
+        }
+        settle();
+        block_ = it;
+        begin_ = it->first;
+        end_ = it->second.end;
+        pending_ = 1;
+    }
+
+    Blocks::iterator block_;
+    const char* begin_ = nullptr;
+    const char* end_ = nullptr;
+    std::size_t pending_ = 0;
+    std::vector<void*> loose_;
+};
+
+// Tells the hook, counts a text for freeing, or returns true for a list whose
+// array must be walked.
+template <bool kHook>
+[[gnu::always_inline]] inline bool visit_for_free(Node* node, PieceBatch& batch) {
+    if constexpr (kHook) {
+        if (g_free_hook != nullptr) g_free_hook(node);
+    }
     if (node->type == kText) {
-        release_piece(node->value.text);
+        if (node->value.text != nullptr) batch.add(node->value.text);
         node->value.text = nullptr;
         return false;
     }
@@ -538,25 +627,85 @@ void free_piece(void* piece) {
     release_piece(piece);
 }
 
-std::uint32_t free_children(Node* node) {
-    if (node == nullptr) return kNone;
-    const std::uint32_t type = node->type;
-    if (!visit_for_free(node)) return type;
+namespace {
+
+// free_children's walk; without a hook (the usual case) the walk calls
+// nothing, so it keeps its state in registers. A hook can only be installed
+// during a walk by a hook, so one without a hook stays without.
+template <bool kHook>
+void free_walk(Node* node, PieceBatch& batch) {
+    if (!visit_for_free<kHook>(node, batch)) return;
 
     // Trees may be deep (other builders than the binary readers make them), so
     // walk them with a stack of our own, in the same order as a recursive walk.
-    std::vector<FreeFrame> stack;
-    stack.push_back({node, 0, node->value.list[0].value.i});
-    while (!stack.empty()) {
-        FreeFrame& top = stack.back();
-        if (top.next >= top.count) {
-            release_piece(top.owner->value.list);
-            top.owner->value.list = nullptr;
-            stack.pop_back();
+    // The list being walked is held in locals; the lists around it wait in
+    // frames, those of the usual depths without an allocation.
+    constexpr std::size_t kNearFrames = 72;
+    FreeFrame near[kNearFrames];
+    std::vector<FreeFrame> far;
+    std::size_t waiting = 0;
+    Node* owner = node;
+    Node* array = node->value.list;
+    std::int32_t next = 0;
+    std::int32_t count = array[0].value.i;
+    for (;;) {
+        if (next >= count) {
+            batch.add(array);
+            owner->value.list = nullptr;
+            if (waiting == 0) break;
+            --waiting;
+            FreeFrame frame;
+            if (waiting < kNearFrames) {
+                frame = near[waiting];
+            } else {
+                frame = far.back();
+                far.pop_back();
+            }
+            owner = frame.owner;
+            array = owner->value.list;
+            next = frame.next;
+            count = frame.count;
             continue;
         }
-        Node* child = &top.owner->value.list[top.next++];
-        if (visit_for_free(child)) stack.push_back({child, 0, child->value.list[0].value.i});
+        Node* child = &array[next++];
+        if constexpr (!kHook) {
+            // Without a hook nothing looks at the items again before their
+            // array goes, so their texts are only counted, without a branch
+            // on the kind of each item (the kinds of a record's items follow
+            // no pattern the processor could guess).
+            const std::uint32_t type = child->type;
+            if (type != kList) {
+                batch.add_if(type == kText, child->value.text);
+                continue;
+            }
+            if (child->value.list == nullptr) continue;
+        } else if (!visit_for_free<kHook>(child, batch)) {
+            continue;
+        }
+        const FreeFrame frame{owner, next, count};
+        if (waiting < kNearFrames) {
+            near[waiting] = frame;
+        } else {
+            far.push_back(frame);
+        }
+        ++waiting;
+        owner = child;
+        array = child->value.list;
+        next = 0;
+        count = array[0].value.i;
+    }
+}
+
+}  // namespace
+
+std::uint32_t free_children(Node* node) {
+    if (node == nullptr) return kNone;
+    const std::uint32_t type = node->type;
+    PieceBatch batch;
+    if (g_free_hook != nullptr) {
+        free_walk<true>(node, batch);
+    } else {
+        free_walk<false>(node, batch);
     }
     return type;
 }
@@ -687,6 +836,132 @@ std::uint32_t read_node_guarded(std::FILE* file, Node* node) {
             report_bad_type();
             return defect(kDefectBadType, static_cast<std::int32_t>(type), 4);
     }
+}
+
+bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used) {
+    node->type = kNone;
+    node->value.raw = 0;
+    if (bytes == nullptr || size > 0xFFFFFFFFu) return false;
+    const auto word_at = [bytes](std::size_t at) {
+        const unsigned char* x = bytes + at;
+        return static_cast<std::uint32_t>(x[0]) | (static_cast<std::uint32_t>(x[1]) << 8) |
+               (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
+    };
+    carver_open(size);
+    struct CarverEnd {
+        ~CarverEnd() { carver_close(); }
+    } carver_end;
+
+    // The list being filled is held in locals (its array, the index of the
+    // item being read, its count); the lists around it wait in frames.
+    struct Frame {
+        Node* array;
+        std::int32_t next;
+        std::int32_t count;
+    };
+    Frame waiting[kMaxDepth];
+    int depth = 0;  // the lists open, the one being filled included
+    Node* array = nullptr;
+    std::int32_t next = 0;
+    std::int32_t count = 0;
+    std::size_t at = 0;
+    Node* target = node;
+    bool clean = false;
+    // What was read before a stop, as a tree that frees: each list keeps the
+    // items written (the one being read is not), the lists around it theirs
+    // and the one that leads in.
+    const auto cut_and_free = [&] {
+        if (depth > 0) {
+            array[0].value.i = next;
+            for (int d = depth - 2; d >= 0; --d) waiting[d].array[0].value.i = waiting[d].next + 1;
+        }
+        free_children(node);
+        node->type = kNone;
+        node->value.raw = 0;
+    };
+    try {
+        for (;;) {
+            if (size - at < 8) break;
+            const std::uint32_t type = word_at(at);
+            const std::uint32_t value = word_at(at + 4);
+            at += 8;
+            if (type == kWhole || type == kDecimal) {
+                set_number(target, type, value);
+            } else if (type == kText) {
+                if (value > size - at) break;
+                auto* text = static_cast<char*>(carve_piece(std::size_t{value} + 1, false));
+                // A short text is copied in words, as far as its rounded room goes
+                // (the bytes after the text are the entry's own); the rest with memcpy.
+                const std::size_t room = (std::size_t{value} + 8) & ~std::size_t{7};
+                if (value < 32 && room <= size - at) {
+                    for (std::size_t k = 0; k < room; k += 8) std::memcpy(text + k, bytes + at + k, 8);
+                } else {
+                    std::memcpy(text, bytes + at, value);
+                }
+                text[value] = '\0';
+                target->type = kText;
+                target->value.raw = 0;
+                target->value.text = text;
+                at += value;
+            } else if (type == kList) {
+                const auto items = static_cast<std::int32_t>(value);
+                // Each item takes at least the smallest node's bytes.
+                if (items < 1 || depth >= kMaxDepth ||
+                    static_cast<std::size_t>(items - 1) >
+                        (size - at) / static_cast<std::size_t>(kSmallestNode))
+                    break;
+                // The items are written as they are read; when reading stops
+                // early the counts are cut to what was written (below).
+                auto* list = static_cast<Node*>(
+                    carve_piece((static_cast<std::size_t>(items) + 1) * sizeof(Node), false));
+                list[0].type = kWhole;
+                list[0].value.i = items;
+                list[items].type = kNone;
+                list[items].value.raw = 0;
+                target->type = kList;
+                target->value.list = list;
+                if (items > 1) {
+                    if (depth > 0) waiting[depth - 1] = {array, next, count};
+                    ++depth;
+                    array = list;
+                    next = 1;
+                    count = items;
+                    target = &list[1];
+                    continue;
+                }
+            } else {
+                break;
+            }
+            // The node is whole: on to the next item of the lists it closes.
+            for (;;) {
+                if (depth == 0) {
+                    clean = true;
+                    break;
+                }
+                if (++next < count) {
+                    target = &array[next];
+                    break;
+                }
+                if (--depth == 0) {
+                    clean = true;
+                    break;
+                }
+                array = waiting[depth - 1].array;
+                next = waiting[depth - 1].next;
+                count = waiting[depth - 1].count;
+            }
+            if (clean) break;
+        }
+    } catch (const std::bad_alloc&) {
+        cut_and_free();
+        throw;
+    }
+    if (!clean) {
+        cut_and_free();
+        return false;
+    }
+    *used = static_cast<std::uint32_t>(at);
+    return true;
 }
 
 }  // namespace qrdr

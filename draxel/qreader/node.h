@@ -116,6 +116,17 @@ void reset_reading_state(long bound, long entry_start, long entry_end);
 // fixes switch is on.
 std::uint32_t read_node_guarded(std::FILE* file, Node* node);
 
+// An archive entry whose bytes are all in memory (`size` of them, as its
+// record gives), read into `node` when it reads without a defect inside those
+// bytes: every node whole before their end, types 1 to 4, list counts of at
+// least 1 that the bytes left could hold, lists nested at most 64 deep. The
+// tree and `*used` (the bytes the root took) are then exactly what
+// qRdrReadNode gives for the entry, either reader, and the reading state is
+// left as that read leaves it. False for anything else, with `node` empty
+// (type kNone) and nothing reported: the caller reads the entry from its file,
+// which explains the defect or reads on past the entry.
+bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used);
+
 }  // namespace qrdr
 
 // Reads one node (recursively) at the file's position into `node` and returns

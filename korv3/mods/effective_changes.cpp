@@ -1,5 +1,6 @@
 #include "korv3/mods/effective_changes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/ascii_text.h"
+#include "platform/os/folder_cursor.h"
 
 namespace korv3 {
 
@@ -83,6 +85,62 @@ std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path) {
     return map;
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
+}
+
+// The entry `name` of the folder `on_disk` as find_ignoring_case takes it:
+// the name as it is when the disk has it, else the first of the folder's
+// names (listed once, in byte order) that equals it ignoring case; "" when
+// there is none, or what it names does not exist.
+std::string find_in_game_folder(GameEntriesCache& cache, const std::string& on_disk,
+                                const std::string& name) {
+    if (on_disk.empty() || name.empty()) return {};
+    std::error_code ec;
+    const auto there = [&](const std::string& n) { return fs::exists(fs::path(on_disk) / n, ec); };
+    const auto joined = [&](const std::string& n) { return (fs::path(on_disk) / n).string(); };
+    if (there(name)) return joined(name);
+    auto listed = cache.names.find(on_disk);
+    if (listed == cache.names.end()) {
+        std::vector<std::string> names = platform::FolderCursor(on_disk).names();
+        std::sort(names.begin(), names.end());
+        listed = cache.names.emplace(on_disk, std::move(names)).first;
+    }
+    for (const std::string& n : listed->second)
+        if (same_ignoring_case(n, name)) return there(n) ? joined(n) : std::string();
+    return {};
+}
+
+// The folder on disk of a lower-cased folder path inside the game's folder
+// ("" for the game's folder itself), found one component at a time as
+// find_ignoring_case finds it, each folder once; "" when there is none.
+const std::string& game_folder_of(GameEntriesCache& cache, std::string_view game_folder,
+                                  const std::string& folder) {
+    auto found = cache.folders.find(folder);
+    if (found != cache.folders.end()) return found->second;
+    std::string path;
+    if (folder.empty()) {
+        path = find_ignoring_case(game_folder, "");
+    } else {
+        const std::size_t slash = folder.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+        path = find_in_game_folder(cache, game_folder_of(cache, game_folder, parent),
+                                   slash == std::string::npos ? folder : folder.substr(slash + 1));
+    }
+    std::error_code ec;
+    if (!path.empty() && !fs::is_directory(path, ec)) path.clear();
+    return cache.folders.emplace(folder, std::move(path)).first->second;
+}
+
+// The path of a game file (a lower-cased path inside the game's folder) as
+// find_ignoring_case gives it, from the folders found for the hash.
+std::string find_game_copy(GameEntriesCache& cache, std::string_view game_folder, const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    const std::string& on_disk = game_folder_of(cache, game_folder, folder);
+    return find_in_game_folder(cache, on_disk, slash == std::string::npos ? name : name.substr(slash + 1));
+}
+
 }  // namespace
 
 std::string read_whole_file(const std::string& path) {
@@ -96,7 +154,8 @@ bool entry_has_load_fix(std::string_view archive, std::string_view entry) {
 }
 
 bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::string_view game_folder,
-                     std::string& name, std::string& content, GameEntriesCache* cache) {
+                     std::string& name, std::string& content, GameEntriesCache* cache,
+                     std::string* mod_bytes) {
     const std::string mod_path(mod_file);
     const std::string archive = archive_of_entries_file(relative);
     const bool entries_file = !archive.empty();
@@ -105,7 +164,8 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
 
     std::string game_copy;
     if (!game_folder.empty()) {
-        game_copy = find_ignoring_case(game_folder, name);
+        game_copy = cache != nullptr ? find_game_copy(*cache, game_folder, name)
+                                     : find_ignoring_case(game_folder, name);
         if (!is_regular(game_copy)) game_copy.clear();
     }
     const std::string game_bytes = read_whole_file(game_copy);
@@ -117,13 +177,13 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
                   : !game_copy.empty() && has_fingerprint(game_bytes, row->size_10, row->crc_10);
 
     if (!entries_file) {
-        content = read_whole_file(mod_path);
+        content = mod_bytes != nullptr ? std::move(*mod_bytes) : read_whole_file(mod_path);
         if (!game_copy.empty() && game_bytes == content) return false;
         if (v10 && row->size_12 != 0 && has_fingerprint(content, row->size_12, row->crc_12)) return false;
     }
     std::vector<ArchiveEntry> mod_entries;
     if (!is_reader_archive(name) || !read_archive_entries(mod_path, mod_entries)) {
-        if (entries_file) content = read_whole_file(mod_path);
+        if (entries_file) content = mod_bytes != nullptr ? std::move(*mod_bytes) : read_whole_file(mod_path);
         return true;
     }
 

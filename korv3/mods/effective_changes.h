@@ -25,17 +25,26 @@ std::string read_whole_file(const std::string& path);
 bool entry_has_load_fix(std::string_view archive, std::string_view entry);
 
 // The game's archives as read once for one mods hash: full path -> entries
-// by lower-cased name (the first of a name counts).
+// by lower-cased name (the first of a name counts); and the game's folders as
+// found for it, so that each is looked for, and listed, once: a lower-cased
+// folder path inside the game's folder -> the folder on disk ("" when there is
+// none), and a folder on disk -> its names in byte order.
 struct GameEntriesCache {
     std::map<std::string, std::map<std::string, ArchiveEntry>> archives;
+    std::map<std::string, std::string> folders;
+    std::map<std::string, std::vector<std::string>> names;
 };
 
 // True, with the lower-cased name of the game file the mod file changes and
 // the bytes that stand for the change, when the mod file (`mod_file`, its
 // full path; `relative`, its path inside the mod) changes something in the
 // game in `game_folder`; false when it changes nothing. `cache`, when given,
-// keeps the game's archives read across the calls of one hash.
+// keeps the game's archives and folders read across the calls of one hash.
+// `mod_bytes`, when given, are the mod file's whole bytes as the caller read
+// them, which this may take (the file is then not read again; an archive is
+// still opened to read its entries).
 bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::string_view game_folder,
-                     std::string& name, std::string& content, GameEntriesCache* cache = nullptr);
+                     std::string& name, std::string& content, GameEntriesCache* cache = nullptr,
+                     std::string* mod_bytes = nullptr);
 
 }  // namespace korv3

@@ -118,16 +118,30 @@ void fold_files(const ModInfo& mod, const std::vector<std::string>& files, const
     }
 }
 
-// The parts the mod's counted files change in the game's copy, sorted.
-std::vector<std::pair<std::string, std::string>> mod_parts(const ModInfo& mod,
-                                                           const std::vector<std::string>& files,
-                                                           const std::string& game_folder,
-                                                           const ModPartReader& parts) {
+// One pass over the mod's files for both forms: each counted file or entries
+// file read once, its bytes folded into the plain values (counted files) and
+// handed to the part reader; gives the parts they change in the game's copy,
+// sorted.
+std::vector<std::pair<std::string, std::string>> fold_files_and_parts(const ModInfo& mod,
+                                                                      const std::vector<std::string>& files,
+                                                                      const Folds* plain,
+                                                                      const std::string& game_folder,
+                                                                      const ModPartReader& parts) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const std::string& rel : files) {
-        if (!classify_mod_file(rel) && archive_of_entries_file(rel).empty()) continue;
+        const bool counted = classify_mod_file(rel);
+        if (!counted && archive_of_entries_file(rel).empty()) continue;
+        if (counted && plain != nullptr) {
+            plain->text_with_zero(ascii_lower(rel));
+            plain->mark();
+        }
+        const std::string full = mod.path + "/" + rel;
+        std::string bytes;
+        const bool read = platform::read_regular_file(full, bytes, static_cast<std::size_t>(-1) - 1) ==
+                          platform::ReadWhole::ok;
+        if (counted && plain != nullptr && read) plain->bytes(bytes.data(), bytes.size());
         std::string name, content;
-        if (parts(mod.path + "/" + rel, rel, game_folder, name, content))
+        if (parts(full, rel, game_folder, read ? &bytes : nullptr, name, content))
             pairs.emplace_back(std::move(name), std::move(content));
     }
     std::sort(pairs.begin(), pairs.end());
@@ -182,8 +196,13 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
             if (want_plain) fold_rows(*mod, plain);
             if (want_game) fold_rows(*mod, game);
             const ModFileList list = list_mod_files(mod->path);
-            if (want_plain) fold_files(*mod, list.files, plain, buffer);
-            if (want_game) fold_parts(mod_parts(*mod, list.files, game_folder, parts), game);
+            if (want_game) {
+                fold_parts(
+                    fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game_folder, parts),
+                    game);
+            } else {
+                fold_files(*mod, list.files, plain, buffer);
+            }
             values.plain = own_plain.result();
             values.game = own_game.result();
         }
@@ -197,8 +216,8 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
 ModPartReader effective_parts() {
     auto cache = std::make_shared<GameEntriesCache>();
     return [cache](const std::string& full, const std::string& rel, const std::string& game,
-                   std::string& name, std::string& content) {
-        return mp_mounted_part(full, rel, game, name, content, cache.get());
+                   std::string* bytes, std::string& name, std::string& content) {
+        return mp_mounted_part(full, rel, game, name, content, cache.get(), bytes);
     };
 }
 

@@ -32,11 +32,13 @@ struct MountedMods {
 };
 
 // Asks what one counted mod file changes in the game's own copy: its full
-// path, its path inside the mod and the game's folder; true with the part's
-// name and content when it changes something there.
-using ModPartReader =
-    std::function<bool(const std::string& full_path, const std::string& relative,
-                       const std::string& game_folder, std::string& name, std::string& content)>;
+// path, its path inside the mod, the game's folder and the file's whole bytes
+// as the hash read them (null when it could not read them; the reader may
+// take them); true with the part's name and content when it changes something
+// there.
+using ModPartReader = std::function<bool(const std::string& full_path, const std::string& relative,
+                                         const std::string& game_folder, std::string* bytes,
+                                         std::string& name, std::string& content)>;
 
 // The mods hash of the mods `keys` (folder names under <write_folder>/mods,
 // byte for byte; a repeated key counts once). Without a game folder the

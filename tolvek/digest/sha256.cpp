@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define KV3_SHA256_X86 1
+#endif
+
 #include "tolvek/digest/file_pieces.h"
 
 namespace tolvek {
@@ -23,9 +29,94 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
 
+#if defined(KV3_SHA256_X86)
+// The processor's SHA instructions (with SSSE3 and SSE4.1 for the shuffles
+// and blends around them), where it has them: the same compression several
+// times faster than the portable rounds.
+bool processor_has_sha() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    const bool ssse3 = (c & (1u << 9)) != 0;
+    const bool sse41 = (c & (1u << 19)) != 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return ssse3 && sse41 && (b & (1u << 29)) != 0;
+}
+
+const bool g_processor_sha = processor_has_sha();
+
+__attribute__((target("sha,ssse3,sse4.1"))) void compress_with_sha_instructions(std::uint32_t h[8],
+                                                                                const std::uint8_t* blocks,
+                                                                                std::size_t count) {
+    // The message words are big-endian.
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
+    // The instructions keep the state as ABEF and CDGH.
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abef_before = abef;
+        const __m128i cdgh_before = cdgh;
+        __m128i w[4];
+        for (int group = 0; group < 16; ++group) {
+            __m128i& words = w[group & 3];
+            if (group < 4) {
+                words = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)), swap);
+            } else {
+                // The schedule: W[t-16] + s0(W[t-15]) + W[t-7] + s1(W[t-2]), four words at a time.
+                const __m128i older = _mm_sha256msg1_epu32(w[group & 3], w[(group + 1) & 3]);
+                const __m128i seventh = _mm_alignr_epi8(w[(group + 3) & 3], w[(group + 2) & 3], 4);
+                words = _mm_sha256msg2_epu32(_mm_add_epi32(older, seventh), w[(group + 3) & 3]);
+            }
+            __m128i message =
+                _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * group])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, abef_before);
+        cdgh = _mm_add_epi32(cdgh, cdgh_before);
+    }
+
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), hgfe);
+}
+#endif
+
+// `count` blocks of 64 bytes, one after the other.
+void compress_blocks(std::uint32_t h[8], const std::uint8_t* blocks, std::size_t count) {
+#if defined(KV3_SHA256_X86)
+    if (g_processor_sha) {
+        compress_with_sha_instructions(h, blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += 64) sha256_compress_portable(h, blocks);
+}
+
 }  // namespace
 
+bool sha256_uses_processor_instructions() {
+#if defined(KV3_SHA256_X86)
+    return g_processor_sha;
+#else
+    return false;
+#endif
+}
+
 void sha256_compress(std::uint32_t h[8], const std::uint8_t block[64]) {
+    compress_blocks(h, block, 1);
+}
+
+void sha256_compress_portable(std::uint32_t h[8], const std::uint8_t block[64]) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i) {
         const std::uint8_t* p = block + 4 * i;
@@ -73,11 +164,14 @@ void Sha256::update(const void* data, std::size_t size) {
         p += take;
         size -= take;
         if (fill < 64) return;
-        sha256_compress(h, block);
+        compress_blocks(h, block, 1);
         fill = 0;
     }
     // Whole blocks straight from the input: no copy for the bulk of a large file.
-    for (; size >= 64; p += 64, size -= 64) sha256_compress(h, p);
+    const std::size_t whole = size / 64;
+    compress_blocks(h, p, whole);
+    p += 64 * whole;
+    size -= 64 * whole;
     if (size > 0) std::memcpy(block, p, size);
     fill = size;
 }

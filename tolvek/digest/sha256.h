@@ -10,8 +10,13 @@
 
 namespace tolvek {
 
-// One 64-byte block compressed into the chaining state `h`.
+// One 64-byte block compressed into the chaining state `h`: with the
+// processor's SHA instructions where it has them, else in portable code.
 void sha256_compress(std::uint32_t h[8], const std::uint8_t block[64]);
+// The same in portable code on every processor (what the tests compare with).
+void sha256_compress_portable(std::uint32_t h[8], const std::uint8_t block[64]);
+// Whether this processor's SHA instructions do the compression.
+bool sha256_uses_processor_instructions();
 
 // Incremental SHA-256. A fresh record starts with the standard initial state.
 struct Sha256 {

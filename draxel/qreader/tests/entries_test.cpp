@@ -213,6 +213,44 @@ TEST_F(EntriesTest, PartsOfAnEntrysTreeLiveOnTheirOwn) {
     qrdr::free_node(b);
 }
 
+// Entries are read from pieces of the archive read ahead; whatever order they
+// are asked in, however large, and whatever archive stood at the same path
+// before, each reads its own bytes.
+TEST_F(EntriesTest, EntriesReadTheirOwnBytesInAnyOrderAndAfterTheArchiveIsReplaced) {
+    const auto rows_for = [](int base) {
+        std::vector<QbdRow> rows;
+        for (int i = 0; i < 40; ++i) {
+            // Some entries larger than a piece read ahead, one larger than any.
+            const std::size_t length = i == 7 ? 300 * 1024 : i == 30 ? 5 * 1024 * 1024 : 20000;
+            rows.push_back({"e" + std::to_string(i) + ".qrd",
+                            encode(list({whole(base + i),
+                                         text(std::string(length, static_cast<char>('a' + i % 26)))}))});
+        }
+        return rows;
+    };
+    const auto check_all = [](int base, bool backwards) {
+        for (int n = 0; n < 40; ++n) {
+            const int i = backwards ? 39 - n : n;
+            SCOPED_TRACE("entry " + std::to_string(i));
+            qrdr::Node* node = qrdr::load_entry(("e" + std::to_string(i) + ".qrd").c_str());
+            ASSERT_EQ(items(node), 2);
+            EXPECT_EQ(node->value.list[1].value.i, base + i);
+            const std::size_t length = i == 7 ? 300 * 1024 : i == 30 ? 5 * 1024 * 1024 : 20000;
+            EXPECT_EQ(std::strlen(node->value.list[2].value.text), length);
+            EXPECT_EQ(node->value.list[2].value.text[length - 1], static_cast<char>('a' + i % 26));
+            qrdr::free_node(node);
+        }
+    };
+    const std::string name = open_one(rows_for(100));
+    check_all(100, false);
+    check_all(100, true);
+    qrdr::archives_end();
+    // The same path, entries at the same offsets, other bytes.
+    open_one(rows_for(500), name);
+    check_all(500, true);
+    check_all(500, false);
+}
+
 TEST_F(EntriesTest, FirstOpenedArchiveWinsAndTheNameIsItsLastComponent) {
     qrdr::archives_reset();
     write_archive("one.qbd", {{"other.qrd", encode(list({}))}, {"HUD.QRD", encode(list({whole(1)}))}});

@@ -710,6 +710,120 @@ TEST_F(NodeTest, PartialTreesFreeCleanly) {
     }
 }
 
+// ---- Entries read from memory: exactly the file readers' trees, or refused.
+
+// A fixed pseudo-random sequence for the generated entries.
+struct Sequence {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::uint32_t below(std::uint32_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33) % n;
+    }
+};
+
+Item random_tree(Sequence& seq, int depth) {
+    switch (seq.below(depth >= 4 ? 3 : 4)) {
+        case 0:
+            return whole(static_cast<std::int32_t>(seq.below(2000)) - 1000);
+        case 1:
+            return decimal(static_cast<float>(seq.below(1000)) / 8.0f);
+        case 2:
+            return text(std::string(seq.below(12), static_cast<char>('a' + seq.below(26))));
+        default: {
+            std::vector<Item> items;
+            for (std::uint32_t i = 0, n = seq.below(5); i < n; ++i)
+                items.push_back(random_tree(seq, depth + 1));
+            return list(std::move(items));
+        }
+    }
+}
+
+TEST_F(NodeTest, EntriesReadFromMemoryAsTheFileReadersReadThem) {
+    // Sound entries, then the same cut short, with a byte changed, or with a
+    // list count raised, each followed by bytes of a "next entry" that the
+    // file readers may read on into. Whatever the memory reader takes must be
+    // exactly the tree, the byte count and the clean reading state of both
+    // file readers; what it refuses it leaves empty.
+    Sequence seq;
+    int sound = 0;
+    int taken = 0;
+    for (int n = 0; n < 600; ++n) {
+        std::string entry = encode(random_tree(seq, 0));
+        const int variant = n % 4;
+        if (variant == 1) {
+            entry.resize(seq.below(static_cast<std::uint32_t>(entry.size())));
+        } else if (variant == 2) {
+            entry[seq.below(static_cast<std::uint32_t>(entry.size()))] = static_cast<char>(seq.below(256));
+        } else if (variant == 3 && entry.size() >= 8 && entry[0] == 4) {
+            entry[4] = static_cast<char>(entry[4] + 1 + seq.below(3));
+        }
+        const std::string next = encode(list({whole(7), text("next")}));
+        const std::string bytes = entry + next;
+        SCOPED_TRACE("case " + std::to_string(n) + " variant " + std::to_string(variant));
+
+        Tree in_memory(qrdr::new_nodes(qrdr::kList, 1));
+        std::uint32_t used = 0;
+        const bool clean = qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(entry.data()),
+                                                  entry.size(), in_memory.get(), &used);
+        if (variant == 0) {
+            ++sound;
+            EXPECT_TRUE(clean);
+        }
+        if (!clean) {
+            EXPECT_EQ(in_memory->type, qrdr::kNone);
+            continue;
+        }
+        ++taken;
+        file_ = std::make_unique<ByteFile>(bytes);
+        for (Mode mode : {Mode::kPlain, Mode::kGuarded}) {
+            SCOPED_TRACE(mode_name(mode));
+            ReadResult r = read_root(file_->get(), mode, 0, static_cast<long>(entry.size()),
+                                     static_cast<long>(bytes.size()));
+            EXPECT_EQ(dump(*in_memory), dump(*r.root));
+            EXPECT_EQ(used, r.used);
+            const qrdr::ReadingState& st = qrdr::reading_state();
+            EXPECT_FALSE(st.broken || st.ran_past || st.bad_type || st.stopped || st.failed);
+            EXPECT_FALSE(st.tail_seen);
+        }
+    }
+    EXPECT_EQ(sound, 150);
+    EXPECT_GT(taken, sound);
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(NodeTest, EntriesInMemoryRefuseWhatTheFileReadersExplain) {
+    // Each of these reads differently from a file (a defect, a count kept or
+    // changed, reading on past the entry), so the memory reader leaves it to
+    // the file readers; the pieces it made on the way are freed (AddressSanitizer).
+    const std::string rows[] = {
+        encode(list({text("a"), list_with_count(0), whole(1)})),
+        encode(list_with_count(-1)),
+        encode(list_with_count(5, {text("a"), whole(1)})),
+        encode(list({text_with_length(40, "short")})),
+        encode(list({text("a"), word(9), whole(1)})),
+        encode(nested(65)),
+        encode(list({text("a"), list({text("b"), text("c")})})).substr(0, 30),
+        std::string("\x04\x00\x00"),
+    };
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        SCOPED_TRACE("row " + std::to_string(n));
+        const std::string& bytes = rows[n];
+        Tree root(qrdr::new_nodes(qrdr::kList, 1));
+        std::uint32_t used = 99;
+        EXPECT_FALSE(qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            bytes.size(), root.get(), &used));
+        EXPECT_EQ(root->type, qrdr::kNone);
+        EXPECT_EQ(used, 99u);
+    }
+    // Sixty-four levels are read.
+    const std::string deep = encode(nested(64));
+    Tree root(qrdr::new_nodes(qrdr::kList, 1));
+    std::uint32_t used = 0;
+    EXPECT_TRUE(qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(deep.data()), deep.size(),
+                                       root.get(), &used));
+    EXPECT_EQ(used, deep.size());
+}
+
 TEST_F(NodeTest, ResetReadingStateClearsEverything) {
     qrdr::ReadingState& st = qrdr::reading_state();
     st.depth = 3;

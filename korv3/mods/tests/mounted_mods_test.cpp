@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,8 +183,13 @@ TEST_F(HashFixture, LinksInsideTheModAreReadLinksOutOfItAreNot) {
 // file, with the file's content; files whose name holds "same" change nothing.
 ModPartReader invented_parts(std::vector<std::string>* asked = nullptr) {
     return [asked](const std::string& full, const std::string& rel, const std::string& game,
-                   std::string& name, std::string& content) {
+                   std::string* bytes, std::string& name, std::string& content) {
         if (asked != nullptr) asked->push_back(rel + "|" + game);
+        // The hash hands over the bytes it read, which are the file's.
+        EXPECT_NE(bytes, nullptr);
+        if (bytes != nullptr) {
+            EXPECT_EQ(*bytes, kv3test::read_file(full));
+        }
         if (rel.find("same") != std::string::npos) return false;
         name = "part:" + rel;
         content = kv3test::read_file(full);
@@ -268,6 +279,96 @@ TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
     korv3::record_mounted_mods(w, {"music", "other"}, w);
     expect_same(korv3::mounted_mods(), korv3::MountedMods{});
 }
+
+#if defined(__linux__)
+// Opens counted by the system's own notices of them (inotify), not by timing:
+// the record of the mounted mods against the game's folder reads each mod
+// file once, and lists each of the game's folders at most once, however many
+// mods have files in it.
+class OpenCounter {
+public:
+    OpenCounter() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenCounter() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    void watch(const fs::path& folder) {
+        const int wd = inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        ASSERT_GE(wd, 0) << folder;
+        folders_[wd] = folder.string();
+    }
+    // Opens since the last call: "folder/name" for a file or folder opened in
+    // a watched folder, "folder/." for a watched folder opened itself.
+    std::map<std::string, int> take() {
+        std::map<std::string, int> opens;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = e->len > 0 ? std::string(e->name) : std::string(".");
+                ++opens[folders_[e->wd] + "/" + name];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int fd_;
+    std::map<int, std::string> folders_;
+};
+
+TEST(MountedModsReads, EachModFileOnceAndEachGameFolderListedAtMostOnce) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree{dir.path()};
+    const fs::path game = dir.path() / "game";
+    // The game's copies differ in letter case, so finding them takes a listing.
+    kv3test::write_file(game / "QBD" / "W0" / "F0.BIN", "game f0");
+    kv3test::write_file(game / "QBD" / "W0" / "F1.BIN", "same");
+    fs::create_directories(game / "QBD" / "W1");
+    const Keys keys = {"m0", "m1", "m2"};
+    for (const std::string& key : keys) {
+        tree.mod_txt(key, {"name=" + key});
+        for (int i = 0; i < 3; ++i)
+            tree.file(key, "qbd/w0/f" + std::to_string(i) + ".bin",
+                      i == 1 ? "same" : key + std::to_string(i));
+        tree.file(key, "qbd/w1/g.bin", key);
+    }
+
+    OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const std::string& key : keys) {
+        counter.watch(tree.mod(key) / "qbd" / "w0");
+        counter.watch(tree.mod(key) / "qbd" / "w1");
+    }
+    for (const fs::path& folder : {game, game / "QBD", game / "QBD" / "W0", game / "QBD" / "W1"})
+        counter.watch(folder);
+    counter.take();
+
+    korv3::record_mounted_mods(dir.path().string(), keys, game.string());
+    const std::map<std::string, int> opens = counter.take();
+    EXPECT_NE(korv3::mounted_mods().game_hash, 0u);
+
+    for (const std::string& key : keys) {
+        for (const std::string rel : {"w0/f0.bin", "w0/f1.bin", "w0/f2.bin", "w1/g.bin"}) {
+            const std::string path = (tree.mod(key) / "qbd" / rel).string();
+            const auto it = opens.find(path);
+            EXPECT_EQ(it == opens.end() ? 0 : it->second, 1) << path;
+        }
+    }
+    // A folder of the game opened for its listing shows as "folder/."; each at most once.
+    for (const auto& [path, count] : opens) {
+        if (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0 &&
+            path.compare(0, game.string().size(), game.string()) == 0) {
+            EXPECT_LE(count, 1) << path;
+        }
+    }
+}
+#endif
 
 TEST(MountNotes, AddedUnderTheKeyInOrder) {
     korv3::mount_notes().clear();

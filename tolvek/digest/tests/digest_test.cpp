@@ -141,6 +141,52 @@ TEST(Digest, CompressOneBlock) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(h[i], expected[i]) << i;
 }
 
+// The compression with the processor's SHA instructions (where this one has
+// them) and the portable one give the same state, block by block and over runs
+// of blocks, for random states and blocks; the known answers above hold for
+// both through the digests.
+TEST(Digest, ProcessorAndPortableCompressionAgree) {
+    std::uint64_t x = 0x243F6A8885A308D3ull;
+    const auto next = [&x] {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(x >> 32);
+    };
+    for (int n = 0; n < 2000; ++n) {
+        std::uint32_t h[8];
+        for (std::uint32_t& word : h) word = next();
+        std::uint8_t block[64];
+        for (std::uint8_t& byte : block) byte = static_cast<std::uint8_t>(next());
+        std::uint32_t portable[8];
+        std::memcpy(portable, h, sizeof h);
+        tolvek::sha256_compress_portable(portable, block);
+        tolvek::sha256_compress(h, block);
+        ASSERT_EQ(std::memcmp(h, portable, sizeof h), 0) << n;
+    }
+    // Runs of whole blocks in one update, against the portable compression of
+    // each block with the padding written out here.
+    for (std::size_t size : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 4096u, 10007u}) {
+        std::string data(size, '\0');
+        for (char& c : data) c = static_cast<char>(next());
+        std::string padded = data + '\x80';
+        while (padded.size() % 64 != 56) padded += '\0';
+        for (int i = 7; i >= 0; --i) padded += static_cast<char>((std::uint64_t{size} * 8) >> (8 * i));
+        tolvek::Sha256 reference;
+        for (std::size_t at = 0; at < padded.size(); at += 64)
+            tolvek::sha256_compress_portable(reference.h,
+                                             reinterpret_cast<const std::uint8_t*>(padded.data() + at));
+        std::string expected;
+        for (std::uint32_t word : reference.h) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08x", word);
+            expected += part;
+        }
+        EXPECT_EQ(tolvek::sha256_text(data.data(), data.size()), expected) << size;
+    }
+    std::printf("sha256: %s\n", tolvek::sha256_uses_processor_instructions()
+                                    ? "the processor's SHA instructions"
+                                    : "portable rounds");
+}
+
 // Sizes around the padding boundaries (55 bytes: one final block, 56: two, 64: a
 // full block compressed before the final one) and around the file reader's 1 MiB
 // piece, against the system's own tools.
