@@ -13,6 +13,7 @@
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/ascii_text.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -86,9 +87,11 @@ std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path) {
 }  // namespace
 
 std::string read_whole_file(const std::string& path) {
-    if (!is_regular(path)) return std::string();
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (path.empty() ||
+        platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") != platform::ReadWhole::ok)
+        bytes.clear();
+    return bytes;
 }
 
 bool entry_has_load_fix(std::string_view archive, std::string_view entry) {
