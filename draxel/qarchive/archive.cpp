@@ -216,7 +216,8 @@ bool Archive::read_index() {
     // Differs from the old game: the index is read whole into memory, so a count
     // far beyond any archive's is refused before anything is allocated.
     if (records > kArchiveMaxRecords)
-        return refuse("is damaged (its footer counts more than 262144 index records, the most an archive may hold)");
+        return refuse(
+            "is damaged (its footer counts more than 262144 index records, the most an archive may hold)");
 
     if (!grow_index(*this, records)) return refuse("has an index too large for the memory");
     std::int64_t index_bytes = std::int64_t{records} * kRecordSize;

@@ -88,8 +88,8 @@ std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path) {
 
 std::string read_whole_file(const std::string& path) {
     std::string bytes;
-    if (path.empty() ||
-        platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") != platform::ReadWhole::ok)
+    if (path.empty() || platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") !=
+                            platform::ReadWhole::ok)
         bytes.clear();
     return bytes;
 }

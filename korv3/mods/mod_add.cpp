@@ -161,7 +161,8 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         const auto size = fs::file_size(path, sec);
         total += sec ? 0 : static_cast<std::int64_t>(size);
         if (total > limits.max_bytes) return "it holds more than " + size_text(limits.max_bytes);
-        if (std::string why = oversized_mod_txt(clean, sec ? 0 : static_cast<std::int64_t>(size)); !why.empty())
+        if (std::string why = oversized_mod_txt(clean, sec ? 0 : static_cast<std::int64_t>(size));
+            !why.empty())
             return why;
         const fs::path target = files / to_path(clean);
         fs::create_directories(target.parent_path(), sec);

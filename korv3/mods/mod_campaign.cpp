@@ -243,9 +243,10 @@ bool load_mod_campaign(std::string_view folder, std::string_view mod_name, std::
     }
     std::filesystem::path path;
     std::string text;
-    const platform::ReadWhole read = tolvek::safe_join(std::filesystem::path(std::string(folder)), value, path)
-                                         ? read_mod_text(path.string(), text)
-                                         : platform::ReadWhole::missing;
+    const platform::ReadWhole read =
+        tolvek::safe_join(std::filesystem::path(std::string(folder)), value, path)
+            ? read_mod_text(path.string(), text)
+            : platform::ReadWhole::missing;
     if (read == platform::ReadWhole::too_large) {
         campaign.error = prefix + ": larger than " + std::to_string(platform::kMaxTextFileBytes) + " bytes";
         return false;

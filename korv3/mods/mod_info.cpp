@@ -181,8 +181,8 @@ std::vector<std::string> read_enabled_mods(std::string_view write_folder) {
     std::string text;
     // kv3.cfg's own reader tells of one too large; this one only leaves it out.
     if (write_folder.empty() ||
-        platform::read_regular_file(std::string(write_folder) + "/kv3.cfg", text, platform::kMaxTextFileBytes) !=
-            platform::ReadWhole::ok)
+        platform::read_regular_file(std::string(write_folder) + "/kv3.cfg", text,
+                                    platform::kMaxTextFileBytes) != platform::ReadWhole::ok)
         return values;
     std::size_t start = 0;
     while (start < text.size()) {

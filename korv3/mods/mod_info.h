@@ -8,10 +8,10 @@
 
 #include <string>
 #include <string_view>
-
-#include "platform/os/regular_file.h"
 #include <utility>
 #include <vector>
+
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 

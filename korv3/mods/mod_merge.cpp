@@ -66,7 +66,8 @@ bool is_regular(const fs::path& path) {
 bool read_bytes(const std::string& path, std::vector<std::uint8_t>& out) {
     out.clear();
     std::string bytes;
-    if (platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") != platform::ReadWhole::ok)
+    if (platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") !=
+        platform::ReadWhole::ok)
         return false;
     out.assign(bytes.begin(), bytes.end());
     return true;

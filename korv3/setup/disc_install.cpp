@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "draxel/qarchive/archive.h"
-#include "korv3/gamedata/data_version.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/gamedata/data_version.h"
 #include "korv3/setup/install_record.h"
-#include "korv3/source/source_rules.h"
 #include "korv3/setup/patch_source.h"
+#include "korv3/source/source_rules.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/disc/cue_sheet.h"
@@ -391,7 +391,8 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
 
     // 5: the header, whole.
     std::vector<std::uint8_t> header_bytes;
-    if (std::string why = read_disc_file(disc, *header, source::kHeaderLimit, "an installer header", header_bytes);
+    if (std::string why =
+            read_disc_file(disc, *header, source::kHeaderLimit, "an installer header", header_bytes);
         !why.empty())
         return fail(DiscInstall::unreadable, source + ": " + why);
 

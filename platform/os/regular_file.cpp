@@ -23,8 +23,8 @@ FileFault& fault_slot() {
 }  // namespace
 
 std::string too_large_line(std::string_view path, std::size_t max_bytes, std::string_view kind) {
-    return "kv3: " + std::string(path) + " is larger than " + std::to_string(max_bytes) + " bytes, the most " +
-           std::string(kind) + " may hold; it is not read";
+    return "kv3: " + std::string(path) + " is larger than " + std::to_string(max_bytes) +
+           " bytes, the most " + std::string(kind) + " may hold; it is not read";
 }
 
 ReadWhole read_capped_file(const std::string& path, std::string& out, std::size_t max_bytes,

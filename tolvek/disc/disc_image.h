@@ -42,7 +42,8 @@ public:
     // Reads the whole file into `out` (replacing what it held): `too_large`,
     // with nothing allocated or read, when it claims more than `max_bytes`;
     // `failed` when the image does not hold what it claims or it does not read.
-    platform::ReadWhole read_whole(const DiscFile& file, std::size_t max_bytes, std::vector<std::uint8_t>& out);
+    platform::ReadWhole read_whole(const DiscFile& file, std::size_t max_bytes,
+                                   std::vector<std::uint8_t>& out);
     // "folder", "ISO image" or "raw image (2352-byte sectors)".
     std::string describe_raw() const;
 
