@@ -54,6 +54,11 @@ void write_file(const fs::path& path, std::string_view data) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+void write_sparse_file(const fs::path& path, std::string_view head, std::uint64_t size) {
+    write_file(path, head);
+    fs::resize_file(path, size);
+}
+
 void write_file_once(const fs::path& path, std::string_view data) {
     if (!fs::exists(path)) write_file(path, data);
 }

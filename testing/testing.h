@@ -34,6 +34,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // the bench folder and reused by later runs.
 void write_file_once(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
+// Writes `head` and makes the file `size` bytes long with a hole after it: a
+// file of gigabytes that costs no disk, for readers that must not read it whole.
+void write_sparse_file(const std::filesystem::path& path, std::string_view head, std::uint64_t size);
 
 // Makes a fifo (named pipe) at `path`; fails the test on error. Readers must
 // refuse it at once instead of waiting for a writer that never comes.

@@ -212,6 +212,12 @@ bool Archive::read_index() {
     if (version != 1) return refuse("is damaged or no archive (it does not end in an archive's footer)");
     if (records < 0 || std::int64_t{records} * kRecordSize > size - kFooterSize)
         return refuse("is damaged (its footer counts more index records than the file holds; cut short?)");
+    static_assert(kArchiveMaxRecords == 262144, "the refusal below names the cap");
+    // Differs from the old game: the index is read whole into memory, so a count
+    // far beyond any archive's is refused before anything is allocated.
+    if (records > kArchiveMaxRecords)
+        return refuse(
+            "is damaged (its footer counts more than 262144 index records, the most an archive may hold)");
 
     if (!grow_index(*this, records)) return refuse("has an index too large for the memory");
     std::int64_t index_bytes = std::int64_t{records} * kRecordSize;

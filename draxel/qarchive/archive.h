@@ -63,6 +63,12 @@ inline constexpr const char* kArchiveNotOpened = "cannot be opened";
 // The largest archive file, in bytes: offsets are signed 32-bit numbers.
 inline constexpr std::int64_t kArchiveMaxFileSize = 0x7fffffff;
 
+// The most index records an archive may count. Its index is held whole in
+// memory (148 bytes a record), and a 2 GiB file could count 14 million records
+// of nothing; the game's largest archives, merged mods included, hold a few
+// thousand entries.
+inline constexpr std::int32_t kArchiveMaxRecords = 1 << 18;
+
 // One open archive. A C-style record: the caller owns it, it owns everything
 // it points to. Lifecycle: `init` -> `open` or `create` -> lookups and reads,
 // or adds -> `close` (the index is written when entries were added) ->
@@ -100,7 +106,8 @@ struct Archive {
 
     // Reads the footer and the index of the open file. False for a file of
     // fewer than 8 bytes or of more than 2 GiB - 1, a footer version other than
-    // 1, a negative count, or an index larger than the file.
+    // 1, a negative count, a count above kArchiveMaxRecords, or an index larger
+    // than the file.
     bool read_index();
 
     // file size - count x 148 - 8, the first byte of the index; 0 with no file

@@ -19,11 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 
 bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntry>& entries) {
+    // Records may share their bytes, so many of them could name the whole file
+    // each: all they copy out together never exceeds the bytes that hold them.
+    std::uint64_t copied = 0;
     for (std::int32_t i = 0; i < a.count; ++i) {
         const qutl::ArchiveEntry& record = a.index[i];
         if (record.offset < 0 || static_cast<std::uint64_t>(record.offset) > file_size ||
             record.size > file_size - static_cast<std::uint64_t>(record.offset))
             return false;
+        copied += record.size;
+        if (copied > file_size) return false;
         ArchiveEntry entry;
         entry.name.assign(record.name, static_cast<std::size_t>(
                                            std::find(record.name, record.name + 64, '\0') - record.name));

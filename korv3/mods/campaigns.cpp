@@ -10,6 +10,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_info.h"
 
 namespace korv3 {
 
@@ -221,9 +222,9 @@ bool write_file_replacing(const std::string& path, std::string_view text) {
 }
 
 std::string read_text_file(const std::string& path) {
-    if (!is_regular(path)) return std::string();
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    if (read_mod_text(path, text) != platform::ReadWhole::ok) text.clear();
+    return text;
 }
 
 void push_unique(std::vector<std::string>& list, const std::string& text) {

@@ -68,7 +68,8 @@ std::string on_for_current_campaign(std::string_view write_folder);
 // Writes the text beside the path (".new") and moves it over the path; false,
 // with the old file whole, when that fails.
 bool write_file_replacing(const std::string& path, std::string_view text);
-// The whole file's bytes; empty when it cannot be opened.
+// The whole file's bytes (read_mod_text); empty when it cannot be opened or is
+// larger than a text file may be.
 std::string read_text_file(const std::string& path);
 void push_unique(std::vector<std::string>& list, const std::string& text);
 

@@ -15,6 +15,7 @@
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/ascii_text.h"
 #include "platform/os/folder_cursor.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -144,9 +145,11 @@ std::string find_game_copy(GameEntriesCache& cache, std::string_view game_folder
 }  // namespace
 
 std::string read_whole_file(const std::string& path) {
-    if (!is_regular(path)) return std::string();
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (path.empty() || platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") !=
+                            platform::ReadWhole::ok)
+        bytes.clear();
+    return bytes;
 }
 
 bool entry_has_load_fix(std::string_view archive, std::string_view entry) {

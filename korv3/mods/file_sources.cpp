@@ -1,10 +1,10 @@
 #include "korv3/mods/file_sources.h"
 
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "korv3/mods/ascii_text.h"
+#include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -24,9 +24,7 @@ bool read_entry(tolvek::ZipFile& zip, const tolvek::ZipEntry& entry, std::string
 FileSource read_from_folder(std::string base) {
     return [base = std::move(base)](const std::string& name) {
         std::string text;
-        if (platform::read_regular_file(base + name, text, std::numeric_limits<std::size_t>::max()) !=
-            platform::ReadWhole::ok)
-            text.clear();
+        if (read_mod_text(base + name, text) != platform::ReadWhole::ok) text.clear();
         return text;
     };
 }

@@ -14,6 +14,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
+#include "korv3/mods/campaigns.h"
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_folder_check.h"
 #include "korv3/mods/mod_game.h"
@@ -113,6 +114,17 @@ struct CaseTwins {
     }
 };
 
+// The refusal of a mod.txt too large for the game to read, found before it is
+// copied (a sparse file of gigabytes costs its maker nothing but takes long to
+// copy); empty for any other file.
+std::string oversized_mod_txt(const std::string& clean, std::int64_t size) {
+    const std::size_t slash = clean.find_last_of("/\\");
+    const std::string name = ascii_lower(slash == std::string::npos ? clean : clean.substr(slash + 1));
+    if (name != "mod.txt" || size <= static_cast<std::int64_t>(platform::kMaxTextFileBytes)) return {};
+    return "its " + clean + " is larger than " + std::to_string(platform::kMaxTextFileBytes) +
+           " bytes, the most a mod.txt may hold";
+}
+
 std::string copy_folder(const fs::path& picked, const fs::path& files, const AddLimits& limits) {
     CaseTwins twins;
     std::int64_t count = 0, files_copied = 0, total = 0;
@@ -149,6 +161,9 @@ std::string copy_folder(const fs::path& picked, const fs::path& files, const Add
         const auto size = fs::file_size(path, sec);
         total += sec ? 0 : static_cast<std::int64_t>(size);
         if (total > limits.max_bytes) return "it holds more than " + size_text(limits.max_bytes);
+        if (std::string why = oversized_mod_txt(clean, sec ? 0 : static_cast<std::int64_t>(size));
+            !why.empty())
+            return why;
         const fs::path target = files / to_path(clean);
         fs::create_directories(target.parent_path(), sec);
         std::error_code cec;
@@ -196,6 +211,8 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
         if (entry.size >= 1 && entry.size > limits.max_bytes - total)
             return "it unpacks to more than " + size_text(limits.max_bytes);
+        if (std::string why = oversized_mod_txt(clean, entry.size); !why.empty()) return why;
+        std::int64_t entry_bytes = 0;
         fs::create_directories(target.parent_path(), ec);
         if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
         std::unique_ptr<std::FILE, FileCloser> out(std::fopen(native_text(target).c_str(), "wb"));
@@ -207,7 +224,9 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
                 return "a damaged entry (" + clean + ")" +
                        (reader.error().empty() ? std::string() : ": " + reader.error());
             total += got;
+            entry_bytes += got;
             if (total > limits.max_bytes) return "it unpacks to more than " + size_text(limits.max_bytes);
+            if (std::string why = oversized_mod_txt(clean, entry_bytes); !why.empty()) return why;
             if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out.get()) !=
                 static_cast<std::size_t>(got))
                 return "cannot write " + clean + " (is the disk full?)";
@@ -425,7 +444,7 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
         if (to_path(mod_txt).filename() != "mod.txt")
             fs::rename(to_path(mod_txt), to_path(m.folder) / "mod.txt", ec);
         ModInfo info;
-        mod_parse(tolvek::read_file_text(to_path(m.folder) / "mod.txt"), info);
+        mod_parse(read_text_file(native_text(to_path(m.folder) / "mod.txt")), info);
         // Differs from the old game: the reader of mod.txt calls a mod for the
         // other game unusable, and taking "for=" only from a usable mod.txt
         // made every mod for the other game count as one for this game. The

@@ -243,9 +243,15 @@ bool load_mod_campaign(std::string_view folder, std::string_view mod_name, std::
     }
     std::filesystem::path path;
     std::string text;
-    if (!tolvek::safe_join(std::filesystem::path(std::string(folder)), value, path) ||
-        platform::read_regular_file(path.string(), text, std::numeric_limits<std::size_t>::max()) !=
-            platform::ReadWhole::ok) {
+    const platform::ReadWhole read =
+        tolvek::safe_join(std::filesystem::path(std::string(folder)), value, path)
+            ? read_mod_text(path.string(), text)
+            : platform::ReadWhole::missing;
+    if (read == platform::ReadWhole::too_large) {
+        campaign.error = prefix + ": larger than " + std::to_string(platform::kMaxTextFileBytes) + " bytes";
+        return false;
+    }
+    if (read != platform::ReadWhole::ok) {
         campaign.error = prefix + ": no such file in the mod";
         return false;
     }

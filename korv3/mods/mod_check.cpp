@@ -151,8 +151,7 @@ private:
     void read_mod_txt() {
         const std::string path = folder_ + "/mod.txt";
         std::string text;
-        const platform::ReadWhole read =
-            platform::read_regular_file(path, text, std::numeric_limits<std::size_t>::max());
+        const platform::ReadWhole read = read_mod_text(path, text);
         if (read == platform::ReadWhole::missing) {
             lines_.push_back("no mod.txt: checked as an install overlay");
             findings_.overlay = true;
@@ -164,7 +163,10 @@ private:
             std::error_code ec;
             const std::filesystem::file_status st = std::filesystem::status(path, ec);
             add_error(std::string("mod.txt: ") +
-                      (std::filesystem::is_directory(st) ? "mod.txt is a folder, not a file"
+                      (read == platform::ReadWhole::too_large
+                           ? "mod.txt is larger than " + std::to_string(platform::kMaxTextFileBytes) +
+                                 " bytes, the most it may hold"
+                       : std::filesystem::is_directory(st) ? "mod.txt is a folder, not a file"
                        : !std::filesystem::is_regular_file(st)
                            ? "mod.txt is no regular file (a fifo, a socket or a device)"
                            : "mod.txt cannot be read"));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #include "draxel/qreader/key_observer.h"
@@ -89,12 +88,11 @@ void parse_line(std::string_view raw, ModInfo& info) {
     }
 }
 
-bool read_whole(const std::string& path, std::string& out) {
-    return platform::read_regular_file(path, out, std::numeric_limits<std::size_t>::max()) ==
-           platform::ReadWhole::ok;
-}
-
 }  // namespace
+
+platform::ReadWhole read_mod_text(const std::string& path, std::string& out) {
+    return platform::read_capped_file(path, out, platform::kMaxTextFileBytes, "a mod's text file");
+}
 
 const std::string& this_game_key() {
     static const std::string key = "kv3";
@@ -164,8 +162,11 @@ std::vector<ModInfo> scan_mods(std::string_view write_folder) {
             }
         }
         std::string text;
-        if (read_whole(mod.path + "/mod.txt", text))
+        const platform::ReadWhole read = read_mod_text(mod.path + "/mod.txt", text);
+        if (read == platform::ReadWhole::ok)
             mod_parse(text, mod);
+        else if (read == platform::ReadWhole::too_large)
+            mod.problem = "mod.txt is larger than " + std::to_string(platform::kMaxTextFileBytes) + " bytes";
         else
             mod.problem = "no mod.txt";
         mods.push_back(std::move(mod));
@@ -178,7 +179,11 @@ std::vector<ModInfo> scan_mods(std::string_view write_folder) {
 std::vector<std::string> read_enabled_mods(std::string_view write_folder) {
     std::vector<std::string> values;
     std::string text;
-    if (write_folder.empty() || !read_whole(std::string(write_folder) + "/kv3.cfg", text)) return values;
+    // kv3.cfg's own reader tells of one too large; this one only leaves it out.
+    if (write_folder.empty() ||
+        platform::read_regular_file(std::string(write_folder) + "/kv3.cfg", text,
+                                    platform::kMaxTextFileBytes) != platform::ReadWhole::ok)
+        return values;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

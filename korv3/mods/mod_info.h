@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/regular_file.h"
+
 namespace korv3 {
 
 struct ModInfo {
@@ -57,9 +59,15 @@ bool mod_parse(std::string_view text, ModInfo& info);
 // The same for the game key given instead of this program's.
 bool mod_parse_for(std::string_view text, ModInfo& info, std::string_view game_key);
 
+// Reads a text file that a mod or a hand-over brings (mod.txt, a campaign file,
+// a list, a marker) whole, up to platform::kMaxTextFileBytes; a larger file is
+// refused unread and told once with its name and that cap.
+platform::ReadWhole read_mod_text(const std::string& path, std::string& out);
+
 // One record for each folder (or link to a folder) directly in
 // `<write_folder>/mods`, in byte order of the folder's name. A folder without
-// mod.txt carries the problem "no mod.txt". Empty for an empty path and for a
+// mod.txt carries the problem "no mod.txt", one whose mod.txt is larger than the cap
+// "mod.txt is larger than <N> bytes". Empty for an empty path and for a
 // missing mods folder. Nothing is cached.
 std::vector<ModInfo> scan_mods(std::string_view write_folder);
 

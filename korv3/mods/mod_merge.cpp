@@ -18,6 +18,7 @@
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_import.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -64,11 +65,12 @@ bool is_regular(const fs::path& path) {
 // The file's bytes; empty when it is no regular file or does not read.
 bool read_bytes(const std::string& path, std::vector<std::uint8_t>& out) {
     out.clear();
-    if (!is_regular(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string bytes;
+    if (platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") !=
+        platform::ReadWhole::ok)
+        return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 void write_line(const fs::path& path, const char* line) {

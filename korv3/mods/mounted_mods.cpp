@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/archive_tables.h"
@@ -110,6 +112,10 @@ void fold_files(const ModInfo& mod, const std::vector<std::string>& files, const
         to.text_with_zero(ascii_lower(rel));
         to.mark();
         const std::string full = mod.path + "/" + rel;
+        // A file larger than any game file can be is never read by the game, so
+        // its bytes change nothing and are not read here either.
+        std::error_code size_ec;
+        if (std::filesystem::file_size(full, size_ec) > platform::kMaxGameFileBytes && !size_ec) continue;
         std::FILE* f = platform::open_regular_file(full);
         if (f == nullptr) continue;
         std::size_t n = 0;

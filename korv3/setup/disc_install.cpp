@@ -11,10 +11,11 @@
 #include <system_error>
 
 #include "draxel/qarchive/archive.h"
-#include "korv3/gamedata/data_version.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/gamedata/data_version.h"
 #include "korv3/setup/install_record.h"
 #include "korv3/setup/patch_source.h"
+#include "korv3/source/source_rules.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/disc/cue_sheet.h"
@@ -31,6 +32,29 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kMiB = 1048576;
+// The most the expansion's program file on the disc may hold; the old program
+// is about a megabyte.
+constexpr std::size_t kMaxProgramBytes = std::size_t{64} << 20;
+
+// Reads a file of the disc whole, its claimed size checked against `max_bytes`
+// and against the image before anything is allocated. Empty when it was read,
+// else the sentence after the source's name.
+std::string read_disc_file(tolvek::DiscImage& disc, const tolvek::DiscFile& file, std::size_t max_bytes,
+                           const char* kind, std::vector<std::uint8_t>& bytes) {
+    switch (disc.read_whole(file, max_bytes, bytes)) {
+        case platform::ReadWhole::ok:
+            return {};
+        case platform::ReadWhole::too_large:
+            return file.name + " claims " + std::to_string(file.size) + " bytes, more than the " +
+                   std::to_string(max_bytes) + " " + kind + " may hold";
+        case platform::ReadWhole::missing:
+        case platform::ReadWhole::failed:
+            break;
+    }
+    if (!disc.holds(file))
+        return file.name + " claims " + std::to_string(file.size) + " bytes, more than the image holds";
+    return "cannot read " + file.name;
+}
 
 std::string lower(std::string text) {
     for (char& c : text)
@@ -366,9 +390,11 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         return fail(DiscInstall::not_the_disc, source + ": " + header->name + " without its DATA1.CAB");
 
     // 5: the header, whole.
-    std::vector<std::uint8_t> header_bytes(static_cast<std::size_t>(header->size));
-    if (!disc.read_file(*header, 0, header->size, header_bytes.data()))
-        return fail(DiscInstall::unreadable, source + ": cannot read " + header->name);
+    std::vector<std::uint8_t> header_bytes;
+    if (std::string why =
+            read_disc_file(disc, *header, source::kHeaderLimit, "an installer header", header_bytes);
+        !why.empty())
+        return fail(DiscInstall::unreadable, source + ": " + why);
 
     // 6: movies and the progress scale.
     std::vector<const tolvek::DiscFile*> movies;
@@ -464,9 +490,10 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
     // 11: the expansion's program file, when its cabinet lacks one.
     if (expansion && index.find("korv3.exe") == index.end()) {
         if (const tolvek::DiscFile* program = disc.find(disc_folder + "KORV3.EXE")) {
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(program->size));
-            if (!disc.read_file(*program, 0, program->size, bytes.data())) {
-                fail_staged(DiscInstall::read_failed, source + ": cannot read " + program->name);
+            std::vector<std::uint8_t> bytes;
+            if (std::string why = read_disc_file(disc, *program, kMaxProgramBytes, "a program file", bytes);
+                !why.empty()) {
+                fail_staged(DiscInstall::read_failed, source + ": " + why);
                 return r;
             }
             const fs::path out = fs::path(stage) / "Korv3.exe";

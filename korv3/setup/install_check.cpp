@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kPiece = 65536;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 std::string backslashed(std::string text) {
     for (char& c : text)
         if (c == '/') c = '\\';
@@ -75,16 +69,11 @@ std::string list_with_and(const std::vector<std::string>& texts) {
     return out;
 }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::unique_ptr<std::FILE, FileCloser> file(platform::open_regular_file(path));
-    if (!file) return false;
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::size_t max_bytes) {
     out.clear();
-    std::uint8_t piece[kPiece];
-    for (;;) {
-        const std::size_t got = std::fread(piece, 1, kPiece, file.get());
-        if (got == 0) break;
-        out.insert(out.end(), piece, piece + got);
-    }
+    std::string bytes;
+    if (platform::read_regular_file(path, bytes, max_bytes) != platform::ReadWhole::ok) return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 

@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "korv3/setup/setup_steps.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
 // "a", "a and b", "a, b and c"; the empty text for none.
 std::string list_with_and(const std::vector<std::string>& texts);
 
-// Opens the file as raw bytes and reads it whole in pieces of 64 KiB; false,
-// leaving `out` alone, when it cannot be opened. A read error ends the reading.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out);
+// Reads the regular file whole; false, leaving `out` empty, when it cannot be
+// opened or read, or holds more than `max_bytes` (then nothing of it is read).
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out,
+                     std::size_t max_bytes = platform::kMaxGameFileBytes);
 
 // The size of the first regular file of that relative name (any letter case)
 // under the settings folder, then the install; -1 when neither has one.

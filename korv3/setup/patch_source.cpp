@@ -8,6 +8,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/setup/install_check.h"
+#include "korv3/source/source_rules.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/zip.h"
 #include "tolvek/digest/sha256.h"
@@ -30,8 +31,21 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool taken_already(const PatchScan& scan, std::int32_t row) {
-    return scan.taken.find(row) != scan.taken.end();
+// Reads a file of the patch whole when it holds no more than `max_bytes`;
+// empty when it was read, else the note that tells why not.
+std::string read_capped(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& out) {
+    std::string bytes;
+    switch (platform::read_regular_file(path, bytes, max_bytes)) {
+        case platform::ReadWhole::ok:
+            out.assign(bytes.begin(), bytes.end());
+            return {};
+        case platform::ReadWhole::too_large:
+            return path + ": larger than the " + std::to_string(max_bytes) + " bytes it may hold";
+        case platform::ReadWhole::missing:
+        case platform::ReadWhole::failed:
+            break;
+    }
+    return path + ": cannot be read";
 }
 
 void keep_first_error(PatchScan& scan, const std::string& error) {
@@ -59,10 +73,11 @@ void walk_folder(PatchScan& scan, const std::string& source) {
             } else {
                 const std::string relative =
                     fs::path(entry.path()).lexically_relative(source).generic_string();
-                const std::int32_t row = patch_file_index(scan, relative);
-                if (row < 0 || taken_already(scan, row)) continue;
+                std::error_code size_ec;
+                const std::uintmax_t size = fs::file_size(entry.path(), size_ec);
+                if (size_ec || !scan.wants(relative, size)) continue;
                 std::vector<std::uint8_t> bytes;
-                if (!read_whole_file(path, bytes)) continue;
+                if (!read_whole_file(path, bytes, static_cast<std::size_t>(size))) continue;
                 scan.take(relative, bytes);
             }
             if (ec) break;
@@ -84,6 +99,12 @@ std::int32_t patch_file_index(const PatchScan& scan, const std::string& name) {
             return i;
     }
     return -1;
+}
+
+bool PatchScan::wants(const std::string& name, std::uint64_t size) const {
+    const std::int32_t row = patch_file_index(*this, name);
+    return row >= 0 && taken.find(row) == taken.end() && has_fingerprints(table[row]) &&
+           size == table[row].size_12;
 }
 
 void PatchScan::take(const std::string& name, std::vector<std::uint8_t>& bytes) {
@@ -125,10 +146,9 @@ void take_from_zip(PatchScan& scan, const std::string& path) {
         const bool header = name == "data1.hdr" || (name.size() >= 11 && name.ends_with("/data1.hdr"));
         std::string error;
         if (!header) {
-            const std::int32_t row = patch_file_index(scan, entry.name);
-            if (row < 0 || taken_already(scan, row)) continue;
+            if (!scan.wants(entry.name, entry.size)) continue;
             std::vector<std::uint8_t> bytes;
-            if (tolvek::zip_read_entry(zip, entry, bytes, error))
+            if (tolvek::zip_read_entry(zip, entry, bytes, error, entry.size))
                 scan.take(entry.name, bytes);
             else
                 keep_first_error(scan, error);
@@ -147,8 +167,8 @@ void take_from_zip(PatchScan& scan, const std::string& path) {
         }
         std::vector<std::uint8_t> hdr;
         std::vector<std::uint8_t> cab;
-        if (tolvek::zip_read_entry(zip, entry, hdr, error) &&
-            tolvek::zip_read_entry(zip, *cabinet, cab, error)) {
+        if (tolvek::zip_read_entry(zip, entry, hdr, error, source::kHeaderLimit) &&
+            tolvek::zip_read_entry(zip, *cabinet, cab, error, kMaxPatchCabinetBytes)) {
             take_from_cabinet(scan, path + ": " + entry.name, hdr, cab);
         } else {
             scan.notes.push_back(path + ": " + error);
@@ -172,11 +192,19 @@ void take_from_hdr(PatchScan& scan, const std::string& path) {
         }
     std::vector<std::uint8_t> hdr;
     std::vector<std::uint8_t> cab;
-    if (!cabinet.empty() && read_whole_file(path, hdr) && read_whole_file(cabinet, cab)) {
-        take_from_cabinet(scan, path, hdr, cab);
+    if (cabinet.empty()) {
+        scan.notes.push_back(path + ": no data1.cab beside it");
         return;
     }
-    scan.notes.push_back(path + ": no data1.cab beside it");
+    // Each is refused by its size before it is read.
+    for (std::string why :
+         {read_capped(path, source::kHeaderLimit, hdr), read_capped(cabinet, kMaxPatchCabinetBytes, cab)})
+        if (!why.empty()) {
+            scan.notes.push_back(why);
+            keep_first_error(scan, why);
+            return;
+        }
+    take_from_cabinet(scan, path, hdr, cab);
 }
 
 PatchFiles gather_patch12_files(const std::string& source, const std::string& destination) {
@@ -185,8 +213,10 @@ PatchFiles gather_patch12_files(const std::string& source, const std::string& de
     scan.table = known_game_files(&count);
     scan.row_count = count;
     PatchFiles result;
-    for (int i = 0; i < count; ++i)
+    bool recognisable = true;
+    for (int i = 0; i < count && recognisable; ++i)
         if (!has_fingerprints(scan.table[i]) || !scan.table[i].sha256_12 || !*scan.table[i].sha256_12) {
+            recognisable = false;
             static std::atomic<bool> said{false};
             if (!said.exchange(true)) {
                 std::printf(
@@ -194,12 +224,15 @@ PatchFiles gather_patch12_files(const std::string& source, const std::string& de
                     "no patch can be recognised\n");
                 std::fflush(stdout);
             }
-            break;
         }
 
     std::error_code ec;
     const fs::file_status st = fs::status(fs::path(source), ec);
-    if (!ec && fs::is_directory(st)) {
+    // A file can only be taken by its fingerprints: without them nothing of
+    // the patch is read (a hostile one could take minutes and gigabytes).
+    if (!recognisable) {
+        scan.notes.push_back(source + ": not read, no file of it could be recognised");
+    } else if (!ec && fs::is_directory(st)) {
         walk_folder(scan, source);
     } else {
         std::uint8_t head[4] = {};

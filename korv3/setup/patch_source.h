@@ -32,11 +32,19 @@ struct PatchScan {
     // Takes the bytes for the row the name stands for when they are that row's
     // 1.2 file and the row is not taken yet; taken bytes are moved out of `bytes`.
     void take(const std::string& name, std::vector<std::uint8_t>& bytes);
+    // Whether a candidate of `size` bytes under the name could be taken: the
+    // row it stands for is not taken yet and its 1.2 file is of that size. A
+    // candidate that could not is never read.
+    bool wants(const std::string& name, std::uint64_t size) const;
 };
 
 // The row a candidate's name stands for (its name in any case, or ending with
 // "/" and the row's name), or -1.
 std::int32_t patch_file_index(const PatchScan& scan, const std::string& name);
+
+// The most a patch's installer cabinet (data1.cab) may hold; the 1.2 patch's
+// is a few megabytes.
+inline constexpr std::size_t kMaxPatchCabinetBytes = std::size_t{64} << 20;
 
 void take_from_zip(PatchScan& scan, const std::string& path);
 void take_from_hdr(PatchScan& scan, const std::string& path);

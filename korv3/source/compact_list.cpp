@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "draxel/qutl_json/qutl_json.h"
+#include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/safe_relative.h"
@@ -30,10 +31,8 @@ bool lower_hex64(const std::string& digest) {
 
 // A file's bytes whole; false when it does not open.
 bool read_bytes(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return platform::read_capped_file(path.string(), out, kCompactListFolderLimit, "a compact copy's list") ==
+           platform::ReadWhole::ok;
 }
 
 // The list as the first file entry of the archive; empty when it is not there.

@@ -4,6 +4,7 @@
 // so that a copy can be recognised, titled and, once copied in, checked file
 // by file. The list is read, never written.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace korv3 {
 inline constexpr const char* kCompactListName = "kv3-compact.json";
 // The most a list inside an archive may hold.
 inline constexpr std::int64_t kCompactListLimit = 8388608;
+// The most a list in a folder may hold: a copy's list of a few thousand files
+// is under a megabyte.
+inline constexpr std::size_t kCompactListFolderLimit = std::size_t{64} << 20;
 
 struct CompactFile {
     std::string path;  // relative to the list's folder, in the safe relative form

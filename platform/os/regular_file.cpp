@@ -3,6 +3,9 @@
 // regular_file_windows.cpp.
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/os/regular_file.h"
@@ -18,6 +21,27 @@ FileFault& fault_slot() {
 }
 
 }  // namespace
+
+std::string too_large_line(std::string_view path, std::size_t max_bytes, std::string_view kind) {
+    return "kv3: " + std::string(path) + " is larger than " + std::to_string(max_bytes) +
+           " bytes, the most " + std::string(kind) + " may hold; it is not read";
+}
+
+ReadWhole read_capped_file(const std::string& path, std::string& out, std::size_t max_bytes,
+                           std::string_view kind) {
+    const ReadWhole read = read_regular_file(path, out, max_bytes);
+    if (read == ReadWhole::too_large) {
+        static std::mutex told_lock;
+        static std::set<std::string> told;
+        const std::lock_guard<std::mutex> hold(told_lock);
+        if (told.insert(path).second) {
+            std::fflush(stdout);
+            std::printf("%s\n", too_large_line(path, max_bytes, kind).c_str());
+            std::fflush(stdout);
+        }
+    }
+    return read;
+}
 
 void set_file_fault(FileFault fault) {
     fault_slot() = std::move(fault);

@@ -36,6 +36,31 @@ enum class ReadWhole { ok, missing, failed, too_large };
 // more than `max_bytes` + 1 bytes are ever read, however large the file is.
 ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes);
 
+// ---- Caps of files read whole ----
+// A file that a mod, a disc image, a patch or a hand-over can supply may be of
+// any size (a sparse file costs its maker nothing), so each kind is read whole
+// only up to the cap its format allows; a larger one is refused before a byte of
+// it is read. Readers that must take in more than a cap stream it instead.
+
+// A text a person writes: mod.txt, a campaign file, a hand-over marker, a mod's
+// lists and tables. The largest ever written is a few KiB.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t{4} << 20;
+// A game file that a mod brings in place of the game's own (a reader archive or
+// its changed entries, a picture, a sound): the old game's formats address
+// their bytes with signed 32-bit offsets, so none holds more than 2 GiB - 1.
+inline constexpr std::size_t kMaxGameFileBytes = 0x7FFFFFFF;
+
+// The line that tells a file refused for its size, naming the file and the
+// cap: "kv3: <path> is larger than <N> bytes, the most <kind> may hold; it is
+// not read".
+std::string too_large_line(std::string_view path, std::size_t max_bytes, std::string_view kind);
+
+// read_regular_file for a file an outside source supplies: a file beyond
+// `max_bytes` is told on standard output with too_large_line, once for each
+// path in the process (a mod's files are looked at many times a start).
+ReadWhole read_capped_file(const std::string& path, std::string& out, std::size_t max_bytes,
+                           std::string_view kind);
+
 // Reads what is left of the open descriptor `fd` into `out` (replacing what it
 // held), with the same limit and outcomes; the descriptor stays open. The size
 // of a regular file is checked before anything is read, and no more than

@@ -217,10 +217,25 @@ bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
 }
 
 bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error) {
+    return zip_read_entry(zip, entry, out, error, SIZE_MAX);
+}
+
+bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error,
+                    std::size_t max_bytes) {
     auto fail = [&](const char* ending) {
         error = entry.name + ending;
         return false;
     };
+    if (entry.size > max_bytes) {
+        error = entry.name + ": inflates to " + std::to_string(entry.size) + " bytes, more than the " +
+                std::to_string(max_bytes) + " it may hold";
+        return false;
+    }
+    // Differs from the old game: a stated size that no deflate stream of the
+    // entry's packed size can reach is a damaged or hostile entry, refused
+    // before gigabytes are allocated for it.
+    if (entry.method == 8 && entry.size > std::uint64_t{entry.packed_size} * kMaxDeflateRatio + 1024)
+        return fail(": claims more bytes than its packed data can inflate to");
     std::FILE* f = zip.file;
     std::uint8_t local[kLocalHeaderSize];
     if (!f || !read_at(f, entry.header_offset, local, sizeof local) || rd32(local) != kLocalSignature) {

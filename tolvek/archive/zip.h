@@ -39,7 +39,18 @@ bool zip_open(ZipFile& zip, const std::filesystem::path& path);
 
 // Replaces `out` with the entry's uncompressed bytes. On failure sets `error` to
 // the entry's name followed by what went wrong, and leaves `out` unspecified.
+// An entry whose stated size is above `max_bytes`, or above what deflate can
+// make of its packed bytes (kMaxDeflateRatio), is refused before anything is
+// allocated or inflated.
+bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error,
+                    std::size_t max_bytes);
+// The same with no cap but the entry's stated size (at most 4 GiB - 1).
 bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error);
+
+// The most deflate can expand its input: a 258-byte match costs at least two
+// bits, so no stream inflates to more than 1032 times its size (a few bytes of
+// block header aside).
+inline constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 // Closes the file when one is open and forgets the entries.
 void zip_close(ZipFile& zip);

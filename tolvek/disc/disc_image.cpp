@@ -129,6 +129,12 @@ bool DiscImage::open(const std::string& path, std::string* error) {
         *error = "cannot open " + image_path + (errno == EINVAL ? ": not a regular file" : "");
         return false;
     }
+    image_bytes_ = 0;
+    if (fseeko(image, 0, SEEK_END) == 0) {
+        const off_t end = ftello(image);
+        if (end > 0) image_bytes_ = static_cast<std::uint64_t>(end);
+    }
+    std::rewind(image);
     if (!from_cue) {
         std::uint8_t head[16] = {};
         if (std::fread(head, 1, 16, image) == 16 && std::memcmp(head, kSync, 12) == 0) {
@@ -240,6 +246,31 @@ bool DiscImage::read_file(const DiscFile& file, std::uint64_t offset, std::uint6
     std::unique_ptr<std::FILE, FileCloser> f(platform::open_regular_file((fs::path(folder) / file.name).string()));
     if (!f || !seek(f.get(), offset)) return false;
     return length == 0 || std::fread(out, 1, static_cast<std::size_t>(length), f.get()) == length;
+}
+
+bool DiscImage::holds(const DiscFile& file) const {
+    if (!folder.empty() || file.size == 0) return true;
+    // The byte after the file's last one, as it lies in the image's sectors.
+    const std::uint64_t last = file.size - 1;
+    const std::uint64_t sector = file.sector + last / 2048;
+    const std::uint64_t size = static_cast<std::uint64_t>(sector_size);
+    if (sector > (UINT64_MAX - static_cast<std::uint64_t>(track_offset) - 4096) / size) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(track_offset) + sector * size +
+                              static_cast<std::uint64_t>(data_offset) + last % 2048 + 1;
+    return end <= image_bytes_;
+}
+
+platform::ReadWhole DiscImage::read_whole(const DiscFile& file, std::size_t max_bytes,
+                                          std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (file.size > max_bytes) return platform::ReadWhole::too_large;
+    if (!holds(file)) return platform::ReadWhole::failed;
+    out.resize(static_cast<std::size_t>(file.size));
+    if (!read_file(file, 0, file.size, out.data())) {
+        out.clear();
+        return platform::ReadWhole::failed;
+    }
+    return platform::ReadWhole::ok;
 }
 
 std::string DiscImage::describe_raw() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/regular_file.h"
+
 namespace tolvek {
 
 struct DiscFile {
@@ -33,6 +35,15 @@ public:
     // Copies `length` bytes of the file from `offset` on; false when they do
     // not all lie inside the file or cannot be read.
     bool read_file(const DiscFile& file, std::uint64_t offset, std::uint64_t length, std::uint8_t* out);
+    // Whether the image holds every byte the file's record claims (a folder's
+    // files always do): a damaged directory can claim gigabytes in an image of
+    // a few kilobytes.
+    bool holds(const DiscFile& file) const;
+    // Reads the whole file into `out` (replacing what it held): `too_large`,
+    // with nothing allocated or read, when it claims more than `max_bytes`;
+    // `failed` when the image does not hold what it claims or it does not read.
+    platform::ReadWhole read_whole(const DiscFile& file, std::size_t max_bytes,
+                                   std::vector<std::uint8_t>& out);
     // "folder", "ISO image" or "raw image (2352-byte sectors)".
     std::string describe_raw() const;
 
@@ -49,6 +60,7 @@ private:
     bool read_directory(std::uint64_t extent, std::uint64_t length, const std::string& prefix, std::int32_t depth);
     void list_folder();
 
+    std::uint64_t image_bytes_ = 0;   // the image file's size, measured when it opened
     std::set<std::uint64_t> walked_;  // directory extents already on the walk
     std::vector<std::uint8_t> raw_;   // whole raw sectors read at once
 };

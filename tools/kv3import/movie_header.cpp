@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -193,14 +194,36 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
 
 bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error) {
     std::string bytes;
-    // An AVI's sizes are 32-bit: a RIFF never holds more than 4 GiB.
-    const platform::ReadWhole read = platform::read_regular_file(path, bytes, std::size_t{0xFFFFFFFFu} + 8);
-    if (read == platform::ReadWhole::failed && errno == EINVAL) {
+    std::FILE* file = platform::open_regular_file(path);
+    if (file == nullptr && errno == EINVAL) {
         // Differs from the old game: a fifo or a device is refused at once, and said to be no file.
         error = "cannot open: not a regular file";
         return false;
     }
-    if (read != platform::ReadWhole::ok) bytes.clear();
+    if (file != nullptr) {
+        // The movie is its RIFF: what follows it in the file (padding, or
+        // gigabytes of anything) is never read. A RIFF cut short is read to the
+        // file's end; its sizes are 32-bit, so no more than 4 GiB + 8 is read.
+        char head[12] = {};
+        const std::size_t got = std::fread(head, 1, sizeof head, file);
+        std::uint64_t riff = std::uint64_t{0xFFFFFFFFu} + 8;
+        if (got == sizeof head && std::memcmp(head, "RIFF", 4) == 0) {
+            const auto* p = reinterpret_cast<const unsigned char*>(head + 4);
+            riff = 8 + (std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 |
+                        std::uint64_t(p[3]) << 24);
+        }
+        bytes.assign(head, got);
+        char piece[65536];
+        while (got == sizeof head && bytes.size() < riff) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, riff - bytes.size()));
+            const std::size_t n = std::fread(piece, 1, want, file);
+            bytes.append(piece, n);
+            if (n < want) break;
+        }
+        if (std::ferror(file)) bytes.clear();
+        std::fclose(file);
+    }
     return read_avi_bytes(bytes, header, error);
 }
 

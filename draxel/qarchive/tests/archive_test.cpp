@@ -600,6 +600,47 @@ TEST(ArchiveOpen, FileOverTwoGibIsRefused) {
     EXPECT_FALSE(h.a.open(path.c_str()));
 }
 
+// The index is held whole in memory: a count beyond the cap is refused from
+// the footer alone, even where the file could hold that many records (a 2 GiB
+// file holds 14 million). A count at the cap opens.
+TEST(ArchiveOpen, IndexCountsBeyondTheCapAreRefusedBeforeTheIndexIsRead) {
+    kv3test::TempDir dir;
+    const std::string too_many =
+        "is damaged (its footer counts more than 262144 index records, the most an archive may hold)";
+    struct Case {
+        const char* name;
+        std::int64_t records;
+        std::uint64_t size;
+        const char* refusal;  // null: opens
+    };
+    const std::int64_t cap = qutl::kArchiveMaxRecords;
+    const Case cases[] = {
+        {"fourteen-million.qbd", 14000000, static_cast<std::uint64_t>(qutl::kArchiveMaxFileSize),
+         too_many.c_str()},
+        {"one-past-the-cap.qbd", cap + 1, static_cast<std::uint64_t>((cap + 1) * 148 + 8), too_many.c_str()},
+        {"at-the-cap.qbd", cap, static_cast<std::uint64_t>(cap * 148 + 8), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string footer;
+        kv3test::put_qbd_footer(footer, 1, static_cast<std::int32_t>(c.records));
+        const fs::path path = dir / c.name;
+        kv3test::write_sparse_file(path, "", c.size - 8);
+        {
+            std::FILE* f = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(footer.data(), 1, footer.size(), f), footer.size());
+            std::fclose(f);
+        }
+        Held h;
+        EXPECT_EQ(h.a.open(path.c_str()), c.refusal == nullptr);
+        EXPECT_EQ(h.a.refusal ? std::string(h.a.refusal) : std::string(), c.refusal ? c.refusal : "");
+        if (!c.refusal) {
+            EXPECT_EQ(h.a.count, cap);
+        }
+    }
+}
+
 // Every refusal says why, for the log line that names the file; a file that
 // opens says nothing.
 TEST(ArchiveOpen, RefusalsSayWhy) {

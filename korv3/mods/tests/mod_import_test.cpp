@@ -316,4 +316,45 @@ TEST_F(TakeIn, NoFreeNameKeepsTheFolderForTheNextStart) {
     EXPECT_TRUE(fs::exists(tmp / "write" / "mods-incoming" / "m" / "files" / "mod.txt"));
 }
 
+// A hand-over is read with the caps of its kind: a huge marker is left unread
+// (the mod is still taken in), a huge mod.txt refuses the mod before a byte
+// of it is copied or read.
+TEST_F(TakeIn, HugeMarkerOrModTxtIsNeitherReadNorCopied) {
+    const fs::path incoming = tmp / "write" / "mods-incoming";
+    kv3test::write_sparse_file(incoming / "a" / "kv3-mod-incoming.txt", "source=/x\n",
+                               std::uint64_t{3} << 30);
+    kv3test::write_file(incoming / "a" / "files" / "mod.txt", "name=marked\n");
+    kv3test::write_file(incoming / "b" / "kv3-mod-incoming.txt", "source=/y\n");
+    kv3test::write_sparse_file(incoming / "b" / "files" / "mod.txt", "name=huge\n", std::uint64_t{3} << 30);
+    std::vector<std::string> lines;
+    testing::internal::CaptureStdout();
+    const long long read =
+        kv3test::bytes_read_by([&] { lines = korv3::mods_take_incoming(write(), install()); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "import: handed over by the other game: Added marked: tick it for a campaign, then PLAY.",
+                  "import: handed over by the other game: Not added: its mod.txt is larger than 4194304 "
+                  "bytes, the most a mod.txt may hold."}));
+    EXPECT_EQ(kv3test::read_file(mods() / "marked" / "mod.txt"), "name=marked\n");
+    EXPECT_FALSE(fs::exists(mods() / "huge"));
+    if (read >= 0) {
+        EXPECT_LT(read, 1 << 20);
+    }
+}
+
+// The same cap holds for a mod.txt inside a picked archive.
+TEST_F(Import, HugeModTxtInAPickIsRefusedBeforeItIsCopied) {
+    kv3test::write_sparse_file(tmp / "picks" / "huge" / "mod.txt", "name=huge\n", std::uint64_t{3} << 30);
+    const korv3::StagedMod staged = korv3::add_mod_from(write(), (tmp / "picks" / "huge").string(), "", {});
+    EXPECT_EQ(staged.refusal, "its mod.txt is larger than 4194304 bytes, the most a mod.txt may hold");
+    const std::string over(std::size_t{4194305}, '#');
+    const korv3::StagedMod zipped =
+        korv3::add_mod_from(write(), pick_zip("over.zip", {{"Mod/mod.txt", over}}), "", {});
+    EXPECT_EQ(zipped.refusal, "its Mod/mod.txt is larger than 4194304 bytes, the most a mod.txt may hold");
+    const korv3::StagedMod fits =
+        korv3::add_mod_from(write(), pick_zip("fits.zip", {{"mod.txt", "name=fits\n"}}), "", {});
+    EXPECT_EQ(fits.refusal, "");
+}
+
 }  // namespace

@@ -198,60 +198,131 @@ void disc_folder(const fs::path& at, const std::vector<cabtest::Entry>& files, c
     kv3test::write_file(at / sub / "DATA1.CAB", std::string(pair.cab.begin(), pair.cab.end()));
 }
 
+// The image with its DATA1.HDR's directory record claiming `size` bytes.
+std::string header_claiming(std::string iso, std::uint32_t size) {
+    const std::size_t name = iso.find("DATA1.HDR;1");
+    EXPECT_NE(name, std::string::npos);
+    if (name == std::string::npos) return iso;
+    const std::size_t record = name - 33;
+    for (int i = 0; i < 4; ++i) {
+        iso[record + 10 + i] = static_cast<char>(size >> (8 * i));
+        iso[record + 17 - i] = static_cast<char>(size >> (8 * i));
+    }
+    return iso;
+}
+
 TEST(DiscInstall, FailuresAndTheirCodes) {
     Table table;
     const FailCase cases[] = {
-        {"not a disc", [](const fs::path& d) { kv3test::write_file(d / "src", "text"); }, false,
-         DiscInstall::unreadable, "", {}},
-        {"no header", [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); }, false,
-         DiscInstall::not_the_disc, "$S: no DATA1.HDR (not the Korvash 3 disc?)", {}},
+        {"not a disc",
+         [](const fs::path& d) { kv3test::write_file(d / "src", "text"); },
+         false,
+         DiscInstall::unreadable,
+         "",
+         {}},
+        {"no header",
+         [](const fs::path& d) { kv3test::write_file(d / "src/SETUP.EXE", "MZ"); },
+         false,
+         DiscInstall::not_the_disc,
+         "$S: no DATA1.HDR (not the Korvash 3 disc?)",
+         {}},
         {"no cabinet beside the header",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files(), "setup");
              fs::remove(d / "src/setup/DATA1.CAB");
              kv3test::write_file(d / "src/DATA1.CAB", "x");
          },
-         false, DiscInstall::not_the_disc, "$S: setup/DATA1.HDR without its DATA1.CAB", {}},
+         false,
+         DiscInstall::not_the_disc,
+         "$S: setup/DATA1.HDR without its DATA1.CAB",
+         {}},
         {"a target of other files",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());
              kv3test::write_file(d / "target/saves.txt", "mine");
          },
-         false, DiscInstall::folder_not_empty,
-         "$T is not empty and not an earlier disc install: name another folder", {}},
+         false,
+         DiscInstall::folder_not_empty,
+         "$T is not empty and not an earlier disc install: name another folder",
+         {}},
         {"a folder named like the record",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());
              fs::create_directories(d / "target/kv3-install.txt");
          },
-         false, DiscInstall::folder_not_empty,
-         "$T is not empty and not an earlier disc install: name another folder", {}},
+         false,
+         DiscInstall::folder_not_empty,
+         "$T is not empty and not an earlier disc install: name another folder",
+         {}},
         {"a record of someone else's",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());
              kv3test::write_file(d / "target/kv3-install.txt", "notes\n");
          },
-         false, DiscInstall::folder_not_empty,
-         "$T is not empty and not an earlier disc install: name another folder", {}},
+         false,
+         DiscInstall::folder_not_empty,
+         "$T is not empty and not an earlier disc install: name another folder",
+         {}},
         {"one name, two contents",
          [](const fs::path& d) {
              disc_folder(d / "src", {{"qbd", "reader.qbd", kReader}, {"QBD", "READER.QBD", kReader + "x"}});
          },
-         false, DiscInstall::not_the_disc, "$S: QBD/READER.QBD is in two file groups with different contents", {}},
+         false,
+         DiscInstall::not_the_disc,
+         "$S: QBD/READER.QBD is in two file groups with different contents",
+         {}},
         {"a cabinet cut short",
          [](const fs::path& d) {
              disc_folder(d / "src", game_files());
              const std::string cab = kv3test::read_file(d / "src/DATA1.CAB");
              kv3test::write_file(d / "src/DATA1.CAB", cab.substr(0, cab.size() / 2));
          },
-         false, DiscInstall::read_failed, "", {}},
-        {"no reader archive", [](const fs::path& d) { disc_folder(d / "src", {{"qbd", "interp.qbd", kInterp}}); },
-         false, DiscInstall::not_the_disc, "$S: the cabinet has no qbd\\reader.qbd (not the Korvash 3 disc?)",
+         false,
+         DiscInstall::read_failed,
+         "",
+         {}},
+        {"a header claiming gigabytes in a small image",
+         [](const fs::path& d) {
+             kv3test::write_file(d / "src",
+                                 header_claiming(korv3test::game_disc_iso(game_files()), 0xFFFFF000u));
+         },
+         false,
+         DiscInstall::unreadable,
+         "$S: DATA1.HDR claims 4294963200 bytes, more than the 8388608 an installer header may hold",
+         {}},
+        {"a header claiming more than the image holds",
+         [](const fs::path& d) {
+             kv3test::write_file(d / "src", header_claiming(korv3test::game_disc_iso(game_files()), 8000000));
+         },
+         false,
+         DiscInstall::unreadable,
+         "$S: DATA1.HDR claims 8000000 bytes, more than the image holds",
+         {}},
+        {"a header of gigabytes in a folder",
+         [](const fs::path& d) {
+             disc_folder(d / "src", game_files());
+             kv3test::write_sparse_file(d / "src/DATA1.HDR", "", std::uint64_t{3} << 30);
+         },
+         false,
+         DiscInstall::unreadable,
+         "$S: DATA1.HDR claims 3221225472 bytes, more than the 8388608 an installer header may hold",
+         {}},
+        {"no reader archive",
+         [](const fs::path& d) {
+             disc_folder(d / "src", {{"qbd", "interp.qbd", kInterp}});
+         },
+         false,
+         DiscInstall::not_the_disc,
+         "$S: the cabinet has no qbd\\reader.qbd (not the Korvash 3 disc?)",
          {"qbd/reader.qbd is not on the disc"}},
         {"the expansion without its archive",
-         [](const fs::path& d) { disc_folder(d / "src", {{"qbd", "reader.qbd", kReader}}); }, true,
+         [](const fs::path& d) {
+             disc_folder(d / "src", {{"qbd", "reader.qbd", kReader}});
+         },
+         true,
          DiscInstall::not_the_disc,
-         "$S: the cabinet has no qbd\\reader.qbd and qbd\\c1\\readersa1.qbd (not the Varrow's Reach disc?)", {}},
+         "$S: the cabinet has no qbd\\reader.qbd and qbd\\c1\\readersa1.qbd (not the Varrow's Reach disc?)",
+         {}},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);

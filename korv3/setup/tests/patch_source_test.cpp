@@ -252,6 +252,89 @@ TEST(PatchSource, InAFolderOnlyZipNamesAndHeaderNamesAreOpened) {
     }
 }
 
+// A candidate is looked at by its size first: one that is not the size of its
+// row's 1.2 file is never read or inflated, however large it claims to be.
+TEST(PatchSource, CandidatesAreWantedByTheirSizeBeforeTheyAreRead) {
+    setuptest::Rows rows;
+    korv3::PatchScan scan;
+    int count = 0;
+    scan.table = korv3::known_game_files(&count);
+    scan.row_count = count;
+    const std::uint64_t size12 = known()[0].v12.size();
+    EXPECT_TRUE(scan.wants("patch/qbd/reader.qbd", size12));
+    EXPECT_FALSE(scan.wants("patch/qbd/reader.qbd", size12 + 1));
+    EXPECT_FALSE(scan.wants("patch/qbd/reader.qbd", std::uint64_t{3} << 30));
+    EXPECT_FALSE(scan.wants("readme.txt", 10));
+    std::vector<std::uint8_t> v12(known()[0].v12.begin(), known()[0].v12.end());
+    scan.take("qbd/reader.qbd", v12);
+    EXPECT_FALSE(scan.wants("qbd/reader.qbd", size12));  // taken already
+
+    // A folder's file of gigabytes under a row's name costs no reading.
+    kv3test::TempDir dir;
+    patch_folder(dir / "src");
+    kv3test::write_sparse_file(dir / "src/more/qbd/mech_engine_np.wav", "RIFF", std::uint64_t{3} << 30);
+    fs::remove(dir / "src/qbd/mech_engine_np.wav");
+    korv3::PatchFiles r;
+    const long long read = kv3test::bytes_read_by(
+        [&] { r = korv3::gather_patch12_files((dir / "src").string(), (dir / "dest").string()); });
+    EXPECT_EQ(r.found, 2);
+    if (read >= 0) {
+        EXPECT_LT(read, 1 << 20);
+    }
+}
+
+// A patch's header and cabinet are read only up to what each may hold; a
+// cabinet inflating past it is refused by its stated size, never inflated.
+TEST(PatchSource, HeaderAndCabinetAreCappedBeforeTheyAreRead) {
+    setuptest::Rows rows;
+    kv3test::TempDir dir;
+    const std::string cab_bomb(korv3::kMaxPatchCabinetBytes + 1, '\0');
+    kv3test::write_file(dir / "bomb.zip",
+                        sourcetest::archive_bytes({{"data1.hdr", "ISc(header"}, {"data1.cab", cab_bomb}}));
+    const korv3::PatchFiles zipped =
+        korv3::gather_patch12_files((dir / "bomb.zip").string(), (dir / "dest").string());
+    EXPECT_FALSE(zipped.ok);
+    ASSERT_FALSE(zipped.notes.empty());
+    EXPECT_EQ(zipped.notes[0],
+              (dir / "bomb.zip").string() +
+                  ": data1.cab: inflates to 67108865 bytes, more than the 67108864 it may hold");
+
+    kv3test::write_file(dir / "folder/data1.hdr", "ISc(header");
+    kv3test::write_sparse_file(dir / "folder/DATA1.CAB", "", std::uint64_t{3} << 30);
+    korv3::PatchFiles r;
+    const long long read = kv3test::bytes_read_by([&] {
+        r = korv3::gather_patch12_files((dir / "folder/data1.hdr").string(), (dir / "dest").string());
+    });
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes[0],
+              (dir / "folder/DATA1.CAB").string() + ": larger than the 67108864 bytes it may hold");
+    if (read >= 0) {
+        EXPECT_LT(read, 1 << 20);
+    }
+}
+
+// Without the 1.2 files' fingerprints no file can be taken, so none is read.
+TEST(PatchSource, WithoutFingerprintsNothingOfThePatchIsRead) {
+    kv3test::TempDir dir;
+    const korv3::KnownFile bare[] = {{"qbd/reader.qbd", 10, 1, 12, 2, nullptr, nullptr}};
+    korv3::set_known_game_files(bare, 1);
+    kv3test::write_sparse_file(dir / "src/qbd/reader.qbd", "", 12);
+    kv3test::write_sparse_file(dir / "src/sounds/huge.wav", "RIFF", std::uint64_t{3} << 30);
+    korv3::PatchFiles r;
+    testing::internal::CaptureStdout();
+    const long long read = kv3test::bytes_read_by(
+        [&] { r = korv3::gather_patch12_files((dir / "src").string(), (dir / "dest").string()); });
+    testing::internal::GetCapturedStdout();
+    korv3::set_known_game_files(nullptr, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.notes, std::vector<std::string>{(dir / "src").string() +
+                                                ": not read, no file of it could be recognised"});
+    if (read >= 0) {
+        EXPECT_LT(read, 1 << 20);
+    }
+}
+
 TEST(PatchSource, ADamagedEntryAndTwoCandidatesForARow) {
     setuptest::Rows rows;
     kv3test::TempDir dir;

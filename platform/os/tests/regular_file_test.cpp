@@ -110,6 +110,44 @@ TEST(RegularFile, ReadsNoMoreThanOneBytePastTheLimit) {
     }
 }
 
+// A file an outside source supplies is refused by its size, told once with its
+// name and the cap however often it is looked at; one within the cap reads.
+TEST(RegularFile, CappedReadRefusesAHugeFileAndTellsItOnce) {
+    kv3test::TempDir tmp;
+    const fs::path huge = tmp / "mod.txt";
+    kv3test::write_sparse_file(huge, "name=Huge\n", std::uint64_t{3} << 30);
+    kv3test::write_file(tmp / "small.txt", "name=Small\n");
+    const std::string line =
+        "kv3: " + huge.string() +
+        " is larger than 4194304 bytes, the most a mod's text file may hold; it is not read\n";
+    EXPECT_EQ(
+        platform::too_large_line(huge.string(), platform::kMaxTextFileBytes, "a mod's text file") + "\n",
+        line);
+    for (int round = 0; round < 2; ++round) {
+        std::string out = "old";
+        platform::ReadWhole result = platform::ReadWhole::ok;
+        testing::internal::CaptureStdout();
+        const long long read = kv3test::bytes_read_by([&] {
+            result = platform::read_capped_file(huge.string(), out, platform::kMaxTextFileBytes,
+                                                "a mod's text file");
+        });
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, platform::ReadWhole::too_large);
+        EXPECT_EQ(out, "");
+        if (read >= 0) {
+            EXPECT_LE(read, 0);
+        }
+        EXPECT_EQ(said, round == 0 ? line : "") << round;
+    }
+    std::string out;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(
+        platform::read_capped_file((tmp / "small.txt").string(), out, platform::kMaxTextFileBytes, "a text"),
+        platform::ReadWhole::ok);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(out, "name=Small\n");
+}
+
 // The descriptor reads blocking again, and is not handed to started programs.
 TEST(RegularFile, DescriptorIsBlockingAndCloseOnExec) {
     kv3test::TempDir tmp;

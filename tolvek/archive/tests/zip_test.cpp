@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "testing/testing.h"
 #include "tolvek/archive/zip.h"
@@ -634,7 +635,7 @@ TEST(ZipRead, DamagedEntries) {
          "ERROR bomb: does not inflate"},
         {"bomb stating 4 GiB",
          {.name = "bomb", .data = std::string(5000000, 'A'), .size = 0xFFFFFFF0u},
-         "ERROR bomb: does not inflate"},
+         "ERROR bomb: claims more bytes than its packed data can inflate to"},
         {"packed size past the end of the file",
          {.name = "p", .data = big, .packed_size = 0xFFFFFFF0u},
          "ERROR p: cut short"},
@@ -654,6 +655,36 @@ TEST(ZipRead, DamagedEntries) {
         EXPECT_EQ(o.read(c.item.name), c.result);
         EXPECT_EQ(o.read("after.txt"), "still fine");
     }
+}
+
+// A caller's cap refuses an entry by its stated size before anything is
+// inflated; an entry at deflate's own highest ratio still reads whole.
+TEST(ZipRead, TheCallersCapAndDeflatesRatio) {
+    const std::string runs(5000000, 'A');
+    // zlib's best, dynamic codes: within a few bytes of deflate's highest ratio.
+    std::string packed(runs.size(), '\0');
+    z_stream s{};
+    ASSERT_EQ(deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(runs.data()));
+    s.avail_in = static_cast<uInt>(runs.size());
+    s.next_out = reinterpret_cast<Bytef*>(packed.data());
+    s.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    packed.resize(s.total_out);
+    deflateEnd(&s);
+    Layout z;
+    z.items = {{.name = "runs", .data = runs, .packed = packed}};
+    OpenZip o(make_zip(z), "ratio");
+    ASSERT_TRUE(o.ok);
+    const tolvek::ZipEntry* e = o.find("runs");
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(std::uint64_t{e->size}, std::uint64_t{e->packed_size} * 900);  // near deflate's highest ratio
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(tolvek::zip_read_entry(o.zip, *e, out, error, runs.size())) << error;
+    EXPECT_EQ(out.size(), runs.size());
+    EXPECT_FALSE(tolvek::zip_read_entry(o.zip, *e, out, error, runs.size() - 1));
+    EXPECT_EQ(error, "runs: inflates to 5000000 bytes, more than the 4999999 it may hold");
 }
 
 // The packed size is measured against the file: up to its last byte the data is

@@ -88,6 +88,39 @@ TEST(AviHeader, ReadsHeadersKeysAndSoundWithEitherIndexBase) {
     }
 }
 
+// A movie's file is read as far as its RIFF reaches: gigabytes of padding after
+// it cost no reading, and a header-like chunk there is no part of the movie.
+TEST(AviHeader, NothingAfterTheRiffIsRead) {
+    kv3test::TempDir tmp;
+    const std::string whole = kv3test::avi_bytes(small(AviIndex::from_movi));
+    std::string stray = "avih";
+    const std::string fields(56, '\x7f');
+    stray += std::string("\x38\0\0\0", 4) + fields;
+    kv3test::write_file(tmp / "stray.avi", whole + stray);
+    kv3test::write_sparse_file(tmp / "padded.avi", whole, std::uint64_t{3} << 30);
+    kv3test::write_file(tmp / "cut.avi", whole.substr(0, whole.size() - 10));
+    for (const char* name : {"stray.avi", "padded.avi"}) {
+        SCOPED_TRACE(name);
+        MovieHeader h;
+        std::string error;
+        bool ok = false;
+        const long long read =
+            kv3test::bytes_read_by([&] { ok = kv3import::read_avi_header((tmp / name).string(), h, error); });
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(h.width, 2u);
+        EXPECT_EQ(h.total_frames, 3u);
+        EXPECT_EQ(std::string(h.sound.begin(), h.sound.end()), "xyzq");
+        if (read >= 0) {
+            EXPECT_LE(read, static_cast<long long>(whole.size()) + 65536);
+        }
+    }
+    // A RIFF cut short is read to the file's end, as before.
+    MovieHeader h;
+    std::string error;
+    EXPECT_TRUE(kv3import::read_avi_header((tmp / "cut.avi").string(), h, error)) << error;
+    EXPECT_EQ(h.width, 2u);
+}
+
 TEST(AviHeader, WithoutIndexHasNoKeysAndNoSound) {
     const MovieHeader h = read_ok(kv3test::avi_bytes(small(AviIndex::none)));
     EXPECT_TRUE(h.keys.empty());
