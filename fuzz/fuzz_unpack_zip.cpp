@@ -10,15 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "sdlfe/launcher_games/games_ops.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path base = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return fs::path(tmp && *tmp ? tmp : "/tmp") / ("fuzz_unpack_zip-" + std::to_string(getpid()));
-    }();
+    static const fs::path base = fs::path(kv3fuzz::scratch_folder()) / ("fuzz_unpack_zip-" + std::to_string(getpid()));
     std::error_code ec;
     fs::remove_all(base, ec);
     fs::create_directories(base, ec);
