@@ -11,7 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = kv3fuzz::input_path("fuzz_installer");
     if (!kv3fuzz::write_input(path, data, size)) return 0;
-    const tolvek::InstallerLimits limits{20000, 1 << 20, 1 << 22};
+    // One file may unpack to 1 MiB: the limits are checked the same at any size,
+    // and each input costs a quarter of what 4 MiB did.
+    const tolvek::InstallerLimits limits{20000, 1 << 20, 1 << 20};
     tolvek::InstallerArchive a = tolvek::read_installer(path, limits);
     if (a.recognised != tolvek::is_installer_image(data, size)) __builtin_trap();
     if (!a.ok) return 0;

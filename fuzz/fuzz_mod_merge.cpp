@@ -3,6 +3,7 @@
 // that laying the entries one at a time gives.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,13 +57,26 @@ std::string read(const fs::path& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path root = fs::path(kv3fuzz::input_path("fuzz_mod_merge") + ".d");
+    // The game's archive and the mod's folder are made once; each input only
+    // writes the entries file, and what the merge built is removed after it.
+    static const fs::path root = [] {
+        const fs::path r = fs::path(kv3fuzz::input_path("fuzz_mod_merge") + ".d");
+        std::error_code ec;
+        fs::remove_all(r, ec);
+        write(r / "game" / "qbd" / "reader.qbd", game_archive());
+        fs::create_directories(r / "w" / "mods" / "a" / "qbd", ec);
+        static std::string removed_at_exit;
+        removed_at_exit = r.string();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(removed_at_exit, ignored);
+        });
+        return r;
+    }();
     std::error_code ec;
-    fs::remove_all(root, ec);
     const fs::path w = root / "w";
     const fs::path entries = w / "mods" / "a" / "qbd" / "reader.qbd.entries";
-    write(root / "game" / "qbd" / "reader.qbd", game_archive());
-    write(entries, std::string(reinterpret_cast<const char*>(data), size));
+    if (!kv3fuzz::write_input(entries.string(), data, size)) return 0;
 
     korv3::merged_folders_cleaned() = false;
     const std::string merged = korv3::mod_merge_build(w.string(), {(w / "mods" / "a").string()},
@@ -88,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string got = read(fs::path(merged) / "qbd" / "reader.qbd");
         if (got != std::string(expected.begin(), expected.end())) __builtin_trap();
     }
+    fs::remove_all(w / "mod-merged", ec);
     return 0;
 }
