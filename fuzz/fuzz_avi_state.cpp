@@ -118,8 +118,9 @@ private:
     // The picture, the frame buffer and the sound buffer are sized from the
     // format and the info. Their caps are the unit tests' (they make buffers
     // of megabytes); here one picture side may be large but not both, and the
-    // suggested buffer sizes and the sound's block stay small, so that an input
-    // costs kilobytes, not the 32 MB picture and 4 MB buffers.
+    // suggested buffer sizes, the bits per pixel and the sound's block stay
+    // small, so that an input costs kilobytes, not the 32 MB picture and 4 MB
+    // buffers.
     static void keep_small(std::vector<std::uint8_t>& format, std::uint8_t* info) {
         const auto get = [](const std::uint8_t* at) {
             std::uint32_t v = 0;
@@ -132,6 +133,11 @@ private:
             const auto height = static_cast<std::int32_t>(get(format.data() + 8));
             const auto big = [](std::int32_t side) { return side > 64 || side < -64; };
             if (big(width) && big(height)) put(format.data() + 8, static_cast<std::uint32_t>(height % 64));
+        }
+        // The bits per pixel size the frame buffer when the info suggests none.
+        if (format.size() >= 16) {
+            format[14] %= 33;
+            format[15] = 0;
         }
         constexpr std::size_t suggested = offsetof(platform::AviStreamInfo, suggested_buffer_size);
         constexpr std::size_t block = offsetof(platform::AviStreamInfo, sample_size);

@@ -32,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rules);
     if (look.rule && look.bytes.size() > look.rule->max_bytes) __builtin_trap();
     if (!look.rule && !look.bytes.empty()) __builtin_trap();
+    // A CUE sheet is a few lines of text: its reader gets the first 8 KiB (the
+    // whole of an image's 40 KB, mostly the zeros of its first sectors, read as
+    // one line, cost more than the look itself).
+    const std::size_t cue_size = std::min<std::size_t>(size, 8192);
     const auto entries =
-        tolvek::source_detail::read_cue_text(std::string(reinterpret_cast<const char*>(data), size));
-    if (entries.size() > size) __builtin_trap();
+        tolvek::source_detail::read_cue_text(std::string(reinterpret_cast<const char*>(data), cue_size));
+    if (entries.size() > cue_size) __builtin_trap();
     return 0;
 }
