@@ -50,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return qin::command_map_defaults() == 1;
     }();
     if (!ready) return 0;
+    // Each input starts from the default names: names an earlier input added
+    // would be written into this one's files, which grew with every input.
+    qin::command_names_forget_added();
     const std::string& path = kv3fuzz::input_path("fuzz_controls_file");
     if (!kv3fuzz::write_input(path, data, size)) return 0;
     const std::string first = path + ".first";

@@ -58,7 +58,9 @@ std::string read(const fs::path& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The game's archive and the mod's folder are made once; each input only
-    // writes the entries file, and what the merge built is removed after it.
+    // writes the entries file. The merge's own cleaning removes the folder an
+    // earlier input built (its key named another entries file), so a folder
+    // left beside the new one is a fault the check below sees.
     static const fs::path root = [] {
         const fs::path r = fs::path(kv3fuzz::input_path("fuzz_mod_merge") + ".d");
         std::error_code ec;
@@ -102,6 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string got = read(fs::path(merged) / "qbd" / "reader.qbd");
         if (got != std::string(expected.begin(), expected.end())) __builtin_trap();
     }
-    fs::remove_all(w / "mod-merged", ec);
     return 0;
 }
