@@ -9,6 +9,7 @@
 
 #include "draxel/qfmv/avi_state.h"
 #include "draxel/qfmv/host.h"
+#include "platform/video_for_windows.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ public:
             format_[s].resize(static_cast<std::size_t>(format_size_[s]));
             in_.fill(format_[s].data(), format_[s].size());
             in_.fill(info_[s], sizeof info_[s]);
+            keep_small(format_[s], info_[s]);
             // Short streams: a far frame is caught up by decoding every frame before it.
             length_[s] = static_cast<std::int32_t>(in_.u32() % 512);
         }
@@ -66,7 +68,7 @@ public:
         return 0;
     }
     std::int32_t stream_read(std::int32_t, std::int32_t, std::int32_t, void* buffer, std::int32_t size) override {
-        if (buffer != nullptr && size > 0) std::memset(buffer, 0x5A, static_cast<std::size_t>(size));
+        if (buffer != nullptr && size > 0) touch(buffer, static_cast<std::size_t>(size));
         return in_.byte() == 0xFF ? -1 : 0;
     }
     std::int32_t find_sample(std::int32_t, std::int32_t, std::int32_t) override {
@@ -79,8 +81,7 @@ public:
     std::int32_t decompress(std::int32_t, std::int32_t, const qfmv::BitmapInfoHeader*, const void*,
                             const qfmv::BitmapInfoHeader* output, void* pixels) override {
         // What a codec writes: the output's image size.
-        if (output != nullptr && pixels != nullptr && output->image_size <= (4u << 20))
-            std::memset(pixels, 0x33, output->image_size);
+        if (output != nullptr && pixels != nullptr) touch(pixels, output->image_size);
         return in_.byte() == 0xFE ? -1 : 0;
     }
     std::uint16_t screen_bits() override { return 16; }
@@ -104,11 +105,51 @@ public:
     }
 
 private:
+    // A write of `size` bytes at `buffer`, as far as the sanitizer can tell: a
+    // buffer is one piece, so its first and last bytes are the ones that can
+    // fall outside it (filling it all made each catch-up cost megabytes).
+    static void touch(void* buffer, std::size_t size) {
+        if (size == 0) return;
+        volatile std::uint8_t* bytes = static_cast<std::uint8_t*>(buffer);
+        bytes[0] = 0x5A;
+        bytes[size - 1] = 0x5A;
+    }
+
+    // The picture, the frame buffer and the sound buffer are sized from the
+    // format and the info. Their caps are the unit tests' (they make buffers
+    // of megabytes); here one picture side may be large but not both, and the
+    // suggested buffer sizes, the bits per pixel and the sound's block stay
+    // small, so that an input costs kilobytes, not the 32 MB picture and 4 MB
+    // buffers.
+    static void keep_small(std::vector<std::uint8_t>& format, std::uint8_t* info) {
+        const auto get = [](const std::uint8_t* at) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, at, 4);
+            return v;
+        };
+        const auto put = [](std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); };
+        if (format.size() >= 12) {
+            const auto width = static_cast<std::int32_t>(get(format.data() + 4));
+            const auto height = static_cast<std::int32_t>(get(format.data() + 8));
+            const auto big = [](std::int32_t side) { return side > 64 || side < -64; };
+            if (big(width) && big(height)) put(format.data() + 8, static_cast<std::uint32_t>(height % 64));
+        }
+        // The bits per pixel size the frame buffer when the info suggests none.
+        if (format.size() >= 16) {
+            format[14] %= 33;
+            format[15] = 0;
+        }
+        constexpr std::size_t suggested = offsetof(platform::AviStreamInfo, suggested_buffer_size);
+        constexpr std::size_t block = offsetof(platform::AviStreamInfo, sample_size);
+        put(info + suggested, get(info + suggested) % (1u << 18));
+        put(info + block, get(info + block) % 1024u);
+    }
+
     Bytes& in_;
     bool opens_[2] = {};
     std::int32_t format_size_[2] = {};
     std::vector<std::uint8_t> format_[2];
-    std::uint8_t info_[2][140] = {};
+    std::uint8_t info_[2][sizeof(platform::AviStreamInfo)] = {};
     std::int32_t length_[2] = {};
     std::vector<std::uint8_t> sound_;
 };

@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr std::size_t kCap = 4u << 20;
+// A cap the decoder must keep, whatever it is: 1 MiB holds a whole block of the
+// largest block size, and a stream that runs to it costs a quarter of what it
+// did at 4 MiB.
+constexpr std::size_t kCap = 1u << 20;
 
 }  // namespace
 

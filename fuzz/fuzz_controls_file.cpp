@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return qin::command_map_defaults() == 1;
     }();
     if (!ready) return 0;
+    // Each input ends with the default names: names it added would be written
+    // into every later input's files, which grew with every input (and left
+    // allocations that made each input with new coverage look like a leak).
+    struct Forget {
+        ~Forget() { qin::command_names_forget_added(); }
+    } forget;
     const std::string& path = kv3fuzz::input_path("fuzz_controls_file");
     if (!kv3fuzz::write_input(path, data, size)) return 0;
     const std::string first = path + ".first";

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -24,11 +25,21 @@ std::size_t entries_in(const fs::path& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input = kv3fuzz::input_path("fuzz_disc_staging");
-    const fs::path work = input + ".dir";
+    // One work folder for the whole run; only what a stage leaves in it is removed.
+    static const fs::path work = [] {
+        const fs::path w = kv3fuzz::input_path("fuzz_disc_staging") + ".dir";
+        std::error_code ec;
+        fs::remove_all(w, ec);
+        fs::create_directories(w / "inner", ec);
+        static std::string removed_at_exit;
+        removed_at_exit = w.string();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(removed_at_exit, ignored);
+        });
+        return w;
+    }();
     std::error_code ec;
-    fs::remove_all(work, ec);
-    fs::create_directories(work / "inner", ec);
     const std::string path = (work / "source.zip").string();
     if (!kv3fuzz::write_input(path, data, size)) return 0;
 
@@ -52,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!r.ok && (fs::exists(staging, ec) || (!target.empty() && fs::exists(target, ec))))
             __builtin_trap();
         if (r.ok != (r.code == 0)) __builtin_trap();
-        fs::remove_all(work / "inner", ec);
-        fs::create_directories(work / "inner", ec);
+        if (entries_in(work / "inner") != 0) {
+            fs::remove_all(work / "inner", ec);
+            fs::create_directories(work / "inner", ec);
+        }
     }
-    fs::remove_all(work, ec);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Any bytes as a mod's entries file of qbd/reader.qbd: the merge writes
 // nothing outside its merged folder, and an archive it writes holds the bytes
 // that laying the entries one at a time gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,27 +58,56 @@ std::string read(const fs::path& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path root = fs::path(kv3fuzz::input_path("fuzz_mod_merge") + ".d");
+    // The game's archive and the mod's folder are made once; each input only
+    // writes the entries file. The merge's own cleaning removes the folder an
+    // earlier input built (its key named another entries file), so a folder
+    // left beside the new one is a fault the check below sees.
+    static const fs::path root = [] {
+        const fs::path r = fs::path(kv3fuzz::input_path("fuzz_mod_merge") + ".d");
+        std::error_code ec;
+        fs::remove_all(r, ec);
+        write(r / "game" / "qbd" / "reader.qbd", game_archive());
+        fs::create_directories(r / "w" / "mods" / "a" / "qbd", ec);
+        static std::string removed_at_exit;
+        removed_at_exit = r.string();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(removed_at_exit, ignored);
+        });
+        return r;
+    }();
     std::error_code ec;
-    fs::remove_all(root, ec);
     const fs::path w = root / "w";
     const fs::path entries = w / "mods" / "a" / "qbd" / "reader.qbd.entries";
-    write(root / "game" / "qbd" / "reader.qbd", game_archive());
-    write(entries, std::string(reinterpret_cast<const char*>(data), size));
+    if (!kv3fuzz::write_input(entries.string(), data, size)) return 0;
 
     korv3::merged_folders_cleaned() = false;
     const std::string merged = korv3::mod_merge_build(w.string(), {(w / "mods" / "a").string()},
                                                       {(root / "game").string()}, nullptr);
 
-    for (auto it = fs::recursive_directory_iterator(root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path rel = it->path().lexically_relative(root);
-        const std::string first = rel.begin()->string();
-        if (first == "game" || it->path() == w || it->path() == w / "mods" || it->path() == w / "mod-merged")
-            continue;
-        if (rel.string().rfind("w/mods/a", 0) == 0) continue;
-        if (merged.empty() || it->path().string().rfind(merged, 0) != 0) __builtin_trap();
-    }
+    // Every folder the harness made holds what it made, and the merged folder
+    // (when one was built) is the one entry of "mod-merged".
+    static const fs::path made[][2] = {{root, "game"},
+                                       {root / "game", "qbd"},
+                                       {root / "game" / "qbd", "reader.qbd"},
+                                       {w / "mods", "a"},
+                                       {w / "mods" / "a", "qbd"},
+                                       {w / "mods" / "a" / "qbd", "reader.qbd.entries"}};
+    const auto only = [&ec](const fs::path& folder, const std::vector<std::string>& names) {
+        std::size_t n = 0;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (std::find(names.begin(), names.end(), it->path().filename().string()) == names.end())
+                __builtin_trap();
+            ++n;
+        }
+        return n;
+    };
+    for (const auto& [folder, name] : made)
+        if (only(folder, folder == root ? std::vector<std::string>{"game", "w"} : std::vector<std::string>{name.string()}) == 0)
+            __builtin_trap();
+    only(w, {"mods", "mod-merged"});
+    const std::size_t built = only(w / "mod-merged", {merged.empty() ? std::string() : fs::path(merged).filename().string()});
+    if (merged.empty() ? built != 0 : built != 1) __builtin_trap();
     if (!merged.empty()) {
         std::vector<korv3::ArchiveEntry> changes;
         std::vector<std::uint8_t> expected;
@@ -88,5 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string got = read(fs::path(merged) / "qbd" / "reader.qbd");
         if (got != std::string(expected.begin(), expected.end())) __builtin_trap();
     }
+    // What the registry keeps lives until the next merge; cleared here, an
+    // input leaves no allocations behind.
+    korv3::merged_archives().clear();
     return 0;
 }

@@ -37,19 +37,20 @@ bool well_formed(const qrdr::Node& node, int depth) {
     return true;
 }
 
+// A stream over bytes in memory (a file on the disk for each input and each
+// written tree cost more than the reading itself).
+std::FILE* memory_file(const std::uint8_t* data, std::size_t size) {
+    static std::uint8_t none = 0;
+    return fmemopen(size > 0 ? const_cast<std::uint8_t*>(data) : &none, size, "rb");
+}
+
 // Writes the tree, reads the bytes back as a loose file and, when the first
 // read met no defect, wants the same tree.
 void write_and_compare(const qrdr::Node& root, bool clean) {
     std::vector<std::uint8_t> bytes;
     qrdr::write_node(bytes, root);
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = memory_file(bytes.data(), bytes.size());
     if (file == nullptr) return;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::fclose(file);
-        return;
-    }
-    std::fflush(file);
-    std::fseek(file, 0, SEEK_SET);
     const qrdr::ReadingState saved = qrdr::reading_state();
     qrdr::reset_reading_state(-1, 0, 0);
     qrdr::Node* again = qrdr::new_nodes(qrdr::kList, 1);
@@ -109,14 +110,8 @@ void compare_in_memory(std::FILE* file, const std::uint8_t* data, long end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A private, unnamed temporary file, removed when closed.
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = memory_file(data, size);
     if (file == nullptr) return 0;
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
-        std::fclose(file);
-        return 0;
-    }
-    std::fflush(file);
     const long end = static_cast<long>(size);
 
     // (a) A loose file: no bound.

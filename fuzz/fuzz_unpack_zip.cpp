@@ -7,26 +7,32 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "sdlfe/launcher_games/games_ops.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One base folder for the run; each input writes the zip over the last one
+    // and removes the games folder it unpacked into.
     static const fs::path base = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return fs::path(tmp && *tmp ? tmp : "/tmp") / ("fuzz_unpack_zip-" + std::to_string(getpid()));
+        const fs::path b = fs::path(kv3fuzz::scratch_folder()) / ("fuzz_unpack_zip-" + std::to_string(getpid()));
+        std::error_code ec;
+        fs::remove_all(b, ec);
+        fs::create_directories(b, ec);
+        static std::string removed_at_exit;
+        removed_at_exit = b.string();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(removed_at_exit, ignored);
+        });
+        return b;
     }();
     std::error_code ec;
-    fs::remove_all(base, ec);
-    fs::create_directories(base, ec);
     const fs::path zip = base / "game.zip";
-    {
-        std::ofstream out(zip, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    if (!kv3fuzz::write_input(zip.string(), data, size)) return 0;
     const fs::path staging = base / "games" / ".incoming";
     std::string reason;
     sdlfe::games::UnpackLimits limits;
@@ -40,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& e : fs::directory_iterator(base / "games", ec)) {
         if (e.path().filename() != ".incoming") __builtin_trap();
     }
-    fs::remove_all(base, ec);
+    fs::remove_all(base / "games", ec);
     return 0;
 }

@@ -191,6 +191,10 @@ std::vector<std::pair<std::string, std::int32_t>> command_names() {
     return {names.begin(), names.end()};
 }
 
+void command_names_forget_added() {
+    std::erase_if(tables().names, [](const auto& entry) { return entry.second == 0; });
+}
+
 const CommandInfo& command_info(std::int32_t c) {
     static const CommandInfo kNone;
     if (c < 0 || static_cast<std::size_t>(c) >= tables().info.size()) return kNone;

@@ -51,6 +51,11 @@ std::int32_t command_index(const char* name);
 // Every name of the name table with its command (0 for a name that is no
 // command), in the byte order of the names.
 std::vector<std::pair<std::string, std::int32_t>> command_names();
+// Forgets the names that lookups added (those of command 0); the commands'
+// own names stay. The program keeps every name it met until it ends; the
+// controls file's fuzz target forgets them between inputs, so that one input's
+// names are not written into, and read back from, every later input's files.
+void command_names_forget_added();
 // The information of command c (0-166); all zero before the defaults.
 const CommandInfo& command_info(std::int32_t c);
 

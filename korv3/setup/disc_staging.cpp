@@ -45,7 +45,14 @@ struct StageRun {
     StagedDisc result;
     const ArchiveReader* outer = nullptr;
     std::int64_t source_size = -1;  // -1: not known
-    std::vector<char> buffer = std::vector<char>(kBlock, 0);
+    // The copy's block, made at the first file copied (a source that fails
+    // before that costs no megabyte) and never cleared: each read fills it.
+    std::unique_ptr<char[]> buffer = nullptr;
+
+    char* block() {
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+        return buffer.get();
+    }
 
     void fail(std::int32_t code, const std::string& text) {
         if (result.code != StagedDisc::none) return;
@@ -107,8 +114,9 @@ bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entr
     }
     std::uint64_t read_total = 0;
     std::uint64_t written = 0;
+    char* const buffer = run.block();
     while (!write_failed) {
-        const std::int64_t n = reader.read(run.buffer.data(), run.buffer.size());
+        const std::int64_t n = reader.read(buffer, kBlock);
         if (n == 0) break;
         if (n < 0) {
             read_failed = true;
@@ -119,7 +127,7 @@ bool write_entry(StageRun& run, ArchiveReader& reader, const ArchiveReader::Entr
         read_total += got;
         const std::size_t keep = static_cast<std::size_t>(got - passed);
         if (keep > 0) {
-            if (std::fwrite(run.buffer.data() + passed, 1, keep, out) != keep) {
+            if (std::fwrite(buffer + passed, 1, keep, out) != keep) {
                 write_failed = true;
                 break;
             }

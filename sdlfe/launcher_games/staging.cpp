@@ -168,7 +168,10 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
     // Second pass: the data.
     tolvek::ArchiveReader reader;
     if (!open_zip(reader, zip, reason)) return false;
-    std::vector<char> buffer(limits.buffer_bytes == 0 ? 1 : limits.buffer_bytes);
+    // The copy's block, made at the first file (a zip refused before any file
+    // costs no megabyte) and never cleared: each read fills it.
+    const std::size_t buffer_size = limits.buffer_bytes == 0 ? 1 : static_cast<std::size_t>(limits.buffer_bytes);
+    std::unique_ptr<char[]> buffer;
     std::uint64_t written_total = 0;
     const std::uint64_t step = limits.room_step == 0 ? 1 : limits.room_step;
     tolvek::ArchiveReader::Entry e;
@@ -201,7 +204,8 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
         std::int64_t n = 0;
         std::uint64_t written = 0;
         bool too_big = false;
-        while ((n = reader.read(buffer.data(), buffer.size())) > 0) {
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+        while ((n = reader.read(buffer.get(), buffer_size)) > 0) {
             written += static_cast<std::uint64_t>(n);
             // Differs from the old game: an entry stops once past its declared size, and the whole
             // unpacking once past what the zip declared, so a lying zip cannot fill the disk; an entry
@@ -217,7 +221,7 @@ bool unpack_zip(const std::string& zip, const std::string& staging, const Unpack
                 too_big = true;
                 break;
             }
-            out.write(buffer.data(), n);
+            out.write(buffer.get(), n);
             if (!out) break;
         }
         if (too_big) {

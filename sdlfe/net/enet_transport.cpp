@@ -575,9 +575,20 @@ void on_disconnect(NetState& state, ENetPeer* peer) {
     }
 }
 
+// Whether the connection has said the game's first word: the host accepted its
+// join request, or its hello bound it to a player's record.
+bool greeted(const NetState& state, ENetPeer* peer) {
+    if (state.accepted_peers.count(peer) != 0) return true;
+    for (const auto& [id, p] : state.players)
+        if (p.connection == peer) return true;
+    return false;
+}
+
 // Differs from the old game: a connection that has no player of the session
-// within the join wait is dropped, so that connections that never join cannot
-// hold all 16 places of a machine and keep real players out.
+// within the join wait is dropped, and one that has not even greeted within the
+// handshake wait, so that connections that never join cannot hold all 16
+// places of a machine and keep out a real player, who tries for less than the
+// join wait.
 void drop_unjoined(NetState& state) {
     if (state.host == nullptr) return;
     const std::uint32_t now = state.time();
@@ -590,7 +601,8 @@ void drop_unjoined(NetState& state) {
         auto [it, fresh] = state.unjoined.try_emplace(peer, UnjoinedPeer{peer->connectID, now});
         if (!fresh && it->second.connect_id != peer->connectID)
             it->second = UnjoinedPeer{peer->connectID, now};
-        if (now - it->second.since < kJoinWaitMs) continue;
+        const std::uint32_t wait = greeted(state, peer) ? kJoinWaitMs : kHandshakeWaitMs;
+        if (now - it->second.since < wait) continue;
         on_disconnect(state, peer);
         enet_peer_disconnect_now(peer, 0);
     }

@@ -47,6 +47,13 @@ inline constexpr std::uint32_t kAnswerWaitMs = 5000;
 // dropped: a joining machine waits at most this long for its join's answer and
 // then for its player.
 inline constexpr std::uint32_t kJoinWaitMs = 2 * kAnswerWaitMs;
+// How long a connection may stay before it has said the game's first word (a
+// join request to the host, a hello to a player). A joiner that finds every
+// place taken sends its connect again 0.5, 1.5 and 3.5 s after the first, so a
+// place freed within this wait of a silent connection's arrival is free for a
+// resend well inside the joiner's kAnswerWaitMs.
+inline constexpr std::uint32_t kHandshakeWaitMs = 2000;
+static_assert(kHandshakeWaitMs < kAnswerWaitMs);
 
 struct NetConfig {
     std::string bind_address = "0.0.0.0";
@@ -152,7 +159,8 @@ struct NetState {
 void on_packet(NetState& state, _ENetPeer* peer, std::uint8_t channel, const std::uint8_t* data,
                std::size_t length);
 void on_disconnect(NetState& state, _ENetPeer* peer);
-// Drops every connection that has had no player of the session for the join wait.
+// Drops every connection that has said nothing of the game for the handshake
+// wait, or has had no player of the session for the join wait.
 void drop_unjoined(NetState& state);
 // Sends to a player's connection, or keeps the packet pending until it is up.
 void send_to_player(NetState& state, TransportPlayer& player, std::uint8_t channel,

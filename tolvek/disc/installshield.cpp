@@ -16,7 +16,7 @@ constexpr std::uint8_t kFlagInvalid = 8;
 constexpr std::uint64_t kDescriptorBytes = 58;
 // How far past its expanded size a file's chunks are counted: beyond this the
 // cabinet is plainly not the file's, and the count would only cost time.
-constexpr std::uint64_t kMostCounted = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMostCounted = std::uint64_t{1} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

@@ -1,6 +1,8 @@
 #include "tolvek/updater/update_decision.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "tolvek/kit/versions.h"
 
@@ -48,6 +50,19 @@ std::string plain_notes(const std::string& notes) {
     return out;
 }
 
+// Whether `tag` displaces `newest` (empty while there is none yet): a newer version does, an equal one
+// does not, so among equals the first met stays.
+bool newer_than_newest(const std::string& tag, const std::string& newest) {
+    if (newest.empty()) return true;
+    const int order = compare_versions(parse_version(tag), parse_version(newest));
+    if (order != -2) return order > 0;
+    // Differs from the old game: a version that cannot be read (a number of more than nine digits) no longer
+    // stays newest once met, which hid every readable newer release behind "Up to date"; it never wins over a
+    // readable one, whichever comes first.
+    std::vector<std::uint64_t> numbers;
+    return !split_version(parse_version(newest), numbers) && split_version(parse_version(tag), numbers);
+}
+
 struct HomeReleases {
     std::string home;
     std::vector<UpdateRelease> usable;
@@ -90,8 +105,7 @@ UpdateCheck judge_update(const UpdateIdentity& identity, const std::vector<HomeA
             if (release.draft || release.prerelease || !usable_tag(release.tag, identity.tag_prefix))
                 continue;
             if (!first_asset(release, release_file_name(identity.file_pattern, release.tag))) continue;
-            if (newest.empty() || compare_versions(parse_version(release.tag), parse_version(newest)) > 0)
-                newest = release.tag;
+            if (newer_than_newest(release.tag, newest)) newest = release.tag;
             here.usable.push_back(std::move(release));
         }
         homes.push_back(std::move(here));

@@ -167,6 +167,18 @@ TEST_F(DefaultCommandsTest, UnknownNamesAreKeptWithZero) {
     EXPECT_EQ(qin::command_group_name(9), "");
 }
 
+TEST_F(DefaultCommandsTest, ForgettingTheAddedNamesKeepsTheCommandsOwn) {
+    qin::command_names_forget_added();  // what earlier tests of the program looked up
+    const auto names = qin::command_names();
+    EXPECT_EQ(names.size(), qin::default_commands().size());
+    qin::command_index("CMD_NO_SUCH");
+    qin::command_index("ZZZ");
+    ASSERT_EQ(qin::command_names().size(), names.size() + 2);
+    qin::command_names_forget_added();
+    EXPECT_EQ(qin::command_names(), names);
+    EXPECT_EQ(qin::command_index("CMD_MASC"), 110);
+}
+
 TEST_F(DefaultCommandsTest, TextsComeFromTheTextTableByNumber) {
     // Without a table every text is empty.
     EXPECT_EQ(qin::command_group_name(0), "");

@@ -512,14 +512,19 @@ TEST_F(NodeTest, HugeCountsAllocateNothingBig) {
 // number 0 only up to a limit per root, so a small file of many such lists
 // cannot make the reader build thousands of times its own size.
 TEST_F(NodeTest, ShortListsCannotAmplifyTheTree) {
-    // Sixty nested lists each claiming 4096 items, then sixty siblings doing the same.
-    Item chain = list_with_count(4096);
-    for (int i = 0; i < 59; ++i) chain = list_with_count(4096, {chain});
-    std::vector<Item> siblings;
-    for (int i = 0; i < 60; ++i) siblings.push_back(list_with_count(4096));
-    const std::string shapes[] = {encode(chain), encode(list_with_count(4096, siblings))};
-    for (const std::string& bytes : shapes) {
+    // Sixty nested lists each claiming `count` items, then sixty siblings doing the same.
+    const auto shapes_of = [](std::int32_t count) {
+        Item chain = list_with_count(count);
+        for (int i = 0; i < 59; ++i) chain = list_with_count(count, {chain});
+        std::vector<Item> siblings;
+        for (int i = 0; i < 60; ++i) siblings.push_back(list_with_count(count));
+        return std::vector<std::string>{encode(chain), encode(list_with_count(count, siblings))};
+    };
+    // The fuzz target's seeds claim 8 items a list: a tree padded to the limit
+    // costs its every input milliseconds, and a mutated count reaches the limit.
+    for (const std::string& bytes : shapes_of(8))
         kv3test::save_seed("fuzz_qrd_binary", "short_lists_" + std::to_string(bytes.size()), bytes);
+    for (const std::string& bytes : shapes_of(4096)) {
         for (Mode mode : kAllModes) {
             SCOPED_TRACE(mode_name(mode));
             ReadResult r = read_bytes(bytes, mode);

@@ -30,6 +30,7 @@
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/mission/mission.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ protected:
         Scene::TearDown();
     }
     void apply(const std::string& text) {
+        // Every block a test applies is a seed of the fuzz target that applies any block.
+        kv3test::save_seed("fuzz_world_env",
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                               std::to_string(applied_++),
+                           text);
         qrdr::Node* entry = parse(text);
         ASSERT_NE(entry, nullptr);
         korv3::world_env_apply(&env_, entry, "world.qrd", "arena");
@@ -123,6 +129,7 @@ protected:
     }
     qmod::Environment env_{};
     qcls::Node* world_ = nullptr;
+    int applied_ = 0;
 };
 
 TEST_F(WorldEnvTest, AFullBlockReachesTheWorldAndTheTable) {

@@ -203,6 +203,12 @@ TEST_F(MergeFixture, TheLayersStartFromTheWholeArchiveOfHighestPrecedence) {
 }
 
 TEST_F(MergeFixture, AnEntriesFileThatDoesNotReadIsReportedAndSkipped) {
+    // The fuzz target lays any bytes as an entries file over a game archive of
+    // the entries "a" and "b": a file that does not read, and some that do.
+    kv3test::save_seed("fuzz_mod_merge", "not-an-archive", "not an archive");
+    kv3test::save_seed("fuzz_mod_merge", "none", build_qbd({}));
+    kv3test::save_seed("fuzz_mod_merge", "changes-a", build_qbd({{"a", "new a"}}));
+    kv3test::save_seed("fuzz_mod_merge", "changes-and-adds", build_qbd({{"B", "new b"}, {"c", "added"}, {"a", ""}}));
     tree.file("a", "qbd/reader.qbd.entries", "not an archive");
     tree.entries("b", "qbd/reader.qbd", {});
     Lines lines;

@@ -3,15 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "korv3/mods/mods_compare.h"
+#include "testing/testing.h"
 
 namespace {
 
 using Words = std::vector<std::uint32_t>;
 using Hashes = std::vector<std::uint64_t>;
+
+std::string bytes_of(const Words& words) {
+    std::string bytes;
+    for (const std::uint32_t w : words)
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>(w >> (8 * b)));
+    return bytes;
+}
+
+// The fuzz target's input: the index of the MOD1 block as one byte, then the words' bytes.
+void save_key_seed(const std::string& name, std::size_t index, const Words& words) {
+    kv3test::save_seed("fuzz_unpack_mods_key", name, std::string(1, static_cast<char>(index)) + bytes_of(words));
+}
 
 TEST(ModsKey, PackWritesTheTagTheCountAndLowHalvesFirst) {
     Words words = {7};
@@ -51,6 +65,7 @@ TEST(ModsKey, UnpackEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        save_key_seed(c.what, c.index, c.words);
         Hashes hashes = {42};
         EXPECT_EQ(korv3::unpack_mods_key(c.words, c.index, hashes), c.found);
         EXPECT_EQ(hashes, c.hashes);
@@ -96,9 +111,10 @@ TEST(LobbyMods, TheBlocksReadBackFromTheDescriptionsBytes) {
     // then "Ab" as its length and one zero-padded word.
     EXPECT_EQ(Words(words.begin() + 1, words.begin() + 7),
               (Words{0x53444f4du, 0x05060708u, 0x01020304u, 3, 2, 0x00006241u}));
-    std::string bytes;
-    for (const std::uint32_t w : words)
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>(w >> (8 * b)));
+    const std::string bytes = bytes_of(words);
+    const auto tag = std::find(words.begin(), words.end(), korv3::kModsKeyTag);
+    ASSERT_NE(tag, words.end());
+    save_key_seed("lobby", static_cast<std::size_t>(tag - words.begin()), words);
     const korv3::LobbyMods got = korv3::read_lobby_mods(
         korv3::lobby_words(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_TRUE(got.found);

@@ -310,4 +310,27 @@ TEST(StageDisc, AnEntryOfUnknownSizePassesTheRoomTest) {
     EXPECT_EQ(kv3test::read_file(dir / "target/qbd/reader.qbd"), std::string(5000, 'r'));
 }
 
+// The fuzz target stages any bytes as an installed copy (under "Game/" when the
+// first byte is odd) and as a disc image "disc.iso" in "a.zip" with the tracks
+// "t2.bin" and "../t3.bin": archives of both shapes, and the ones above.
+TEST(StageDisc, FuzzSeeds) {
+    const std::string iso = sourcetest::archive_bytes(
+        {{"data1.hdr", "the header"}, {"DATA1.CAB", "the cabinet"}, {"VIDEO/INTRO.AVI", "intro"}}, "iso9660");
+    const std::string disc = sourcetest::archive_bytes(
+        {{"a.zip", sourcetest::archive_bytes({{"disc.iso", iso}, {"t2.bin", std::string(2352, 'm')}})}});
+    kv3test::save_seed("fuzz_disc_staging", "disc-in-zip", disc);
+    // A zip begins with an even byte ('P'): the copy lies at the top. A tar
+    // begins with its first name: "Game/" makes the first byte odd ('G').
+    const std::string top = sourcetest::archive_bytes({{"qbd/", ""}, {"qbd/reader.qbd", "reader"}, {"Korv3.exe", "MZ"}});
+    ASSERT_EQ(top[0] & 1, 0);
+    kv3test::save_seed("fuzz_disc_staging", "copy-at-top", top);
+    const std::string under = sourcetest::archive_bytes({{"Game/", ""}, {"Game/qbd/reader.qbd", "reader"}}, "gnutar");
+    ASSERT_EQ(under[0] & 1, 1);
+    kv3test::save_seed("fuzz_disc_staging", "copy-under-game", under);
+    kv3test::save_seed("fuzz_disc_staging", "copy-unsafe",
+                       sourcetest::archive_bytes({{"../escape.txt", "x"}, {"a.txt", "a"}}));
+    DiscInZip src;
+    kv3test::save_seed("fuzz_disc_staging", "download", kv3test::read_file(src.found.path));
+}
+
 }  // namespace

@@ -65,11 +65,13 @@ TEST(ReadCompactList, ErrorsWordForWord) {
         {one_file(ok_file + "," + ok_file + R"(, {"path": "c"}, {"path": ".."})"),
          "c's sha256 is not 64 lower-case hex digits"},
     };
+    int n = 0;
     for (const auto& c : cases) {
         CompactList list;
         std::string error;
         EXPECT_FALSE(korv3::read_compact_list(c.text, list, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+        kv3test::save_seed("fuzz_compact_list", "refused" + std::to_string(n++), c.text);
     }
     CompactList list;
     std::string error;
@@ -85,6 +87,8 @@ TEST(ReadCompactList, AValidList) {
         "files": [{"path": "qbd/reader.qbd", "size": 999999999999, "sha256": ")" +
         kHash + R"("}, {"path": "empty.txt", "size": 0, "sha256": ")" + kHash + "\"}]}";
     ASSERT_TRUE(korv3::read_compact_list(text, list, error)) << error;
+    kv3test::save_seed("fuzz_compact_list", "valid", text);
+    kv3test::save_seed("fuzz_compact_list", "valid-kv3", list_of("kv3", {{"qbd/reader.qbd", "r"}, {"a/b.txt", ""}}));
     EXPECT_EQ(list.game, "vr");
     EXPECT_EQ(list.version, "1.2");
     EXPECT_EQ(list.name, "Small");

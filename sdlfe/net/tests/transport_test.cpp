@@ -464,9 +464,10 @@ TEST_F(Session3, AConnectionThatJoinsAgainGetsNoSecondPlayerAndTakesItsPlayerAlo
     EXPECT_TRUE(host->player_connected(2));
 }
 
-// Sixteen connections that never join take every place of the host; after
-// the join wait they are dropped and their places taken by real players.
-TEST(Transport, ConnectionsThatNeverJoinAreDroppedAfterTheJoinWait) {
+// Sixteen connections that never say a word of the game take every place of
+// the host; after the handshake wait they are dropped and their places taken by
+// real players.
+TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
     Mesh mesh;
     EnetTransport& host = mesh.add();
     std::uint32_t now = 1000;
@@ -514,8 +515,8 @@ TEST(Transport, ConnectionsThatNeverJoinAreDroppedAfterTheJoinWait) {
     };
     EXPECT_FALSE(late.join_session(local(host.bound_port())));
 
-    // The join wait has not passed: the connections stay.
-    now += kJoinWaitMs - 1;
+    // The handshake wait has not passed: the connections stay.
+    now += kHandshakeWaitMs - 1;
     host.service(0);
     EXPECT_EQ(places_taken(), 16u);
     now += 1;
@@ -538,6 +539,65 @@ TEST(Transport, ConnectionsThatNeverJoinAreDroppedAfterTheJoinWait) {
     EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
 }
 
+// Sixteen silent connections on the real clock, then a real player: the join,
+// with its own patience, gets in, because the silent ones lose their places
+// before the joiner gives up.
+TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
+    Mesh mesh;
+    EnetTransport& host = mesh.add();
+    ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
+    ASSERT_EQ(host.create_player("Host", "Host"), 1u);
+
+    std::vector<ENetHost*> crowd;
+    struct Destroy {
+        std::vector<ENetHost*>& all;
+        ~Destroy() {
+            for (ENetHost* h : all) enet_host_destroy(h);
+        }
+    } destroy{crowd};
+    ENetAddress at{};
+    enet_address_set_host(&at, "127.0.0.1");
+    at.port = host.bound_port();
+    std::vector<ENetPeer*> silent;
+    for (int i = 0; i < 16; ++i) {
+        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(one, nullptr);
+        crowd.push_back(one);
+        silent.push_back(enet_host_connect(one, &at, 2, 0));
+        ASSERT_NE(silent.back(), nullptr);
+    }
+    const auto serve_crowd = [&crowd] {
+        ENetEvent e;
+        for (ENetHost* one : crowd)
+            while (enet_host_service(one, &e, 0) > 0)
+                if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    };
+    ASSERT_TRUE(kv3test::wait_until([&] {
+        host.service(1);
+        serve_crowd();
+        return std::all_of(silent.begin(), silent.end(),
+                           [](ENetPeer* p) { return p->state == ENET_PEER_STATE_CONNECTED; });
+    }));
+
+    EnetTransport& late = mesh.add();
+    late.state().config.idle = [&] {
+        host.service(0);
+        serve_crowd();
+    };
+    ASSERT_TRUE(late.join_session(local(host.bound_port())));
+    ASSERT_EQ(late.create_player("Late", "Late"), 2u);
+    EXPECT_TRUE(kv3test::wait_until([&] {
+        host.service(1);
+        late.service(1);
+        serve_crowd();
+        return host.player_connected(2) && late.player_connected(1) &&
+               std::all_of(silent.begin(), silent.end(),
+                           [](ENetPeer* p) { return p->state == ENET_PEER_STATE_DISCONNECTED; });
+    }));
+    EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(ids_of(late), (std::vector<std::uint32_t>{1, 2}));
+}
+
 // A connection that was accepted but asks for no player, and one that said
 // hello for a player the host never announced, are dropped the same way.
 TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
@@ -558,7 +618,18 @@ TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
         hello.service();
         return host->state().accepted_peers.size() == 1 && a->state().players.count(9) == 1;
     }));
-    now += kJoinWaitMs;
+    // Having greeted, both keep their places past the handshake wait.
+    now += kHandshakeWaitMs;
+    mesh.pump(
+        [&] {
+            accepted.service();
+            hello.service();
+            return false;
+        },
+        100);
+    EXPECT_TRUE(accepted.connected());
+    EXPECT_TRUE(hello.connected());
+    now += kJoinWaitMs - kHandshakeWaitMs;
     ASSERT_TRUE(mesh.pump([&] {
         accepted.service();
         hello.service();

@@ -73,10 +73,12 @@ void flip(Bytes& s, std::size_t bit) {
 }
 
 TEST(Bzip2, EveryBlockSizeDecodes) {
+    // The fuzz target's seed of the smallest block size: a short stream, which
+    // decodes in a tenth of the time of the long one below.
+    kv3test::save_seed("fuzz_bzip2", "level1", kv3test::bytes(compress(sample(20000, 1), 1)));
     const Bytes input = sample(250000, 1);
     for (int level = 1; level <= 9; ++level) {
         const Bytes stream = compress(input, level);
-        if (level == 1) kv3test::save_seed("fuzz_bzip2", "level1", kv3test::bytes(stream));
         Bytes out;
         EXPECT_EQ(decode_message(stream, input.size(), &out), "ok") << level;
         EXPECT_EQ(out, input) << level;
@@ -112,8 +114,7 @@ TEST(Bzip2, EmptyStreamAndTrailingBytes) {
     EXPECT_EQ(out, a);
 }
 
-TEST(Bzip2, Refusals) {
-    const Bytes input = sample(20000, 5);
+void refusals(const Bytes& input, bool seeds) {
     const Bytes good = compress(input, 9);
     const std::size_t end_bit = end_marker_bit(good);
     ASSERT_GT(end_bit, 0u);
@@ -152,9 +153,18 @@ TEST(Bzip2, Refusals) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode_message(c.stream, c.cap), c.message) << c.what;
-        kv3test::save_seed("fuzz_bzip2", c.what, kv3test::bytes(c.stream));
+        if (seeds) kv3test::save_seed("fuzz_bzip2", c.what, kv3test::bytes(c.stream));
     }
     EXPECT_EQ(decode_message(good, input.size()), "ok");
+}
+
+TEST(Bzip2, Refusals) {
+    // Each refusal over a larger and a small stream; the small ones are the fuzz
+    // target's seeds (they reach every refusal at a tenth of the decoding).
+    for (const std::size_t input_size : {20000u, 2000u}) {
+        SCOPED_TRACE(input_size);
+        refusals(sample(input_size, 5), input_size < 20000);
+    }
 }
 
 // Every single flipped bit is refused or decodes to the same or other bytes

@@ -163,10 +163,10 @@ TEST(InstallShield, Refusals) {
     Bytes one_over_in_pieces = cabtest::chunks(std::string(101, 'q'), 60);
     Bytes over_after_full = cabtest::chunks(std::string(130, 'q'), 50);
     // Chunks of 64 KiB of zeros each, far past the file's 100 bytes: counting
-    // stops after 64 MiB of them.
+    // stops once more than 1 MiB of them is past the file, in the 17th chunk.
     const std::string zeros(65535, '\0');
     Bytes bomb;
-    for (int i = 0; i < 1100; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const Bytes one = cabtest::chunks(zeros, zeros.size());
         bomb.insert(bomb.end(), one.begin(), one.end());
     }
@@ -221,7 +221,7 @@ TEST(InstallShield, Refusals) {
         {"101 bytes, not 100", with(stored(one_over)), "f.bin: 101 bytes, not 100", 1},
         {"one over in the second chunk", with(stored(one_over_in_pieces)), "f.bin: 101 bytes, not 100", 1},
         {"a whole chunk over", with(stored(over_after_full)), "f.bin: 130 bytes, not 100", 1},
-        {"over past the counting", with(stored(bomb)), "f.bin: at least 67173375 bytes, not 100", 1},
+        {"over past the counting", with(stored(bomb)), "f.bin: at least 1114095 bytes, not 100", 1},
         {"two chunks", with(stored(two_chunks)), "", 2},
         {"MD5", with(wrong_md5), "sum.bin: MD5 does not match (a damaged cabinet?)", 1},
     };

@@ -56,8 +56,9 @@ TEST_F(InstallerTest, BothLayoutsListAndExtractEveryFile) {
         Options o;
         o.layout = layout;
         o.texts = texts;
+        // Not a fuzz seed: its half megabyte of files would take most of the
+        // target's time; the small installers below reach the same layouts.
         const Bytes image = installer(files, o);
-        kv3test::save_seed("fuzz_installer", layout.s == kA.s ? "layout-a" : "layout-b", kv3test::bytes(image));
         const std::string path = write(image);
         const tolvek::InstallerArchive a = tolvek::read_installer(path, kLimits);
         ASSERT_TRUE(a.ok) << a.message;

@@ -123,6 +123,42 @@ TEST(UpdateDecision, WhichTagsAreUsable) {
     EXPECT_EQ(same.page, "https://h.example/releases/v1.02.3");
 }
 
+TEST(UpdateDecision, AnUnreadableVersionNeverWinsOverAReadableOne) {
+    // "v1.2.3456789012" has the tag's shape but a number too long to read: met first it used to stay
+    // newest, and the check said "Up to date" over a newer release.
+    const std::string unreadable = "v1.2.3456789012";
+    const struct {
+        std::string name;
+        std::vector<HomeAnswer> answers;
+    } cases[] = {
+        {"unreadable first", {{"github", list_of({{unreadable}, {"v1.3.0"}}), ""}}},
+        {"unreadable last", {{"github", list_of({{"v1.3.0"}, {unreadable}}), ""}}},
+        {"unreadable in the first home",
+         {{"github", list_of({{unreadable}}), ""}, {"mirror", list_of({{"v1.3.0"}}), ""}}},
+        {"unreadable in the second home",
+         {{"github", list_of({{"v1.3.0"}}), ""}, {"mirror", list_of({{unreadable}}), ""}}},
+        {"readable releases on both sides",
+         {{"github", list_of({{"v1.1.0"}, {unreadable}, {"v1.3.0"}, {"v1.2.0"}}), ""}}},
+    };
+    for (const auto& c : cases) {
+        const UpdateCheck check = judge_update(copy_at("1.0.0"), c.answers);
+        EXPECT_EQ(check.newest, "v1.3.0") << c.name;
+        EXPECT_EQ(check.verdict, 2) << c.name;
+        EXPECT_EQ(check.message, "Version 1.3.0 is available (this copy is 1.0.0).") << c.name;
+        ASSERT_EQ(check.files.size(), 1u) << c.name;
+        EXPECT_EQ(check.files[0].file.name, "Korv3-v1.3.0-win64.zip") << c.name;
+        ASSERT_FALSE(check.notes.empty()) << c.name;
+        EXPECT_EQ(check.notes.front().tag, "v1.3.0") << c.name;
+        for (const UpdateNote& n : check.notes) EXPECT_NE(n.tag, unreadable) << c.name;
+    }
+    // A copy already at the readable newest is up to date whatever order the unreadable one comes in.
+    for (const auto& list : {list_of({{unreadable}, {"v1.3.0"}}), list_of({{"v1.3.0"}, {unreadable}})}) {
+        const UpdateCheck check = judge_update(copy_at("1.3.0"), {{"github", list, ""}});
+        EXPECT_EQ(check.newest, "v1.3.0");
+        EXPECT_EQ(check.message, "Up to date (1.3.0).");
+    }
+}
+
 TEST(UpdateDecision, DraftsPreReleasesAndReleasesWithoutTheFileAreNeverNewest) {
     const UpdateCheck pre = judge_update(
         copy_at("1.0.0"), {{"github", list_of({{"v2.0.0", "asg", "", ", \"prerelease\": true"}}), ""}});

@@ -98,6 +98,26 @@ TEST(UpdateFetch, TwoHomesNewerReleaseAndTheSecondCopyVerified) {
                             [](const std::string& s) { return s == "Korv3-v1.2.0-win64.zip"; }));
 }
 
+// A release tagged with a version too long to read, listed first by the
+// first home, hides neither home's newer release: the check offers it and the
+// download takes it.
+TEST(UpdateFetch, AnUnreadableVersionFirstDoesNotHideANewerRelease) {
+    UpdateWorld world;
+    world.home("github", {{"v1.2.3456789012", "unreadable", "", true, true, "", "", -1},
+                          {"v1.1.0", "older", "", true, true, "", "", -1}});
+    world.home("mirror", {{"v1.3.0", "newest", "the archive", true, true, "", "", -1}});
+    world.write_catalog();
+    const UpdateCheck check = checked(world);
+    EXPECT_EQ(check.verdict, 2);
+    EXPECT_EQ(check.message, "Version 1.3.0 is available (this copy is 1.0.0).");
+    EXPECT_EQ(check.newest, "v1.3.0");
+    ASSERT_EQ(check.files.size(), 1u);
+    EXPECT_EQ(check.files[0].home, "mirror");
+    const Download d = download(world, check);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(kv3test::read_file(d.archive), "the archive");
+}
+
 TEST(UpdateFetch, NoSourceAndStops) {
     UpdateWorld world;
     world.home("github", {{"v1.2.0", "", "", true, true, "", "", -1}});
