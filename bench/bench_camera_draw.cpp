@@ -165,8 +165,9 @@ void BM_WorldThroughItsCamera(benchmark::State& state) {
         benchmark::DoNotOptimize(g_output.sink);
     }
     state.counters["polygons"] = static_cast<double>(per_frame);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldThroughItsCamera)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
@@ -193,10 +194,16 @@ void BM_SamePolygonsStraightToTheDrawOperation(benchmark::State& state) {
         benchmark::DoNotOptimize(g_output.sink);
     }
     state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SamePolygonsStraightToTheDrawOperation)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamePolygonsStraightToTheDrawOperation)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -287,7 +287,8 @@ int list_flush_one(int n) {
     std::vector<ListEntry*>& marked = g_flush_queues[n].marked;
     // In the list's order, as a walk from the head would meet them: the
     // entries freed go to the free chain in that order.
-    std::sort(marked.begin(), marked.end(), [](const ListEntry* a, const ListEntry* b) { return a->order < b->order; });
+    std::sort(marked.begin(), marked.end(),
+              [](const ListEntry* a, const ListEntry* b) { return a->order < b->order; });
     for (ListEntry* e : marked) {
         e->queued = 0;
         if (e->removed == 0 && e->node != nullptr) continue;  // taken back since it was marked

@@ -457,8 +457,8 @@ std::int32_t ClipPatch(const float* outline_vertices, std::int32_t count, qcls::
     if (result == 0) {
         // Differs from the old game: the colour materials of pieces thrown
         // away stayed in the table for good.
-        const std::vector<qmod::Material*> made(patch->materials.begin() + static_cast<std::ptrdiff_t>(made_before),
-                                                patch->materials.end());
+        const std::vector<qmod::Material*> made(
+            patch->materials.begin() + static_cast<std::ptrdiff_t>(made_before), patch->materials.end());
         patch->materials.resize(made_before);
         qmod::materials_free_unused(made);
     }

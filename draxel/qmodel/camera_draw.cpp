@@ -991,11 +991,14 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c
                     // function or a branch that holds nothing else. A
                     // prefetch never faults, so a null node needs no test.
                     const std::int32_t last = cell->node_count - 1;
-                    const auto* ahead = reinterpret_cast<const char*>(cell->nodes[std::min(i + kNodesAhead, last)]);
-                    for (std::size_t at = 0; at < sizeof(qcls::Node); at += 64) __builtin_prefetch(ahead + at);
+                    const auto* ahead =
+                        reinterpret_cast<const char*>(cell->nodes[std::min(i + kNodesAhead, last)]);
+                    for (std::size_t at = 0; at < sizeof(qcls::Node); at += 64)
+                        __builtin_prefetch(ahead + at);
                     const qcls::Node* soon = cell->nodes[std::min(i + kDataAhead, last)];
                     const auto* data = static_cast<const char*>(soon != nullptr ? soon->class_data : nullptr);
-                    for (std::size_t at = 0; at < sizeof(qcls::Object3dData); at += 64) __builtin_prefetch(data + at);
+                    for (std::size_t at = 0; at < sizeof(qcls::Object3dData); at += 64)
+                        __builtin_prefetch(data + at);
                 }
                 qcls::Node* n = cell->nodes[i];
                 if (entry.repeated != 0 && (n == nullptr || (n->flags & qcls::kTerrain) == 0)) continue;

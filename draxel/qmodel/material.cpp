@@ -128,7 +128,8 @@ struct MaterialKeyHash {
         for (std::uint32_t v : k.rgb) mix(v);
         for (std::uint32_t v : k.floats) mix(v);
         mix(k.texture);
-        mix((static_cast<std::uint64_t>(k.rgb16) << 16) | (static_cast<std::uint64_t>(k.alpha) << 8) | k.textured);
+        mix((static_cast<std::uint64_t>(k.rgb16) << 16) | (static_cast<std::uint64_t>(k.alpha) << 8) |
+            k.textured);
         return static_cast<std::size_t>(h ^ (h >> 29));
     }
 };
@@ -222,7 +223,8 @@ void index_unfile(std::int32_t index) {
     if (list != nullptr) {
         const auto at = std::find(list->begin(), list->end(), index);
         if (at != list->end()) list->erase(at);
-        if (list->empty() && g_index.where[i] == MaterialIndex::kFiled) g_index.buckets.erase(g_index.keys[i]);
+        if (list->empty() && g_index.where[i] == MaterialIndex::kFiled)
+            g_index.buckets.erase(g_index.keys[i]);
     }
     g_index.where[i] = MaterialIndex::kNone;
 }
@@ -268,7 +270,8 @@ void index_build() {
 Material* index_find(Material* d) {
     static const std::vector<std::int32_t> kNoBucket;
     const std::vector<std::int32_t>* bucket = &kNoBucket;
-    const bool comparable = d->floats[0] == d->floats[0] && d->floats[1] == d->floats[1] && d->floats[2] == d->floats[2];
+    const bool comparable =
+        d->floats[0] == d->floats[0] && d->floats[1] == d->floats[1] && d->floats[2] == d->floats[2];
     if (comparable) {
         const auto b = g_index.buckets.find(key_of(d));
         if (b != g_index.buckets.end()) bucket = &b->second;
@@ -277,9 +280,9 @@ Material* index_find(Material* d) {
     auto f = bucket->rbegin();
     auto v = moving_list.rbegin();
     while (f != bucket->rend() || v != moving_list.rend()) {
-        const bool take_filed =
-            v == moving_list.rend() ||
-            (f != bucket->rend() && g_index.rank[static_cast<std::size_t>(*f)] > g_index.rank[static_cast<std::size_t>(*v)]);
+        const bool take_filed = v == moving_list.rend() ||
+                                (f != bucket->rend() && g_index.rank[static_cast<std::size_t>(*f)] >
+                                                            g_index.rank[static_cast<std::size_t>(*v)]);
         const std::int32_t index = take_filed ? *f++ : *v++;
         Material* m = slot(index);
         if (!material_differs(m, d)) return m;
