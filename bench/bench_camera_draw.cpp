@@ -1,8 +1,11 @@
-// A world of 32 x 32 area cells holding 2,000 nodes, each a textured quad,
-// drawn through its camera by the tiled camera pass into an output that does
-// nothing, beside handing the polygons that pass draws straight to the
-// polygon pipeline's draw operation: the difference is the tiling, the node
-// walk with its culling and transforms, and the node drawing.
+// A world of 32 x 32 area cells holding 2,000 nodes times the argument (1, 4,
+// 16, 32), each a textured quad, drawn through its camera by the tiled camera
+// pass into an output that does nothing, beside handing the polygons that
+// pass draws straight to the polygon pipeline's draw operation: the
+// difference is the tiling, the node walk with its culling and transforms,
+// and the node drawing. The "per_node" counter is the time of one frame over
+// the nodes in the world; it stays flat from 1x to 32x when the pass is
+// linear in the nodes.
 
 #include <cstdint>
 #include <cstring>
@@ -30,7 +33,7 @@ namespace {
 
 constexpr int kCells = 32;
 constexpr float kCellSize = 100.0f;
-constexpr int kNodes = 2000;
+constexpr int kNodesPerStep = 2000;
 
 // Keeps the polygons drawn while `keep` is set.
 struct NullRender3D final : platform::Render3D {
@@ -107,7 +110,7 @@ struct Scene {
     qcls::Node* camera = nullptr;
 };
 
-Scene build() {
+Scene build(int nodes) {
     qcls::scene_reset();
     qmod::materials_clear();
     qmod::models_reset();
@@ -120,7 +123,7 @@ Scene build() {
     qcls::world_set_partition(world, kCellSize, -kCellSize);
     qmod::Model* model = quad_model();
     std::uint32_t seed = 11;
-    for (int i = 0; i < kNodes; ++i) {
+    for (int i = 0; i < nodes; ++i) {
         seed = seed * 1103515245u + 12345u;
         const int column = static_cast<int>((seed >> 8) % kCells);
         seed = seed * 1103515245u + 12345u;
@@ -152,7 +155,8 @@ Scene build() {
 }
 
 void BM_WorldThroughItsCamera(benchmark::State& state) {
-    const Scene s = build();
+    const int nodes = kNodesPerStep * static_cast<int>(state.range(0));
+    const Scene s = build(nodes);
     g_output.draws = 0;
     qmod::draw_camera_tiled(s.camera, 0);
     const std::uint64_t per_frame = g_output.draws;
@@ -161,11 +165,15 @@ void BM_WorldThroughItsCamera(benchmark::State& state) {
         benchmark::DoNotOptimize(g_output.sink);
     }
     state.counters["polygons"] = static_cast<double>(per_frame);
+    state.counters["per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WorldThroughItsCamera)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldThroughItsCamera)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void BM_SamePolygonsStraightToTheDrawOperation(benchmark::State& state) {
-    const Scene s = build();
+    const int nodes = kNodesPerStep * static_cast<int>(state.range(0));
+    const Scene s = build(nodes);
     g_output.kept.clear();
     g_output.keep = true;
     qmod::draw_camera_tiled(s.camera, 0);
@@ -186,8 +194,16 @@ void BM_SamePolygonsStraightToTheDrawOperation(benchmark::State& state) {
         benchmark::DoNotOptimize(g_output.sink);
     }
     state.counters["polygons"] = static_cast<double>(polygons.size());
+    state.counters["per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SamePolygonsStraightToTheDrawOperation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamePolygonsStraightToTheDrawOperation)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,7 +2,12 @@
 // loop of the same lights' falloffs; and the patch clipping of a cell of 16 x
 // 16 terrain squares, beside the Weiler clips of its polygons alone. The
 // ratios are the cost of the engine's bookkeeping over the bare arithmetic.
+// BM_ClipPatchFirstCall and BM_ClipPatchThousandthCall time the first and the
+// 1,000th of a run of 1,000 patch clippings (each patch freed unapplied, as
+// BM_ClipPatchCell does): their ratio stays near 1 while a patch leaves
+// nothing behind in the material table.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -170,6 +175,37 @@ void BM_ClipPatchCell(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClipPatchCell);
+
+constexpr int kCallsInARun = 1000;
+
+// Runs 1,000 clippings per iteration and reports the time of call `timed`.
+void clip_run(benchmark::State& state, int timed) {
+    Terrain& t = terrain();
+    const std::vector<float> outline = crater();
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int call = 1; call <= kCallsInARun; ++call) {
+            const auto start = std::chrono::steady_clock::now();
+            qgeo::Patch* patch = qgeo::patch_create();
+            benchmark::DoNotOptimize(qgeo::ClipPatch(outline.data(), 12, &t.cell, patch));
+            qgeo::patch_free(patch);
+            if (call == timed)
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["materials"] = static_cast<double>(qmod::material_table().used);
+}
+
+void BM_ClipPatchFirstCall(benchmark::State& state) {
+    clip_run(state, 1);
+}
+BENCHMARK(BM_ClipPatchFirstCall)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
+
+void BM_ClipPatchThousandthCall(benchmark::State& state) {
+    clip_run(state, kCallsInARun);
+}
+BENCHMARK(BM_ClipPatchThousandthCall)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 void BM_WeilerClipOfItsPolygons(benchmark::State& state) {
     Terrain& t = terrain();

@@ -1,14 +1,15 @@
-// The exhaustive route search (korv3::ai::route_start) on a dense net of 99
-// node steps, 9 by 11 on a 10-unit grid, each linked to its four neighbours,
-// from one corner to the opposite one, beside one walk over every link of the
-// same net (each link followed once with its condition tested). The ratio of
-// the two is what the search costs over looking at the net once.
+// The route search (korv3::ai::route_start) on dense nets of 96 and 400 node
+// steps, 8 by 12 and 20 by 20 on a 10-unit grid, each linked to its four
+// neighbours, from one corner to the opposite one, beside one walk over every
+// link of the same net (each link followed once with its condition tested).
+// The ratio of the two is what the search costs over looking at the net once.
 //
-// The search prunes by the best length found so far, so its cost depends on
-// the order in which links are tried: with the links toward the goal first the
-// first route found is already a shortest one; with the links away from the
-// goal first the search wanders through long routes before the bound tightens.
-// The second net is that worst case, and BM_RouteSearchWorstCase reports it.
+// The answer is the exhaustive walk's (links in link order, the first of
+// equal routes kept), and a grid holds very many routes of equal length; the
+// order in which links are tried decides which one the walk meets first:
+// toward the goal first, the first route it meets is already a shortest one;
+// away from the goal first, it meets long routes before short ones. The
+// second net is that worst case, and BM_RouteSearchWorstCase reports it.
 
 #include <cstdio>
 #include <string>
@@ -28,28 +29,32 @@ namespace {
 using namespace korv3::ai;
 using namespace kv3test::qrd;
 
-constexpr int kColumns = 9;
-constexpr int kRows = 11;
+struct Size {
+    int columns, rows;
+};
+constexpr Size kSizes[] = {{8, 12}, {20, 20}};
 
-int number_of(int x, int z) {
-    return z * kColumns + x;
+const Size& size_of(int nodes) {
+    return nodes == kSizes[0].columns * kSizes[0].rows ? kSizes[0] : kSizes[1];
 }
 
 // Serves "net_NN" with the grid's nodes; `toward_goal` puts the links to
 // +x and +z first, otherwise last.
-CompiledNet* grid_net(kv3test::QrdEntrySource& source, std::int32_t number, bool toward_goal) {
+CompiledNet* grid_net(kv3test::QrdEntrySource& source, std::int32_t number, const Size& size,
+                      bool toward_goal) {
+    const auto number_of = [&size](int x, int z) { return z * size.columns + x; };
     std::vector<Item> entries{text("version"), list({whole(106)})};
-    for (int z = 0; z < kRows; ++z) {
-        for (int x = 0; x < kColumns; ++x) {
+    for (int z = 0; z < size.rows; ++z) {
+        for (int x = 0; x < size.columns; ++x) {
             std::vector<Item> forward, backward;
-            if (x + 1 < kColumns) forward.push_back(whole(number_of(x + 1, z)));
-            if (z + 1 < kRows) forward.push_back(whole(number_of(x, z + 1)));
+            if (x + 1 < size.columns) forward.push_back(whole(number_of(x + 1, z)));
+            if (z + 1 < size.rows) forward.push_back(whole(number_of(x, z + 1)));
             if (x > 0) backward.push_back(whole(number_of(x - 1, z)));
             if (z > 0) backward.push_back(whole(number_of(x, z - 1)));
             std::vector<Item> links = toward_goal ? forward : backward;
             for (Item& l : toward_goal ? backward : forward) links.push_back(l);
             char key[16];
-            std::snprintf(key, sizeof key, "node_%02d", number_of(x, z));
+            std::snprintf(key, sizeof key, "node_%03d", number_of(x, z));
             entries.push_back(text(key));
             entries.push_back(list({whole(0),
                                     list({decimal(10.0f * static_cast<float>(x)), decimal(0),
@@ -71,8 +76,8 @@ Behaviour* node_at(CompiledNet* net, float x, float z) {
 
 struct Grid {
     kv3test::QrdEntrySource source;
-    CompiledNet* toward = grid_net(source, 41, true);
-    CompiledNet* away = grid_net(source, 42, false);
+    CompiledNet* toward[2] = {grid_net(source, 41, kSizes[0], true), grid_net(source, 43, kSizes[1], true)};
+    CompiledNet* away[2] = {grid_net(source, 42, kSizes[0], false), grid_net(source, 44, kSizes[1], false)};
 };
 
 Grid& grid() {
@@ -80,9 +85,15 @@ Grid& grid() {
     return *g;
 }
 
+int which(int nodes) {
+    return &size_of(nodes) == &kSizes[0] ? 0 : 1;
+}
+
 void search(benchmark::State& state, CompiledNet* net) {
+    const Size& size = size_of(static_cast<int>(state.range(0)));
     Behaviour* start = node_at(net, 0, 0);
-    Behaviour* goal = node_at(net, 10.0f * (kColumns - 1), 10.0f * (kRows - 1));
+    Behaviour* goal =
+        node_at(net, 10.0f * static_cast<float>(size.columns - 1), 10.0f * static_cast<float>(size.rows - 1));
     const float here[3] = {0, 0, 0};
     const VehicleFacts facts{"bench", 1, here};
     float length = 0;
@@ -99,17 +110,17 @@ void search(benchmark::State& state, CompiledNet* net) {
 }
 
 void BM_RouteSearch(benchmark::State& state) {
-    search(state, grid().toward);
+    search(state, grid().toward[which(static_cast<int>(state.range(0)))]);
 }
-BENCHMARK(BM_RouteSearch);
+BENCHMARK(BM_RouteSearch)->Arg(96)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 void BM_RouteSearchWorstCase(benchmark::State& state) {
-    search(state, grid().away);
+    search(state, grid().away[which(static_cast<int>(state.range(0)))]);
 }
-BENCHMARK(BM_RouteSearchWorstCase);
+BENCHMARK(BM_RouteSearchWorstCase)->Arg(96)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 void BM_NetLinkWalk(benchmark::State& state) {
-    CompiledNet* net = grid().toward;
+    CompiledNet* net = grid().toward[which(static_cast<int>(state.range(0)))];
     const VehicleFacts facts{"bench", 1, nullptr};
     for (auto _ : state) {
         std::int32_t usable = 0;
@@ -124,7 +135,7 @@ void BM_NetLinkWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(usable);
     }
 }
-BENCHMARK(BM_NetLinkWalk);
+BENCHMARK(BM_NetLinkWalk)->Arg(96)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "draxel/qclass/list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,17 @@ namespace qcls {
 namespace {
 
 List g_lists[kListCount]{};
+
+// Each list's entries marked since its last flush, and the numbers the next
+// entry linked at its front or back gets. A flush looks at the marked entries
+// only: walking the whole list on every flush made the update pass, which
+// flushes once per node it updates, grow with the square of the nodes.
+struct FlushQueue {
+    std::vector<ListEntry*> marked;
+    std::int64_t front = 0;
+    std::int64_t back = 0;
+};
+FlushQueue g_flush_queues[kListCount];
 
 struct EntryPool {
     ListEntry** pages = nullptr;
@@ -54,10 +66,17 @@ ListEntry* take_entry() {
     return e;
 }
 
+void queue_for_flush(int n, ListEntry* e) {
+    if (e->queued != 0) return;
+    e->queued = 1;
+    g_flush_queues[n].marked.push_back(e);
+}
+
 void mark(int n, ListEntry* e) {
     e->node = nullptr;
     e->removed = 1;
     g_lists[n].pending = 1;
+    queue_for_flush(n, e);
 }
 
 ListEntry* first_live_of(int n, const Node* node) {
@@ -87,6 +106,7 @@ void update_list_mark(Node* node, ListEntry* entry) {
     } else {
         entry->removed = 1;
         g_lists[kListUpdate].pending = 1;
+        queue_for_flush(kListUpdate, entry);
     }
     for (std::int32_t i = 0; i < node->parent_count; ++i) {
         Node* parent = node->parents[i];
@@ -98,6 +118,9 @@ void update_list_mark(Node* node, ListEntry* entry) {
 
 void link(int n, ListEntry* e, bool front) {
     List& l = g_lists[n];
+    FlushQueue& q = g_flush_queues[n];
+    e->order = front ? --q.front : ++q.back;
+    if (e->node == nullptr) queue_for_flush(n, e);
     if (l.head == nullptr) {
         l.head = l.tail = e;
     } else if (front) {
@@ -206,6 +229,11 @@ int list_mark_removed(int n, Node* node) {
     return 0;
 }
 
+void list_entry_mark_removed(int n, ListEntry* e) {
+    e->removed = 1;
+    queue_for_flush(n, e);
+}
+
 int lists_remove_node(Node* node) {
     switch (node->class_type) {
         case kClassCamera:
@@ -256,33 +284,38 @@ int lists_remove_node(Node* node) {
 int list_flush_one(int n) {
     if (g_flush_allowed == 0) return 0;
     List& l = g_lists[n];
-    for (ListEntry* e = l.head; e;) {
+    std::vector<ListEntry*>& marked = g_flush_queues[n].marked;
+    // In the list's order, as a walk from the head would meet them: the
+    // entries freed go to the free chain in that order.
+    std::sort(marked.begin(), marked.end(),
+              [](const ListEntry* a, const ListEntry* b) { return a->order < b->order; });
+    for (ListEntry* e : marked) {
+        e->queued = 0;
+        if (e->removed == 0 && e->node != nullptr) continue;  // taken back since it was marked
         ListEntry* next = e->next;
-        if (e->removed != 0 || e->node == nullptr) {
-            Node* node = e->node;
-            if (n == kListUpdate && node && (node->flags & kNeedsUpdate)) {
-                e->removed = 0;
-            } else {
-                if (e->prev) {
-                    e->prev->next = e->next;
-                } else {
-                    l.head = e->next;
-                }
-                if (e->next) {
-                    e->next->prev = e->prev;
-                } else {
-                    l.tail = e->prev;
-                }
-                if (n == kListUpdate && node && (node->update_entry == e || node->update_entry == nullptr)) {
-                    node->flags &= ~kOnUpdateList;
-                    node->update_entry = nullptr;
-                }
-                if (g_cursor == e) g_cursor = next;
-                free_entry(e);
-            }
+        Node* node = e->node;
+        if (n == kListUpdate && node && (node->flags & kNeedsUpdate)) {
+            e->removed = 0;
+            continue;
         }
-        e = next;
+        if (e->prev) {
+            e->prev->next = e->next;
+        } else {
+            l.head = e->next;
+        }
+        if (e->next) {
+            e->next->prev = e->prev;
+        } else {
+            l.tail = e->prev;
+        }
+        if (n == kListUpdate && node && (node->update_entry == e || node->update_entry == nullptr)) {
+            node->flags &= ~kOnUpdateList;
+            node->update_entry = nullptr;
+        }
+        if (g_cursor == e) g_cursor = next;
+        free_entry(e);
     }
+    marked.clear();
     l.pending = 0;
     return 0;
 }
@@ -399,7 +432,7 @@ void actions_walk(int priority) {
     for (ListEntry* e = g_lists[priority].head; e; e = e->next) {
         Node* node = e->node;
         if (node == nullptr || node->action == nullptr) {
-            e->removed = 1;
+            list_entry_mark_removed(priority, e);
         } else if (e->removed == 0 && (node->flags & kActive)) {
             node->action(node);
         }
@@ -489,6 +522,7 @@ void empty_lists() {
     g_entries.free_chain = nullptr;
     g_entries.queue_head = g_entries.queue_tail = nullptr;
     for (List& l : g_lists) l = List{};
+    for (FlushQueue& q : g_flush_queues) q = FlushQueue{};
     g_cursor = nullptr;
     g_lists_active = saved_active;
     for (std::int32_t p = 0; p < g_entries.page_count; ++p) {

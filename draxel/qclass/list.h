@@ -37,6 +37,12 @@ struct ListEntry {
     ListEntry* prev;
     ListEntry* next;
     std::int32_t removed;
+    // Set while the entry waits in its list's flush queue, so that it is
+    // queued once however often it is marked.
+    std::int32_t queued;
+    // The entry's place in its list: entries are only linked at the ends, so
+    // the front gets ever smaller numbers and the back ever larger ones.
+    std::int64_t order;
 };
 
 struct List {
@@ -50,7 +56,12 @@ ListEntry* list_entry_alloc();
 int list_push_front(int n, Node* node);
 int list_push_back(int n, Node* node);
 int list_mark_removed(int n, Node* node);
+// Marks list n's entry `e` removed, for the list's next flush to unlink.
+void list_entry_mark_removed(int n, ListEntry* e);
 int lists_remove_node(Node* node);
+// Unlinks list n's marked entries (an update-list entry whose node needs
+// update again is kept and unmarked); the work is in the entries marked since
+// the last flush, not in the length of the list.
 int list_flush_one(int n);
 int lists_flush();
 int delete_queue_add(Node* node);

@@ -290,7 +290,7 @@ int node_delete(Node* node) {
 int node_delete_plain(Node* node) {
     if (node == nullptr) return null_node();
     node->flags &= ~kNeedsUpdate;
-    if (node->update_entry) node->update_entry->removed = 1;
+    if (node->update_entry) list_entry_mark_removed(kListUpdate, node->update_entry);
     if (*lists_active() != 0) {
         lists_remove_node(node);
         if (lists_flush() == 1) return delete_queue_add(node);

@@ -373,7 +373,7 @@ int gwNodeUpdate(Node* node) {
     }
     if (bounds) node_bounds_update(node);
     node->flags &= ~kNeedsUpdate;
-    if (node->update_entry) node->update_entry->removed = 1;
+    if (node->update_entry) qcls::list_entry_mark_removed(qcls::kListUpdate, node->update_entry);
     return result;
 }
 

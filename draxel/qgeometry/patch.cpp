@@ -9,6 +9,7 @@
 #include "draxel/qgeometry/qgeo_model.h"
 #include "draxel/qgeometry/triangulate.h"
 #include "draxel/qgeometry/weiler.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/model_build.h"
 #include "upgrades/switches/switches.h"
@@ -396,6 +397,11 @@ std::int32_t ClipPatch(const float* outline_vertices, std::int32_t count, qcls::
                reinterpret_cast<std::uintptr_t>(outline_vertices));
         return -1;
     }
+    // The colour materials made for this call's pieces are the patch's to
+    // release; the list is handed back however the call ends.
+    std::vector<qmod::Material*>* const outer_list = made_colour_materials();
+    const std::size_t made_before = patch->materials.size();
+    made_colour_materials() = &patch->materials;
     Outline* o = outline_create(outline_vertices, count);
     patch->groups.push_back(PatchGroup{{}, partition});
     patch->groups.back().entries.reserve(static_cast<std::size_t>(partition->node_count > 0 ? partition->node_count : 0));
@@ -447,6 +453,15 @@ std::int32_t ClipPatch(const float* outline_vertices, std::int32_t count, qcls::
         for (PatchEntry& e : group.entries) free_model(e.model);
         patch->groups.pop_back();
     }
+    made_colour_materials() = outer_list;
+    if (result == 0) {
+        // Differs from the old game: the colour materials of pieces thrown
+        // away stayed in the table for good.
+        const std::vector<qmod::Material*> made(
+            patch->materials.begin() + static_cast<std::ptrdiff_t>(made_before), patch->materials.end());
+        patch->materials.resize(made_before);
+        qmod::materials_free_unused(made);
+    }
     outline_free(o);
     return result;
 }
@@ -461,6 +476,12 @@ void patch_free(Patch* patch) {
     for (PatchGroup& group : patch->groups) {
         for (PatchEntry& e : group.entries) free_model(e.model);
     }
+    // Differs from the old game: the colour materials made for the pieces of
+    // a patch freed unapplied stayed in the table, which every later patch
+    // grew and the find-or-add walk of every later material crossed. Those
+    // that no model uses (none once the patch's own models are gone, unless
+    // it was applied) go with the patch.
+    qmod::materials_free_unused(patch->materials);
     delete patch;
 }
 

@@ -19,8 +19,9 @@
 #include <vector>
 
 namespace qmod {
+struct Material;
 struct Model;
-}
+}  // namespace qmod
 namespace qcls {
 struct Node;
 struct Cell;
@@ -53,6 +54,9 @@ struct Patch {
     std::int32_t outline_count = 0;
     std::vector<float> outline;  // world coordinates
     std::vector<PatchGroup> groups;
+    // The colour materials made for the pieces of its models (the table held
+    // no equal one): released with the patch where no model uses them.
+    std::vector<qmod::Material*> materials;
 };
 
 // The number of nodes that got a new model, 0 when nothing changed or a step

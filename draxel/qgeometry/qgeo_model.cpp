@@ -231,6 +231,11 @@ int copy_polygon(qmod::Model* model, const qmod::Model* parent_model, const qmod
                                         colours.empty() ? nullptr : colours.data());
 }
 
+std::vector<qmod::Material*>*& made_colour_materials() {
+    static std::vector<qmod::Material*>* list = nullptr;
+    return list;
+}
+
 qmod::Material* colour_material(float red, float green, float blue) {
     qmod::Material description{};
     qmod::material_defaults(&description);
@@ -241,7 +246,12 @@ qmod::Material* colour_material(float red, float green, float blue) {
     const auto ig = static_cast<std::int32_t>(green);
     const auto ib = static_cast<std::int32_t>(blue);
     description.rgb16 = static_cast<std::uint16_t>((ir << 11) | ((ig & 63) << 5) | (ib & 31));
-    return model_services().material(&description);
+    const std::int32_t used = qmod::material_table().used;
+    qmod::Material* m = model_services().material(&description);
+    if (std::vector<qmod::Material*>* made = made_colour_materials();
+        made != nullptr && m != nullptr && qmod::material_table().used > used)
+        made->push_back(m);
+    return m;
 }
 
 qmod::Material* random_colour_material() {

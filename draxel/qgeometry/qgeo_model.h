@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 namespace qmod {
 struct Material;
@@ -64,6 +65,10 @@ void attribute_gradient(const float* p0, const float* p1, const float* p2, float
 
 qmod::Material* random_colour_material();
 qmod::Material* colour_material(float red, float green, float blue);
+// While set, every colour material that `colour_material` makes (rather than
+// finds) is appended to the list: a patch keeps those its pieces were given,
+// to release them when it is freed unapplied.
+std::vector<qmod::Material*>*& made_colour_materials();
 
 // At most this many colours are captured.
 inline constexpr std::int32_t kCaptureRoom = 63;

@@ -906,6 +906,17 @@ int draw_camera_tiled(qcls::Node* camera, std::int32_t frame_step_switch) {
     return 0;
 }
 
+namespace {
+
+// A cell's nodes lie anywhere in the node pool, so in a world larger than the
+// caches every node the walk meets is a wait on memory; asking for the nodes a
+// few places ahead (and the class data of those nearer) keeps the walk's cost
+// per node the same however many nodes the world holds.
+constexpr std::int32_t kNodesAhead = 8;
+constexpr std::int32_t kDataAhead = 4;
+
+}  // namespace
+
 void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c) {
     qcls::WorldData* w = qcls::world_data(world);
     qcls::CameraState& s = state();
@@ -974,6 +985,21 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c
             }
             set_top_mask(entry.mask);
             for (std::int16_t i = 0; i < cell->node_count && cell->nodes != nullptr; ++i) {
+                {
+                    // In the loop itself and without a branch: the compiler
+                    // takes prefetches for work without effect and drops a
+                    // function or a branch that holds nothing else. A
+                    // prefetch never faults, so a null node needs no test.
+                    const std::int32_t last = cell->node_count - 1;
+                    const auto* ahead =
+                        reinterpret_cast<const char*>(cell->nodes[std::min(i + kNodesAhead, last)]);
+                    for (std::size_t at = 0; at < sizeof(qcls::Node); at += 64)
+                        __builtin_prefetch(ahead + at);
+                    const qcls::Node* soon = cell->nodes[std::min(i + kDataAhead, last)];
+                    const auto* data = static_cast<const char*>(soon != nullptr ? soon->class_data : nullptr);
+                    for (std::size_t at = 0; at < sizeof(qcls::Object3dData); at += 64)
+                        __builtin_prefetch(data + at);
+                }
                 qcls::Node* n = cell->nodes[i];
                 if (entry.repeated != 0 && (n == nullptr || (n->flags & qcls::kTerrain) == 0)) continue;
                 visit_node(n, cell->node_count);

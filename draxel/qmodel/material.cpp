@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_slots.h"
@@ -104,6 +105,191 @@ void walk_used(Fn fn) {
     }
 }
 
+// The fields find-or-add compares before the soil, as one key: two
+// materials with different keys always differ. Floats compare as numbers (so
+// -0 is 0); the texture pointer counts when there is one, else the index.
+struct MaterialKey {
+    std::uint32_t rgb[3];
+    std::uint32_t floats[3];
+    std::uintptr_t texture;
+    std::uint16_t rgb16;
+    std::uint8_t alpha;
+    std::uint8_t textured;
+    bool operator==(const MaterialKey&) const = default;
+};
+
+struct MaterialKeyHash {
+    std::size_t operator()(const MaterialKey& k) const {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](std::uint64_t v) {
+            h ^= v;
+            h *= 1099511628211ull;
+        };
+        for (std::uint32_t v : k.rgb) mix(v);
+        for (std::uint32_t v : k.floats) mix(v);
+        mix(k.texture);
+        mix((static_cast<std::uint64_t>(k.rgb16) << 16) | (static_cast<std::uint64_t>(k.alpha) << 8) |
+            k.textured);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+MaterialKey key_of(const Material* m) {
+    MaterialKey k{};
+    for (int c = 0; c < 3; ++c) {
+        k.rgb[c] = bits(m->rgb[c]);
+        k.floats[c] = m->floats[c] == 0.0f ? 0u : bits(m->floats[c]);
+    }
+    k.textured = m->texture != nullptr ? 1 : 0;
+    k.texture = m->texture != nullptr ? reinterpret_cast<std::uintptr_t>(m->texture)
+                                      : static_cast<std::uint32_t>(m->texture_index);
+    k.rgb16 = m->rgb16;
+    k.alpha = m->alpha;
+    return k;
+}
+
+// Materials whose texture changes while they are in use (a cycle shows its
+// textures one after the other): they are not filed by key but always looked at.
+bool moving(const Material* m) {
+    return m->cycle != nullptr || (m->flags & (kMatCycled | kMatAnimated)) != 0;
+}
+
+// The used list by key, beside the table, for find-or-add: it answers what
+// the walk of the used list (newest first) answers, the first material that
+// does not differ, without looking at the others. Each used material has a
+// rank, larger nearer the list's head; candidates are tried by falling rank.
+// The index is built from the used list when next needed after a read or a
+// clear, and is given up (the walk answers) while the list is damaged or has
+// more slots than its 16-bit links reach.
+struct MaterialIndex {
+    enum : std::uint8_t { kNone, kFiled, kMoving };
+    bool stale = true;
+    bool usable = false;
+    std::int64_t next_rank = 0;
+    std::vector<std::int64_t> rank;
+    std::vector<std::uint8_t> where;
+    std::vector<MaterialKey> keys;
+    std::unordered_map<MaterialKey, std::vector<std::int32_t>, MaterialKeyHash> buckets;
+    std::vector<std::int32_t> moving_ones;
+};
+MaterialIndex g_index;
+
+constexpr std::int32_t kLinkedSlots = 32768;
+
+bool index_live() {
+    return !g_index.stale && g_index.usable && g_table.total <= kLinkedSlots;
+}
+
+void index_grow(std::int32_t index) {
+    const auto need = static_cast<std::size_t>(index) + 1;
+    if (g_index.rank.size() < need) {
+        g_index.rank.resize(need, 0);
+        g_index.where.resize(need, MaterialIndex::kNone);
+        g_index.keys.resize(need);
+    }
+}
+
+void insert_by_rank(std::vector<std::int32_t>& list, std::int32_t index) {
+    const std::int64_t r = g_index.rank[static_cast<std::size_t>(index)];
+    const auto at = std::lower_bound(list.begin(), list.end(), r, [](std::int32_t i, std::int64_t v) {
+        return g_index.rank[static_cast<std::size_t>(i)] < v;
+    });
+    list.insert(at, index);
+}
+
+void index_file(std::int32_t index, const Material* m) {
+    index_grow(index);
+    const auto i = static_cast<std::size_t>(index);
+    if (moving(m)) {
+        g_index.where[i] = MaterialIndex::kMoving;
+        insert_by_rank(g_index.moving_ones, index);
+    } else {
+        g_index.where[i] = MaterialIndex::kFiled;
+        g_index.keys[i] = key_of(m);
+        insert_by_rank(g_index.buckets[g_index.keys[i]], index);
+    }
+}
+
+void index_unfile(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= g_index.where.size()) return;
+    const auto i = static_cast<std::size_t>(index);
+    std::vector<std::int32_t>* list = nullptr;
+    if (g_index.where[i] == MaterialIndex::kFiled) {
+        const auto b = g_index.buckets.find(g_index.keys[i]);
+        if (b != g_index.buckets.end()) list = &b->second;
+    } else if (g_index.where[i] == MaterialIndex::kMoving) {
+        list = &g_index.moving_ones;
+    }
+    if (list != nullptr) {
+        const auto at = std::find(list->begin(), list->end(), index);
+        if (at != list->end()) list->erase(at);
+        if (list->empty() && g_index.where[i] == MaterialIndex::kFiled)
+            g_index.buckets.erase(g_index.keys[i]);
+    }
+    g_index.where[i] = MaterialIndex::kNone;
+}
+
+void index_forget() {
+    g_index = MaterialIndex{};
+}
+
+// Files the used list as the walk meets it; usable only when the walk ends
+// at the list's end having met every slot in use and none that is free.
+void index_build() {
+    index_forget();
+    g_index.stale = false;
+    if (g_table.total > kLinkedSlots) return;
+    std::vector<std::int32_t> order;
+    std::int32_t steps = 0;
+    std::int32_t i = g_table.used_head;
+    for (; i != -1 && steps < g_table.total; ++steps) {
+        Material* m = slot(i);
+        if (m == nullptr || (m->flags & kMatFree) != 0) return;
+        order.push_back(i);
+        i = m->next;
+    }
+    if (i != -1) return;
+    std::int32_t in_use = 0;
+    for (std::int32_t k = 0; k < g_table.total; ++k) {
+        if ((slot(k)->flags & kMatFree) == 0) ++in_use;
+    }
+    if (in_use != static_cast<std::int32_t>(order.size())) return;
+    g_index.usable = true;
+    const auto n = static_cast<std::int64_t>(order.size());
+    for (std::int64_t k = n - 1; k >= 0; --k) {
+        const std::int32_t index = order[static_cast<std::size_t>(k)];
+        index_grow(index);
+        g_index.rank[static_cast<std::size_t>(index)] = n - k;
+        index_file(index, slot(index));
+    }
+    g_index.next_rank = n;
+}
+
+// The first material of the used list that does not differ from `d`, found
+// by key; the soil rule of `material_differs` runs on the candidates only.
+Material* index_find(Material* d) {
+    static const std::vector<std::int32_t> kNoBucket;
+    const std::vector<std::int32_t>* bucket = &kNoBucket;
+    const bool comparable =
+        d->floats[0] == d->floats[0] && d->floats[1] == d->floats[1] && d->floats[2] == d->floats[2];
+    if (comparable) {
+        const auto b = g_index.buckets.find(key_of(d));
+        if (b != g_index.buckets.end()) bucket = &b->second;
+    }
+    const std::vector<std::int32_t>& moving_list = g_index.moving_ones;
+    auto f = bucket->rbegin();
+    auto v = moving_list.rbegin();
+    while (f != bucket->rend() || v != moving_list.rend()) {
+        const bool take_filed = v == moving_list.rend() ||
+                                (f != bucket->rend() && g_index.rank[static_cast<std::size_t>(*f)] >
+                                                            g_index.rank[static_cast<std::size_t>(*v)]);
+        const std::int32_t index = take_filed ? *f++ : *v++;
+        Material* m = slot(index);
+        if (!material_differs(m, d)) return m;
+    }
+    return nullptr;
+}
+
 void mark_polygons(const Model& model, std::uint8_t set, std::uint8_t clear) {
     if (model.polygons == nullptr) return;
     for (std::int32_t p = 0; p < model.polygon_count; ++p) {
@@ -167,6 +353,11 @@ Material* material_create(const Material* d) {
                         sizeof(qimg::TextureSlot*) * static_cast<std::size_t>(d->cycle->count));
         }
     }
+    if (!g_index.stale && g_index.usable) {
+        index_grow(index);
+        g_index.rank[static_cast<std::size_t>(index)] = ++g_index.next_rank;
+        index_file(index, m);
+    }
     return m;
 }
 
@@ -198,12 +389,17 @@ Material* material_find_or_add(Material* d) {
         last->flags |= kMatReferenced;
         return last;
     }
+    if (g_index.stale) index_build();
     Material* found = nullptr;
-    walk_used([&](Material* m) {
-        if (material_differs(m, d)) return true;
-        found = m;
-        return false;
-    });
+    if (index_live()) {
+        found = index_find(d);
+    } else {
+        walk_used([&](Material* m) {
+            if (material_differs(m, d)) return true;
+            found = m;
+            return false;
+        });
+    }
     if (found != nullptr) {
         found->flags |= kMatReferenced;
         return found;
@@ -254,6 +450,12 @@ int material_set_soil(Material* material, std::int32_t soil) {
 int material_cycle_create(Material* m, std::int32_t count) {
     if (m == nullptr) return 0;
     m->flags |= kMatTextured | kMatCycled;
+    if (const std::int32_t index = material_index_of(m);
+        index >= 0 && static_cast<std::size_t>(index) < g_index.where.size() &&
+        g_index.where[static_cast<std::size_t>(index)] == MaterialIndex::kFiled) {
+        index_unfile(index);
+        index_file(index, m);
+    }
     if (m->cycle != nullptr && m->cycle->count >= count) return 0;
     const std::int32_t stamp = m->cycle ? m->cycle->stamp : 0;
     free_cycle(m);
@@ -277,6 +479,10 @@ int material_cycle_add_texture(Material* m, qimg::TextureSlot* texture) {
 
 void material_free(Material* m) {
     if (m == nullptr) return;
+    // Freeing a free slot relinks lists it is not on: the index no longer
+    // knows the used list, so the walk answers until the table is read again.
+    if ((m->flags & kMatFree) != 0) g_index.usable = false;
+    index_unfile(material_index_of(m));
     free_cycle(m);
     const std::int16_t prev = m->prev, next = m->next;
     std::memset(static_cast<void*>(m), 0, sizeof *m);
@@ -295,6 +501,27 @@ void material_free(Material* m) {
     g_table.free_head = index;
     m->flags |= kMatFree;
     g_table.used -= 1;
+}
+
+std::int32_t materials_free_unused(const std::vector<Material*>& candidates) {
+    if (candidates.empty()) return 0;
+    std::vector<Material*> left = candidates;
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    for (const Model& model : model_table().slots) {
+        if (model.polygons == nullptr) continue;
+        for (std::int32_t p = 0; p < model.polygon_count && !left.empty(); ++p) {
+            const auto at = std::lower_bound(left.begin(), left.end(), model.polygons[p].material);
+            if (at != left.end() && *at == model.polygons[p].material) left.erase(at);
+        }
+    }
+    std::int32_t freed = 0;
+    for (Material* m : left) {
+        if (m == nullptr || material_index_of(m) < 0 || (m->flags & (kMatFree | kMatKept)) != 0) continue;
+        material_free(m);
+        ++freed;
+    }
+    return freed;
 }
 
 void material_cycle_rewind(Material* m) {
@@ -317,6 +544,7 @@ void materials_clear() {
     g_table.pages.clear();
     g_table = MaterialTable{};
     g_sweep_cursor = -1;
+    index_forget();
 }
 
 std::int32_t materials_sweep() {
@@ -365,6 +593,7 @@ std::int32_t materials_sweep_step(std::int32_t n) {
 }
 
 std::int32_t materials_read(std::FILE* stream) {
+    index_forget();
     FileCheck* check = &model_file_check_record();
     model_file_check_start(check, stream);
     std::int32_t head[4];

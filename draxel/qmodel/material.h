@@ -87,6 +87,9 @@ int material_set_soil(Material* material, std::int32_t soil);
 int material_cycle_create(Material* material, std::int32_t count);
 int material_cycle_add_texture(Material* material, qimg::TextureSlot* texture);
 void material_free(Material* material);
+// Frees the materials of `candidates` that no model of the model table uses
+// and that are neither kept nor free already; answers how many it freed.
+std::int32_t materials_free_unused(const std::vector<Material*>& candidates);
 // Puts the material's cycle back on its first texture (position 0, the
 // material showing it); nothing without a cycle.
 void material_cycle_rewind(Material* material);

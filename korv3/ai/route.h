@@ -34,7 +34,12 @@ public:
     float current_length = 0;
 
 private:
+    struct Ways;
     void visit(Behaviour* start);
+    void build(Ways& ways, Behaviour* start);
+    float shortest_walk(const Ways& ways);
+    std::vector<float> limits_before(const Ways& ways, float bound, bool any_arrival);
+    bool walk(Ways& ways, float bound, float floor, bool any_arrival);
 };
 
 using RouteFinderPlace = std::unique_ptr<RouteFinder>;

@@ -187,6 +187,60 @@ TEST_F(Lists, ListsAreFlushedInTheirOrderThenTheQueue) {
     for (auto it = freed.rbegin(); it != freed.rend(); ++it) EXPECT_EQ(list_entry_alloc(), *it);
 }
 
+TEST_F(Lists, EntriesMarkedOutOfTheListsOrderAreFreedInTheListsOrder) {
+    // The list holds c, a, b (c pushed at the front); marking b, c, a and
+    // flushing frees c, a, b, so the free chain hands back b, a, c.
+    Node* a = node_alloc();
+    Node* b = node_alloc();
+    Node* c = node_alloc();
+    list_push_back(0, a);
+    list_push_back(0, b);
+    list_push_front(0, c);
+    ListEntry* ec = list_head(0);
+    ListEntry* ea = ec->next;
+    ListEntry* eb = ea->next;
+    ASSERT_EQ(ec->node, c);
+    ASSERT_EQ(ea->node, a);
+    ASSERT_EQ(eb->node, b);
+    for (Node* n : {b, c, a}) list_mark_removed(0, n);
+    list_mark_removed(0, b);  // marked twice, freed once
+    list_flush_one(0);
+    EXPECT_EQ(list_head(0), nullptr);
+    EXPECT_EQ(list_entry_alloc(), eb);
+    EXPECT_EQ(list_entry_alloc(), ea);
+    EXPECT_EQ(list_entry_alloc(), ec);
+}
+
+TEST_F(Lists, AnEntryTakenBackBeforeTheFlushStaysLinked) {
+    Node* n = object3d_create();
+    update_pass();
+    node_mark_update(n);
+    ListEntry* e = n->update_entry;
+    ASSERT_NE(e, nullptr);
+    list_mark_removed(kListUpdate, n);  // needs update: kept
+    e->removed = 1;                     // marked behind the list's back ...
+    list_entry_mark_removed(kListUpdate, e);
+    node_mark_update(n);  // ... and taken back
+    list_flush_one(kListUpdate);
+    EXPECT_EQ(list_head(kListUpdate), e);
+    EXPECT_EQ(e->removed, 0);
+    update_pass();
+    EXPECT_EQ(list_head(kListUpdate), nullptr);
+    EXPECT_EQ(n->flags & (kOnUpdateList | kNeedsUpdate), 0u);
+}
+
+TEST_F(Lists, TheUpdatePassOverManyNodesEmptiesTheUpdateList) {
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 6000; ++i) nodes.push_back(object3d_create());
+    update_pass();
+    EXPECT_EQ(list_head(kListUpdate), nullptr);
+    for (Node* n : nodes) {
+        EXPECT_EQ(n->flags & (kOnUpdateList | kNeedsUpdate), 0u);
+        EXPECT_EQ(n->update_entry, nullptr);
+    }
+    EXPECT_EQ(list_count(kListAll), 6000);
+}
+
 TEST_F(Lists, AFlushDuringAWalkIsRefused) {
     Node* n = object3d_create();
     {

@@ -442,4 +442,59 @@ TEST_F(PatchTest, APolygonWhollyInsideTheOutlineIsLeftOutAndOneClearOfItIsCopied
     for (auto& e : patch.groups[0].entries) qmod::model_free(e.model);
 }
 
+// Random draws that never repeat within a test, so every cut piece of an
+// untextured polygon asks for a colour the table does not hold yet.
+int counting_random() {
+    static int n = 0;
+    n = (n + 7919) % 32768;
+    return n;
+}
+
+std::int32_t materials_in_use() {
+    return qmod::material_table().used;
+}
+
+TEST_F(PatchTest, PatchesFreedUnappliedGiveBackTheColourMaterialsOfTheirPieces) {
+    qgeo::model_services().random = counting_random;
+    qcls::Node* node = node_with(terrain({{0, 0}, {10, 0}, {0, 10}, {10, 10}}, 10), qcls::kCanModify);
+    qcls::Cell* c = cell({node});
+    const float outline[] = {5, 0, 5, 5, 0, 15, 15, 0, 15, 15, 0, 5};
+    std::int32_t after_first = -1;
+    for (int call = 0; call < 1000; ++call) {
+        qgeo::Patch* patch = qgeo::patch_create();
+        ASSERT_EQ(qgeo::ClipPatch(outline, 4, c, patch), 1) << call;
+        if (call == 0) {
+            EXPECT_FALSE(patch->materials.empty());  // the pieces took new colours
+        }
+        qgeo::patch_free(patch);
+        if (call == 0) after_first = materials_in_use();
+        ASSERT_EQ(materials_in_use(), after_first) << call;
+    }
+}
+
+TEST_F(PatchTest, AnAppliedPatchKeepsTheColourMaterialsItsModelsUse) {
+    qgeo::model_services().random = counting_random;
+    qcls::Node* node = node_with(terrain({{0, 0}, {10, 0}, {0, 10}, {10, 10}}, 10), qcls::kCanModify);
+    qcls::Cell* c = cell({node});
+    const float outline[] = {5, 0, 5, 5, 0, 15, 15, 0, 15, 15, 0, 5};
+    qgeo::Patch* patch = qgeo::patch_create();
+    ASSERT_EQ(qgeo::ClipPatch(outline, 4, c, patch), 1);
+    const std::vector<qmod::Material*> made = patch->materials;
+    ASSERT_FALSE(made.empty());
+    const std::int32_t in_use = materials_in_use();
+    EXPECT_EQ(qgeo::patch_apply(patch), 0);
+    qgeo::patch_free(patch);
+    EXPECT_EQ(materials_in_use(), in_use);
+    const qmod::Model* m = node->model;
+    ASSERT_NE(m, nullptr);
+    std::size_t uses = 0;
+    for (std::int32_t p = 0; p < m->polygon_count; ++p) {
+        const qmod::Material* material = m->polygons[p].material;
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->flags & qmod::kMatFree, 0);
+        for (const qmod::Material* x : made) uses += x == material ? 1 : 0;
+    }
+    EXPECT_EQ(uses, made.size());  // each made colour is on one piece
+}
+
 }  // namespace

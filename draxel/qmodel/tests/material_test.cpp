@@ -1,12 +1,16 @@
 // The material table: the material section's paging and free list, find or
 // add with soils, look-ups, sweeps, texture cycles and soil names.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "testing/qbd_writer.h"
@@ -112,6 +116,101 @@ TEST_F(Materials, FindOrAddMatchesAZeroSoilAndTakesTheOther) {
     material_defaults(&plain);
     EXPECT_EQ(material_find_or_add(&plain), second);
     EXPECT_EQ(plain.soil, 4);
+}
+
+// What find-or-add answers by the old walk, worked out on copies so that the
+// soil it hands over can be compared too: the last added when it matches,
+// else the first of the used list (newest first) that does not differ.
+struct WalkAnswer {
+    Material* found = nullptr;
+    std::int32_t found_soil = 0;
+    std::int32_t description_soil = 0;
+};
+
+Material* slot_of(std::int32_t index) {
+    MaterialTable& t = material_table();
+    if (index < 0 || index >= t.total) return nullptr;
+    return &t.pages[static_cast<std::size_t>(index / kMaterialsPerPage)][index % kMaterialsPerPage];
+}
+
+WalkAnswer walk_answer(const Material& d) {
+    MaterialTable& t = material_table();
+    WalkAnswer a;
+    const auto try_one = [&](Material* m) {
+        Material mc = *m, dc = d;
+        if (material_differs(&mc, &dc)) return false;
+        a.found = m;
+        a.found_soil = mc.soil;
+        a.description_soil = dc.soil;
+        return true;
+    };
+    if (t.last_added != nullptr && !(t.last_added->flags & kMatFree) && try_one(t.last_added)) return a;
+    std::int32_t steps = 0;
+    for (std::int32_t i = t.used_head; i != -1 && steps < t.total; ++steps) {
+        Material* m = slot_of(i);
+        if (m == nullptr) break;
+        if (try_one(m)) return a;
+        i = m->next;
+    }
+    a.description_soil = d.soil;
+    return a;
+}
+
+// Random descriptions over few values, so that keys collide, soils decide,
+// -0 meets 0 and NaN never matches; between them materials are freed, given
+// texture cycles and have their cycles step on to other textures.
+TEST_F(Materials, FindOrAddByKeyAnswersWhatTheWalkOfTheUsedListAnswers) {
+    static qimg::TextureSlot slots[3];
+    std::mt19937 rng(20261219);
+    const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const float floats[] = {0.0f, -0.0f, 0.5f, std::nanf("")};
+    for (int run = 0; run < 40; ++run) {
+        materials_clear();
+        std::vector<Material*> live;
+        for (int op = 0; op < 300; ++op) {
+            const int what = pick(20);
+            if (what == 0 && !live.empty()) {
+                const int k = pick(static_cast<int>(live.size()));
+                material_free(live[static_cast<std::size_t>(k)]);
+                live.erase(live.begin() + k);
+                continue;
+            }
+            if (what == 1 && !live.empty()) {
+                material_cycle_create(live[static_cast<std::size_t>(pick(static_cast<int>(live.size())))], 2);
+                continue;
+            }
+            if (what == 2 && !live.empty()) {
+                Material* m = live[static_cast<std::size_t>(pick(static_cast<int>(live.size())))];
+                if (m->flags & kMatCycled) m->texture = &slots[pick(3)];
+                continue;
+            }
+            Material d{};
+            material_defaults(&d);
+            d.alpha = pick(4) == 0 ? 128 : 255;
+            d.flags = static_cast<std::uint8_t>(pick(3) == 0 ? kMatKept : 0);
+            d.rgb16 = static_cast<std::uint16_t>(pick(2));
+            d.rgb[0] = pick(5) == 0 ? -0.0f : static_cast<float>(pick(2));
+            d.floats[pick(3)] = floats[pick(4)];
+            const int texture = pick(4);
+            d.texture = texture < 3 ? &slots[texture] : nullptr;
+            if (pick(3) == 0) d.texture = nullptr;
+            d.texture_index = pick(2);
+            d.soil = pick(2) == 0 ? 0 : 1 + pick(2);
+            const WalkAnswer want = walk_answer(d);
+            const std::int32_t used = material_table().used;
+            Material* got = material_find_or_add(&d);
+            ASSERT_NE(got, nullptr);
+            if (want.found != nullptr) {
+                ASSERT_EQ(got, want.found) << "run " << run << " step " << op;
+                EXPECT_EQ(got->soil, want.found_soil);
+                EXPECT_EQ(material_table().used, used);
+            } else {
+                ASSERT_EQ(material_table().used, used + 1) << "run " << run << " step " << op;
+                live.push_back(got);
+            }
+            EXPECT_EQ(d.soil, want.description_soil);
+        }
+    }
 }
 
 TEST_F(Materials, ACycleThatCannotFitTheFileLeavesTheMaterialUncycled) {
