@@ -1,0 +1,211 @@
+// The target code's hooks over the engine link.
+
+#include "korv3/mech/wired_target_hooks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qutil/fill_by_hand.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/target_hooks.h"
+#include "korv3/ai/target_record.h"
+#include "korv3/ai/targets.h"
+#include "korv3/ai/valve.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/weapon/shot.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr std::uint32_t kGameRecordWord = 0x0060861C;
+constexpr std::uint32_t kPlayerVehicleOffset = 0x14;
+constexpr std::size_t kReportMost = 512;
+constexpr std::int32_t kNamedList = 6;
+
+std::FILE* g_report_out = nullptr;
+
+void* object_of(std::uint32_t handle) {
+    const EngineLink& link = game_link();
+    if (handle == 0 || link.engine == nullptr || link.object_for_handle == nullptr) return nullptr;
+    return link.object_for_handle(link.engine, handle);
+}
+
+qcls::Node* node_of(std::uint32_t handle) {
+    return static_cast<qcls::Node*>(object_of(handle));
+}
+
+std::uint32_t handle_of(void* object) {
+    const EngineLink& link = game_link();
+    if (object == nullptr || link.engine == nullptr || link.handle_for == nullptr) return 0;
+    return link.handle_for(link.engine, object);
+}
+
+// The name of what a report's handle names: a target of the target list or
+// an effect animation of the table. The object is looked for among those,
+// never read as whatever its memory holds; anything else names nothing.
+const char* reported_name(std::uint32_t handle) {
+    void* object = object_of(handle);
+    if (object == nullptr) return nullptr;
+    for (const ai::Target* target : ai::target_list())
+        if (target == object) return target->name.c_str();
+    for (const auto& entry : qeff::anim_table().defs)
+        if (entry.get() == object) return entry->name;
+    return nullptr;
+}
+
+ai::RecordFile& records_file(bool traps) {
+    return traps ? ai::traps_file() : ai::targets_file();
+}
+
+class WiredTargetHooks final : public ai::TargetHooks {
+public:
+    ~WiredTargetHooks() override { free_records(); }
+
+    void free_records() {
+        for (auto& record : records) {
+            if (record != nullptr) record->free_list();
+            record.reset();
+        }
+    }
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        const EngineLink& link = game_link();
+        return link.engine != nullptr && link.unported != nullptr ? link.unported(link.engine, name, args)
+                                                                  : 0;
+    }
+    std::uint32_t seen_entity(std::uint32_t h) override { return h; }
+    std::uint32_t vehicle_entity(std::uint32_t h) override { return h; }
+    std::uint32_t mech_entity(std::uint32_t h) override {
+        return is_mech(static_cast<const VehicleRecord*>(object_of(h))) ? h : 0;
+    }
+    std::int32_t self_query(std::uint32_t) override { return 0; }
+    bool game_running() override { return game_record() != 0; }
+    std::uint32_t player_vehicle_handle() override {
+        const std::uint32_t game = game_record();
+        const EngineLink& link = game_link();
+        if (game == 0 || link.old_read == nullptr) return 0;
+        return link.old_read(link.engine, game + kPlayerVehicleOffset);
+    }
+    std::int32_t game_mode() override { return engine_mode(); }
+    void teams_changed() override { sensor_flag_clear(); }
+
+    void open_records(bool traps) override {
+        auto fresh = std::make_unique<ai::TargetRecord>();
+        std::unique_ptr<ai::TargetRecord>& slot = records[traps ? 1 : 0];
+        if (slot != nullptr) slot->free_list();
+        slot = std::move(fresh);
+        (void)records_file(traps).acquire();
+    }
+    std::int32_t record_count(bool traps) override { return records_file(traps).entry_count(); }
+    ai::TargetRecord* read_record(bool traps, std::int32_t index, const char** name) override {
+        ai::TargetRecord* record = records[traps ? 1 : 0].get();
+        if (record == nullptr) return nullptr;
+        const char* entry_name = nullptr;
+        const qrdr::Node* value = records_file(traps).entry_node(index, &entry_name);
+        if (name != nullptr) *name = entry_name;
+        return ai::read_target_record(record, value, entry_name);
+    }
+    void close_records(bool traps) override {
+        records_file(traps).release();
+        std::unique_ptr<ai::TargetRecord>& slot = records[traps ? 1 : 0];
+        if (slot != nullptr) slot->free_list();
+        slot.reset();
+    }
+
+    std::uint32_t handle_for(void* object) override { return handle_of(object); }
+
+    // Starting a search finds no node; the next calls walk the matches. The
+    // scene's search keeps the text's address, so the text is kept here.
+    std::uint32_t start_node_search(const char* name, bool prefix) override {
+        search_text = name != nullptr ? name : "";
+        if (prefix)
+            (void)qcls::list_next_matching(search_text.data(), kNamedList, &starts_with_search);
+        else
+            (void)qcls::list_next_named(search_text.c_str(), kNamedList);
+        return 0;
+    }
+    std::uint32_t next_search_node(bool prefix) override {
+        qcls::Node* node = prefix ? qcls::list_next_matching(nullptr, kNamedList, &starts_with_search)
+                                  : qcls::list_next_named(nullptr, kNamedList);
+        return handle_of(node);
+    }
+
+    std::int32_t node_extent(std::uint32_t h, float* extent) override {
+        qcls::Node* node = node_of(h);
+        if (node == nullptr || node->class_data == nullptr) return 5;
+        if (extent != nullptr) std::memcpy(extent, node->node_bbox, sizeof node->node_bbox);
+        return (node->flags & 0x1u) != 0 ? 0 : 1;
+    }
+
+    void clear_hit_block(std::uint32_t h) override {
+        if (qcls::Node* node = node_of(h); node != nullptr) (void)clear_hit_callbacks(node);
+    }
+    void set_valve(ai::Valve* valve, std::int32_t value) override {
+        if (valve != nullptr) valve->set(value);
+    }
+    void translate_object(std::uint32_t h, const float* point) override {
+        qcls::Node* node = node_of(h);
+        if (node != nullptr && point != nullptr)
+            (void)qcls::object3d_translate(node, point[0], point[1], point[2]);
+    }
+
+    void report(std::int32_t line, const char* format, std::uint32_t a, std::uint32_t b) override {
+        const std::string text = target_report_line(line, format, reported_name(a), reported_name(b));
+        std::fputs(text.c_str(), g_report_out != nullptr ? g_report_out : stderr);
+    }
+
+    std::unique_ptr<ai::TargetRecord> records[2];
+    std::string search_text;
+
+private:
+    static std::uint32_t game_record() {
+        const EngineLink& link = game_link();
+        if (link.engine == nullptr) return 0;
+        if (link.current_game != nullptr) return link.current_game(link.engine);
+        return link.old_read != nullptr ? link.old_read(link.engine, kGameRecordWord) : 0;
+    }
+    static int starts_with_search(qcls::Node* node);
+};
+
+WiredTargetHooks g_targets;
+
+int WiredTargetHooks::starts_with_search(qcls::Node* node) {
+    const std::string& text = g_targets.search_text;
+    return node != nullptr && std::strncmp(node->name, text.c_str(), text.size()) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::string target_report_line(std::int32_t line, const char* format, const char* a, const char* b) {
+    // Differs from the old game: the caller's format was handed to the C
+    // library with two names read from the objects' memory; it is filled here
+    // by hand ("%s" pairs only, nothing else read as a conversion) and an
+    // object that names nothing gives "?".
+    const std::string text = qutil::fill_by_hand(format, {a != nullptr ? a : "?", b != nullptr ? b : "?"},
+                                                 std::nullopt, kReportMost - 1);
+    return "kv3: report 0x200 QAiTarget.cpp:" + std::to_string(line) + " " + text + "\n";
+}
+
+void set_target_report_stream(std::FILE* out) {
+    g_report_out = out;
+}
+
+void wire_target_hooks(const EngineLink* link) {
+    if (link != nullptr) {
+        ai::set_target_hooks(&g_targets);
+        return;
+    }
+    // The record slots live as long as the program, as the target code's
+    // open files may outlast a facade.
+    if (ai::target_hooks() == &g_targets) ai::set_target_hooks(nullptr);
+}
+
+}  // namespace korv3
