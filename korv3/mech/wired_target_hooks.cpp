@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qeffect/anim.h"
+#include "draxel/qtwod/image.h"
 #include "draxel/qutil/fill_by_hand.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/target_hooks.h"
@@ -48,6 +50,16 @@ std::uint32_t handle_of(void* object) {
     return link.handle_for(link.engine, object);
 }
 
+// An effect animation of the table that the handle names; the handle's object
+// is looked for among the table's entries, never followed on its own.
+qeff::AnimEntry* animation_of(std::uint32_t handle) {
+    void* object = object_of(handle);
+    if (object == nullptr) return nullptr;
+    for (const auto& entry : qeff::anim_table().defs)
+        if (entry.get() == object) return entry.get();
+    return nullptr;
+}
+
 // The name of what a report's handle names: a target of the target list or
 // an effect animation of the table. The object is looked for among those,
 // never read as whatever its memory holds; anything else names nothing.
@@ -56,8 +68,7 @@ const char* reported_name(std::uint32_t handle) {
     if (object == nullptr) return nullptr;
     for (const ai::Target* target : ai::target_list())
         if (target == object) return target->name.c_str();
-    for (const auto& entry : qeff::anim_table().defs)
-        if (entry.get() == object) return entry->name;
+    if (const qeff::AnimEntry* entry = animation_of(handle); entry != nullptr) return entry->name;
     return nullptr;
 }
 
@@ -145,6 +156,36 @@ public:
         return (node->flags & 0x1u) != 0 ? 0 : 1;
     }
 
+    // The target code's markers: 2D images of its own, deleted only through
+    // this set, so a handle of anything else is never deleted as one.
+    std::uint32_t load_image(const char* name) override {
+        auto* image = new qtwod::Image(name, 0, 0, true);
+        images.push_back(image);
+        return handle_of(image);
+    }
+    void delete_object(std::uint32_t h) override {
+        void* object = object_of(h);
+        const auto it = std::find(images.begin(), images.end(), object);
+        if (object == nullptr || it == images.end()) return;
+        images.erase(it);
+        const EngineLink& link = game_link();
+        if (link.drop_handle != nullptr) link.drop_handle(link.engine, object);
+        delete static_cast<qtwod::Image*>(object);
+    }
+
+    float animation_health(std::uint32_t animation) override {
+        const qeff::AnimEntry* entry = animation_of(animation);
+        return entry != nullptr ? entry->current_health : 0.0f;
+    }
+    float animation_full_health(std::uint32_t animation) override {
+        const qeff::AnimEntry* entry = animation_of(animation);
+        return entry != nullptr ? entry->health : 0.0f;
+    }
+    void play_animation(std::uint32_t animation) override {
+        if (qeff::AnimEntry* entry = animation_of(animation); entry != nullptr)
+            (void)qeff::anim_play_dir(entry, nullptr, 0.0f, 0.0f, 0.0f);
+    }
+
     void clear_hit_block(std::uint32_t h) override {
         if (qcls::Node* node = node_of(h); node != nullptr) (void)clear_hit_callbacks(node);
     }
@@ -164,6 +205,7 @@ public:
 
     std::unique_ptr<ai::TargetRecord> records[2];
     std::string search_text;
+    std::vector<qtwod::Image*> images;
 
 private:
     static std::uint32_t game_record() {

@@ -64,6 +64,9 @@ korv3::EngineLink fake_link(FakeHost& host) {
         return it != g_host->words.end() ? it->second : 0;
     };
     link.current_game = [](qgame::Unported*) { return g_host->game; };
+    link.drop_handle = [](qgame::Unported*, void* object) {
+        std::erase_if(g_host->objects, [object](const auto& entry) { return entry.second == object; });
+    };
     return link;
 }
 
@@ -231,6 +234,45 @@ TEST_F(WiredTargets, ANodeSearchStartsWithNothingAndThenWalksTheMatches) {
     EXPECT_EQ(hooks()->start_node_search("gate", false), 0u);
     EXPECT_EQ(hooks()->next_search_node(false), handles[3]);
     EXPECT_EQ(hooks()->next_search_node(false), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An effect animation's health figures and play, by the handle of an entry
+// of the table; a handle of anything else is no animation.
+TEST_F(WiredTargets, AnAnimationHandleIsOneOfTheTablesEntries) {
+    auto anim = std::make_unique<qeff::AnimEntry>();
+    anim->health = 80.0f;
+    anim->current_health = 30.0f;
+    const std::uint32_t h = host_.give(anim.get());
+    qeff::AnimEntry stranger;
+    stranger.health = 5.0f;
+    const std::uint32_t stranger_h = host_.give(&stranger);
+    qeff::anim_table().defs.push_back(nullptr);
+    qeff::anim_table().defs.push_back(std::move(anim));
+    EXPECT_EQ(hooks()->animation_health(h), 30.0f);
+    EXPECT_EQ(hooks()->animation_full_health(h), 80.0f);
+    EXPECT_EQ(hooks()->animation_health(stranger_h), 0.0f);
+    EXPECT_EQ(hooks()->animation_full_health(0), 0.0f);
+    hooks()->play_animation(stranger_h);
+    hooks()->play_animation(0);
+}
+
+// Only a marker image the set made is deleted through it; its handle is
+// dropped first.
+TEST_F(WiredTargets, OnlyTheSetsOwnMarkersAreDeleted) {
+    const std::uint32_t marker = hooks()->load_image("marker.tga");
+    ASSERT_NE(marker, 0u);
+    qcls::Node* node = qcls::object3d_create();
+    const std::uint32_t node_h = host_.give(node);
+    hooks()->delete_object(node_h);
+    EXPECT_EQ(host_.objects[node_h], node);
+    hooks()->delete_object(0x100777);
+    hooks()->delete_object(marker);
+    EXPECT_EQ(host_.objects.count(marker), 0u);
+    hooks()->delete_object(marker);
 }
 
 }  // namespace
