@@ -13,6 +13,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qutil/fill_by_hand.h"
+#include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/ai/target_record.h"
@@ -60,14 +61,26 @@ qeff::AnimEntry* animation_of(std::uint32_t handle) {
     return nullptr;
 }
 
+// A live target of the target list that the handle names.
+ai::Target* target_of(std::uint32_t handle) {
+    void* object = object_of(handle);
+    if (object == nullptr) return nullptr;
+    for (ai::Target* target : ai::target_list())
+        if (target == object) return target;
+    return nullptr;
+}
+
+std::uint32_t owner_kind(const ai::Target& target) {
+    return (static_cast<std::uint32_t>(target.list_kind) + 1u) * 0x200000u;
+}
+
 // The name of what a report's handle names: a target of the target list or
 // an effect animation of the table. The object is looked for among those,
 // never read as whatever its memory holds; anything else names nothing.
 const char* reported_name(std::uint32_t handle) {
     void* object = object_of(handle);
     if (object == nullptr) return nullptr;
-    for (const ai::Target* target : ai::target_list())
-        if (target == object) return target->name.c_str();
+    if (const ai::Target* target = target_of(handle); target != nullptr) return target->name.c_str();
     if (const qeff::AnimEntry* entry = animation_of(handle); entry != nullptr) return entry->name;
     return nullptr;
 }
@@ -184,6 +197,31 @@ public:
     void play_animation(std::uint32_t animation) override {
         if (qeff::AnimEntry* entry = animation_of(animation); entry != nullptr)
             (void)qeff::anim_play_dir(entry, nullptr, 0.0f, 0.0f, 0.0f);
+    }
+
+    // A target's marks on its object's nodes: kind 0x200000 for a target of
+    // the targets file, 0x400000 for a trap (its list kind + 1, times 0x200000).
+    void clear_node_owner(std::uint32_t node_h, std::uint32_t owner_h) override {
+        ai::Target* owner = target_of(owner_h);
+        if (owner != nullptr) qcls::node_tree_clear_owner(node_of(node_h), owner, owner_kind(*owner), 0);
+    }
+    void set_node_owner(std::uint32_t node_h, std::uint32_t owner_h) override {
+        ai::Target* owner = target_of(owner_h);
+        if (owner != nullptr) qcls::node_tree_set_owner(node_of(node_h), owner, owner_kind(*owner), 0);
+    }
+    // The target's aimed and centre nodes below its object; a node not found
+    // is the object itself.
+    void marker_nodes(std::uint32_t, std::uint32_t h, std::uint32_t, const char* centroid_name,
+                      const char* target_name, std::uint32_t* target_out, std::uint32_t* centroid_out) override {
+        std::uint32_t target = 0;
+        std::uint32_t centroid = 0;
+        if (qcls::Node* model = node_of(h); model != nullptr) {
+            const TargetNodes nodes = find_target_nodes(model, centroid_name, target_name);
+            target = nodes.target != nullptr ? handle_of(nodes.target) : h;
+            centroid = nodes.centroid != nullptr ? handle_of(nodes.centroid) : h;
+        }
+        if (target_out != nullptr) *target_out = target;
+        if (centroid_out != nullptr) *centroid_out = centroid;
     }
 
     void clear_hit_block(std::uint32_t h) override {

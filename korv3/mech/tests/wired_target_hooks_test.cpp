@@ -15,9 +15,11 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/ai/target_record.h"
+#include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/vehicle_life.h"
@@ -273,6 +275,64 @@ TEST_F(WiredTargets, OnlyTheSetsOwnMarkersAreDeleted) {
     hooks()->delete_object(marker);
     EXPECT_EQ(host_.objects.count(marker), 0u);
     hooks()->delete_object(marker);
+}
+
+}  // namespace
+
+namespace {
+
+// A target marks its object's node tree as its own, kind 0x200000 for a
+// target and 0x400000 for a trap, and takes the marks back; a handle that is
+// no live target marks nothing.
+TEST_F(WiredTargets, ATargetMarksAndUnmarksItsObjectsNodes) {
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* child = qcls::object3d_create();
+    ASSERT_EQ(qcls::node_add_child(root, child), 0);
+    const std::uint32_t root_h = host_.give(root);
+    korv3::ai::DamagePart part;
+    part.name = "bunker";
+    for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}}) {
+        auto* target = new korv3::ai::Target(0, 0, part, nullptr, kind);
+        const std::uint32_t target_h = host_.give(target);
+        const std::uint32_t bits = kind == 0 ? 0x200000u : 0x400000u;
+        hooks()->set_node_owner(root_h, target_h);
+        EXPECT_EQ(root->owner, target);
+        EXPECT_EQ(child->owner, target);
+        EXPECT_EQ(child->owner_bits, bits);
+        // Its name is what the report prints for it.
+        fresh_report();
+        hooks()->report(1, "%s/%s", target_h, root_h);
+        std::fflush(report_);
+        EXPECT_EQ(reported(), "kv3: report 0x200 QAiTarget.cpp:1 bunker/?\n");
+        hooks()->clear_node_owner(root_h, target_h);
+        EXPECT_EQ(root->owner, nullptr);
+        EXPECT_EQ(child->owner, nullptr);
+        EXPECT_EQ(child->owner_bits, 0u);
+        target->teardown();
+        delete target;
+    }
+    // Not a target: nothing is marked.
+    qcls::Node* other = qcls::object3d_create();
+    hooks()->set_node_owner(root_h, host_.give(other));
+    EXPECT_EQ(root->owner, nullptr);
+}
+
+// The marker nodes are found below the object of the handle; without an
+// object both answers are 0.
+TEST_F(WiredTargets, TheMarkerNodesAreFoundBelowTheObject) {
+    qcls::Node* model = qcls::object3d_create();
+    qcls::Node* aim = qcls::object3d_create();
+    qcls::node_set_name(aim, "aim");
+    ASSERT_EQ(qcls::node_add_child(model, aim), 0);
+    std::uint32_t target = 7;
+    std::uint32_t centroid = 7;
+    hooks()->marker_nodes(0, host_.give(model), 0, "middle", "aim", &target, &centroid);
+    EXPECT_EQ(target, host_.give(aim));
+    EXPECT_NE(centroid, 0u);
+    EXPECT_NE(centroid, target);
+    hooks()->marker_nodes(0, 0x100777, 0, "middle", "aim", &target, &centroid);
+    EXPECT_EQ(target, 0u);
+    EXPECT_EQ(centroid, 0u);
 }
 
 }  // namespace
