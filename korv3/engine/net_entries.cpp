@@ -293,9 +293,7 @@ void player_change_mech(std::int32_t mech_index) {
     MechPlayerRefs& refs = mech_player_refs();
     VehicleRecord* v = refs.vehicle;
     if (v == nullptr) return;
-    // Differs from the old game: the index comes from a network message and
-    // was used as it came, past the end of the mech table; one that is none
-    // of the table's changes nothing.
+    // Differs from the old game: a network index past the mech table was used; it changes nothing.
     if (!mech_valid(mech_index)) {
         static bool told = false;
         if (!told) {
@@ -323,10 +321,10 @@ void player_change_mech(std::int32_t mech_index) {
 
     refs.vehicle = nullptr;
     refs.mech = nullptr;
-    const bool rebuilt = steps.rebuild != nullptr ? steps.rebuild(v, mech_index, name) : v->virirod(mech_index, name);
+    const bool rebuilt =
+        steps.rebuild != nullptr ? steps.rebuild(v, mech_index, name) : v->virirod(mech_index, name);
     if (!rebuilt) {
-        // Differs from the old game: a rebuild that built nothing left the
-        // player without a vehicle; the vehicle stays the player's as it was.
+        // Differs from the old game: a failed rebuild left the player with no vehicle; it stays the player's.
         refs.vehicle = v;
         refs.mech = v;
         static bool told = false;

@@ -42,7 +42,8 @@ struct SoakMemory {
 // Whether the command is pressed at `seconds` into the run with the seed:
 // command 24 always, 2 (turn), 3 (the other turn) and 61 (fire) by the
 // drive's rules, every other command never.
-bool soak_decide(std::int32_t command, double seconds, std::uint32_t seed, const SoakView& view, SoakMemory& memory);
+bool soak_decide(std::int32_t command, double seconds, std::uint32_t seed, const SoakView& view,
+                 SoakMemory& memory);
 
 // soak_decide over the running game's view (the player's vehicle and the
 // multiplayer registry's remote entities) and the drive's own memory.

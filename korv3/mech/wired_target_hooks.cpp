@@ -212,7 +212,8 @@ public:
     // The target's aimed and centre nodes below its object; a node not found
     // is the object itself.
     void marker_nodes(std::uint32_t, std::uint32_t h, std::uint32_t, const char* centroid_name,
-                      const char* target_name, std::uint32_t* target_out, std::uint32_t* centroid_out) override {
+                      const char* target_name, std::uint32_t* target_out,
+                      std::uint32_t* centroid_out) override {
         std::uint32_t target = 0;
         std::uint32_t centroid = 0;
         if (qcls::Node* model = node_of(h); model != nullptr) {
@@ -265,10 +266,8 @@ int WiredTargetHooks::starts_with_search(qcls::Node* node) {
 }  // namespace
 
 std::string target_report_line(std::int32_t line, const char* format, const char* a, const char* b) {
-    // Differs from the old game: the caller's format was handed to the C
-    // library with two names read from the objects' memory; it is filled here
-    // by hand ("%s" pairs only, nothing else read as a conversion) and an
-    // object that names nothing gives "?".
+    // Differs from the old game: the caller's format is filled by hand ("%s" only), never by printf.
+    // A handle's name comes from the target list or the effect table, "?" for anything else.
     const std::string text = qutil::fill_by_hand(format, {a != nullptr ? a : "?", b != nullptr ? b : "?"},
                                                  std::nullopt, kReportMost - 1);
     return "kv3: report 0x200 QAiTarget.cpp:" + std::to_string(line) + " " + text + "\n";

@@ -145,7 +145,8 @@ TEST_F(WiredTargets, TheReportFillsTheNamesByHandAndPrintsOtherConversionsAsText
     const std::string long_format(600, 'x');
     const std::vector<Case> cases = {
         {"target %s: collide callback does not point to animation %s", node_h, anim_h,
-         "kv3: report 0x200 QAiTarget.cpp:195 target ?: collide callback does not point to animation gate_blast\n"},
+         "kv3: report 0x200 QAiTarget.cpp:195 target ?: collide callback does not point to animation "
+         "gate_blast\n"},
         {"%s and %s", anim_h, 0, "kv3: report 0x200 QAiTarget.cpp:195 gate_blast and ?\n"},
         {"%n %x %d %p 100%% %s", 0, 0, "kv3: report 0x200 QAiTarget.cpp:195 %n %x %d %p 100% ?\n"},
         {nullptr, anim_h, anim_h, "kv3: report 0x200 QAiTarget.cpp:195 \n"},
@@ -157,7 +158,8 @@ TEST_F(WiredTargets, TheReportFillsTheNamesByHandAndPrintsOtherConversionsAsText
         std::fflush(report_);
         EXPECT_EQ(reported(), c.line) << (c.format != nullptr ? c.format : "(null)");
     }
-    EXPECT_EQ(korv3::target_report_line(12, "%s/%s", "a", nullptr), "kv3: report 0x200 QAiTarget.cpp:12 a/?\n");
+    EXPECT_EQ(korv3::target_report_line(12, "%s/%s", "a", nullptr),
+              "kv3: report 0x200 QAiTarget.cpp:12 a/?\n");
 }
 
 TEST_F(WiredTargets, TwoOpensAndOneCloseLeaveOneReferenceAndNoRecord) {
