@@ -194,6 +194,28 @@ public:
         const qeff::AnimEntry* entry = animation_of(animation);
         return entry != nullptr ? entry->health : 0.0f;
     }
+    // The entry that runs on the object, by the first characters of its name;
+    // entry 0 is never one, and a broken entry is free.
+    std::uint32_t find_animation(const char* name, std::int32_t length, std::uint32_t h) override {
+        qcls::Node* node = node_of(h);
+        if (node == nullptr || name == nullptr || length <= 0) return 0;
+        const auto& defs = qeff::anim_table().defs;
+        const auto count = static_cast<std::size_t>(length);
+        for (std::size_t i = 1; i < defs.size(); ++i) {
+            qeff::AnimEntry* entry = defs[i].get();
+            if (entry == nullptr || entry->state == qeff::kStateBroken || entry->root != node) continue;
+            if (std::strncmp(entry->name, name, count) == 0) return handle_of(entry);
+        }
+        return 0;
+    }
+    std::uint32_t animation_node_handle(std::uint32_t animation) override {
+        const qeff::AnimEntry* entry = animation_of(animation);
+        return entry != nullptr && entry->state != qeff::kStateBroken ? handle_of(entry->root) : 0;
+    }
+    std::uint32_t animation_node2_handle(std::uint32_t animation) override {
+        const qeff::AnimEntry* entry = animation_of(animation);
+        return entry != nullptr && entry->state != qeff::kStateBroken ? handle_of(entry->anim_root) : 0;
+    }
     void play_animation(std::uint32_t animation) override {
         if (qeff::AnimEntry* entry = animation_of(animation); entry != nullptr)
             (void)qeff::anim_play_dir(entry, nullptr, 0.0f, 0.0f, 0.0f);

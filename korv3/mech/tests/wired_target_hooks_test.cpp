@@ -338,3 +338,47 @@ TEST_F(WiredTargets, TheMarkerNodesAreFoundBelowTheObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// An animation by name runs on the object of the handle: entry 0 is never
+// one, a broken entry is free, and only the first characters count.
+TEST_F(WiredTargets, AnAnimationByNameIsTheFirstOfTheObjectsEntriesThatMatch) {
+    qcls::Node* door = qcls::object3d_create();
+    qcls::Node* gate = qcls::object3d_create();
+    struct Row {
+        const char* name;
+        qcls::Node* root;
+        std::uint8_t state;
+    };
+    const std::vector<Row> rows = {{"door_open", door, qeff::kStateReady},
+                                   {"door_open", door, qeff::kStateBroken},
+                                   {"door_open", gate, qeff::kStateReady},
+                                   {"door_opening", door, qeff::kStateRunning},
+                                   {"door_open", door, qeff::kStateReady}};
+    std::vector<std::uint32_t> handles;
+    for (const Row& row : rows) {
+        auto entry = std::make_unique<qeff::AnimEntry>();
+        std::snprintf(entry->name, sizeof entry->name, "%s", row.name);
+        entry->root = row.root;
+        entry->anim_root = gate;
+        entry->state = row.state;
+        handles.push_back(host_.give(entry.get()));
+        qeff::anim_table().defs.push_back(std::move(entry));
+    }
+    const std::uint32_t door_h = host_.give(door);
+    const std::uint32_t gate_h = host_.give(gate);
+    EXPECT_EQ(hooks()->find_animation("door_open_fast", 9, door_h), handles[3]);
+    EXPECT_EQ(hooks()->find_animation("door_open", 9, gate_h), handles[2]);
+    EXPECT_EQ(hooks()->find_animation("window", 6, door_h), 0u);
+    EXPECT_EQ(hooks()->find_animation("door_open", 0, door_h), 0u);
+    EXPECT_EQ(hooks()->find_animation("door_open", 9, 0), 0u);
+    EXPECT_EQ(hooks()->find_animation(nullptr, 9, door_h), 0u);
+    // The nodes an entry runs on; none for a broken one.
+    EXPECT_EQ(hooks()->animation_node_handle(handles[3]), door_h);
+    EXPECT_EQ(hooks()->animation_node2_handle(handles[3]), gate_h);
+    EXPECT_EQ(hooks()->animation_node_handle(handles[1]), 0u);
+    EXPECT_EQ(hooks()->animation_node_handle(0x100777), 0u);
+}
+
+}  // namespace
