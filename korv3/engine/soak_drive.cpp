@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/remote_entities.h"
 
@@ -20,6 +21,7 @@ constexpr double kTurnFor = 5.0;
 constexpr double kTurnPressFor = 1.5;
 constexpr float kApproachBeyond = 120.0f;
 constexpr float kFireWithin = 400.0f;
+constexpr std::uint32_t kDeadState = 10;
 
 SoakMemory g_memory;
 
@@ -102,6 +104,39 @@ bool soak_command(std::int32_t command, double seconds, std::uint32_t seed) {
         view.remotes.push_back(r);
     }
     return soak_decide(command, seconds, seed, view, g_memory);
+}
+
+bool soak_place_near(float distance) {
+    VehicleRecord* player = mech_player_refs().vehicle;
+    if (!is_mech(player) || player->alive == 0 || player->motion_state == kDeadState) return false;
+    float px = 0.0f;
+    float pz = 0.0f;
+    if (!ground_position(player, px, pz)) return false;
+    const VehicleRecord* nearest = nullptr;
+    float d = 0.0f;
+    for (void* entity : remote_entity_registry().remote_entities) {
+        const auto* remote = static_cast<const VehicleRecord*>(entity);
+        float x = 0.0f;
+        float z = 0.0f;
+        if (remote->alive == 0 || !ground_position(remote, x, z)) continue;
+        const float dist = std::hypot(px - x, pz - z);
+        if (nearest == nullptr || dist < d) {
+            nearest = remote;
+            d = dist;
+        }
+    }
+    if (nearest == nullptr) return false;
+    const float* at = &nearest->transform[9];
+    float* dir = g_memory.approach;
+    if (dir[0] == 0.0f && dir[1] == 0.0f) {
+        const float length = d > 0.01f ? d : 1.0f;
+        dir[0] = (px - at[0]) / length;
+        dir[1] = (pz - at[2]) / length;
+    }
+    const float offset[2] = {dir[0] * distance, dir[1] * distance};
+    const float place[3] = {at[0] + offset[0], at[1], at[2] + offset[1]};
+    player->place(place, std::atan2(offset[0], offset[1]));
+    return true;
 }
 
 void soak_reset() {

@@ -37,6 +37,9 @@ struct SoakMemory {
     double turn_end = -1.0;
     float checked_x = 0.0f;
     float checked_z = 0.0f;
+    // The direction from the remote entity to the player that the placing
+    // keeps once it is set (0, 0 until then).
+    float approach[2] = {0.0f, 0.0f};
 };
 
 // Whether the command is pressed at `seconds` into the run with the seed:
@@ -48,6 +51,11 @@ bool soak_decide(std::int32_t command, double seconds, std::uint32_t seed, const
 // soak_decide over the running game's view (the player's vehicle and the
 // multiplayer registry's remote entities) and the drive's own memory.
 bool soak_command(std::int32_t command, double seconds, std::uint32_t seed);
+
+// Places the player's live mech `distance` from the nearest remote entity
+// that is not leaving, at its height, on the side the player first came from,
+// turned to face it. False without a live player mech or a remote entity.
+bool soak_place_near(float distance);
 
 // The drive's memory as at program start.
 void soak_reset();

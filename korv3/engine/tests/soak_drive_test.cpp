@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/remote_entities.h"
 
@@ -117,6 +120,56 @@ TEST(SoakDrive, TheGamesViewIsThePlayersMechAndTheRemoteEntities) {
     korv3::remote_entity_registry().remote_entities.clear();
     korv3::mech_player_refs() = korv3::MechPlayerRefs{};
     korv3::soak_reset();
+}
+
+}  // namespace
+
+namespace {
+
+struct PlacedMech {
+    PlacedMech(float x, float y, float z) {
+        record.root = qcls::object3d_create();
+        record.transform = &qcls::object3d_matrix(record.root)->m[0][0];
+        qcls::object3d_set_translate(record.root, x, y, z);
+        record.alive = 1;
+    }
+    korv3::VehicleRecord record;
+};
+
+// The player's mech goes to the distance from the nearest remote entity, at
+// its height, on the side it first came from (kept for later placings),
+// turned to face it.
+TEST(SoakDrive, PlacingNearPutsThePlayerAtTheDistanceOnItsFirstSide) {
+    qcls::scene_reset();
+    korv3::soak_reset();
+    PlacedMech player(0.0f, 0.0f, 0.0f);
+    PlacedMech remote(100.0f, 5.0f, 0.0f);
+    PlacedMech far_away(1000.0f, 0.0f, 0.0f);
+    korv3::mech_player_refs().vehicle = &player.record;
+    EXPECT_FALSE(korv3::soak_place_near(30.0f));  // not a mech yet
+    korv3::mech_set_add(&player.record);
+    EXPECT_FALSE(korv3::soak_place_near(30.0f));  // no remote entity
+    korv3::remote_entity_registry().remote_entities = {&far_away.record, &remote.record};
+    ASSERT_TRUE(korv3::soak_place_near(30.0f));
+    const float* m = player.record.transform;
+    EXPECT_NEAR(m[9], 70.0f, 1e-4f);
+    EXPECT_NEAR(m[10], 5.0f, 1e-4f);
+    EXPECT_NEAR(m[11], 0.0f, 1e-4f);
+    // Facing the entity: its forward vector (the negated third row) points east.
+    EXPECT_NEAR(-m[6], 1.0f, 1e-4f);
+    EXPECT_NEAR(-m[8], 0.0f, 1e-4f);
+    // The side is kept: from the other side, it comes back to the first.
+    qcls::object3d_set_translate(player.record.root, 200.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(korv3::soak_place_near(10.0f));
+    EXPECT_NEAR(player.record.transform[9], 90.0f, 1e-4f);
+    // A dead mech is not placed.
+    player.record.motion_state = 10;
+    EXPECT_FALSE(korv3::soak_place_near(10.0f));
+    korv3::remote_entity_registry().remote_entities.clear();
+    korv3::mech_set_clear();
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    korv3::soak_reset();
+    qcls::scene_reset();
 }
 
 }  // namespace
