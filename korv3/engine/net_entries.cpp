@@ -19,6 +19,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/net/session.h"
@@ -292,6 +293,16 @@ void player_change_mech(std::int32_t mech_index) {
     MechPlayerRefs& refs = mech_player_refs();
     VehicleRecord* v = refs.vehicle;
     if (v == nullptr) return;
+    // Differs from the old game: a network index past the mech table was used; it changes nothing.
+    if (!mech_valid(mech_index)) {
+        static bool told = false;
+        if (!told) {
+            std::printf("kv3: the change to mech %d was refused: no mech of the table has that number\n",
+                        mech_index);
+            told = true;
+        }
+        return;
+    }
     const PlayerMechSteps& steps = player_mech_steps();
     CameraControl* camera = camera_control();
     const std::int32_t mode = camera != nullptr ? camera_mode_id() : 1;
@@ -310,10 +321,19 @@ void player_change_mech(std::int32_t mech_index) {
 
     refs.vehicle = nullptr;
     refs.mech = nullptr;
-    if (steps.rebuild != nullptr)
-        steps.rebuild(v, mech_index, name);
-    else
-        v->virirod(mech_index, name);
+    const bool rebuilt =
+        steps.rebuild != nullptr ? steps.rebuild(v, mech_index, name) : v->virirod(mech_index, name);
+    if (!rebuilt) {
+        // Differs from the old game: a failed rebuild left the player with no vehicle; it stays the player's.
+        refs.vehicle = v;
+        refs.mech = v;
+        static bool told = false;
+        if (!told) {
+            std::printf("kv3: the change to mech %d failed: the player keeps the mech it had\n", mech_index);
+            told = true;
+        }
+        return;
+    }
     (void)v->drop_to_ground(position, heading);
     v->block.side = side;
     v->block.friends = side & ~1U;

@@ -113,9 +113,10 @@ std::uint32_t remote_player_id(VehicleRecord* holder, std::int32_t, std::int32_t
 
 // What the rebuild of the player's mech reaches in modules above the engine.
 struct PlayerMechSteps {
-    // Rebuilds the vehicle in place as the mech of the index with the name;
-    // empty: the mech module's own rebuild (VehicleRecord::virirod).
-    void (*rebuild)(VehicleRecord* vehicle, std::int32_t mech_index, const char* name) = nullptr;
+    // Rebuilds the vehicle in place as the mech of the index with the name,
+    // false when nothing was built; empty: the mech module's own rebuild
+    // (VehicleRecord::virirod).
+    bool (*rebuild)(VehicleRecord* vehicle, std::int32_t mech_index, const char* name) = nullptr;
     // Clears the sensors' event flag; empty: skipped.
     void (*clear_sensor_event)() = nullptr;
     // Refreshes the HUD of the vehicle the camera follows; empty: skipped.
@@ -126,7 +127,9 @@ PlayerMechSteps& player_mech_steps();
 // Rebuilds the player's vehicle as the mech of the index where it stands:
 // same place and heading, its team masks and name kept, its configuration
 // kept when the chassis stays the same; the camera follows it again in the
-// mode it was in. Nothing without a player's vehicle.
+// mode it was in. Nothing without a player's vehicle, nor for an index that
+// is none of the mech table's; a rebuild that builds nothing leaves the
+// vehicle the player's as it was. Each refusal is told once.
 void player_change_mech(std::int32_t mech_index);
 // Slot 43: player_change_mech with the definition.
 void change_player_mech(std::int32_t, std::int32_t definition);

@@ -13,6 +13,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qutil/fill_by_hand.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
@@ -169,22 +170,7 @@ std::string objective_report_line(std::uint32_t level, std::int32_t line, const 
     // objectives file, so it is filled here by hand instead of by the C
     // library: "%s" takes the text, "%d" the value, "%%" is one "%", and
     // nothing else is read as a conversion.
-    std::string message;
-    for (const char* p = format != nullptr ? format : ""; *p != '\0' && message.size() < kReportMax; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            message += text != nullptr ? text : "";
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'd') {
-            message += std::to_string(value);
-            ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-            message += '%';
-            ++p;
-        } else {
-            message += *p;
-        }
-    }
-    message = cut(std::move(message), kReportMax);
+    const std::string message = qutil::fill_by_hand(format, {text}, value, kReportMax);
     char head[64];
     std::snprintf(head, sizeof head, "kv3: report %#x mech_objective:%d ", level, line);
     return std::string(head) + message;

@@ -126,6 +126,9 @@ bool MechBuildHooks::option_bit4() {
 std::intptr_t MechBuildHooks::current_view() {
     return 0;
 }
+std::intptr_t MechBuildHooks::engine_call_100(std::intptr_t, std::intptr_t, std::intptr_t) {
+    return 0;
+}
 std::intptr_t MechBuildHooks::engine_call_88(std::intptr_t, std::intptr_t, std::intptr_t) {
     return 0;
 }

@@ -6,17 +6,21 @@
 #include <cstdio>
 #include <vector>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/model.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/ia_score.h"
@@ -28,11 +32,14 @@
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mech/wired_target_hooks.h"
 #include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"
@@ -172,9 +179,76 @@ public:
     }
     void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
     void set_hit_callback(qcls::Node* root) override { attach_mech_hit_callback(root); }
+
+    // A new object may take the memory of one whose handle is still given:
+    // that handle is forgotten, lest it name the new object.
+    std::int32_t note_object(std::uint32_t, void* object) override {
+        const EngineLink& link = game_link();
+        if (object != nullptr && link.engine != nullptr && link.drop_handle != nullptr)
+            link.drop_handle(link.engine, object);
+        return 0;
+    }
+    // Whatever callback the build passes, the node's action is cleared.
+    void clear_action(qcls::Node* node, void*) override {
+        if (node != nullptr) (void)qcls::node_set_action_callback(node, nullptr);
+    }
+    void update_pass() override { qcls::update_pass(); }
+    void set_model(qcls::Node* node, qmod::Model* model) override {
+        if (node != nullptr) (void)qcls::node_set_model(node, model);
+    }
+    qmod::Model* new_model() override { return qmod::model_alloc(); }
+
+    // The engine's old words behind the view the controls' reset forwards.
+    std::intptr_t current_view() override { return host_global_5f4c8c(); }
+    std::intptr_t engine_call_100(std::intptr_t address, std::intptr_t, std::intptr_t) override {
+        return address != 0 ? host_old_read(address + 100) : 0;
+    }
+    std::intptr_t engine_call_88(std::intptr_t address, std::intptr_t, std::intptr_t) override {
+        return address != 0 ? host_old_read(address + 88) : 0;
+    }
+    std::intptr_t engine_call_4(std::intptr_t address, std::intptr_t, std::intptr_t) override {
+        return host_old_read(address + 4);
+    }
+    void forward_view(std::intptr_t, std::intptr_t mode) override {
+        camera_set_mode(static_cast<std::int32_t>(mode));
+    }
+
+private:
+    static std::intptr_t host_old_read(std::intptr_t address) {
+        const EngineLink& link = game_link();
+        if (link.engine == nullptr || link.old_read == nullptr) return 0;
+        return static_cast<std::intptr_t>(link.old_read(link.engine, static_cast<std::uint32_t>(address)));
+    }
+    static std::intptr_t host_global_5f4c8c() {
+        const EngineLink& link = game_link();
+        if (link.engine == nullptr || link.old_global_5f4c8c == nullptr) return 0;
+        return static_cast<std::intptr_t>(link.old_global_5f4c8c(link.engine));
+    }
 };
 
 WiredBuild g_build;
+
+// ---- The mech data's hooks: the reports go to the engine, the effects and
+// the game kinds are the engine's, and the motions are set up only from an
+// archive that opened.
+
+class WiredData : public MechDataHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        qgame::Unported* engine = game_link().engine;
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+    void* effect_by_name(const char* name) override {
+        return name != nullptr ? qeff::anim_by_name(name) : nullptr;
+    }
+    bool is_multiplayer() override { return engine_mode() == 3; }
+    bool is_instant_action() override { return engine_mode() == 2; }
+    void motions_load(MechData* data) override {
+        if (data != nullptr && motions_open("qbd/motion.qbd")) mech_motions_load(*data);
+    }
+};
+
+WiredData g_data;
 
 // ---- The brains of the AI control sources: the AI's own. A source's brain
 // runs the net its parameters name (else the built-in net); the orders a
@@ -307,10 +381,14 @@ void wire_mech(const EngineLink* link) {
         player_mech_steps().clear_sensor_event = nullptr;
         mech_part_callbacks().blend_new = nullptr;
         if (mech_build_hooks() == &g_build) set_mech_build_hooks(nullptr);
+        if (mech_data_hooks() == &g_data) set_mech_data_hooks(nullptr);
+        wire_target_hooks(nullptr);
         fill_brain_calls(false);
         return;
     }
     set_mech_build_hooks(&g_build);
+    set_mech_data_hooks(&g_data);
+    wire_target_hooks(link);
     steps.set_target = &set_target;
     steps.select_next = &select_next;
     steps.select_previous = &select_previous;

@@ -256,13 +256,13 @@ void VehicleRecord::free(VehicleRecord* record) {
     --g_live;
 }
 
-void VehicleRecord::virirod(std::int32_t chassis, const char* new_name) {
+bool VehicleRecord::virirod(std::int32_t chassis, const char* new_name) {
     MechBuildHooks* h = mech_build_hooks();
     const std::int32_t c = chassis == -1 && data != nullptr ? data->chassis : chassis;
     const bool same = chassis == -1 || (data != nullptr && c == data->chassis);
     MechConfig* conf = same ? config : nullptr;
     MechData* d = h->chassis_data(c, true);
-    if (d == nullptr) return;
+    if (d == nullptr) return false;
     void* kept_controls = controls_link;
     controls_link = nullptr;
     char kept_name[64];
@@ -270,7 +270,8 @@ void VehicleRecord::virirod(std::int32_t chassis, const char* new_name) {
     char kept_skin[64];
     copy_name(kept_skin, skin != nullptr ? skin->name.c_str() : "");
     if (conf == nullptr) conf = loadout_of(h->mech_definition(c), 0);
-    if (kept_controls != nullptr && conf != nullptr) {
+    const bool rebuilt = kept_controls != nullptr && conf != nullptr;
+    if (rebuilt) {
         // Differs from the old game: the record is not zeroed over its
         // vectors and owned parts; it is destroyed and constructed afresh.
         destroy();
@@ -288,6 +289,8 @@ void VehicleRecord::virirod(std::int32_t chassis, const char* new_name) {
         }
     }
     not_player = mech_player_refs().vehicle == this ? 0 : 1;
+    // A build whose model tree could not be copied made no mech either.
+    return rebuilt && root != nullptr;
 }
 
 // ---- Placement.

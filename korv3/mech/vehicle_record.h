@@ -260,7 +260,10 @@ struct VehicleRecord : EntityRecord {
                                       const char* given_name);
     void init_mech(MechData* with_data, void* with_controls, MechConfig* with_config, const char* given_name);
     void init_basic();
-    void virirod(std::int32_t chassis, const char* new_name);
+    // Rebuilds the record in place as the chassis; false when nothing was
+    // built: the chassis's data or a configuration missing (the record left
+    // as it was) or the model tree not copied.
+    bool virirod(std::int32_t chassis, const char* new_name);
     void destroy();
     static void free(VehicleRecord* record);
 

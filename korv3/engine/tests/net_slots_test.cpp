@@ -182,6 +182,7 @@ struct Rebuilt {
     bool player_cleared;
 };
 std::vector<Rebuilt> g_rebuilt;
+bool g_rebuild_fails = false;
 std::vector<std::string> g_change_calls;
 korv3::CameraModes g_modes;
 
@@ -190,17 +191,20 @@ protected:
     void SetUp() override {
         NetSlots::SetUp();
         g_rebuilt.clear();
+        g_rebuild_fails = false;
         g_change_calls.clear();
         g_modes.modes = {korv3::CameraMode{}, korv3::CameraMode{}, korv3::CameraMode{}};
         for (std::int32_t i = 0; i < 3; ++i) g_modes.modes[static_cast<std::size_t>(i)].id = i;
         korv3::PlayerMechSteps& steps = korv3::player_mech_steps();
         steps.rebuild = [](korv3::VehicleRecord* v, std::int32_t index, const char*) {
             g_rebuilt.push_back({v, index, korv3::mech_player_refs().vehicle == nullptr});
+            if (g_rebuild_fails) return false;
             // A fresh record has its default masks and no target.
             v->block.side = 1;
             v->block.friends = 0;
             v->block.hostiles = 0xFFFFFFFEU;
             v->alive = 0;
+            return true;
         };
         steps.clear_sensor_event = [] { g_change_calls.push_back("sensor event cleared"); };
         steps.refresh_hud = [](korv3::VehicleRecord*) { g_change_calls.push_back("hud refreshed"); };
@@ -269,6 +273,36 @@ TEST_F(ChangePlayerMech, RebuildsInPlaceAndFollowsItInTheSameMode) {
     const std::vector<std::string> expected = {"sensor event cleared", "camera changed", "camera changed",
                                                "hud refreshed"};
     EXPECT_EQ(g_change_calls, expected);
+}
+
+// The index comes from a network message: one that is none of the mech
+// table's builds nothing, and a rebuild that builds nothing leaves the
+// vehicle the player's as it was; each is told once.
+TEST_F(ChangePlayerMech, ABadIndexOrAFailedRebuildKeepsThePlayersVehicle) {
+    korv3::mech_player_refs().vehicle = &vehicle;
+    korv3::mech_player_refs().mech = &vehicle;
+    testing::internal::CaptureStdout();
+    for (const std::int32_t index : {-1, 19, 5000, 5000}) korv3::net_callbacks().change_player_mech(0, index);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(g_rebuilt.empty());
+    EXPECT_EQ(out, "kv3: the change to mech -1 was refused: no mech of the table has that number\n");
+    EXPECT_EQ(korv3::mech_player_refs().vehicle, &vehicle);
+
+    g_rebuild_fails = true;
+    vehicle.alive = 0;
+    testing::internal::CaptureStdout();
+    korv3::net_callbacks().change_player_mech(0, 3);
+    korv3::net_callbacks().change_player_mech(0, 3);
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g_rebuilt.size(), 2U);
+    EXPECT_TRUE(g_rebuilt[0].player_cleared);
+    EXPECT_EQ(out, "kv3: the change to mech 3 failed: the player keeps the mech it had\n");
+    EXPECT_EQ(korv3::mech_player_refs().vehicle, &vehicle);
+    EXPECT_EQ(korv3::mech_player_refs().mech, &vehicle);
+    // Nothing of the rebuilt mech's steps ran on it.
+    EXPECT_TRUE(g_change_calls.empty());
+    EXPECT_EQ(vehicle.alive, 0);
+    EXPECT_EQ(vehicle.block.side, 0x24U);
 }
 
 TEST_F(ChangePlayerMech, WithoutACameraNoModeIsSetAndNoHudRefreshed) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,25 @@ TEST(ForgetMech, RemovesEveryCopyOfItsHandleAndLeavesTheRest) {
     EXPECT_EQ(sensors, (std::vector<std::uint32_t>{0x100002, 0x100009}));
     EXPECT_FALSE(korv3::is_mech(fake_vehicle(2)));
     EXPECT_FALSE(korv3::is_mech(nullptr));
+}
+
+// Only a record the build registered is a mech: memory that holds a byte copy
+// of a registered mech, and a record made but never registered, are not.
+TEST(IsMech, MemoryThatLooksLikeAMechIsNoMech) {
+    korv3::mech_set_clear();
+    korv3::VehicleRecord mech;
+    mech.alive = 1;
+    korv3::mech_set_add(&mech);
+    alignas(korv3::VehicleRecord) unsigned char copy[sizeof(korv3::VehicleRecord)];
+    std::memcpy(copy, static_cast<const void*>(&mech), sizeof copy);
+    korv3::VehicleRecord unregistered;
+    EXPECT_TRUE(korv3::is_mech(&mech));
+    EXPECT_FALSE(korv3::is_mech(reinterpret_cast<const korv3::VehicleRecord*>(copy)));
+    EXPECT_FALSE(korv3::is_mech(&unregistered));
+    EXPECT_EQ(korv3::mech_entity(copy), nullptr);
+    EXPECT_EQ(korv3::mech_entity(&mech), &mech);
+    korv3::mech_set_clear();
+    EXPECT_FALSE(korv3::is_mech(&mech));
 }
 
 int g_parts_deleted = 0;

@@ -36,6 +36,7 @@
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -456,4 +457,84 @@ TEST_F(MechWiring, ABrainsOrdersAreItsConditionList) {
     korv3::ai_brain_calls().pilot_update(orders, view, 1.0f / 30.0f);
     EXPECT_EQ(static_cast<korv3::ai::ConditionList*>(orders)->size(), 2u);
     korv3::ai_brain_calls().free_orders(orders);
+}
+
+namespace {
+
+std::vector<std::uint32_t> g_reads;
+std::uint32_t read_word(qgame::Unported*, std::uint32_t address) {
+    g_reads.push_back(address);
+    return address ^ 0xABCDu;
+}
+
+void probe_action(qcls::Node*) {}
+
+}  // namespace
+
+// The build clears a node's action whatever callback it passes.
+TEST_F(MechWiring, TheWiredBuildClearsANodesActionWhateverCallbackIsPassed) {
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_EQ(qcls::node_set_action_callback(node, &probe_action), 0);
+    ASSERT_NE(node->action, nullptr);
+    korv3::mech_build_hooks()->clear_action(node, reinterpret_cast<void*>(&probe_action));
+    EXPECT_EQ(node->action, nullptr);
+    korv3::mech_build_hooks()->clear_action(nullptr, nullptr);
+}
+
+// The view words the controls' reset forwards: old reads at the base plus
+// 100, 88 and 4; the first two give 0 for a zero base without reading, the
+// last always reads. The current view is the engine's old global.
+TEST_F(MechWiring, TheWiredBuildsOldWordsReadThroughTheLink) {
+    static int engine_tag;
+    korv3::EngineLink link;
+    link.engine = reinterpret_cast<qgame::Unported*>(&engine_tag);
+    link.old_read = &read_word;
+    link.old_global_5f4c8c = [](qgame::Unported*) -> std::uint32_t { return 0x5F00; };
+    korv3::game_link() = link;
+    g_reads.clear();
+    korv3::MechBuildHooks* h = korv3::mech_build_hooks();
+    struct Case {
+        std::intptr_t (korv3::MechBuildHooks::*slot)(std::intptr_t, std::intptr_t, std::intptr_t);
+        std::intptr_t base;
+        std::vector<std::uint32_t> reads;
+        std::intptr_t answer;
+    };
+    const std::vector<Case> cases = {
+        {&korv3::MechBuildHooks::engine_call_100, 0, {}, 0},
+        {&korv3::MechBuildHooks::engine_call_88, 0, {}, 0},
+        {&korv3::MechBuildHooks::engine_call_4, 0, {4}, 4 ^ 0xABCD},
+        {&korv3::MechBuildHooks::engine_call_100, 0x1000, {0x1064}, 0x1064 ^ 0xABCD},
+        {&korv3::MechBuildHooks::engine_call_88, 0x1000, {0x1058}, 0x1058 ^ 0xABCD},
+        {&korv3::MechBuildHooks::engine_call_4, 0x1000, {0x1004}, 0x1004 ^ 0xABCD},
+    };
+    for (const Case& c : cases) {
+        g_reads.clear();
+        EXPECT_EQ((h->*c.slot)(c.base, 7, 9), c.answer) << c.base;
+        EXPECT_EQ(g_reads, c.reads) << c.base;
+    }
+    EXPECT_EQ(h->current_view(), 0x5F00);
+    // Without the link's entries everything answers 0.
+    korv3::game_link() = korv3::EngineLink{};
+    EXPECT_EQ(h->engine_call_4(0x1000, 0, 0), 0);
+    EXPECT_EQ(h->current_view(), 0);
+}
+
+// The mech data's motions are set up only from an archive that opened: with
+// no qbd/motion.qbd the chassis is left as it was, not marked unusable.
+TEST_F(MechWiring, TheWiredDataSetsUpNoMotionsWithoutTheMotionArchive) {
+    korv3::MechDataHooks* h = korv3::mech_data_hooks();
+    korv3::MechData data;
+    data.chassis = 3;
+    data.key = "testmech";
+    data.usable = 1;
+    h->motions_load(&data);
+    EXPECT_EQ(data.usable, 1);
+    EXPECT_EQ(data.reported, 0);
+    for (const auto& motion : data.motions) EXPECT_EQ(motion, nullptr);
+    h->motions_load(nullptr);
+    // Not installed, the default's set-up is put back.
+    korv3::wire_mech(nullptr);
+    EXPECT_NE(korv3::mech_data_hooks(), h);
+    korv3::wire_mech(&link_);
+    EXPECT_EQ(korv3::mech_data_hooks(), h);
 }

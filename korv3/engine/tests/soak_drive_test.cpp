@@ -1,0 +1,175 @@
+// The soak drive's decisions: scripted runs of (time, command) presses over a
+// fixed view of the player's vehicle and the remote entities.
+
+#include "korv3/engine/soak_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/net/remote_entities.h"
+
+namespace {
+
+struct Press {
+    double t;
+    std::int32_t command;
+    bool pressed;
+};
+
+struct ScriptedRun {
+    const char* name;
+    std::uint32_t seed;
+    korv3::SoakView view;
+    std::vector<Press> presses;
+};
+
+korv3::SoakView facing_north(std::vector<korv3::SoakRemote> remotes) {
+    korv3::SoakView view;
+    view.fz = 1.0f;
+    view.remotes = std::move(remotes);
+    return view;
+}
+
+TEST(SoakDrive, ScriptedRunsPressWhatTheRulesSay) {
+    const std::vector<ScriptedRun> runs = {
+        {"only 24 and the steering commands",
+         0,
+         facing_north({}),
+         {{0.0, 24, true}, {0.0, 1, false}, {0.0, 25, false}, {0.0, 60, false}}},
+        // Standing still for more than 3 s starts a 5 s turning period; with
+        // an even seed it turns with command 3 for its first 1.5 s.
+        {"stood still, seed 4",
+         4,
+         facing_north({}),
+         {{0.0, 3, false},
+          {3.5, 3, true},
+          {3.5, 2, false},
+          {3.5, 61, false},
+          {4.9, 3, true},
+          {5.1, 3, false},
+          {5.1, 2, false},
+          {8.4, 3, false}}},
+        {"stood still, seed 5", 5, facing_north({}), {{0.0, 2, false}, {3.5, 2, true}, {3.5, 3, false}}},
+        // Straight ahead (u = 1): no turn; fire only within 400.
+        {"remote 500 ahead",
+         0,
+         facing_north({{0.0f, 500.0f, false}}),
+         {{0.0, 61, false}, {0.0, 2, false}, {0.0, 3, false}}},
+        {"remote 300 ahead", 0, facing_north({{0.0f, 300.0f, false}}), {{0.0, 61, true}, {0.0, 2, false}}},
+        // To the east (v > 0) it turns with 2, to the west with 3.
+        {"remote to the east", 0, facing_north({{300.0f, 0.0f, false}}), {{0.0, 2, true}, {0.0, 3, false}}},
+        {"remote to the west", 0, facing_north({{-300.0f, 0.0f, false}}), {{0.0, 3, true}, {0.0, 2, false}}},
+        // One on its way out is not steered for: the wander runs.
+        {"a leaving remote", 0, facing_north({{0.0f, 300.0f, true}}), {{8.0, 61, false}, {8.0, 3, true}}},
+        // Without a remote entity, at t = 8 and seed 0: w = 8.
+        {"wander, t 8 seed 0", 0, facing_north({}), {{8.0, 3, true}, {8.0, 2, false}, {8.0, 61, false}}},
+        {"wander, t 1 seed 0", 0, facing_north({}), {{1.0, 2, true}, {1.0, 3, false}}},
+        // Within 120 the wander fires by its own clock.
+        {"wander near a remote",
+         0,
+         facing_north({{0.0f, 50.0f, false}}),
+         {{1.0, 61, true}, {1.0, 2, true}, {1.0, 3, false}}},
+        // An earlier time starts the checks again: no turning period carries over.
+        {"time going back",
+         4,
+         facing_north({}),
+         {{10.0, 3, false}, {13.5, 3, true}, {1.0, 3, false}, {1.0, 2, false}}},
+    };
+    for (const ScriptedRun& run : runs) {
+        korv3::SoakMemory memory;
+        for (const Press& p : run.presses) {
+            EXPECT_EQ(korv3::soak_decide(p.command, p.t, run.seed, run.view, memory), p.pressed)
+                << run.name << ": command " << p.command << " at " << p.t;
+        }
+    }
+}
+
+// A vehicle that moves keeps steering: no turning period starts.
+TEST(SoakDrive, AMovingVehicleStartsNoTurningPeriod) {
+    korv3::SoakMemory memory;
+    korv3::SoakView view = facing_north({});
+    EXPECT_FALSE(korv3::soak_decide(3, 0.0, 0, view, memory));
+    view.z = 10.0f;
+    EXPECT_FALSE(korv3::soak_decide(3, 3.5, 0, view, memory));
+    EXPECT_LT(memory.turn_end, 0.0);
+}
+
+// Over the game: the player's mech and the registry's remote entities.
+TEST(SoakDrive, TheGamesViewIsThePlayersMechAndTheRemoteEntities) {
+    korv3::soak_reset();
+    float player_m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    float remote_m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 300};
+    korv3::VehicleRecord player;
+    player.transform = player_m;
+    player.forward[2] = 1.0f;
+    korv3::VehicleRecord remote;
+    remote.transform = remote_m;
+    remote.alive = 1;
+    korv3::mech_player_refs().vehicle = &player;
+    korv3::remote_entity_registry().remote_entities = {&remote};
+    EXPECT_TRUE(korv3::soak_command(61, 0.0, 0));
+    remote.alive = 0;
+    EXPECT_FALSE(korv3::soak_command(61, 0.1, 0));
+    korv3::remote_entity_registry().remote_entities.clear();
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    korv3::soak_reset();
+}
+
+}  // namespace
+
+namespace {
+
+struct PlacedMech {
+    PlacedMech(float x, float y, float z) {
+        record.root = qcls::object3d_create();
+        record.transform = &qcls::object3d_matrix(record.root)->m[0][0];
+        qcls::object3d_set_translate(record.root, x, y, z);
+        record.alive = 1;
+    }
+    korv3::VehicleRecord record;
+};
+
+// The player's mech goes to the distance from the nearest remote entity, at
+// its height, on the side it first came from (kept for later placings),
+// turned to face it.
+TEST(SoakDrive, PlacingNearPutsThePlayerAtTheDistanceOnItsFirstSide) {
+    qcls::scene_reset();
+    korv3::soak_reset();
+    PlacedMech player(0.0f, 0.0f, 0.0f);
+    PlacedMech remote(100.0f, 5.0f, 0.0f);
+    PlacedMech far_away(1000.0f, 0.0f, 0.0f);
+    korv3::mech_player_refs().vehicle = &player.record;
+    EXPECT_FALSE(korv3::soak_place_near(30.0f));  // not a mech yet
+    korv3::mech_set_add(&player.record);
+    EXPECT_FALSE(korv3::soak_place_near(30.0f));  // no remote entity
+    korv3::remote_entity_registry().remote_entities = {&far_away.record, &remote.record};
+    ASSERT_TRUE(korv3::soak_place_near(30.0f));
+    const float* m = player.record.transform;
+    EXPECT_NEAR(m[9], 70.0f, 1e-4f);
+    EXPECT_NEAR(m[10], 5.0f, 1e-4f);
+    EXPECT_NEAR(m[11], 0.0f, 1e-4f);
+    // Facing the entity: its forward vector (the negated third row) points east.
+    EXPECT_NEAR(-m[6], 1.0f, 1e-4f);
+    EXPECT_NEAR(-m[8], 0.0f, 1e-4f);
+    // The side is kept: from the other side, it comes back to the first.
+    qcls::object3d_set_translate(player.record.root, 200.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(korv3::soak_place_near(10.0f));
+    EXPECT_NEAR(player.record.transform[9], 90.0f, 1e-4f);
+    // A dead mech is not placed.
+    player.record.motion_state = 10;
+    EXPECT_FALSE(korv3::soak_place_near(10.0f));
+    korv3::remote_entity_registry().remote_entities.clear();
+    korv3::mech_set_clear();
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    korv3::soak_reset();
+    qcls::scene_reset();
+}
+
+}  // namespace
