@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -117,6 +119,21 @@ void GameEngine::load_mission(std::uint32_t address) {
     }
     std::fflush(stderr);
     switch_to_state(kCoreState);
+}
+
+std::uint32_t GameEngine::slot_389(std::uint32_t handle) {
+    if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr)
+        return mech->root != nullptr ? handle_for(mech->root) : kNoHandle;
+    return old_read32(handle + 4);
+}
+
+void GameEngine::slot_393(std::uint32_t handle, bool on) {
+    if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr) (void)gwNodeSetActive(node, on ? 1 : 0);
+}
+
+void GameEngine::slot_394(std::uint32_t handle, bool flag) {
+    if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr)
+        (void)qcls::node_set_intersect(node, flag ? 1 : 0);
 }
 
 void GameEngine::nav_prebuild() {

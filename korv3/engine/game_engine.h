@@ -657,6 +657,12 @@ public:
     void load_mission(std::uint32_t address) override;
     // Slot 439: promises the navigation tiles around the player.
     void nav_prebuild() override;
+    // Slot 389: a mech's scene node handle, else the old word at the address
+    // plus 4; slots 393 and 394: a scene node switched on or off and its
+    // intersection flag (nothing for a handle that names no node).
+    std::uint32_t slot_389(std::uint32_t handle) override;
+    void slot_393(std::uint32_t handle, bool on) override;
+    void slot_394(std::uint32_t handle, bool flag) override;
     // What a mission started from the command line asks of the facade.
     struct DirectStart {
         std::int32_t world = 0;

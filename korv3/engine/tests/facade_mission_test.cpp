@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/list.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
@@ -250,6 +253,36 @@ TEST_F(FacadeMission, TheWorldsWaynetIsNamedByTheGameKind) {
     }
     korv3::vehicle_unit_calls().load_waynet = kept;
     korv3::set_engine_mode(0);
+}
+
+// Slot 389 answers a mech's scene node and reads the old word at +4 for
+// anything else; slots 393 and 394 switch a node and its intersection.
+TEST_F(FacadeMission, TheSceneNodeSlotsOfAMechAndANode) {
+    qcls::scene_reset();
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    korv3::VehicleRecord mech;
+    mech.root = node;
+    korv3::mech_set_add(&mech);
+    const std::uint32_t mech_handle = engine.handle_for(&mech);
+    EXPECT_EQ(engine.object_for_handle<qcls::Node>(engine.slot_389(mech_handle)), node);
+    engine.old_write32(0x2000 + 4, 0x1234);
+    EXPECT_EQ(engine.slot_389(0x2000), 0x1234u) << "no mech: the old field";
+    const std::uint32_t node_handle = engine.handle_for(node);
+    engine.slot_393(node_handle, false);
+    EXPECT_EQ(node->flags & qcls::kActive, 0u);
+    engine.slot_393(node_handle, true);
+    EXPECT_NE(node->flags & qcls::kActive, 0u);
+    engine.slot_394(node_handle, true);
+    EXPECT_NE(node->flags & qcls::kIntersectSurface, 0u);
+    engine.slot_394(node_handle, false);
+    EXPECT_EQ(node->flags & qcls::kIntersectSurface, 0u);
+    engine.slot_393(0, true);  // names no node: nothing
+    engine.slot_394(mech_handle, true);
+    EXPECT_TRUE(engine.reports.empty());
+    mech.root = nullptr;
+    korv3::mech_set_clear();
+    qcls::scene_reset();
 }
 
 TEST(NavTiles, ACoordinateLiesInTheTileOfItsFloor) {
