@@ -55,8 +55,48 @@ std::int32_t GameEngine::old_world_id(std::uint32_t address) {
     return static_cast<std::int32_t>(report_address(*this, "0x00479420", address));
 }
 
+bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset, std::uint32_t& out) {
+    constexpr std::uint32_t kItself = 80;
+    if (offset == kItself) {
+        if (mech_entity(object_of_any_handle(handle)) == nullptr) return false;
+        out = handle;
+        return true;
+    }
+    if (handle == 0 || handle != old_mission_address_) return false;
+    switch (offset) {
+        case 40:
+            out = 0;
+            return true;
+        case 44:
+            out = static_cast<std::uint32_t>(engine_mode());
+            return true;
+        case 52:
+            // The game-details object: made once, its game values written at
+            // each ask.
+            if (game_details_address_ == 0) game_details_address_ = old_address_alloc(kEmulatedObjectSize);
+            old_write32(game_details_address_ + 4, static_cast<std::uint32_t>(direct_start_.game_type));
+            old_write32(game_details_address_ + 8, direct_start_.name_handle);
+            old_write32(game_details_address_ + 16, static_cast<std::uint32_t>(direct_start_.flag_value));
+            out = game_details_address_;
+            return true;
+        case 72:
+            out = static_cast<std::uint32_t>(campaign_world());
+            return true;
+        case 76:
+            out = static_cast<std::uint32_t>(armed_request_.mission_number);
+            return true;
+        case 84:
+            out = static_cast<std::uint32_t>(armed_request_.world);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void GameEngine::prepare_direct_start(const DirectStart& start) {
     direct_start_ = start;
+    // A new start's game details are made afresh.
+    game_details_address_ = 0;
     launch_requested_ = true;
     set_engine_mode(start.engine_mode);
     drop_campaign_game();

@@ -657,6 +657,12 @@ public:
     void load_mission(std::uint32_t address) override;
     // Slot 439: promises the navigation tiles around the player.
     void nav_prebuild() override;
+    // The old virtual calls the emulated old objects answer: offset 80 on a
+    // mech (the handle itself) and the mission object's questions (offsets 40,
+    // 44, 52, 72, 76 and 84). True with the answer in `out`; false lets the
+    // call go on to the report.
+    bool call_emulated_object(std::uint32_t handle, std::uint32_t offset, std::uint32_t& out);
+    std::uint32_t game_details_address() const { return game_details_address_; }
     // Slot 389: a mech's scene node handle, else the old word at the address
     // plus 4; slots 393 and 394: a scene node switched on or off and its
     // intersection flag (nothing for a handle that names no node).
@@ -1459,6 +1465,8 @@ private:
     void notice_ended_sounds();
     std::uint32_t old_game_address_ = 0;
     bool launch_requested_ = false;
+    // The emulated game-details object; 0 until the mission object is asked for it.
+    std::uint32_t game_details_address_ = 0;
     DirectStart direct_start_;
     std::uint32_t old_mission_address_ = 0;
     std::int32_t lobby_entries_ = 0;

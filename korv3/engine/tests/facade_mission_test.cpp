@@ -285,6 +285,53 @@ TEST_F(FacadeMission, TheSceneNodeSlotsOfAMechAndANode) {
     qcls::scene_reset();
 }
 
+// The emulated mission object answers the game's questions of it; an offset
+// it does not know goes to the report of old virtual calls.
+TEST_F(FacadeMission, TheMissionObjectAnswersItsOldVirtualCalls) {
+    korv3::GameEngine::DirectStart start;
+    start.world = 1;
+    start.engine_mode = 2;
+    start.mission = 3;
+    start.game_type = 5;
+    start.name_handle = 0x100009;
+    start.flag_value = 7;
+    engine.prepare_direct_start(start);
+    const std::uint32_t mission = engine.old_mission_address();
+    const qgame::UnportedArgs none{};
+    struct Case {
+        std::uint32_t offset;
+        std::uint32_t answer;
+    };
+    const Case cases[] = {{40, 0}, {44, 2}, {76, 3}, {84, 1}};
+    for (const Case& c : cases) EXPECT_EQ(engine.old_virtual_call(mission, c.offset, none), c.answer) << c.offset;
+    const std::uint32_t details = engine.old_virtual_call(mission, 52, none);
+    EXPECT_NE(details, 0u);
+    EXPECT_EQ(engine.old_virtual_call(mission, 52, none), details) << "made once";
+    EXPECT_EQ(engine.old_read32(details + 4), 5u);
+    EXPECT_EQ(engine.old_read32(details + 8), 0x100009u);
+    EXPECT_EQ(engine.old_read32(details + 16), 7u);
+    EXPECT_TRUE(engine.reports.empty());
+    (void)engine.old_virtual_call(mission, 60, none);
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"engine.vt+0x34 " + std::to_string(int(mission)) + " 60"}));
+    // Offset 80 on a mech answers its own handle.
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    const std::uint32_t handle = engine.handle_for(&mech);
+    EXPECT_EQ(engine.old_virtual_call(handle, 80, none), handle);
+    korv3::set_engine_mode(0);
+}
+
+TEST_F(FacadeMission, EmulatedAddressesAre256BytesApartAndNeverReused) {
+    std::uint32_t last = engine.old_address_alloc(1);
+    for (std::uint32_t size : {0u, 1u, 255u, 256u, 257u, 1000u}) {
+        const std::uint32_t next = engine.old_address_alloc(size);
+        EXPECT_GT(next, last);
+        EXPECT_EQ((next - last) % 256u, 0u) << size;
+        last = next;
+    }
+    EXPECT_EQ(engine.old_address_alloc(1) - last, 1024u) << "1000 bytes take four blocks";
+}
+
 TEST(NavTiles, ACoordinateLiesInTheTileOfItsFloor) {
     struct Case {
         float x;
