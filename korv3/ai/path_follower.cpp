@@ -369,7 +369,7 @@ void wire_nav_prebuild(const EngineLink* link) {
     calls.player_position = [](float* position) {
         VehicleRecord* player = mech_player_refs().vehicle;
         if (player == nullptr || player->root == nullptr) return false;
-        return qcls::node_world_position(player->root, position) != 0;
+        return qcls::node_world_position(player->root, position) == 0;
     };
     calls.uses_tiles = [](VehicleRecord* entity) { return entity != nullptr && nav_enabled_for(entity->block.side); };
     calls.promise = [](std::int32_t tx, std::int32_t tz) { tile_store().promise_tile(tx, tz); };

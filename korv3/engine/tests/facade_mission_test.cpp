@@ -15,6 +15,8 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/list.h"
+#include "korv3/ai/nav_tiles.h"
+#include "korv3/ai/path_follower.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
@@ -330,6 +332,37 @@ TEST_F(FacadeMission, EmulatedAddressesAre256BytesApartAndNeverReused) {
         last = next;
     }
     EXPECT_EQ(engine.old_address_alloc(1) - last, 1024u) << "1000 bytes take four blocks";
+}
+
+// The navigation module's side of slot 439: the player's position from its
+// vehicle's node, the tile promised to the process-wide store, the check
+// callback removed; cleared again when the link goes.
+TEST_F(FacadeMission, TheNavigationModuleFillsTheEnginesNavCalls) {
+    const korv3::EngineLink link = korv3::game_link();
+    korv3::ai::nav::wire_nav_prebuild(&link);
+    const auto& nav = engine.nav_calls;
+    ASSERT_TRUE(nav.player_position && nav.promise && nav.remove_check && nav.uses_tiles && nav.reset);
+    float p[3] = {9.0f, 9.0f, 9.0f};
+    EXPECT_FALSE(nav.player_position(p)) << "no player";
+    qcls::scene_reset();
+    korv3::VehicleRecord player;
+    player.root = qcls::object3d_create();
+    korv3::mech_player_refs().vehicle = &player;
+    EXPECT_TRUE(nav.player_position(p));
+    EXPECT_FLOAT_EQ(p[0], 0.0f);
+    korv3::ai::nav::TileStore& store = korv3::ai::nav::tile_store();
+    store.tile_callback = [](std::int32_t, std::int32_t, const korv3::ai::nav::Tile&) {};
+    nav.remove_check();
+    EXPECT_FALSE(store.tile_callback);
+    const std::size_t before = store.promised.size();
+    nav.promise(-3, 4);
+    EXPECT_TRUE(store.promised.size() == before + 1 || store.tile_available(-3, 4));
+    EXPECT_FALSE(nav.uses_tiles(nullptr));
+    korv3::ai::nav::wire_nav_prebuild(nullptr);
+    EXPECT_FALSE(engine.nav_calls.promise);
+    korv3::mech_player_refs().vehicle = nullptr;
+    player.root = nullptr;
+    qcls::scene_reset();
 }
 
 TEST(NavTiles, ACoordinateLiesInTheTileOfItsFloor) {
