@@ -66,7 +66,8 @@ void BM_PlainHandleLookups(benchmark::State& state) {
     const korv3::EngineLink& link = korv3::game_link();
     for (auto _ : state) {
         int found = 0;
-        for (std::uint32_t h : field.handles) found += link.object_for_handle(link.engine, h) != nullptr ? 1 : 0;
+        for (std::uint32_t h : field.handles)
+            found += link.object_for_handle(link.engine, h) != nullptr ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * kEntities);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qclass/update.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/nav_world.h"
-#include "draxel/qclass/update.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/vehicle_record.h"
@@ -371,7 +371,9 @@ void wire_nav_prebuild(const EngineLink* link) {
         if (player == nullptr || player->root == nullptr) return false;
         return qcls::node_world_position(player->root, position) == 0;
     };
-    calls.uses_tiles = [](VehicleRecord* entity) { return entity != nullptr && nav_enabled_for(entity->block.side); };
+    calls.uses_tiles = [](VehicleRecord* entity) {
+        return entity != nullptr && nav_enabled_for(entity->block.side);
+    };
     calls.promise = [](std::int32_t tx, std::int32_t tz) { tile_store().promise_tile(tx, tz); };
     calls.remove_check = [] { tile_store().tile_callback = nullptr; };
 }

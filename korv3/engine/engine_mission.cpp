@@ -121,8 +121,8 @@ void GameEngine::waynet_names(std::uint32_t address) {
     if (old_game_address_ != 0) state.sound_set_mission = mission;
     const std::string name = korv3::world_name(world);
     if (world != kLabWorld) {
-        for (const std::string& bank :
-             {std::string("common"), std::string("mech"), name, name + mission_block_name(engine_mode(), mission)})
+        for (const std::string& bank : {std::string("common"), std::string("mech"), name,
+                                        name + mission_block_name(engine_mode(), mission)})
             (void)load_sound_bank(bank.c_str());
     }
     (void)load_mission_waynet(this, engine_mode(), mission);
@@ -137,7 +137,8 @@ void GameEngine::load_mission(std::uint32_t address) {
     MissionState& state = mission_state();
     std::string message;
     const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);
-    if (!loaded && (boxes_allowed || message_box_override)) (void)message_box(0, kLoadFailureTitle, message.c_str());
+    if (!loaded && (boxes_allowed || message_box_override))
+        (void)message_box(0, kLoadFailureTitle, message.c_str());
     if (!launch_requested_ || !direct_start_.launch_after_load || !loaded) return;
     if (state.current_map == 0) {
         char map_name[32];
@@ -152,10 +153,11 @@ void GameEngine::load_mission(std::uint32_t address) {
         std::fputs("kv3: the launch made no mech\n", stderr);
     } else {
         const char* key = mech_key(snapshot.chassis_index);
-        std::fprintf(stderr, "kv3: launched the %s: %d parts, %d weapons, %d heat sinks, %.1f m tall, %.1f m/s\n",
-                     key != nullptr ? key : "", static_cast<int>(snapshot.parts), static_cast<int>(snapshot.weapons),
-                     static_cast<int>(snapshot.heat_sinks), static_cast<double>(snapshot.height),
-                     static_cast<double>(snapshot.top_speed));
+        std::fprintf(stderr,
+                     "kv3: launched the %s: %d parts, %d weapons, %d heat sinks, %.1f m tall, %.1f m/s\n",
+                     key != nullptr ? key : "", static_cast<int>(snapshot.parts),
+                     static_cast<int>(snapshot.weapons), static_cast<int>(snapshot.heat_sinks),
+                     static_cast<double>(snapshot.height), static_cast<double>(snapshot.top_speed));
     }
     std::fflush(stderr);
     switch_to_state(kCoreState);
@@ -168,7 +170,8 @@ std::uint32_t GameEngine::slot_389(std::uint32_t handle) {
 }
 
 void GameEngine::slot_393(std::uint32_t handle, bool on) {
-    if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr) (void)gwNodeSetActive(node, on ? 1 : 0);
+    if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr)
+        (void)gwNodeSetActive(node, on ? 1 : 0);
 }
 
 void GameEngine::slot_394(std::uint32_t handle, bool flag) {

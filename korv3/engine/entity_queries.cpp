@@ -27,7 +27,9 @@ bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out) {
     s.parts = present(entity->hip) ? 1 : 0;
     for (const std::int32_t type : kCountedPartTypes)
         if (present(entity->part(type))) ++s.parts;
-    s.weapons = entity->weapon_groups != nullptr ? static_cast<std::int32_t>(entity->weapon_groups->weapons.size()) : 0;
+    s.weapons = entity->weapon_groups != nullptr
+                    ? static_cast<std::int32_t>(entity->weapon_groups->weapons.size())
+                    : 0;
     s.heat_sinks = entity->heat_sinks;
     s.height = entity->block.height;
     s.top_speed = entity->max_speed;

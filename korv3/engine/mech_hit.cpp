@@ -66,11 +66,13 @@ MechHitRules& mech_hit_rules() {
 
 std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, const MechHitLocation& hit,
                               float damage) {
-    if (mech == nullptr || mech->down_flag != 0 || mech->motion_state == kDestroyed || mech->alive == 0) return 0;
+    if (mech == nullptr || mech->down_flag != 0 || mech->motion_state == kDestroyed || mech->alive == 0)
+        return 0;
     const MechPartCallbacks& calls = mech_part_callbacks();
-    void* attacker = calls.projectile_node_owner != nullptr
-                         ? calls.projectile_node_owner(mech, weapon, const_cast<MechHitLocation*>(&hit), damage)
-                         : nullptr;
+    void* attacker =
+        calls.projectile_node_owner != nullptr
+            ? calls.projectile_node_owner(mech, weapon, const_cast<MechHitLocation*>(&hit), damage)
+            : nullptr;
     // The death hands the attacker to the kill credit, which tells a mech
     // from anything else before it reads it.
     mech->killer = static_cast<VehicleRecord*>(attacker);
@@ -103,7 +105,8 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
     }
     if (mech_player_refs().mech == mech && mech_hud_callbacks().player_hud != nullptr)
         (void)mech_hud_callbacks().player_hud(mech, 1);
-    auto* part = static_cast<MechPart*>(calls.owner_if_kind != nullptr ? calls.owner_if_kind(hit.node) : nullptr);
+    auto* part =
+        static_cast<MechPart*>(calls.owner_if_kind != nullptr ? calls.owner_if_kind(hit.node) : nullptr);
     mech->hit_by_named_weapon = named_weapon(weapon) ? 1 : 0;
     if (part != nullptr) {
         part->on_hit(weapon, const_cast<MechHitLocation*>(&hit), damage, knocked ? knock : nullptr);

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
-#include "draxel/qclass/list.h"
 #include "korv3/ai/nav_tiles.h"
 #include "korv3/ai/path_follower.h"
 #include "korv3/engine/call_tables.h"
@@ -171,7 +171,8 @@ TEST_F(FacadeMission, AFailedLoadIsToldInTheLogAndInTheBoxAndNothingLaunches) {
         int launches = 0;
         engine.launch_player = [&] { return ++launches != 0; };
         std::vector<std::int32_t> boxes;
-        engine.message_box_override = [&](std::int32_t flags, std::int32_t kind, std::int32_t) -> std::uint32_t {
+        engine.message_box_override = [&](std::int32_t flags, std::int32_t kind,
+                                          std::int32_t) -> std::uint32_t {
             boxes.push_back(flags);
             boxes.push_back(kind);
             return 1;
@@ -181,10 +182,11 @@ TEST_F(FacadeMission, AFailedLoadIsToldInTheLogAndInTheBoxAndNothingLaunches) {
         start_and_load(err, out);
         EXPECT_EQ(err, "kv3: the mission load failed\n");
         EXPECT_EQ(boxes, (std::vector<std::int32_t>{0, 480}));
-        EXPECT_EQ(engine.last_override_text,
-                  std::string("This mission could not be loaded: ") + c.reason +
-                      ". Your game files may be damaged or incomplete: install them again from your disc (the "
-                      "launcher's GAME FILES).");
+        EXPECT_EQ(
+            engine.last_override_text,
+            std::string("This mission could not be loaded: ") + c.reason +
+                ". Your game files may be damaged or incomplete: install them again from your disc (the "
+                "launcher's GAME FILES).");
         EXPECT_EQ(launches, 0);
         EXPECT_TRUE(states.empty());
     }
@@ -305,7 +307,8 @@ TEST_F(FacadeMission, TheMissionObjectAnswersItsOldVirtualCalls) {
         std::uint32_t answer;
     };
     const Case cases[] = {{40, 0}, {44, 2}, {76, 3}, {84, 1}};
-    for (const Case& c : cases) EXPECT_EQ(engine.old_virtual_call(mission, c.offset, none), c.answer) << c.offset;
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.old_virtual_call(mission, c.offset, none), c.answer) << c.offset;
     const std::uint32_t details = engine.old_virtual_call(mission, 52, none);
     EXPECT_NE(details, 0u);
     EXPECT_EQ(engine.old_virtual_call(mission, 52, none), details) << "made once";
@@ -314,7 +317,8 @@ TEST_F(FacadeMission, TheMissionObjectAnswersItsOldVirtualCalls) {
     EXPECT_EQ(engine.old_read32(details + 16), 7u);
     EXPECT_TRUE(engine.reports.empty());
     (void)engine.old_virtual_call(mission, 60, none);
-    EXPECT_EQ(engine.reports, (std::vector<std::string>{"engine.vt+0x34 " + std::to_string(int(mission)) + " 60"}));
+    EXPECT_EQ(engine.reports,
+              (std::vector<std::string>{"engine.vt+0x34 " + std::to_string(int(mission)) + " 60"}));
     // Offset 80 on a mech answers its own handle.
     korv3::VehicleRecord mech;
     korv3::mech_set_add(&mech);

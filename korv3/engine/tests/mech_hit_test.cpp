@@ -86,7 +86,9 @@ public:
         korv3::mech_player_refs() = kept_refs;
         korv3::mech_hit_rules() = kept_rules;
     }
-    std::int32_t hit(float damage) { return korv3::take_hit_on_mech(&mech, &weapon, {nullptr, &node}, damage); }
+    std::int32_t hit(float damage) {
+        return korv3::take_hit_on_mech(&mech, &weapon, {nullptr, &node}, damage);
+    }
     // (Public: the case table's arrangements change them.)
 
     korv3::MechPartCallbacks kept_parts;
@@ -118,10 +120,9 @@ TEST_F(MechHit, AHitOnNoPartSpreadsOverTheBodyAndThePlayerTakesTheFactor) {
         korv3::mech_player_refs().vehicle = c.player ? &mech : nullptr;
         EXPECT_EQ(hit(100.0f), 0);
         const float a = 100.0f * 0.143f * 0.0062f * c.factor;
-        const std::vector<Taken> expected = {{"torso", a, 0},     {"torso", a, 1},     {"torso", a, 2},
-                                             {"torso", a / 5, 3}, {"torso", a / 5, 4}, {"torso", a / 5, 5},
-                                             {"arm_l", a, 0},     {"arm_r", a, 0},     {"leg_l", a, 0},
-                                             {"leg_r", a, 0}};
+        const std::vector<Taken> expected = {
+            {"torso", a, 0},     {"torso", a, 1}, {"torso", a, 2}, {"torso", a / 5, 3}, {"torso", a / 5, 4},
+            {"torso", a / 5, 5}, {"arm_l", a, 0}, {"arm_r", a, 0}, {"leg_l", a, 0},     {"leg_r", a, 0}};
         ASSERT_EQ(g_taken.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(g_taken[i].part, expected[i].part) << i;

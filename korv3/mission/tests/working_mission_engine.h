@@ -24,7 +24,7 @@ inline constexpr std::int64_t kStealth = 0x100021;
 // A working engine's answers: a world c2 (index 1) with every node, record
 // and sound present, hardware rendering at texture detail 6.
 inline void script_engine(RecordingMissionHooks& h, std::int32_t kind, std::int32_t mission,
-                   std::int32_t world = 1) {
+                          std::int32_t world = 1) {
     using namespace working_engine;
     h.answers = {
         {"world_index", world},
