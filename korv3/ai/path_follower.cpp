@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draxel/qclass/update.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/nav_world.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3::ai::nav {
@@ -347,6 +351,31 @@ bool approach_point(PathFollower& r, const Point& p, const Point& t, bool search
                     std::uint8_t force) {
     World& world = g_approach_world != nullptr ? *g_approach_world : scene_world();
     return approach_point(tile_store(), world, r, p, t, search, c, dt, out, force);
+}
+
+}  // namespace korv3::ai::nav
+
+namespace korv3::ai::nav {
+
+void wire_nav_prebuild(const EngineLink* link) {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return;
+    GameEngine::NavPrebuildCalls& calls = engine->nav_calls;
+    if (link == nullptr) {
+        calls = GameEngine::NavPrebuildCalls{};
+        return;
+    }
+    calls.reset = [] { nav_restart(); };
+    calls.player_position = [](float* position) {
+        VehicleRecord* player = mech_player_refs().vehicle;
+        if (player == nullptr || player->root == nullptr) return false;
+        return qcls::node_world_position(player->root, position) == 0;
+    };
+    calls.uses_tiles = [](VehicleRecord* entity) {
+        return entity != nullptr && nav_enabled_for(entity->block.side);
+    };
+    calls.promise = [](std::int32_t tx, std::int32_t tz) { tile_store().promise_tile(tx, tz); };
+    calls.remove_check = [] { tile_store().tile_callback = nullptr; };
 }
 
 }  // namespace korv3::ai::nav

@@ -75,3 +75,14 @@ bool approach_point(PathFollower& record, const Point& self, const Point& target
                     float dt, Point& out, std::uint8_t force);
 
 }  // namespace korv3::ai::nav
+
+namespace korv3 {
+struct EngineLink;
+namespace ai::nav {
+// The engine's navigation preparation at a mission's start (the wired
+// engine's nav_calls): the store's restart, the player's position, whether an
+// entity's navigation is on, the promise of a tile and the removal of the
+// tile check. Cleared again when the link goes. A game module wiring.
+void wire_nav_prebuild(const EngineLink* link);
+}  // namespace ai::nav
+}  // namespace korv3

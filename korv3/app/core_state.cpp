@@ -369,7 +369,7 @@ public:
     void mission_update(float dt) override {
         if (GameEngine* g = e()) g->mission_step(g->old_mission_address(), dt);
     }
-    void vehicle_update(float dt) override { update_all_entities(dt); }
+    void vehicle_update(float dt) override { update_entities(dt); }
     void effects_step(float dt) override {
         const qgame::UnportedArg list[] = {qgame::arg(dt)};
         report("mission effects step", qgame::UnportedArgs{list, list + 1});

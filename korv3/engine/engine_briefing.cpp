@@ -168,8 +168,7 @@ std::uint32_t GameEngine::make_mission_map(const char* name) {
 // ---- Launching, the result and the lab.
 
 bool GameEngine::launch_mission() {
-    if (!launch_player) return report_none(*this, "korv3::launch_player") != 0;
-    if (!launch_player()) return false;
+    if (!korv3::launch_player(*this)) return false;
     salvage_store().empty();
     std::int32_t chance = -1;
     std::string mod;

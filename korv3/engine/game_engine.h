@@ -28,6 +28,7 @@
 #include "korv3/engine/mission_load.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/unported_log.h"
+#include "korv3/mission/load_watchdog.h"
 
 namespace platform {
 class Window;
@@ -644,6 +645,71 @@ public:
     // Fills the current game's salvage from the mission's mechs; empty until
     // the mechs offer their salvage.
     std::function<void(Game&, std::int32_t flag)> mission_salvage;
+    // ---- The mission and world services (engine_mission.cpp).
+    // Slot 340: the mission object's address for the game object's.
+    std::uint32_t old_mission_object(std::uint32_t address) override { return game_mission_address(address); }
+    // Slot 345: the world id for the game object; another address is reported.
+    std::int32_t old_world_id(std::uint32_t address) override;
+    // Slot 379: prepares the armed mission's world and names its waynet by the
+    // engine mode; slot 380: loads the mission, tells a failed load, and
+    // launches the player when asked. Both for the old mission object only.
+    void waynet_names(std::uint32_t address) override;
+    void load_mission(std::uint32_t address) override;
+    // Slot 439: promises the navigation tiles around the player.
+    void nav_prebuild() override;
+    // The old virtual calls the emulated old objects answer: offset 80 on a
+    // mech (the handle itself) and the mission object's questions (offsets 40,
+    // 44, 52, 72, 76 and 84). True with the answer in `out`; false lets the
+    // call go on to the report.
+    bool call_emulated_object(std::uint32_t handle, std::uint32_t offset, std::uint32_t& out);
+    std::uint32_t game_details_address() const { return game_details_address_; }
+    // Slot 389: a mech's scene node handle, else the old word at the address
+    // plus 4; slots 393 and 394: a scene node switched on or off and its
+    // intersection flag (nothing for a handle that names no node).
+    std::uint32_t slot_389(std::uint32_t handle) override;
+    void slot_393(std::uint32_t handle, bool on) override;
+    void slot_394(std::uint32_t handle, bool flag) override;
+    // What a mission started from the command line asks of the facade.
+    struct DirectStart {
+        std::int32_t world = 0;
+        std::int32_t engine_mode = 1;
+        std::int32_t mission = 1;
+        // The game values the emulated game-details object hands out.
+        std::int32_t game_type = 0;
+        std::uint32_t name_handle = 0;
+        std::int32_t flag_value = 0;
+        // The camera start: a position and two angles in radians.
+        bool camera_given = false;
+        float camera_position[3] = {0.0f, 0.0f, 0.0f};
+        float camera_heading = 0.0f;
+        float camera_pitch = 0.0f;
+        bool launch_after_load = true;
+        // Keep the old game object already at old address 0x60861C.
+        bool keep_game_object = false;
+    };
+    // Arms the record's mission for slot 380 with a launch requested: the
+    // campaign game dropped, the old game and mission objects given their
+    // addresses and linked as the old game expects.
+    void prepare_direct_start(const DirectStart& start);
+    bool launch_requested() const { return launch_requested_; }
+    const DirectStart& direct_start() const { return direct_start_; }
+    // How the mission load's watchdog reads time and starts its thread; the
+    // defaults unless a test puts its own in.
+    LoadWatchdogTiming load_watchdog_timing;
+    // What slot 439 reaches in the navigation module, which lives above the
+    // engine and fills it when the game is wired; an empty entry does nothing
+    // (an empty `player_position` finds no player).
+    struct NavPrebuildCalls {
+        std::function<void()> reset;
+        std::function<bool(float* position)> player_position;
+        // Whether the AI of a registered entity uses the navigation tiles.
+        std::function<bool(VehicleRecord* entity)> uses_tiles;
+        std::function<void(std::int32_t tx, std::int32_t tz)> promise;
+        // Removes the tile module's check callback.
+        std::function<void()> remove_check;
+    };
+    NavPrebuildCalls nav_calls;
+
     // ---- The mech lab's accessors on mech records and configurations by
     // handle (engine_lab_config.cpp). A handle that names nothing gives 0, -1
     // (chassis, locations) or an empty name, and a setter does nothing.
@@ -1398,6 +1464,10 @@ private:
     std::vector<std::uint32_t> watched_sounds_;
     void notice_ended_sounds();
     std::uint32_t old_game_address_ = 0;
+    bool launch_requested_ = false;
+    // The emulated game-details object; 0 until the mission object is asked for it.
+    std::uint32_t game_details_address_ = 0;
+    DirectStart direct_start_;
     std::uint32_t old_mission_address_ = 0;
     std::int32_t lobby_entries_ = 0;
     bool multiplayer_ = false;
@@ -1440,6 +1510,12 @@ private:
 // The facade under construction or in use; null when none is. Only the
 // current facade's destruction clears it.
 extern GameEngine* current_engine;
+
+// The player's launch into the loaded mission: the one the player module
+// puts into GameEngine::launch_player; reported and false without it.
+bool launch_player(GameEngine& engine);
+// The navigation tile of a world coordinate: floor(floor(x / 4) / 64).
+std::int32_t nav_tile_of(float coordinate);
 
 // The mission load's progress (the fraction, answered) and its step lines go
 // to the current facade's briefing screen; nothing without one.

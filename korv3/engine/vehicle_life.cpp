@@ -27,6 +27,7 @@ std::unordered_set<const VehicleRecord*>& mech_set() {
 EntityUpdateSteps g_steps;
 // Where the next all-entities pass starts in the sensors' list.
 std::size_t g_pass_start = 0;
+bool g_pass_running = false;
 
 // The old global whose handle a mission load leaves alone in the sensors' entity list.
 constexpr std::uint32_t kOldSensorHandle = 0x00609A2C;
@@ -138,13 +139,16 @@ bool step_mech_entity(std::uint32_t handle, float time) {
     return true;
 }
 
-void update_all_entities(float time) {
+void update_entities(float time) {
     const std::vector<std::uint32_t>* list = command_target_env().sensor_entities;
-    if (list == nullptr || list->empty()) return;
+    // An entity's step that comes back here waits for the next pass.
+    if (g_pass_running || list == nullptr || list->empty()) return;
+    g_pass_running = true;
     // A copy: an entity's step may add to the list or take from it.
     const std::vector<std::uint32_t> handles = *list;
     const std::size_t n = handles.size();
-    const std::size_t start = g_pass_start % n;
+    // A list that shrank below the saved place starts over at its head.
+    const std::size_t start = g_pass_start < n ? g_pass_start : 0;
     EntityPassGate& gate = entity_pass_gate();
     // Differs from the old game: a budget limit of 0 (none set) lets every mech update; read as written,
     // the gate would hold every mech back for good.
@@ -163,7 +167,8 @@ void update_all_entities(float time) {
     }
     gate.in_pass = 0;
     gate.current = nullptr;
-    g_pass_start = start + 1;
+    g_pass_start = start + 1 < n ? start + 1 : 0;
+    g_pass_running = false;
 }
 
 }  // namespace korv3

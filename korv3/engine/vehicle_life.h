@@ -72,7 +72,9 @@ bool step_mech_entity(std::uint32_t handle, float time);
 
 // Once per game step: every entity of the sensors' entity list (the command
 // target's) gets its entity step, starting one place after where the last
-// pass started, with the mech update's gate held in a pass meanwhile.
-void update_all_entities(float time);
+// pass started (at the head when that place is no longer in the list), with
+// the mech update's gate held in a pass meanwhile. A call made from inside a
+// pass does nothing.
+void update_entities(float time);
 
 }  // namespace korv3

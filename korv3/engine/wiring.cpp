@@ -23,6 +23,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/ia_score.h"
 #include "korv3/engine/kill_credit.h"
+#include "korv3/engine/mech_hit.h"
 #include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/mission_effects.h"
 #include "korv3/engine/mission_objectives.h"
@@ -458,6 +459,7 @@ void wire_game(const EngineLink* link) {
         // A mech's network events, the killer's credit and the active camera's mode.
         mech_part_callbacks().net_send = &net_send_vehicle;
         mech_part_callbacks().credit_kill = &credit_kill_entry;
+        mech_take_hit_handler() = &take_hit_on_mech;
         mech_part_callbacks().camera_mode_id = &camera_mode_id;
         mech_part_callbacks().camera_set_mode = &camera_set_mode;
         part_tree_callbacks().in_mode_2 = &in_mode_2;
@@ -487,6 +489,7 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().in_mode_3 = nullptr;
         mech_part_callbacks().net_send = nullptr;
         mech_part_callbacks().credit_kill = nullptr;
+        mech_take_hit_handler() = nullptr;
         mech_part_callbacks().camera_mode_id = nullptr;
         mech_part_callbacks().camera_set_mode = nullptr;
         part_tree_callbacks().in_mode_2 = nullptr;

@@ -295,6 +295,15 @@ bool VehicleRecord::virirod(std::int32_t chassis, const char* new_name) {
 
 // ---- Placement.
 
+void VehicleRecord::set_narc_timer(bool on) {
+    narc_timer = on && narc_block <= 0 ? 30.0f : 0.0f;
+}
+
+void VehicleRecord::refresh_body_frame() {
+    last_refresh = mech_player_refs().clock;
+    sync_from_node();
+}
+
 void VehicleRecord::sync_from_node() {
     if (root == nullptr || root->parent_count < 1 || transform == nullptr) return;
     float* m = transform;

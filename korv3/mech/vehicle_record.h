@@ -238,7 +238,22 @@ struct VehicleRecord : EntityRecord {
     std::int32_t tech = 3;
     std::int32_t heat_sinks = 10;
     std::uint8_t double_sinks = 0;
+    // The source of the last hit, which the death credits with the kill.
     VehicleRecord* killer = nullptr;
+    // What hits leave (korv3::take_hit_on_mech): a NARC beacon's timer in
+    // seconds and the count that keeps it off while positive, the knock-back
+    // total with its length, the heat taken from hits, and whether the last
+    // hit came from the weapon of the game's named-weapon text. A mech that is
+    // down, or whose hits knock nothing back (`hit_guard`, set at launch for
+    // an invincible player), is told here too.
+    float narc_timer = 0.0f;
+    std::int32_t narc_block = 0;
+    float knock_total[3] = {};
+    float knock_total_length = 0.0f;
+    float hit_heat = 0.0f;
+    std::uint8_t hit_by_named_weapon = 0;
+    std::uint8_t hit_guard = 0;
+    std::uint8_t down_flag = 0;
 
     // ---- 11. Identity and detail block.
     MechData* data = nullptr;
@@ -272,6 +287,11 @@ struct VehicleRecord : EntityRecord {
     void place(const float* position, float heading) override;
     void move_to(const float* position);
     void sync_from_node();
+    // The NARC timer becomes 30 s when on and nothing blocks it, else 0.
+    void set_narc_timer(bool on);
+    // The body frame after a hit: the refresh time becomes the player
+    // references' clock and the record follows its nodes.
+    void refresh_body_frame();
     void integrate(float t);
 
     // ---- Heat and shut-down. shutdown_flags: shut down, latch, shutting down.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korv3/mission/load_watchdog.h"
@@ -528,9 +529,9 @@ std::string failed_load_message(const std::string& reason) {
            "FILES).";
 }
 
-bool run_watched_mission_load(MissionState& s, bool quiet, std::string* message) {
+bool run_watched_mission_load(MissionState& s, bool quiet, std::string* message, LoadWatchdogTiming timing) {
     std::unique_ptr<LoadWatchdog> watchdog;
-    if (!quiet) load_watchdog_start(watchdog, kLoadWatchdogInterval, {});
+    if (!quiet) load_watchdog_start(watchdog, kLoadWatchdogInterval, {}, std::move(timing));
     run_mission_load(s);
     load_watchdog_stop(watchdog);
     if (!s.load_failed) return true;

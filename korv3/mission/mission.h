@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/mission_hooks.h"
 
 namespace korv3 {
@@ -144,7 +145,10 @@ void run_mission_load(MissionState& state);
 // `message` (when given), the sentence the facade shows the player. True when
 // the mission loaded.
 inline constexpr std::int32_t kLoadWatchdogInterval = 20000;
-bool run_watched_mission_load(MissionState& state, bool quiet, std::string* message);
+// `timing` is the watchdog's (tests put their own in); a watchdog that cannot
+// start leaves the load unwatched.
+bool run_watched_mission_load(MissionState& state, bool quiet, std::string* message,
+                              LoadWatchdogTiming timing = {});
 // The sentence for the player after a failed load with this reason.
 std::string failed_load_message(const std::string& reason);
 

@@ -140,6 +140,7 @@ WeaponKeys::WeaponKeys(const Node* kb, WeaponDefinition* d) : definition(d), key
         if (qrdr::get_bool_int(kb, homing_key.c_str(), &on)) homing_beacon = on != 0 ? 1 : 0;
     }
     qrdr::get_float(kb, "IMPACT_FORCE", &impact_force);
+    if (std::int32_t narc = 0; qrdr::get_bool_int(kb, "ISNARC", &narc)) is_narc = narc != 0 ? 1 : 0;
     qrdr::get_float(kb, "RECOIL", &recoil);
     qrdr::get_float(kb, "U_FIRE_TIME", &fire_time);
     float recharge = 0;

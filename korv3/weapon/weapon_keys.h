@@ -52,6 +52,8 @@ struct WeaponKeys {
     float salvo_delta = 0;
     std::int32_t salvo_true_count = 0;
     float impact_force = 0;
+    // "ISNARC": a hit marks the mech for homing missiles and deals nothing.
+    std::uint8_t is_narc = 0;
     std::uint8_t homing_beacon = 0;
     float burst_radius = 0;
     std::int32_t burst_count = 0;

@@ -22,6 +22,7 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/ai/path_follower.h"
 #include "korv3/turret/wired_turrets.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/app/game_states.h"
@@ -186,6 +187,8 @@ void register_module_wirings() {
     korv3::add_game_module_wiring(&wire_vehicle_unit);
     // The turret module: its WiredTurrets over the engine link.
     korv3::add_game_module_wiring(&korv3::wire_turret_module);
+    // The navigation tiles the engine promises round the player at a mission's start.
+    korv3::add_game_module_wiring(&korv3::ai::nav::wire_nav_prebuild);
     // The mech module's entries that reach the AI's target code and handles.
     korv3::register_mech_wiring();
 }

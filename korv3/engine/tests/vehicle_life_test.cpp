@@ -212,19 +212,60 @@ TEST_F(EntityUpdateTest, TheAllEntitiesPassStartsOnePlaceOnEachTime) {
     std::vector<std::uint32_t>* const saved_list = korv3::command_target_env().sensor_entities;
     korv3::command_target_env().sensor_entities = nullptr;
     g_passed.clear();
-    korv3::update_all_entities(0.1F);
+    korv3::update_entities(0.1F);
     EXPECT_TRUE(g_passed.empty());
     std::vector<std::uint32_t> list = {1, 2, 3};
     korv3::command_target_env().sensor_entities = &list;
-    korv3::update_all_entities(0.1F);
+    korv3::update_entities(0.1F);
     const std::vector<std::uint32_t> first = g_passed;
     g_passed.clear();
-    korv3::update_all_entities(0.1F);
+    korv3::update_entities(0.1F);
     ASSERT_EQ(first.size(), 3U);
     ASSERT_EQ(g_passed.size(), 3U);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(g_passed[i], first[(i + 1) % 3]) << i;
     EXPECT_EQ(korv3::entity_pass_gate().in_pass, 0);
     EXPECT_TRUE(g_reports.empty());
+    korv3::command_target_env().sensor_entities = saved_list;
+}
+
+// A pass that starts at index 1 of three handles steps 1, 2, 0 and the next
+// starts at 2; a saved place the list no longer reaches starts at its head;
+// a step that asks for a pass while one runs is not answered.
+TEST_F(EntityUpdateTest, TheRoundRobinStartsAtTheSavedPlaceInsideTheList) {
+    korv3::entity_update_steps().mech = [](std::uint32_t h, float) {
+        g_passed.push_back(h);
+        if (h == 30) korv3::update_entities(0.1F);  // from inside the pass
+        return true;
+    };
+    std::vector<std::uint32_t>* const saved_list = korv3::command_target_env().sensor_entities;
+    std::vector<std::uint32_t> five = {1, 2, 3, 4, 5};
+    // One pass over a single entry brings the saved place back to 0.
+    std::vector<std::uint32_t> one = {99};
+    korv3::command_target_env().sensor_entities = &one;
+    korv3::update_entities(0.1F);
+    g_passed.clear();
+    std::vector<std::uint32_t> three = {10, 20, 30};
+    korv3::command_target_env().sensor_entities = &three;
+    korv3::update_entities(0.1F);
+    EXPECT_EQ(g_passed, (std::vector<std::uint32_t>{10, 20, 30}));
+    g_passed.clear();
+    korv3::update_entities(0.1F);
+    EXPECT_EQ(g_passed, (std::vector<std::uint32_t>{20, 30, 10})) << "1, 2, 0";
+    g_passed.clear();
+    korv3::update_entities(0.1F);
+    EXPECT_EQ(g_passed, (std::vector<std::uint32_t>{30, 10, 20})) << "the next pass starts at 2";
+    // The saved place wrapped to 0; move it to 3 on a longer list and shrink
+    // the list under it.
+    korv3::command_target_env().sensor_entities = &five;
+    for (int i = 0; i < 3; ++i) korv3::update_entities(0.1F);
+    g_passed.clear();
+    std::vector<std::uint32_t> two = {7, 8};
+    korv3::command_target_env().sensor_entities = &two;
+    korv3::update_entities(0.1F);
+    EXPECT_EQ(g_passed, (std::vector<std::uint32_t>{7, 8})) << "a place outside the list starts at 0";
+    g_passed.clear();
+    korv3::update_entities(0.1F);
+    EXPECT_EQ(g_passed, (std::vector<std::uint32_t>{8, 7})) << "and the next pass at 1";
     korv3::command_target_env().sensor_entities = saved_list;
 }
 

@@ -1,0 +1,209 @@
+// The facade's mission and world services: the direct start's record, the
+// world's preparation and the mission load with its launch, the world id of
+// the emulated game object, and the navigation tiles promised around the
+// player at a mission's start.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
+#include "korv3/engine/entity_queries.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_waynet.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/mission.h"
+#include "upgrades/switches/switches.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr std::uint32_t kOldGameObjectPointer = 0x60861c;
+constexpr std::uint32_t kGameMissionField = 108;
+constexpr std::uint32_t kGameZeroField = 20;
+constexpr std::uint32_t kEmulatedObjectSize = 256;
+constexpr std::int32_t kLabWorld = 6;
+constexpr std::int32_t kLoadFailureTitle = 480;
+constexpr std::int32_t kCoreState = 5;
+
+std::int64_t report_address(GameEngine& engine, const char* label, std::uint32_t address) {
+    const qgame::UnportedArg parts[] = {qgame::arg(address)};
+    return engine.unported(label, qgame::UnportedArgs{parts, parts + 1});
+}
+
+}  // namespace
+
+// Until the player's launch is carried out, the player module puts it into
+// GameEngine::launch_player; without it the launch is reported and fails.
+bool launch_player(GameEngine& engine) {
+    if (engine.launch_player) return engine.launch_player();
+    (void)engine.unported("korv3::launch_player", qgame::UnportedArgs{});
+    return false;
+}
+
+std::int32_t nav_tile_of(float coordinate) {
+    return static_cast<std::int32_t>(std::floor(std::floor(coordinate * 0.25f) / 64.0f));
+}
+
+std::int32_t GameEngine::old_world_id(std::uint32_t address) {
+    if (address != 0 && address == old_game_address_) return armed_request_.world;
+    return static_cast<std::int32_t>(report_address(*this, "0x00479420", address));
+}
+
+bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset, std::uint32_t& out) {
+    constexpr std::uint32_t kItself = 80;
+    if (offset == kItself) {
+        if (mech_entity(object_of_any_handle(handle)) == nullptr) return false;
+        out = handle;
+        return true;
+    }
+    if (handle == 0 || handle != old_mission_address_) return false;
+    switch (offset) {
+        case 40:
+            out = 0;
+            return true;
+        case 44:
+            out = static_cast<std::uint32_t>(engine_mode());
+            return true;
+        case 52:
+            // The game-details object: made once, its game values written at
+            // each ask.
+            if (game_details_address_ == 0) game_details_address_ = old_address_alloc(kEmulatedObjectSize);
+            old_write32(game_details_address_ + 4, static_cast<std::uint32_t>(direct_start_.game_type));
+            old_write32(game_details_address_ + 8, direct_start_.name_handle);
+            old_write32(game_details_address_ + 16, static_cast<std::uint32_t>(direct_start_.flag_value));
+            out = game_details_address_;
+            return true;
+        case 72:
+            out = static_cast<std::uint32_t>(campaign_world());
+            return true;
+        case 76:
+            out = static_cast<std::uint32_t>(armed_request_.mission_number);
+            return true;
+        case 84:
+            out = static_cast<std::uint32_t>(armed_request_.world);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void GameEngine::prepare_direct_start(const DirectStart& start) {
+    direct_start_ = start;
+    // A new start's game details are made afresh.
+    game_details_address_ = 0;
+    launch_requested_ = true;
+    set_engine_mode(start.engine_mode);
+    drop_campaign_game();
+    LoadRequest request;
+    request.world = start.world;
+    request.mission_number = start.mission;
+    const std::uint32_t current = old_read32(kOldGameObjectPointer);
+    if (start.keep_game_object && current != 0) old_game_address_ = current;
+    arm_load(request);
+    old_write32(old_game_address_ + kGameMissionField, old_mission_address_);
+    old_write32(old_game_address_ + kGameZeroField, 0);
+}
+
+void GameEngine::waynet_names(std::uint32_t address) {
+    if (address == 0 || address != old_mission_address_) {
+        (void)report_address(*this, "0x00490720", address);
+        return;
+    }
+    MissionState& state = mission_state();
+    const std::int32_t world = armed_request_.world;
+    const std::int32_t mission = armed_request_.mission_number;
+    if (old_game_address_ != 0) state.sound_set_mission = mission;
+    const std::string name = korv3::world_name(world);
+    if (world != kLabWorld) {
+        for (const std::string& bank : {std::string("common"), std::string("mech"), name,
+                                        name + mission_block_name(engine_mode(), mission)})
+            (void)load_sound_bank(bank.c_str());
+    }
+    (void)load_mission_waynet(this, engine_mode(), mission);
+}
+
+void GameEngine::load_mission(std::uint32_t address) {
+    if (address == 0 || address != old_mission_address_) {
+        (void)report_address(*this, "0x00490880", address);
+        return;
+    }
+    mission_load_reset();
+    MissionState& state = mission_state();
+    std::string message;
+    const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);
+    if (!loaded && (boxes_allowed || message_box_override))
+        (void)message_box(0, kLoadFailureTitle, message.c_str());
+    if (!launch_requested_ || !direct_start_.launch_after_load || !loaded) return;
+    if (state.current_map == 0) {
+        char map_name[32];
+        std::snprintf(map_name, sizeof map_name, "%sm%d", korv3::world_name(armed_request_.world),
+                      static_cast<int>(armed_request_.mission_number));
+        (void)make_mission_map(map_name);
+    }
+    if (engine_mode() == kModeMultiplayer) net_handlers_install();
+    MechSnapshot snapshot;
+    snapshot.chassis_index = -1;
+    if (!korv3::launch_player(*this) || !mech_snapshot(mech_player_refs().vehicle, &snapshot)) {
+        std::fputs("kv3: the launch made no mech\n", stderr);
+    } else {
+        const char* key = mech_key(snapshot.chassis_index);
+        std::fprintf(stderr,
+                     "kv3: launched the %s: %d parts, %d weapons, %d heat sinks, %.1f m tall, %.1f m/s\n",
+                     key != nullptr ? key : "", static_cast<int>(snapshot.parts),
+                     static_cast<int>(snapshot.weapons), static_cast<int>(snapshot.heat_sinks),
+                     static_cast<double>(snapshot.height), static_cast<double>(snapshot.top_speed));
+    }
+    std::fflush(stderr);
+    switch_to_state(kCoreState);
+}
+
+std::uint32_t GameEngine::slot_389(std::uint32_t handle) {
+    if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr)
+        return mech->root != nullptr ? handle_for(mech->root) : kNoHandle;
+    return old_read32(handle + 4);
+}
+
+void GameEngine::slot_393(std::uint32_t handle, bool on) {
+    if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr)
+        (void)gwNodeSetActive(node, on ? 1 : 0);
+}
+
+void GameEngine::slot_394(std::uint32_t handle, bool flag) {
+    if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr)
+        (void)qcls::node_set_intersect(node, flag ? 1 : 0);
+}
+
+void GameEngine::nav_prebuild() {
+    const NavPrebuildCalls& nav = nav_calls;
+    if (improved_ai_switch() && nav.reset) nav.reset();
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    if (!nav.player_position || !nav.player_position(position)) return;
+    std::int32_t count = 0;
+    const NamedEntity* entities = named_entities(&count);
+    bool wanted = false;
+    for (std::int32_t i = 0; i < count && !wanted; ++i)
+        wanted = nav.uses_tiles && nav.uses_tiles(entities[i].entity);
+    if (!wanted) return;
+    const std::int32_t tx = nav_tile_of(position[0]);
+    const std::int32_t tz = nav_tile_of(position[2]);
+    // The comparison against reference tables (KV3_NAV_CHECK=1) is a
+    // developer's check that this build does not carry: its callback goes.
+    if (nav.remove_check) nav.remove_check();
+    std::int32_t promised = 0;
+    for (std::int32_t z = tz - 1; z <= tz + 1; ++z) {
+        for (std::int32_t x = tx - 1; x <= tx + 1; ++x) {
+            if (nav.promise) nav.promise(x, z);
+            ++promised;
+        }
+    }
+    std::printf("kv3: nav: %d tiles round the player promised\n", static_cast<int>(promised));
+    std::fflush(stdout);
+}
+
+}  // namespace korv3
