@@ -143,7 +143,9 @@ std::vector<std::pair<std::string, std::string>> fold_files_and_parts(const ModI
         }
         const std::string full = mod.path + "/" + rel;
         std::string bytes;
-        const bool read = platform::read_regular_file(full, bytes, static_cast<std::size_t>(-1) - 1) ==
+        // A file larger than any game file can be is never read by the game: it
+        // is said once and its bytes are neither read nor folded in.
+        const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes, "a game file") ==
                           platform::ReadWhole::ok;
         if (counted && plain != nullptr && read) plain->bytes(bytes.data(), bytes.size());
         std::string name, content;
