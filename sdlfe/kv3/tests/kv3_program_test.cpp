@@ -2165,3 +2165,22 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
         }
     }
 }
+
+// A window larger than the graphics device can draw ends the run with 2 and
+// one line before any window, device or scene target is made (the target's
+// creation aborted inside the graphics library, and 20000x20000 took 2.5 GB).
+TEST_F(Kv3Run, AWindowLargerThanTheDeviceDrawsEndsWithTwo) {
+    const std::string game = make_game("game");
+    for (const char* size : {"100000x100000", "20000x20000", "16385x600"}) {
+        SCOPED_TRACE(size);
+        const std::string w = (dir / (std::string("w-") + size)).string();
+        const Outcome o = run({"--write-dir", w, game, "--window", size, "--windowed", "--nosound", "--frames", "3"},
+                              kSessionEnv);
+        EXPECT_EQ(o.code, 2) << o.out << o.err;
+        EXPECT_NE(o.err.find(std::string("kv3: --window ") + size +
+                             ": larger than the graphics device can draw (at most 16384x16384)\n"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.out.find("kv3: GPU: "), std::string::npos) << o.out;
+    }
+}
