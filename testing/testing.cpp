@@ -76,7 +76,8 @@ void make_socket(const std::filesystem::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string text = path.string();
-    if (text.size() >= sizeof address.sun_path) throw std::runtime_error("the socket's path is too long: " + text);
+    if (text.size() >= sizeof address.sun_path)
+        throw std::runtime_error("the socket's path is too long: " + text);
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("cannot make a socket");

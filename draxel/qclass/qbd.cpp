@@ -403,8 +403,8 @@ void mend_counts_in_use() {
         const std::int32_t given = materials.used;
         materials.used = qmod::materials_in_use();
         std::printf(
-            "kv3: world file %s: its count of materials in use, %d, which no world file holds, was set to the %d "
-            "in use\n",
+            "kv3: world file %s: its count of materials in use, %d, which no world file holds, was set "
+            "to the %d in use\n",
             g_name, given, materials.used);
     }
     qmod::ModelPool& models = qmod::model_table();
@@ -412,8 +412,8 @@ void mend_counts_in_use() {
         const std::int32_t given = models.used;
         models.used = qmod::models_in_use();
         std::printf(
-            "kv3: world file %s: its count of models in use, %d, which no world file holds, was set to the %d in "
-            "use\n",
+            "kv3: world file %s: its count of models in use, %d, which no world file holds, was set to "
+            "the %d in use\n",
             g_name, given, models.used);
     }
     std::fflush(stdout);

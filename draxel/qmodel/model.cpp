@@ -577,7 +577,8 @@ int model_read(std::FILE* f, Model* m) {
 std::int32_t models_in_use() {
     const auto slots = static_cast<std::int32_t>(g_pool.slots.size());
     std::int32_t free = 0;
-    for (std::int32_t i = g_pool.free_head; i >= 0 && i < slots && free < slots; i = g_pool.slots[static_cast<std::size_t>(i)].free_link)
+    for (std::int32_t i = g_pool.free_head; i >= 0 && i < slots && free < slots;
+         i = g_pool.slots[static_cast<std::size_t>(i)].free_link)
         free += 1;
     return slots - free;
 }

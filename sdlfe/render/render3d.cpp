@@ -334,11 +334,12 @@ bool SdlRender3D::fit_scene_target() {
     constexpr auto kLargest = static_cast<std::uint32_t>(kLargestPictureSide);
     if (width > kLargest || height > kLargest) {
         if (!target_too_large_told_) {
-            std::fprintf(stderr,
-                         "kv3: the scene's picture of %ux%u is larger than the graphics device can draw (at most "
-                         "%ux%u): not drawn\n",
-                         static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(kLargest),
-                         static_cast<unsigned>(kLargest));
+            std::fprintf(
+                stderr,
+                "kv3: the scene's picture of %ux%u is larger than the graphics device can draw (at most "
+                "%ux%u): not drawn\n",
+                static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(kLargest),
+                static_cast<unsigned>(kLargest));
             target_too_large_told_ = true;
         }
         return false;

@@ -568,7 +568,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
     // Differs from the old game: a window larger than any picture the GPU can
     // draw is refused here; the scene's target for it failed inside the
     // graphics library (an abort), and a size just below that took gigabytes.
-    if (args.window_given && (args.window_size[0] > kLargestPictureSide || args.window_size[1] > kLargestPictureSide)) {
+    if (args.window_given &&
+        (args.window_size[0] > kLargestPictureSide || args.window_size[1] > kLargestPictureSide)) {
         std::fprintf(err, "kv3: --window %dx%d: larger than the graphics device can draw (at most %dx%d)\n",
                      args.window_size[0], args.window_size[1], kLargestPictureSide, kLargestPictureSide);
         return {ParseEnd::unknown_argument, kExitBadCommandLine};

@@ -108,7 +108,8 @@ bool safe_join(const std::filesystem::path& base, std::string_view name, std::fi
     return join_checked(base, parts, out);
 }
 
-bool join_inside(const std::filesystem::path& base, const std::filesystem::path& rel, std::filesystem::path& out) {
+bool join_inside(const std::filesystem::path& base, const std::filesystem::path& rel,
+                 std::filesystem::path& out) {
     namespace fs = std::filesystem;
     out.clear();
     if (rel.has_root_name() || rel.has_root_directory()) return false;

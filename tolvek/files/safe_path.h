@@ -43,6 +43,7 @@ bool safe_join(const std::filesystem::path& base, std::string_view name, std::fi
 // named), and, as in safe_join, one that passes through a link, a junction or
 // anything but a folder under `base`. `base` itself is trusted. `out` is
 // cleared when the path is refused.
-bool join_inside(const std::filesystem::path& base, const std::filesystem::path& rel, std::filesystem::path& out);
+bool join_inside(const std::filesystem::path& base, const std::filesystem::path& rel,
+                 std::filesystem::path& out);
 
 }  // namespace tolvek

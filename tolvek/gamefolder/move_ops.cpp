@@ -1,8 +1,8 @@
 #include "tolvek/gamefolder/move_ops.h"
 
 #include "platform/os/regular_file.h"
-#include "tolvek/files/safe_path.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/safe_path.h"
 #include "tolvek/staging/faults.h"
 
 #ifdef _WIN32

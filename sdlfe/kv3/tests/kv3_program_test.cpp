@@ -2105,8 +2105,8 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
              fs::create_symlink(p.string() + "-target", p);
          },
          fs::file_type::symlink, "something that is no regular file is there"},
-        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, fs::file_type::directory,
-         "a folder is there"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         fs::file_type::directory, "a folder is there"},
     };
     struct Writer {
         const char* name;
@@ -2118,7 +2118,10 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
     const std::string game = make_game("game");
     const Writer writers[] = {
         {"--editor-guide",
-         [&](const std::string& p, const std::string&) { return run({"--editor-guide", p}); }, 1,
+         [&](const std::string& p, const std::string&) {
+             return run({"--editor-guide", p});
+         },
+         1,
          [](const std::string& p, const std::string& why) {
              return "kv3: the editor's guide could not be written to " + p + " (" + why + ")\n";
          },
@@ -2127,15 +2130,21 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
          [&](const std::string& p, const std::string& w) {
              return run({"--write-dir", w, "--launcher-shot", p}, launcher_offline_env(dir.path()));
          },
-         0, [](const std::string& p, const std::string& why) { return "kv3: launcher: shot " + p + ": " + why + "\n"; },
+         0,
+         [](const std::string& p, const std::string& why) {
+             return "kv3: launcher: shot " + p + ": " + why + "\n";
+         },
          false},
         {"--shot",
          [&](const std::string& p, const std::string& w) {
-             return run({"--write-dir", w, game, "--hidden", "--nosound", "--frames", "8", "--shot-frame", "4",
-                         "--shot-any", "--shot", p},
+             return run({"--write-dir", w, game, "--hidden", "--nosound", "--frames", "8", "--shot-frame",
+                         "4", "--shot-any", "--shot", p},
                         kSessionEnv);
          },
-         0, [](const std::string& p, const std::string&) { return "kv3: wrote " + p + " (frame 4) (not written)\n"; },
+         0,
+         [](const std::string& p, const std::string&) {
+             return "kv3: wrote " + p + " (frame 4) (not written)\n";
+         },
          true},
     };
     int n = 0;
@@ -2174,8 +2183,9 @@ TEST_F(Kv3Run, AWindowLargerThanTheDeviceDrawsEndsWithTwo) {
     for (const char* size : {"100000x100000", "20000x20000", "16385x600"}) {
         SCOPED_TRACE(size);
         const std::string w = (dir / (std::string("w-") + size)).string();
-        const Outcome o = run({"--write-dir", w, game, "--window", size, "--windowed", "--nosound", "--frames", "3"},
-                              kSessionEnv);
+        const Outcome o =
+            run({"--write-dir", w, game, "--window", size, "--windowed", "--nosound", "--frames", "3"},
+                kSessionEnv);
         EXPECT_EQ(o.code, 2) << o.out << o.err;
         EXPECT_NE(o.err.find(std::string("kv3: --window ") + size +
                              ": larger than the graphics device can draw (at most 16384x16384)\n"),

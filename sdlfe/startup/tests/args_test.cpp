@@ -584,8 +584,8 @@ TEST(Args, AWindowLargerThanTheDeviceDrawsIsRefused) {
         bool taken;
     };
     const Size cases[] = {
-        {"16384x16384", true}, {"16384x1", true},       {"800x600", true},          {"big", true},
-        {"16385x600", false},  {"800x16385", false},    {"100000x100000", false},   {"20000x20000", false},
+        {"16384x16384", true},   {"16384x1", true},    {"800x600", true},        {"big", true},
+        {"16385x600", false},    {"800x16385", false}, {"100000x100000", false}, {"20000x20000", false},
         {"2147483647x1", false},
     };
     for (const Size& c : cases) {

@@ -374,9 +374,9 @@ TEST_F(DataMove, TheOldCopysRemovalNeverReachesBehindALinkOrBesideTheFolder) {
     fs::create_directory_symlink(elsewhere, current / "lnk");
     fs::create_symlink(t / "sib" / "f.txt", current / "file-link.txt");
     std::vector<std::string> files = r.files;
-    const std::vector<std::string> hostile = {"../sib/f.txt", "lnk/f.txt", "lnk/deep/g.txt",
-                                              (t / "sib" / "f.txt").string(), "saves/../../sib/f.txt",
-                                              "file-link.txt", "../sib/empty/x"};
+    const std::vector<std::string> hostile = {
+        "../sib/f.txt",          "lnk/f.txt",     "lnk/deep/g.txt", (t / "sib" / "f.txt").string(),
+        "saves/../../sib/f.txt", "file-link.txt", "../sib/empty/x"};
     files.insert(files.end(), hostile.begin(), hostile.end());
     // The new copy holds every listed name, so the check before the removal passes.
     for (const std::string& name : hostile) {
