@@ -49,7 +49,6 @@ bool FileReplacement::open(const std::filesystem::path& path, std::string_view s
         errno = EINVAL;
         return false;
     }
-    if (!replaceable(path)) return false;
     std::filesystem::path temp = path;
     temp += std::string(suffix);
     if (file_fault(FileOp::make_file, temp)) {
@@ -72,7 +71,7 @@ bool FileReplacement::commit(bool written) {
     ok = std::fclose(f) == 0 && ok;
     if (ok && file_fault(FileOp::write, temp_)) ok = false;
     if (ok && file_fault(FileOp::rename, path_)) ok = false;
-    // Asked again: the path may have changed while the file was written.
+    // Asked just before the rename, so that what is there then is what counts.
     if (ok) ok = replaceable(path_) && file_steps::rename_over(temp_, path_);
     if (!ok) {
         const int error = errno;
