@@ -49,6 +49,13 @@ bool FileReplacement::open(const std::filesystem::path& path, std::string_view s
         errno = EINVAL;
         return false;
     }
+    // A device, fifo or socket there is refused before its temporary file is
+    // made beside it; a folder is left to the rename, as any file that cannot
+    // be put in place.
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(std::filesystem::status(path, ec)) && !replaceable(path)) return false;
+    }
     std::filesystem::path temp = path;
     temp += std::string(suffix);
     if (file_fault(FileOp::make_file, temp)) {

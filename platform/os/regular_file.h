@@ -58,8 +58,9 @@ std::FILE* create_new_file(const std::string& path);
 // (a folder, a link, a fifo, a device, a file with other names) is never
 // opened, written or removed. Only a regular file (or a link to one) is ever
 // replaced: when the path holds a folder, a device, a fifo or a socket (a link
-// to one included) at the rename, that is never opened, the temporary file
-// goes, and the call fails with errno EISDIR for a folder, EINVAL for the rest.
+// to one included), that is never opened and the call fails with errno EISDIR
+// for a folder, EINVAL for the rest; a device, fifo or socket is refused before
+// the temporary file is made, a folder at the rename (the temporary file goes).
 
 // The steps a test can make fail (CI runs as root, where permission bits do not
 // stop a write). `make_file` and `write` are asked with the path of the file

@@ -332,6 +332,7 @@ TEST(FileReplacement, WhatIsNoRegularFileIsNeverReplaced) {
             EXPECT_EQ(errno, t.error);
             EXPECT_EQ(fs::symlink_status(path).type(), t.type);
             EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target.part")));
+            EXPECT_EQ(names_in(dir.path()).size(), fs::exists(other) ? 2u : 1u);
         }
     }
 }
