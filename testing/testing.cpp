@@ -1,7 +1,9 @@
 #include "testing/testing.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,6 +74,21 @@ std::string read_file(const fs::path& path) {
 void make_fifo(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the fifo " + path.string());
+}
+
+void make_socket(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path)
+        throw std::runtime_error("the socket's path is too long: " + text);
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("cannot make a socket");
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!bound) throw std::runtime_error("cannot bind the socket " + text);
 }
 
 namespace {

@@ -41,6 +41,9 @@ void write_sparse_file(const std::filesystem::path& path, std::string_view head,
 // Makes a fifo (named pipe) at `path`; fails the test on error. Readers must
 // refuse it at once instead of waiting for a writer that never comes.
 void make_fifo(const std::filesystem::path& path);
+// Leaves a local socket's file at `path` (bound, then closed); fails the test
+// on error.
+void make_socket(const std::filesystem::path& path);
 
 // The bytes this process read through the system's read calls while `work`
 // ran (from /proc/self/io); -1 where the system does not count them. Shows

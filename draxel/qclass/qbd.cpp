@@ -392,6 +392,33 @@ std::int32_t mend_model_uses(std::int32_t count) {
     return mended;
 }
 
+// Differs from the old game: the counts of materials and models in use were
+// taken as the file gave them, and one as low as an int holds ran past it when
+// the materials and models were freed. A table holds no more in use than its
+// slots, never fewer than none; a count outside that is replaced by the
+// number in use, with the reader's notice.
+void mend_counts_in_use() {
+    qmod::MaterialTable& materials = qmod::material_table();
+    if (materials.used < 0 || materials.used > materials.total) {
+        const std::int32_t given = materials.used;
+        materials.used = qmod::materials_in_use();
+        std::printf(
+            "kv3: world file %s: its count of materials in use, %d, which no world file holds, was set "
+            "to the %d in use\n",
+            g_name, given, materials.used);
+    }
+    qmod::ModelPool& models = qmod::model_table();
+    if (models.used < 0 || static_cast<std::size_t>(models.used) > models.slots.size()) {
+        const std::int32_t given = models.used;
+        models.used = qmod::models_in_use();
+        std::printf(
+            "kv3: world file %s: its count of models in use, %d, which no world file holds, was set to "
+            "the %d in use\n",
+            g_name, given, models.used);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 char* qbd_current_name() {
@@ -596,6 +623,7 @@ int qbd_read(const char* name) {
     } else if (!seek(f, header.model_offset) || qmod::models_read(f) < 0) {
         error = "Error reading Draxel model3d data.";
     } else {
+        mend_counts_in_use();
         node_pool().free_head = header.node_last_free;
         if (!seek(f, header.node_offset) || qbd_read_nodes(header.node_array_size, f) < 0) {
             error = "Error reading Draxel node data.";

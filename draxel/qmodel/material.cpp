@@ -592,6 +592,15 @@ std::int32_t materials_sweep_step(std::int32_t n) {
     return freed;
 }
 
+std::int32_t materials_in_use() {
+    std::int32_t count = 0;
+    walk_used([&](Material*) {
+        count += 1;
+        return true;
+    });
+    return count;
+}
+
 std::int32_t materials_read(std::FILE* stream) {
     index_forget();
     FileCheck* check = &model_file_check_record();

@@ -102,6 +102,8 @@ void materials_clear();
 std::int32_t materials_sweep();
 std::int32_t materials_sweep_step(std::int32_t n);
 std::int32_t materials_read(std::FILE* stream);
+// The materials on the used list (a damaged list walked as far as it holds).
+std::int32_t materials_in_use();
 
 std::vector<std::string>& soil_names();
 std::int32_t soil_index(const char* name);

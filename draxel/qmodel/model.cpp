@@ -574,6 +574,15 @@ int model_read(std::FILE* f, Model* m) {
     return result;
 }
 
+std::int32_t models_in_use() {
+    const auto slots = static_cast<std::int32_t>(g_pool.slots.size());
+    std::int32_t free = 0;
+    for (std::int32_t i = g_pool.free_head; i >= 0 && i < slots && free < slots;
+         i = g_pool.slots[static_cast<std::size_t>(i)].free_link)
+        free += 1;
+    return slots - free;
+}
+
 std::int32_t models_read(std::FILE* f) {
     std::int32_t head[3];
     if (!read_bytes(f, head, sizeof head)) {

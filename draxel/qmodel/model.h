@@ -145,6 +145,8 @@ void model_bounds(Model* model, float* box);
 void model_bounds(Model* model, const float* points, const ModelLight* lights, const float* morphs,
                   float* box);
 std::int32_t models_read(std::FILE* stream);
+// The pool's slots that are not on its free list.
+std::int32_t models_in_use();
 int model_read(std::FILE* stream, Model* model);
 
 // The shared check record of the world file's readers.

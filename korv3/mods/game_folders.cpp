@@ -47,6 +47,14 @@ bool is_plain_file(const fs::path& path) {
 }
 
 bool remove_tree(const fs::path& folder, std::string* reason) {
+    if (is_link(folder)) {
+        // A link given as the folder goes as itself; listing it would reach
+        // the files of the folder it leads to.
+        std::error_code ec;
+        if (fs::remove(folder, ec) && !ec) return true;
+        if (reason && reason->empty()) *reason = "could not remove " + text_of(folder);
+        return false;
+    }
     std::vector<fs::path> entries;
     {
         std::error_code ec;

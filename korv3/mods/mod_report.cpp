@@ -1,6 +1,7 @@
 #include "korv3/mods/mod_report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "korv3/mods/mod_description.h"
 #include "korv3/mods/mod_names.h"
 #include "korv3/mods/mounted_mods.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -101,10 +103,11 @@ bool write_mod_report(std::string_view write_folder, std::string_view key,
     const fs::file_status fst = fs::symlink_status(file, ec);
     if (fs::is_symlink(fst) || fs::is_directory(fst))
         return fail(file + " is not a file the game can replace");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (!out) return fail("cannot write " + file);
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    // Replaced whole, and never in place of a fifo, a device or a socket.
+    if (!platform::replace_file(fs::path(file), text, ".part"))
+        return fail("cannot write " + file + " (" + platform::replace_failure_reason(errno) + ")");
     if (path) *path = file;
     return true;
 }

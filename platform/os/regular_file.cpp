@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/os/regular_file.h"
@@ -18,6 +20,20 @@ namespace {
 FileFault& fault_slot() {
     static FileFault fault;
     return fault;
+}
+
+// A file is only ever replaced by a file: something at the path (a link
+// followed) that is a device, a fifo, a socket or a folder is refused, since
+// the rename would put a plain file in its place (run as root, a device node
+// of the system). EISDIR for a folder, EINVAL for the rest, as the opener.
+bool replaceable(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::regular || type == fs::file_type::none)
+        return true;
+    errno = type == fs::file_type::directory ? EISDIR : EINVAL;
+    return false;
 }
 
 }  // namespace
@@ -57,6 +73,13 @@ bool FileReplacement::open(const std::filesystem::path& path, std::string_view s
         errno = EINVAL;
         return false;
     }
+    // A device, fifo or socket there is refused before its temporary file is
+    // made beside it; a folder is left to the rename, as any file that cannot
+    // be put in place.
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(std::filesystem::status(path, ec)) && !replaceable(path)) return false;
+    }
     std::filesystem::path temp = path;
     temp += std::string(suffix);
     if (file_fault(FileOp::make_file, temp)) {
@@ -79,7 +102,8 @@ bool FileReplacement::commit(bool written) {
     ok = std::fclose(f) == 0 && ok;
     if (ok && file_fault(FileOp::write, temp_)) ok = false;
     if (ok && file_fault(FileOp::rename, path_)) ok = false;
-    if (ok) ok = file_steps::rename_over(temp_, path_);
+    // Asked just before the rename, so that what is there then is what counts.
+    if (ok) ok = replaceable(path_) && file_steps::rename_over(temp_, path_);
     if (!ok) {
         const int error = errno;
         file_steps::remove_file(temp_);
@@ -114,7 +138,13 @@ bool rename_into_place(const std::filesystem::path& temp, const std::filesystem:
         errno = EACCES;
         return false;
     }
-    return file_steps::rename_over(temp, path);
+    return replaceable(path) && file_steps::rename_over(temp, path);
+}
+
+std::string replace_failure_reason(int error) {
+    if (error == EINVAL) return "something that is no regular file is there";
+    if (error == EISDIR) return "a folder is there";
+    return std::strerror(error);
 }
 
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::string_view suffix) {

@@ -81,7 +81,11 @@ std::FILE* create_new_file(const std::string& path);
 // failure the caller is told of, and the old file stays whole. A temporary file
 // this made is removed on failure; something else holding the temporary name
 // (a folder, a link, a fifo, a device, a file with other names) is never
-// opened, written or removed.
+// opened, written or removed. Only a regular file (or a link to one) is ever
+// replaced: when the path holds a folder, a device, a fifo or a socket (a link
+// to one included), that is never opened and the call fails with errno EISDIR
+// for a folder, EINVAL for the rest; a device, fifo or socket is refused before
+// the temporary file is made, a folder at the rename (the temporary file goes).
 
 // The steps a test can make fail (CI runs as root, where permission bits do not
 // stop a write). `make_file` and `write` are asked with the path of the file
@@ -140,6 +144,11 @@ bool rename_into_place(const std::filesystem::path& temp, const std::filesystem:
 // Replaces the file at `path` with `bytes`, written under `path` + `suffix`.
 // True when the new file is in place.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::string_view suffix);
+
+// The reason for a line that tells a failed replacement, from its errno:
+// "something that is no regular file is there" for a path that held no
+// regular file, "a folder is there" for a folder, else the system's text.
+std::string replace_failure_reason(int error);
 
 // Fills the temporary file through `write`, which answers false when what it
 // wrote is not whole (the file is then not put in place); as replace_file

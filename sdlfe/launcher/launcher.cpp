@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/games_folder.h"
@@ -145,6 +147,28 @@ void gather(Launcher& l, std::uint64_t start_ns) {
     steps.game_statuses(l);
 }
 
+// The picture as a BMP file put in place by the one replacement of files:
+// written whole under a temporary name first, and never in place of something
+// that is no regular file (a fifo there would have held the launcher for good).
+bool save_shot(SDL_Surface* surface, const std::string& path) {
+    SDL_IOStream* memory = SDL_IOFromDynamicMem();
+    if (memory == nullptr) return false;
+    bool saved = SDL_SaveBMP_IO(surface, memory, false);
+    const Sint64 size = saved ? SDL_GetIOSize(memory) : -1;
+    const void* bytes = SDL_GetPointerProperty(SDL_GetIOProperties(memory),
+                                               SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr);
+    if (size < 0 || bytes == nullptr) {
+        saved = false;
+    } else if (!platform::replace_file(
+                   path, std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)),
+                   ".part")) {
+        SDL_SetError("%s", platform::replace_failure_reason(errno).c_str());
+        saved = false;
+    }
+    SDL_CloseIO(memory);
+    return saved;
+}
+
 // One frame of the test screen into the BMP file, without a window.
 void shot(Launcher& l, std::uint64_t start_ns) {
     LauncherSteps& steps = launcher_steps();
@@ -181,7 +205,7 @@ void shot(Launcher& l, std::uint64_t start_ns) {
     const std::uint64_t now = SDL_GetTicksNS();
     std::printf("kv3: launcher: first frame drawn %.0f ms after the start (its draw %.1f ms)\n",
                 ms_between(start_ns, now), ms_between(draw_ns, now));
-    if (surface && !SDL_SaveBMP(surface, l.opts.shot_path.c_str()))
+    if (surface && !save_shot(surface, l.opts.shot_path))
         std::fprintf(stderr, "kv3: launcher: shot %s: %s\n", l.opts.shot_path.c_str(), SDL_GetError());
     l.ui.close_context();
     if (l.renderer) SDL_DestroyRenderer(l.renderer);

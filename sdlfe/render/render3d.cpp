@@ -329,6 +329,21 @@ bool SdlRender3D::fit_scene_target() {
     if (scene_target_ != nullptr && width == target_width_ && height == target_height_) {
         return true;
     }
+    // A target larger than the device can draw is never asked for: its
+    // creation failed inside the graphics library. The scene is not drawn.
+    constexpr auto kLargest = static_cast<std::uint32_t>(kLargestPictureSide);
+    if (width > kLargest || height > kLargest) {
+        if (!target_too_large_told_) {
+            std::fprintf(
+                stderr,
+                "kv3: the scene's picture of %ux%u is larger than the graphics device can draw (at most "
+                "%ux%u): not drawn\n",
+                static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(kLargest),
+                static_cast<unsigned>(kLargest));
+            target_too_large_told_ = true;
+        }
+        return false;
+    }
     if (scene_target_ != nullptr) {
         SDL_ReleaseGPUTexture(device_, scene_target_);
         scene_target_ = nullptr;

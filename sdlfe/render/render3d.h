@@ -181,6 +181,7 @@ private:
     std::uint8_t clear_flags_ = 1;
     bool clear_pending_ = true;
     bool target_fresh_ = true;
+    bool target_too_large_told_ = false;
     SDL_GPUTexture* scene_target_ = nullptr;
     SDL_GPUTexture* held_ = nullptr;
     std::uint32_t held_width_ = 0;

@@ -6,6 +6,14 @@
 
 namespace sdlfe {
 
+// The largest width or height of a picture the game draws into: the window
+// and the scene's target both. The GPU device of this SDL reports no limit of
+// its own, so the limit every device its drivers take holds for 2D textures
+// (16384, Direct3D 12's) stands for it; larger sizes are refused before
+// anything is made, since the texture's creation fails deep in the driver
+// (or a window of 20000x20000 takes gigabytes first).
+inline constexpr std::int32_t kLargestPictureSide = 16384;
+
 // Embedded in the window record; the renderer and the input read it through a
 // non-owning pointer (the window outlives both).
 struct WindowFrame {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "korv3/engine/frame_steps.h"
+#include "sdlfe/render/window_frame.h"
 
 namespace sdlfe {
 
@@ -562,6 +563,15 @@ ParseOutcome parse_command_line(int argc, const char* const* argv, Args& args, k
     if (!known_launcher_screen(args.launcher_screen)) {
         std::fprintf(err, "kv3: --launcher-screen %s: no such launcher screen (%s)\n",
                      args.launcher_screen.c_str(), kLauncherScreenNames);
+        return {ParseEnd::unknown_argument, kExitBadCommandLine};
+    }
+    // Differs from the old game: a window larger than any picture the GPU can
+    // draw is refused here; the scene's target for it failed inside the
+    // graphics library (an abort), and a size just below that took gigabytes.
+    if (args.window_given &&
+        (args.window_size[0] > kLargestPictureSide || args.window_size[1] > kLargestPictureSide)) {
+        std::fprintf(err, "kv3: --window %dx%d: larger than the graphics device can draw (at most %dx%d)\n",
+                     args.window_size[0], args.window_size[1], kLargestPictureSide, kLargestPictureSide);
         return {ParseEnd::unknown_argument, kExitBadCommandLine};
     }
     // The mech lab test without a mission of its own opens the first campaign's

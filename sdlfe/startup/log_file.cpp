@@ -392,7 +392,9 @@ void note_first_frame() {
     if (first_frame_noted || ready_path.empty()) return;
     first_frame_noted = true;
     write_status_file({});
-    if (std::FILE* f = std::fopen(ready_path.c_str(), "wb")) std::fclose(f);
+    // Made by the replacement of files, so that a fifo or a device given as
+    // the name is never opened (a fifo would hold the game at its first frame).
+    platform::replace_file(ready_path, {}, ".new");
     const std::uint64_t ms = start_ticks_ms ? start_ticks_ms() : 0;
     std::printf("kv3: first frame shown %llu ms after the start (the launcher told)\n",
                 static_cast<unsigned long long>(ms));

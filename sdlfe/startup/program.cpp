@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_hints.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,9 @@ int write_guide(const std::string& path) {
     // Differs from the old game: a guide that could not be written is said so,
     // never reported as written, and the program ends with 1.
     if (!platform::replace_file(path, korv3::write_editor_guide(), ".saving")) {
-        std::fprintf(stderr, "kv3: the editor's guide could not be written to %s\n", path.c_str());
+        const std::string reason = platform::replace_failure_reason(errno);
+        std::fprintf(stderr, "kv3: the editor's guide could not be written to %s (%s)\n", path.c_str(),
+                     reason.c_str());
         return 1;
     }
     std::printf("kv3: the editor's guide written to %s\n", path.c_str());

@@ -11,6 +11,7 @@
 #include "platform/os/regular_file.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/safe_path.h"
 #include "tolvek/staging/faults.h"
 
 #ifdef _WIN32
@@ -422,8 +423,15 @@ OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::s
             return removal;
         }
     }
+    // Differs from the old game: a listed name that climbs out of the old
+    // folder (a ".."), an absolute one, and one that passes through a link
+    // there are passed over, so the removal never reaches beside or behind
+    // the old copy; neither are the folders of such names removed.
+    std::vector<std::string> inside;
     for (const std::string& rel : files) {
-        const fs::path file = old_path / rel;
+        fs::path file;
+        if (!join_inside(old_path, fs::path(rel), file)) continue;
+        inside.push_back(rel);
         std::error_code ec;
         if (platform::file_fault(platform::FileOp::remove, file)) {
             if (fs::exists(fs::symlink_status(file, ec))) removal.left.push_back(rel);
@@ -434,7 +442,10 @@ OldCopyRemoval keep_or_drop_old_copy(const std::string& old_folder, const std::s
         else if (ec)
             removal.left.push_back(rel);
     }
-    for (const std::string& folder : ancestor_folders(files)) remove_if_empty(old_path / folder);
+    for (const std::string& folder : ancestor_folders(inside)) {
+        fs::path path;
+        if (join_inside(old_path, fs::path(folder), path)) remove_if_empty(path);
+    }
     if (!old_is_usual && exists_status(old_path / kMarkerFile) && removal.left.empty()) {
         std::error_code ec;
         fs::remove(old_path / kMarkerFile, ec);

@@ -67,16 +67,18 @@ bool is_safe_relative_path(std::string_view name) {
     return true;
 }
 
-bool safe_join(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out) {
+namespace {
+
+// Joins the parts to `base` one by one, and refuses them when a part that
+// already exists under `base` is a link (or a junction or other special
+// file), or is a plain file with more parts beneath it.
+bool join_checked(const std::filesystem::path& base, const std::vector<std::filesystem::path>& parts,
+                  std::filesystem::path& out) {
     namespace fs = std::filesystem;
-    out.clear();
-    if (!is_safe_relative_path(name)) return false;
-    const std::vector<std::string_view> parts = real_components(name);
     fs::path joined = base;
     bool checking = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        joined /=
-            fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(parts[i].data()), parts[i].size()));
+        joined /= parts[i];
         if (!checking) continue;
         std::error_code ec;
         const fs::file_type type = fs::symlink_status(joined, ec).type();
@@ -92,6 +94,33 @@ bool safe_join(const std::filesystem::path& base, std::string_view name, std::fi
     }
     out = std::move(joined);
     return true;
+}
+
+}  // namespace
+
+bool safe_join(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    out.clear();
+    if (!is_safe_relative_path(name)) return false;
+    std::vector<fs::path> parts;
+    for (std::string_view part : real_components(name))
+        parts.emplace_back(std::u8string_view(reinterpret_cast<const char8_t*>(part.data()), part.size()));
+    return join_checked(base, parts, out);
+}
+
+bool join_inside(const std::filesystem::path& base, const std::filesystem::path& rel,
+                 std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    out.clear();
+    if (rel.has_root_name() || rel.has_root_directory()) return false;
+    std::vector<fs::path> parts;
+    for (const fs::path& part : rel) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return false;
+        parts.push_back(part);
+    }
+    if (parts.empty()) return false;
+    return join_checked(base, parts, out);
 }
 
 }  // namespace tolvek

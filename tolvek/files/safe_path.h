@@ -35,4 +35,15 @@ bool is_safe_path_part(std::string_view part);
 // may change meanwhile needs more than this.
 bool safe_join(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out);
 
+// Joins `rel`, a relative path the program made itself (a folder listing, a
+// move's list of files), to `base` for a removal or a check, as `out`. The
+// name rules of safe_join are not applied, since such a name came from the
+// disk: refused are only an empty path, one with a root (absolute, or a drive
+// on Windows), one with a ".." anywhere (so nothing outside `base` is
+// named), and, as in safe_join, one that passes through a link, a junction or
+// anything but a folder under `base`. `base` itself is trusted. `out` is
+// cleared when the path is refused.
+bool join_inside(const std::filesystem::path& base, const std::filesystem::path& rel,
+                 std::filesystem::path& out);
+
 }  // namespace tolvek

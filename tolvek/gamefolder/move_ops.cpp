@@ -2,6 +2,7 @@
 
 #include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/files/safe_path.h"
 #include "tolvek/staging/faults.h"
 
 #ifdef _WIN32
@@ -21,6 +22,13 @@ void clear_read_only(const fs::path& path) {
     const fs::file_status st = fs::symlink_status(path, ec);
     if (ec || fs::is_symlink(st)) return;
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+// `at` lies strictly inside the folder `top` (already lexically normal),
+// compared by their components.
+bool folder_strictly_within(const fs::path& top, const fs::path& at) {
+    const fs::path rel = at.lexically_normal().lexically_relative(top);
+    return !rel.empty() && rel != "." && *rel.begin() != "..";
 }
 
 }  // namespace
@@ -105,18 +113,25 @@ bool list_files(const fs::path& folder, const fs::path& prefix, std::vector<List
 }
 
 void remove_listed(const fs::path& base, const std::vector<ListedFile>& files) {
-    for (const ListedFile& file : files) {
-        const fs::path path = base / file.path;
+    // Differs from the old game: a listed name is joined to the base only when
+    // it stays inside it (no root, no "..") and passes through no link there,
+    // so a listing can never reach a file behind a link or beside the base.
+    std::vector<fs::path> joined(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!join_inside(base, files[i].path, joined[i])) continue;
         std::error_code ec;
-        if (!is_link(path) && fs::is_regular_file(fs::status(path, ec))) {
-            clear_read_only(path);
-            fs::remove(path, ec);
+        if (!is_link(joined[i]) && fs::is_regular_file(fs::status(joined[i], ec))) {
+            clear_read_only(joined[i]);
+            fs::remove(joined[i], ec);
         }
     }
-    const std::size_t base_length = base.native().size();
-    for (const ListedFile& file : files) {
-        fs::path at = (base / file.path).parent_path();
-        while (at != base && at.native().size() > base_length) {
+    // Differs from the old game: the climb stops at the base by its path's
+    // components, not by the length of its text.
+    fs::path top = base.lexically_normal();
+    if (!top.has_filename() && top.has_relative_path()) top = top.parent_path();  // a final separator
+    for (const fs::path& path : joined) {
+        if (path.empty()) continue;
+        for (fs::path at = path.parent_path(); folder_strictly_within(top, at); at = at.parent_path()) {
             std::error_code ec;
             if (is_link(at)) break;
             const fs::file_status st = fs::symlink_status(at, ec);
@@ -124,12 +139,19 @@ void remove_listed(const fs::path& base, const std::vector<ListedFile>& files) {
             const bool empty = fs::is_empty(at, ec);
             if (ec || !empty) break;
             if (!fs::remove(at, ec) || ec) break;
-            at = at.parent_path();
         }
     }
 }
 
 void remove_tree(const fs::path& folder, std::error_code& ec) {
+    // Differs from the old game: a link given as the folder goes as a link;
+    // listing it would have removed the files of the folder it leads to.
+    if (is_link(folder)) {
+        std::error_code rm_ec;
+        fs::remove(folder, rm_ec);
+        if (rm_ec) ec = rm_ec;
+        return;
+    }
     clear_read_only(folder);
     std::error_code list_ec;
     fs::directory_iterator it(folder, list_ec);

@@ -8,19 +8,23 @@ extern "C" {
 
 #include "korv3/fmv/movie_shapes.h"
 #include "korv3/fmvimport/imported_movie.h"
+#include "platform/os/regular_file.h"
 #include "tools/kv3import/convert.h"
 
 namespace kv3import {
 
 bool write_y4m(const std::string& source, const std::string& output, std::uint32_t frames, std::uint32_t rate,
                std::uint32_t scale, std::string& error) {
+    // Written under a temporary name and renamed into place: a file there is
+    // replaced whole or not at all, and a fifo or a device is never opened.
+    platform::FileReplacement out;
     std::FILE* file = nullptr;
     std::int32_t w = 0, h = 0;
     const auto on_size = [&](std::int32_t width, std::int32_t height) {
         w = width;
         h = height;
-        file = std::fopen(output.c_str(), "wb");
-        if (!file) return false;
+        if (!out.open(output, ".part")) return false;
+        file = out.file();
         return std::fprintf(file, "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", w, h, rate,
                             scale) > 0;
     };
@@ -38,7 +42,7 @@ bool write_y4m(const std::string& source, const std::string& output, std::uint32
         return true;
     };
     bool ok = convert_movie(source, frames, on_size, on_frame, error);
-    if (file && std::fclose(file) != 0) {
+    if (file && !out.commit(ok) && ok) {
         error = "cannot write";
         ok = false;
     }

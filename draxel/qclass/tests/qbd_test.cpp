@@ -342,6 +342,22 @@ TEST_F(WorldFile, DamagedWorldsLoadWithTheirNotice) {
              EXPECT_EQ(qmod::model_by_index(0)->parent_count, 1);
              EXPECT_EQ(qmod::model_by_index(1)->parent_count, 0);
          }},
+        {"material use count -2147483648", kv3test::edited(good, {{l.material_offset + 4, 0x80000000u}}),
+         "kv3: world file qbd/t1/draxel.qbd: its count of materials in use, -2147483648, which no world file "
+         "holds, was set to the 2 in use\n",
+         [] { EXPECT_EQ(qmod::material_table().used, 2); }},
+        {"material use count past the slots", kv3test::edited(good, {{l.material_offset + 4, 0x7FFFFFFFu}}),
+         "kv3: world file qbd/t1/draxel.qbd: its count of materials in use, 2147483647, which no world file "
+         "holds, was set to the 2 in use\n",
+         [] { EXPECT_EQ(qmod::material_table().used, 2); }},
+        {"model pool use count -2147483648", kv3test::edited(good, {{l.model_offset + 4, 0x80000000u}}),
+         "kv3: world file qbd/t1/draxel.qbd: its count of models in use, -2147483648, which no world file "
+         "holds, was set to the 1 in use\n",
+         [] { EXPECT_EQ(qmod::model_table().used, 1); }},
+        {"model pool use count past the slots", kv3test::edited(good, {{l.model_offset + 4, 0x7FFFFFFFu}}),
+         "kv3: world file qbd/t1/draxel.qbd: its count of models in use, 2147483647, which no world file "
+         "holds, was set to the 1 in use\n",
+         [] { EXPECT_EQ(qmod::model_table().used, 1); }},
         {"free slot linking to itself", kv3test::edited(good, {{free_word, 0x00000000u | kTinyFree}}),
          "kv3: world file qbd/t1/draxel.qbd: the free node list was cut at a damaged link\n",
          [] { EXPECT_EQ(pool_link_next(at(kTinyFree)->pool_link), -1); }},

@@ -28,6 +28,17 @@ TEST(GameFolders, MarkedFolderAndLinks) {
     EXPECT_TRUE(fs::exists(tmp / "outside" / "keep.txt"));
 }
 
+TEST(GameFolders, RemovingALinkToAFolderLeavesTheFolderWhole) {
+    kv3test::TempDir tmp;
+    modadd::make_tree(tmp / "outside", {{"keep.txt", "k"}, {"deep/more.txt", "m"}});
+    fs::create_directory_symlink(tmp / "outside", tmp / "link");
+    std::string why;
+    EXPECT_TRUE(korv3::remove_tree(tmp / "link", &why)) << why;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "link")));
+    EXPECT_TRUE(fs::exists(tmp / "outside" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(tmp / "outside" / "deep" / "more.txt"));
+}
+
 TEST(GameFolders, MarkedFolderRefusals) {
     kv3test::TempDir tmp;
     const std::string f = (tmp / "f").string();

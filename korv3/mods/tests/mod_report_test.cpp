@@ -94,6 +94,13 @@ TEST(ModReportFiles, FoldersAndFilesNotTheGamesAreLeftAlone) {
     fs::create_directories(tmp / "mod-reports" / "dir.txt");
     EXPECT_FALSE(korv3::write_mod_report(write, "dir", {"x"}, nullptr, &error));
     EXPECT_EQ(error, folder + "/dir.txt is not a file the game can replace");
+
+    // A fifo holding the report's name is not opened (it would wait for a
+    // reader for good) nor replaced.
+    kv3test::make_fifo(tmp / "mod-reports" / "fifo.txt");
+    EXPECT_FALSE(korv3::write_mod_report(write, "fifo", {"x"}, nullptr, &error));
+    EXPECT_EQ(error, "cannot write " + folder + "/fifo.txt (something that is no regular file is there)");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(tmp / "mod-reports" / "fifo.txt")));
 }
 
 TEST(ModReport, MountNotesOnlyUnderTheirKey) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -265,6 +266,90 @@ TEST(FileReplacement, AFinishedTemporaryFileReplacesTheOldOneInOneRename) {
     // Nothing to put in place: the old file stays.
     EXPECT_FALSE(platform::rename_into_place(dir / "missing.part", path));
     EXPECT_EQ(kv3test::read_file(path), kNew);
+}
+
+// Only a file is replaced by a file: a folder, a fifo, a socket and a link
+// to one of them stay what they were, whichever form writes, and no temporary
+// file is left beside them. (Never a real device node: a test that got this
+// wrong as root would replace it.)
+TEST(FileReplacement, WhatIsNoRegularFileIsNeverReplaced) {
+    struct Target {
+        const char* name;
+        void (*make)(const fs::path& path, const fs::path& other);
+        fs::file_type type;  // of the path itself, links not followed
+        int error;
+    };
+    const Target targets[] = {
+        {"a folder", [](const fs::path& p, const fs::path&) { fs::create_directories(p); },
+         fs::file_type::directory, EISDIR},
+        {"a fifo", [](const fs::path& p, const fs::path&) { kv3test::make_fifo(p); }, fs::file_type::fifo,
+         EINVAL},
+        {"a socket", [](const fs::path& p, const fs::path&) { kv3test::make_socket(p); },
+         fs::file_type::socket, EINVAL},
+        {"a link to a fifo",
+         [](const fs::path& p, const fs::path& o) {
+             kv3test::make_fifo(o);
+             fs::create_symlink(o, p);
+         },
+         fs::file_type::symlink, EINVAL},
+        {"a link to a folder",
+         [](const fs::path& p, const fs::path& o) {
+             fs::create_directories(o);
+             fs::create_symlink(o, p);
+         },
+         fs::file_type::symlink, EISDIR},
+    };
+    enum class Writer { text, writer, replacement, rename };
+    const Writer writers[] = {Writer::text, Writer::writer, Writer::replacement, Writer::rename};
+    for (const Target& t : targets) {
+        for (const Writer w : writers) {
+            SCOPED_TRACE(std::string(t.name) + ", writer " + std::to_string(static_cast<int>(w)));
+            kv3test::TempDir dir;
+            const fs::path path = dir / "target";
+            const fs::path other = dir / "other";
+            t.make(path, other);
+            errno = 0;
+            bool done = false;
+            switch (w) {
+                case Writer::text:
+                    done = replace(Form::text, path, kNew, ".part");
+                    break;
+                case Writer::writer:
+                    done = replace(Form::writer, path, kNew, ".part");
+                    break;
+                case Writer::replacement: {
+                    platform::FileReplacement r;
+                    done = r.open(path, ".part") && std::fputs("x", r.file()) >= 0 && r.commit();
+                    break;
+                }
+                case Writer::rename:
+                    kv3test::write_file(dir / "target.part", kNew);
+                    done = platform::rename_into_place(dir / "target.part", path);
+                    fs::remove(dir / "target.part");
+                    break;
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(errno, t.error);
+            EXPECT_EQ(fs::symlink_status(path).type(), t.type);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target.part")));
+            EXPECT_EQ(names_in(dir.path()).size(), fs::exists(other) ? 2u : 1u);
+        }
+    }
+}
+
+// The path that changes into something else while its replacement is written
+// is still not replaced.
+TEST(FileReplacement, APathThatBecameAFifoMeanwhileIsNotReplaced) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "shot.bmp";
+    kv3test::write_file(path, kOld);
+    platform::FileReplacement r;
+    ASSERT_TRUE(r.open(path, ".part"));
+    fs::remove(path);
+    kv3test::make_fifo(path);
+    EXPECT_FALSE(r.commit());
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));
+    EXPECT_FALSE(fs::exists(dir / "shot.bmp.part"));
 }
 
 }  // namespace

@@ -257,7 +257,8 @@ TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
     const Outcome failed = run({"--editor-guide", bad});
     EXPECT_EQ(failed.code, 1);
     EXPECT_EQ(failed.out, "");
-    EXPECT_EQ(failed.err, "kv3: the editor's guide could not be written to " + bad + "\n");
+    EXPECT_EQ(failed.err, "kv3: the editor's guide could not be written to " + bad + " (" +
+                              std::make_error_code(std::errc::no_such_file_or_directory).message() + ")\n");
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 
     // With --reference too, the reference's answer comes first and no guide is written.
@@ -2080,3 +2081,116 @@ TEST_F(Kv3Run, ACopyBesideTheProgramIsSaidAndShownNotTaken) {
     EXPECT_EQ(sdlfe::read_settings_key(w, "install"), "");
 }
 #endif
+
+// Every writer of a file the command line names puts its file in place by the
+// one replacement of files, which never puts a plain file in place of
+// something that is no regular file: a fifo, a socket, a folder or a link to
+// one stays what it was, the run ends and says so. (Never a real device node:
+// a test that got this wrong as root would replace it.)
+TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
+    struct Target {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;  // of the path itself, links not followed
+        const char* reason;
+    };
+    const Target targets[] = {
+        {"a fifo", [](const fs::path& p) { kv3test::make_fifo(p); }, fs::file_type::fifo,
+         "something that is no regular file is there"},
+        {"a socket", [](const fs::path& p) { kv3test::make_socket(p); }, fs::file_type::socket,
+         "something that is no regular file is there"},
+        {"a link to a fifo",
+         [](const fs::path& p) {
+             kv3test::make_fifo(p.string() + "-target");
+             fs::create_symlink(p.string() + "-target", p);
+         },
+         fs::file_type::symlink, "something that is no regular file is there"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         fs::file_type::directory, "a folder is there"},
+    };
+    struct Writer {
+        const char* name;
+        std::function<Outcome(const std::string& path, const std::string& w)> run;
+        int code;
+        std::function<std::string(const std::string& path, const std::string& reason)> line;
+        bool needs_display;
+    };
+    const std::string game = make_game("game");
+    const Writer writers[] = {
+        {"--editor-guide",
+         [&](const std::string& p, const std::string&) {
+             return run({"--editor-guide", p});
+         },
+         1,
+         [](const std::string& p, const std::string& why) {
+             return "kv3: the editor's guide could not be written to " + p + " (" + why + ")\n";
+         },
+         false},
+        {"--launcher-shot",
+         [&](const std::string& p, const std::string& w) {
+             return run({"--write-dir", w, "--launcher-shot", p}, launcher_offline_env(dir.path()));
+         },
+         0,
+         [](const std::string& p, const std::string& why) {
+             return "kv3: launcher: shot " + p + ": " + why + "\n";
+         },
+         false},
+        {"--shot",
+         [&](const std::string& p, const std::string& w) {
+             return run({"--write-dir", w, game, "--hidden", "--nosound", "--frames", "8", "--shot-frame",
+                         "4", "--shot-any", "--shot", p},
+                        kSessionEnv);
+         },
+         0,
+         [](const std::string& p, const std::string&) {
+             return "kv3: wrote " + p + " (frame 4) (not written)\n";
+         },
+         true},
+    };
+    int n = 0;
+    for (const Writer& writer : writers) {
+        if (writer.needs_display && !display_present()) {
+            if (display_required()) ADD_FAILURE() << "no display, and KV3_REQUIRE_DISPLAY is set";
+            continue;
+        }
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(writer.name) + " onto " + target.name);
+            const fs::path path = dir / ("t" + std::to_string(n));
+            const std::string w = (dir / ("w" + std::to_string(n))).string();
+            ++n;
+            target.make(path);
+            const Outcome o = writer.run(path.string(), w);
+            EXPECT_EQ(o.code, writer.code) << o.out << o.err;
+            const std::string said = o.out + o.err + (fs::exists(w) ? log(w) : std::string());
+            const std::string line = writer.line(path.string(), target.reason);
+            EXPECT_NE(said.find(line), std::string::npos) << line << said;
+            EXPECT_EQ(fs::symlink_status(path).type(), target.type);
+            if (target.type == fs::file_type::directory) {
+                EXPECT_TRUE(fs::exists(path / "inside"));
+            }
+            for (const char* suffix : {".saving", ".part"}) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(path.string() + suffix))) << suffix;
+            }
+        }
+    }
+}
+
+// A window larger than the graphics device can draw ends the run with 2 and
+// one line before any window, device or scene target is made (the target's
+// creation aborted inside the graphics library, and 20000x20000 took 2.5 GB).
+TEST_F(Kv3Run, AWindowLargerThanTheDeviceDrawsEndsWithTwo) {
+    const std::string game = make_game("game");
+    for (const char* size : {"100000x100000", "20000x20000", "16385x600"}) {
+        SCOPED_TRACE(size);
+        const std::string w = (dir / (std::string("w-") + size)).string();
+        const Outcome o =
+            run({"--write-dir", w, game, "--window", size, "--windowed", "--nosound", "--frames", "3"},
+                kSessionEnv);
+        EXPECT_EQ(o.code, 2) << o.out << o.err;
+        EXPECT_NE(o.err.find(std::string("kv3: --window ") + size +
+                             ": larger than the graphics device can draw (at most 16384x16384)\n"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.out.find("kv3: GPU: "), std::string::npos) << o.out;
+    }
+}

@@ -575,6 +575,35 @@ TEST(Args, TheLauncherScreenMustNameATestScreen) {
     }
 }
 
+// A window no larger than the largest picture the graphics device draws is
+// taken; a larger one ends the run with 2 and one line, before any window or
+// device is made.
+TEST(Args, AWindowLargerThanTheDeviceDrawsIsRefused) {
+    struct Size {
+        const char* size;
+        bool taken;
+    };
+    const Size cases[] = {
+        {"16384x16384", true},   {"16384x1", true},    {"800x600", true},        {"big", true},
+        {"16385x600", false},    {"800x16385", false}, {"100000x100000", false}, {"20000x20000", false},
+        {"2147483647x1", false},
+    };
+    for (const Size& c : cases) {
+        const Parsed p = parse({"--window", c.size});
+        if (c.taken) {
+            EXPECT_EQ(p.outcome.end, ParseEnd::go_on) << c.size << p.err;
+            EXPECT_EQ(p.err, "") << c.size;
+            continue;
+        }
+        EXPECT_EQ(p.outcome.end, ParseEnd::unknown_argument) << c.size;
+        EXPECT_EQ(p.outcome.exit_code, 2) << c.size;
+        EXPECT_EQ(p.err, "kv3: --window " + std::to_string(p.args.window_size[0]) + "x" +
+                             std::to_string(p.args.window_size[1]) +
+                             ": larger than the graphics device can draw (at most 16384x16384)\n")
+            << c.size;
+    }
+}
+
 TEST(Args, UnknownArgumentsPrintTheLineAndTheUsageAndEndWithTwo) {
     struct Bad {
         std::vector<std::string> words;

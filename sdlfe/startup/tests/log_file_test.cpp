@@ -567,6 +567,29 @@ TEST(ReadyFile, StatusKeptWhenNewFileCannotBeWritten) {
     sdlfe::set_ready_file("");
 }
 
+// A ready or status name that holds a fifo stays a fifo: nothing is opened on
+// it (the first frame would wait for a reader for good) or put in its place.
+TEST(ReadyFile, AFifoGivenAsTheReadyOrStatusFileStaysAFifo) {
+    TempDir dir;
+    const fs::path console = dir / "console.txt";
+    const fs::path ready = dir / "ready";
+    kv3test::make_fifo(ready);
+    kv3test::make_fifo(dir / "ready.status");
+    const int rc = in_child(console, [&] {
+        sdlfe::start_ticks_ms = [] { return std::uint64_t{5}; };
+        sdlfe::set_ready_file(ready.string());
+        sdlfe::write_status_file("converting the movies: 1 of 12");
+        if (!fs::is_fifo(fs::symlink_status(dir / "ready.status"))) return 2;
+        sdlfe::note_first_frame();
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ready)));
+    EXPECT_FALSE(fs::exists(dir / "ready.new"));
+    EXPECT_FALSE(fs::exists(dir / "ready.status.new"));
+    EXPECT_EQ(read_file(console), "kv3: first frame shown 5 ms after the start (the launcher told)\n");
+}
+
 TEST(ReadyFile, OnlyTheFirstFrameIsNoted) {
     TempDir dir;
     const fs::path console = dir / "console.txt";

@@ -358,6 +358,45 @@ TEST_F(DataMove, TheOldCopyStaysUnlessItIsSafeToRemove) {
     EXPECT_FALSE(fs::exists(current / "saves"));
 }
 
+// Listed names that climb out of the old folder, absolute ones and ones
+// through a link there are passed over: the canaries behind the link and
+// beside the folder stay, the move's own files still go.
+TEST_F(DataMove, TheOldCopysRemovalNeverReachesBehindALinkOrBesideTheFolder) {
+    make_data(3);
+    const tolvek::MoveResult r =
+        tolvek::copy_data_with_journal(current.string(), target.string(), usual.string(), game(), {});
+    ASSERT_TRUE(r.ok) << r.text;
+    const fs::path elsewhere = t / "elsewhere";
+    write_file(elsewhere / "f.txt", "canary");
+    write_file(elsewhere / "deep" / "g.txt", "canary");
+    write_file(t / "sib" / "f.txt", "canary");
+    fs::create_directories(t / "sib" / "empty");
+    fs::create_directory_symlink(elsewhere, current / "lnk");
+    fs::create_symlink(t / "sib" / "f.txt", current / "file-link.txt");
+    std::vector<std::string> files = r.files;
+    const std::vector<std::string> hostile = {
+        "../sib/f.txt",          "lnk/f.txt",     "lnk/deep/g.txt", (t / "sib" / "f.txt").string(),
+        "saves/../../sib/f.txt", "file-link.txt", "../sib/empty/x"};
+    files.insert(files.end(), hostile.begin(), hostile.end());
+    // The new copy holds every listed name, so the check before the removal passes.
+    for (const std::string& name : hostile) {
+        const fs::path in_new = target / name;
+        if (!fs::exists(in_new)) write_file(in_new, "new");
+    }
+    const tolvek::OldCopyRemoval removal =
+        tolvek::keep_or_drop_old_copy(current.string(), target.string(), files, usual.string(), game());
+    EXPECT_EQ(removal.text, "");
+    EXPECT_EQ(removal.removed, static_cast<std::int32_t>(r.files.size()));
+    EXPECT_EQ(removal.left, std::vector<std::string>{});
+    EXPECT_EQ(read_file(elsewhere / "f.txt"), "canary");
+    EXPECT_EQ(read_file(elsewhere / "deep" / "g.txt"), "canary");
+    EXPECT_EQ(read_file(t / "sib" / "f.txt"), "canary");
+    EXPECT_TRUE(fs::is_directory(t / "sib" / "empty"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(current / "lnk")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(current / "file-link.txt")));
+    for (const std::string& name : r.files) EXPECT_FALSE(fs::exists(current / name)) << name;
+}
+
 TEST(DataMoveRoom, TheMarginAndTheSentence) {
     struct Case {
         std::uint64_t bytes, free;

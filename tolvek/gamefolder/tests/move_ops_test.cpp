@@ -99,6 +99,79 @@ TEST(MoveOps, RemoveListedNeverClimbsPastItsBase) {
     EXPECT_TRUE(fs::exists(dir / "outside.txt"));
 }
 
+// Canary files behind links and beside the base: no listed name reaches them,
+// and the climb over emptied folders stops at the base however it is written.
+TEST(MoveOps, RemoveListedNeverReachesBehindALinkOrBesideItsBase) {
+    struct Case {
+        const char* what;
+        std::string listed;
+        std::string base_suffix;  // how the base is written
+    };
+    const std::vector<Case> cases = {
+        {"a file behind a folder link", "data/f.txt", ""},
+        {"a file deeper behind a folder link", "data/deep/g.txt", ""},
+        {"a sibling through ..", "../sib/f.txt", ""},
+        {"a sibling through .. further down", "own/../../sib/f.txt", ""},
+        {"a name made absolute", "", ""},
+        {"an empty folder beside, through ..", "../sib/empty/x", ""},
+        {"a file behind a folder link, base with a final separator", "data/f.txt", "/"},
+        {"a file behind a folder link, base with a dot", "data/f.txt", "/."},
+    };
+    for (const Case& c : cases) {
+        kv3test::TempDir dir;
+        const fs::path t = dir / "t";
+        write_file(dir / "elsewhere" / "f.txt", "canary");
+        write_file(dir / "elsewhere" / "deep" / "g.txt", "canary");
+        write_file(dir / "sib" / "f.txt", "canary");
+        fs::create_directories(dir / "sib" / "empty");
+        write_file(t / "own" / "keep.txt", "mine");
+        fs::create_directory_symlink(dir / "elsewhere", t / "data");
+        const fs::path listed = c.listed.empty() ? dir / "sib" / "f.txt" : fs::path(c.listed);
+        tolvek::remove_listed(fs::path(t.string() + c.base_suffix), {{listed, 6}});
+        EXPECT_EQ(kv3test::read_file(dir / "elsewhere" / "f.txt"), "canary") << c.what;
+        EXPECT_EQ(kv3test::read_file(dir / "elsewhere" / "deep" / "g.txt"), "canary") << c.what;
+        EXPECT_EQ(kv3test::read_file(dir / "sib" / "f.txt"), "canary") << c.what;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(t / "data"))) << c.what;
+        EXPECT_TRUE(fs::exists(t / "own" / "keep.txt")) << c.what;
+        EXPECT_TRUE(fs::is_directory(dir / "sib" / "empty")) << c.what;
+    }
+}
+
+TEST(MoveOps, RemoveListedClimbsByComponentsToItsBase) {
+    kv3test::TempDir dir;
+    // A base written with a final separator or a dot is the same base: its
+    // emptied folders go, the base itself and what lies beside it stay.
+    for (const std::string suffix : {"", "/", "/.", "/./"}) {
+        const fs::path base = dir / "b";
+        write_file(base / "x" / "y" / "f.txt", "1");
+        fs::create_directories(dir / "bb");
+        tolvek::remove_listed(fs::path(base.string() + suffix), {{"x/y/f.txt", 1}});
+        EXPECT_FALSE(fs::exists(base / "x")) << suffix;
+        EXPECT_TRUE(fs::is_directory(base)) << suffix;
+        EXPECT_TRUE(fs::is_directory(dir / "bb")) << suffix;
+    }
+    // A base written with ".." in it climbs no further than that base.
+    write_file(dir / "b" / "x" / "f.txt", "1");
+    fs::create_directories(dir / "other");
+    tolvek::remove_listed(dir / "other" / ".." / "b", {{"x/f.txt", 1}});
+    EXPECT_FALSE(fs::exists(dir / "b" / "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "b"));
+    EXPECT_TRUE(fs::is_directory(dir / "other"));
+}
+
+TEST(MoveOps, RemoveTreeOnALinkRemovesTheLinkOnly) {
+    kv3test::TempDir dir;
+    write_file(dir / "target" / "f.txt", "canary");
+    write_file(dir / "target" / "sub" / "g.txt", "canary");
+    fs::create_directory_symlink(dir / "target", dir / "link");
+    std::error_code ec;
+    tolvek::remove_tree(dir / "link", ec);
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link")));
+    EXPECT_EQ(kv3test::read_file(dir / "target" / "f.txt"), "canary");
+    EXPECT_EQ(kv3test::read_file(dir / "target" / "sub" / "g.txt"), "canary");
+}
+
 TEST(MoveOps, RemoveTreeRemovesLinksAsLinksAndGoesOnAfterFailures) {
     kv3test::TempDir dir;
     const fs::path tree = dir / "tree";

@@ -141,9 +141,11 @@ TEST(UpdateLog, ALogThatCannotBeReplacedStaysAndTheNewFileGoes) {
 TEST(UpdateLog, AFifoInPlaceOfTheLogReadsAsEmpty) {
     kv3test::TempDir dir;
     ASSERT_EQ(kv3test::run("mkfifo '" + (dir / "update.log").string() + "'"), 0);
-    // Does not block; the fifo is replaced by the new log.
-    EXPECT_TRUE(append_update_log(dir.path().string(), "after", false));
-    EXPECT_TRUE(fs::is_regular_file(dir / "update.log"));
+    // Does not block; only a file is replaced by a file, so the fifo stays and
+    // the append answers false.
+    EXPECT_FALSE(append_update_log(dir.path().string(), "after", false));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "update.log")));
+    EXPECT_FALSE(fs::exists(dir / "update.log.new"));
 }
 
 // Appends from several threads at once lose nothing.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -13,6 +15,8 @@ extern "C" {
 #include "tools/kv3import/tests/ffmpeg_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string write_avi(const kv3test::TempDir& dir, const std::string& name, const kv3test::AviSpec& spec) {
     const std::string path = (dir / name).string();
@@ -145,6 +149,14 @@ TEST(FramesOut, WritesEveryPictureOnceWithHalvedChromaRows) {
     const std::string avi = write_avi(dir, "ok.avi", kv3test::tiny_movie(1, false));
     EXPECT_FALSE(kv3import::write_y4m(avi, (dir / "no" / "x.y4m").string(), 1, 15, 1, error));
     EXPECT_EQ(error, "cannot write");
+    // A fifo named as the output is neither opened (it would wait for a
+    // reader for good) nor replaced.
+    kv3test::make_fifo(dir / "fifo.y4m");
+    error.clear();
+    EXPECT_FALSE(kv3import::write_y4m(avi, (dir / "fifo.y4m").string(), 1, 15, 1, error));
+    EXPECT_EQ(error, "cannot write");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.y4m")));
+    EXPECT_FALSE(fs::exists(dir / "fifo.y4m.part"));
 }
 
 TEST(WriteM1v, ConvertsTheFixturesCodecs) {
