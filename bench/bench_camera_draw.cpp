@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -187,7 +188,7 @@ void BM_SamePolygonsStraightToTheDrawOperation(benchmark::State& state) {
     }
     state.counters["polygons"] = static_cast<double>(polygons.size());
 }
-BENCHMARK(BM_SamePolygonsStraightToTheDrawOperation)->Unit(benchmark::kMicrosecond);
+KV3_BASELINE(BM_WorldThroughItsCamera, BM_SamePolygonsStraightToTheDrawOperation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -109,7 +110,7 @@ void BM_PlainFalloffLoop(benchmark::State& state) {
     }
     qmod::frame_lights().active = 0;
 }
-BENCHMARK(BM_PlainFalloffLoop);
+KV3_BASELINE(BM_LightPolygonVertices, BM_PlainFalloffLoop);
 
 constexpr int kSquares = 16;
 
@@ -200,7 +201,7 @@ void BM_WeilerClipOfItsPolygons(benchmark::State& state) {
     }
     qgeo::weiler_region_free(region);
 }
-BENCHMARK(BM_WeilerClipOfItsPolygons);
+KV3_BASELINE(BM_ClipPatchCell, BM_WeilerClipOfItsPolygons);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/mod_merge.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
@@ -75,7 +76,7 @@ void BM_PlainCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.data());
     }
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_MergeChangedEntries, BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

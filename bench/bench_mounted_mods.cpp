@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/testing.h"
 
@@ -92,7 +93,7 @@ void BM_ReadTheSameFiles(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-BENCHMARK(BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_RecordMountedMods, BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "bench/plain_read.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
@@ -123,7 +124,7 @@ void BM_QbdFread(benchmark::State& state) {
 }
 
 BENCHMARK(BM_QbdLoadEntries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QbdFread)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_QbdLoadEntries, BM_QbdFread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
@@ -124,7 +125,8 @@ void BM_NetLinkWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(usable);
     }
 }
-BENCHMARK(BM_NetLinkWalk);
+KV3_BASELINE(BM_RouteSearch, BM_NetLinkWalk);
+KV3_BASELINE(BM_RouteSearchWorstCase, BM_NetLinkWalk);
 
 }  // namespace
 

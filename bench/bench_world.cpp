@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qimage/texture_slots.h"
@@ -106,7 +107,7 @@ BENCHMARK(BM_ReadWorldFile)->Unit(benchmark::kMillisecond);
 // The fixed cost of one read and reset: the tiny test world, a page of node
 // slots and the model pool's room, as every world read and each fuzzed input
 // pays it.
-void BM_ReadAndResetTinyWorld(benchmark::State& state) {
+const std::string& tiny_world_file() {
     static const std::string path = [] {
         const std::string p = (kv3test::bench_dir() / "world-tiny.qbd").string();
         const std::string bytes = kv3test::write_world(kv3test::tiny_world());
@@ -115,12 +116,31 @@ void BM_ReadAndResetTinyWorld(benchmark::State& state) {
         std::fclose(f);
         return p;
     }();
+    return path;
+}
+
+void BM_ReadAndResetTinyWorld(benchmark::State& state) {
+    const std::string& path = tiny_world_file();
     for (auto _ : state) {
         if (qcls::qbd_read(path.c_str()) != 0) state.SkipWithError("the world did not read");
         reset_all();
     }
 }
 BENCHMARK(BM_ReadAndResetTinyWorld)->Unit(benchmark::kMicrosecond);
+
+// The same tiny world's bytes opened and read whole, nothing built.
+void BM_PlainReadOfTheTinyWorld(benchmark::State& state) {
+    const std::string path = tiny_world_file();
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::size_t total = 0;
+        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+}
+KV3_BASELINE(BM_ReadAndResetTinyWorld, BM_PlainReadOfTheTinyWorld)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = world_file();
@@ -135,7 +155,7 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_ReadWorldFile, BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
