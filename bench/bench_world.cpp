@@ -1,5 +1,5 @@
-// Reading a mission's world file (about 20 MB: 1400 models of 256 points and
-// 128 coloured triangles, one object3d node for each under a world) into the
+// Reading a mission's world file (about 22 MB: 1400 models of 256 points and
+// 128 textured, coloured triangles, one object3d node for each under a world) into the
 // node pool, material table and model pool, against reading the same file
 // straight through with fread.
 //
@@ -50,8 +50,11 @@ std::string models_section() {
             poly.u32(0, 3).i32(28, 0).u32(32, 0xFFFFFF00u);
             out += poly.bytes;
         }
+        // Material 0 is textured: each triangle's three corners, their
+        // texture coordinates, then their colours.
         for (int t = 0; t < kTriangles; ++t) {
             for (int k = 0; k < 3; ++k) kv3test::put_u32(out, static_cast<std::uint32_t>((2 * t + k) % kPoints));
+            for (int k = 0; k < 6; ++k) kv3test::put_f32(out, 0.25f * static_cast<float>(k % 4));
             for (int k = 0; k < 9; ++k) kv3test::put_f32(out, 0.5f);
         }
     }
@@ -60,7 +63,9 @@ std::string models_section() {
 
 const std::string& world_file() {
     static const std::string path = [] {
-        const std::string p = (kv3test::bench_dir() / "world-1400-models.qbd").string();
+        // (The name changed when the triangles got their texture coordinates:
+        // a file kept from before is not read.)
+        const std::string p = (kv3test::bench_dir() / "world-1400-textured-models.qbd").string();
         if (std::filesystem::exists(p)) return p;
         kv3test::WorldPlan plan = kv3test::tiny_world();
         plan.models = models_section();
