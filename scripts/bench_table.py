@@ -6,8 +6,9 @@ Usage: python3 scripts/bench_table.py GOALS OUTDIR ROUNDS
 A baseline is found by its name alone (bench/baseline.h): a run named
 "BM_Ours/baseline:BM_Plain[/args]" is the reference of "BM_Ours[/args]", and
 a counter "baseline:<name>" is a reference measured inside the same iteration,
-in seconds per iteration. Each figure is the median over the rounds; the
-ratio is the median of the rounds' own ratios.
+in seconds per iteration. A benchmark is timed in wall time when it asks for
+it (UseRealTime, UseManualTime), else in processor time. Each figure is the
+median over the rounds; the ratio is the median of the rounds' own ratios.
 """
 
 import fnmatch
@@ -62,7 +63,11 @@ def read_round(path):
             continue
         name = clean(b["name"])
         error = b.get("error_message") if b.get("error_occurred") else None
-        seconds = b.get("real_time", 0.0) * UNITS.get(b.get("time_unit", "ns"), 1e-9)
+        # A benchmark that asks for wall time (it waits on files, programs or
+        # the GPU, or times itself) is compared in wall time; any other in the
+        # processor time it took, which a busy machine disturbs less.
+        wall = {"real_time", "manual_time"} & set(b["name"].split("/"))
+        seconds = b.get("real_time" if wall else "cpu_time", 0.0) * UNITS.get(b.get("time_unit", "ns"), 1e-9)
         counters = {k[len("baseline:"):]: v for k, v in b.items() if k.startswith("baseline:")}
         runs[name] = (seconds, counters, error)
     return runs

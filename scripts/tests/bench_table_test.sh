@@ -2,7 +2,8 @@
 # The benchmark table on planted Google Benchmark outputs: each benchmark is
 # paired with its baseline by name alone (arguments matched, a baseline without
 # arguments serving every argument, a baseline counter timed inside the
-# iteration), figures are medians of the rounds, and the exit code says whether
+# iteration), compared in wall time only where a benchmark asks for it,
+# figures are medians of the rounds, and the exit code says whether
 # a goal was missed beyond the noise margin (1) or could not be measured (2).
 set -uo pipefail
 table="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/bench_table.py"
@@ -23,7 +24,9 @@ for spec in sys.argv[2:]:
            "real_time": float(words[1]) * 1e3, "cpu_time": float(words[1]) * 1e3, "time_unit": "ms"}
     for w in words[2:]:
         key, value = w.split("=")
-        if key == "error":
+        if key == "cpu":
+            row["cpu_time"] = float(value) * 1e3
+        elif key == "error":
             row["error_occurred"], row["error_message"] = True, value
         else:
             row[key] = float(value)
@@ -56,7 +59,9 @@ for r in 1 2 3; do
     round $r bench_a "BM_Read 0.3" "BM_Read/baseline:BM_Fread $(awk "BEGIN { print 0.1 * $slow }")" \
         "BM_Size/8 0.8" "BM_Size/32 3.2" "BM_Size/baseline:BM_Plain/8 0.4" "BM_Size/baseline:BM_Plain/32 1.6" \
         "BM_Many/1 0.2" "BM_Many/2 0.4" "BM_Many/baseline:BM_Once 0.1" \
-        "BM_Digest/manual_time 1.2 baseline:tool=1.0" "BM_Alone 0.0005"
+        "BM_Digest/manual_time 1.2 baseline:tool=1.0" "BM_Alone 0.0005" \
+        "BM_Cpu 0.5 cpu=0.2" "BM_Cpu/baseline:BM_P 0.1 cpu=0.1" \
+        "BM_Wall/real_time 0.5 cpu=0.1" "BM_Wall/baseline:BM_Q/real_time 0.25 cpu=0.2"
     round $r bench_b "BM_Broken 1 error=no_fixture"
 done
 touch "$work/out/bench_c.1.log"  # a program that wrote no output at all
@@ -77,6 +82,8 @@ expect 0 "$work/holds.txt" \
     '^bench_a/BM_Many/2:BM_Once +400 ms +100 ms +4 +4 +yes$' \
     '^bench_a/BM_Digest:tool +1.2 s +1 s +1.2 +1.1 +in noise$' \
     '^bench_a/BM_Alone +500 us +- +- +1ms +yes$' \
+    '^bench_a/BM_Cpu:BM_P +200 ms +100 ms +2 ' \
+    '^bench_a/BM_Wall:BM_Q +500 ms +250 ms +2 ' \
     '^bench_b/BM_Broken +- +- +- +- +error: no_fixture$' \
     '^bench_c +- +- +- +- +error: did not run'
 
