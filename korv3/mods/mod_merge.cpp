@@ -65,9 +65,16 @@ bool is_regular(const fs::path& path) {
 bool read_bytes(const std::string& path, std::vector<std::uint8_t>& out) {
     out.clear();
     if (!is_regular(path)) return false;
-    std::ifstream in(path, std::ios::binary);
+    // Read in one piece of the file's size (a game archive is tens of
+    // megabytes), not byte by byte into a growing list.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    in.seekg(0);
+    out.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), size);
+    out.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
 }
 
