@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/aiv_edit.h"
 #include "testing/qrd_writer.h"
 
@@ -76,7 +77,7 @@ void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(f.file.size()));
 }
-BENCHMARK(BM_PlainCopyOfTheSameBytes);
+KV3_BASELINE(BM_AivRebuildWith50Edits, BM_PlainCopyOfTheSameBytes);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qeffect/tests/anim_json_fixture.h"
 #include "draxel/qutl_json/qutl_json.h"
@@ -72,7 +73,7 @@ void BM_QutlJsonParseOfTheSameDocuments(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * total_bytes());
 }
-BENCHMARK(BM_QutlJsonParseOfTheSameDocuments)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_AnimFromJson, BM_QutlJsonParseOfTheSameDocuments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "bench/plain_read.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -84,7 +85,7 @@ void BM_AnimFileFread(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnimLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnimFileFread)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_AnimLoad, BM_AnimFileFread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/kit/backup.h"
@@ -64,6 +65,7 @@ void BM_BackupBesideFilesystemCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(g_tree_bytes));
     const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, "filesystem_copy", theirs);
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
     state.SetLabel("ratio = the backup's time / std::filesystem::copy's");

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "tolvek/bzip2/bzip2.h"
 
 namespace {
@@ -89,5 +90,5 @@ void BM_Bzip2Library(benchmark::State& state) {
 
 // Argument 0: text at block size 9; 1: noise at block size 1.
 BENCHMARK(BM_Bzip2Kit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bzip2Library)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_Bzip2Kit, BM_Bzip2Library)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

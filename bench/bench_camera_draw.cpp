@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -198,7 +199,25 @@ void BM_SamePolygonsStraightToTheDrawOperation(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SamePolygonsStraightToTheDrawOperation)
+// The reference of the camera pass's growth: the world at its smallest size
+// drawn as many times as the larger world holds it, so the ratio is the time
+// per node at N times the nodes over the time per node at 1 time.
+void BM_TheSmallestWorldDrawnAsOften(benchmark::State& state) {
+    const int times = static_cast<int>(state.range(0));
+    const Scene s = build(kNodesPerStep);
+    qmod::draw_camera_tiled(s.camera, 0);
+    for (auto _ : state) {
+        for (int k = 0; k < times; ++k) qmod::draw_camera_tiled(s.camera, 0);
+        benchmark::DoNotOptimize(g_output.sink);
+    }
+}
+KV3_BASELINE(BM_WorldThroughItsCamera, BM_TheSmallestWorldDrawnAsOften)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMicrosecond);
+KV3_BASELINE(BM_WorldThroughItsCamera, BM_SamePolygonsStraightToTheDrawOperation)
     ->Arg(1)
     ->Arg(4)
     ->Arg(16)

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/mods/saved_mods.h"
@@ -77,7 +78,7 @@ void BM_ModsHashOfTheTicks(benchmark::State& state) {
     for (int m = 0; m < kMods; ++m) keys.push_back("mod" + std::to_string(m));
     for (auto _ : state) benchmark::DoNotOptimize(korv3::mods_hash(folder, keys));
 }
-BENCHMARK(BM_ModsHashOfTheTicks)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_RecordCampaignIdentity, BM_ModsHashOfTheTicks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
@@ -116,7 +117,7 @@ void BM_DiSegmentPlainLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(results.count);
     }
 }
-BENCHMARK(BM_DiSegmentPlainLoop);
+KV3_BASELINE(BM_DiSegment, BM_DiSegmentPlainLoop);
 
 void BM_DiPoint(benchmark::State& state) {
     World& w = world();
@@ -128,6 +129,28 @@ void BM_DiPoint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiPoint);
+
+// The same points tested against every triangle of every node in a plain loop.
+void BM_DiPointPlainLoop(benchmark::State& state) {
+    World& w = world();
+    qcls::DiResults results;
+    std::size_t s = 0;
+    for (auto _ : state) {
+        const float* seg = &w.segments[6 * (s++ % 256)];
+        results.count = 0;
+        for (Quad& q : w.quads) {
+            for (int t = 0; t < 2 && results.count < qcls::kDiMaxHits; ++t) {
+                float v[9];
+                for (int k = 0; k < 3; ++k)
+                    std::copy(q.points + 3 * q.indices[t][k], q.points + 3 * q.indices[t][k] + 3, v + 3 * k);
+                if (qmod::di_point_in_polygon(&results.hits[results.count], v, 3, seg[0], seg[2]) != 0)
+                    ++results.count;
+            }
+        }
+        benchmark::DoNotOptimize(results.count);
+    }
+}
+KV3_BASELINE(BM_DiPoint, BM_DiPointPlainLoop);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/testing.h"
 #include "tolvek/disc/disc_image.h"
 
@@ -103,5 +104,5 @@ void BM_FreadSameBytes(benchmark::State& state) {
 
 // Argument 0: an ISO image of 2048-byte sectors; 1: a raw image of 2352-byte sectors.
 BENCHMARK(BM_DiscImageReadFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreadSameBytes)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_DiscImageReadFile, BM_FreadSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

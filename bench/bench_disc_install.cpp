@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/setup/disc_install.h"
 #include "testing/testing.h"
 #include "tolvek/disc/tests/cab_writer.h"
@@ -85,7 +86,7 @@ void BM_PlainCopyOfTheImage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(image)));
 }
-BENCHMARK(BM_PlainCopyOfTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+KV3_BASELINE(BM_InstallFromImage, BM_PlainCopyOfTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/setup/disc_staging.h"
 #include "testing/testing.h"
 #include "tolvek/archive/archive_reader.h"
@@ -89,7 +90,7 @@ void BM_PlainReadOfTheImageInside(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(download)));
 }
-BENCHMARK(BM_PlainReadOfTheImageInside)->Unit(benchmark::kMillisecond)->UseRealTime();
+KV3_BASELINE(BM_StageTheDiscFromAZipInAZip, BM_PlainReadOfTheImageInside)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qutl_json/qutl_json.h"
 #include "upgrades/json/draxel_json.h"
 #include "upgrades/json/tests/world_json.h"
@@ -103,7 +104,7 @@ void BM_QutlJsonParseOfTheSameDocuments(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * total_bytes(d));
 }
-BENCHMARK(BM_QutlJsonParseOfTheSameDocuments)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_DraxelFromJson, BM_QutlJsonParseOfTheSameDocuments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/mods/campaigns.h"
@@ -85,7 +86,7 @@ void BM_PlainCopyOfTheNetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(f.file.size()));
 }
-BENCHMARK(BM_PlainCopyOfTheNetBytes);
+KV3_BASELINE(BM_WriteNetFile500NodesWith10Edits, BM_PlainCopyOfTheNetBytes);
 
 // A write folder whose copy folder the editor made, over a game folder with
 // a reader.qbd of 200 entries of 100 kB.
@@ -137,7 +138,7 @@ void BM_PlainCopyOfThe20MBFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(fs::file_size(f.archive)));
 }
-BENCHMARK(BM_PlainCopyOfThe20MBFile)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_SaveChangesInto20MBArchive, BM_PlainCopyOfThe20MBFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_controls.h"
 #include "korv3/ai/brain_hooks.h"
@@ -129,7 +130,7 @@ void BM_PlainContactDistances(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kContacts);
 }
-BENCHMARK(BM_PlainContactDistances);
+KV3_BASELINE(BM_ChooseVolley, BM_PlainContactDistances);
 
 }  // namespace
 BENCHMARK_MAIN();

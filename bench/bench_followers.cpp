@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/path_follower.h"
 
 namespace {
@@ -94,7 +95,7 @@ void BM_BareWalkableLines(benchmark::State& state) {
         benchmark::DoNotOptimize(clear);
     }
 }
-BENCHMARK(BM_BareWalkableLines);
+KV3_BASELINE(BM_FollowersFrame, BM_BareWalkableLines);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 
@@ -62,10 +63,22 @@ public:
     FakeGroup groups[3];
 };
 
+// The tests' host writes a line of text for every picture and polygon drawn,
+// which would be most of a frame's time; here the drawing is only counted, as
+// a real host hands it on.
+class CountingHost : public hud_test::Host {
+public:
+    void draw_picture(const qimg::Image*, std::int32_t, std::int32_t, std::int32_t, const qtwod::Rect*) override {
+        ++drawn;
+    }
+    void fill_polygon(const qtwod::Point3*, std::int32_t, std::int32_t, std::uint16_t) override { ++drawn; }
+    std::size_t drawn = 0;
+};
+
 int g_vehicle = 0;
 
 void BM_HudFrameWith16WeaponLines(benchmark::State& state) {
-    hud_test::Host host;
+    CountingHost host;
     FrameHooks hooks;
     korv3::Hud hud(reinterpret_cast<korv3::VehicleRecord*>(&g_vehicle));
     hud.set_active(1);
@@ -82,7 +95,7 @@ void BM_HudFrameWith16WeaponLines(benchmark::State& state) {
 BENCHMARK(BM_HudFrameWith16WeaponLines);
 
 void BM_SixteenPlainObjectTicks(benchmark::State& state) {
-    hud_test::Host host;
+    CountingHost host;
     std::vector<qtwod::Object2D> objects(16);
     for (auto _ : state) {
         for (qtwod::Object2D& object : objects) object.tick(1.0f / 30.0f);
@@ -90,7 +103,7 @@ void BM_SixteenPlainObjectTicks(benchmark::State& state) {
         benchmark::DoNotOptimize(objects.data());
     }
 }
-BENCHMARK(BM_SixteenPlainObjectTicks);
+KV3_BASELINE(BM_HudFrameWith16WeaponLines, BM_SixteenPlainObjectTicks);
 
 }  // namespace
 

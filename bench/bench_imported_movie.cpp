@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/baseline.h"
 #include "korv3/fmvimport/imported_movie.h"
 #include "testing/testing.h"
 
@@ -140,7 +141,7 @@ void BM_BareLibavcodecDecode(benchmark::State& state) {
     av_packet_free(&packet);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
-BENCHMARK(BM_BareLibavcodecDecode)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_ImportedMovieDecodeFrame, BM_BareLibavcodecDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

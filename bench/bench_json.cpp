@@ -3,12 +3,15 @@
 
 #include <malloc.h>
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qutl_json/qutl_json.h"
 #include "tolvek/json/json.h"
 #include "upgrades/update/json.h"
@@ -157,6 +160,122 @@ void BM_KitJsonParse(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_KitJsonParse)->Unit(benchmark::kMillisecond);
+
+// The like-for-like plain parse the readers are set against: one pass over the
+// same document checking its structure, every text unescaped into one scratch
+// buffer and every number converted, nothing kept.
+class PlainJsonWalk {
+public:
+    explicit PlainJsonWalk(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    // The number of values seen, or -1 where the text is not JSON.
+    long walk() {
+        skip();
+        if (!value()) return -1;
+        skip();
+        return p_ == end_ ? values_ : -1;
+    }
+
+private:
+    void skip() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool literal(const char* word, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+    bool text() {
+        ++p_;
+        scratch_.clear();
+        while (p_ < end_ && *p_ != '"') {
+            if (*p_ != '\\') {
+                scratch_.push_back(*p_++);
+                continue;
+            }
+            if (++p_ == end_) return false;
+            switch (*p_++) {
+                case 'n': scratch_.push_back('\n'); break;
+                case 't': scratch_.push_back('\t'); break;
+                case 'r': scratch_.push_back('\r'); break;
+                case 'b': scratch_.push_back('\b'); break;
+                case 'f': scratch_.push_back('\f'); break;
+                case 'u': {
+                    unsigned code = 0;
+                    if (end_ - p_ < 4 || std::from_chars(p_, p_ + 4, code, 16).ptr != p_ + 4) return false;
+                    p_ += 4;
+                    scratch_.push_back(static_cast<char>(code & 0x7f));
+                    break;
+                }
+                default: scratch_.push_back(p_[-1]);
+            }
+        }
+        if (p_ == end_) return false;
+        ++p_;
+        benchmark::DoNotOptimize(scratch_.data());
+        return true;
+    }
+    bool value() {
+        if (p_ == end_) return false;
+        ++values_;
+        switch (*p_) {
+            case '"': return text();
+            case '{':
+            case '[': {
+                const char close = *p_ == '{' ? '}' : ']';
+                ++p_;
+                skip();
+                if (p_ < end_ && *p_ == close) return ++p_, true;
+                for (;;) {
+                    if (close == '}') {
+                        if (p_ == end_ || *p_ != '"' || !text()) return false;
+                        skip();
+                        if (p_ == end_ || *p_++ != ':') return false;
+                        skip();
+                    }
+                    if (!value()) return false;
+                    skip();
+                    if (p_ == end_) return false;
+                    if (*p_ == close) return ++p_, true;
+                    if (*p_++ != ',') return false;
+                    skip();
+                }
+            }
+            case 't': return literal("true", 4);
+            case 'f': return literal("false", 5);
+            case 'n': return literal("null", 4);
+            default: {
+                double number = 0;
+                const auto [next, error] = std::from_chars(p_, end_, number);
+                if (error != std::errc()) return false;
+                p_ = next;
+                benchmark::DoNotOptimize(number);
+                return true;
+            }
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string scratch_;
+    long values_ = 0;
+};
+
+void BM_PlainJsonWalk(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        PlainJsonWalk walk(text);
+        const long values = walk.walk();
+        if (values < 0) state.SkipWithError("the plain walk found no JSON");
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+KV3_BASELINE(BM_QutlJsonParse, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_QutlJsonListReader, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_CatalogJsonParse, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_KitJsonParse, BM_PlainJsonWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "upgrades/update/catalog.h"
 #include "upgrades/update/run_games.h"
@@ -109,7 +110,8 @@ void BM_CopyTheSameUiScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(copy);
     }
 }
-BENCHMARK(BM_CopyTheSameUiScreen);
+KV3_BASELINE(BM_BuildAndComposeTheMainScreen, BM_CopyTheSameUiScreen);
+KV3_BASELINE(BM_ComposeTheMainScreen, BM_CopyTheSameUiScreen);
 
 }  // namespace
 

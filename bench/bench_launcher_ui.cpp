@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "sdlfe/launcher_ui/launcher_ui.h"
 
 namespace {
@@ -40,7 +41,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
         SDL_RenderPresent(c.renderer);
     }
 }
-BENCHMARK(BM_ClearAndPresent);
+KV3_BASELINE(BM_UnchangedMainScreen, BM_ClearAndPresent);
 
 void BM_UnchangedMainScreen(benchmark::State& state) {
     Canvas c;
@@ -77,6 +78,17 @@ void BM_UnchangedShowAndRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnchangedShowAndRefresh);
+
+// The least taking in an unchanged screen can cost: the fresh screen built as
+// above and compared with the one shown.
+void BM_BuildAndCompareTheScreen(benchmark::State& state) {
+    const sdlfe::UiScreen shown = main_screen();
+    for (auto _ : state) {
+        const sdlfe::UiScreen fresh = main_screen();
+        benchmark::DoNotOptimize(fresh == shown);
+    }
+}
+KV3_BASELINE(BM_UnchangedShowAndRefresh, BM_BuildAndCompareTheScreen);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "sdlfe/startup/left_behind.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
@@ -71,6 +72,7 @@ void BM_ClearLeftBehindBesideDigestsOfBothTrees(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(g_tree_bytes));
     const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, "sha256_file_of_both_trees", theirs);
     state.counters["digests_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
     state.SetLabel("ratio = the clearing's time / sha256_file of both trees");

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -114,7 +115,7 @@ void BM_PlainFalloffLoop(benchmark::State& state) {
     }
     qmod::frame_lights().active = 0;
 }
-BENCHMARK(BM_PlainFalloffLoop);
+KV3_BASELINE(BM_LightPolygonVertices, BM_PlainFalloffLoop);
 
 constexpr int kSquares = 16;
 
@@ -200,7 +201,7 @@ void clip_run(benchmark::State& state, int timed) {
 void BM_ClipPatchFirstCall(benchmark::State& state) {
     clip_run(state, 1);
 }
-BENCHMARK(BM_ClipPatchFirstCall)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
+KV3_BASELINE(BM_ClipPatchThousandthCall, BM_ClipPatchFirstCall)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 void BM_ClipPatchThousandthCall(benchmark::State& state) {
     clip_run(state, kCallsInARun);
@@ -236,7 +237,7 @@ void BM_WeilerClipOfItsPolygons(benchmark::State& state) {
     }
     qgeo::weiler_region_free(region);
 }
-BENCHMARK(BM_WeilerClipOfItsPolygons);
+KV3_BASELINE(BM_ClipPatchCell, BM_WeilerClipOfItsPolygons);
 
 }  // namespace
 

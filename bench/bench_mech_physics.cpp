@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
@@ -86,7 +87,7 @@ void BM_BareStubQueries(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kMechs);
 }
-BENCHMARK(BM_BareStubQueries);
+KV3_BASELINE(BM_ProbeAndPhysics, BM_BareStubQueries);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/node_copy.h"
@@ -94,7 +95,7 @@ void BM_PlainTreeCopy(benchmark::State& state) {
     }
     qcls::scene_reset();
 }
-BENCHMARK(BM_PlainTreeCopy);
+KV3_BASELINE(BM_BuildChassis, BM_PlainTreeCopy);
 
 std::int32_t flat_query(float, float, float, korv3::SurfaceHits* out) {
     out->count = 1;
@@ -167,7 +168,7 @@ void BM_BareBodyPhysics(benchmark::State& state) {
     korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
     state.SetItemsProcessed(state.iterations() * kMechs);
 }
-BENCHMARK(BM_BareBodyPhysics);
+KV3_BASELINE(BM_MechUpdate, BM_BareBodyPhysics);
 
 }  // namespace
 

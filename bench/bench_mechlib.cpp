@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qmodel/model.h"
@@ -128,7 +129,7 @@ void BM_PlainRead(benchmark::State& state) {
         a.destroy();
     }
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_MechlibModel, BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/mod_check.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -75,7 +76,7 @@ void BM_ReadModFiles(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
-BENCHMARK(BM_ReadModFiles)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_CheckMod, BM_ReadModFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

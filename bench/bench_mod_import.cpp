@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "bench/mod_zip.h"
 #include "korv3/mods/mod_add.h"
 #include "korv3/mods/mod_hand_over.h"
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void BM_AddModFromAlone(benchmark::State& state) { kv3bench::stage_mod_zip(state); }
-BENCHMARK(BM_AddModFromAlone)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_ImportMod, BM_AddModFromAlone)->Unit(benchmark::kMillisecond);
 
 void BM_ImportMod(benchmark::State& state) {
     const fs::path& zip = kv3bench::mod_bench_zip();

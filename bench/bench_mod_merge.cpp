@@ -8,12 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/mod_merge.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
@@ -69,13 +69,16 @@ void BM_PlainCopy(benchmark::State& state) {
     const fs::path to = root() / "copy" / "reader.qbd";
     fs::create_directories(to.parent_path());
     for (auto _ : state) {
-        std::ifstream in(from, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(to, std::ios::binary) << bytes;
+        // In one piece each way, as a plain copy does.
+        std::ifstream in(from, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
     }
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_MergeChangedEntries, BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

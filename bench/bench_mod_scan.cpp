@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/mod_info.h"
 #include "testing/testing.h"
 
@@ -72,7 +73,7 @@ void BM_ReadModTxtFiles(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kMods);
 }
-BENCHMARK(BM_ReadModTxtFiles);
+KV3_BASELINE(BM_ScanMods, BM_ReadModTxtFiles);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "bench/mod_zip.h"
 #include "korv3/mods/mod_add.h"
 #include "testing/testing.h"
@@ -36,7 +37,7 @@ void BM_PlainArchiveRead(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_PlainArchiveRead)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_StageModZip, BM_PlainArchiveRead)->Unit(benchmark::kMillisecond);
 
 void BM_StageModZip(benchmark::State& state) { kv3bench::stage_mod_zip(state); }
 BENCHMARK(BM_StageModZip)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/testing.h"
 
@@ -95,7 +96,7 @@ void BM_ReadTheSameFiles(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-BENCHMARK(BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_RecordMountedMods, BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
 
 // The floor of the record's own work: the same files read once, every byte
 // folded into the four FNV-1a values the record keeps (the list's and the
@@ -133,7 +134,7 @@ void BM_ReadAndFoldTheSameFiles(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-BENCHMARK(BM_ReadAndFoldTheSameFiles)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_RecordMountedMods, BM_ReadAndFoldTheSameFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,11 +5,14 @@
 // linear (oN); asking the system about every longer prefix again grew with
 // the square of it (in the sanitizer build: 20 ms against 2.6 s at 2000).
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qpaths/mounts.h"
 #include "testing/testing.h"
 
@@ -38,6 +41,20 @@ void BM_FindIgnoringCase(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FindIgnoringCase)->RangeMultiplier(2)->Range(250, 2000)->Complexity();
+
+// The system's own lookup of the same path spelled in the files' case: one
+// stat walking the same "." components.
+void BM_StatOfTheSamePath(benchmark::State& state) {
+    std::string path = install().string();
+    for (int i = 0; i < state.range(0); ++i) path += "/.";
+    path += "/qbd/reader.qbd";
+    for (auto _ : state) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(st.st_size);
+    }
+}
+KV3_BASELINE(BM_FindIgnoringCase, BM_StatOfTheSamePath)->RangeMultiplier(2)->Range(250, 2000);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/gamefolder/move_game_files.h"
@@ -69,6 +70,7 @@ void BM_CheckedMoveBesideFilesystemCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(g_tree_bytes));
     const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, "filesystem_copy", theirs);
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
     state.SetLabel("ratio = the checked move's time / std::filesystem::copy's");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "draxel/qvideo/movie_draw.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -60,7 +61,8 @@ void BM_PlainScreenCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kScreenBytes));
 }
-BENCHMARK(BM_PlainScreenCopy);
+KV3_BASELINE(BM_DrawFrame16Band, BM_PlainScreenCopy);
+KV3_BASELINE(BM_BlurBoth, BM_PlainScreenCopy);
 
 }  // namespace
 

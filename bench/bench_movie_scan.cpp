@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "korv3/fmv/movie_shapes.h"
 
 namespace {
@@ -38,7 +39,7 @@ void BM_PlainByteSum(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480 * 2);
 }
-BENCHMARK(BM_PlainByteSum);
+KV3_BASELINE(BM_MovieFrameScan, BM_PlainByteSum);
 
 }  // namespace
 

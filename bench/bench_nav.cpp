@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/nav_search.h"
 #include "korv3/ai/nav_tiles.h"
 
@@ -64,7 +65,7 @@ void BM_NavBareSurfaces(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_NavBareSurfaces);
+KV3_BASELINE(BM_NavBuildTile, BM_NavBareSurfaces);
 
 struct Field {
     FieldWorld world{1024.0f};
@@ -122,7 +123,7 @@ void BM_NavPlainHeap(benchmark::State& state) {
     }
     state.counters["expansions"] = static_cast<double>(n);
 }
-BENCHMARK(BM_NavPlainHeap);
+KV3_BASELINE(BM_NavSearchOpenField, BM_NavPlainHeap);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qvideo/clip.h"
 #include "draxel/qvideo/pipeline.h"
 
@@ -83,7 +84,7 @@ void BM_CopyTheSameVertices(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_CopyTheSameVertices);
+KV3_BASELINE(BM_TranslucentSubmitAndFlush, BM_CopyTheSameVertices);
 
 }  // namespace
 

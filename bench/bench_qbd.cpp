@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "bench/plain_read.h"
 #include "draxel/qarchive/archive.h"
 #include "draxel/qreader/entries.h"
@@ -184,8 +185,8 @@ void BM_QbdWalkEntries(benchmark::State& state) {
 }
 
 BENCHMARK(BM_QbdLoadEntries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QbdWalkEntries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QbdFread)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_QbdLoadEntries, BM_QbdWalkEntries)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_QbdLoadEntries, BM_QbdFread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -80,7 +81,7 @@ void BM_StdFillOfTheSameSpans(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
     qvid::set_surface16(nullptr, 0, 0, 0);
 }
-BENCHMARK(BM_StdFillOfTheSameSpans);
+KV3_BASELINE(BM_RasterFill, BM_StdFillOfTheSameSpans);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutl_json/qutl_json.h"
 #include "upgrades/json/reader_json.h"
@@ -57,7 +58,7 @@ void BM_QutlJsonParseOfTheSameEntry(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_QutlJsonParseOfTheSameEntry)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_ReaderFromJson, BM_QutlJsonParseOfTheSameEntry)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

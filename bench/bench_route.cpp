@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
@@ -135,7 +136,8 @@ void BM_NetLinkWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(usable);
     }
 }
-BENCHMARK(BM_NetLinkWalk)->Arg(96)->Arg(400)->Unit(benchmark::kMicrosecond);
+KV3_BASELINE(BM_RouteSearch, BM_NetLinkWalk)->Arg(96)->Arg(400)->Unit(benchmark::kMicrosecond);
+KV3_BASELINE(BM_RouteSearchWorstCase, BM_NetLinkWalk)->Arg(96)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

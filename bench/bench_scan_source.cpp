@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/testing.h"
 #include "tolvek/sources/scan_source.h"
 
@@ -113,7 +114,7 @@ void BM_PlainLibarchiveRead(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(zip)));
 }
-BENCHMARK(BM_PlainLibarchiveRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+KV3_BASELINE(BM_ScanSource, BM_PlainLibarchiveRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -70,7 +71,7 @@ void BM_ActionPlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(nodes.size()));
     qcls::scene_reset();
 }
-BENCHMARK(BM_ActionPlainLoop);
+KV3_BASELINE(BM_ActionPass, BM_ActionPlainLoop);
 
 void move_all(const std::vector<qcls::Node*>& nodes, float x) {
     for (qcls::Node* n : nodes) qcls::object3d_set_translate(n, x, 0, 0);
@@ -98,7 +99,7 @@ void BM_UpdatePlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(nodes.size()));
     qcls::scene_reset();
 }
-BENCHMARK(BM_UpdatePlainLoop);
+KV3_BASELINE(BM_UpdatePass, BM_UpdatePlainLoop);
 
 void product(benchmark::State& state, std::uint8_t exact) {
     korv3::switches().exact_float = exact;
@@ -124,7 +125,7 @@ BENCHMARK(BM_MatrixProductExactOn);
 void BM_MatrixProductExactOff(benchmark::State& state) {
     product(state, 0);
 }
-BENCHMARK(BM_MatrixProductExactOff);
+KV3_BASELINE(BM_MatrixProductExactOn, BM_MatrixProductExactOff);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 
@@ -109,7 +110,7 @@ void BM_PlainPairDistances(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kEntities * (kEntities - 1) / 2);
 }
-BENCHMARK(BM_PlainPairDistances);
+KV3_BASELINE(BM_SensorsUpdate, BM_PlainPairDistances);
 
 }  // namespace
 BENCHMARK_MAIN();

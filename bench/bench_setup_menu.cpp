@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "sdlfe/setup_menu/game_menu.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
 
@@ -34,7 +35,7 @@ void BM_FillCanvas(benchmark::State& state) {
     SDL_DestroyRenderer(renderer);
     SDL_DestroySurface(surface);
 }
-BENCHMARK(BM_FillCanvas);
+KV3_BASELINE(BM_RepaintOpenPage, BM_FillCanvas);
 
 void BM_RepaintOpenPage(benchmark::State& state) {
     Video video;

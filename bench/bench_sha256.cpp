@@ -22,7 +22,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
+#include "bench/baseline.h"
 #include "testing/testing.h"
 #include "tolvek/digest/md5.h"
 #include "tolvek/digest/sha256.h"
@@ -88,7 +90,21 @@ void BM_Sha256TextPortable(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kTextSize));
 }
-BENCHMARK(BM_Sha256TextPortable)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_Sha256Text, BM_Sha256TextPortable)->Unit(benchmark::kMillisecond);
+
+// The same bytes through libsodium's portable SHA-256, a plain C digest that
+// uses no special instructions either.
+void BM_SodiumSha256OfTheSameText(benchmark::State& state) {
+    static const std::string data = make_bytes(kTextSize);
+    unsigned char out[crypto_hash_sha256_BYTES];
+    for (auto _ : state) {
+        crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kTextSize));
+}
+KV3_BASELINE(BM_Sha256Text, BM_SodiumSha256OfTheSameText)->Unit(benchmark::kMillisecond);
 
 // Runs `program` (searched in PATH) on the file and gives the first word of
 // what it prints (the digest), or an empty text when it could not be run.
@@ -177,6 +193,7 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kFileSize));
     const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, program, theirs);
     state.counters[std::string(program) + "_ms"] = 1000.0 * theirs / runs;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
     state.SetLabel(std::string("ratio = this digest's time / ") + program + "'s, " + path.string());

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/weapon/shot.h"
 
 namespace {
@@ -62,7 +63,7 @@ void BM_PointsPlainLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kShots);
 }
-BENCHMARK(BM_PointsPlainLoop);
+KV3_BASELINE(BM_ShotsUpdate, BM_PointsPlainLoop);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/baseline.h"
 #include "draxel/qsis/si_script.h"
 
 namespace {
@@ -58,7 +59,7 @@ void BM_ReadKeysDirectly(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_ReadKeysDirectly);
+KV3_BASELINE(BM_SampleSixteenRoles, BM_ReadKeysDirectly);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qmodel/strips.h"
@@ -103,7 +104,7 @@ void BM_CopyOfItsPolygons(benchmark::State& state) {
     }
     release(source);
 }
-BENCHMARK(BM_CopyOfItsPolygons);
+KV3_BASELINE(BM_ModelBuildStrips, BM_CopyOfItsPolygons);
 
 }  // namespace
 

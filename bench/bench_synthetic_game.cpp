@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 
@@ -64,6 +65,8 @@ void BM_WriteLargeGameBesideACopy(benchmark::State& state) {
     fs::remove_all(copy);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
     const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, "filesystem_copy", theirs);
+    kv3bench::report_baseline_seconds(state, "put_from_memory", put);
     state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/turret/tests/turret_fixture.h"
 #include "korv3/turret/turret.h"
 #include "upgrades/switches/switches.h"
@@ -73,7 +74,7 @@ void BM_BareAimAt(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kTurrets);
 }
-BENCHMARK(BM_BareAimAt);
+KV3_BASELINE(BM_TurretUpdate, BM_BareAimAt);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "testing/testing.h"
 #include "tolvek/archive/archive_reader.h"
@@ -84,7 +85,7 @@ void BM_PlainArchiveReaderRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(fs::file_size(zip)));
 }
-BENCHMARK(BM_PlainArchiveReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+KV3_BASELINE(BM_UnpackGameZip, BM_PlainArchiveReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

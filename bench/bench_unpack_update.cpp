@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/testing.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/updater/tests/tar_writer.h"
@@ -88,6 +89,7 @@ void BM_UnpackUpdateBesidePlainRead(benchmark::State& state) {
     fs::remove_all(target);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles *
                             static_cast<std::int64_t>(kFileSize));
+    kv3bench::report_baseline_seconds(state, "ArchiveReader_read", plain);
     if (state.iterations() > 0 && plain > 0) {
         state.counters["plain_read_s"] = plain / static_cast<double>(state.iterations());
         state.counters["ratio"] = ours / plain;

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
+
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/vehicle_life.h"
@@ -72,7 +74,7 @@ void BM_PlainHandleLookups(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kEntities);
 }
-BENCHMARK(BM_PlainHandleLookups);
+KV3_BASELINE(BM_UpdateEntities, BM_PlainHandleLookups);
 
 }  // namespace
 

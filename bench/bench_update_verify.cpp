@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/updater/update_fetch.h"
@@ -119,6 +120,7 @@ void BM_DownloadAndVerifyBesideSha256File(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kArchiveSize));
+    kv3bench::report_baseline_seconds(state, "sha256_file", digest_only);
     if (state.iterations() > 0 && digest_only > 0) {
         state.counters["sha256_file_s"] = digest_only / static_cast<double>(state.iterations());
         state.counters["ratio"] = ours / digest_only;

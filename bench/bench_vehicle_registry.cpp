@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 
@@ -71,7 +72,8 @@ void BM_PlainSetLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fleet.probes.size()));
 }
-BENCHMARK(BM_PlainSetLookup);
+KV3_BASELINE(BM_IsLiveEntity, BM_PlainSetLookup);
+KV3_BASELINE(BM_VehicleInfo, BM_PlainSetLookup);
 
 }  // namespace
 

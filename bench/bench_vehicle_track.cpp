@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/veh_basic/tests/veh_motion_fake.h"
 #include "korv3/veh_basic/veh_motion.h"
 
@@ -63,7 +64,7 @@ void BM_BareSupportPointQueriesOf100Vehicles(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kVehicles);
 }
-BENCHMARK(BM_BareSupportPointQueriesOf100Vehicles);
+KV3_BASELINE(BM_TrackStepOf100Vehicles, BM_BareSupportPointQueriesOf100Vehicles);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "testing/testing.h"
 
@@ -76,6 +77,7 @@ void BM_VersionLine(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kFileSize));
+    kv3bench::report_baseline_seconds(state, "plain_read", plain);
     state.counters["ratio"] = plain > 0 ? ours / plain : 0.0;
     state.SetLabel("ratio = the scan's time / a plain read's, " + path.string());
 }

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -61,7 +62,7 @@ void BM_RechargePlainLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kVehicles * korv3::kMaxWeapons);
 }
-BENCHMARK(BM_RechargePlainLoop);
+KV3_BASELINE(BM_WeaponGroupsUpdate, BM_RechargePlainLoop);
 
 }  // namespace
 

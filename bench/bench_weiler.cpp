@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qgeometry/weiler.h"
 
 namespace {
@@ -62,7 +63,7 @@ void BM_PointInPolygonOfTheirCorners(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_PointInPolygonOfTheirCorners);
+KV3_BASELINE(BM_WeilerClipQuads, BM_PointInPolygonOfTheirCorners);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// Reading a mission's world file (about 20 MB: 1400 models of 256 points and
-// 128 coloured triangles, one object3d node for each under a world) into the
+// Reading a mission's world file (about 22 MB: 1400 models of 256 points and
+// 128 textured, coloured triangles, one object3d node for each under a world) into the
 // node pool, material table and model pool, against reading the same file
 // straight through with fread.
 //
@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qimage/texture_slots.h"
@@ -49,8 +50,11 @@ std::string models_section() {
             poly.u32(0, 3).i32(28, 0).u32(32, 0xFFFFFF00u);
             out += poly.bytes;
         }
+        // Material 0 is textured: each triangle's three corners, their
+        // texture coordinates, then their colours.
         for (int t = 0; t < kTriangles; ++t) {
             for (int k = 0; k < 3; ++k) kv3test::put_u32(out, static_cast<std::uint32_t>((2 * t + k) % kPoints));
+            for (int k = 0; k < 6; ++k) kv3test::put_f32(out, 0.25f * static_cast<float>(k % 4));
             for (int k = 0; k < 9; ++k) kv3test::put_f32(out, 0.5f);
         }
     }
@@ -59,7 +63,9 @@ std::string models_section() {
 
 const std::string& world_file() {
     static const std::string path = [] {
-        const std::string p = (kv3test::bench_dir() / "world-1400-models.qbd").string();
+        // (The name changed when the triangles got their texture coordinates:
+        // a file kept from before is not read.)
+        const std::string p = (kv3test::bench_dir() / "world-1400-textured-models.qbd").string();
         if (std::filesystem::exists(p)) return p;
         kv3test::WorldPlan plan = kv3test::tiny_world();
         plan.models = models_section();
@@ -106,7 +112,7 @@ BENCHMARK(BM_ReadWorldFile)->Unit(benchmark::kMillisecond);
 // The fixed cost of one read and reset: the tiny test world, a page of node
 // slots and the model pool's room, as every world read and each fuzzed input
 // pays it.
-void BM_ReadAndResetTinyWorld(benchmark::State& state) {
+const std::string& tiny_world_file() {
     static const std::string path = [] {
         const std::string p = (kv3test::bench_dir() / "world-tiny.qbd").string();
         const std::string bytes = kv3test::write_world(kv3test::tiny_world());
@@ -115,12 +121,31 @@ void BM_ReadAndResetTinyWorld(benchmark::State& state) {
         std::fclose(f);
         return p;
     }();
+    return path;
+}
+
+void BM_ReadAndResetTinyWorld(benchmark::State& state) {
+    const std::string& path = tiny_world_file();
     for (auto _ : state) {
         if (qcls::qbd_read(path.c_str()) != 0) state.SkipWithError("the world did not read");
         reset_all();
     }
 }
 BENCHMARK(BM_ReadAndResetTinyWorld)->Unit(benchmark::kMicrosecond);
+
+// The same tiny world's bytes opened and read whole, nothing built.
+void BM_PlainReadOfTheTinyWorld(benchmark::State& state) {
+    const std::string path = tiny_world_file();
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::size_t total = 0;
+        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+}
+KV3_BASELINE(BM_ReadAndResetTinyWorld, BM_PlainReadOfTheTinyWorld)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = world_file();
@@ -135,7 +160,7 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_ReadWorldFile, BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

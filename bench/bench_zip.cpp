@@ -4,15 +4,20 @@
 // With KV3_BENCH_DIR set, the zip is made in that folder and kept, so that the
 // system's unzip can be timed on the same file (see README.md).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include "bench/baseline.h"
 #include "testing/testing.h"
 #include "tolvek/archive/zip.h"
 
@@ -96,6 +101,134 @@ void BM_ZipReadAll(benchmark::State& state) {
     state.counters["zip_bytes"] = static_cast<double>(fs::file_size(path));
 }
 BENCHMARK(BM_ZipReadAll)->Unit(benchmark::kMillisecond);
+
+// The like-for-like reference: the zip read straight through zlib, as a plain
+// `unzip -t` would: the end record and the central directory walked for each
+// entry's name, offset, sizes and CRC, then every entry's local header skipped,
+// its bytes read and inflated and its CRC checked. No name is checked, no
+// limit held, nothing kept.
+struct PlainZipEntry {
+    std::string name;
+    std::uint32_t crc = 0;
+    std::uint32_t packed = 0;
+    std::uint32_t size = 0;
+    std::uint32_t offset = 0;
+    std::uint16_t method = 0;
+};
+
+std::uint32_t le(const unsigned char* p, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool plain_zip_list(std::FILE* file, std::vector<PlainZipEntry>& entries) {
+    entries.clear();
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file);
+    const long tail = std::min<long>(size, 22 + 65535);
+    std::vector<unsigned char> end(static_cast<std::size_t>(tail));
+    if (std::fseek(file, size - tail, SEEK_SET) != 0 || std::fread(end.data(), 1, end.size(), file) != end.size())
+        return false;
+    long at = tail - 22;
+    while (at >= 0 && le(&end[static_cast<std::size_t>(at)], 4) != 0x06054b50u) --at;
+    if (at < 0) return false;
+    const unsigned char* record = &end[static_cast<std::size_t>(at)];
+    const std::uint32_t count = le(record + 10, 2);
+    std::vector<unsigned char> directory(le(record + 12, 4));
+    if (std::fseek(file, static_cast<long>(le(record + 16, 4)), SEEK_SET) != 0 ||
+        std::fread(directory.data(), 1, directory.size(), file) != directory.size())
+        return false;
+    std::size_t p = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (p + 46 > directory.size() || le(&directory[p], 4) != 0x02014b50u) return false;
+        const unsigned char* h = &directory[p];
+        PlainZipEntry e;
+        e.method = static_cast<std::uint16_t>(le(h + 10, 2));
+        e.crc = le(h + 16, 4);
+        e.packed = le(h + 20, 4);
+        e.size = le(h + 24, 4);
+        e.offset = le(h + 42, 4);
+        const std::uint32_t name = le(h + 28, 2);
+        if (p + 46 + name > directory.size()) return false;
+        e.name.assign(reinterpret_cast<const char*>(h + 46), name);
+        p += 46 + name + le(h + 30, 2) + le(h + 32, 2);
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool plain_zip_read(std::FILE* file, const PlainZipEntry& e, std::vector<unsigned char>& packed,
+                    std::vector<unsigned char>& out) {
+    unsigned char local[30];
+    if (std::fseek(file, static_cast<long>(e.offset), SEEK_SET) != 0 || std::fread(local, 1, 30, file) != 30 ||
+        le(local, 4) != 0x04034b50u)
+        return false;
+    if (std::fseek(file, static_cast<long>(le(local + 26, 2) + le(local + 28, 2)), SEEK_CUR) != 0) return false;
+    packed.resize(e.packed);
+    out.resize(e.size);
+    if (std::fread(packed.data(), 1, packed.size(), file) != packed.size()) return false;
+    if (e.method == 0) {
+        out = packed;
+    } else {
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+        z.next_in = packed.data();
+        z.avail_in = static_cast<uInt>(packed.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int done = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (done != Z_STREAM_END || z.total_out != e.size) return false;
+    }
+    return crc32(0, out.data(), static_cast<uInt>(out.size())) == e.crc;
+}
+
+void BM_PlainZlibList(benchmark::State& state) {
+    const fs::path& path = bench_zip();
+    if (path.empty()) {
+        state.SkipWithError("python3 could not make the zip");
+        return;
+    }
+    std::vector<PlainZipEntry> entries;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr || !plain_zip_list(file, entries)) state.SkipWithError("the plain walk failed");
+        if (file != nullptr) std::fclose(file);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries.size()));
+}
+KV3_BASELINE(BM_ZipList, BM_PlainZlibList)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainZlibReadAll(benchmark::State& state) {
+    const fs::path& path = bench_zip();
+    if (path.empty()) {
+        state.SkipWithError("python3 could not make the zip");
+        return;
+    }
+    std::int64_t bytes = 0;
+    std::vector<PlainZipEntry> entries;
+    std::vector<unsigned char> packed;
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr || !plain_zip_list(file, entries)) {
+            state.SkipWithError("the plain walk failed");
+            if (file != nullptr) std::fclose(file);
+            break;
+        }
+        for (const PlainZipEntry& e : entries) {
+            if (!plain_zip_read(file, e, packed, out)) {
+                state.SkipWithError("an entry did not inflate or its CRC differs");
+                break;
+            }
+            bytes += static_cast<std::int64_t>(out.size());
+        }
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(bytes);
+}
+KV3_BASELINE(BM_ZipReadAll, BM_PlainZlibReadAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "platform/render3d.h"
 #include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/pipeline_base.h"
@@ -491,13 +492,13 @@ void BM_BareClearAndPresent(benchmark::State& state) {
 
 // The GPU works on its own threads; wall time is what a frame costs.
 BENCHMARK(BM_Render3DTexturedTriangles)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PlainGpuTexturedTriangles)
+KV3_BASELINE(BM_Render3DTexturedTriangles, BM_PlainGpuTexturedTriangles)
     ->Arg(0)
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
-BENCHMARK(BM_BareClearAndPresent)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+KV3_BASELINE(BM_Render3DTexturedTriangles, BM_BareClearAndPresent)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

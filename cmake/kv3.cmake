@@ -106,11 +106,29 @@ function(kv3_fuzz name)
   set_property(GLOBAL APPEND PROPERTY KV3_FUZZ_TARGETS ${name})
 endfunction()
 
-# kv3_bench(<name> SOURCES ... DEPS ...)
+# kv3_bench(<name> [DISPLAY] SOURCES ... DEPS ...)
+# A Google Benchmark program. Every one is built by the target kv3_benchmarks
+# and listed in <build>/bench/benchmarks.txt (name, program, and "display" for
+# those that need a display), which scripts/bench.sh runs.
 function(kv3_bench name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kv3_options ${A_DEPS} benchmark::benchmark)
+  if(NOT TARGET kv3_benchmarks)
+    add_custom_target(kv3_benchmarks)
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _kv3_write_bench_list)
+  endif()
+  add_dependencies(kv3_benchmarks ${name})
+  set(needs "")
+  if(A_DISPLAY)
+    set(needs " display")
+  endif()
+  set_property(GLOBAL APPEND_STRING PROPERTY KV3_BENCH_LIST "${name} $<TARGET_FILE:${name}>${needs}\n")
+endfunction()
+
+function(_kv3_write_bench_list)
+  get_property(list GLOBAL PROPERTY KV3_BENCH_LIST)
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/bench/benchmarks.txt" CONTENT "${list}")
 endfunction()
 
 # kv3_spirv(<target> SHADERS <file:entry> ...)

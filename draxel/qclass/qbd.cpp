@@ -441,7 +441,24 @@ int draxel_from_mod(const char* name, std::string* bytes, std::string* mod_name,
     return g_from_mod ? g_from_mod(name, bytes, mod_name, message) : 0;
 }
 
+namespace {
+
+// A world is tens of megabytes read front to back in small pieces: the
+// stream's default few kilobytes would ask the system for each of them, so
+// the world reader lends its stream a larger buffer.
+constexpr std::size_t kWorldStreamBuffer = 256u << 10;
+
+std::FILE* open_world(const char* name, QbdHeader* header, char* buffer);
+
+}  // namespace
+
 std::FILE* qbd_open(const char* name, QbdHeader* header) {
+    return open_world(name, header, nullptr);
+}
+
+namespace {
+
+std::FILE* open_world(const char* name, QbdHeader* header, char* buffer) {
     std::string bytes, mod_name, message;
     std::FILE* f = nullptr;
     const int from_mod = draxel_from_mod(name, &bytes, &mod_name, &message);
@@ -460,6 +477,7 @@ std::FILE* qbd_open(const char* name, QbdHeader* header) {
         }
     }
     if (f == nullptr) f = qutl::open_game_file(name, "rb");
+    if (f != nullptr && buffer != nullptr) std::setvbuf(f, buffer, _IOFBF, kWorldStreamBuffer);
     if (f != nullptr && g_filter != nullptr) f = g_filter(name, f);
     if (f == nullptr) return nullptr;
     const char* refusal = nullptr;
@@ -477,6 +495,8 @@ std::FILE* qbd_open(const char* name, QbdHeader* header) {
     }
     return f;
 }
+
+}  // namespace
 
 int qbd_read_node_list(Node** out, std::int32_t count, std::FILE* f) {
     if (count <= 0) return 0;
@@ -607,7 +627,19 @@ int qbd_read(const char* name) {
         std::memcpy(g_name, name, length + 1);
     }
     QbdHeader header;
-    std::FILE* f = qbd_open(name, &header);
+    // The buffer is lent to one open world at a time (a read never starts
+    // another, but a hook could).
+    static const std::unique_ptr<char[]> buffer(new char[kWorldStreamBuffer]);
+    static bool lent = false;
+    const bool lend = !lent;
+    struct Lending {
+        bool on;
+        explicit Lending(bool lend) : on(lend) { lent = lent || on; }
+        ~Lending() {
+            if (on) lent = false;
+        }
+    } lending(lend);
+    std::FILE* f = open_world(name, &header, lend ? buffer.get() : nullptr);
     if (f == nullptr) return -1;
     // Differs from the old game: the read overwrote the slots of nodes still
     // in the pool; the scene is emptied first.

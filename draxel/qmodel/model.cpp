@@ -90,6 +90,14 @@ bool in_pool(const Model* m) {
     return !g_pool.slots.empty() && m >= g_pool.slots.data() && m < g_pool.slots.data() + g_pool.slots.size();
 }
 
+// Whether `size` bytes from the stream's place lie before the file's end, as
+// the check has measured it, with no side effect on the check.
+bool all_left_in_file(const FileCheck* check, std::FILE* stream, std::uint64_t size) {
+    if (check->stream != stream || check->failed) return false;
+    const long here = std::ftell(stream);
+    return here >= 0 && here <= check->length && size <= static_cast<std::uint64_t>(check->length - here);
+}
+
 // Reads count triples of floats after the check; none for a count of 0. A
 // list that passes the check as an overrun but runs past the file's end is
 // not read: kPastEnd, which the caller takes as it takes a refusal of the
@@ -97,12 +105,14 @@ bool in_pool(const Model* m) {
 // short read would leave the claimed room set aside (up to 64 MiB) and
 // zero-filled past the file's end.
 enum class ListRead { kOk, kCheckFailed, kShort, kPastEnd };
+// `in_file`: the caller has found the list's bytes inside the file already.
 template <typename T>
-ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes, const char* what) {
+ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes, const char* what,
+                   bool in_file = false) {
     if (elements == 0) return ListRead::kOk;
     const std::uint64_t bytes = elements * element_bytes;
-    if (!model_file_check(&g_check, f, bytes, what)) return ListRead::kCheckFailed;
-    if (!model_file_holds(&g_check, f, bytes)) return ListRead::kPastEnd;
+    if (!in_file && !model_file_check(&g_check, f, bytes, what)) return ListRead::kCheckFailed;
+    if (!in_file && !model_file_holds(&g_check, f, bytes)) return ListRead::kPastEnd;
     const std::size_t n = static_cast<std::size_t>(bytes / sizeof(T));
     out = new T[n]{};
     if (!read_bytes(f, out, static_cast<std::size_t>(bytes))) return ListRead::kShort;
@@ -546,14 +556,27 @@ int model_read(std::FILE* f, Model* m) {
                 std::memcpy(&p.zone, rec + 32, 4);
                 p.material = material_by_index(material);
             }
+            const auto textured = [](const Polygon& p) {
+                return p.material != nullptr && (p.material->flags & kMatTextured);
+            };
+            // The polygons' lists are checked against the file's end as one:
+            // when they all lie in it, each list's own check would pass, and
+            // a model has hundreds of them.
+            std::uint64_t lists_bytes = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Polygon& p = m->polygons[i];
+                const std::uint64_t nv = vertex_count(p);
+                lists_bytes += nv * 4 * (1 + ((p.flags & kPolyNormals) ? 1 : 0) + (textured(p) ? 2 : 0) + 3);
+            }
+            const bool in_file = all_left_in_file(&g_check, f, lists_bytes);
             for (std::int32_t i = 0; i < m->polygon_count && result == 0; ++i) {
                 Polygon& p = m->polygons[i];
                 const std::uint64_t nv = vertex_count(p);
-                ListRead lr = read_list(f, p.vertex_indices, nv, 4, "an array");
-                if (lr == ListRead::kOk && (p.flags & kPolyNormals)) lr = read_list(f, p.normal_indices, nv, 4, "an array");
-                if (lr == ListRead::kOk && p.material != nullptr && (p.material->flags & kMatTextured))
-                    lr = read_list(f, p.texcoords, nv * 2, 4, "an array");
-                if (lr == ListRead::kOk) lr = read_list(f, p.colours, nv * 3, 4, "an array");
+                ListRead lr = read_list(f, p.vertex_indices, nv, 4, "an array", in_file);
+                if (lr == ListRead::kOk && (p.flags & kPolyNormals))
+                    lr = read_list(f, p.normal_indices, nv, 4, "an array", in_file);
+                if (lr == ListRead::kOk && textured(p)) lr = read_list(f, p.texcoords, nv * 2, 4, "an array", in_file);
+                if (lr == ListRead::kOk) lr = read_list(f, p.colours, nv * 3, 4, "an array", in_file);
                 if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};
                 if (fail_check(lr)) {
                     free_polygon(p);

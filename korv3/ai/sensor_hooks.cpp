@@ -65,7 +65,7 @@ void SensorHooks::body_position(std::uint32_t handle, float* point) {
     if (point != nullptr) point[0] = point[1] = point[2] = 0.0f;
 }
 void SensorHooks::free_contact(Contact* contact) {
-    delete contact;
+    recycle_contact(contact);
 }
 void SensorHooks::set_target(std::uint32_t handle, Contact* contact, bool current_only) {
     if (AiTarget* block = ai_target(handle)) (void)set_record_target(block, contact, current_only);

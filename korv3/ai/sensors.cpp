@@ -31,6 +31,24 @@ struct SensorFrame {
 SensorFrame* g_frame = nullptr;
 std::uint8_t g_event_flag = 0;
 
+// Records freed by the default hook wait here for the next ones: every step
+// frees last step's contacts and makes one for each pair in range, tens of
+// thousands in a crowded mission, which the allocator would otherwise serve
+// one by one.
+std::vector<std::unique_ptr<Contact>>& spare_contacts() {
+    static std::vector<std::unique_ptr<Contact>> spare;
+    return spare;
+}
+
+Contact* new_contact() {
+    std::vector<std::unique_ptr<Contact>>& spare = spare_contacts();
+    if (spare.empty()) return new Contact;
+    Contact* c = spare.back().release();
+    spare.pop_back();
+    *c = Contact{};
+    return c;
+}
+
 std::uint32_t query(SensorHooks* h, EntityHandle handle, std::uint32_t offset) {
     return h->vehicle_query(handle, offset, QueryArgs{});
 }
@@ -62,7 +80,7 @@ void position_delta(SensorHooks* h, EntityHandle from, EntityHandle to, float* d
 
 Contact* make_contact(SensorHooks* h, EntityHandle observer, EntityHandle entity, const float* d, float s,
                       bool visible) {
-    auto* c = new Contact;
+    Contact* c = new_contact();
     c->observer = observer;
     c->key = entity != 0 ? query(h, entity, kQueryContactKey) : 0;
     c->entity = entity;
@@ -154,7 +172,7 @@ void begin_frame(SensorHooks* h, SensorFrame& f, EntityHandle handle, std::uint3
 // Adds a contact of entry y to observer x; answers the record.
 Contact* add_contact(SensorHooks* h, SensorEntry& x, const SensorEntry& y, const float* d, float s,
                      bool visible) {
-    auto* c = new Contact;
+    Contact* c = new_contact();
     c->observer = x.handle;
     c->key = y.key;
     c->entity = y.handle;
@@ -191,10 +209,10 @@ enum class PairRule { plain, first, squad };
 // A made-up record of a in b's slot: the contact b would have of a.
 void fill_record(SensorHooks* h, Contact*& slot, const SensorEntry& b, const SensorEntry& a,
                  const float* back, float s) {
-    if (slot == nullptr) slot = new Contact;
+    if (slot == nullptr) slot = new_contact();
     Contact* made = make_contact(h, b.handle, a.handle, back, s, sensor_visible(b, a));
     *slot = *made;
-    delete made;
+    recycle_contact(made);
 }
 
 void pair_test(SensorHooks* h, SensorEntry& a, SensorEntry& b, PairRule rule) {
@@ -395,6 +413,10 @@ bool set_record_target(AiTarget* block, Contact* contact, bool current_only) {
     return korv3::set_target(block, contact, current_only);
 }
 
+void recycle_contact(Contact* contact) {
+    if (contact != nullptr) spare_contacts().emplace_back(contact);
+}
+
 void target_slots_release(AiTarget* block) {
     if (block == nullptr) return;
     SensorHooks* h = sensor_hooks();
@@ -404,9 +426,16 @@ void target_slots_release(AiTarget* block) {
     h->free_contact(block->squad_record);
     block->squad_record = nullptr;
     block->squad_contact = nullptr;
-    std::vector<Contact*> list = std::move(block->contacts);
-    block->contacts.clear();
+    // The list is taken out before its records go (a hook that frees one may
+    // look at the block), then handed back empty with its room, so next
+    // frame's contacts fill it without growing it again.
+    std::vector<Contact*> list;
+    list.swap(block->contacts);
     for (Contact* c : list) h->free_contact(c);
+    if (block->contacts.empty()) {
+        list.clear();
+        block->contacts.swap(list);
+    }
 }
 
 void retarget_friend(EntityHandle handle, AiTarget* block) {

@@ -79,6 +79,9 @@ bool sensor_visible(const SensorEntry& observer, const SensorEntry& sensed);
 // or non-friend.
 bool set_record_target(AiTarget* block, Contact* contact, bool current_only);
 void target_slots_release(AiTarget* block);
+// Frees a contact record made by the update (the free hook's default): it is
+// kept for the update's next record.
+void recycle_contact(Contact* contact);
 void retarget_friend(EntityHandle handle, AiTarget* block);
 void retarget_other(EntityHandle handle, AiTarget* block);
 

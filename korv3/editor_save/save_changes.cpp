@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "draxel/qpaths/mounts.h"
@@ -170,9 +171,10 @@ SaveResult editor_save_changes(std::string_view archive_path, std::string_view e
     std::string old_text;
     if (platform::read_regular_file(read_from, old_text, kLargestArchive) != platform::ReadWhole::ok)
         old_text.clear();
-    const std::vector<std::uint8_t> old_image(old_text.begin(), old_text.end());
-    old_text = std::string();
+    const std::span<const std::uint8_t> old_image(reinterpret_cast<const std::uint8_t*>(old_text.data()),
+                                                  old_text.size());
     const std::vector<std::uint8_t> image = archive_set_entry(old_image, entry_name, bytes, add);
+    old_text = std::string();
     if (image.empty())
         return refuse(read_from + " does not hold " + std::string(entry_name) +
                       " as an archive the game reads");

@@ -1,6 +1,7 @@
 #include "korv3/hud/hud.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,8 +117,43 @@ void hud_timer_text(float seconds, char* out, std::size_t size) {
         std::floor(m - 60.0f * static_cast<float>(n) - 3600.0f * static_cast<float>(h)));
     // Differs from the old game: it printed the hours signed, so a clock
     // between -1 h and 0 lost its minus sign (-75 s read 00:01:15).
+    // The clock is made every frame: its usual form is written digit by digit
+    // as printf would write it.
+    const auto two = [](std::int32_t v) { return v >= 0 && v <= 99; };
+    if (size >= 10 && two(h) && two(n) && two(k)) {
+        char* p = out;
+        if (seconds < 0.0f) *p++ = '-';
+        for (const std::int32_t v : {h, n, k}) {
+            *p++ = static_cast<char>('0' + v / 10);
+            *p++ = static_cast<char>('0' + v % 10);
+            *p++ = ':';
+        }
+        p[-1] = '\0';
+        return;
+    }
     std::snprintf(out, size, "%s%02d:%02d:%02d", seconds < 0.0f ? "-" : "", h, n, k);
 }
+
+namespace {
+
+// The speed readout, "%0.1f\n<unit>" as printf makes it: to_chars gives the
+// same correctly rounded digits without the format's parsing, and the readout
+// is made every frame.
+void speed_readout(float speed, const char* unit, char (&text)[64]) {
+    const double value = static_cast<double>(speed);
+    const auto [end, error] = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 1);
+    if (!std::isfinite(value) || error != std::errc()) {
+        std::snprintf(text, sizeof text, "%0.1f\n%s", value, unit);
+        return;
+    }
+    char* p = end;
+    char* const last = text + sizeof text - 1;
+    if (p < last) *p++ = '\n';
+    for (const char* u = unit; *u != '\0' && p < last; ++u) *p++ = *u;
+    *p = '\0';
+}
+
+}  // namespace
 
 float& hud_coolant_shown() {
     static float shown = 0.0f;
@@ -237,7 +273,7 @@ void Hud::refresh(float dt) {
     gauges.speed = speed;
     const char* unit = hooks.game_text(471);
     char text[64];
-    std::snprintf(text, sizeof text, "%0.1f\n%s", static_cast<double>(speed), unit != nullptr ? unit : "(null)");
+    speed_readout(speed, unit != nullptr ? unit : "(null)", text);
     text[15] = '\0';
     gauges.speed_text.set_text(text);
     const std::uint32_t colour = speed >= 0.0f ? kHudTextGreen : 0x0000FFu;

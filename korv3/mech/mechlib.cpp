@@ -163,14 +163,18 @@ void MechlibReader::bind(std::FILE* f, long entry_end) {
     file = f;
     broken = false;
     depth = 0;
-    if (entry_end >= 0) {
-        end = entry_end;
-        return;
-    }
-    const long here = std::ftell(f);
+    bytes.clear();
+    at = 0;
+    first = std::ftell(f);
     std::fseek(f, 0, SEEK_END);
-    end = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
+    const long file_end = std::ftell(f);
+    std::fseek(f, first, SEEK_SET);
+    end = entry_end >= 0 ? entry_end : file_end;
+    // A bound past the file's end holds only what the file has.
+    const long last = std::min(end, file_end);
+    if (first < 0 || last <= first) return;
+    bytes.resize(static_cast<std::size_t>(last - first));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
 }
 
 bool MechlibReader::has(std::uint64_t size) {
@@ -178,8 +182,8 @@ bool MechlibReader::has(std::uint64_t size) {
         broken = true;
         return false;
     }
-    const long here = std::ftell(file);
-    if (here < 0 || here > end || static_cast<std::uint64_t>(end - here) < size) {
+    const long here = tell();
+    if (first < 0 || here > end || static_cast<std::uint64_t>(end - here) < size) {
         broken = true;
         return false;
     }
@@ -188,11 +192,14 @@ bool MechlibReader::has(std::uint64_t size) {
 
 bool MechlibReader::read(void* out, std::size_t size) {
     if (size == 0) return !broken;
-    if (!has(size) || std::fread(out, 1, size, file) != size) {
+    // Past the bytes read at bind lies the end of the file (or a failed read).
+    if (!has(size) || bytes.size() - at < size) {
         broken = true;
         std::memset(out, 0, size);
         return false;
     }
+    std::memcpy(out, bytes.data() + at, size);
+    at += size;
     return true;
 }
 
@@ -200,6 +207,10 @@ std::uint32_t MechlibReader::u32() {
     std::uint8_t b[4];
     read(b, 4);
     return le32(b);
+}
+
+void MechlibReader::seek(long place) {
+    at = static_cast<std::size_t>(std::clamp(place - first, 0L, static_cast<long>(bytes.size())));
 }
 
 MechLibrary::~MechLibrary() {
@@ -326,7 +337,7 @@ qcls::Node* mechlib_node_read(MechlibReader& reader, qcls::Node* parent) {
 
 qcls::Node* mechlib_tree_read(MechlibReader& reader, qcls::Node* parent) {
     reader.depth += 1;
-    long start = reader.file ? std::ftell(reader.file) : 0;
+    const long start = reader.tell();
     if (!reader.has(kMechlibNodeBytes) || reader.depth > kMechlibMaxDepth) {
         reader.broken = true;
         reader.depth -= 1;
@@ -335,7 +346,7 @@ qcls::Node* mechlib_tree_read(MechlibReader& reader, qcls::Node* parent) {
     std::uint8_t head[kMechlibNodeHeadBytes];
     // The tree reader needs the model word and the child count of the head.
     reader.read(head, sizeof head);
-    std::fseek(reader.file, start, SEEK_SET);
+    reader.seek(start);
     qcls::Node* node = mechlib_node_read(reader, parent);
     if (node == nullptr) {
         reader.depth -= 1;

@@ -61,13 +61,22 @@ struct MechlibReader {
     bool broken = false;
     std::int32_t depth = 0;
 
-    // Fixes the end from the file when none is given.
+    // The bytes from the file's place at bind up to the end, read once there
+    // (a model is read four bytes at a time), and the place in them.
+    std::vector<std::uint8_t> bytes;
+    long first = 0;
+    std::size_t at = 0;
+
+    // Fixes the end from the file when none is given, and reads the bytes.
     void bind(std::FILE* f, long entry_end);
     // Whether `size` more bytes lie before the end; sets broken when not.
     bool has(std::uint64_t size);
     // Reads `size` bytes into `out` or zeros it and sets broken.
     bool read(void* out, std::size_t size);
     std::uint32_t u32();
+    // The place in the file, and a return to a place already read.
+    long tell() const { return first + static_cast<long>(at); }
+    void seek(long place);
 };
 
 struct MechLibrary {

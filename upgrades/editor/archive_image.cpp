@@ -36,8 +36,8 @@ std::string record_name(const std::uint8_t* record) {
 
 }  // namespace
 
-std::vector<std::uint8_t> archive_set_entry(const std::vector<std::uint8_t>& image, std::string_view name,
-                                            const std::vector<std::uint8_t>& bytes, bool add) {
+std::vector<std::uint8_t> archive_set_entry(std::span<const std::uint8_t> image, std::string_view name,
+                                            std::span<const std::uint8_t> bytes, bool add) {
     if (image.size() < kFooter) return {};
     const std::uint8_t* footer = image.data() + image.size() - kFooter;
     if (get_u32(footer) != 1) return {};
@@ -66,7 +66,16 @@ std::vector<std::uint8_t> archive_set_entry(const std::vector<std::uint8_t>& ima
         match = static_cast<std::int64_t>(records++);
     }
 
+    // The new image's size is known before a byte is laid: it is made in one
+    // piece rather than grown (an archive is tens of megabytes).
+    std::uint64_t data_size = 0;
+    for (std::size_t i = 0; i < records; ++i)
+        data_size += static_cast<std::int64_t>(i) == match ? bytes.size() : get_u32(index.data() + i * kRecord + 4);
+    // Offsets are signed 32-bit numbers in the format: an image past that
+    // could not be read back.
+    if (data_size > 0x7fffffffu) return {};
     std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(data_size) + index.size() + kFooter);
     for (std::size_t i = 0; i < records; ++i) {
         std::uint8_t* record = index.data() + i * kRecord;
         const std::size_t at = out.size();
@@ -78,9 +87,6 @@ std::vector<std::uint8_t> archive_set_entry(const std::vector<std::uint8_t>& ima
             out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(offset),
                        image.begin() + static_cast<std::ptrdiff_t>(offset + size));
         }
-        // Offsets are signed 32-bit numbers in the format: an image past that
-        // could not be read back.
-        if (out.size() > 0x7fffffffu) return {};
         set_u32(record, static_cast<std::uint32_t>(at));
         set_u32(record + 4, static_cast<std::uint32_t>(out.size() - at));
     }

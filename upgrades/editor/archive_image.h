@@ -4,6 +4,7 @@
 // changed entries are laid over the game's archives with the same routine.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace korv3 {
 // footer, its version is not 1, its index does not fit before the footer, an
 // entry reaches into the index, the name is absent and `add` is false, or the
 // new image would not fit the format's 32-bit offsets.
-std::vector<std::uint8_t> archive_set_entry(const std::vector<std::uint8_t>& image, std::string_view name,
-                                            const std::vector<std::uint8_t>& bytes, bool add);
+std::vector<std::uint8_t> archive_set_entry(std::span<const std::uint8_t> image, std::string_view name,
+                                            std::span<const std::uint8_t> bytes, bool add);
 
 }  // namespace korv3

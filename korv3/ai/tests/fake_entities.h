@@ -123,7 +123,7 @@ public:
     void refresh_pose(std::uint32_t) override {}
     void free_contact(korv3::ai::Contact* contact) override {
         if (contact != nullptr) ++freed;
-        delete contact;
+        SensorHooks::free_contact(contact);
     }
     void set_target(std::uint32_t handle, korv3::ai::Contact* contact, bool current_only) override {
         log.push_back("set_target " + std::to_string(handle & 0xff) + " " +

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,31 @@ TEST_F(FiveEntities, RecordsLiveUntilTheNextClearing) {
     EXPECT_EQ(h.freed, 0);
     sensors_update();
     EXPECT_EQ(h.freed, made);
+}
+
+// The records freed at a step are made again at the next: each must come back
+// as a fresh record, with nothing of what the brains wrote into the last one.
+TEST_F(FiveEntities, ARecordMadeAgainKeepsNothingOfItsLastUse) {
+    sensors_update();
+    std::map<std::uint32_t, std::vector<std::string>> first;
+    for (auto& [handle, e] : h.entities) {
+        first[handle] = list_of(e.block);
+        for (Contact* c : e.block.contacts) {
+            c->direction[0] = c->direction[1] = c->direction[2] = 7.0f;
+            c->w = 3.0f;
+            c->flags = 0xff;
+        }
+    }
+    sensors_update();
+    for (auto& [handle, e] : h.entities) {
+        EXPECT_EQ(list_of(e.block), first[handle]) << handle;
+        for (const Contact* c : e.block.contacts) {
+            EXPECT_EQ(c->direction[0], 0.0f) << handle;
+            EXPECT_EQ(c->direction[2], 0.0f) << handle;
+            EXPECT_EQ(c->w, -1.0f) << handle;
+            EXPECT_EQ(c->flags & ~kContactVisible, 0) << handle;
+        }
+    }
 }
 
 TEST(SensorRanges, NineHundredNinetyNineIsSeenAThousandIsNot) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "draxel/qmodel/strips.h"
@@ -237,6 +238,55 @@ TEST(HudRefresh, SpeedColourThrottleCoolantAndTimer) {
     EXPECT_EQ(hud.gauges.throttle_bar.colour, qvid::pack_rgb16(255, 0, 0));
     EXPECT_FLOAT_EQ(hud.gauges.throttle_bar.points[0].y, 100.0f + 21.0f);  // base - ceil(40 x -0.525)
     EXPECT_STREQ(hud.timer.text, "-00:01:15");
+}
+
+// The readouts are written without printf every frame; they must read as
+// printf wrote them, roundings, signs, long numbers and the cut included.
+TEST(HudRefresh, SpeedReadoutReadsAsPrintfWroteIt) {
+    hud_test::Host host;
+    LayoutHooks hooks;
+    Switches s(true, true);
+    Vehicle v;
+    korv3::Hud hud(as_vehicle(v));
+    hud.set_active(1);
+    struct Case {
+        float direction;
+        float top_speed;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{1.0f, 0.0f},          {-0.0f, 5.0f},        {1.0f, 0.0138889f}, {1.0f, 0.0416667f},
+                          {-1.0f, 0.0416667f},   {1.0f, 27.7639f},     {1.0f, 1.0e9f},     {-1.0f, 3.0e37f},
+                          {1.0f, inf},           {-1.0f, inf},         {1.0f, std::nanf("")}, {0.5f, 123.456f}};
+    for (const Case& c : cases) {
+        hooks.direction = c.direction;
+        hooks.top_speed = c.top_speed;
+        hud.refresh(1.0f / 30.0f);
+        const float speed = 3.6f * c.direction * std::fabs(1.0f * c.top_speed);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%0.1f\n%s", static_cast<double>(speed), "kph");
+        expected[15] = '\0';
+        EXPECT_STREQ(hud.gauges.speed_text.text, expected) << c.direction << " x " << c.top_speed;
+    }
+}
+
+TEST(HudTimer, TextsReadAsPrintfWroteThem) {
+    for (float seconds = -400000.0f; seconds < 400000.0f; seconds += 997.3f) {
+        for (const float t : {seconds, seconds / 1000.0f}) {
+            const float m = std::fabs(t);
+            const auto h = static_cast<std::int32_t>(std::floor(m / 60.0f / 60.0f));
+            const auto n = static_cast<std::int32_t>(std::floor(m / 60.0f - 60.0f * static_cast<float>(h)));
+            const auto k = static_cast<std::int32_t>(
+                std::floor(m - 60.0f * static_cast<float>(n) - 3600.0f * static_cast<float>(h)));
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%s%02d:%02d:%02d", t < 0.0f ? "-" : "", h, n, k);
+            char text[32];
+            korv3::hud_timer_text(t, text, sizeof text);
+            EXPECT_STREQ(text, expected) << t;
+            char small[6];
+            korv3::hud_timer_text(t, small, sizeof small);
+            EXPECT_EQ(std::string(small), std::string(expected).substr(0, 5)) << t;
+        }
+    }
 }
 
 TEST(HudRefresh, CoolantSmoothingWithAndWithoutTheFix) {
