@@ -4,15 +4,6 @@
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
 
-namespace korv3 {
-
-PocketState& pocket_state() {
-    static PocketState state;
-    return state;
-}
-
-}  // namespace korv3
-
 namespace korv3::ai {
 namespace {
 

@@ -6,18 +6,7 @@
 
 #include <cstdint>
 
-namespace korv3 {
-
-struct EntityRecord;
-
-// The squad command state's share that the marker needs.
-struct PocketState {
-    std::uint32_t command_marker = 0;
-    EntityRecord* marker = nullptr;
-};
-PocketState& pocket_state();
-
-}  // namespace korv3
+#include "korv3/engine/pocket_state.h"
 
 namespace korv3::ai {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "draxel/qin/controls_file.h"
+#include "korv3/engine/pocket_state.h"
 
 namespace korv3 {
 
@@ -224,14 +225,6 @@ public:
     std::int32_t order_code = 2;
 };
 
-// The open menu: its control source (null when closed) and the chosen
-// lancemate's handle.
-struct PocketState {
-    PocketControls* open = nullptr;
-    std::uint32_t chosen = 0;
-    std::int32_t cleared = 0;
-};
-PocketState& pocket_state();
 
 // The squad order of a menu's order code: the source to use next. Empty:
 // the menu stays.

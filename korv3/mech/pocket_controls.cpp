@@ -45,11 +45,6 @@ void set_squad_order(SquadOrder order) {
     g_squad_order = order;
 }
 
-PocketState& pocket_state() {
-    static PocketState state;
-    return state;
-}
-
 MechControls* pocket_open(MechControls* c, std::uint32_t flags) {
     if (c == nullptr || c->vehicle == nullptr) return c;
     VehicleRecord* v = c->vehicle;
