@@ -133,6 +133,9 @@ protected:
         qmath::matrix_identity();
     }
     void TearDown() override {
+        // The models drawn belong to the tests (TestModel, gone by now): the
+        // node only borrowed them, so the scene's reset must not free them.
+        if (node_ != nullptr) node_->model = nullptr;
         qmath::matrix_pop();
         qvid::reset_pipeline();
         qvid::install_draw_ops();

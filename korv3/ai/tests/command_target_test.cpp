@@ -15,7 +15,9 @@ protected:
     korv3::EntityRecord other{korv3::EntityType::target};
 
     void SetUp() override {
-        korv3::pocket_state() = {0x7000, &marker};
+        korv3::pocket_state() = {};
+        korv3::pocket_state().command_marker = 0x7000;
+        korv3::pocket_state().marker = &marker;
         g_looked_up = &marker;
         korv3::game_link().object_for_handle = [](qgame::Unported*, std::uint32_t) -> void* {
             return g_looked_up;
