@@ -98,7 +98,11 @@ void BM_DiSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_DiSegment);
 
-void BM_DiSegmentPlainLoop(benchmark::State& state) {
+// Each segment of the set tested against every triangle of every node in a
+// plain loop, with `hit` the triangle test the query makes: the baseline of
+// the queries that walk the world's tree.
+template <typename Hit>
+void plain_loop(benchmark::State& state, Hit hit) {
     World& w = world();
     qcls::DiResults results;
     std::size_t s = 0;
@@ -110,12 +114,17 @@ void BM_DiSegmentPlainLoop(benchmark::State& state) {
                 float v[9];
                 for (int k = 0; k < 3; ++k)
                     std::copy(q.points + 3 * q.indices[t][k], q.points + 3 * q.indices[t][k] + 3, v + 3 * k);
-                if (qmod::di_segment_cross_polygon(&results.hits[results.count], seg, seg + 3, v, 3, 0) != 0)
-                    ++results.count;
+                if (hit(&results.hits[results.count], seg, v) != 0) ++results.count;
             }
         }
         benchmark::DoNotOptimize(results.count);
     }
+}
+
+void BM_DiSegmentPlainLoop(benchmark::State& state) {
+    plain_loop(state, [](auto* out, const float* seg, const float* v) {
+        return qmod::di_segment_cross_polygon(out, seg, seg + 3, v, 3, 0);
+    });
 }
 KV3_BASELINE(BM_DiSegment, BM_DiSegmentPlainLoop);
 
@@ -132,23 +141,9 @@ BENCHMARK(BM_DiPoint);
 
 // The same points tested against every triangle of every node in a plain loop.
 void BM_DiPointPlainLoop(benchmark::State& state) {
-    World& w = world();
-    qcls::DiResults results;
-    std::size_t s = 0;
-    for (auto _ : state) {
-        const float* seg = &w.segments[6 * (s++ % 256)];
-        results.count = 0;
-        for (Quad& q : w.quads) {
-            for (int t = 0; t < 2 && results.count < qcls::kDiMaxHits; ++t) {
-                float v[9];
-                for (int k = 0; k < 3; ++k)
-                    std::copy(q.points + 3 * q.indices[t][k], q.points + 3 * q.indices[t][k] + 3, v + 3 * k);
-                if (qmod::di_point_in_polygon(&results.hits[results.count], v, 3, seg[0], seg[2]) != 0)
-                    ++results.count;
-            }
-        }
-        benchmark::DoNotOptimize(results.count);
-    }
+    plain_loop(state, [](auto* out, const float* seg, const float* v) {
+        return qmod::di_point_in_polygon(out, v, 3, seg[0], seg[2]);
+    });
 }
 KV3_BASELINE(BM_DiPoint, BM_DiPointPlainLoop);
 

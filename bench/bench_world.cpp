@@ -133,16 +133,22 @@ void BM_ReadAndResetTinyWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndResetTinyWorld)->Unit(benchmark::kMicrosecond);
 
+// The file's bytes read through `buffer`, nothing kept: the plain read the
+// world reader is measured against.
+std::size_t read_through(const std::string& path, std::vector<char>& buffer) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::size_t total = 0;
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
+    std::fclose(f);
+    return total;
+}
+
 // The same tiny world's bytes opened and read whole, nothing built.
 void BM_PlainReadOfTheTinyWorld(benchmark::State& state) {
     const std::string path = tiny_world_file();
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::size_t total = 0;
-        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(read_through(path, buffer));
     }
 }
 KV3_BASELINE(BM_ReadAndResetTinyWorld, BM_PlainReadOfTheTinyWorld)->Unit(benchmark::kMicrosecond);
@@ -151,11 +157,7 @@ void BM_PlainRead(benchmark::State& state) {
     const std::string& path = world_file();
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::size_t total = 0;
-        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(read_through(path, buffer));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));

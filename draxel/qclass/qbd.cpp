@@ -397,25 +397,21 @@ std::int32_t mend_model_uses(std::int32_t count) {
 // the materials and models were freed. A table holds no more in use than its
 // slots, never fewer than none; a count outside that is replaced by the
 // number in use, with the reader's notice.
+// `in_use` counts the table's entries in use; it walks the table, so only a
+// count outside the table is mended with it.
+void mend_count_in_use(const char* what, std::int32_t& used, std::int64_t slots, std::int32_t (*in_use)()) {
+    if (used >= 0 && used <= slots) return;
+    const std::int32_t given = used;
+    used = in_use();
+    std::printf("kv3: world file %s: its count of %s in use, %d, which no world file holds, was set to the %d in use\n",
+                g_name, what, given, used);
+}
+
 void mend_counts_in_use() {
     qmod::MaterialTable& materials = qmod::material_table();
-    if (materials.used < 0 || materials.used > materials.total) {
-        const std::int32_t given = materials.used;
-        materials.used = qmod::materials_in_use();
-        std::printf(
-            "kv3: world file %s: its count of materials in use, %d, which no world file holds, was set "
-            "to the %d in use\n",
-            g_name, given, materials.used);
-    }
+    mend_count_in_use("materials", materials.used, materials.total, qmod::materials_in_use);
     qmod::ModelPool& models = qmod::model_table();
-    if (models.used < 0 || static_cast<std::size_t>(models.used) > models.slots.size()) {
-        const std::int32_t given = models.used;
-        models.used = qmod::models_in_use();
-        std::printf(
-            "kv3: world file %s: its count of models in use, %d, which no world file holds, was set to "
-            "the %d in use\n",
-            g_name, given, models.used);
-    }
+    mend_count_in_use("models", models.used, static_cast<std::int64_t>(models.slots.size()), qmod::models_in_use);
     std::fflush(stdout);
 }
 
