@@ -20,23 +20,39 @@ cmake --build --preset ci -j "$KV3_JOBS"
 # Tests that present to a window need a display: start a virtual one when there is none.
 # Window tests fail rather than skip here, so a missing display cannot pass unseen.
 export KV3_REQUIRE_DISPLAY=1
+# Each virtual display takes as many clients as the server allows: every SDL
+# program holds two connections, and a machine that shows many cores runs that
+# many tests at once. Its server's own words go to a log beside the build.
+display_logs=()
+display_pids=()
+trap 'kill "${display_pids[@]}" 2>/dev/null' EXIT
+start_display() {  # <name> <variable>: sets and exports the variable to the display's name, e.g. ":1"
+    local log=build/ci/xvfb-$1.log number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 2048 3>"$number_file" >"$log" 2>&1 &
+    display_pids+=($!)
+    display_logs+=("$log")
+    for _ in $(seq 100); do
+        [ -s "$number_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$number_file" ] || { echo "test: the $1 virtual display did not start" >&2; cat "$log" >&2; exit 1; }
+    export "$2=:$(tr -d '[:space:]' <"$number_file")"
+    rm -f "$number_file"
+}
 # Tests that grab the pointer get a virtual display of their own, where no other
 # test's window can take the focus from them.
-pointer_display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$pointer_display_file" 2>/dev/null &
-pointer_xvfb=$!
-trap 'kill "$pointer_xvfb" 2>/dev/null; rm -f "$pointer_display_file"' EXIT
-for _ in $(seq 100); do
-    [ -s "$pointer_display_file" ] && break
-    sleep 0.1
-done
-[ -s "$pointer_display_file" ] || { echo "test: the pointer tests' virtual display did not start" >&2; exit 1; }
-export KV3_POINTER_DISPLAY=":$(tr -d '[:space:]' <"$pointer_display_file")"
-ctest_cmd=(ctest --preset ci -j "$KV3_JOBS")
-if [ -z "${DISPLAY:-}" ]; then
-    ctest_cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}")
+start_display pointer KV3_POINTER_DISPLAY
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || start_display main DISPLAY
+if ! ctest --preset ci -j "$KV3_JOBS"; then
+    # A display server that ended in the middle fails every window test after it.
+    for i in "${!display_pids[@]}"; do
+        if kill -0 "${display_pids[$i]}" 2>/dev/null; then state="still running"; else state="ended"; fi
+        echo "test: the virtual display of ${display_logs[$i]} is $state; the end of its log:" >&2
+        tail -n 20 "${display_logs[$i]}" >&2
+    done
+    exit 1
 fi
-"${ctest_cmd[@]}"
 
 # The threaded launcher modules' tests again under ThreadSanitizer.
 cmake --preset tsan >/dev/null
