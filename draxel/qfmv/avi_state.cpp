@@ -175,7 +175,10 @@ void avi_video_open(AviState* r) {
     const std::int32_t in_width = static_cast<std::int32_t>(get32(out, 4));
     const std::int32_t in_height = static_cast<std::int32_t>(get32(out, 8));
     const std::int32_t width = std::clamp(in_width, 0, kAviMaxSide);
-    const std::int32_t height = std::clamp(in_height < 0 ? -in_height : in_height, 0, kAviMaxSide);
+    // A height below zero is a top-down picture of that many rows; the
+    // magnitude is taken in 64 bits, where the most negative height has one.
+    const std::int64_t rows = in_height < 0 ? -static_cast<std::int64_t>(in_height) : in_height;
+    const std::int32_t height = static_cast<std::int32_t>(std::min<std::int64_t>(rows, kAviMaxSide));
     const std::uint32_t out_bytes = static_cast<std::uint32_t>(bits / 8);
     const std::uint32_t padded = (static_cast<std::uint32_t>(width) + 3u) & ~3u;
     put32(out, 20, static_cast<std::uint32_t>(height) * out_bytes * padded);

@@ -176,6 +176,26 @@ TEST(AviState, HeaderSizesAreCappedBeforeAllocating) {
     EXPECT_EQ(o.avi.height, qfmv::kAviMaxSide);
 }
 
+// A negative height is a top-down picture: its magnitude is the height, also
+// for the most negative one, which has no 32-bit magnitude.
+TEST(AviState, ANegativeHeightCountsByItsMagnitudeWithinTheCap) {
+    const struct {
+        std::int32_t in;
+        std::int32_t height;
+    } cases[] = {
+        {6, 6}, {-6, 6}, {0, 0}, {-qfmv::kAviMaxSide, qfmv::kAviMaxSide},
+        {INT32_MIN, qfmv::kAviMaxSide}, {INT32_MAX, qfmv::kAviMaxSide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        qfmvtest::FakeMovie movie;
+        movie.width = 8;
+        movie.height = c.in;
+        Opened o(movie);
+        EXPECT_EQ(o.avi.height, c.height);
+    }
+}
+
 TEST(AviState, FuzzSeeds) {
     // The fuzz target's input: per stream (video, sound) an open byte, a
     // format size and its bytes, 140 info bytes and a length; then the rest.
