@@ -9,5 +9,9 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Objects are shared between clones in different folders.
 export CCACHE_BASEDIR=$KV3_ROOT
 export CCACHE_NOHASHDIR=1
+# The sanitizer and fuzz builds precompile their common headers: the cache keeps
+# the compiled header itself, so that a fresh clone gets the same bytes back and
+# the files that use it hit the cache too.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 export PKG_CONFIG_PATH=$KV3_DEPS_PREFIX/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
 KV3_JOBS=${KV3_JOBS:-$(nproc)}
