@@ -565,16 +565,20 @@ bool MainState::enter() {
     }
     StartEntry& entry = start_entry();
     const bool network = e != nullptr && e->net_session_up();
+    entry.entered = false;
     if (network) {
         click_main_menu(*this, kMultiplayer);
-        entry.acted = entry.mode == 5;
-    } else {
-        entry.acted = false;
+        entry.entered = entry.mode == 5;
+    } else if (open_on_multiplayer()) {
+        // Asked once, by --open-mp without an entry.
+        open_on_multiplayer() = false;
+        click_main_menu(*this, kMultiplayer);
     }
-    // Pilots brought from the other game and the multiplayer entry join with the MODS screens.
+    // Pilots brought from the other game, and the pilot to pick after a
+    // restart from the mods screens, join with those screens.
     Korv3App* a = app();
     if (a != nullptr && a->pending_instant_action()) {
-        entry.acted = entry.mode == 2;
+        entry.entered = entry.mode == 2;
         click_main_menu(*this, kInstantAction);
         a->set_pending(false, a->pending_follow_up());
     } else if (a != nullptr && a->credits != 0) {
@@ -582,7 +586,7 @@ bool MainState::enter() {
         click_main_menu(*this, kCredits);
     }
     // Without a mod campaign to play, the mod campaign played before (if any) is left.
-    const bool campaign_to_play = entry.mode == 1 && !entry.campaign_key.empty() && !entry.done;
+    const bool campaign_to_play = entry.mode == 1 && !entry.campaign.empty() && !entry.left;
     if (!campaign_to_play && entry.leave_campaign) entry.leave_campaign();
     // Asked once (--open-mods, an entry that could not be used, a mission
     // started from MODS): the shell opens on MODS, unless a mission is to be edited.
@@ -595,9 +599,9 @@ bool MainState::enter() {
 
 namespace {
 
-void end_entry(StartEntry& entry) {
-    entry.done = true;
-    if (entry.on_end) entry.on_end();
+void leave_entry(StartEntry& entry) {
+    entry.left = true;
+    if (entry.on_leave) entry.on_leave();
 }
 
 // The entry's mission started through the MODS settings' mission starts
@@ -606,7 +610,7 @@ std::string start_entry_mission(const StartEntry& entry) {
     const ModsMissionStart& start = entry.mode == 4 ? mods_edit_mission_start() : mods_play_mission_start();
     if (!start) return kNoMissionStartHere;
     std::string problem;
-    if (start(entry.text, entry.world, entry.mission, problem)) return {};
+    if (start(entry.entry, entry.world, entry.mission, problem)) return {};
     return problem.empty() ? std::string(kNoMissionStartHere) : problem;
 }
 
@@ -638,23 +642,22 @@ bool MainState::frame() {
         return false;
     }
     ShellState::frame();
-    if (entry.done) return false;
+    if (entry.left) return false;
     if (entry.mode == 1 || entry.mode == 2 || entry.mode == 5) {
         bool failed = false;
-        if (entry.mode == 1 && !entry.acted && !entry.campaign_key.empty()) {
-            const std::string reason = entry.find_campaign
-                                           ? entry.find_campaign(entry.mod, entry.campaign_key)
-                                           : std::string(kCampaignNotMounted);
+        if (entry.mode == 1 && !entry.entered && !entry.campaign.empty()) {
+            const std::string reason = entry.find_campaign ? entry.find_campaign(entry.mod, entry.campaign)
+                                                           : std::string(kCampaignNotMounted);
             if (!reason.empty()) {
-                std::printf("kv3: entry %s cannot be played: %s\n", entry.text.c_str(), reason.c_str());
+                std::printf("kv3: entry %s cannot be played: %s\n", entry.entry.c_str(), reason.c_str());
                 failed = true;
             }
         }
-        if (entry.acted || failed) {
-            end_entry(entry);
+        if (entry.entered || failed) {
+            leave_entry(entry);
             return false;
         }
-        entry.acted = true;
+        entry.entered = true;
         if (entry.mode == 5) {
             click_main_menu(*this, kMultiplayer);
         } else if (entry.mode == 2) {
@@ -665,21 +668,21 @@ bool MainState::frame() {
         return false;
     }
     if (entry.mode == 3 || entry.mode == 4) {
-        if (entry.acted) {
-            end_entry(entry);
+        if (entry.mission_tried) {
+            leave_entry(entry);
             return false;
         }
-        entry.acted = true;
+        entry.mission_tried = true;
         const std::string reason =
             entry.run_mission ? entry.run_mission(entry.mode) : start_entry_mission(entry);
         if (reason.empty()) return false;
-        entry.result =
+        entry.mission_error =
             entry.world + " mission " + std::to_string(entry.mission) + " cannot be played: " + reason;
-        std::printf("kv3: entry %s: %s\n", entry.text.c_str(), entry.result.c_str());
+        std::printf("kv3: entry %s: %s\n", entry.entry.c_str(), entry.mission_error.c_str());
         if (entry.mode == 3 && mods_state_handle != 0) {
             push_state_handle(mods_state_handle, 0);
         } else {
-            end_entry(entry);
+            leave_entry(entry);
         }
     }
     return false;

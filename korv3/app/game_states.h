@@ -346,23 +346,40 @@ void push_state_handle(std::uint32_t handle, std::int32_t value);
 // per start, shown and emptied by the main menu's first entry; empty when none.
 std::string& first_start_note();
 
-// The entry the game was started into, as the Main state acts on it.
+// The campaign entry this process was started into, and how far the main
+// menu has got with it. Mode 0 (no entry) keeps every other field at its
+// default. The start-up writes the entry's texts before the session and they
+// never change afterwards; `entered`, `left` and `mission_tried` are the
+// main menu's.
 struct StartEntry {
-    // 0 a normal start, 1 a campaign entry, 2 an Instant Action entry, 3 a
-    // MODS Instant Action mission, 4 a MODS campaign mission, 5 a multiplayer entry.
+    // 0 the game's own start, 1 play the entry's campaign, 2 Instant Action,
+    // 3 play one mission of the entry, 4 edit one mission of the entry,
+    // 5 multiplayer; the same numbers as a restart request's mode.
     std::int32_t mode = 0;
-    std::string text;
+    // The entry's key in the campaigns list.
+    std::string entry;
     // For a mod's campaign: the mod's folder name, and the campaign's key name
     // in that mod (empty for every other entry); the entry's title.
     std::string mod;
-    std::string campaign_key;
+    std::string campaign;
     std::string campaign_name;
+    // Called when the player leaves the entry; the session fills it for a
+    // start into an entry, and it runs at most once (`left` is set first).
+    std::function<void()> on_leave;
+    // The main menu has sent the player into the entry.
+    bool entered = false;
+    // The entry has been left; the main menu does nothing more with it.
+    bool left = false;
+    // Modes 3 and 4: the mission, whether the main menu has tried to start it
+    // (once per process, whatever the menu's later visits), and why it could
+    // not be started.
     std::string world;
     std::int32_t mission = 0;
-    bool acted = false;
-    bool done = false;
-    std::string result;
-    std::function<void()> on_end;
+    bool mission_tried = false;
+    std::string mission_error;
+    // The campaign the MODS screen is to show once the entry is left, when it
+    // differs from `entry` (the editor saved the entry's changes into a copy).
+    std::string mods_campaign;
     // The start of a mod's campaign, (mod, campaign key name) (empty: no mods,
     // so no campaign is found), and the MODS mission runner (empty: the
     // mission starts of the MODS settings are asked). Each answers an empty

@@ -56,6 +56,26 @@ ModsMissionRestart& mods_restart_into_mission() {
     return restart;
 }
 
+ModsMenuRestart& ia_mods_restart() {
+    static ModsMenuRestart restart;
+    return restart;
+}
+
+ModsMenuRestart& mp_mods_restart() {
+    static ModsMenuRestart restart;
+    return restart;
+}
+
+std::string& entry_pilot_to_pick() {
+    static std::string pilot;
+    return pilot;
+}
+
+bool& open_on_multiplayer() {
+    static bool open = false;
+    return open;
+}
+
 void set_mods_settings_at_start(const std::string& write_folder, const std::vector<std::string>& mounted,
                                 const std::string& mods_entry, bool open_mods) {
     mods_write_folder() = write_folder;

@@ -58,6 +58,19 @@ ModsEntryRestart& mods_restart_into_entry();
 using ModsMissionRestart = std::function<bool(const std::string& key, const std::string& world,
                                               std::int32_t mission, std::string& problem)>;
 ModsMissionRestart& mods_restart_into_mission();
+// The Instant Action and the multiplayer mods screens' restart: (into their
+// entry "ia" or "mp", with its ticked mods; else a plain start on that menu,
+// the pilot to pick then, problem).
+using ModsMenuRestart = std::function<bool(bool into_entry, const std::string& pilot, std::string& problem)>;
+ModsMenuRestart& ia_mods_restart();
+ModsMenuRestart& mp_mods_restart();
+
+// The pilot to pick on the first visit of the main menu after a restart from
+// the mods screens (--entry-pilot); empty for none. Written by the session.
+std::string& entry_pilot_to_pick();
+// A one-shot request: the main menu goes on to multiplayer when it is next
+// entered, which clears it (--open-mp without an entry).
+bool& open_on_multiplayer();
 
 // What the readers say when one of the function objects above is empty.
 inline constexpr char kNoRestartHere[] = "the game cannot start again from here";

@@ -2,17 +2,13 @@
 
 #include <SDL3/SDL_filesystem.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mods_screen_hooks.h"
-#include "korv3/mods/mods_settings.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/startup/args.h"
-#include "sdlfe/startup/restart.h"
 #include "tolvek/files/kit_paths.h"
 
 namespace sdlfe {
@@ -45,36 +41,6 @@ std::string export_start(const std::string& documents_folder, const std::string&
     if (!tolvek::path_utf8(std::filesystem::path(documents_folder) / suggested_name, text))
         return suggested_name;
     return text;
-}
-
-void fill_mods_restarts(const std::function<void()>& end) {
-    if (!end) {
-        korv3::mods_restart_into_entry() = nullptr;
-        korv3::mods_restart_into_mission() = nullptr;
-        return;
-    }
-    korv3::mods_restart_into_entry() = [end](const std::string& key, std::string& /*problem*/) {
-        std::printf("kv3: MODS: starting again into entry %s\n", key.c_str());
-        RestartRequest request;
-        request.entry = key;
-        request.mode = 1;
-        request_restart(request);
-        end();
-        return true;
-    };
-    korv3::mods_restart_into_mission() = [end](const std::string& key, const std::string& world,
-                                               std::int32_t mission, std::string& /*problem*/) {
-        std::printf("kv3: MODS: starting again into entry %s to play %s mission %d\n", key.c_str(),
-                    world.c_str(), static_cast<int>(mission));
-        RestartRequest request;
-        request.entry = key;
-        request.mode = 3;
-        request.world = world;
-        request.mission = mission;
-        request_restart(request);
-        end();
-        return true;
-    };
 }
 
 void fill_mods_screen_hooks(const Args& args, SDL_Window* window) {

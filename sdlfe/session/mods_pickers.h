@@ -2,9 +2,9 @@
 // The MODS screens' hooks as the game session fills them: the mod picker and
 // the export picker (answered at once by --pick and --save-pick in tests),
 // opening a folder in the file browser, and, with --pick, the answer to which
-// game an imported mod is for; and the MODS screen's restarts.
+// game an imported mod is for. The MODS screens' restarts are
+// restart_hooks.h's.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +25,6 @@ int choose_game_for(std::string_view game_key);
 // The export picker's starting file: the documents folder joined with the
 // suggested name, or the name alone without a documents folder.
 std::string export_start(const std::string& documents_folder, const std::string& suggested_name);
-
-// The MODS screen's two ways of starting the program again (into a campaign
-// entry, or into one of its missions): each logs what it does, records the
-// restart and asks the application to end through `end`. Empty `end`: both
-// are emptied again (the session's end).
-void fill_mods_restarts(const std::function<void()>& end);
 
 // Fills the four hooks (choose_game only when --pick is given). `args` must
 // outlive the hooks; the window owns the dialogs.

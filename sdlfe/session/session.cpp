@@ -56,6 +56,7 @@
 #include "sdlfe/screen2d/screen2d.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
+#include "sdlfe/session/restart_hooks.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
@@ -539,16 +540,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // frames or the shot it asks for would find no fixed state. With
     // --frame-ms the movies play by that clock, at the same frames everywhere.
     if (session::test_run(args) && args.frame_ms <= 0) app.skip_intro = true;
-    // The restart hooks, --open-mp, --open-ia and the pilot name join here with
-    // the mods screens and the main menu; the editor interface with the
-    // in-game editor.
+    // The MODS screens and leaving an entry start the program again through
+    // these, ending this session through the exit state.
+    fill_restart_hooks([&app] { app.switch_state(app.state_by_id(4), 0); });
+    struct RestartHooksReset {
+        ~RestartHooksReset() { fill_restart_hooks(nullptr); }
+    } const restart_hooks_reset;
+    apply_open_options(args, [&app] { app.set_pending(true, false); });
 
     SdlPump pump(&input, &app);
-    // The MODS screen starts the program again through these, ending this session.
-    fill_mods_restarts([&pump] { pump.quit(); });
-    struct ModsRestartsReset {
-        ~ModsRestartsReset() { fill_mods_restarts(nullptr); }
-    } const mods_restarts_reset;
     // The menu pause record, the theme and the in-game setup menu join here;
     // until then every event goes to the input object itself.
 

@@ -239,9 +239,9 @@ void fill_start_entry(const Args& args, const korv3::CampaignEntry& entry) {
     } else {
         start.mode = 1;
     }
-    start.text = entry.key;
+    start.entry = entry.key;
     start.mod = entry.mod;
-    start.campaign_key = entry.campaign;
+    start.campaign = entry.campaign;
     start.campaign_name = entry.title;
     start.world = args.entry_world;
     start.mission = args.entry_mission;

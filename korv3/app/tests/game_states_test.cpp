@@ -444,12 +444,12 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;
-        entry.text = "e";
+        entry.entry = "e";
         entry.world = "w";
         entry.mission = 2;
-        entry.campaign_key = c.campaign_key;
+        entry.campaign = c.campaign_key;
         int ends = 0;
-        entry.on_end = [&ends] { ++ends; };
+        entry.on_leave = [&ends] { ++ends; };
         if (c.runner_starts) entry.run_mission = [](std::int32_t) { return std::string(); };
         std::vector<qgame::State*> seen;
         app2.on_top_changed = [&](qgame::State* st) { seen.push_back(st); };
@@ -461,8 +461,9 @@ TEST_F(States, StartEntriesAreActedOnOnceAndEndOnce) {
         const std::size_t at = out.find("kv3: entry");
         EXPECT_EQ(at == std::string::npos ? std::string() : out.substr(at), c.line);
         EXPECT_EQ(std::find(seen.begin(), seen.end(), &s.attract) != seen.end(), c.pushed);
-        EXPECT_EQ(entry.acted, c.acted);
-        EXPECT_EQ(entry.done, c.mode != 0);
+        EXPECT_EQ(c.mode == 3 || c.mode == 4 ? entry.mission_tried : entry.entered, c.acted);
+        EXPECT_FALSE(c.mode == 3 || c.mode == 4 ? entry.entered : entry.mission_tried);
+        EXPECT_EQ(entry.left, c.mode != 0);
         EXPECT_EQ(ends, c.mode != 0 ? 1 : 0) << "the end callback runs exactly once";
         EXPECT_EQ(app2.current_state(), &s.main);
         qgame::App::set_instance(&app);
@@ -511,7 +512,7 @@ TEST_F(States, AnEntrysMissionIsStartedThroughTheModsMissionStarts) {
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;
-        entry.text = "k";
+        entry.entry = "k";
         entry.world = c.world;
         entry.mission = 2;
         testing::internal::CaptureStdout();
@@ -528,6 +529,61 @@ TEST_F(States, AnEntrysMissionIsStartedThroughTheModsMissionStarts) {
     }
     korv3::mods_play_mission_start() = nullptr;
     korv3::mods_edit_mission_start() = nullptr;
+}
+
+// The mission of an entry is tried once per process: when it ends and the
+// main menu comes up again (entered anew, as after every mission), the menu
+// leaves the entry instead of starting the mission a second time.
+TEST_F(States, AnEntrysMissionIsTriedOnceWhateverTheMainMenusLaterVisits) {
+    for (const std::int32_t mode : {3, 4}) {
+        SCOPED_TRACE(mode);
+        FakeEngine engine2(record_with(clock));
+        TestApp app2(engine2);
+        GameStates& s = GameStates::instance();
+        qgame::App::set_instance(&app2);
+        app2.skip_intro = true;
+        stub_menu_routines(engine2, false);
+        korv3::StartEntry& entry = korv3::start_entry();
+        entry = korv3::StartEntry{};
+        entry.mode = mode;
+        entry.entry = "e";
+        entry.world = "w";
+        entry.mission = 2;
+        int runs = 0;
+        int leaves = 0;
+        // The mission "plays" and its end brings the main menu back.
+        entry.run_mission = [&](std::int32_t) {
+            ++runs;
+            app2.switch_state(&s.main, 0);
+            return std::string();
+        };
+        entry.on_leave = [&leaves] { ++leaves; };
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(app2.start(0));
+        Pump pump(engine2, 20);
+        app2.main_loop(pump);
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(leaves, 1);
+        EXPECT_TRUE(entry.mission_tried);
+        EXPECT_TRUE(entry.left);
+        EXPECT_FALSE(entry.entered);
+        qgame::App::set_instance(&app);
+        entry = korv3::StartEntry{};
+    }
+}
+
+// --open-mp's request is the main menu's once: its first entry takes it.
+TEST_F(States, TheOpenOnMultiplayerRequestIsTakenByTheMainMenusFirstEntry) {
+    korv3::open_on_multiplayer() = true;
+    app.skip_intro = true;
+    make_states_as(0);
+    testing::internal::CaptureStdout();
+    run(6);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app.current_state(), &GameStates::instance().main);
+    EXPECT_FALSE(korv3::open_on_multiplayer());
+    EXPECT_FALSE(korv3::start_entry().entered) << "no entry was entered";
 }
 
 // A mod's campaign entry, joined to the mounted campaign files: the main menu
@@ -601,9 +657,9 @@ TEST_F(States, AModCampaignEntryFromTheMainMenuPlaysItsCampaign) {
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;
-        entry.text = "e";
+        entry.entry = "e";
         entry.mod = c.mod;
-        entry.campaign_key = c.campaign;
+        entry.campaign = c.campaign;
         korv3::join_mod_campaigns(entry);
         std::vector<qgame::State*> seen;
         app2.on_top_changed = [&](qgame::State* st) { seen.push_back(st); };
@@ -659,7 +715,7 @@ TEST_F(States, OpenModsAtStartOpensTheModsStateOnceUnlessAMissionIsEdited) {
         korv3::StartEntry& entry = korv3::start_entry();
         entry = korv3::StartEntry{};
         entry.mode = c.mode;
-        entry.text = "e";
+        entry.entry = "e";
         entry.run_mission = [](std::int32_t) { return std::string(); };
         korv3::open_mods_at_start() = true;
         std::vector<qgame::State*> seen;

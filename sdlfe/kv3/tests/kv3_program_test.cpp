@@ -5,13 +5,16 @@
 // terminal here, so the log takes both streams).
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +29,7 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/startup/args.h"
+#include "sdlfe/startup/restart.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -1621,6 +1625,124 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         EXPECT_LT(opened, said);
         EXPECT_NE(text.find("kv3: state Main State (frame ", said), std::string::npos) << text;
         EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
+    }
+}
+
+// A start into a campaign entry, with the arguments the MODS screen's PLAY
+// gives the next process: the main menu sends the player into the entry's
+// campaign (or its menu), the way back to the main menu leaves the entry, and
+// the program starts itself again: onto MODS on that campaign for a campaign,
+// onto the main menu for Instant Action. The test is the subreaper of the
+// process started again, so it can wait for that run to end and read its log.
+TEST_F(Kv3Run, AStartIntoAnEntryPlaysItAndLeavingItStartsTheProgramAgain) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> entry;  // the options of the start into the entry
+        const char* state;               // the entry's own state
+        std::string left;
+        std::string next;  // what the next command line ends with
+        std::vector<std::string> next_lines;
+    };
+    const Case cases[] = {
+        {"campaign",
+         {"--entry", "m~tour", "--entry-play"},
+         "Campaign State",
+         "kv3: entry m~tour left: starting again on MODS",
+         " --open-mods --mods-entry m~tour --restarted",
+         {"kv3: the main menu opens on MODS (--open-mods)",
+          "kv3: MODS opens with the campaign m~tour chosen (--mods-entry)"}},
+        {"instant action",
+         {"--entry", "ia", "--entry-ia", "--entry-pilot", "Ranna"},
+         "Action State",
+         "kv3: entry ia left: starting again on the main menu",
+         " --frames 60 --restarted",
+         {}},
+    };
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct SubreaperEnd {
+        ~SubreaperEnd() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } const subreaper_end;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name / "w").string();
+        kv3test::ModTree(dir / c.name / "w")
+            .mod_txt("m", {"name=M", "campaign=tour.txt"})
+            .campaign("m", "tour.txt", {"name=Tour", "mission=c1 1"});
+        std::vector<std::string> args = {"--write-dir", w, install};
+        args.insert(args.end(), c.entry.begin(), c.entry.end());
+        // Escape in the entry's screen goes back to the main menu.
+        for (const char* word : {"--restarted", "--hidden", "--nosound", "--frames", "60", "--tap", "1@30"})
+            args.push_back(word);
+        const Outcome o = run(args, kSessionEnv, c.name);
+        // The run started again is this test's child now: wait for it (and
+        // anything else it left) to end.
+        std::map<pid_t, int> ends;
+        int status = 0;
+        for (pid_t pid; (pid = waitpid(-1, &status, 0)) > 0;)
+            ends[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        EXPECT_EQ(o.code, sdlfe::restart_exit_code) << o.err;
+        // The next run moved the log of the one that ended aside.
+        const std::string ended = log(w, "kv3.old.log");
+        const std::string next = log(w);
+        const std::size_t into = ended.find(std::string("kv3: state ") + c.state + " (frame ");
+        const std::size_t back = ended.find("kv3: state Main State (frame ", into);
+        const std::size_t left = ended.find(c.left + "\n");
+        ASSERT_NE(into, std::string::npos) << ended;
+        ASSERT_NE(back, std::string::npos) << ended;
+        ASSERT_NE(left, std::string::npos) << ended;
+        EXPECT_LT(back, left);
+        EXPECT_EQ(ended.find(c.left, left + 1), std::string::npos) << "left once\n" << ended;
+        EXPECT_NE(ended.find("kv3: state Exit State (frame ", left), std::string::npos) << ended;
+        EXPECT_TRUE(closed_with(ended, 0)) << ended;
+        const std::string again_start = "kv3: starting again as process ";
+        const std::size_t again = ended.find(again_start);
+        ASSERT_NE(again, std::string::npos) << ended;
+        const std::string again_line = ended.substr(again, ended.find('\n', again) - again);
+        const pid_t next_pid = static_cast<pid_t>(std::atoll(again_line.c_str() + again_start.size()));
+        ASSERT_EQ(ends.count(next_pid), 1u) << again_line;
+        EXPECT_EQ(ends[next_pid], 0);
+        EXPECT_TRUE(again_line.ends_with(c.next)) << again_line;
+        EXPECT_EQ(again_line.find("--entry"), std::string::npos) << again_line;
+        EXPECT_EQ(again_line.find("--tap"), std::string::npos) << again_line;
+        EXPECT_EQ(next.rfind("kv3: started again from process ", 0), 0u) << next;
+        for (const std::string& line : c.next_lines)
+            EXPECT_TRUE(has_line(next, line)) << line << "\n" << next;
+        EXPECT_NE(next.find("kv3: state Main State (frame "), std::string::npos) << next;
+        EXPECT_EQ(next.find(" left: starting again"), std::string::npos) << next;
+        EXPECT_TRUE(closed_with(next, 0)) << next;
+    }
+}
+
+// --open-mp and --open-ia without an entry: each is said, and the main menu
+// goes on to that menu at once.
+TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    struct Case {
+        const char* option;
+        std::string line;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"--open-mp", "kv3: the main menu opens on multiplayer (--open-mp)", "Multiplayer State"},
+        {"--open-ia", "kv3: the main menu opens on Instant Action (--open-ia)", "Action State"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string w = (dir / c.option).string();
+        const Outcome o = run(
+            {"--write-dir", w, install, c.option, "--hidden", "--nosound", "--frames", "10"}, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        EXPECT_TRUE(has_line(text, c.line)) << text;
+        const std::size_t menu = text.find("kv3: state Main State (frame ");
+        ASSERT_NE(menu, std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("kv3: state ") + c.state + " (frame ", menu), std::string::npos)
+            << text;
     }
 }
 

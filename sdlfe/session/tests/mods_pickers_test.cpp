@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "korv3/mods/mods_screen_hooks.h"
-#include "korv3/mods/mods_settings.h"
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/startup/args.h"
-#include "sdlfe/startup/restart.h"
 
 namespace {
 
@@ -139,35 +137,6 @@ TEST(ExportStart, TheDocumentsFolderOrTheBareName) {
     EXPECT_EQ(sdlfe::export_start("/home/p/Documents", "tanks.zip"), "/home/p/Documents/tanks.zip");
     EXPECT_EQ(sdlfe::export_start("/home/p/Documents/", "tanks.zip"), "/home/p/Documents/tanks.zip");
     EXPECT_EQ(sdlfe::export_start("", "tanks.zip"), "tanks.zip");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ModsRestarts, EachLogsRecordsTheRestartAndEndsTheSession) {
-    int ended = 0;
-    sdlfe::fill_mods_restarts([&ended] { ++ended; });
-    std::string problem;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(korv3::mods_restart_into_entry()("m~tour", problem));
-    sdlfe::RestartRequest request;
-    ASSERT_TRUE(sdlfe::take_restart_request(&request));
-    EXPECT_EQ(request.entry, "m~tour");
-    EXPECT_EQ(request.mode, 1);
-    EXPECT_TRUE(korv3::mods_restart_into_mission()("m~tour", "moon", 3, problem));
-    ASSERT_TRUE(sdlfe::take_restart_request(&request));
-    EXPECT_EQ(request.mode, 3);
-    EXPECT_EQ(request.world, "moon");
-    EXPECT_EQ(request.mission, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "kv3: MODS: starting again into entry m~tour\n"
-              "kv3: MODS: starting again into entry m~tour to play moon mission 3\n");
-    EXPECT_EQ(ended, 2);
-    EXPECT_TRUE(problem.empty());
-    sdlfe::fill_mods_restarts(nullptr);
-    EXPECT_FALSE(korv3::mods_restart_into_entry());
-    EXPECT_FALSE(korv3::mods_restart_into_mission());
 }
 
 }  // namespace
