@@ -509,8 +509,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return 2;
     }
 
-    // Application start-up: the game's first state is the intro (the viewers
-    // and the mission's load state join here).
+    // Application start-up: the game's first state is the intro; the state
+    // that follows it is a viewer or, for a mission start, the load state
+    // instead of the main menu. A movie viewed skips the intro.
     if (!app.set_defaults()) {
         app.finish();
         report_unported();
