@@ -471,6 +471,11 @@ DebugMovieState::~DebugMovieState() {
 
 bool DebugMovieState::enter() {
     handle_ = engine_.movie_create();
+    // The player's window is the game's once the application has opened one.
+    if (qgame::App* app = qgame::App::instance(); app != nullptr && app->window() != 0) {
+        if (const std::uint32_t screen = engine_.window_number(); screen != 0)
+            engine_.movie_set_window(handle_, static_cast<std::int32_t>(screen));
+    }
     if (engine_.movie_load(handle_, "fmv.qrd", movie_.c_str()) == -1) {
         std::fprintf(stderr, "kv3: --movie %s: no fmv.qrd\n", movie_.c_str());
         std::fflush(stderr);
