@@ -13,11 +13,11 @@ namespace sdlfe {
 
 namespace {
 
-// An Instant Action start: four units of the fifth mech, nine waves of the
-// scenario's kind, W rounds.
+// An Instant Action start: a wave game (mode 2) from wave W, four units of
+// the fifth mech.
 constexpr std::int32_t kActionMech = 5;
 constexpr std::int32_t kActionUnits = 4;
-constexpr std::uint8_t kActionFlag = 2;
+constexpr std::int32_t kActionWaveMode = 2;
 // A network start's setting.
 constexpr float kNetworkSetting = 2.0f;
 
@@ -70,7 +70,7 @@ StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlIn
         }
         if (target.mission.kind == kInstantActionKind) {
             auto game = std::make_unique<korv3::ActionGame>(nullptr);
-            game->flag_byte = kActionFlag;
+            game->mode = kActionWaveMode;
             game->wave = target.mission.waves;
             for (std::int32_t i = 0; i < kActionUnits; ++i) (void)game->add_unit(kActionMech, 1, nullptr, 0);
             target.game = std::move(game);
