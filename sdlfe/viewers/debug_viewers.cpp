@@ -367,6 +367,8 @@ DebugDialogState::DebugDialogState(korv3::GameEngine& engine, SdlInput* input, p
 
 DebugDialogState::~DebugDialogState() {
     bound_.clear();
+    // The dialog keeps its file's tree until it is told to let it go.
+    if (dialog_) dialog_->close_file();
     dialog_.reset();
 }
 
