@@ -18,8 +18,9 @@ bool all_digits(const std::string& text, std::size_t from) {
     return true;
 }
 
-// A number as C's %d reads it (blanks, a sign, digits) from `at`, held within
-// the 32-bit range instead of overflowing; false when no digit is there.
+// A number as C's %d reads it (blanks, a sign, digits) from `at`; false when
+// no digit is there.
+// Differs from the old game: a number past the 32-bit range is held at its end instead of overflowing.
 bool scan_number(const std::string& text, std::size_t& at, std::int32_t& out) {
     std::size_t i = at;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
