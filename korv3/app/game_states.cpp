@@ -219,6 +219,20 @@ bool ShellState::enter() {
     return true;
 }
 
+bool LoadState::enter() {
+    first_step = 1;
+    return ShellState::enter();
+}
+
+bool LoadState::frame() {
+    GameEngine* e = engine();
+    if (first_step == 0 || e == nullptr || !e->launch_requested()) return ShellState::frame();
+    first_step = 0;
+    e->waynet_names(e->old_mission_address());
+    e->load_mission(e->old_mission_address());
+    return false;
+}
+
 std::string ShellState::missing_screen_line() const {
     if (screen != 0 && dynamic_cast<StubScreen*>(screen_of_handle(screen)) == nullptr) return {};
     std::string line = std::string(name) + ": its screen is not in this build yet";

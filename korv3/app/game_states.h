@@ -193,6 +193,12 @@ class LoadState : public ShellState {
 public:
     LoadState() : ShellState("Load State", 0x608F18) {}
     std::uint32_t* movie_handle() override { return &movie; }
+    // A mission armed by the facade's direct start (a --mission start) loads
+    // in the state's first frame: its waynet names, then the load, which
+    // launches the player when it succeeds. The briefing screen and its movie
+    // come with the briefing.
+    bool enter() override;
+    bool frame() override;
     std::uint8_t first_step = 0;
     std::uint32_t movie = 0;
 };

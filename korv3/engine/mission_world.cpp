@@ -57,7 +57,7 @@ void release(WorldParams& params) {
 
 }  // namespace
 
-void mission_world_params_read(WorldParams& params, const char* file, const char* block) {
+void mission_world_params_read(WorldParams& params, const char* file, const char* block, bool* block_found) {
     if (params.release != nullptr) params.release(params);
     qmod::WorldEnv& t = qmod::world_env();
     t.world = qcls::list_find(qcls::kListWorld, "world1");
@@ -72,7 +72,9 @@ void mission_world_params_read(WorldParams& params, const char* file, const char
     params.release = &release;
     bool found = false;
     world_env_read(env, file, block, &found);
-    if (!found) {
+    if (block_found != nullptr) {
+        *block_found = found;
+    } else if (!found) {
         std::fprintf(stderr, "kv3: no block %s in %s\n", block != nullptr ? block : "",
                      file != nullptr ? file : "");
     }

@@ -18,7 +18,9 @@ struct WorldParams;
 // and the block is read into a new environment that `params` owns, whose
 // step (the environment's frame) and release it sets. The release lets the
 // environment go, stops the puffers and empties the table's world and camera.
-// A block the file does not hold is named on the standard error stream.
-void mission_world_params_read(WorldParams& params, const char* file, const char* block);
+// A block the file does not hold is named on the standard error stream,
+// unless the caller asks for `block_found` and tells it itself.
+void mission_world_params_read(WorldParams& params, const char* file, const char* block,
+                               bool* block_found = nullptr);
 
 }  // namespace korv3

@@ -62,6 +62,7 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/twod/twod_host.h"
+#include "sdlfe/viewers/start_target.h"
 #include "sdlfe/window/focus.h"
 #include "sdlfe/window/pump.h"
 #include "sdlfe/window/window.h"
@@ -153,9 +154,6 @@ struct ProcessWideReset {
 
 // A start target that needs a part of the game not in this build.
 const char* missing_start_target(const Args& args) {
-    if (!args.mission.empty()) return "--mission";
-    if (!args.dialog_file.empty()) return "--dialog";
-    if (!args.movie.empty()) return "--movie";
     if (!args.campaign_chain.empty()) return "--campaign-chain";
     if (!args.action_chain.empty()) return "--action-chain";
     if (!args.briefing.empty()) return "--briefing";
@@ -311,28 +309,8 @@ std::vector<ScriptedPointer> scripted_pointer_at(const Args& args, std::int32_t 
 }
 
 bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
-    korv3::BmpImage image;
-    const qvid::PixelFormat& format = qvid::pixel_format_record();
-    image.red_bits = static_cast<std::uint32_t>(format.red_bits);
-    image.green_bits = static_cast<std::uint32_t>(format.green_bits);
-    image.blue_bits = static_cast<std::uint32_t>(format.blue_bits);
     // The 2D screen as the player sees it over an empty frame: its key colour shows black.
-    std::vector<std::uint16_t> pixels(engine.canvas().begin(), engine.canvas().end());
-    for (std::uint16_t& p : pixels) {
-        if (p == korv3::GameEngine::kColourKey) p = 0;
-    }
-    korv3::convert_bmp(image, static_cast<std::int32_t>(engine.canvas_width()),
-                       static_cast<std::int32_t>(engine.canvas_height()), pixels);
-    std::string bytes(54, '\0');
-    std::copy(image.header, image.header + 54, bytes.begin());
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    const auto size = static_cast<std::uint32_t>(54 + image.pixels.size());
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(2 + i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    bytes[10] = 54;
-    bytes.append(image.pixels.begin(), image.pixels.end());
-    return platform::replace_file(path, bytes, ".part");
+    return write_canvas_bmp(engine, path);
 }
 
 void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency) {
@@ -352,7 +330,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     SdlVideo sdl_video;
     SdlWindow window;
     if (!sdl_video.ok() ||
-        !create_gpu_device(window, args.hidden, static_cast<SDL_Window*>(args.launcher_window))) {
+        !create_gpu_device(window, args.hidden, static_cast<SDL_Window*>(args.launcher_window),
+                           args.window_given ? WindowSize{args.window_size[0], args.window_size[1]}
+                                             : kDefaultWindowSize)) {
         std::string message = "Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
         message += SDL_GetError();
         const std::string advice = vulkan_advice(vulkan_check_mode());
@@ -518,23 +498,29 @@ int run(const Args& args, platform::VideoForWindows* video) {
                                 static_cast<std::int32_t>(std::lround(y)));
     };
 
-    // Start target: the viewers, the mission start, the briefing and the
-    // chains join here; until they do, asking for one ends the session as a
-    // refused start. The frame-time list is the pass counters' (the mission test
-    // hook shares it when it comes).
+    // Start target: a viewer or a mission start; a name that cannot be
+    // started ends the session. The briefing and the chains join here; until
+    // they do, asking for one ends the session as a refused start. The
+    // frame-time list is the pass counters' (the mission test hook shares it
+    // when it comes).
+    StartTarget start = make_start_target(args, engine, &input, render);
+    if (start.refused) return 2;
     if (const char* option = missing_start_target(args)) {
         std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
         return 2;
     }
 
-    // Application start-up: the game's first state is the intro (the viewers
-    // and the mission's load state join here).
+    // Application start-up: the game's first state is the intro; the state
+    // that follows it is a viewer or, for a mission start, the load state
+    // instead of the main menu. A movie viewed skips the intro.
     if (!app.set_defaults()) {
         app.finish();
         report_unported();
         return exit_status.value_or(1);
     }
-    if (args.restarted) app.skip_intro = true;
+    if (start.viewer) app.set_after_intro(start.viewer.get());
+    if (start.mission_start) app.set_after_intro(&korv3::GameStates::instance().load);
+    if (!args.movie.empty() || args.restarted) app.skip_intro = true;
     // A test run on the real clock passes the intro and the splash: their end
     // would come at a frame that depends on the machine's speed, so the
     // frames or the shot it asks for would find no fixed state. With
@@ -590,6 +576,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (sdl_sound != nullptr) pump.focus_listener = [sdl_sound](bool focus) { sdl_sound->set_focus(focus); };
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
+    // A viewer ends the loop itself, after its frames or its screenshot.
+    // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a blank loop.
+    if (start.viewer) pump.quit_check = [&start] { return start.viewer->failed(); };
     // Unattended runs trace the game's states; a --shot run writes the screen
     // of its shot frame, taken in the main menu unless --shot-any.
     if (session::test_run(args)) {
@@ -628,7 +617,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
     bool shot_taken = false;
-    if (!args.shot_file.empty()) {
+    if (!args.shot_file.empty() && !start.viewer) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
             if (shot_taken || counters.frames != args.shot_frame) return;
@@ -657,7 +646,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
     report_unported();
-    return exit_status.value_or(result);
+    return exit_status.value_or(start.viewer && start.viewer->failed() ? 1 : result);
 }
 
 }  // namespace sdlfe

@@ -66,7 +66,7 @@ std::string gpu_log_line(const char* name, const char* driver_name, const char* 
     return line;
 }
 
-bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_window) {
+bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_window, WindowSize size) {
     record.destroy_all(launcher_window);
     record.hidden = hidden;
 
@@ -91,7 +91,12 @@ bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_wind
         record.window = launcher_window;
         std::printf("kv3: the game took the launcher's window\n");
     } else {
-        record.window = SDL_CreateWindow(kGameTitle, 1280, 960, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        // Differs from the old game: it made its window 1280 x 960 whatever --window asked for.
+        if (size.width < 1 || size.height < 1) size = kDefaultWindowSize;
+        record.window =
+            SDL_CreateWindow(kGameTitle, size.width, size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        record.width = size.width;
+        record.height = size.height;
         if (record.window == nullptr) {
             std::fprintf(stderr, "kv3: SDL_CreateWindow: %s\n", SDL_GetError());
             return false;

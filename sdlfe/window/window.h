@@ -18,10 +18,19 @@ namespace sdlfe {
 
 class SdlWindow;
 
-// Creates the GPU device, the window (or takes the launcher's, which the
-// record then owns) and the renderer; false, with a line on standard error,
-// when any of them cannot be made.
-bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_window);
+struct WindowSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The size of the window the game opens when the command line names none.
+inline constexpr WindowSize kDefaultWindowSize{1280, 960};
+
+// Creates the GPU device, the window of `size` (or takes the launcher's,
+// which the record then owns) and the renderer; false, with a line on
+// standard error, when any of them cannot be made.
+bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_window,
+                       WindowSize size = kDefaultWindowSize);
 
 class SdlWindow : public platform::Window {
 public:
@@ -61,7 +70,7 @@ public:
     WindowFrame frame;
 
 private:
-    friend bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_window);
+    friend bool create_gpu_device(SdlWindow& record, bool hidden, SDL_Window* launcher_window, WindowSize size);
 
     // The size fitted to the display holding the window, then set and centred.
     void resize_fitted(std::int32_t w, std::int32_t h, bool fit);
@@ -70,11 +79,6 @@ private:
     void destroy_all(SDL_Window* keep);
 
     bool claimed_ = false;
-};
-
-struct WindowSize {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
 };
 
 // k x the frame for the smallest whole k >= 1 that makes it at least 1280

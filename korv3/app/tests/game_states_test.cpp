@@ -67,6 +67,10 @@ public:
     void sound_frame(std::int32_t, bool) override {}
     std::int32_t load_sound_bank(const char*) override { return 0; }
     std::int32_t save_picture(std::int32_t) override { return picture; }
+    // The mission's two loading slots, recorded with the address they name.
+    void waynet_names(std::uint32_t address) override { mission_calls.push_back("waynet " + std::to_string(address)); }
+    void load_mission(std::uint32_t address) override { mission_calls.push_back("load " + std::to_string(address)); }
+    std::vector<std::string> mission_calls;
     void drop_picture(std::int32_t) override {}
     void restore_picture(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
 
@@ -806,6 +810,29 @@ TEST_F(States, ATwoSecondFadeLastsAboutSixtyFramesAndALongerFrameEndsItSooner) {
     f.progress = 0.0f;
     EXPECT_FALSE(f.step(1.0f / 30.0f)) << "a fade without a still ends at once";
     EXPECT_EQ(f.progress, 0.0f);
+}
+
+// The load state after a direct start (a --mission start) loads that
+// mission in its first frame, once: the waynet names, then the load. Without
+// a direct start it is the shell's state and loads nothing.
+TEST_F(States, TheLoadStateLoadsADirectStartOnceInItsFirstFrame) {
+    GameStates& s = GameStates::instance();
+    app.set_after_intro(&s.load);
+    app.skip_intro = true;
+    run(6);
+    EXPECT_TRUE(engine.mission_calls.empty());
+    EXPECT_NE(std::find(tops.begin(), tops.end(), "Load State"), tops.end());
+
+    korv3::GameEngine::DirectStart start;
+    start.world = 0;
+    start.mission = 1;
+    engine.prepare_direct_start(start);
+    app.switch_state(&s.main, 0);
+    run(4);
+    app.switch_state(&s.load, 0);
+    run(6);
+    const std::string mission = std::to_string(engine.old_mission_address());
+    EXPECT_EQ(engine.mission_calls, (std::vector<std::string>{"waynet " + mission, "load " + mission}));
 }
 
 // The engine reaches the Load state's movie player and the second Win

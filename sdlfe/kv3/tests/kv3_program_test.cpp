@@ -1298,15 +1298,139 @@ TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     const std::string install = make_game("game");
-    std::vector<std::string> args = {"--write-dir", w, install, "--movie", "intro"};
+    std::vector<std::string> args = {"--write-dir", w, install, "--campaign-chain", "wins"};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     const Outcome o = run(args, kSessionEnv);
     EXPECT_EQ(o.code, 2);
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: --movie is not part of this build yet")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --campaign-chain is not part of this build yet")) << text;
     // Refused before the start: no loop and no report of unported routines.
     for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
     EXPECT_TRUE(closed_with(text, 2)) << text;
+}
+
+// The start targets: --mission names that cannot be started are refused
+// with their line and 2, before the game starts.
+TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"zz1", "kv3: --mission zz1: not a mission (c1 c2 c3 c4 c4b t1)"},
+        {"ia0", "kv3: --mission ia0: not a mission (c1 c2 c3 c4 c4b t1)"},
+        {"c1m9", "kv3: --mission c1m9: no such mission (qbd\\c1\\readerm9.qbd not found)"},
+        {"c1mp2", "kv3: --mission c1mp2: a network game needs --host or --join"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        std::vector<std::string> args = {"--write-dir", w, install, "--mission", c.name};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
+        EXPECT_EQ(o.code, 2);
+        const std::string text = log(w);
+        EXPECT_TRUE(has_line(text, c.line)) << text;
+        for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
+        EXPECT_TRUE(closed_with(text, 2)) << text;
+    }
+}
+
+// A mission whose reader archive is there but whose world is not: the load
+// state loads it, the load fails, and the run ends by its frames.
+TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--frames", "5"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: the mission load failed")) << text;
+    EXPECT_NE(text.find("kv3: state Load State (frame "), std::string::npos) << text;
+    expect_session_end(text, 0);
+}
+
+// The flying viewer over the synthetic world: three frames and an end with 0,
+// a screenshot of its first frame, and a world that is not there.
+TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::string w = (dir / "w").string();
+    Outcome o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--frames", "3", "--hidden", "--nosound"},
+                    kSessionEnv);
+    std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text,
+                         "kv3: mission c1 m1 running: W/S/A/D move, Q/E down/up, arrows turn, Shift fast, right "
+                         "mouse button looks, P prints the camera, Escape quits"))
+        << text;
+    EXPECT_TRUE(has_line(text, "world.qrd m1: fog on, range 800..2400, altitude 200..0, sky -")) << text;
+    EXPECT_NE(text.find("kv3: state Debug Mission State (frame "), std::string::npos) << text;
+    expect_session_end(text, 0);
+
+    const std::string shot = (dir / "fly.bmp").string();
+    o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--shot", shot, "--shot-frame", "1", "--hidden",
+             "--nosound"},
+            kSessionEnv);
+    text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 1)")) << text;
+    EXPECT_EQ(kv3test::read_file(shot).substr(0, 2), "BM");
+
+    o = run({"--write-dir", w, "--install", install, "--fly", "c3m1", "--hidden", "--nosound"}, kSessionEnv);
+    text = log(w);
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --mission c3: could not read qbd\\c3\\draxel.qbd")) << text;
+}
+
+// The dialog viewer over a dialog of two buttons (one a check button) and a
+// text: three objects bound and the first frame written; a section the file
+// does not hold is said so and ends the run with 1.
+TEST_F(Kv3Run, TheDialogViewerBindsItsObjectsAndWritesItsShot) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    kv3test::write_file(dir / "d.qrd",
+                        "; two buttons, one a check button, and a text\n"
+                        "TEST ( BUTTONS ( PLAY ( POS ( 100 100 ) ) SOUND ( POS ( 100 160 ) CHECKED 1 ) )\n"
+                        "       PRIMITIVES ( TITLE ( TEXT \"Synthetic\" POS ( 100 40 ) ) ) )\n");
+    const std::string w = (dir / "w").string();
+    Outcome o = run({"--write-dir", w, install, "--dialog", "d.qrd", "TEST", "--shot", "d.bmp", "--shot-frame", "1",
+                     "--hidden", "--nosound"},
+                    kSessionEnv);
+    std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: dialog d.qrd TEST: 3 objects bound; Escape quits")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: wrote d.bmp (frame 1)")) << text;
+    EXPECT_EQ(kv3test::read_file(dir / "d.bmp").substr(0, 2), "BM");
+
+    o = run({"--write-dir", w, install, "--dialog", "d.qrd", "NOPE", "--hidden", "--nosound"}, kSessionEnv);
+    text = log(w);
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --dialog d.qrd NOPE: not found")) << text;
+}
+
+// The movie viewer: a script of the synthetic fmv.qrd plays to its end and
+// reports; without fmv.qrd the viewer says so and the run ends with 1.
+TEST_F(Kv3Run, TheMovieViewerPlaysAScriptToItsEnd) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--movie", "SPLASH", "--hidden"},
+                    kSessionEnv);
+    std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find("kv3: movie SPLASH: "), std::string::npos) << text;
+
+    o = run({"--write-dir", w, make_game("least"), "--movie", "SPLASH", "--hidden"}, kSessionEnv);
+    text = log(w);
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --movie SPLASH: no fmv.qrd")) << text;
 }
 
 TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {

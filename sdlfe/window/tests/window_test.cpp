@@ -63,11 +63,11 @@ protected:
 
     // A fresh record with its device, window and renderer; what it printed
     // on standard output goes to `printed`.
-    bool make(bool hidden, SDL_Window* launcher = nullptr) {
+    bool make(bool hidden, SDL_Window* launcher = nullptr, sdlfe::WindowSize size = sdlfe::kDefaultWindowSize) {
         record = std::make_unique<sdlfe::SdlWindow>();
         std::fflush(stdout);
         testing::internal::CaptureStdout();
-        const bool ok = sdlfe::create_gpu_device(*record, hidden, launcher);
+        const bool ok = sdlfe::create_gpu_device(*record, hidden, launcher, size);
         std::fflush(stdout);
         printed = testing::internal::GetCapturedStdout();
         return ok;
@@ -128,6 +128,19 @@ TEST_P(GameWindowDebug, CreatesDeviceWindowAndRendererWithTheLogLine) {
     EXPECT_NE(flags & SDL_WINDOW_RESIZABLE, 0u);
     EXPECT_EQ(std::string(SDL_GetWindowTitle(record->window)), "Korvash 3");
     EXPECT_EQ(window_size(), std::make_pair(1280, 960));
+}
+
+// --window WxH: the window is that size from the start, before the game sizes
+// it; a size below one pixel falls back to 1280 x 960.
+TEST_F(GameWindow, TheAskedSizeIsTheWindowsFromTheStart) {
+    const std::pair<sdlfe::WindowSize, std::pair<int, int>> cases[] = {
+        {{800, 600}, {800, 600}}, {{1280, 960}, {1280, 960}}, {{0, 600}, {1280, 960}}};
+    for (const auto& [asked, want] : cases) {
+        SCOPED_TRACE(asked.width);
+        ASSERT_TRUE(make(true, nullptr, asked)) << SDL_GetError();
+        EXPECT_EQ(window_size(), want);
+        EXPECT_EQ(std::make_pair(record->width, record->height), want);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(KV3_GPU_DEBUG, GameWindowDebug,

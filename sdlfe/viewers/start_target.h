@@ -1,0 +1,49 @@
+#pragma once
+// What the session starts into when the command line names it: the flying
+// viewer (--fly), a mission started straight away (--mission), the dialog
+// viewer (--dialog) or the movie viewer (--movie), in that order of options.
+// A name that cannot be started is refused with its line on standard error,
+// and the session then ends with 2.
+
+#include <memory>
+
+#include "korv3/app/game_states.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/pilot/game.h"
+#include "sdlfe/viewers/debug_viewers.h"
+#include "sdlfe/viewers/world_names.h"
+
+namespace platform {
+class Render3D;
+}
+
+namespace sdlfe {
+
+struct Args;
+class SdlInput;
+
+struct StartTarget {
+    // A viewer state, the application's first state; none for a mission start.
+    std::unique_ptr<ViewerState> viewer;
+    // A mission handed to the engine facade's direct start; the load state
+    // comes first.
+    bool mission_start = false;
+    MissionName mission;
+    // The Instant Action or network game made for a mission start, or none.
+    std::unique_ptr<korv3::Game> game;
+    // The command line named a start target that cannot be started.
+    bool refused = false;
+};
+
+// The flying viewer's settings from the command line.
+FlyConfig fly_config(const Args& args, const ArchiveExists& exists);
+
+// The facade's direct start for a mission name read.
+korv3::GameEngine::DirectStart direct_start_of(const MissionName& mission, const Args& args);
+
+// Makes the start target the command line asks for (nothing when it names
+// none); a mission start is handed to the engine facade here.
+StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlInput* input,
+                              platform::Render3D* renderer);
+
+}  // namespace sdlfe
