@@ -54,6 +54,7 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/menu_hooks.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/sound/sound_output.h"
@@ -498,9 +499,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return *exit_status;
     }
 
-    // Input hooks. The in-mission, editor and menu queries join with the
-    // mission state, the in-game editor and the setup menu.
+    // Input hooks. The editor and menu queries join with the in-game editor
+    // and the setup menu.
     input.is_windowed = [&] { return !args.hidden && !window.fullscreen; };
+    input.in_mission = [&app] { return app.current_state() == &korv3::GameStates::instance().core; };
     if (env_set("KV3_FOCUS_AT")) {
         counters.focus_at = env_int("KV3_FOCUS_AT");
         input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
@@ -549,9 +551,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     struct ModsRestartsReset {
         ~ModsRestartsReset() { fill_mods_restarts(nullptr); }
     } const mods_restarts_reset;
-    // The menu pause record, the theme and the in-game setup menu join here;
-    // until then every event goes to the input object itself.
-
     // The in-game editor: Shift+F12 toggles it (the MODS mission's switch
     // joins here), its windows are drawn with Dear ImGui over the frame while
     // it is open, and the events its windows want go to them before the game.
@@ -566,7 +565,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
     EditorUi editor_ui(window.window, window.device, editor_on);
-    pump.event_filter = [&editor_ui](const SDL_Event& event) { return editor_ui.event(event); };
     if (window.renderer) {
         window.renderer->overlay_drawer = [&editor_ui](SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
                                                        std::uint32_t, std::uint32_t) {
@@ -585,8 +583,14 @@ int run(const Args& args, platform::VideoForWindows* video) {
         }
     } const editor_unhook{window, pump};
 
+    // The in-game setup menu over the game: its record of the game's values
+    // and callbacks, built once everything it reaches exists; the session's
+    // hooks carry it just before the loop.
+    MenuPause menu_pause;
+    tolvek::sdl::GameMenu menu(
+        menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause), session_theme());
+
     // The pump's hooks.
-    pump.alt_enter_handler = [&window](const SDL_Event&) { window.set_fullscreen(!window.fullscreen); };
     if (sdl_sound != nullptr) pump.focus_listener = [sdl_sound](bool focus) { sdl_sound->set_focus(focus); };
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
@@ -644,10 +648,14 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
 
+    // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.
+    carry_menu(menu, menu_pause, app, window, input, pump);
+
     // The loop.
     running_pump = &pump;
     const int result = app.main_loop(pump);
     running_pump = nullptr;
+    drop_menu(window, pump);
 
     // After the loop.
 #ifdef KV3_TEST_DOORS
