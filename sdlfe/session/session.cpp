@@ -345,6 +345,27 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
     counters.last_reading = reading;
 }
 
+void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args,
+                      PassCounters& counters) {
+    input.is_windowed = [&args, &window] { return !args.hidden && !window.fullscreen; };
+    input.in_mission = [&app] { return app.current_state() == &korv3::GameStates::instance().core; };
+    if (env_set("KV3_FOCUS_AT")) {
+        counters.focus_at = env_int("KV3_FOCUS_AT");
+        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
+        input.focus_report = [&counters] {
+            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
+        };
+    } else if (!args.hidden) {
+        input.has_focus = FocusWatch{window.window};
+        input.nudge_focus = [&window] { return nudge_focus(window.window); };
+        input.focus_report = [&window] { return describe_focus(window.window); };
+    }
+    input.set_pointer = [](float x, float y) {
+        qin::set_pointer_pixels(static_cast<std::int32_t>(std::lround(x)),
+                                static_cast<std::int32_t>(std::lround(y)));
+    };
+}
+
 }  // namespace session
 
 int run(const Args& args, platform::VideoForWindows* video) {
@@ -501,23 +522,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
 
     // Input hooks. The editor and menu queries join with the in-game editor
     // and the setup menu.
-    input.is_windowed = [&] { return !args.hidden && !window.fullscreen; };
-    input.in_mission = [&app] { return app.current_state() == &korv3::GameStates::instance().core; };
-    if (env_set("KV3_FOCUS_AT")) {
-        counters.focus_at = env_int("KV3_FOCUS_AT");
-        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
-        input.focus_report = [&counters] {
-            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
-        };
-    } else if (!args.hidden) {
-        input.has_focus = FocusWatch{window.window};
-        input.nudge_focus = [&window] { return nudge_focus(window.window); };
-        input.focus_report = [&window] { return describe_focus(window.window); };
-    }
-    input.set_pointer = [](float x, float y) {
-        qin::set_pointer_pixels(static_cast<std::int32_t>(std::lround(x)),
-                                static_cast<std::int32_t>(std::lround(y)));
-    };
+    session::fill_input_hooks(input, window, app, args, counters);
 
     // Start target: the viewers, the mission start, the briefing and the
     // chains join here; until they do, asking for one ends the session as a
