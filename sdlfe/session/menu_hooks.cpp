@@ -262,7 +262,7 @@ tolvek::sdl::Theme session_theme() {
 }
 
 void carry_menu(tolvek::sdl::GameMenu& menu, MenuPause& pause, korv3::Korv3App& app, SdlWindow& window,
-                SdlInput& input, SdlPump& pump) {
+                SdlInput& input, SdlPump& pump, platform::SoundOutput* sound) {
     pause.menu = &menu;
     // Every event goes to the menu, which hands what it does not take to the
     // editor and then to the input: the pump never gives one to the input itself.
@@ -281,6 +281,9 @@ void carry_menu(tolvek::sdl::GameMenu& menu, MenuPause& pause, korv3::Korv3App& 
         };
     }
     pump.alt_enter_handler = [&window](const SDL_Event&) { window.set_fullscreen(!window.fullscreen); };
+    // Without the focus the mixer plays only the buffers made for the global focus.
+    if (auto* mixer = dynamic_cast<SdlSoundOutput*>(sound))
+        pump.focus_listener = [mixer](bool focus) { mixer->set_focus(focus); };
     // While the menu holds the game no frame comes: the last one is shown
     // again, with the menu's picture over it.
     pump.idle = [&pause, &window, inner = std::move(pump.idle)] {

@@ -80,12 +80,13 @@ void after_present(MenuPause& pause, const korv3::Korv3App& app, std::uint64_t n
 // The hooks that carry the menu, once it exists: the pump's events go to the
 // menu first, the pump keeps the game inactive while the menu holds it, the
 // input lets the mouse go while the menu is open, the renderer runs
-// after_present after each frame, Alt+Enter switches the window's mode, and
-// while the menu holds the game its frame is drawn again every 16 ms so that
-// the menu shows. Wraps the pump's per-pass hook, so it comes after the
-// other per-pass hooks.
+// after_present after each frame, Alt+Enter switches the window's mode, the
+// window's focus becomes the SDL mixer's (not the silent output's), and while
+// the menu holds the game its frame is drawn again every 16 ms so that the
+// menu shows. Wraps the pump's per-pass hook, so it comes after the other
+// per-pass hooks.
 void carry_menu(tolvek::sdl::GameMenu& menu, MenuPause& pause, korv3::Korv3App& app, SdlWindow& window,
-                SdlInput& input, SdlPump& pump);
+                SdlInput& input, SdlPump& pump, platform::SoundOutput* sound);
 // Takes the renderer's and the pump's hooks of carry_menu away again.
 void drop_menu(SdlWindow& window, SdlPump& pump);
 

@@ -449,14 +449,11 @@ int run(const Args& args, platform::VideoForWindows* video) {
 
     // Sound: silent with --nosound, a movie viewed without sound reading the movie's clock.
     std::unique_ptr<platform::SoundOutput> sound;
-    SdlSoundOutput* sdl_sound = nullptr;
     if (args.nosound) {
         sound = std::make_unique<platform::SilentSoundOutput>(
             !args.movie.empty() ? static_cast<platform::Clock*>(&read_clock) : &clock);
     } else {
-        auto mixed = std::make_unique<SdlSoundOutput>(kMixingRate);
-        sdl_sound = mixed.get();
-        sound = std::move(mixed);
+        sound = std::make_unique<SdlSoundOutput>(kMixingRate);
     }
     const std::unique_ptr<platform::MusicOutput> music = make_music_output(args.nosound, pointer_hands_off());
 
@@ -596,7 +593,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
         menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause), session_theme());
 
     // The pump's hooks.
-    if (sdl_sound != nullptr) pump.focus_listener = [sdl_sound](bool focus) { sdl_sound->set_focus(focus); };
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
     // Unattended runs trace the game's states; a --shot run writes the screen
@@ -654,7 +650,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     }
 
     // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.
-    carry_menu(menu, menu_pause, app, window, input, pump);
+    carry_menu(menu, menu_pause, app, window, input, pump, sound.get());
 
     // The loop.
     running_pump = &pump;

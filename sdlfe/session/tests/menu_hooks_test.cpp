@@ -20,6 +20,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/net/remote_entities.h"
 #include "platform/clock.h"
+#include "platform/silent/silent_sound_output.h"
 #include "sdlfe/editor/editor_ui.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/session/session.h"
@@ -97,7 +98,7 @@ protected:
     // The menu as the session builds and carries it.
     void build_menu(platform::SoundOutput* sound = nullptr) {
         menu = std::make_unique<tolvek::sdl::GameMenu>(hooks(sound), tolvek::sdl::Theme{});
-        sdlfe::carry_menu(*menu, pause, *app, window, input, *pump);
+        sdlfe::carry_menu(*menu, pause, *app, window, input, *pump, sound);
     }
     // Shift + Alt + F1 as the keyboard gives it, through the pump.
     void press_hot_key() {
@@ -195,6 +196,21 @@ TEST_F(MenuOverTheGame, WithoutTheFocusTheGameAndItsSoundStayDownAfterTheMenu) {
     press_hot_key();
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->active(), 1);
+    EXPECT_TRUE(mixer.focus());
+}
+
+// The window's focus reaches the SDL mixer; the silent output gets no focus hook.
+TEST_F(MenuOverTheGame, OnlyTheMixerIsToldTheFocus) {
+    platform::SilentSoundOutput silent(&clock);
+    build_menu(&silent);
+    EXPECT_FALSE(pump->focus_listener);
+    menu.reset();
+    sdlfe::SdlSoundOutput mixer;
+    build_menu(&mixer);
+    ASSERT_TRUE(pump->focus_listener);
+    pump->dispatch(window_event(SDL_EVENT_WINDOW_FOCUS_LOST));
+    EXPECT_FALSE(mixer.focus());
+    pump->dispatch(window_event(SDL_EVENT_WINDOW_FOCUS_GAINED));
     EXPECT_TRUE(mixer.focus());
 }
 
