@@ -97,7 +97,8 @@ void choose_upgrades(korv3::Korv3App& app, korv3::GameEngine& engine, MenuPause&
         std::printf("kv3: menu: UPGRADES: the Upgrades page\n");
     } else {
         std::printf(
-            "kv3: menu: UPGRADES: not here (state %d, %zu pending; the main menu's options or a mission's pause have "
+            "kv3: menu: UPGRADES: not here (state %d, %zu pending; the main menu's options or a mission's "
+            "pause have "
             "it)\n",
             state_number(app), app.pending_commands());
     }
@@ -109,7 +110,8 @@ bool reset_game_settings(const std::string& write_dir) {
     const bool reset = korv3::reset_options(message);
     for (const std::string& key : korv3::reset_keys()) (void)korv3::cfg_remove(write_dir, key);
     korv3::reset_switches();
-    std::printf("kv3: menu: settings reset to their defaults%s%s\n", reset ? "" : ": ", reset ? "" : message.c_str());
+    std::printf("kv3: menu: settings reset to their defaults%s%s\n", reset ? "" : ": ",
+                reset ? "" : message.c_str());
     std::fflush(stdout);
     return reset;
 }
@@ -157,8 +159,8 @@ void after_present(MenuPause& pause, const korv3::Korv3App& app, std::uint64_t n
 }
 
 tolvek::sdl::MenuHooks menu_hooks(const Args& args, korv3::Korv3App& app, korv3::GameEngine& engine,
-                                  SdlWindow& window, SdlInput& input, platform::SoundOutput* sound, SdlPump& pump,
-                                  EditorUi& editor, MenuPause& pause) {
+                                  SdlWindow& window, SdlInput& input, platform::SoundOutput* sound,
+                                  SdlPump& pump, EditorUi& editor, MenuPause& pause) {
     tolvek::sdl::MenuHooks hooks;
     // The sound falls silent under the menu only through the mixer's focus flag.
     SdlSoundOutput* const mixer = dynamic_cast<SdlSoundOutput*>(sound);
@@ -166,7 +168,8 @@ tolvek::sdl::MenuHooks menu_hooks(const Args& args, korv3::Korv3App& app, korv3:
     hooks.window = window.window;
     hooks.show_picture = [&window](const tolvek::sdl::MenuImage& image) {
         if (window.renderer)
-            window.renderer->set_overlay(image.pixels, image.width, image.height, image.pitch, image.generation);
+            window.renderer->set_overlay(image.pixels, image.width, image.height, image.pitch,
+                                         image.generation);
     };
     hooks.pass_event = [&editor, &input](const SDL_Event& event) {
         if (!editor.event(event)) input.handle_event(event);
@@ -192,7 +195,8 @@ tolvek::sdl::MenuHooks menu_hooks(const Args& args, korv3::Korv3App& app, korv3:
         if (mixer != nullptr) mixer->set_focus(focused);
         const float now = mission_seconds();
         std::printf(
-            "kv3: menu: the game resumed: %d game frames and %.3f s of mission time while it was up (mission time "
+            "kv3: menu: the game resumed: %d game frames and %.3f s of mission time while it was up (mission "
+            "time "
             "%.3f s; the timer's total %.3f s on)\n",
             pause.game_frames - pause.frames_at_open, static_cast<double>(now - pause.mission_time_at_open),
             static_cast<double>(now), static_cast<double>(korv3::game_clock.game_time - pause.clock_at_open));

@@ -58,8 +58,8 @@ struct MenuPause {
 // The record the menu is built from; every callback keeps references to the
 // objects given, which must outlive the menu.
 tolvek::sdl::MenuHooks menu_hooks(const Args& args, korv3::Korv3App& app, korv3::GameEngine& engine,
-                                  SdlWindow& window, SdlInput& input, platform::SoundOutput* sound, SdlPump& pump,
-                                  EditorUi& editor, MenuPause& pause);
+                                  SdlWindow& window, SdlInput& input, platform::SoundOutput* sound,
+                                  SdlPump& pump, EditorUi& editor, MenuPause& pause);
 
 // The session's theme for the menu: the title and, when "badge_kv3.png" lies
 // beside the program, its badge; logs which.

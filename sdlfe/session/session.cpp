@@ -590,7 +590,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // hooks carry it just before the loop.
     MenuPause menu_pause;
     tolvek::sdl::GameMenu menu(
-        menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause), session_theme());
+        menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause),
+        session_theme());
 
     // The pump's hooks.
     pump.keep_running_unfocused = session::test_run(args);

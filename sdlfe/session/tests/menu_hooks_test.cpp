@@ -155,8 +155,9 @@ TEST_F(MenuOverTheGame, TheHotKeyHoldsASinglePlayerGameAndTheResumeCountsNoGameF
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(menu->is_open());
     EXPECT_FALSE(pause.paused);
-    EXPECT_NE(out.find("kv3: menu: the game resumed: 0 game frames and 0.000 s of mission time while it was up"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("kv3: menu: the game resumed: 0 game frames and 0.000 s of mission time while it was up"),
+        std::string::npos)
         << out;
     EXPECT_EQ(app->active(), 1);
     EXPECT_EQ(app->idle_wait_ms, 100);
@@ -299,14 +300,16 @@ TEST_F(MenuOverTheGame, TheMenusLinesAndTheUpdateNotice) {
 // The settings reset takes the reset's keys out of kv3.cfg, keeps the others,
 // and says how the writing went.
 TEST_F(MenuOverTheGame, TheSettingsResetEmptiesItsKeysAndSaysSo) {
-    kv3test::write_file(fs::path(args.write_dir) / "kv3.cfg", "install=/games/k3\nrumble=0\nwidemenus=0\nnosound=1\n");
+    kv3test::write_file(fs::path(args.write_dir) / "kv3.cfg",
+                        "install=/games/k3\nrumble=0\nwidemenus=0\nnosound=1\n");
     const tolvek::sdl::MenuHooks h = hooks();
     ::testing::internal::CaptureStdout();
     const bool reset = h.reset_game_settings();
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, reset ? "kv3: menu: settings reset to their defaults\n"
-                         : "kv3: menu: settings reset to their defaults: the settings could not be written to "
-                           "settings.reg\n");
+    EXPECT_EQ(out, reset
+                       ? "kv3: menu: settings reset to their defaults\n"
+                       : "kv3: menu: settings reset to their defaults: the settings could not be written to "
+                         "settings.reg\n");
     const std::string cfg = kv3test::read_file(fs::path(args.write_dir) / "kv3.cfg");
     EXPECT_NE(cfg.find("install=/games/k3"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("nosound=1"), std::string::npos) << cfg;
@@ -326,7 +329,8 @@ TEST_F(MenuOverTheGame, UpgradesByState) {
     };
     EXPECT_FALSE(upgrades.available());
     EXPECT_EQ(choose(),
-              "kv3: menu: UPGRADES: not here (state -1, 0 pending; the main menu's options or a mission's pause have "
+              "kv3: menu: UPGRADES: not here (state -1, 0 pending; the main menu's options or a mission's "
+              "pause have "
               "it)\n");
     korv3::upgrades_state_handle = 0x6100a0;
     EXPECT_TRUE(upgrades.available());
