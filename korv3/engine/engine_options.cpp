@@ -1,5 +1,8 @@
 #include "korv3/engine/engine_options.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "draxel/qin/controls_file.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
@@ -85,3 +88,32 @@ void* setting_value(const char* name) {
 }
 
 }  // namespace korv3::engine_options
+
+namespace korv3 {
+
+namespace {
+
+// The engine's part of the reset: the controls and the settings file.
+class OptionsReset final : public DetailResetFacade {
+public:
+    void reset_controls(const std::string& controls_file) override {
+        OptionsHooks& hooks = *options_hooks();
+        hooks.controls_defaults();
+        Options& o = options_block();
+        const std::size_t length = std::min(controls_file.size(), sizeof(o.active_controls) - 1);
+        std::memset(o.active_controls, 0, sizeof(o.active_controls));
+        std::memcpy(o.active_controls, controls_file.data(), length);
+        hooks.read_controls(o.active_controls);
+    }
+    bool save_settings() override { return engine_options::save_settings(); }
+};
+
+}  // namespace
+
+bool reset_options(std::string& message) {
+    OptionsReset engine_part;
+    message.clear();
+    return reset_detail_defaults(&engine_part, &message);
+}
+
+}  // namespace korv3

@@ -4,6 +4,7 @@
 // these few names of the options module.
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 class Settings;
@@ -40,3 +41,14 @@ void render_size(std::int32_t& width, std::int32_t& height);
 void* setting_value(const char* name);
 
 }  // namespace korv3::engine_options
+
+namespace korv3 {
+
+// The settings reset of the in-game setup menu: every option back to the
+// defaults of "detail.qrd", the key layout back to its default file (made the
+// active one and read again) and everything written to settings.reg. False,
+// with "the settings could not be written to settings.reg" in `message`, when
+// the writing fails.
+bool reset_options(std::string& message);
+
+}  // namespace korv3

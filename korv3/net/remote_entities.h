@@ -36,6 +36,11 @@ struct RemoteEntityRegistry {
 
 RemoteEntityRegistry& remote_entity_registry();
 
+// A network game runs: the multiplayer game's handlers are in place.
+inline bool network_game_running() {
+    return remote_entity_registry().handlers_installed != 0;
+}
+
 // The multiplayer game's message handlers put in place (the decay rate then
 // is -0.3) or taken away.
 void remote_handlers_installed(bool installed);

@@ -54,6 +54,7 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/menu_hooks.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/session/restart_hooks.h"
@@ -323,6 +324,27 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
     counters.last_reading = reading;
 }
 
+void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args,
+                      PassCounters& counters) {
+    input.is_windowed = [&args, &window] { return !args.hidden && !window.fullscreen; };
+    input.in_mission = [&app] { return app.current_state() == &korv3::GameStates::instance().core; };
+    if (env_set("KV3_FOCUS_AT")) {
+        counters.focus_at = env_int("KV3_FOCUS_AT");
+        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
+        input.focus_report = [&counters] {
+            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
+        };
+    } else if (!args.hidden) {
+        input.has_focus = FocusWatch{window.window};
+        input.nudge_focus = [&window] { return nudge_focus(window.window); };
+        input.focus_report = [&window] { return describe_focus(window.window); };
+    }
+    input.set_pointer = [](float x, float y) {
+        qin::set_pointer_pixels(static_cast<std::int32_t>(std::lround(x)),
+                                static_cast<std::int32_t>(std::lround(y)));
+    };
+}
+
 }  // namespace session
 
 int run(const Args& args, platform::VideoForWindows* video) {
@@ -408,14 +430,11 @@ int run(const Args& args, platform::VideoForWindows* video) {
 
     // Sound: silent with --nosound, a movie viewed without sound reading the movie's clock.
     std::unique_ptr<platform::SoundOutput> sound;
-    SdlSoundOutput* sdl_sound = nullptr;
     if (args.nosound) {
         sound = std::make_unique<platform::SilentSoundOutput>(
             !args.movie.empty() ? static_cast<platform::Clock*>(&read_clock) : &clock);
     } else {
-        auto mixed = std::make_unique<SdlSoundOutput>(kMixingRate);
-        sdl_sound = mixed.get();
-        sound = std::move(mixed);
+        sound = std::make_unique<SdlSoundOutput>(kMixingRate);
     }
     const std::unique_ptr<platform::MusicOutput> music = make_music_output(args.nosound, pointer_hands_off());
 
@@ -479,24 +498,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return *exit_status;
     }
 
-    // Input hooks. The in-mission, editor and menu queries join with the
-    // mission state, the in-game editor and the setup menu.
-    input.is_windowed = [&] { return !args.hidden && !window.fullscreen; };
-    if (env_set("KV3_FOCUS_AT")) {
-        counters.focus_at = env_int("KV3_FOCUS_AT");
-        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
-        input.focus_report = [&counters] {
-            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
-        };
-    } else if (!args.hidden) {
-        input.has_focus = FocusWatch{window.window};
-        input.nudge_focus = [&window] { return nudge_focus(window.window); };
-        input.focus_report = [&window] { return describe_focus(window.window); };
-    }
-    input.set_pointer = [](float x, float y) {
-        qin::set_pointer_pixels(static_cast<std::int32_t>(std::lround(x)),
-                                static_cast<std::int32_t>(std::lround(y)));
-    };
+    // Input hooks: the editor's and the setup menu's queries among them.
+    session::fill_input_hooks(input, window, app, args, counters);
 
     // Start target: a viewer or a mission start; a name that cannot be
     // started ends the session. The briefing and the chains join here; until
@@ -535,9 +538,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     apply_open_options(args, [&app] { app.set_pending(true, false); });
 
     SdlPump pump(&input, &app);
-    // The menu pause record, the theme and the in-game setup menu join here;
-    // until then every event goes to the input object itself.
-
     // The in-game editor: Shift+F12 toggles it (the MODS mission's switch
     // joins here), its windows are drawn with Dear ImGui over the frame while
     // it is open, and the events its windows want go to them before the game.
@@ -552,7 +552,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
     EditorUi editor_ui(window.window, window.device, editor_on);
-    pump.event_filter = [&editor_ui](const SDL_Event& event) { return editor_ui.event(event); };
     if (window.renderer) {
         window.renderer->overlay_drawer = [&editor_ui](SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image,
                                                        std::uint32_t, std::uint32_t) {
@@ -571,9 +570,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
         }
     } const editor_unhook{window, pump};
 
+    // The in-game setup menu over the game: its record of the game's values
+    // and callbacks, built once everything it reaches exists; the session's
+    // hooks carry it just before the loop.
+    MenuPause menu_pause;
+    tolvek::sdl::GameMenu menu(
+        menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause),
+        session_theme());
+
     // The pump's hooks.
-    pump.alt_enter_handler = [&window](const SDL_Event&) { window.set_fullscreen(!window.fullscreen); };
-    if (sdl_sound != nullptr) pump.focus_listener = [sdl_sound](bool focus) { sdl_sound->set_focus(focus); };
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
     // A viewer ends the loop itself, after its frames or its screenshot.
@@ -633,10 +638,14 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
 
+    // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.
+    carry_menu(menu, menu_pause, app, window, input, pump, sound.get());
+
     // The loop.
     running_pump = &pump;
     const int result = app.main_loop(pump);
     running_pump = nullptr;
+    drop_menu(window, pump);
 
     // After the loop.
 #ifdef KV3_TEST_DOORS

@@ -13,7 +13,8 @@
 
 namespace korv3 {
 class GameEngine;
-}
+class Korv3App;
+}  // namespace korv3
 
 namespace platform {
 class VideoForWindows;
@@ -25,6 +26,7 @@ struct Args;
 class SdlClock;
 class SdlInput;
 class SdlPump;
+class SdlWindow;
 
 // The session: `video` is the Indeo helper's client or none; the session does
 // not own it. Results: 1 when the window or the GPU device could not be
@@ -106,6 +108,13 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
 // the end of a --frames or --shot run. `args`, `clock` and `counters` must
 // outlive the pump's hooks.
 void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters);
+
+// The input's hooks once the application exists: whether the game runs in a
+// window (never with --hidden), whether it is in a mission, the focus watch
+// (KV3_FOCUS_AT's passes in its place; neither with --hidden) and the
+// pointer's placing. The objects given must outlive the input's hooks.
+void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args,
+                      PassCounters& counters);
 
 // The key events of the run's scripted taps (--tap DIK@N[:M]) due at `frame`
 // of the menus: a press at N, its release at M. Mission taps, and taps of the

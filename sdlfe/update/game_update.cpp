@@ -89,7 +89,11 @@ tolvek::sdl::UpdateSource game_update_source(const GameUpdateInputs& inputs) {
     }
     s.restart_args = inputs.restart_args;
     s.title = "Korvash 3";
-    s.folder_names = {"Vornhold"};
+    s.folder_names = {"Korvash 3 Vevazur"};
+    // What an update carries over from this copy's folder: the game files it
+    // was given, the converted music and movies, the game folder's marks and
+    // the player's data kept beside the program.
+    s.keep_names = {"install", "music", "video", "virirod-game-folder.txt", "virirod-games.txt", "user-data"};
     s.counts_on = inputs.counts_on;
 
     if (test_world) {

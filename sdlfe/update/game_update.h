@@ -21,6 +21,8 @@ struct UpdateTrust {
     std::vector<std::string> keys;
     // The maker's counts service (an https address ending "/launcher/hit").
     std::string counts_address;
+    // The page where players report problems (the setup menu's REPORT A PROBLEM).
+    std::string report_address;
 };
 
 // The built-in table, or the one a test set.

@@ -69,11 +69,13 @@ void SdlPump::dispatch(const SDL_Event& event) {
     if (event.type == SDL_EVENT_QUIT) {
         quitting_ = true;
     } else if (event.type == SDL_EVENT_WINDOW_FOCUS_GAINED) {
+        focused_ = true;
         if (focus_listener) focus_listener(true);
         if (application != nullptr && !application->active() && !(activation_veto && activation_veto())) {
             application->set_active(true);
         }
     } else if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
+        focused_ = false;
         if (focus_listener) focus_listener(false);
         if (application != nullptr && application->active() && !keep_running_unfocused) {
             application->set_active(false);

@@ -36,6 +36,8 @@ public:
 
     bool quitting() const { return quitting_; }
     bool alt_enter_held() const { return alt_enter_held_; }
+    // The window's focus as the focus events last told it; true until one comes.
+    bool focused() const { return focused_; }
 
     // Set by the start-up; empty unless it sets them.
     // Polled by peek; true asks to quit.
@@ -58,6 +60,7 @@ public:
 
 private:
     bool quitting_ = false;
+    bool focused_ = true;
     // The Enter of an Alt+Enter went down and its release is still to be swallowed.
     bool alt_enter_held_ = false;
 };

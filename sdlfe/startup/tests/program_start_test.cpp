@@ -76,7 +76,7 @@ TEST(ProgramStart, TheRebuildVersionIsSetBeforeTheGameSession) {
 // maker's table.
 TEST(ProgramStart, TheRunsUpdateSourceIsBuiltFromWhatTheStartKnows) {
     kv3test::ScopedEnv world("KV3_UPDATE_WORLD", nullptr);
-    sdlfe::set_update_trust({{"https://catalog.example/catalog.json"}, {std::string(64, 'b')}, ""});
+    sdlfe::set_update_trust({{"https://catalog.example/catalog.json"}, {std::string(64, 'b')}, "", ""});
     const char* argv[] = {"kv3", "--write-dir", "/data/w", "--frames", "3"};
     sdlfe::save_arguments(5, argv);
     sdlfe::Args args;
@@ -124,7 +124,7 @@ TEST(ProgramStart, TheSessionIsHandedTheRunsUpdateSource) {
     kv3test::ScopedEnv kind("KV3_INSTALL_KIND", "folder");
     for (const char* name : {"XDG_DATA_HOME", "KV3_USUAL_FOLDER", "KV3_EXE_PATHS", "KV3_RESTARTED_FROM"})
         unsetenv(name);
-    sdlfe::set_update_trust({{"https://catalog.example/catalog.json"}, {std::string(64, 'c')}, ""});
+    sdlfe::set_update_trust({{"https://catalog.example/catalog.json"}, {std::string(64, 'c')}, "", ""});
     std::shared_ptr<const tolvek::sdl::UpdateSource> handed;
     sdlfe::session_runner() = [&handed](const sdlfe::Args& args, platform::VideoForWindows*) {
         handed = args.update_source;

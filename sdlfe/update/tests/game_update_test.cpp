@@ -29,7 +29,8 @@ TEST(GameUpdateSource, ThisCopyAndThePlayersPaths) {
     NoWorld none;
     sdlfe::set_update_trust({{"https://catalog.example/catalog.json"},
                              {std::string(64, 'a')},
-                             "https://counts.example/launcher/hit"});
+                             "https://counts.example/launcher/hit",
+                             ""});
     const struct {
         std::int32_t kind;
         const char* pattern;
@@ -51,6 +52,10 @@ TEST(GameUpdateSource, ThisCopyAndThePlayersPaths) {
         EXPECT_EQ(s.counts_address, "https://counts.example/launcher/hit");
         EXPECT_EQ(s.restart_args, std::vector<std::string>{"--x"});
         EXPECT_EQ(s.title, "Korvash 3");
+        // The folder the game's Setup installs under, and what an update carries over.
+        EXPECT_EQ(s.folder_names, std::vector<std::string>{"Korvash 3 Vevazur"});
+        EXPECT_EQ(s.keep_names, (std::vector<std::string>{"install", "music", "video", "virirod-game-folder.txt",
+                                                          "virirod-games.txt", "user-data"}));
         EXPECT_FALSE(s.allow_file);
         EXPECT_EQ(s.work_base, "");
     }

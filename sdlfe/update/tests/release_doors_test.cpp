@@ -21,7 +21,7 @@ TEST(LauncherReleaseDoors, TheTestWorldIsNotRead) {
     kv3test::ScopedEnv world("KV3_UPDATE_WORLD", "/tmp/world");
     kv3test::ScopedEnv key("KV3_UPDATE_KEY", "abcd");
     kv3test::ScopedEnv counts("KV3_COUNTS_TO", "file:///tmp/counts");
-    sdlfe::set_update_trust({{"https://catalog.example/c.json"}, {"k"}, "https://counts.example/launcher/hit"});
+    sdlfe::set_update_trust({{"https://catalog.example/c.json"}, {"k"}, "https://counts.example/launcher/hit", ""});
     const tolvek::sdl::UpdateSource s = sdlfe::game_update_source({"1.0.0", "", 1, {}, {}});
     sdlfe::reset_update_trust();
     EXPECT_EQ(s.identity.game, "");  // a development build without a world
