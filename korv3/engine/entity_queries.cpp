@@ -1,9 +1,12 @@
 #include "korv3/engine/entity_queries.h"
 
+#include "korv3/engine/entity_helpers.h"
+#include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -36,6 +39,40 @@ bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out) {
     s.config = entity->config;
     *out = s;
     return true;
+}
+
+void mech_state_record(SalvageMech* out, const VehicleRecord* mech) {
+    if (out == nullptr || mech == nullptr) return;
+    SalvageMech& r = *out;
+    r.tech = 3;
+    r.torso_state = r.head_state = r.leg_state_4 = r.leg_state_5 = 0;
+    r.has_weapons = 0;
+    r.weapons.clear();
+    r.ammo.clear();
+    r.config = nullptr;
+    for (std::uint8_t& state : r.part_states) state = 0;
+    r.sources.clear();
+    r.is_mech = mech->data != nullptr ? 1 : 0;
+    r.chassis_index = mech->data != nullptr ? mech->data->chassis : -1;
+    if (mech->data != nullptr) r.tech = mech_tech(r.chassis_index);
+    const auto state_of = [mech](std::int32_t type) -> std::uint8_t {
+        const MechPart* part = mech->part(type);
+        return part != nullptr ? part->destroyed : 0;
+    };
+    r.torso_state = state_of(1);
+    r.head_state = state_of(6);
+    r.leg_state_4 = state_of(4);
+    r.leg_state_5 = state_of(5);
+    copy_weapon_list(mech->weapon_groups, &r);
+    r.config = mech->config;
+    for (std::int32_t type = 0; type < 16; ++type) {
+        const MechPart* part = mech->part(type);
+        r.part_states[type] =
+            part != nullptr ? static_cast<std::uint8_t>(1 + (part->destroyed != 0 ? 1 : 0)) : 0;
+    }
+    r.heat_sink_tech = mech->tech;
+    r.heat_sinks = mech->heat_sinks;
+    r.heat_sink_kind = mech->double_sinks;
 }
 
 float shadow_strength(float d2) {

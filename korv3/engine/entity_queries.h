@@ -8,6 +8,7 @@
 namespace korv3 {
 
 struct VehicleRecord;
+struct SalvageMech;
 class MechConfig;
 
 // A mech's figures, in the old record's order.
@@ -27,6 +28,14 @@ struct MechSnapshot {
 // Fills the record for a registered mech and answers true; anything else
 // answers false and leaves the record as it was.
 bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out);
+
+// Describes the mech for salvage: its chassis index and tech (-1 and 3
+// without a chassis record), the destroyed flags of its torso, head and the
+// legs of part types 4 and 5, its weapon list (copy_weapon_list), its
+// configuration, one state a part type 0 to 15 (0 missing, 1 whole, 2
+// destroyed) and its heat sinks. The record's mech fields are reset first;
+// nothing for a null record or mech.
+void mech_state_record(SalvageMech* out, const VehicleRecord* mech);
 
 // The shadow strength of an entity at squared distance d2 from the player's
 // mech: 1.0 up to 2500, falling linearly to 0 at 10000 and beyond.
