@@ -1,11 +1,14 @@
 #include "korv3/engine/entity_queries.h"
 
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/store.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -73,6 +76,28 @@ void mech_state_record(SalvageMech* out, const VehicleRecord* mech) {
     r.heat_sink_tech = mech->tech;
     r.heat_sinks = mech->heat_sinks;
     r.heat_sink_kind = mech->double_sinks;
+}
+
+void collect_salvage(Store& game_store, bool whole) {
+    const std::vector<std::uint32_t>* list = command_target_env().sensor_entities;
+    if (list == nullptr) return;
+    const EngineLink& link = game_link();
+    const VehicleRecord* player = mech_player_refs().mech;
+    std::vector<SalvageEntry> entries;
+    entries.reserve(list->size());
+    for (const std::uint32_t handle : *list) {
+        SalvageEntry& entry = entries.emplace_back();
+        void* object =
+            link.object_for_handle != nullptr ? link.object_for_handle(link.engine, handle) : nullptr;
+        const VehicleRecord* mech = mech_entity(object);
+        if (mech == nullptr) continue;
+        entry.present = 1;
+        entry.other_side = mech == player ? 1 : 0;
+        entry.side_mask = mech->block.side;
+        mech_state_record(&entry.mech, mech);
+    }
+    const std::uint32_t friends = player != nullptr ? player->block.friends : 0;
+    salvage_list(salvage_store(), game_store, entries, friends, whole, salvage_calls());
 }
 
 float shadow_strength(float d2) {

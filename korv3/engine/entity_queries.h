@@ -10,6 +10,7 @@ namespace korv3 {
 struct VehicleRecord;
 struct SalvageMech;
 class MechConfig;
+class Store;
 
 // A mech's figures, in the old record's order.
 struct MechSnapshot {
@@ -36,6 +37,13 @@ bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out);
 // destroyed) and its heat sinks. The record's mech fields are reset first;
 // nothing for a null record or mech.
 void mech_state_record(SalvageMech* out, const VehicleRecord* mech);
+
+// The mission's salvage at its end: every mech of the sensors' entity list
+// is described (mech_state_record) and, through the salvage list's rule, the
+// player's own simulated mech goes into the game's store and, when whole is
+// set, every other mech whose own team shares a bit with the player mech's
+// friends goes into the process's salvage store.
+void collect_salvage(Store& game_store, bool whole);
 
 // The shadow strength of an entity at squared distance d2 from the player's
 // mech: 1.0 up to 2500, falling linearly to 0 at 10000 and beyond.

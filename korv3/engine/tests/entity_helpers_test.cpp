@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
@@ -318,6 +321,57 @@ TEST(EntityHelpers, AKillsSalvageDescribesTheMechAndTheVehicleByTheirWeaponSets)
     EXPECT_TRUE(from_nothing.items.empty()) << "no live vehicle, no mech: nothing described";
     vehicle.weapons = nullptr;
     korv3::live_entity_test() = kept;
+}
+
+// The mission's salvage: the player's own mech goes to the game's store; with
+// the whole salvage, every other mech of the player mech's friends goes to
+// the salvage store; an enemy mech and what is no mech give nothing.
+std::map<std::uint32_t, void*> g_objects;
+
+TEST(EntityHelpers, TheMissionsSalvageSortsTheListedMechsIntoTheTwoStores) {
+    Mech player, lancemate, enemy;
+    player.data.chassis = 2;
+    lancemate.data.chassis = 3;
+    enemy.data.chassis = 4;
+    for (Mech* m : {&player, &lancemate, &enemy}) m->torso.destroyed = m->legs[1].destroyed = 0;
+    player.mech.block.side = 1;
+    player.mech.block.friends = 1 | 2;
+    lancemate.mech.block.side = 2;
+    enemy.mech.block.side = 4;
+    int not_a_mech = 0;
+    g_objects = {{0x100001, &player.mech},
+                 {0x100002, &lancemate.mech},
+                 {0x100003, &enemy.mech},
+                 {0x100004, &not_a_mech}};
+    std::vector<std::uint32_t> sensors = {0x100004, 0x100003, 0x100002, 0x100001, 0x100009};
+    const korv3::EngineLink kept_link = korv3::game_link();
+    const korv3::CommandTargetEnv kept_env = korv3::command_target_env();
+    const korv3::MechPlayerRefs kept_refs = korv3::mech_player_refs();
+    korv3::game_link().object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
+        const auto found = g_objects.find(h);
+        return found != g_objects.end() ? found->second : nullptr;
+    };
+    korv3::command_target_env().sensor_entities = &sensors;
+    korv3::mech_player_refs().mech = &player.mech;
+    struct Case {
+        bool whole;
+        bool lancemate_salvaged;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.whole);
+        korv3::salvage_store().empty();
+        korv3::Store game;
+        korv3::collect_salvage(game, c.whole);
+        EXPECT_NE(game.find_base(2), nullptr) << "the player's own mech";
+        EXPECT_EQ(game.find_base(3), nullptr);
+        EXPECT_EQ(korv3::salvage_store().find_base(3) != nullptr, c.lancemate_salvaged);
+        EXPECT_EQ(korv3::salvage_store().find_base(4), nullptr) << "an enemy";
+        EXPECT_EQ(game.find_base(4), nullptr);
+    }
+    korv3::salvage_store().empty();
+    korv3::mech_player_refs() = kept_refs;
+    korv3::command_target_env() = kept_env;
+    korv3::game_link() = kept_link;
 }
 
 // Without a mech data record a vehicle has no definition.
