@@ -57,8 +57,7 @@ ai::Net105* BasicControlsHooks::net_by_number(std::int32_t number) {
 }
 
 float BasicControlsHooks::entry_float(const ControlsEntryTable* record, std::int32_t index) {
-    // Differs from the old game: an index outside the table (or no table)
-    // answers 0.0 instead of reading past the table's end.
+    // Differs from the old game: an index outside the table answers 0.0, not a read past its end.
     if (record == nullptr || index < 0 || static_cast<std::size_t>(index) >= record->entries.size())
         return 0.0f;
     return record->entries[static_cast<std::size_t>(index)].value;
@@ -91,8 +90,7 @@ void BasicControlsHooks::delete_net_node(ai::Net105Node* node) {
 }
 
 ai::Net105Node* BasicControlsHooks::add_net_node(const ControlsNet* record) {
-    // Differs from the old game: a record without a net gets no node instead
-    // of a write through a null net.
+    // Differs from the old game: a record without a net gets no node, not a write through null.
     if (record == nullptr || record->net == nullptr) return nullptr;
     ai::Net105Node* node = record->net->add_extra_node();
     node->segments[0] = std::make_unique<ai::Net105Node::Segment>();
@@ -104,8 +102,7 @@ void BasicControlsHooks::fill_spacing(SpacingRecord* record, const float* a, con
     float x = a[0] - b[0];
     float z = a[2] - b[2];
     const float ground = std::sqrt(x * x + z * z);
-    // Differs from the old game: two points straight above each other give
-    // no ground direction instead of a division by zero.
+    // Differs from the old game: points straight above each other give no direction, not a 0/0.
     if (ground > 0.0f) {
         x /= ground;
         z /= ground;
