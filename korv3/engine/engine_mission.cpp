@@ -10,6 +10,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tree.h"
+#include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -34,6 +35,10 @@ constexpr std::int32_t kCoreState = 5;
 std::int64_t report_address(GameEngine& engine, const char* label, std::uint32_t address) {
     const qgame::UnportedArg parts[] = {qgame::arg(address)};
     return engine.unported(label, qgame::UnportedArgs{parts, parts + 1});
+}
+
+std::uint32_t handle_of_config(qgame::Unported* engine, void* config) {
+    return static_cast<std::uint32_t>(static_cast<GameEngine*>(engine)->handle_for_any(config));
 }
 
 }  // namespace
@@ -75,7 +80,12 @@ bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset
             // each ask.
             if (game_details_address_ == 0) game_details_address_ = old_address_alloc(kEmulatedObjectSize);
             old_write32(game_details_address_ + 4, static_cast<std::uint32_t>(direct_start_.game_type));
-            old_write32(game_details_address_ + 8, direct_start_.name_handle);
+            // Without a name the details name the first configuration of the
+            // chassis the game type stands for (0 when it has none).
+            old_write32(game_details_address_ + 8,
+                        direct_start_.name_handle != 0
+                            ? direct_start_.name_handle
+                            : chassis_first_config(direct_start_.game_type, this, &handle_of_config));
             old_write32(game_details_address_ + 16, static_cast<std::uint32_t>(direct_start_.flag_value));
             out = game_details_address_;
             return true;

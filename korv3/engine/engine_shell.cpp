@@ -9,6 +9,7 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qtwod/dialog.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
@@ -280,7 +281,10 @@ void GameEngine::collect_salvage(bool undo, std::int32_t flag) {
         if (game->kind() == 1) static_cast<CampaignGame*>(game)->commit();
         return;
     }
-    if (mission_salvage) mission_salvage(*game, flag);
+    if (mission_salvage)
+        mission_salvage(*game, flag);
+    else
+        korv3::collect_salvage(game->store, flag != 0);
 }
 
 Game* GameEngine::debrief_results(std::uint32_t address, std::int32_t count) {

@@ -1,9 +1,15 @@
 #include "korv3/engine/entity_queries.h"
 
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_helpers.h"
+#include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -36,6 +42,62 @@ bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out) {
     s.config = entity->config;
     *out = s;
     return true;
+}
+
+void mech_state_record(SalvageMech* out, const VehicleRecord* mech) {
+    if (out == nullptr || mech == nullptr) return;
+    SalvageMech& r = *out;
+    r.tech = 3;
+    r.torso_state = r.head_state = r.leg_state_4 = r.leg_state_5 = 0;
+    r.has_weapons = 0;
+    r.weapons.clear();
+    r.ammo.clear();
+    r.config = nullptr;
+    for (std::uint8_t& state : r.part_states) state = 0;
+    r.sources.clear();
+    r.is_mech = mech->data != nullptr ? 1 : 0;
+    r.chassis_index = mech->data != nullptr ? mech->data->chassis : -1;
+    if (mech->data != nullptr) r.tech = mech_tech(r.chassis_index);
+    const auto state_of = [mech](std::int32_t type) -> std::uint8_t {
+        const MechPart* part = mech->part(type);
+        return part != nullptr ? part->destroyed : 0;
+    };
+    r.torso_state = state_of(1);
+    r.head_state = state_of(6);
+    r.leg_state_4 = state_of(4);
+    r.leg_state_5 = state_of(5);
+    copy_weapon_list(mech->weapon_groups, &r);
+    r.config = mech->config;
+    for (std::int32_t type = 0; type < 16; ++type) {
+        const MechPart* part = mech->part(type);
+        r.part_states[type] =
+            part != nullptr ? static_cast<std::uint8_t>(1 + (part->destroyed != 0 ? 1 : 0)) : 0;
+    }
+    r.heat_sink_tech = mech->tech;
+    r.heat_sinks = mech->heat_sinks;
+    r.heat_sink_kind = mech->double_sinks;
+}
+
+void collect_salvage(Store& game_store, bool whole) {
+    const std::vector<std::uint32_t>* list = command_target_env().sensor_entities;
+    if (list == nullptr) return;
+    const EngineLink& link = game_link();
+    const VehicleRecord* player = mech_player_refs().mech;
+    std::vector<SalvageEntry> entries;
+    entries.reserve(list->size());
+    for (const std::uint32_t handle : *list) {
+        SalvageEntry& entry = entries.emplace_back();
+        void* object =
+            link.object_for_handle != nullptr ? link.object_for_handle(link.engine, handle) : nullptr;
+        const VehicleRecord* mech = mech_entity(object);
+        if (mech == nullptr) continue;
+        entry.present = 1;
+        entry.other_side = mech == player ? 1 : 0;
+        entry.side_mask = mech->block.side;
+        mech_state_record(&entry.mech, mech);
+    }
+    const std::uint32_t friends = player != nullptr ? player->block.friends : 0;
+    salvage_list(salvage_store(), game_store, entries, friends, whole, salvage_calls());
 }
 
 float shadow_strength(float d2) {

@@ -8,7 +8,9 @@
 namespace korv3 {
 
 struct VehicleRecord;
+struct SalvageMech;
 class MechConfig;
+class Store;
 
 // A mech's figures, in the old record's order.
 struct MechSnapshot {
@@ -27,6 +29,21 @@ struct MechSnapshot {
 // Fills the record for a registered mech and answers true; anything else
 // answers false and leaves the record as it was.
 bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out);
+
+// Describes the mech for salvage: its chassis index and tech (-1 and 3
+// without a chassis record), the destroyed flags of its torso, head and the
+// legs of part types 4 and 5, its weapon list (copy_weapon_list), its
+// configuration, one state a part type 0 to 15 (0 missing, 1 whole, 2
+// destroyed) and its heat sinks. The record's mech fields are reset first;
+// nothing for a null record or mech.
+void mech_state_record(SalvageMech* out, const VehicleRecord* mech);
+
+// The mission's salvage at its end: every mech of the sensors' entity list
+// is described (mech_state_record) and, through the salvage list's rule, the
+// player's own simulated mech goes into the game's store and, when whole is
+// set, every other mech whose own team shares a bit with the player mech's
+// friends goes into the process's salvage store.
+void collect_salvage(Store& game_store, bool whole);
 
 // The shadow strength of an entity at squared distance d2 from the player's
 // mech: 1.0 up to 2500, falling linearly to 0 at 10000 and beyond.

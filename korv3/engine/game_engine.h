@@ -640,10 +640,10 @@ public:
     // another address is reported (0).
     std::uint32_t game_mission_address(std::uint32_t game_address);
     // After a mission: with undo, the campaign game takes the mission's items
-    // back; otherwise the mission's salvage is collected (mission_salvage).
+    // back; otherwise the mission's salvage is collected from its mechs into
+    // the game's store (korv3::collect_salvage, whole with the flag).
     void collect_salvage(bool undo, std::int32_t flag);
-    // Fills the current game's salvage from the mission's mechs; empty until
-    // the mechs offer their salvage.
+    // Replaces that collection when set (tests).
     std::function<void(Game&, std::int32_t flag)> mission_salvage;
     // ---- The mission and world services (engine_mission.cpp).
     // Slot 340: the mission object's address for the game object's.

@@ -103,6 +103,12 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
         if (mech_player_refs().vehicle == mech && mech_player_refs().feedback != 0 && calls.hit != nullptr)
             calls.hit(knock, keys->impact_force);
     }
+    // The definition's damage link takes a hit that has a location.
+    if (hit.location != nullptr && calls.definition_extra != nullptr && calls.damage_link != nullptr) {
+        void* record = calls.definition_extra(mech);
+        if (record != nullptr && mech->damage_link != nullptr)
+            (void)calls.damage_link(record, mech->damage_link, const_cast<MechHitLocation*>(&hit), damage);
+    }
     if (mech_player_refs().mech == mech && mech_hud_callbacks().player_hud != nullptr)
         (void)mech_hud_callbacks().player_hud(mech, 1);
     auto* part =

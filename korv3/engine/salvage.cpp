@@ -1,8 +1,15 @@
 #include "korv3/engine/salvage.h"
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/engine/entity_helpers.h"
+#include "korv3/engine/entity_queries.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
+#include "korv3/veh_basic/veh_basic.h"
+#include "korv3/weapon/weapon.h"
 
 namespace korv3 {
 namespace {
@@ -27,7 +34,28 @@ bool allows(const SalvageCalls& calls, std::int32_t weapon, std::int32_t variant
     return !calls.allows_variant || calls.allows_variant(weapon, variant);
 }
 
-SalvageDescribers g_describers;
+// A destroyed mech is described whole; any other vehicle by the weapons of
+// its weapon set: a mech's groups or a live registered vehicle's.
+bool describe_mech(void* vehicle, SalvageMech& out) {
+    const auto* mech = static_cast<const VehicleRecord*>(vehicle);
+    if (!is_mech(mech)) return false;
+    mech_state_record(&out, mech);
+    return true;
+}
+bool describe_weapons(void* vehicle, SalvageMech& out) {
+    const WeaponGroups* set = nullptr;
+    if (is_mech(static_cast<const VehicleRecord*>(vehicle))) {
+        set = static_cast<const VehicleRecord*>(vehicle)->weapon_groups;
+    } else if (live_entity_test() != nullptr && live_entity_test()(vehicle)) {
+        set = static_cast<const WeaponGroups*>(static_cast<BasicVehicle*>(vehicle)->weapons);
+    } else {
+        return false;
+    }
+    copy_weapon_list(set, &out);
+    return true;
+}
+
+SalvageDescribers g_describers{&describe_mech, &describe_weapons};
 
 }  // namespace
 
@@ -64,7 +92,12 @@ const SalvageCalls& salvage_calls() {
     static const SalvageCalls calls = [] {
         SalvageCalls c;
         c.roll = [] { return static_cast<std::int32_t>(game_rand()); };
-        c.give_back = [](SalvageMech&, std::int32_t) {};
+        // The salvaged rounds leave the wreck's ammunition source.
+        c.give_back = [](SalvageMech& mech, std::int32_t index) {
+            if (index < 0 || static_cast<std::size_t>(index) >= mech.sources.size()) return;
+            if (auto* source = static_cast<Ammunition*>(mech.sources[static_cast<std::size_t>(index)]))
+                source->set_rounds(0);
+        };
         // The mods' salvage setting joins with the mod data; until then there is none.
         c.chance = [] { return -1; };
         return c;

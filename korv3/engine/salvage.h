@@ -81,9 +81,10 @@ std::int32_t salvage_weapons_by_chance(Store& store, SalvageMech& mech, const Sa
 void salvage_list(Store& own_store, Store& other_store, std::vector<SalvageEntry>& list,
                   std::uint32_t side_mask, bool whole, const SalvageCalls& calls);
 
-// How a destroyed vehicle is described for salvage: the whole mech, or only
-// the weapons of its weapon groups. Set by the modules that own the records;
-// an empty describer (or one answering false) leaves nothing to salvage.
+// How a destroyed vehicle is described for salvage: the whole mech
+// (mech_state_record), or only the weapons of its weapon set
+// (copy_weapon_list). A describer answering false, for what is no mech or no
+// live vehicle, leaves nothing to salvage; tests put their own in.
 struct SalvageDescribers {
     bool (*describe_mech)(void* vehicle, SalvageMech& out) = nullptr;
     bool (*describe_weapons)(void* vehicle, SalvageMech& out) = nullptr;

@@ -177,8 +177,8 @@ void mech_update(VehicleRecord* v, float dt) {
     v->time_alive += v->step_time;
     // 4.
     if (v->motion_state == 14) return;
-    // 5.
-    if (v->countdown >= 0.0f) v->countdown -= v->step_time;
+    // 5. The NARC beacon's timer.
+    if (v->narc_timer >= 0.0f) v->narc_timer -= v->step_time;
     const bool remote = v->network_peer != nullptr;
     // 6.
     if (!remote && v->motion_state == kMotionDead) {

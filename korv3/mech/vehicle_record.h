@@ -241,13 +241,16 @@ struct VehicleRecord : EntityRecord {
     // The source of the last hit, which the death credits with the kill.
     VehicleRecord* killer = nullptr;
     // What hits leave (korv3::take_hit_on_mech): a NARC beacon's timer in
-    // seconds and the count that keeps it off while positive, the knock-back
-    // total with its length, the heat taken from hits, and whether the last
-    // hit came from the weapon of the game's named-weapon text. A mech that is
-    // down, or whose hits knock nothing back (`hit_guard`, set at launch for
-    // an invincible player), is told here too.
+    // seconds, which the update counts down while it is not negative, and the
+    // count that keeps it off while positive; the knock-back total with its
+    // length, the heat taken from hits, and whether the last hit came from
+    // the weapon of the game's named-weapon text. A mech that is down, or
+    // whose hits knock nothing back (`hit_guard`, set at launch for an
+    // invincible player), is told here too, and the damage link that a hit
+    // with a location hands to the definition's damage link (not owned).
     float narc_timer = 0.0f;
     std::int32_t narc_block = 0;
+    void* damage_link = nullptr;
     float knock_total[3] = {};
     float knock_total_length = 0.0f;
     float hit_heat = 0.0f;
@@ -336,7 +339,6 @@ struct VehicleRecord : EntityRecord {
     // ---- The step (korv3/mech/mech_update.cpp).
     // Time gathered since the last full update.
     float step_time = 0.0f;
-    float countdown = -1.0f;
     // Runs while the mech lies fallen; the get-up starts below 0.
     float down_timer = 0.0f;
     float lean = 0.0f;

@@ -8,12 +8,12 @@
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/mech/ai_controls.h"
-#include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/veh_basic/veh_basic.h"
@@ -342,9 +342,7 @@ EntityHeader* entity_team_masks(void* entity) {
 
 void* mech_loadout_list(void* entity) {
     if (!is_mech_entity(entity)) return nullptr;
-    const MechData* data = static_cast<VehicleRecord*>(entity)->data;
-    if (data == nullptr) return nullptr;
-    MechDefinition* definition = mech_definition(data->chassis);
+    MechDefinition* definition = vehicle_definition(static_cast<VehicleRecord*>(entity));
     return definition != nullptr ? definition->configs.get() : nullptr;
 }
 

@@ -15,8 +15,12 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/engine/entity_helpers.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
@@ -338,6 +342,51 @@ protected:
     kv3test::TempDir dir_;
     fakeplat::Record fake_;
 };
+
+// A chassis's first configuration is handed to the function with the
+// engine, and a vehicle of the chassis has its definition; the emulated game
+// details without a name name that configuration by its handle.
+void* g_first_config = nullptr;
+
+TEST_F(LabChassisTest, TheFirstConfigurationOfAChassisNamesTheGameDetails) {
+    QuietEngine engine(fake_.platform());
+    korv3::MechDefinition* definition = korv3::mech_definition(1);
+    ASSERT_NE(definition, nullptr);
+    ASSERT_NE(definition->configs, nullptr);
+    ASSERT_FALSE(definition->configs->configs.empty());
+    void* first = definition->configs->configs.front().get();
+    const korv3::ConfigAnswer answer = [](qgame::Unported*, void* config) {
+        g_first_config = config;
+        return 0x1234u;
+    };
+    EXPECT_EQ(korv3::chassis_first_config(1, &engine, answer), 0x1234u);
+    EXPECT_EQ(g_first_config, first);
+    g_first_config = nullptr;
+    EXPECT_EQ(korv3::chassis_first_config(2, &engine, answer), 0u) << "no definition file";
+    EXPECT_EQ(g_first_config, nullptr);
+
+    korv3::MechData data;
+    data.chassis = 1;
+    korv3::VehicleRecord vehicle;
+    vehicle.data = &data;
+    EXPECT_EQ(korv3::vehicle_definition(&vehicle), definition);
+    vehicle.data = nullptr;
+
+    korv3::GameEngine::DirectStart start;
+    start.game_type = 1;
+    start.name_handle = 0;
+    engine.prepare_direct_start(start);
+    const std::uint32_t details =
+        engine.old_virtual_call(engine.old_mission_address(), 52, qgame::UnportedArgs{});
+    ASSERT_NE(details, 0u);
+    EXPECT_EQ(engine.old_read32(details + 8), engine.handle_for_any(first));
+    start.game_type = 2;
+    engine.prepare_direct_start(start);
+    const std::uint32_t other =
+        engine.old_virtual_call(engine.old_mission_address(), 52, qgame::UnportedArgs{});
+    EXPECT_EQ(engine.old_read32(other + 8), 0u) << "a chassis without a configuration names none";
+    korv3::set_engine_mode(0);
+}
 
 TEST_F(LabChassisTest, ChassisRecordsAnswerEnginesMountsSkinsAndTheirList) {
     QuietEngine engine(fake_.platform());

@@ -204,6 +204,80 @@ TEST_F(MechHit, APartsHitCarriesTheKnockBackAndTheNamedWeaponFlag) {
     p = kept;
 }
 
+// A hit with a location hands the definition's damage link the mech's own
+// link, the hit's location pair and the damage, once, before the damage is
+// dealt; without the location, the definition's record, the mech's link or
+// either entry nothing is handed and the hit goes on as before.
+struct LinkSeen {
+    int calls = 0;
+    void* record = nullptr;
+    void* link = nullptr;
+    void* location = nullptr;
+    float damage = 0.0f;
+    std::size_t taken_before = 0;
+};
+LinkSeen g_link;
+int g_definition_record = 0;
+bool g_record_given = true;
+
+TEST_F(MechHit, AHitWithALocationReachesTheDefinitionsDamageLink) {
+    struct Case {
+        const char* name;
+        bool location;
+        bool record_entry;
+        bool record;
+        bool mech_link;
+        bool link_entry;
+        bool handed;
+    };
+    const Case cases[] = {
+        {"everything given", true, true, true, true, true, true},
+        {"a hit without a location", false, true, true, true, true, false},
+        {"no definition record entry", true, false, true, true, true, false},
+        {"the definition keeps no record", true, true, false, true, true, false},
+        {"a mech without a damage link", true, true, true, false, true, false},
+        {"no damage link entry", true, true, true, true, false, false},
+    };
+    int link = 0;
+    int location = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_taken.clear();
+        g_link = LinkSeen{};
+        g_record_given = c.record;
+        auto& calls = korv3::mech_part_callbacks();
+        calls.definition_extra = nullptr;
+        calls.damage_link = nullptr;
+        if (c.record_entry)
+            calls.definition_extra = [](korv3::VehicleRecord*) -> void* {
+                return g_record_given ? &g_definition_record : nullptr;
+            };
+        if (c.link_entry)
+            calls.damage_link = [](void* record, void* l, void* h, float damage) -> void* {
+                ++g_link.calls;
+                g_link.record = record;
+                g_link.link = l;
+                g_link.location = static_cast<korv3::MechHitLocation*>(h)->location;
+                g_link.damage = damage;
+                g_link.taken_before = g_taken.size();
+                return nullptr;
+            };
+        mech.damage_link = c.mech_link ? &link : nullptr;
+        EXPECT_EQ(korv3::take_hit_on_mech(&mech, &weapon, {c.location ? &location : nullptr, &node}, 60.0f),
+                  0);
+        EXPECT_EQ(g_link.calls, c.handed ? 1 : 0);
+        if (c.handed) {
+            EXPECT_EQ(g_link.record, &g_definition_record);
+            EXPECT_EQ(g_link.link, &link);
+            EXPECT_EQ(g_link.location, &location);
+            EXPECT_FLOAT_EQ(g_link.damage, 60.0f);
+            EXPECT_EQ(g_link.taken_before, 0u) << "before the body takes the damage";
+        }
+        EXPECT_EQ(g_taken.size(), 10u) << "the body takes the hit all the same";
+    }
+    mech.damage_link = nullptr;
+}
+
 TEST_F(MechHit, TheWiringPutsTheHandlerBehindTheWeaponTablesHit) {
     korv3::mech_take_hit_handler() = &korv3::take_hit_on_mech;
     EXPECT_EQ(korv3::mech_take_hit(&mech, &weapon, {nullptr, &node}, 100.0f), 0);

@@ -121,6 +121,27 @@ TEST_F(UpdateTest, AFallenMechWithItsHoldSetCountsDownButNeverGetsUp) {
     EXPECT_EQ(v.motion_state, korv3::kMotionFallenBack);
 }
 
+// A NARC beacon's 30 s run down with the update's steps and stop once below
+// 0; while the blocking count is positive the beacon sets nothing to run.
+TEST_F(UpdateTest, TheNarcTimerRunsDownWithTheStepsAndStaysOffWhileBlocked) {
+    v.set_narc_timer(true);
+    EXPECT_FLOAT_EQ(v.narc_timer, 30.0f);
+    korv3::mech_update(&v, 0.5f);
+    EXPECT_FLOAT_EQ(v.narc_timer, 29.5f);
+    for (int i = 0; i < 80; ++i) korv3::mech_update(&v, 0.5f);
+    EXPECT_LT(v.narc_timer, 0.0f);
+    const float stopped = v.narc_timer;
+    korv3::mech_update(&v, 1.0f);
+    EXPECT_EQ(v.narc_timer, stopped) << "below 0 it stays";
+    v.narc_block = 1;
+    v.set_narc_timer(true);
+    EXPECT_EQ(v.narc_timer, 0.0f);
+    korv3::mech_update(&v, 0.25f);
+    EXPECT_FLOAT_EQ(v.narc_timer, -0.25f);
+    korv3::mech_update(&v, 0.25f);
+    EXPECT_FLOAT_EQ(v.narc_timer, -0.25f);
+}
+
 TEST_F(UpdateTest, ADeadLocalMechIsNoticedOnEveryUpdate) {
     static int notices = 0;
     notices = 0;

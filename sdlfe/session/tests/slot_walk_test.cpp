@@ -19,6 +19,7 @@
 #include "draxel/qfmv/host.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/basic_controls_hooks.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
@@ -622,6 +623,16 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
         (void)set;
         (void)installed;
 #include "korv3/ai/entity_facts.def"
+    }
+    {
+        // The set has no other implementation: its own object is installed.
+        using Cls = korv3::BasicControlsHooks;
+        Set& set = walk.begin("BasicControlsHooks");
+        Cls* installed = korv3::basic_controls_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/ai/basic_controls_hooks.def"
     }
     {
         using Cls = korv3::ai::BrainHooks;
