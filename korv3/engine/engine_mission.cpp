@@ -3,20 +3,34 @@
 // the emulated game object, and the navigation tiles promised around the
 // player at a mission's start.
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qinterp/interp_console.h"
+#include "draxel/qmodel/camera_draw.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qtwod/image.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -34,6 +48,18 @@ constexpr std::int32_t kCoreState = 5;
 std::int64_t report_address(GameEngine& engine, const char* label, std::uint32_t address) {
     const qgame::UnportedArg parts[] = {qgame::arg(address)};
     return engine.unported(label, qgame::UnportedArgs{parts, parts + 1});
+}
+
+void report_pair(GameEngine& engine, const char* label, std::uint32_t handle, std::int32_t value) {
+    const qgame::UnportedArg parts[] = {qgame::arg(handle), qgame::arg(value)};
+    (void)engine.unported(label, qgame::UnportedArgs{parts, parts + 2});
+}
+
+// The camera object: the camera node of the options' camera handle, which
+// the mission's set-up stores.
+qcls::Node* camera_object(GameEngine& engine) {
+    qcls::Node* camera = engine.object_for_handle<qcls::Node>(static_cast<std::uint32_t>(camera_handle()));
+    return camera != nullptr && qcls::camera_data(camera) != nullptr ? camera : nullptr;
 }
 
 }  // namespace
@@ -115,11 +141,18 @@ void GameEngine::waynet_names(std::uint32_t address) {
         (void)report_address(*this, "0x00490720", address);
         return;
     }
+    // The last mission's world and camera are not this one's.
+    qmod::WorldEnv& env = qmod::world_env();
+    env.world = nullptr;
+    env.camera = nullptr;
     MissionState& state = mission_state();
     const std::int32_t world = armed_request_.world;
     const std::int32_t mission = armed_request_.mission_number;
-    if (old_game_address_ != 0) state.sound_set_mission = mission;
     const std::string name = korv3::world_name(world);
+    if (old_game_address_ != 0) {
+        state.sound_set_mission = mission;
+        set_reader_paths(name.c_str());
+    }
     if (world != kLabWorld) {
         for (const std::string& bank : {std::string("common"), std::string("mech"), name,
                                         name + mission_block_name(engine_mode(), mission)})
@@ -177,6 +210,112 @@ void GameEngine::slot_393(std::uint32_t handle, bool on) {
 void GameEngine::slot_394(std::uint32_t handle, bool flag) {
     if (qcls::Node* node = object_for_handle<qcls::Node>(handle); node != nullptr)
         (void)qcls::node_set_intersect(node, flag ? 1 : 0);
+}
+
+void GameEngine::effects_reference_from(std::uint32_t address) {
+    VehicleRecord* entity = object_for_handle<VehicleRecord>(old_read32(address + 20));
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    if (entity != nullptr && entity->root != nullptr &&
+        qcls::node_world_position(entity->root, position) == 0)
+        qeff::anim_set_reference(position);
+}
+
+void GameEngine::slot_368(std::uint32_t handle, std::int32_t value) {
+    const MechPlayerRefs& refs = mech_player_refs();
+    VehicleRecord* vehicle = object_for_handle<VehicleRecord>(handle);
+    if (vehicle == nullptr || vehicle != refs.vehicle) {
+        report_pair(*this, "0x0041ca30", handle, value);
+        return;
+    }
+    vehicle->not_player = vehicle == refs.mech ? static_cast<std::uint32_t>(value) : 1u;
+}
+
+void GameEngine::slot_370(std::uint32_t handle, std::int32_t value) {
+    VehicleRecord* vehicle = object_for_handle<VehicleRecord>(handle);
+    if (vehicle == nullptr || vehicle != mech_player_refs().vehicle) {
+        report_pair(*this, "0x0041cc30", handle, value);
+        return;
+    }
+    if (vehicle->controls != nullptr) vehicle->controls->command(value);
+}
+
+void GameEngine::slot_384(std::int32_t index, std::int32_t kind) {
+    // The layer keeps pointers: the copies live as long as the layer does.
+    static qtwod::Rect areas[2];
+    if (index < 0 || index > 1) return;
+    const ScreenRect* screen = kind == slot_27()   ? &render_rect()
+                               : kind == slot_28() ? &display_rect()
+                               : kind == slot_29() ? &window_rect()
+                                                   : nullptr;
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    if (screen == nullptr) {
+        layer.clips[index] = nullptr;
+        return;
+    }
+    areas[index] = qtwod::Rect{screen->x0, screen->y0, screen->x1, screen->y1};
+    layer.clips[index] = &areas[index];
+}
+
+std::int32_t GameEngine::slot_388(std::uint32_t handle) {
+    qcls::Node* camera = camera_object(*this);
+    qcls::Node* node = object_for_handle<qcls::Node>(handle);
+    const std::int32_t result = qmod::draw_camera(camera, node, 1);
+    if (camera != nullptr && node != nullptr) mark_drawn_3d();
+    return result;
+}
+
+std::uint32_t GameEngine::slot_391(std::uint32_t handle, std::int32_t offset) {
+    constexpr std::int32_t kSecondArm = 920;
+    if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr) {
+        MechPart* arm = mech->arms[offset == kSecondArm ? 1 : 0];
+        return arm != nullptr ? handle_for(arm) : kNoHandle;
+    }
+    return old_read32(old_read32(handle + static_cast<std::uint32_t>(offset)) + 8);
+}
+
+void GameEngine::slot_392() {
+    qcls::Node* camera = camera_object(*this);
+    if (camera == nullptr) return;
+    (void)qcls::camera_update(camera);
+    qcls::current_camera()->current = qcls::camera_data(camera);
+}
+
+std::uint32_t GameEngine::slot_432() {
+    qint::Interp* interp = current_interp();
+    if (interp == nullptr) return kNoHandle;
+    if (console_ == nullptr) {
+        console_ = std::make_unique<qint::InterpConsole>(*interp);
+        console_handle_ = handle_for(console_.get());
+    }
+    return console_handle_;
+}
+
+bool GameEngine::call_console(std::uint32_t handle, std::uint32_t offset) {
+    constexpr std::uint32_t kClose = 0;
+    constexpr std::uint32_t kDraw = 4;
+    if (handle == kNoHandle || handle != console_handle_ || (offset != kClose && offset != kDraw))
+        return false;
+    if (offset == kClose) {
+        close_console();
+    } else {
+        console_->draw_console();
+    }
+    return true;
+}
+
+void GameEngine::close_console() {
+    if (console_ == nullptr) return;
+    drop_handle(console_.get());
+    console_.reset();
+    console_handle_ = kNoHandle;
+}
+
+void GameEngine::slot_443(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3,
+                          std::int32_t duration_bits, std::int32_t red, std::int32_t green,
+                          std::int32_t blue) {
+    if (!push_fade) return;
+    push_fade(value_1, value_2, value_3, std::bit_cast<float>(duration_bits), static_cast<std::uint8_t>(red),
+              static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue));
 }
 
 void GameEngine::nav_prebuild() {
