@@ -331,9 +331,12 @@ void GameEngine::nav_prebuild() {
     if (!wanted) return;
     const std::int32_t tx = nav_tile_of(position[0]);
     const std::int32_t tz = nav_tile_of(position[2]);
-    // The comparison against reference tables (KV3_NAV_CHECK=1) is a
-    // developer's check that this build does not carry: its callback goes.
+    // KV3_NAV_CHECK starting with 1 compares the tiles the module finishes
+    // with references built whole; set or not, the last check goes first.
     if (nav.remove_check) nav.remove_check();
+    if (const char* check = std::getenv("KV3_NAV_CHECK");
+        check != nullptr && check[0] == '1' && nav.install_check)
+        nav.install_check(tx, tz);
     std::int32_t promised = 0;
     for (std::int32_t z = tz - 1; z <= tz + 1; ++z) {
         for (std::int32_t x = tx - 1; x <= tx + 1; ++x) {

@@ -743,6 +743,9 @@ public:
         std::function<void(std::int32_t tx, std::int32_t tz)> promise;
         // Removes the tile module's check callback.
         std::function<void()> remove_check;
+        // Builds the reference tables of the nine tiles round the tile and
+        // makes their comparison the tile module's check callback.
+        std::function<void(std::int32_t tx, std::int32_t tz)> install_check;
     };
     NavPrebuildCalls nav_calls;
 

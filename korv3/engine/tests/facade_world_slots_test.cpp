@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,52 @@ TEST_F(WorldSlots, PreparingTheWorldClearsTheLastWorldAndSetsTheWorldsPaths) {
     korv3::set_mission_hooks(kept);
     korv3::mission_state() = korv3::MissionState{};
     korv3::set_engine_mode(0);
+}
+
+// KV3_NAV_CHECK: set or not, the tile module's last check goes; starting
+// with 1, the references round the player's tile are made and checked.
+TEST_F(WorldSlots, TheNavigationCheckIsInstalledRoundThePlayersTileOnlyForOne) {
+    korv3::VehicleRecord ai_entity;
+    korv3::clear_named_entities();
+    korv3::register_entity(&ai_entity, nullptr, "ally");
+    std::vector<std::string> calls;
+    auto& nav = engine.nav_calls;
+    nav.player_position = [](float* p) {
+        p[0] = 300.0f;
+        p[1] = 0.0f;
+        p[2] = -1.0f;
+        return true;
+    };
+    nav.uses_tiles = [](korv3::VehicleRecord*) { return true; };
+    nav.remove_check = [&] { calls.push_back("remove"); };
+    nav.install_check = [&](std::int32_t tx, std::int32_t tz) {
+        calls.push_back("install " + std::to_string(tx) + "," + std::to_string(tz));
+    };
+    struct Case {
+        const char* value;  // null: unset
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {nullptr, {"remove"}},
+        {"0", {"remove"}},
+        {"", {"remove"}},
+        {"1", {"remove", "install 1,-1"}},
+        {"12", {"remove", "install 1,-1"}},
+    };
+    for (const Case& c : cases) {
+        if (c.value == nullptr) {
+            unsetenv("KV3_NAV_CHECK");
+        } else {
+            setenv("KV3_NAV_CHECK", c.value, 1);
+        }
+        calls.clear();
+        testing::internal::CaptureStdout();
+        engine.nav_prebuild();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: nav: 9 tiles round the player promised\n");
+        EXPECT_EQ(calls, c.calls) << (c.value != nullptr ? c.value : "unset");
+    }
+    unsetenv("KV3_NAV_CHECK");
+    korv3::clear_named_entities();
 }
 
 // ---- The soak's staged kill and state line.
