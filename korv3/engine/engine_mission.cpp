@@ -97,8 +97,13 @@ bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset
             out = static_cast<std::uint32_t>(engine_mode());
             return true;
         case 52:
-            // The game-details object: made once, its game values written at
-            // each ask.
+            // The game-details object: made once with the game values; asked
+            // again it is answered as it is, unless the refresh flag lets a
+            // changed selection of the current game write the values afresh.
+            if (game_details_address_ != 0 && !(refresh_flag == 1 && selection_changed())) {
+                out = game_details_address_;
+                return true;
+            }
             if (game_details_address_ == 0) game_details_address_ = old_address_alloc(kEmulatedObjectSize);
             old_write32(game_details_address_ + 4, static_cast<std::uint32_t>(direct_start_.game_type));
             old_write32(game_details_address_ + 8, direct_start_.name_handle);
@@ -121,6 +126,7 @@ bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset
 
 void GameEngine::prepare_direct_start(const DirectStart& start) {
     direct_start_ = start;
+    refresh_flag = start.refresh;
     // A new start's game details are made afresh.
     game_details_address_ = 0;
     launch_requested_ = true;

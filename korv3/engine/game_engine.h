@@ -722,12 +722,19 @@ public:
         bool launch_after_load = true;
         // Keep the old game object already at old address 0x60861C.
         bool keep_game_object = false;
+        // The engine's refresh flag for this start.
+        std::uint8_t refresh = 0;
     };
     // Arms the record's mission for slot 380 with a launch requested: the
     // campaign game dropped, the old game and mission objects given their
     // addresses and linked as the old game expects.
     void prepare_direct_start(const DirectStart& start);
     bool launch_requested() const { return launch_requested_; }
+    // The refresh flag: 1 lets a changed selection of the current game make
+    // the game-details object's values afresh (old method 52 on the mission
+    // object). 0 after the facade is made; each direct start copies its
+    // record's.
+    std::uint8_t refresh_flag = 0;
     const DirectStart& direct_start() const { return direct_start_; }
     // How the mission load's watchdog reads time and starts its thread; the
     // defaults unless a test puts its own in.

@@ -36,6 +36,7 @@
 #include "korv3/mission/tests/working_mission_engine.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/options/video_modes.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace {
 
@@ -320,6 +321,44 @@ TEST_F(WorldSlots, TheNavigationCheckIsInstalledRoundThePlayersTileOnlyForOne) {
     }
     unsetenv("KV3_NAV_CHECK");
     korv3::clear_named_entities();
+}
+
+// The game-details object is made once; asked again it keeps what it holds,
+// unless the refresh flag is 1 and the current game's selection changed since
+// the last ask, which writes the game values afresh at the same address.
+TEST_F(WorldSlots, TheGameDetailsAreWrittenAfreshOnlyForARefreshWithANewSelection) {
+    korv3::PilotFile* kept = korv3::current_pilot();
+    korv3::PilotFile pilot("Details");
+    pilot.changed = false;
+    pilot.current = pilot.action.get();
+    korv3::current_pilot() = &pilot;
+    korv3::LoadSelection selection;
+    engine.game_selection = [&selection](korv3::Game&) { return selection; };
+    const qgame::UnportedArgs none{};
+    for (std::uint8_t refresh : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(int(refresh));
+        // The menus' check notes the selection as it is now.
+        (void)engine.selection_changed();
+        korv3::GameEngine::DirectStart start;
+        start.world = 1;
+        start.game_type = 5;
+        start.refresh = refresh;
+        engine.prepare_direct_start(start);
+        EXPECT_EQ(engine.refresh_flag, refresh);
+        const std::uint32_t mission = engine.old_mission_address();
+        const std::uint32_t details = engine.old_virtual_call(mission, 52, none);
+        ASSERT_NE(details, 0u);
+        EXPECT_EQ(engine.old_read32(details + 4), 5u);
+        engine.old_write32(details + 4, 99);
+        EXPECT_EQ(engine.old_virtual_call(mission, 52, none), details);
+        EXPECT_EQ(engine.old_read32(details + 4), 99u) << "the same selection: kept";
+        ++selection.value;
+        EXPECT_EQ(engine.old_virtual_call(mission, 52, none), details);
+        EXPECT_EQ(engine.old_read32(details + 4), refresh == 1 ? 5u : 99u);
+    }
+    EXPECT_TRUE(engine.reports.empty());
+    korv3::current_pilot() = kept;
+    korv3::set_engine_mode(0);
 }
 
 // ---- The soak's staged kill and state line.
