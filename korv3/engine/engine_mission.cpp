@@ -178,6 +178,16 @@ void GameEngine::load_mission(std::uint32_t address) {
     const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);
     if (!loaded && (boxes_allowed || message_box_override))
         (void)message_box(0, kLoadFailureTitle, message.c_str());
+    // The start's camera place: pitched by the negated pitch, turned half
+    // round from the heading.
+    if (qcls::Node* camera = camera_object(*this);
+        launch_requested_ && direct_start_.camera_given && camera) {
+        constexpr float kHalfTurn = 3.14159265f;
+        const float* at = direct_start_.camera_position;
+        (void)qcls::camera_set_rotate(camera, -direct_start_.camera_pitch,
+                                      direct_start_.camera_heading + kHalfTurn, 0.0f);
+        (void)qcls::camera_set_translate(camera, at[0], at[1], at[2]);
+    }
     if (!launch_requested_ || !direct_start_.launch_after_load || !loaded) return;
     if (state.current_map == 0) {
         char map_name[32];

@@ -277,6 +277,58 @@ TEST_F(WorldSlots, PreparingTheWorldClearsTheLastWorldAndSetsTheWorldsPaths) {
     korv3::set_engine_mode(0);
 }
 
+// A launch with a camera start places the camera object before the launch:
+// its rotation is the negated pitch, the heading plus a half turn and 0, its
+// position the start's. Without the camera given, the camera stays.
+TEST_F(WorldSlots, TheStartsCameraPlaceIsGivenToTheCameraObjectAtTheLoad) {
+    kv3test::RecordingMissionHooks hooks;
+    korv3::MissionHooks* kept = korv3::mission_hooks();
+    korv3::set_mission_hooks(&hooks);
+    engine.quiet = true;
+    engine.boxes_allowed = false;
+    engine.launch_player = [] { return false; };
+    qcls::scene_reset();
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::set_camera_handle(static_cast<std::int32_t>(engine.handle_for(camera)));
+    qcls::CameraData* data = qcls::camera_data(camera);
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given);
+        korv3::mission_state() = korv3::MissionState{};
+        kv3test::script_engine(hooks, 1, 2);
+        data->rotation[0] = data->rotation[1] = data->rotation[2] = 7.0f;
+        data->translation[0] = data->translation[1] = data->translation[2] = 7.0f;
+        korv3::GameEngine::DirectStart start;
+        start.world = 1;
+        start.mission = 2;
+        start.camera_given = given;
+        start.camera_position[0] = 10.0f;
+        start.camera_position[1] = 20.0f;
+        start.camera_position[2] = 30.0f;
+        start.camera_heading = 0.5f;
+        start.camera_pitch = 0.25f;
+        engine.prepare_direct_start(start);
+        testing::internal::CaptureStderr();
+        engine.load_mission(engine.old_mission_address());
+        (void)testing::internal::GetCapturedStderr();
+        if (!given) {
+            EXPECT_EQ(data->rotation[1], 7.0f);
+            EXPECT_EQ(data->translation[0], 7.0f);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(data->rotation[0], -0.25f);
+        EXPECT_FLOAT_EQ(data->rotation[1], 0.5f + 3.14159265f);
+        EXPECT_FLOAT_EQ(data->rotation[2], 0.0f);
+        EXPECT_FLOAT_EQ(data->translation[0], 10.0f);
+        EXPECT_FLOAT_EQ(data->translation[1], 20.0f);
+        EXPECT_FLOAT_EQ(data->translation[2], 30.0f);
+    }
+    korv3::set_camera_handle(0);
+    korv3::set_mission_hooks(kept);
+    korv3::mission_state() = korv3::MissionState{};
+    korv3::set_engine_mode(0);
+}
+
 // KV3_NAV_CHECK: set or not, the tile module's last check goes; starting
 // with 1, the references round the player's tile are made and checked.
 TEST_F(WorldSlots, TheNavigationCheckIsInstalledRoundThePlayersTileOnlyForOne) {
