@@ -24,7 +24,9 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
@@ -280,11 +282,21 @@ std::int32_t GameEngine::slot_388(std::uint32_t handle) {
     return result;
 }
 
+std::uint32_t GameEngine::slot_390(std::uint32_t handle) {
+    if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr) {
+        const MechData* data = mech->data;
+        return data != nullptr && !data->mounts.empty() && data->mounts.front() != nullptr
+                   ? handle_for(data->mounts.front())
+                   : kNoHandle;
+    }
+    return old_read32(old_read32(old_read32(handle + 1668) + 552) + 4);
+}
+
 std::uint32_t GameEngine::slot_391(std::uint32_t handle, std::int32_t offset) {
     constexpr std::int32_t kSecondArm = 920;
     if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr) {
-        MechPart* arm = mech->arms[offset == kSecondArm ? 1 : 0];
-        return arm != nullptr ? handle_for(arm) : kNoHandle;
+        const MechPart* arm = mech->part(offset == kSecondArm ? 3 : 2);
+        return arm != nullptr && arm->node != nullptr ? handle_for(arm->node) : kNoHandle;
     }
     return old_read32(old_read32(handle + static_cast<std::uint32_t>(offset)) + 8);
 }
@@ -294,6 +306,10 @@ void GameEngine::slot_392() {
     if (camera == nullptr) return;
     (void)qcls::camera_update(camera);
     qcls::current_camera()->current = qcls::camera_data(camera);
+}
+
+void GameEngine::slot_435() {
+    if (auto* set = sensor_calls().set_brain_flag) set();
 }
 
 std::uint32_t GameEngine::slot_432() {

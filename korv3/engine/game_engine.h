@@ -685,11 +685,17 @@ public:
     // Slot 388: the world object of the handle drawn through the camera
     // object (the options' camera handle); 1 when either is missing.
     std::int32_t slot_388(std::uint32_t handle) override;
-    // Slot 391: a mech's arm (the second for the offset 920), else the old
-    // word at (the word at the address plus the offset) plus 8.
+    // Slot 390: the first of the models a mech's chassis hangs on it, else
+    // the old word at ((the word at the address plus 1668) plus 552) plus 4.
+    // Slot 391: the scene node of a mech's arm (the second for the offset
+    // 920), else the old word at (the word at the address plus the offset)
+    // plus 8.
+    std::uint32_t slot_390(std::uint32_t handle) override;
     std::uint32_t slot_391(std::uint32_t handle, std::int32_t offset) override;
     // Slot 392: the camera object's view recomputed and made the one drawn.
     void slot_392() override;
+    // Slot 435: the AI brains' flag byte set.
+    void slot_435() override;
     // Slot 432: opens the script interpreter's console and answers its handle
     // (the open one's when there is one); 0 without an interpreter. Old
     // method 0 on that handle closes it, method 4 draws it.

@@ -29,6 +29,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
@@ -99,23 +100,43 @@ TEST_F(WorldSlots, ThePlayersWordAndCommandGoOnlyToThePlayersVehicle) {
                                                         "0x0041cc30 0 4"}));
 }
 
-// Slot 391 answers a mech's arm records by offset and follows the old words
-// for anything else.
-TEST_F(WorldSlots, AMechsArmsByOffsetAndTheOldWordsOtherwise) {
+// Slot 391 answers the scene node of a mech's arm by offset and slot 390 the
+// first model its chassis hangs on it; anything else follows the old words.
+TEST_F(WorldSlots, AMechsArmNodesAndChassisModelAndTheOldWordsOtherwise) {
+    std::uint64_t node_memory[3] = {};
+    auto* left_node = reinterpret_cast<qcls::Node*>(&node_memory[0]);
+    auto* right_node = reinterpret_cast<qcls::Node*>(&node_memory[1]);
+    auto* model = reinterpret_cast<qcls::Node*>(&node_memory[2]);
     korv3::VehicleRecord mech;
+    korv3::MechData data;
     korv3::Arm left;
     korv3::Arm right;
+    left.node = left_node;
+    right.node = right_node;
     mech.arms[0] = &left;
     mech.arms[1] = &right;
     korv3::mech_set_add(&mech);
     const std::uint32_t h = engine.handle_for(&mech);
-    EXPECT_EQ(engine.object_for_handle<korv3::MechPart>(engine.slot_391(h, 920)), &right);
-    EXPECT_EQ(engine.object_for_handle<korv3::MechPart>(engine.slot_391(h, 916)), &left);
+    EXPECT_EQ(engine.object_for_handle<qcls::Node>(engine.slot_391(h, 920)), right_node);
+    EXPECT_EQ(engine.object_for_handle<qcls::Node>(engine.slot_391(h, 916)), left_node);
+    right.node = nullptr;
+    EXPECT_EQ(engine.slot_391(h, 920), 0u) << "an arm without its node";
     mech.arms[1] = nullptr;
     EXPECT_EQ(engine.slot_391(h, 920), 0u) << "an arm that is gone";
+    EXPECT_EQ(engine.slot_390(h), 0u) << "no chassis record";
+    mech.data = &data;
+    EXPECT_EQ(engine.slot_390(h), 0u) << "no model";
+    data.mounts = {model};
+    EXPECT_EQ(engine.object_for_handle<qcls::Node>(engine.slot_390(h)), model);
+    data.mounts.clear();
+    mech.data = nullptr;
     engine.old_write32(0x3000 + 12, 0x4000);
     engine.old_write32(0x4000 + 8, 0xabcd);
     EXPECT_EQ(engine.slot_391(0x3000, 12), 0xabcdu);
+    engine.old_write32(0x3000 + 1668, 0x5000);
+    engine.old_write32(0x5000 + 552, 0x6000);
+    engine.old_write32(0x6000 + 4, 0x1234);
+    EXPECT_EQ(engine.slot_390(0x3000), 0x1234u);
     mech.arms[0] = nullptr;
     EXPECT_TRUE(engine.reports.empty());
 }
