@@ -19,6 +19,7 @@
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -306,6 +307,22 @@ void GameEngine::slot_392() {
     if (camera == nullptr) return;
     (void)qcls::camera_update(camera);
     qcls::current_camera()->current = qcls::camera_data(camera);
+}
+
+void GameEngine::camera_mode_to_old() {
+    if (camera_entity_address == 0) return;
+    const std::int32_t mode = camera_mode_id();
+    std::uint32_t object = 0;
+    if (mode >= 0) {
+        auto [entry, made] = camera_mode_objects_.try_emplace(mode, 0u);
+        if (made) {
+            entry->second = old_address_alloc(kEmulatedObjectSize);
+            old_write32(entry->second + 4, static_cast<std::uint32_t>(mode));
+        }
+        object = entry->second;
+    }
+    old_write32(camera_entity_address + 88, object);
+    old_write32(camera_entity_address + 100, handle_for_any(camera_target()));
 }
 
 void GameEngine::slot_435() {

@@ -694,6 +694,14 @@ public:
     std::uint32_t slot_391(std::uint32_t handle, std::int32_t offset) override;
     // Slot 392: the camera object's view recomputed and made the one drawn.
     void slot_392() override;
+    // The camera entity's old address (0: none), which the mission's camera
+    // binding gives the facade.
+    std::uint32_t camera_entity_address = 0;
+    // Writes the active camera's mode and target into the camera entity's old
+    // fields: at +88 the emulated object of the mode (made once a mode, its
+    // +4 the mode's number; 0 without a mode), at +100 the handle of the
+    // vehicle the camera follows (0 for none). Nothing without a camera entity.
+    void camera_mode_to_old();
     // Slot 435: the AI brains' flag byte set.
     void slot_435() override;
     // Slot 432: opens the script interpreter's console and answers its handle
@@ -1501,6 +1509,8 @@ private:
     void forget_config(const MechConfig* config);
     // The interpreter instances made through slot 118, until slot 119 deletes them.
     std::vector<std::unique_ptr<qint::Interp>> interpreters_;
+    // The emulated camera-mode objects by mode number.
+    std::map<std::int32_t, std::uint32_t> camera_mode_objects_;
     // The script interpreter's console that slot 432 opened, and its handle.
     std::unique_ptr<qint::InterpConsole> console_;
     std::uint32_t console_handle_ = 0;

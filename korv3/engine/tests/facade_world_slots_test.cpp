@@ -20,6 +20,8 @@
 #include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
@@ -348,6 +350,44 @@ TEST_F(WorldSlots, TheStartsCameraPlaceIsGivenToTheCameraObjectAtTheLoad) {
     korv3::set_mission_hooks(kept);
     korv3::mission_state() = korv3::MissionState{};
     korv3::set_engine_mode(0);
+}
+
+// The camera's mode and target go to the camera entity's old fields: one
+// emulated object per mode number (its +4 the number) at +88, the followed
+// vehicle's handle at +100; no mode or target writes 0, no entity nothing.
+TEST_F(WorldSlots, TheCameraModeAndTargetAreWrittenToTheCameraEntitysOldFields) {
+    korv3::CameraControl control;
+    korv3::CameraMode three;
+    three.id = 3;
+    korv3::CameraMode five;
+    five.id = 5;
+    korv3::VehicleRecord followed;
+    engine.camera_mode_to_old();  // no camera entity: nothing to write to
+    engine.camera_entity_address = 0x7000;
+    engine.old_write32(0x7000 + 88, 0xdead);
+    engine.camera_mode_to_old();
+    EXPECT_EQ(engine.old_read32(0x7000 + 88), 0u) << "no camera control: no mode";
+    EXPECT_EQ(engine.old_read32(0x7000 + 100), 0u);
+    korv3::set_camera_control(&control);
+    control.mode = &three;
+    control.target = &followed;
+    engine.camera_mode_to_old();
+    const std::uint32_t for_three = engine.old_read32(0x7000 + 88);
+    ASSERT_NE(for_three, 0u);
+    EXPECT_EQ(engine.old_read32(for_three + 4), 3u);
+    EXPECT_EQ(engine.old_read32(0x7000 + 100), engine.handle_for_any(&followed));
+    control.mode = &five;
+    engine.camera_mode_to_old();
+    const std::uint32_t for_five = engine.old_read32(0x7000 + 88);
+    EXPECT_NE(for_five, for_three);
+    EXPECT_EQ(engine.old_read32(for_five + 4), 5u);
+    control.mode = &three;
+    control.target = nullptr;
+    engine.camera_mode_to_old();
+    EXPECT_EQ(engine.old_read32(0x7000 + 88), for_three) << "made once a mode";
+    EXPECT_EQ(engine.old_read32(0x7000 + 100), 0u);
+    korv3::set_camera_control(nullptr);
+    EXPECT_TRUE(engine.reports.empty());
 }
 
 // KV3_NAV_CHECK: set or not, the tile module's last check goes; starting
