@@ -460,6 +460,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
         calls.event_flag = [] { return ai::sensor_event_flag(); };
+        calls.set_brain_flag = [] { ai::brain_flag() = 1; };
         // The engine walks the sensors' list too (the HUD layouts of its mechs, the marker).
         command_target_env().sensor_entities = &ai::sensor_entities();
         // The squad menu's questions that the AI brain hooks answer.

@@ -6,6 +6,7 @@
 
 #include "draxel/qclass/update.h"
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/nav_check.h"
 #include "korv3/ai/nav_world.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
@@ -376,6 +377,7 @@ void wire_nav_prebuild(const EngineLink* link) {
     };
     calls.promise = [](std::int32_t tx, std::int32_t tz) { tile_store().promise_tile(tx, tz); };
     calls.remove_check = [] { tile_store().tile_callback = nullptr; };
+    calls.install_check = [](std::int32_t tx, std::int32_t tz) { nav_check_install(tile_store(), tx, tz); };
 }
 
 }  // namespace korv3::ai::nav

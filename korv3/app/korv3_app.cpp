@@ -76,6 +76,10 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     after_intro_ = &states.main;
     register_menu_routines(engine_);
     engine_.fixed_state_by_id = [this](std::int32_t id) { return state_by_id(id); };
+    engine_.push_fade = [](std::int32_t pop_value, std::int32_t direction, std::int32_t picture_kind,
+                           float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        (void)korv3::push_fade(nullptr, pop_value, direction, picture_kind, duration, red, green, blue);
+    };
     engine_.app_movies = [this] { return movies_; };
     engine_.lab_state_for = [](std::uint32_t pilot, Store* store, bool stock_only) -> qgame::State* {
         LabState& lab = GameStates::instance().lab;
@@ -97,6 +101,7 @@ Korv3App::~Korv3App() {
     engine_.state_factories.clear();
     engine_.fixed_shell_state = nullptr;
     engine_.fixed_state_by_id = nullptr;
+    engine_.push_fade = nullptr;
     engine_.app_movies = nullptr;
     engine_.lab_state_for = nullptr;
     engine_.lab_items = nullptr;

@@ -289,6 +289,7 @@ bool GameEngine::call_menu_object(std::uint32_t address, std::uint32_t offset, q
 std::uint32_t GameEngine::old_virtual_call(std::uint32_t handle, std::uint32_t offset,
                                            qgame::UnportedArgs args) {
     std::uint32_t out = 0;
+    if (call_console(handle, offset)) return 0;
     if (offset == 80 && call_emulated_object(handle, offset, out)) return out;
     if (call_menu_object(handle, offset, args, out)) return out;
     if (call_emulated_object(handle, offset, out)) return out;

@@ -3,21 +3,38 @@
 // the emulated game object, and the navigation tiles promised around the
 // player at a mission's start.
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qinterp/interp_console.h"
+#include "draxel/qmodel/camera_draw.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qtwod/image.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/options/video_modes.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -39,6 +56,18 @@ std::int64_t report_address(GameEngine& engine, const char* label, std::uint32_t
 
 std::uint32_t handle_of_config(qgame::Unported* engine, void* config) {
     return static_cast<std::uint32_t>(static_cast<GameEngine*>(engine)->handle_for_any(config));
+}
+
+void report_pair(GameEngine& engine, const char* label, std::uint32_t handle, std::int32_t value) {
+    const qgame::UnportedArg parts[] = {qgame::arg(handle), qgame::arg(value)};
+    (void)engine.unported(label, qgame::UnportedArgs{parts, parts + 2});
+}
+
+// The camera object: the camera node of the options' camera handle, which
+// the mission's set-up stores.
+qcls::Node* camera_object(GameEngine& engine) {
+    qcls::Node* camera = engine.object_for_handle<qcls::Node>(static_cast<std::uint32_t>(camera_handle()));
+    return camera != nullptr && qcls::camera_data(camera) != nullptr ? camera : nullptr;
 }
 
 }  // namespace
@@ -76,8 +105,13 @@ bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset
             out = static_cast<std::uint32_t>(engine_mode());
             return true;
         case 52:
-            // The game-details object: made once, its game values written at
-            // each ask.
+            // The game-details object: made once with the game values; asked
+            // again it is answered as it is, unless the refresh flag lets a
+            // changed selection of the current game write the values afresh.
+            if (game_details_address_ != 0 && !(refresh_flag == 1 && selection_changed())) {
+                out = game_details_address_;
+                return true;
+            }
             if (game_details_address_ == 0) game_details_address_ = old_address_alloc(kEmulatedObjectSize);
             old_write32(game_details_address_ + 4, static_cast<std::uint32_t>(direct_start_.game_type));
             // Without a name the details name the first configuration of the
@@ -105,6 +139,7 @@ bool GameEngine::call_emulated_object(std::uint32_t handle, std::uint32_t offset
 
 void GameEngine::prepare_direct_start(const DirectStart& start) {
     direct_start_ = start;
+    refresh_flag = start.refresh;
     // A new start's game details are made afresh.
     game_details_address_ = 0;
     launch_requested_ = true;
@@ -125,11 +160,18 @@ void GameEngine::waynet_names(std::uint32_t address) {
         (void)report_address(*this, "0x00490720", address);
         return;
     }
+    // The last mission's world and camera are not this one's.
+    qmod::WorldEnv& env = qmod::world_env();
+    env.world = nullptr;
+    env.camera = nullptr;
     MissionState& state = mission_state();
     const std::int32_t world = armed_request_.world;
     const std::int32_t mission = armed_request_.mission_number;
-    if (old_game_address_ != 0) state.sound_set_mission = mission;
     const std::string name = korv3::world_name(world);
+    if (old_game_address_ != 0) {
+        state.sound_set_mission = mission;
+        set_reader_paths(name.c_str());
+    }
     if (world != kLabWorld) {
         for (const std::string& bank : {std::string("common"), std::string("mech"), name,
                                         name + mission_block_name(engine_mode(), mission)})
@@ -149,6 +191,16 @@ void GameEngine::load_mission(std::uint32_t address) {
     const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);
     if (!loaded && (boxes_allowed || message_box_override))
         (void)message_box(0, kLoadFailureTitle, message.c_str());
+    // The start's camera place: pitched by the negated pitch, turned half
+    // round from the heading.
+    if (qcls::Node* camera = camera_object(*this);
+        launch_requested_ && direct_start_.camera_given && camera) {
+        constexpr float kHalfTurn = 3.14159265f;
+        const float* at = direct_start_.camera_position;
+        (void)qcls::camera_set_rotate(camera, -direct_start_.camera_pitch,
+                                      direct_start_.camera_heading + kHalfTurn, 0.0f);
+        (void)qcls::camera_set_translate(camera, at[0], at[1], at[2]);
+    }
     if (!launch_requested_ || !direct_start_.launch_after_load || !loaded) return;
     if (state.current_map == 0) {
         char map_name[32];
@@ -189,6 +241,142 @@ void GameEngine::slot_394(std::uint32_t handle, bool flag) {
         (void)qcls::node_set_intersect(node, flag ? 1 : 0);
 }
 
+void GameEngine::effects_reference_from(std::uint32_t address) {
+    VehicleRecord* entity = object_for_handle<VehicleRecord>(old_read32(address + 20));
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    if (entity != nullptr && entity->root != nullptr &&
+        qcls::node_world_position(entity->root, position) == 0)
+        qeff::anim_set_reference(position);
+}
+
+void GameEngine::slot_368(std::uint32_t handle, std::int32_t value) {
+    const MechPlayerRefs& refs = mech_player_refs();
+    VehicleRecord* vehicle = object_for_handle<VehicleRecord>(handle);
+    if (vehicle == nullptr || vehicle != refs.vehicle) {
+        report_pair(*this, "0x0041ca30", handle, value);
+        return;
+    }
+    vehicle->not_player = vehicle == refs.mech ? static_cast<std::uint32_t>(value) : 1u;
+}
+
+void GameEngine::slot_370(std::uint32_t handle, std::int32_t value) {
+    VehicleRecord* vehicle = object_for_handle<VehicleRecord>(handle);
+    if (vehicle == nullptr || vehicle != mech_player_refs().vehicle) {
+        report_pair(*this, "0x0041cc30", handle, value);
+        return;
+    }
+    if (vehicle->controls != nullptr) vehicle->controls->command(value);
+}
+
+void GameEngine::slot_384(std::int32_t index, std::int32_t kind) {
+    // The layer keeps pointers: the copies live as long as the layer does.
+    static qtwod::Rect areas[2];
+    if (index < 0 || index > 1) return;
+    const ScreenRect* screen = kind == slot_27()   ? &render_rect()
+                               : kind == slot_28() ? &display_rect()
+                               : kind == slot_29() ? &window_rect()
+                                                   : nullptr;
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    if (screen == nullptr) {
+        layer.clips[index] = nullptr;
+        return;
+    }
+    areas[index] = qtwod::Rect{screen->x0, screen->y0, screen->x1, screen->y1};
+    layer.clips[index] = &areas[index];
+}
+
+std::int32_t GameEngine::slot_388(std::uint32_t handle) {
+    qcls::Node* camera = camera_object(*this);
+    qcls::Node* node = object_for_handle<qcls::Node>(handle);
+    const std::int32_t result = qmod::draw_camera(camera, node, 1);
+    if (camera != nullptr && node != nullptr) mark_drawn_3d();
+    return result;
+}
+
+std::uint32_t GameEngine::slot_390(std::uint32_t handle) {
+    if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr) {
+        const MechData* data = mech->data;
+        return data != nullptr && !data->mounts.empty() && data->mounts.front() != nullptr
+                   ? handle_for(data->mounts.front())
+                   : kNoHandle;
+    }
+    return old_read32(old_read32(old_read32(handle + 1668) + 552) + 4);
+}
+
+std::uint32_t GameEngine::slot_391(std::uint32_t handle, std::int32_t offset) {
+    constexpr std::int32_t kSecondArm = 920;
+    if (VehicleRecord* mech = mech_entity(object_of_any_handle(handle)); mech != nullptr) {
+        const MechPart* arm = mech->part(offset == kSecondArm ? 3 : 2);
+        return arm != nullptr && arm->node != nullptr ? handle_for(arm->node) : kNoHandle;
+    }
+    return old_read32(old_read32(handle + static_cast<std::uint32_t>(offset)) + 8);
+}
+
+void GameEngine::slot_392() {
+    qcls::Node* camera = camera_object(*this);
+    if (camera == nullptr) return;
+    (void)qcls::camera_update(camera);
+    qcls::current_camera()->current = qcls::camera_data(camera);
+}
+
+void GameEngine::camera_mode_to_old() {
+    if (camera_entity_address == 0) return;
+    const std::int32_t mode = camera_mode_id();
+    std::uint32_t object = 0;
+    if (mode >= 0) {
+        auto [entry, made] = camera_mode_objects_.try_emplace(mode, 0u);
+        if (made) {
+            entry->second = old_address_alloc(kEmulatedObjectSize);
+            old_write32(entry->second + 4, static_cast<std::uint32_t>(mode));
+        }
+        object = entry->second;
+    }
+    old_write32(camera_entity_address + 88, object);
+    old_write32(camera_entity_address + 100, handle_for_any(camera_target()));
+}
+
+void GameEngine::slot_435() {
+    if (auto* set = sensor_calls().set_brain_flag) set();
+}
+
+std::uint32_t GameEngine::slot_432() {
+    qint::Interp* interp = current_interp();
+    if (interp == nullptr) return kNoHandle;
+    if (console_ == nullptr) {
+        console_ = std::make_unique<qint::InterpConsole>(*interp);
+        console_handle_ = handle_for(console_.get());
+    }
+    return console_handle_;
+}
+
+bool GameEngine::call_console(std::uint32_t handle, std::uint32_t offset) {
+    constexpr std::uint32_t kClose = 0;
+    constexpr std::uint32_t kDraw = 4;
+    if (handle == kNoHandle || handle != console_handle_ || (offset != kClose && offset != kDraw))
+        return false;
+    if (offset == kClose) {
+        close_console();
+    } else {
+        console_->draw_console();
+    }
+    return true;
+}
+
+void GameEngine::close_console() {
+    if (console_ == nullptr) return;
+    drop_handle(console_.get());
+    console_.reset();
+    console_handle_ = kNoHandle;
+}
+
+void GameEngine::slot_443(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3,
+                          std::int32_t duration_bits, std::int32_t red, std::int32_t green,
+                          std::int32_t blue) {
+    if (!push_fade) return;
+    push_fade(value_1, value_2, value_3, std::bit_cast<float>(duration_bits), static_cast<std::uint8_t>(red),
+              static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue));
+}
+
 void GameEngine::nav_prebuild() {
     const NavPrebuildCalls& nav = nav_calls;
     if (improved_ai_switch() && nav.reset) nav.reset();
@@ -202,9 +390,12 @@ void GameEngine::nav_prebuild() {
     if (!wanted) return;
     const std::int32_t tx = nav_tile_of(position[0]);
     const std::int32_t tz = nav_tile_of(position[2]);
-    // The comparison against reference tables (KV3_NAV_CHECK=1) is a
-    // developer's check that this build does not carry: its callback goes.
+    // KV3_NAV_CHECK starting with 1 compares the tiles the module finishes
+    // with references built whole; set or not, the last check goes first.
     if (nav.remove_check) nav.remove_check();
+    if (const char* check = std::getenv("KV3_NAV_CHECK");
+        check != nullptr && check[0] == '1' && nav.install_check)
+        nav.install_check(tx, tz);
     std::int32_t promised = 0;
     for (std::int32_t z = tz - 1; z <= tz + 1; ++z) {
         for (std::int32_t x = tx - 1; x <= tx + 1; ++x) {

@@ -17,6 +17,7 @@
 #include "draxel/qfmv/script.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qinterp/interp_console.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qmodel/strips.h"
@@ -316,6 +317,8 @@ GameEngine::~GameEngine() {
     // facade takes them away.
     const bool current = current_engine == this;
     if (current && platform_.alert != nullptr) platform_.alert->clear_hook();
+    // The console lets go of its interpreter before any interpreter goes.
+    console_.reset();
     for (const std::unique_ptr<qint::Interp>& interp : interpreters_) {
         if (current_interp() == interp.get()) current_interp() = nullptr;
     }
@@ -444,6 +447,7 @@ void GameEngine::delete_interpreter(std::uint32_t handle) {
     qint::Interp* const interp = object_for_handle<qint::Interp>(handle);
     if (interp == nullptr) return;
     if (current_interp() == interp) current_interp() = nullptr;
+    if (console_ != nullptr && console_->interpreter == interp) close_console();
     drop_handle(interp);
     // Its open archive closes with it.
     std::erase_if(interpreters_,

@@ -66,6 +66,7 @@ struct Node;
 
 namespace qint {
 struct Interp;
+class InterpConsole;
 }
 
 namespace qfmv {
@@ -669,6 +670,55 @@ public:
     std::uint32_t slot_389(std::uint32_t handle) override;
     void slot_393(std::uint32_t handle, bool on) override;
     void slot_394(std::uint32_t handle, bool flag) override;
+    // Slot 342: the entity whose handle is at the address plus 20 gives the
+    // effects their reference position, when its node's position is known.
+    void effects_reference_from(std::uint32_t address) override;
+    // Slot 368: the player's vehicle takes its player word (the value while it
+    // is the current mech, else 1); slot 370: its controls take the value as
+    // a command. Any other handle is reported.
+    void slot_368(std::uint32_t handle, std::int32_t value) override;
+    void slot_370(std::uint32_t handle, std::int32_t value) override;
+    // Slot 384: clip area 0 or 1 of the 2D weather layer becomes a copy of
+    // the screen record of kind 1, 2 or 3 (slots 27 to 29: render, display,
+    // window), or none for any other kind; any other index does nothing.
+    void slot_384(std::int32_t index, std::int32_t kind) override;
+    // Slot 388: the world object of the handle drawn through the camera
+    // object (the options' camera handle); 1 when either is missing.
+    std::int32_t slot_388(std::uint32_t handle) override;
+    // Slot 390: the first of the models a mech's chassis hangs on it, else
+    // the old word at ((the word at the address plus 1668) plus 552) plus 4.
+    // Slot 391: the scene node of a mech's arm (the second for the offset
+    // 920), else the old word at (the word at the address plus the offset)
+    // plus 8.
+    std::uint32_t slot_390(std::uint32_t handle) override;
+    std::uint32_t slot_391(std::uint32_t handle, std::int32_t offset) override;
+    // Slot 392: the camera object's view recomputed and made the one drawn.
+    void slot_392() override;
+    // The camera entity's old address (0: none), which the mission's camera
+    // binding gives the facade.
+    std::uint32_t camera_entity_address = 0;
+    // Writes the active camera's mode and target into the camera entity's old
+    // fields: at +88 the emulated object of the mode (made once a mode, its
+    // +4 the mode's number; 0 without a mode), at +100 the handle of the
+    // vehicle the camera follows (0 for none). Nothing without a camera entity.
+    void camera_mode_to_old();
+    // Slot 435: the AI brains' flag byte set.
+    void slot_435() override;
+    // Slot 432: opens the script interpreter's console and answers its handle
+    // (the open one's when there is one); 0 without an interpreter. Old
+    // method 0 on that handle closes it, method 4 draws it.
+    std::uint32_t slot_432() override;
+    std::uint32_t console_handle() const { return console_handle_; }
+    // Slot 443: a fade of the game states pushed over the current state
+    // without a target state: the three fade values, the duration (a float's
+    // bits) and the colour.
+    void slot_443(std::int32_t value_1, std::int32_t value_2, std::int32_t value_3, std::int32_t duration_bits,
+                  std::int32_t red, std::int32_t green, std::int32_t blue) override;
+    // The game states' fade (korv3::push_fade with no next state), which the
+    // application puts here; empty: slot 443 does nothing.
+    std::function<void(std::int32_t pop_value, std::int32_t direction, std::int32_t picture_kind, float duration,
+                       std::uint8_t red, std::uint8_t green, std::uint8_t blue)>
+        push_fade;
     // What a mission started from the command line asks of the facade.
     struct DirectStart {
         std::int32_t world = 0;
@@ -686,12 +736,19 @@ public:
         bool launch_after_load = true;
         // Keep the old game object already at old address 0x60861C.
         bool keep_game_object = false;
+        // The engine's refresh flag for this start.
+        std::uint8_t refresh = 0;
     };
     // Arms the record's mission for slot 380 with a launch requested: the
     // campaign game dropped, the old game and mission objects given their
     // addresses and linked as the old game expects.
     void prepare_direct_start(const DirectStart& start);
     bool launch_requested() const { return launch_requested_; }
+    // The refresh flag: 1 lets a changed selection of the current game make
+    // the game-details object's values afresh (old method 52 on the mission
+    // object). 0 after the facade is made; each direct start copies its
+    // record's.
+    std::uint8_t refresh_flag = 0;
     const DirectStart& direct_start() const { return direct_start_; }
     // How the mission load's watchdog reads time and starts its thread; the
     // defaults unless a test puts its own in.
@@ -707,6 +764,9 @@ public:
         std::function<void(std::int32_t tx, std::int32_t tz)> promise;
         // Removes the tile module's check callback.
         std::function<void()> remove_check;
+        // Builds the reference tables of the nine tiles round the tile and
+        // makes their comparison the tile module's check callback.
+        std::function<void(std::int32_t tx, std::int32_t tz)> install_check;
     };
     NavPrebuildCalls nav_calls;
 
@@ -1449,6 +1509,13 @@ private:
     void forget_config(const MechConfig* config);
     // The interpreter instances made through slot 118, until slot 119 deletes them.
     std::vector<std::unique_ptr<qint::Interp>> interpreters_;
+    // The emulated camera-mode objects by mode number.
+    std::map<std::int32_t, std::uint32_t> camera_mode_objects_;
+    // The script interpreter's console that slot 432 opened, and its handle.
+    std::unique_ptr<qint::InterpConsole> console_;
+    std::uint32_t console_handle_ = 0;
+    bool call_console(std::uint32_t handle, std::uint32_t offset);
+    void close_console();
     // 0 until the first allocation.
     std::uint32_t next_old_address_ = 0;
     // The menu registries (menu_objects.h): screens by old address (their

@@ -104,6 +104,9 @@ std::int32_t node_world_position(VehicleRecord* holder, float* out);
 // with its remote list; empty (every answer 0) until that game fills it.
 struct RemoteVehicleCalls {
     std::uint32_t (*player_id_of)(void* vehicle) = nullptr;
+    // When a message of the vehicle's player last came, on the game's
+    // millisecond count (clock_ms); the soak's state line tells how long ago.
+    std::uint32_t (*heard_at_ms)(void* vehicle) = nullptr;
 };
 RemoteVehicleCalls& remote_vehicle_calls();
 // Slot 82: the player id of the remote vehicle that the holder's current target

@@ -2,9 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/net/message_layer.h"
 #include "korv3/net/remote_entities.h"
 
 namespace korv3 {
@@ -22,6 +31,9 @@ constexpr double kTurnPressFor = 1.5;
 constexpr float kApproachBeyond = 120.0f;
 constexpr float kFireWithin = 400.0f;
 constexpr std::uint32_t kDeadState = 10;
+constexpr float kStagedKillWithin = 300.0f;
+constexpr std::int32_t kHeadPart = 6;
+constexpr float kFatalDamage = 1000000.0f;
 
 SoakMemory g_memory;
 
@@ -31,6 +43,60 @@ bool ground_position(const VehicleRecord* v, float& x, float& z) {
     x = v->transform[9];
     z = v->transform[11];
     return true;
+}
+
+bool live_player_mech(const VehicleRecord* v) {
+    return is_mech(v) && v->alive != 0 && v->motion_state != kDeadState;
+}
+
+// The nearest remote entity that is not leaving (its alive flag cleared) and
+// its distance on the ground plane; null when there is none.
+VehicleRecord* nearest_remote(float px, float pz, float& d) {
+    VehicleRecord* nearest = nullptr;
+    for (void* entity : remote_entity_registry().remote_entities) {
+        auto* remote = static_cast<VehicleRecord*>(entity);
+        float x = 0.0f;
+        float z = 0.0f;
+        if (remote->alive == 0 || !ground_position(remote, x, z)) continue;
+        const float dist = std::hypot(px - x, pz - z);
+        if (nearest == nullptr || dist < d) {
+            nearest = remote;
+            d = dist;
+        }
+    }
+    return nearest;
+}
+
+void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& out, const char* format, ...) {
+    char piece[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (n > 0) out.append(piece, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof piece - 1));
+}
+
+// A mech's place (its root matrix's translation row; zeros without one).
+void place_of(const VehicleRecord* v, float* p) {
+    p[0] = p[1] = p[2] = 0.0f;
+    if (v != nullptr && v->transform != nullptr) std::copy(v->transform + 9, v->transform + 12, p);
+}
+
+// " gait %d arms a1 a2 a1 a2": the gait being played and each arm's two aim
+// angles (zeros for an arm that is gone).
+void append_gait_and_arms(std::string& out, const VehicleRecord* v) {
+    const Arm* left = v->arms[0];
+    const Arm* right = v->arms[1];
+    append(out, " gait %d arms %.4f %.4f %.4f %.4f", static_cast<int>(v->mech_motion.gait),
+           static_cast<double>(left != nullptr ? left->a1 : 0.0f),
+           static_cast<double>(left != nullptr ? left->a2 : 0.0f),
+           static_cast<double>(right != nullptr ? right->a1 : 0.0f),
+           static_cast<double>(right != nullptr ? right->a2 : 0.0f));
+}
+
+void append_top(std::string& out, const VehicleRecord* v) {
+    append(out, " top %.2f", static_cast<double>(v->torso != nullptr ? v->torso->yaw : 0.0f));
 }
 
 }  // namespace
@@ -108,23 +174,12 @@ bool soak_command(std::int32_t command, double seconds, std::uint32_t seed) {
 
 bool soak_place_near(float distance) {
     VehicleRecord* player = mech_player_refs().vehicle;
-    if (!is_mech(player) || player->alive == 0 || player->motion_state == kDeadState) return false;
+    if (!live_player_mech(player)) return false;
     float px = 0.0f;
     float pz = 0.0f;
     if (!ground_position(player, px, pz)) return false;
-    const VehicleRecord* nearest = nullptr;
     float d = 0.0f;
-    for (void* entity : remote_entity_registry().remote_entities) {
-        const auto* remote = static_cast<const VehicleRecord*>(entity);
-        float x = 0.0f;
-        float z = 0.0f;
-        if (remote->alive == 0 || !ground_position(remote, x, z)) continue;
-        const float dist = std::hypot(px - x, pz - z);
-        if (nearest == nullptr || dist < d) {
-            nearest = remote;
-            d = dist;
-        }
-    }
+    const VehicleRecord* nearest = nearest_remote(px, pz, d);
     if (nearest == nullptr) return false;
     const float* at = &nearest->transform[9];
     float* dir = g_memory.approach;
@@ -137,6 +192,59 @@ bool soak_place_near(float distance) {
     const float place[3] = {at[0] + offset[0], at[1], at[2] + offset[1]};
     player->place(place, std::atan2(offset[0], offset[1]));
     return true;
+}
+
+bool soak_staged_kill() {
+    VehicleRecord* player = mech_player_refs().vehicle;
+    if (!live_player_mech(player)) return false;
+    float px = 0.0f;
+    float pz = 0.0f;
+    (void)ground_position(player, px, pz);
+    float d = 0.0f;
+    VehicleRecord* nearest = nearest_remote(px, pz, d);
+    GameEngine* engine = wired_engine();
+    const std::uint32_t target =
+        nearest != nullptr && d < kStagedKillWithin && engine != nullptr ? engine->handle_for(nearest) : 0;
+    (void)set_target_by_handle(player, target);
+    MechPart* head = player->part(kHeadPart);
+    if (head == nullptr) return false;
+    head->on_hit(nullptr, nullptr, kFatalDamage, nullptr);
+    return true;
+}
+
+std::string soak_status_line() {
+    const VehicleRecord* player = mech_player_refs().vehicle;
+    float p[3];
+    place_of(player, p);
+    std::string line;
+    append(line, "me %u %.2f %.2f %.2f %d heat %.2f %x anim %d facing %.2f %.2f health %.3f",
+           static_cast<unsigned>(net_local_player_id()), static_cast<double>(p[0]), static_cast<double>(p[1]),
+           static_cast<double>(p[2]), live_player_mech(player) ? 1 : 0,
+           static_cast<double>(player != nullptr ? player->heat : 0.0f),
+           static_cast<unsigned>(player != nullptr ? player->block.side : 0u),
+           player != nullptr ? static_cast<int>(player->motion_state) : 0,
+           static_cast<double>(player != nullptr ? player->forward[0] : 0.0f),
+           static_cast<double>(player != nullptr ? player->forward[2] : 0.0f),
+           static_cast<double>(mech_health_of(const_cast<VehicleRecord*>(player))));
+    if (player != nullptr) {
+        append_gait_and_arms(line, player);
+        append_top(line, player);
+    }
+    const RemoteVehicleCalls& calls = remote_vehicle_calls();
+    const std::uint32_t now = clock_ms();
+    for (void* entity : remote_entity_registry().remote_entities) {
+        auto* remote = static_cast<VehicleRecord*>(entity);
+        place_of(remote, p);
+        const std::uint32_t heard = calls.heard_at_ms != nullptr ? now - calls.heard_at_ms(remote) : 0u;
+        append(line, "; sees %u %.2f %.2f %.2f %d health %.3f",
+               static_cast<unsigned>(calls.player_id_of != nullptr ? calls.player_id_of(remote) : 0u),
+               static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
+               remote->alive != 0 ? 1 : 0, static_cast<double>(mech_health_of(remote)));
+        append_gait_and_arms(line, remote);
+        append(line, " heard %u", static_cast<unsigned>(heard));
+        append_top(line, remote);
+    }
+    return line;
 }
 
 void soak_reset() {

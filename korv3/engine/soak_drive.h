@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace korv3 {
@@ -56,6 +57,19 @@ bool soak_command(std::int32_t command, double seconds, std::uint32_t seed);
 // that is not leaving, at its height, on the side the player first came from,
 // turned to face it. False without a live player mech or a remote entity.
 bool soak_place_near(float distance);
+
+// The staged kill of the soak: for a live player mech, its target becomes the
+// nearest remote entity that is not leaving within 300 units (none when there
+// is none), and its head (its first part of type 6) takes a fatal hit. True
+// when the hit was made; false without a live player mech or a head.
+bool soak_staged_kill();
+
+// The soak's state line: the local player's mech ("me ...": its network id,
+// place, liveness, heat, team mask, motion state, facing and health, then its
+// gait, arms and torso twist when there is a player vehicle), then each remote
+// entity ("; sees ...": id, place, liveness, health, gait, arms, the
+// milliseconds since it was last heard, torso twist).
+std::string soak_status_line();
 
 // The drive's memory as at program start.
 void soak_reset();

@@ -48,6 +48,11 @@ VehicleRecord* mech_entity(void* entity) {
     return is_mech(vehicle) ? vehicle : nullptr;
 }
 
+float mech_health_of(void* entity) {
+    VehicleRecord* mech = mech_entity(entity);
+    return mech != nullptr ? mech->damage_factor() : 0.0f;
+}
+
 void mech_set_add(VehicleRecord* vehicle) {
     if (vehicle != nullptr) mech_set().insert(vehicle);
 }

@@ -17,6 +17,9 @@ bool is_mech(const VehicleRecord* vehicle);
 // The entity as a mech record when it is in the set of mechs; null otherwise
 // (an entity of any other kind is never read).
 VehicleRecord* mech_entity(void* entity);
+// A mech's health as a fraction of a whole one: its damage factor (1 unhurt,
+// 0 dead); 0 for anything that is no mech.
+float mech_health_of(void* entity);
 void mech_set_add(VehicleRecord* vehicle);
 void mech_set_remove(const VehicleRecord* vehicle);
 void mech_set_clear();

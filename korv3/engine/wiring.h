@@ -19,13 +19,15 @@ struct EngineLink;
 
 // The AI sensors' entries that the facade runs: the contact update of each
 // mission step (slot 382), the order pass (slot 376) and the contacts event
-// flag that the old byte at 0x0060B56C answers. The entity module fills them
-// when it is wired and clears them when it is unwired; empty entries do
-// nothing (and the flag reads the store).
+// flag that the old byte at 0x0060B56C answers; and the brains' flag byte
+// that slot 435 sets. The entity module fills them when it is wired and
+// clears them when it is unwired; empty entries do nothing (and the flag
+// reads the store).
 struct SensorCalls {
     void (*update)() = nullptr;
     void (*order)() = nullptr;
     std::uint8_t (*event_flag)() = nullptr;
+    void (*set_brain_flag)() = nullptr;
 };
 SensorCalls& sensor_calls();
 

@@ -172,6 +172,21 @@ TEST_F(EntityModule, TargetFactsByHandleWhileWired) {
     EXPECT_EQ(korv3::target_facts_lookup(), nullptr);
 }
 
+// The engine's slot 435 sets the brains' flag while the module is wired;
+// unwired it does nothing.
+TEST_F(EntityModule, TheEngineSetsTheBrainsFlagThroughTheWiring) {
+    std::uint8_t& flag = korv3::ai::brain_flag();
+    flag = 0;
+    engine->slot_435();
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(engine->reports.empty());
+    korv3::GameEngine& wired = *engine;
+    flag = 0;
+    korv3::sensor_calls() = korv3::SensorCalls{};
+    wired.slot_435();
+    EXPECT_EQ(flag, 0);
+}
+
 TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack) {
     EXPECT_NE(sensor_hooks(), base.sensors);
     EXPECT_NE(anim_owner_hooks(), base.anim);
@@ -187,6 +202,7 @@ TEST_F(EntityModule, WiringInstallsTheProgramHooksAndUnwiringPutsTheDefaultsBack
     EXPECT_EQ(korv3::sensor_calls().update, nullptr);
     EXPECT_EQ(korv3::sensor_calls().order, nullptr);
     EXPECT_EQ(korv3::sensor_calls().event_flag, nullptr);
+    EXPECT_EQ(korv3::sensor_calls().set_brain_flag, nullptr);
     // Slot by slot the defaults answer again, silently where the default is silent.
     EXPECT_EQ(sensor_hooks()->player_vehicle(), 0u);
     EXPECT_EQ(sensor_hooks()->ai_target(0x100001), nullptr);
