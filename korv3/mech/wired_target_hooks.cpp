@@ -349,9 +349,9 @@ public:
                 return 0;
         }
     }
-    // Differs from the old game: an entry takes only a callback of its own kind (the weapons
-    // entry the target weapons callback, the collide entry the collide one), never one called
-    // with the other's arguments.
+    // The weapons entry takes only the target weapons callback and the collide
+    // entry only the collide one; any other value leaves the entry without one.
+    // Differs from the old game: a callback is never stored where it would be called with the other kind's arguments.
     void set_hit_block_word(std::uint32_t block_h, std::int32_t word, std::uint32_t value) override {
         HitBlock* block = block_of(block_h);
         if (block == nullptr) return;
