@@ -493,6 +493,8 @@ TEST_F(WiredTargetBlocks, ABlocksWordsAreItsOwnersByHandleAndItsCallbacksByOldAd
     EXPECT_EQ(hooks()->attach_hit_callback(depot.handle, other_h, korv3::ai::kAnimWeaponsCallback), 0);
     EXPECT_EQ(hooks()->hit_block_handle(other_h, 0, 0), 0u);
     EXPECT_EQ(hooks()->attach_hit_callback(depot.handle, 0x100777, korv3::ai::kTargetWeaponsCallback), 0);
+    hooks()->clear_hit_block(node_h);
+    EXPECT_EQ(n->reserved_ptr, nullptr);
 }
 
 // The effect animations' callbacks answer their own old addresses; any other
