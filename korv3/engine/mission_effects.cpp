@@ -33,6 +33,16 @@
 
 namespace korv3 {
 
+// A definition activated by hits takes the weapons' and collisions' damage
+// on its anim-root node through these two.
+std::int32_t anim_weapons_hit(void* owner, WeaponDefinition* definition, HitRecord*, float damage) {
+    return qeff::qEffAnimApplyDestroyDamage(owner, definition, damage);
+}
+
+void anim_collide_hit(void* owner, float damage) {
+    (void)qeff::qEffAnimApplyCollideDamage(owner, damage);
+}
+
 namespace {
 
 // ---- The animation definitions' callbacks.
@@ -60,16 +70,7 @@ std::int32_t effect_index(const qeff::AnimEffect* effect) {
     return effect != nullptr ? qeff::effect_index(effect->name) : -1;
 }
 
-// ---- The animations' hit callbacks: a definition activated by hits takes
-// the weapons' and collisions' damage on its anim-root node.
-
-std::int32_t anim_weapons_hit(void* owner, WeaponDefinition* definition, HitRecord*, float damage) {
-    return qeff::qEffAnimApplyDestroyDamage(owner, definition, damage);
-}
-
-void anim_collide_hit(void* owner, float damage) {
-    (void)qeff::qEffAnimApplyCollideDamage(owner, damage);
-}
+// ---- The animations' hit callbacks on a definition's anim-root node.
 
 void set_weapon_hit(qeff::AnimEntry* entry, qcls::Node* node, bool notify) {
     (void)set_hit_callback_notify(entry, node, &anim_weapons_hit, notify);

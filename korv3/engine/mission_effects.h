@@ -6,7 +6,22 @@
 // module's patch clipping, its run-time polygons and the world's area cells.
 // Each fill with false empties what it filled. Main thread only.
 
+#include <cstdint>
+
+namespace qcls {
+struct DiHit;
+}
+
 namespace korv3 {
+
+struct WeaponDefinition;
+
+// The hit callbacks that the animations' set-up attaches to the anim-root
+// node of a definition activated by hits, with the animation as their owner:
+// the weapons' damage and the collisions' damage. The target code knows them
+// by the old program's addresses.
+std::int32_t anim_weapons_hit(void* owner, WeaponDefinition* definition, qcls::DiHit* hit, float damage);
+void anim_collide_hit(void* owner, float damage);
 
 // The effects reader's failure callback: "kv3: Failed to read %s" on standard
 // error, nothing while no engine is wired or the wired one runs quietly.

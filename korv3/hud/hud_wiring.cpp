@@ -188,9 +188,7 @@ void cb_shade_by_handle(void* shade, void* object) {
 }
 // A part's shade at the end of its life: the same, then it is freed (it was made by part_shade_new).
 void cb_shade_free(void* shade, void* object) {
-    if (shade == nullptr) return;
-    cb_shade_by_handle(shade, object);
-    part_shade_free(static_cast<PartShade*>(shade));
+    part_shade_release(static_cast<PartShade*>(shade), game_link_handle(object));
 }
 
 // ---- Multiplayer table callbacks: the message panel's lines.

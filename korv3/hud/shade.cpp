@@ -221,4 +221,10 @@ void part_shade_free(PartShade* part) {
     delete part;
 }
 
+void part_shade_release(PartShade* part, std::uint32_t node) {
+    if (part == nullptr) return;
+    shade_apply(part, node);
+    part_shade_free(part);
+}
+
 }  // namespace korv3

@@ -63,6 +63,9 @@ void shade_apply(PartShade* part, std::uint32_t node);
 // node) and freed only through part_shade_free (null is ignored).
 PartShade* part_shade_new();
 void part_shade_free(PartShade* part);
+// A part's shade at the end of its part's life: shade_apply with the node
+// (0: none), then freed as part_shade_free frees.
+void part_shade_release(PartShade* part, std::uint32_t node);
 void shade_select(std::int32_t a, std::int32_t b, std::int32_t c);
 void shade_off();
 void shade_enable(bool on);

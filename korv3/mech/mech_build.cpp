@@ -103,6 +103,8 @@ bool VehicleRecord::copy_tree(const char* given_name) {
     } else {
         std::snprintf(name_text, sizeof name_text, "%s%02u", data->key.c_str(), static_cast<unsigned>(g_counter));
     }
+    // A shade record kept from an earlier build forgets its level and marks.
+    if (brain_link != nullptr) h->reset_shade(brain_link);
     root = copy;
     transform = &qcls::object3d_matrix(root)->m[0][0];
     qcls::Node* centroid = h->node_find(root, "centroid");
@@ -189,7 +191,9 @@ bool VehicleRecord::build_parts() {
     // Differs from the old game: a missing centroid or target node leaves the
     // root where it is instead of lifting the whole mech.
     if (centroid_node != nullptr && centroid_node != root) h->set_translate(centroid_node, 0.0f, height * 0.5f, 0.0f);
+    h->refresh_frame(this);
     if (target_node != nullptr && target_node != root) h->set_translate(target_node, 0.0f, height * 0.65f, 0.0f);
+    h->refresh_frame(this);
     // The hit callback goes on the root while the second model hangs under
     // it, so that both models' nodes report their hits.
     if (trees[1] != nullptr) h->add_child(root, trees[1]);

@@ -10,6 +10,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/sound_banks.h"
@@ -184,6 +185,19 @@ MechDefinition* MechDataHooks::mech_definition(std::int32_t chassis) {
     return korv3::mech_definition(chassis);
 }
 void MechDataHooks::motion_release(void*, void*) {}
+// Differs from the old game: the default deletes the record too, so a release unwired leaks nothing.
+void MechDataHooks::release_object(MechData* data) {
+    ::qgame::Report<void>{this, kLabel_release_object}(data != nullptr);
+    delete data;
+}
+// The effect plays on the node, moving with the motion vector (none: still).
+void* MechDataHooks::effect_play_at(void* effect, qcls::Node* node, const float* motion) {
+    return qeff::anim_play_at(static_cast<qeff::AnimEntry*>(effect), node, nullptr, nullptr, motion);
+}
+// The effect plays on no object, at the position with the rotation.
+void* MechDataHooks::effect_play(void* effect, const float* position, const float* rotation) {
+    return qeff::anim_play_at(static_cast<qeff::AnimEntry*>(effect), nullptr, position, rotation, nullptr);
+}
 void* MechDataHooks::sound_by_name(const char* name) {
     return qsnd::find_sound(name);
 }
@@ -318,7 +332,7 @@ void mech_data_free(MechData* d) {
     if (d->hud_cage != nullptr && d->hud_cage->node != nullptr && d->hud_cage->node->parent_count == 0 &&
         std::strcmp(d->hud_cage->node->name, "null_hud_cage") == 0)
         qcls::node_delete_tree(d->hud_cage->node);
-    delete d;
+    h->release_object(d);
 }
 
 void mech_data_release(MechData* d) {

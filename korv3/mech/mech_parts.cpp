@@ -126,7 +126,7 @@ void MechPart::bind(VehicleRecord* v, PartDescription d) {
     tag_nodes(d.type, simple_node);
     submerged = 0;
     void* record = h->new_record(12);
-    shade = record != nullptr ? h->make_shade(record, this) : nullptr;
+    shade = record != nullptr ? h->new_part_shade(record) : nullptr;
 }
 
 void MechPart::rebind(qcls::Node* n) {

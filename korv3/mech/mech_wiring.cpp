@@ -28,6 +28,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/shade.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
@@ -50,6 +51,9 @@ namespace korv3 {
 namespace {
 
 constexpr const char* kPartsSource = "C:\\Morvane\\Korv3\\mech_parts";
+// The old sizes the build asks new records by.
+constexpr std::uint32_t kShadeTripleSize = 12;
+constexpr std::uint32_t kShadeRecordSize = 36;
 
 qcls::Node* as_node(void* node) {
     return static_cast<qcls::Node*>(node);
@@ -131,6 +135,15 @@ void debris_set_flag2(void* node, std::int32_t on) {
     if (node != nullptr) qcls::object3d_set_flag2(as_node(node), on);
 }
 
+// ---- The records the build made, given back with their part or mech.
+
+void shade_back(void* shade, qcls::Node* node) {
+    part_shade_release(static_cast<PartShade*>(shade), game_link_handle(node));
+}
+void shade_record_back(void* record) {
+    delete static_cast<ShadeRecord*>(record);
+}
+
 void fill_debris_calls() {
     PartDebrisCalls& c = part_debris_calls();
     c.make_tree = &debris_make_tree;
@@ -178,7 +191,46 @@ public:
         unported("0x0041be80", qgame::UnportedArgs{args, args + 2});
     }
     void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
+    void refresh_frame(VehicleRecord* mech) override {
+        if (mech != nullptr) mech->update_node_matrices();
+    }
     void set_hit_callback(qcls::Node* root) override { attach_mech_hit_callback(root); }
+
+    // The build's two records: a part's shade triple and a mech's shade record,
+    // each zeroed; any other size is reported and gives none.
+    void* new_record(std::uint32_t size) override {
+        if (size == kShadeTripleSize) return new PartShade{};
+        if (size == kShadeRecordSize) {
+            auto* record = new ShadeRecord{};
+            record->level_before_draw = 0.0f;
+            return record;
+        }
+        return MechBuildHooks::new_record(size);
+    }
+    // A mech's shade record for the object's handle, given as both handles.
+    void* make_shade(void* record, void* object) override {
+        if (record == nullptr) return nullptr;
+        const std::uint32_t handle = game_link_handle(object);
+        shade_record_init(static_cast<ShadeRecord*>(record), handle, handle);
+        return record;
+    }
+    void reset_shade(void* record) override {
+        if (record != nullptr) static_cast<ShadeRecord*>(record)->reset();
+    }
+    // A part's triple, zeroed, then at the light's current level.
+    void* new_part_shade(void* triple) override {
+        if (triple == nullptr) return nullptr;
+        auto* part = static_cast<PartShade*>(triple);
+        *part = PartShade{};
+        shade_apply(part, 0);
+        return part;
+    }
+    void apply_shade(void* triple, qcls::Node* node) override {
+        if (triple != nullptr) shade_apply(static_cast<PartShade*>(triple), game_link_handle(node));
+    }
+    void reset_ai_params(void* params) override {
+        if (params != nullptr) *static_cast<ai::AiParams*>(params) = ai::AiParams{};
+    }
 
     // A new object may take the memory of one whose handle is still given:
     // that handle is forgotten, lest it name the new object.
@@ -240,6 +292,13 @@ public:
     }
     void* effect_by_name(const char* name) override {
         return name != nullptr ? qeff::anim_by_name(name) : nullptr;
+    }
+    // The engine forgets the record's handle before it goes.
+    void release_object(MechData* data) override {
+        if (data == nullptr) return;
+        const EngineLink& link = game_link();
+        if (link.engine != nullptr && link.drop_handle != nullptr) link.drop_handle(link.engine, data);
+        delete data;
     }
     bool is_multiplayer() override { return engine_mode() == 3; }
     bool is_instant_action() override { return engine_mode() == 2; }
@@ -400,6 +459,11 @@ void wire_mech(const EngineLink* link) {
     // point); the HUD's entries are the HUD wiring's.
     set_player_command_binder(&bind_player_command);
     fill_debris_calls();
+    // Kept through the unwiring, as the brains' freeing: parts and mechs that
+    // outlive it still hold the shade records the wired build made.
+    PartReleaseCalls& release = part_release_calls();
+    release.shade_back = &shade_back;
+    release.brain_link_back = &shade_record_back;
     fill_brain_calls(true);
     // The blends live in the mech animations, above which this wiring sits.
     mech_part_callbacks().blend_new = &blend_new;

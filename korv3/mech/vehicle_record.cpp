@@ -10,6 +10,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
@@ -158,8 +159,9 @@ void VehicleRecord::init_mech(MechData* d, void* with_controls, MechConfig* c, c
         heat_sinks = c->heat_sinks;
         double_sinks = c->double_sinks;
     }
+    // The mech's shade record, set up for the mech's handle.
     void* record = h->new_record(36);
-    if (record != nullptr) h->link_handle(record, this);
+    if (record != nullptr) (void)h->make_shade(record, this);
     brain_link = record;
     const bool built = copy_tree(given_name);
     if (!built) h->show_message(3877, name_text);
@@ -302,6 +304,17 @@ void VehicleRecord::set_narc_timer(bool on) {
 void VehicleRecord::refresh_body_frame() {
     last_refresh = mech_player_refs().clock;
     sync_from_node();
+}
+
+void VehicleRecord::update_node_matrices() {
+    qmath::Matrix43 frame;
+    qmath::matrix_push(&frame);
+    for (qcls::Node* n : {target_node, centroid_node}) {
+        if (n == nullptr) continue;
+        qmath::matrix_identity();
+        (void)gwNodeBuildNodeToAncestorMatrix(n, 3);
+    }
+    qmath::matrix_pop();
 }
 
 void VehicleRecord::sync_from_node() {

@@ -295,6 +295,10 @@ struct VehicleRecord : EntityRecord {
     // The body frame after a hit: the refresh time becomes the player
     // references' clock and the record follows its nodes.
     void refresh_body_frame();
+    // The node-to-ancestor matrices (depth 3) of the target node and of the
+    // centroid node rebuilt, inside one frame of the matrix stack; nothing for
+    // a node the record lacks.
+    void update_node_matrices();
     void integrate(float t);
 
     // ---- Heat and shut-down. shutdown_flags: shut down, latch, shutting down.

@@ -3,8 +3,10 @@
 #include "korv3/mech/wired_target_hooks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "draxel/qclass/list.h"
@@ -14,6 +16,7 @@
 #include "draxel/qtwod/image.h"
 #include "draxel/qutil/fill_by_hand.h"
 #include "korv3/ai/lance_orders.h"
+#include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/ai/target_record.h"
@@ -21,6 +24,7 @@
 #include "korv3/ai/valve.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/mission_effects.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/weapon/shot.h"
 
@@ -61,13 +65,18 @@ qeff::AnimEntry* animation_of(std::uint32_t handle) {
     return nullptr;
 }
 
-// A live target of the target list that the handle names.
-ai::Target* target_of(std::uint32_t handle) {
-    void* object = object_of(handle);
+// A live target of the target list at that address; the owner of a hit
+// callback or an animation link is looked for there, never followed on its own.
+ai::Target* live_target(void* object) {
     if (object == nullptr) return nullptr;
     for (ai::Target* target : ai::target_list())
         if (target == object) return target;
     return nullptr;
+}
+
+// A live target of the target list that the handle names.
+ai::Target* target_of(std::uint32_t handle) {
+    return live_target(object_of(handle));
 }
 
 std::uint32_t owner_kind(const ai::Target& target) {
@@ -89,6 +98,36 @@ ai::RecordFile& records_file(bool traps) {
     return traps ? ai::traps_file() : ai::targets_file();
 }
 
+// The target records' two hit callbacks, which the target code names by the
+// old program's addresses: a shot's damage and a collision's on the target
+// that owns the block entry.
+std::int32_t target_weapons_hit(void* owner, WeaponDefinition*, HitRecord*, float damage) {
+    ai::Target* target = live_target(owner);
+    return target != nullptr ? ai::target_apply_weapon_damage(target, damage) : 0;
+}
+void target_collide_hit(void* owner, float damage) {
+    if (ai::Target* target = live_target(owner); target != nullptr)
+        (void)ai::target_apply_collide_damage(target, damage);
+}
+
+WeaponsHitCallback weapons_callback_at(std::uint32_t address) {
+    return address == ai::kTargetWeaponsCallback ? &target_weapons_hit : nullptr;
+}
+CollideCallback collide_callback_at(std::uint32_t address) {
+    return address == ai::kTargetCollideCallback ? &target_collide_hit : nullptr;
+}
+
+// A linked animation's events reach the target whose handle it keeps, while
+// that handle names a live target; the owner is kept by its handle so that an
+// event after the target is gone finds nothing.
+void target_animation_event(qeff::AnimEntry*, void* owner, std::int32_t id) {
+    const auto handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner));
+    if (ai::Target* target = target_of(handle); target != nullptr) ai::target_event(target, id);
+}
+void* link_word(std::uint32_t handle) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+}
+
 class WiredTargetHooks final : public ai::TargetHooks {
 public:
     ~WiredTargetHooks() override { free_records(); }
@@ -104,6 +143,11 @@ public:
         const EngineLink& link = game_link();
         return link.engine != nullptr && link.unported != nullptr ? link.unported(link.engine, name, args)
                                                                   : 0;
+    }
+    // The own team mask of the record the sensors give for the handle.
+    std::uint32_t own_team_mask(std::uint32_t h, std::uint32_t, std::uint32_t) override {
+        const ai::AiTarget* record = h != 0 ? ai::sensor_hooks()->ai_target(h) : nullptr;
+        return record != nullptr ? record->side : 0u;
     }
     std::uint32_t seen_entity(std::uint32_t h) override { return h; }
     std::uint32_t vehicle_entity(std::uint32_t h) override { return h; }
@@ -247,6 +291,104 @@ public:
         if (centroid_out != nullptr) *centroid_out = centroid;
     }
 
+    // The via links: an animation reached through a target, its events going
+    // to that target. An animation has one link at most.
+    void via_clear(std::uint32_t h) override {
+        if (h == 0) return;
+        for (const auto& def : qeff::anim_table().defs)
+            for (qeff::AnimEntry* entry = def.get(); entry != nullptr; entry = entry->next.get()) {
+                if (entry->owner_callback != &target_animation_event) continue;
+                if (entry->owner_data == link_word(h) || handle_of(entry) == h)
+                    qeff::anim_set_owner(entry, nullptr, nullptr);
+            }
+    }
+    bool via_link(std::uint32_t a, std::uint32_t b, std::uint32_t) override {
+        qeff::AnimEntry* entry = b != 0 ? animation_of(b) : nullptr;
+        if (entry == nullptr) return false;
+        if (entry->owner_callback != nullptr &&
+            (entry->owner_callback != &target_animation_event || entry->owner_data != link_word(a)))
+            return false;
+        qeff::anim_set_owner(entry, &target_animation_event, link_word(a));
+        return true;
+    }
+
+    // The hit-callback blocks, by handle. A block handle is one that slot 31
+    // gave out, and it names its block only while the node it came from
+    // still holds that block: a block that was cleared is never written.
+    std::uint32_t hit_block_handle(std::uint32_t node_h, std::uint32_t, std::uint32_t) override {
+        qcls::Node* node = node_of(node_h);
+        const BlockWord block = hit_block_of(node);
+        if (block.kind != BlockWord::Kind::block) return 0;
+        const std::uint32_t h = handle_of(block.block);
+        if (h != 0) block_nodes[h] = node_h;
+        return h;
+    }
+    std::uint32_t hit_block_word(std::uint32_t block_h, std::int32_t word) override {
+        const HitBlock* block = block_of(block_h);
+        if (block == nullptr) return 0;
+        switch (word) {
+            case 0:
+                return handle_of(block->weapons_owner);
+            case 2:
+                return handle_of(block->collide_owner);
+            case 1: {
+                const WeaponsHitCallback callback = block->weapons_callback;
+                if (callback == nullptr) return 0;
+                if (callback == &target_weapons_hit) return ai::kTargetWeaponsCallback;
+                if (callback == &anim_weapons_hit) return ai::kAnimWeaponsCallback;
+                return handle_of(reinterpret_cast<void*>(callback));
+            }
+            case 3: {
+                const CollideCallback callback = block->collide_callback;
+                if (callback == nullptr) return 0;
+                if (callback == &target_collide_hit) return ai::kTargetCollideCallback;
+                if (callback == &anim_collide_hit) return ai::kAnimCollideCallback;
+                return handle_of(reinterpret_cast<void*>(callback));
+            }
+            default:
+                return 0;
+        }
+    }
+    // The weapons entry takes only the target weapons callback and the collide
+    // entry only the collide one; any other value leaves the entry without one.
+    // Differs from the old game: a callback is never stored where it would be called with the other kind's arguments.
+    void set_hit_block_word(std::uint32_t block_h, std::int32_t word, std::uint32_t value) override {
+        HitBlock* block = block_of(block_h);
+        if (block == nullptr) return;
+        switch (word) {
+            case 0:
+                block->weapons_owner = object_of(value);
+                break;
+            case 1:
+                block->weapons_callback = weapons_callback_at(value);
+                break;
+            case 2:
+                block->collide_owner = object_of(value);
+                break;
+            case 3:
+                block->collide_callback = collide_callback_at(value);
+                break;
+            default:
+                break;
+        }
+    }
+    bool has_own_hit_block(std::uint32_t node_h, std::uint32_t, std::uint32_t) override {
+        qcls::Node* node = node_of(node_h);
+        const BlockWord block = hit_block_of(node);
+        return block.kind == BlockWord::Kind::block && hit_block_unshared(node, block);
+    }
+    std::int32_t attach_hit_callback(std::uint32_t object_h, std::uint32_t node_h,
+                                     std::uint32_t address) override {
+        return attach(object_h, node_h, address, true);
+    }
+    std::int32_t attach_hit_callback_quiet(std::uint32_t object_h, std::uint32_t node_h,
+                                           std::uint32_t address) override {
+        return attach(object_h, node_h, address, false);
+    }
+    // The hit being delivered: the target is destroyed, or its health left.
+    void hit_handled() override { report_destroyed(1, nullptr); }
+    void set_hit_damage(float value) override { projectile_state().health_fraction = value; }
+
     void clear_hit_block(std::uint32_t h) override {
         if (qcls::Node* node = node_of(h); node != nullptr) (void)clear_hit_callbacks(node);
     }
@@ -267,8 +409,36 @@ public:
     std::unique_ptr<ai::TargetRecord> records[2];
     std::string search_text;
     std::vector<qtwod::Image*> images;
+    // The node each block handle was taken from.
+    std::unordered_map<std::uint32_t, std::uint32_t> block_nodes;
 
 private:
+    HitBlock* block_of(std::uint32_t block_h) {
+        const auto it = block_h != 0 ? block_nodes.find(block_h) : block_nodes.end();
+        if (it == block_nodes.end()) return nullptr;
+        const BlockWord held = hit_block_of(node_of(it->second));
+        if (held.kind != BlockWord::Kind::block || held.block != object_of(block_h)) {
+            block_nodes.erase(it);
+            return nullptr;
+        }
+        return held.block;
+    }
+    // The entry of the callback's kind gets it, with the object as owner; an
+    // address of no target-record callback attaches nothing.
+    static std::int32_t attach(std::uint32_t object_h, std::uint32_t node_h, std::uint32_t address,
+                               bool notify) {
+        void* owner = object_of(object_h);
+        qcls::Node* node = node_of(node_h);
+        if (node == nullptr) return 0;
+        if (const WeaponsHitCallback weapons = weapons_callback_at(address); weapons != nullptr)
+            return set_hit_callback_notify(owner, node, weapons, notify);
+        const CollideCallback collide = collide_callback_at(address);
+        if (collide == nullptr) return 0;
+        const std::int32_t r = set_collide_callback(owner, node, collide);
+        if (r != 0 && notify) hit_target_notify(node);
+        return r;
+    }
+
     static std::uint32_t game_record() {
         const EngineLink& link = game_link();
         if (link.engine == nullptr) return 0;

@@ -153,9 +153,14 @@ float beam_damage(const WeaponDefinition* def, BeamDamageInput* beam);
 // Hit-callback blocks.
 BlockWord hit_block_of(void* node);
 bool hit_block_is_own(void* node, BlockWord block);
+// True when none of the node's children holds the same block.
+bool hit_block_unshared(void* node, BlockWord block);
 void* hit_block_owner(void* node, WeaponsHitCallback* out_callback);
 std::int32_t set_hit_callback(void* owner, void* node, WeaponsHitCallback callback);
 std::int32_t set_hit_callback_notify(void* owner, void* node, WeaponsHitCallback callback, bool notify);
+// Tells the projectile callbacks that the node now takes hits (its proximity
+// flag), as set_hit_callback_notify does after an attach.
+void hit_target_notify(void* node);
 std::int32_t set_collide_callback(void* owner, void* node, CollideCallback callback);
 std::int32_t clear_hit_callbacks(void* node);
 void apply_collide_damage(const float from[3], HitRecord* hit, float damage);

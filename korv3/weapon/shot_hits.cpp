@@ -412,6 +412,16 @@ bool hit_block_is_own(void* node, BlockWord block) {
     return true;
 }
 
+bool hit_block_unshared(void* node, BlockWord block) {
+    auto& p = pc();
+    if (node == nullptr || p.child_count == nullptr || p.child_at == nullptr) return true;
+    const std::int32_t n = p.child_count(node);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (hit_block_of(p.child_at(node, i)) == block) return false;
+    }
+    return true;
+}
+
 void* hit_block_owner(void* node, WeaponsHitCallback* out_callback) {
     const BlockWord b = hit_block_of(node);
     if (b.kind != BlockWord::Kind::block) return nullptr;
@@ -425,8 +435,12 @@ std::int32_t set_hit_callback(void* owner, void* node, WeaponsHitCallback callba
 
 std::int32_t set_hit_callback_notify(void* owner, void* node, WeaponsHitCallback callback, bool notify) {
     const std::int32_t r = set_hit_callback(owner, node, callback);
-    if (r != 0 && notify && pc().set_proximity != nullptr) pc().set_proximity(node, 1);
+    if (r != 0 && notify) hit_target_notify(node);
     return r;
+}
+
+void hit_target_notify(void* node) {
+    if (pc().set_proximity != nullptr) pc().set_proximity(node, 1);
 }
 
 std::int32_t set_collide_callback(void* owner, void* node, CollideCallback callback) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "draxel/qclass/node.h"
@@ -85,6 +86,35 @@ public:
         hit_callbacks.emplace_back(root, building != nullptr && building->legs[1] != nullptr &&
                                              building->motions[4] == nullptr);
     }
+    // With records given, the build's records are made here (and freed with
+    // the hooks) and its steps on them told in order; each matrix rebuild
+    // tells the heights of the centroid and the target node it found.
+    bool give_records = false;
+    std::vector<std::unique_ptr<std::uint32_t[]>> records;
+    std::vector<std::string> record_steps;
+    void* shade_object = nullptr;
+    void* new_record(std::uint32_t size) override {
+        if (!give_records) return RecordingBuild::new_record(size);
+        records.push_back(std::make_unique<std::uint32_t[]>(16));
+        record_steps.push_back("new " + std::to_string(size));
+        return records.back().get();
+    }
+    void* make_shade(void* record, void* object) override {
+        record_steps.emplace_back("make");
+        shade_object = object;
+        return record;
+    }
+    void reset_shade(void*) override { record_steps.emplace_back("reset"); }
+    void* new_part_shade(void* triple) override {
+        record_steps.emplace_back("part");
+        return triple;
+    }
+    void refresh_frame(korv3::VehicleRecord* v) override {
+        float x = 0.0f, c = 0.0f, t = 0.0f, z = 0.0f;
+        qcls::object3d_get_translate(v->centroid_node, &x, &c, &z);
+        qcls::object3d_get_translate(v->target_node, &x, &t, &z);
+        record_steps.push_back("frame " + std::to_string(c) + " " + std::to_string(t));
+    }
 };
 
 class BuildTest : public mechtest::World {
@@ -146,6 +176,37 @@ TEST_F(BuildTest, AFailedCopyIsReportedAndTheRecordHasNoParts) {
     EXPECT_EQ(v->torso, nullptr);
     EXPECT_EQ(v->root, nullptr);
     EXPECT_EQ(korv3::mech_build_counter(), 0u);
+    korv3::VehicleRecord::free(v);
+}
+
+// The mech's shade record is set up for the mech when the record is made and
+// forgotten again as the tree is copied; each part makes its shade triple;
+// the node matrices are rebuilt once the centroid is placed and again once
+// the target is.
+TEST_F(BuildTest, TheBuildSetsUpItsShadeRecordsAndRebuildsTheMatricesAfterEachPlacement) {
+    hooks.give_records = true;
+    hooks.no_box = true;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(hooks.shade_object, v);
+    EXPECT_EQ(v->brain_link, hooks.records.front().get());
+    const std::vector<std::string>& s = hooks.record_steps;
+    ASSERT_GE(s.size(), 5u);
+    EXPECT_EQ((std::vector<std::string>{s[0], s[1], s[2]}),
+              (std::vector<std::string>{"new 36", "make", "reset"}));
+    std::size_t parts = 0;
+    for (std::size_t i = 3; i + 2 < s.size(); i += 2) {
+        EXPECT_EQ(s[i], "new 12") << i;
+        EXPECT_EQ(s[i + 1], "part") << i;
+        ++parts;
+    }
+    EXPECT_GE(parts, 7u);
+    // Height 12: the centroid at 6 is placed before the first rebuild, the
+    // target at 7.8 before the second.
+    const std::string first = s[s.size() - 2];
+    EXPECT_EQ(first.rfind("frame 6.000000 ", 0), 0u) << first;
+    EXPECT_NE(first, "frame 6.000000 7.800000");
+    EXPECT_EQ(s.back(), "frame 6.000000 7.800000");
     korv3::VehicleRecord::free(v);
 }
 

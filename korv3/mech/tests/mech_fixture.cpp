@@ -287,6 +287,11 @@ void* RecordingData::effect_by_name(const char* name) {
     return nullptr;
 }
 
+void* RecordingData::effect_play_at(void* effect, qcls::Node* node, const float*) {
+    calls.push_back(Call{"qeff.anim_play_at", {effect != nullptr ? 1u : 0u, node != nullptr ? 1u : 0u}});
+    return nullptr;
+}
+
 void* RecordingData::effect_play(void* effect, const float* position, const float* rotation) {
     calls.push_back(Call{"qeff.anim_play", {effect != nullptr ? 1u : 0u}});
     Play play{effect, {}, {}};

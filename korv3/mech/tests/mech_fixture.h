@@ -103,6 +103,8 @@ public:
     // An effect play is told as "qeff.anim_play" (effect given or not), its
     // position and rotation kept; it answers `played` (null: nothing played).
     void* effect_play(void* effect, const float* position, const float* rotation) override;
+    // A play on a node is told as "qeff.anim_play_at" (effect given, node given).
+    void* effect_play_at(void* effect, qcls::Node* node, const float* motion) override;
     struct Play {
         void* effect;
         std::vector<float> position;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qclass/world.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qmodel/model.h"
@@ -32,6 +34,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/shade.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
@@ -538,3 +541,164 @@ TEST_F(MechWiring, TheWiredDataSetsUpNoMotionsWithoutTheMotionArchive) {
     korv3::wire_mech(&link_);
     EXPECT_EQ(korv3::mech_data_hooks(), h);
 }
+
+namespace {
+
+// The engine's side for the build's records: handles by object, reports and
+// dropped handles recorded.
+struct RecordsEngine : qgame::Unported {
+    std::vector<std::string> reports;
+    std::vector<void*> dropped;
+    std::map<void*, std::uint32_t> handles;
+    std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+        reports.emplace_back(name);
+        return 0;
+    }
+};
+RecordsEngine* g_records_engine = nullptr;
+
+korv3::EngineLink records_link(RecordsEngine& engine) {
+    g_records_engine = &engine;
+    korv3::EngineLink link;
+    link.engine = &engine;
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        if (object == nullptr) return 0;
+        auto& handles = g_records_engine->handles;
+        const auto [it, made] =
+            handles.emplace(object, 0x100001 + static_cast<std::uint32_t>(handles.size()));
+        return it->second;
+    };
+    link.drop_handle = [](qgame::Unported*, void* object) { g_records_engine->dropped.push_back(object); };
+    return link;
+}
+
+class WiredRecords : public MechWiring {
+protected:
+    void SetUp() override {
+        MechWiring::SetUp();
+        korv3::game_link() = records_link(engine_);
+        korv3::shade_state_reset();
+    }
+    void TearDown() override {
+        korv3::game_link() = korv3::EngineLink{};
+        korv3::shade_state_reset();
+        g_records_engine = nullptr;
+        MechWiring::TearDown();
+    }
+    RecordsEngine engine_;
+};
+
+// The build's two records by their old sizes, zeroed; any other size is the
+// default's report and gives none.
+TEST_F(WiredRecords, TheBuildsRecordsAreAShadeTripleAndAShadeRecord) {
+    korv3::MechBuildHooks* h = korv3::mech_build_hooks();
+    void* triple = h->new_record(12);
+    ASSERT_NE(triple, nullptr);
+    const auto* part = static_cast<const korv3::PartShade*>(triple);
+    EXPECT_EQ(part->value, 0.0f);
+    EXPECT_EQ(part->factor[0], 0.0f);
+    EXPECT_EQ(part->factor[1], 0.0f);
+    void* record = h->new_record(36);
+    ASSERT_NE(record, nullptr);
+    const auto* mech = static_cast<const korv3::ShadeRecord*>(record);
+    EXPECT_EQ(mech->object, 0u);
+    EXPECT_EQ(mech->second, 0u);
+    EXPECT_EQ(mech->shown, 0.0f);
+    EXPECT_EQ(mech->level_before_draw, 0.0f);
+    for (std::uint32_t size : {0u, 11u, 28u, 37u}) EXPECT_EQ(h->new_record(size), nullptr) << size;
+    EXPECT_EQ(engine_.reports, (std::vector<std::string>(4, "new")));
+    // The release calls give them back.
+    korv3::PartReleaseCalls& release = korv3::part_release_calls();
+    ASSERT_NE(release.shade_back, nullptr);
+    ASSERT_NE(release.brain_link_back, nullptr);
+    release.shade_back(triple, nullptr);
+    release.brain_link_back(record);
+}
+
+// The shade slots over the shade helpers: with no light source every level is
+// the full 1.0.
+TEST_F(WiredRecords, TheShadeSlotsSetUpResetAndApplyTheRecordsForTheirHandles) {
+    korv3::MechBuildHooks* h = korv3::mech_build_hooks();
+    korv3::VehicleRecord mech;
+    korv3::ShadeRecord first;
+    korv3::ShadeRecord record;
+    EXPECT_EQ(h->make_shade(&first, &mech), &first);
+    EXPECT_EQ(h->make_shade(&record, &mech), &record);
+    const std::uint32_t handle = engine_.handles.at(&mech);
+    EXPECT_EQ(record.object, handle);
+    EXPECT_EQ(record.second, handle);
+    EXPECT_EQ(record.shown, 1.0f);
+    EXPECT_EQ(record.target, 1.0f);
+    EXPECT_EQ(record.index, first.index + 1);
+    EXPECT_EQ(h->make_shade(nullptr, &mech), nullptr);
+
+    record.shown = record.target = 0.25f;
+    h->reset_shade(&record);
+    EXPECT_EQ(record.shown, 1.0f);
+    EXPECT_EQ(record.target, 1.0f);
+    h->reset_shade(nullptr);
+
+    korv3::PartShade triple{5.0f, {0.5f, 0.25f}};
+    EXPECT_EQ(h->new_part_shade(&triple), &triple);
+    EXPECT_EQ(triple.value, 0.0f);
+    EXPECT_EQ(triple.factor[0], 1.0f);
+    EXPECT_EQ(triple.factor[1], 1.0f);
+    EXPECT_EQ(h->new_part_shade(nullptr), nullptr);
+
+    qcls::Node* node = qcls::object3d_create();
+    for (qcls::Node* n : {node, static_cast<qcls::Node*>(nullptr)}) {
+        triple.factor[0] = triple.factor[1] = 0.0f;
+        h->apply_shade(&triple, n);
+        EXPECT_EQ(triple.factor[0], 1.0f);
+        EXPECT_EQ(triple.factor[1], 1.0f);
+    }
+    h->apply_shade(nullptr, node);
+    // None of these reported its old routine.
+    EXPECT_TRUE(engine_.reports.empty());
+}
+
+// The mech's two body nodes take their matrices from their ancestors; the AI
+// parameters go back to the defaults.
+TEST_F(WiredRecords, TheFrameRefreshRebuildsTheBodyNodesMatricesAndTheAiParamsReset) {
+    korv3::MechBuildHooks* h = korv3::mech_build_hooks();
+    qcls::Node* world = qcls::world_create();
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* centroid = qcls::object3d_create();
+    ASSERT_EQ(qcls::node_add_child(world, root), 0);
+    ASSERT_EQ(qcls::node_add_child(root, centroid), 0);
+    qcls::object3d_set_translate(root, 10.0f, 0.0f, 0.0f);
+    qcls::object3d_set_translate(centroid, 0.0f, 6.0f, 0.0f);
+    korv3::VehicleRecord mech;
+    mech.centroid_node = centroid;
+    mech.target_node = nullptr;
+    h->refresh_frame(&mech);
+    const qmath::Matrix43* cached = &qcls::object3d_data(centroid)->cached;
+    EXPECT_FLOAT_EQ(cached->m[3][0], 10.0f);
+    EXPECT_FLOAT_EQ(cached->m[3][1], 6.0f);
+    h->refresh_frame(nullptr);
+
+    korv3::ai::AiParams params;
+    params.attack_range = 12345.0f;
+    params.pilot = "ace";
+    h->reset_ai_params(&params);
+    EXPECT_EQ(params.attack_range, korv3::ai::AiParams{}.attack_range);
+    EXPECT_FALSE(params.pilot.has_value());
+    h->reset_ai_params(nullptr);
+    EXPECT_TRUE(engine_.reports.empty());
+}
+
+// A mech data record goes: the engine forgets its handle first, then it is
+// deleted (the default deletes it too, after its report).
+TEST_F(WiredRecords, AReleasedMechDataRecordLosesItsHandleFirst) {
+    auto* data = new korv3::MechData;
+    korv3::mech_data_hooks()->release_object(data);
+    EXPECT_EQ(engine_.dropped, (std::vector<void*>{data}));
+    korv3::mech_data_hooks()->release_object(nullptr);
+    EXPECT_EQ(engine_.dropped.size(), 1u);
+    korv3::wire_mech(nullptr);
+    korv3::mech_data_hooks()->release_object(new korv3::MechData);
+    EXPECT_EQ(engine_.dropped.size(), 1u);
+    korv3::wire_mech(&link_);
+}
+
+}  // namespace

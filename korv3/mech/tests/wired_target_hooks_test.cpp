@@ -17,14 +17,18 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
+#include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/mission_effects.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_wiring.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/shot.h"
 
 namespace {
 
@@ -379,6 +383,309 @@ TEST_F(WiredTargets, AnAnimationByNameIsTheFirstOfTheObjectsEntriesThatMatch) {
     EXPECT_EQ(hooks()->animation_node2_handle(handles[3]), gate_h);
     EXPECT_EQ(hooks()->animation_node_handle(handles[1]), 0u);
     EXPECT_EQ(hooks()->animation_node_handle(0x100777), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The scene's side of the hit-callback blocks: the block word of a node and
+// its tree, as the engine's entries keep them.
+void fill_block_entries() {
+    korv3::fill_projectile_entries();
+    korv3::ProjectileCallbacks& p = korv3::projectile_callbacks();
+    p.child_count = [](void* n) { return static_cast<qcls::Node*>(n)->child_count; };
+    p.child_at = [](void* n, std::int32_t i) -> void* { return static_cast<qcls::Node*>(n)->children[i]; };
+    p.parent_count = [](void* n) { return static_cast<qcls::Node*>(n)->parent_count; };
+    p.parent_at = [](void* n, std::int32_t i) -> void* { return static_cast<qcls::Node*>(n)->parents[i]; };
+    p.set_proximity = [](void* n, std::int32_t on) {
+        qcls::node_set_proximity(static_cast<qcls::Node*>(n), on);
+    };
+}
+
+// A live target of the target list, torn down with the test.
+struct LiveTarget {
+    korv3::ai::Target* target;
+    std::uint32_t handle;
+    explicit LiveTarget(FakeHost& host, float health = 100.0f) {
+        korv3::ai::DamagePart part;
+        part.name = "depot";
+        part.health = part.max_health = health;
+        target = new korv3::ai::Target(0, 0, part, nullptr, 0);
+        handle = host.give(target);
+    }
+    ~LiveTarget() {
+        target->teardown();
+        delete target;
+    }
+};
+
+class WiredTargetBlocks : public WiredTargets {
+protected:
+    void SetUp() override {
+        WiredTargets::SetUp();
+        fill_block_entries();
+        korv3::projectile_state_reset();
+    }
+    void TearDown() override {
+        korv3::projectile_callbacks() = korv3::ProjectileCallbacks{};
+        korv3::projectile_state_reset();
+        WiredTargets::TearDown();
+    }
+    qcls::Node* node(std::uint32_t* h) {
+        qcls::Node* n = qcls::object3d_create();
+        *h = host_.give(n);
+        return n;
+    }
+};
+
+std::int32_t foreign_hit(void*, korv3::WeaponDefinition*, korv3::HitRecord*, float) {
+    return 0;
+}
+
+// The target code reads and writes a block as old words: the owners by handle,
+// the callbacks by the old program's addresses.
+TEST_F(WiredTargetBlocks, ABlocksWordsAreItsOwnersByHandleAndItsCallbacksByOldAddress) {
+    LiveTarget depot(host_);
+    std::uint32_t node_h = 0;
+    qcls::Node* n = node(&node_h);
+    EXPECT_EQ(hooks()->hit_block_handle(node_h, 0, 0), 0u);
+    EXPECT_EQ(hooks()->attach_hit_callback(depot.handle, node_h, korv3::ai::kTargetWeaponsCallback), 1);
+    EXPECT_NE(n->flags & qcls::kProximity, 0u);
+    EXPECT_EQ(hooks()->attach_hit_callback_quiet(depot.handle, node_h, korv3::ai::kTargetCollideCallback), 1);
+    // Each entry is taken once.
+    EXPECT_EQ(hooks()->attach_hit_callback(depot.handle, node_h, korv3::ai::kTargetWeaponsCallback), 0);
+    const std::uint32_t block = hooks()->hit_block_handle(node_h, 0, 0);
+    ASSERT_NE(block, 0u);
+    struct Word {
+        std::int32_t word;
+        std::uint32_t value;
+    };
+    for (const Word& w : std::vector<Word>{{0, depot.handle},
+                                           {1, korv3::ai::kTargetWeaponsCallback},
+                                           {2, depot.handle},
+                                           {3, korv3::ai::kTargetCollideCallback},
+                                           {4, 0},
+                                           {-1, 0}})
+        EXPECT_EQ(hooks()->hit_block_word(block, w.word), w.value) << w.word;
+
+    // Written back: only a target-record callback of the entry's own kind is stored.
+    struct Write {
+        std::int32_t word;
+        std::uint32_t value;
+        std::uint32_t reads;
+    };
+    for (const Write& w :
+         std::vector<Write>{{1, korv3::ai::kAnimWeaponsCallback, 0},
+                            {1, korv3::ai::kTargetWeaponsCallback, korv3::ai::kTargetWeaponsCallback},
+                            {1, korv3::ai::kTargetCollideCallback, 0},
+                            {3, korv3::ai::kAnimCollideCallback, 0},
+                            {3, korv3::ai::kTargetWeaponsCallback, 0},
+                            {3, korv3::ai::kTargetCollideCallback, korv3::ai::kTargetCollideCallback},
+                            {0, 0, 0},
+                            {0, depot.handle, depot.handle}}) {
+        hooks()->set_hit_block_word(block, w.word, w.value);
+        EXPECT_EQ(hooks()->hit_block_word(block, w.word), w.reads) << w.word << " " << std::hex << w.value;
+    }
+    // Unknown addresses and missing nodes attach nothing.
+    std::uint32_t other_h = 0;
+    (void)node(&other_h);
+    EXPECT_EQ(hooks()->attach_hit_callback(depot.handle, other_h, korv3::ai::kAnimWeaponsCallback), 0);
+    EXPECT_EQ(hooks()->hit_block_handle(other_h, 0, 0), 0u);
+    EXPECT_EQ(hooks()->attach_hit_callback(depot.handle, 0x100777, korv3::ai::kTargetWeaponsCallback), 0);
+    hooks()->clear_hit_block(node_h);
+    EXPECT_EQ(n->reserved_ptr, nullptr);
+}
+
+// The effect animations' callbacks answer their own old addresses; any other
+// callback answers a handle of its own, never one of the table's addresses.
+TEST_F(WiredTargetBlocks, AnAnimationsCallbacksAnswerTheirAddressesAndAForeignOneAHandle) {
+    qeff::AnimEntry anim;
+    std::uint32_t node_h = 0;
+    qcls::Node* n = node(&node_h);
+    ASSERT_EQ(korv3::set_hit_callback(&anim, n, &korv3::anim_weapons_hit), 1);
+    ASSERT_EQ(korv3::set_collide_callback(&anim, n, &korv3::anim_collide_hit), 1);
+    const std::uint32_t block = hooks()->hit_block_handle(node_h, 0, 0);
+    EXPECT_EQ(hooks()->hit_block_word(block, 1), korv3::ai::kAnimWeaponsCallback);
+    EXPECT_EQ(hooks()->hit_block_word(block, 3), korv3::ai::kAnimCollideCallback);
+    EXPECT_EQ(hooks()->hit_block_word(block, 0), host_.give(&anim));
+
+    std::uint32_t other_h = 0;
+    qcls::Node* other = node(&other_h);
+    ASSERT_EQ(korv3::set_hit_callback(&anim, other, &foreign_hit), 1);
+    const std::uint32_t foreign = hooks()->hit_block_word(hooks()->hit_block_handle(other_h, 0, 0), 1);
+    EXPECT_NE(foreign, 0u);
+    for (std::uint32_t address : {korv3::ai::kTargetWeaponsCallback, korv3::ai::kTargetCollideCallback,
+                                  korv3::ai::kAnimWeaponsCallback, korv3::ai::kAnimCollideCallback})
+        EXPECT_NE(foreign, address);
+    (void)korv3::clear_hit_callbacks(n);
+    (void)korv3::clear_hit_callbacks(other);
+}
+
+// A block handle names its block only while its node holds it: once the block
+// is cleared (and freed), its old handle reads nothing and writes nothing.
+TEST_F(WiredTargetBlocks, AClearedBlocksHandleIsNoBlock) {
+    LiveTarget depot(host_);
+    std::uint32_t node_h = 0;
+    qcls::Node* n = node(&node_h);
+    ASSERT_EQ(hooks()->attach_hit_callback(depot.handle, node_h, korv3::ai::kTargetWeaponsCallback), 1);
+    const std::uint32_t block = hooks()->hit_block_handle(node_h, 0, 0);
+    hooks()->clear_hit_block(node_h);
+    EXPECT_EQ(n->reserved_ptr, nullptr);
+    EXPECT_EQ(hooks()->hit_block_word(block, 0), 0u);
+    EXPECT_EQ(hooks()->hit_block_word(block, 1), 0u);
+    hooks()->set_hit_block_word(block, 0, depot.handle);
+    hooks()->set_hit_block_word(block, 1, korv3::ai::kTargetWeaponsCallback);
+    EXPECT_EQ(n->reserved_ptr, nullptr);
+    // A handle the slot never gave is no block either.
+    EXPECT_EQ(hooks()->hit_block_word(depot.handle, 0), 0u);
+    EXPECT_EQ(hooks()->hit_block_word(0, 0), 0u);
+}
+
+// A node's block is its own while none of its children holds the same one.
+TEST_F(WiredTargetBlocks, ABlockIsTheNodesOwnUnlessAChildSharesIt) {
+    LiveTarget depot(host_);
+    std::uint32_t root_h = 0;
+    std::uint32_t child_h = 0;
+    qcls::Node* root = node(&root_h);
+    qcls::Node* child = node(&child_h);
+    ASSERT_EQ(qcls::node_add_child(root, child), 0);
+    EXPECT_FALSE(hooks()->has_own_hit_block(root_h, 0, 0));
+    EXPECT_FALSE(hooks()->has_own_hit_block(0x100777, 0, 0));
+    // The attach hands the block down to the child.
+    ASSERT_EQ(hooks()->attach_hit_callback(depot.handle, root_h, korv3::ai::kTargetWeaponsCallback), 1);
+    EXPECT_EQ(child->reserved_ptr, root->reserved_ptr);
+    EXPECT_FALSE(hooks()->has_own_hit_block(root_h, 0, 0));
+    EXPECT_TRUE(hooks()->has_own_hit_block(child_h, 0, 0));
+    child->reserved_ptr = nullptr;
+    EXPECT_TRUE(hooks()->has_own_hit_block(root_h, 0, 0));
+    (void)korv3::clear_hit_callbacks(root);
+}
+
+// A shot on a target's block lowers its health through the target code, which
+// tells the hit being delivered its health left, or that it was destroyed.
+TEST_F(WiredTargetBlocks, AHitOnATargetsBlockReachesTheTargetAndTheHitBeingDelivered) {
+    LiveTarget depot(host_, 40.0f);
+    std::uint32_t node_h = 0;
+    qcls::Node* n = node(&node_h);
+    ASSERT_EQ(hooks()->attach_hit_callback(depot.handle, node_h, korv3::ai::kTargetWeaponsCallback), 1);
+    ASSERT_EQ(hooks()->attach_hit_callback_quiet(depot.handle, node_h, korv3::ai::kTargetCollideCallback), 1);
+    auto* block = static_cast<korv3::HitBlock*>(n->reserved_ptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->weapons_callback(block->weapons_owner, nullptr, nullptr, 10.0f), 0);
+    EXPECT_EQ(depot.target->health, 30.0f);
+    EXPECT_FLOAT_EQ(korv3::projectile_state().health_fraction, 0.75f);
+    EXPECT_EQ(korv3::projectile_state().kill_flag, 0);
+    block->collide_callback(block->collide_owner, 10.0f);
+    EXPECT_EQ(depot.target->health, 20.0f);
+    EXPECT_EQ(block->weapons_callback(block->weapons_owner, nullptr, nullptr, 25.0f), 0);
+    EXPECT_EQ(depot.target->destroyed, 1);
+    EXPECT_EQ(korv3::projectile_state().kill_flag, 1);
+    // An owner that is no live target takes nothing.
+    korv3::ai::Target* gone = depot.target;
+    block->weapons_owner = &host_;
+    EXPECT_EQ(block->weapons_callback(block->weapons_owner, nullptr, nullptr, 5.0f), 0);
+    EXPECT_EQ(gone->health, 0.0f);
+    (void)korv3::clear_hit_callbacks(n);
+
+    hooks()->set_hit_damage(0.25f);
+    EXPECT_EQ(korv3::projectile_state().health_fraction, 0.25f);
+}
+
+// An animation reached through a target: one link at most, its events reach
+// the target while it lives, and clearing the target's links frees it.
+TEST_F(WiredTargetBlocks, AnAnimationIsReachedThroughOneTargetAtATime) {
+    LiveTarget depot(host_);
+    LiveTarget bunker(host_);
+    auto anim = std::make_unique<qeff::AnimEntry>();
+    qeff::AnimEntry* entry = anim.get();
+    const std::uint32_t anim_h = host_.give(entry);
+    qeff::anim_table().defs.push_back(std::move(anim));
+
+    EXPECT_FALSE(hooks()->via_link(depot.handle, 0, 0));
+    EXPECT_FALSE(hooks()->via_link(depot.handle, 0x100777, 0));
+    EXPECT_TRUE(hooks()->via_link(depot.handle, anim_h, 0));
+    EXPECT_TRUE(hooks()->via_link(depot.handle, anim_h, 0));
+    EXPECT_FALSE(hooks()->via_link(bunker.handle, anim_h, 0));
+    ASSERT_NE(entry->owner_callback, nullptr);
+    entry->owner_callback(entry, entry->owner_data, 56);
+    EXPECT_EQ(depot.target->destroyed, 1);
+    EXPECT_EQ(bunker.target->destroyed, 0);
+    entry->owner_callback(entry, entry->owner_data, 0);
+    EXPECT_EQ(depot.target->destroyed, 0);
+
+    hooks()->via_clear(bunker.handle);
+    EXPECT_NE(entry->owner_callback, nullptr);
+    hooks()->via_clear(depot.handle);
+    EXPECT_EQ(entry->owner_callback, nullptr);
+    EXPECT_TRUE(hooks()->via_link(bunker.handle, anim_h, 0));
+    // A link naming a target that is gone reaches nothing.
+    host_.objects.erase(bunker.handle);
+    entry->owner_callback(entry, entry->owner_data, 56);
+    EXPECT_EQ(bunker.target->destroyed, 0);
+    // The animation's own handle clears its link too.
+    hooks()->via_clear(anim_h);
+    EXPECT_EQ(entry->owner_callback, nullptr);
+}
+
+// The own team mask is that of the record the sensors give for the handle.
+TEST_F(WiredTargets, TheOwnTeamMaskIsTheSensorsRecords) {
+    struct Sensors : korv3::ai::SensorHooks {
+        korv3::ai::AiTarget record;
+        korv3::ai::AiTarget* ai_target(std::uint32_t h) override { return h == 0x100005 ? &record : nullptr; }
+    } sensors;
+    sensors.record.side = 0x10;
+    korv3::ai::set_sensor_hooks(&sensors);
+    EXPECT_EQ(hooks()->own_team_mask(0x100005, 0, 0), 0x10u);
+    EXPECT_EQ(hooks()->own_team_mask(0x100006, 0, 0), 0u);
+    EXPECT_EQ(hooks()->own_team_mask(0, 0, 0), 0u);
+    korv3::ai::set_sensor_hooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The target code over the wired slots: a target made on an object whose
+// block is its destruction animation's takes the block over and links the
+// animation, so a shot on the object reaches the target; its teardown frees
+// the block.
+TEST_F(WiredTargetBlocks, ATargetTakesItsAnimationsBlockOverAndGivesItBack) {
+    std::uint32_t object_h = 0;
+    qcls::Node* object = node(&object_h);
+    auto anim = std::make_unique<qeff::AnimEntry>();
+    qeff::AnimEntry* entry = anim.get();
+    entry->root = object;
+    const std::uint32_t anim_h = host_.give(entry);
+    qeff::anim_table().defs.push_back(nullptr);
+    qeff::anim_table().defs.push_back(std::move(anim));
+    ASSERT_EQ(korv3::set_hit_callback(entry, object, &korv3::anim_weapons_hit), 1);
+    ASSERT_EQ(korv3::set_collide_callback(entry, object, &korv3::anim_collide_hit), 1);
+
+    korv3::ai::DamagePart part;
+    part.name = "tower";
+    part.animation = anim_h;
+    part.health = part.max_health = 50.0f;
+    auto* target = static_cast<korv3::ai::Target*>(::operator new(sizeof(korv3::ai::Target)));
+    const std::uint32_t target_h = host_.give(target);
+    new (target) korv3::ai::Target(target_h, object_h, part, nullptr, 0);
+
+    auto* block = static_cast<korv3::HitBlock*>(object->reserved_ptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->weapons_owner, target);
+    EXPECT_EQ(block->collide_owner, target);
+    EXPECT_EQ(block->weapons_callback(block->weapons_owner, nullptr, nullptr, 20.0f), 0);
+    EXPECT_EQ(target->health, 30.0f);
+    EXPECT_FLOAT_EQ(korv3::projectile_state().health_fraction, 0.6f);
+    EXPECT_EQ(entry->owner_data, reinterpret_cast<void*>(static_cast<std::uintptr_t>(target_h)));
+    // Nothing was reported as a mismatch.
+    std::fflush(report_);
+    EXPECT_EQ(reported(), "");
+
+    target->teardown();
+    EXPECT_EQ(object->reserved_ptr, nullptr);
+    target->~Target();
+    ::operator delete(target);
 }
 
 }  // namespace
