@@ -1,10 +1,11 @@
-# Precompiled headers (KV3_PCH, set by the presets of the test command): the
+# Precompiled headers (KV3_PCH, set by the ci and fuzz presets): the
 # standard headers that most of our files include are parsed once per build
 # instead of once per file, which is most of a small file's compile time. The
 # test programs' own code compiles with other flags (KV3_TEST_CODE_FLAGS), so it
 # shares a second header with GoogleTest's added. The dev and release builds
 # leave them off, so that a file that forgets one of its own includes still
-# fails there.
+# fails there; so does the thread-sanitizer build, where GCC 12 warns falsely
+# (-Warray-bounds) inside the precompiled string code.
 if(NOT KV3_PCH)
   return()
 endif()
