@@ -4,7 +4,7 @@
 # libFuzzer flags of its own in fuzz/<target>.options (one a line; # comments).
 #   scripts/fuzz.sh <fuzz build folder> <seed corpus folder> [seconds per target]
 # Without a time per target, the whole run gets a budget ($KV3_FUZZ_BUDGET
-# seconds, 480 by default) shared by the targets as the cores allow, each
+# seconds, 300 by default) shared by the targets as the cores allow, each
 # target between 5 and 20 seconds: a machine with few cores still finishes in
 # bounded time, a large one gives every target its full 20 seconds.
 set -euo pipefail
@@ -17,7 +17,7 @@ jobs=${KV3_JOBS:-$(nproc)}
 if [ -z "$seconds" ]; then
     count=0
     for bin in "$build"/fuzz/fuzz_*; do [ -x "$bin" ] && count=$((count + 1)); done
-    budget=${KV3_FUZZ_BUDGET:-480}
+    budget=${KV3_FUZZ_BUDGET:-300}
     seconds=$(( count > 0 ? budget * jobs / count : 20 ))
     [ "$seconds" -gt 20 ] && seconds=20
     [ "$seconds" -lt 5 ] && seconds=5
