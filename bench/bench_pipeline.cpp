@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/null_render3d.h"
 #include "draxel/qvideo/clip.h"
 #include "draxel/qvideo/pipeline.h"
 
@@ -17,33 +18,7 @@ namespace {
 
 constexpr int kPolygons = 6000;
 
-struct NullRender3D final : platform::Render3D {
-    const char* driver_name() override { return "null"; }
-    std::int32_t create_texture(std::int32_t, std::int32_t, const std::uint8_t*, std::uint8_t) override { return 0; }
-    void release_texture(std::int32_t) override {}
-    std::int32_t create_texture_no_mips(std::int32_t, std::int32_t, const std::uint8_t*) override { return 0; }
-    void set_lod_bias(float) override {}
-    void update_texture(std::int32_t, std::int32_t, std::int32_t, const std::uint8_t*) override {}
-    void set_viewport(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    bool get_viewport(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
-    void clear(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void begin_scene() override {}
-    void end_scene() override {}
-    void draw(std::uint8_t, const platform::Render3DVertex* v, std::int32_t n, const platform::Render3DState&) override {
-        sink += static_cast<std::uint32_t>(n) + v[0].diffuse;
-    }
-    void draw_uv_sets(std::uint8_t, const std::uint32_t*, std::int32_t, std::int32_t,
-                      const platform::Render3DState&) override {}
-    void set_fog_color(std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void flush_scene() override {}
-    void end_frame() override {}
-    bool read_frame(std::vector<std::uint32_t>&, std::uint32_t&, std::uint32_t&) override { return false; }
-    bool hold_frame() override { return false; }
-    bool restore_frame() override { return false; }
-    void release_held_frame() override {}
-    std::uint32_t sink = 0;
-};
+using kv3bench::NullRender3D;
 
 // The triangles' vertices, depths scattered so the sort has work to do.
 std::vector<qvid::TLVertex> triangles() {
