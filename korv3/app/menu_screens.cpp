@@ -15,6 +15,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_states.h"
+#include "korv3/app/mods_screen.h"
 #include "korv3/app/quit_box.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
@@ -177,6 +178,13 @@ std::uint8_t MenuScreen::done() const {
 
 qtwod::Control* MenuScreen::control_at(std::uint32_t) {
     return nullptr;
+}
+
+void MenuScreen::set_up_old_surfaces() {
+    if (engine == nullptr) return;
+    const qgame::UnportedArg parts[] = {qgame::arg(engine->surface_primary()), qgame::arg(engine->surface_back()),
+                                        qgame::arg(engine->surface_canvas()), qgame::arg(engine->surface_work())};
+    engine->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
 }
 
 void MenuScreen::capture_background() {
@@ -541,12 +549,7 @@ MainMenu::MainMenu(GameEngine* facade, std::int32_t screen_handle)
         engine->play_track(host->music_track("menu"), 2);
     }
     host->add_image_path("qbd");
-    if (engine != nullptr) {
-        const qgame::UnportedArg parts[] = {
-            qgame::arg(engine->surface_primary()), qgame::arg(engine->surface_back()),
-            qgame::arg(engine->surface_canvas()), qgame::arg(engine->surface_work())};
-        engine->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
-    }
+    set_up_old_surfaces();
     fast_menu = fast_menu_on(engine);
     if (load("dialog.qrd", "MAINMENU", !fast_menu)) {
         reader_tree = file;
@@ -637,6 +640,7 @@ std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_
 
 void register_menu_routines(GameEngine& engine) {
     register_briefing_screen(engine);
+    register_mods_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,
                                                    qgame::UnportedArgs) -> qtwod::Dialog* {

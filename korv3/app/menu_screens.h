@@ -97,6 +97,9 @@ public:
     std::uint8_t done() const override;
     // Freezes the screen's look into its still background.
     void capture_background();
+    // Hands the engine's four screen surfaces to the old drawing set-up, as
+    // every menu screen does when it is made.
+    void set_up_old_surfaces();
     // The member of the old screen object at `offset` when it is a button
     // that the old code clicks (call 48); null for none.
     virtual qtwod::Control* control_at(std::uint32_t offset);

@@ -1,6 +1,8 @@
 #include "korv3/mods/mods_screen_hooks.h"
 
+#include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace korv3 {
@@ -25,11 +27,31 @@ ModsScreenHooks& mods_screen_hooks() {
     return hooks;
 }
 
-void store_picked_path(const std::string& path) {
+PickedPathLocker& picked_path_locker() {
+    static PickedPathLocker locker = [](std::mutex& m) { m.lock(); };
+    return locker;
+}
+
+bool store_picked_path(const std::string& path) {
     PickedMailbox& box = mailbox();
-    const std::lock_guard<std::mutex> hold(box.lock);
+    // Differs from the old game: a lock that cannot be taken on the picker's
+    // thread loses the pick with a word in the log instead of throwing out of
+    // the system dialog's callback, which would end the program.
+    try {
+        const PickedPathLocker& lock = picked_path_locker();
+        if (lock)
+            lock(box.lock);
+        else
+            box.lock.lock();
+    } catch (const std::system_error& e) {
+        std::printf("kv3: mods: the picked path is lost: its mailbox cannot be locked (%s)\n", e.what());
+        std::fflush(stdout);
+        return false;
+    }
+    const std::lock_guard<std::mutex> hold(box.lock, std::adopt_lock);
     box.arrived = true;
     box.path = path;
+    return true;
 }
 
 bool take_picked_path(std::string& path) {

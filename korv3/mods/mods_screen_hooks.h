@@ -7,6 +7,7 @@
 // the screens poll.
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace korv3 {
@@ -29,8 +30,14 @@ struct ModsScreenHooks {
 ModsScreenHooks& mods_screen_hooks();
 
 // Under the mailbox's lock: marks a pick as arrived and keeps its path (empty
-// for a cancelled or failed pick). Safe from any thread.
-void store_picked_path(const std::string& path);
+// for a cancelled or failed pick). Safe from any thread. False, with one log
+// line and the pick lost, when the lock cannot be taken.
+bool store_picked_path(const std::string& path);
+
+// How the mailbox's lock is taken: by default the mutex's own lock, which
+// reports a failure by throwing std::system_error. Tests put in a failing one.
+using PickedPathLocker = std::function<void(std::mutex&)>;
+PickedPathLocker& picked_path_locker();
 
 // Under the same lock: when a pick has arrived, moves its path into `path`,
 // clears the mark and answers true; otherwise false and `path` unchanged.

@@ -27,6 +27,7 @@
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/datafix/mission_fixes.h"
 #include "korv3/editor_save/save_services.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
@@ -389,6 +390,13 @@ int run(const Args& args, platform::VideoForWindows* video) {
     fill_mods_screen_hooks(args, window.window);
     // The install this session plays, for the MODS screen's lists and reports.
     korv3::mods_install_folder() = args.install;
+    // The reader's fixes of the old files (the layouts the rebuild adds, such
+    // as the MODS screens', and the 1.0 data's fixes) apply to every entry
+    // this session reads.
+    korv3::install_data_hooks();
+    struct DataHooksReset {
+        ~DataHooksReset() { korv3::remove_data_hooks(); }
+    } const data_hooks_reset;
 
     // Window mode.
     const session::WindowMode mode = session::window_mode(args, env_set("KV3_FIRST_START"));

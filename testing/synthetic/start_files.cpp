@@ -89,14 +89,29 @@ void write_menu(GameBuild& game) {
         pictures.push_back(
             {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2])});
     }
+    // The pilot screen's section is only a place: the reader's fixes add the
+    // MODS screen's layout after it.
     game.entry("qbd/reader.qbd", "dialog.qrd",
-               encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)})})));
+               encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
+                            list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")})})})));
     // The version line's font, a face the system has or a stand-in for it.
-    game.entry("qbd/reader.qbd", "fonts.qrd",
-               encode(list({text("WINDOWS_FONTS"),
-                            list({text("debug_font"),
-                                  list({text("face"), text("Arial"), text("height"), whole(-12),
-                                        text("color"), list({whole(255), whole(255), whole(0)})})})})));
+    // The MODS screen's fonts beside it, so that its lists and lines show.
+    struct Font {
+        const char* name;
+        std::int32_t height;
+        int red, green, blue;
+    };
+    static constexpr Font kFonts[] = {{"debug_font", -12, 255, 255, 0},   {"main_red", -12, 220, 40, 40},
+                                      {"main_green", -12, 60, 230, 60},   {"main_darkgreen", -12, 30, 130, 30},
+                                      {"ia_dark_grey", -11, 150, 150, 150}, {"main_red_small", -10, 220, 40, 40},
+                                      {"ia_small_green", -10, 60, 230, 60}, {"ia_small_grey", -10, 120, 120, 120}};
+    std::vector<Item> fonts;
+    for (const Font& f : kFonts) {
+        fonts.push_back(text(f.name));
+        fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
+                              list({whole(f.red), whole(f.green), whole(f.blue)})}));
+    }
+    game.entry("qbd/reader.qbd", "fonts.qrd", encode(list({text("WINDOWS_FONTS"), list(fonts)})));
     game.tree.file("qbd/rimage.qbd", build_texture_library(pictures));
 }
 

@@ -1,0 +1,678 @@
+#include "korv3/app/mods_screen.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "draxel/qgame/app.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/host.h"
+#include "draxel/qutil/compat.h"
+#include "korv3/app/game_states.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/mission/mission.h"
+#include "korv3/mods/campaigns.h"
+#include "korv3/mods/mod_report.h"
+#include "korv3/mods/mods_missions.h"
+#include "korv3/mods/mods_screen_hooks.h"
+#include "korv3/mods/mods_settings.h"
+#include "korv3/mods/mods_text_fit.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr const char* kLeftBoxCampaigns = "CAMPAIGNS";
+constexpr const char* kLeftBoxMissions = "MISSIONS";
+constexpr const char* kOnlyPlayAndBack = "These are one campaign's missions: PLAY plays one, BACK leaves.";
+constexpr const char* kNotSaved = "The mods could not be saved (the settings folder cannot be written).";
+
+void log_line(const std::string& text) {
+    std::printf("kv3: mods: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string spaced(const std::string& word) {
+    std::string out;
+    for (char c : word) {
+        if (!out.empty()) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+void place_text(qtwod::FontText& text, const char* font, std::int32_t x, std::int32_t y) {
+    if (qtwod::Host* host = qtwod::current_host()) text.select_font_forced(host->font_by_name(font));
+    text.move_to(x, y);
+}
+
+void set_line(qtwod::FontText& text, const std::string& value) {
+    text.printf("%s", value.c_str());
+}
+
+void show_object(qtwod::Object2D& o, bool shown) {
+    if (shown) {
+        if ((o.flags & qtwod::kHidden) != 0) o.show(-1.0f);
+    } else {
+        o.hide();
+    }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    if (names.empty()) return "none";
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+std::string mission_line(const ModsMission& m) {
+    return m.world + " mission " + std::to_string(m.number);
+}
+
+}  // namespace
+
+// ---- The PLAY and BACK buttons.
+
+std::int32_t ModsSlideButton::hit_test(std::int32_t x, std::int32_t y) {
+    const qtwod::Rect* r = rect();
+    if (r == nullptr) return 0;
+    const qimg::Image* pic = picture != nullptr ? picture : kept_picture;
+    if (pic != nullptr && x >= r->left && y >= r->top && x < r->left + pic->width && y < r->top + pic->height) {
+        const std::size_t at = static_cast<std::size_t>(y - r->top) * static_cast<std::size_t>(pic->width) +
+                               static_cast<std::size_t>(x - r->left);
+        if (pic->alpha == nullptr || pic->alpha[at] > 63) return 1;
+    }
+    for (qtwod::Text* label : labels) {
+        if (label == nullptr) continue;
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+        label_span(*label, &left, &right);
+        if (x >= left && x <= right && y >= label->y_ && y <= label->y_ + label->laid_height) return 1;
+    }
+    return 0;
+}
+
+// ---- The screen.
+
+ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
+    : MenuScreen(facade, screen_handle),
+      play_button(facade, kPlay),
+      back_button(facade, kBack),
+      missions_button(facade, kMissions),
+      add_button(facade, kAddMod),
+      export_button(facade, kExportMod),
+      folder_button(facade, kModsFolder),
+      info_button(facade, kInfoMod),
+      delete_mod_button(facade, kRemoval),
+      delete_copy_button(facade, kRemoval),
+      delete_rest_button(facade, kRemoval),
+      reset_row_button(facade, kRemoval),
+      campaign_list(facade, kCampaignList),
+      mods_list(facade, ModsList::kList) {
+    set_up_old_surfaces();
+    const bool fast = engine != nullptr && engine->fast_menu() != 0;
+    if (load("dialog.qrd", "MODSDIALOG", !fast)) {
+        bound = true;
+        BindPrimitive(&scroll, "BACKGROUND");
+        BindPrimitive(&lines_image, "LINES");
+        BindPrimitive(&lines2_image, "LINES2");
+        BindButton(&play_button, "ENTER");
+        BindButton(&back_button, "BACK");
+        if (fast) {
+            capture_background();
+            remove(&scroll);
+            remove(&lines_image);
+            remove(&lines2_image);
+            play_button.set_blank(true);
+            back_button.set_blank(true);
+        }
+        BindButton(&campaign_list, "CAMPAIGNLIST");
+        BindButton(&mods_list, "MODLIST");
+        BindButton(&mods_list.up_button, "MOVEUP");
+        BindButton(&mods_list.down_button, "MOVEDOWN");
+        BindButton(&missions_button, "MISSIONS");
+        BindButton(&add_button, "ADDMOD");
+        BindButton(&info_button, "INFOMOD");
+        BindButton(&export_button, "EXPORTMOD");
+        BindButton(&folder_button, "MODSFOLDER");
+        BindButton(&delete_mod_button, "DELETEMOD");
+        BindButton(&delete_copy_button, "DELETECOPY");
+        BindButton(&delete_rest_button, "DELETEREST");
+        BindButton(&reset_row_button, "RESETROW");
+        close_file();
+    }
+    place_text(details_title, "main_red", 71, 21);
+    place_text(name_line, "main_green", 81, 38);
+    place_text(info_line, "ia_dark_grey", 81, 54);
+    place_text(message_line1, "ia_dark_grey", 384, 266);
+    place_text(message_line2, "ia_dark_grey", 384, 279);
+    set_line(details_title, "D E T A I L S");
+    add(&details_title);
+    add(&name_line);
+    add(&info_line);
+    add(&message_line1);
+    add(&message_line2);
+    set_children_flags(0u);
+    set_active(1);
+
+    chosen_campaign = builtin_campaigns().front().key;
+    if (!mods_entry_at_start().empty()) chosen_campaign = mods_entry_at_start();
+    show_campaigns();
+    if (start_entry().mode == 3) show_missions();
+}
+
+ModsScreen::~ModsScreen() {
+    qtwod::Object2D* const owned[] = {&details_title, &name_line,         &info_line,          &message_line1,
+                                      &message_line2, &lines_image,       &lines2_image,       &play_button,
+                                      &back_button,   &campaign_list,     &mods_list,          &mods_list.up_button,
+                                      &mods_list.down_button, &missions_button, &add_button, &info_button,
+                                      &export_button, &folder_button,     &delete_mod_button,  &delete_copy_button,
+                                      &delete_rest_button, &reset_row_button};
+    for (qtwod::Object2D* o : owned) remove(o);
+}
+
+void ModsScreen::update_screen(double dt) {
+    tick_clicked = false;
+    removal_asked = false;
+    show_buttons();
+    MenuScreen::update_screen(dt);
+}
+
+void ModsScreen::leave_screen() {
+    if (qgame::App* a = qgame::App::instance()) a->pop_state(1);
+}
+
+void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
+    if (mission_list_mode) {
+        if (command == kPlay) {
+            play_mission();
+        } else if (command == kBack) {
+            leave_screen();
+        } else if (command != kCampaignList && command != 8 && command != ModsList::kList) {
+            tell(kOnlyPlayAndBack);
+        }
+        return;
+    }
+    switch (command) {
+        case kPlay:
+            if (info_open) return;
+            if (showing_missions)
+                play_mission();
+            else
+                play_campaign();
+            return;
+        case kBack:
+            if (showing_missions)
+                toggle_missions();
+            else if (!info_open)
+                leave_screen();
+            return;
+        case 3:
+        case 4:
+        case 5:
+            save_ticks(ModsList::kToggle + (command - 3));
+            return;
+        case ModsList::kToggle:
+        case ModsList::kUp:
+        case ModsList::kDown:
+            save_ticks(command);
+            return;
+        case kMissions:
+            toggle_missions();
+            return;
+        case kCampaignList:
+            details_subject = kSubjectCampaign;
+            if (info_open || showing_missions)
+                show_details();
+            else
+                show_campaign_mods();
+            return;
+        case 8:
+        case ModsList::kList:
+            details_subject = kSubjectMod;
+            if (tick_box_hit()) {
+                tick_clicked = true;
+                save_ticks(ModsList::kToggle);
+            } else {
+                show_details();
+            }
+            return;
+        case kAddMod: {
+            const ModsScreenHooks& hooks = mods_screen_hooks();
+            if (!hooks.pick_mod) {
+                tell("Adding a mod is not possible here: copy it into the mods folder.");
+                return;
+            }
+            tell("Pick the mod's .zip, .7z, .rar or installer, or a file inside its folder.");
+            export_subject.clear();
+            hooks.pick_mod(false);
+            return;
+        }
+        case kModsFolder: {
+            std::string folder;
+            std::string fallback;
+            if (info_open && !info_report.empty()) {
+                folder = mod_reports_folder(mods_write_folder());
+                fallback = "The reports folder: " + folder;
+            } else {
+                folder = mods_write_folder() + "/mods";
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                fallback = "The mods folder: " + folder;
+            }
+            const ModsScreenHooks& hooks = mods_screen_hooks();
+            if (!hooks.open_folder || !hooks.open_folder(folder)) tell(fallback);
+            return;
+        }
+        case kRemoval:
+            reset_or_delete();
+            return;
+        default:
+            // EXPORT and INFO come with the screen's add, export and INFO views.
+            return;
+    }
+}
+
+bool ModsScreen::tick_box_hit() const {
+    if (cursor == nullptr || tick_clicked || info_open) return false;
+    const std::int32_t x = cursor->x_;
+    const std::int32_t y = cursor->y_;
+    const std::int32_t left = mods_list.x_;
+    const std::int32_t reach = 30 + (mods_list.always_on.empty() ? 0 : 8);
+    const std::int32_t top = mods_list.y_;
+    const std::int32_t bottom = mods_list.y_ + mods_list.size * mods_list.spacing[1];
+    return x >= left - 26 && x < left + reach && y >= top && y <= bottom;
+}
+
+// ---- Lists, ticks and PLAY.
+
+void ModsScreen::set_left_title(const std::string& word) {
+    if (campaign_list.labels.empty() || campaign_list.labels.front() == nullptr) return;
+    campaign_list.labels.front()->printf("%s", spaced(word).c_str());
+    if (word != left_box_title) {
+        left_box_title = word;
+        log_line("the left box shows " + word);
+    }
+}
+
+const CampaignRow* ModsScreen::chosen_campaign_row() const {
+    if (showing_missions || mission_list_mode) return nullptr;
+    const std::int32_t i = campaign_list.selection;
+    if (i < 0 || i >= static_cast<std::int32_t>(campaign_rows.size())) return nullptr;
+    return &campaign_rows[static_cast<std::size_t>(i)];
+}
+
+void ModsScreen::refill_campaign_lines(std::int32_t select) {
+    campaign_list.clear();
+    for (std::size_t i = 0; i < campaign_rows.size(); ++i) {
+        const CampaignRow& row = campaign_rows[i];
+        std::string line = row.title;
+        if (!row.reason.empty() || !row.ready) line += " !";
+        campaign_list.entries.push_back(FileList::Entry{line, static_cast<std::int32_t>(i)});
+    }
+    campaign_list.refresh_rows();
+    if (campaign_list.count() > 0) campaign_list.select(select);
+}
+
+void ModsScreen::show_campaigns() {
+    set_left_title(kLeftBoxCampaigns);
+    campaign_rows = mods_campaign_rows(mods_write_folder());
+    std::int32_t chosen = 0;
+    for (std::size_t i = 0; i < campaign_rows.size(); ++i)
+        if (campaign_rows[i].key == chosen_campaign) chosen = static_cast<std::int32_t>(i);
+    refill_campaign_lines(chosen);
+    show_campaign_mods();
+}
+
+void ModsScreen::show_campaign_mods() {
+    if (!info_open) {
+        if (const CampaignRow* row = chosen_campaign_row()) chosen_campaign = row->key;
+    }
+    const std::string& write = mods_write_folder();
+    const std::vector<CampaignEntry> list = list_campaigns(write);
+    std::vector<std::string> always_on;
+    std::vector<std::string> ticks;
+    if (const std::optional<CampaignEntry> e = find_campaign(list, chosen_campaign)) {
+        campaign_mount_list(write, *e, &always_on);
+        ticks = read_campaign_mods(write, chosen_campaign);
+    }
+    mods_list_lines(mods_list, write, ticks, always_on, true);
+    details_subject = kSubjectCampaign;
+    show_details();
+}
+
+void ModsScreen::show_missions() {
+    const StartEntry& entry = start_entry();
+    chosen_campaign = entry.entry;
+    std::string name = entry.entry;
+    for (const CampaignRow& row : campaign_rows)
+        if (row.key == entry.entry) name = row.title;
+    const std::vector<ModInfo> scanned = scan_mods(mods_write_folder());
+    const ModInfo campaign_mod = find_mod_info(scanned, entry.mod);
+    std::vector<ModsMission> gathered;
+    for (const std::string& mounted : mods_mounted_names()) {
+        const ModInfo m = find_mod_info(scanned, mounted);
+        if (!m.folder.empty()) append_missions(gathered, mod_missions(m));
+    }
+    append_missions(gathered, mod_and_game_missions(campaign_mod, mods_install_folder()));
+    mission_list_mode = true;
+    showing_missions = true;
+    missions_campaign = entry.mod;
+    missions = std::move(gathered);
+
+    campaign_list.clear();
+    std::int32_t chosen = 0;
+    for (std::size_t i = 0; i < missions.size(); ++i) {
+        const ModsMission& m = missions[i];
+        campaign_list.entries.push_back(FileList::Entry{mission_line(m), static_cast<std::int32_t>(i)});
+        if (m.number == entry.mission && compat::stricmp_ascii(m.world.c_str(), entry.world.c_str()) == 0) chosen = static_cast<std::int32_t>(i);
+    }
+    campaign_list.refresh_rows();
+    if (campaign_list.count() > 0) campaign_list.select(chosen);
+    details_subject = kSubjectCampaign;
+    set_left_title(kLeftBoxMissions);
+    set_line(name_line, mods_text_fit(name, &name_line, 184, 23));
+    const std::size_t on = mods_mounted_names().size();
+    set_line(info_line, std::to_string(on) + (on == 1 ? " mod on" : " mods on"));
+    std::string message;
+    const MissionState& state = mission_state();
+    if (!entry.mission_error.empty()) {
+        message = entry.mission_error;
+    } else if (state.load_failed != 0) {
+        message = "The mission could not be loaded: " +
+                  (state.failure_reason.empty() ? std::string("its files are incomplete") : state.failure_reason) + ".";
+    } else {
+        message = "Choose a mission, then PLAY: it starts at once. BACK leaves " + name + "'s missions.";
+    }
+    tell(message);
+    show_buttons();
+}
+
+void ModsScreen::play_campaign() {
+    const CampaignRow* row = info_open ? nullptr : chosen_campaign_row();
+    if (row == nullptr) {
+        set_line(message_line1, "Choose a campaign to play.");
+        return;
+    }
+    const std::string title = row->title;
+    std::string reason = row->reason;
+    if (reason.empty()) {
+        const ModsEntryRestart& hook = mods_restart_into_entry();
+        if (!hook) {
+            reason = kNoRestartHere;
+        } else if (hook(row->key, reason)) {
+            return;
+        }
+    }
+    tell(title + " cannot be played: " + reason);
+}
+
+void ModsScreen::play_mission() {
+    const std::int32_t i = campaign_list.selection;
+    if (i < 0 || i >= static_cast<std::int32_t>(missions.size())) {
+        set_line(message_line1, "Choose a mission to play.");
+        return;
+    }
+    const ModsMission m = missions[static_cast<std::size_t>(i)];
+    std::string reason;
+    if (mission_list_mode) {
+        reason = kNoMissionStartHere;
+        const ModsMissionStart& start = mods_play_mission_start();
+        if (start && start(chosen_campaign, m.world, m.number, reason)) return;
+    } else {
+        reason = kNoRestartHere;
+        const ModsMissionRestart& restart = mods_restart_into_mission();
+        if (restart && restart(chosen_campaign, m.world, m.number, reason)) return;
+    }
+    tell("Cannot play it: " + reason);
+}
+
+void ModsScreen::save_ticks(std::int32_t action) {
+    bool changed = false;
+    mods_list.on_control(action, &changed);
+    if (changed) {
+        log_line("ticks for " + chosen_campaign + ": " + joined(mods_list.tick_list));
+        const std::string& write = mods_write_folder();
+        const std::vector<CampaignEntry> list = list_campaigns(write);
+        const std::optional<CampaignEntry> e = find_campaign(list, chosen_campaign);
+        if (!e || !write_campaign_mods(write, *e, mods_list.tick_list)) tell(kNotSaved);
+        std::vector<CampaignRow> fresh = mods_campaign_rows(write);
+        if (!info_open && !showing_missions && fresh.size() == campaign_rows.size()) {
+            campaign_rows = std::move(fresh);
+            const std::int32_t selected = campaign_list.selection;
+            refill_campaign_lines(selected >= 0 ? selected : 0);
+        }
+    }
+    details_subject = kSubjectMod;
+    show_details();
+    if (!mods_list.note.empty()) tell(mods_list.note);
+}
+
+// ---- Details and messages.
+
+void ModsScreen::tell(const std::string& text) {
+    const TwoLines lines =
+        mods_text_two_lines(text, [this](std::string_view t) { return text_fits_width(t, &message_line1, 250, 58); });
+    set_line(message_line1, lines.first);
+    set_line(message_line2, lines.second);
+}
+
+void ModsScreen::show_details() {
+    if (info_open) return;
+    std::string name;
+    std::string info;
+    std::string message;
+    const std::string& write = mods_write_folder();
+    const CampaignRow* chosen_row = chosen_campaign_row();
+    if (details_subject == kSubjectMod) {
+        if (const ModListRow* r = mods_list.selected_row()) {
+            name = r->mod.name.empty() ? r->mod.folder : r->mod.name;
+            info = r->mod.author.empty() ? "unknown author" : r->mod.author;
+            if (!r->mod.version.empty()) info += ", version " + r->mod.version;
+            message = mods_list.details();
+            if (message.empty() && plan_mod_removal(write, r->mod.folder).by_hand)
+                message = "Put in the mods folder by hand: remove its folder yourself to delete it.";
+            if (message.empty() && !mods_list.is_always_on(r->mod.folder) && chosen_row != nullptr)
+                message = std::string("Click the box to turn it ") + (r->ticked ? "off for " : "on for ") +
+                          chosen_row->title + ".";
+        }
+    } else {
+        // Differs from the old game: in the missions view the left box's row
+        // number is a mission's, so the details name the chosen campaign
+        // itself instead of whichever campaign had that row number.
+        const CampaignRow* c = nullptr;
+        if (showing_missions || mission_list_mode) {
+            for (const CampaignRow& row : campaign_rows)
+                if (row.key == chosen_campaign) c = &row;
+        } else if (campaign_list.selection >= 0 &&
+                   campaign_list.selection < static_cast<std::int32_t>(campaign_rows.size())) {
+            c = &campaign_rows[static_cast<std::size_t>(campaign_list.selection)];
+        }
+        if (c != nullptr) {
+            name = c->title;
+            info = campaign_row_info(*c);
+            if (!c->reason.empty()) {
+                message = "Cannot be played: " + c->reason;
+            } else if (plan_campaign_removal(write, c->key, start_entry().entry).by_hand) {
+                message = "PLAY starts it. Put in the mods folder by hand: remove its folder yourself to delete it.";
+            } else {
+                message = (c->copied_from.empty() ? std::string() : "A copy of " + c->copied_from + ". ") +
+                          "PLAY starts it with the mods ticked here.";
+            }
+        }
+    }
+    set_line(name_line, name);
+    set_line(info_line, info);
+    switch (plan_removal().kind) {
+        case 1: removal_kind = 3; break;
+        case 2:
+        case 3: removal_kind = 1; break;
+        case 4: removal_kind = 4; break;
+        case 5: removal_kind = 2; break;
+        default: removal_kind = 0; break;
+    }
+    show_buttons();
+    if (details_subject == kSubjectCampaign) {
+        tell(message);
+        return;
+    }
+    const auto fits = [this](std::string_view t) { return text_fits_width(t, &message_line1, 250, 58); };
+    const TwoLines lines = mods_text_two_lines(message, fits);
+    set_line(message_line1, lines.first);
+    if (!lines.second.empty())
+        set_line(message_line2, lines.second);
+    else if (chosen_row != nullptr)
+        set_line(message_line2, mods_text_fit("Ticks for: " + chosen_row->title, &message_line1, 250, 58));
+    else
+        set_line(message_line2, "");
+}
+
+// ---- Missions.
+
+void ModsScreen::toggle_missions() {
+    if (mission_list_mode) return;
+    if (showing_missions) {
+        showing_missions = false;
+        missions.clear();
+        missions_campaign.clear();
+        show_campaigns();
+        return;
+    }
+    const CampaignRow* row = info_open ? nullptr : chosen_campaign_row();
+    if (row == nullptr) {
+        set_line(message_line1, "Choose a campaign first.");
+        return;
+    }
+    const std::string mod = row->mod;
+    const std::string title = row->title;
+    if (!row->reason.empty()) {
+        tell(title + " cannot be played: " + row->reason);
+        return;
+    }
+    const ModListRow* chosen_mod = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    if (chosen_mod != nullptr && !chosen_mod->ticked) {
+        const std::string mod_title = chosen_mod->mod.name.empty() ? chosen_mod->mod.folder : chosen_mod->mod.name;
+        tell("Click the box of " + mod_title + " to turn it on for " + title + " first.");
+        return;
+    }
+    const std::vector<ModInfo> scanned = scan_mods(mods_write_folder());
+    std::vector<ModsMission> gathered;
+    if (chosen_mod != nullptr) append_missions(gathered, mod_missions(chosen_mod->mod));
+    const ModInfo campaign_mod = find_mod_info(scanned, mod);
+    // The campaign mod's own missions lead the game's in this list.
+    append_missions(gathered, mod_and_game_missions(campaign_mod, mods_install_folder()));
+    if (gathered.empty()) {
+        tell(title + " has no missions (no campaign= lines, no world with a reader archive).");
+        return;
+    }
+    showing_missions = true;
+    missions_campaign = mod;
+    missions = std::move(gathered);
+    campaign_list.clear();
+    for (std::size_t i = 0; i < missions.size(); ++i)
+        campaign_list.entries.push_back(FileList::Entry{mission_line(missions[i]), static_cast<std::int32_t>(i)});
+    campaign_list.refresh_rows();
+    campaign_list.select(0);
+    details_subject = kSubjectCampaign;
+    set_left_title(kLeftBoxMissions);
+    set_line(name_line, mods_text_fit(title, &name_line, 184, 23));
+    set_line(info_line, std::to_string(missions.size()) + (missions.size() == 1 ? " mission" : " missions"));
+    tell("Choose a mission, then PLAY. It starts at once; nothing of it is kept. Pause in it to edit it.");
+    show_buttons();
+}
+
+// ---- Reset and delete.
+
+RemovalPlan ModsScreen::plan_removal() const {
+    RemovalPlan plan;
+    if (showing_missions || info_open || mission_list_mode) {
+        plan.refusal = "Close the list first.";
+        return plan;
+    }
+    if (details_subject == kSubjectMod) {
+        const ModListRow* row = mods_list.selected_row();
+        if (row == nullptr) {
+            plan.refusal = "Choose a mod or a campaign.";
+        } else if (row->mod.makes_campaign()) {
+            plan.refusal = "It is a campaign's own: choose the campaign at the left to delete it.";
+        } else {
+            plan = plan_mod_removal(mods_write_folder(), row->mod.folder);
+        }
+        return plan;
+    }
+    const std::int32_t i = campaign_list.selection;
+    if (i >= 0 && i < static_cast<std::int32_t>(campaign_rows.size()))
+        return plan_campaign_removal(mods_write_folder(), campaign_rows[static_cast<std::size_t>(i)].key,
+                                     start_entry().entry);
+    plan.refusal = "Choose a mod or a campaign.";
+    return plan;
+}
+
+void ModsScreen::reset_or_delete() {
+    if (removal_asked) return;
+    removal_asked = true;
+    const RemovalPlan plan = plan_removal();
+    if (plan.kind == 0) {
+        tell(plan.refusal);
+        return;
+    }
+    const bool reset = plan.kind == 5;
+    log_line("asks: " + plan.question);
+    const std::int32_t answer =
+        engine != nullptr ? engine->message_box_titled(1, reset ? "Reset" : "Delete", plan.question.c_str()) : 0;
+    removal_asked = true;
+    if (answer != 1) {
+        tell(reset ? "Not reset." : "Not deleted.");
+        return;
+    }
+    std::string reason;
+    const bool done = carry_out_removal(mods_write_folder(), plan, reason);
+    log_line(std::string(reset ? "reset" : "delete") + " " + (plan.mod.empty() ? "" : "mods/" + plan.mod + " ") +
+             (plan.campaign.empty() ? "" : "campaigns/") + plan.campaign + ": " + (done ? "done" : reason));
+    chosen_campaign = builtin_campaigns().front().key;
+    details_subject = kSubjectCampaign;
+    show_campaigns();
+    if (done)
+        tell(reset ? "Reset." : "Deleted.");
+    else
+        tell((reset ? "Not reset: " : "Not deleted: ") + reason);
+}
+
+void ModsScreen::show_buttons() {
+    const bool list_open = showing_missions || info_open || mission_list_mode;
+    show_object(missions_button, !list_open);
+    show_object(add_button, !list_open);
+    show_object(info_button, !list_open);
+    show_object(delete_mod_button, !list_open && removal_kind == 1);
+    show_object(reset_row_button, !list_open && removal_kind == 2);
+    show_object(delete_copy_button, !list_open && removal_kind == 3);
+    show_object(delete_rest_button, !list_open && removal_kind == 4);
+    show_object(export_button, info_open && !info_subject.empty());
+    show_object(folder_button, info_open && !info_report.empty());
+    // MOVE UP and MOVE DOWN matter only between two ticked mods that change the same files.
+    bool partner = false;
+    if (!list_open && details_subject == kSubjectMod) {
+        if (const ModListRow* row = mods_list.selected_row()) {
+            if (row->ticked && !mods_list.is_always_on(row->mod.folder)) {
+                partner = !row->overlaps.empty();
+                for (const ModListRow& other : mods_list.mod_rows) {
+                    if (partner) break;
+                    if (!other.ticked) continue;
+                    for (const std::string& o : other.overlaps)
+                        if (o == row->mod.folder) partner = true;
+                }
+            }
+        }
+    }
+    show_object(mods_list.up_button, partner);
+    show_object(mods_list.down_button, partner);
+}
+
+void register_mods_screen(GameEngine& engine) {
+    engine.screen_factories["make_mods_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
+                                                     std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
+        return new ModsScreen(&e, static_cast<std::int32_t>(address));
+    };
+}
+
+}  // namespace korv3

@@ -1,0 +1,120 @@
+#pragma once
+// The main menu's MODS screen: the campaigns (or one campaign's missions) in
+// the left box, the chosen campaign's mods with their ticks and order in the
+// right box, a details block, two message lines, and the buttons that play a
+// campaign or a mission, show the missions, reset or delete campaigns, copies
+// and added mods. The screen changes nothing in the running game: ticks are
+// saved at once, and PLAY asks the game session to start the program again
+// into the campaign with its mods.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "draxel/qtwod/text.h"
+#include "korv3/app/mods_list.h"
+#include "korv3/mods/mods_removal.h"
+#include "korv3/mods/mods_rows.h"
+
+namespace korv3 {
+
+// The PLAY and BACK buttons: a hit lies on the button's picture where its
+// mask is solid, or on one of its labels.
+class ModsSlideButton : public SlideButton {
+public:
+    using SlideButton::SlideButton;
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
+};
+
+class ModsScreen : public MenuScreen {
+public:
+    // The commands the screen's controls report.
+    enum Command : std::int32_t {
+        kPlay = 1,
+        kBack = 2,
+        kMissions = 6,
+        kCampaignList = 7,
+        kAddMod = 9,
+        kModsFolder = 10,
+        kExportMod = 11,
+        kInfoMod = 12,
+        kRemoval = 13,
+    };
+    static constexpr std::int32_t kSubjectCampaign = 7;
+    static constexpr std::int32_t kSubjectMod = 8;
+
+    ModsScreen(GameEngine* facade, std::int32_t screen_handle);
+    ~ModsScreen() override;
+
+    void update_screen(double dt) override;
+    void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;
+
+    void set_left_title(const std::string& word);
+    void show_campaigns();
+    void show_campaign_mods();
+    void show_missions();
+    void play_campaign();
+    void play_mission();
+    void save_ticks(std::int32_t action);
+    void show_details();
+    void tell(const std::string& text);
+    void toggle_missions();
+    void reset_or_delete();
+    RemovalPlan plan_removal() const;
+    void show_buttons();
+    // Whether the click that reported the mods list lies on the tick boxes' column.
+    bool tick_box_hit() const;
+
+    std::string left_box_title;
+    ModsSlideButton play_button;
+    ModsSlideButton back_button;
+    ShellButton missions_button;
+    ShellButton add_button;
+    ShellButton export_button;
+    ShellButton folder_button;
+    ShellButton info_button;
+    ShellButton delete_mod_button;
+    ShellButton delete_copy_button;
+    ShellButton delete_rest_button;
+    ShellButton reset_row_button;
+    ModsList campaign_list;
+    ModsList mods_list;
+    qtwod::Image lines_image;
+    qtwod::Image lines2_image;
+    qtwod::FontText details_title;
+    qtwod::Text name_line;
+    qtwod::Text info_line;
+    qtwod::Text message_line1;
+    qtwod::Text message_line2;
+    std::vector<CampaignRow> campaign_rows;
+    std::string chosen_campaign;
+    std::int32_t details_subject = kSubjectCampaign;
+    bool showing_missions = false;
+    std::string missions_campaign;
+    std::vector<ModsMission> missions;
+    std::int32_t removal_kind = 0;
+    bool tick_clicked = false;
+    bool removal_asked = false;
+    bool info_open = false;
+    std::string info_report;
+    std::string info_subject;
+    // The mod or campaign chosen for EXPORT; empty: a picked path is a mod to add.
+    std::string export_subject;
+    bool mission_list_mode = false;
+    // The dialog's layout was found and the controls are bound.
+    bool bound = false;
+
+private:
+    // The row of `campaign_rows` that the left box's selection names in the
+    // campaigns view; null otherwise.
+    const CampaignRow* chosen_campaign_row() const;
+    void refill_campaign_lines(std::int32_t select);
+    void leave_screen();
+};
+
+// Registers the MODS screen's maker for its menu routine.
+void register_mods_screen(GameEngine& engine);
+
+}  // namespace korv3
