@@ -20,7 +20,10 @@ std::string title_of(const ModListRow& row) {
 }  // namespace
 
 ModsList::ModsList(GameEngine* facade, std::int32_t command_id)
-    : FileList(facade, command_id), toggle_button(facade, kToggle), up_button(facade, kUp), down_button(facade, kDown) {}
+    : FileList(facade, command_id),
+      toggle_button(facade, kToggle),
+      up_button(facade, kUp),
+      down_button(facade, kDown) {}
 
 bool ModsList::is_always_on(const std::string& folder) const {
     return holds(always_on, folder);

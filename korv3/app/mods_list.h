@@ -59,6 +59,7 @@ void mods_list_lines(ModsList& list, const std::string& write_folder, const std:
                      const std::vector<std::string>& always_on, bool hide_campaign_mods);
 
 // The reason on the row of a ticked mod that is no longer in the mods folder.
-inline constexpr char kTickedModGone[] = "it is not in the mods folder any more: click its box to turn it off";
+inline constexpr char kTickedModGone[] =
+    "it is not in the mods folder any more: click its box to turn it off";
 
 }  // namespace korv3

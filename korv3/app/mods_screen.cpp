@@ -77,7 +77,8 @@ std::int32_t ModsSlideButton::hit_test(std::int32_t x, std::int32_t y) {
     const qtwod::Rect* r = rect();
     if (r == nullptr) return 0;
     const qimg::Image* pic = picture != nullptr ? picture : kept_picture;
-    if (pic != nullptr && x >= r->left && y >= r->top && x < r->left + pic->width && y < r->top + pic->height) {
+    if (pic != nullptr && x >= r->left && y >= r->top && x < r->left + pic->width &&
+        y < r->top + pic->height) {
         const std::size_t at = static_cast<std::size_t>(y - r->top) * static_cast<std::size_t>(pic->width) +
                                static_cast<std::size_t>(x - r->left);
         if (pic->alpha == nullptr || pic->alpha[at] > 63) return 1;
@@ -162,12 +163,13 @@ ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
 }
 
 ModsScreen::~ModsScreen() {
-    qtwod::Object2D* const owned[] = {&details_title, &name_line,         &info_line,          &message_line1,
-                                      &message_line2, &lines_image,       &lines2_image,       &play_button,
-                                      &back_button,   &campaign_list,     &mods_list,          &mods_list.up_button,
-                                      &mods_list.down_button, &missions_button, &add_button, &info_button,
-                                      &export_button, &folder_button,     &delete_mod_button,  &delete_copy_button,
-                                      &delete_rest_button, &reset_row_button};
+    qtwod::Object2D* const owned[] = {
+        &details_title,         &name_line,       &info_line,         &message_line1,
+        &message_line2,         &lines_image,     &lines2_image,      &play_button,
+        &back_button,           &campaign_list,   &mods_list,         &mods_list.up_button,
+        &mods_list.down_button, &missions_button, &add_button,        &info_button,
+        &export_button,         &folder_button,   &delete_mod_button, &delete_copy_button,
+        &delete_rest_button,    &reset_row_button};
     for (qtwod::Object2D* o : owned) remove(o);
 }
 
@@ -365,7 +367,8 @@ void ModsScreen::show_missions() {
     for (std::size_t i = 0; i < missions.size(); ++i) {
         const ModsMission& m = missions[i];
         campaign_list.entries.push_back(FileList::Entry{mission_line(m), static_cast<std::int32_t>(i)});
-        if (m.number == entry.mission && compat::stricmp_ascii(m.world.c_str(), entry.world.c_str()) == 0) chosen = static_cast<std::int32_t>(i);
+        if (m.number == entry.mission && compat::stricmp_ascii(m.world.c_str(), entry.world.c_str()) == 0)
+            chosen = static_cast<std::int32_t>(i);
     }
     campaign_list.refresh_rows();
     if (campaign_list.count() > 0) campaign_list.select(chosen);
@@ -379,8 +382,10 @@ void ModsScreen::show_missions() {
     if (!entry.mission_error.empty()) {
         message = entry.mission_error;
     } else if (state.load_failed != 0) {
-        message = "The mission could not be loaded: " +
-                  (state.failure_reason.empty() ? std::string("its files are incomplete") : state.failure_reason) + ".";
+        message =
+            "The mission could not be loaded: " +
+            (state.failure_reason.empty() ? std::string("its files are incomplete") : state.failure_reason) +
+            ".";
     } else {
         message = "Choose a mission, then PLAY: it starts at once. BACK leaves " + name + "'s missions.";
     }
@@ -451,8 +456,8 @@ void ModsScreen::save_ticks(std::int32_t action) {
 // ---- Details and messages.
 
 void ModsScreen::tell(const std::string& text) {
-    const TwoLines lines =
-        mods_text_two_lines(text, [this](std::string_view t) { return text_fits_width(t, &message_line1, 250, 58); });
+    const TwoLines lines = mods_text_two_lines(
+        text, [this](std::string_view t) { return text_fits_width(t, &message_line1, 250, 58); });
     set_line(message_line1, lines.first);
     set_line(message_line2, lines.second);
 }
@@ -494,7 +499,9 @@ void ModsScreen::show_details() {
             if (!c->reason.empty()) {
                 message = "Cannot be played: " + c->reason;
             } else if (plan_campaign_removal(write, c->key, start_entry().entry).by_hand) {
-                message = "PLAY starts it. Put in the mods folder by hand: remove its folder yourself to delete it.";
+                message =
+                    "PLAY starts it. Put in the mods folder by hand: remove its folder yourself to delete "
+                    "it.";
             } else {
                 message = (c->copied_from.empty() ? std::string() : "A copy of " + c->copied_from + ". ") +
                           "PLAY starts it with the mods ticked here.";
@@ -504,12 +511,22 @@ void ModsScreen::show_details() {
     set_line(name_line, name);
     set_line(info_line, info);
     switch (plan_removal().kind) {
-        case 1: removal_kind = 3; break;
+        case 1:
+            removal_kind = 3;
+            break;
         case 2:
-        case 3: removal_kind = 1; break;
-        case 4: removal_kind = 4; break;
-        case 5: removal_kind = 2; break;
-        default: removal_kind = 0; break;
+        case 3:
+            removal_kind = 1;
+            break;
+        case 4:
+            removal_kind = 4;
+            break;
+        case 5:
+            removal_kind = 2;
+            break;
+        default:
+            removal_kind = 0;
+            break;
     }
     show_buttons();
     if (details_subject == kSubjectCampaign) {
@@ -551,7 +568,8 @@ void ModsScreen::toggle_missions() {
     }
     const ModListRow* chosen_mod = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
     if (chosen_mod != nullptr && !chosen_mod->ticked) {
-        const std::string mod_title = chosen_mod->mod.name.empty() ? chosen_mod->mod.folder : chosen_mod->mod.name;
+        const std::string mod_title =
+            chosen_mod->mod.name.empty() ? chosen_mod->mod.folder : chosen_mod->mod.name;
         tell("Click the box of " + mod_title + " to turn it on for " + title + " first.");
         return;
     }
@@ -570,7 +588,8 @@ void ModsScreen::toggle_missions() {
     missions = std::move(gathered);
     campaign_list.clear();
     for (std::size_t i = 0; i < missions.size(); ++i)
-        campaign_list.entries.push_back(FileList::Entry{mission_line(missions[i]), static_cast<std::int32_t>(i)});
+        campaign_list.entries.push_back(
+            FileList::Entry{mission_line(missions[i]), static_cast<std::int32_t>(i)});
     campaign_list.refresh_rows();
     campaign_list.select(0);
     details_subject = kSubjectCampaign;
@@ -619,7 +638,8 @@ void ModsScreen::reset_or_delete() {
     const bool reset = plan.kind == 5;
     log_line("asks: " + plan.question);
     const std::int32_t answer =
-        engine != nullptr ? engine->message_box_titled(1, reset ? "Reset" : "Delete", plan.question.c_str()) : 0;
+        engine != nullptr ? engine->message_box_titled(1, reset ? "Reset" : "Delete", plan.question.c_str())
+                          : 0;
     removal_asked = true;
     if (answer != 1) {
         tell(reset ? "Not reset." : "Not deleted.");
@@ -627,7 +647,8 @@ void ModsScreen::reset_or_delete() {
     }
     std::string reason;
     const bool done = carry_out_removal(mods_write_folder(), plan, reason);
-    log_line(std::string(reset ? "reset" : "delete") + " " + (plan.mod.empty() ? "" : "mods/" + plan.mod + " ") +
+    log_line(std::string(reset ? "reset" : "delete") + " " +
+             (plan.mod.empty() ? "" : "mods/" + plan.mod + " ") +
              (plan.campaign.empty() ? "" : "campaigns/") + plan.campaign + ": " + (done ? "done" : reason));
     chosen_campaign = builtin_campaigns().front().key;
     details_subject = kSubjectCampaign;
@@ -670,7 +691,8 @@ void ModsScreen::show_buttons() {
 
 void register_mods_screen(GameEngine& engine) {
     engine.screen_factories["make_mods_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
-                                                     std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
+                                                     std::uint32_t address,
+                                                     qgame::UnportedArgs) -> qtwod::Dialog* {
         return new ModsScreen(&e, static_cast<std::int32_t>(address));
     };
 }

@@ -70,11 +70,12 @@ std::string pilots_and_games_words(std::string_view write_folder, std::string_vi
     campaign_file_counts(write_folder, key, &p, &g);
     const std::string where = here ? " here" : "";
     if (p == 0 && g == 0) return "It has no pilots or saved games" + where + ".";
-    return "Its " + count_noun(p, "pilot", "pilots") + " and " + count_noun(g, "saved game", "saved games") + where +
-           " go with it.";
+    return "Its " + count_noun(p, "pilot", "pilots") + " and " + count_noun(g, "saved game", "saved games") +
+           where + " go with it.";
 }
 
-RemovalPlan plan_campaign_removal(std::string_view write_folder, std::string_view key, std::string_view playing) {
+RemovalPlan plan_campaign_removal(std::string_view write_folder, std::string_view key,
+                                  std::string_view playing) {
     const std::vector<CampaignEntry> list = list_campaigns(write_folder);
     const std::optional<CampaignEntry> found = find_campaign(list, key);
     if (!found) return refused("Choose a campaign.");
@@ -91,20 +92,23 @@ RemovalPlan plan_campaign_removal(std::string_view write_folder, std::string_vie
         plan.verb = "RESET";
         plan.campaign = e.key;
         plan.question = "Reset " + t + " to the original? Its ticked mods are cleared. " +
-                        pilots_and_games_words(write_folder, e.key, true) + " Your pilots in the main game are not changed.";
+                        pilots_and_games_words(write_folder, e.key, true) +
+                        " Your pilots in the main game are not changed.";
         return plan;
     }
     if (e.leftover) {
         plan.kind = 4;
         plan.verb = "DELETE";
         plan.campaign = e.key;
-        plan.question = "Delete what is left of " + t + "? " + pilots_and_games_words(write_folder, e.key, false);
+        plan.question =
+            "Delete what is left of " + t + "? " + pilots_and_games_words(write_folder, e.key, false);
         return plan;
     }
     for (const CampaignEntry& s : list) {
         if (s.key == e.key || s.leftover) continue;
         if (s.base == e.key || (!s.mod.empty() && s.mod != e.mod && s.base == e.mod))
-            return refused(t + " cannot be deleted: " + title_of(s) + " is built on it. Delete that one first.");
+            return refused(t + " cannot be deleted: " + title_of(s) +
+                           " is built on it. Delete that one first.");
     }
     const fs::path folder = mod_folder(write_folder, e.mod);
     if (!e.mod.empty() && !is_link(folder)) {
@@ -122,7 +126,8 @@ RemovalPlan plan_campaign_removal(std::string_view write_folder, std::string_vie
             plan.verb = "DELETE";
             plan.mod = e.mod;
             plan.marker = kAddedMarker;
-            plan.question = "Delete " + t + "? Its pilots and saved games are kept: import it again to go on.";
+            plan.question =
+                "Delete " + t + "? Its pilots and saved games are kept: import it again to go on.";
             return plan;
         }
     }
@@ -148,7 +153,8 @@ RemovalPlan plan_mod_removal(std::string_view write_folder, std::string_view mod
             marker = kEditorMarker;
     }
     if (marker == nullptr)
-        return refused(t + " was not added by the game: remove its folder from the mods folder yourself.", true);
+        return refused(t + " was not added by the game: remove its folder from the mods folder yourself.",
+                       true);
     std::string ticked_for;
     for (const CampaignEntry& e : list) {
         const std::vector<std::string> ticks = read_campaign_mods(write_folder, e.key);

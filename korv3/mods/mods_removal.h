@@ -17,18 +17,19 @@ struct RemovalPlan {
     // campaign folder stays); 4 what is left of a campaign whose mod is gone;
     // 5 reset the game's own campaign.
     std::int32_t kind = 0;
-    std::string verb;      // "DELETE" or "RESET"; empty when refused
-    std::string question;  // put to the player
-    std::string refusal;   // why nothing can be done (kind 0)
-    bool by_hand = false;  // not the game's to delete: the player removes its folder
-    std::string mod;       // the folder under mods/ to remove; empty for none
+    std::string verb;              // "DELETE" or "RESET"; empty when refused
+    std::string question;          // put to the player
+    std::string refusal;           // why nothing can be done (kind 0)
+    bool by_hand = false;          // not the game's to delete: the player removes its folder
+    std::string mod;               // the folder under mods/ to remove; empty for none
     const char* marker = nullptr;  // the marker that proves the game made that folder
-    std::string campaign;  // the key whose folder under campaigns/ goes (1, 4) or is made again (5)
+    std::string campaign;          // the key whose folder under campaigns/ goes (1, 4) or is made again (5)
 };
 
 // A campaign chosen at the left; `playing` is the key of the campaign the
 // program was started into (may be empty).
-RemovalPlan plan_campaign_removal(std::string_view write_folder, std::string_view key, std::string_view playing);
+RemovalPlan plan_campaign_removal(std::string_view write_folder, std::string_view key,
+                                  std::string_view playing);
 // A mod chosen in the mods list, by folder name.
 RemovalPlan plan_mod_removal(std::string_view write_folder, std::string_view mod);
 // Removes what the plan names (and, for a reset, makes the folder again);

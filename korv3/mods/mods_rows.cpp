@@ -58,7 +58,8 @@ std::vector<ModListRow> mod_list_info(std::string_view write_folder, const std::
     return mod_list_info(scan_mods(write_folder), on);
 }
 
-std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned, const std::vector<std::string>& on) {
+std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
+                                      const std::vector<std::string>& on) {
     std::vector<ModListRow> rows;
     std::vector<bool> taken(scanned.size(), false);
     auto take = [&](std::size_t i) {
@@ -81,8 +82,8 @@ std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned, const
 
     std::vector<std::vector<std::string>> files;
     files.reserve(rows.size());
-    for (const ModListRow& row : rows) files.push_back(row.mod.problem.empty() ? content_files(row.mod)
-                                                                              : std::vector<std::string>{});
+    for (const ModListRow& row : rows)
+        files.push_back(row.mod.problem.empty() ? content_files(row.mod) : std::vector<std::string>{});
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t j = 0; j < rows.size(); ++j) {
             if (i == j) continue;
@@ -99,7 +100,8 @@ std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned, const
 std::string mods_row_text(const ModListRow& row) {
     std::string text = row.ticked ? "[x] " : "[ ] ";
     text += title_of(row.mod);
-    if (!row.mod.problem.empty() || !row.overlaps.empty() || (row.ticked && !row.warnings.empty())) text += " !";
+    if (!row.mod.problem.empty() || !row.overlaps.empty() || (row.ticked && !row.warnings.empty()))
+        text += " !";
     return text;
 }
 
@@ -122,12 +124,13 @@ std::string cannot_be_used_text(const ModListRow& row, const std::vector<ModList
                                         [&](const ModListRow& r) { return r.mod.folder == row.overlaps[k]; });
         if (other == rows.end()) continue;
         const std::int64_t n = k < row.shared.size() ? row.shared[k] : 0;
-        std::string sentence = "It changes " + count_noun(n, "file", "files") + " that " + title_of(other->mod) +
-                               " changes too";
+        std::string sentence =
+            "It changes " + count_noun(n, "file", "files") + " that " + title_of(other->mod) + " changes too";
         if (row.ticked && other->ticked) {
             // The mount takes each file from the first ticked mod that has it.
             const bool first = self != rows.end() && self < other;
-            sentence += "; " + (first ? title_of(row.mod) : title_of(other->mod)) + " is ticked first and wins";
+            sentence +=
+                "; " + (first ? title_of(row.mod) : title_of(other->mod)) + " is ticked first and wins";
         }
         add(sentence + ".");
     }
@@ -156,7 +159,8 @@ std::vector<CampaignRow> mods_campaign_rows(std::string_view write_folder) {
             row.version = mod.version;
         }
         if (e.leftover) {
-            row.reason = "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)";
+            row.reason =
+                "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)";
         } else {
             std::string missing;
             for (const std::string& tick : read_campaign_mods(write_folder, e.key)) {
@@ -164,7 +168,8 @@ std::vector<CampaignRow> mods_campaign_rows(std::string_view write_folder) {
                     missing += (missing.empty() ? "" : ", ") + tick;
             }
             if (!missing.empty())
-                row.reason = "these mods are not there any more (turn them off or import them again): " + missing;
+                row.reason =
+                    "these mods are not there any more (turn them off or import them again): " + missing;
             else
                 row.reason = e.problem;
         }

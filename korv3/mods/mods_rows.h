@@ -17,8 +17,9 @@ namespace korv3 {
 
 struct ModListRow {
     ModInfo mod;
-    bool ticked = false;                // named in the list's on names
-    std::vector<std::string> overlaps;  // folder names of the other listed mods sharing a file with it, row order
+    bool ticked = false;  // named in the list's on names
+    std::vector<std::string>
+        overlaps;  // folder names of the other listed mods sharing a file with it, row order
     std::vector<std::int32_t> shared;   // for each overlap, how many files the two share
     std::vector<std::string> warnings;  // what stands in the way of turning it on (mod_needs)
 };
@@ -28,7 +29,8 @@ struct ModListRow {
 // the others in the scan's order. A row is ticked when `on` names it.
 std::vector<ModListRow> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on);
 // The same over mods already scanned.
-std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned, const std::vector<std::string>& on);
+std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
+                                      const std::vector<std::string>& on);
 
 // "[x] " or "[ ] ", the title (the folder name without one), then " !" when
 // the mod cannot be used, overlaps another, or is ticked and has warnings.
@@ -42,14 +44,14 @@ std::string cannot_be_used_text(const ModListRow& row, const std::vector<ModList
 std::string count_noun(std::int64_t count, std::string_view singular, std::string_view plural);
 
 struct CampaignRow {
-    std::string mod;        // the mod that makes it; empty for the game's own campaign
-    std::string file;       // the name of its campaign file
+    std::string mod;   // the mod that makes it; empty for the game's own campaign
+    std::string file;  // the name of its campaign file
     std::string title;
     std::string author;
     std::string version;
-    bool ready = true;      // its entry has no problem of its own
-    std::string reason;     // why it cannot be played; empty when it can
-    std::string key;        // the campaigns list's key
+    bool ready = true;        // its entry has no problem of its own
+    std::string reason;       // why it cannot be played; empty when it can
+    std::string key;          // the campaigns list's key
     std::string copied_from;  // for a saved copy, the title of the campaign it was copied from
 };
 

@@ -1,0 +1,149 @@
+// The MODS screens' rows over small write folders of invented mods: the mods
+// list's order, ticks, shared files and texts, the campaign rows and their
+// reasons, and the mission list without repeats.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korv3/mods/campaigns.h"
+#include "korv3/mods/mods_rows.h"
+#include "testing/mod_tree.h"
+#include "testing/testing.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct RowsFixture : ::testing::Test {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree{dir / "w"};
+    std::string w = (dir / "w").string();
+
+    Names folders(const std::vector<korv3::ModListRow>& rows) const {
+        Names out;
+        for (const korv3::ModListRow& r : rows) out.push_back(r.mod.folder + (r.ticked ? "+" : ""));
+        return out;
+    }
+    const korv3::ModListRow& row(const std::vector<korv3::ModListRow>& rows, const std::string& folder) {
+        for (const korv3::ModListRow& r : rows)
+            if (r.mod.folder == folder) return r;
+        ADD_FAILURE() << folder;
+        return rows.front();
+    }
+};
+
+TEST_F(RowsFixture, NamedModsLeadInTheirOrderThenTheOthers) {
+    tree.mod_txt("a", {"name=A"}).mod_txt("b", {"name=B"}).mod_txt("c", {"name=C"});
+    const struct {
+        Names on;
+        Names rows;
+    } cases[] = {
+        {{}, {"a", "b", "c"}},
+        {{"c", "a"}, {"c+", "a+", "b"}},
+        {{"gone", "b", "b"}, {"b+", "a", "c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folders(korv3::mod_list_info(w, c.on)), c.rows);
+}
+
+TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
+    tree.mod_txt("a", {"name=Alpha"})
+        .mod_txt("needy", {"name=Needy", "needs=absent"})
+        .mod_txt("bare", {})
+        .folder("nomodtxt");
+    const auto off = korv3::mod_list_info(w, {});
+    const auto on = korv3::mod_list_info(w, {"needy"});
+    const struct {
+        const std::vector<korv3::ModListRow>* rows;
+        const char* folder;
+        const char* text;
+    } cases[] = {
+        {&off, "a", "[ ] Alpha"},
+        {&off, "needy", "[ ] Needy"},
+        {&on, "needy", "[x] Needy !"},
+        {&off, "nomodtxt", "[ ] nomodtxt !"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(korv3::mods_row_text(row(*c.rows, c.folder)), c.text) << c.folder;
+    EXPECT_EQ(korv3::cannot_be_used_text(row(off, "nomodtxt"), off), "Cannot be used: no mod.txt");
+    EXPECT_EQ(
+        korv3::cannot_be_used_text(row(off, "needy"), off).rfind("Turned on: It needs the mod absent", 0),
+        0u);
+    EXPECT_EQ(korv3::cannot_be_used_text(row(on, "needy"), on).rfind("It needs the mod absent", 0), 0u);
+    EXPECT_EQ(korv3::cannot_be_used_text(row(off, "a"), off), "");
+}
+
+TEST_F(RowsFixture, ModsThatChangeTheSameFileOverlapAndTheFirstTickedWins) {
+    tree.mod_txt("one", {"name=One"})
+        .file("one", "qbd/rimage.qbd", "1")
+        .file("one", "qbd/own.qbd", "1")
+        .mod_txt("two", {"name=Two"})
+        .file("two", "QBD/RImage.qbd", "2");
+    const auto rows = korv3::mod_list_info(w, {"two", "one"});
+    EXPECT_EQ(row(rows, "one").overlaps, Names{"two"});
+    EXPECT_EQ(korv3::mods_row_text(row(rows, "one")), "[x] One !");
+    EXPECT_EQ(korv3::cannot_be_used_text(row(rows, "one"), rows),
+              "It changes 1 file that Two changes too; Two is ticked first and wins.");
+}
+
+TEST_F(RowsFixture, AnEditorCopyAndItsBaseShareNoFileInTheSharesText) {
+    // The copy carries the editor's marker and its own mod.txt beside the
+    // base's; neither is content, so nothing is shared.
+    tree.mod_txt("base", {"name=Base"})
+        .file("base", "kv3-editor.txt", "made by the editor\n")
+        .file("base", "qbd/c1/readerm1.qbd", "b")
+        .mod_txt("copy", {"name=Copy", "base=base"})
+        .file("copy", "kv3-editor.txt", "made by the editor\n")
+        .file("copy", "Original/qbd/c1/readerm1.qbd", "b")
+        .file("copy", "qbd/c1/readerm2.qbd", "c");
+    const auto rows = korv3::mod_list_info(w, {"base", "copy"});
+    for (const char* folder : {"base", "copy"}) {
+        EXPECT_TRUE(row(rows, folder).overlaps.empty()) << folder;
+        EXPECT_EQ(korv3::cannot_be_used_text(row(rows, folder), rows).find("changes too"), std::string::npos);
+    }
+}
+
+TEST(ModsRowWords, CountNounTakesTheSingularForOneOnly) {
+    EXPECT_EQ(korv3::count_noun(1, "pilot", "pilots"), "1 pilot");
+    EXPECT_EQ(korv3::count_noun(0, "pilot", "pilots"), "0 pilots");
+    EXPECT_EQ(korv3::count_noun(2, "saved game", "saved games"), "2 saved games");
+}
+
+TEST_F(RowsFixture, CampaignRowsGiveTheirReasonsAndInfo) {
+    tree.mod_txt("tour", {"name=Tour", "author=Ann", "version=2", "kind=campaign"})
+        .mod_txt("copy", {"name=Copy", "kind=campaign", "base=kv3"});
+    kv3test::write_file(dir / "w" / "campaigns" / "kv3" / "mods.txt", "mod=lost\nmod=tour\n");
+    kv3test::write_file(dir / "w" / "campaigns" / "gone" / "kv3-campaign.txt", "x\n");
+    const std::vector<korv3::CampaignRow> rows = korv3::mods_campaign_rows(w);
+    Names keys;
+    for (const auto& r : rows) keys.push_back(r.key);
+    EXPECT_EQ(keys, (Names{"kv3", "copy", "tour", "gone"}));
+    EXPECT_EQ(rows[0].reason, "these mods are not there any more (turn them off or import them again): lost");
+    EXPECT_EQ(korv3::campaign_row_info(rows[0]), "the game's own campaign");
+    EXPECT_EQ(rows[1].copied_from, "Korvash 3");
+    EXPECT_EQ(korv3::campaign_row_info(rows[1]), "unknown author");
+    EXPECT_EQ(korv3::campaign_row_info(rows[2]), "Ann, version 2");
+    EXPECT_TRUE(rows[2].reason.empty());
+    EXPECT_EQ(rows[3].reason,
+              "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)");
+}
+
+TEST(ModsMissionList, TheSameWorldInAnotherCaseAndNumberIsOneMission) {
+    std::vector<korv3::ModsMission> list = {{"C1", 3}};
+    korv3::append_missions(list, {{"c1", 3}, {"c1", 4}, {"C2", 1}, {"c1", 4}});
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].world, "C1");
+    EXPECT_EQ(list[1].world + std::to_string(list[1].number), "c14");
+    EXPECT_EQ(list[2].world + std::to_string(list[2].number), "C21");
+}
+
+TEST(ModsMissionList, FindModInfoMatchesTheFolderExactly) {
+    std::vector<korv3::ModInfo> mods(2);
+    mods[0].folder = "Tour";
+    mods[1].folder = "tour";
+    mods[1].name = "second";
+    EXPECT_EQ(korv3::find_mod_info(mods, "tour").name, "second");
+    EXPECT_TRUE(korv3::find_mod_info(mods, "TOUR").folder.empty());
+}
+
+}  // namespace
