@@ -19,6 +19,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
+#include "korv3/app/mods_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
@@ -31,6 +32,7 @@ using korv3::app_test::FakeClock;
 using korv3::app_test::record_with;
 
 constexpr std::uint32_t kBriefingRoutine = 0x405230;
+constexpr std::uint32_t kModsRoutine = 0xf0000003;
 
 class RecordingEngine : public korv3::GameEngine {
 public:
@@ -164,6 +166,8 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* briefing = dynamic_cast<korv3::BriefingScreen*>(entry->screen);
             ASSERT_NE(briefing, nullptr);
             EXPECT_EQ(briefing->name, "default");
+        } else if (row.routine == kModsRoutine) {
+            EXPECT_NE(dynamic_cast<korv3::ModsScreen*>(entry->screen), nullptr);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
