@@ -1,6 +1,8 @@
 #include "korv3/app/mods_screen.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -71,6 +73,52 @@ std::string mission_line(const ModsMission& m) {
 
 }  // namespace
 
+// ---- The LINES2 copy.
+
+qimg::Image* mods_lines_picture(const qimg::Image* source, bool move_panel) {
+    if (source == nullptr || source->pixels == nullptr || source->alpha == nullptr ||
+        source->texture_options != 0 || source->width < 619 || source->height < 323)
+        return nullptr;
+    qtwod::Host* host = qtwod::current_host();
+    qimg::Image* copy = host != nullptr ? host->new_surface(source->width, source->height) : nullptr;
+    if (copy == nullptr) return nullptr;
+    const std::size_t w = static_cast<std::size_t>(source->width);
+    const std::size_t h = static_cast<std::size_t>(source->height);
+    const std::size_t depth = static_cast<std::size_t>(source->depth());
+    copy->flags = static_cast<std::uint8_t>((source->flags & 0x1f) + 0x60);
+    if (copy->pixels == nullptr) copy->pixels = static_cast<std::uint8_t*>(std::calloc(w * h, depth));
+    copy->alpha = static_cast<std::uint8_t*>(std::calloc(w * h, 1));
+    if (copy->pixels == nullptr || copy->alpha == nullptr) {
+        copy->free_data();
+        host->free_surface(copy);
+        return nullptr;
+    }
+    auto copy_run = [&](std::size_t from_x, std::size_t from_y, std::size_t to_x, std::size_t to_y,
+                        std::size_t n) {
+        std::memcpy(copy->pixels + (to_y * w + to_x) * depth, source->pixels + (from_y * w + from_x) * depth,
+                    n * depth);
+        std::memcpy(copy->alpha + to_y * w + to_x, source->alpha + from_y * w + from_x, n);
+    };
+    auto clear_run = [&](std::size_t x, std::size_t y, std::size_t n) {
+        std::memset(copy->pixels + (y * w + x) * depth, 0, n * depth);
+        std::memset(copy->alpha + y * w + x, 0, n);
+    };
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y < 113) {
+            copy_run(0, y, 0, y, w);
+        } else {
+            clear_run(0, y, 265);
+            copy_run(265, y, 265, y, w - 265);
+        }
+    }
+    if (move_panel) {
+        for (std::size_t y = 0; y < 210; ++y) copy_run(378, 33 + y, 24, 113 + y, 241);
+    } else {
+        for (std::size_t y = 75; y <= 112; ++y) clear_run(215, y, 20);
+    }
+    return copy;
+}
+
 // ---- The PLAY and BACK buttons.
 
 std::int32_t ModsSlideButton::hit_test(std::int32_t x, std::int32_t y) {
@@ -117,6 +165,12 @@ ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
         BindPrimitive(&scroll, "BACKGROUND");
         BindPrimitive(&lines_image, "LINES");
         BindPrimitive(&lines2_image, "LINES2");
+        lines2_picture = mods_lines_picture(lines2_image.picture, true);
+        if (lines2_picture != nullptr) {
+            // The dialog's own picture is copied: it goes back to the host now.
+            lines2_image.drop_picture();
+            lines2_image.use_picture(lines2_picture);
+        }
         BindButton(&play_button, "ENTER");
         BindButton(&back_button, "BACK");
         if (fast) {
@@ -163,6 +217,11 @@ ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
 }
 
 ModsScreen::~ModsScreen() {
+    if (lines2_picture != nullptr) {
+        lines2_image.use_picture(nullptr);
+        if (qtwod::Host* host = qtwod::current_host()) host->free_surface(lines2_picture);
+        lines2_picture = nullptr;
+    }
     qtwod::Object2D* const owned[] = {
         &details_title,         &name_line,       &info_line,         &message_line1,
         &message_line2,         &lines_image,     &lines2_image,      &play_button,
@@ -671,22 +730,28 @@ void ModsScreen::show_buttons() {
     show_object(export_button, info_open && !info_subject.empty());
     show_object(folder_button, info_open && !info_report.empty());
     // MOVE UP and MOVE DOWN matter only between two ticked mods that change the same files.
-    bool partner = false;
-    if (!list_open && details_subject == kSubjectMod) {
-        if (const ModListRow* row = mods_list.selected_row()) {
-            if (row->ticked && !mods_list.is_always_on(row->mod.folder)) {
-                partner = !row->overlaps.empty();
-                for (const ModListRow& other : mods_list.mod_rows) {
-                    if (partner) break;
-                    if (!other.ticked) continue;
-                    for (const std::string& o : other.overlaps)
-                        if (o == row->mod.folder) partner = true;
-                }
-            }
-        }
-    }
+    const bool partner =
+        !list_open && details_subject == kSubjectMod && !mods_overlap_partner(mods_list).empty();
     show_object(mods_list.up_button, partner);
     show_object(mods_list.down_button, partner);
+}
+
+std::string mods_overlap_partner(const ModsList& list) {
+    const ModListRow* row = list.selected_row();
+    if (row == nullptr || !row->ticked || list.is_always_on(row->mod.folder)) return {};
+    auto title = [](const ModListRow& r) { return r.mod.name.empty() ? r.mod.folder : r.mod.name; };
+    if (!row->overlaps.empty()) {
+        const std::string& first = row->overlaps.front();
+        for (const ModListRow& other : list.mod_rows)
+            if (other.mod.folder == first) return title(other);
+        return first;
+    }
+    for (const ModListRow& other : list.mod_rows) {
+        if (!other.ticked) continue;
+        for (const std::string& o : other.overlaps)
+            if (o == row->mod.folder) return title(other);
+    }
+    return {};
 }
 
 void register_mods_screen(GameEngine& engine) {

@@ -28,6 +28,13 @@ public:
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
 };
 
+// The LINES2 image, which gives the dialog's own picture back when the screen
+// shows its copy instead.
+class ModsLinesImage : public qtwod::Image {
+public:
+    using qtwod::Image::drop_picture;
+};
+
 class ModsScreen : public MenuScreen {
 public:
     // The commands the screen's controls report.
@@ -82,7 +89,9 @@ public:
     ModsList campaign_list;
     ModsList mods_list;
     qtwod::Image lines_image;
-    qtwod::Image lines2_image;
+    ModsLinesImage lines2_image;
+    // The screen's own copy of the LINES2 picture, shown on lines2_image; null when none was made.
+    qimg::Image* lines2_picture = nullptr;
     qtwod::FontText details_title;
     qtwod::Text name_line;
     qtwod::Text info_line;
@@ -113,6 +122,19 @@ private:
     void refill_campaign_lines(std::int32_t select);
     void leave_screen();
 };
+
+// The title of the other ticked mod that the chosen mod of the list shares
+// files with (the first it names, else the first ticked one naming it); empty
+// when the chosen mod is not ticked, is always on, or shares nothing.
+std::string mods_overlap_partner(const ModsList& list);
+
+// The MODS screens' copy of the LINES2 picture: rows 0 to 112 as they are, the
+// columns left of 265 cleared below them, and, with `move_panel`, the panel of
+// 241 x 210 pixels at 378, 33 moved to 24, 113 (else a small mark at 215, 75
+// cleared). Null unless the source is a 16-bit picture with its mask, at
+// least 619 x 323, or when the 2D host gives no picture. The caller gives the
+// copy back to the host.
+qimg::Image* mods_lines_picture(const qimg::Image* source, bool move_panel);
 
 // Registers the MODS screen's maker for its menu routine.
 void register_mods_screen(GameEngine& engine);

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qtwod/window.h"
 #include "korv3/app/game_states.h"
@@ -195,6 +197,30 @@ TEST_F(ModsScreenTest, AnUntickedChosenModAsksForItsBoxBeforeTheMissions) {
     EXPECT_EQ(said(screen), "Click the box of a to turn it on for Korvash 3 first.");
 }
 
+TEST_F(ModsScreenTest, MissionListModeSelectsTheEntrysMissionOrTheFirst) {
+    tree.mod_txt("tour", {"name=Tour", "kind=campaign", "world=C1"})
+        .file("tour", "qbd/C1/readerm3.qbd", "m")
+        .file("tour", "qbd/C1/readerm5.qbd", "m");
+    const struct {
+        const char* world;
+        std::int32_t mission;
+        std::int32_t selected;
+    } cases[] = {{"c1", 5, 1}, {"C1", 3, 0}, {"c9", 5, 0}, {"c1", 4, 0}};
+    for (const auto& c : cases) {
+        korv3::StartEntry& entry = korv3::start_entry();
+        entry.mode = 3;
+        entry.entry = "tour";
+        entry.mod = "tour";
+        entry.world = c.world;
+        entry.mission = c.mission;
+        ModsScreen screen(&engine, 0);
+        EXPECT_EQ(screen.campaign_list.count(), 2);
+        EXPECT_EQ(screen.campaign_list.selection, c.selected) << c.world << " " << c.mission;
+        EXPECT_EQ(said(screen),
+                  "Choose a mission, then PLAY: it starts at once. BACK leaves Tour's missions.");
+    }
+}
+
 TEST_F(ModsScreenTest, MissionListModeOnlyPlaysAndLeaves) {
     tree.mod_txt("tour", {"name=Tour", "kind=campaign", "world=C1"}).file("tour", "qbd/C1/readerm3.qbd", "m");
     korv3::StartEntry& entry = korv3::start_entry();
@@ -270,6 +296,24 @@ TEST_F(ModsScreenTest, OneQuestionAFrameAndCancelChangesNothing) {
     EXPECT_EQ(screen.mods_list.entries[0].text.rfind("[ ]", 0), 0u);
 }
 
+TEST_F(ModsScreenTest, UpAndDownShowOnlyBetweenTickedModsSharingAFile) {
+    tree.mod_txt("c", {"name=Cee"})
+        .file("c", "qbd/x.qbd", "1")
+        .mod_txt("d", {"name=Dee"})
+        .file("d", "qbd/X.qbd", "2");
+    kv3test::write_file(root / "campaigns" / "kv3" / "kv3-campaign.txt", "x\n");
+    kv3test::write_file(root / "campaigns" / "kv3" / "mods.txt", "mod=c\n");
+    ModsScreen screen(&engine, 0);
+    choose_mod(screen, "d");
+    EXPECT_TRUE(korv3::mods_overlap_partner(screen.mods_list).empty()) << "d is not ticked";
+    EXPECT_NE(screen.mods_list.up_button.flags & qtwod::kHidden, 0u);
+    screen.on_command(ModsList::kToggle, 0, 0);
+    EXPECT_EQ(korv3::mods_overlap_partner(screen.mods_list), "Cee");
+    EXPECT_EQ(screen.mods_list.up_button.flags & qtwod::kHidden, 0u);
+    choose_mod(screen, "a");
+    EXPECT_NE(screen.mods_list.up_button.flags & qtwod::kHidden, 0u);
+}
+
 TEST_F(ModsScreenTest, TheTickBoxColumnLiesLeftOfTheModsList) {
     ModsScreen screen(&engine, 0);
     qtwod::Cursor pointer(nullptr, false);
@@ -292,6 +336,83 @@ TEST_F(ModsScreenTest, TheTickBoxColumnLiesLeftOfTheModsList) {
     pointer.x_ = 400;
     EXPECT_FALSE(screen.tick_box_hit());
     screen.cursor = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A 16-bit picture with its mask, every pixel and mask byte naming its place.
+struct Picture {
+    qimg::Image image;
+    std::vector<std::uint16_t> pixels;
+    std::vector<std::uint8_t> mask;
+    Picture(int w, int h) : pixels(static_cast<std::size_t>(w * h)), mask(static_cast<std::size_t>(w * h)) {
+        image.width = static_cast<std::int16_t>(w);
+        image.height = static_cast<std::int16_t>(h);
+        image.flags = qimg::kImage16Bit | qimg::kImageAlpha;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<std::uint16_t>(i % 65521 + 1);
+            mask[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        }
+        image.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
+        image.alpha = mask.data();
+    }
+};
+
+std::uint16_t pixel(const qimg::Image& p, int x, int y) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, p.pixels + (static_cast<std::size_t>(y) * p.width + x) * 2, 2);
+    return v;
+}
+
+TEST(ModsLinesPicture, OnlyALargeEnoughPictureWithItsMaskIsCopied) {
+    qtwod_test::TextHost host;
+    qtwod::set_current_host(&host);
+    const struct {
+        int w, h;
+        bool made;
+    } cases[] = {{618, 400, false}, {640, 322, false}, {619, 323, true}, {640, 480, true}};
+    for (const auto& c : cases) {
+        Picture source(c.w, c.h);
+        qimg::Image* copy = korv3::mods_lines_picture(&source.image, true);
+        EXPECT_EQ(copy != nullptr, c.made) << c.w << "x" << c.h;
+        if (copy == nullptr) continue;
+        EXPECT_EQ(copy->flags, (source.image.flags & 0x1f) + 0x60);
+        copy->free_data();
+        host.free_surface(copy);
+    }
+    Picture unmasked(640, 480);
+    unmasked.image.alpha = nullptr;
+    EXPECT_EQ(korv3::mods_lines_picture(&unmasked.image, true), nullptr);
+    qtwod::set_current_host(nullptr);
+}
+
+TEST(ModsLinesPicture, ThePanelMovesAndTheLeftColumnsBelowTheTopAreCleared) {
+    qtwod_test::TextHost host;
+    qtwod::set_current_host(&host);
+    Picture source(640, 480);
+    for (const bool moved : {true, false}) {
+        qimg::Image* copy = korv3::mods_lines_picture(&source.image, moved);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(pixel(*copy, 10, 112), pixel(source.image, 10, 112));
+        EXPECT_EQ(pixel(*copy, 300, 200), pixel(source.image, 300, 200));
+        EXPECT_EQ(pixel(*copy, 264, 400), 0);
+        EXPECT_EQ(copy->alpha[400 * 640 + 264], 0);
+        if (moved) {
+            EXPECT_EQ(pixel(*copy, 24, 113), pixel(source.image, 378, 33));
+            EXPECT_EQ(pixel(*copy, 264, 322), pixel(source.image, 618, 242));
+            EXPECT_EQ(copy->alpha[113 * 640 + 24], source.image.alpha[33 * 640 + 378]);
+        } else {
+            EXPECT_EQ(pixel(*copy, 24, 113), 0);
+            EXPECT_EQ(pixel(*copy, 215, 75), 0);
+            EXPECT_EQ(pixel(*copy, 234, 112), 0);
+            EXPECT_EQ(pixel(*copy, 235, 112), pixel(source.image, 235, 112));
+        }
+        copy->free_data();
+        host.free_surface(copy);
+    }
+    qtwod::set_current_host(nullptr);
 }
 
 }  // namespace
