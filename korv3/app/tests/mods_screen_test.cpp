@@ -314,6 +314,45 @@ TEST_F(ModsScreenTest, UpAndDownShowOnlyBetweenTickedModsSharingAFile) {
     EXPECT_NE(screen.mods_list.up_button.flags & qtwod::kHidden, 0u);
 }
 
+TEST_F(ModsScreenTest, ACampaignsOwnModsAreAlwaysOnAndSayWhy) {
+    tree.mod_txt("tour", {"name=Tour", "kind=campaign"})
+        .mod_txt("copy", {"name=Copy", "kind=campaign", "base=tour", "needs=tour"})
+        .mod_txt("long", {"name=A title far too long for the list"});
+    ModsScreen screen(&engine, 0);
+    choose_campaign(screen, "copy");
+    Names lines;
+    for (const auto& e : screen.mods_list.entries) lines.push_back(e.text);
+    EXPECT_EQ(lines, (Names{"[on] Copy", "[on] Tour", "[ ]  a", "[ ]  b", "[ ]  A title far too l..."}));
+    EXPECT_EQ(screen.mods_list.entries[0].value, ModsList::kAlwaysOnValue);
+    const struct {
+        const char* mod;
+        const char* note;
+    } cases[] = {{"tour", "Needed by Copy: always on."}, {"copy", "Part of this campaign: always on."}};
+    for (const auto& c : cases) {
+        choose_mod(screen, c.mod);
+        testing::internal::CaptureStdout();
+        screen.on_command(ModsList::kToggle, 0, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing changed";
+        EXPECT_EQ(screen.mods_list.note, c.note);
+        EXPECT_EQ(said(screen), c.note);
+    }
+    // Without always-on names a line is its box and the title.
+    choose_campaign(screen, "kv3");
+    EXPECT_EQ(screen.mods_list.entries[0].text, "[ ] a");
+}
+
+TEST_F(ModsScreenTest, TurningOnAModWithWarningsTellsTheFirstAndHowManyMore) {
+    tree.mod_txt("needy", {"name=Needy", "needs=x", "needs=y", "needs=z"});
+    ModsScreen screen(&engine, 0);
+    choose_mod(screen, "needy");
+    screen.on_command(ModsList::kToggle, 0, 0);
+    EXPECT_EQ(screen.mods_list.note,
+              "It needs the mod x, which is not in the mods folder. (2 more: INFO on the MODS screen)");
+    EXPECT_EQ(screen.mods_list.selected_row()->mod.folder, "needy");
+    screen.on_command(ModsList::kToggle, 0, 0);
+    EXPECT_EQ(screen.mods_list.note, "");
+}
+
 TEST_F(ModsScreenTest, TheTickBoxColumnLiesLeftOfTheModsList) {
     ModsScreen screen(&engine, 0);
     qtwod::Cursor pointer(nullptr, false);
