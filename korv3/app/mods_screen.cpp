@@ -162,7 +162,22 @@ ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
     if (load("dialog.qrd", "MODSDIALOG", !fast)) {
         bound = true;
-        BindPrimitive(&scroll, "BACKGROUND");
+        if (main_menu != nullptr && main_menu->scroll.picture != nullptr) {
+            // The main menu's background goes on under this screen from where
+            // it had got to; the picture stays the main menu's.
+            const ScrollImage& under = main_menu->scroll;
+            scroll.use_picture(under.picture);
+            scroll.scrolling = under.scrolling;
+            scroll.step_x = under.step_x;
+            scroll.step_y = under.step_y;
+            scroll.offset_x = under.offset_x;
+            scroll.offset_y = under.offset_y;
+            scroll.fraction = under.fraction;
+            scroll.move_to(under.scrolling != 0 ? under.x_ : 0, under.scrolling != 0 ? under.y_ : 0);
+            add(&scroll);
+        } else {
+            BindPrimitive(&scroll, "BACKGROUND");
+        }
         BindPrimitive(&lines_image, "LINES");
         BindPrimitive(&lines2_image, "LINES2");
         lines2_picture = mods_lines_picture(lines2_image.picture, true);
@@ -493,13 +508,14 @@ void ModsScreen::play_mission() {
 
 void ModsScreen::save_ticks(std::int32_t action) {
     bool changed = false;
+    bool saved = true;
     mods_list.on_control(action, &changed);
     if (changed) {
         log_line("ticks for " + chosen_campaign + ": " + joined(mods_list.tick_list));
         const std::string& write = mods_write_folder();
         const std::vector<CampaignEntry> list = list_campaigns(write);
         const std::optional<CampaignEntry> e = find_campaign(list, chosen_campaign);
-        if (!e || !write_campaign_mods(write, *e, mods_list.tick_list)) tell(kNotSaved);
+        saved = e && write_campaign_mods(write, *e, mods_list.tick_list);
         std::vector<CampaignRow> fresh = mods_campaign_rows(write);
         if (!info_open && !showing_missions && fresh.size() == campaign_rows.size()) {
             campaign_rows = std::move(fresh);
@@ -510,6 +526,10 @@ void ModsScreen::save_ticks(std::int32_t action) {
     details_subject = kSubjectMod;
     show_details();
     if (!mods_list.note.empty()) tell(mods_list.note);
+    // Differs from the old game: it told the failed save before the details,
+    // which wrote over it at once, so the player never learnt that the ticks
+    // were not kept; the failure is told last.
+    if (!saved) tell(kNotSaved);
 }
 
 // ---- Details and messages.

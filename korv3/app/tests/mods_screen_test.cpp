@@ -12,14 +12,19 @@
 #include <vector>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/entry_edits.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qtwod/window.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/datafix/added_elements.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_settings.h"
 #include "testing/mod_tree.h"
+#include "testing/qrd_entry_source.h"
+#include "testing/qrd_writer.h"
 #include "testing/testing.h"
 
 namespace {
@@ -189,6 +194,34 @@ TEST_F(ModsScreenTest, MissionsLeadWithTheTickedChosenModAndShowTheChosenCampaig
     EXPECT_EQ(screen.campaign_list.count(), 2);
 }
 
+TEST_F(ModsScreenTest, AMissionHookThatSaysNoIsTold) {
+    tree.mod_txt("tour", {"name=Tour", "kind=campaign", "world=C1"}).file("tour", "qbd/C1/readerm3.qbd", "m");
+    korv3::mods_restart_into_mission() = [](const std::string&, const std::string&, std::int32_t,
+                                            std::string& reason) {
+        reason = "no world C1";
+        return false;
+    };
+    ModsScreen screen(&engine, 0);
+    choose_campaign(screen, "tour");
+    screen.on_command(ModsScreen::kMissions, 0, 0);
+    ASSERT_TRUE(screen.showing_missions);
+    screen.on_command(ModsScreen::kPlay, 0, 0);
+    EXPECT_EQ(said(screen), "Cannot play it: no world C1");
+}
+
+TEST_F(ModsScreenTest, ACampaignGoneMeanwhileKeepsTheTickAndSaysItWasNotSaved) {
+    tree.mod_txt("tour", {"name=Tour", "kind=campaign"});
+    ModsScreen screen(&engine, 0);
+    choose_campaign(screen, "tour");
+    fs::remove_all(root / "mods" / "tour");
+    choose_mod(screen, "a");
+    screen.on_command(ModsList::kToggle, 0, 0);
+    EXPECT_EQ(screen.mods_list.tick_list, Names{"a"});
+    EXPECT_EQ(said(screen).rfind("The mods could not be saved (the settings folder cannot be written).", 0),
+              0u);
+    EXPECT_FALSE(fs::exists(root / "campaigns" / "tour" / "mods.txt"));
+}
+
 TEST_F(ModsScreenTest, AnUntickedChosenModAsksForItsBoxBeforeTheMissions) {
     ModsScreen screen(&engine, 0);
     choose_mod(screen, "a");
@@ -351,6 +384,61 @@ TEST_F(ModsScreenTest, TurningOnAModWithWarningsTellsTheFirstAndHowManyMore) {
     EXPECT_EQ(screen.mods_list.selected_row()->mod.folder, "needy");
     screen.on_command(ModsList::kToggle, 0, 0);
     EXPECT_EQ(screen.mods_list.note, "");
+}
+
+// dialog.qrd as the game's has it (the pilot screen's section and no MODS
+// screen), with the reader's fixes applied, served to the screen's load.
+qrdr::Node*& fixed_dialog() {
+    static qrdr::Node* node = nullptr;
+    return node;
+}
+qrdr::Node* serve_fixed_dialog(const char* name) {
+    if (fixed_dialog() == nullptr || name == nullptr || std::string(name) != "dialog.qrd") return nullptr;
+    qrdr::Node* copy = qrdr::new_nodes(qrdr::kList, 1);
+    *copy = qrdr::copy_node(*fixed_dialog());
+    return copy;
+}
+
+TEST_F(ModsScreenTest, TheReadersFixGivesTheScreenItsLayoutAndTheMainMenusBackground) {
+    using namespace kv3test::qrd;
+    fixed_dialog() = kv3test::parse_qrd(
+        encode(list({text("PILOTDIALOG"), list({text("IMAGE_PATH"), list({text("x")})})})));
+    ASSERT_NE(fixed_dialog(), nullptr);
+    ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dialog.qrd", fixed_dialog()));
+    qrdr::set_entry_missing_hook(&serve_fixed_dialog);
+    host.fonts["main_darkgreen"] = 14;
+    host.add_picture("pilot_background", 640, 480);
+    for (const bool with_menu : {false, true}) {
+        SCOPED_TRACE(with_menu);
+        std::unique_ptr<korv3::MainMenu> menu;
+        qimg::Image* menu_background = host.add_picture("menu_background", 800, 600);
+        if (with_menu) {
+            menu = std::make_unique<korv3::MainMenu>(&engine, 0x01000000);
+            menu->scroll.use_picture(menu_background);
+            menu->scroll.offset_x = 17;
+        }
+        testing::internal::CaptureStdout();
+        {
+            ModsScreen screen(&engine, 0);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(screen.bound);
+            EXPECT_NE(out.find("kv3: mods: the left box shows CAMPAIGNS\n"), std::string::npos) << out;
+            EXPECT_EQ(screen.campaign_list.owner, &screen);
+            EXPECT_EQ(screen.mods_list.up_button.owner, &screen);
+            EXPECT_EQ(screen.reset_row_button.owner, &screen);
+            EXPECT_EQ(screen.campaign_list.labels.front()->laid(), std::string("C A M P A I G N S"));
+            ASSERT_EQ(screen.mods_list.count(), 2);
+            EXPECT_EQ(host.name_of(screen.scroll.picture),
+                      with_menu ? "menu_background" : "pilot_background");
+            EXPECT_EQ(screen.scroll.offset_x, with_menu ? 17 : 0);
+            // The reset tab is the one removal button shown for the game's own campaign.
+            EXPECT_EQ(screen.reset_row_button.flags & qtwod::kHidden, 0u);
+            EXPECT_NE(screen.delete_mod_button.flags & qtwod::kHidden, 0u);
+        }
+    }
+    qrdr::set_entry_missing_hook(nullptr);
+    qrdr::free_node(fixed_dialog());
+    fixed_dialog() = nullptr;
 }
 
 TEST_F(ModsScreenTest, TheTickBoxColumnLiesLeftOfTheModsList) {
