@@ -238,8 +238,7 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         EXPECT_EQ(o.code, 1);
         // Said on standard error, or in the log once the log has taken it over.
         const std::string said = o.err + (fs::exists(fs::path(w) / "kv3.log") ? log(w) : std::string());
-        EXPECT_NE(said.find("kv3: " + c.option + " is not part of this build yet\n"), std::string::npos)
-            << said;
+        EXPECT_NE(said.find("kv3: " + c.option + " is not part of this build yet\n"), std::string::npos) << said;
         const std::size_t row = doc.find("\n" + c.row);
         ASSERT_NE(row, std::string::npos) << c.row;
         const std::string line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
@@ -256,8 +255,7 @@ TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "kv3: the editor's guide written to " + out + "\n");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(kv3test::read_file(dir / "out.md"),
-              kv3test::read_file(fs::path(KV3_DOCS_DIR) / "editor-guide.md"));
+    EXPECT_EQ(kv3test::read_file(dir / "out.md"), kv3test::read_file(fs::path(KV3_DOCS_DIR) / "editor-guide.md"));
 
     const std::string bad = (dir / "no-such-folder" / "guide.md").string();
     const Outcome failed = run({"--editor-guide", bad});
@@ -268,8 +266,7 @@ TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 
     // With --reference too, the reference's answer comes first and no guide is written.
-    const Outcome both =
-        run({"--reference", (dir / "ref.md").string(), "--editor-guide", (dir / "g.md").string()});
+    const Outcome both = run({"--reference", (dir / "ref.md").string(), "--editor-guide", (dir / "g.md").string()});
     EXPECT_EQ(both.code, 1);
     EXPECT_FALSE(fs::exists(dir / "g.md"));
 }
@@ -311,8 +308,7 @@ TEST_F(Kv3Run, ModReportPrintsTheDescriptionAndEndsWithOneOnAnError) {
     fs::create_directories(dir / "empty");
     const Outcome empty = run({"--mod-report", (dir / "empty").string()});
     EXPECT_EQ(empty.code, 0);
-    EXPECT_EQ(empty.out,
-              "It has no mod.txt, so it is read as files laid over the game's.\nNothing in it is refused.\n");
+    EXPECT_EQ(empty.out, "It has no mod.txt, so it is read as files laid over the game's.\nNothing in it is refused.\n");
 
     kv3test::write_file(dir / "file.txt", "x");
     const Outcome file = run({"--mod-report", (dir / "file.txt").string()});
@@ -534,8 +530,8 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     options.content = kv3test::GameFolderOptions::Content::menu;
     kv3test::write_game_folder(dir / "game", options);
     kv3test::ModTree(dir / "w").mod_txt("a", {"name=a"}).mod_txt("b", {"name=b"});
-    const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods",
-                             "--mods-entry", "kv3", "--hidden", "--nosound", "--frames", "8"},
+    const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry",
+                             "kv3", "--hidden", "--nosound", "--frames", "8"},
                             kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(out.code, 0) << text;
@@ -657,7 +653,11 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
          0,
          {"kv3: launcher: entry KORVASH 3: Not found yet: click to find your game",
           "kv3: launcher: hover PLAY: edge"}},
-        {"no window", {}, {"SDL_VIDEO_DRIVER=no-such-driver"}, 0, {"kv3: no install found: the find screen"}},
+        {"no window",
+         {},
+         {"SDL_VIDEO_DRIVER=no-such-driver"},
+         0,
+         {"kv3: no install found: the find screen"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -665,9 +665,9 @@ TEST_F(Kv3Run, NoInstallFoundOpensTheLauncher) {
         const std::string w = (dir / ("w" + std::to_string(n++))).string();
         std::vector<std::string> args = {"--write-dir", w};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<std::string> env = {
-            "SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
-            "KV3_CATALOG_URL=file:///nonexistent/games.json", kSessionEnv.front()};
+        std::vector<std::string> env = {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+                                        "KV3_LAUNCHER_NOVSYNC=1", "KV3_CATALOG_URL=file:///nonexistent/games.json",
+                                        kSessionEnv.front()};
         env.insert(env.end(), c.env.begin(), c.env.end());
         const Outcome o = run(args, env);
         EXPECT_EQ(o.code, c.code) << o.out << o.err;
@@ -689,10 +689,10 @@ TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
     const std::string game = make_game("game");
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "shot.bmp").string();
-    const Outcome o =
-        run({"--write-dir", w, "--install", game, "--launcher-shot", shot},
-            {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
-             "KV3_CATALOG_URL=file:///nonexistent/games.json", "KV3_UPDATE_WORLD=", kSessionEnv.front()});
+    const Outcome o = run({"--write-dir", w, "--install", game, "--launcher-shot", shot},
+                          {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software", "KV3_LAUNCHER_NOVSYNC=1",
+                           "KV3_CATALOG_URL=file:///nonexistent/games.json", "KV3_UPDATE_WORLD=",
+                           kSessionEnv.front()});
     EXPECT_EQ(o.code, 0) << o.out << o.err;
     const std::string text = log(w);
     EXPECT_NE(text.find("\nkv3: launcher: entry KORVASH 3: Ready, "), std::string::npos) << text;
@@ -1017,8 +1017,7 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
     std::vector<Case> cases = {
         {"no definitions or weapons table",
          {},
-         "kv3: pilots: none read from pilots: the install's qbd\\reader.qbd has no mech definitions "
-         "(dfn_*.qrd) "
+         "kv3: pilots: none read from pilots: the install's qbd\\reader.qbd has no mech definitions (dfn_*.qrd) "
          "and no weapons.qrd"},
         {"the stock table from the install", {}, "kv3: pilots: 1 loaded from pilots", true},
     };
@@ -1067,8 +1066,7 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
         EXPECT_EQ(kv3test::read_file(pilot), pilot_bytes);
         // The table built from the install says what of the stock ranges it lacks.
         if (c.whole && c.env.empty()) {
-            EXPECT_NE(text.find("\nkv3: mech tables: weapons.qrd has 4 of the 38 stock weapons\n"),
-                      std::string::npos)
+            EXPECT_NE(text.find("\nkv3: mech tables: weapons.qrd has 4 of the 38 stock weapons\n"), std::string::npos)
                 << text;
         }
     }
@@ -1366,8 +1364,8 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
-                           "--hidden", "--nosound", "--frames", "5"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--frames", "5"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -1383,23 +1381,21 @@ TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) 
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string install = (dir / "game").string();
     const std::string w = (dir / "w").string();
-    Outcome o = run(
-        {"--write-dir", w, "--install", install, "--fly", "c1m1", "--frames", "3", "--hidden", "--nosound"},
-        kSessionEnv);
+    Outcome o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--frames", "3", "--hidden", "--nosound"},
+                    kSessionEnv);
     std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    EXPECT_TRUE(
-        has_line(text,
-                 "kv3: mission c1 m1 running: W/S/A/D move, Q/E down/up, arrows turn, Shift fast, right "
-                 "mouse button looks, P prints the camera, Escape quits"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: mission c1 m1 running: W/S/A/D move, Q/E down/up, arrows turn, Shift fast, right "
+                         "mouse button looks, P prints the camera, Escape quits"))
         << text;
     EXPECT_TRUE(has_line(text, "world.qrd m1: fog on, range 800..2400, altitude 200..0, sky -")) << text;
     EXPECT_NE(text.find("kv3: state Debug Mission State (frame "), std::string::npos) << text;
     expect_session_end(text, 0);
 
     const std::string shot = (dir / "fly.bmp").string();
-    o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--shot", shot, "--shot-frame", "1",
-             "--hidden", "--nosound"},
+    o = run({"--write-dir", w, "--install", install, "--fly", "c1m1", "--shot", shot, "--shot-frame", "1", "--hidden",
+             "--nosound"},
             kSessionEnv);
     text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -1423,8 +1419,8 @@ TEST_F(Kv3Run, TheDialogViewerBindsItsObjectsAndWritesItsShot) {
                         "TEST ( BUTTONS ( PLAY ( POS ( 100 100 ) ) SOUND ( POS ( 100 160 ) CHECKED 1 ) )\n"
                         "       PRIMITIVES ( TITLE ( TEXT \"Synthetic\" POS ( 100 40 ) ) ) )\n");
     const std::string w = (dir / "w").string();
-    Outcome o = run({"--write-dir", w, install, "--dialog", "d.qrd", "TEST", "--shot", "d.bmp",
-                     "--shot-frame", "1", "--hidden", "--nosound"},
+    Outcome o = run({"--write-dir", w, install, "--dialog", "d.qrd", "TEST", "--shot", "d.bmp", "--shot-frame", "1",
+                     "--hidden", "--nosound"},
                     kSessionEnv);
     std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -1504,18 +1500,22 @@ TEST_F(Kv3Run, TheTickedModsAreMountedAheadOfTheGameWithOneLineEach) {
     kv3test::write_file(dir / "w" / "mods" / "m2" / "qbd" / "w1" / "draxel.qbd", "world");
     const std::string mods = (dir / "w" / "mods").generic_string();
     const std::vector<std::string> mount_lines = {
-        "kv3: mod m1 (One 2) mounted",           "kv3:   qbd/reader.qbd replaces the game's",
-        "kv3:   1 replaced, 0 added, 0 ignored", "kv3: mod m2 (Two) mounted",
-        "kv3:   world w1 added (world 9)",       "kv3:   qbd/w1/draxel.qbd added",
-        "kv3:   0 replaced, 1 added, 0 ignored", "kv3: mod gone: not in " + mods + ", left out",
+        "kv3: mod m1 (One 2) mounted",
+        "kv3:   qbd/reader.qbd replaces the game's",
+        "kv3:   1 replaced, 0 added, 0 ignored",
+        "kv3: mod m2 (Two) mounted",
+        "kv3:   world w1 added (world 9)",
+        "kv3:   qbd/w1/draxel.qbd added",
+        "kv3:   0 replaced, 1 added, 0 ignored",
+        "kv3: mod gone: not in " + mods + ", left out",
     };
     // No video driver of that name: the run ends at the window, with or without a display.
     const std::vector<std::string> env = {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()};
     for (const bool no_mods : {false, true}) {
         SCOPED_TRACE(no_mods ? "--no-mods" : "the mods");
-        std::vector<std::string> args = {"--write-dir", w,           "--install", install, "--mod", "m1",
-                                         "--mod",       "m2",        "--mod",     "gone",  "--mod", "m1",
-                                         "--hidden",    "--nosound", "--frames",  "5"};
+        std::vector<std::string> args = {"--write-dir", w,       "--install", install,   "--mod",    "m1",
+                                         "--mod",       "m2",    "--mod",     "gone",    "--mod",    "m1",
+                                         "--hidden",    "--nosound", "--frames", "5"};
         if (no_mods) args.push_back("--no-mods");
         run(args, env);
         const std::string text = log(w);
@@ -1638,13 +1638,12 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
     kv3test::write_file(dir / "disc.iso", iso);
     const std::string w = (dir / "w").string();
     const std::string target = (dir / "D").string();
-    std::vector<std::string> args = {"--write-dir",  w,     "--install-from", (dir / "disc.iso").string(),
-                                     "--install-to", target};
+    std::vector<std::string> args = {"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to",
+                                     target};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     Outcome o = run(args, kSessionEnv);
     std::string text = log(w);
-    EXPECT_TRUE(
-        has_line(text, "kv3: installing Korvash 3 from " + (dir / "disc.iso").string() + " into " + target))
+    EXPECT_TRUE(has_line(text, "kv3: installing Korvash 3 from " + (dir / "disc.iso").string() + " into " + target))
         << text;
     EXPECT_TRUE(has_line(text, "kv3: Reading the disc (0%)")) << text;
     EXPECT_NE(text.find("\nkv3: Copying the movies ("), std::string::npos) << text;
@@ -1652,8 +1651,8 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
     for (char& c : shown)
         if (c == '/') c = '\\';
     // No fingerprints are built in: the version cannot be told, and the note says so.
-    EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " +
-                                   shown + " (2 files and 1 movies, 0 MB)."))
+    EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " + shown +
+                                   " (2 files and 1 movies, 0 MB)."))
         << text;
     EXPECT_NE(text.find("kv3: Some files look modded or from another version. "), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: install " + target + " saved to kv3.cfg")) << text;
@@ -1677,26 +1676,22 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
     // A wrong patch ends with its sentence and 1, and leaves the folder alone.
     kv3test::write_file(dir / "patch.zip", "PK\x03\x04 not a patch");
     const std::string before = kv3test::read_file(fs::path(target) / "kv3-install.txt");
-    o = run({"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to", target,
-             "--patch", (dir / "patch.zip").string(), "--hidden"},
+    o = run({"--write-dir", w, "--install-from", (dir / "disc.iso").string(), "--install-to", target, "--patch",
+             (dir / "patch.zip").string(), "--hidden"},
             {}, "3");
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE(
-        (o.err + log(w))
-            .find("kv3: The game was not installed, because the 1.2 patch given with it is not the official "
-                  "patch or is damaged. Try again without the patch, or with another copy of it.\n"),
-        std::string::npos)
+    EXPECT_NE((o.err + log(w)).find("kv3: The game was not installed, because the 1.2 patch given with it is not the official "
+                         "patch or is damaged. Try again without the patch, or with another copy of it.\n"),
+              std::string::npos)
         << o.err << log(w);
     EXPECT_EQ(kv3test::read_file(fs::path(target) / "kv3-install.txt"), before);
     EXPECT_FALSE(fs::exists(fs::path(target) / ".tolvek-stage"));
 
     // The same patch at a plain start: its sentence, 1, and no patch12.
-    o = run({"--write-dir", w, "--install", target, "--patch", (dir / "patch.zip").string(), "--hidden"}, {},
-            "4");
+    o = run({"--write-dir", w, "--install", target, "--patch", (dir / "patch.zip").string(), "--hidden"}, {}, "4");
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE((o.err + log(w))
-                  .find("kv3: That is not the official Korvash 3 1.2 patch (none of its files were "
-                        "found). Choose the patch's .zip, or the folder you unpacked it into.\n"),
+    EXPECT_NE((o.err + log(w)).find("kv3: That is not the official Korvash 3 1.2 patch (none of its files were "
+                                    "found). Choose the patch's .zip, or the folder you unpacked it into.\n"),
               std::string::npos)
         << o.err << log(w);
     EXPECT_FALSE(fs::exists(fs::path(w) / "patch12"));
@@ -1729,8 +1724,8 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     const auto shoot = [&](const std::string& name, const std::vector<std::string>& taps) {
         const std::string w = (dir / name / "w").string();
         const std::string shot = (dir / name / "menu.bmp").string();
-        std::vector<std::string> args = {"--write-dir", w,    install,        "--hidden", "--nosound",
-                                         "--shot",      shot, "--shot-frame", "60"};
+        std::vector<std::string> args = {"--write-dir", w,  install, "--hidden", "--nosound", "--shot", shot,
+                                         "--shot-frame", "60"};
         args.insert(args.end(), taps.begin(), taps.end());
         const Outcome o = run(args, kSessionEnv, name);
         const std::string text = log(w);
@@ -1747,7 +1742,7 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const char* state;
     };
     const Case cases[] = {
-        {"INSTANT ACTION", "23", "Action State"},   {"NEW CAMPAIGN", "46", "Campaign State"},
+        {"INSTANT ACTION", "23", "Action State"},  {"NEW CAMPAIGN", "46", "Campaign State"},
         {"MULTIPLAYER", "50", "Multiplayer State"}, {"TRAINING", "20", "Training State"},
         {"OPTIONS", "24", "Game Options State"},    {"CREDITS", "19", "Credits State"},
     };
@@ -1758,18 +1753,16 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         // The synthetic menu's buttons stand one above the other, 50 pixels
         // apart, their middles at x 520 from y 67; the way back is a click on
         // an empty part of the screen.
-        routes.push_back(
-            {"click" + std::to_string(i),
-             {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20", "--click-at", "100,100@35"}});
+        routes.push_back({"click" + std::to_string(i),
+                          {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20", "--click-at", "100,100@35"}});
     }
     for (std::size_t r = 0; r < routes.size(); ++r) {
         const Case& c = cases[r / 2];
         SCOPED_TRACE(std::string(c.button) + (r % 2 == 0 ? " by its key" : " by a click"));
         const auto [text, picture] = shoot(routes[r].first, routes[r].second);
         const std::size_t opened = text.find(std::string("kv3: state ") + c.state + " (frame ");
-        const std::size_t said =
-            text.find(std::string("kv3: ") + c.state +
-                      ": its screen is not in this build yet; Escape or a click goes back");
+        const std::size_t said = text.find(std::string("kv3: ") + c.state +
+                                           ": its screen is not in this build yet; Escape or a click goes back");
         ASSERT_NE(opened, std::string::npos) << text;
         ASSERT_NE(said, std::string::npos) << text;
         EXPECT_LT(opened, said);
@@ -1907,8 +1900,7 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
     const std::string w = (dir / "w").string();
     const std::string install = make_game("game");
     const Outcome o =
-        run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"},
-            kSessionEnv);
+        run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"}, kSessionEnv);
     const std::string text = log(w);
     EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)")) << text;
     EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1)")) << text;
@@ -1919,8 +1911,7 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
 TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPasses) {
     KV3_NEED_DISPLAY();
     const fs::path t = dir / "T";
-    ASSERT_EQ(kv3test::run(std::string(KV3TESTGAME_BINARY) + " " + shell_quote(t.string()) + " >/dev/null"),
-              0);
+    ASSERT_EQ(kv3test::run(std::string(KV3TESTGAME_BINARY) + " " + shell_quote(t.string()) + " >/dev/null"), 0);
     const std::string w = (dir / "W").string();
     Outcome o = run({"--write-dir", w, "--install-from", (t / "disc.iso").string(), "--hidden", "--nosound",
                      "--frames", "2"},
@@ -1949,7 +1940,7 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     struct Button {
         int r, g, b;
     };
-    const Button colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
+    const Button colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40}, {230, 220, 40},
                                {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
@@ -1975,8 +1966,8 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     EXPECT_LT(main_state_frame(text), 10) << text;
     int played_at = -1;
     for (const char* tag : {"4", "5"}) {
-        o = run({"--write-dir", w, "--hidden", "--nosound", "--frames", "90", "--frame-ms", "33"},
-                kSessionEnv, tag);
+        o = run({"--write-dir", w, "--hidden", "--nosound", "--frames", "90", "--frame-ms", "33"}, kSessionEnv,
+                tag);
         text = log(w);
         EXPECT_EQ(o.code, 0) << text << o.err;
         const int at = main_state_frame(text);
@@ -1995,12 +1986,10 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     // the game still reaches its main menu.
     fs::create_directories(fs::path(w) / "mods");
     fs::copy(t / "mods" / "recolour", fs::path(w) / "mods" / "recolour", fs::copy_options::recursive);
-    o = run({"--write-dir", w, "--mod", "recolour", "--hidden", "--nosound", "--frames", "40"}, kSessionEnv,
-            "6");
+    o = run({"--write-dir", w, "--mod", "recolour", "--hidden", "--nosound", "--frames", "40"}, kSessionEnv, "6");
     text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
-    for (const char* line :
-         {"kv3: mod recolour (Recolour 1.0) mounted", "kv3:   qbd/rmechtex.qbd replaces the game's"})
+    for (const char* line : {"kv3: mod recolour (Recolour 1.0) mounted", "kv3:   qbd/rmechtex.qbd replaces the game's"})
         EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
 }
