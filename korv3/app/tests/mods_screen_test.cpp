@@ -307,6 +307,20 @@ TEST_F(ModsScreenTest, TheDetailsNameTheModAndTheCampaignItsTicksAreFor) {
     EXPECT_EQ(screen.removal_kind, 2);
 }
 
+TEST_F(ModsScreenTest, TellWrapsIntoTwoLinesAndCutsTheRest) {
+    ModsScreen screen(&engine, 0);
+    std::string longer;
+    for (int i = 0; i < 30; ++i) longer += "word" + std::to_string(i) + " ";
+    screen.tell(longer);
+    const std::string second = line(screen.message_line2);
+    ASSERT_GE(second.size(), 3u);
+    EXPECT_EQ(second.substr(second.size() - 3), "...");
+    EXPECT_LE(second.size(), 58u);
+    EXPECT_LE(line(screen.message_line1).size(), 58u);
+    screen.tell("Short.");
+    EXPECT_EQ(message(screen), "Short.|");
+}
+
 TEST_F(ModsScreenTest, OneQuestionAFrameAndCancelChangesNothing) {
     kv3test::write_file(root / "campaigns" / "kv3" / "kv3-campaign.txt", "x\n");
     kv3test::write_file(root / "campaigns" / "kv3" / "mods.txt", "mod=a\n");
