@@ -517,7 +517,9 @@ void ModsScreen::save_ticks(std::int32_t action) {
         const std::optional<CampaignEntry> e = find_campaign(list, chosen_campaign);
         saved = e && write_campaign_mods(write, *e, mods_list.tick_list);
         std::vector<CampaignRow> fresh = mods_campaign_rows(write);
-        if (!info_open && !showing_missions && fresh.size() == campaign_rows.size()) {
+        // The refilled left box reports its choice, which fills the mods list
+        // again from the saved ticks: after a failed save the ticks on screen stay.
+        if (saved && !info_open && !showing_missions && fresh.size() == campaign_rows.size()) {
             campaign_rows = std::move(fresh);
             const std::int32_t selected = campaign_list.selection;
             refill_campaign_lines(selected >= 0 ? selected : 0);
