@@ -1294,6 +1294,32 @@ TEST_F(Kv3Run, AForcedModuleFailureIsReportedAndTheStartGoesOn) {
     expect_session_end(text, 0);
 }
 
+// A briefing start makes the pilot "Briefing" at that mission and plays on;
+// a name of no campaign ends before the loop with 2 and its line.
+TEST_F(Kv3Run, ABriefingStartSavesItsPilotAndANonCampaignNameEndsWithTwo) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    {
+        const std::string w = (dir / "played").string();
+        std::vector<std::string> args = {"--write-dir", w, install, "--briefing", "c2m3"};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Briefing.kv3")) << log(w);
+    }
+    {
+        const std::string w = (dir / "refused").string();
+        std::vector<std::string> args = {"--write-dir", w, install, "--briefing", "t1m1"};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
+        EXPECT_EQ(o.code, 2);
+        const std::string text = log(w) + o.err;
+        EXPECT_NE(text.find("kv3: --briefing t1m1: not a campaign mission (c1m1 .. c4bm7)\n"), std::string::npos)
+            << text;
+        EXPECT_FALSE(fs::exists(fs::path(w) / "pilots" / "Briefing.kv3"));
+    }
+}
+
 TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
