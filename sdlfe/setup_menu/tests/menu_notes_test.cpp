@@ -345,6 +345,27 @@ TEST_F(NotesTest, TheNoticeTakesTheCornerFromTheStartNoteWhichComesBack) {
         (std::vector<std::string>{"3001:notice", "18000:notice", "18001:note", "18002:note", "28002:none"}));
 }
 
+TEST_F(NotesTest, TheStartUpCheckNoticeShowsFifteenSecondsThenTheStartNote) {
+    settings.hint_starts = 0;
+    auto h = news_hooks();
+    h.start_note = "Welcome back.";
+    make(std::move(h));
+    auto& m = impl();
+    auto state = std::make_shared<StartUpdateCheck::State>();
+    state->check.verdict = 2;
+    state->check.newest = "v1.12.0";
+    state->check.message = "Korvash 3 1.12.0 is out.";
+    m.startup_check = std::make_unique<StartUpdateCheck>(state);
+    EXPECT_EQ(run({1000, 2000}), (std::vector<std::string>{"1000:note", "2000:note"}));
+    state->finished = true;
+    // The notice comes up in the frame that takes the result and stays 15 s.
+    EXPECT_EQ(run({2500, 2501, 17499, 17500, 17501, 27500, 27501}),
+              (std::vector<std::string>{"2500:notice", "2501:notice", "17499:notice", "17500:note",
+                                        "17501:note", "27500:note", "27501:none"}));
+    EXPECT_TRUE(rec.logged("menu: start-up check: Korvash 3 1.12.0 is out."));
+    EXPECT_TRUE(m.notice_pending);
+}
+
 TEST_F(NotesTest, OpeningDismissesTheSetupHintForGood) {
     settings.hint_starts = 3;
     make();
