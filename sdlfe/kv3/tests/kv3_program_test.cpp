@@ -1874,8 +1874,8 @@ TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
 // installs it from its disc image into the data folder, starts on it to the
 // main menu and shoots the menu, where the synthetic buttons show; its mod
 // passes the mod check.
-// Every session hangs the in-game setup menu over the game, its hot key armed
-// and its theme told; the run ends as it would without it.
+// Every session hangs the in-game setup menu over the game, its hot key armed,
+// its theme told and the SETUP hint in the corner; the run ends as it would without it.
 TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
@@ -1884,7 +1884,8 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
         run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"}, kSessionEnv);
     const std::string text = log(w);
     EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1)")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
     EXPECT_EQ(o.code, 0);
 }
