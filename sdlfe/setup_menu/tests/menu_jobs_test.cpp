@@ -97,6 +97,35 @@ TEST_F(JobsTest, CheckMyFilesFindsOneChangedAndOneMissingFile) {
     EXPECT_TRUE(impl().seams.count("report_check"));
 }
 
+TEST_F(JobsTest, ARunningCheckRedrawsItsPageAtMostEvery200Ms) {
+    hold_threads();
+    make();
+    menu->open_game_files();
+    impl().activate(103);
+    impl().start_check();  // held: the job runs only as the test moves it
+    rec.now = 5000;
+    menu->frame();  // the page's first count: a redraw, and the 200 ms begin
+    EXPECT_EQ(impl().check_redraw_ms, 5000u);
+    const auto generation = rec.generation;
+    {
+        std::lock_guard lock(impl().check_job->mutex);
+        impl().check_job->done = 7;
+    }
+    rec.now = 5199;
+    menu->frame();
+    EXPECT_EQ(rec.generation, generation);
+    rec.now = 5200;
+    menu->frame();
+    EXPECT_EQ(rec.generation, generation + 1);
+    impl().check_progress_seen = 7;  // what the page drew
+    rec.now = 5600;
+    menu->frame();
+    EXPECT_EQ(rec.generation, generation + 1);  // no change, no redraw
+    // Closing drops the unfinished job.
+    menu->close();
+    EXPECT_FALSE(impl().check_job);
+}
+
 TEST_F(JobsTest, CancelInTheFirstFolderStopsThere) {
     auto h = hooks();
     h.program_folder = folder_with_record(folder / "program").string();
