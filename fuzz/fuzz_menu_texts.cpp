@@ -5,6 +5,7 @@
 // optionally a line feed and the prefix, a line feed and the own tag ("v" and
 // "v1.11.0" when left out). Seeds: the menu tests' tables.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto keys = tolvek::sdl::parse_test_keys(text, [&skipped](const std::string&) { ++skipped; });
         for (std::size_t i = 1; i < keys.size(); ++i)
             if (keys[i - 1].at_ms > keys[i].at_ms) __builtin_trap();
+        // Every item is either a key or told as skipped.
+        if (keys.size() + skipped != static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1)
+            __builtin_trap();
         return 0;
     }
     std::string_view value = text, prefix = "v", own = "v1.11.0";
