@@ -401,6 +401,7 @@ void finish_work(Launcher& l) {
                 l.install_queue.clear();
                 l.update_after_queue = false;
             }
+            action_steps().next_queued_install(l);
             break;
         case WorkKind::check_file:
             finish_check(l);
@@ -421,8 +422,6 @@ void finish_work(Launcher& l) {
             finish_original(l, r);
             break;
     }
-    // Whatever job ended, the queued installs go on one at a time.
-    action_steps().next_queued_install(l);
 }
 
 }  // namespace sdlfe
