@@ -96,6 +96,8 @@ void install_file_go(Launcher& l) {
 }
 
 void run_queued(Launcher& l) {
+    // Differs from the old game: a call while a job runs keeps the queue whole instead of dropping its next game.
+    if (l.work) return;
     while (!l.install_queue.empty()) {
         const std::int32_t g = l.install_queue.front();
         l.install_queue.erase(l.install_queue.begin());
