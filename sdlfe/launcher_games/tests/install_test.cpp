@@ -236,6 +236,7 @@ TEST_F(Installs, AFileHoldsOneGameOrIsRefused) {
     for (const Case& c : cases) {
         fs::remove_all(tmp_ / "games");
         kv3test::write_file(tmp_ / "pick" / "g.zip", kv3test::zip_bytes(c.items));
+        kv3test::save_seed("fuzz_install_file", c.name, kv3test::zip_bytes(c.items));
         const Done d = sdlfe::games::install_file(games(), (tmp_ / "pick" / "g.zip").string(), "abc", {});
         EXPECT_FALSE(d.cancelled) << c.name;
         EXPECT_FALSE(fs::exists(tmp_ / "games" / ".incoming")) << c.name;
@@ -309,6 +310,7 @@ TEST(GameFolders, APickedFolderBecomesTheGamesFolder) {
                 fs::create_directories(picked);
             else
                 kv3test::write_file(picked / name, bytes);
+            if (name == "virirod-game-folder.txt") kv3test::save_seed("fuzz_game_folder_record", c.name, bytes);
         }
         const std::string want = c.inside ? (picked / sdlfe::games::game_folder_name(c.game)).string()
                                           : picked.string();
