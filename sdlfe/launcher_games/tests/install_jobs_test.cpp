@@ -14,6 +14,7 @@
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_games/tests/zip_writer.h"
 #include "testing/testing.h"
 #include "upgrades/update/game_check.h"
 
@@ -253,6 +254,47 @@ TEST_F(InstallJobs, ThePlaceQuestionsScriptedAnswersPickAndDownload) {
     EXPECT_FALSE(l->work);
     EXPECT_EQ(l->message, "Nothing was installed: " + (tmp / "vr" / "Korvash 3").string() +
                               " is another game's folder: pick another.");
+}
+
+TEST_F(InstallJobs, APickedFileInstallsIntoTheGamesFolderWhateverWasChosen) {
+    // Nothing without a picked file.
+    sdlfe::install_file_go(*l);
+    EXPECT_FALSE(l->work);
+
+    kv3test::write_file(tmp / "pick" / "g.zip", kv3test::zip_bytes({{"kv3vr.exe", "MZ"}, {"readme", "r"}}));
+    l->file_check_path = (tmp / "pick" / "g.zip").string();
+    l->game_folder[1] = (tmp / "chosen").string();
+    l->question_kind = 6;
+    l->installing_game = 1;
+    struct Case {
+        const char* name;
+        std::shared_ptr<sdlfe::games::FileCheck> check;
+        std::string sha256;
+    };
+    auto matched = std::make_shared<sdlfe::games::FileCheck>();
+    matched->state = 0;
+    matched->sha256 = "0123abcd";
+    for (const Case& c : {Case{"no check record", nullptr, ""}, Case{"a matching check", matched, "0123abcd"}}) {
+        fs::remove_all(tmp / "games");
+        l->file_check = c.check;
+        sdlfe::install_file_go(*l);
+        ASSERT_TRUE(l->work) << c.name;
+        EXPECT_EQ(l->work->title(), "INSTALLING FROM A FILE") << c.name;
+        EXPECT_EQ(l->work->kind, sdlfe::WorkKind::install_game) << c.name;
+        EXPECT_EQ(l->installing_game, -1) << c.name;
+        EXPECT_EQ(l->question_kind, 0) << c.name;
+        // A press while it runs starts nothing.
+        sdlfe::Work* running = l->work.get();
+        sdlfe::install_file_go(*l);
+        EXPECT_EQ(l->work.get(), running) << c.name;
+        const sdlfe::own::Result r = ended();
+        EXPECT_TRUE(r.ok) << c.name << ": " << r.message;
+        EXPECT_EQ(r.message, "Varrow's Reach is installed from g.zip.") << c.name;
+        EXPECT_EQ(l->install_done->game, upgrades::update::vr) << c.name;
+        const std::string record = kv3test::read_file(tmp / "games" / "vr" / "virirod-game.txt");
+        EXPECT_NE(record.find("\nsha256=" + c.sha256 + "\n"), std::string::npos) << c.name << record;
+        EXPECT_FALSE(fs::exists(tmp / "chosen")) << c.name;
+    }
 }
 
 TEST_F(InstallJobs, NavigationMovesTheFocusAndNamesIt) {
