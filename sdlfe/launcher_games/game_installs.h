@@ -26,8 +26,8 @@ inline constexpr const char* kGamesDownloadFolder = "KV3-Vevazur-games";
 // Downloads the release's file for this computer, unpacks it into the
 // staging folder, writes the install record and swaps the game in at
 // games_folder/key. Every outcome is one sentence in the answer.
-Done install_release(const std::string& games_folder, std::int32_t game, const upgrades::update::Release& release,
-                     const InstallProgress& progress);
+Done install_release(const std::string& games_folder, std::int32_t game,
+                     const upgrades::update::Release& release, const InstallProgress& progress);
 
 // Installs the one game of this run that the archive at `file` holds; `sha256`
 // is only recorded (empty when the file was not checked).

@@ -62,7 +62,7 @@ bool write_record(const std::string& staging, const upgrades::update::InstallRec
                   std::string& reason) {
     const fs::path path = from_utf8(staging) / kGameMark;
     if (tolvek::write_file_text(path, upgrades::update::install_record_text(record))) return true;
-    // Differs from the old game: a record that cannot be written says which file, not "Nothing was installed: .".
+    // Differs from the old game: an unwritable record names its file, never "Nothing was installed: .".
     reason = "could not write " + utf8(path);
     return false;
 }
@@ -91,7 +91,8 @@ std::string download_sentence(const FetchResult& fetched, const std::string& nam
         case FetchResult::download_failed:
             return "The download stopped: " + fetched.error + ". Nothing was installed.";
         case FetchResult::mismatch:
-            return "The download did not match its checksum, so nothing was installed. Try again; if it happens "
+            return "The download did not match its checksum, so nothing was installed. Try again; if it "
+                   "happens "
                    "again, tell us.";
         case FetchResult::sums_unsigned:
             return "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded.";
@@ -106,8 +107,8 @@ bool is_regular(const std::string& path) {
 
 }  // namespace
 
-Done install_release(const std::string& games_folder, std::int32_t game, const upgrades::update::Release& release,
-                     const InstallProgress& progress) {
+Done install_release(const std::string& games_folder, std::int32_t game,
+                     const upgrades::update::Release& release, const InstallProgress& progress) {
     Done done;
     done.game = static_cast<upgrades::update::Game>(game);
     const upgrades::update::GameTexts& texts = upgrades::update::catalog_game(game);
@@ -122,8 +123,7 @@ Done install_release(const std::string& games_folder, std::int32_t game, const u
     }
     const std::optional<upgrades::update::Asset> asset =
         upgrades::update::find_game_asset(game, release, upgrades::update::windows);
-    // Differs from the old game: the asset's name becomes a file name in the download folder, so only a
-    // plain name counts as this computer's file.
+    // Differs from the old game: the asset's name becomes a file name here, so only a plain name counts.
     if (!asset || asset->url.empty() || asset->name.find_first_of("/\\:") != std::string::npos ||
         asset->name == "." || asset->name == "..") {
         done.message = "This release of " + name + " has no file for this computer.";
@@ -231,9 +231,10 @@ Done install_file(const std::string& games_folder, const std::string& file, cons
     }
     done.ok = true;
     done.program_path = program_folder_kind(joined(games_folder, texts.key), g);
-    done.message = std::string(texts.name) +
-                   (version == "unknown" ? std::string() : " " + upgrades::update::tag_version_text(version)) +
-                   " is installed from " + name + ".";
+    done.message =
+        std::string(texts.name) +
+        (version == "unknown" ? std::string() : " " + upgrades::update::tag_version_text(version)) +
+        " is installed from " + name + ".";
     return done;
 }
 
@@ -300,7 +301,8 @@ bool mark_game_folder(const std::string& folder, std::int32_t game, std::string&
     }
     if (!write_games_index(folder, error)) return false;
     const std::string text =
-        "# A game's folder, made by the Korvash 3 Vevazur launcher or the game's setup: its program and its game "
+        "# A game's folder, made by the Korvash 3 Vevazur launcher or the game's setup: its program and its "
+        "game "
         "files.\ngame=" +
         key + "\n";
     if (!tolvek::write_file_text(dir / kGameFolderRecord, text)) {

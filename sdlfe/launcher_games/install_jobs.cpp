@@ -96,7 +96,7 @@ void install_file_go(Launcher& l) {
 }
 
 void run_queued(Launcher& l) {
-    // Differs from the old game: a call while a job runs keeps the queue whole instead of dropping its next game.
+    // Differs from the old game: a call while a job runs keeps the queue whole, never dropping a game.
     if (l.work) return;
     while (!l.install_queue.empty()) {
         const std::int32_t g = l.install_queue.front();
@@ -170,8 +170,13 @@ void navigate(Launcher& l, const char* script) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const int move = word == "next" ? 1 : word == "prev" ? -1 : word == "press" ? 2 : word == "back" ? 3 : 0;
+        const std::string word =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const int move = word == "next"    ? 1
+                         : word == "prev"  ? -1
+                         : word == "press" ? 2
+                         : word == "back"  ? 3
+                                           : 0;
         launcher_steps().key_command(l, move);
         if (move != 2 && move != 3 && l.focus >= 0 && l.focus < static_cast<std::int32_t>(l.buttons.size())) {
             const LauncherButton& b = l.buttons[at(l.focus)];

@@ -138,9 +138,10 @@ void served_work(Launcher& l, WorkKind kind, const std::string& title, const std
     const std::vector<std::string> all = add_game_args(l, args, g);
     std::printf("kv3: launcher: games: %s: --setup %s\n", g == 1 ? "vr" : "kv3",
                 args.empty() ? "" : args.front().c_str());
-    start_job(l, kind, title,
-          [program, all, answer = l.served_message, words = kind == WorkKind::look](
-              const Work::Report& progress) { return served_job(program, all, answer, words, progress); });
+    start_job(
+        l, kind, title,
+        [program, all, answer = l.served_message, words = kind == WorkKind::look](
+            const Work::Report& progress) { return served_job(program, all, answer, words, progress); });
 }
 
 void kit_install(Launcher& l) {
@@ -152,9 +153,10 @@ void kit_install(Launcher& l) {
         args.push_back("--folder");
         args.push_back(l.kit_target_folder);
     }
-    start_job(l, WorkKind::kit_install, title,
-          [program = game_program(l, l.kit_game), args, answer = std::make_shared<tolvek::SetupMessage>()](
-              const Work::Report& progress) { return kit_install_job(program, args, answer, progress); });
+    start_job(
+        l, WorkKind::kit_install, title,
+        [program = game_program(l, l.kit_game), args, answer = std::make_shared<tolvek::SetupMessage>()](
+            const Work::Report& progress) { return kit_install_job(program, args, answer, progress); });
 }
 
 void use_launcher_games() {

@@ -5,8 +5,8 @@
 // lookup is in. Into the games folder, into a picked folder, and not at all
 // when the SHA256SUMS is not signed.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -71,8 +71,8 @@ protected:
     std::string home(const std::string& name, bool sign) {
         const fs::path files = dir / name / "files";
         fs::create_directories(files);
-        const std::string zip = kv3test::zip_bytes({{"VR/kv3vr.exe", "MZ the expansion's program"},
-                                                    {"VR/readme.txt", "read me"}});
+        const std::string zip = kv3test::zip_bytes(
+            {{"VR/kv3vr.exe", "MZ the expansion's program"}, {"VR/readme.txt", "read me"}});
         std::vector<upgrades::update::Asset> assets{updatetest::put_asset(files, kAsset, zip)};
         const std::string sums = updatetest::sums_text({{kAsset, zip}});
         assets.push_back(updatetest::put_asset(files, "SHA256SUMS", sums));
@@ -123,7 +123,8 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     const fs::path games = dir / "games";
     EXPECT_TRUE(has_line(text, "kv3: launcher: work: DOWNLOADING VARROW'S REACH")) << text;
     EXPECT_TRUE(has_line(text, "kv3: launcher: Varrow's Reach 9.0.0 is installed.")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: launcher: games: vr now vr-v9.0.0 at " + (games / "vr" / "kv3vr.exe").string()))
+    EXPECT_TRUE(
+        has_line(text, "kv3: launcher: games: vr now vr-v9.0.0 at " + (games / "vr" / "kv3vr.exe").string()))
         << text;
     EXPECT_TRUE(fs::is_regular_file(games / "vr" / "virirod-game.txt"));
     EXPECT_FALSE(fs::exists(games / ".incoming"));
@@ -138,7 +139,8 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     text = kv3test::read_file(fs::path(w2) / "kv3.log");
     const fs::path place = dir / "mine" / "Varrow's Reach";
     EXPECT_TRUE(has_line(text, "kv3: launcher: Varrow's Reach goes into " + place.string())) << text;
-    EXPECT_TRUE(has_line(text, "kv3: launcher: games: vr now vr-v9.0.0 at " + (place / "vr" / "kv3vr.exe").string()))
+    EXPECT_TRUE(
+        has_line(text, "kv3: launcher: games: vr now vr-v9.0.0 at " + (place / "vr" / "kv3vr.exe").string()))
         << text;
     EXPECT_TRUE(fs::is_regular_file(place / "virirod-game-folder.txt"));
     EXPECT_FALSE(fs::exists(place / ".incoming"));
@@ -149,8 +151,9 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     const std::string w3 = (dir / "w3").string();
     ASSERT_EQ(run_kv3({"--write-dir", w3}, env(home("unsigned", false))), 0);
     text = kv3test::read_file(fs::path(w3) / "kv3.log");
-    EXPECT_TRUE(has_line(text, "kv3: launcher: The release's SHA256SUMS is not signed with the game's key, so "
-                               "nothing was downloaded."))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: launcher: The release's SHA256SUMS is not signed with the game's key, so "
+                         "nothing was downloaded."))
         << text;
     EXPECT_FALSE(fs::exists(games / "vr"));
     EXPECT_FALSE(fs::exists(games / ".incoming"));

@@ -178,7 +178,8 @@ TEST_F(InstallJobs, AFinishedInstallIsTakenIn) {
     testing::internal::CaptureStdout();
     sdlfe::took_game_install(*l, done);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("kv3: launcher: games: kv3 now v1.2.3 at " + program + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("kv3: launcher: games: kv3 now v1.2.3 at " + program + "\n"), std::string::npos)
+        << out;
     EXPECT_EQ(l->update_state[0].state, 4);  // the newest is installed
     EXPECT_EQ(sdlfe::game_program(*l, 0), program);
     EXPECT_EQ(l->install_kind[0], 2);
@@ -217,9 +218,10 @@ TEST_F(InstallJobs, AFinishedInstallIsTakenIn) {
     l->opts.game_program[0] = "/beside/kv3.exe";
     l->message = "Korvash 3 1.2.3 is installed.";
     sdlfe::took_game_install(*l, done);
-    EXPECT_EQ(l->message,
-              "Korvash 3 1.2.3 is installed. This package's own copy beside the launcher is still the one PLAY "
-              "starts.");
+    EXPECT_EQ(
+        l->message,
+        "Korvash 3 1.2.3 is installed. This package's own copy beside the launcher is still the one PLAY "
+        "starts.");
     EXPECT_EQ(sdlfe::game_program(*l, 0), "/beside/kv3.exe");
 }
 
@@ -244,7 +246,8 @@ TEST_F(InstallJobs, ThePlaceQuestionsScriptedAnswersPickAndDownload) {
     ASSERT_TRUE(l->work);
     EXPECT_EQ(l->work->title(), "DOWNLOADING KORVASH 3");
     ended();
-    EXPECT_EQ(kv3test::read_file(place / "virirod-game-folder.txt").find("game=kv3\n") != std::string::npos, true);
+    EXPECT_EQ(kv3test::read_file(place / "virirod-game-folder.txt").find("game=kv3\n") != std::string::npos,
+              true);
 
     // Another game's folder is refused before anything starts.
     kv3test::write_file(tmp / "vr" / "notes.txt", "x");
@@ -274,7 +277,8 @@ TEST_F(InstallJobs, APickedFileInstallsIntoTheGamesFolderWhateverWasChosen) {
     auto matched = std::make_shared<sdlfe::games::FileCheck>();
     matched->state = 0;
     matched->sha256 = "0123abcd";
-    for (const Case& c : {Case{"no check record", nullptr, ""}, Case{"a matching check", matched, "0123abcd"}}) {
+    for (const Case& c :
+         {Case{"no check record", nullptr, ""}, Case{"a matching check", matched, "0123abcd"}}) {
         fs::remove_all(tmp / "games");
         l->file_check = c.check;
         sdlfe::install_file_go(*l);

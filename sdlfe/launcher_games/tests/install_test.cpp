@@ -29,7 +29,8 @@ const std::string kAsset = "KV3-alone-v1.2.3-win64.zip";
 const std::string kVersionMarker = std::string("KV3-PROGRAM") + "-VERSION:";
 
 std::string program_bytes(const std::string& version) {
-    return version.empty() ? std::string("MZ program") : "MZ " + kVersionMarker + version + std::string(1, '\0');
+    return version.empty() ? std::string("MZ program")
+                           : "MZ " + kVersionMarker + version + std::string(1, '\0');
 }
 
 std::string sha(const std::string& bytes) {
@@ -53,9 +54,7 @@ struct Progressed {
 
 class Installs : public ::testing::Test {
 protected:
-    Installs() {
-        sdlfe::set_release_keys({key_.public_hex()});
-    }
+    Installs() { sdlfe::set_release_keys({key_.public_hex()}); }
     ~Installs() override {
         sdlfe::reset_release_keys();
         platform::set_file_fault({});
@@ -108,9 +107,9 @@ TEST_F(Installs, AReleaseInstallsFlattenedWithItsRecordAndNothingLeftOver) {
     EXPECT_FALSE(d.cancelled);
     EXPECT_EQ(d.message, "Korvash 3 1.2.3 is installed.");
     EXPECT_EQ(d.program_path, (tmp_ / "games" / "kv3" / "kv3.exe").string());
-    EXPECT_EQ(listing(tmp_ / "games"), (std::vector<std::string>{"kv3/", "kv3/data/", "kv3/data/readme.txt",
-                                                                 "kv3/kv3.exe", "kv3/virirod-game.txt",
-                                                                 "virirod-games.txt"}));
+    EXPECT_EQ(listing(tmp_ / "games"),
+              (std::vector<std::string>{"kv3/", "kv3/data/", "kv3/data/readme.txt", "kv3/kv3.exe",
+                                        "kv3/virirod-game.txt", "virirod-games.txt"}));
     upgrades::update::InstallRecord rec;
     ASSERT_TRUE(upgrades::update::read_install_record(
         kv3test::read_file(tmp_ / "games" / "kv3" / "virirod-game.txt"), rec));
@@ -146,7 +145,8 @@ TEST_F(Installs, AReleaseThatInstallsNothing) {
     };
     Release no_asset = release(kGameZip, true, "KV3-alone-v1.2.3-linux.zip");
     const Case cases[] = {
-        {"no file for this computer", no_asset, "This release of Korvash 3 has no file for this computer.", false},
+        {"no file for this computer", no_asset, "This release of Korvash 3 has no file for this computer.",
+         false},
         {"unsigned SHA256SUMS", release(kGameZip, false),
          "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded.", false},
     };
@@ -218,20 +218,41 @@ TEST_F(Installs, AFileHoldsOneGameOrIsRefused) {
         std::string tag;
     };
     const Case cases[] = {
-        {"at the top", {{"kv3.exe", program_bytes("v1.11.0")}}, "Korvash 3 1.11.0 is installed from g.zip.",
-         "kv3.exe", "v1.11.0"},
-        {"one top folder", {{"top/kv3vr.exe", program_bytes("vr-v2.0.1")}},
-         "Varrow's Reach 2.0.1 is installed from g.zip.", "kv3vr.exe", "vr-v2.0.1"},
-        {"usr/bin", {{"usr/bin/kv3.exe", program_bytes("")}, {"readme.txt", "r"}}, "Korvash 3 is installed from g.zip.",
-         "usr/bin/kv3.exe", "unknown"},
-        {"squashfs-root", {{"squashfs-root/usr/bin/kv3.exe", program_bytes("")}, {"notes.txt", "x"}},
-         "Korvash 3 is installed from g.zip.", "squashfs-root/usr/bin/kv3.exe", "unknown"},
-        {".app", {{"Game.app/Contents/MacOS/kv3.exe", program_bytes("")}, {"notes.txt", "n"}},
-         "Korvash 3 is installed from g.zip.", "Game.app/Contents/MacOS/kv3.exe", "unknown"},
-        {"two games", {{"kv3.exe", "a"}, {"kv3vr.exe", "b"}},
-         "g.zip holds more than one game (the full package): pick one game's own download.", "", ""},
-        {"no game", {{"other.exe", "a"}},
-         "g.zip holds none of the games (kv3, kv3vr or kv1), so nothing was installed.", "", ""},
+        {"at the top",
+         {{"kv3.exe", program_bytes("v1.11.0")}},
+         "Korvash 3 1.11.0 is installed from g.zip.",
+         "kv3.exe",
+         "v1.11.0"},
+        {"one top folder",
+         {{"top/kv3vr.exe", program_bytes("vr-v2.0.1")}},
+         "Varrow's Reach 2.0.1 is installed from g.zip.",
+         "kv3vr.exe",
+         "vr-v2.0.1"},
+        {"usr/bin",
+         {{"usr/bin/kv3.exe", program_bytes("")}, {"readme.txt", "r"}},
+         "Korvash 3 is installed from g.zip.",
+         "usr/bin/kv3.exe",
+         "unknown"},
+        {"squashfs-root",
+         {{"squashfs-root/usr/bin/kv3.exe", program_bytes("")}, {"notes.txt", "x"}},
+         "Korvash 3 is installed from g.zip.",
+         "squashfs-root/usr/bin/kv3.exe",
+         "unknown"},
+        {".app",
+         {{"Game.app/Contents/MacOS/kv3.exe", program_bytes("")}, {"notes.txt", "n"}},
+         "Korvash 3 is installed from g.zip.",
+         "Game.app/Contents/MacOS/kv3.exe",
+         "unknown"},
+        {"two games",
+         {{"kv3.exe", "a"}, {"kv3vr.exe", "b"}},
+         "g.zip holds more than one game (the full package): pick one game's own download.",
+         "",
+         ""},
+        {"no game",
+         {{"other.exe", "a"}},
+         "g.zip holds none of the games (kv3, kv3vr or kv1), so nothing was installed.",
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         fs::remove_all(tmp_ / "games");
@@ -269,7 +290,8 @@ TEST_F(Installs, AFileInstallsOnlyWhenItIsThereAndNotStopped) {
     EXPECT_FALSE(fs::exists(tmp_ / "games"));
 
     kv3test::write_file(tmp_ / "pick" / "g.zip", kv3test::zip_bytes({{"kv3.exe", program_bytes("")}}));
-    const Done stopped = sdlfe::games::install_file(games(), (tmp_ / "pick" / "g.zip").string(), "", record(false));
+    const Done stopped =
+        sdlfe::games::install_file(games(), (tmp_ / "pick" / "g.zip").string(), "", record(false));
     EXPECT_EQ(stopped.message, "Nothing was installed: cancelled.");
     EXPECT_FALSE(fs::exists(tmp_ / "games" / ".incoming"));
     ASSERT_FALSE(seen_.empty());
@@ -298,7 +320,10 @@ TEST(GameFolders, APickedFolderBecomesTheGamesFolder) {
         {"empty", {{"", ""}}, 0, false},
         {"other files", {{"mine.txt", "x"}}, 1, true},
         {"this game's record", {{"virirod-game-folder.txt", record}, {"kv3.exe", "p"}}, 0, false},
-        {"this game's record with CR LF", {{"virirod-game-folder.txt", "# r\r\ngame=kv3\r\n"}, {"x", "p"}}, 0, false},
+        {"this game's record with CR LF",
+         {{"virirod-game-folder.txt", "# r\r\ngame=kv3\r\n"}, {"x", "p"}},
+         0,
+         false},
         {"another game's record", {{"virirod-game-folder.txt", "game=vr\n"}}, 0, true},
         {"a record without its line end", {{"virirod-game-folder.txt", "game=kv3"}, {"x", "p"}}, 0, true},
     };
@@ -310,10 +335,11 @@ TEST(GameFolders, APickedFolderBecomesTheGamesFolder) {
                 fs::create_directories(picked);
             else
                 kv3test::write_file(picked / name, bytes);
-            if (name == "virirod-game-folder.txt") kv3test::save_seed("fuzz_game_folder_record", c.name, bytes);
+            if (name == "virirod-game-folder.txt")
+                kv3test::save_seed("fuzz_game_folder_record", c.name, bytes);
         }
-        const std::string want = c.inside ? (picked / sdlfe::games::game_folder_name(c.game)).string()
-                                          : picked.string();
+        const std::string want =
+            c.inside ? (picked / sdlfe::games::game_folder_name(c.game)).string() : picked.string();
         EXPECT_EQ(sdlfe::games::folder_for_game(picked.string(), c.game), want) << c.name;
     }
     (void)root;
@@ -328,9 +354,10 @@ TEST(GameFolders, MarkingClaimsAFreeFolderAndRefusesOthers) {
     // A missing folder is made, indexed and claimed; claiming it again touches nothing.
     const fs::path fresh = tmp / "fresh" / "Korvash 3";
     ASSERT_TRUE(sdlfe::games::mark_game_folder(fresh.string(), 0, error)) << error;
-    EXPECT_EQ(kv3test::read_file(fresh / "virirod-game-folder.txt"),
-              "# A game's folder, made by the Korvash 3 Vevazur launcher or the game's setup: its program and its "
-              "game files.\ngame=kv3\n");
+    EXPECT_EQ(
+        kv3test::read_file(fresh / "virirod-game-folder.txt"),
+        "# A game's folder, made by the Korvash 3 Vevazur launcher or the game's setup: its program and its "
+        "game files.\ngame=kv3\n");
     EXPECT_TRUE(fs::is_regular_file(fresh / "virirod-games.txt"));
     kv3test::write_file(fresh / "virirod-game-folder.txt", "# kept\ngame=kv3\n");
     EXPECT_TRUE(sdlfe::games::mark_game_folder(fresh.string(), 0, error));
@@ -346,7 +373,8 @@ TEST(GameFolders, MarkingClaimsAFreeFolderAndRefusesOthers) {
         std::string reason;
     };
     const Case cases[] = {
-        {"another game's record", "virirod-game-folder.txt", "game=vr\n", " is another game's folder: pick another"},
+        {"another game's record", "virirod-game-folder.txt", "game=vr\n",
+         " is another game's folder: pick another"},
         {"other files", "mine.txt", "x", " holds files that are not this game's: pick an empty folder"},
     };
     for (const Case& c : cases) {
@@ -359,7 +387,8 @@ TEST(GameFolders, MarkingClaimsAFreeFolderAndRefusesOthers) {
     }
     kv3test::write_file(tmp / "a file", "x");
     EXPECT_FALSE(sdlfe::games::mark_game_folder((tmp / "a file").string(), 0, error));
-    EXPECT_EQ(error, (tmp / "a file").string() + " holds files that are not this game's: pick an empty folder");
+    EXPECT_EQ(error,
+              (tmp / "a file").string() + " holds files that are not this game's: pick an empty folder");
 }
 
 }  // namespace
