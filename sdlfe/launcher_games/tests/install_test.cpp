@@ -133,6 +133,14 @@ TEST_F(Installs, AReleaseInstallsFlattenedWithItsRecordAndNothingLeftOver) {
     }
     EXPECT_EQ(seen_.back().text, "Installing Korvash 3 1.2.3");
     EXPECT_DOUBLE_EQ(seen_.back().fraction, 0.85);
+
+    // An update replaces the copy whole and leaves no old copy aside.
+    const std::string newer = kv3test::zip_bytes({{"kv3.exe", program_bytes("v1.2.3")}, {"new.txt", "n"}});
+    const Done again = sdlfe::games::install_release(games(), 0, release(newer), {});
+    EXPECT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(listing(tmp_ / "games"),
+              (std::vector<std::string>{"kv3/", "kv3/kv3.exe", "kv3/new.txt", "kv3/virirod-game.txt",
+                                        "virirod-games.txt"}));
 }
 
 TEST_F(Installs, AReleaseThatInstallsNothing) {
