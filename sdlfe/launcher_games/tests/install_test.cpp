@@ -152,8 +152,14 @@ TEST_F(Installs, AReleaseThatInstallsNothing) {
         bool cancelled;
     };
     Release no_asset = release(kGameZip, true, "KV3-alone-v1.2.3-linux.zip");
+    // A tag that would make the file's name a path leaves no file for this computer.
+    Release pathlike;
+    pathlike.tag = "v1.2.3/../../x";
+    pathlike.assets.push_back({"KV3-alone-v1.2.3/../../x-win64.zip", "file:///nowhere/x.zip", 1});
     const Case cases[] = {
         {"no file for this computer", no_asset, "This release of Korvash 3 has no file for this computer.",
+         false},
+        {"a name that is a path", pathlike, "This release of Korvash 3 has no file for this computer.",
          false},
         {"unsigned SHA256SUMS", release(kGameZip, false),
          "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded.", false},
