@@ -391,3 +391,34 @@ TEST(ImportProgress, LinesOnlyPastTwentyFilesAtEachTwentieth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportCompare, AnExpansionInstallerIsComparedWithTheExpansionsInstallAndHandedOverWithoutAsking) {
+    const fs::path expansion = tmp / "expansion";
+    write_tree(expansion, {{"korv3.exe", "MZ"}, {"qbd/c1/readerm5.qbd", "mission 5"}, {"qbd/shared.qrd", "B"}});
+    kv3test::write_file(game() / "qbd" / "shared.qrd", "A");
+    const std::string picked = installer("vr-mod.exe", {{"Game\\qbd\\c1\\readerm5.qbd", bytes_of("mission 5")},
+                                                        {"Game\\qbd\\shared.qrd", bytes_of("A")}},
+                                         {"VR Mod"});
+    const korv3::WhichGame never = [](const std::string& name) -> std::int32_t {
+        ADD_FAILURE() << "asked about " << name;
+        return 0;
+    };
+    const korv3::ModAddDone refused = korv3::import_folder_run(write().string(), picked, game().string(), never);
+    EXPECT_FALSE(refused.added);
+    EXPECT_EQ(refused.message, "Not added: that installer is for Varrow's Reach, and yours is Korvash 3.");
+
+    korv3::other_game_folders() = {(tmp / "other-write").string(), expansion.string()};
+    const korv3::ModAddDone done = korv3::import_folder_run(write().string(), picked, game().string(), never);
+    ASSERT_TRUE(done.added) << done.message;
+    EXPECT_TRUE(done.to_other_game);
+    const fs::path handed = fs::path(done.folder) / "files";
+    // Compared with the expansion's install: the file equal to it stays out,
+    // the one that differs from it is the mod, although it equals the game's.
+    EXPECT_EQ(kv3test::read_file(handed / "qbd" / "shared.qrd"), "A");
+    EXPECT_FALSE(fs::exists(handed / "qbd" / "c1" / "readerm5.qbd"));
+    EXPECT_FALSE(fs::exists(write() / "mod-import"));
+}
+
+}  // namespace

@@ -143,8 +143,11 @@ TEST(CampaignRows, OrphanMarkerTitles) {
     };
     for (const Case& c : {Case{"\"Big Campaign\" made by the game\nmore", "Big Campaign"}, Case{"\"\" x", ""},
                           Case{"\"no close", ""}, Case{"Big \"Campaign\"", ""}, Case{"\"A\"", "A"}, Case{"\"", ""},
-                          Case{"\nx\"y\"", ""}})
+                          Case{"\nx\"y\"", ""}}) {
         EXPECT_EQ(korv3::orphan_marker_title(c.text), c.title) << c.text;
+        kv3test::save_seed("fuzz_orphan_marker", std::string("marker-") + std::to_string(std::string(c.text).size()),
+                           c.text);
+    }
 }
 
 class CampaignRowsFolder : public ::testing::Test {
