@@ -197,7 +197,8 @@ InstallCompare compare_installer_with_install(const std::string& write_dir, cons
                                               const std::string& install, const ImportLimits& limits,
                                               const ImportProgress& progress) {
     InstallCompare v;
-    if (!is_plain_file(utf8_path(picked))) return v;
+    std::error_code regular_ec;
+    if (!fs::is_regular_file(utf8_path(picked), regular_ec)) return v;
     tolvek::InstallerLimits reader_limits;
     reader_limits.max_files = 20000;
     reader_limits.max_block = std::uint64_t{16} << 20;
