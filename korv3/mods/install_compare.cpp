@@ -216,17 +216,8 @@ InstallCompare compare_installer_with_install(const std::string& write_dir, cons
         v.reason = layout_error;
         return v;
     }
-    // Differs from the old game: every place the installer names is held to
-    // the name rules before anything is read or written, so no file of it can
-    // land outside the new mod's folder (a name such as qbd/../../x).
-    for (const tolvek::InstallerFile& f : a.files) {
-        if (f.dest.empty()) continue;
-        std::string clean;
-        if (lands_outside(f.dest) || !check_windows_name(f.dest, &clean) || clean != f.dest) {
-            v.reason = "its file " + f.dest + " would land outside the game's folder";
-            return v;
-        }
-    }
+    // Every place the layout gives has passed the safe-relative check there
+    // (Windows names included), so nothing below can land outside the mod.
     if (!is_folder(install)) {
         v.reason = "there is no install of yours to compare it with";
         return v;

@@ -228,7 +228,7 @@ TEST_F(ImportCompare, AnInstallerGivesItsDifferingFilesAndLeavesCarriedInstaller
         "mod-setup.exe",
         {{"Game\\qbd\\reader.qbd", bytes_of("changed")},
          {"Game\\QBD\\c1\\readerm3.qbd", bytes_of("mission")},
-         {"Game\\qbd\\c1\\new.qbd", bytes_of(std::string(70000, 'n')), 2},
+         {"Game\\QBD\\c1\\new.qbd", bytes_of(std::string(70000, 'n')), 2},
          {"Game\\korv3msg.DLL", bytes_of("new texts")},
          {"Game\\korv3.exe", bytes_of("MZ")},
          {"Game\\extra1.exe", carried},
@@ -257,18 +257,79 @@ TEST_F(ImportCompare, AnInstallerGivesItsDifferingFilesAndLeavesCarriedInstaller
     korv3::discard_import_staging(v);
 }
 
-TEST_F(ImportCompare, AnInstallerNamingAPlaceOutsideWritesNothingOutside) {
-    const std::string picked = installer("bad.exe", {{"Game\\qbd\\a.qbd", bytes_of("a")},
-                                                     {"Game\\qbd\\..\\..\\x", bytes_of("escape")}});
-    const korv3::ModAddDone done =
-        korv3::import_folder_run(write().string(), picked, game().string(), {}, nullptr, nullptr);
-    EXPECT_FALSE(done.added);
-    EXPECT_EQ(done.message.rfind("Not added: ", 0), 0u) << done.message;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(tmp.path(), ec), end; !ec && it != end; it.increment(ec))
-        EXPECT_NE(it->path().filename(), "x") << it->path();
+TEST_F(ImportCompare, InstallerRefusalsBeforeAndWhileCopying) {
+    std::vector<installer_test::File> five;
+    for (int i = 0; i < 5; ++i) five.push_back({"Game\\qbd\\f" + std::to_string(i) + ".qrd", bytes_of("abc")});
+    korv3::ImportLimits limits;
+    limits.max_bytes = 14;  // the fifth differing file passes it
+    korv3::InstallCompare v = korv3::compare_installer_with_install(
+        write().string(), installer("five.exe", five), game().string(), limits, {});
+    EXPECT_EQ(v.reason, "the files that differ are more than a mod may hold");
+    EXPECT_TRUE(v.staging_folder.empty());
     EXPECT_FALSE(fs::exists(write() / "mod-import"));
-    EXPECT_FALSE(fs::exists(write() / "mods"));
+
+    limits = {};
+    limits.max_files = 4;
+    v = korv3::compare_installer_with_install(write().string(), installer("five.exe", five), game().string(), limits,
+                                              {});
+    EXPECT_EQ(v.reason, "it holds more than 4 files");
+
+    // The default folder tells the game when the names do not.
+    v = korv3::compare_installer_with_install(
+        write().string(), installer("vr.exe", {{"a.qrd", bytes_of("a")}}, {"ab", "VR", "C:\\Games\\VARROW\\qbd\\"}),
+        game().string(), {}, {});
+    EXPECT_EQ(v.game, 2);
+    EXPECT_TRUE(v.other_game);
+    EXPECT_EQ(v.reason, "that installer is for Varrow's Reach, and yours is Korvash 3");
+
+    // Only the message library differs: it alone is the mod; equal too, nothing to add.
+    v = korv3::compare_installer_with_install(
+        write().string(), installer("dll.exe", {{"Game\\qbd\\reader.qbd", bytes_of("reader")}, {"Game\\Korv3Msg.dll", bytes_of("x")}}),
+        game().string(), {}, {});
+    EXPECT_EQ(v.reason, "");
+    EXPECT_TRUE(v.library_taken);
+    EXPECT_EQ(v.files_taken, 0u);
+    korv3::discard_import_staging(v);
+    v = korv3::compare_installer_with_install(
+        write().string(), installer("dll.exe", {{"Game\\qbd\\reader.qbd", bytes_of("reader")}, {"Game\\Korv3Msg.dll", bytes_of("texts")}}),
+        game().string(), {}, {});
+    EXPECT_EQ(v.reason, "every file in it is the same as your install's: nothing to add");
+    EXPECT_EQ(v.program_count, 1u);
+    EXPECT_FALSE(fs::exists(write() / "mod-import"));
+}
+
+// No place an installer gives lands outside the new mod's folder or makes a
+// file Windows cannot hold: the import is refused and nothing is written.
+TEST_F(ImportCompare, AnInstallerNamingAPlaceOutsideWritesNothingOutside) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"Game\\qbd\\..\\..\\x", {},
+               "Not added: its installer does not read: a file's path is not one inside a folder "
+               "(Game\\qbd\\..\\..\\x)."},
+          // The place comes from the default folder, which names a device.
+          Case{"x", {"ab", "Con Pack", "C:\\Games\\qbd\\con\\"},
+               "Not added: its default folder leads out of the game's folder (Games/qbd/con)."}}) {
+        const std::vector<installer_test::File> files =
+            c.texts.empty() ? std::vector<installer_test::File>{{"Game\\qbd\\a.qbd", bytes_of("a")},
+                                                                {c.name, bytes_of("escape")}}
+                            : std::vector<installer_test::File>{{c.name, bytes_of("escape")}};
+        const std::string picked = installer("bad.exe", files, c.texts);
+        const korv3::ModAddDone done =
+            korv3::import_folder_run(write().string(), picked, game().string(), {}, nullptr, nullptr);
+        EXPECT_FALSE(done.added);
+        EXPECT_EQ(done.message, c.message);
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(tmp.path(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string leaf = it->path().filename().string();
+            EXPECT_TRUE(leaf != "x" && leaf != "a.qbd") << it->path();
+        }
+        EXPECT_FALSE(fs::exists(write() / "mod-import"));
+        EXPECT_FALSE(fs::exists(write() / "mods"));
+    }
 }
 
 TEST_F(ImportCompare, ImportingACopyAddsItWithTheLongSentenceAndLeavesNoStaging) {
