@@ -86,7 +86,8 @@ void BM_PlainZip(benchmark::State& state) {
             archive_write_header(a, e);
             std::FILE* in = std::fopen(f.string().c_str(), "rb");
             std::size_t n;
-            while (in && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) archive_write_data(a, buffer.data(), n);
+            while (in && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+                archive_write_data(a, buffer.data(), n);
             if (in) std::fclose(in);
             archive_entry_free(e);
         }
@@ -140,8 +141,8 @@ KV3_BASELINE(BM_CompareWithInstall, BM_ReadBothTrees)->Unit(benchmark::kMillisec
 void BM_CompareWithInstall(benchmark::State& state) {
     kv3test::TempDir write;
     for (auto _ : state) {
-        korv3::InstallCompare v =
-            korv3::compare_with_install(write.path().string(), trees().copy.string(), trees().install.string(), {});
+        korv3::InstallCompare v = korv3::compare_with_install(write.path().string(), trees().copy.string(),
+                                                              trees().install.string(), {});
         benchmark::DoNotOptimize(v.same_count);
         korv3::discard_import_staging(v);
     }

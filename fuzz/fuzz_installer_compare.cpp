@@ -23,7 +23,8 @@ namespace {
 const fs::path& root() {
     static const fs::path r = [] {
         std::error_code ec;
-        fs::path p = fs::temp_directory_path(ec) / ("kv3-fuzz-installer-compare-" + std::to_string(::getpid()));
+        fs::path p =
+            fs::temp_directory_path(ec) / ("kv3-fuzz-installer-compare-" + std::to_string(::getpid()));
         fs::remove_all(p, ec);
         fs::create_directories(p / "game" / "qbd" / "c1", ec);
         std::ofstream(p / "game" / "korv3.exe") << "MZ";

@@ -40,7 +40,8 @@ bool same_files(const std::string& a, const std::string& b) {
     const auto sa = fs::file_size(utf8_path(a), ea);
     const auto sb = fs::file_size(utf8_path(b), eb);
     if (ea || eb || sa != sb) return false;
-    std::unique_ptr<std::FILE, FileCloser> fa(platform::open_regular_file(a)), fb(platform::open_regular_file(b));
+    std::unique_ptr<std::FILE, FileCloser> fa(platform::open_regular_file(a)),
+        fb(platform::open_regular_file(b));
     if (!fa || !fb) return false;
     std::vector<char> ba(65536), bb(65536);
     for (;;) {
@@ -146,7 +147,8 @@ CampaignCopyDiff compare_campaign_copy(std::string_view write_folder, std::strin
     const fs::path copy_root = fs::weakly_canonical(utf8_path(copy->path), ec);
     for (const auto& [file_key, full] : own) {
         std::error_code fec;
-        const std::string name = utf8_text(fs::weakly_canonical(utf8_path(full), fec).lexically_relative(copy_root));
+        const std::string name =
+            utf8_text(fs::weakly_canonical(utf8_path(full), fec).lexically_relative(copy_root));
         bool found = false;
         for (const auto& list : lists) {
             const auto at = list.find(file_key);
@@ -184,21 +186,25 @@ std::vector<std::string> describe_copy_changes(const CampaignCopyDiff& d) {
     const bool missing = !d.missing_key.empty();
     if (missing)
         say("The campaign " +
-            (d.missing_key == d.base_key ? std::string("it was saved from") : quoted(d.missing_key) + " under it") +
+            (d.missing_key == d.base_key ? std::string("it was saved from")
+                                         : quoted(d.missing_key) + " under it") +
             " is not in the mods folder, so what it changed there cannot be told");
     if (!d.changed_files.empty())
-        say("It replaces " + count_phrase(n(d.changed_files), "file", "files") + " of that campaign: " +
-            short_list(d.changed_files));
+        say("It replaces " + count_phrase(n(d.changed_files), "file", "files") +
+            " of that campaign: " + short_list(d.changed_files));
     if (!missing && !d.game_files_replaced.empty())
-        say("It replaces " + count_phrase(n(d.game_files_replaced), "of the game's own files", "of the game's own files") +
+        say("It replaces " +
+            count_phrase(n(d.game_files_replaced), "of the game's own files", "of the game's own files") +
             ": " + short_list(d.game_files_replaced));
     if (!missing && !d.new_files.empty())
-        say("It adds " + count_phrase(n(d.new_files), "new file", "new files") + ": " + short_list(d.new_files));
+        say("It adds " + count_phrase(n(d.new_files), "new file", "new files") + ": " +
+            short_list(d.new_files));
     if (!d.changed_items.empty()) say("It changes the " + short_list(d.changed_items));
     if (!missing && !d.added_items.empty()) say("It adds the " + short_list(d.added_items));
     if (!d.same_files.empty())
-        say(count_phrase(n(d.same_files), "of its files is", "of its files are") + " the same as that campaign's, so " +
-            (d.same_files.size() == 1 ? "it changes" : "they change") + " nothing");
+        say(count_phrase(n(d.same_files), "of its files is", "of its files are") +
+            " the same as that campaign's, so " + (d.same_files.size() == 1 ? "it changes" : "they change") +
+            " nothing");
     if (!missing && d.changed_files.empty() && d.game_files_replaced.empty() && d.new_files.empty() &&
         d.changed_items.empty() && d.added_items.empty())
         say("It changes nothing from the campaign it was saved from.");

@@ -45,9 +45,12 @@ std::string import_sentence(const InstallCompare& v) {
          " that differ from your install";
     if (v.same_count != 0) s += "; left " + std::to_string(v.same_count) + " the same";
     if (v.program_count != 0)
-        s += "; the program and its dlls are not part of a mod here (" + std::to_string(v.program_count) + ")";
-    if (v.user_count != 0) s += "; pilots, saves and settings stay yours (" + std::to_string(v.user_count) + ")";
-    if (v.outside_count != 0) s += "; " + count_files_words(v.outside_count) + " outside the game's folders left";
+        s +=
+            "; the program and its dlls are not part of a mod here (" + std::to_string(v.program_count) + ")";
+    if (v.user_count != 0)
+        s += "; pilots, saves and settings stay yours (" + std::to_string(v.user_count) + ")";
+    if (v.outside_count != 0)
+        s += "; " + count_files_words(v.outside_count) + " outside the game's folders left";
     for (const std::string& l : v.linked_folders) s += "; a linked folder was left out: " + l;
     if (v.library_taken) {
         if (v.strings_tried && v.strings_read && v.texts_taken > 0)
@@ -84,9 +87,9 @@ void import_progress(std::uint32_t done, std::uint32_t total) {
     }
 }
 
-ModAddDone import_folder_run(const std::string& write_dir, const std::string& picked, const std::string& install,
-                             const WhichGame& which_game, std::vector<std::string>* campaign_mods,
-                             std::string* sentence) {
+ModAddDone import_folder_run(const std::string& write_dir, const std::string& picked,
+                             const std::string& install, const WhichGame& which_game,
+                             std::vector<std::string>* campaign_mods, std::string* sentence) {
     if (sentence) sentence->clear();
     const ImportLimits limits;
     InstallCompare v = compare_installer_with_install(write_dir, picked, install, limits, import_progress);

@@ -16,8 +16,9 @@ namespace korv3 {
 // The screen passes mods_write_folder(), the picked path after
 // folder_of_picked_file, mods_game_folder() and its which-game question.
 // `sentence`, when given, receives the short sentence of a successful import.
-ModAddDone import_folder_run(const std::string& write_dir, const std::string& picked, const std::string& install,
-                             const WhichGame& which_game, std::vector<std::string>* campaign_mods = nullptr,
+ModAddDone import_folder_run(const std::string& write_dir, const std::string& picked,
+                             const std::string& install, const WhichGame& which_game,
+                             std::vector<std::string>* campaign_mods = nullptr,
                              std::string* sentence = nullptr);
 
 // A picked plain file inside a mod (its mod.txt, a game's korv3.exe, an

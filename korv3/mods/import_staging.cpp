@@ -84,7 +84,7 @@ bool import_skips_file(std::string_view lower_path) {
     const std::size_t slash = lower_path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? lower_path : lower_path.substr(slash + 1);
     if (last.size() <= 3) return false;
-    static constexpr std::string_view kEnds[] = {".exe", ".dll", ".msi", ".bat",  ".com", ".cmd",
+    static constexpr std::string_view kEnds[] = {".exe", ".dll", ".msi",  ".bat", ".com", ".cmd",
                                                  ".lnk", ".ini", ".conf", ".cfg", ".reg"};
     for (std::string_view e : kEnds)
         if (ends_with(last, e)) return true;

@@ -91,7 +91,8 @@ InstallCompare compare_with_install(const std::string& write_dir, const std::str
         v.reason = "that folder is your own install: pick the folder the mod was installed over";
         return v;
     }
-    if (picked_c == write_c || picked_c.rfind(write_c + "/", 0) == 0 || write_c.rfind(picked_c + "/", 0) == 0) {
+    if (picked_c == write_c || picked_c.rfind(write_c + "/", 0) == 0 ||
+        write_c.rfind(picked_c + "/", 0) == 0) {
         v.reason = "that folder holds the game's own settings: pick the folder the mod was installed over";
         return v;
     }
@@ -111,9 +112,10 @@ InstallCompare compare_with_install(const std::string& write_dir, const std::str
     v.folder_version = folder_game_version(picked);
     v.install_version = folder_game_version(install);
     if (!v.folder_version.empty() && !v.install_version.empty() && v.folder_version != v.install_version)
-        v.version_note = "This folder is version " + v.folder_version + " and your game is " + v.install_version +
-                         ", so the differences between the versions are taken too: for a clean mod, install it "
-                         "onto a copy of the same version.";
+        v.version_note =
+            "This folder is version " + v.folder_version + " and your game is " + v.install_version +
+            ", so the differences between the versions are taken too: for a clean mod, install it "
+            "onto a copy of the same version.";
     const std::map<std::string, std::string> tops = top_folders(install);
 
     const fs::path picked_root = utf8_path(picked);
@@ -140,8 +142,8 @@ InstallCompare compare_with_install(const std::string& write_dir, const std::str
             ++v.user_count;
             continue;
         }
-        const bool inside = key.find('/') == std::string::npos ? is_top_level_gs_file(key)
-                                                               : tops.count(first_part(key)) != 0;
+        const bool inside =
+            key.find('/') == std::string::npos ? is_top_level_gs_file(key) : tops.count(first_part(key)) != 0;
         if (!inside) {
             ++v.outside_count;
             continue;
@@ -288,8 +290,8 @@ InstallCompare compare_installer_with_install(const std::string& write_dir, cons
             ++v.user_count;
             continue;
         }
-        const bool inside = slash == std::string::npos ? is_top_level_gs_file(lower)
-                                                       : tops.count(first_part(lower)) != 0;
+        const bool inside =
+            slash == std::string::npos ? is_top_level_gs_file(lower) : tops.count(first_part(lower)) != 0;
         if (!inside) {
             ++v.outside_count;
             continue;
@@ -361,7 +363,8 @@ InstallCompare compare_installer_with_install(const std::string& write_dir, cons
             target = mod / "Korv3Msg.dll";
         } else {
             const std::size_t slash = f.dest.find('/');
-            const auto top = slash == std::string::npos ? tops.end() : tops.find(ascii_lower(f.dest.substr(0, slash)));
+            const auto top =
+                slash == std::string::npos ? tops.end() : tops.find(ascii_lower(f.dest.substr(0, slash)));
             target = top == tops.end() ? mod / utf8_path(f.dest)
                                        : mod / utf8_path(top->second) / utf8_path(f.dest.substr(slash + 1));
         }

@@ -67,7 +67,8 @@ struct EntryWriter {
         return std::chrono::system_clock::to_time_t(sys);
     }
 
-    void entry(const std::string& source, const std::string& name, std::uint64_t size, const DataSource& data) {
+    void entry(const std::string& source, const std::string& name, std::uint64_t size,
+               const DataSource& data) {
         if (!error.empty()) return;
         archive_entry* e = archive_entry_new();
         const std::string path = top + "/" + (name.empty() ? source : name);
@@ -103,7 +104,8 @@ void add_line(std::string& sums, const std::string& digest, const std::string& p
 }  // namespace
 
 bool stream_announced(std::FILE* in, std::uint64_t announced, std::vector<std::uint8_t>& buffer,
-                      tolvek::Sha256& digest, const std::function<bool(const std::uint8_t*, std::size_t)>& write) {
+                      tolvek::Sha256& digest,
+                      const std::function<bool(const std::uint8_t*, std::size_t)>& write) {
     std::uint64_t count = 0;
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
@@ -135,7 +137,8 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
 
     const std::string folder_text = absolute_text(mod_folder);
     const std::string zip_text = absolute_text(zip_path);
-    if (zip_text.rfind(folder_text + "/", 0) == 0) return fail("the zip cannot go inside the mod's own folder");
+    if (zip_text.rfind(folder_text + "/", 0) == 0)
+        return fail("the zip cannot go inside the mod's own folder");
 
     const ModFolderFiles listed = mod_folder_check(folder_text);
     if (!listed.problem.empty()) return fail(listed.problem);
@@ -201,7 +204,8 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
                 if (game_file.empty() ||
                     platform::read_regular_file(game_file, image, platform::kMaxGameFileBytes) !=
                         platform::ReadWhole::ok) {
-                    reason = "the game's own " + archive_name + " is not there to lay its changed entries over";
+                    reason =
+                        "the game's own " + archive_name + " is not there to lay its changed entries over";
                 } else {
                     whole = apply_changed_entries(std::vector<std::uint8_t>(image.begin(), image.end()),
                                                   folder_text + "/" + path, nullptr, &reason);
@@ -232,10 +236,10 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
             total += static_cast<std::int64_t>(size);
             tolvek::Sha256 digest;
             w.entry(path, {}, size, [&](archive* a) {
-                return stream_announced(in.get(), size, buffer, digest,
-                                        [a](const std::uint8_t* bytes, std::size_t n) {
-                                            return archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n);
-                                        });
+                return stream_announced(
+                    in.get(), size, buffer, digest, [a](const std::uint8_t* bytes, std::size_t n) {
+                        return archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n);
+                    });
             });
             add_line(sums, digest.final_hex(), path);
         }

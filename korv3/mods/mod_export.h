@@ -12,11 +12,11 @@
 namespace korv3 {
 
 struct ModExportResult {
-    bool ok = false;                     // the zip was written and moved into place
-    std::int32_t files = 0;              // the mod's own files in the zip
-    std::int32_t left_out = 0;           // names the folder check set aside
-    std::int32_t errors = -1;            // the check's refusing problems; -1 when it did not run
-    std::int32_t warnings = 0;           // the check's warnings
+    bool ok = false;            // the zip was written and moved into place
+    std::int32_t files = 0;     // the mod's own files in the zip
+    std::int32_t left_out = 0;  // names the folder check set aside
+    std::int32_t errors = -1;   // the check's refusing problems; -1 when it did not run
+    std::int32_t warnings = 0;  // the check's warnings
     std::int32_t archives_made_whole = 0;
     bool mod_txt_added = false;
     std::string message;  // the sentence for the player
@@ -48,6 +48,7 @@ namespace korv3 {
 // exactly `announced` bytes came, so a file that grew or shrank since its size
 // was read fails.
 bool stream_announced(std::FILE* in, std::uint64_t announced, std::vector<std::uint8_t>& buffer,
-                      tolvek::Sha256& digest, const std::function<bool(const std::uint8_t*, std::size_t)>& write);
+                      tolvek::Sha256& digest,
+                      const std::function<bool(const std::uint8_t*, std::size_t)>& write);
 
 }  // namespace korv3

@@ -138,9 +138,11 @@ std::vector<CampaignRow> campaign_state_line(std::string_view write_folder) {
             if (const auto base = find_campaign(entries, e.base)) row.base_title = base->title;
         }
         if (e.leftover) {
-            const std::string marker = read_text_file(campaign_folder(write_folder, e.key) + "/kv3-campaign.txt");
+            const std::string marker =
+                read_text_file(campaign_folder(write_folder, e.key) + "/kv3-campaign.txt");
             if (std::string title = orphan_marker_title(marker); !title.empty()) row.title = title;
-            row.state = "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)";
+            row.state =
+                "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)";
         } else if (!e.problem.empty()) {
             row.state = e.problem;
             if (!row.file.empty()) row.title = row.file;

@@ -36,8 +36,8 @@ void write_tree(const fs::path& root, const std::vector<TreeFile>& files) {
 // has, the reader archive, a video and the message library.
 const std::vector<TreeFile>& install_files() {
     static const std::vector<TreeFile> files{
-        {"korv3.exe", "MZ game"},      {"qbd/c1/readerm3.qbd", "mission"}, {"qbd/reader.qbd", "reader"},
-        {"video/intro.avi", "video"},  {"Korv3Msg.dll", "texts"},          {"qbd/interp.qbd", "interp"},
+        {"korv3.exe", "MZ game"},     {"qbd/c1/readerm3.qbd", "mission"}, {"qbd/reader.qbd", "reader"},
+        {"video/intro.avi", "video"}, {"Korv3Msg.dll", "texts"},          {"qbd/interp.qbd", "interp"},
     };
     return files;
 }
@@ -75,16 +75,19 @@ TEST(ImportRules, SkipRulesAndThePlayersFolder) {
         const char* path;
         bool skipped;
     };
-    for (const Case& c : {Case{"bin/dgvoodoo.conf", true}, Case{"ddrawcompat.dll", true}, Case{"unins000.dat", true},
-                          Case{"game.ini", true}, Case{"readme.lnk", true}, Case{"korv3.exe", true},
-                          Case{"settings.reg", true}, Case{"kv3.cfg", true}, Case{"qbd/c1/readerm1.qbd", false},
-                          Case{"a.dl", false}, Case{"unin.dat", false}, Case{"x/exe", false}})
+    for (const Case& c :
+         {Case{"bin/dgvoodoo.conf", true}, Case{"ddrawcompat.dll", true}, Case{"unins000.dat", true},
+          Case{"game.ini", true}, Case{"readme.lnk", true}, Case{"korv3.exe", true},
+          Case{"settings.reg", true}, Case{"kv3.cfg", true}, Case{"qbd/c1/readerm1.qbd", false},
+          Case{"a.dl", false}, Case{"unin.dat", false}, Case{"x/exe", false}})
         EXPECT_EQ(korv3::import_skips_file(c.path), c.skipped) << c.path;
-    for (const Case& c : {Case{"saves/game1.sav", false}, Case{"./kv3.cfg", false}, Case{"SAVES/game1.sav", false},
-                          Case{"movies/intro.log", false}, Case{"pilots/a.kv3", false}, Case{"movie-shapes.txt", false},
-                          Case{"qbd/reader.qbd", true}, Case{"top.gs", true}})
+    for (const Case& c :
+         {Case{"saves/game1.sav", false}, Case{"./kv3.cfg", false}, Case{"SAVES/game1.sav", false},
+          Case{"movies/intro.log", false}, Case{"pilots/a.kv3", false}, Case{"movie-shapes.txt", false},
+          Case{"qbd/reader.qbd", true}, Case{"top.gs", true}})
         EXPECT_EQ(korv3::is_user_side_path(c.path), c.skipped) << c.path;
-    for (const Case& c : {Case{"a.gs", true}, Case{".gs", false}, Case{"x/a.gs", false}, Case{"a.gsx", false}})
+    for (const Case& c :
+         {Case{"a.gs", true}, Case{".gs", false}, Case{"x/a.gs", false}, Case{"a.gsx", false}})
         EXPECT_EQ(korv3::is_top_level_gs_file(c.path), c.skipped) << c.path;
 }
 
@@ -147,7 +150,7 @@ TEST_F(ImportCompare, AModdedCopyYieldsOnlyWhatDiffersInTheGamesFolders) {
     EXPECT_EQ(v.same_count, 3u);     // readerm3.qbd, interp.qbd, video/intro.avi
     EXPECT_EQ(v.program_count, 5u);  // korv3.exe, Korv3Msg.dll (the same), kv3.cfg, dgvoodoo.conf, extra.dll
     EXPECT_EQ(v.user_count, 2u);
-    EXPECT_EQ(v.outside_count, 3u);           // other.txt, extras/x.txt and the link
+    EXPECT_EQ(v.outside_count, 3u);  // other.txt, extras/x.txt and the link
     EXPECT_EQ(v.linked_folders, (std::vector<std::string>{"music"}));
     EXPECT_FALSE(v.library_taken);
     EXPECT_EQ(v.game, 1);
@@ -168,11 +171,13 @@ TEST_F(ImportCompare, RefusesTheInstallTheWriteFolderAndAFolderHoldingIt) {
     };
     const fs::path holder_write = tmp / "holder" / "w";
     fs::create_directories(holder_write);
-    for (const Case& c : {Case{game(), write(), "that folder is your own install: pick the folder the mod was installed over"},
-                          Case{write() / "inner", write(),
-                               "that folder holds the game's own settings: pick the folder the mod was installed over"},
-                          Case{tmp / "holder", holder_write,
-                               "that folder holds the game's own settings: pick the folder the mod was installed over"}}) {
+    for (const Case& c :
+         {Case{game(), write(),
+               "that folder is your own install: pick the folder the mod was installed over"},
+          Case{write() / "inner", write(),
+               "that folder holds the game's own settings: pick the folder the mod was installed over"},
+          Case{tmp / "holder", holder_write,
+               "that folder holds the game's own settings: pick the folder the mod was installed over"}}) {
         const korv3::InstallCompare v =
             korv3::compare_with_install(c.write.string(), c.picked.string(), game().string(), {});
         EXPECT_TRUE(v.recognised);
@@ -224,19 +229,18 @@ TEST_F(ImportCompare, TheExpansionsCopyAgainstTheGameIsForTheOtherGame) {
 
 TEST_F(ImportCompare, AnInstallerGivesItsDifferingFilesAndLeavesCarriedInstallersOut) {
     const installer_test::Bytes carried = installer_test::installer({{"Game\\qbd\\z.qbd", bytes_of("z")}});
-    const std::string picked = installer(
-        "mod-setup.exe",
-        {{"Game\\qbd\\reader.qbd", bytes_of("changed")},
-         {"Game\\QBD\\c1\\readerm3.qbd", bytes_of("mission")},
-         {"Game\\QBD\\c1\\new.qbd", bytes_of(std::string(70000, 'n')), 2},
-         {"Game\\korv3msg.DLL", bytes_of("new texts")},
-         {"Game\\korv3.exe", bytes_of("MZ")},
-         {"Game\\extra1.exe", carried},
-         {"Game\\extra2.exe", carried},
-         {"Game\\tool.exe", bytes_of("MZ not an installer")},
-         {"Game\\saves\\a.sav", bytes_of("s")},
-         {"Game\\readme.txt", bytes_of("r")}},
-        {"Big Mod"});
+    const std::string picked = installer("mod-setup.exe",
+                                         {{"Game\\qbd\\reader.qbd", bytes_of("changed")},
+                                          {"Game\\QBD\\c1\\readerm3.qbd", bytes_of("mission")},
+                                          {"Game\\QBD\\c1\\new.qbd", bytes_of(std::string(70000, 'n')), 2},
+                                          {"Game\\korv3msg.DLL", bytes_of("new texts")},
+                                          {"Game\\korv3.exe", bytes_of("MZ")},
+                                          {"Game\\extra1.exe", carried},
+                                          {"Game\\extra2.exe", carried},
+                                          {"Game\\tool.exe", bytes_of("MZ not an installer")},
+                                          {"Game\\saves\\a.sav", bytes_of("s")},
+                                          {"Game\\readme.txt", bytes_of("r")}},
+                                         {"Big Mod"});
     korv3::InstallCompare v =
         korv3::compare_installer_with_install(write().string(), picked, game().string(), {}, {});
     ASSERT_TRUE(v.recognised);
@@ -259,7 +263,8 @@ TEST_F(ImportCompare, AnInstallerGivesItsDifferingFilesAndLeavesCarriedInstaller
 
 TEST_F(ImportCompare, InstallerRefusalsBeforeAndWhileCopying) {
     std::vector<installer_test::File> five;
-    for (int i = 0; i < 5; ++i) five.push_back({"Game\\qbd\\f" + std::to_string(i) + ".qrd", bytes_of("abc")});
+    for (int i = 0; i < 5; ++i)
+        five.push_back({"Game\\qbd\\f" + std::to_string(i) + ".qrd", bytes_of("abc")});
     korv3::ImportLimits limits;
     limits.max_bytes = 14;  // the fifth differing file passes it
     korv3::InstallCompare v = korv3::compare_installer_with_install(
@@ -270,13 +275,14 @@ TEST_F(ImportCompare, InstallerRefusalsBeforeAndWhileCopying) {
 
     limits = {};
     limits.max_files = 4;
-    v = korv3::compare_installer_with_install(write().string(), installer("five.exe", five), game().string(), limits,
-                                              {});
+    v = korv3::compare_installer_with_install(write().string(), installer("five.exe", five), game().string(),
+                                              limits, {});
     EXPECT_EQ(v.reason, "it holds more than 4 files");
 
     // The default folder tells the game when the names do not.
     v = korv3::compare_installer_with_install(
-        write().string(), installer("vr.exe", {{"a.qrd", bytes_of("a")}}, {"ab", "VR", "C:\\Games\\VARROW\\qbd\\"}),
+        write().string(),
+        installer("vr.exe", {{"a.qrd", bytes_of("a")}}, {"ab", "VR", "C:\\Games\\VARROW\\qbd\\"}),
         game().string(), {}, {});
     EXPECT_EQ(v.game, 2);
     EXPECT_TRUE(v.other_game);
@@ -284,14 +290,18 @@ TEST_F(ImportCompare, InstallerRefusalsBeforeAndWhileCopying) {
 
     // Only the message library differs: it alone is the mod; equal too, nothing to add.
     v = korv3::compare_installer_with_install(
-        write().string(), installer("dll.exe", {{"Game\\qbd\\reader.qbd", bytes_of("reader")}, {"Game\\Korv3Msg.dll", bytes_of("x")}}),
+        write().string(),
+        installer("dll.exe",
+                  {{"Game\\qbd\\reader.qbd", bytes_of("reader")}, {"Game\\Korv3Msg.dll", bytes_of("x")}}),
         game().string(), {}, {});
     EXPECT_EQ(v.reason, "");
     EXPECT_TRUE(v.library_taken);
     EXPECT_EQ(v.files_taken, 0u);
     korv3::discard_import_staging(v);
     v = korv3::compare_installer_with_install(
-        write().string(), installer("dll.exe", {{"Game\\qbd\\reader.qbd", bytes_of("reader")}, {"Game\\Korv3Msg.dll", bytes_of("texts")}}),
+        write().string(),
+        installer("dll.exe",
+                  {{"Game\\qbd\\reader.qbd", bytes_of("reader")}, {"Game\\Korv3Msg.dll", bytes_of("texts")}}),
         game().string(), {}, {});
     EXPECT_EQ(v.reason, "every file in it is the same as your install's: nothing to add");
     EXPECT_EQ(v.program_count, 1u);
@@ -307,11 +317,13 @@ TEST_F(ImportCompare, AnInstallerNamingAPlaceOutsideWritesNothingOutside) {
         const char* message;
     };
     for (const Case& c :
-         {Case{"Game\\qbd\\..\\..\\x", {},
+         {Case{"Game\\qbd\\..\\..\\x",
+               {},
                "Not added: its installer does not read: a file's path is not one inside a folder "
                "(Game\\qbd\\..\\..\\x)."},
           // The place comes from the default folder, which names a device.
-          Case{"x", {"ab", "Con Pack", "C:\\Games\\qbd\\con\\"},
+          Case{"x",
+               {"ab", "Con Pack", "C:\\Games\\qbd\\con\\"},
                "Not added: its default folder leads out of the game's folder (Games/qbd/con)."}}) {
         const std::vector<installer_test::File> files =
             c.texts.empty() ? std::vector<installer_test::File>{{"Game\\qbd\\a.qbd", bytes_of("a")},
@@ -340,19 +352,22 @@ TEST_F(ImportCompare, ImportingACopyAddsItWithTheLongSentenceAndLeavesNoStaging)
         korv3::import_folder_run(write().string(), copy().string(), game().string(), {}, nullptr, &sentence);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(done.added) << done.message;
-    EXPECT_NE(out.find("kv3: import: copy: Took 1 file that differ from your install; left 4 the same; the program "
-                       "and its dlls are not part of a mod here (2); pilots, saves and settings stay yours (1)."),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("kv3: import: copy: Took 1 file that differ from your install; left 4 the same; the program "
+                 "and its dlls are not part of a mod here (2); pilots, saves and settings stay yours (1)."),
+        std::string::npos)
         << out;
-    EXPECT_EQ(sentence,
-              "Took 1 file that differ from your install; the program and its dlls are not part of a mod here.");
+    EXPECT_EQ(
+        sentence,
+        "Took 1 file that differ from your install; the program and its dlls are not part of a mod here.");
     EXPECT_FALSE(fs::exists(write() / "mod-import"));
     EXPECT_TRUE(fs::exists(write() / "mods" / done.folder / "qbd" / "new.qrd"));
 }
 
 TEST_F(ImportCompare, ImportingAnInstallerTellsItsProgressEveryTwentyFiles) {
     std::vector<installer_test::File> files;
-    for (int i = 0; i < 45; ++i) files.push_back({"Game\\qbd\\f" + std::to_string(i) + ".qrd", bytes_of("x")});
+    for (int i = 0; i < 45; ++i)
+        files.push_back({"Game\\qbd\\f" + std::to_string(i) + ".qrd", bytes_of("x")});
     const std::string picked = installer("setup45.exe", files, {"Forty Five"});
     testing::internal::CaptureStdout();
     const korv3::ModAddDone done = korv3::import_folder_run(write().string(), picked, game().string(), {});
@@ -363,19 +378,22 @@ TEST_F(ImportCompare, ImportingAnInstallerTellsItsProgressEveryTwentyFiles) {
                              "kv3: import: 40 of 45 files read from the installer\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_EQ(out.find("kv3: import: 1 of 45"), std::string::npos);
-    EXPECT_NE(out.find("Took 45 files from the installer that differ from your install"), std::string::npos) << out;
+    EXPECT_NE(out.find("Took 45 files from the installer that differ from your install"), std::string::npos)
+        << out;
     EXPECT_FALSE(fs::exists(write() / "mod-import"));
 }
 
 TEST_F(ImportCompare, PlainItemsGoStraightToTheAddAndARarGetsItsAdvice) {
     kv3test::write_file(tmp / "plain" / "mod.txt", "name=Plain\n");
     kv3test::write_file(tmp / "plain" / "a.txt", "a");
-    const korv3::ModAddDone done = korv3::import_folder_run(write().string(), (tmp / "plain").string(), game().string(), {});
+    const korv3::ModAddDone done =
+        korv3::import_folder_run(write().string(), (tmp / "plain").string(), game().string(), {});
     EXPECT_TRUE(done.added) << done.message;
     EXPECT_FALSE(fs::exists(write() / "mod-import"));
     for (const char* name : {"broken.rar", "BROKEN.RAR"}) {
         kv3test::write_file(tmp / name, "not a rar");
-        const korv3::ModAddDone rar = korv3::import_folder_run(write().string(), (tmp / name).string(), game().string(), {});
+        const korv3::ModAddDone rar =
+            korv3::import_folder_run(write().string(), (tmp / name).string(), game().string(), {});
         EXPECT_FALSE(rar.added);
         EXPECT_EQ(rar.message, "Not added: unpack this .rar first, then IMPORT the program inside it.");
     }
@@ -387,10 +405,12 @@ TEST_F(ImportCompare, APickedFileNamesTheFolderOfItsMod) {
     kv3test::write_file(tmp / "m" / "a" / "b" / "c" / "d" / "deeper.txt", "x");
     kv3test::write_file(tmp / "m" / "pack.ZIP", "x");
     EXPECT_EQ(korv3::folder_of_picked_file((tmp / "m" / "mod.txt").string()), (tmp / "m").string());
-    EXPECT_EQ(korv3::folder_of_picked_file((tmp / "m" / "a" / "b" / "c" / "deep.txt").string()), (tmp / "m").string());
+    EXPECT_EQ(korv3::folder_of_picked_file((tmp / "m" / "a" / "b" / "c" / "deep.txt").string()),
+              (tmp / "m").string());
     EXPECT_EQ(korv3::folder_of_picked_file((tmp / "m" / "a" / "b" / "c" / "d" / "deeper.txt").string()),
               (tmp / "m" / "a" / "b" / "c" / "d" / "deeper.txt").string());
-    EXPECT_EQ(korv3::folder_of_picked_file((tmp / "m" / "pack.ZIP").string()), (tmp / "m" / "pack.ZIP").string());
+    EXPECT_EQ(korv3::folder_of_picked_file((tmp / "m" / "pack.ZIP").string()),
+              (tmp / "m" / "pack.ZIP").string());
     EXPECT_EQ(korv3::folder_of_picked_file((copy() / "korv3.exe").string()), copy().string());
 }
 
@@ -403,14 +423,18 @@ TEST(ImportSentences, VersionNoteAndLibraryForms) {
     v.folder_version = "1.0";
     v.install_version = "1.2";
     v.version_note =
-        "This folder is version 1.0 and your game is 1.2, so the differences between the versions are taken too: "
+        "This folder is version 1.0 and your game is 1.2, so the differences between the versions are taken "
+        "too: "
         "for a clean mod, install it onto a copy of the same version.";
-    EXPECT_EQ(korv3::import_sentence(v),
-              "This folder is version 1.0 and your game is 1.2, so the differences between the versions are taken "
-              "too: for a clean mod, install it onto a copy of the same version. Took 12 files that differ from your "
-              "install; left 300 the same; the program and its dlls are not part of a mod here (2).");
+    EXPECT_EQ(
+        korv3::import_sentence(v),
+        "This folder is version 1.0 and your game is 1.2, so the differences between the versions are taken "
+        "too: for a clean mod, install it onto a copy of the same version. Took 12 files that differ from "
+        "your "
+        "install; left 300 the same; the program and its dlls are not part of a mod here (2).");
     EXPECT_EQ(korv3::import_short_sentence(v),
-              "Took 12 files: this folder is version 1.0 and your game 1.2, so their differences are in the mod too.");
+              "Took 12 files: this folder is version 1.0 and your game 1.2, so their differences are in the "
+              "mod too.");
     korv3::InstallCompare w;
     w.recognised = true;
     w.from_installer = true;
@@ -418,26 +442,30 @@ TEST(ImportSentences, VersionNoteAndLibraryForms) {
     w.program_count = 2;
     w.library_taken = true;
     w.installers_carried = 2;
-    EXPECT_EQ(korv3::import_short_sentence(w),
-              "Took 1 file from the installer that differ from your install; the program and its dlls are not part "
-              "of a mod here.");
+    EXPECT_EQ(
+        korv3::import_short_sentence(w),
+        "Took 1 file from the installer that differ from your install; the program and its dlls are not part "
+        "of a mod here.");
     struct Case {
         bool tried, read;
         std::uint32_t taken;
         const char* part;
     };
-    for (const Case& c : {Case{true, true, 3, "; took 3 texts from its Korv3Msg.dll"},
-                          Case{true, true, 1, "; took 1 text from its Korv3Msg.dll"},
-                          Case{true, true, 0, "; its Korv3Msg.dll's texts are the same as yours"},
-                          Case{true, false, 0, "; its Korv3Msg.dll was left out (why), so texts it changes or adds are not shown"},
-                          Case{false, false, 0, "; its Korv3Msg.dll's texts go into the mod's strings.txt"}}) {
+    for (const Case& c :
+         {Case{true, true, 3, "; took 3 texts from its Korv3Msg.dll"},
+          Case{true, true, 1, "; took 1 text from its Korv3Msg.dll"},
+          Case{true, true, 0, "; its Korv3Msg.dll's texts are the same as yours"},
+          Case{true, false, 0,
+               "; its Korv3Msg.dll was left out (why), so texts it changes or adds are not shown"},
+          Case{false, false, 0, "; its Korv3Msg.dll's texts go into the mod's strings.txt"}}) {
         w.strings_tried = c.tried;
         w.strings_read = c.read;
         w.texts_taken = c.taken;
         w.strings_left_out_why = "why";
         const std::string s = korv3::import_sentence(w);
         EXPECT_NE(s.find(c.part), std::string::npos) << s;
-        EXPECT_NE(s.find("; this installer also carries 2 more installers: import each on its own."), std::string::npos);
+        EXPECT_NE(s.find("; this installer also carries 2 more installers: import each on its own."),
+                  std::string::npos);
     }
     EXPECT_EQ(korv3::import_sentence({}), "");
 }
@@ -457,16 +485,19 @@ namespace {
 
 TEST_F(ImportCompare, AnExpansionInstallerIsComparedWithTheExpansionsInstallAndHandedOverWithoutAsking) {
     const fs::path expansion = tmp / "expansion";
-    write_tree(expansion, {{"korv3.exe", "MZ"}, {"qbd/c1/readerm5.qbd", "mission 5"}, {"qbd/shared.qrd", "B"}});
+    write_tree(expansion,
+               {{"korv3.exe", "MZ"}, {"qbd/c1/readerm5.qbd", "mission 5"}, {"qbd/shared.qrd", "B"}});
     kv3test::write_file(game() / "qbd" / "shared.qrd", "A");
-    const std::string picked = installer("vr-mod.exe", {{"Game\\qbd\\c1\\readerm5.qbd", bytes_of("mission 5")},
-                                                        {"Game\\qbd\\shared.qrd", bytes_of("A")}},
-                                         {"VR Mod"});
+    const std::string picked = installer(
+        "vr-mod.exe",
+        {{"Game\\qbd\\c1\\readerm5.qbd", bytes_of("mission 5")}, {"Game\\qbd\\shared.qrd", bytes_of("A")}},
+        {"VR Mod"});
     const korv3::WhichGame never = [](const std::string& name) -> std::int32_t {
         ADD_FAILURE() << "asked about " << name;
         return 0;
     };
-    const korv3::ModAddDone refused = korv3::import_folder_run(write().string(), picked, game().string(), never);
+    const korv3::ModAddDone refused =
+        korv3::import_folder_run(write().string(), picked, game().string(), never);
     EXPECT_FALSE(refused.added);
     EXPECT_EQ(refused.message, "Not added: that installer is for Varrow's Reach, and yours is Korvash 3.");
 

@@ -46,7 +46,8 @@ std::vector<ZipItem> read_zip(const fs::path& zip) {
         item.mtime = archive_entry_mtime(e);
         char buffer[4096];
         la_ssize_t n;
-        while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) item.data.append(buffer, static_cast<std::size_t>(n));
+        while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
+            item.data.append(buffer, static_cast<std::size_t>(n));
         out.push_back(item);
     }
     archive_read_free(a);
@@ -80,7 +81,8 @@ TEST_F(Export, WritesOneTopFolderInByteOrderWithTheArchiveMadeWholeAndTheChecksu
     kv3test::write_file(mod() / "A.txt", "ay");
     entries_file("qbd/c1/reader.qbd.entries");
     game_archive("QBD/C1/Reader.qbd");
-    for (const char* book : {"kv3-mod-added.txt", "kv3-mod-left-out.txt", "kv3-checksums.txt", "kv3-editor.txt"})
+    for (const char* book :
+         {"kv3-mod-added.txt", "kv3-mod-left-out.txt", "kv3-checksums.txt", "kv3-editor.txt"})
         kv3test::write_file(mod() / book, "bookkeeping");
     const auto when = fs::file_time_type::clock::now() - std::chrono::hours(30 * 24);
     fs::last_write_time(mod() / "b.txt", when);
@@ -94,14 +96,16 @@ TEST_F(Export, WritesOneTopFolderInByteOrderWithTheArchiveMadeWholeAndTheChecksu
     EXPECT_EQ(r.warnings, 0);
     EXPECT_EQ(r.archives_made_whole, 1);
     EXPECT_FALSE(r.mod_txt_added);
-    EXPECT_EQ(r.message,
-              "Exported Big Pack to Big Pack.zip (4 files). Its 1 archive kept as changed entries is whole in the "
-              "zip. It holds your own copy of the game's data: give it only to players who own the game.");
+    EXPECT_EQ(
+        r.message,
+        "Exported Big Pack to Big Pack.zip (4 files). Its 1 archive kept as changed entries is whole in the "
+        "zip. It holds your own copy of the game's data: give it only to players who own the game.");
     EXPECT_FALSE(fs::exists(zip() + ".saving"));
 
     const std::vector<ZipItem> items = read_zip(zip());
-    EXPECT_EQ(names_of(items), (std::vector<std::string>{"Big Pack/A.txt", "Big Pack/b.txt", "Big Pack/mod.txt",
-                                                         "Big Pack/qbd/c1/reader.qbd", "Big Pack/kv3-checksums.txt"}));
+    EXPECT_EQ(names_of(items),
+              (std::vector<std::string>{"Big Pack/A.txt", "Big Pack/b.txt", "Big Pack/mod.txt",
+                                        "Big Pack/qbd/c1/reader.qbd", "Big Pack/kv3-checksums.txt"}));
     const long long expected = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(when));
     for (const ZipItem& i : items) EXPECT_EQ(i.perm, 0644) << i.name;
     EXPECT_EQ(items[1].mtime, expected);
@@ -138,8 +142,8 @@ TEST_F(Export, AModWithoutModTxtGetsOneNamedAfterItsFolderAndOneFileIsSingular) 
     EXPECT_TRUE(r.mod_txt_added);
     EXPECT_EQ(r.message, "Exported bigpack to Big Pack.zip (1 file and a mod.txt).");
     const std::vector<ZipItem> items = read_zip(zip());
-    EXPECT_EQ(names_of(items),
-              (std::vector<std::string>{"bigpack/readme.txt", "bigpack/mod.txt", "bigpack/kv3-checksums.txt"}));
+    EXPECT_EQ(names_of(items), (std::vector<std::string>{"bigpack/readme.txt", "bigpack/mod.txt",
+                                                         "bigpack/kv3-checksums.txt"}));
     EXPECT_EQ(items[1].data, "name=bigpack\nfor=kv3\n");
     const std::string& sums = items[2].data;
     EXPECT_EQ(sums.substr(sums.size() - std::string("  mod.txt\n").size()), "  mod.txt\n");
@@ -154,7 +158,8 @@ TEST_F(Export, TwoArchivesMadeWholeArePlural) {
     const korv3::ModExportResult r = korv3::mod_export(mod().string(), zip(), install().string(), false);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.archives_made_whole, 2);
-    EXPECT_NE(r.message.find(" Its 2 archives kept as changed entries are whole in the zip."), std::string::npos);
+    EXPECT_NE(r.message.find(" Its 2 archives kept as changed entries are whole in the zip."),
+              std::string::npos);
     EXPECT_EQ(names_of(read_zip(zip()))[1], "Big Pack/qbd/c1/reader.qbd");
     EXPECT_EQ(names_of(read_zip(zip()))[2], "Big Pack/qbd/c2/READER.QBD");
 }
@@ -191,12 +196,14 @@ TEST_P(ExportRefusal, LeavesNoZipAndAnOldOneWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
     ::testing::Values(
-        Refusal{"inside", false, false, "mod:Big Pack.zip", "Not exported: the zip cannot go inside the mod's own folder."},
+        Refusal{"inside", false, false, "mod:Big Pack.zip",
+                "Not exported: the zip cannot go inside the mod's own folder."},
         Refusal{"subfolder", false, false, "mod:sub/deeper/x.zip",
                 "Not exported: the zip cannot go inside the mod's own folder."},
-        Refusal{"no game archive", true, false, "x.zip",
-                "Not exported: qbd/c1/reader.qbd cannot be made whole: the game's own qbd/c1/reader.qbd is not "
-                "there to lay its changed entries over."}));
+        Refusal{
+            "no game archive", true, false, "x.zip",
+            "Not exported: qbd/c1/reader.qbd cannot be made whole: the game's own qbd/c1/reader.qbd is not "
+            "there to lay its changed entries over."}));
 
 TEST_F(Export, AZipInsideTheModIsRefusedFirstEvenWhenTheFolderCheckWouldRefuse) {
     kv3test::write_file(mod() / "a.txt", "a");
@@ -247,11 +254,11 @@ TEST(ExportStream, AFileThatChangedSizeSinceItsHeaderFails) {
         std::vector<std::uint8_t> buffer(65536);
         tolvek::Sha256 digest;
         std::uint64_t written = 0;
-        const bool ok = korv3::stream_announced(in, c.announced, buffer, digest,
-                                                [&](const std::uint8_t*, std::size_t n) {
-                                                    written += n;
-                                                    return true;
-                                                });
+        const bool ok =
+            korv3::stream_announced(in, c.announced, buffer, digest, [&](const std::uint8_t*, std::size_t n) {
+                written += n;
+                return true;
+            });
         std::fclose(in);
         EXPECT_EQ(ok, c.ok) << c.announced;
         EXPECT_EQ(written, 100000u);

@@ -70,15 +70,16 @@ TEST(ModListTexts, TheWorkedExamples) {
         r.on = true;
         r.shared_files = {"a.qbd: x.qrd", "b.qbd: x.qrd", "b.qbd: y.qrd", "loose.txt"};
         r.winners = {"bigpack"};
-        cases.push_back(
-            {"entries and a file", r, "", "Shares 1 file and 3 entries in 2 files (x.qrd in 2) with Big Pack, which wins"});
+        cases.push_back({"entries and a file", r, "",
+                         "Shares 1 file and 3 entries in 2 files (x.qrd in 2) with Big Pack, which wins"});
     }
     {
         korv3::ModListInfo r = row("m", "M");
         r.on = true;
         r.add_only_worlds = {"w1", "w2"};
         r.winners = {"P", "Q"};
-        cases.push_back({"add-only worlds", r, "", "Its animations only add to w1, w2: P, Q has the whole world's"});
+        cases.push_back(
+            {"add-only worlds", r, "", "Its animations only add to w1, w2: P, Q has the whole world's"});
     }
     {
         korv3::ModListInfo r = row("m", "M");
@@ -87,15 +88,17 @@ TEST(ModListTexts, TheWorkedExamples) {
         r.shared_salvage = 3;
         r.add_only_worlds = {"w1"};
         r.winners = {"bigpack"};
-        cases.push_back({"row, salvage, world", r, "",
-                         "Shares 1 mech/weapon and its salvage chances with Big Pack, which wins; its animations only "
-                         "add to w1"});
+        cases.push_back(
+            {"row, salvage, world", r, "",
+             "Shares 1 mech/weapon and its salvage chances with Big Pack, which wins; its animations only "
+             "add to w1"});
     }
     {
         korv3::ModListInfo r = row("m", "M");
         r.on = true;
         r.unread_animation_files = 4;
-        cases.push_back({"expansion note alone", r, "[x] M", "4 animation files Varrow's Reach does not read"});
+        cases.push_back(
+            {"expansion note alone", r, "[x] M", "4 animation files Varrow's Reach does not read"});
     }
     {
         korv3::ModListInfo r = row("m", "M");
@@ -103,8 +106,9 @@ TEST(ModListTexts, TheWorkedExamples) {
         r.shared_files = {"a.txt"};
         r.winners = {"bigpack"};
         r.unread_animation_files = 1;
-        cases.push_back({"sentence and note", r, "",
-                         "Shares 1 file with Big Pack, which wins; 1 animation file Varrow's Reach does not read"});
+        cases.push_back(
+            {"sentence and note", r, "",
+             "Shares 1 file with Big Pack, which wins; 1 animation file Varrow's Reach does not read"});
     }
     {
         korv3::ModListInfo r = row("m", "M");
@@ -119,8 +123,9 @@ TEST(ModListTexts, TheWorkedExamples) {
         r.shared_files = {"x", ":", "a: b: c", "b.qbd: zz", "a.qbd: aa"};
         r.shared_animations = {"walk"};
         r.winners = {"bigpack"};
-        cases.push_back({"short texts are loose, ties go to byte order", r, "",
-                         "Shares 2 files and 3 entries in 3 files (aa in 1) and 1 animation with Big Pack, which wins"});
+        cases.push_back(
+            {"short texts are loose, ties go to byte order", r, "",
+             "Shares 2 files and 3 entries in 3 files (aa in 1) and 1 animation with Big Pack, which wins"});
     }
     {
         korv3::ModListInfo r = row("m", "M");
@@ -142,11 +147,11 @@ TEST(CampaignRows, OrphanMarkerTitles) {
         const char* title;
     };
     for (const Case& c : {Case{"\"Big Campaign\" made by the game\nmore", "Big Campaign"}, Case{"\"\" x", ""},
-                          Case{"\"no close", ""}, Case{"Big \"Campaign\"", ""}, Case{"\"A\"", "A"}, Case{"\"", ""},
-                          Case{"\nx\"y\"", ""}}) {
+                          Case{"\"no close", ""}, Case{"Big \"Campaign\"", ""}, Case{"\"A\"", "A"},
+                          Case{"\"", ""}, Case{"\nx\"y\"", ""}}) {
         EXPECT_EQ(korv3::orphan_marker_title(c.text), c.title) << c.text;
-        kv3test::save_seed("fuzz_orphan_marker", std::string("marker-") + std::to_string(std::string(c.text).size()),
-                           c.text);
+        kv3test::save_seed("fuzz_orphan_marker",
+                           std::string("marker-") + std::to_string(std::string(c.text).size()), c.text);
     }
 }
 
@@ -177,7 +182,8 @@ TEST_F(CampaignRowsFolder, RowsOfTheGameCopiesAndOrphansWithTheirStates) {
     EXPECT_EQ(rows[2].base_title, "Korvash 3");
     EXPECT_EQ(korv3::campaign_maker_line(rows[2]), "Ann");
     EXPECT_EQ(rows[3].title, "Big Campaign");
-    EXPECT_EQ(rows[3].state, "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)");
+    EXPECT_EQ(rows[3].state,
+              "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)");
     for (const auto& r : rows) EXPECT_TRUE(r.listed);
 }
 
@@ -201,24 +207,27 @@ TEST_F(CampaignCopy, ACopyOfTheGamesCampaignReplacingTwoOfItsFiles) {
         kv3test::write_file(write() / "mods" / "c" / f, "mine");
         kv3test::write_file(game() / "QBD" / "C1" / fs::path(f).filename(), "game's");
     }
-    EXPECT_EQ(say("c"), (std::vector<std::string>{
-                            "It is a copy saved from the campaign \"Korvash 3\".",
-                            "It replaces 2 of the game's own files: qbd/c1/readerm1.qbd and qbd/c1/readerm2.qbd."}));
+    EXPECT_EQ(say("c"),
+              (std::vector<std::string>{
+                  "It is a copy saved from the campaign \"Korvash 3\".",
+                  "It replaces 2 of the game's own files: qbd/c1/readerm1.qbd and qbd/c1/readerm2.qbd."}));
 }
 
 TEST_F(CampaignCopy, MissingCampaignsInTheChain) {
     mod("c", "name=C\nbase=nothere\n");
     kv3test::write_file(write() / "mods" / "c" / "new.txt", "x");
-    EXPECT_EQ(say("c"), (std::vector<std::string>{
-                            "It is a copy saved from the campaign nothere.",
-                            "The campaign it was saved from is not in the mods folder, so what it changed there cannot "
-                            "be told."}));
+    EXPECT_EQ(say("c"),
+              (std::vector<std::string>{
+                  "It is a copy saved from the campaign nothere.",
+                  "The campaign it was saved from is not in the mods folder, so what it changed there cannot "
+                  "be told."}));
     mod("mid", "name=Mid\nbase=gone\n");
     mod("c2", "name=C2\nbase=mid\n");
-    EXPECT_EQ(say("c2"), (std::vector<std::string>{
-                             "It is a copy saved from the campaign \"Mid\".",
-                             "The campaign \"gone\" under it is not in the mods folder, so what it changed there cannot "
-                             "be told."}));
+    EXPECT_EQ(say("c2"),
+              (std::vector<std::string>{
+                  "It is a copy saved from the campaign \"Mid\".",
+                  "The campaign \"gone\" under it is not in the mods folder, so what it changed there cannot "
+                  "be told."}));
 }
 
 TEST_F(CampaignCopy, ALoopStopsWithoutAMissingCampaign) {
