@@ -195,6 +195,14 @@ TEST_F(ImportCompare, ALoneChangedMessageLibraryIsTheWholeMod) {
     EXPECT_EQ(v.files_taken, 0u);
     EXPECT_TRUE(fs::exists(fs::path(v.mod_folder) / "Korv3Msg.dll"));
     korv3::discard_import_staging(v);
+    // Imported whole, as the add takes it: the sentence tells of the library.
+    testing::internal::CaptureStdout();
+    const korv3::ModAddDone done = korv3::import_folder_run(write().string(), copy().string(), game().string(), {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(done.added) << done.message;
+    EXPECT_NE(out.find("kv3: import: copy: Took 0 files that differ from your install;"), std::string::npos) << out;
+    EXPECT_NE(out.find("its Korv3Msg.dll"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(write() / "mod-import"));
     // The same everywhere: nothing to add, nothing made.
     write_tree(copy(), install_files());
     EXPECT_EQ(compare(copy()).reason, "every file in it is the same as your install's: nothing to add");
