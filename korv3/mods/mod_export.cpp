@@ -126,6 +126,11 @@ std::string export_zip_name(const ModInfo& mod) {
 
 ModExportResult mod_export(const std::string& mod_folder, const std::string& zip_path,
                            const std::string& install_folder, bool check) {
+    return mod_export(mod_folder, zip_path, install_folder, check, AddLimits{});
+}
+
+ModExportResult mod_export(const std::string& mod_folder, const std::string& zip_path,
+                           const std::string& install_folder, bool check, const AddLimits& limits) {
     ModExportResult r;
     auto fail = [&r](const std::string& why) {
         r.ok = false;
@@ -169,13 +174,31 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
     // Differs from the old game: the zip goes to another player's add, which
     // takes at most 20000 files and 4 GiB; a zip it would refuse (the mod's
     // files with the generated ones, or an archive laid whole from the
-    // player's copy past the bytes) is refused here, before it is written.
-    const AddLimits limits;
+    // player's copy past the bytes) is refused here, and no zip is left.
     const std::int64_t entries_in_zip =
         static_cast<std::int64_t>(listed.files.size()) + (mod_txt.empty() ? 0 : 1) + 1;
     if (entries_in_zip > limits.max_files)
         return fail("the zip would hold more than " + std::to_string(limits.max_files) +
                     " files, more than a mod may hold");
+    // What the zip holds besides the whole archives: the files as they are,
+    // the generated mod.txt and the checksums file (one line an entry).
+    std::int64_t total = static_cast<std::int64_t>(mod_txt.size());
+    {
+        const std::int64_t line = 64 + 2 + 1;
+        if (!mod_txt.empty()) total += line + 7;
+        for (const std::string& path : listed.files) {
+            const std::string archive_name = archive_of_entries_file(path);
+            total +=
+                line + static_cast<std::int64_t>(archive_name.empty() ? path.size() : archive_name.size());
+            if (!archive_name.empty()) continue;
+            std::error_code ec;
+            const auto size = fs::file_size(utf8_path(folder_text) / utf8_path(path), ec);
+            if (!ec) total += static_cast<std::int64_t>(size);
+        }
+    }
+    const std::string too_much =
+        "the zip would hold more than " + size_text(limits.max_bytes) + ", more than a mod may hold";
+    if (total > limits.max_bytes) return fail(too_much);
 
     const std::string saving = zip_text + ".saving";
     EntryWriter w;
@@ -191,7 +214,6 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
         w.start = std::time(nullptr);
         std::vector<std::uint8_t> buffer(kBufferBytes);
         std::string sums;
-        std::int64_t total = 0;
         for (const std::string& path : listed.files) {
             if (!w.error.empty()) break;
             const std::string archive_name = archive_of_entries_file(path);
@@ -216,8 +238,7 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
                 }
                 total += static_cast<std::int64_t>(whole.size());
                 if (total > limits.max_bytes) {
-                    w.record("with " + archive_name + " made whole the zip would hold more than " +
-                             size_text(limits.max_bytes) + ", more than a mod may hold");
+                    w.record("with " + archive_name + " made whole " + too_much);
                     break;
                 }
                 const std::string digest = tolvek::sha256_text(whole.data(), whole.size());
@@ -233,7 +254,6 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
                 w.record("cannot read " + path);
                 break;
             }
-            total += static_cast<std::int64_t>(size);
             tolvek::Sha256 digest;
             w.entry(path, {}, size, [&](archive* a) {
                 return stream_announced(

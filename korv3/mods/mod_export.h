@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "korv3/mods/mod_add.h"
 #include "korv3/mods/mod_info.h"
 
 namespace korv3 {
@@ -27,6 +28,10 @@ struct ModExportResult {
 // mods_game_folder() and true.
 ModExportResult mod_export(const std::string& mod_folder, const std::string& zip_path,
                            const std::string& install_folder, bool check);
+// The same against the limits of the add that will take the zip (the one
+// above passes the add's own).
+ModExportResult mod_export(const std::string& mod_folder, const std::string& zip_path,
+                           const std::string& install_folder, bool check, const AddLimits& limits);
 
 // The file name EXPORT proposes: the mod's name (its folder name when it has
 // none), a blank and its version when it has one, made safe, then ".zip".

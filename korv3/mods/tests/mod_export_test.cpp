@@ -232,6 +232,40 @@ TEST_F(Export, AZipTheAddWouldRefuseForItsFilesIsNotWritten) {
     EXPECT_FALSE(fs::exists(zip() + ".saving"));
 }
 
+// Differs from the old game: bytes the add would refuse, counted with the
+// archives laid whole from the player's copy and the generated files, are
+// refused and leave no zip.
+TEST_F(Export, AZipTheAddWouldRefuseForItsBytesIsNotLeft) {
+    kv3test::write_file(mod() / "mod.txt", "name=Big Pack\n");
+    entries_file("qbd/c1/reader.qbd.entries");
+    kv3test::write_file(install() / "qbd" / "c1" / "reader.qbd",
+                        kv3test::build_qbd({{"x.qrd", "old x"}, {"big.qrd", std::string(5000, 'b')}}));
+    korv3::AddLimits limits;
+    limits.max_bytes = 4000;  // the files and checksums fit; the whole archive does not
+    korv3::ModExportResult r = korv3::mod_export(mod().string(), zip(), install().string(), false, limits);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(
+        r.message,
+        "Not exported: with qbd/c1/reader.qbd made whole the zip would hold more than 3 KB, more than a mod "
+        "may hold.");
+    EXPECT_FALSE(fs::exists(zip()));
+    EXPECT_FALSE(fs::exists(zip() + ".saving"));
+    limits.max_bytes = 100;  // not even the files as they are
+    r = korv3::mod_export(mod().string(), zip(), install().string(), false, limits);
+    EXPECT_EQ(r.message, "Not exported: the zip would hold more than 100 bytes, more than a mod may hold.");
+    limits.max_bytes = 20000;
+    r = korv3::mod_export(mod().string(), zip(), install().string(), false, limits);
+    EXPECT_TRUE(r.ok) << r.message;
+}
+
+TEST_F(Export, ATemporaryFileThatCannotBeMadeIsNamed) {
+    kv3test::write_file(mod() / "a.txt", "a");
+    const korv3::ModExportResult r =
+        korv3::mod_export(mod().string(), (tmp / "no" / "such" / "x.zip").string(), "", false);
+    EXPECT_EQ(r.message, "Not exported: cannot write x.zip.saving.");
+    EXPECT_FALSE(fs::exists(tmp / "no"));
+}
+
 TEST_F(Export, WithTheCheckItsCountsAreKept) {
     kv3test::write_file(mod() / "mod.txt", "name=Big Pack\n");
     kv3test::write_file(mod() / "a.txt", "a");
