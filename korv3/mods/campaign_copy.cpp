@@ -1,19 +1,17 @@
 #include "korv3/mods/campaign_copy.h"
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <system_error>
 
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/mods/import_staging.h"
 #include "korv3/mods/mod_description.h"
 #include "korv3/mods/utf8_paths.h"
 #include "korv3/setup/install_check.h"
-#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -23,33 +21,10 @@ namespace {
 
 constexpr int kMostChainSteps = 64;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-
 const ModInfo* mod_by_key(const std::vector<ModInfo>& mods, std::string_view key) {
     for (const ModInfo& m : mods)
         if (m.folder == key) return &m;
     return nullptr;
-}
-
-bool same_files(const std::string& a, const std::string& b) {
-    std::error_code ea, eb;
-    const auto sa = fs::file_size(utf8_path(a), ea);
-    const auto sb = fs::file_size(utf8_path(b), eb);
-    if (ea || eb || sa != sb) return false;
-    std::unique_ptr<std::FILE, FileCloser> fa(platform::open_regular_file(a)),
-        fb(platform::open_regular_file(b));
-    if (!fa || !fb) return false;
-    std::vector<char> ba(65536), bb(65536);
-    for (;;) {
-        const std::size_t na = std::fread(ba.data(), 1, ba.size(), fa.get());
-        const std::size_t nb = std::fread(bb.data(), 1, bb.size(), fb.get());
-        if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
-        if (na == 0) return !std::ferror(fa.get()) && !std::ferror(fb.get());
-    }
 }
 
 std::string quoted(const std::string& text) {
@@ -153,7 +128,7 @@ CampaignCopyDiff compare_campaign_copy(std::string_view write_folder, std::strin
         for (const auto& list : lists) {
             const auto at = list.find(file_key);
             if (at == list.end()) continue;
-            (same_files(full, at->second) ? d.same_files : d.changed_files).push_back(name);
+            (same_file_contents(full, at->second) ? d.same_files : d.changed_files).push_back(name);
             found = true;
             break;
         }

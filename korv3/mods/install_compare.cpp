@@ -1,9 +1,8 @@
 #include "korv3/mods/install_compare.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
-#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -23,20 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kLargestProgramRead = 268435456;  // 256 MiB
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-
-std::string canonical_text(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(utf8_path(path), ec), ec);
-    std::string text = utf8_text(p);
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
@@ -370,21 +355,29 @@ InstallCompare compare_installer_with_install(const std::string& write_dir, cons
         }
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(target.string().c_str(), "wb"));
-        bool written = out != nullptr;
-        const bool read = written && tolvek::read_installer_file(
-                                         picked, f,
-                                         [&](const std::uint8_t* b, std::size_t n) {
-                                             if (std::fwrite(b, 1, n, out.get()) != n) written = false;
-                                             return written;
-                                         },
-                                         &why);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        bool written = out.is_open();
+        const bool read =
+            written && tolvek::read_installer_file(
+                           picked, f,
+                           [&](const std::uint8_t* b, std::size_t n) {
+                               out.write(reinterpret_cast<const char*>(b), static_cast<std::streamsize>(n));
+                               written = out.good();
+                               return written;
+                           },
+                           &why);
         if (written && !read) {
+            out.close();
             discard_import_staging(v);
             v.reason = "its file " + f.dest + " does not unpack (" + why + ")";
             return v;
         }
-        if (!written || std::fclose(out.release()) != 0) {
+        if (written) {
+            out.close();
+            written = !out.fail();
+        }
+        if (!written) {
+            out.close();
             discard_import_staging(v);
             v.reason = "cannot write " + f.dest;
             return v;

@@ -32,15 +32,6 @@ struct FileCloser {
     }
 };
 
-std::string absolute_text(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(utf8_path(path), ec), ec);
-    if (ec) p = fs::absolute(utf8_path(path), ec).lexically_normal();
-    std::string text = utf8_text(p);
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 std::string last_part(const std::string& path) {
     return utf8_text(utf8_path(path).filename());
 }
@@ -140,8 +131,8 @@ ModExportResult mod_export(const std::string& mod_folder, const std::string& zip
         return r;
     };
 
-    const std::string folder_text = absolute_text(mod_folder);
-    const std::string zip_text = absolute_text(zip_path);
+    const std::string folder_text = canonical_text(mod_folder);
+    const std::string zip_text = canonical_text(zip_path);
     if (zip_text.rfind(folder_text + "/", 0) == 0)
         return fail("the zip cannot go inside the mod's own folder");
 
