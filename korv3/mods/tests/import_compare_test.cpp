@@ -197,10 +197,12 @@ TEST_F(ImportCompare, ALoneChangedMessageLibraryIsTheWholeMod) {
     korv3::discard_import_staging(v);
     // Imported whole, as the add takes it: the sentence tells of the library.
     testing::internal::CaptureStdout();
-    const korv3::ModAddDone done = korv3::import_folder_run(write().string(), copy().string(), game().string(), {});
+    const korv3::ModAddDone done =
+        korv3::import_folder_run(write().string(), copy().string(), game().string(), {});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(done.added) << done.message;
-    EXPECT_NE(out.find("kv3: import: copy: Took 0 files that differ from your install;"), std::string::npos) << out;
+    EXPECT_NE(out.find("kv3: import: copy: Took 0 files that differ from your install;"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("its Korv3Msg.dll"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(write() / "mod-import"));
     // The same everywhere: nothing to add, nothing made.
@@ -518,6 +520,34 @@ TEST_F(ImportCompare, AnExpansionInstallerIsComparedWithTheExpansionsInstallAndH
     // the one that differs from it is the mod, although it equals the game's.
     EXPECT_EQ(kv3test::read_file(handed / "qbd" / "shared.qrd"), "A");
     EXPECT_FALSE(fs::exists(handed / "qbd" / "c1" / "readerm5.qbd"));
+    EXPECT_FALSE(fs::exists(write() / "mod-import"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportCompare, AnUndecidedCopyAsksOnceAndADecidedOneNever) {
+    write_tree(copy(), {{"qbd/new.qrd", "new"}});
+    int asked = 0;
+    std::string asked_about;
+    const korv3::WhichGame question = [&](const std::string& name) -> std::int32_t {
+        ++asked;
+        asked_about = name;
+        return 1;
+    };
+    korv3::ModAddDone done =
+        korv3::import_folder_run(write().string(), copy().string(), game().string(), question);
+    ASSERT_TRUE(done.added) << done.message;
+    EXPECT_EQ(asked, 0);  // readerm3.qbd tells the game
+
+    fs::remove(copy() / "qbd" / "c1" / "readerm3.qbd");
+    fs::remove(game() / "qbd" / "c1" / "readerm3.qbd");
+    kv3test::write_file(copy() / "qbd" / "other.qrd", "other");
+    done = korv3::import_folder_run(write().string(), copy().string(), game().string(), question);
+    ASSERT_TRUE(done.added) << done.message;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked_about, "copy");
     EXPECT_FALSE(fs::exists(write() / "mod-import"));
 }
 
