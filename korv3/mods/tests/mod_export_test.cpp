@@ -266,12 +266,20 @@ TEST_F(Export, ATemporaryFileThatCannotBeMadeIsNamed) {
     EXPECT_FALSE(fs::exists(tmp / "no"));
 }
 
-TEST_F(Export, WithTheCheckItsCountsAreKept) {
-    kv3test::write_file(mod() / "mod.txt", "name=Big Pack\n");
+TEST_F(Export, WithTheCheckARefusedModSaysSoAndANamelessOneTakesItsFolderName) {
+    kv3test::write_file(mod() / "mod.txt", "version=1\n");  // no name=: the game refuses it
     kv3test::write_file(mod() / "a.txt", "a");
     const korv3::ModExportResult r = korv3::mod_export(mod().string(), zip(), "", true);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_GE(r.errors, 0);
+    EXPECT_GT(r.errors, 0);
+    EXPECT_EQ(
+        r.message,
+        "Exported bigpack to Big Pack.zip (2 files). The game would refuse this mod; its report says why.");
+    EXPECT_EQ(names_of(read_zip(zip()))[0], "bigpack/a.txt");
+    const korv3::ModExportResult unchecked = korv3::mod_export(mod().string(), zip(), "", false);
+    EXPECT_EQ(unchecked.errors, -1);
+    EXPECT_EQ(unchecked.warnings, 0);
+    EXPECT_EQ(unchecked.message, "Exported bigpack to Big Pack.zip (2 files).");
 }
 
 // A file that grows or shrinks after its size was announced fails the entry.
