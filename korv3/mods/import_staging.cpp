@@ -106,7 +106,8 @@ bool same_file_contents(const std::string& a, const std::string& b) {
     if (ea || eb || sa != sb) return false;
     File fa(platform::open_regular_file(a)), fb(platform::open_regular_file(b));
     if (!fa || !fb) return false;
-    std::vector<char> ba(kBlock), bb(kBlock);
+    // One pair of blocks a thread: a copy of the game compares thousands of files.
+    thread_local std::vector<char> ba(kBlock), bb(kBlock);
     for (;;) {
         const std::size_t na = std::fread(ba.data(), 1, kBlock, fa.get());
         const std::size_t nb = std::fread(bb.data(), 1, kBlock, fb.get());
@@ -201,6 +202,10 @@ bool is_game_copy_folder(const std::string& folder) {
 std::string folder_game_version(const std::string& folder) {
     std::map<std::string, std::string> table;
     list_folder_files(table, folder);
+    return folder_game_version(table);
+}
+
+std::string folder_game_version(const std::map<std::string, std::string>& table) {
     int count = 0;
     const KnownFile* rows = known_game_files(&count);
     bool any_fingerprints = false, v10 = false, v12 = false;

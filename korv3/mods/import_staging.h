@@ -70,5 +70,7 @@ bool is_game_copy_folder(const std::string& folder);
 // release only, else empty (also when the release table carries no
 // fingerprints, which is said once in the log).
 std::string folder_game_version(const std::string& folder);
+// The same over a folder's table as list_folder_files made it.
+std::string folder_game_version(const std::map<std::string, std::string>& table);
 
 }  // namespace korv3

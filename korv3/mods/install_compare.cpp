@@ -94,8 +94,8 @@ InstallCompare compare_with_install(const std::string& write_dir, const std::str
                    game_title_of(install_game);
         return v;
     }
-    v.folder_version = folder_game_version(picked);
-    v.install_version = folder_game_version(install);
+    v.folder_version = folder_game_version(mine);
+    v.install_version = folder_game_version(yours);
     if (!v.folder_version.empty() && !v.install_version.empty() && v.folder_version != v.install_version)
         v.version_note =
             "This folder is version " + v.folder_version + " and your game is " + v.install_version +
