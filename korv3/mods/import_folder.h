@@ -14,7 +14,8 @@
 namespace korv3 {
 
 // The screen passes mods_write_folder(), the picked path after
-// folder_of_picked_file, mods_game_folder() and its which-game question.
+// folder_of_picked_file, the install folder the game was started with and its
+// which-game question.
 // `sentence`, when given, receives the short sentence of a successful import.
 ModAddDone import_folder_run(const std::string& write_dir, const std::string& picked,
                              const std::string& install, const WhichGame& which_game,

@@ -25,7 +25,7 @@ struct ModExportResult {
 
 // `install_folder` may be empty; `check` runs the mod check for the sentence.
 // The MODS screen's EXPORT passes the chosen mod's folder, the picked zip path,
-// mods_game_folder() and true.
+// the install folder the game was started with, and true.
 ModExportResult mod_export(const std::string& mod_folder, const std::string& zip_path,
                            const std::string& install_folder, bool check);
 // The same against the limits of the add that will take the zip (the one
