@@ -214,7 +214,7 @@ TEST_F(Export, AZipInsideTheModIsRefusedFirstEvenWhenTheFolderCheckWouldRefuse) 
     EXPECT_EQ(r2.message, "Not exported: it holds a link (link), which a mod cannot have.");
 }
 
-// Differs from the old game: a zip that the add would refuse for its count is
+// A zip that the add would refuse for its count is
 // refused before anything is written.
 TEST_F(Export, AZipTheAddWouldRefuseForItsFilesIsNotWritten) {
     // 19999 files, a generated mod.txt and the checksums file: 20001 entries.
@@ -232,7 +232,7 @@ TEST_F(Export, AZipTheAddWouldRefuseForItsFilesIsNotWritten) {
     EXPECT_FALSE(fs::exists(zip() + ".saving"));
 }
 
-// Differs from the old game: bytes the add would refuse, counted with the
+// Bytes the add would refuse, counted with the
 // archives laid whole from the player's copy and the generated files, are
 // refused and leave no zip.
 TEST_F(Export, AZipTheAddWouldRefuseForItsBytesIsNotLeft) {
