@@ -1,12 +1,19 @@
 // The setup menu's open page repainted at 1920 x 1080 (layout, clear, frame,
 // tabs and texts through the font cache) beside one fill of the same canvas
-// on the same software renderer.
+// on the same software renderer; and CHECK MY FILES over a program folder of
+// 2,000 small files with their record beside hashing the same files plainly.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
 
 #include "bench/baseline.h"
 #include "sdlfe/setup_menu/game_menu.h"
 #include "sdlfe/setup_menu/game_menu_impl.h"
+#include "testing/testing.h"
+#include "tolvek/digest/sha256.h"
+#include "tolvek/manifest/files_record.h"
 
 namespace {
 
@@ -55,6 +62,50 @@ void BM_RepaintOpenPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintOpenPage);
+
+constexpr int kCheckedFiles = 2000;
+
+// 2,000 files of 4 KiB in 20 folders, with their record; made once.
+const std::filesystem::path& checked_folder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path root = kv3test::bench_dir() / "menu-check";
+        for (int i = 0; i < kCheckedFiles; ++i)
+            kv3test::write_file(root / ("d" + std::to_string(i % 20)) / ("f" + std::to_string(i) + ".dat"),
+                                std::string(4096, static_cast<char>('a' + i % 26)));
+        std::string error;
+        tolvek::write_manifest(root.string(), {}, {}, &error);
+        return root;
+    }();
+    return folder;
+}
+
+void BM_HashFilesPlainly(benchmark::State& state) {
+    const std::filesystem::path& root = checked_folder();
+    for (auto _ : state) {
+        for (int i = 0; i < kCheckedFiles; ++i)
+            benchmark::DoNotOptimize(tolvek::sha256_file(root / ("d" + std::to_string(i % 20)) /
+                                                         ("f" + std::to_string(i) + ".dat")));
+    }
+}
+KV3_BASELINE(BM_CheckMyFiles, BM_HashFilesPlainly);
+
+void BM_CheckMyFiles(benchmark::State& state) {
+    Video video;
+    tolvek::sdl::MenuHooks hooks;
+    hooks.window = video.window;
+    hooks.log = [](const std::string&) {};
+    hooks.program_folder = checked_folder().string();
+    tolvek::sdl::GameMenu menu(std::move(hooks), {});
+    auto& impl = menu.impl();
+    for (auto _ : state) {
+        impl.start_check();
+        impl.check_job->thread.join();
+        benchmark::DoNotOptimize(impl.check_job->results.front().files.as_installed);
+    }
+    if (impl.check_job->results.front().files.as_installed != kCheckedFiles)
+        state.SkipWithError("not all files matched");
+}
+BENCHMARK(BM_CheckMyFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The games folder's unpacking of a ~200 MB game zip into its staging folder
 // (two passes, every path checked, written through one 1 MiB buffer), beside a
-// plain read of every entry of the same zip through the archive reader.
+// plain read of every entry of the same zip through the archive reader; and
+// the whole install of the same zip into a games folder beside that unpacking.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "testing/testing.h"
 #include "tolvek/archive/archive_reader.h"
@@ -26,7 +28,7 @@ constexpr int kFiles = 48;
 constexpr std::size_t kFileBytes = 6u << 20;  // 288 MiB in all, about 200 MB zipped
 
 fs::path make_zip() {
-    const fs::path path = kv3test::bench_dir() / "Bench-Game.zip";
+    const fs::path path = kv3test::bench_dir() / "Bench-Game-kv3.zip";
     if (fs::exists(path)) return path;
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
@@ -47,6 +49,16 @@ fs::path make_zip() {
         archive_write_data(a, block.data(), block.size());
         archive_entry_free(e);
     }
+    // The game's program, so that the whole install takes the zip as Korvash 3's.
+    archive_entry* e = archive_entry_new();
+    const std::string program = "MZ the program";
+    archive_entry_set_pathname(e, "Game-1.0/kv3.exe");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0755);
+    archive_entry_set_size(e, static_cast<la_int64_t>(program.size()));
+    archive_write_header(a, e);
+    archive_write_data(a, program.data(), program.size());
+    archive_entry_free(e);
     archive_write_close(a);
     archive_write_free(a);
     return path;
@@ -86,6 +98,26 @@ void BM_PlainArchiveReaderRead(benchmark::State& state) {
                             static_cast<std::int64_t>(fs::file_size(zip)));
 }
 KV3_BASELINE(BM_UnpackGameZip, BM_PlainArchiveReaderRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole install of the zip from a file: the games folder's index, the
+// staging folder cleared and unpacked, the game recognised, its record
+// written, the staged copy swapped in for the installed one.
+void BM_InstallGameZip(benchmark::State& state) {
+    const fs::path zip = make_zip();
+    const fs::path games = kv3test::bench_dir() / "games";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(games);
+        state.ResumeTiming();
+        const sdlfe::games::Done done = sdlfe::games::install_file(games.string(), zip.string(), "", {});
+        if (!done.ok) state.SkipWithError(done.message.c_str());
+    }
+    fs::remove_all(games);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(zip)));
+}
+BENCHMARK(BM_InstallGameZip)->Unit(benchmark::kMillisecond)->UseRealTime();
+KV3_BASELINE(BM_InstallGameZip, BM_UnpackGameZip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

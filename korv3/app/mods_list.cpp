@@ -13,8 +13,8 @@ bool holds(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::string title_of(const ModListRow& row) {
-    return row.mod.name.empty() ? row.mod.folder : row.mod.name;
+std::string title_of(const ModListInfo& row) {
+    return row.info.name.empty() ? row.info.folder : row.info.name;
 }
 
 }  // namespace
@@ -29,41 +29,41 @@ bool ModsList::is_always_on(const std::string& folder) const {
     return holds(always_on, folder);
 }
 
-std::string ModsList::line_text(const ModListRow& row) const {
-    std::string text = mods_row_text(row);
+std::string ModsList::line_text(const ModListInfo& row) const {
+    std::string text = mod_list_label(row);
     if (always_on.empty() || text.size() <= 2) return text;
-    if (is_always_on(row.mod.folder) && text.compare(0, 3, "[x]") == 0) return "[on]" + text.substr(3);
+    if (is_always_on(row.info.folder) && text.compare(0, 3, "[x]") == 0) return "[on]" + text.substr(3);
     return text.insert(3, " ");
 }
 
-std::string ModsList::always_on_note(const ModListRow& row) const {
+std::string ModsList::always_on_note(const ModListInfo& row) const {
     std::string title;
-    for (const ModListRow& r : mod_rows) {
-        if (r.mod.folder == row.mod.folder) {
-            title = r.mod.name;
+    for (const ModListInfo& r : mod_rows) {
+        if (r.info.folder == row.info.folder) {
+            title = r.info.name;
             break;
         }
     }
-    for (const ModListRow& r : mod_rows) {
-        if (!is_always_on(r.mod.folder) || r.mod.folder == row.mod.folder) continue;
-        for (const auto& need : r.mod.needs) {
-            if (need.first == row.mod.folder || (!title.empty() && need.first == title))
+    for (const ModListInfo& r : mod_rows) {
+        if (!is_always_on(r.info.folder) || r.info.folder == row.info.folder) continue;
+        for (const auto& need : r.info.needs) {
+            if (need.first == row.info.folder || (!title.empty() && need.first == title))
                 return "Needed by " + title_of(r) + ": always on.";
         }
     }
     return "Part of this campaign: always on.";
 }
 
-const ModListRow* ModsList::selected_row() const {
+const ModListInfo* ModsList::selected_row() const {
     if (selection < 0 || selection >= static_cast<std::int32_t>(mod_rows.size())) return nullptr;
     return &mod_rows[static_cast<std::size_t>(selection)];
 }
 
 std::string ModsList::details() const {
-    const ModListRow* row = selected_row();
+    const ModListInfo* row = selected_row();
     if (row == nullptr) return {};
     const std::string d = cannot_be_used_text(*row, mod_rows);
-    if (!is_always_on(row->mod.folder)) return d;
+    if (!is_always_on(row->info.folder)) return d;
     std::string text = always_on_note(*row);
     if (!d.empty()) text += " " + d;
     return text;
@@ -79,9 +79,9 @@ bool ModsList::on_control(std::int32_t action, bool* changed) {
     if (action == kList) return true;
     if (action != kToggle && action != kUp && action != kDown) return false;
     note.clear();
-    const ModListRow* row = selected_row();
+    const ModListInfo* row = selected_row();
     if (row == nullptr) return true;
-    const std::string name = row->mod.folder;
+    const std::string name = row->info.folder;
     if (is_always_on(name)) {
         note = always_on_note(*row);
         return true;
@@ -97,8 +97,8 @@ bool ModsList::on_control(std::int32_t action, bool* changed) {
     const std::vector<std::string> own = always_on;
     mods_list_lines(*this, mods_root, ticks, own, hide_campaign_mods);
     for (std::size_t i = 0; i < mod_rows.size(); ++i) {
-        if (mod_rows[i].mod.folder != name) continue;
-        const std::vector<std::string> warnings = mod_rows[i].warnings;
+        if (mod_rows[i].info.folder != name) continue;
+        const std::vector<std::string> warnings = mod_rows[i].needs;
         select(static_cast<std::int32_t>(i));
         if (turning_on && !warnings.empty()) {
             note = warnings.front();
@@ -129,37 +129,37 @@ void mods_list_lines(ModsList& list, const std::string& write_folder, const std:
 
     std::vector<std::string> on = list.always_on;
     on.insert(on.end(), list.tick_list.begin(), list.tick_list.end());
-    std::vector<ModListRow> found = mod_list_info(scanned, on);
+    std::vector<ModListInfo> found = mod_list_info(scanned, on);
 
     // The named mods lead the found rows, in the order of `on`; a ticked name
     // without a mod gets its row in that place.
-    std::vector<ModListRow> ordered;
+    std::vector<ModListInfo> ordered;
     std::vector<std::string> placed;
     std::size_t next = 0;
     for (const std::string& name : on) {
         if (holds(placed, name)) continue;
         placed.push_back(name);
-        if (next < found.size() && found[next].mod.folder == name) {
+        if (next < found.size() && found[next].info.folder == name) {
             ordered.push_back(std::move(found[next++]));
         } else if (holds(list.tick_list, name)) {
             // Differs from the old game: a ticked mod gone from the mods folder
             // is listed, so that its box can turn it off; it stayed ticked
             // with no line to untick it by.
-            ModListRow ghost;
-            ghost.mod.folder = name;
-            ghost.mod.problem = kTickedModGone;
-            ghost.ticked = true;
+            ModListInfo ghost;
+            ghost.info.folder = name;
+            ghost.info.problem = kTickedModGone;
+            ghost.on = true;
             ordered.push_back(std::move(ghost));
         }
     }
     for (; next < found.size(); ++next) ordered.push_back(std::move(found[next]));
 
     list.mod_rows.clear();
-    for (ModListRow& row : ordered) {
-        const bool ghost = row.mod.problem == kTickedModGone && row.mod.path.empty();
-        if (!ghost && !holds(list.always_on, row.mod.folder)) {
-            if (hide_campaign_mods && row.mod.makes_campaign()) continue;
-            if (holds(campaign_only, row.mod.folder)) continue;
+    for (ModListInfo& row : ordered) {
+        const bool ghost = row.info.problem == kTickedModGone && row.info.path.empty();
+        if (!ghost && !holds(list.always_on, row.info.folder)) {
+            if (hide_campaign_mods && row.info.makes_campaign()) continue;
+            if (holds(campaign_only, row.info.folder)) continue;
         }
         list.mod_rows.push_back(std::move(row));
     }
@@ -169,7 +169,7 @@ void mods_list_lines(ModsList& list, const std::string& write_folder, const std:
     for (std::size_t i = 0; i < list.mod_rows.size(); ++i) {
         const std::string text = mods_text_fit(list.line_text(list.mod_rows[i]), font, 200, 25);
         std::int32_t value = static_cast<std::int32_t>(i);
-        if (list.is_always_on(list.mod_rows[i].mod.folder)) value += ModsList::kAlwaysOnValue;
+        if (list.is_always_on(list.mod_rows[i].info.folder)) value += ModsList::kAlwaysOnValue;
         list.entries.push_back(FileList::Entry{text, value});
     }
     list.refresh_rows();

@@ -383,7 +383,7 @@ void ModsScreen::refill_campaign_lines(std::int32_t select) {
     for (std::size_t i = 0; i < campaign_rows.size(); ++i) {
         const CampaignRow& row = campaign_rows[i];
         std::string line = row.title;
-        if (!row.reason.empty() || !row.ready) line += " !";
+        if (!row.state.empty()) line += " !";
         campaign_list.entries.push_back(FileList::Entry{line, static_cast<std::int32_t>(i)});
     }
     campaign_list.refresh_rows();
@@ -392,7 +392,7 @@ void ModsScreen::refill_campaign_lines(std::int32_t select) {
 
 void ModsScreen::show_campaigns() {
     set_left_title(kLeftBoxCampaigns);
-    campaign_rows = mods_campaign_rows(mods_write_folder());
+    campaign_rows = campaign_state_line(mods_write_folder());
     std::int32_t chosen = 0;
     for (std::size_t i = 0; i < campaign_rows.size(); ++i)
         if (campaign_rows[i].key == chosen_campaign) chosen = static_cast<std::int32_t>(i);
@@ -474,7 +474,7 @@ void ModsScreen::play_campaign() {
         return;
     }
     const std::string title = row->title;
-    std::string reason = row->reason;
+    std::string reason = row->state;
     if (reason.empty()) {
         const ModsEntryRestart& hook = mods_restart_into_entry();
         if (!hook) {
@@ -516,7 +516,7 @@ void ModsScreen::save_ticks(std::int32_t action) {
         const std::vector<CampaignEntry> list = list_campaigns(write);
         const std::optional<CampaignEntry> e = find_campaign(list, chosen_campaign);
         saved = e && write_campaign_mods(write, *e, mods_list.tick_list);
-        std::vector<CampaignRow> fresh = mods_campaign_rows(write);
+        std::vector<CampaignRow> fresh = campaign_state_line(write);
         // The refilled left box reports its choice, which fills the mods list
         // again from the saved ticks: after a failed save the ticks on screen stay.
         if (saved && !info_open && !showing_missions && fresh.size() == campaign_rows.size()) {
@@ -551,15 +551,15 @@ void ModsScreen::show_details() {
     const std::string& write = mods_write_folder();
     const CampaignRow* chosen_row = chosen_campaign_row();
     if (details_subject == kSubjectMod) {
-        if (const ModListRow* r = mods_list.selected_row()) {
-            name = r->mod.name.empty() ? r->mod.folder : r->mod.name;
-            info = r->mod.author.empty() ? "unknown author" : r->mod.author;
-            if (!r->mod.version.empty()) info += ", version " + r->mod.version;
+        if (const ModListInfo* r = mods_list.selected_row()) {
+            name = r->info.name.empty() ? r->info.folder : r->info.name;
+            info = r->info.author.empty() ? "unknown author" : r->info.author;
+            if (!r->info.version.empty()) info += ", version " + r->info.version;
             message = mods_list.details();
-            if (message.empty() && plan_mod_removal(write, r->mod.folder).by_hand)
+            if (message.empty() && plan_mod_removal(write, r->info.folder).by_hand)
                 message = "Put in the mods folder by hand: remove its folder yourself to delete it.";
-            if (message.empty() && !mods_list.is_always_on(r->mod.folder) && chosen_row != nullptr)
-                message = std::string("Click the box to turn it ") + (r->ticked ? "off for " : "on for ") +
+            if (message.empty() && !mods_list.is_always_on(r->info.folder) && chosen_row != nullptr)
+                message = std::string("Click the box to turn it ") + (r->on ? "off for " : "on for ") +
                           chosen_row->title + ".";
         }
     } else {
@@ -576,15 +576,15 @@ void ModsScreen::show_details() {
         }
         if (c != nullptr) {
             name = c->title;
-            info = campaign_row_info(*c);
-            if (!c->reason.empty()) {
-                message = "Cannot be played: " + c->reason;
+            info = campaign_maker_line(*c);
+            if (!c->state.empty()) {
+                message = "Cannot be played: " + c->state;
             } else if (plan_campaign_removal(write, c->key, start_entry().entry).by_hand) {
                 message =
                     "PLAY starts it. Put in the mods folder by hand: remove its folder yourself to delete "
                     "it.";
             } else {
-                message = (c->copied_from.empty() ? std::string() : "A copy of " + c->copied_from + ". ") +
+                message = (c->base_title.empty() ? std::string() : "A copy of " + c->base_title + ". ") +
                           "PLAY starts it with the mods ticked here.";
             }
         }
@@ -643,20 +643,20 @@ void ModsScreen::toggle_missions() {
     }
     const std::string mod = row->mod;
     const std::string title = row->title;
-    if (!row->reason.empty()) {
-        tell(title + " cannot be played: " + row->reason);
+    if (!row->state.empty()) {
+        tell(title + " cannot be played: " + row->state);
         return;
     }
-    const ModListRow* chosen_mod = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
-    if (chosen_mod != nullptr && !chosen_mod->ticked) {
+    const ModListInfo* chosen_mod = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    if (chosen_mod != nullptr && !chosen_mod->on) {
         const std::string mod_title =
-            chosen_mod->mod.name.empty() ? chosen_mod->mod.folder : chosen_mod->mod.name;
+            chosen_mod->info.name.empty() ? chosen_mod->info.folder : chosen_mod->info.name;
         tell("Click the box of " + mod_title + " to turn it on for " + title + " first.");
         return;
     }
     const std::vector<ModInfo> scanned = scan_mods(mods_write_folder());
     std::vector<ModsMission> gathered;
-    if (chosen_mod != nullptr) append_missions(gathered, mod_missions(chosen_mod->mod));
+    if (chosen_mod != nullptr) append_missions(gathered, mod_missions(chosen_mod->info));
     const ModInfo campaign_mod = find_mod_info(scanned, mod);
     // The campaign mod's own missions lead the game's in this list.
     append_missions(gathered, mod_and_game_missions(campaign_mod, mods_install_folder()));
@@ -690,13 +690,13 @@ RemovalPlan ModsScreen::plan_removal() const {
         return plan;
     }
     if (details_subject == kSubjectMod) {
-        const ModListRow* row = mods_list.selected_row();
+        const ModListInfo* row = mods_list.selected_row();
         if (row == nullptr) {
             plan.refusal = "Choose a mod or a campaign.";
-        } else if (row->mod.makes_campaign()) {
+        } else if (row->info.makes_campaign()) {
             plan.refusal = "It is a campaign's own: choose the campaign at the left to delete it.";
         } else {
-            plan = plan_mod_removal(mods_write_folder(), row->mod.folder);
+            plan = plan_mod_removal(mods_write_folder(), row->info.folder);
         }
         return plan;
     }
@@ -759,19 +759,19 @@ void ModsScreen::show_buttons() {
 }
 
 std::string mods_overlap_partner(const ModsList& list) {
-    const ModListRow* row = list.selected_row();
-    if (row == nullptr || !row->ticked || list.is_always_on(row->mod.folder)) return {};
-    auto title = [](const ModListRow& r) { return r.mod.name.empty() ? r.mod.folder : r.mod.name; };
-    if (!row->overlaps.empty()) {
-        const std::string& first = row->overlaps.front();
-        for (const ModListRow& other : list.mod_rows)
-            if (other.mod.folder == first) return title(other);
+    const ModListInfo* row = list.selected_row();
+    if (row == nullptr || !row->on || list.is_always_on(row->info.folder)) return {};
+    auto title = [](const ModListInfo& r) { return r.info.name.empty() ? r.info.folder : r.info.name; };
+    if (!row->winners.empty()) {
+        const std::string& first = row->winners.front();
+        for (const ModListInfo& other : list.mod_rows)
+            if (other.info.folder == first) return title(other);
         return first;
     }
-    for (const ModListRow& other : list.mod_rows) {
-        if (!other.ticked) continue;
-        for (const std::string& o : other.overlaps)
-            if (o == row->mod.folder) return title(other);
+    for (const ModListInfo& other : list.mod_rows) {
+        if (!other.on) continue;
+        for (const std::string& o : other.winners)
+            if (o == row->info.folder) return title(other);
     }
     return {};
 }

@@ -17,10 +17,6 @@ bool holds(const std::vector<std::string>& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::string title_of(const ModInfo& mod) {
-    return mod.name.empty() ? mod.folder : mod.name;
-}
-
 // The mod's content files, lowered, sorted: what two mods can both change.
 // Its description and the game's bookkeeping (an editor copy's marker
 // included) are no content, so a copy and its base never share them.
@@ -34,39 +30,27 @@ std::vector<std::string> content_files(const ModInfo& mod) {
     return files;
 }
 
-std::size_t shared_count(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::size_t n = 0;
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++n;
-            ++i;
-            ++j;
-        }
-    }
-    return n;
+std::vector<std::string> shared_files(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
 }
 
 }  // namespace
 
-std::vector<ModListRow> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on) {
+std::vector<ModListInfo> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on) {
     return mod_list_info(scan_mods(write_folder), on);
 }
 
-std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
-                                      const std::vector<std::string>& on) {
-    std::vector<ModListRow> rows;
+std::vector<ModListInfo> mod_list_info(const std::vector<ModInfo>& scanned,
+                                       const std::vector<std::string>& on) {
+    std::vector<ModListInfo> rows;
     std::vector<bool> taken(scanned.size(), false);
     auto take = [&](std::size_t i) {
         taken[i] = true;
-        ModListRow row;
-        row.mod = scanned[i];
-        row.ticked = holds(on, row.mod.folder);
+        ModListInfo row;
+        row.info = scanned[i];
+        row.on = holds(on, row.info.folder);
         rows.push_back(std::move(row));
     };
     for (const std::string& name : on) {
@@ -82,111 +66,26 @@ std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
 
     std::vector<std::vector<std::string>> files;
     files.reserve(rows.size());
-    for (const ModListRow& row : rows)
-        files.push_back(row.mod.problem.empty() ? content_files(row.mod) : std::vector<std::string>{});
+    for (const ModListInfo& row : rows)
+        files.push_back(row.info.problem.empty() ? content_files(row.info) : std::vector<std::string>{});
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        // The mods on lead the rows in mount order and the mount takes each
+        // file from the first that has it: a winner is an earlier row that is
+        // on, and a mod that is off loses to every mod that is on.
         for (std::size_t j = 0; j < rows.size(); ++j) {
-            if (i == j) continue;
-            const std::size_t n = shared_count(files[i], files[j]);
-            if (n == 0) continue;
-            rows[i].overlaps.push_back(rows[j].mod.folder);
-            rows[i].shared.push_back(static_cast<std::int32_t>(n));
+            if (i == j || !rows[j].on || (rows[i].on && j > i)) continue;
+            const std::vector<std::string> shared = shared_files(files[i], files[j]);
+            if (shared.empty()) continue;
+            rows[i].winners.push_back(rows[j].info.folder);
+            for (const std::string& s : shared) push_unique(rows[i].shared_files, s);
         }
-        if (rows[i].mod.problem.empty()) rows[i].warnings = campaign_entry_needs(rows[i].mod, scanned, on);
+        if (rows[i].info.problem.empty()) rows[i].needs = campaign_entry_needs(rows[i].info, scanned, on);
     }
     return rows;
-}
-
-std::string mods_row_text(const ModListRow& row) {
-    std::string text = row.ticked ? "[x] " : "[ ] ";
-    text += title_of(row.mod);
-    if (!row.mod.problem.empty() || !row.overlaps.empty() || (row.ticked && !row.warnings.empty()))
-        text += " !";
-    return text;
-}
-
-std::string cannot_be_used_text(const ModListRow& row, const std::vector<ModListRow>& rows) {
-    if (!row.mod.problem.empty()) return "Cannot be used: " + row.mod.problem;
-    std::string text;
-    auto add = [&text](const std::string& sentence) {
-        if (!text.empty()) text += ' ';
-        text += sentence;
-    };
-    if (!row.warnings.empty()) {
-        std::string joined;
-        for (const std::string& w : row.warnings) joined += (joined.empty() ? "" : " ") + w;
-        add(row.ticked ? joined : "Turned on: " + joined);
-    }
-    const auto self = std::find_if(rows.begin(), rows.end(),
-                                   [&row](const ModListRow& r) { return r.mod.folder == row.mod.folder; });
-    for (std::size_t k = 0; k < row.overlaps.size(); ++k) {
-        const auto other = std::find_if(rows.begin(), rows.end(),
-                                        [&](const ModListRow& r) { return r.mod.folder == row.overlaps[k]; });
-        if (other == rows.end()) continue;
-        const std::int64_t n = k < row.shared.size() ? row.shared[k] : 0;
-        std::string sentence =
-            "It changes " + count_noun(n, "file", "files") + " that " + title_of(other->mod) + " changes too";
-        if (row.ticked && other->ticked) {
-            // The mount takes each file from the first ticked mod that has it.
-            const bool first = self != rows.end() && self < other;
-            sentence +=
-                "; " + (first ? title_of(row.mod) : title_of(other->mod)) + " is ticked first and wins";
-        }
-        add(sentence + ".");
-    }
-    return text;
 }
 
 std::string count_noun(std::int64_t count, std::string_view singular, std::string_view plural) {
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
-}
-
-std::vector<CampaignRow> mods_campaign_rows(std::string_view write_folder) {
-    const std::vector<CampaignEntry> list = list_campaigns(write_folder);
-    const std::vector<ModInfo> mods = scan_mods(write_folder);
-    std::vector<CampaignRow> rows;
-    for (const CampaignEntry& e : list) {
-        if (e.kind == CampaignKind::instant_action || e.kind == CampaignKind::multiplayer) continue;
-        CampaignRow row;
-        row.mod = e.mod;
-        row.file = e.campaign;
-        row.title = e.title.empty() ? e.key : e.title;
-        row.key = e.key;
-        row.ready = e.problem.empty();
-        if (!e.mod.empty()) {
-            const ModInfo mod = find_mod_info(mods, e.mod);
-            row.author = mod.author;
-            row.version = mod.version;
-        }
-        if (e.leftover) {
-            row.reason =
-                "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)";
-        } else {
-            std::string missing;
-            for (const std::string& tick : read_campaign_mods(write_folder, e.key)) {
-                if (find_mod_info(mods, tick).folder.empty() && !tick.empty())
-                    missing += (missing.empty() ? "" : ", ") + tick;
-            }
-            if (!missing.empty())
-                row.reason =
-                    "these mods are not there any more (turn them off or import them again): " + missing;
-            else
-                row.reason = e.problem;
-        }
-        if (e.kind == CampaignKind::saved_copy) {
-            const auto base = find_campaign(list, e.base);
-            row.copied_from = base ? (base->title.empty() ? base->key : base->title) : e.base;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-std::string campaign_row_info(const CampaignRow& row) {
-    if (row.mod.empty() && !row.key.empty()) return "the game's own campaign";
-    std::string text = row.author.empty() ? "unknown author" : row.author;
-    if (!row.version.empty()) text += ", version " + row.version;
-    return text;
 }
 
 void append_missions(std::vector<ModsMission>& list, const std::vector<ModsMission>& more) {

@@ -12,6 +12,7 @@
 
 #include "sdlfe/desktop/picker.h"
 #include "sdlfe/desktop/pointer_hands_off.h"
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
@@ -109,11 +110,38 @@ void stand_in_finish_work(Launcher& l) {
 // plays after it, when the find screen is up or no Korvash 3 install is known.
 // Differs from the old game: the scripted pick exists only in test builds.
 void stand_in_scripted_starts(Launcher& l) {
+    // Differs from the old game: the scripted moves and picks exist only in test builds.
+    if (!launcher_test_door("KV3_LAUNCHER_NAV_LATE"))
+        action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
     const char* pick = launcher_test_door("KV3_LAUNCHER_PICK");
     if (!pick || !*pick || (l.screen != screen_find && l.korv3_install_known)) return;
     l.go = l.go_now = true;
     l.play_after_pick = launcher_test_door("KV3_LAUNCHER_NO_PLAY") == nullptr;
     launcher_steps().look_at(l, pick);
+}
+
+// The catalog game KV3_LAUNCHER_GAME_INSTALL names by its key; any other
+// value names the first game with a release to install.
+std::int32_t scripted_install_game(const Launcher& l, const char* value) {
+    std::int32_t g = -1;
+    if (upgrades::update::run_game_index(value, g)) return g < game_slots() ? g : -1;
+    for (g = 0; g < game_slots(); ++g)
+        if (l.update_state[static_cast<std::size_t>(g)].state == 3) return g;
+    return -1;
+}
+
+// Frame point 7 is the catalog games lookup taken in: a scripted install of
+// a game with a release to install starts then, unless a job runs.
+void stand_in_frame_scripts(Launcher& l, int point) {
+    if (point != 7 || l.work) return;
+    const char* value = launcher_test_door("KV3_LAUNCHER_GAME_INSTALL");
+    if (!value) return;
+    const std::int32_t g = scripted_install_game(l, value);
+    if (g < 0 || l.update_state[static_cast<std::size_t>(g)].state != 3) return;
+    if (!game_program(l, g).empty())
+        action_steps().install_game_now(l, g);
+    else
+        action_steps().ask_install_place(l, g);
 }
 
 void SDLCALL picker_callback(void* data, const char* const* paths, int) {
@@ -180,7 +208,7 @@ LauncherSteps stand_ins() {
     s.delete_original_download = [](Launcher&) {};
     s.shot_screen = [](Launcher&) {};
     s.scripted_starts = stand_in_scripted_starts;
-    s.frame_scripts = [](Launcher&, int) {};
+    s.frame_scripts = stand_in_frame_scripts;
     s.open_picker = stand_in_open_picker;
     return s;
 }

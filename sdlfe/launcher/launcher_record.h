@@ -49,6 +49,16 @@ struct FileCheck {
     std::string text;  // the sentence for the user
 };
 
+// The outcome of an install into the games folder, from a release or a file:
+// the install job fills it, the finishing step reads it after the job returned.
+struct Done {
+    bool ok = false;
+    bool cancelled = false;  // the user cancelled during the download
+    std::string message;     // one sentence for the user
+    std::string program_path;
+    upgrades::update::Game game = upgrades::update::kv3;
+};
+
 }  // namespace games
 
 // The confirm screen's question whether to ask a picked program which game it
@@ -376,7 +386,8 @@ struct Launcher {
     std::string move_from;
     std::vector<std::string> move_lines;
     std::int32_t question_kind = 0;
-    std::int32_t installing_game = -1;  // the catalog game of the running install job
+    std::int32_t installing_game = -1;  // the catalog game of the running install job (-1: from a file)
+    std::shared_ptr<games::Done> install_done;  // the latest install job's outcome
     bool go = false;
     bool go_now = false;
     bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER

@@ -66,6 +66,7 @@ void place(Launcher& l, const std::string& path) {
     }
     // Differs from the old game: the folder keeps this system's separators on disk; only the sentences
     // that name it show backslashes.
+    // Differs from the old game: the place question keeps the folder the install will use, not the pick.
     const std::string folder = action_steps().game_folder_for_pick(path, g);
     std::printf("kv3: launcher: %s goes into %s\n", upgrades::update::catalog_game(g).name, folder.c_str());
     if (l.question_kind == 7) {

@@ -34,7 +34,9 @@ bool busy(Launcher& l, const std::string& title) {
     return true;
 }
 
-void start(Launcher& l, WorkKind kind, const std::string& title, Work::Job job) {
+}  // namespace
+
+void start_job(Launcher& l, WorkKind kind, const std::string& title, Work::Job job) {
     l.work.reset();
     l.work = std::make_unique<Work>();
     l.work->kind = kind;
@@ -47,8 +49,6 @@ std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
-
-}  // namespace
 
 bool no_job_running(Launcher& l, const std::string& title) {
     return !busy(l, title);
@@ -138,9 +138,10 @@ void served_work(Launcher& l, WorkKind kind, const std::string& title, const std
     const std::vector<std::string> all = add_game_args(l, args, g);
     std::printf("kv3: launcher: games: %s: --setup %s\n", g == 1 ? "vr" : "kv3",
                 args.empty() ? "" : args.front().c_str());
-    start(l, kind, title,
-          [program, all, answer = l.served_message, words = kind == WorkKind::look](
-              const Work::Report& progress) { return served_job(program, all, answer, words, progress); });
+    start_job(
+        l, kind, title,
+        [program, all, answer = l.served_message, words = kind == WorkKind::look](
+            const Work::Report& progress) { return served_job(program, all, answer, words, progress); });
 }
 
 void kit_install(Launcher& l) {
@@ -152,9 +153,10 @@ void kit_install(Launcher& l) {
         args.push_back("--folder");
         args.push_back(l.kit_target_folder);
     }
-    start(l, WorkKind::kit_install, title,
-          [program = game_program(l, l.kit_game), args, answer = std::make_shared<tolvek::SetupMessage>()](
-              const Work::Report& progress) { return kit_install_job(program, args, answer, progress); });
+    start_job(
+        l, WorkKind::kit_install, title,
+        [program = game_program(l, l.kit_game), args, answer = std::make_shared<tolvek::SetupMessage>()](
+            const Work::Report& progress) { return kit_install_job(program, args, answer, progress); });
 }
 
 void use_launcher_games() {
@@ -168,6 +170,7 @@ void use_launcher_games() {
         return kit_look_job(program, source, answer, progress);
     };
     a.check_beside_sums = games::check_beside_sums;
+    use_game_installs();
 }
 
 }  // namespace sdlfe

@@ -21,6 +21,31 @@ void use_launcher_games();
 // then starts nothing.
 bool no_job_running(Launcher& l, const std::string& title);
 
+// Puts a fresh job of the kind in the launcher's one slot and runs it, then
+// the work screen.
+void start_job(Launcher& l, WorkKind kind, const std::string& title, Work::Job job);
+
+// The text with every byte upper-cased.
+std::string upper(std::string s);
+
+// Puts the install starters, the install queue, the finished install's take-in,
+// the folder choices and the scripted navigation into action_steps(); part of
+// use_launcher_games().
+void use_game_installs();
+
+// DOWNLOAD and UPDATE TO: the game's newest release installed as a job.
+void install_game_now(Launcher& l, std::int32_t game);
+// The question where a game goes before its first install.
+void confirm_game_install(Launcher& l, std::int32_t game);
+// The picked download installed as a job into the games folder.
+void install_file_go(Launcher& l);
+// The next queued install, or the update screen held back for the queue.
+void run_queued(Launcher& l);
+// A finished install of the games folder taken into the launcher's state.
+void took_game_install(Launcher& l, const games::Done& done);
+// The scripted keyboard moves of a comma-separated text (null: none).
+void navigate(Launcher& l, const char* script);
+
 // A served job: game 0 Korvash 3, a negative game the game now chosen.
 void served_work(Launcher& l, WorkKind kind, const std::string& title, const std::vector<std::string>& args,
                  std::int32_t game);

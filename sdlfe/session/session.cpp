@@ -158,7 +158,6 @@ struct ProcessWideReset {
 const char* missing_start_target(const Args& args) {
     if (!args.campaign_chain.empty()) return "--campaign-chain";
     if (!args.action_chain.empty()) return "--action-chain";
-    if (!args.briefing.empty()) return "--briefing";
     return nullptr;
 }
 
@@ -299,13 +298,17 @@ std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame) 
     return keys;
 }
 
-std::vector<ScriptedPointer> scripted_pointer_at(const Args& args, std::int32_t frame) {
+std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick>& clicks, std::int32_t frame,
+                                                 std::int32_t screen_width) {
     std::vector<ScriptedPointer> moves;
-    for (const ScriptedClick& c : args.clicks) {
-        if (c.in_game != 0 || c.return_to_menus != 0 || c.players != 0 || c.sessions != 0 || c.lab_default != 0)
-            continue;
-        if (c.frame == frame) moves.push_back({c.x, c.y, c.hover != 0 ? -1 : 1});
-        if (c.hover == 0 && c.frame + 2 == frame) moves.push_back({c.x, c.y, 0});
+    // The menus are drawn at the screen's left edge, centred or at its right
+    // edge; a click's fourth number says which of them its place is on.
+    const std::int32_t spare = std::max(0, screen_width - kMenuScreenWidth);
+    for (const ScriptedClick& c : clicks) {
+        if (c.in_game != 0 || c.return_to_menus != 0 || c.players != 0 || c.sessions != 0) continue;
+        const std::int32_t x = c.x + (c.lab_default == 2 ? spare : c.lab_default == 1 ? spare / 2 : 0);
+        if (c.frame == frame) moves.push_back({x, c.y, c.hover != 0 ? -1 : 1});
+        if (c.hover == 0 && c.frame + 2 == frame) moves.push_back({x, c.y, 0});
     }
     return moves;
 }
@@ -510,12 +513,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
     session::fill_input_hooks(input, window, app, args, counters);
 
     // Start target: a viewer or a mission start; a name that cannot be
-    // started ends the session. The briefing and the chains join here; until
-    // they do, asking for one ends the session as a refused start. The
+    // started ends the session. The chains join here; until they do, asking
+    // for one ends the session as a refused start. The
     // frame-time list is the pass counters' (the mission test hook shares it
     // when it comes).
     StartTarget start = make_start_target(args, engine, &input, render);
     if (start.refused) return 2;
+    // The menus' scripted clicks: the command line's, then a briefing start's.
+    std::vector<ScriptedClick> menu_clicks = args.clicks;
+    menu_clicks.insert(menu_clicks.end(), start.briefing_clicks.begin(), start.briefing_clicks.end());
     if (const char* option = missing_start_target(args)) {
         std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
         return 2;
@@ -604,10 +610,11 @@ int run(const Args& args, platform::VideoForWindows* video) {
     }
     // Scripted taps and clicks reach the input as the keyboard's and the
     // mouse's own events would; a click's place is the game pointer's.
-    if (!args.taps.empty() || !args.clicks.empty()) {
+    if (!args.taps.empty() || !menu_clicks.empty()) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
-            for (const session::ScriptedPointer& p : session::scripted_pointer_at(args, counters.frames)) {
+            for (const session::ScriptedPointer& p : session::scripted_pointer_at(menu_clicks, counters.frames,
+                                                                                       static_cast<std::int32_t>(engine.canvas_width()))) {
                 qin::MouseRecord& mouse = qin::input_state().mouse;
                 mouse.x = p.x;
                 mouse.y = p.y;

@@ -23,6 +23,7 @@ class VideoForWindows;
 namespace sdlfe {
 
 struct Args;
+struct ScriptedClick;
 class SdlClock;
 class SdlInput;
 class SdlPump;
@@ -129,15 +130,19 @@ std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame);
 // The pointer's scripted moves and clicks in the menus due at `frame`: a
 // click at X,Y@N (--click-at) puts the pointer at X,Y and presses the left
 // button on frame N and lets it go two frames later; a rest (--hover-at) only
-// puts the pointer there. Clicks that wait for the mission, for players or
-// sessions, or return from a mission, are left to those.
+// puts the pointer there. X is on the 640-wide menu screen: a click whose
+// fourth number is 2 is moved right by what the screen has beyond 640, one
+// whose number is 1 by half of that. Clicks that wait for the mission, for
+// players or sessions, or return from a mission, are left to those.
 struct ScriptedPointer {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t button = -1;  // 1 pressed, 0 let go, -1 only moved
     bool operator==(const ScriptedPointer&) const = default;
 };
-std::vector<ScriptedPointer> scripted_pointer_at(const Args& args, std::int32_t frame);
+inline constexpr std::int32_t kMenuScreenWidth = 640;
+std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick>& clicks, std::int32_t frame,
+                                                 std::int32_t screen_width);
 
 // Registers the game modules that are wired with every facade the session
 // makes (the AI's entity module, the cockpit HUD and the vehicle unit); run

@@ -106,7 +106,7 @@ GameMenu::Impl::Impl(MenuHooks hooks_in, const Theme& game_theme)
         if (log_copy) log_copy(text);
         else std::printf("tolvek: %s\n", text.c_str());
     });
-    const SetupSettings settings = setup_settings();
+    const SetupSettings settings = steps.settings();
     if (!settings.catalogs.empty() && !hooks.update_source.allow_file) hooks.update_source.catalogs = settings.catalogs;
     if (!started_by_launcher()) {
         if (hooks.data_folder.empty() || read_update_choices(hooks.data_folder).ask_at_start) start_live();
@@ -135,8 +135,8 @@ GameMenu::Impl::Impl(MenuHooks hooks_in, const Theme& game_theme)
         update_choices = read_update_choices(hooks.data_folder);
         startup_check = std::make_unique<StartUpdateCheck>(source, hooks.data_folder);
     }
-    seam("launcher_news");
-    seam("start_notes");
+    launcher_update();
+    start_notes();
 
     if (!ignored_sections.empty())
         say("menu: theme: the kit's look in every game; this game's " + ignored_sections + " not used");
@@ -174,35 +174,9 @@ void GameMenu::Impl::read_test_keys() {
         say("menu: TOLVEK_TEST_KEYS ignored (it needs TOLVEK_TEST_KEYS_I_MEAN_IT=1 and TOL_VEK_TEST unset)");
         return;
     }
-    std::vector<TestKey> keys;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = value.find(',', start);
-        const std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        bool good = false;
-        const std::size_t colon = item.find(':');
-        if (colon != std::string::npos) {
-            const std::string number = item.substr(0, colon);
-            char* end = nullptr;
-            const unsigned long long at = std::strtoull(number.c_str(), &end, 10);
-            const std::string name = item.substr(colon + 1);
-            if (end == number.c_str() + number.size()) {
-                if (name == "menu") {
-                    keys.push_back({at, name, static_cast<std::int32_t>(SDLK_F1),
-                                    static_cast<std::uint16_t>(SDL_KMOD_LSHIFT | SDL_KMOD_LALT)});
-                    good = true;
-                } else if (const SDL_Keycode key = SDL_GetKeyFromName(name.c_str()); key != SDLK_UNKNOWN) {
-                    keys.push_back({at, name, static_cast<std::int32_t>(key), 0});
-                    good = true;
-                }
-            }
-        }
-        if (!good) say("menu: TOLVEK_TEST_KEYS: \"" + item + "\" is not <ms>:<key>, skipped");
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const TestKey& a, const TestKey& b) { return a.at_ms < b.at_ms; });
-    test_keys = std::move(keys);
+    test_keys = parse_test_keys(value, [this](const std::string& item) {
+        say("menu: TOLVEK_TEST_KEYS: \"" + item + "\" is not <ms>:<key>, skipped");
+    });
     say("menu: TEST KEYS ON: " + std::to_string(test_keys.size()) +
         " keys from TOLVEK_TEST_KEYS (a test run, never a player's)");
 #endif
@@ -266,6 +240,7 @@ void GameMenu::Impl::close() {
     prompt_open = false;
     dirty = true;
     unfinished_update.clear();
+    if (check_job && !check_job->finished.load()) check_job.reset();
     if (work == kUpdateWork) work_stop = true;
     keys_to_swallow.insert(keys_down_in_menu.begin(), keys_down_in_menu.end());
     buttons_to_swallow.insert(buttons_down_in_menu.begin(), buttons_down_in_menu.end());
@@ -291,11 +266,21 @@ void GameMenu::Impl::close() {
 
 void GameMenu::Impl::frame() {
     if (redraw_asked.exchange(false)) dirty = true;
-    take_startup_check();
-    poll_work();
+    poll_updates();
     const std::uint64_t now = hooks.clock ? hooks.clock() : SDL_GetTicks();
-    if (!test_keys.empty()) play_test_keys(now);
+    play_test_keys(now);
     corner_timing(now);
+    if (check_job) {
+        if (check_job->finished.load()) {
+            if (check_job->thread.joinable()) take_check_result();
+        } else if (is_open && page == 3 && now > check_redraw_ms + 199) {
+            std::lock_guard lock(check_job->mutex);
+            if (check_job->done != check_progress_seen) {
+                dirty = true;
+                check_redraw_ms = now;
+            }
+        }
+    }
     if (is_open) {
         switch_values.resize(hooks.game_actions.size(), true);
         for (std::size_t i = 0; i < hooks.game_actions.size(); ++i) {
@@ -333,7 +318,7 @@ void GameMenu::Impl::frame() {
 }
 
 void GameMenu::Impl::play(bool hover) {
-    const SetupSettings settings = setup_settings();
+    const SetupSettings settings = steps.settings();
     const float gain = static_cast<float>(hover ? settings.hover_volume : settings.click_volume);
     if (hooks.play_sound) {
         hooks.play_sound(hover, gain);
@@ -367,7 +352,7 @@ bool GameMenu::Impl::handle_event(const SDL_Event& event) {
         (event.key.mod & SDL_KMOD_ALT) && (event.key.mod & SDL_KMOD_SHIFT)) {
         keys_to_swallow.insert(static_cast<std::int32_t>(event.key.scancode));
         if (is_open) close();
-        else if (notice_pending) seam("open_update_prompt");
+        else if (notice_pending) open_update_prompt();
         else open(0);
         return true;
     }

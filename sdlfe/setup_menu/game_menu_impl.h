@@ -15,11 +15,38 @@
 #include <vector>
 
 #include "sdlfe/setup_menu/game_menu.h"
+#include "tolvek/kit/outcome.h"
+#include "tolvek/kit/settings.h"
+#include "tolvek/manifest/files_record.h"
 #include "tolvek/updater/start_update_check.h"
 #include "tolvek/updater/update_choices.h"
 #include "tolvek/updater/update_decision.h"
+#include "tolvek/updater/update_fetch.h"
 
 namespace tolvek::sdl {
+
+// The outside steps that the menu's workers, timings and starts go through:
+// the kit's settings, the update check, the download's folder, the download,
+// putting the update in place, and starting a worker thread. A menu takes a
+// copy of menu_steps() when it is built, so a test stands in for the network,
+// the updater, the settings or a refused thread by changing them first.
+struct MenuSteps {
+    std::function<SetupSettings()> settings;
+    std::function<UpdateCheck(const UpdateSource&, std::string& log, const KeepGoing&)> check_update;
+    std::function<std::string(const std::string& base, const UpdateSource&, std::string& error)> download_folder;
+    std::function<bool(const UpdateSource&, const UpdateCheck&, const std::string& folder, const ProgressFunction&,
+                       std::string& archive, bool& github, std::string& error, bool& stopped)>
+        download;
+    std::function<Outcome(const UpdateSource&, std::int32_t kind, const std::string& data_folder,
+                          const std::string& archive, bool github, const std::string& version, const std::string& log)>
+        apply;
+    // Starts `body` on `thread`; false when the system gives no thread.
+    std::function<bool(std::thread& thread, std::function<void()> body)> start_thread;
+};
+// The kit's own steps.
+MenuSteps default_menu_steps();
+// The steps the next menu is built with (the kit's own until changed).
+MenuSteps& menu_steps();
 
 struct GameMenu::Impl {
     struct Button {
@@ -41,6 +68,41 @@ struct GameMenu::Impl {
         std::uint32_t length = 0;
     };
     enum Work : std::int32_t { kNoWork = 0, kCheckWork = 1, kUpdateWork = 2 };
+    // One folder that CHECK MY FILES compares with its record.
+    struct CheckRoot {
+        std::string label;
+        std::string path;
+    };
+    // What the check found for one folder.
+    struct CheckResult {
+        std::string label;
+        FilesCheck files;
+        // The game's own check ran, because the folder had no record.
+        bool own_check_run = false;
+        std::vector<std::string> own_problems;
+        // A record was written after the game's own check found nothing.
+        bool record_written = false;
+        // Why that record could not be written (empty when it was, or when none was tried).
+        std::string record_error;
+    };
+    // One run of the file check; its destruction stops and joins the worker.
+    struct CheckJob {
+        std::thread thread;
+        // Guards step, file, done, total and results.
+        std::mutex mutex;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> finished{false};
+        std::string step;
+        std::string file;
+        std::int32_t done = 0;
+        std::int32_t total = 0;
+        std::vector<CheckResult> results;
+
+        CheckJob() = default;
+        ~CheckJob();
+        CheckJob(const CheckJob&) = delete;
+        CheckJob& operator=(const CheckJob&) = delete;
+    };
     using PadButton = std::pair<std::uint32_t, std::uint8_t>;
 
     Impl(MenuHooks hooks_in, const Theme& game_theme);
@@ -104,19 +166,60 @@ struct GameMenu::Impl {
         live_started = true;
         seam("start_live");
     }
-    void take_startup_check() { seam("take_startup_check"); }
-    void poll_work() { seam("poll_work"); }
-    void play_test_keys(std::uint64_t) { seam("play_test_keys"); }
-    void corner_timing(std::uint64_t) { seam("corner_timing"); }
-    void corner_hint() { seam("corner_hint"); }
     void release_mouse() { seam("release_mouse"); }
     void draw_update_prompt() { seam("draw_update_prompt"); }
     void page_body(std::int32_t index);
-    void page_control(std::int32_t id) { seam(id >= 40 && id <= 49 ? "update_control" : "page_control"); }
+
+    // ---- Controls of the pages that start and stop the jobs ----
+    void page_control(std::int32_t id);
+
+    // ---- Background jobs ----
+    void start_check();
+    static void check_files_job(CheckJob& job, const std::vector<CheckRoot>& roots,
+                                const std::vector<LeaveOut>& leave_out, const std::vector<LeaveOut>& leave_out_second,
+                                const std::function<std::vector<std::string>()>& own_check);
+    // Joins the finished check worker and tells what it did to the records.
+    void take_check_result();
+    void cancel_check();
+    void start_work(Work job);
+    void update_check_job();
+    void download_update_job(const UpdateCheck& check, const std::string& check_log);
+    // Says on the message line (and in the log) that a worker could not start.
+    void no_worker(const std::string& what);
+
+    // ---- Update results ----
+    void poll_updates();
+    void take_startup_check();
+    void poll_work();
+    void take_update_check(UpdateCheck check, std::string log);
+    void after_update();
+
+    // ---- Update news ----
+    void launcher_update();
+    void update_notice();
+    void open_update_prompt();
+
+    // ---- Corner notes ----
+    void start_notes();
+    void show_start_note();
+    void show_setup_hint();
+    void corner_timing(std::uint64_t now);
+    std::uint64_t hint_end_ms() const;
+    std::uint8_t hint_alpha_at(std::uint64_t now) const;
+    void corner_hint();
+    void note_box(float density);
+    void fade_box(float x, float y, float w, float h, float density);
+
+    // ---- Resetting the settings ----
+    void reset_settings();
+
+    // ---- Test keys ----
+    void play_test_keys(std::uint64_t now);
     void read_test_keys();
 
     // ---- State, in declaration order ----
     MenuHooks hooks;
+    MenuSteps steps = menu_steps();
     std::string ignored_sections;
     Theme theme;
     bool hot_key_armed = true;
@@ -128,6 +231,7 @@ struct GameMenu::Impl {
     std::uint8_t status_kind = 0;
     std::int32_t pending_action = -1;
     std::vector<bool> switch_values;
+    std::unique_ptr<CheckJob> check_job;
     std::int32_t check_progress_seen = -1;
     std::uint64_t check_redraw_ms = 0;
     bool reset_confirm = false;
@@ -213,5 +317,20 @@ struct GameMenu::Impl {
     // The names of the joined-later operations that ran (see above).
     std::set<std::string> seams;
 };
+
+// Why the launcher's news TOL_UPDATE_AVAILABLE=value is not taken, for a game
+// whose tags begin with `prefix` and whose own tag is `own_tag`; empty when it
+// names a newer release of this game.
+std::string launcher_offer_refusal(std::string_view value, std::string_view prefix, std::string_view own_tag);
+
+// The TOLVEK_TEST_KEYS list: comma-separated "<ms>:<key>" items, "menu" being
+// the hot key; an item that is none is handed to `skipped`. Sorted by time,
+// items of one time in their written order.
+std::vector<GameMenu::Impl::TestKey> parse_test_keys(std::string_view text,
+                                                     const std::function<void(const std::string&)>& skipped);
+
+// The sentence about the record that a check wrote (or could not write) for a
+// folder whose game's own check found nothing; empty when none was tried.
+std::string record_sentence(const GameMenu::Impl::CheckResult& result);
 
 }  // namespace tolvek::sdl

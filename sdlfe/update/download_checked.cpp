@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "sdlfe/update/test_doors.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/kit/signature.h"
 #include "upgrades/update/release_texts.h"
@@ -126,6 +127,8 @@ void remove_quietly(const std::string& file) {
 std::vector<std::string> release_keys() {
     std::lock_guard<std::mutex> hold(g_keys_lock);
     if (g_test_keys) return *g_test_keys;
+    // Differs from the old game: only a test build lets the environment name the release key.
+    if (const char* key = launcher_test_door("KV3_RELEASE_KEY"); key && *key) return {key};
     return {tolvek::kGameSignatureKeys.begin(), tolvek::kGameSignatureKeys.end()};
 }
 

@@ -7,6 +7,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "sdlfe/startup/args.h"
 
 namespace sdlfe {
@@ -24,6 +25,23 @@ constexpr float kNetworkSetting = 2.0f;
 bool game_archive_exists(const std::string& path) {
     return korv3::mount_exists(path);
 }
+
+// The campaign a briefing can be asked of; 0 for a world of no campaign.
+std::int32_t briefing_campaign(const std::string& world) {
+    if (world == "c1") return 1;
+    if (world == "c2") return 2;
+    if (world == "c3") return 3;
+    if (world == "c4" || world == "c4b") return 4;
+    return 0;
+}
+
+// From the main menu to the briefing, on the 640 x 480 menu screen: the
+// campaign, the pilot's game, then the right-anchored button that opens it.
+constexpr ScriptedClick kBriefingClicks[] = {
+    {.frame = 40, .x = 70, .y = 60},
+    {.frame = 80, .x = 150, .y = 135},
+    {.frame = 100, .x = 470, .y = 320, .lab_default = 2},
+};
 
 }  // namespace
 
@@ -87,8 +105,41 @@ StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlIn
     } else if (!args.movie.empty()) {
         target.viewer =
             std::make_unique<DebugMovieState>(engine, renderer, args.movie, args.shot_file, args.shot_frame);
+    } else if (!args.briefing.empty()) {
+        target.refused = !prepare_briefing(args.briefing, &game_archive_exists, target.briefing_clicks);
     }
     return target;
+}
+
+bool prepare_briefing(const std::string& briefing, const ArchiveExists& exists, std::vector<ScriptedClick>& clicks) {
+    const WorldName name = parse_world_name(briefing, "", exists);
+    const std::int32_t campaign = briefing_campaign(name.world);
+    korv3::PilotFile* pilot = campaign != 0 ? korv3::pilot_create("Briefing") : nullptr;
+    if (pilot == nullptr || pilot->campaign_games.empty()) {
+        std::fprintf(stderr, "kv3: --briefing %s: not a campaign mission (c1m1 .. c4bm7)\n", briefing.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    korv3::CampaignGame* game = pilot->campaign_games.front().get();
+    while (game != nullptr && (game->operation != campaign || game->mission != name.mission)) {
+        korv3::CampaignGame::Next next = game->next_game(true, false);
+        if (!next.made) {
+            game = nullptr;
+            break;
+        }
+        pilot->campaign_games.push_back(std::move(next.made));
+        game = pilot->campaign_games.back().get();
+    }
+    if (game == nullptr) {
+        std::fprintf(stderr, "kv3: --briefing %s: no such campaign mission\n", briefing.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    pilot->current = game;
+    pilot->changed = true;
+    (void)pilot->save();
+    clicks.insert(clicks.end(), std::begin(kBriefingClicks), std::end(kBriefingClicks));
+    return true;
 }
 
 }  // namespace sdlfe

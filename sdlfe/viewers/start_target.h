@@ -1,11 +1,14 @@
 #pragma once
 // What the session starts into when the command line names it: the flying
 // viewer (--fly), a mission started straight away (--mission), the dialog
-// viewer (--dialog) or the movie viewer (--movie), in that order of options.
+// viewer (--dialog), the movie viewer (--movie) or, with none of them, a
+// campaign mission's briefing (--briefing), in that order of options.
 // A name that cannot be started is refused with its line on standard error,
 // and the session then ends with 2.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "korv3/app/game_states.h"
 #include "korv3/engine/game_engine.h"
@@ -20,6 +23,7 @@ class Render3D;
 namespace sdlfe {
 
 struct Args;
+struct ScriptedClick;
 class SdlInput;
 
 struct StartTarget {
@@ -31,9 +35,20 @@ struct StartTarget {
     MissionName mission;
     // The Instant Action or network game made for a mission start, or none.
     std::unique_ptr<korv3::Game> game;
+    // The clicks a briefing start plays through the menus to its briefing;
+    // empty for every other start.
+    std::vector<ScriptedClick> briefing_clicks;
     // The command line named a start target that cannot be started.
     bool refused = false;
 };
+
+// A briefing start: the pilot "Briefing" is walked through its campaign from
+// its first game to the mission named (c1m1 .. c4bm7), each game on the way
+// added to the pilot, the match made its current game and the pilot saved;
+// the three clicks that lead from the main menu to the briefing are then
+// appended to `clicks`. False, after the refusal's line on standard error,
+// for a name that is no campaign mission or a mission the walk never reaches.
+bool prepare_briefing(const std::string& briefing, const ArchiveExists& exists, std::vector<ScriptedClick>& clicks);
 
 // The flying viewer's settings from the command line.
 FlyConfig fly_config(const Args& args, const ArchiveExists& exists);

@@ -102,10 +102,10 @@ std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-// Where the archive starts: past the program part's last section, with the
-// signature there. False when the bytes are not such a program.
-bool find_archive(Source& s, std::uint64_t& archive) {
-    const std::uint64_t length = s.size();
+// Where the program part's data ends (the largest section offset plus size),
+// read from its headers; false when the bytes are not a Windows program or
+// the end lies past `length` with less than the signature's room behind it.
+bool program_data_end(Source& s, std::uint64_t length, std::uint64_t& end) {
     if (length < 64) return false;
     std::uint8_t mz[2];
     std::uint32_t pe_at = 0;
@@ -116,7 +116,7 @@ bool find_archive(Source& s, std::uint64_t& archive) {
     std::uint16_t optional = 0;
     if (!read_u16(s, std::uint64_t{pe_at} + 6, sections) || sections < 1 || sections > 96) return false;
     if (!read_u16(s, std::uint64_t{pe_at} + 20, optional)) return false;
-    std::uint64_t end = 0;
+    end = 0;
     for (std::uint16_t i = 0; i < sections; ++i) {
         const std::uint64_t at = std::uint64_t{pe_at} + 24 + optional + 40ull * i;
         std::uint32_t raw_size = 0;
@@ -124,7 +124,14 @@ bool find_archive(Source& s, std::uint64_t& archive) {
         if (!read_u32(s, at + 16, raw_size) || !read_u32(s, at + 20, raw_at)) return false;
         end = std::max(end, std::uint64_t{raw_at} + raw_size);
     }
-    if (end > length || length - end < 6) return false;
+    return end <= length && length - end >= 6;
+}
+
+// Where the archive starts: past the program part's last section, with the
+// signature there. False when the bytes are not such a program.
+bool find_archive(Source& s, std::uint64_t& archive) {
+    std::uint64_t end = 0;
+    if (!program_data_end(s, s.size(), end)) return false;
     std::uint8_t sig[6];
     if (!s.read_at(end, sig, 6) || std::memcmp(sig, kSignature, 6) != 0) return false;
     archive = end;
@@ -465,6 +472,58 @@ bool is_installer_image(const std::uint8_t* bytes, std::size_t length) {
     MemorySource s(bytes, bytes ? length : 0);
     std::uint64_t archive = 0;
     return find_archive(s, archive);
+}
+
+InstallerProgramProbe::InstallerProgramProbe(std::uint64_t length) : length_(length) {}
+
+bool InstallerProgramProbe::feed(const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count && !done_;) {
+        if (!end_known_) {
+            const std::size_t take = std::min(count - i, kHeadBytes - head_.size());
+            head_.insert(head_.end(), bytes + i, bytes + i + take);
+            i += take;
+            seen_ += take;
+            if (head_.size() == kHeadBytes || seen_ == length_) settle_end();
+            continue;
+        }
+        // Skip to the signature's place, then keep its six bytes.
+        if (seen_ < end_) {
+            const std::uint64_t skip = std::min<std::uint64_t>(end_ - seen_, count - i);
+            i += static_cast<std::size_t>(skip);
+            seen_ += skip;
+            continue;
+        }
+        signature_[sig_fill_++] = bytes[i++];
+        ++seen_;
+        if (sig_fill_ == 6) {
+            done_ = true;
+            yes_ = std::memcmp(signature_, kSignature, 6) == 0;
+        }
+    }
+    return !done_;
+}
+
+void InstallerProgramProbe::settle_end() {
+    MemorySource s(head_.data(), head_.size());
+    std::uint64_t end = 0;
+    if (!program_data_end(s, length_, end)) {
+        done_ = true;
+        return;
+    }
+    end_known_ = true;
+    end_ = end;
+    // The signature may already lie in the head.
+    for (std::uint64_t at = end_; at < head_.size() && sig_fill_ < 6; ++at) signature_[sig_fill_++] = head_[at];
+    if (sig_fill_ == 6) {
+        done_ = true;
+        yes_ = std::memcmp(signature_, kSignature, 6) == 0;
+    } else if (sig_fill_ > 0) {
+        seen_ = end_ + sig_fill_;
+    } else {
+        seen_ = std::max<std::uint64_t>(seen_, head_.size());
+    }
+    head_.clear();
+    head_.shrink_to_fit();
 }
 
 }  // namespace tolvek

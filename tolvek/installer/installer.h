@@ -68,6 +68,31 @@ bool unpack_installer_entry(const std::uint8_t* bytes, std::size_t length, std::
 // The recognition of read_installer on a whole file held in memory.
 bool is_installer_image(const std::uint8_t* bytes, std::size_t length);
 
+// Tells whether an unpacked file is itself an installer program of this kind
+// while it streams past, keeping only the program's headers (its first 64 KiB)
+// and the six bytes after its last section's data: a large program is never
+// held whole. `length` is the file's whole size.
+class InstallerProgramProbe {
+public:
+    explicit InstallerProgramProbe(std::uint64_t length);
+    // False once the answer is known (the unpacking may stop there).
+    bool feed(const std::uint8_t* bytes, std::size_t count);
+    bool is_installer() const { return yes_; }
+
+private:
+    static constexpr std::size_t kHeadBytes = 65536;
+    void settle_end();
+    std::uint64_t length_;
+    std::uint64_t seen_ = 0;
+    std::uint64_t end_ = 0;
+    bool end_known_ = false;
+    bool done_ = false;
+    bool yes_ = false;
+    std::vector<std::uint8_t> head_;
+    std::uint8_t signature_[6] = {};
+    int sig_fill_ = 0;
+};
+
 // Decides where each file of a read archive goes in the game's folder and
 // fills game_prefix and every dest. False with the sentence (when a message is
 // given) when no place can be decided or a place would leave the game's

@@ -150,6 +150,9 @@ void prune(const fs::path& backups, const std::string& kind, std::int32_t keep) 
 
 Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items,
                     const std::string& kind, std::int32_t keep) {
+    // Differs from the old game: an empty data folder put the Backups folder
+    // into whatever the working folder was; with no data folder there is no backup.
+    if (data_folder.empty()) return failed("no data folder is known");
     const fs::path backups = fs::path(data_folder) / "Backups";
     std::error_code ec;
     fs::create_directories(backups, ec);

@@ -102,6 +102,8 @@ StartUpdateCheck::StartUpdateCheck(UpdateSource source, std::string kit_folder, 
     }
 }
 
+StartUpdateCheck::StartUpdateCheck(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
 StartUpdateCheck::~StartUpdateCheck() {
     state_->stop.store(true);
     if (state_->thread.joinable()) state_->thread.join();

@@ -40,6 +40,9 @@ public:
     StartUpdateCheck(UpdateSource source, std::string kit_folder);
     // The same with the program's path given (empty: unknown).
     StartUpdateCheck(UpdateSource source, std::string kit_folder, const std::string& program);
+    // A check whose outcome someone else fills in: it is running until that
+    // one sets `finished` (tests stand in for the start-up work with it).
+    explicit StartUpdateCheck(std::shared_ptr<State> state);
     ~StartUpdateCheck();
     StartUpdateCheck(const StartUpdateCheck&) = delete;
     StartUpdateCheck& operator=(const StartUpdateCheck&) = delete;

@@ -80,7 +80,7 @@ struct ModsScreenTest : ::testing::Test {
     }
     static void choose_mod(ModsScreen& s, const std::string& folder) {
         for (std::size_t i = 0; i < s.mods_list.mod_rows.size(); ++i)
-            if (s.mods_list.mod_rows[i].mod.folder == folder)
+            if (s.mods_list.mod_rows[i].info.folder == folder)
                 s.mods_list.select(static_cast<std::int32_t>(i));
         s.on_command(ModsList::kList, 0, 0);
     }
@@ -118,7 +118,7 @@ TEST_F(ModsScreenTest, TicksAndTheirOrderAreSavedAtOnceAndLogged) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), s.log) << s.mod << " " << s.action;
         EXPECT_EQ(mods_txt("kv3").find("mod=") == std::string::npos ? "" : mods_txt("kv3"), s.file);
         ASSERT_NE(screen.mods_list.selected_row(), nullptr);
-        EXPECT_EQ(screen.mods_list.selected_row()->mod.folder, s.mod);
+        EXPECT_EQ(screen.mods_list.selected_row()->info.folder, s.mod);
     }
 }
 
@@ -395,7 +395,7 @@ TEST_F(ModsScreenTest, TurningOnAModWithWarningsTellsTheFirstAndHowManyMore) {
     screen.on_command(ModsList::kToggle, 0, 0);
     EXPECT_EQ(screen.mods_list.note,
               "It needs the mod x, which is not in the mods folder. (2 more: INFO on the MODS screen)");
-    EXPECT_EQ(screen.mods_list.selected_row()->mod.folder, "needy");
+    EXPECT_EQ(screen.mods_list.selected_row()->info.folder, "needy");
     screen.on_command(ModsList::kToggle, 0, 0);
     EXPECT_EQ(screen.mods_list.note, "");
 }

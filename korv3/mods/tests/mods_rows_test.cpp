@@ -1,6 +1,6 @@
 // The MODS screens' rows over small write folders of invented mods: the mods
-// list's order, ticks, shared files and texts, the campaign rows and their
-// reasons, and the mission list without repeats.
+// list's order, ticks, the mods that win over a row and the files it shares
+// with them, and the mission list without repeats.
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,14 @@ struct RowsFixture : ::testing::Test {
     kv3test::ModTree tree{dir / "w"};
     std::string w = (dir / "w").string();
 
-    Names folders(const std::vector<korv3::ModListRow>& rows) const {
+    Names folders(const std::vector<korv3::ModListInfo>& rows) const {
         Names out;
-        for (const korv3::ModListRow& r : rows) out.push_back(r.mod.folder + (r.ticked ? "+" : ""));
+        for (const korv3::ModListInfo& r : rows) out.push_back(r.info.folder + (r.on ? "+" : ""));
         return out;
     }
-    const korv3::ModListRow& row(const std::vector<korv3::ModListRow>& rows, const std::string& folder) {
-        for (const korv3::ModListRow& r : rows)
-            if (r.mod.folder == folder) return r;
+    const korv3::ModListInfo& row(const std::vector<korv3::ModListInfo>& rows, const std::string& folder) {
+        for (const korv3::ModListInfo& r : rows)
+            if (r.info.folder == folder) return r;
         ADD_FAILURE() << folder;
         return rows.front();
     }
@@ -55,7 +55,7 @@ TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
     const auto off = korv3::mod_list_info(w, {});
     const auto on = korv3::mod_list_info(w, {"needy"});
     const struct {
-        const std::vector<korv3::ModListRow>* rows;
+        const std::vector<korv3::ModListInfo>* rows;
         const char* folder;
         const char* text;
     } cases[] = {
@@ -64,7 +64,7 @@ TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
         {&on, "needy", "[x] Needy !"},
         {&off, "nomodtxt", "[ ] nomodtxt !"},
     };
-    for (const auto& c : cases) EXPECT_EQ(korv3::mods_row_text(row(*c.rows, c.folder)), c.text) << c.folder;
+    for (const auto& c : cases) EXPECT_EQ(korv3::mod_list_label(row(*c.rows, c.folder)), c.text) << c.folder;
     EXPECT_EQ(korv3::cannot_be_used_text(row(off, "nomodtxt"), off), "Cannot be used: no mod.txt");
     EXPECT_EQ(
         korv3::cannot_be_used_text(row(off, "needy"), off).rfind("Turned on: It needs the mod absent", 0),
@@ -73,17 +73,22 @@ TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
     EXPECT_EQ(korv3::cannot_be_used_text(row(off, "a"), off), "");
 }
 
-TEST_F(RowsFixture, ModsThatChangeTheSameFileOverlapAndTheFirstTickedWins) {
+TEST_F(RowsFixture, TheFirstModOnWinsTheFilesItSharesAndAModOffLosesToEveryModOn) {
     tree.mod_txt("one", {"name=One"})
         .file("one", "qbd/rimage.qbd", "1")
         .file("one", "qbd/own.qbd", "1")
         .mod_txt("two", {"name=Two"})
-        .file("two", "QBD/RImage.qbd", "2");
+        .file("two", "QBD/RImage.qbd", "2")
+        .mod_txt("three", {"name=Three"})
+        .file("three", "qbd/rimage.qbd", "3");
     const auto rows = korv3::mod_list_info(w, {"two", "one"});
-    EXPECT_EQ(row(rows, "one").overlaps, Names{"two"});
-    EXPECT_EQ(korv3::mods_row_text(row(rows, "one")), "[x] One !");
-    EXPECT_EQ(korv3::cannot_be_used_text(row(rows, "one"), rows),
-              "It changes 1 file that Two changes too; Two is ticked first and wins.");
+    EXPECT_TRUE(row(rows, "two").winners.empty());
+    EXPECT_EQ(row(rows, "one").winners, Names{"two"});
+    EXPECT_EQ(row(rows, "one").shared_files, Names{"qbd/rimage.qbd"});
+    EXPECT_EQ(row(rows, "three").winners, (Names{"two", "one"}));
+    EXPECT_EQ(korv3::mod_list_label(row(rows, "one")), "[x] One !");
+    EXPECT_EQ(korv3::mod_list_label(row(rows, "two")), "[x] Two");
+    EXPECT_EQ(korv3::cannot_be_used_text(row(rows, "one"), rows), "Shares 1 file with Two, which wins");
 }
 
 TEST_F(RowsFixture, AnEditorCopyAndItsBaseShareNoFileInTheSharesText) {
@@ -98,8 +103,8 @@ TEST_F(RowsFixture, AnEditorCopyAndItsBaseShareNoFileInTheSharesText) {
         .file("copy", "qbd/c1/readerm2.qbd", "c");
     const auto rows = korv3::mod_list_info(w, {"base", "copy"});
     for (const char* folder : {"base", "copy"}) {
-        EXPECT_TRUE(row(rows, folder).overlaps.empty()) << folder;
-        EXPECT_EQ(korv3::cannot_be_used_text(row(rows, folder), rows).find("changes too"), std::string::npos);
+        EXPECT_TRUE(row(rows, folder).winners.empty()) << folder;
+        EXPECT_EQ(korv3::cannot_be_used_text(row(rows, folder), rows).find("Shares"), std::string::npos);
     }
 }
 
@@ -107,25 +112,6 @@ TEST(ModsRowWords, CountNounTakesTheSingularForOneOnly) {
     EXPECT_EQ(korv3::count_noun(1, "pilot", "pilots"), "1 pilot");
     EXPECT_EQ(korv3::count_noun(0, "pilot", "pilots"), "0 pilots");
     EXPECT_EQ(korv3::count_noun(2, "saved game", "saved games"), "2 saved games");
-}
-
-TEST_F(RowsFixture, CampaignRowsGiveTheirReasonsAndInfo) {
-    tree.mod_txt("tour", {"name=Tour", "author=Ann", "version=2", "kind=campaign"})
-        .mod_txt("copy", {"name=Copy", "kind=campaign", "base=kv3"});
-    kv3test::write_file(dir / "w" / "campaigns" / "kv3" / "mods.txt", "mod=lost\nmod=tour\n");
-    kv3test::write_file(dir / "w" / "campaigns" / "gone" / "kv3-campaign.txt", "x\n");
-    const std::vector<korv3::CampaignRow> rows = korv3::mods_campaign_rows(w);
-    Names keys;
-    for (const auto& r : rows) keys.push_back(r.key);
-    EXPECT_EQ(keys, (Names{"kv3", "copy", "tour", "gone"}));
-    EXPECT_EQ(rows[0].reason, "these mods are not there any more (turn them off or import them again): lost");
-    EXPECT_EQ(korv3::campaign_row_info(rows[0]), "the game's own campaign");
-    EXPECT_EQ(rows[1].copied_from, "Korvash 3");
-    EXPECT_EQ(korv3::campaign_row_info(rows[1]), "unknown author");
-    EXPECT_EQ(korv3::campaign_row_info(rows[2]), "Ann, version 2");
-    EXPECT_TRUE(rows[2].reason.empty());
-    EXPECT_EQ(rows[3].reason,
-              "its mod is not in the mods folder any more (its pilots and saves are kept: import it again)");
 }
 
 TEST(ModsMissionList, TheSameWorldInAnotherCaseAndNumberIsOneMission) {

@@ -1313,6 +1313,32 @@ TEST_F(Kv3Run, AForcedModuleFailureIsReportedAndTheStartGoesOn) {
     expect_session_end(text, 0);
 }
 
+// A briefing start makes the pilot "Briefing" at that mission and plays on;
+// a name of no campaign ends before the loop with 2 and its line.
+TEST_F(Kv3Run, ABriefingStartSavesItsPilotAndANonCampaignNameEndsWithTwo) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    {
+        const std::string w = (dir / "played").string();
+        std::vector<std::string> args = {"--write-dir", w, install, "--briefing", "c2m3"};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Briefing.kv3")) << log(w);
+    }
+    {
+        const std::string w = (dir / "refused").string();
+        std::vector<std::string> args = {"--write-dir", w, install, "--briefing", "t1m1"};
+        args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+        const Outcome o = run(args, kSessionEnv);
+        EXPECT_EQ(o.code, 2);
+        const std::string text = log(w) + o.err;
+        EXPECT_NE(text.find("kv3: --briefing t1m1: not a campaign mission (c1m1 .. c4bm7)\n"), std::string::npos)
+            << text;
+        EXPECT_FALSE(fs::exists(fs::path(w) / "pilots" / "Briefing.kv3"));
+    }
+}
+
 TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
@@ -1893,8 +1919,8 @@ TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
 // installs it from its disc image into the data folder, starts on it to the
 // main menu and shoots the menu, where the synthetic buttons show; its mod
 // passes the mod check.
-// Every session hangs the in-game setup menu over the game, its hot key armed
-// and its theme told; the run ends as it would without it.
+// Every session hangs the in-game setup menu over the game, its hot key armed,
+// its theme told and the SETUP hint in the corner; the run ends as it would without it.
 TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
@@ -1903,10 +1929,51 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
         run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"}, kSessionEnv);
     const std::string text = log(w);
     EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1)")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
     EXPECT_EQ(o.code, 0);
 }
+
+#ifdef KV3_TEST_DOORS
+// The launcher's news of a newer release raises the menu's update notice, and
+// the hot key pressed by a test key then opens the update prompt; news that
+// is not newer is only logged.
+TEST_F(Kv3Run, TheLaunchersUpdateNewsRaisesTheNoticeAndTheHotKeyOpensThePrompt) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    // Far above and below this build's own version, whatever it is.
+    for (const Case& c : {Case{"v99.0.0", true}, Case{"v0.0.1", false}}) {
+        const std::string w = (dir / (std::string("w") + c.value)).string();
+        std::vector<std::string> env = kSessionEnv;
+        env.insert(env.end(), {"TOL_LAUNCHER=1", std::string("TOL_UPDATE_AVAILABLE=") + c.value,
+                               "TOLVEK_TEST_KEYS=0:menu", "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
+        const Outcome o = run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "5",
+                               "-nofmv"},
+                              env);
+        const std::string text = log(w);
+        EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
+        const std::size_t notice = text.find("kv3: menu: the update notice: Korvash 3 99.0.0 (Shift + Alt + F1)");
+        const std::size_t prompt = text.find("kv3: menu: the update prompt: Korvash 3 99.0.0");
+        if (c.taken) {
+            ASSERT_NE(notice, std::string::npos) << text;
+            ASSERT_NE(prompt, std::string::npos) << text;
+            EXPECT_LT(notice, prompt);
+            EXPECT_TRUE(has_line(text, "kv3: menu: open (UPDATES)")) << text;
+        } else {
+            EXPECT_NE(text.find("kv3: menu: TOL_UPDATE_AVAILABLE=v0.0.1 ignored: not newer than this copy ("),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(notice, std::string::npos) << text;
+            EXPECT_TRUE(has_line(text, "kv3: menu: open (GAME FILES)")) << text;
+        }
+    }
+}
+#endif
 
 TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPasses) {
     KV3_NEED_DISPLAY();

@@ -19,6 +19,7 @@
 
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/desktop/picker.h"
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -505,6 +506,62 @@ TEST_F(LauncherLoop, APickerAnsweredOnAnotherThreadIsTakenUnderTheLock) {
     EXPECT_EQ(picks, want);
     EXPECT_TRUE(has_line("kv3: launcher: the file picker asked for")) << out;
     EXPECT_NE(out.find("kv3: launcher: the picker answered (a pick) "), std::string::npos) << out;
+}
+
+// Once the window is up the scripted starts hand KV3_LAUNCHER_NAV's moves to
+// the navigation, unless KV3_LAUNCHER_NAV_LATE holds them back.
+TEST_F(LauncherLoop, TheWindowsFirstMovesComeFromTheNavigationScript) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "2");
+    kv3test::ScopedEnv nav("KV3_LAUNCHER_NAV", "next,next,press");
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late" : "at the start");
+        kv3test::ScopedEnv held("KV3_LAUNCHER_NAV_LATE", late ? "1" : nullptr);
+        std::vector<std::string> scripts;
+        action_steps().focus_dialog = [&scripts](Launcher&, const char* script) {
+            scripts.push_back(script ? script : "(none)");
+        };
+        run();
+        EXPECT_EQ(scripts, late ? std::vector<std::string>{} : std::vector<std::string>{"next,next,press"});
+        reset_action_steps();
+    }
+}
+
+// Two requests before the loop turns open one dialog, for the second one's
+// purpose and kind; a folder request keeps the file request's filters in its
+// fields but does not hand them to the folder picker.
+TEST_F(LauncherLoop, TwoRequestsBeforeTheLoopTurnsOpenOneDialogForTheSecond) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "3");
+    static const SDL_DialogFileFilter kFilters[] = {{"Downloads (.zip)", "zip"}};
+    int opened = 0;
+    bool folder = false;
+    const SDL_DialogFileFilter* filters = nullptr;
+    launcher_steps().open_picker = [&](Launcher& l) {
+        ++opened;
+        folder = l.picker_folder;
+        filters = l.picker_filters;
+        const char* const paths[] = {"/games/here", nullptr};
+        picker_answer(l, paths);
+        return true;
+    };
+    std::vector<std::pair<std::int32_t, std::string>> picks;
+    launcher_steps().picked = [&picks](Launcher&, std::int32_t purpose, const std::string& path) {
+        picks.emplace_back(purpose, path);
+    };
+    launcher_steps().scripted_starts = [](Launcher& l) {
+        ask_file(l, 130, kFilters, 1);
+        ask_folder(l, 37);
+    };
+    run();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(folder);
+    EXPECT_EQ(filters, kFilters);
+    EXPECT_EQ(picks, (std::vector<std::pair<std::int32_t, std::string>>{{37, "/games/here"}}));
+    EXPECT_TRUE(has_line("kv3: launcher: the folder picker asked for")) << out;
+    EXPECT_FALSE(has_line("kv3: launcher: the file picker asked for")) << out;
 }
 
 // A picker that cannot open (no desktop portal, no zenity: SDL answers with no

@@ -208,7 +208,26 @@ TEST(SessionScriptedPointer, AClickPressesAtItsPlaceAndLetsGoTwoFramesLater) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
-        EXPECT_EQ(sdlfe::session::scripted_pointer_at(a, c.frame), c.moves);
+        EXPECT_EQ(sdlfe::session::scripted_pointer_at(a.clicks, c.frame, 640), c.moves);
+    }
+}
+
+// A click's fourth number anchors its place: 0 the left edge, 1 the middle,
+// 2 the right edge of a screen wider than the 640-wide menus; never left of 0.
+TEST(SessionScriptedPointer, TheFourthNumberMovesTheClickByTheScreensSpareWidth) {
+    using Move = sdlfe::session::ScriptedPointer;
+    struct Case {
+        std::int32_t anchor;
+        std::int32_t width;
+        std::int32_t x;
+    };
+    const Case cases[] = {
+        {0, 1280, 470}, {1, 1280, 790}, {2, 1280, 1110}, {2, 640, 470}, {2, 600, 470}, {1, 641, 470},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.anchor << " on " << c.width);
+        const std::vector<sdlfe::ScriptedClick> clicks = {{.frame = 100, .x = 470, .y = 320, .lab_default = c.anchor}};
+        EXPECT_EQ(sdlfe::session::scripted_pointer_at(clicks, 100, c.width), (std::vector<Move>{{c.x, 320, 1}}));
     }
 }
 

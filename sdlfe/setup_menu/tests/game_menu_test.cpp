@@ -606,8 +606,9 @@ TEST_F(MenuTest, ResizedWindowsScaleAndCentreTheDesignArea) {
         int w, h;
         float scale, ox, oy;
     };
-    const Case cases[] = {{640, 360, 0.5f, 0, 0}, {1600, 720, 1.0f, 160, 0}, {1280, 1000, 1.0f, 0, 140},
-                          {2560, 1440, 2.0f, 0, 0}};
+    const Case cases[] = {{640, 360, 0.5f, 0, 0},  {1600, 720, 1.0f, 160, 0}, {1280, 1000, 1.0f, 0, 140},
+                          {2560, 1440, 2.0f, 0, 0}, {1920, 1080, 1.5f, 0, 0}, {1920, 720, 1.0f, 320, 0},
+                          {1280, 720, 1.0f, 0, 0}};
     make();
     menu->open_game_files();
     for (const Case& c : cases) {
@@ -732,11 +733,13 @@ TEST_F(MenuTest, ClosingCancelsTheDownloadAndEndsThePrompt) {
     EXPECT_TRUE(m.unfinished_update.empty());
     EXPECT_EQ(rec.index_of("menu: the update prompt: NOT NOW") + 2, rec.index_of("menu: closed"));
     m.work = GameMenu::Impl::kNoWork;
-    // With the update notice up, the hot key asks for the prompt instead.
+    // With the update notice up, the hot key opens the update prompt on UPDATES instead.
     m.notice_pending = true;
     menu->handle_event(hot_key());
-    EXPECT_FALSE(menu->is_open());
-    EXPECT_TRUE(m.seams.count("open_update_prompt"));
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_EQ(m.page, 1);
+    EXPECT_TRUE(m.prompt_open);
+    EXPECT_FALSE(m.notice_pending);
 }
 
 TEST_F(MenuTest, ActionAvailabilityChangesRepaint) {

@@ -48,6 +48,12 @@ protected:
         unsetenv("TOL_VEK_TEST");
         unsetenv("TOL_LAUNCHER");
         unsetenv("TOLVEK_TEST_KEYS");
+        unsetenv("TOL_UPDATE_AVAILABLE");
+        // The kit's settings as the test sets them; no SETUP hint unless a
+        // test of the corner notes asks for it.
+        settings.hint_starts = 0;
+        menu_steps() = default_menu_steps();
+        menu_steps().settings = [this] { return settings; };
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
         window = SDL_CreateWindow("menu", 1280, 720, SDL_WINDOW_HIDDEN);
@@ -59,6 +65,7 @@ protected:
     }
     void TearDown() override {
         menu.reset();
+        menu_steps() = default_menu_steps();
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         std::error_code ec;
@@ -132,6 +139,7 @@ protected:
     SDL_Window* window = nullptr;
     std::filesystem::path folder;
     Recorder rec;
+    SetupSettings settings;
     std::unique_ptr<GameMenu> menu;
 };
 

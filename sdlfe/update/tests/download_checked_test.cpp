@@ -341,3 +341,25 @@ TEST_F(UpdateDownload, SentencesWithoutAUsableAsset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A test build's release-key door names the one key, until a test sets its own.
+TEST(ReleaseKeyDoor, TheDoorNamesTheOneKey) {
+    sdlfe::reset_release_keys();
+    const std::vector<std::string> built_in = [] {
+        kv3test::ScopedEnv none("KV3_RELEASE_KEY", nullptr);
+        return sdlfe::release_keys();
+    }();
+    {
+        kv3test::ScopedEnv key("KV3_RELEASE_KEY", std::string(64, 'a').c_str());
+        EXPECT_EQ(sdlfe::release_keys(), std::vector<std::string>{std::string(64, 'a')});
+        sdlfe::set_release_keys({"k"});
+        EXPECT_EQ(sdlfe::release_keys(), std::vector<std::string>{"k"});
+        sdlfe::reset_release_keys();
+    }
+    kv3test::ScopedEnv empty("KV3_RELEASE_KEY", "");
+    EXPECT_EQ(sdlfe::release_keys(), built_in);
+}
+
+}  // namespace

@@ -10,7 +10,9 @@ namespace {
 TEST(LauncherReleaseDoors, TheOverridesAreNotRead) {
     EXPECT_FALSE(sdlfe::launcher_test_doors_built());
     for (const char* name :
-         {"KV3_CATALOG_URL", "KV3_ORIGINAL_CATALOG", "KV3_ORIGINAL_KEY", "KV3_UPDATE_API"}) {
+         {"KV3_CATALOG_URL", "KV3_ORIGINAL_CATALOG", "KV3_ORIGINAL_KEY", "KV3_UPDATE_API", "KV3_RELEASE_KEY",
+          "KV3_GAMES_API", "KV3_LAUNCHER_GAME_INSTALL", "KV3_LAUNCHER_INSTALL_TO", "KV3_LAUNCHER_INSTALL_ANYWAY",
+          "KV3_LAUNCHER_NAV", "KV3_LAUNCHER_NAV_LATE", "KV3_LAUNCHER_NAV_DIALOG"}) {
         kv3test::ScopedEnv env(name, "file:///tmp/elsewhere");
         EXPECT_EQ(sdlfe::launcher_test_door(name), nullptr) << name;
     }

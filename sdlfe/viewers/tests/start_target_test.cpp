@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "draxel/qpaths/mounts.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/viewers/start_target.h"
@@ -22,8 +25,14 @@ protected:
         korv3::Mounts mounts;
         mounts.folders = {dir_.path().string()};
         korv3::set_mount_list(mounts);
+        korv3::set_write_folder(dir_.path().string());
     }
-    void TearDown() override { korv3::set_mount_list(kept_); }
+    void TearDown() override {
+        korv3::pilot_list().clear();
+        korv3::current_pilot() = nullptr;
+        korv3::set_write_folder("");
+        korv3::set_mount_list(kept_);
+    }
 
     sdlfe::StartTarget make(const sdlfe::Args& args) { return sdlfe::make_start_target(args, engine_, nullptr, nullptr); }
 
@@ -106,6 +115,70 @@ TEST_F(StartTargetTest, ANameThatCannotStartIsRefusedWithItsLineAndStartsNothing
     EXPECT_TRUE(target.refused);
     EXPECT_FALSE(target.mission_start);
     EXPECT_FALSE(engine_.launch_requested());
+}
+
+// A briefing start walks the pilot "Briefing" from its campaign's first
+// mission to the one named, keeping every game on the way, makes the match
+// its current game, saves it and plays the three clicks to the briefing.
+TEST_F(StartTargetTest, ABriefingStartWalksThePilotToItsMissionAndAddsTheThreeClicks) {
+    sdlfe::Args args;
+    args.briefing = "c3m4";
+    const sdlfe::StartTarget target = make(args);
+    ASSERT_FALSE(target.refused);
+    EXPECT_EQ(target.viewer, nullptr);
+    EXPECT_FALSE(target.mission_start);
+    korv3::PilotFile* pilot = korv3::pilot_find("Briefing");
+    ASSERT_NE(pilot, nullptr);
+    // Four missions in each of the first two campaigns, then three of the third.
+    ASSERT_EQ(pilot->campaign_games.size(), 12u);
+    std::vector<std::pair<int, int>> walked;
+    for (const auto& g : pilot->campaign_games) walked.emplace_back(g->operation, g->mission);
+    EXPECT_EQ(walked.front(), std::make_pair(1, 1));
+    EXPECT_EQ(walked[4], std::make_pair(2, 1));
+    EXPECT_EQ(walked.back(), std::make_pair(3, 4));
+    EXPECT_EQ(pilot->current, pilot->campaign_games.back().get());
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "pilots" / "Briefing.kv3"));
+    const std::vector<sdlfe::ScriptedClick> clicks = {
+        {.frame = 40, .x = 70, .y = 60},
+        {.frame = 80, .x = 150, .y = 135},
+        {.frame = 100, .x = 470, .y = 320, .lab_default = 2},
+    };
+    EXPECT_EQ(target.briefing_clicks, clicks);
+}
+
+TEST_F(StartTargetTest, ABriefingThatNamesNoCampaignMissionIsRefused) {
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"t1m1", "kv3: --briefing t1m1: not a campaign mission (c1m1 .. c4bm7)\n"},
+        {"x9m1", "kv3: --briefing x9m1: not a campaign mission (c1m1 .. c4bm7)\n"},
+        {"c1m9", "kv3: --briefing c1m9: no such campaign mission\n"},
+        {"c4bm7", "kv3: --briefing c4bm7: no such campaign mission\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdlfe::Args args;
+        args.briefing = c.name;
+        testing::internal::CaptureStderr();
+        const sdlfe::StartTarget target = make(args);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_TRUE(target.refused);
+        EXPECT_TRUE(target.briefing_clicks.empty());
+    }
+}
+
+// A viewer named beside it is the start target and the briefing is not prepared.
+TEST_F(StartTargetTest, ABriefingBesideAMovieLeavesThePilotsAlone) {
+    sdlfe::Args args;
+    args.briefing = "c1m2";
+    args.movie = "INTRO";
+    const sdlfe::StartTarget target = make(args);
+    ASSERT_NE(target.viewer, nullptr);
+    EXPECT_STREQ(target.viewer->name, "Debug Movie State");
+    EXPECT_TRUE(target.briefing_clicks.empty());
+    EXPECT_EQ(korv3::pilot_find("Briefing"), nullptr);
 }
 
 }  // namespace

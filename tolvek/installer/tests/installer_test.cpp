@@ -429,3 +429,58 @@ TEST_F(InstallerTest, ReadingAFileOutsideTheInstaller) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program told apart from another installer while it streams past: only
+// its headers and the six bytes after its last section are looked at, and
+// the stream can stop right after them.
+TEST(InstallerProgramProbe, TellsAnInstallerFromItsHeadersAndTheBytesAfterItsLastSection) {
+    using installer_test::Bytes;
+    const Bytes carried = installer_test::installer({{"Game\\qbd\\a.qbd", installer_test::bytes_of("a")}});
+    // A program whose last section ends 300 KiB in, past the kept head.
+    Bytes large = installer_test::pe_image(2, 300 << 10);
+    const std::size_t program = large.size();
+    large.insert(large.end(), installer_test::signature().begin(), installer_test::signature().end());
+    large.resize(large.size() + (1 << 20), 0x5a);
+    Bytes plain = installer_test::pe_image(2, 300 << 10);
+    plain.resize(plain.size() + 100, 0);
+    struct Case {
+        const char* what;
+        const Bytes* bytes;
+        bool installer;
+        std::size_t stops_by;  // the stream is no longer wanted by this many bytes; 0 when read to its end
+    };
+    const Case cases[] = {
+        {"small installer", &carried, true, 0},
+        {"large installer", &large, true, program + 6},
+        {"plain program", &plain, false, 0},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}, std::size_t{1} << 22}) {
+            if (piece == 1 && c.bytes->size() > 500000) continue;
+            tolvek::InstallerProgramProbe probe(c.bytes->size());
+            std::size_t fed = 0;
+            for (std::size_t at = 0; at < c.bytes->size(); at += piece) {
+                const std::size_t n = std::min(piece, c.bytes->size() - at);
+                fed = at + n;
+                if (!probe.feed(c.bytes->data() + at, n)) break;
+            }
+            EXPECT_EQ(probe.is_installer(), c.installer) << c.what << " in pieces of " << piece;
+            if (c.stops_by != 0) {
+                EXPECT_LT(fed, c.stops_by + piece) << c.what << " in pieces of " << piece;
+            }
+            EXPECT_EQ(probe.is_installer(), tolvek::is_installer_image(c.bytes->data(), c.bytes->size())) << c.what;
+        }
+    }
+    // Not a program at all, or cut short before its signature.
+    const Bytes text = installer_test::bytes_of(std::string(200, 'x'));
+    tolvek::InstallerProgramProbe probe(text.size());
+    probe.feed(text.data(), text.size());
+    EXPECT_FALSE(probe.is_installer());
+    tolvek::InstallerProgramProbe cut(large.size());
+    cut.feed(large.data(), program + 3);
+    EXPECT_FALSE(cut.is_installer());
+}
+
+}  // namespace

@@ -275,3 +275,19 @@ TEST(Backup, TheResultUsesTheSystemsSeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Backup, NoDataFolderNoBackupInTheWorkingFolder) {
+    kv3test::TempDir dir;
+    const fs::path was = fs::current_path();
+    fs::current_path(dir.path());
+    kv3test::write_file(dir.path() / "settings.reg", "x");
+    const tolvek::Outcome made = tolvek::backup_make("", {(dir.path() / "settings.reg").string()}, "settings", 5);
+    fs::current_path(was);
+    EXPECT_FALSE(made.ok);
+    EXPECT_EQ(made.text, "no data folder is known");
+    EXPECT_FALSE(fs::exists(dir.path() / "Backups"));
+}
+
+}  // namespace

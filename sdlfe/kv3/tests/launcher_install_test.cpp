@@ -1,0 +1,162 @@
+// The launcher of a test-build kv3 installs a catalog game's release end to
+// end on SDL's offscreen driver: its releases list and files are file://
+// homes, its SHA256SUMS signed by a key made at run time and named through
+// the release-key door; the scripted install takes the release once the games
+// lookup is in. Into the games folder, into a picked folder, and not at all
+// when the SHA256SUMS is not signed.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_games/tests/zip_writer.h"
+#include "sdlfe/update/tests/update_fixture.h"
+#include "testing/testing.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kAsset = "kv3vr-vr-v9.0.0-win64.zip";
+
+// Runs kv3 with the environment given on top of this one; its exit code.
+int run_kv3(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string word = *e;
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced |= word.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced) env.push_back(word);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all{KV3_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : all) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, KV3_BINARY, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return text.find("\n" + line + "\n") != std::string::npos || text.rfind(line + "\n", 0) == 0;
+}
+
+class LauncherInstall : public ::testing::Test {
+protected:
+    // The release list of Varrow's Reach on a file:// home: the zip, its
+    // SHA256SUMS and, when signed, its signature.
+    std::string home(const std::string& name, bool sign) {
+        const fs::path files = dir / name / "files";
+        fs::create_directories(files);
+        const std::string zip = kv3test::zip_bytes(
+            {{"VR/kv3vr.exe", "MZ the expansion's program"}, {"VR/readme.txt", "read me"}});
+        std::vector<upgrades::update::Asset> assets{updatetest::put_asset(files, kAsset, zip)};
+        const std::string sums = updatetest::sums_text({{kAsset, zip}});
+        assets.push_back(updatetest::put_asset(files, "SHA256SUMS", sums));
+        if (sign) assets.push_back(updatetest::put_asset(files, "SHA256SUMS.sig", key.sign(sums)));
+        std::string list = R"([{"tag_name": "vr-v9.0.0", "body": "", "assets": [)";
+        for (std::size_t i = 0; i < assets.size(); ++i)
+            list += std::string(i ? ", " : "") + R"({"name": ")" + assets[i].name +
+                    R"(", "browser_download_url": ")" + assets[i].url + R"(", "size": 1})";
+        list += "]}]";
+        kv3test::write_file(dir / name / "varrows-reach-vevazur" / "releases.json", list);
+        return "file://" + (dir / name).string() + "/{repo}/releases.json";
+    }
+    std::vector<std::string> env(const std::string& api) {
+        const std::string none = "file://" + (dir / "offline").string();
+        return {"HOME=" + dir.path().string(),
+                "XDG_DATA_HOME=" + (dir / "xdg").string(),
+                "TMPDIR=" + (dir / "temp").string(),
+                "SDL_VIDEO_DRIVER=offscreen",
+                "SDL_RENDER_DRIVER=software",
+                "SDL_AUDIO_DRIVER=dummy",
+                "KV3_LAUNCHER_NOVSYNC=1",
+                "KV3_POINTER_HANDS_OFF=1",
+                "KV3_CATALOG_URL=" + none + "/games.json",
+                "KV3_UPDATE_API=" + none + "/releases",
+                "KV3_UPDATE_WORLD=",
+                "KV3_SEARCH_PROGRAM_DIR=",
+                "KV3_GAMES_API=" + api,
+                "KV3_GAMES_DIR=" + (dir / "games").string(),
+                "KV3_RELEASE_KEY=" + key.public_hex(),
+                "KV3_LAUNCHER_GAME_INSTALL=1",
+                "KV3_LAUNCHER_FRAMES=10",
+                "KV3_LAUNCHER_FRAMES_HOLD=checks",
+                "ASAN_OPTIONS=detect_leaks=0"};
+    }
+
+    kv3test::TempDir dir;
+    updatetest::SigningKey key;
+};
+
+TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
+    fs::create_directories(dir / "temp");
+    const std::string signed_home = home("home", true);
+
+    // Into the games folder.
+    const std::string w1 = (dir / "w1").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w1}, env(signed_home)), 0);
+    std::string text = kv3test::read_file(fs::path(w1) / "kv3.log");
+    const fs::path games = dir / "games";
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: DOWNLOADING VARROW'S REACH")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: Varrow's Reach 9.0.0 is installed.")) << text;
+    EXPECT_TRUE(
+        has_line(text, "kv3: launcher: games: vr now vr-v9.0.0 at " + (games / "vr" / "kv3vr.exe").string()))
+        << text;
+    EXPECT_TRUE(fs::is_regular_file(games / "vr" / "virirod-game.txt"));
+    EXPECT_FALSE(fs::exists(games / ".incoming"));
+    EXPECT_FALSE(fs::exists(games / ".vr.old"));
+
+    // Into a picked folder that holds other files: the game's own folder inside it, named on the question.
+    kv3test::write_file(dir / "mine" / "notes.txt", "mine");
+    std::vector<std::string> to = env(signed_home);
+    to.push_back("KV3_LAUNCHER_INSTALL_TO=" + (dir / "mine").string());
+    const std::string w2 = (dir / "w2").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w2}, to), 0);
+    text = kv3test::read_file(fs::path(w2) / "kv3.log");
+    const fs::path place = dir / "mine" / "Varrow's Reach";
+    EXPECT_TRUE(has_line(text, "kv3: launcher: Varrow's Reach goes into " + place.string())) << text;
+    EXPECT_TRUE(
+        has_line(text, "kv3: launcher: games: vr now vr-v9.0.0 at " + (place / "vr" / "kv3vr.exe").string()))
+        << text;
+    EXPECT_TRUE(fs::is_regular_file(place / "virirod-game-folder.txt"));
+    EXPECT_FALSE(fs::exists(place / ".incoming"));
+    EXPECT_EQ(sdlfe::read_settings_key(w2, "games_vr"), place.string());
+
+    // A SHA256SUMS without its signature installs nothing.
+    fs::remove_all(games);
+    const std::string w3 = (dir / "w3").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w3}, env(home("unsigned", false))), 0);
+    text = kv3test::read_file(fs::path(w3) / "kv3.log");
+    EXPECT_TRUE(has_line(text,
+                         "kv3: launcher: The release's SHA256SUMS is not signed with the game's key, so "
+                         "nothing was downloaded."))
+        << text;
+    EXPECT_FALSE(fs::exists(games / "vr"));
+    EXPECT_FALSE(fs::exists(games / ".incoming"));
+}
+
+}  // namespace
