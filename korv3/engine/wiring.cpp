@@ -31,6 +31,7 @@
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/player_create.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/scene_calls.h"
@@ -161,6 +162,16 @@ public:
     void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
         if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
     }
+
+    // ---- The player: its node, the gravity and the records' vehicles when the
+    // mission loads; the node goes with the mission's sensor entities; the
+    // later waves of Instant Action.
+    void create_player(std::uint8_t flag) override { (void)create_mission_vehicles(flag != 0); }
+    void release_sensor_entities() override {
+        release_player_node();
+        MissionHooks::release_sensor_entities();
+    }
+    void instant_action(std::uint8_t flag) override { (void)place_instant_action_units(flag != 0); }
 
     // Once after a saved game was loaded: how the mods in use differ from the save's.
     const char* compare_save_mods() override {
@@ -406,12 +417,14 @@ void fill_inout_callbacks() {
 }  // namespace
 
 void wire_engine(GameEngine* engine) {
+    if (g_wired != nullptr && g_wired != engine) g_wired->launch_player = nullptr;
     // Step 1: the engine in the hook objects and as the wired engine. The player hook object's
     // handle maps and the vehicle registries: join with the player and vehicle hooks.
     g_mission_hooks.engine = engine;
     g_wired = engine;
     if (engine != nullptr) {
         set_mission_hooks(&g_mission_hooks);
+        engine->launch_player = [] { return launch_player_mech(); };
         // The waynet hooks' accessors and the multiplayer-game flag.
         fill_waynet_access();
         fill_command_callbacks();

@@ -1,0 +1,244 @@
+#include "korv3/engine/player_create.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "korv3/ai/aiv_file.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/targets.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/mech/ai_controls.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/player_time.h"
+#include "korv3/mission/vehicle_names.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "upgrades/switches/switches.h"
+
+namespace korv3 {
+namespace {
+
+constexpr std::int32_t kReportLevel = 512;
+constexpr std::size_t kReportBytes = 512;
+constexpr std::uint32_t kPlayerActionPriority = 2;
+// The player's controls take every device.
+constexpr std::uint32_t kPlayerControlFlags = 3;
+
+qcls::Node* g_player_node = nullptr;
+
+bool engine_quiet() {
+    GameEngine* engine = wired_engine();
+    return engine != nullptr && engine->quiet;
+}
+
+const char* or_null(const char* text) {
+    return text != nullptr ? text : "(null)";
+}
+
+// The first value of a key's list in "player.qrd"; the default without one.
+float read_nominal_gravity() {
+    float gravity = kDefaultNominalGravity;
+    qrdr::Node* file = qrdr::load_entry("player.qrd");
+    if (file != nullptr) {
+        float value = 0.0f;
+        if (qrdr::get_float(file, "nom_gravity", &value)) gravity = value;
+        qrdr::free_node(file);
+    }
+    return gravity;
+}
+
+bool net_has_behaviour(std::int32_t net_number) {
+    qnet::Object* net = qnet::find_net(net_number);
+    return net != nullptr && dynamic_cast<ai::AiNet*>(net) != nullptr;
+}
+
+// Masks from the record's team; every change clears the sensor flag.
+void give_team(VehicleRecord* v, std::uint32_t team) {
+    set_team_masks(&v->block, team);
+}
+
+}  // namespace
+
+qcls::Node* player_node() {
+    return g_player_node;
+}
+
+std::string player_report_line(std::int32_t line, const std::string& text) {
+    char out[kReportBytes + 64];
+    std::snprintf(out, sizeof out, "kv3: report %#x player:%d %s\n", static_cast<unsigned>(kReportLevel),
+                  static_cast<int>(line), text.c_str());
+    return out;
+}
+
+std::string player_report(std::int32_t line, const char* format, ...) {
+    char text[kReportBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (!engine_quiet()) {
+        std::fputs(player_report_line(line, text).c_str(), stderr);
+        std::fflush(stderr);
+    }
+    return text;
+}
+
+EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t type_mech_index,
+                     bool net_behaviour, const char* sub_type, bool type_has_node) {
+    if (name == nullptr || std::strcmp(name, "player") == 0 || std::strcmp(name, "stealth") == 0)
+        return EntryKind::kNothing;
+    if (mech_index == -1) mech_index = type_mech_index;
+    if (mech_index != -1) return EntryKind::kMech;
+    if (net_behaviour || (sub_type != nullptr && std::strncmp(sub_type, "mech", 4) == 0))
+        return EntryKind::kNetVehicle;
+    return type_has_node ? EntryKind::kBasicVehicle : EntryKind::kNothing;
+}
+
+VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
+                              const ai::AivRecord& record) {
+    if (!net_has_behaviour(record.net_number)) {
+        player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number), or_null(type),
+                      static_cast<int>(mech_index));
+        player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
+        return nullptr;
+    }
+    AiControls* controls = AiControls::create(nullptr, nullptr, &record);
+    if (controls == nullptr) {
+        player_report(1120, "failed to create controller for %s (%d)", or_null(type), static_cast<int>(mech_index));
+        player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
+        return nullptr;
+    }
+    VehicleRecord* v =
+        VehicleRecord::create(mech_index, static_cast<MechControls*>(controls), record.p10_flag, name);
+    if (v == nullptr) {
+        player_report(1128, "failed to create mech for %s (%d)", or_null(type), static_cast<int>(mech_index));
+        player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
+        delete controls;
+        return nullptr;
+    }
+    static_cast<MechControls*>(controls)->attach(v);
+    if (GameEngine* engine = wired_engine(); engine != nullptr)
+        controls->handle = static_cast<ai::EntityHandle>(engine->handle_for(v));
+    give_team(v, static_cast<std::uint32_t>(record.team));
+    v->place(record.start_position, record.start_heading);
+    if ((record.flags & ai::kP12FlagB) != 0) v->set_shut_down(1);
+    register_entity(v, static_cast<MechControls*>(controls), name);
+    return v;
+}
+
+std::int32_t create_mission_vehicles(bool create) {
+    release_player_node();
+    g_player_node = qcls::object3d_create();
+    if (g_player_node != nullptr) {
+        g_player_node->flags |= qcls::kActive;
+        (void)qcls::node_set_action_priority(g_player_node, kPlayerActionPriority);
+        (void)qcls::node_set_action_callback(g_player_node, &player_frame_action);
+    }
+    set_player_gravity(read_nominal_gravity());
+
+    const std::int32_t kind = engine_mode();
+    if (!create || kind == kModeInstantAction || kind == kModeMultiplayer) return 0;
+
+    std::int32_t made = 0;
+    qrdr::Node* types = qrdr::load_entry("vehicle.qrd");
+    // A record held keeps the vehicle file loaded while the records are read.
+    const ai::AivRecord holder;
+    const std::int32_t count = ai::aiv_file().entry_count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        ai::AivRecord record;
+        const char* record_name = nullptr;
+        if (ai::aiv_record_at(&record, i, &record_name) == nullptr || record_name == nullptr) continue;
+        if (std::strcmp(record_name, "player") == 0 || std::strcmp(record_name, "stealth") == 0) continue;
+        // Differs from the old game: without the fixes the old buffers' names
+        // are reproduced on a copy of the record's bytes, which is never
+        // written back: a name of 32 or more characters overwrote the record's
+        // net number and the fields after it before the vehicle was made.
+        VehicleRecordImage image = vehicle_record_image(record);
+        const VehicleNames names = vehicle_names(record_name, fixes_switch(), image);
+        const qrdr::Node* type_node =
+            types != nullptr ? qrdr::find_value_silent(types, names.type.c_str(), 0) : nullptr;
+        const std::int32_t mech = record.chassis;
+        const std::int32_t type_mech = mech_index(names.type);
+        switch (entry_kind(record_name, mech, type_mech, net_has_behaviour(record.net_number),
+                           names.has_sub_type ? names.sub_type.c_str() : nullptr, type_node != nullptr)) {
+            case EntryKind::kMech:
+                if (create_ai_mech(names.type.c_str(), names.name.c_str(), mech != -1 ? mech : type_mech, record) !=
+                    nullptr)
+                    ++made;
+                break;
+            case EntryKind::kNetVehicle:
+            case EntryKind::kBasicVehicle:
+                // The ground vehicles and field bases are made by the vehicle
+                // module's creation, which this build does not reach yet.
+                player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"", names.type.c_str(),
+                              names.name.c_str());
+                break;
+            case EntryKind::kNothing:
+                break;
+        }
+    }
+    if (types != nullptr) qrdr::free_node(types);
+    return made;
+}
+
+void release_player_node() {
+    if (g_player_node == nullptr) return;
+    (void)qcls::node_set_action_callback(g_player_node, nullptr);
+    qcls::node_delete(g_player_node);
+    g_player_node = nullptr;
+}
+
+void player_frame_action(qcls::Node*) {
+    (void)player_frame_time();
+}
+
+bool launch_player_mech() {
+    ai::AivRecord record;
+    if (ai::aiv_record_load(&record, "player") == nullptr) return false;
+    // Made once and set up again on every later launch.
+    PlayerControls* controls = player_controls_create(kPlayerControlFlags);
+    // The player's unit (or lance slot 0) of the current game names the mech;
+    // without one the record's own mech.
+    std::int32_t mech = record.chassis;
+    if (PilotFile* pilot = current_pilot(); pilot != nullptr) {
+        const MechSlot* unit = nullptr;
+        if (ActionGame* ia = pilot->action_game(); ia != nullptr && engine_mode() == kModeInstantAction) {
+            unit = ia->unit(0);
+        } else if (CampaignGame* campaign = pilot->campaign_game();
+                   campaign != nullptr && engine_mode() == kModeCampaign && !campaign->lance.empty()) {
+            unit = campaign->lance.front().get();
+        }
+        if (unit != nullptr && unit->mech >= 0) mech = unit->mech;
+    }
+    VehicleRecord* v = VehicleRecord::create(mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
+    if (v == nullptr) return false;
+    give_team(v, static_cast<std::uint32_t>(record.team));
+    controls->attach(v);
+    camera_follow(v);
+    mech_player_refs().mech = v;
+    mech_player_refs().vehicle = v;
+    register_entity(v, static_cast<MechControls*>(controls), "player");
+    v->place(record.start_position, record.start_heading);
+    return true;
+}
+
+std::int32_t place_instant_action_units(bool first_wave) {
+    (void)first_wave;
+    return 0;
+}
+
+}  // namespace korv3
