@@ -1,10 +1,13 @@
 #include "korv3/engine/player_create.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -12,6 +15,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qutil/game_rand.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
@@ -109,8 +113,8 @@ EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t typ
 }
 
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
-                              const ai::AivRecord& record) {
-    if (!net_has_behaviour(record.net_number)) {
+                              const ai::AivRecord& record, bool own_net) {
+    if (own_net && !net_has_behaviour(record.net_number)) {
         player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number), or_null(type),
                       static_cast<int>(mech_index));
         player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
@@ -233,12 +237,135 @@ bool launch_player_mech() {
     mech_player_refs().vehicle = v;
     register_entity(v, static_cast<MechControls*>(controls), "player");
     v->place(record.start_position, record.start_heading);
+    if (engine_mode() == kModeInstantAction) (void)place_instant_action_units(true);
     return true;
 }
 
-std::int32_t place_instant_action_units(bool first_wave) {
-    (void)first_wave;
-    return 0;
+namespace {
+
+constexpr IaEnemyGroup kIaEnemyGroups[20] = {
+    {{8, 0}, {11, 3}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{8, 0}, {8, 0}, {3, 0}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{14, 2}, {14, 3}, {14, 0}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{12, 0}, {12, 2}, {11, 2}, {11, 0}, {-1, 0}, {-1, 0}},
+    {{3, 0}, {3, 0}, {13, 2}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{10, 0}, {13, 0}, {13, 1}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{14, 4}, {14, 0}, {10, 0}, {10, 0}, {12, 2}, {-1, 0}},
+    {{17, 3}, {17, 0}, {17, 1}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{9, 0}, {9, 2}, {18, 0}, {18, 3}, {-1, 0}, {-1, 0}},
+    {{10, 0}, {12, 0}, {14, 2}, {9, 1}, {3, 0}, {-1, 0}},
+    {{18, 2}, {5, 0}, {5, 0}, {17, 2}, {13, 1}, {-1, 0}},
+    {{2, 1}, {2, 3}, {2, 4}, {9, 0}, {10, 0}, {5, 0}},
+    {{0, 0}, {0, 0}, {1, 0}, {1, 2}, {1, 3}, {-1, 0}},
+    {{6, 2}, {6, 1}, {6, 0}, {-1, 0}, {-1, 0}, {-1, 0}},
+    {{9, 1}, {9, 4}, {9, 4}, {16, 0}, {16, 0}, {-1, 0}},
+    {{15, 0}, {1, 0}, {5, 0}, {5, 0}, {17, 0}, {17, 1}},
+    {{4, 0}, {4, 2}, {4, 3}, {9, 0}, {13, 0}, {-1, 0}},
+    {{6, 1}, {6, 2}, {15, 1}, {15, 2}, {-1, 0}, {-1, 0}},
+    {{16, 0}, {16, 0}, {16, 0}, {17, 1}, {9, 3}, {4, 0}},
+    {{6, 0}, {6, 0}, {6, 1}, {6, 1}, {6, 2}, {6, 2}},
+};
+
+constexpr std::int32_t kPresetGroups = 2;
+constexpr std::int32_t kFirstStartRecord = 2;
+
+float squared_distance(const float* a, const float* b) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+const IaEnemyGroup* ia_enemy_group(std::int32_t n) {
+    return n >= 0 && n < 20 ? &kIaEnemyGroups[n] : nullptr;
+}
+
+std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
+    if (game.mode == kPresetGroups) {
+        game.remove_unflagged();
+        const std::int32_t row = std::clamp(game.wave - 1, 0, 19);
+        for (const IaEnemyPair& pair : *ia_enemy_group(row)) {
+            if (pair.mech != -1) (void)game.add_unit(pair.mech, 0, nullptr, 0);
+        }
+    }
+    // The records a unit may start at: from the third on, none a field base.
+    const ai::AivRecord holder;
+    const std::int32_t n = ai::aiv_file().entry_count();
+    std::vector<bool> used(static_cast<std::size_t>(n > 0 ? n : 0), false);
+    VehicleRecord* player = mech_player_refs().vehicle;
+    const std::uint32_t player_friends = player != nullptr ? player->block.friends : team_masks(1).friends;
+    float player_at[3] = {0.0f, 0.0f, 0.0f};
+    if (player != nullptr && player->root != nullptr)
+        (void)qcls::object3d_get_translate(player->root, &player_at[0], &player_at[1], &player_at[2]);
+
+    std::int32_t placed = 0;
+    std::int32_t wanted = 0;
+    for (std::int32_t j = 1; j <= game.unit_count && j <= 10; ++j) {
+        MechSlot* unit = game.unit(j);
+        const bool lancemate = game.unit_flag(j);
+        if (unit == nullptr || (lancemate && !first_wave)) continue;
+        ++wanted;
+        const std::int32_t weight = mech_class(unit->mech);
+        std::vector<std::int32_t> candidates;
+        for (std::int32_t distance = 0; distance <= 3 && candidates.empty(); ++distance) {
+            for (std::int32_t i = kFirstStartRecord; i < n; ++i) {
+                if (used[static_cast<std::size_t>(i)]) continue;
+                ai::AivRecord record;
+                const char* name = nullptr;
+                if (ai::aiv_record_at(&record, i, &name) == nullptr || name == nullptr) continue;
+                if (std::strncmp(name, "mobilehq", 8) == 0) continue;
+                const bool friendly =
+                    (team_masks(static_cast<std::uint32_t>(record.team)).own & player_friends) != 0;
+                if (friendly != lancemate) continue;
+                const std::int32_t record_weight = record.chassis != -1 ? mech_class(record.chassis) : 0;
+                if (std::abs(record_weight - weight) == distance) candidates.push_back(i);
+            }
+        }
+        const char* key = mech_key(unit->mech);
+        if (candidates.empty()) {
+            player_report(335, "InstantAction: Unable to Create [%s]", key);
+            continue;
+        }
+        std::int32_t chosen = candidates.front();
+        if (first_wave) {
+            chosen = candidates[static_cast<std::size_t>(game_rand()) % candidates.size()];
+        } else {
+            float farthest = -1.0f;
+            for (std::int32_t i : candidates) {
+                ai::AivRecord record;
+                if (ai::aiv_record_at(&record, i, nullptr) == nullptr) continue;
+                const float d = squared_distance(record.start_position, player_at);
+                if (d > farthest) farthest = d, chosen = i;
+            }
+        }
+        used[static_cast<std::size_t>(chosen)] = true;
+        ai::AivRecord record;
+        const char* name = nullptr;
+        if (ai::aiv_record_at(&record, chosen, &name) == nullptr) continue;
+        // Lancemates follow the player's own net; an enemy takes its record's.
+        if (create_ai_mech(key, name, unit->mech, record, !lancemate) != nullptr) {
+            ++placed;
+        } else {
+            player_report(335, "InstantAction: Unable to Create [%s]", key);
+        }
+    }
+    // Differs from the old game: a wave that placed no unit went on without a
+    // word, leaving nothing to fight; the log says so.
+    if (placed == 0) {
+        std::fprintf(stderr, "kv3: Instant Action: wave %d placed no unit (%d wanted)\n", static_cast<int>(game.wave),
+                     static_cast<int>(wanted));
+        std::fflush(stderr);
+    }
+    return placed;
+}
+
+bool place_instant_action_units(bool first_wave) {
+    if (engine_mode() != kModeInstantAction) return false;
+    PilotFile* pilot = current_pilot();
+    ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
+    if (game == nullptr) return false;
+    (void)place_instant_action_wave(*game, first_wave);
+    return true;
 }
 
 }  // namespace korv3

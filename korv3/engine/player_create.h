@@ -20,6 +20,7 @@ class AivRecord;
 
 namespace korv3 {
 
+class ActionGame;
 class GameEngine;
 struct VehicleRecord;
 
@@ -49,8 +50,9 @@ EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t typ
 // number of vehicles made.
 std::int32_t create_mission_vehicles(bool create);
 // An AI mech of the record at its place; null on failure (reported).
+// With `own_net` the mech takes the record's own net's behaviour, which must exist.
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
-                              const ai::AivRecord& record);
+                              const ai::AivRecord& record, bool own_net = true);
 // The mission unload: the player node's action goes and the node with it.
 void release_player_node();
 
@@ -61,7 +63,20 @@ void player_frame_action(qcls::Node* node);
 // GameEngine::launch_player: the player's mech from the record "player".
 bool launch_player_mech();
 
-// A wave of Instant Action: the units placed; says so when none was.
-std::int32_t place_instant_action_units(bool first_wave);
+// The Instant Action enemy groups: 20 rows of six (mech index, stock
+// configuration number) pairs; a pair of mech -1 is empty.
+struct IaEnemyPair {
+    std::int32_t mech;
+    std::int32_t config;
+};
+using IaEnemyGroup = IaEnemyPair[6];
+// Row n for n below 20, else null.
+const IaEnemyGroup* ia_enemy_group(std::int32_t n);
+
+// A wave of Instant Action: true when the game kind is 2 and the Instant
+// Action game exists (also when nothing could be placed).
+bool place_instant_action_units(bool first_wave);
+// The wave over a game: the units given a mech; a wave that places none says so.
+std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave);
 
 }  // namespace korv3

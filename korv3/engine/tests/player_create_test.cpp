@@ -23,6 +23,7 @@
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
+#include "korv3/pilot/game.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -202,6 +203,49 @@ TEST_F(PlayerCreate, NoPlayerRecordLaunchesNothing) {
     aiv_text() = "( " + record("stealth", 0, 200, 600, 0, "") + " )\n";
     EXPECT_FALSE(korv3::launch_player_mech());
     EXPECT_EQ(korv3::mech_player_refs().vehicle, nullptr);
+}
+
+// A wave of Instant Action: an enemy unit starts at a free record of the
+// other side; a unit with no such record is reported and the wave says that
+// it placed nothing.
+TEST_F(PlayerCreate, AnInstantActionWavePlacesItsEnemyAtARecordOfTheOtherSide) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("friend_01", 1, 700, 300, 1, p12) + record(key + "_01", 1, 760, 300, 2, p12) + " )\n";
+    korv3::ActionGame game(nullptr);
+    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(registered(key + "_01"), nullptr) << err;
+    EXPECT_EQ(err.find("placed no unit"), std::string::npos) << err;
+}
+
+TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("friend_01", 1, 760, 300, 1, p12) + " )\n";
+    korv3::ActionGame game(nullptr);
+    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(err.find("kv3: report 0x200 player:335 InstantAction: Unable to Create [" + key + "]\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
+}
+
+TEST(IaEnemyGroups, RowsAndTheirEnd) {
+    ASSERT_NE(korv3::ia_enemy_group(0), nullptr);
+    EXPECT_EQ((*korv3::ia_enemy_group(0))[1].mech, 11);
+    EXPECT_EQ((*korv3::ia_enemy_group(0))[1].config, 3);
+    EXPECT_EQ((*korv3::ia_enemy_group(0))[2].mech, -1);
+    EXPECT_EQ((*korv3::ia_enemy_group(19))[5].config, 2);
+    EXPECT_EQ(korv3::ia_enemy_group(20), nullptr);
+    EXPECT_EQ(korv3::ia_enemy_group(-1), nullptr);
 }
 
 // What a record becomes, by its name, mech, net and type.
